@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The project's one entry point for developers and CI.
+#   ./go setup    install the Debian packages of tools/packages.txt that are missing
+#   ./go run      build and start gvx
+#   ./go test     build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   ./go bench    build Release and run the benchmarks
+#   ./go format   apply .clang-format to the sources
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$root"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+
+packages() { sed -e 's/#.*//' -e 's/[[:space:]]//g' tools/packages.txt | grep -v '^$'; }
+
+cmd_setup() {
+  local missing=()
+  for p in $(packages); do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "setup: every package is installed"
+    return
+  fi
+  echo "setup: installing ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure() {  # configure <build dir> <cmake args...>
+  local dir="$1"; shift
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${launcher[@]}" "$@" >/dev/null
+  fi
+}
+
+cmd_build_dev() {
+  configure build/dev -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build/dev -j "$jobs"
+}
+
+cmd_run() {
+  cmd_build_dev
+  exec build/dev/app/shell/gvx "$@"
+}
+
+cmd_test() {
+  local t0; t0="$(now)"
+  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON
+  cmake --build build/asan -j "$jobs"
+  local build_time; build_time="$(elapsed "$t0")"
+  local t1; t1="$(now)"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  local rc=0
+  (cd build/asan && ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || rc=$?
+  echo "build: ${build_time} s, tests: $(elapsed "$t1") s"
+  return "$rc"
+}
+
+cmd_bench() {
+  configure build/release -DCMAKE_BUILD_TYPE=Release
+  cmake --build build/release -j "$jobs"
+  local b
+  for b in build/release/bench/bench_*; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b" "$@"
+  done
+}
+
+cmd_format() {
+  git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
+}
+
+case "${1:-}" in
+  setup) shift; cmd_setup "$@" ;;
+  run) shift; cmd_run "$@" ;;
+  test) shift; cmd_test "$@" ;;
+  bench) shift; cmd_bench "$@" ;;
+  format) shift; cmd_format "$@" ;;
+  *) echo "usage: ./go setup | run | test | bench | format" >&2; exit 2 ;;
+esac

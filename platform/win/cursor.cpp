@@ -1,0 +1,43 @@
+#include "platform/win/cursor.h"
+
+#include <array>
+#include <cstdint>
+
+struct HCURSOR__ {
+  unsigned system_id;
+};
+
+namespace {
+
+constexpr std::array<unsigned, 6> kSystemCursorIds = {32512, 32513, 32514, 32515, 32646, 32648};
+std::array<HCURSOR__, kSystemCursorIds.size()> system_cursors = [] {
+  std::array<HCURSOR__, kSystemCursorIds.size()> cursors{};
+  for (std::size_t i = 0; i < kSystemCursorIds.size(); ++i) cursors[i].system_id = kSystemCursorIds[i];
+  return cursors;
+}();
+
+HCURSOR current_cursor = &system_cursors[0];
+int display_count = 0;
+
+}  // namespace
+
+HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) {
+  if (module != nullptr || !IS_INTRESOURCE(name)) return nullptr;  // no cursor resources yet
+  const unsigned id = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
+  for (auto& cursor : system_cursors) {
+    if (cursor.system_id == id) return &cursor;
+  }
+  return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous = current_cursor;
+  current_cursor = cursor;
+  return previous;
+}
+
+HCURSOR GetCursor() { return current_cursor; }
+
+int ShowCursor(BOOL show) { return show ? ++display_count : --display_count; }
+
+unsigned cursor_system_id(HCURSOR cursor) { return cursor ? cursor->system_id : 0; }
