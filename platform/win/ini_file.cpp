@@ -1,11 +1,9 @@
 #include "platform/win/ini_file.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,12 +13,13 @@
 #include "platform/win/folders.h"
 #include "platform/win/nls.h"
 #include "platform/win/process.h"
+#include "platform/win/whole_file.h"
 
 namespace {
 
 constexpr DWORD kErrorInvalidParameter = 87;
 // A settings file larger than this is not a settings file: it reads as empty and is not written.
-constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 
 std::string resolve(LPCSTR file) {
   const std::string name = file != nullptr ? file : "";
@@ -98,26 +97,9 @@ std::string value_of(const Line& line) {
 
 IniFile load(const std::string& path) {
   IniFile ini;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    ini.read_error = errno != ENOENT;
-    return ini;
-  }
-  struct stat st;
   std::string bytes;
-  if (::fstat(fd, &st) != 0 || st.st_size > kMaxFileBytes) {
-    ini.read_error = true;
-  } else {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-  }
-  ::close(fd);
+  const int error = read_whole_file(path, kMaxFileBytes, &bytes);
+  ini.read_error = error != 0 && error != ENOENT;
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -134,46 +116,22 @@ IniFile load(const std::string& path) {
 bool save(const std::string& path, const IniFile& ini) {
   std::string bytes;
   for (const Line& line : ini.lines) bytes += line.text + "\n";
-  const std::string temp = path + ".new" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    SetLastError(win_error_from_errno(errno));
-    ::unlink(temp.c_str());
-  }
-  return ok;
+  const int error = replace_whole_file(path, bytes);
+  if (error != 0) SetLastError(win_error_from_errno(error));
+  return error == 0;
 }
 
-// Holds the lock of the file's folder while a change is read, made and written.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
 
- private:
-  int fd_ = -1;
-};
+// A new section at the end of the file, a blank line before it; returns its header's index.
+int add_section(IniFile* ini, LPCSTR section) {
+  if (!ini->lines.empty() && !trim(ini->lines.back().text).empty()) ini->lines.push_back(Line{});
+  ini->lines.push_back(classify("[" + std::string(section) + "]"));
+  return static_cast<int>(ini->lines.size()) - 1;
+}
 
 bool has_line_break(LPCSTR text) {
   return text != nullptr && std::strpbrk(text, "\r\n") != nullptr;
@@ -273,6 +231,21 @@ bool intl_value(LPCSTR section, LPCSTR key, std::string* value) {
   return false;
 }
 
+// Reads the file under its folder's lock, lets `change` edit the lines and writes the file when
+// `change` says it changed something.
+template <typename Change>
+BOOL change_file(LPCSTR file, Change change) {
+  const std::string path = resolve(file);
+  if (path.rfind(config_folder() + "/", 0) == 0) ensure_config_folder();
+  FolderLock lock(folder_of(path));
+  IniFile ini = load(path);
+  if (ini.read_error) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return change(ini) ? save(path, ini) : TRUE;
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR default_text, LPSTR buffer,
@@ -328,41 +301,35 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     SetLastError(kErrorInvalidParameter);
     return FALSE;
   }
-  const std::string path = resolve(file);
-  if (path.rfind(config_folder() + "/", 0) == 0) ensure_config_folder();
-  FolderLock lock(path);
-  IniFile ini = load(path);
-  if (ini.read_error) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  const int h = ini.find_section(section);
-  if (key == nullptr) {
-    if (h < 0) return TRUE;
-    ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + ini.section_end(h));
-    return save(path, ini);
-  }
-  const std::string text = std::string(key) + "=" + (value != nullptr ? value : "");
-  if (h < 0) {
-    if (value == nullptr) return TRUE;
-    if (!ini.lines.empty() && !trim(ini.lines.back().text).empty()) ini.lines.push_back(Line{});
-    ini.lines.push_back(classify("[" + std::string(section) + "]"));
-    ini.lines.push_back(classify(text));
-    return save(path, ini);
-  }
-  const int k = ini.find_key(h, key);
-  if (value == nullptr) {
-    if (k < 0) return TRUE;
-    ini.lines.erase(ini.lines.begin() + k);
-  } else if (k >= 0) {
-    // The key keeps the spelling it has in the file.
-    ini.lines[k] = classify(ini.lines[k].text.substr(0, ini.lines[k].text.find('=')) + "=" + value);
-  } else {
-    std::size_t at = ini.section_end(h);
-    while (at > static_cast<std::size_t>(h) + 1 && trim(ini.lines[at - 1].text).empty()) --at;
-    ini.lines.insert(ini.lines.begin() + at, classify(text));
-  }
-  return save(path, ini);
+  return change_file(file, [&](IniFile& ini) {
+    const int h = ini.find_section(section);
+    if (key == nullptr) {
+      if (h < 0) return false;
+      ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + ini.section_end(h));
+      return true;
+    }
+    const std::string text = std::string(key) + "=" + (value != nullptr ? value : "");
+    if (h < 0) {
+      if (value == nullptr) return false;
+      add_section(&ini, section);
+      ini.lines.push_back(classify(text));
+      return true;
+    }
+    const int k = ini.find_key(h, key);
+    if (value == nullptr) {
+      if (k < 0) return false;
+      ini.lines.erase(ini.lines.begin() + k);
+    } else if (k >= 0) {
+      // The key keeps the spelling it has in the file.
+      const std::string& old = ini.lines[k].text;
+      ini.lines[k] = classify(old.substr(0, old.find('=')) + "=" + value);
+    } else {
+      std::size_t at = ini.section_end(h);
+      while (at > static_cast<std::size_t>(h) + 1 && trim(ini.lines[at - 1].text).empty()) --at;
+      ini.lines.insert(ini.lines.begin() + at, classify(text));
+    }
+    return true;
+  });
 }
 
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR block, LPCSTR file) {
@@ -378,26 +345,16 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR block, LPCSTR file) {
     }
     body.push_back(classify(p));
   }
-  const std::string path = resolve(file);
-  if (path.rfind(config_folder() + "/", 0) == 0) ensure_config_folder();
-  FolderLock lock(path);
-  IniFile ini = load(path);
-  if (ini.read_error) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  int h = ini.find_section(section);
-  if (h < 0) {
-    if (!ini.lines.empty() && !trim(ini.lines.back().text).empty()) ini.lines.push_back(Line{});
-    ini.lines.push_back(classify("[" + std::string(section) + "]"));
-    h = static_cast<int>(ini.lines.size()) - 1;
-  }
-  // Blank lines that close the section stay, so that the next section keeps its distance.
-  std::size_t end = ini.section_end(h);
-  while (end > static_cast<std::size_t>(h) + 1 && trim(ini.lines[end - 1].text).empty()) --end;
-  ini.lines.erase(ini.lines.begin() + h + 1, ini.lines.begin() + end);
-  ini.lines.insert(ini.lines.begin() + h + 1, body.begin(), body.end());
-  return save(path, ini);
+  return change_file(file, [&](IniFile& ini) {
+    int h = ini.find_section(section);
+    if (h < 0) h = add_section(&ini, section);
+    // Blank lines that close the section stay, so that the next section keeps its distance.
+    std::size_t end = ini.section_end(h);
+    while (end > static_cast<std::size_t>(h) + 1 && trim(ini.lines[end - 1].text).empty()) --end;
+    ini.lines.erase(ini.lines.begin() + h + 1, ini.lines.begin() + end);
+    ini.lines.insert(ini.lines.begin() + h + 1, body.begin(), body.end());
+    return true;
+  });
 }
 
 DWORD GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_text, LPSTR buffer, DWORD size) {

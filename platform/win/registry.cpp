@@ -1,10 +1,5 @@
 #include "platform/win/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +11,7 @@
 
 #include "platform/win/folders.h"
 #include "platform/win/process.h"
+#include "platform/win/whole_file.h"
 
 struct HKEY__ {
   int root;
@@ -26,7 +22,7 @@ struct HKEY__ {
 namespace {
 
 constexpr LONG kErrorInvalidParameter = 87;
-constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 constexpr const char* kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
                                       "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
 constexpr int kRootCount = 4;
@@ -186,21 +182,8 @@ Key* walk(Key* key, const std::vector<std::string>& path, bool create) {
 
 Tree load() {
   Tree tree;
-  const int fd = ::open(file_path().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tree;
-  struct stat st;
   std::string bytes;
-  if (::fstat(fd, &st) == 0 && st.st_size <= kMaxFileBytes) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-  }
-  ::close(fd);
+  read_whole_file(file_path(), kMaxFileBytes, &bytes);
   Key* current = nullptr;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -253,44 +236,17 @@ LONG save(const Tree& tree) {
     if (root.keys.empty() && root.values.empty()) continue;
     write_key(kRootNames[r], root, &bytes);
   }
-  const std::string path = file_path();
-  const std::string temp = path + ".new" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return static_cast<LONG>(win_error_from_errno(errno));
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    const LONG error = static_cast<LONG>(win_error_from_errno(errno));
-    ::unlink(temp.c_str());
-    return error;
-  }
-  return ERROR_SUCCESS;
+  const int error = replace_whole_file(file_path(), bytes);
+  return error == 0 ? ERROR_SUCCESS : static_cast<LONG>(win_error_from_errno(error));
 }
 
 // Serialises changes between programs: the config folder's lock.
 class StoreLock {
  public:
-  StoreLock() {
-    ensure_config_folder();
-    fd_ = ::open(config_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~StoreLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  StoreLock(const StoreLock&) = delete;
-  StoreLock& operator=(const StoreLock&) = delete;
+  StoreLock() : lock_((ensure_config_folder(), config_folder())) {}
 
  private:
-  int fd_ = -1;
+  FolderLock lock_;
 };
 
 // What a handle names: a root and a path below it.
@@ -340,6 +296,37 @@ Key* key_of(Tree& tree, HKEY key, LPCSTR subkey, LONG* error) {
   if (found == nullptr)
     *error = subkey == nullptr && is_handle(key) ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
   return found;
+}
+
+// Copies a value's bytes to a caller's buffer: ERROR_MORE_DATA and the size needed when it is too
+// small; with no buffer only the size.
+LONG copy_data(const void* bytes, DWORD length, BYTE* data, DWORD* size) {
+  if (data != nullptr) {
+    if (size == nullptr) return kErrorInvalidParameter;
+    if (*size < length) {
+      *size = length;
+      return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, bytes, length);
+  }
+  if (size != nullptr) *size = length;
+  return ERROR_SUCCESS;
+}
+
+// Changes the values of an open key under the store's lock, then writes the store. `change`
+// returns ERROR_SUCCESS when it changed something to keep.
+template <typename Change>
+LONG change_values(HKEY key, Change change) {
+  Where where;
+  if (!resolve(key, nullptr, &where)) return ERROR_INVALID_HANDLE;
+  if ((where.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  StoreLock lock;
+  Tree tree = load();
+  LONG error = ERROR_SUCCESS;
+  Key* k = key_of(tree, key, nullptr, &error);
+  if (k == nullptr) return error;
+  error = change(*k);
+  return error == ERROR_SUCCESS ? save(tree) : error;
 }
 
 }  // namespace
@@ -409,16 +396,10 @@ LONG RegDeleteKey(HKEY key, LPCSTR subkey) {
 }
 
 LONG RegDeleteValue(HKEY key, LPCSTR name) {
-  Where where;
-  if (!resolve(key, nullptr, &where)) return ERROR_INVALID_HANDLE;
-  if ((where.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  StoreLock lock;
-  Tree tree = load();
-  LONG error = ERROR_SUCCESS;
-  Key* k = key_of(tree, key, nullptr, &error);
-  if (k == nullptr) return error;
-  if (k->values.erase(lower(name != nullptr ? name : "")) == 0) return ERROR_FILE_NOT_FOUND;
-  return save(tree);
+  return change_values(key, [&](Key& k) -> LONG {
+    return k.values.erase(lower(name != nullptr ? name : "")) != 0 ? ERROR_SUCCESS
+                                                                   : ERROR_FILE_NOT_FOUND;
+  });
 }
 
 LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
@@ -431,16 +412,7 @@ LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWO
   if (found == k->values.end()) return ERROR_FILE_NOT_FOUND;
   const Value& v = found->second;
   if (type != nullptr) *type = v.type;
-  const auto length = static_cast<DWORD>(v.data.size());
-  if (data != nullptr) {
-    if (*size < length) {
-      *size = length;
-      return ERROR_MORE_DATA;
-    }
-    std::memcpy(data, v.data.data(), length);
-  }
-  if (size != nullptr) *size = length;
-  return ERROR_SUCCESS;
+  return copy_data(v.data.data(), static_cast<DWORD>(v.data.size()), data, size);
 }
 
 LONG RegQueryValue(HKEY key, LPCSTR subkey, LPSTR data, LONG* size) {
@@ -454,38 +426,26 @@ LONG RegQueryValue(HKEY key, LPCSTR subkey, LPSTR data, LONG* size) {
     text.assign(found->second.data.begin(), found->second.data.end());
     text = text.c_str();  // up to its NUL
   }
-  const LONG length = static_cast<LONG>(text.size()) + 1;
-  if (data != nullptr) {
-    if (size == nullptr) return kErrorInvalidParameter;
-    if (*size < length) {
-      *size = length;
-      return ERROR_MORE_DATA;
-    }
-    std::memcpy(data, text.c_str(), length);
-  }
-  if (size != nullptr) *size = length;
-  return ERROR_SUCCESS;
+  DWORD length = size != nullptr ? static_cast<DWORD>(*size) : 0;
+  const LONG result = copy_data(text.c_str(), static_cast<DWORD>(text.size() + 1),
+                                reinterpret_cast<BYTE*>(data), size != nullptr ? &length : nullptr);
+  if (size != nullptr) *size = static_cast<LONG>(length);
+  return result;
 }
 
 LONG RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
-  Where where;
-  if (!resolve(key, nullptr, &where)) return ERROR_INVALID_HANDLE;
-  if ((where.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  StoreLock lock;
-  Tree tree = load();
-  LONG error = ERROR_SUCCESS;
-  Key* k = key_of(tree, key, nullptr, &error);
-  if (k == nullptr) return error;
-  Value v;
-  v.name = name != nullptr ? name : "";
-  v.type = type;
-  if (size != 0) v.data.assign(data, data + size);
-  // A name keeps the case it was first written with.
-  const auto found = k->values.find(lower(v.name));
-  if (found != k->values.end()) v.name = found->second.name;
-  k->values[lower(v.name)] = v;
-  return save(tree);
+  return change_values(key, [&](Key& k) -> LONG {
+    Value v;
+    v.name = name != nullptr ? name : "";
+    v.type = type;
+    if (size != 0) v.data.assign(data, data + size);
+    // A name keeps the case it was first written with.
+    const auto found = k.values.find(lower(v.name));
+    if (found != k.values.end()) v.name = found->second.name;
+    k.values[lower(v.name)] = v;
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD size) {

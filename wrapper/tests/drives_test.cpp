@@ -15,6 +15,7 @@
 #include "platform/win/drives.h"
 #include "platform/win/folders.h"
 #include "platform/win/message_box.h"
+#include "platform/win/tests/support/test_home.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 class DrivesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::getenv("GENVORA_HOME") == nullptr) {
-      ::setenv("GENVORA_HOME", ("/tmp/gvx_test_home_" + std::to_string(::getpid())).c_str(), 1);
-    }
+    use_test_home();
     dir_ = fs::temp_directory_path() / ("gvx_drives_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "cd");
     fs::create_directories(dir_ / "bin");

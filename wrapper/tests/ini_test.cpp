@@ -12,20 +12,13 @@
 #include <vector>
 
 #include "platform/win/folders.h"
+#include "platform/win/tests/support/test_home.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The tests write to the config folder: never to a real user's.
-void use_test_home() {
-  if (::getenv("GENVORA_HOME") == nullptr) {
-    const std::string home = "/tmp/gvx_test_home_" + std::to_string(::getpid());
-    ::setenv("GENVORA_HOME", home.c_str(), 1);
-  }
-}
 
 std::string contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

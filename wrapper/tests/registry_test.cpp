@@ -9,17 +9,10 @@
 #include <string>
 
 #include "platform/win/folders.h"
+#include "platform/win/tests/support/test_home.h"
 #include "wrapper/string_res.h"
 
 namespace {
-
-// The tests write to the config folder: never to a real user's.
-void use_test_home() {
-  if (::getenv("GENVORA_HOME") == nullptr) {
-    const std::string home = "/tmp/gvx_test_home_" + std::to_string(::getpid());
-    ::setenv("GENVORA_HOME", home.c_str(), 1);
-  }
-}
 
 // Value names come from the string library: these ids name texts of the build's pack.
 constexpr unsigned kNameA = 53186;  // "user.dic"

@@ -13,6 +13,7 @@
 
 #include "platform/win/folders.h"
 #include "platform/win/message_box.h"
+#include "platform/win/tests/support/test_home.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 class TempFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::getenv("GENVORA_HOME") == nullptr) {
-      ::setenv("GENVORA_HOME", ("/tmp/gvx_test_home_" + std::to_string(::getpid())).c_str(), 1);
-    }
+    use_test_home();
     ::setenv("PATH", "/usr/bin:/bin", 1);  // no probe program
     shared_ = fs::temp_directory_path() / ("gvx_shared_" + std::to_string(::getpid()));
     fs::remove_all(shared_);

@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "platform/win/folders.h"
+#include "platform/win/tests/support/test_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The tests write to the config folder: never to a real user's.
-void use_test_home() {
-  if (::getenv("GENVORA_HOME") == nullptr) {
-    const std::string home = "/tmp/gvx_test_home_" + std::to_string(::getpid());
-    ::setenv("GENVORA_HOME", home.c_str(), 1);
-  }
-}
 
 class RegistryTest : public ::testing::Test {
  protected:
