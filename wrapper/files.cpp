@@ -122,7 +122,7 @@ int File_AddExtToLongFilename(char* path, int max_length, const char* extension)
   const std::size_t need = std::strlen(extension) + 1;
   if (static_cast<long>(p.size() + need) >= max_length) {
     if (need >= p.size() - name_start(p)) return 0;
-    p.resize(p.size() - need);
+    p.erase(p.size() - need);
   }
   p += '.';
   p += extension;

@@ -51,7 +51,9 @@ constexpr SeededOption kSeeded[] = {
 // one the settings file has always had: the first occurrence of the key anywhere in the file
 // counts, and it must fall between the section's header and the next section.
 bool key_in_options(const std::string& file, const std::string& key) {
-  const std::string header = "[" + std::string(Label(kLabelOptions)) + "]";
+  std::string header = "[";
+  header += Label(kLabelOptions);
+  header += ']';
   const std::size_t start = file.find(header);
   if (start == std::string::npos) return false;
   std::size_t end = file.find("\n[", start + header.size());

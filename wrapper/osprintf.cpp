@@ -33,7 +33,10 @@ long read_number(const char*& p) {
 bool format_one(const Spec& spec, const OsArg& arg, std::string* out) {
   std::string pattern = "%" + spec.flags;
   if (spec.width >= 0) pattern += std::to_string(std::min(spec.width, kMaxWidth));
-  if (spec.precision >= 0) pattern += "." + std::to_string(std::min(spec.precision, kMaxWidth));
+  if (spec.precision >= 0) {
+    pattern += '.';
+    pattern += std::to_string(std::min(spec.precision, kMaxWidth));
+  }
   char piece[2 * kMaxWidth + 64];
   int n = 0;
   if (spec.letter == 's') {

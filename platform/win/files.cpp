@@ -212,9 +212,13 @@ HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA* data) {
   }
   const std::string p(pattern);
   const std::size_t slash = p.rfind('/');
-  auto* state = new FindState{nullptr, slash == std::string::npos ? "." : p.substr(0, slash),
-                              slash == std::string::npos ? p : p.substr(slash + 1)};
-  if (state->folder.empty()) state->folder = "/";
+  std::string folder(1, '.');
+  std::string name = p;
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? std::string(1, '/') : p.substr(0, slash);
+    name = p.substr(slash + 1);
+  }
+  auto* state = new FindState{nullptr, std::move(folder), std::move(name)};
   state->dir = ::opendir(state->folder.c_str());
   if (state->dir == nullptr) {
     fail_errno();

@@ -129,7 +129,10 @@ std::string folder_of(const std::string& path) {
 // A new section at the end of the file, a blank line before it; returns its header's index.
 int add_section(IniFile* ini, LPCSTR section) {
   if (!ini->lines.empty() && !trim(ini->lines.back().text).empty()) ini->lines.push_back(Line{});
-  ini->lines.push_back(classify("[" + std::string(section) + "]"));
+  std::string header = "[";
+  header += section;
+  header += ']';
+  ini->lines.push_back(classify(std::move(header)));
   return static_cast<int>(ini->lines.size()) - 1;
 }
 

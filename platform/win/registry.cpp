@@ -102,7 +102,12 @@ std::vector<std::string> split_path(const std::string& path) {
 }
 
 std::string format_value(const Value& v) {
-  std::string out = v.name.empty() ? "@=" : "\"" + escape(v.name) + "\"=";
+  std::string out = "@=";
+  if (!v.name.empty()) {
+    out = "\"";
+    out += escape(v.name);
+    out += "\"=";
+  }
   if (v.type == REG_DWORD && v.data.size() == 4) {
     char text[16];
     std::snprintf(
