@@ -13,6 +13,7 @@
 #include "wrapper/date_parse.h"
 #include "wrapper/date_vocabulary.h"
 #include "wrapper/instance.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ std::vector<std::string> DateTexts() {
 
 struct Setup {
   Setup() {
+    String_Initialize();
     Date_Initialize();
     FunctionSet_DBPrefsGetCutoffYear(Cutoff);
   }

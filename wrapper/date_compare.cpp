@@ -85,32 +85,31 @@ FullRange full_range(std::uint32_t low, std::uint32_t high, int widen) {
   return {date_low(range), date_high(range)};
 }
 
+// An end without month or day takes the range's own start month and day (December and the 31st
+// when the start has none either).
+void fill_end_from_start(FullRange& r) {
+  if (end_month_of(r.end) == 0) {
+    const unsigned m = month_of(r.start);
+    r.end = with_end_month(r.end, m != 0 ? m : 12);
+  }
+  if (day_of(r.end) == 0) {
+    const unsigned d = day_of(r.start);
+    r.end = with_day(r.end, d != 0 ? d : 31);
+  }
+}
+
 // Gaps in the ends are filled from the range's own start and from the other range, so that two
 // partial dates can be matched day against day.
 void fill_ranges(FullRange& x, FullRange& y) {
   if (x.start != kDateEmptyLow) {
     if (year_of(x.start) == 0) x.start = with_year(x.start, year_of(y.start));
     if (year_of(x.end) == 0) x.end = with_year(x.end, year_of(x.start));
-    if (end_month_of(x.end) == 0) {
-      unsigned m = month_of(x.start);
-      x.end = with_end_month(x.end, m != 0 ? m : 12);
-    }
-    if (day_of(x.end) == 0) {
-      unsigned d = day_of(x.start);
-      x.end = with_day(x.end, d != 0 ? d : 31);
-    }
+    fill_end_from_start(x);
   }
   if (y.start != kDateEmptyLow) {
     if (year_of(y.start) == 0) y.start = with_year(y.start, year_of(x.start));
     if (year_of(y.end) == 0) y.end = with_year(y.end, year_of(x.end));
-    if (end_month_of(y.end) == 0) {
-      unsigned m = month_of(y.start);
-      y.end = with_end_month(y.end, m != 0 ? m : 12);
-    }
-    if (day_of(y.end) == 0) {
-      unsigned d = day_of(y.start);
-      y.end = with_day(y.end, d != 0 ? d : 31);
-    }
+    fill_end_from_start(y);
   }
 }
 

@@ -1,111 +1,20 @@
 #include "wrapper/date_vocabulary.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/win/nls.h"
+#include "wrapper/error.h"
 #include "wrapper/label_table.h"
+#include "wrapper/locale.h"
+#include "wrapper/string_res.h"
 
 namespace {
-
-// The texts of the date words, by string id. Words the formatter writes before a date carry their
-// own trailing blank; parser-only words need none.
-const char* const kWordTexts[kDateWordLastConnector + 1] = {
-    // Qualifiers (0-20).
-    "before ",      // 0  before
-    "about ",       // 1  about
-    "",             // 2  exact: nothing is written
-    "after ",       // 3  after
-    "",             // 4  year range: the range prefix says it
-    "est. ",        // 5  estimated range
-    "circa ",       // 6  about
-    "ca ",          // 7  about
-    "abt. ",        // 8  about, short
-    "aft. ",        // 9  after, short
-    "bef. ",        // 10 before, short
-    "approx. ",     // 11 about
-    "around ",      // 12 about
-    "c. ",          // 13 about
-    "calculated ",  // 14 about
-    "cir. ",        // 15 about
-    "near ",        // 16 about
-    "probably ",    // 17 about
-    "between ",     // 18 two-part
-    "btw ",         // 19 two-part
-    "from ",        // 20 two-part
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,  // 21-31
-    // Statuses (32-50): codes 13-25 ordinance statuses, 26-27 dead, 28 married, 30 unknown
-    // (twice), 63 private. A longer word that begins like a shorter one comes first, since an
-    // equal match goes to the later word.
-    "BIC",         // 32 code 13
-    "canceled",    // 33 code 14
-    "child",       // 34 code 15
-    "cleared",     // 35 code 16
-    "completed",   // 36 code 17
-    "DNS/CAN",     // 37 code 18
-    "DNS",         // 38 code 19
-    "infant",      // 39 code 20
-    "pre-1970",    // 40 code 21
-    "qualified",   // 41 code 22
-    "stillborn",   // 42 code 23
-    "submitted",   // 43 code 24
-    "uncleared",   // 44 code 25
-    "dead",        // 45 code 26
-    "died young",  // 46 code 27
-    "married",     // 47 code 28
-    "unknown",     // 48 code 30
-    "?",           // 49 code 30, read only
-    "private",     // 50 code 63
-    // Connectors (51-58).
-    "and",  // 51 code 9, joins two parts
-    "to ",  // 52 code 7, joins two parts
-    "&",    // 53 code 8, joins two parts
-    "/",    // 54 code 1
-    ".",    // 55 code 2
-    ",",    // 56 code 3
-    "-",    // 57 code 4, day ranges
-    "of",   // 58 code 6
-};
-
-const char* const kMonthFull[12] = {"January",   "February", "March",    "April",
-                                    "May",       "June",     "July",     "August",
-                                    "September", "October",  "November", "December"};
-const char* const kMonthShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kDayFull[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                 "Friday", "Saturday", "Sunday"};
-const char* const kDayShort[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
 constexpr int kLabelFullMonths = 545;
 constexpr int kLabelShortMonths = 617;
 
 using Name = char[kDateNameMax + 1];
-
-// A word as the parser compares it: upper-cased once, its length without one trailing blank, and
-// the characters a match needs.
-struct PreparedWord {
-  char upper[kDateStatusMax + 1];
-  std::uint8_t length;  // 0: a word of blanks or nothing, never matched
-  std::uint8_t need;
-};
-
-constexpr int kMaxTableWords = 2 * 12 * kDateLabelMonthSets;
-constexpr int kTableCount = 5;
-
-struct WordTable {
-  PreparedWord words[kMaxTableWords];
-  int count;
-  bool first[256];  // upper-cased first characters that can begin a match
-};
-
-struct Vocabulary {
-  char words[kDateWordLastConnector + 1][kDateStatusMax + 1];
-  Name month[2][12];  // [full][month - 1]
-  Name label_month[2][kDateLabelMonthSets][12];
-  Name day[2][7];
-  WordTable tables[kTableCount];
-};
-
-Vocabulary vocabulary;
 
 // Copies at most `max` characters: a text longer than its slot is cut, never overrun.
 void keep(char* slot, const char* text, int max) {
@@ -113,6 +22,24 @@ void keep(char* slot, const char* text, int max) {
   if (n > static_cast<std::size_t>(max)) n = max;
   if (n != 0) std::memcpy(slot, text, n);
   slot[n] = '\0';
+}
+
+// A name from the user's locale: its length is asked until the locale answers, then the name is
+// fetched until that succeeds, raising 608 (retryable) each time it does not. The whole name is
+// fetched and then cut to its slot, so a long name cannot make the fetch fail forever.
+void locale_name(LCTYPE type, char* slot) {
+  for (;;) {
+    int needed;
+    while ((needed = GetLocaleInfo(LOCALE_USER_DEFAULT, type, nullptr, 0)) <= 0) {
+      Error(kErrLocale, 1);
+    }
+    std::string name(static_cast<std::size_t>(needed), '\0');
+    if (GetLocaleInfo(LOCALE_USER_DEFAULT, type, name.data(), needed) > 0) {
+      keep(slot, name.c_str(), kDateNameMax);
+      return;
+    }
+    Error(kErrLocale, 1);
+  }
 }
 
 int word_limit(int id) {
@@ -147,8 +74,43 @@ constexpr CaseTables build_case_tables() {
   return t;
 }
 
-// Valid before the vocabulary exists, so that case mapping never depends on set-up order.
-constexpr CaseTables kCase = build_case_tables();
+// Case mapping in the program locale. Until the vocabulary is built from the locale it holds the
+// code page's own case pairs (set before any code runs), so that case mapping never depends on
+// set-up order.
+constexpr CaseTables kDefaultCase = build_case_tables();
+CaseTables letter_case = kDefaultCase;
+
+// A word as the parser compares it: upper-cased once, its length without one trailing blank, and
+// the characters a match needs.
+struct PreparedWord {
+  char upper[kDateStatusMax + 1];
+  std::uint8_t length;  // 0: a word of blanks or nothing, never matched
+  std::uint8_t need;
+};
+
+constexpr int kMaxTableWords = 2 * 12 * kDateLabelMonthSets;
+constexpr int kTableCount = 5;
+
+struct WordTable {
+  PreparedWord words[kMaxTableWords];
+  int count;
+  bool first[256];  // upper-cased first characters that can begin a match
+};
+
+struct Vocabulary {
+  char words[kDateWordLastConnector + 1][kDateStatusMax + 1];
+  Name month[2][12];  // [full][month - 1]
+  Name label_month[2][kDateLabelMonthSets][12];
+  Name day[2][7];
+  WordTable tables[kTableCount];
+};
+
+Vocabulary vocabulary;
+
+void reset(Vocabulary& v) {
+  std::memset(&v, 0, sizeof v);
+  letter_case = kDefaultCase;
+}
 
 void prepare(WordTable& table, const char* text) {
   PreparedWord& w = table.words[table.count++];
@@ -159,7 +121,7 @@ void prepare(WordTable& table, const char* text) {
   }
   if (text[length - 1] == ' ') --length;
   for (std::size_t i = 0; i < length; ++i)
-    w.upper[i] = kCase.upper[static_cast<unsigned char>(text[i])];
+    w.upper[i] = letter_case.upper[static_cast<unsigned char>(text[i])];
   w.upper[length] = '\0';
   w.length = static_cast<std::uint8_t>(length);
   w.need = static_cast<std::uint8_t>(length < 3 ? length : 3);
@@ -203,7 +165,7 @@ int match(const PreparedWord& w, const char* in, const char** end) {
       while (*p == ' ') ++p;
       continue;
     }
-    if (w.upper[i] != static_cast<char>(kCase.upper[static_cast<unsigned char>(*p)])) break;
+    if (w.upper[i] != static_cast<char>(letter_case.upper[static_cast<unsigned char>(*p)])) break;
     ++n, ++i, ++p;
     last = p;
   }
@@ -215,26 +177,38 @@ int match(const PreparedWord& w, const char* in, const char** end) {
 }  // namespace
 
 void Date_Initialize() {
+  while (GetUserDefaultLCID() == 0) Error(kErrLocale, 1);
   Date_Uninitialize();
   Vocabulary& v = vocabulary;
-  for (int id = 0; id <= kDateWordLastConnector; ++id)
-    keep(v.words[id], kWordTexts[id], word_limit(id));
-  for (int m = 0; m < 12; ++m) {
-    keep(v.month[1][m], kMonthFull[m], kDateNameMax);
-    keep(v.month[0][m], kMonthShort[m], kDateNameMax);
-    for (int set = 0; set < kDateLabelMonthSets; ++set) {
-      keep(v.label_month[1][set][m], Label(kLabelFullMonths + 12 * set + m), kDateNameMax);
-      keep(v.label_month[0][set][m], Label(kLabelShortMonths + 12 * set + m), kDateNameMax);
+  for (int c = 1; c < 256; ++c) {
+    letter_case.upper[c] =
+        static_cast<unsigned char>(Char_To(static_cast<char>(c), LCMAP_UPPERCASE));
+    letter_case.lower[c] =
+        static_cast<unsigned char>(Char_To(static_cast<char>(c), LCMAP_LOWERCASE));
+  }
+  for (int id = 0; id <= kDateWordLastConnector; ++id) {
+    if (id <= kDateWordLastQualifier || id >= kDateWordFirstStatus) {
+      keep(v.words[id], String_Load(id), word_limit(id));
     }
   }
-  for (int d = 0; d < 7; ++d) {
-    keep(v.day[1][d], kDayFull[d], kDateNameMax);
-    keep(v.day[0][d], kDayShort[d], kDateNameMax);
+  for (int full = 1; full >= 0; --full) {
+    const int first_label = full ? kLabelFullMonths : kLabelShortMonths;
+    for (int m = 0; m < 12; ++m) {
+      locale_name((full ? LOCALE_SMONTHNAME1 : LOCALE_SABBREVMONTHNAME1) + m, v.month[full][m]);
+      for (int set = 0; set < kDateLabelMonthSets; ++set) {
+        keep(v.label_month[full][set][m], Label(first_label + 12 * set + m), kDateNameMax);
+      }
+    }
+  }
+  for (int full = 1; full >= 0; --full) {
+    for (int d = 0; d < 7; ++d) {
+      locale_name((full ? LOCALE_SDAYNAME1 : LOCALE_SABBREVDAYNAME1) + d, v.day[full][d]);
+    }
   }
   prepare_tables(v);
 }
 
-void Date_Uninitialize() { std::memset(&vocabulary, 0, sizeof vocabulary); }
+void Date_Uninitialize() { reset(vocabulary); }
 
 const char* date_word(int id) {
   if (id < 0 || id > kDateWordLastConnector) return "";
@@ -258,7 +232,7 @@ const char* date_label_month_name(int set, int month, bool full) {
 
 int date_match_word(DateWordTable which, const char* in, const char** end) {
   const WordTable& table = vocabulary.tables[static_cast<int>(which)];
-  const unsigned char first = kCase.upper[static_cast<unsigned char>(in[0])];
+  const unsigned char first = letter_case.upper[static_cast<unsigned char>(in[0])];
   if (!table.first[first]) return -1;
   int best = -1, best_n = 0;
   for (int i = 0; i < table.count; ++i) {
@@ -273,5 +247,5 @@ int date_match_word(DateWordTable which, const char* in, const char** end) {
   return best;
 }
 
-unsigned char date_char_upper(unsigned char c) { return kCase.upper[c]; }
-unsigned char date_char_lower(unsigned char c) { return kCase.lower[c]; }
+unsigned char date_char_upper(unsigned char c) { return letter_case.upper[c]; }
+unsigned char date_char_lower(unsigned char c) { return letter_case.lower[c]; }

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "wrapper/tests/date_test_support.h"
+
 namespace {
 
-PackedDate Day(int y, int m, int d, int kind = kDateExact) { return DateSet(y, m, d, kind); }
 PackedDate Status(int code) { return DateSet(0, code, 0, kDateExact); }
-PackedDate TwoPart(int y, int m, int d, int y2, int m2, int d2) {
-  return make_date(date_low(DateSet(y, m, d, 0)) | kDateTwoPart,
-                   1u | static_cast<std::uint32_t>(d2) << 3 | static_cast<std::uint32_t>(m2) << 9 |
-                       static_cast<std::uint32_t>(y2) << 16);
-}
 
 struct Ends {
   int y1, m1, d1, y2, m2, d2;

@@ -8,11 +8,11 @@
 #include "wrapper/date_parse.h"
 #include "wrapper/date_vocabulary.h"
 #include "wrapper/instance.h"
+#include "wrapper/tests/date_test_support.h"
 
 namespace {
 
-int file_storage;
-FamilyFile* const kFile = reinterpret_cast<FamilyFile*>(&file_storage);
+FamilyFile* const kFile = TestFamilyFile();
 
 std::uint16_t Cutoff(FamilyFile*) { return 1752; }
 std::uint32_t file_format = 0;
@@ -22,7 +22,7 @@ const char* AboutText(FamilyFile*, std::uint16_t code) { return code == 165 ? "c
 class DateFormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Date_Initialize();
+    UseEnglishDateVocabulary();
     FunctionSet_DBPrefsGetCutoffYear(Cutoff);
     file_format = 0;
   }
@@ -30,16 +30,9 @@ class DateFormatTest : public ::testing::Test {
     FunctionSet_DBPrefsGetCutoffYear(nullptr);
     FunctionSet_DBPrefsGetDateFormat(nullptr);
     FunctionSet_Global_String(nullptr);
-    Date_Uninitialize();
+    DropDateVocabulary();
   }
 };
-
-PackedDate Day(int y, int m, int d, int kind = kDateExact) { return DateSet(y, m, d, kind); }
-PackedDate TwoPart(int y, int m, int d, int y2, int m2, int d2) {
-  return make_date(date_low(DateSet(y, m, d, 0)) | kDateTwoPart,
-                   1u | static_cast<std::uint32_t>(d2) << 3 | static_cast<std::uint32_t>(m2) << 9 |
-                       static_cast<std::uint32_t>(y2) << 16);
-}
 
 std::string Write(PackedDate date, DateFormatWord format, FamilyFile* file = nullptr,
                   std::uint16_t size = 64) {

@@ -17,6 +17,7 @@
 #include "wrapper/date_format.h"
 #include "wrapper/date_parse.h"
 #include "wrapper/date_vocabulary.h"
+#include "wrapper/tests/date_test_support.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ int MonthOf(const std::string& abbreviation) {
 
 class DateGedcomTest : public ::testing::Test {
  protected:
-  void SetUp() override { Date_Initialize(); }
-  void TearDown() override { Date_Uninitialize(); }
+  void SetUp() override { UseEnglishDateVocabulary(); }
+  void TearDown() override { DropDateVocabulary(); }
 };
 
 TEST_F(DateGedcomTest, EveryDateOfTheSamplesReads) {

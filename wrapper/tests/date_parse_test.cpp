@@ -6,12 +6,11 @@
 
 #include "wrapper/date_vocabulary.h"
 #include "wrapper/instance.h"
+#include "wrapper/tests/date_test_support.h"
 
 namespace {
 
-// The family file is opaque to the date code: any non-null address stands for one.
-int file_storage;
-FamilyFile* const kFile = reinterpret_cast<FamilyFile*>(&file_storage);
+FamilyFile* const kFile = TestFamilyFile();
 
 std::uint16_t cutoff_year = 1752;
 std::uint32_t date_format = 0;
@@ -21,7 +20,7 @@ std::uint32_t Format(FamilyFile*) { return date_format; }
 class DateParseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Date_Initialize();
+    UseEnglishDateVocabulary();
     cutoff_year = 1752;
     date_format = 0;
     FunctionSet_DBPrefsGetCutoffYear(Cutoff);
@@ -30,16 +29,9 @@ class DateParseTest : public ::testing::Test {
   void TearDown() override {
     FunctionSet_DBPrefsGetCutoffYear(nullptr);
     FunctionSet_DBPrefsGetDateFormat(nullptr);
-    Date_Uninitialize();
+    DropDateVocabulary();
   }
 };
-
-PackedDate Day(int y, int m, int d, int kind = kDateExact) { return DateSet(y, m, d, kind); }
-PackedDate TwoPart(int y, int m, int d, int y2, int m2, int d2) {
-  return make_date(date_low(DateSet(y, m, d, 0)) | kDateTwoPart,
-                   1u | static_cast<std::uint32_t>(d2) << 3 | static_cast<std::uint32_t>(m2) << 9 |
-                       static_cast<std::uint32_t>(y2) << 16);
-}
 
 struct ParseCase {
   const char* text;
@@ -350,9 +342,12 @@ TEST_F(DateParseTest, ValidateNormalisesStoredDates) {
   }
 }
 
-TEST(DateVocabularyTest, WordsAndNamesWithinTheirBounds) {
-  Date_Initialize();
+TEST(DateVocabularyTest, WordsFromTheStringLibraryNamesFromTheLocale) {
+  UseEnglishDateVocabulary();
   EXPECT_STREQ(date_word(0), "before ");
+  EXPECT_STREQ(date_word(2), "");
+  EXPECT_STREQ(date_word(48), "unknown");
+  EXPECT_STREQ(date_word(57), "-");
   EXPECT_STREQ(date_word(21), "");  // between the qualifiers and the statuses
   EXPECT_STREQ(date_word(59), "");
   EXPECT_STREQ(date_word(-1), "");
@@ -370,12 +365,29 @@ TEST(DateVocabularyTest, WordsAndNamesWithinTheirBounds) {
   EXPECT_STREQ(date_label_month_name(1, 2, true), "f\xE9vrier");
   EXPECT_STREQ(date_label_month_name(5, 5, false), "maj");
   EXPECT_STREQ(date_label_month_name(6, 5, false), "");
-  Date_Uninitialize();
+
+  // Another locale: its own month and weekday names, read by the parser.
+  ::setenv("LANG", "fr_FR.UTF-8", 1);
+  Date_Initialize();
+  EXPECT_STREQ(date_month_name(2, true), "f\xE9vrier");
+  EXPECT_STREQ(date_day_name(1, true), "lundi");
+  int code = -1;
+  EXPECT_EQ(DateFromString(nullptr, "5 F\xC9VRIER 1900", 0, 0, &code), DateSet(1900, 2, 5, 2));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(DateFromString(nullptr, "5 February 1900", 0, 0, &code), DateEmpty());
+  EXPECT_EQ(code, 9);
+
+  // Without the vocabulary nothing but numbers reads; without the string library no word does.
+  DropDateVocabulary();
   EXPECT_STREQ(date_word(0), "");
   EXPECT_STREQ(date_month_name(1, true), "");
-  int code = -1;
   EXPECT_EQ(DateFromString(nullptr, "5 Jan 1900", 0, 0, &code), DateEmpty());
   EXPECT_EQ(code, 9);
+  ::setenv("LANG", "en_US.UTF-8", 1);
+  Date_Initialize();
+  EXPECT_STREQ(date_word(0), "");
+  EXPECT_STREQ(date_month_name(1, true), "January");
+  Date_Uninitialize();
 }
 
 }  // namespace
