@@ -108,10 +108,11 @@ TEST_F(DateParseTest, QualifiersAndStatuses) {
       {"stillborn", Day(0, 23, 0), 0},
       {"DNS", Day(0, 19, 0), 0},
       {"DNS/CAN", Day(0, 18, 0), 0},
-      {"married", Day(0, 28, 0), 0},
+      {"wedded", Day(0, 28, 0), 0},
+      {"March", Day(0, 3, 0), 0},  // a month alone is no status word's beginning
       {"dead", Day(0, 26, 0), 0},
       {"unknown 1900", DateEmpty(), 9},  // read again from the start as ordinary text
-      {"Mar 1900", Day(1900, 3, 0), 0},  // a status word's beginning, read as a month
+      {"DNS 1900", DateEmpty(), 9},
   };
   for (const auto& c : cases) ExpectParses(c);
 }
