@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win/process.h"
+#include "wrapper/date_vocabulary.h"
 #include "wrapper/instance.h"
 #include "wrapper/string_res.h"
 
@@ -44,14 +45,14 @@ int Locale_Initialize() {
   if (user == program_locale) return 0;
   if (program_locale != 0) return 1;
   program_locale = user;
-  // The date vocabulary (Date_Initialize) is built here once the date layer is in the library.
+  Date_Initialize();
   if (Wrapper_Callbacks().fld_value_initialize != nullptr)
     Wrapper_Callbacks().fld_value_initialize();
   return 1;
 }
 
 int Locale_Uninitialize() {
-  // The date vocabulary (Date_Uninitialize) is freed here once the date layer is in the library.
+  Date_Uninitialize();
   if (Wrapper_Callbacks().fld_value_uninitialize != nullptr) {
     Wrapper_Callbacks().fld_value_uninitialize();
   }
