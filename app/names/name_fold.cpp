@@ -63,20 +63,12 @@ std::string FoldText(const unsigned char* table, std::string_view text, const ch
 }
 
 bool NormalizeBlanks(std::string& text) {
-  bool found = false;
+  bool found = text.find('\t') != std::string::npos || text.find("  ") != std::string::npos;
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '\t') {
-      found = true;
-      c = ' ';
-    }
-    if (c == ' ') {
-      if (out.empty() || out.back() == ' ') {
-        if (!out.empty()) found = true;
-        continue;
-      }
-    }
+    if (c == '\t') c = ' ';
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
     out += c;
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();

@@ -24,8 +24,15 @@ std::uint32_t TitleHash(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Equal ignoring case and punctuation; blanks must stand against blanks unless ignored.
-bool TitleEquals(std::string_view a, std::string_view b, bool ignore_blanks) {
+bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+// Check words of resources/gvx/name_titles.rc: a titles text that differs is refused.
+const TitlesCheck kShippedTitlesCheck = {0xC33B, 0x829C};
+
+// Blanks must stand against blanks unless ignored.
+bool TitleTextEquals(std::string_view a, std::string_view b, bool ignore_blanks) {
   auto skippable = [ignore_blanks](char ch) {
     unsigned char c = static_cast<unsigned char>(ch);
     return !Ansi_IsAlnum(c) && (ignore_blanks || !IsBlank(ch));
@@ -49,13 +56,6 @@ bool TitleEquals(std::string_view a, std::string_view b, bool ignore_blanks) {
     ++j;
   }
 }
-
-bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
-
-}  // namespace
-
-// Check words of resources/gvx/name_titles.rc: a titles text that differs is refused.
-const TitlesCheck kShippedTitlesCheck = {0xC33B, 0x829C};
 
 TitlesCheck TitlesCheckWords(std::string_view text) {
   TitlesCheck check;
@@ -137,7 +137,7 @@ const TitleEntry* TitleTable_Find(const TitleTable& table, std::string_view text
   for (std::uint32_t step = 1; step <= table.slot_count; ++step) {
     const TitleEntry& entry = table.entries[slot];
     if (entry.text[0] == 0) return nullptr;
-    if (TitleEquals(entry.text, text, ignore_blanks)) return &entry;
+    if (TitleTextEquals(entry.text, text, ignore_blanks)) return &entry;
     slot = static_cast<std::uint32_t>((slot + 2ull * step - 1) % table.slot_count);
   }
   return nullptr;
@@ -181,8 +181,15 @@ int ExtractTitles(const TitleTable& table, std::string& text, int mask, std::str
         bool at_end = (mask & 1) && (entry->kind & 1) && last + 1 == words.size();
         bool at_start = (mask & 2) && (entry->kind & 2) && start == 0;
         if (!at_end && !at_start) continue;
-        if (!extracted.empty()) extracted += ' ';
-        extracted += window;
+        // Windows taken from the end come before what was taken after them, so the extracted
+        // text keeps the order of the name.
+        if (extracted.empty()) {
+          extracted = window;
+        } else if (at_start) {
+          extracted += ' ' + window;
+        } else {
+          extracted = window + ' ' + extracted;
+        }
         text.erase(words[start].begin, words[last].end - words[start].begin);
         words = SplitTitleWords(text);
         ++moved;

@@ -31,6 +31,9 @@ std::uint32_t PrimeAtLeast(std::uint32_t n);
 bool TitleTable_Parse(std::string_view text, TitleTable* table);
 void TitleTable_Free(TitleTable* table);
 
+// Whether two titles are equal ignoring case and punctuation (and blanks when asked).
+bool TitleTextEquals(std::string_view a, std::string_view b, bool ignore_blanks = false);
+
 // The entry whose text equals text ignoring case and punctuation (blanks count unless
 // ignore_blanks), or null.
 const TitleEntry* TitleTable_Find(const TitleTable& table, std::string_view text,
@@ -47,8 +50,8 @@ std::string JoinWords(std::string_view text, const std::vector<WordSpan>& words,
                       std::size_t last);
 
 // Title extraction: mask 1 moves degrees and suffixes found at the end of text, mask 2 titles found
-// at its start, window by window (five words down to one); moved words are appended to extracted,
-// blank-separated. Answers the number of windows moved.
+// at its start, window by window (five words down to one); moved words are added to extracted,
+// blank-separated, in the order they stood in the text. Answers the number of windows moved.
 int ExtractTitles(const TitleTable& table, std::string& text, int mask, std::string& extracted);
 
 // A context over a titles text without the integrity test (the test belongs to
