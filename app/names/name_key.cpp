@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/names/name_fold.h"
+#include "app/names/program_data.h"
 #include "app/names/title_table.h"
 
 namespace names {
@@ -157,6 +158,12 @@ NameKeyContext* NameKey_NewFromFile(std::uint32_t version, std::uint32_t value, 
   std::fclose(file);
   if (got == 0 || got >= kTitlesFileLimit) return nullptr;
   return NameKey_NewFromText(version, value, text.data(), got);
+}
+
+NameKeyContext* NameKey_NewBuiltIn(std::uint32_t version, std::uint32_t value) {
+  std::size_t size = 0;
+  const char* text = names::ProgramData(kTitlesResourceId, &size);
+  return NameKey_NewFromText(version, value, text, size);
 }
 
 void NameKey_Free(NameKeyContext* context) {

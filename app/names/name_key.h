@@ -66,6 +66,8 @@ NameKeyContext* NameKey_NewFromText(std::uint32_t version, std::uint32_t value, 
                                     std::size_t length);
 // The same from a titles file (smaller than 64 KB, read as raw bytes); null on any failure.
 NameKeyContext* NameKey_NewFromFile(std::uint32_t version, std::uint32_t value, const char* path);
+// The same from the program's built-in titles text (RCDATA 6999; 425 when it is missing).
+NameKeyContext* NameKey_NewBuiltIn(std::uint32_t version, std::uint32_t value);
 // Frees the context; null is accepted.
 void NameKey_Free(NameKeyContext* context);
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/names/name_key.h"
-#include "app/names/tests/support/rc_data.h"
 
 namespace {
 
@@ -18,8 +17,7 @@ struct ContextDeleter {
 class NameCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string titles = ReadRcData(GVX_PROGRAM_RC("name_titles.rc"), 6999);
-    context_.reset(NameKey_NewFromText(kNameKeyVersion, 0, titles.data(), titles.size()));
+    context_.reset(NameKey_NewBuiltIn(kNameKeyVersion, 0));
     ASSERT_NE(context_, nullptr);
   }
   const NameKeyContext* context() const { return context_.get(); }

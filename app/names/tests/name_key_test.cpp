@@ -8,12 +8,21 @@
 #include <memory>
 #include <string>
 
-#include "app/names/tests/support/rc_data.h"
 #include "app/names/title_table.h"
+#include "platform/win/module.h"
+#include "platform/win/resources.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
-std::string ShippedTitles() { return ReadRcData(GVX_PROGRAM_RC("name_titles.rc"), 6999); }
+// The titles text the program carries.
+std::string ShippedTitles() {
+  HGLOBAL handle = nullptr;
+  DWORD size = 0;
+  const char* text = static_cast<const char*>(
+      Resource_Load(GetModuleHandle(nullptr), MAKEINTRESOURCE(kTitlesResourceId), &size, &handle));
+  return std::string(text, size);
+}
 
 struct ContextDeleter {
   void operator()(NameKeyContext* c) const { NameKey_Free(c); }
@@ -21,8 +30,7 @@ struct ContextDeleter {
 using ContextPtr = std::unique_ptr<NameKeyContext, ContextDeleter>;
 
 ContextPtr Shipped(std::uint32_t version = kNameKeyVersion) {
-  std::string text = ShippedTitles();
-  return ContextPtr(NameKey_NewFromText(version, 0, text.data(), text.size()));
+  return ContextPtr(NameKey_NewBuiltIn(version, 0));
 }
 
 std::string Key(const NameKeyContext* c, const char* surname, const char* given) {
