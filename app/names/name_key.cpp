@@ -9,6 +9,7 @@
 #include "app/names/name_fold.h"
 #include "app/names/program_data.h"
 #include "app/names/title_table.h"
+#include "platform/win/files.h"
 
 namespace names {
 
@@ -150,14 +151,9 @@ NameKeyContext* NameKey_NewFromText(std::uint32_t version, std::uint32_t value, 
 }
 
 NameKeyContext* NameKey_NewFromFile(std::uint32_t version, std::uint32_t value, const char* path) {
-  if (path == nullptr) return nullptr;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
-  std::string text(kTitlesFileLimit, '\0');
-  std::size_t got = std::fread(text.data(), 1, text.size(), file);
-  std::fclose(file);
-  if (got == 0 || got >= kTitlesFileLimit) return nullptr;
-  return NameKey_NewFromText(version, value, text.data(), got);
+  std::string text;
+  if (!names::ReadDataFile(path, kTitlesFileLimit, &text)) return nullptr;
+  return NameKey_NewFromText(version, value, text.data(), text.size());
 }
 
 NameKeyContext* NameKey_NewBuiltIn(std::uint32_t version, std::uint32_t value) {
@@ -168,7 +164,7 @@ NameKeyContext* NameKey_NewBuiltIn(std::uint32_t version, std::uint32_t value) {
 
 void NameKey_Free(NameKeyContext* context) {
   if (context == nullptr) return;
-  if (context->dictionary.file != nullptr) std::fclose(context->dictionary.file);
+  if (context->dictionary.file != -1) _lclose(context->dictionary.file);
   names::TitleTable_Free(&context->titles);
   delete context;
 }

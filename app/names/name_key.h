@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 // The key version every caller of this program passes; only the disc reader passes the version
 // recorded on its disc.
@@ -45,7 +44,7 @@ struct TitleTable {
 
 // An optional name dictionary. Nothing in this program opens one, so it stays closed.
 struct NameDictionary {
-  std::FILE* file = nullptr;
+  int file = -1;  // a handle of the program's file calls, -1 while closed
   std::uint32_t entry_count = 0;
   std::uint32_t base_offset = 0;
   void* index = nullptr;

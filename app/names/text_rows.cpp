@@ -89,4 +89,19 @@ std::size_t CountLineFeeds(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+std::uint32_t PrimeAtLeast(std::uint32_t n) {
+  if (n <= 2) return 2;
+  if (n % 2 == 0) ++n;
+  for (;; n += 2) {
+    bool prime = true;
+    for (std::uint32_t d = 3; d * d <= n; d += 2) {
+      if (n % d == 0) {
+        prime = false;
+        break;
+      }
+    }
+    if (prime) return n;
+  }
+}
+
 }  // namespace names

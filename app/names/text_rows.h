@@ -45,4 +45,7 @@ void CopyField(char* field, std::size_t size, std::string_view text);
 // The number of line feeds in a text (the row tables are sized by it).
 std::size_t CountLineFeeds(std::string_view text);
 
+// The smallest prime not below n: the row tables have a prime number of slots.
+std::uint32_t PrimeAtLeast(std::uint32_t n);
+
 }  // namespace names

@@ -68,21 +68,6 @@ TitlesCheck TitlesCheckWords(std::string_view text) {
   return check;
 }
 
-std::uint32_t PrimeAtLeast(std::uint32_t n) {
-  if (n <= 2) return 2;
-  if (n % 2 == 0) ++n;
-  for (;; n += 2) {
-    bool prime = true;
-    for (std::uint32_t d = 3; d * d <= n; d += 2) {
-      if (n % d == 0) {
-        prime = false;
-        break;
-      }
-    }
-    if (prime) return n;
-  }
-}
-
 bool TitleTable_Parse(std::string_view text, TitleTable* table) {
   *table = TitleTable{};
   LineReader lines(text);

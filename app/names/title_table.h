@@ -23,9 +23,6 @@ TitlesCheck TitlesCheckWords(std::string_view text);
 // The words of the titles text that ships with the program; only that text is accepted.
 extern const TitlesCheck kShippedTitlesCheck;
 
-// The smallest prime not below n (n >= 2).
-std::uint32_t PrimeAtLeast(std::uint32_t n);
-
 // Builds the table from a titles text that passed the integrity test. False when the first line
 // is not format 5 or memory runs out (nothing is left allocated then).
 bool TitleTable_Parse(std::string_view text, TitleTable* table);
