@@ -40,7 +40,7 @@ TEST_F(StringResTest, TextsComeFromTheStringLibraryByTheirLow16Bits) {
   EXPECT_STREQ(String_Load(10512 + 65536), "The file cannot be found.");
   EXPECT_STREQ(String_Load(10425), "A data resource of Genvora cannot be loaded.");
   EXPECT_STREQ(String_Load(93471), String_Load(93471 - 65536));
-  EXPECT_STREQ(String_Load(12), "");  // no text: the empty text, no error
+  EXPECT_STREQ(String_Load(21), "");  // no text (between the date words): empty, no error
   EXPECT_EQ(ErrorGet(), 0);
 
   char small[10];
