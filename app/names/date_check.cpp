@@ -70,6 +70,26 @@ DateRange DateRange_Make(int first_year, int first_month, int first_day, int las
   return {{word(first_month, first_day), word(last_day, first_year), word(last_year, last_month)}};
 }
 
+DateRange DateRange_FromDate(PackedDate date) {
+  std::uint32_t low = date_low(date), high = date_high(date);
+  auto month_given = [](int m) { return m >= 1 && m <= 12; };
+  int first_year = DateGetFirstYear(low, high);
+  int last_year = DateGetLastYear(low, high);
+  if (last_year == 0) last_year = first_year;
+  int first_month = DateGetMonth(low, high), first_day = DateGetDay(low, high);
+  int last_month = DateGetMonth2(low, high), last_day = DateGetDay2(low, high);
+  if (!month_given(first_month)) first_month = first_day = 0;
+  if (!month_given(last_month)) last_month = last_day = 0;
+  if (first_month == 0) first_month = 1;
+  if (first_day == 0) first_day = 1;
+  if (last_month == 0) last_month = 12;
+  if (last_day == 0) {
+    last_day = DateLastDayOfMonth(static_cast<std::uint16_t>(last_month),
+                                  static_cast<std::uint16_t>(last_year));
+  }
+  return DateRange_Make(first_year, first_month, first_day, last_year, last_month, last_day);
+}
+
 int DataCheck_Dates(const NameKeyContext* /*context*/, int code, const DateRange& first,
                     const DateRange& second) {
   for (const DateRule& rule : kDateRules) {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wrapper/date_packed.h"
+
 struct NameKeyContext;
 
 // Name texts and out texts are buffers of kCheckTextSize bytes: at most 105 characters and the
@@ -66,6 +68,11 @@ struct DateRange {
 // last_day); an exact date has both the same.
 DateRange DateRange_Make(int first_year, int first_month, int first_day, int last_year,
                          int last_month, int last_day);
+
+// The range a date covers: a missing month reads January at the start and December at the end, a
+// missing day the 1st and the month's last day; ranges and two-part dates run from their first
+// part to their second.
+DateRange DateRange_FromDate(PackedDate date);
 
 // Date rules 1281-1297: the code itself when the rule fires, else 0; 1 for 1294, 1295 and codes
 // that are not date rules.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/names/name_key.h"
 
@@ -302,6 +303,35 @@ TEST(DateCheck, IntervalRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(DataCheck_Dates(nullptr, c.code, c.first, c.second), c.result) << c.code;
   }
+}
+
+// The scanner's road: dates of the wrapper made into ranges.
+TEST(DateCheck, RangesOfPackedDates) {
+  auto words = [](PackedDate d) {
+    DateRange r = DateRange_FromDate(d);
+    return std::vector<std::uint32_t>{r.words[0], r.words[1], r.words[2]};
+  };
+  auto same = [&](PackedDate d, DateRange expected) {
+    return words(d) ==
+           std::vector<std::uint32_t>{expected.words[0], expected.words[1], expected.words[2]};
+  };
+  EXPECT_TRUE(same(DateSet(1913, 5, 10, kDateExact), DateRange_Make(1913, 5, 10, 1913, 5, 10)));
+  EXPECT_TRUE(same(DateSet(1900, 2, 0, kDateAbout), DateRange_Make(1900, 2, 1, 1900, 2, 28)));
+  EXPECT_TRUE(same(DateSet(1904, 0, 0, kDateExact), DateRange_Make(1904, 1, 1, 1904, 12, 31)));
+  EXPECT_TRUE(
+      same(DateRangeSet(1880, 1885, kDateYearRange), DateRange_Make(1880, 1, 1, 1885, 12, 31)));
+
+  PackedDate child = DateSet(1900, 5, 10, kDateExact);
+  EXPECT_EQ(DataCheck_Dates(nullptr, 1281, DateRange_FromDate(DateSet(1913, 5, 10, kDateExact)),
+                            DateRange_FromDate(child)),
+            0);
+  EXPECT_EQ(DataCheck_Dates(nullptr, 1281, DateRange_FromDate(DateSet(1913, 5, 9, kDateExact)),
+                            DateRange_FromDate(child)),
+            1281);
+  // A year alone may still be thirteen years: its last day counts.
+  EXPECT_EQ(DataCheck_Dates(nullptr, 1281, DateRange_FromDate(DateSet(1913, 0, 0, kDateExact)),
+                            DateRange_FromDate(child)),
+            0);
 }
 
 }  // namespace
