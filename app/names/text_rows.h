@@ -48,4 +48,10 @@ std::size_t CountLineFeeds(std::string_view text);
 // The smallest prime not below n: the row tables have a prime number of slots.
 std::uint32_t PrimeAtLeast(std::uint32_t n);
 
+// The slot after `slot` on a probe chain: the chain from the hash slot h runs h + 1, h + 4,
+// h + 9, ... (adding 1, 3, 5, ... at steps 1, 2, 3, ...), modulo the slot count.
+inline std::uint32_t ProbeNext(std::uint32_t slot, std::uint32_t step, std::uint32_t slots) {
+  return static_cast<std::uint32_t>((slot + 2ull * step - 1) % slots);
+}
+
 }  // namespace names

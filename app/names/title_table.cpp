@@ -103,7 +103,7 @@ bool TitleTable_Parse(std::string_view text, TitleTable* table) {
     // Rows are inserted without a duplicate test; the first of two equal titles answers lookups.
     std::uint32_t slot = TitleHash(row.text) % slots;
     for (std::uint32_t step = 1; entries[slot].text[0] != 0 && step <= slots; ++step) {
-      slot = static_cast<std::uint32_t>((slot + 2ull * step - 1) % slots);
+      slot = ProbeNext(slot, step, slots);
     }
     if (entries[slot].text[0] == 0) entries[slot] = row;
   }
@@ -123,7 +123,7 @@ const TitleEntry* TitleTable_Find(const TitleTable& table, std::string_view text
     const TitleEntry& entry = table.entries[slot];
     if (entry.text[0] == 0) return nullptr;
     if (TitleTextEquals(entry.text, text, ignore_blanks)) return &entry;
-    slot = static_cast<std::uint32_t>((slot + 2ull * step - 1) % table.slot_count);
+    slot = ProbeNext(slot, step, table.slot_count);
   }
   return nullptr;
 }

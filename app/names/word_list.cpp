@@ -129,7 +129,7 @@ int WordList::Insert(const WordEntry& entry) {
       return 1;
     }
     if (std::strncmp(e.text, entry.text, sizeof(e.text)) == 0) return 0;
-    slot = static_cast<std::uint32_t>((slot + 2ull * step - 1) % slot_count_);
+    slot = names::ProbeNext(slot, step, slot_count_);
   }
   return 0;
 }
@@ -183,7 +183,7 @@ std::int32_t WordList::Find(const char* text) const {
     const WordEntry& e = entries_[slot];
     if (e.text[0] == 0) return -1;
     if (Matches(e, text)) return static_cast<std::int32_t>(slot);
-    slot = static_cast<std::uint32_t>((slot + 2ull * step - 1) % slot_count_);
+    slot = names::ProbeNext(slot, step, slot_count_);
   }
   return -1;
 }
@@ -195,7 +195,7 @@ std::int32_t WordList::FindPrefix(const char* text, std::size_t length) const {
     const WordEntry& e = entries_[slot];
     if (e.text[0] == 0) return -1;
     if (PrefixMatches(e, text, length)) return static_cast<std::int32_t>(slot);
-    slot = static_cast<std::uint32_t>((slot + 2ull * step - 1) % slot_count_);
+    slot = names::ProbeNext(slot, step, slot_count_);
   }
   return -1;
 }

@@ -183,6 +183,11 @@ TEST(NameKeyText, FoldCompareBlanksAndHyphens) {
   char text[32] = "  \xC5sa-Britt  o'Neil\t \xE6";
   NameKey_FoldAccents(c.get(), text, sizeof(text));
   EXPECT_STREQ(text, "ASABRITT ONEIL AE");
+  char aebelo[16] =
+      "\xC6"
+      "bel\xF8";
+  NameKey_FoldAccents(c.get(), aebelo, sizeof(aebelo));
+  EXPECT_STREQ(aebelo, "AEBELO");
   char small[4] = "\xC6\xC6";
   NameKey_FoldAccents(c.get(), small, sizeof(small));
   EXPECT_STREQ(small, "AEA");
