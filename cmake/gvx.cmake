@@ -34,3 +34,5 @@ endfunction()
 macro(gvx_sources var)
   file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 endmacro()
+
+include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake)

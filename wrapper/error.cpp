@@ -7,10 +7,13 @@
 
 #include "platform/win/cursor.h"
 #include "platform/win/message_box.h"
+#include "platform/win/module.h"
 #include "platform/win/process.h"
+#include "platform/win/resources.h"
 #include "platform/win/window_min.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/instance.h"
+#include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
 
 // Invariants of the error state:
@@ -41,21 +44,16 @@ struct ErrorHandlerStack {
 
 ErrorHandlerStack state;
 
-// The program's own texts: shown when the string library itself is missing, so they cannot live
-// there.
-const char* own_text(ErrorCode code) {
-  switch (code) {
-    case 201:
-      return "There is not enough available memory to complete this operation.  Close other "
-             "applications, then try again.";
-    case 209: return "Cannot load GVXBUB32.DLL";
-    case 620: return "Cannot load GVXSTR32.DLL";
-    case 621: return "Cannot load GVXBMP32.DLL";
-    case 622: return "Cannot load GVXMSC32.DLL";
-    case 623: return "Cannot load RichEd32.DLL";
-    default: return nullptr;
-  }
+constexpr int kTextBase = 10000;
+
+// Codes whose texts the main program holds itself: they are shown when the string library is
+// the thing that is missing, so they cannot live there.
+bool is_own_text(ErrorCode code) {
+  return code == 201 || code == 209 || (code >= 620 && code <= 623);
 }
+
+// The main program's module; until it hands the wrapper its instance, the running program.
+HINSTANCE own_module() { return Instance() != nullptr ? Instance() : GetModuleHandle(nullptr); }
 
 void copy_text(char* dest, std::size_t size, const char* src) {
   std::snprintf(dest, size, "%s", src);
@@ -81,19 +79,23 @@ int ErrorLevel(ErrorCode code) {
 int Error_Initialize() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   state.pending = 0;
-  copy_text(state.fallback, sizeof state.fallback, own_text(kErrNoMemory));
+  LoadString(own_module(), kTextBase + kErrNoMemory, state.fallback, sizeof state.fallback);
   return 1;
 }
 
 void Error_Close() {}
 
 const char* Error_Text(ErrorCode code) {
-  if (const char* text = own_text(code)) {
-    copy_text(state.text, sizeof state.text, text);
-  } else {
-    // Until the string library is in place the message names the code and its string id.
-    std::snprintf(state.text, sizeof state.text, "Error %d (string %d).", static_cast<int>(code),
-                  static_cast<int>(10000 + code));
+  const unsigned id = static_cast<unsigned>(kTextBase + code);
+  const int length = is_own_text(code) ? LoadString(own_module(), id, state.text, sizeof state.text)
+                                       : String_LoadBuffer(id, state.text, sizeof state.text);
+  if (length == 0) {
+    if (state.fallback[0] != 0) {
+      copy_text(state.text, sizeof state.text, state.fallback);
+    } else {
+      // Not even the program's own texts are there: name the code rather than show nothing.
+      std::snprintf(state.text, sizeof state.text, "Error %d.", static_cast<int>(code));
+    }
   }
   return state.text;
 }
@@ -126,7 +128,8 @@ int Error(ErrorCode code, int retryable) {
     answer = MessageBox(owner, Error_Text(shown), Gvx_GetAppName(),
                         MB_TASKMODAL | MB_ICONHAND | (retry ? MB_RETRYCANCEL : MB_OK));
     if (answer == 0) {
-      MessageBox(nullptr, state.fallback, Gvx_GetAppName(), MB_SYSTEMMODAL | MB_ICONHAND | MB_OK);
+      const char* text = state.fallback[0] != 0 ? state.fallback : Error_Text(shown);
+      MessageBox(nullptr, text, Gvx_GetAppName(), MB_SYSTEMMODAL | MB_ICONHAND | MB_OK);
       answer = IDCANCEL;
     }
   }
