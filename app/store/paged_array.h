@@ -11,6 +11,10 @@
 constexpr std::uint32_t kPagedArrayPageSize = 4096;
 
 struct PagedArray {
+  PagedArray() = default;
+  PagedArray(const PagedArray&) = delete;  // the pages have one owner
+  PagedArray& operator=(const PagedArray&) = delete;
+
   std::uint16_t slot_size_ = 0;       // the size asked for, rounded up to a multiple of 4
   std::uint32_t page_count_ = 0;      // entries in the directory
   std::uint16_t slots_per_page_ = 0;  // 4096 / slot size; the rest of a page stays empty

@@ -211,7 +211,9 @@ TEST_F(PagedArrayTest, CounterOrderPutsTheMostRecentFirstAmongEquals) {
     ASSERT_EQ(counter, id % 7);
     if (i > 0) {
       ASSERT_GE(counter, previous_counter);
-      if (counter == previous_counter) ASSERT_GT(id, previous_id);
+      if (counter == previous_counter) {
+        ASSERT_GT(id, previous_id);
+      }
     }
     previous_counter = counter;
     previous_id = id;
