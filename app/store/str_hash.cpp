@@ -3,15 +3,21 @@
 #include <climits>
 #include <cstring>
 
-#include "app/store/text_compare.h"
+#include "platform/win/nls.h"
 #include "wrapper/error.h"
+#include "wrapper/locale.h"
 
 namespace {
+
+// Equal in the program's locale when case is ignored.
+bool same_text(const char* a, const char* b) {
+  return Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, a, -1, b, -1) == 0;
+}
 
 // Texts that compare equal ignoring case share a bucket: it is chosen by the upper-case form of
 // the first character, so "Smith" and "smith" are one text, as the comparison says.
 int bucket_of(const char* text) {
-  return static_cast<unsigned char>(text_upper_char(text[0])) & (kStrHashBuckets - 1);
+  return static_cast<unsigned char>(Char_To(text[0], LCMAP_UPPERCASE)) & (kStrHashBuckets - 1);
 }
 
 void put_entry(StrHash* hash, StrHashEntry entry) {
@@ -55,7 +61,7 @@ int StrHash_Find(const StrHash* hash, const char* text) {
   if (StrHash_Entry(hash, b)->text_offset < 0) return -1;
   // Every step goes to an entry that exists, and no chain is longer than the table.
   for (int i = b, steps = 0; i >= 0 && i < count && steps < count; ++steps) {
-    if (text_equal_ignore_case(text, StrHash_Text(hash, i))) return i;
+    if (same_text(text, StrHash_Text(hash, i))) return i;
     i = StrHash_Entry(hash, i)->next;
   }
   return -1;

@@ -65,7 +65,14 @@ TEST_F(StrHashTest, CaseNeverMakesASecondText) {
     const int first = StrHash_Add(&hash_, pair[0]);
     EXPECT_EQ(StrHash_Add(&hash_, pair[1]), first) << pair[1];
   }
-  EXPECT_EQ(Listed().size(), 4u);
+  // Letters whose upper case is not one character of the code page (ß, µ) still find a bucket.
+  for (const char* text : {"\xDF"
+                           "e",
+                           "\xB5m"}) {
+    const int i = StrHash_Add(&hash_, text);
+    EXPECT_EQ(StrHash_Find(&hash_, text), i) << text;
+  }
+  EXPECT_EQ(Listed().size(), 6u);
   EXPECT_STREQ(StrHash_Text(&hash_, StrHash_Find(&hash_, "SMITH")), "smith");
 }
 
