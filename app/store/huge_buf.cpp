@@ -223,17 +223,15 @@ void HugeBuf_Insert(HugeBuf* buf, std::uint32_t off, std::uint32_t n, const void
   std::uint8_t* data = data_of(buf->block_);
   if (off != old) Mem_Move(data + off + n, data + off, old - off);
   if (n == 0) return;
-  if (from_self) {
-    // The source moved up with the tail when it lay at or after the insertion point.
-    bytes = data + self_off + (self_off >= off ? n : 0);
-    if (self_off < off && self_off + n > off) {
-      // It straddles the insertion point: its two halves are now apart.
-      const std::uint32_t head = off - self_off;
-      Mem_Move(data + off, data + self_off, head);
-      Mem_Move(data + off + head, data + off + n, n - head);
-      return;
-    }
+  if (from_self && self_off < off && self_off + n > off) {
+    // The source straddled the insertion point: its head stayed, its tail moved up with the rest.
+    const std::uint32_t head = off - self_off;
+    Mem_Move(data + off, data + self_off, head);
+    Mem_Move(data + off + head, data + off + n, n - head);
+    return;
   }
+  // A source at or after the insertion point moved up with the tail.
+  if (from_self) bytes = data + self_off + (self_off >= off ? n : 0);
   Mem_Move(data + off, bytes, n);
 }
 

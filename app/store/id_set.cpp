@@ -177,6 +177,7 @@ std::uint32_t IdSet_Last(IdSet* set) {
 }
 
 void IdSet_Copy(IdSet* source, IdSet* destination) {
+  if (source == destination) return;
   paged_array_copy(&destination->array_, &source->array_, 1, source->count_);
   destination->count_ = source->count_;
 }
