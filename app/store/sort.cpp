@@ -8,6 +8,9 @@
 namespace {
 
 // The number of significant bits of n: 0 for 0, 1 for 1, 3 for 5, 10 for 1000.
+// Ranges at least this long take the median of three as their pivot.
+constexpr std::int64_t kMedianOfThree = 8;
+
 int bits_of(std::uint32_t n) { return std::bit_width(n); }
 
 std::uint32_t clamp32(std::uint64_t v) {
@@ -42,6 +45,7 @@ class Sorter {
     if (show_ && done_ % 128 == 0) WaitBox(clamp32(done_), clamp32(std::max(expected_, done_)), 0);
   }
   std::int64_t Partition(std::int64_t lo, std::int64_t hi);
+  void MedianToMiddle(std::int64_t lo, std::int64_t hi);
   void SiftDown(std::int64_t base, std::int64_t p, std::int64_t last);
 
   void* items_;
@@ -52,6 +56,24 @@ class Sorter {
   std::uint64_t expected_;
   std::uint64_t done_ = 0;
 };
+
+// Puts the median of the first, middle and last elements in the middle, where the partition
+// takes its pivot. A middle element that is already the median (sorted, reversed or equal runs)
+// stays, so those cost no exchange.
+void Sorter::MedianToMiddle(std::int64_t lo, std::int64_t hi) {
+  const std::int64_t m = (lo + hi) / 2;
+  std::int64_t median = m;
+  const int first = Compare(lo, m);
+  if (first > 0 && Compare(m, hi) < 0) {
+    median = Compare(lo, hi) < 0 ? lo : hi;  // the middle is the smallest
+  } else if (first < 0 && Compare(m, hi) > 0) {
+    median = Compare(lo, hi) > 0 ? lo : hi;  // the middle is the largest
+  }
+  if (median != m) {
+    Count(1);
+    Swap(median, m);
+  }
+}
 
 // Returns the final position of the pivot, which starts in the middle and is followed as it
 // moves. Elements equal to the pivot stay on the side where they are, so a run of equal
@@ -104,6 +126,7 @@ void Sorter::QuickSort() {
       hi = lo;
     }
     if (hi > lo) {
+      if (hi - lo >= kMedianOfThree) MedianToMiddle(lo, hi);
       const std::int64_t m = Partition(lo, hi);
       ++depth;
       if (m - lo > hi - m) {

@@ -3,11 +3,12 @@
 // elements of any size, in any storage, can be sorted. It is in place and not stable: elements
 // that compare equal may end in any order.
 //
-// An in-place quicksort (middle element as pivot, the smaller side first, so that its stack stays
-// within bits(n) + 2 ranges) is the default; [Options] UseHeapSort switches to a heap sort. A
-// range that keeps splitting unevenly is finished by the heap sort, so no input costs more than
-// n log n comparisons. An error raised by a callback ends the sort where it stands; the elements
-// stay in the order the swaps so far produced.
+// An in-place quicksort is the default: the median of the first, middle and last elements is the
+// pivot, and the smaller side goes first, so that its stack stays within bits(n) + 2 ranges.
+// [Options] UseHeapSort switches to a heap sort. A range that keeps splitting unevenly is
+// finished by the heap sort, so no input costs more than n log n comparisons. An error raised by
+// a callback ends the sort where it stands; the elements stay in the order the swaps so far
+// produced.
 #pragma once
 
 #include <cstdint>

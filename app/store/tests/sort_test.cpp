@@ -107,6 +107,11 @@ TEST_F(SortTest, EqualElementsAndTheTwoElementHeap) {
   Table equal = MakeTable(std::vector<int>(50, 3));
   Sort_Run(&equal, 50, CompareItems, SwapItems, 0);
   EXPECT_TRUE(equal.swaps.empty());
+  std::vector<int> ascending(100);
+  std::iota(ascending.begin(), ascending.end(), 0);
+  Table sorted = MakeTable(ascending);
+  Sort_Run(&sorted, 100, CompareItems, SwapItems, 0);
+  EXPECT_TRUE(sorted.swaps.empty());
 
   using Swaps = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
   Table in_order = MakeTable({1, 2});
