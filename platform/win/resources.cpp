@@ -40,33 +40,37 @@ DWORD SizeofResource(HINSTANCE, HRSRC resource) {
 
 BOOL FreeResource(HGLOBAL) { return FALSE; }
 
-int LoadStringW(HINSTANCE module, UINT id, WCHAR* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return 0;
-  buffer[0] = 0;
+namespace {
+
+// The text of string `id`, or false (last error set) when the module has none.
+bool find_text(HINSTANCE module, UINT id, std::u16string* text) {
   const ResourceIndex* index = module_resources(module);
-  std::u16string text;
-  if (index == nullptr || !index->string(id, &text)) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
+  if (index != nullptr && index->string(id, text)) return true;
+  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return false;
+}
+
+// Copies a text cut to size − 1 characters and terminated; returns its length.
+template <typename Char>
+int copy_text(const std::basic_string<Char>& text, Char* buffer, int size) {
   const int n = static_cast<int>(std::min<std::size_t>(text.size(), std::size_t(size - 1)));
   std::copy_n(text.data(), n, buffer);
   buffer[n] = 0;
   return n;
 }
 
+}  // namespace
+
+int LoadStringW(HINSTANCE module, UINT id, WCHAR* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = 0;
+  std::u16string text;
+  return find_text(module, id, &text) ? copy_text(text, buffer, size) : 0;
+}
+
 int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = 0;
-  const ResourceIndex* index = module_resources(module);
   std::u16string text;
-  if (index == nullptr || !index->string(id, &text)) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
-  const std::string ansi = wide_to_ansi(text);
-  const int n = static_cast<int>(std::min<std::size_t>(ansi.size(), std::size_t(size - 1)));
-  std::copy_n(ansi.data(), n, buffer);
-  buffer[n] = 0;
-  return n;
+  return find_text(module, id, &text) ? copy_text(wide_to_ansi(text), buffer, size) : 0;
 }

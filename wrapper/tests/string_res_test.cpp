@@ -96,6 +96,7 @@ TEST_F(StringResTest, AMissingLibraryRaises620) {
   ErrorFrame frame;
   EXPECT_EQ(frame.Run([] { String_Initialize(); }), kErrStringLibrary);
   ::unsetenv("GENVORA_DATA");
+  std::filesystem::remove_all(empty);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "Cannot load GVXSTR32.DLL");
 }

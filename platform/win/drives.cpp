@@ -1,0 +1,177 @@
+#include "platform/win/drives.h"
+
+#include <sys/statvfs.h>
+
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "platform/win/process.h"
+
+namespace {
+
+struct Mount {
+  std::string point;
+  std::string type;
+};
+
+std::mutex table_lock;
+std::string fake_table;
+
+// The mount table, or the test's. Read at each call: media come and go.
+std::vector<Mount> mounts() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> guard(table_lock);
+    text = fake_table;
+  }
+  if (text.empty()) {
+    std::ifstream in("/proc/self/mounts");
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str().substr(0, 1 << 20);  // a mount table is never this long
+  }
+  std::vector<Mount> list;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line) && list.size() < 4096) {
+    std::istringstream fields(line);
+    std::string device, point, type;
+    if (!(fields >> device >> point >> type)) continue;
+    // Spaces and the like are written \040 in the table.
+    std::string decoded;
+    for (std::size_t i = 0; i < point.size(); ++i) {
+      if (point[i] == '\\' && i + 3 < point.size() &&
+          std::isdigit(static_cast<unsigned char>(point[i + 1]))) {
+        decoded += static_cast<char>((point[i + 1] - '0') * 64 + (point[i + 2] - '0') * 8 +
+                                     (point[i + 3] - '0'));
+        i += 3;
+      } else {
+        decoded += point[i];
+      }
+    }
+    list.push_back({decoded, type});
+  }
+  return list;
+}
+
+bool is_cd(const std::string& type) { return type == "iso9660" || type == "udf"; }
+
+bool is_media(const std::string& point) {
+  return point.rfind("/media/", 0) == 0 || point.rfind("/run/media/", 0) == 0 ||
+         point.rfind("/mnt/", 0) == 0;
+}
+
+// Letters: C is the root; D on are media and CD file systems.
+std::vector<Mount> lettered() {
+  std::vector<Mount> drives(26);
+  const std::vector<Mount> all = mounts();
+  for (const Mount& m : all) {
+    if (m.point == "/") drives[2] = m;
+  }
+  if (drives[2].point.empty()) drives[2] = {"/", ""};
+  int next = 3;
+  for (const Mount& m : all) {
+    if (next >= 26) break;
+    if (m.point != "/" && (is_media(m.point) || is_cd(m.type))) drives[next++] = m;
+  }
+  return drives;
+}
+
+UINT type_of(const Mount& m) {
+  if (m.point.empty()) return DRIVE_NO_ROOT_DIR;
+  if (is_cd(m.type)) return DRIVE_CDROM;
+  if (is_media(m.point)) return DRIVE_REMOVABLE;
+  if (m.type == "nfs" || m.type == "nfs4" || m.type == "cifs" || m.type == "smb3" ||
+      m.type.rfind("fuse.sshfs", 0) == 0) {
+    return DRIVE_REMOTE;
+  }
+  if (m.type == "tmpfs" || m.type == "ramfs") return DRIVE_RAMDISK;
+  return DRIVE_FIXED;
+}
+
+int letter_index(std::string_view path) {
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+      (path.size() == 2 || path[2] == '\\' || path[2] == '/')) {
+    return std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+  }
+  return -1;
+}
+
+}  // namespace
+
+void drives_use_mount_table(const std::string& text) {
+  std::lock_guard<std::mutex> guard(table_lock);
+  fake_table = text;
+}
+
+DWORD GetLogicalDrives() {
+  DWORD mask = 0;
+  const std::vector<Mount> drives = lettered();
+  for (int i = 0; i < 26; ++i) {
+    if (!drives[i].point.empty()) mask |= DWORD{1} << i;
+  }
+  return mask;
+}
+
+std::string drive_root(int index) {
+  if (index < 0 || index >= 26) return "";
+  return lettered()[index].point;
+}
+
+std::string native_path(std::string_view path) {
+  const int index = letter_index(path);
+  if (index < 0) return std::string(path);
+  std::string root = drive_root(index);
+  if (root.empty()) return std::string(path);
+  std::string rest(path.substr(2));
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  if (root.back() == '/' && !rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  if (root.back() != '/' && !rest.empty() && rest.front() != '/') root += '/';
+  return root + rest;
+}
+
+UINT GetDriveType(LPCSTR root) {
+  if (root == nullptr) return DRIVE_NO_ROOT_DIR;
+  const int index = letter_index(root);
+  if (index >= 0) return type_of(lettered()[index]);
+  // A path: the mount with the longest point that holds it.
+  const std::string path(root);
+  Mount best;
+  for (const Mount& m : mounts()) {
+    const bool holds = path == m.point || (path.rfind(m.point, 0) == 0 &&
+                                           (m.point == "/" || path[m.point.size()] == '/'));
+    if (holds && m.point.size() >= best.point.size()) best = m;
+  }
+  return best.point.empty() ? DRIVE_NO_ROOT_DIR : type_of(best);
+}
+
+BOOL GetDiskFreeSpaceEx(LPCSTR path, std::uint64_t* free_to_caller, std::uint64_t* total,
+                        std::uint64_t* total_free) {
+  if (path == nullptr) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const int index = letter_index(path);
+  const std::string where = index >= 0 ? drive_root(index) : std::string(path);
+  struct statvfs st;
+  if (where.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (::statvfs(where.c_str(), &st) != 0) {
+    SetLastError(win_error_from_errno(errno));
+    return FALSE;
+  }
+  // Exact 64-bit products: block counts times the fragment size.
+  const std::uint64_t unit = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+  if (free_to_caller != nullptr) *free_to_caller = std::uint64_t{st.f_bavail} * unit;
+  if (total != nullptr) *total = std::uint64_t{st.f_blocks} * unit;
+  if (total_free != nullptr) *total_free = std::uint64_t{st.f_bfree} * unit;
+  return TRUE;
+}

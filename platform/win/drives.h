@@ -1,0 +1,38 @@
+// Drives: this system has mount points where the program's files expect drive letters. C: is
+// the root file system; D:, E:, ... are, in the order the system lists them, the mounts of
+// removable media (under /media, /run/media and /mnt) and of CD and DVD file systems elsewhere.
+// A path "D:\x\y" names "<mount of D:>/x/y" (native_path).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win/types.h"
+
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+
+// Bit n set for each drive letter 'A' + n in use.
+DWORD GetLogicalDrives();
+// The type of a drive ("D:\", "D:") or of the file system holding a path; DRIVE_NO_ROOT_DIR for
+// a letter not in use.
+UINT GetDriveType(LPCSTR root);
+// Bytes free for this user, bytes in all, bytes free in all, of the file system holding the path
+// (or drive); FALSE with the last error set on failure.
+BOOL GetDiskFreeSpaceEx(LPCSTR path, std::uint64_t* free_to_caller, std::uint64_t* total,
+                        std::uint64_t* total_free);
+
+// The mount point of drive 'A' + index; empty when the letter is not in use.
+std::string drive_root(int index);
+// A path with its drive letter replaced by the mount point and '\' by '/'; other paths unchanged.
+std::string native_path(std::string_view path);
+
+// Test seam: reads mounts from this text (the format of /proc/self/mounts) instead of the
+// system's; an empty text goes back to the system's.
+void drives_use_mount_table(const std::string& text);

@@ -1,0 +1,138 @@
+#include "wrapper/temp_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/win/folders.h"
+#include "platform/win/message_box.h"
+#include "platform/win/tests/support/test_home.h"
+#include "wrapper/files.h"
+#include "wrapper/ini.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user points TempDirectory at a folder of their own, full of their files.
+class TempFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_test_home();
+    ::setenv("PATH", "/usr/bin:/bin", 1);  // no probe program
+    shared_ = fs::temp_directory_path() / ("gvx_shared_" + std::to_string(::getpid()));
+    fs::remove_all(shared_);
+    fs::create_directories(shared_);
+    for (const char* name : {"letter.doc", "IL_notes.txt", "TEMP.GVX", "x._I", "GVX1.TMP"}) {
+      std::ofstream(shared_ / name) << "mine";
+    }
+    ini_reset();
+    fs::remove(config_folder() + "/GVX.INI");
+    Ini_Initialize(nullptr);
+    Ini_PutString("Options", "TempDirectory", shared_.c_str());
+    String_Initialize();
+    own_ = shared_ / ("gvxtemp-" + std::to_string(::geteuid()));
+    set_message_box_answerer(
+        [](HWND, LPCSTR, LPCSTR, UINT type) { return message_box_cancel_answer(type); });
+  }
+  void TearDown() override {
+    File_Uninitialize();
+    String_Uninitialize();
+    fs::remove_all(shared_);
+    set_message_box_answerer(nullptr);
+    ErrorClear();
+  }
+  int count_files(const fs::path& folder) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename() != ".running";
+    return n;
+  }
+  fs::path shared_;
+  fs::path own_;
+};
+
+TEST_F(TempFilesTest, CleanUpsStayInTheProgramsOwnFolder) {
+  // Leftovers of an earlier run in the program's folder, and a file of unknown kind.
+  fs::create_directories(own_);
+  for (const char* name :
+       {"a._I", "IL0001", "TEMP.GVX", "KSBMP32.DLL", "GVX12.TMP", "~GVX1.TMP", "other.dat"}) {
+    std::ofstream(own_ / name) << "old";
+  }
+  ASSERT_EQ(File_Initialize(), 1);
+  EXPECT_EQ(fs::status(own_).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(count_files(own_), 1);  // only the unknown file is left
+  EXPECT_TRUE(fs::exists(own_ / "other.dat"));
+  EXPECT_EQ(count_files(shared_), 6);  // the user's five files and the program's folder
+
+  char temp[kMaxPath];
+  EXPECT_EQ(std::string(File_TempDirPath(temp, 1)), own_.string() + "/");
+  File_TempFile(temp, "TEMP.GVX");
+  EXPECT_EQ(std::string(temp), (own_ / "TEMP.GVX").string());
+
+  // At the end the leftovers go; the folder stays while it holds a file the program does not
+  // know, and the user's folder is never touched.
+  std::ofstream(own_ / "b._I") << "new";
+  File_Uninitialize();
+  EXPECT_FALSE(fs::exists(own_ / "b._I"));
+  EXPECT_TRUE(fs::exists(own_ / "other.dat"));
+  fs::remove(own_ / "other.dat");
+  File_Initialize();
+  File_Uninitialize();
+  EXPECT_FALSE(fs::exists(own_));
+  EXPECT_EQ(count_files(shared_), 5);
+}
+
+TEST_F(TempFilesTest, AnotherRunningCopyKeepsItsFiles) {
+  fs::create_directories(own_);
+  const int other = ::open((own_ / ".running").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);  // the other copy
+  std::ofstream(own_ / "GVX7.TMP") << "in use";
+  File_Initialize();
+  EXPECT_TRUE(fs::exists(own_ / "GVX7.TMP"));  // only the sole copy clears these
+  File_Uninitialize();
+  EXPECT_TRUE(fs::exists(own_));
+  ::close(other);
+  File_Initialize();
+  EXPECT_FALSE(fs::exists(own_ / "GVX7.TMP"));
+}
+
+TEST_F(TempFilesTest, TheFolderMustBeOurs) {
+  fs::create_directories(own_);
+  fs::permissions(own_, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  File_Initialize();
+  EXPECT_EQ(fs::status(own_).permissions() & fs::perms::all, fs::perms::owner_all);
+  File_Uninitialize();
+
+  // A link planted where the folder goes is not followed.
+  fs::remove_all(own_);
+  const fs::path elsewhere = shared_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, own_);
+  ErrorFrame frame;
+  EXPECT_EQ(frame.Run([] { File_Initialize(); }), kErrCreateDirectory);
+  fs::remove(own_);
+}
+
+TEST_F(TempFilesTest, CleanUpCanBeTurnedOff) {
+  Ini_PutBool("Options", "RemoveTempFiles", 0);
+  fs::create_directories(own_);
+  std::ofstream(own_ / "a._I") << "kept";
+  File_Initialize();
+  EXPECT_TRUE(fs::exists(own_ / "a._I"));
+  File_RemoveTempFile((own_ / "a._I").c_str());
+  EXPECT_TRUE(fs::exists(own_ / "a._I"));
+  Ini_PutBool("Options", "RemoveTempFiles", 1);
+  File_RemoveTempFile((own_ / "a._I").c_str());
+  EXPECT_FALSE(fs::exists(own_ / "a._I"));
+}
+
+}  // namespace
