@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/store/compress_hook.h"
+#include "platform/win/process.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
 
@@ -24,6 +25,7 @@ constexpr std::uint32_t kGrain = 16;
 constexpr std::uint32_t kLargeGrain = 32768;
 constexpr std::uint32_t kWritePiece = 32000;
 constexpr unsigned kDictionarySize = 4096;
+constexpr DWORD kErrorHandleDiskFull = 39;
 
 std::uint8_t* data_of(HugeBufBlock* block) { return reinterpret_cast<std::uint8_t*>(block + 1); }
 
@@ -69,30 +71,27 @@ void append(HugeBuf* buf, const void* bytes, std::uint32_t n, std::uint32_t grai
   std::memmove(data_of(buf->block_) + old, bytes, n);
 }
 
-// Raises the write error for the system error number `err` of a failed or short write.
-int raise_write_error(int err) {
-  const bool full = err == ENOSPC || err == EDQUOT || err == 0;
-  return Error(full ? kErrDiskFull : kErrWriteShort, 1);
+// The write error for a system error number: 530 when the disk is full, else 527.
+ErrorCode write_error(DWORD system_error) {
+  const bool full = system_error == ERROR_DISK_FULL || system_error == kErrorHandleDiskFull ||
+                    system_error == ERROR_NOT_ENOUGH_MEMORY;
+  return full ? kErrDiskFull : kErrWriteShort;
 }
 
-// Writes the data piece by piece through `write_some`, which writes up to n bytes and returns
-// the count written, or a negative count with errno set.
-void write_pieces(const HugeBuf* buf, bool progress,
-                  const std::function<long(const std::uint8_t*, std::uint32_t)>& write_some) {
+// Writes one piece, or what is left of it after *done bytes, and returns 0, or the error to
+// raise; the writer leaves the file where a retry of the rest of the piece belongs.
+using PieceWriter =
+    std::function<ErrorCode(const std::uint8_t* piece, std::uint32_t n, std::uint32_t* done)>;
+
+void write_pieces(const HugeBuf* buf, bool progress, const PieceWriter& write_piece) {
   const std::uint32_t length = HugeBuf_Length(buf);
   std::uint32_t pos = 0;
   while (pos < length) {
     const std::uint32_t piece = std::min(length - pos, kWritePiece);
     std::uint32_t done = 0;
-    while (done < piece) {
-      errno = 0;
-      const long written = write_some(HugeBuf_Ptr(buf, pos + done), piece - done);
-      if (written > 0) {
-        done += static_cast<std::uint32_t>(written);
-        continue;
-      }
-      if (written < 0 && errno == EINTR) continue;
-      raise_write_error(written < 0 ? errno : 0);  // Retry writes the rest of the piece again
+    // Error returns only when the user chose Retry; otherwise it unwinds.
+    while (const ErrorCode code = write_piece(HugeBuf_Ptr(buf, pos), piece, &done)) {
+      Error(code, 1);
     }
     pos += piece;
     if (progress) {
@@ -101,12 +100,6 @@ void write_pieces(const HugeBuf* buf, bool progress,
       std::fflush(stdout);
     }
   }
-}
-
-void write_descriptor(const HugeBuf* buf, int fd) {
-  write_pieces(buf, true, [fd](const std::uint8_t* p, std::uint32_t n) -> long {
-    return static_cast<long>(::write(fd, p, n));
-  });
 }
 
 // What the compression callbacks work on.
@@ -268,19 +261,42 @@ void HugeBuf_Clear(HugeBuf* buf) {
 
 void HugeBuf_Swap(HugeBuf* buf, HugeBuf* other) { std::swap(buf->block_, other->block_); }
 
-void HugeBuf_WriteFile(const HugeBuf* buf, int file) { write_descriptor(buf, file); }
+void HugeBuf_WriteFile(const HugeBuf* buf, HFILE file) {
+  write_pieces(buf, true, [file](const std::uint8_t* p, std::uint32_t n, std::uint32_t*) {
+    // The classic call writes all or reports failure without a count: a retry rewrites the
+    // whole piece from where it began.
+    const LONG start = _llseek(file, 0, FILE_CURRENT);
+    if (_lwrite(file, p, n) == n) return ErrorCode{0};
+    const DWORD system_error = GetLastError();
+    if (start >= 0) _llseek(file, start, FILE_BEGIN);
+    return write_error(system_error);
+  });
+}
 
-void HugeBuf_WriteHandle(const HugeBuf* buf, int handle) { write_descriptor(buf, handle); }
+void HugeBuf_WriteHandle(const HugeBuf* buf, int handle) {
+  write_pieces(buf, true, [handle](const std::uint8_t* p, std::uint32_t n, std::uint32_t* done) {
+    while (*done < n) {
+      const ssize_t written = ::write(handle, p + *done, n - *done);
+      if (written > 0) {
+        *done += static_cast<std::uint32_t>(written);
+      } else if (written < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return write_error(win_error_from_errno(written < 0 ? errno : ENOSPC));
+      }
+    }
+    return ErrorCode{0};
+  });
+}
 
 void HugeBuf_WriteStream(const HugeBuf* buf, std::FILE* stream) {
-  write_pieces(buf, false, [stream](const std::uint8_t* p, std::uint32_t n) -> long {
-    const std::size_t written = std::fwrite(p, 1, n, stream);
-    if (written == n) return static_cast<long>(written);
-    // A short count means the stream failed; keep errno for the code and let Retry try again.
-    const int err = errno;
+  write_pieces(buf, false, [stream](const std::uint8_t* p, std::uint32_t n, std::uint32_t* done) {
+    errno = 0;
+    *done += static_cast<std::uint32_t>(std::fwrite(p + *done, 1, n - *done, stream));
+    if (*done == n) return ErrorCode{0};
+    const int err = errno != 0 ? errno : ENOSPC;
     std::clearerr(stream);
-    errno = err;
-    return written > 0 ? static_cast<long>(written) : -1;
+    return write_error(win_error_from_errno(err));
   });
 }
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/win/files.h"
+
 struct HugeBufBlock;
 
 struct HugeBuf {
@@ -77,10 +79,11 @@ void HugeBuf_Clear(HugeBuf* buf);
 void HugeBuf_Swap(HugeBuf* buf, HugeBuf* other);
 
 // Writing the data out in 32000-byte pieces. Every piece is checked: a write that fails or
-// falls short raises 530 (disk full) or 527, retryable, and Retry writes the rest again. The
-// file and handle forms print "Writing:" progress lines on the standard output.
-// `file` and `handle` are this system's file descriptors.
-void HugeBuf_WriteFile(const HugeBuf* buf, int file);
+// falls short raises 530 (disk full) or 527, retryable, and Retry writes the rest of the piece
+// again. The file and handle forms print "Writing:" progress lines on the standard output.
+// `file` comes from the classic file calls (_lopen, _lcreat); `handle` is a system file
+// descriptor, the platform having no handle-based file writes.
+void HugeBuf_WriteFile(const HugeBuf* buf, HFILE file);
 void HugeBuf_WriteHandle(const HugeBuf* buf, int handle);
 void HugeBuf_WriteStream(const HugeBuf* buf, std::FILE* stream);
 

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <bit>
 
+#include "wrapper/ini.h"
+#include "wrapper/label_table.h"
 #include "wrapper/wait_box.h"
 
 namespace {
 
 // The number of significant bits of n: 0 for 0, 1 for 1, 3 for 5, 10 for 1000.
+constexpr int kLabelOptions = 401;  // the INI section "Options"
+// Not in the identifier table, so spelled here.
+constexpr char kUseHeapSortKey[] = "UseHeapSort";
+
 // Ranges at least this long take the median of three as their pivot.
 constexpr std::int64_t kMedianOfThree = 8;
 
@@ -174,8 +180,8 @@ void Sorter::HeapSort(std::int64_t lo, std::int64_t hi) {
 }  // namespace
 
 SortMethod sort_configured_method() {
-  // TODO(settings): read [Options] UseHeapSort (boolean, default false) once INI reading lands.
-  return SortMethod::kQuick;
+  return Ini_GetBool(Label(kLabelOptions), kUseHeapSortKey, 0) ? SortMethod::kHeap
+                                                               : SortMethod::kQuick;
 }
 
 void sort_run_with(SortMethod method, void* items, std::uint32_t n, SortCompare compare,

@@ -1,8 +1,10 @@
 #include "app/store/huge_buf.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -178,7 +180,9 @@ TEST_F(HugeBufTest, RandomEditsMatchAStringModel) {
         }
       }
       ASSERT_EQ(Bytes(&b), model) << "step " << step;
-      if (huge_buf_capacity(&b) != 0) ASSERT_GE(huge_buf_capacity(&b), HugeBuf_Length(&b) + 8);
+      if (huge_buf_capacity(&b) != 0) {
+        ASSERT_GE(huge_buf_capacity(&b), HugeBuf_Length(&b) + 8);
+      }
     }
     HugeBuf_Free(&b);
   }
@@ -242,20 +246,26 @@ class HugeBufWriteTest : public HugeBufTest {
   std::string path_;
 };
 
-TEST_F(HugeBufWriteTest, DescriptorFormsWriteEverythingWithProgress) {
-  for (auto write : {HugeBuf_WriteFile, HugeBuf_WriteHandle}) {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ::testing::internal::CaptureStdout();
-    write(&buf_, fd);
-    const std::string progress = ::testing::internal::GetCapturedStdout();
-    ::close(fd);
-    EXPECT_EQ(progress,
-              "Writing:   45%         31\r"
-              "Writing:   91%         62\r"
-              "Writing:  100%         68\r");
-    EXPECT_EQ(ReadBack(), Bytes());
-  }
+TEST_F(HugeBufWriteTest, FileAndHandleFormsWriteEverythingWithProgress) {
+  const std::string expected_progress =
+      "Writing:   45%         31\r"
+      "Writing:   91%         62\r"
+      "Writing:  100%         68\r";
+  const HFILE file = _lcreat(path_.c_str(), 0);
+  ASSERT_NE(file, HFILE_ERROR);
+  ::testing::internal::CaptureStdout();
+  HugeBuf_WriteFile(&buf_, file);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected_progress);
+  _lclose(file);
+  EXPECT_EQ(ReadBack(), Bytes());
+
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ::testing::internal::CaptureStdout();
+  HugeBuf_WriteHandle(&buf_, fd);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected_progress);
+  ::close(fd);
+  EXPECT_EQ(ReadBack(), Bytes());
 }
 
 TEST_F(HugeBufWriteTest, StreamFormWritesEverythingSilently) {
@@ -274,15 +284,20 @@ TEST_F(HugeBufWriteTest, StreamFormWritesEverythingSilently) {
   EXPECT_EQ(ReadBack(), "");
 }
 
+// /dev/full refuses every write with "no space left".
 TEST_F(HugeBufWriteTest, AFullDiskRaises530AndRetryTriesAgain) {
-  // /dev/full refuses every write with "no space left".
-  const int fd = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
+  const HFILE file = _lopen("/dev/full", OF_WRITE);
+  ASSERT_NE(file, HFILE_ERROR);
   retries_left_ = 2;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(Raised([&] { HugeBuf_WriteFile(&buf_, fd); }), 530);
+  EXPECT_EQ(Raised([&] { HugeBuf_WriteFile(&buf_, file); }), 530);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // nothing is reported as written
   EXPECT_EQ(boxes_, 3);
+  _lclose(file);
+
+  const int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Raised([&] { HugeBuf_WriteHandle(&buf_, fd); }), 530);
   ::close(fd);
 
   std::FILE* f = std::fopen("/dev/full", "wb");
@@ -291,8 +306,69 @@ TEST_F(HugeBufWriteTest, AFullDiskRaises530AndRetryTriesAgain) {
   std::fclose(f);
 }
 
+// The file may not grow past 40,000 bytes, so the second piece breaks off after 8,000 of its
+// bytes. The user frees room and chooses Retry: the file ends up exactly the buffer, with no
+// byte written twice.
+TEST_F(HugeBufWriteTest, RetryAfterAPieceBrokeOffWritesTheRestOnce) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  on_box_ = [&] { ::setrlimit(RLIMIT_FSIZE, &saved); };
+  const rlimit small{40000, saved.rlim_max};
+
+  using Writer = std::function<void()>;
+  struct Form {
+    const char* name;
+    std::function<Writer(const std::string& path)> open;
+  };
+  std::vector<std::function<void()>> closers;
+  const std::vector<Form> forms = {
+      {"file",
+       [&](const std::string& path) -> Writer {
+         const HFILE file = _lcreat(path.c_str(), 0);
+         closers.push_back([file] { _lclose(file); });
+         return [this, file] { HugeBuf_WriteFile(&buf_, file); };
+       }},
+      {"handle",
+       [&](const std::string& path) -> Writer {
+         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+         closers.push_back([fd] { ::close(fd); });
+         return [this, fd] { HugeBuf_WriteHandle(&buf_, fd); };
+       }},
+      {"stream",
+       [&](const std::string& path) -> Writer {
+         std::FILE* f = std::fopen(path.c_str(), "wb");
+         std::setvbuf(f, nullptr, _IONBF, 0);
+         closers.push_back([f] { std::fclose(f); });
+         return [this, f] { HugeBuf_WriteStream(&buf_, f); };
+       }},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    boxes_ = 0;
+    retries_left_ = 1;
+    const Writer write = form.open(path_);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Raised(write), 0);
+    ::testing::internal::GetCapturedStdout();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    closers.back()();
+    EXPECT_EQ(boxes_, 1);
+    EXPECT_TRUE(ReadBack() == Bytes());
+  }
+  on_box_ = nullptr;
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
 TEST_F(HugeBufWriteTest, OtherWriteFailuresRaise527) {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CREAT, 0600);
+  std::fclose(std::fopen(path_.c_str(), "wb"));
+  const HFILE file = _lopen(path_.c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  EXPECT_EQ(Raised([&] { HugeBuf_WriteFile(&buf_, file); }), 527);
+  _lclose(file);
+
+  const int fd = ::open(path_.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(Raised([&] { HugeBuf_WriteHandle(&buf_, fd); }), 527);
   ::close(fd);

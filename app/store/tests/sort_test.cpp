@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/store/tests/support/store_test.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -132,6 +133,24 @@ TEST_F(SortTest, EqualElementsAndTheTwoElementHeap) {
   EXPECT_EQ(Keys(mixed), (std::vector<int>{1, 1, 1, 1, 2, 2, 2, 2}));
   EXPECT_FALSE(std::is_sorted(origins.begin(), origins.begin() + 4) &&
                std::is_sorted(origins.begin() + 4, origins.end()));
+}
+
+// Two elements in order: the quicksort leaves them alone, the heap sort exchanges them twice.
+TEST_F(SortTest, UseHeapSortInTheSettingsChoosesTheHeapSort) {
+  ini_reset();
+  Ini_Initialize(nullptr);
+  struct Case {
+    const char* value;
+    std::size_t swaps;
+  };
+  for (const Case& c :
+       {Case{"Yes", 2}, Case{"TRUE", 2}, Case{"No", 0}, Case{"maybe", 0}, Case{nullptr, 0}}) {
+    Ini_PutString("Options", "UseHeapSort", c.value);
+    Table t = MakeTable({1, 2});
+    Sort_Run(&t, 2, CompareItems, SwapItems, 0);
+    EXPECT_EQ(t.swaps.size(), c.swaps) << (c.value ? c.value : "(missing)");
+  }
+  ini_reset();
 }
 
 TEST_F(SortTest, AnErrorInACallbackEndsTheSortWithTheElementsIntact) {

@@ -1,13 +1,16 @@
 #include "app/store/tests/support/store_test.h"
 
 #include "platform/win/message_box.h"
+#include "platform/win/tests/support/test_home.h"
 #include "wrapper/memory.h"
 
 void StoreTest::SetUp() {
+  use_test_home();  // settings go to the test's own config folder
   Error_Initialize();
   Error_FlushBuffers();
   set_message_box_answerer([this](HWND, LPCSTR, LPCSTR, UINT type) {
     ++boxes_;
+    if (on_box_) on_box_();
     if (retries_left_ > 0) {
       --retries_left_;
       return IDRETRY;

@@ -17,6 +17,7 @@ class StoreTest : public ::testing::Test {
   // error is cleared afterwards.
   ErrorCode Raised(const std::function<void()>& work);
 
-  int boxes_ = 0;         // error boxes shown
-  int retries_left_ = 0;  // boxes still to be answered with Retry
+  int boxes_ = 0;                 // error boxes shown
+  int retries_left_ = 0;          // boxes still to be answered with Retry
+  std::function<void()> on_box_;  // runs as each box shows, before it is answered
 };
