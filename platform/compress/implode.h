@@ -49,8 +49,9 @@ constexpr unsigned int kCompressAbort = 4;
 unsigned int implode(CompressReadFn read_buf, CompressWriteFn write_buf, char* work_buf,
                      void* param, unsigned int* type, unsigned int* dsize);
 
-// Expands one stream, whatever its coding and dictionary size, and stops at its end mark: the
-// read callback is not asked for more, and bytes it handed out beyond the mark are ignored.
+// Expands one stream, whatever its coding and dictionary size, and stops at its end mark; bytes
+// the read callback handed out beyond the mark are ignored. A stream that ends before its end
+// mark is damaged (kCompressBadData), even when all its bytes were produced.
 // REQUIRES: work_buf holds kExplodeWorkSize bytes.
 unsigned int explode(CompressReadFn read_buf, CompressWriteFn write_buf, char* work_buf,
                      void* param);

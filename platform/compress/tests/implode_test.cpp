@@ -180,4 +180,28 @@ TEST(Implode, WorksInAMisalignedWorkArea) {
   EXPECT_TRUE(io.out == implode_ok(text, kImplodeBinary, kImplodeDict2048));
 }
 
+// A cancelled operation unwinds out of a callback: the exception passes through both coders.
+TEST(Codec, CallbackExceptionsPassThrough) {
+  struct Cancelled {};
+  auto read_cancels = [](char*, unsigned int*, void*) -> unsigned int { throw Cancelled{}; };
+  auto write_cancels = [](char*, unsigned int*, void*) { throw Cancelled{}; };
+  auto read_text = [](char* buf, unsigned int* size, void* param) -> unsigned int {
+    auto* left = static_cast<Bytes*>(param);
+    const unsigned int n = std::min<unsigned int>(*size, static_cast<unsigned int>(left->size()));
+    std::copy_n(left->begin(), n, buf);
+    left->erase(left->begin(), left->begin() + n);
+    return n;
+  };
+  std::vector<char> implode_work(kImplodeWorkSize), explode_work(kExplodeWorkSize);
+  unsigned int type = kImplodeAscii, dict = kImplodeDict4096;
+  Bytes text = sample_data::gedcom_like_text(10000, 1);
+  EXPECT_THROW(implode(read_cancels, write_cancels, implode_work.data(), &text, &type, &dict),
+               Cancelled);
+  EXPECT_THROW(implode(read_text, write_cancels, implode_work.data(), &text, &type, &dict),
+               Cancelled);
+  Bytes stream = implode_ok(sample_data::gedcom_like_text(10000, 1), type, dict);
+  EXPECT_THROW(explode(read_cancels, write_cancels, explode_work.data(), &stream), Cancelled);
+  EXPECT_THROW(explode(read_text, write_cancels, explode_work.data(), &stream), Cancelled);
+}
+
 }  // namespace
