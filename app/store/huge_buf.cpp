@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/store/compress_hook.h"
+#include "platform/compress/implode.h"
 #include "platform/win/process.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
@@ -302,20 +302,30 @@ void HugeBuf_WriteStream(const HugeBuf* buf, std::FILE* stream) {
 
 void HugeBuf_Implode(HugeBuf* dest, const HugeBuf* src, int raw) {
   if (HugeBuf_Length(src) == 0) return;
+  const std::uint32_t kept = HugeBuf_Length(dest);
   WorkArea work(kImplodeWorkSize);
   CompressParam param{src, 0, dest, 0};
-  const unsigned type = raw ? kCompressBinary : kCompressAscii;
+  unsigned type = raw ? kImplodeBinary : kImplodeAscii;
+  unsigned dict_size = kDictionarySize;
   const unsigned result =
-      store_implode(compress_read, compress_write, work.get(), &param, type, kDictionarySize);
-  if (!compress_succeeded(result)) Error(kErrImplode, 0);
+      implode(compress_read, compress_write, work.get(), &param, &type, &dict_size);
+  if (!compress_succeeded(result)) {
+    HugeBuf_Truncate(dest, kept);
+    Error(kErrImplode, 0);
+  }
 }
 
+// A damaged stream leaves the destination as it was: no half-expanded tail is kept.
 void HugeBuf_Explode(HugeBuf* dest, const HugeBuf* src) {
   if (HugeBuf_Length(src) == 0) return;
+  const std::uint32_t kept = HugeBuf_Length(dest);
   WorkArea work(kExplodeWorkSize);
   CompressParam param{src, 0, dest, 0};
-  const unsigned result = store_explode(compress_read, compress_write, work.get(), &param);
-  if (!compress_succeeded(result)) Error(kErrExplode, 0);
+  const unsigned result = explode(compress_read, compress_write, work.get(), &param);
+  if (!compress_succeeded(result)) {
+    HugeBuf_Truncate(dest, kept);
+    Error(kErrExplode, 0);
+  }
 }
 
 void* Mem_Move(void* dest, const void* src, std::uint32_t n) {

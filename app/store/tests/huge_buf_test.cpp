@@ -381,14 +381,28 @@ TEST_F(HugeBufTest, CompressionOfAnEmptySourceDoesNothing) {
   EXPECT_EQ(Bytes(), "0123456789");
 }
 
-// Until the codec is wired in, compressing anything reports the compression errors and keeps
-// what the destination held.
-TEST_F(HugeBufTest, CompressionWithoutTheCodecRaisesItsErrors) {
-  HugeBuf_Append(&buf_, "0123456789", 10);
-  HugeBuf_Append(&other_, "some text to squeeze", 20);
-  EXPECT_EQ(Raised([&] { HugeBuf_Implode(&buf_, &other_, 0); }), 210);
-  EXPECT_EQ(Raised([&] { HugeBuf_Explode(&buf_, &other_); }), 211);
-  EXPECT_EQ(Bytes(), "0123456789");
+// Compressed text expands back to the same bytes after what the destination held; a damaged
+// stream raises the explode error and leaves the destination as it was.
+TEST_F(HugeBufTest, CompressionRoundTripsAndRefusesDamagedStreams) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME John /Smith/\n";
+  HugeBuf_Append(&other_, text.data(), static_cast<std::uint32_t>(text.size()));
+  for (int raw : {0, 1}) {
+    HugeBuf packed;
+    HugeBuf_Init(&packed);
+    HugeBuf_Implode(&packed, &other_, raw);
+    EXPECT_LT(HugeBuf_Length(&packed), text.size() / 4) << raw;
+
+    HugeBuf_Clear(&buf_);
+    HugeBuf_Append(&buf_, "head:", 5);
+    HugeBuf_Explode(&buf_, &packed);
+    EXPECT_EQ(Bytes(), "head:" + text) << raw;
+
+    HugeBuf_Truncate(&packed, HugeBuf_Length(&packed) / 2);
+    EXPECT_EQ(Raised([&] { HugeBuf_Explode(&buf_, &packed); }), 211) << raw;
+    EXPECT_EQ(Bytes(), "head:" + text) << raw;
+    HugeBuf_Free(&packed);
+  }
 }
 
 }  // namespace
