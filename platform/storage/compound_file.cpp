@@ -23,8 +23,8 @@ constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1
 constexpr std::size_t kHdrMinor = 0x18, kHdrMajor = 0x1A, kHdrByteOrder = 0x1C,
                       kHdrSectorShift = 0x1E, kHdrMiniShift = 0x20, kHdrDirSectors = 0x28,
                       kHdrFatSectors = 0x2C, kHdrFirstDir = 0x30, kHdrCutoff = 0x38,
-                      kHdrFirstMiniFat = 0x3C, kHdrMiniFatSectors = 0x40,
-                      kHdrFirstDifat = 0x44, kHdrDifatSectors = 0x48, kHdrDifat = 0x4C;
+                      kHdrFirstMiniFat = 0x3C, kHdrMiniFatSectors = 0x40, kHdrFirstDifat = 0x44,
+                      kHdrDifatSectors = 0x48, kHdrDifat = 0x4C;
 // Directory entry field offsets.
 constexpr std::size_t kDeNameLen = 0x40, kDeType = 0x42, kDeColor = 0x43, kDeLeft = 0x44,
                       kDeRight = 0x48, kDeChild = 0x4C, kDeClsid = 0x50, kDeState = 0x60,
@@ -168,7 +168,8 @@ HRESULT CompoundFile::Load() {
     if (loc >= sectors || claimed[loc]) return STG_E_DOCFILECORRUPT;
     claimed[loc] = 1;
     if (FAILED(hr = pager_->Read(FileOffset(loc), sec, kSectorSize))) return hr;
-    for (std::size_t j = 0; j < kIdsPerSector; ++j) fat_[k * kIdsPerSector + j] = Get32(sec + 4 * j);
+    for (std::size_t j = 0; j < kIdsPerSector; ++j)
+      fat_[k * kIdsPerSector + j] = Get32(sec + 4 * j);
   }
   free_hint_ = 0;
 
@@ -226,7 +227,8 @@ HRESULT CompoundFile::Load() {
     if (chains_[kRootId].sectors.size() * kSectorSize < root.size) return STG_E_DOCFILECORRUPT;
   }
   root.size = chains_[kRootId].sectors.size() * kSectorSize / kMiniSectorSize * kMiniSectorSize;
-  const std::uint64_t mini_limit = std::min<std::uint64_t>(root.size / kMiniSectorSize, minifat_.size());
+  const std::uint64_t mini_limit =
+      std::min<std::uint64_t>(root.size / kMiniSectorSize, minifat_.size());
   std::vector<unsigned char> mini_claimed(mini_limit, 0);
 
   hr = LoadTree();
@@ -464,7 +466,8 @@ HRESULT CompoundFile::ChainIo(std::uint32_t id, bool mini, std::uint64_t offset,
     if (k >= c.size()) return STG_E_READFAULT;
     std::size_t run = 1;
     while (k + run < c.size() && c[k + run] == c[k] + run && run * unit - in < n - done) ++run;
-    const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(run * unit - in, n - done));
+    const std::size_t len =
+        static_cast<std::size_t>(std::min<std::uint64_t>(run * unit - in, n - done));
     HRESULT hr;
     if (mini) {
       hr = ChainIo(kRootId, false, c[k] * kMiniSectorSize + in, p + done, len, write);
@@ -482,7 +485,8 @@ HRESULT CompoundFile::ChainIo(std::uint32_t id, bool mini, std::uint64_t offset,
 HRESULT CompoundFile::ZeroRange(std::uint32_t id, std::uint64_t from, std::uint64_t to) {
   static const std::vector<unsigned char> zeros(65536, 0);
   while (from < to) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - from));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - from));
     HRESULT hr = ChainIo(id, IsMini(id), from, const_cast<unsigned char*>(zeros.data()), n, true);
     if (FAILED(hr)) return hr;
     from += n;
@@ -624,7 +628,7 @@ void CompoundFile::TreeInsert(std::uint32_t storage, std::uint32_t id) {
     owner = cur;
     ++depth;
     link = CompareNames(entries_[id].name, entries_[cur].name) < 0 ? &entries_[cur].left
-                                                                    : &entries_[cur].right;
+                                                                   : &entries_[cur].right;
   }
   *link = id;
   MarkEntry(owner);
@@ -641,7 +645,7 @@ void CompoundFile::TreeRemove(std::uint32_t storage, std::uint32_t id) {
     const std::uint32_t cur = *link;
     owner = cur;
     link = CompareNames(entries_[id].name, entries_[cur].name) < 0 ? &entries_[cur].left
-                                                                    : &entries_[cur].right;
+                                                                   : &entries_[cur].right;
   }
   if (*link != id) {
     // The stored tree is out of order (another writer's file): lay it out anew.
@@ -658,7 +662,8 @@ void CompoundFile::TreeRemove(std::uint32_t storage, std::uint32_t id) {
     std::uint32_t* s_link = &entries_[id].right;
     std::uint32_t s_owner = id;
     std::uint32_t s = *s_link;
-    for (std::size_t guard = 0; entries_[s].left != kNoStream && guard <= entries_.size(); ++guard) {
+    for (std::size_t guard = 0; entries_[s].left != kNoStream && guard <= entries_.size();
+         ++guard) {
       s_owner = s;
       s_link = &entries_[s].left;
       s = *s_link;
@@ -722,7 +727,8 @@ HRESULT CompoundFile::WriteMetadata() {
   }
   auto write_table = [&](const std::vector<std::uint32_t>& table, std::uint32_t k,
                          std::uint32_t loc) {
-    for (std::size_t j = 0; j < kIdsPerSector; ++j) Put32(sec + 4 * j, table[k * kIdsPerSector + j]);
+    for (std::size_t j = 0; j < kIdsPerSector; ++j)
+      Put32(sec + 4 * j, table[k * kIdsPerSector + j]);
     return pager_->Write(FileOffset(loc), sec, kSectorSize);
   };
   for (std::uint32_t k : dirty_minifat_) {
@@ -784,4 +790,3 @@ HRESULT CompoundFile::Commit() {
 HRESULT CompoundFile::Rollback() { return pager_->Rollback(); }
 
 }  // namespace gvx::storage
-

@@ -126,9 +126,8 @@ class CompoundFile {
   explicit CompoundFile(std::unique_ptr<Pager> pager);
 
   HRESULT Load();
-  HRESULT WalkChain(const std::vector<std::uint32_t>& fat, std::uint32_t start,
-                    std::uint64_t limit, std::vector<unsigned char>* claimed,
-                    std::vector<std::uint32_t>* out) const;
+  HRESULT WalkChain(const std::vector<std::uint32_t>& fat, std::uint32_t start, std::uint64_t limit,
+                    std::vector<unsigned char>* claimed, std::vector<std::uint32_t>* out) const;
   HRESULT LoadTree();
 
   void SetFat(std::uint32_t index, std::uint32_t value);
@@ -138,9 +137,7 @@ class CompoundFile {
   HRESULT GrowDirectory();
   void MarkEntry(std::uint32_t id) { dirty_entries_.insert(id); }
 
-  bool IsMini(std::uint32_t id) const {
-    return id != kRootId && entries_[id].size < kMiniCutoff;
-  }
+  bool IsMini(std::uint32_t id) const { return id != kRootId && entries_[id].size < kMiniCutoff; }
   Chain& ChainOf(std::uint32_t id);
   HRESULT ResizeChain(std::uint32_t id, bool mini, std::uint64_t bytes);
   void FreeChain(std::uint32_t id, bool mini);
@@ -167,7 +164,7 @@ class CompoundFile {
   std::vector<DirEntry> entries_;
   std::vector<std::uint32_t> parent_;
   std::unordered_map<std::uint32_t, std::map<std::u16string, std::uint32_t>> children_;
-  std::map<std::uint32_t, Chain> chains_;      // regular chains by entry
+  std::map<std::uint32_t, Chain> chains_;       // regular chains by entry
   std::map<std::uint32_t, Chain> mini_chains_;  // mini chains by entry
   Chain dir_chain_;
   Chain minifat_chain_;

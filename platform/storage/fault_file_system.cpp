@@ -79,7 +79,10 @@ namespace {
 class FaultFile : public File {
  public:
   FaultFile(std::shared_ptr<FaultFileSystem::State> state, std::unique_ptr<File> base, int id)
-      : state_(std::move(state)), base_(std::move(base)), id_(id), generation_(state_->generation) {}
+      : state_(std::move(state)),
+        base_(std::move(base)),
+        id_(id),
+        generation_(state_->generation) {}
 
   FsStatus ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override {
     *got = 0;

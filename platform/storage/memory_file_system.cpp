@@ -67,8 +67,7 @@ class MemFile : public File {
     // Drop what this open holds, then see whether the new kind fits beside the others.
     if (held_ == LockKind::kShared) node_->shared_locks--;
     if (held_ == LockKind::kExclusive) node_->exclusive = false;
-    bool ok = kind == LockKind::kNone ||
-              (kind == LockKind::kShared && !node_->exclusive) ||
+    bool ok = kind == LockKind::kNone || (kind == LockKind::kShared && !node_->exclusive) ||
               (kind == LockKind::kExclusive && !node_->exclusive && node_->shared_locks == 0);
     LockKind now = ok ? kind : held_;
     if (now == LockKind::kShared) node_->shared_locks++;

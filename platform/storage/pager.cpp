@@ -83,8 +83,8 @@ HRESULT Pager::Open() {
     if (FAILED(hr)) return hr;
   }
   FsStatus st = file_->Size(&file_size_);
-  if (st != FsStatus::kOk) return ResultFromFs(st) == STG_E_WRITEFAULT ? STG_E_READFAULT
-                                                                        : ResultFromFs(st);
+  if (st != FsStatus::kOk)
+    return ResultFromFs(st) == STG_E_WRITEFAULT ? STG_E_READFAULT : ResultFromFs(st);
   size_ = valid_size_ = committed_size_ = file_size_;
   return S_OK;
 }
@@ -108,8 +108,7 @@ HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string&
     const std::uint64_t committed = Get64(head + 16);
     std::vector<unsigned char> rec(kRecordSize);
     for (std::uint64_t off = kHeaderSize;; off += kRecordSize) {
-      if (journal->ReadAt(off, rec.data(), rec.size(), &got) != FsStatus::kOk ||
-          got != kRecordSize)
+      if (journal->ReadAt(off, rec.data(), rec.size(), &got) != FsStatus::kOk || got != kRecordSize)
         break;
       const std::uint64_t page = Get64(rec.data());
       if (Get64(rec.data() + 8) != RecordChecksum(salt, page, rec.data() + kRecordHead)) break;
@@ -137,7 +136,8 @@ HRESULT Pager::LoadPage(std::uint64_t index, unsigned char* out) {
   std::memset(out, 0, kPageSize);
   const std::uint64_t off = index * kPageSize;
   if (off >= valid_size_) return S_OK;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, valid_size_ - off));
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, valid_size_ - off));
   std::size_t got = 0;
   if (file_->ReadAt(off, out, n, &got) != FsStatus::kOk) return STG_E_READFAULT;
   return S_OK;  // a short read leaves zeros, as the file ended there
@@ -241,8 +241,8 @@ HRESULT Pager::JournalPages() {
   }
   bool new_journal = false;
   if (!journal_) {
-    FsStatus st = fs_->Open(journal_path_, OpenAccess::kReadWrite, OpenDisposition::kOpenOrCreate,
-                            &journal_);
+    FsStatus st =
+        fs_->Open(journal_path_, OpenAccess::kReadWrite, OpenDisposition::kOpenOrCreate, &journal_);
     if (st != FsStatus::kOk) return ResultFromFs(st);
     journal_end_ = 0;
     new_journal = true;
@@ -364,8 +364,7 @@ HRESULT Pager::Commit() {
   if ((st = file_->Sync()) != FsStatus::kOk) return Broken(ResultFromFs(st));
   journal_.reset();
   if ((st = fs_->Remove(journal_path_)) != FsStatus::kOk) return Broken(ResultFromFs(st));
-  if ((st = fs_->SyncDir(DirName(journal_path_))) != FsStatus::kOk)
-    return Broken(ResultFromFs(st));
+  if ((st = fs_->SyncDir(DirName(journal_path_))) != FsStatus::kOk) return Broken(ResultFromFs(st));
   committed_size_ = valid_size_ = size_;
   journaled_.clear();
   journal_end_ = 0;

@@ -67,7 +67,10 @@ class Pager {
   // Whether a journal file exists beside `path` with a valid header: a transaction died there.
   static HRESULT RollbackHotJournal(FileSystem* fs, File* file, const std::string& journal_path);
 
-  void set_cache_limit(std::size_t pages) { cache_limit_ = pages; }
+  // How many changed pages wait in memory before they spill into the file; tests lower it to
+  // make spills happen on small data.
+  static void SetDefaultCacheLimit(std::size_t pages) { default_cache_limit_ = pages; }
+  static std::size_t DefaultCacheLimit() { return default_cache_limit_; }
 
  private:
   using Page = std::unique_ptr<unsigned char[]>;
@@ -94,7 +97,8 @@ class Pager {
   std::uint64_t journal_end_ = 0;  // where the next record goes
   bool file_touched_ = false;      // the file differs from the last commit
   std::uint32_t salt_ = 0;
-  std::size_t cache_limit_ = 2048;
+  std::size_t cache_limit_ = default_cache_limit_;
+  static inline std::size_t default_cache_limit_ = 2048;
   HRESULT broken_ = S_OK;
 };
 

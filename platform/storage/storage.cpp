@@ -31,7 +31,8 @@ void CoTaskMemFree(void* p) { std::free(p); }
 namespace {
 
 // Answers QueryInterface with the object behind an IStorage of ours.
-const IID kIidStorageImpl = {0x7a3c51e2, 0x19d4, 0x4b8e, {0x9f, 0x21, 0x5c, 0x60, 0x0d, 0x8b, 0x33, 0x71}};
+const IID kIidStorageImpl = {
+    0x7a3c51e2, 0x19d4, 0x4b8e, {0x9f, 0x21, 0x5c, 0x60, 0x0d, 0x8b, 0x33, 0x71}};
 
 constexpr DWORD kAccessMask = 3;
 
@@ -91,8 +92,7 @@ std::uint64_t FromFiletime(const FILETIME& t) {
   return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-void FillStat(const DirEntry& e, const std::u16string& name, DWORD mode, DWORD flags,
-              STATSTG* st) {
+void FillStat(const DirEntry& e, const std::u16string& name, DWORD mode, DWORD flags, STATSTG* st) {
   std::memset(st, 0, sizeof *st);
   st->pwcsName = (flags & STATFLAG_NONAME) ? nullptr : CopyName(name);
   st->type = e.type == gvx::storage::kTypeStream ? STGTY_STREAM : STGTY_STORAGE;
@@ -261,9 +261,7 @@ class StreamImpl : public RefCounted<IStream> {
     return FAILED(hr) ? hr : S_OK;
   }
 
-  HRESULT Commit(DWORD) override {
-    return doc_->Holds(id_, serial_) ? S_OK : STG_E_REVERTED;
-  }
+  HRESULT Commit(DWORD) override { return doc_->Holds(id_, serial_) ? S_OK : STG_E_REVERTED; }
   HRESULT Revert() override { return S_OK; }
 
   HRESULT Stat(STATSTG* stat, DWORD flags) override {
@@ -331,8 +329,7 @@ class StorageImpl : public RefCounted<IStorage> {
     return S_OK;
   }
 
-  HRESULT OpenStorage(LPCOLESTR name, IStorage*, DWORD mode, SNB, DWORD,
-                      IStorage** out) override {
+  HRESULT OpenStorage(LPCOLESTR name, IStorage*, DWORD mode, SNB, DWORD, IStorage** out) override {
     std::uint32_t id;
     HRESULT hr = OpenElement(name, mode, gvx::storage::kTypeStorage, &id);
     if (FAILED(hr)) return hr;
@@ -517,7 +514,8 @@ class StorageImpl : public RefCounted<IStorage> {
         const DirEntry& e = doc_->cf->entry(child);
         if (job.src == id_ && exclude) {
           bool skip = false;
-          for (SNB p = exclude; *p && !skip; ++p) skip = gvx::storage::CompareNames(*p, e.name) == 0;
+          for (SNB p = exclude; *p && !skip; ++p)
+            skip = gvx::storage::CompareNames(*p, e.name) == 0;
           if (skip) continue;
         }
         const std::u16string name = e.name;
@@ -527,7 +525,8 @@ class StorageImpl : public RefCounted<IStorage> {
           const std::uint64_t size = doc_->cf->entry(child).size;
           hr = out->SetSize(size);
           for (std::uint64_t off = 0; SUCCEEDED(hr) && off < size;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - off));
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - off));
             ULONG put = 0;
             if (FAILED(hr = doc_->cf->ReadStream(child, off, buf.data(), n))) break;
             hr = out->Write(buf.data(), static_cast<ULONG>(n), &put);
@@ -568,7 +567,8 @@ class MemoryLockBytes : public RefCounted<ILockBytes> {
   }
   HRESULT ReadAt(ULARGE_INTEGER offset, void* buf, ULONG cb, ULONG* read) override {
     ULONG n = 0;
-    if (offset < bytes_.size()) n = static_cast<ULONG>(std::min<std::uint64_t>(cb, bytes_.size() - offset));
+    if (offset < bytes_.size())
+      n = static_cast<ULONG>(std::min<std::uint64_t>(cb, bytes_.size() - offset));
     if (n) std::memcpy(buf, bytes_.data() + offset, n);
     if (read) *read = n;
     return S_OK;
@@ -630,7 +630,8 @@ std::u16string Widen(const std::string& utf8) {
   return out;
 }
 
-IStorage* NewRoot(std::unique_ptr<CompoundFile> cf, bool writable, std::u16string name, DWORD mode) {
+IStorage* NewRoot(std::unique_ptr<CompoundFile> cf, bool writable, std::u16string name,
+                  DWORD mode) {
   auto doc = std::make_shared<Document>();
   doc->cf = std::move(cf);
   doc->writable = writable;
@@ -703,11 +704,13 @@ HRESULT StgOpenStorageOn(FileSystem* fs, const char* path, DWORD mode, IStorage*
     std::unique_ptr<gvx::storage::File> rw;
     st = fs->Open(path, OpenAccess::kReadWrite, OpenDisposition::kOpenExisting, &rw);
     if (st != FsStatus::kOk) return OpenFailure(st, false);
-    if ((st = rw->Lock(LockKind::kExclusive)) != FsStatus::kOk) return gvx::storage::ResultFromFs(st);
+    if ((st = rw->Lock(LockKind::kExclusive)) != FsStatus::kOk)
+      return gvx::storage::ResultFromFs(st);
     HRESULT hr = Pager::RollbackHotJournal(fs, rw.get(), journal);
     rw.reset();
     if (FAILED(hr)) return hr;
-    if ((st = file->Lock(LockKind::kShared)) != FsStatus::kOk) return gvx::storage::ResultFromFs(st);
+    if ((st = file->Lock(LockKind::kShared)) != FsStatus::kOk)
+      return gvx::storage::ResultFromFs(st);
   }
   auto pager = std::make_unique<Pager>(std::move(file), fs, journal, writable);
   HRESULT hr = pager->Open();
@@ -729,9 +732,8 @@ HRESULT StgOpenStorage(const char* path, IStorage*, DWORD mode, SNB, DWORD, ISto
 HRESULT StgIsStorageFile(const char* path) {
   if (!path) return STG_E_INVALIDPOINTER;
   std::unique_ptr<gvx::storage::File> file;
-  FsStatus st = gvx::storage::PosixFileSystem()->Open(path, gvx::storage::OpenAccess::kRead,
-                                                      gvx::storage::OpenDisposition::kOpenExisting,
-                                                      &file);
+  FsStatus st = gvx::storage::PosixFileSystem()->Open(
+      path, gvx::storage::OpenAccess::kRead, gvx::storage::OpenDisposition::kOpenExisting, &file);
   if (st != FsStatus::kOk) return OpenFailure(st, false);
   static const unsigned char kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   unsigned char head[8];
@@ -771,7 +773,8 @@ HRESULT StgOpenStorageOnILockBytes(ILockBytes* bytes, IStorage*, DWORD mode, SNB
   *out = nullptr;
   if ((mode & kAccessMask) == kAccessMask) return STG_E_INVALIDFLAG;
   const bool writable = WantsWrite(mode);
-  auto pager = std::make_unique<Pager>(gvx::storage::NewLockBytesFile(bytes), nullptr, "", writable);
+  auto pager =
+      std::make_unique<Pager>(gvx::storage::NewLockBytesFile(bytes), nullptr, "", writable);
   std::unique_ptr<CompoundFile> cf;
   HRESULT hr = pager->Open();
   if (SUCCEEDED(hr)) hr = CompoundFile::Open(std::move(pager), &cf);
@@ -814,7 +817,7 @@ HRESULT CLSIDFromString(const char* text, CLSID* clsid) {
       int v = 0;
       for (int k = 0; k < 2; ++k) {
         const char c = *p++;
-        int d = c >= '0' && c <= '9' ? c - '0'
+        int d = c >= '0' && c <= '9'   ? c - '0'
                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                        : -1;

@@ -231,10 +231,9 @@ HRESULT StgIsStorageFile(const char* path);
 // The class id of the root storage of a compound file.
 HRESULT GetClassFile(const char* path, CLSID* clsid);
 
-HRESULT StgCreateDocfileOnILockBytes(ILockBytes* bytes, DWORD mode, DWORD reserved,
-                                     IStorage** out);
-HRESULT StgOpenStorageOnILockBytes(ILockBytes* bytes, IStorage* priority, DWORD mode,
-                                   SNB exclude, DWORD reserved, IStorage** out);
+HRESULT StgCreateDocfileOnILockBytes(ILockBytes* bytes, DWORD mode, DWORD reserved, IStorage** out);
+HRESULT StgOpenStorageOnILockBytes(ILockBytes* bytes, IStorage* priority, DWORD mode, SNB exclude,
+                                   DWORD reserved, IStorage** out);
 // A byte array in memory, optionally starting as a copy of `size` bytes at `data`.
 HRESULT CreateMemoryLockBytes(const void* data, std::size_t size, ILockBytes** out);
 

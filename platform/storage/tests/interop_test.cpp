@@ -83,7 +83,8 @@ TEST_F(InteropTest, IndependentReaderSeesOurStreamsStoragesAndClasses) {
   put(root, "", "AT.CUTOFF", Pattern(4096, 2));
   put(root, "", "BELOW.CUTOFF", Pattern(4095, 3));
   put(root, "", "AUX.DB", Pattern(7 << 20, 4));
-  for (int i = 0; i < 40; ++i) put(root, "", "F" + std::to_string(1000 + i) + ".FIN", Pattern(i * 37, i));
+  for (int i = 0; i < 40; ++i)
+    put(root, "", "F" + std::to_string(1000 + i) + ".FIN", Pattern(i * 37, i));
   IStorage* sub = nullptr;
   ASSERT_EQ(root->CreateStorage(U16("F800000000000.FIN").c_str(),
                                 STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &sub),
@@ -152,17 +153,17 @@ TEST_F(InteropTest, WeReadWhatAnIndependentWriterMade) {
   file("sub/deeper/leaf.bin", Pattern(10, 4));
   const std::string path = Path("theirs.ole");
   std::string out;
-  ASSERT_EQ(RunProgram({"/usr/bin/gsf", "createole", path, (src / "small.txt").string(),
-                        (src / "mini.bin").string(), (src / "big.bin").string(),
-                        (src / "sub").string()},
-                       &out),
-            0)
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/gsf", "createole", path, (src / "small.txt").string(),
+                  (src / "mini.bin").string(), (src / "big.bin").string(), (src / "sub").string()},
+                 &out),
+      0)
       << out;
 
   IStorage* root = nullptr;
-  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                           &root),
-            S_OK);
+  ASSERT_EQ(
+      StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root),
+      S_OK);
   Tree tree;
   ASSERT_EQ(DumpTree(root, &tree), S_OK);
   root->Release();
@@ -176,8 +177,8 @@ TEST_F(InteropTest, WeReadWhatAnIndependentWriterMade) {
   EXPECT_EQ(tree, want);
 
   // And we can change their file and read it back, and so can the independent reader.
-  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr,
-                           0, &root),
+  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                           &root),
             S_OK);
   ASSERT_EQ(PutStream(root, "added", Pattern(5000, 9)), S_OK);
   ASSERT_EQ(root->DestroyElement(U16("big.bin").c_str()), S_OK);

@@ -1,12 +1,13 @@
 // The storage calls as the store uses them: creating and opening, streams, storages, names,
 // enumeration, copying, class ids, sharing, and the byte-array backend.
+#include "platform/storage/storage.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/storage/file_system.h"
-#include "platform/storage/storage.h"
 #include "support/storage_helpers.h"
 
 namespace gvx::storage::testing {
@@ -66,7 +67,7 @@ TEST_F(StorageTest, StreamSizesAcrossTheMiniCutoffKeepTheirBytes) {
   struct Row {
     std::size_t first, second;
   };
-  const Row rows[] = {{0, 10},     {10, 4095}, {4095, 4096}, {4096, 4095}, {100, 100000},
+  const Row rows[] = {{0, 10},      {10, 4095}, {4095, 4096}, {4096, 4095}, {100, 100000},
                       {100000, 64}, {5000, 0},  {0, 5000},    {64, 65},     {70000, 70001}};
   int n = 0;
   for (const Row& r : rows) {
@@ -254,7 +255,8 @@ TEST_F(StorageTest, CopyToAnotherFileTakesEverythingButTheExcluded) {
   ASSERT_EQ(StgOpenStorageOn(fs_.get(), "copy.cfb", kRO, &copy), S_OK);
   Tree tree;
   ASSERT_EQ(DumpTree(copy, &tree), S_OK);
-  EXPECT_EQ(tree, (Tree{{"GENERAL.DB", Pattern(6716, 1)}, {"OBJ/", ""}, {"OBJ/DATA", Pattern(9000, 3)}}));
+  EXPECT_EQ(tree,
+            (Tree{{"GENERAL.DB", Pattern(6716, 1)}, {"OBJ/", ""}, {"OBJ/DATA", Pattern(9000, 3)}}));
   CLSID clsid;
   ASSERT_EQ(ReadClassStg(copy, &clsid), S_OK);
   EXPECT_EQ(clsid, kFamilyClass);

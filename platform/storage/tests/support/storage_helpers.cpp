@@ -82,6 +82,16 @@ HRESULT DumpTree(IStorage* stg, Tree* out) {
   return Dump(stg, "", out);
 }
 
+std::string Describe(const Tree& tree) {
+  std::string out;
+  for (const auto& [name, bytes] : tree) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+    out += name + " " + std::to_string(bytes.size()) + " " + std::to_string(h) + "\n";
+  }
+  return out;
+}
+
 std::string Pattern(std::size_t n, unsigned seed) {
   std::string s(n, '\0');
   unsigned x = seed * 2654435761u + 1;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/storage/storage.h"
 
@@ -21,6 +21,9 @@ HRESULT GetStream(IStorage* stg, const std::string& name, std::string* bytes);
 // Every element below `stg`: "a/b" -> stream bytes, "a/" -> "" for a storage.
 using Tree = std::map<std::string, std::string>;
 HRESULT DumpTree(IStorage* stg, Tree* out);
+
+// A short text of a tree for failure messages: one "name size checksum" line per element.
+std::string Describe(const Tree& tree);
 
 // Deterministic bytes for test content.
 std::string Pattern(std::size_t n, unsigned seed);
