@@ -106,6 +106,14 @@ HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string&
     // the last commit; the first record that does not check out ends what was synced.
     const std::uint32_t salt = Get32(head + 12);
     const std::uint64_t committed = Get64(head + 16);
+    // Every page of the committed file past the file's present end was journaled before the
+    // file was cut, so a journal that claims more describes no file of ours.
+    std::uint64_t file_size = 0, journal_size = 0;
+    if (file->Size(&file_size) != FsStatus::kOk || journal->Size(&journal_size) != FsStatus::kOk)
+      return STG_E_READFAULT;
+    const std::uint64_t records = (journal_size - kHeaderSize) / kRecordSize;
+    if (committed > file_size && (committed - file_size) / kPageSize > records)
+      return STG_E_DOCFILECORRUPT;
     std::vector<unsigned char> rec(kRecordSize);
     for (std::uint64_t off = kHeaderSize;; off += kRecordSize) {
       if (journal->ReadAt(off, rec.data(), rec.size(), &got) != FsStatus::kOk || got != kRecordSize)
@@ -187,7 +195,7 @@ HRESULT Pager::Write(std::uint64_t offset, const void* data, std::size_t n) {
     for (std::uint64_t i = first; i <= last && fresh + dirty_.size() <= cache_limit_; ++i)
       fresh += dirty_.count(i) == 0;
     if (fresh + dirty_.size() > cache_limit_ && !dirty_.empty()) {
-      HRESULT hr = Spill();
+      HRESULT hr = Spill(0);
       if (FAILED(hr)) return hr;
     }
   }
@@ -234,10 +242,13 @@ HRESULT Pager::SetSize(std::uint64_t size) {
   return S_OK;
 }
 
-HRESULT Pager::JournalPages() {
+HRESULT Pager::JournalPages(std::uint64_t upto) {
   std::vector<std::uint64_t> pages;
   for (const auto& [index, page] : dirty_) {
     if (index * kPageSize < committed_size_ && journaled_.count(index) == 0) pages.push_back(index);
+  }
+  for (std::uint64_t i = size_ / kPageSize; i * kPageSize < std::min(upto, committed_size_); ++i) {
+    if (journaled_.count(i) == 0 && dirty_.count(i) == 0) pages.push_back(i);
   }
   bool new_journal = false;
   if (!journal_) {
@@ -321,7 +332,7 @@ HRESULT Pager::WriteDirtyPages() {
   return flush();
 }
 
-HRESULT Pager::Spill() {
+HRESULT Pager::Spill(std::uint64_t upto) {
   // Pages cut off by a shrink and grown again must reach the file as zeros.
   const std::uint64_t limit = std::min(size_, file_size_);
   for (std::uint64_t i = valid_size_ / kPageSize; i * kPageSize < limit; ++i) {
@@ -331,7 +342,7 @@ HRESULT Pager::Spill() {
     if (FAILED(hr)) return hr;
     dirty_.emplace(i, std::move(page));
   }
-  HRESULT hr = JournalPages();
+  HRESULT hr = JournalPages(upto);
   if (SUCCEEDED(hr)) hr = WriteDirtyPages();
   if (FAILED(hr)) return hr;
   dirty_.clear();
@@ -355,7 +366,8 @@ HRESULT Pager::Commit() {
     return S_OK;
   }
   if (dirty_.empty() && !file_touched_ && size_ == committed_size_) return S_OK;
-  HRESULT hr = Spill();
+  // The file is cut to its new size below, so what lies past it goes to the journal too.
+  HRESULT hr = Spill(file_size_);
   if (FAILED(hr)) return hr;
   if (file_size_ != size_) {
     if ((st = file_->Truncate(size_)) != FsStatus::kOk) return ResultFromFs(st);

@@ -15,7 +15,8 @@
 //  (1) No byte below committed_size_ in the file differs from the last commit unless its page's
 //      original is in a synced journal record (journaled_ holds the page).
 //  (2) The journal header, with committed_size_, is synced before the file is changed at all,
-//      so bytes past committed_size_ are cut off by a rollback.
+//      so bytes past committed_size_ are cut off by a rollback; and before the file is cut
+//      below committed_size_, every page it loses is journaled.
 //  (3) Records are appended only; a record that fails its checksum ends the journal, and
 //      everything after it was never synced, so its pages were never changed in the file.
 //  (4) dirty_ holds the newest content of its pages; the file holds the newest content of
@@ -77,8 +78,10 @@ class Pager {
 
   HRESULT Broken(HRESULT hr);
   HRESULT LoadPage(std::uint64_t index, unsigned char* out);
-  HRESULT Spill();
-  HRESULT JournalPages();
+  HRESULT Spill(std::uint64_t upto);
+  // Journals the originals of the changed pages, and with `upto` of every page below it that a
+  // truncation is about to cut off.
+  HRESULT JournalPages(std::uint64_t upto);
   HRESULT WriteDirtyPages();
   HRESULT SyncJournalDir();
 

@@ -61,6 +61,26 @@ HRESULT ChangeToB(IStorage* root) {
   return hr;
 }
 
+// A second state A', whose last stream fills the end of the file, and a transaction that
+// destroys it: the commit cuts the file short.
+HRESULT BuildATail(IStorage* root) {
+  HRESULT hr = PutStream(root, "CHUNK00000", Pattern(30 * 4096, 12));
+  return FAILED(hr) ? hr : BuildA(root);
+}
+
+HRESULT Shrink(IStorage* root) {
+  HRESULT hr = root->DestroyElement(u"CHUNK00000");
+  if (SUCCEEDED(hr)) hr = root->DestroyElement(u"F400000000000.FIN");
+  if (SUCCEEDED(hr)) hr = PutStream(root, "GENERAL.DB", Pattern(10, 13));
+  return hr;
+}
+
+struct Transaction {
+  const char* name;
+  HRESULT (*build)(IStorage*);
+  HRESULT (*change)(IStorage*);
+};
+
 enum class Ending {
   kFailThenPowerLoss,     // operation k fails, then the power goes
   kPowerCutBefore,        // the power goes just before operation k
@@ -74,7 +94,10 @@ struct Case {
   Ending ending;
 };
 
-class CrashTest : public ::testing::TestWithParam<Case> {
+void PrintTo(const Transaction& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CrashTest : public ::testing::TestWithParam<std::tuple<Transaction, Case>> {
  protected:
   void SetUp() override {
     saved_limit_ = Pager::DefaultCacheLimit();
@@ -97,7 +120,8 @@ class CrashTest : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(CrashTest, ReopenFindsTheLastCommit) {
-  const Case c = GetParam();
+  const Transaction t = std::get<0>(GetParam());
+  const Case c = std::get<1>(GetParam());
   // One clean run gives the expected states and the number of operations to walk.
   Tree a, b;
   int total = 0;
@@ -106,24 +130,25 @@ TEST_P(CrashTest, ReopenFindsTheLastCommit) {
     FaultFileSystem fault(mem.get());
     IStorage* root = nullptr;
     ASSERT_EQ(StgCreateDocfileOn(&fault, kPath, kRW, &root), S_OK);
-    ASSERT_EQ(BuildA(root), S_OK);
+    ASSERT_EQ(t.build(root), S_OK);
     ASSERT_EQ(DumpTree(root, &a), S_OK);
     fault.ResetCounts();
-    ASSERT_EQ(ChangeToB(root), S_OK);
+    ASSERT_EQ(t.change(root), S_OK);
     ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
     total = fault.changing_ops();
     ASSERT_EQ(DumpTree(root, &b), S_OK);
     root->Release();
     ASSERT_NE(a, b);
-    ASSERT_GT(total, 20);  // several spills, so the walk covers them
+    ASSERT_GT(total, 10);  // spills as well as the commit
   }
   for (int k = 1; k <= total + 1; ++k) {
-    SCOPED_TRACE(::testing::Message() << c.name << ": operation " << k << " of " << total);
+    SCOPED_TRACE(::testing::Message()
+                 << t.name << ", " << c.name << ": operation " << k << " of " << total);
     auto mem = NewMemoryFileSystem();
     FaultFileSystem fault(mem.get());
     IStorage* root = nullptr;
     ASSERT_EQ(StgCreateDocfileOn(&fault, kPath, kRW, &root), S_OK);
-    ASSERT_EQ(BuildA(root), S_OK);
+    ASSERT_EQ(t.build(root), S_OK);
     fault.ResetCounts();
     switch (c.ending) {
       case Ending::kFailThenPowerLoss:
@@ -138,7 +163,7 @@ TEST_P(CrashTest, ReopenFindsTheLastCommit) {
         fault.FailOperation(k, FsStatus::kNoSpace);
         break;
     }
-    HRESULT hr = ChangeToB(root);
+    HRESULT hr = t.change(root);
     if (SUCCEEDED(hr)) hr = root->Commit(STGC_OVERWRITE);
     if (c.ending == Ending::kDiskFullThenRetry && FAILED(hr)) {
       // Space is back. A change that failed half way is not retried: the program would
@@ -175,14 +200,17 @@ TEST_P(CrashTest, ReopenFindsTheLastCommit) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryOperation, CrashTest,
-    ::testing::Values(Case{"fail then power loss", Ending::kFailThenPowerLoss},
-                      Case{"power cut", Ending::kPowerCutBefore},
-                      Case{"power cut, unsynced bytes kept", Ending::kPowerCutKeepUnsynced},
-                      Case{"fail then release", Ending::kFailThenRelease},
-                      Case{"disk full then retry", Ending::kDiskFullThenRetry}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-      std::string s;
-      for (const char* p = info.param.name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
+    ::testing::Combine(::testing::Values(Transaction{"grow", BuildA, ChangeToB},
+                                         Transaction{"shrink", BuildATail, Shrink}),
+                       ::testing::Values(Case{"fail then power loss", Ending::kFailThenPowerLoss},
+                                         Case{"power cut", Ending::kPowerCutBefore},
+                                         Case{"power cut, unsynced bytes kept",
+                                              Ending::kPowerCutKeepUnsynced},
+                                         Case{"fail then release", Ending::kFailThenRelease},
+                                         Case{"disk full then retry", Ending::kDiskFullThenRetry})),
+    [](const ::testing::TestParamInfo<std::tuple<Transaction, Case>>& info) {
+      std::string s = std::string(std::get<0>(info.param).name) + "_";
+      for (const char* p = std::get<1>(info.param).name; *p; ++p) s += std::isalnum(*p) ? *p : '_';
       return s;
     });
 
