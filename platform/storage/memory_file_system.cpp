@@ -87,15 +87,20 @@ class MemFs : public FileSystem {
  public:
   FsStatus Open(const std::string& path, OpenAccess access, OpenDisposition disposition,
                 std::unique_ptr<File>* file) override {
-    std::lock_guard<std::mutex> g(state_->mu);
-    auto it = state_->files.find(path);
-    if (it == state_->files.end()) {
-      if (disposition == OpenDisposition::kOpenExisting) return FsStatus::kNotFound;
-      it = state_->files.emplace(path, std::make_shared<Node>()).first;
-    } else if (disposition == OpenDisposition::kCreateNew) {
-      return FsStatus::kExists;
+    std::shared_ptr<Node> node;
+    {
+      std::lock_guard<std::mutex> g(state_->mu);
+      auto it = state_->files.find(path);
+      if (it == state_->files.end()) {
+        if (disposition == OpenDisposition::kOpenExisting) return FsStatus::kNotFound;
+        it = state_->files.emplace(path, std::make_shared<Node>()).first;
+      } else if (disposition == OpenDisposition::kCreateNew) {
+        return FsStatus::kExists;
+      }
+      node = it->second;
     }
-    *file = std::make_unique<MemFile>(state_, it->second, access == OpenAccess::kReadWrite);
+    // Outside the lock: replacing the caller's old file closes it, which takes the lock.
+    *file = std::make_unique<MemFile>(state_, std::move(node), access == OpenAccess::kReadWrite);
     return FsStatus::kOk;
   }
 
