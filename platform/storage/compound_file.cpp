@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/storage/byte_order.h"
@@ -93,7 +95,8 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
   return 0;
 }
 
-CompoundFile::CompoundFile(std::unique_ptr<Pager> pager) : pager_(std::move(pager)) {}
+CompoundFile::CompoundFile(std::unique_ptr<Pager> pager)
+    : owned_pager_(std::move(pager)), pager_(owned_pager_.get()) {}
 
 HRESULT CompoundFile::Create(std::unique_ptr<Pager> pager, std::unique_ptr<CompoundFile>* out) {
   std::unique_ptr<CompoundFile> cf(new CompoundFile(std::move(pager)));
@@ -205,6 +208,9 @@ HRESULT CompoundFile::Load() {
       e.mtime = Get64(p + kDeMtime);
       e.start = Get32(p + kDeStart);
       e.size = Get32(p + kDeSize);  // version 3: the high half is not part of the size
+      // A storage has no data, and an empty stream no chain, whatever the fields say.
+      if (e.type == kTypeStorage) e.size = 0;
+      if (e.type != kTypeRoot && e.size == 0) e.start = kEndOfChain;
     }
   }
   if (entries_[0].type != kTypeRoot) return STG_E_DOCFILECORRUPT;
@@ -781,10 +787,36 @@ HRESULT CompoundFile::WriteMetadata() {
   return S_OK;
 }
 
+HRESULT CompoundFile::CheckInvariants() {
+  CompoundFile fresh(nullptr);
+  fresh.pager_ = pager_;
+  HRESULT hr = fresh.Load();
+  if (FAILED(hr)) return hr;
+  // The fresh reading must agree with what this object holds.
+  for (std::uint32_t id = 0; id < entries_.size(); ++id) {
+    const bool used = parent_[id] != kNoStream || id == kRootId;
+    const bool fresh_used =
+        id < fresh.entries_.size() && (fresh.parent_[id] != kNoStream || id == kRootId);
+    if (used != fresh_used) return STG_E_DOCFILECORRUPT;
+    if (used && (fresh.entries_[id].name != entries_[id].name ||
+                 (id != kRootId && fresh.entries_[id].size != entries_[id].size) ||
+                 fresh.parent_[id] != parent_[id]))
+      return STG_E_DOCFILECORRUPT;
+  }
+  return S_OK;
+}
+
 HRESULT CompoundFile::Commit() {
   if (!writable()) return S_OK;
   HRESULT hr = WriteMetadata();
-  return FAILED(hr) ? hr : pager_->Commit();
+  if (FAILED(hr)) return hr;
+#ifndef NDEBUG
+  if (FAILED(CheckInvariants())) {
+    std::fprintf(stderr, "compound file: the structure about to be committed is damaged\n");
+    std::abort();
+  }
+#endif
+  return pager_->Commit();
 }
 
 HRESULT CompoundFile::Rollback() { return pager_->Rollback(); }

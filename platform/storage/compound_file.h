@@ -116,7 +116,11 @@ class CompoundFile {
   // Forgets every change since the last commit; the object must not be used afterwards.
   HRESULT Rollback();
 
-  Pager* pager() { return pager_.get(); }
+  Pager* pager() { return pager_; }
+
+  // Reads the structure as it now stands (changes not yet committed included) the way an open
+  // does, and checks invariants (1)-(4) on it. Commit runs it in builds with assertions.
+  HRESULT CheckInvariants();
 
  private:
   struct Chain {
@@ -156,7 +160,8 @@ class CompoundFile {
 
   static constexpr std::uint64_t kMiniCutoff = 4096;
 
-  std::unique_ptr<Pager> pager_;
+  std::unique_ptr<Pager> owned_pager_;
+  Pager* pager_;
   std::vector<std::uint32_t> fat_;
   std::vector<std::uint32_t> fat_sectors_;
   std::vector<std::uint32_t> difat_sectors_;
