@@ -3,6 +3,8 @@
 #include "platform/storage/storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -336,6 +338,35 @@ TEST_F(PosixStorageTest, WritersAreExclusiveAndReadersShare) {
   r2->Release();
   ASSERT_EQ(StgOpenStorage(path_.c_str(), nullptr, kRW, nullptr, 0, &other), S_OK);
   other->Release();
+}
+
+// What another process gets when it opens the file with `mode`.
+HRESULT OpenInAnotherProcess(const std::string& path, DWORD mode) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    IStorage* stg = nullptr;
+    const HRESULT hr = StgOpenStorage(path.c_str(), nullptr, mode, nullptr, 0, &stg);
+    if (stg) stg->Release();
+    _exit(hr == S_OK ? 0 : hr == STG_E_LOCKVIOLATION ? 1 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+  return code == 0 ? S_OK : code == 1 ? STG_E_LOCKVIOLATION : E_FAIL;
+}
+
+TEST_F(PosixStorageTest, AnotherProcessIsKeptOutWhileWeWrite) {
+  IStorage* writer = nullptr;
+  ASSERT_EQ(StgCreateDocfile(path_.c_str(), kRW, 0, &writer), S_OK);
+  EXPECT_EQ(OpenInAnotherProcess(path_, kRW), STG_E_LOCKVIOLATION);
+  EXPECT_EQ(OpenInAnotherProcess(path_, kRO), STG_E_LOCKVIOLATION);
+  writer->Release();
+  IStorage* reader = nullptr;
+  ASSERT_EQ(StgOpenStorage(path_.c_str(), nullptr, kRO, nullptr, 0, &reader), S_OK);
+  EXPECT_EQ(OpenInAnotherProcess(path_, kRO), S_OK);
+  EXPECT_EQ(OpenInAnotherProcess(path_, kRW), STG_E_LOCKVIOLATION);
+  reader->Release();
+  EXPECT_EQ(OpenInAnotherProcess(path_, kRW), S_OK);
 }
 
 TEST_F(PosixStorageTest, FailuresComeBackAsStorageResults) {
