@@ -174,6 +174,16 @@ HRESULT CompoundFile::Load() {
     for (std::size_t j = 0; j < kIdsPerSector; ++j)
       fat_[k * kIdsPerSector + j] = Get32(sec + 4 * j);
   }
+  // The FAT must describe its own sectors and the DIFAT's, and mark them so that they are never
+  // handed out; a file that forgot the marks gets them here.
+  for (std::uint32_t loc : fat_sectors_) {
+    if (loc >= fat_.size()) return STG_E_DOCFILECORRUPT;
+    fat_[loc] = kFatSect;
+  }
+  for (std::uint32_t loc : difat_sectors_) {
+    if (loc >= fat_.size()) return STG_E_DOCFILECORRUPT;
+    fat_[loc] = kDifSect;
+  }
   free_hint_ = 0;
 
   // Directory.
@@ -332,18 +342,19 @@ void CompoundFile::SetMiniFat(std::uint32_t index, std::uint32_t value) {
   if (value == kFreeSect) mini_free_hint_ = std::min(mini_free_hint_, index);
 }
 
-HRESULT CompoundFile::AllocSector(std::uint32_t prefer, std::uint32_t* out) {
-  std::uint32_t s = kFreeSect;
-  if (prefer < fat_.size() && fat_[prefer] == kFreeSect) {
-    s = prefer;
-  } else {
-    for (std::size_t i = free_hint_; i < fat_.size(); ++i) {
-      if (fat_[i] == kFreeSect) {
-        s = static_cast<std::uint32_t>(i);
-        break;
-      }
-    }
+// The preferred entry when it is free (it keeps a chain contiguous), else the first free one
+// from the hint on; kFreeSect when there is none.
+static std::uint32_t FindFree(const std::vector<std::uint32_t>& table, std::uint32_t prefer,
+                              std::uint32_t hint) {
+  if (prefer < table.size() && table[prefer] == kFreeSect) return prefer;
+  for (std::size_t i = hint; i < table.size(); ++i) {
+    if (table[i] == kFreeSect) return static_cast<std::uint32_t>(i);
   }
+  return kFreeSect;
+}
+
+HRESULT CompoundFile::AllocSector(std::uint32_t prefer, std::uint32_t* out) {
+  std::uint32_t s = FindFree(fat_, prefer, free_hint_);
   if (s == kFreeSect) {
     // Every described sector is in use: a new FAT sector goes first in the range it describes,
     // and a new DIFAT sector after it when the FAT's locations no longer fit.
@@ -373,17 +384,7 @@ HRESULT CompoundFile::AllocSector(std::uint32_t prefer, std::uint32_t* out) {
 }
 
 HRESULT CompoundFile::AllocMiniSector(std::uint32_t prefer, std::uint32_t* out) {
-  std::uint32_t m = kFreeSect;
-  if (prefer < minifat_.size() && minifat_[prefer] == kFreeSect) {
-    m = prefer;
-  } else {
-    for (std::size_t i = mini_free_hint_; i < minifat_.size(); ++i) {
-      if (minifat_[i] == kFreeSect) {
-        m = static_cast<std::uint32_t>(i);
-        break;
-      }
-    }
-  }
+  std::uint32_t m = FindFree(minifat_, prefer, mini_free_hint_);
   if (m == kFreeSect) {
     std::uint32_t s;
     const auto& mc = minifat_chain_.sectors;

@@ -190,6 +190,31 @@ TEST(CorruptFile, EveryDamageGivesAnErrorAtOpen) {
   }
 }
 
+TEST(CorruptFile, AFatSectorMarkedFreeIsNeverHandedOut) {
+  // Another writer forgot to mark the FAT's own sector; new data must not land on it.
+  Image img = MakeImage();
+  const Layout l = Locate(img);
+  Put32(At(img, l.Fat(l.fat_sector)), 0xFFFFFFFF);
+  auto fs = NewMemoryFileSystem();
+  std::unique_ptr<File> f;
+  fs->Open("f", OpenAccess::kReadWrite, OpenDisposition::kCreateNew, &f);
+  f->WriteAt(0, img.data(), img.size());
+  f.reset();
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgOpenStorageOn(fs.get(), "f", kRW, &root), S_OK);
+  for (int i = 0; i < 20; ++i)
+    ASSERT_EQ(PutStream(root, "N" + std::to_string(i), Pattern(600, i)), S_OK);
+  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
+  root->Release();
+  ASSERT_EQ(StgOpenStorageOn(fs.get(), "f", kRO, &root), S_OK);
+  std::string bytes;
+  EXPECT_EQ(GetStream(root, "N19", &bytes), S_OK);
+  EXPECT_EQ(bytes, Pattern(600, 19));
+  EXPECT_EQ(GetStream(root, "A", &bytes), S_OK);
+  EXPECT_EQ(bytes, Pattern(5000, 1));
+  root->Release();
+}
+
 TEST(CorruptFile, ATornLastSectorIsNotPartOfTheFile) {
   // Trailing bytes short of a sector (another writer's padding) do not stop the open.
   Image img = MakeImage();
