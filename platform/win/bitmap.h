@@ -16,3 +16,17 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // copied (at most count).
 LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits);
+
+// Blits: the destination, source and pattern (the destination's brush) mixed by the ternary
+// raster operation. Coordinates are logical in each context. A monochrome source takes the
+// destination's text colour for black and its background colour for white; a colour source
+// copied to a monochrome destination gives white where it has the source's background colour.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+            DWORD rop);
+// Shrinking combines the source pixels that fall on one destination pixel by the stretch mode
+// (BLACKONWHITE keeps black, WHITEONBLACK keeps white); otherwise the nearest pixel is taken.
+// Negative sizes mirror.
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x,
+                int source_y, int source_width, int source_height, DWORD rop);
+// The destination and the selected brush only (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS...).
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
