@@ -5,6 +5,7 @@
 
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 
 namespace {
@@ -284,6 +285,26 @@ BOOL StretchBlt(HDC dest_handle, int x, int y, int width, int height, HDC source
   HDC dest = dc_lookup(dest_handle);
   if (!dest) return FALSE;
   const unsigned table = (rop >> 16) & 0xFF;
+  if (dest->meta) {
+    // The source pixels go into the metafile, as a DIB, with the logical rectangle they fill.
+    HDC source = dc_lookup(source_handle);
+    if (!rop_uses_source(table)) {
+      meta_record(dest, MetaFn::kPatBlt, {x, y, width, height, static_cast<std::int32_t>(rop)});
+    } else if (source) {
+      int sx, sy, sw, sh;
+      device_box(source, source_x, source_y, source_width, source_height, &sx, &sy, &sw, &sh);
+      const int left = sw < 0 ? sx + sw : sx, top = sh < 0 ? sy + sh : sy;
+      const int w = std::abs(sw), h = std::abs(sh);
+      if (w > 0 && h > 0 && static_cast<std::int64_t>(w) * h <= (1 << 24)) {
+        meta_record_dib(
+            dest, MetaFn::kStretchDib,
+            {x, y, width, height, sw < 0 ? w : 0, sh < 0 ? h : 0, sw < 0 ? -w : w, sh < 0 ? -h : h,
+             static_cast<std::int32_t>(DIB_RGB_COLORS), static_cast<std::int32_t>(rop)},
+            dib_capture(source, left, top, w, h, dest));
+      }
+    }
+    return TRUE;
+  }
   int dx, dy, dw, dh;
   device_box(dest, x, y, width, height, &dx, &dy, &dw, &dh);
   if (!rop_uses_source(table)) return blit(dest, dx, dy, dw, dh, nullptr, 0, 0, 0, 0, rop);
@@ -302,6 +323,13 @@ BOOL BitBlt(HDC dest_handle, int x, int y, int width, int height, HDC source_han
   HDC source = dc_lookup(source_handle);
   if (!dest) return FALSE;
   if (!source) return StretchBlt(dest_handle, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
+  if (dest->meta) {
+    const POINT a = dc_lp_to_dp(dest, {x, y}), b = dc_lp_to_dp(dest, {x + width, y + height});
+    const POINT s = dc_lp_to_dp(source, {source_x, source_y});
+    const POINT e = dc_dp_to_lp(source, {s.x + std::abs(b.x - a.x), s.y + std::abs(b.y - a.y)});
+    return StretchBlt(dest_handle, x, y, width, height, source_handle, source_x, source_y,
+                      e.x - source_x, e.y - source_y, rop);
+  }
   // The source keeps the destination's size in device units, whatever its own mapping.
   int dx, dy, dw, dh;
   device_box(dest, x, y, width, height, &dx, &dy, &dw, &dh);

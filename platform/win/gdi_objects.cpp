@@ -18,6 +18,7 @@ std::unordered_map<const GdiCommon*, HGDIOBJ>& handles() {
 }
 
 void destroy(GdiCommon* object) {
+  metafile_object_deleted(object);
   auto it = handles().find(object);
   if (it != handles().end()) {
     table().erase(it->second);

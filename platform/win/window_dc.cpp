@@ -23,11 +23,12 @@ void screen_size(int* width, int* height) {
   *height = kScreenHeight;
 }
 
-HDC GetDC(HWND window) {
-  if (window) return nullptr;
+HDC dc_create_screen() {
   return dc_create_on_surface(screen_surface(), {0, 0}, kScreenWidth, kScreenHeight, nullptr,
                               nullptr);
 }
+
+HDC GetDC(HWND window) { return window ? nullptr : dc_create_screen(); }
 
 HDC GetWindowDC(HWND window) { return GetDC(window); }
 
