@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc_internal.h"
@@ -43,26 +44,22 @@ LONG GetBitmapBits(HBITMAP handle, LONG count, void* bits) {
   if (!b || !bits || count <= 0) return 0;
   const LONG stride = row_bytes(b);
   const LONG total = std::min<LONG>(count, stride * b->height);
+  std::vector<unsigned char> row_out(static_cast<std::size_t>(stride));
   auto* out = static_cast<unsigned char*>(bits);
-  std::memset(out, 0, static_cast<std::size_t>(total));
   PixelAccess px(b->surface);
-  for (LONG offset = 0; offset < total; ++offset) {
-    const int y = static_cast<int>(offset / stride);
-    const int col = static_cast<int>(offset % stride);
+  for (int y = 0; y * stride < total; ++y) {
+    std::fill(row_out.begin(), row_out.end(), 0);
     const std::uint32_t* row = px.Row(y);
-    if (b->bits_pixel == 1) {
-      unsigned char v = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        const int x = col * 8 + bit;
-        if (x < b->width && (row[x] & 0xFFFFFF)) v |= static_cast<unsigned char>(0x80 >> bit);
+    for (int x = 0; x < b->width; ++x) {
+      if (b->bits_pixel == 1) {
+        if (row[x] & 0xFFFFFF) row_out[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      } else {
+        const std::uint32_t p = row[x] & 0xFFFFFF;
+        std::memcpy(row_out.data() + 4 * x, &p, 4);
       }
-      out[offset] = v;
-    } else {
-      const int x = col / 4;
-      const std::uint32_t p = row[x];
-      const int k = col % 4;
-      out[offset] = k == 3 ? 0 : static_cast<unsigned char>((p >> (8 * k)) & 0xFF);
     }
+    const LONG n = std::min<LONG>(stride, total - y * stride);
+    std::memcpy(out + y * stride, row_out.data(), static_cast<std::size_t>(n));
   }
   return total;
 }

@@ -469,3 +469,14 @@ int StretchDIBits(HDC handle, int x_dest, int y_dest, int dest_width, int dest_h
   }
   return sh;
 }
+
+std::size_t dib_packed_size(const BITMAPINFO* info, UINT usage) {
+  DibLayout l;
+  if (!layout_of(nullptr, info, DIB_RGB_COLORS, &l)) return 0;
+  return dib_info_size(info, usage) + l.row_bytes * static_cast<std::size_t>(l.height);
+}
+
+const void* dib_packed_bits(const BITMAPINFO* info, UINT usage) {
+  const std::size_t head = dib_info_size(info, usage);
+  return head ? reinterpret_cast<const unsigned char*>(info) + head : nullptr;
+}
