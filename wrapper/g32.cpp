@@ -278,14 +278,25 @@ int G32_OffsetWindowOrgEx(G32Device* d, int dx, int dy, POINT* old) {
                             to32(std::int64_t{d->window_org_y} + dy), old);
 }
 
-int G32_SetWindowExtEx(G32Device* d, int x, int y, SIZE* old) {
+namespace {
+
+// An extent and the limits that go with it; refused on a locked surface and for a zero extent.
+int set_extent(G32Device* d, std::int32_t* ext_x, std::int32_t* ext_y, std::int32_t* limit_x,
+               std::int32_t* limit_y, int x, int y, SIZE* old) {
   if (d->locked || x == 0 || y == 0) return 0;
-  if (old) *old = {d->window_ext_x, d->window_ext_y};
-  d->window_ext_x = x;
-  d->window_ext_y = y;
-  d->dtol_limit_x = limit_for(x);
-  d->dtol_limit_y = limit_for(y);
+  if (old) *old = {*ext_x, *ext_y};
+  *ext_x = x;
+  *ext_y = y;
+  *limit_x = limit_for(x);
+  *limit_y = limit_for(y);
   return 1;
+}
+
+}  // namespace
+
+int G32_SetWindowExtEx(G32Device* d, int x, int y, SIZE* old) {
+  return set_extent(d, &d->window_ext_x, &d->window_ext_y, &d->dtol_limit_x, &d->dtol_limit_y, x, y,
+                    old);
 }
 
 int G32_GetWindowExtEx(G32Device* d, SIZE* ext) {
@@ -295,13 +306,8 @@ int G32_GetWindowExtEx(G32Device* d, SIZE* ext) {
 }
 
 int G32_SetViewportExtEx(G32Device* d, int x, int y, SIZE* old) {
-  if (d->locked || x == 0 || y == 0) return 0;
-  if (old) *old = {d->viewport_ext_x, d->viewport_ext_y};
-  d->viewport_ext_x = x;
-  d->viewport_ext_y = y;
-  d->ltod_limit_x = limit_for(x);
-  d->ltod_limit_y = limit_for(y);
-  return 1;
+  return set_extent(d, &d->viewport_ext_x, &d->viewport_ext_y, &d->ltod_limit_x, &d->ltod_limit_y,
+                    x, y, old);
 }
 
 int G32_GetViewportExtEx(G32Device* d, SIZE* ext) {

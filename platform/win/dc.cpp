@@ -152,12 +152,7 @@ HDC CreateCompatibleDC(HDC handle) {
   return dc;
 }
 
-BOOL DeleteDC(HDC handle) {
-  HDC dc = dc_lookup(handle);
-  if (!dc) return FALSE;
-  free_dc(dc);
-  return TRUE;
-}
+BOOL DeleteDC(HDC dc) { return dc_destroy(dc); }
 
 // ---- Saved states ----
 

@@ -281,6 +281,21 @@ std::vector<char32_t> read_chars(Reader& r, std::int32_t n) {
 // Plays one record's parameters on dc. False for a record that is not well formed.
 bool play(HDC dc, std::vector<HGDIOBJ>& table, MetaFn fn, Reader& r) {
   auto I = [&r] { return r.I32(); };
+  // Calls of two values and an old-value pointer left null.
+  auto pair = [&](auto call) {
+    const int x = I(), y = I();
+    if (!r.bad()) call(dc, x, y, nullptr);
+    return !r.bad();
+  };
+  // A made object goes into its slot, unless its record was not well formed.
+  auto made = [&](std::int32_t index, HGDIOBJ object) {
+    if (r.bad() || !object) {
+      if (object) DeleteObject(object);
+      return false;
+    }
+    set_object(table, index, object);
+    return true;
+  };
   switch (fn) {
     case MetaFn::kEnd:
       return true;
@@ -293,36 +308,18 @@ bool play(HDC dc, std::vector<HGDIOBJ>& table, MetaFn fn, Reader& r) {
     case MetaFn::kSetMapMode:
       SetMapMode(dc, I());
       break;
-    case MetaFn::kSetWindowOrg: {
-      const int x = I();
-      SetWindowOrgEx(dc, x, I(), nullptr);
-      break;
-    }
-    case MetaFn::kSetWindowExt: {
-      const int x = I();
-      SetWindowExtEx(dc, x, I(), nullptr);
-      break;
-    }
-    case MetaFn::kSetViewportOrg: {
-      const int x = I();
-      SetViewportOrgEx(dc, x, I(), nullptr);
-      break;
-    }
-    case MetaFn::kSetViewportExt: {
-      const int x = I();
-      SetViewportExtEx(dc, x, I(), nullptr);
-      break;
-    }
-    case MetaFn::kOffsetWindowOrg: {
-      const int x = I();
-      OffsetWindowOrgEx(dc, x, I(), nullptr);
-      break;
-    }
-    case MetaFn::kOffsetViewportOrg: {
-      const int x = I();
-      OffsetViewportOrgEx(dc, x, I(), nullptr);
-      break;
-    }
+    case MetaFn::kSetWindowOrg:
+      return pair(SetWindowOrgEx);
+    case MetaFn::kSetWindowExt:
+      return pair(SetWindowExtEx);
+    case MetaFn::kSetViewportOrg:
+      return pair(SetViewportOrgEx);
+    case MetaFn::kSetViewportExt:
+      return pair(SetViewportExtEx);
+    case MetaFn::kOffsetWindowOrg:
+      return pair(OffsetWindowOrgEx);
+    case MetaFn::kOffsetViewportOrg:
+      return pair(OffsetViewportOrgEx);
     case MetaFn::kSetTextColor:
       SetTextColor(dc, static_cast<COLORREF>(I()));
       break;
@@ -352,16 +349,10 @@ bool play(HDC dc, std::vector<HGDIOBJ>& table, MetaFn fn, Reader& r) {
     case MetaFn::kSetTextCharacterExtra:
       SetTextCharacterExtra(dc, I());
       break;
-    case MetaFn::kSetBrushOrg: {
-      const int x = I();
-      SetBrushOrgEx(dc, x, I(), nullptr);
-      break;
-    }
-    case MetaFn::kMoveTo: {
-      const int x = I();
-      MoveToEx(dc, x, I(), nullptr);
-      break;
-    }
+    case MetaFn::kSetBrushOrg:
+      return pair(SetBrushOrgEx);
+    case MetaFn::kMoveTo:
+      return pair(MoveToEx);
     case MetaFn::kLineTo: {
       const int x = I();
       LineTo(dc, x, I());
@@ -573,43 +564,19 @@ bool play(HDC dc, std::vector<HGDIOBJ>& table, MetaFn fn, Reader& r) {
     case MetaFn::kCreatePen: {
       const std::int32_t index = I();
       const int style = I(), width = I();
-      HPEN pen = CreatePen(style, width, static_cast<COLORREF>(I()));
-      if (r.bad()) {
-        DeleteObject(pen);
-        return false;
-      }
-      set_object(table, index, pen);
-      break;
+      return made(index, CreatePen(style, width, static_cast<COLORREF>(I())));
     }
     case MetaFn::kCreateBrush: {
       const std::int32_t index = I();
-      HBRUSH brush = read_brush(r);
-      if (r.bad()) {
-        if (brush) DeleteObject(brush);
-        return false;
-      }
-      set_object(table, index, brush);
-      break;
+      return made(index, read_brush(r));
     }
     case MetaFn::kCreateFont: {
       const std::int32_t index = I();
-      HFONT font = read_font(r);
-      if (r.bad()) {
-        DeleteObject(font);
-        return false;
-      }
-      set_object(table, index, font);
-      break;
+      return made(index, read_font(r));
     }
     case MetaFn::kCreatePalette: {
       const std::int32_t index = I();
-      HPALETTE palette = read_palette(r);
-      if (r.bad()) {
-        if (palette) DeleteObject(palette);
-        return false;
-      }
-      set_object(table, index, palette);
-      break;
+      return made(index, read_palette(r));
     }
     case MetaFn::kFillRgn:
     case MetaFn::kPaintRgn:
