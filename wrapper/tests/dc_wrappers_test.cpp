@@ -141,7 +141,10 @@ std::string drawn(const char* text, int width, UINT options = ETO_CLIPPED, int l
   HMETAFILE mf = CloseMetaFile(meta);
   auto outs = recorded_calls(mf, kRecExtTextOut);
   DeleteMetaFile(mf);
-  return outs.size() == 1 ? recorded_text(outs[0]) : "<" + std::to_string(outs.size()) + ">";
+  if (outs.size() == 1) return recorded_text(outs[0]);
+  std::string count = "<calls: ";
+  count += std::to_string(outs.size());
+  return count;
 }
 
 SIZE extent(const std::string& s) {
@@ -173,10 +176,12 @@ TEST(EllipsisText, ShortensToTheWidthWithDotsAndCutsBackToAWord) {
     EXPECT_EQ(std::string(names).compare(0, head.size(), head), 0) << shown;
     // Never one or two letters of a word before the dots.
     const std::size_t blank = head.find_last_of(' ');
-    if (blank != std::string::npos)
+    if (blank != std::string::npos) {
       EXPECT_TRUE(head.size() - blank - 1 == 0 || head.size() - blank - 1 > 2) << shown;
+    }
     // And no longer head would have fitted (up to the word rule).
-    const std::string longer = std::string(names).substr(0, head.size() + 1) + "...";
+    std::string longer(names, head.size() + 1);
+    longer.append("...");
     if (blank == std::string::npos || head.back() != ' ') {
       EXPECT_GT(extent(longer).cx, width) << shown;
     }
