@@ -1,6 +1,4 @@
-// What the drawing wrappers need of the INI layer and of the resource packs, in one place. The
-// INI calls and the resource packs belong to the settings layer; until it is wired in, these
-// answer with the defaults (no INI value; no bitmap pack) and tests can put a pack in place.
+// What the drawing wrappers read of GVX.INI and of the bitmap resource pack, in one place.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +20,6 @@ void bitmap_library_free();
 // valid until bitmap_library_free.
 const BITMAPINFO* bitmap_library_find(const char* name, std::size_t* size);
 
-// Test seams: a yes/no value color_table_ini_bool answers for a key, and the pack that
-// bitmap_library_load finds, by resource name (an empty map: no pack).
-void color_table_ini_set_for_tests(const char* key, bool value);
+// Test seam: bitmaps that bitmap_library_load takes in place of the pack file, by resource name
+// (an empty map: the pack file again).
 void bitmap_library_set_for_tests(std::map<std::string, std::vector<unsigned char>> pack);

@@ -1,7 +1,7 @@
+#include "platform/win/code_page.h"
 #include "platform/win/font.h"
 
 #include <hb.h>
-#include <iconv.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -248,20 +248,11 @@ std::pair<unsigned, int> glyph_units(const FontFace* face, char32_t c) {
 
 std::array<char32_t, 256> make_ansi_table() {
   std::array<char32_t, 256> table{};
-  for (unsigned i = 0; i < 256; ++i) table[i] = i;
-  iconv_t cd = iconv_open("UTF-32LE", "WINDOWS-1252");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
-  for (unsigned i = 0x80; i < 0xA0; ++i) {
-    char in = static_cast<char>(i);
-    unsigned char out[4] = {};
-    char* pin = &in;
-    char* pout = reinterpret_cast<char*>(out);
-    std::size_t nin = 1, nout = 4;
-    if (iconv(cd, &pin, &nin, &pout, &nout) != static_cast<std::size_t>(-1) && nout == 0) {
-      table[i] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
-    }
+  for (unsigned i = 0; i < 256; ++i) {
+    const char in = static_cast<char>(i);
+    WCHAR out = 0;
+    table[i] = MultiByteToWideChar(CP_ACP, 0, &in, 1, &out, 1) == 1 ? out : i;
   }
-  iconv_close(cd);
   return table;
 }
 
@@ -272,7 +263,7 @@ long round_long(double v) { return std::lround(v); }
 // ---- Realising ----
 
 char32_t font_ansi_to_unicode(unsigned char c) {
-  // The 8-bit code page is Windows-1252 (see DESIGN.md); its table is made once.
+  // 8-bit texts are in the program's code page; its table is made once.
   static const std::array<char32_t, 256> table = make_ansi_table();
   return table[c];
 }

@@ -21,6 +21,7 @@
 #include "support/drawing_support.h"
 #include "wrapper/color_table.h"
 #include "wrapper/drawing_settings.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -260,9 +261,13 @@ TEST_F(Bitmaps, BrushWrappers) {
 
 class ColorTable : public DrawingWrapperTest {
  protected:
+  void SetUp() override {
+    DrawingWrapperTest::SetUp();
+    Ini_Initialize(nullptr);  // GVX.INI in this test's own config folder
+  }
   void TearDown() override {
     Brush_Uninitialize();
-    color_table_ini_set_for_tests("SysColors", true);
+    Ini_PutBool("Options", "SysColors", 1);
     const int face = COLOR_BTNFACE;
     const COLORREF grey = 0xC0C0C0;
     SetSysColors(1, &face, &grey);
@@ -301,7 +306,7 @@ TEST_F(ColorTable, ColoursAndBrushesByIndex) {
   EXPECT_EQ(brush_colour(Brush(15)), 0x808080u);
 
   // SysColors off: fixed classic colours.
-  color_table_ini_set_for_tests("SysColors", false);
+  Ini_PutBool("Options", "SysColors", 0);
   Brush_SysColorChange();
   EXPECT_EQ(Color(32528), 0xC0C0C0u);
   EXPECT_EQ(Color(32535), 0xC0C0C0u);
