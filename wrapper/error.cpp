@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/win/cursor.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process.h"
-#include "platform/win/window_min.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/instance.h"
 #include "wrapper/wait_box.h"
