@@ -136,8 +136,7 @@ HDC make_dc(HWND window, bool client, const cairo_region_t* clip) {
   Window* top = window_get(window_top_level(window));
   if (!top) {
     // The desktop: the screen.
-    HDC dc = dc_create_on_surface(screen_surface(), POINT{0, 0}, display().screen_width(),
-                                  display().screen_height(), nullptr, window);
+    HDC dc = dc_create_screen();
     if (dc) live_dcs()[dc] = WindowDc{nullptr, nullptr};
     return dc;
   }
@@ -155,6 +154,7 @@ HDC make_dc(HWND window, bool client, const cairo_region_t* clip) {
   cairo_region_translate(device, -origin.x, -origin.y);
   HDC dc = dc_create_on_surface(surface, origin, width_of(area), height_of(area), device, window);
   cairo_region_destroy(device);
+  if (dc) dc->dpi_x = dc->dpi_y = display().dpi();  // the screen's resolution
   if (dc == nullptr) {
     cairo_region_destroy(visible);
     return nullptr;
@@ -269,6 +269,13 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 void screen_size(int* width, int* height) {
   *width = display().screen_width();
   *height = display().screen_height();
+}
+
+HDC dc_create_screen() {
+  HDC dc = dc_create_on_surface(screen_surface(), POINT{0, 0}, display().screen_width(),
+                                display().screen_height(), nullptr, nullptr);
+  if (dc) dc->dpi_x = dc->dpi_y = display().dpi();
+  return dc;
 }
 
 // ---- Scrolling pixels ----
