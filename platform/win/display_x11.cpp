@@ -211,7 +211,13 @@ class X11Display : public DisplayBackend {
       XFlush(dpy_);
       return;
     }
-    if (!xwin) xwin = create(hwnd, rect, popup);
+    if (!xwin) {
+      xwin = create(hwnd, rect, popup);
+    } else {
+      // It may have moved while hidden.
+      XMoveResizeWindow(dpy_, xwin, rect.left, rect.top, size(rect.right - rect.left),
+                        size(rect.bottom - rect.top));
+    }
     XMapRaised(dpy_, xwin);
     XFlush(dpy_);
   }

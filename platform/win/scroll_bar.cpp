@@ -463,3 +463,7 @@ void scroll_bar_track(HWND window, int bar, POINT screen) {
   }
   if (window_get(window) && window_get(t.notify)) send_scroll(t, SB_ENDSCROLL, 0);
 }
+
+void scroll_bar_control_click(HWND control, POINT screen) {
+  scroll_bar_track(control, SB_CTL, screen);
+}

@@ -11,6 +11,7 @@
 #include "platform/win/system_metrics.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
+#include "platform/win/window_class.h"
 #include "platform/win/window_errors.h"
 #include "support/window_fixture.h"
 
@@ -168,6 +169,43 @@ TEST_F(WindowScrollBarTest, DraggingTheThumbTracksWith32BitPositions) {
   SCROLLINFO si{sizeof si, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
   GetScrollInfo(w, SB_VERT, &si);
   EXPECT_EQ(si.nTrackPos, si.nPos) << "outside a drag the tracking position is the position";
+}
+
+// A scroll-bar control in the small: its procedure hands clicks to the shared tracking.
+LRESULT control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_LBUTTONDOWN) {
+    POINT p = point_from_lparam(lparam);
+    ClientToScreen(window, &p);
+    scroll_bar_control_click(window, p);
+    return 0;
+  }
+  return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST_F(WindowScrollBarTest, ControlsTellTheirParentAndNameThemselves) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = control_proc;
+  wc.lpszClassName = "TestScrollControl";
+  RegisterClass(&wc);
+  HWND parent = Make("parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND bar = CreateWindowEx(0, "TestScrollControl", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 100, 0,
+                            16, 200, parent, nullptr, nullptr, nullptr);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &si, TRUE);
+  EXPECT_TRUE(IsWindowVisible(bar)) << "a control is not hidden by its range";
+  Pump();
+  message_log().Clear();
+  input_mouse_button(VK_LBUTTON, true, POINT{108, 195});
+  input_mouse_button(VK_LBUTTON, false, POINT{108, 195});
+  Pump();
+  EXPECT_THAT(Requests(parent), ElementsAre("LINEDOWN", "ENDSCROLL"));
+  for (const LoggedMessage& m : message_log().entries()) {
+    if (m.message == WM_VSCROLL) {
+      EXPECT_EQ(reinterpret_cast<HWND>(m.lparam), bar);
+    }
+  }
+  DestroyWindow(bar);
+  UnregisterClass("TestScrollControl", nullptr);
 }
 
 }  // namespace
