@@ -225,16 +225,6 @@ bool us_layout_key(char c, UINT* vk, bool* shift) {
 
 // ---- Turning raw input into messages ----
 
-bool window_matches(HWND filter, HWND window) {
-  if (filter == nullptr) return true;
-  if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) return window == nullptr;
-  return window == filter || IsChild(filter, window);
-}
-
-bool in_range(UINT message, UINT first, UINT last) {
-  return (first == 0 && last == 0) || (message >= first && message <= last);
-}
-
 std::deque<RawInput>::iterator find_serial(unsigned serial) {
   auto& q = events();
   for (auto it = q.begin(); it != q.end(); ++it) {
@@ -480,7 +470,8 @@ bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
         }
         continue;
       }
-      if (!window_matches(filter, m.hwnd) || !in_range(m.message, first, last)) continue;
+      if (!filter_takes_window(filter, m.hwnd) || !filter_takes_message(m.message, first, last))
+        continue;
       if (hook_call(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, m.wParam, m.lParam) != 0) {
         // A hook that takes a key takes it off the queue, peeked or not.
         commit_key(e);
@@ -520,7 +511,8 @@ bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
       }
       continue;
     }
-    if (!window_matches(filter, m.hwnd) || !in_range(m.message, first, last)) continue;
+    if (!filter_takes_window(filter, m.hwnd) || !filter_takes_message(m.message, first, last))
+      continue;
     MOUSEHOOKSTRUCT info{e.pt, m.hwnd, static_cast<UINT>(hit), 0};
     if (hook_call(WH_MOUSE, remove ? HC_ACTION : HC_NOREMOVE, m.message,
                   reinterpret_cast<LPARAM>(&info)) != 0) {

@@ -16,6 +16,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/paint_internal.h"
 #include "platform/win/process.h"
 #include "platform/win/rect.h"
 #include "platform/win/region.h"
@@ -41,10 +42,6 @@ std::unordered_map<HDC, WindowDc>& live_dcs() {
 std::unordered_map<HWND, int>& painting() {
   static std::unordered_map<HWND, int> depth;
   return depth;
-}
-
-cairo_rectangle_int_t to_cairo(const RECT& r) {
-  return cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 int width_of(const RECT& r) { return r.right - r.left; }
@@ -201,32 +198,26 @@ void copy_pixels(cairo_surface_t* surface, const cairo_region_t* dest, int dx, i
   cairo_surface_mark_dirty(surface);
 }
 
-int complexity(const cairo_region_t* r) {
-  const int n = cairo_region_num_rectangles(r);
-  return n == 0 ? NULLREGION : (n == 1 ? SIMPLEREGION : COMPLEXREGION);
-}
-
 }  // namespace
 
 // ---- Contexts ----
 
-HDC GetDC(HWND window) {
+namespace {
+
+// GetDC and GetWindowDC: a null window is the screen.
+HDC window_dc(HWND window, bool client) {
   if (window == nullptr) window = GetDesktopWindow();
   if (!window_get(window)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  return make_dc(window, true, nullptr);
+  return make_dc(window, client, nullptr);
 }
 
-HDC GetWindowDC(HWND window) {
-  if (window == nullptr) window = GetDesktopWindow();
-  if (!window_get(window)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return make_dc(window, false, nullptr);
-}
+}  // namespace
+
+HDC GetDC(HWND window) { return window_dc(window, true); }
+HDC GetWindowDC(HWND window) { return window_dc(window, false); }
 
 int ReleaseDC(HWND, HDC dc) { return release_dc(dc) ? 1 : 0; }
 
@@ -246,9 +237,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   }
   const bool erase = w->erase_pending;
   cairo_region_t* update = paint_take_update(w);
-  cairo_rectangle_int_t e;
-  cairo_region_get_extents(update, &e);
-  paint->rcPaint = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+  paint->rcPaint = region_bounds(update);
   paint->hdc = make_dc(window, true, update);
   cairo_region_destroy(update);
   if (erase && paint->hdc) {
@@ -344,12 +333,8 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
-  const int result = complexity(uncovered);
-  if (update_rect) {
-    cairo_rectangle_int_t e;
-    cairo_region_get_extents(uncovered, &e);
-    *update_rect = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
-  }
+  const int result = region_complexity(uncovered);
+  if (update_rect) *update_rect = region_bounds(uncovered);
   if (update_region) {
     HRGN copy = region_from_cairo(uncovered);
     CombineRgn(update_region, copy, nullptr, RGN_COPY);
@@ -404,10 +389,8 @@ void paint_flush() {
     Window* w = window_get(h);
     if (!w || !w->dirty || !w->surface) continue;
     if (!cairo_region_is_empty(w->dirty) && (w->style & WS_VISIBLE)) {
-      cairo_rectangle_int_t e;
-      cairo_region_get_extents(w->dirty, &e);
       cairo_surface_flush(w->surface);
-      display().present(h, w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+      display().present(h, w->surface, region_bounds(w->dirty));
     }
     cairo_region_destroy(w->dirty);
     w->dirty = nullptr;

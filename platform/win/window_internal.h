@@ -97,6 +97,14 @@ struct Window {
   ScrollBarState vscroll;
 };
 
+// Extra bytes of windows and classes (window.cpp): values of `size` bytes at any offset,
+// little-endian. extra_in_range sets ERROR_INVALID_INDEX when the value would not lie inside.
+bool extra_in_range(const std::vector<unsigned char>& bytes, int index, int size);
+std::uint64_t extra_read(const std::vector<unsigned char>& bytes, int index, int size);
+// Writes the value and answers the one it replaced.
+std::uint64_t extra_exchange(std::vector<unsigned char>& bytes, int index, int size,
+                             std::uint64_t value);
+
 // The live window of a handle, or null (stale handle, null, or a destroyed window).
 Window* window_get(HWND window);
 Window* window_desktop();
@@ -183,6 +191,11 @@ void window_track_move_size(HWND window, WPARAM command, POINT screen);
 bool track_button_press(HWND window, LRESULT hit);
 
 // ---- message_queue.cpp ----
+// The filters of GetMessage and PeekMessage: a window filter takes the window and its
+// descendants ((HWND)-1: thread messages only; null: all); a range takes first to last (0, 0:
+// all).
+bool filter_takes_window(HWND filter, HWND window);
+bool filter_takes_message(UINT message, UINT first, UINT last);
 void queue_note_activity();
 unsigned queue_activity();
 void queue_reset();
