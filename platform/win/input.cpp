@@ -455,9 +455,30 @@ void input_reset() {
 
 bool input_pending() { return !events().empty(); }
 
+namespace {
+
+bool take_input(HWND filter, UINT first, UINT last, bool remove, MSG* msg, unsigned* serial);
+
+}  // namespace
+
 bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
+  // Turning input into a message runs window procedures (hit tests, cursors, activation) and
+  // hooks; an exception out of them takes the event off the queue, so that it is not met again.
+  unsigned serial = 0;
+  try {
+    return take_input(filter, first, last, remove, msg, &serial);
+  } catch (...) {
+    erase_serial(serial);
+    throw;
+  }
+}
+
+namespace {
+
+bool take_input(HWND filter, UINT first, UINT last, bool remove, MSG* msg, unsigned* serial) {
   for (std::size_t i = 0; i < events().size(); ++i) {
     const RawInput e = events()[i];  // a copy: sending messages may change the queue
+    *serial = e.serial;
     MSG m{};
     m.time = e.time;
     m.pt = e.pt;
@@ -552,6 +573,8 @@ bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
   }
   return false;
 }
+
+}  // namespace
 
 char input_char_for(const MSG& msg) {
   const UINT vk = static_cast<UINT>(msg.wParam) & 0xFF;

@@ -180,6 +180,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (message == WM_PAINT) return paint_deliver(window, w->proc, wparam, lparam);
   return w->proc(window, message, wparam, lparam);
 }
 
@@ -277,6 +278,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (msg->hwnd != nullptr) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (msg->message == WM_PAINT) return paint_deliver(msg->hwnd, w->proc, msg->wParam, msg->lParam);
   return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

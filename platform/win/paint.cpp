@@ -118,7 +118,7 @@ void update_now(HWND window, bool children) {
   if (!w || !paintable(w)) return;
   if (needs_paint(w)) {
     w->internal_paint = false;
-    SendMessage(window, WM_PAINT, 0, 0);
+    paint_deliver(window, w->proc, 0, 0);
   }
   if (!children || !(w = window_get(window))) return;
   // Back to front, so that the front child paints last.
@@ -318,4 +318,13 @@ void paint_forget_window(Window* w) {
   w->frame_pending = false;
   w->internal_paint = false;
   paint_drop_surface(w);
+}
+
+LRESULT paint_deliver(HWND window, WNDPROC proc, WPARAM wparam, LPARAM lparam) {
+  try {
+    return proc(window, WM_PAINT, wparam, lparam);
+  } catch (...) {
+    paint_abandon(window);
+    throw;
+  }
 }

@@ -34,6 +34,7 @@ namespace {
 struct WindowDc {
   HWND top;
   cairo_region_t* area;
+  HWND painting = nullptr;  // the window whose BeginPaint made it
 };
 std::unordered_map<HDC, WindowDc>& live_dcs() {
   static std::unordered_map<HDC, WindowDc> dcs;
@@ -240,6 +241,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   paint->rcPaint = region_bounds(update);
   paint->hdc = make_dc(window, true, update);
   cairo_region_destroy(update);
+  if (paint->hdc) live_dcs()[paint->hdc].painting = window;
   if (erase && paint->hdc) {
     paint->fErase =
         SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
@@ -360,6 +362,15 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* c
 // ---- For the window system ----
 
 bool paint_in_progress(HWND window) { return painting().count(window) != 0; }
+
+void paint_abandon(HWND window) {
+  std::vector<HDC> open;
+  for (const auto& [dc, record] : live_dcs()) {
+    if (record.painting == window) open.push_back(dc);
+  }
+  for (HDC dc : open) release_dc(dc);
+  if (painting().erase(window) != 0) caret_after_paint(window);
+}
 
 void paint_erase_now(HWND window, bool children) {
   Window* w = window_get(window);

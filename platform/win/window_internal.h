@@ -222,6 +222,10 @@ LRESULT paint_default(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The non-client area (caption, borders, scroll bars) must be drawn again.
 void paint_frame_changed(HWND window);
 bool paint_in_progress(HWND window);
+// A window procedure left WM_PAINT by an exception: the paints it began are ended.
+void paint_abandon(HWND window);
+// Sends or dispatches WM_PAINT so that an exception out of it leaves no paint begun.
+LRESULT paint_deliver(HWND window, WNDPROC proc, WPARAM wparam, LPARAM lparam);
 // Takes the update region away from the window (BeginPaint); the caller destroys it.
 cairo_region_t* paint_take_update(Window* w);
 // Erases (and draws the frame of) windows whose erase is due, without validating them.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/win/caret.h"
 #include "platform/win/dc.h"
@@ -268,6 +269,34 @@ TEST_F(WindowPaintTest, CaretInvertsItsPlaceAndStepsAsideForPainting) {
   DestroyCaret();
   EXPECT_EQ(Pixel(w, 20, 5), white);
   EXPECT_FALSE(ShowCaret(w));
+}
+
+TEST_F(WindowPaintTest, AnExceptionOutOfWmPaintEndsThePaintItBegan) {
+  HWND w = Make("w", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
+  Pump();
+  CreateCaret(w, nullptr, 2, 10);
+  ShowCaret(w);
+  ASSERT_TRUE(caret_showing());
+  set_message_handler([](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_PAINT) {
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      throw std::runtime_error("while painting");
+    }
+    return std::nullopt;
+  });
+  InvalidateRect(w, nullptr, TRUE);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_THROW(DispatchMessage(&msg), std::runtime_error);
+  EXPECT_TRUE(caret_showing()) << "the caret came back: the paint was ended";
+  InvalidateRect(w, nullptr, TRUE);
+  EXPECT_THROW(UpdateWindow(w), std::runtime_error);
+  EXPECT_TRUE(caret_showing());
+  set_message_handler(nullptr);
+  InvalidateRect(w, nullptr, TRUE);
+  Pump();
+  EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
 }
 
 TEST_F(WindowPaintTest, SavesAWindowAsPng) {
