@@ -252,10 +252,10 @@ void caret_surface_lost(HWND top);
 // Windows-1252 to UTF-8 (for the display) and back; to UTF-16 (the clipboard) and back.
 std::string ansi_to_display(const std::string& ansi);
 std::string display_to_ansi(const std::string& utf8);
-std::u16string ansi_to_wide(const std::string& ansi);
-std::string wide_to_ansi(const std::u16string& wide);
-std::string wide_to_display(const std::u16string& wide);
-std::u16string display_to_wide(const std::string& utf8);
+std::u16string ansi_to_utf16(const std::string& ansi);
+std::string utf16_to_ansi(const std::u16string& wide);
+std::string utf16_to_display(const std::u16string& wide);
+std::u16string display_to_utf16(const std::string& utf8);
 
 // ---- Hooks into the other window-system files when a window goes away ----
 void queue_forget_window(HWND window);  // message_queue.cpp: drop its posted messages
