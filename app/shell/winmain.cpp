@@ -47,9 +47,8 @@ HWND create_main_window(HINSTANCE instance, int show) {
 
 std::string Gvx_KeepCommandLine(const std::string& command_line) {
   std::string kept = command_line.substr(0, kMaxCommandLine);
-  if (kept.size() >= 2 && kept.front() == '"' && kept.back() == '"') {
-    kept = kept.substr(1, kept.size() - 2);
-  }
+  if (!kept.empty() && kept.front() == '"') kept.erase(0, 1);
+  if (!kept.empty() && kept.back() == '"') kept.pop_back();
   return kept;
 }
 

@@ -10,9 +10,10 @@
 constexpr int kExitErrorSetupFailed = 601;
 constexpr int kExitNoMainWindow = 602;
 
-constexpr std::size_t kMaxCommandLine = 511;
+constexpr std::size_t kMaxCommandLine = 510;
 
-// The command line as start-up keeps it: at most 511 characters, outer quotes removed.
+// The command line as start-up keeps it: at most 510 characters, one leading and one trailing
+// double quote removed.
 std::string Gvx_KeepCommandLine(const std::string& command_line);
 const std::string& Gvx_CommandLine();
 

@@ -18,8 +18,13 @@ TEST(WinMainTest, KeepsTheCommandLineWithoutOuterQuotes) {
     std::string in;
     std::string kept;
   } cases[] = {
-      {"", ""},     {"family.gvx", "family.gvx"}, {"\"My Family.gvx\"", "My Family.gvx"},
-      {"\"", "\""}, {"\"a\" \"b\"", "a\" \"b"},
+      {"", ""},
+      {"family.gvx", "family.gvx"},
+      {"\"My Family.gvx\"", "My Family.gvx"},
+      {"\"", ""},
+      {"\"open.gvx", "open.gvx"},
+      {"close.gvx\"", "close.gvx"},
+      {"\"a\" \"b\"", "a\" \"b"},
   };
   for (const auto& c : cases) EXPECT_EQ(Gvx_KeepCommandLine(c.in), c.kept) << c.in;
   EXPECT_EQ(Gvx_KeepCommandLine(std::string(600, 'x')).size(), kMaxCommandLine);
