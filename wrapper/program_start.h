@@ -21,7 +21,8 @@ struct ProgramStart {
 };
 
 // Starts path with args (args[0] is the name the program sees; empty args pass the path) and
-// watches it for at most watch_ms. Standard input is /dev/null.
+// watches it for at most watch_ms. Its standard input and output are /dev/null: it is a program
+// of the user's, not a part of this one.
 ProgramStart start_program(const std::string& path, const std::vector<std::string>& args,
                            int watch_ms);
 // Whether a program this process started and saw running still runs; collects it when it ended.
