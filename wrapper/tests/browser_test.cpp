@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,28 +14,22 @@
 #include "platform/win/folders.h"
 #include "platform/win/message_box.h"
 #include "platform/win/module.h"
-#include "platform/win/tests/support/test_home.h"
 #include "wrapper/ini.h"
 #include "wrapper/online_ids.h"
 #include "wrapper/string_res.h"
 #include "wrapper/tests/support/dialog_template.h"
+#include "wrapper/tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The browser is a stand-in script written by the test: it records how many arguments it got
-// and each of them on a line of its own, then ends with the status it was written with (after
-// a pause, when asked, as a browser that keeps running).
+// The browser is a stand-in script written by the test (write_stand_in_program): it records
+// how many arguments it got and each of them on a line of its own.
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_test_home();
-    fs::remove(config_folder() + "/registry.reg");
-    ini_reset();
-    fs::remove(config_folder() + "/GVX.INI");
-    Ini_Initialize(nullptr);
-    String_Initialize();
+    use_fresh_settings();
     folder_ = fs::temp_directory_path() / ("gvx_browser_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "bin");
@@ -59,23 +52,14 @@ class BrowserTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
   std::string script(const char* name, int status, int pause_seconds = 0) {
-    const fs::path path = folder_ / "bin" / name;
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$#\" > '" << log_.string()
-                        << "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log_.string()
-                        << "'; done\n";
-    if (pause_seconds > 0)
-      std::ofstream(path, std::ios::app) << "exec sleep " << pause_seconds << "\n";
-    std::ofstream(path, std::ios::app) << "exit " << status << "\n";
-    fs::permissions(path, fs::perms::owner_all);
-    return path.string();
+    return write_stand_in_program((folder_ / "bin" / name).string(), log_.string(), status,
+                                  pause_seconds);
   }
   // The arguments the browser got, or "" when it did not run.
   std::string arguments() {
-    std::ifstream in(log_);
-    std::stringstream all;
-    all << in.rdbuf();
+    const std::string text = read_text_file(log_.string());
     fs::remove(log_);
-    return all.str();
+    return text;
   }
 
   fs::path folder_;
@@ -158,9 +142,7 @@ TEST_F(BrowserTest, WithoutABrowserNothingRunsAndTheSettingsStay) {
   EXPECT_FALSE(Online_IsInstalled());
   Ini_PutString("Online", "Marker", "1");
   const auto before = fs::last_write_time(Ini_GetIniName());
-  std::ifstream in(Ini_GetIniName());
-  std::stringstream text_before;
-  text_before << in.rdbuf();
+  const std::string text_before = read_text_file(Ini_GetIniName());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   EXPECT_EQ(Online_Execute("https://www.genvora.example/", 1), kOnlineNoBrowser);
@@ -168,10 +150,7 @@ TEST_F(BrowserTest, WithoutABrowserNothingRunsAndTheSettingsStay) {
   EXPECT_EQ(Online_SetBrowser(0, "/usr/bin/true"), 0);
   EXPECT_EQ(Online_SetBrowser(7, "/usr/bin/true"), 0);
   EXPECT_EQ(fs::last_write_time(Ini_GetIniName()), before);
-  std::ifstream again(Ini_GetIniName());
-  std::stringstream text_after;
-  text_after << again.rdbuf();
-  EXPECT_EQ(text_after.str(), text_before.str());
+  EXPECT_EQ(read_text_file(Ini_GetIniName()), text_before);
   EXPECT_FALSE(Online_IsInstalled());
 }
 

@@ -12,10 +12,10 @@
 
 #include "platform/win/folders.h"
 #include "platform/win/registry.h"
-#include "platform/win/tests/support/test_home.h"
 #include "wrapper/ini.h"
 #include "wrapper/registry.h"
 #include "wrapper/string_res.h"
+#include "wrapper/tests/support/test_files.h"
 #include "wrapper/upload_kinds.h"
 
 namespace {
@@ -28,12 +28,7 @@ constexpr unsigned kIdValue = 1651;
 class OnlineIdsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_test_home();
-    fs::remove(config_folder() + "/registry.reg");
-    ini_reset();
-    fs::remove(config_folder() + "/GVX.INI");
-    Ini_Initialize(nullptr);
-    String_Initialize();
+    use_fresh_settings();
     products_ = fs::temp_directory_path() / ("gvx_products_" + std::to_string(::getpid()));
     fs::remove_all(products_);
     fs::create_directories(products_);

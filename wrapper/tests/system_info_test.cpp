@@ -8,17 +8,16 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "platform/win/folders.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/message_box.h"
 #include "platform/win/module.h"
-#include "platform/win/tests/support/test_home.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 #include "wrapper/tests/support/dialog_template.h"
+#include "wrapper/tests/support/test_files.h"
 #include "wrapper/usage.h"
 
 namespace {
@@ -38,13 +37,8 @@ bool display_800x600(SysInfoDisplay* out) {
 class SysInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_test_home();
-    fs::remove(config_folder() + "/WIN.INI");
+    use_fresh_settings();
     fs::remove(config_folder() + "/usage.log");
-    ini_reset();
-    fs::remove(config_folder() + "/GVX.INI");
-    Ini_Initialize(nullptr);
-    String_Initialize();
     folder_ = fs::temp_directory_path() / ("gvx_sysinfo_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "bin");
@@ -69,23 +63,14 @@ class SysInfoTest : public ::testing::Test {
     }
     return by_control;
   }
-  // A stand-in for the desktop's opener, alone on the PATH: records its arguments one a line
-  // and ends with the given status.
+  // A stand-in for the desktop's opener, alone on the PATH.
   fs::path fake_opener(int status) {
     const fs::path log = folder_ / "opened";
-    std::ofstream(folder_ / "bin" / "xdg-open")
-        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log.string()
-        << "'; done\nexit " << status << "\n";
-    fs::permissions(folder_ / "bin" / "xdg-open", fs::perms::owner_all);
+    write_stand_in_program((folder_ / "bin" / "xdg-open").string(), log.string(), status);
     ::setenv("PATH", (folder_ / "bin").c_str(), 1);
     return log;
   }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  static std::string read(const fs::path& path) { return read_text_file(path.string()); }
 
   fs::path folder_;
   std::string path_;
@@ -196,12 +181,13 @@ TEST_F(SysInfoTest, RunListStartsOnlyFixedToolsWithOneArgument) {
 
   const fs::path opened = fake_opener(0);
   EXPECT_EQ(SysInfo_RunEntry(nullptr, 0), 1);
-  EXPECT_EQ(read(opened), "/\n");
+  EXPECT_EQ(read(opened), "1\n/\n");
   EXPECT_TRUE(boxes_.empty());
+  fs::remove(opened);
 
   // The program folder has no README.TXT: nothing starts, and the user is told.
   EXPECT_EQ(SysInfo_RunEntry(nullptr, 1), 0);
-  EXPECT_EQ(read(opened), "/\n");
+  EXPECT_FALSE(fs::exists(opened));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "System Information|The program or the file it opens cannot be found.");
 
