@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -130,8 +131,6 @@ int open_with_launcher(const std::string& address) {
 }
 
 HINSTANCE program_module() { return Instance() != nullptr ? Instance() : GetModuleHandle(nullptr); }
-
-std::string home_page() { return std::string("https://") + Online_HostName() + "/"; }
 
 }  // namespace
 
@@ -283,7 +282,8 @@ bool Online_SetSubmittedOnline(bool flag) {
 bool Online_IsValidConnection(bool try_flag) {
   // The client of the AOL kinds never runs here, so no connection is ever valid; asking still
   // opens the home page as the caller expects.
-  if (try_flag && Online_IsAOL()) Online_Execute(home_page().c_str(), 1);
+  if (try_flag && Online_IsAOL())
+    Online_Execute((Online_ServiceAddress() + std::string("/")).c_str(), 1);
   return false;
 }
 

@@ -27,8 +27,7 @@ std::string host;
 std::string browse_cd;
 std::string order_cd;
 std::string menu_query;
-
-std::string service_address() { return std::string("https://") + Online_HostName(); }
+std::string service;
 
 }  // namespace
 
@@ -46,14 +45,19 @@ const char* Online_HostName() {
   return host.c_str();
 }
 
+const char* Online_ServiceAddress() {
+  service = std::string("https://") + Online_HostName();
+  return service.c_str();
+}
+
 const char* Online_CGI_BrowseCD() {
-  const std::string fallback = service_address() + "/cdhome.html";
+  const std::string fallback = std::string(Online_ServiceAddress()) + "/cdhome.html";
   browse_cd = Ini_GetString(online(), "BrowseCD", fallback.c_str());
   return browse_cd.c_str();
 }
 
 const char* Online_CGI_OrderCD() {
-  const std::string fallback = service_address() + "/cgi-bin/gvxorder?cdnum=";
+  const std::string fallback = std::string(Online_ServiceAddress()) + "/cgi-bin/gvxorder?cdnum=";
   order_cd = Ini_GetString(online(), "OrderCD", fallback.c_str());
   return order_cd.c_str();
 }

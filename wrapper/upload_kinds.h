@@ -95,9 +95,10 @@ struct UploadKindInfo {
 // The 40 kinds in the order above.
 std::span<const UploadKindInfo> UploadKind_Table();
 
-// The service's host: [Online] HostName, default string 11980. The service's address is
-// "https://" and the host.
+// The service's host: [Online] HostName, default string 11980.
 const char* Online_HostName();
+// The service's address: "https://" and the host (its home page is this and "/").
+const char* Online_ServiceAddress();
 // [Online] BrowseCD, default the service's address and "/cdhome.html".
 const char* Online_CGI_BrowseCD();
 // [Online] OrderCD, default the service's address and "/cgi-bin/gvxorder?cdnum=" (the caller

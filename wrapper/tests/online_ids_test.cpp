@@ -196,6 +196,7 @@ TEST_F(OnlineIdsTest, UploadKindsReadTheirKeysWithDefaults) {
 
 TEST_F(OnlineIdsTest, FixedAddressesFollowTheHost) {
   EXPECT_STREQ(Online_HostName(), "www.genvora.example");
+  EXPECT_STREQ(Online_ServiceAddress(), "https://www.genvora.example");
   EXPECT_STREQ(Online_CGI_BrowseCD(), "https://www.genvora.example/cdhome.html");
   EXPECT_STREQ(Online_CGI_OrderCD(), "https://www.genvora.example/cgi-bin/gvxorder?cdnum=");
 
