@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win/folders.h"
 #include "platform/win/files.h"
 #include "wrapper/string_res.h"
 
@@ -41,16 +42,6 @@ long now_ms() {
   timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-// A real folder (no link), owned by this user and closed to everyone else.
-bool make_private(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    return false;
-  }
-  return (st.st_mode & 077) == 0 || ::chmod(path.c_str(), 0700) == 0;
 }
 
 // The slot's name from the string library; a text that is no plain file name gives the default.
@@ -154,7 +145,7 @@ std::string RunningCopies_Folder() {
     if (GetTempPath(sizeof temp, temp) == 0) return "";
     folder = std::string(temp) + "genvora-" + std::to_string(::geteuid());
   }
-  return make_private(folder) ? folder : "";
+  return make_private_folder(folder) ? folder : "";
 }
 
 int wCreateMutex() {

@@ -1,15 +1,20 @@
 #include "wrapper/system_info.h"
 
+#include <cstdlib>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "platform/usage/usage.h"
+#include "platform/win/paint.h"
+#include "platform/win/display.h"
+#include "platform/win/dc.h"
 #include "platform/win/child_process.h"
 #include "platform/win/drives.h"
 #include "platform/win/files.h"
@@ -134,8 +139,28 @@ std::string processor_text() {
   return processor_kind();
 }
 
+// The screen as the display backend and a screen context see it.
+bool screen_facts(SysInfoDisplay* facts) {
+  HDC dc = GetDC(nullptr);
+  if (dc == nullptr) return false;
+  facts->driver = display().name();
+  const char* x_display = std::getenv("DISPLAY");
+  facts->description = facts->driver == "headless" || x_display == nullptr
+                           ? std::string("offscreen surfaces")
+                           : std::string("X display ") + x_display;
+  facts->planes = GetDeviceCaps(dc, PLANES);
+  facts->bits_per_pixel = GetDeviceCaps(dc, BITSPIXEL);
+  facts->palette_size =
+      (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) ? GetDeviceCaps(dc, SIZEPALETTE) : 0;
+  facts->width = GetDeviceCaps(dc, HORZRES);
+  facts->height = GetDeviceCaps(dc, VERTRES);
+  ReleaseDC(nullptr, dc);
+  return true;
+}
+
 bool read_display(SysInfoDisplay* facts) {
-  return display_facts != nullptr && display_facts(facts) && facts->width > 0 && facts->height > 0;
+  const SysInfoDisplayFn fn = display_facts != nullptr ? display_facts : screen_facts;
+  return fn(facts) && facts->width > 0 && facts->height > 0;
 }
 
 std::string resolution_text(const SysInfoDisplay& facts) {

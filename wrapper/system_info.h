@@ -51,8 +51,8 @@ struct SysInfoRow {
   std::string text;
 };
 
-// What the display knows of the screen. The window system installs the answer; until then the
-// display's rows show that they cannot be read.
+// What the display knows of the screen: by default the display backend and a screen context;
+// tests may install another answer.
 struct SysInfoDisplay {
   std::string driver;       // the display backend
   std::string description;  // what it shows on (the X display's name...)

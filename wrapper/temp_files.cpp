@@ -50,22 +50,12 @@ std::string own_folder_name() {
   return name + "-" + std::to_string(::geteuid());
 }
 
-// Makes the folder ours alone: a real folder (no link), owned by this user, closed to others.
-bool make_private(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    return false;
-  }
-  return (st.st_mode & 077) == 0 || ::chmod(path.c_str(), 0700) == 0;
-}
-
 const std::string& prepared_folder() {
   if (folder.empty()) {
     const std::string base = base_folder();
     make_folders(base, 0700);
     const std::string path = base + "/" + own_folder_name();
-    while (!make_private(path)) Error(kErrCreateDirectory, 1);
+    while (!make_private_folder(path)) Error(kErrCreateDirectory, 1);
     folder = path;
   }
   return folder;

@@ -27,3 +27,6 @@ std::string executable_path();
 
 // Creates a folder and its missing parents with the given mode; true when it exists afterwards.
 bool make_folders(const std::string& path, unsigned mode);
+// Makes `path` a folder of this user alone: creates it (mode 0700) when missing, and answers
+// false unless it is a real folder (not a link) owned by the user; closes it to others.
+bool make_private_folder(const std::string& path);

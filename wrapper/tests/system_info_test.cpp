@@ -128,13 +128,23 @@ TEST_F(SysInfoTest, RowsShowTheGivenTextsAndWhatTheSystemTells) {
   EXPECT_FALSE(shown[kSysInfoLanguage].empty());
   EXPECT_FALSE(shown[kSysInfoProcessor].empty());
 
-  // Before the window system tells, the display's facts cannot be read.
+  // Without an installed answer the display backend and a screen context tell.
   SysInfo_SetDisplayFacts(nullptr);
+  shown = rows(init);
+  EXPECT_EQ(shown[kSysInfoVideoDriver], "headless");
+  EXPECT_EQ(shown[kSysInfoVideoDescription], "offscreen surfaces");
+  EXPECT_EQ(shown[kSysInfoColors], "16777216");
+  EXPECT_TRUE(std::regex_match(shown[kSysInfoResolution], std::regex("[0-9]+ x [0-9]+")))
+      << shown[kSysInfoResolution];
+
+  // A display that cannot answer leaves its rows saying so.
+  SysInfo_SetDisplayFacts([](SysInfoDisplay*) { return false; });
   shown = rows(init);
   for (int control :
        {kSysInfoVideoDriver, kSysInfoVideoDescription, kSysInfoColors, kSysInfoResolution}) {
     EXPECT_EQ(shown[control], "Not available") << control;
   }
+  SysInfo_SetDisplayFacts(nullptr);
 }
 
 TEST_F(SysInfoTest, PrinterIsNameDriverAndPort) {
