@@ -1,6 +1,5 @@
 #include "wrapper/system_info.h"
 
-#include <cstdlib>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
@@ -12,16 +11,16 @@
 #include <fstream>
 
 #include "platform/usage/usage.h"
-#include "platform/win/paint.h"
-#include "platform/win/display.h"
-#include "platform/win/dc.h"
 #include "platform/win/child_process.h"
+#include "platform/win/dc.h"
+#include "platform/win/display.h"
 #include "platform/win/drives.h"
 #include "platform/win/files.h"
 #include "platform/win/folders.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/message_box.h"
 #include "platform/win/nls.h"
+#include "platform/win/paint.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/program_start.h"
 #include "wrapper/string_res.h"
