@@ -199,7 +199,7 @@ void DB_Commit(FamilyFile* file) {
     reopen.Run([&] { DB_ReopenAtLastCommit(file); });
     ErrorLongJmp(code);
   }
-  rt->flags &= ~(kFlagCommitting | kFlagCommitHeld);
+  rt->flags &= ~(kFlagCommitting | kFlagCommitHeld | kFlagUndoneSinceCommit);
   Pool_CheckInvariants();
 }
 

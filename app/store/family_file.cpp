@@ -532,7 +532,7 @@ void DB_ReopenAtLastCommit(FamilyFile* file) {
   }
   Cache_ReadContext(context);
   for (int i = 0; i < int(kContextPages); ++i) g_pool.rows[context + i].flags &= ~kRowDirty;
-  rt->flags &= ~kFlagCommitting;
+  rt->flags &= ~(kFlagCommitting | kFlagUndoneSinceCommit);
 }
 
 FamilyFile* DB_Create(const char* path, int full, int version, int flag) {

@@ -20,6 +20,10 @@ constexpr std::uint16_t kFlagCommitting = 0x0001;  // a commit writes, or one fa
 constexpr std::uint16_t kFlagOpening = 0x0002;     // create or open under way
 constexpr std::uint16_t kFlagCommitHeld = 0x0004;  // DB_SetNoUndo
 constexpr std::uint16_t kFlagReadOnly = 0x0008;
+// The step was undone since the last commit, so the pool may hold a committed copy of a page
+// beside its changed one: while this is set, a changed file (mode 1) shows pages as a redone
+// one does (the changed or spilled copy wins). Set by an undo, cleared by a completed commit.
+constexpr std::uint16_t kFlagUndoneSinceCommit = 0x0010;
 
 constexpr int kMarkPages = 184;
 

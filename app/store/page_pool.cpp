@@ -303,7 +303,9 @@ unsigned char* Cache_PageData(int r, int dirty) {
 
 int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   const std::uint32_t page = offset / kPageSize * kPageSize;
-  const std::uint32_t mode = Runtime(file)->mode;
+  const FamilyFileRuntime* rt = Runtime(file);
+  const std::uint32_t mode =
+      rt->mode == kModeChanged && (rt->flags & kFlagUndoneSinceCommit) ? kModeRedone : rt->mode;
   int r = FindVisible(file, page, kind, mode);
   if (r != -1) return r;
   const bool reads_spill = mode == kModeChanged || mode == kModeRedone || mode == kModeMaintenance;

@@ -16,9 +16,9 @@
 //  (4) Context pages (kind 2) and mark pages (kind 9) are never chosen as victims; they leave
 //      only through the drop operations. A context's three rows are consecutive and lie in one
 //      64 KB window of the pool's memory.
-//  (5) Two rows for the same page of one file exist only in modes 2, 3 and 4 and then differ in
-//      their dirty bit; a context row has one such twin in mode 2 (the saved copy) and none
-//      otherwise.
+//  (5) Two rows for the same page of one file exist only in modes 2, 3 and 4 (or in mode 1 after
+//      an undo since the last commit) and then differ in their dirty bit; a context row has one
+//      such twin in mode 2 (the saved copy) and none otherwise.
 //  (6) While the spill guard is clear no dirty row other than a SPILLINDEX.B page is evicted.
 //  (7) Rows of a run being emptied are reserved: no nested request (a spill fetching its index
 //      page) takes them.

@@ -117,9 +117,12 @@ void CheckTwins(Checker& c) {
       }
       ++twins;
       if (s < r) continue;  // each pair once
-      const std::uint32_t mode = Runtime(row.owner)->mode;
+      const FamilyFileRuntime* rt = Runtime(row.owner);
       c.Rule(other.dirty() != row.dirty(), 716);
-      c.Rule(mode == kModeUndone || mode == kModeRedone || mode == kModeMaintenance, 717);
+      // A step changed again after its undo keeps the twins until the commit.
+      c.Rule(rt->mode == kModeUndone || rt->mode == kModeRedone || rt->mode == kModeMaintenance ||
+                 (rt->flags & kFlagUndoneSinceCommit) != 0,
+             717);
     }
     if (row.kind == kPageGeneral) {
       const bool undone = Runtime(row.owner)->mode == kModeUndone;

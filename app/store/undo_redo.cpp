@@ -107,6 +107,7 @@ void Txn_Undo(FamilyFile* file) {
   CallHook(hooks.PagedFile_InvalidateAll);
   rt->mode = kModeUndone;
   rt->flags &= ~kFlagCommitHeld;
+  rt->flags |= kFlagUndoneSinceCommit;
   Pool_CheckInvariants();
 }
 

@@ -8,6 +8,7 @@
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "platform/win/child_process.h"
+#include "platform/win/message_box.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,26 @@ int FamilyFileTest::ReadPage(FamilyFile* file, std::uint32_t kind, std::uint32_t
   }
   if (value == 0 && zero) return 0;
   return written ? value : -1;
+}
+
+std::string FamilyFileTest::PoolProblems() {
+  std::string codes;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT type) {
+    if (std::string(text) != "Completed") codes += std::string(text) + " ";
+    return message_box_cancel_answer(type);
+  });
+  Cache_Check(1);
+  // The fixture's own answerer again.
+  set_message_box_answerer([this](HWND, LPCSTR, LPCSTR, UINT type) {
+    ++boxes_;
+    if (on_box_) on_box_();
+    if (retries_left_ > 0) {
+      --retries_left_;
+      return IDRETRY;
+    }
+    return message_box_cancel_answer(type);
+  });
+  return codes;
 }
 
 std::string FamilyFileTest::IndependentListing(const std::string& path) {
