@@ -419,6 +419,7 @@ void CloseFile(FamilyFile* file, bool abandon) {
     }
     if (rt->root) rt->root->Release();
     rt->root = nullptr;
+    rt->spill_count = 0;  // the spill went with the scratch streams
     CloseStep(&first, [&] {
       CallHook(hooks.NameIndex_FreeMarks, file);
       CallHook(hooks.BirthIndex_FreeMarks, file);

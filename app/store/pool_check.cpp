@@ -3,6 +3,7 @@
 // stable state to the next (invariants in page_pool_internal.h).
 #include <cassert>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "app/store/family_file_internal.h"
@@ -24,13 +25,16 @@ class Checker {
   void Rule(bool holds, unsigned code) {
     if (holds) return;
     ok_ = false;
+    if (first_ == 0) first_ = code;
     DB_ShowCode(0, code, !show_);
   }
   bool ok() const { return ok_; }
+  unsigned first() const { return first_; }
 
  private:
   int show_;
   bool ok_ = true;
+  unsigned first_ = 0;
 };
 
 // 701-703: the free list holds exactly the free rows. False when the list never ends.
@@ -81,6 +85,9 @@ void CheckFiles(Checker& c) {
     FamilyFile* file = Pool_ContextOf(r);
     const FamilyFileRuntime* rt = Runtime(file);
     c.Rule(!(rt->spill_count > 0 && rt->mode == kModeClean), 713);
+    // A secondary scratch file lends its spill streams to the read-only file that borrows them:
+    // they are checked against the borrower's count.
+    if (rt->secondary_path != nullptr) continue;
     const std::uint64_t list = Stream_GetSize(file, rt->streams[kPageSpillList]);
     const std::uint64_t index = Stream_GetSize(file, rt->streams[kPageSpillIndex]);
     c.Rule(list == std::uint64_t{rt->spill_count} * kPageSize, 714);
@@ -156,8 +163,8 @@ void CheckHash(Checker& c) {
 
 }  // namespace
 
-bool Cache_Check(int show) {
-  Checker c(show);
+namespace {
+unsigned RunChecks(Checker& c) {
   if (CheckFreeList(c)) {
     CheckOwners(c);
     CheckFiles(c);
@@ -165,14 +172,23 @@ bool Cache_Check(int show) {
     CheckHash(c);
     if (chains_ok && c.ok()) CheckTwins(c);
   }
+  return c.first();
+}
+}  // namespace
+
+bool Cache_Check(int show) {
+  Checker c(show);
+  RunChecks(c);
   if (show) MessageBox(GlobalWnd(), "Completed", "CacheCheck", MB_OK | MB_TASKMODAL);
   return c.ok();
 }
 
 #ifndef NDEBUG
 void Pool_CheckInvariants() {
-  const bool ok = Cache_Check(0);
-  assert(ok && "page pool invariants");
-  (void)ok;
+  Checker c(0);
+  if (const unsigned code = RunChecks(c)) {
+    std::fprintf(stderr, "page pool rule %u broken\n", code);
+    assert(!"page pool invariants");
+  }
 }
 #endif
