@@ -76,6 +76,9 @@ void Pool_Unhash(int row);
 // Clock advance with rescaling.
 std::uint32_t Pool_Tick();
 
+// The code of the first rule of Cache_Check that is broken, 0 when all hold; shows nothing.
+unsigned Pool_FirstBrokenRule();
+
 #ifndef NDEBUG
 void Pool_CheckInvariants();
 #else

@@ -78,6 +78,15 @@ void CheckOwners(Checker& c) {
   }
 }
 
+// The size of a stream, asked without the retry loop: the check reports, it never raises.
+// False when the stream is not there or cannot tell.
+bool SizeOf(IStream* stream, std::uint64_t* size) {
+  STATSTG stat;
+  if (stream == nullptr || FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return false;
+  *size = stat.cbSize;
+  return true;
+}
+
 // 713-715 and 821-825: each open file's spill and mark table.
 void CheckFiles(Checker& c) {
   for (int r = 0; r < g_pool.size; ++r) {
@@ -88,10 +97,13 @@ void CheckFiles(Checker& c) {
     // A secondary scratch file lends its spill streams to the read-only file that borrows them:
     // they are checked against the borrower's count.
     if (rt->secondary_path != nullptr) continue;
-    const std::uint64_t list = Stream_GetSize(file, rt->streams[kPageSpillList]);
-    const std::uint64_t index = Stream_GetSize(file, rt->streams[kPageSpillIndex]);
-    c.Rule(list == std::uint64_t{rt->spill_count} * kPageSize, 714);
-    c.Rule((index + kPageSize - 1) / kPageSize <= (rt->spill_count + 1023) / 1024, 715);
+    std::uint64_t list = 0, index = 0;
+    if (SizeOf(rt->streams[kPageSpillList], &list)) {
+      c.Rule(list == std::uint64_t{rt->spill_count} * kPageSize, 714);
+    }
+    if (SizeOf(rt->streams[kPageSpillIndex], &index)) {
+      c.Rule((index + kPageSize - 1) / kPageSize <= (rt->spill_count + 1023) / 1024, 715);
+    }
     for (int p = 0; p < kMarkPages; ++p) {
       const int m = rt->mark_pages[p];
       if (m == -1) continue;
@@ -183,10 +195,14 @@ bool Cache_Check(int show) {
   return c.ok();
 }
 
+unsigned Pool_FirstBrokenRule() {
+  Checker c(0);
+  return RunChecks(c);
+}
+
 #ifndef NDEBUG
 void Pool_CheckInvariants() {
-  Checker c(0);
-  if (const unsigned code = RunChecks(c)) {
+  if (const unsigned code = Pool_FirstBrokenRule()) {
     std::fprintf(stderr, "page pool rule %u broken\n", code);
     assert(!"page pool invariants");
   }

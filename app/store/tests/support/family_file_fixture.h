@@ -26,8 +26,8 @@ class FamilyFileTest : public StoreTest {
   // else (a torn or foreign page).
   static int ReadPage(FamilyFile* file, std::uint32_t kind, std::uint32_t page);
 
-  // The codes of the pool's broken rules, empty when its self-check passes.
-  std::string PoolProblems();
+  // The first broken rule of the pool's self-check, empty when it passes.
+  static std::string PoolProblems();
 
   // The streams an independent reader (python3-olefile) lists at the root, sorted, one per
   // line as "name size"; storages end in "/". Empty when the reader cannot read the file.
