@@ -41,15 +41,16 @@ class Checker {
 bool CheckFreeList(Checker& c) {
   std::vector<char> listed(g_pool.size, 0);
   int length = 0;
-  for (int r = g_pool.free_head; r != -1; r = g_pool.rows[r].next_free) {
+  bool exact = true;
+  for (int r = g_pool.free_head, prev = -1; r != -1; prev = r, r = g_pool.rows[r].next_free) {
     if (r < 0 || r >= g_pool.size || ++length > g_pool.size) {
       c.Rule(false, 702);
       return false;
     }
     c.Rule(g_pool.rows[r].kind == kPageFree, 701);
+    exact = exact && g_pool.rows[r].prev_free == prev;
     listed[r] = 1;
   }
-  bool exact = true;
   for (int r = 0; r < g_pool.size; ++r) {
     exact = exact && ((g_pool.rows[r].kind == kPageFree) == (listed[r] != 0));
   }
@@ -176,12 +177,28 @@ void CheckHash(Checker& c) {
 }  // namespace
 
 namespace {
+// 730 (our own rule): the use order holds exactly the used rows, by stamp.
+void CheckUseOrder(Checker& c) {
+  int listed = 0, used = 0, prev = -1;
+  std::uint32_t stamp = 0;
+  for (int r = g_pool.oldest; r >= 0 && listed <= g_pool.size; r = g_pool.rows[r].newer) {
+    const CacheRow& row = g_pool.rows[r];
+    c.Rule(row.kind != kPageFree && row.older == prev && row.stamp >= stamp, 730);
+    stamp = row.stamp;
+    prev = r;
+    ++listed;
+  }
+  for (const CacheRow& row : g_pool.rows) used += row.kind != kPageFree;
+  c.Rule(listed == used && prev == g_pool.newest, 730);
+}
+
 unsigned RunChecks(Checker& c) {
   if (CheckFreeList(c)) {
     CheckOwners(c);
     CheckFiles(c);
     const bool chains_ok = c.ok();
     CheckHash(c);
+    CheckUseOrder(c);
     if (chains_ok && c.ok()) CheckTwins(c);
   }
   return c.first();
