@@ -179,6 +179,19 @@ int FindVisible(FamilyFile* file, std::uint32_t offset, std::uint32_t kind, std:
   return -1;
 }
 
+// Reads a page into a row just taken for it; a failed read frees the row again, so that no
+// half-read frame stays labelled as the page.
+void ReadOrFree(int r) {
+  struct Discard {
+    int row;
+    ~Discard() {
+      if (row != -1) Cache_FreeRow(row);
+    }
+  } discard{r};
+  Cache_ReadPage(r);
+  discard.row = -1;
+}
+
 int FindClean(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   for (int r = g_pool.heads[Pool_BucketOf(kind, offset)]; r != g_pool.size;
        r = g_pool.rows[r].hash_next) {
@@ -347,15 +360,7 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
     if (slot >= 0) {
       r = Cache_AllocRows(1, file, static_cast<std::uint32_t>(slot) * kPageSize, 1, kPageSpillList,
                           0);
-      // A failed read must not leave a half-read frame labelled as a spill page.
-      struct Discard {
-        int row;
-        ~Discard() {
-          if (row != -1) Cache_FreeRow(row);
-        }
-      } discard{r};
-      Cache_ReadPage(r);
-      discard.row = -1;
+      ReadOrFree(r);
       Pool_Unhash(r);
       g_pool.rows[r].offset = page;
       g_pool.rows[r].kind = kind;
@@ -375,14 +380,7 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
     std::memset(Cache_PageDataDirty(r), 0, kPageSize);  // the stream grows at commit
     return r;
   }
-  struct Discard {
-    int row;
-    ~Discard() {
-      if (row != -1) Cache_FreeRow(row);
-    }
-  } discard{r};
-  Cache_ReadPage(r);
-  discard.row = -1;
+  ReadOrFree(r);
   return r;
 }
 

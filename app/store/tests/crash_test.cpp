@@ -33,9 +33,11 @@ struct CallFaults {
 };
 CallFaults g_faults;
 
-class FaultyStream : public IStream {
+// Holds the real object and passes the reference counting through to it.
+template <typename Interface>
+class Interposed : public Interface {
  public:
-  explicit FaultyStream(IStream* inner) : inner_(inner) {}
+  explicit Interposed(Interface* inner) : inner_(inner) {}
   HRESULT QueryInterface(REFIID iid, void** out) override {
     return inner_->QueryInterface(iid, out);
   }
@@ -46,6 +48,17 @@ class FaultyStream : public IStream {
     delete this;
     return 0;
   }
+
+ protected:
+  Interface* inner_;
+
+ private:
+  ULONG refs_ = 1;
+};
+
+class FaultyStream : public Interposed<IStream> {
+ public:
+  using Interposed::Interposed;
   HRESULT Read(void* buf, ULONG cb, ULONG* read) override {
     return g_faults.Fails() ? STG_E_READFAULT : inner_->Read(buf, cb, read);
   }
@@ -78,25 +91,11 @@ class FaultyStream : public IStream {
     return g_faults.Fails() ? STG_E_ACCESSDENIED : inner_->Stat(stat, flags);
   }
   HRESULT Clone(IStream** out) override { return inner_->Clone(out); }
-
- private:
-  IStream* inner_;
-  ULONG refs_ = 1;
 };
 
-class FaultyStorage : public IStorage {
+class FaultyStorage : public Interposed<IStorage> {
  public:
-  explicit FaultyStorage(IStorage* inner) : inner_(inner) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    return inner_->QueryInterface(iid, out);
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    if (--refs_ > 0) return refs_;
-    inner_->Release();
-    delete this;
-    return 0;
-  }
+  using Interposed::Interposed;
   HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStream** out) override {
     return g_faults.Fails() ? STG_E_MEDIUMFULL : inner_->CreateStream(name, mode, r1, r2, out);
   }
@@ -134,10 +133,6 @@ class FaultyStorage : public IStorage {
   HRESULT SetClass(REFCLSID clsid) override { return inner_->SetClass(clsid); }
   HRESULT SetStateBits(DWORD bits, DWORD mask) override { return inner_->SetStateBits(bits, mask); }
   HRESULT Stat(STATSTG* stat, DWORD flags) override { return inner_->Stat(stat, flags); }
-
- private:
-  IStorage* inner_;
-  ULONG refs_ = 1;
 };
 
 // Puts the counting objects between the file and its storage.

@@ -63,6 +63,18 @@ int FamilyFileTest::ReadPage(FamilyFile* file, std::uint32_t kind, std::uint32_t
   return written ? value : -1;
 }
 
+void ChangeGeneralStream(const std::string& path, const std::function<void(IStream*)>& change) {
+  constexpr DWORD kMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, kMode, nullptr, 0, &root), S_OK);
+  IStream* stream = nullptr;
+  ASSERT_EQ(root->OpenStream(u"GENERAL.DB", nullptr, kMode, 0, &stream), S_OK);
+  change(stream);
+  stream->Release();
+  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
+  root->Release();
+}
+
 std::string FamilyFileTest::PoolProblems() {
   const unsigned code = Pool_FirstBrokenRule();
   return code == 0 ? "" : "rule " + std::to_string(code);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,7 @@ class FamilyFileTest : public StoreTest {
 
   std::string dir_;
 };
+
+// Opens the GENERAL.DB stream of a closed family file with the storage layer alone, lets
+// `change` alter it, and commits.
+void ChangeGeneralStream(const std::string& path, const std::function<void(IStream*)>& change);
