@@ -2,8 +2,8 @@
 //   PoolHits: pages read and written through the pool while they all fit in it.
 //   PoolMisses: a walk over every page of a file eight times larger than the pool: every page
 //   is a miss, read from the storage.
-//   Commit/N: N pages changed, spread over the AUX.DB stream of a 1 GB family file, then
-//   committed; the cost should follow N, not the file's size.
+//   Commit/N/M: N pages changed, spread over the AUX.DB stream of an M MB family file (1 GB and
+//   64 MB), then committed; the cost should follow N, not the file's size.
 //   WalkMemory: the process's peak resident memory (VmHWM, reset before the walk) while every
 //   page of the 1 GB file is read through a pool of 4096 frames (16 MB), beside the resident
 //   memory before the file was opened (run it alone for a clean figure:
@@ -136,13 +136,16 @@ BENCHMARK(BM_PoolMisses)->UseRealTime();
 void BM_Commit(benchmark::State& state) {
   EnsureStore();
   const auto changed = static_cast<std::uint32_t>(state.range(0));
-  const std::string path = MakeFile("gigabyte.gvx", kGigabytePages);
+  const auto file_pages = static_cast<std::uint32_t>(state.range(1) << 20) / kPage;
+  const std::string path = file_pages == kGigabytePages
+                               ? MakeFile("gigabyte.gvx", kGigabytePages)
+                               : MakeFile(std::to_string(state.range(1)) + "mb.gvx", file_pages);
   FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
   std::uint32_t round = 0;
   for (auto _ : state) {
     // Spread the changed pages over the whole stream.
     for (std::uint32_t i = 0; i < changed; ++i) {
-      const std::uint32_t p = (i * (kGigabytePages / changed) + round * 7) % kGigabytePages;
+      const std::uint32_t p = (i * (file_pages / changed) + round * 7) % file_pages;
       Cache_PageData(Cache_GetPage(file, p * kPage, kPageAux), 1)[0] =
           static_cast<unsigned char>(round);
     }
@@ -152,7 +155,16 @@ void BM_Commit(benchmark::State& state) {
   state.counters["pages"] = changed;
   DB_Close(file);
 }
-BENCHMARK(BM_Commit)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: pages changed, file size in MB.
+BENCHMARK(BM_Commit)
+    ->Args({1, 1024})
+    ->Args({100, 1024})
+    ->Args({10000, 1024})
+    ->Args({1, 64})
+    ->Args({100, 64})
+    ->Args({10000, 64})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_WalkMemory(benchmark::State& state) {
   EnsureStore();
