@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "app/store/block_compressed.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
@@ -191,8 +192,8 @@ void OpenStorage(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (Ini_GetBool(Label(kLabelOptions), "FileIsBlockCompressed", 0)) {
     // The block-compressed layer cannot take writes: such a file is always read-only.
-    ILockBytes* bytes =
-        Store_Hooks().LockBytes_Open ? Store_Hooks().LockBytes_Open(rt->path) : nullptr;
+    ILockBytes* bytes = nullptr;
+    CreateMyILockBytes(rt->path, &bytes);
     if (bytes == nullptr) Error(kErrDbBlockLayer, 0);
     rt->lock_bytes = bytes;
     rt->block_compressed |= 1;
@@ -370,7 +371,7 @@ void CloseStorage(FamilyFile* file, bool abandon) {
     rt->root = nullptr;
   }
   if (rt->block_compressed & 1) {
-    CallHook(hooks.LockBytes_Release, rt->lock_bytes);
+    LockBytes_Release(rt->lock_bytes);
     rt->lock_bytes = nullptr;
     rt->block_compressed &= ~1u;
   }

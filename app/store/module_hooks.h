@@ -14,7 +14,6 @@
 #include "platform/win/types.h"
 
 struct FamilyFile;
-class ILockBytes;
 
 struct StoreModuleHooks {
   // Text searches: builds the file's case and accent folding map (at create and open).
@@ -124,11 +123,6 @@ struct StoreModuleHooks {
   void (*FactLabel_FreeCache)(FamilyFile* file) = nullptr;
   void (*FactMap_Create)(FamilyFile* file) = nullptr;
   void (*FactMap_Delete)(FamilyFile* file) = nullptr;
-
-  // Block-compressed files: the read-only byte array over a data file and its index file, null
-  // when it cannot be opened; absent, such files cannot be opened (541).
-  ILockBytes* (*LockBytes_Open)(const char* path) = nullptr;
-  void (*LockBytes_Release)(ILockBytes* bytes) = nullptr;
 
   // The repair open ([Options] OpenDashNine); absent: the ordinary open runs.
   FamilyFile* (*DB_OpenRepair)(const char* path, int* version_out, int style_flag) = nullptr;

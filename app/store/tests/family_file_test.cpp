@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/store/block_compressed.h"
 #include "app/store/general_db.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
+#include "app/store/tests/support/block_file_writer.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
 #include "platform/win/message_box.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -211,6 +214,44 @@ TEST_F(FamilyFileOpen, OpenResetsThePreferenceFlagsEveryOpenClears) {
   EXPECT_EQ(prefs[kPrefByte114], 0);
   EXPECT_EQ(prefs[kPrefByte115], 0);
   DB_Close(file);
+}
+
+// A block-compressed family file (a data file of imploded segments and its index, made by tools
+// outside the program) opens read-only, with its pages, and nothing is written to it.
+TEST_F(FamilyFileOpen, ABlockCompressedFileOpensReadOnlyWithItsPages) {
+  const std::string plain = Path("plain.gvx");
+  FamilyFile* file = DB_CreateDefault(plain.c_str());
+  WritePage(file, kPageInd, 0, 42);
+  WritePage(file, kPageAux, 20, 43);
+  DB_Close(file);
+
+  gvx::storage::FileSystem* fs = gvx::storage::PosixFileSystem();
+  const std::string packed = Path("packed.gvx");
+  const std::string index = LockLayer_IndexPath(fs, packed.c_str());
+  WriteBlockCompressed(fs, packed, index, ReadWholeFile(fs, plain));
+  const Bytes data_before = ReadWholeFile(fs, packed);
+  const Bytes index_before = ReadWholeFile(fs, index);
+
+  Ini_Initialize(nullptr);
+  Ini_PutBool("Options", "FileIsBlockCompressed", 1);
+  int version = 0;
+  file = DB_OpenPath(packed.c_str(), &version);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(version, 36);
+  EXPECT_TRUE(DB_IsReadOnly(file));
+  EXPECT_EQ(ReadPage(file, kPageInd, 0), 42);
+  EXPECT_EQ(ReadPage(file, kPageAux, 20), 43);
+  DB_Close(file);
+  Ini_PutBool("Options", "FileIsBlockCompressed", 0);
+
+  EXPECT_EQ(ReadWholeFile(fs, packed), data_before);
+  EXPECT_EQ(ReadWholeFile(fs, index), index_before);
+
+  // Without its index file the layer cannot be had: 541.
+  std::remove(index.c_str());
+  Ini_PutBool("Options", "FileIsBlockCompressed", 1);
+  EXPECT_EQ(Raised([&] { DB_OpenPath(packed.c_str(), &version); }), kErrDbBlockLayer);
+  Ini_PutBool("Options", "FileIsBlockCompressed", 0);
 }
 
 TEST_F(FamilyFileOpen, StorageResultsMapToTheirErrors) {
