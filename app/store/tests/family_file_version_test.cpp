@@ -44,7 +44,9 @@ void PutStream(IStorage* root, const char16_t* name, const std::string& bytes) {
   IStream* s = nullptr;
   ASSERT_EQ(root->CreateStream(name, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s), S_OK);
   ULONG put = 0;
-  if (!bytes.empty()) ASSERT_EQ(s->Write(bytes.data(), ULONG(bytes.size()), &put), S_OK);
+  if (!bytes.empty()) {
+    ASSERT_EQ(s->Write(bytes.data(), ULONG(bytes.size()), &put), S_OK);
+  }
   s->Release();
 }
 
