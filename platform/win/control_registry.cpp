@@ -8,4 +8,5 @@ void controls_register_system_classes() {
   done = true;
   register_button_class();
   register_static_class();
+  register_edit_class();
 }
