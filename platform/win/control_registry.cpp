@@ -11,4 +11,5 @@ void controls_register_system_classes() {
   register_edit_class();
   register_list_box_class();
   register_combo_box_class();
+  register_scroll_bar_class();
 }
