@@ -551,34 +551,26 @@ void paint(HWND tip, WPARAM wparam) {
   DrawText(dc, s->text.c_str(), static_cast<int>(s->text.size()), &r, text_format(tip));
 }
 
-LRESULT tooltip_proc(HWND tip, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* s = new TipState;
-    const UINT base = GetDoubleClickTime();
-    s->initial = base;
-    s->autopop = base * 10;
-    s->reshow = base / 5;
-    control_attach(tip, s);
-    // A tooltip is a borderless pop-up that shows only when it has something to say.
-    const auto style = static_cast<DWORD>(GetWindowLong(tip, GWL_STYLE));
-    SetWindowLong(
-        tip, GWL_STYLE,
-        static_cast<LONG>(style & ~(WS_VISIBLE | WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)));
-    return DefWindowProc(tip, message, wparam, lparam);
-  }
-  TipState* s = state(tip);
-  if (s == nullptr) return DefWindowProc(tip, message, wparam, lparam);
+LRESULT tooltip_dispatch(HWND tip, TipState* s, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE: {
+      const UINT base = GetDoubleClickTime();
+      s->initial = base;
+      s->autopop = base * 10;
+      s->reshow = base / 5;
+      // A tooltip is a borderless pop-up that shows only when it has something to say.
+      const auto style = static_cast<DWORD>(GetWindowLong(tip, GWL_STYLE));
+      SetWindowLong(
+          tip, GWL_STYLE,
+          static_cast<LONG>(style & ~(WS_VISIBLE | WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)));
+      return DefWindowProc(tip, message, wparam, lparam);
+    }
     case WM_DESTROY:
       while (!s->tools.empty()) {
         forget_tool(tip, static_cast<int>(s->tools.size()) - 1);
         if ((s = state(tip)) == nullptr) return 0;
       }
       return 0;
-    case WM_NCDESTROY:
-      control_attach(tip, nullptr);
-      delete s;
-      return DefWindowProc(tip, message, wparam, lparam);
     case WM_PAINT:
       paint(tip, wparam);
       return 0;
@@ -700,5 +692,6 @@ LRESULT tooltip_proc(HWND tip, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 ATOM register_tooltip_class() {
-  return control_register(TOOLTIPS_CLASS, tooltip_proc, CS_SAVEBITS | CS_DBLCLKS, IDC_ARROW);
+  return control_register(TOOLTIPS_CLASS, control_proc<TipState, tooltip_dispatch>,
+                          CS_SAVEBITS | CS_DBLCLKS, IDC_ARROW);
 }
