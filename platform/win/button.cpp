@@ -379,12 +379,7 @@ LRESULT on_set_focus(HWND window) {
   ButtonState* s = state(window);
   s->focused = true;
   InvalidateRect(window, nullptr, FALSE);
-  // Focus that arrives other than by the mouse selects an automatic radio button.
-  const bool by_mouse = GetCapture() == window || (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
-  if (type_of(window) == BS_AUTORADIOBUTTON && s->check == BST_UNCHECKED && !by_mouse) {
-    click(window);
-  }
-  if (IsWindow(window) && (style_of(window) & BS_NOTIFY)) {
+  if (style_of(window) & BS_NOTIFY) {
     control_notify(window, GetParent(window), BN_SETFOCUS);
   }
   return 0;
