@@ -529,6 +529,8 @@ LRESULT on_create(HWND window, const CREATESTRUCT* cs) {
                                10, window, menu_from_id(kEditId), instance, nullptr);
     if ((s = state(window)) == nullptr || edit == nullptr) return -1;
     s->edit = edit;
+    // The edit is the combo box's top child, as callers that look for it expect.
+    SetWindowPos(edit, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     s->edit_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&edit_subclass)));
   }
