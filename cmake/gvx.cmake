@@ -24,8 +24,9 @@ function(gvx_tests)
       GVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
       GVX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
     add_test(NAME ${target} COMMAND ${target})
+    # Tests never show windows on the developer's screen: the headless display.
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL}
-                         ENVIRONMENT "GENVORA_HOME=${CMAKE_BINARY_DIR}/testhome/${target}")
+                         ENVIRONMENT "GENVORA_HOME=${CMAKE_BINARY_DIR}/testhome/${target};GENVORA_DISPLAY=headless")
   endforeach()
 endfunction()
 

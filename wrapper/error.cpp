@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "platform/win/cursor.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
 #include "platform/win/resources.h"
-#include "platform/win/window_min.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/instance.h"
 #include "wrapper/string_res.h"

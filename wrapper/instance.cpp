@@ -1,7 +1,8 @@
 #include "wrapper/instance.h"
 
+#include "platform/win/focus.h"
 #include "platform/win/process.h"
-#include "platform/win/window_min.h"
+#include "platform/win/window.h"
 #include "wrapper/label_table.h"
 
 namespace {

@@ -3,21 +3,31 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/win/display.h"
+
 struct HCURSOR__ {
   unsigned system_id;
 };
 
 namespace {
 
-constexpr std::array<unsigned, 6> kSystemCursorIds = {32512, 32513, 32514, 32515, 32646, 32648};
+constexpr std::array<unsigned, 14> kSystemCursorIds = {32512, 32513, 32514, 32515, 32516,
+                                                       32642, 32643, 32644, 32645, 32646,
+                                                       32648, 32649, 32650, 32651};
 std::array<HCURSOR__, kSystemCursorIds.size()> system_cursors = [] {
   std::array<HCURSOR__, kSystemCursorIds.size()> cursors{};
-  for (std::size_t i = 0; i < kSystemCursorIds.size(); ++i) cursors[i].system_id = kSystemCursorIds[i];
+  for (std::size_t i = 0; i < kSystemCursorIds.size(); ++i)
+    cursors[i].system_id = kSystemCursorIds[i];
   return cursors;
 }();
 
 HCURSOR current_cursor = &system_cursors[0];
 int display_count = 0;
+
+// The display follows the current cursor; it is asked only when something changed.
+void show_on_display() {
+  display().set_cursor(cursor_system_id(current_cursor), display_count >= 0);
+}
 
 }  // namespace
 
@@ -33,11 +43,17 @@ HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) {
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = current_cursor;
   current_cursor = cursor;
+  if (cursor != previous) show_on_display();
   return previous;
 }
 
 HCURSOR GetCursor() { return current_cursor; }
 
-int ShowCursor(BOOL show) { return show ? ++display_count : --display_count; }
+int ShowCursor(BOOL show) {
+  const bool was_visible = display_count >= 0;
+  display_count += show ? 1 : -1;
+  if ((display_count >= 0) != was_visible) show_on_display();
+  return display_count;
+}
 
 unsigned cursor_system_id(HCURSOR cursor) { return cursor ? cursor->system_id : 0; }

@@ -1,0 +1,340 @@
+#include "platform/win/clipboard.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/display.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/process.h"
+#include "platform/win/window.h"
+#include "platform/win/window_errors.h"
+#include "platform/win/window_internal.h"
+
+namespace {
+
+struct Entry {
+  UINT format;
+  HANDLE data;  // null until rendered
+};
+
+struct Clipboard {
+  std::vector<Entry> entries;  // in the order they were put in
+  HWND owner = nullptr;
+  HWND opener = nullptr;
+  bool open = false;
+  bool changed = false;    // emptied while open: the display hears of it at close
+  bool foreign = false;    // another program's text is the clipboard's content
+  bool rendering = false;  // the owner renders a format for a reader
+};
+Clipboard board;
+
+bool is_text(UINT format) {
+  return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT;
+}
+
+bool is_gdi_object(UINT format) {
+  return format == CF_BITMAP || format == CF_PALETTE || format == CF_ENHMETAFILE ||
+         (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST);
+}
+
+Entry* find(UINT format) {
+  for (Entry& e : board.entries) {
+    if (e.format == format) return &e;
+  }
+  return nullptr;
+}
+
+void free_data(const Entry& e) {
+  if (e.data == nullptr || e.format == CF_OWNERDISPLAY) return;
+  if (is_gdi_object(e.format)) {
+    clipboard_free_gdi_object(e.data);
+  } else {
+    GlobalFree(static_cast<HGLOBAL>(e.data));
+  }
+}
+
+void drop_all() {
+  for (const Entry& e : board.entries) free_data(e);
+  board.entries.clear();
+}
+
+HGLOBAL global_from_bytes(const void* bytes, std::size_t size) {
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (g == nullptr) return nullptr;
+  void* p = GlobalLock(g);
+  std::memcpy(p, bytes, size);
+  GlobalUnlock(g);
+  return g;
+}
+
+// Text of a global block up to its terminator, bounded by the block's size.
+std::string narrow_text(HANDLE data) {
+  const auto g = static_cast<HGLOBAL>(data);
+  const std::size_t size = GlobalSize(g);
+  const char* p = static_cast<const char*>(GlobalLock(g));
+  if (p == nullptr) return std::string();
+  const std::size_t n = strnlen(p, size);
+  std::string text(p, n);
+  GlobalUnlock(g);
+  return text;
+}
+
+std::u16string wide_text(HANDLE data) {
+  const auto g = static_cast<HGLOBAL>(data);
+  const std::size_t units = GlobalSize(g) / 2;
+  const auto* p = static_cast<const unsigned char*>(GlobalLock(g));
+  if (p == nullptr) return std::u16string();
+  std::u16string text;
+  for (std::size_t i = 0; i < units; ++i) {
+    const auto c = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  GlobalUnlock(g);
+  return text;
+}
+
+HGLOBAL global_narrow(const std::string& text) {
+  return global_from_bytes(text.c_str(), text.size() + 1);
+}
+
+HGLOBAL global_wide(const std::u16string& text) {
+  std::string bytes((text.size() + 1) * 2, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  return global_from_bytes(bytes.data(), bytes.size());
+}
+
+// Asks the owner to render a format that was put in as null.
+HANDLE render(UINT format) {
+  Entry* e = find(format);
+  if (e == nullptr) return nullptr;
+  if (e->data != nullptr || board.owner == nullptr || !window_get(board.owner)) return e->data;
+  board.rendering = true;
+  struct Reset {
+    ~Reset() { board.rendering = false; }
+  } reset;
+  SendMessage(board.owner, WM_RENDERFORMAT, format, 0);
+  e = find(format);
+  return e ? e->data : nullptr;
+}
+
+// Reads another program's clipboard text into our own entries (once per change).
+void fetch_foreign() {
+  if (!board.foreign || !board.entries.empty()) return;
+  std::string utf8;
+  if (!display().foreign_clipboard_text(&utf8)) return;
+  if (HGLOBAL g = global_wide(display_to_wide(utf8))) {
+    board.entries.push_back(Entry{CF_UNICODETEXT, g});
+  }
+}
+
+// A text format made from another one that is there.
+HANDLE synthesize(UINT format) {
+  if (format == CF_UNICODETEXT) {
+    HANDLE narrow = find(CF_TEXT) ? render(CF_TEXT) : render(CF_OEMTEXT);
+    if (narrow == nullptr) return nullptr;
+    HGLOBAL g = global_wide(ansi_to_wide(narrow_text(narrow)));
+    if (g) board.entries.push_back(Entry{CF_UNICODETEXT, g});
+    return g;
+  }
+  HANDLE source = nullptr;
+  std::string text;
+  if (find(CF_TEXT) || find(CF_OEMTEXT)) {
+    source = find(CF_TEXT) ? render(CF_TEXT) : render(CF_OEMTEXT);
+    if (source) text = narrow_text(source);
+  } else if (find(CF_UNICODETEXT)) {
+    source = render(CF_UNICODETEXT);
+    if (source) text = wide_to_ansi(wide_text(source));
+  }
+  if (source == nullptr) return nullptr;
+  HGLOBAL g = global_narrow(text);
+  if (g) board.entries.push_back(Entry{format, g});
+  return g;
+}
+
+bool text_there() { return find(CF_TEXT) || find(CF_OEMTEXT) || find(CF_UNICODETEXT); }
+
+}  // namespace
+
+BOOL OpenClipboard(HWND window) {
+  if (window != nullptr && !window_get(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (board.open) {
+    if (board.opener == window) return TRUE;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  board.open = true;
+  board.opener = window;
+  board.changed = false;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  if (!board.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  board.open = false;
+  board.opener = nullptr;
+  if (board.changed) {
+    board.changed = false;
+    display().clipboard_changed(text_there());
+  }
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  if (!board.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  const HWND old_owner = board.owner;
+  if (old_owner && window_get(old_owner) && !board.entries.empty()) {
+    SendMessage(old_owner, WM_DESTROYCLIPBOARD, 0, 0);
+  }
+  drop_all();
+  board.owner = board.opener;
+  board.foreign = false;
+  board.changed = true;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  if (!board.open && !board.rendering) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  if (format == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Data put in replaces the format's old data.
+  if (Entry* e = find(format)) {
+    if (e->data != data) free_data(*e);
+    e->data = data;
+  } else {
+    board.entries.push_back(Entry{format, data});
+  }
+  board.changed = board.changed || board.open;
+  board.foreign = false;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  if (!board.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  fetch_foreign();
+  if (find(format)) return render(format);
+  if (is_text(format) && text_there()) return synthesize(format);
+  return nullptr;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  if (find(format)) return TRUE;
+  if (is_text(format)) {
+    if (text_there()) return TRUE;
+    if (board.foreign) {
+      std::string utf8;
+      return display().foreign_clipboard_text(&utf8) ? TRUE : FALSE;
+    }
+  }
+  return FALSE;
+}
+
+int CountClipboardFormats() {
+  int n = static_cast<int>(board.entries.size());
+  if (text_there()) {
+    for (UINT f : {CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT}) {
+      if (!find(f)) ++n;
+    }
+  }
+  return n;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  if (!board.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return 0;
+  }
+  fetch_foreign();
+  std::vector<UINT> order;
+  for (const Entry& e : board.entries) order.push_back(e.format);
+  if (text_there()) {
+    for (UINT f : {CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT}) {
+      if (!find(f)) order.push_back(f);
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (format == 0) return order.empty() ? 0 : order.front();
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    if (order[i] == format) return order[i + 1];
+  }
+  return 0;
+}
+
+UINT RegisterClipboardFormat(LPCSTR name) { return atom_register(name); }
+
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
+  const std::string* name = atom_name(format);
+  if (name == nullptr || buffer == nullptr || size <= 0) return 0;
+  const int n = std::min<int>(static_cast<int>(name->size()), size - 1);
+  std::memcpy(buffer, name->data(), static_cast<std::size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+HWND GetClipboardOwner() { return window_get(board.owner) ? board.owner : nullptr; }
+HWND GetOpenClipboardWindow() { return board.open ? board.opener : nullptr; }
+
+void clipboard_taken_by_other_program() {
+  if (board.owner && window_get(board.owner) && !board.entries.empty()) {
+    SendMessage(board.owner, WM_DESTROYCLIPBOARD, 0, 0);
+  }
+  drop_all();
+  board.owner = nullptr;
+  board.foreign = true;
+}
+
+bool clipboard_text_for_display(std::string* utf8) {
+  if (find(CF_UNICODETEXT)) {
+    if (HANDLE h = render(CF_UNICODETEXT)) {
+      *utf8 = wide_to_display(wide_text(h));
+      return true;
+    }
+  }
+  for (UINT f : {CF_TEXT, CF_OEMTEXT}) {
+    if (!find(f)) continue;
+    if (HANDLE h = render(f)) {
+      *utf8 = ansi_to_display(narrow_text(h));
+      return true;
+    }
+  }
+  return false;
+}
+
+void clipboard_forget_window(HWND window) {
+  if (board.opener == window && board.open) CloseClipboard();
+  if (board.owner == window) {
+    // Formats the owner never rendered cannot be rendered any more.
+    auto& list = board.entries;
+    for (auto it = list.begin(); it != list.end();) {
+      it = it->data == nullptr ? list.erase(it) : it + 1;
+    }
+    board.owner = nullptr;
+  }
+}
+
+void clipboard_reset() {
+  drop_all();
+  board = Clipboard{};
+}

@@ -1,0 +1,35 @@
+// Choosing the display backend.
+#include "platform/win/display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::unique_ptr<Display>& current() {
+  static std::unique_ptr<Display> backend;
+  return backend;
+}
+
+std::unique_ptr<Display> choose() {
+  const char* wanted = std::getenv("GENVORA_DISPLAY");
+  const char* x_display = std::getenv("DISPLAY");
+  if ((wanted == nullptr || std::strcmp(wanted, "headless") != 0) && x_display != nullptr &&
+      x_display[0] != '\0') {
+    if (auto x11 = make_x11_display(x_display)) return x11;
+    std::fprintf(stderr, "gvx: cannot open the X display %s; running without a screen\n",
+                 x_display);
+  }
+  return make_headless_display();
+}
+
+}  // namespace
+
+Display& display() {
+  auto& backend = current();
+  if (!backend) backend = choose();
+  return *backend;
+}
+
+void display_set(std::unique_ptr<Display> backend) { current() = std::move(backend); }

@@ -1,0 +1,65 @@
+// The headless display: a screen that exists only in memory. Windows are drawn on their image
+// surfaces as everywhere, but nothing shows them and no input arrives except what the program (or
+// a test, as a scripted user) feeds in.
+#include <chrono>
+#include <thread>
+
+#include "platform/win/display.h"
+#include "platform/win/window_internal.h"
+
+namespace {
+
+std::function<void()>& idle_handler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+class HeadlessDisplay : public Display {
+ public:
+  HeadlessDisplay(int width, int height, int dpi) : width_(width), height_(height), dpi_(dpi) {}
+
+  const char* name() const override { return "headless"; }
+  int screen_width() const override { return width_; }
+  int screen_height() const override { return height_; }
+  int dpi() const override { return dpi_; }
+
+  void window_show(HWND, const RECT&, bool, bool) override {}
+  void window_move(HWND, const RECT&) override {}
+  void window_title(HWND, const std::string&) override {}
+  void window_raise(HWND) override {}
+  void window_destroy(HWND) override {}
+  void present(HWND, cairo_surface_t*, const RECT&) override {}
+  void set_cursor(unsigned, bool) override {}
+
+  void poll() override {}
+
+  bool wait(int timeout_ms) override {
+    if (timeout_ms >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+      return true;
+    }
+    // Nothing can arrive by itself: only the idle handler can add something.
+    if (!idle_handler()) return false;
+    const unsigned before = queue_activity();
+    idle_handler()();
+    return queue_activity() != before;
+  }
+
+  bool foreign_clipboard_text(std::string*) override { return false; }
+  void clipboard_changed(bool) override {}
+
+ private:
+  int width_;
+  int height_;
+  int dpi_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> make_headless_display(int width, int height, int dpi) {
+  return std::make_unique<HeadlessDisplay>(width, height, dpi);
+}
+
+void headless_set_idle_handler(std::function<void()> handler) {
+  idle_handler() = std::move(handler);
+}

@@ -1,0 +1,619 @@
+#include "platform/win/font.h"
+
+#include <hb.h>
+#include <iconv.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/win/font_internal.h"
+
+// One installed face at one weight and slant, with the numbers of its tables that the system's
+// metrics are made of (in font units).
+struct FontFace {
+  FontFace() = default;
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+  ~FontFace() {
+    if (units) hb_font_destroy(units);
+    if (cairo_face) cairo_font_face_destroy(cairo_face);
+    if (font) g_object_unref(font);
+  }
+  std::string family;
+  PangoFont* font = nullptr;
+  cairo_font_face_t* cairo_face = nullptr;
+  hb_font_t* units = nullptr;  // scaled to font units
+  int upem = 2048;
+  int win_ascent = 0;
+  int win_descent = 0;
+  int external_leading = 0;
+  double avg_width = 0;
+  int max_advance = 0;
+  int weight = 400;
+  bool fixed = false;
+  BYTE family_bits = FF_SWISS;
+  int underline_position = 0;
+  int underline_thickness = 0;
+  int strikeout_position = 0;
+  int strikeout_size = 0;
+  // Glyph and advance of the first 384 code points, and of the rest as met.
+  mutable std::array<std::pair<unsigned, int>, 384> low{};
+  mutable std::array<bool, 384> low_known{};
+  mutable std::unordered_map<char32_t, std::pair<unsigned, int>> high;
+};
+
+namespace {
+
+constexpr const char* kSans = "Liberation Sans";
+constexpr const char* kSerif = "Liberation Serif";
+constexpr const char* kMono = "Liberation Mono";
+
+// Faces the program names, and the installed faces with their metrics.
+const char* alias_of(const std::string& lower) {
+  static const std::map<std::string, const char*> kAliases = {
+      {"arial", kSans},
+      {"helvetica", kSans},
+      {"helv", kSans},
+      {"ms sans serif", kSans},
+      {"microsoft sans serif", kSans},
+      {"ms shell dlg", kSans},
+      {"ms shell dlg 2", kSans},
+      {"system", kSans},
+      {"tahoma", kSans},
+      {"swiss", kSans},
+      {"arial narrow", "Liberation Sans Narrow"},
+      {"times new roman", kSerif},
+      {"times", kSerif},
+      {"tms rmn", kSerif},
+      {"ms serif", kSerif},
+      {"roman", kSerif},
+      {"courier new", kMono},
+      {"courier", kMono},
+      {"fixedsys", kMono},
+      {"terminal", kMono},
+      {"lucida console", kMono},
+      {"modern", kMono},
+  };
+  auto it = kAliases.find(lower);
+  return it == kAliases.end() ? nullptr : it->second;
+}
+
+std::string lower(const char* s) {
+  std::string out;
+  for (; *s; ++s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
+  return out;
+}
+
+const char* default_family(BYTE pitch_and_family) {
+  const BYTE family = pitch_and_family & 0xF0;
+  if (family == FF_ROMAN) return kSerif;
+  if (family == FF_MODERN || (pitch_and_family & 0x03) == FIXED_PITCH) return kMono;
+  return kSans;
+}
+
+struct Pango {
+  PangoFontMap* map;
+  PangoContext* context;
+};
+
+Pango& pango() {
+  static Pango p = [] {
+    Pango made{};
+    made.map = pango_cairo_font_map_new();
+    made.context = pango_font_map_create_context(made.map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(made.context, options);
+    cairo_font_options_destroy(options);
+    return made;
+  }();
+  return p;
+}
+
+int be16(const char* data, unsigned length, unsigned offset, bool is_signed) {
+  if (offset + 2 > length) return 0;
+  const unsigned v = (static_cast<unsigned char>(data[offset]) << 8) |
+                     static_cast<unsigned char>(data[offset + 1]);
+  return is_signed ? static_cast<std::int16_t>(v) : static_cast<int>(v);
+}
+
+// Reads fields of one table: (offset, signed) pairs.
+struct Table {
+  Table(hb_face_t* face, const char* tag)
+      : blob(hb_face_reference_table(face, hb_tag_from_string(tag, 4))) {
+    data = hb_blob_get_data(blob, &length);
+  }
+  ~Table() { hb_blob_destroy(blob); }
+  int S(unsigned offset) const { return be16(data, length, offset, true); }
+  int U(unsigned offset) const { return be16(data, length, offset, false); }
+  hb_blob_t* blob;
+  const char* data = nullptr;
+  unsigned length = 0;
+};
+
+std::unique_ptr<FontFace> load_face(const char* family, int weight, bool italic) {
+  Pango& p = pango();
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, family);
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(desc, 64.0 * PANGO_SCALE);
+  PangoFont* font = pango_font_map_load_font(p.map, p.context, desc);
+  pango_font_description_free(desc);
+  if (!font) return nullptr;
+  auto face = std::make_unique<FontFace>();
+  face->font = font;
+  PangoFontDescription* got = pango_font_describe(font);
+  face->family =
+      pango_font_description_get_family(got) ? pango_font_description_get_family(got) : family;
+  pango_font_description_free(got);
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  face->cairo_face = cairo_font_face_reference(cairo_scaled_font_get_font_face(scaled));
+
+  hb_face_t* hb_face = hb_font_get_face(pango_font_get_hb_font(font));
+  face->upem = static_cast<int>(hb_face_get_upem(hb_face));
+  if (face->upem <= 0) face->upem = 2048;
+  face->units = hb_font_create(hb_face);
+  hb_font_set_scale(face->units, face->upem, face->upem);
+
+  const Table os2(hb_face, "OS/2"), hhea(hb_face, "hhea"), post(hb_face, "post");
+  face->win_ascent = os2.U(74);
+  face->win_descent = os2.U(76);
+  if (face->win_ascent + face->win_descent == 0) {
+    face->win_ascent = hhea.S(4);
+    face->win_descent = -hhea.S(6);
+  }
+  const int hhea_height = hhea.S(4) - hhea.S(6);
+  face->external_leading =
+      std::max(0, hhea.S(8) - ((face->win_ascent + face->win_descent) - hhea_height));
+  face->max_advance = hhea.U(10);
+  face->weight = os2.U(4) ? os2.U(4) : 400;
+  face->strikeout_size = os2.S(26);
+  face->strikeout_position = os2.S(28);
+  face->underline_position = post.S(8);
+  face->underline_thickness = post.S(10);
+  face->fixed = post.length >= 16 && (post.U(12) | post.U(14)) != 0;
+  const std::string fam = lower(face->family.c_str());
+  face->family_bits =
+      face->fixed                                                                       ? FF_MODERN
+      : fam.find("serif") != std::string::npos && fam.find("sans") == std::string::npos ? FF_ROMAN
+                                                                                        : FF_SWISS;
+  // The average width as the system has long defined it: lower-case letters and the space,
+  // weighted by how often they occur in English text.
+  static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                       56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+  double sum = 0;
+  bool complete = !face->fixed;
+  for (int i = 0; i < 27 && complete; ++i) {
+    hb_codepoint_t glyph = 0;
+    const hb_codepoint_t c = i < 26 ? 'a' + i : ' ';
+    if (!hb_font_get_nominal_glyph(face->units, c, &glyph)) complete = false;
+    sum += kWeights[i] * static_cast<double>(hb_font_get_glyph_h_advance(face->units, glyph));
+  }
+  face->avg_width = complete ? sum / 1000 : os2.S(2);
+  if (face->avg_width <= 0) face->avg_width = face->upem / 2.0;
+  return face;
+}
+
+// Faces by family, weight class and slant, loaded once.
+const FontFace* face_for(const LOGFONT& lf) {
+  static auto* faces = new std::map<std::string, std::unique_ptr<FontFace>>();
+  std::string name(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+  const char* family = name.empty() ? default_family(lf.lfPitchAndFamily) : nullptr;
+  if (!family) family = alias_of(lower(name.c_str()));
+  const int weight = lf.lfWeight >= 600 ? 700 : 400;
+  const bool italic = lf.lfItalic != 0;
+  const std::string key = (family ? family : name) + "|" + std::to_string(weight) + "|" +
+                          (italic ? "i" : "r") + "|" + std::to_string(lf.lfPitchAndFamily);
+  auto it = faces->find(key);
+  if (it != faces->end()) return it->second.get();
+  std::unique_ptr<FontFace> face = load_face(family ? family : name.c_str(), weight, italic);
+  // A face that is not installed falls back to the installed face of its kind, so that every
+  // unknown name measures alike.
+  if (!family && (!face || lower(face->family.c_str()) != lower(name.c_str()))) {
+    face = load_face(default_family(lf.lfPitchAndFamily), weight, italic);
+  }
+  const FontFace* result = face.get();
+  (*faces)[key] = std::move(face);
+  return result;
+}
+
+std::pair<unsigned, int> glyph_units(const FontFace* face, char32_t c) {
+  auto lookup = [face](char32_t ch) {
+    hb_codepoint_t glyph = 0;
+    hb_font_get_nominal_glyph(face->units, ch, &glyph);
+    return std::pair<unsigned, int>(glyph, hb_font_get_glyph_h_advance(face->units, glyph));
+  };
+  if (c < face->low.size()) {
+    if (!face->low_known[c]) {
+      face->low[c] = lookup(c);
+      face->low_known[c] = true;
+    }
+    return face->low[c];
+  }
+  auto it = face->high.find(c);
+  if (it == face->high.end()) it = face->high.emplace(c, lookup(c)).first;
+  return it->second;
+}
+
+std::array<char32_t, 256> make_ansi_table() {
+  std::array<char32_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) table[i] = i;
+  iconv_t cd = iconv_open("UTF-32LE", "WINDOWS-1252");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+  for (unsigned i = 0x80; i < 0xA0; ++i) {
+    char in = static_cast<char>(i);
+    unsigned char out[4] = {};
+    char* pin = &in;
+    char* pout = reinterpret_cast<char*>(out);
+    std::size_t nin = 1, nout = 4;
+    if (iconv(cd, &pin, &nin, &pout, &nout) != static_cast<std::size_t>(-1) && nout == 0) {
+      table[i] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+    }
+  }
+  iconv_close(cd);
+  return table;
+}
+
+long round_long(double v) { return std::lround(v); }
+
+}  // namespace
+
+// ---- Realising ----
+
+char32_t font_ansi_to_unicode(unsigned char c) {
+  // The 8-bit code page is Windows-1252 (see DESIGN.md); its table is made once.
+  static const std::array<char32_t, 256> table = make_ansi_table();
+  return table[c];
+}
+
+void font_release_real(RealFont* font) { delete font; }
+
+const RealFont* font_realize(HDC dc) {
+  const GdiFont* font = dc->st.font.get();
+  const double map_x = std::fabs(dc_scale_x(dc));
+  const double map_y = std::fabs(dc_scale_y(dc));
+  RealFont* real = dc->real_font;
+  if (real && real->map_x == map_x && real->map_y == map_y &&
+      std::memcmp(&real->lf, &font->lf, sizeof(LOGFONT)) == 0) {
+    return real;
+  }
+  if (!real) real = dc->real_font = new RealFont;
+  *real = RealFont{};
+  real->lf = font->lf;
+  real->map_x = map_x;
+  real->map_y = map_y;
+  const FontFace* face = face_for(font->lf);
+  real->face = face;
+  real->cairo_face = face->cairo_face;
+  const double units = face->win_ascent + face->win_descent;
+  const LONG h = font->lf.lfHeight;
+  double ppem;
+  if (h < 0) {
+    ppem = std::round(-h * map_y);
+  } else {
+    const double cell = h > 0 ? std::round(h * map_y) : 16;
+    ppem = std::round(cell * face->upem / units);
+  }
+  real->ppem = std::max(1.0, ppem);
+  const double k = real->ppem / face->upem;
+  const double natural_avg = face->avg_width * k;
+  if (font->lf.lfWidth != 0) {
+    real->x_scale = std::max(1.0, std::fabs(font->lf.lfWidth * map_x)) / natural_avg;
+  }
+  real->escapement = font->lf.lfEscapement / 10.0 * 3.14159265358979323846 / 180.0;
+  TEXTMETRIC& tm = real->tm;
+  tm.tmAscent = round_long(face->win_ascent * k);
+  tm.tmDescent = round_long(face->win_descent * k);
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - static_cast<LONG>(real->ppem));
+  tm.tmExternalLeading = round_long(face->external_leading * k);
+  tm.tmAveCharWidth = std::max<LONG>(1, round_long(natural_avg * real->x_scale));
+  tm.tmMaxCharWidth = std::max<LONG>(1, round_long(face->max_advance * k * real->x_scale));
+  tm.tmWeight = font->lf.lfWeight ? font->lf.lfWeight : face->weight;
+  tm.tmOverhang = 0;
+  tm.tmDigitizedAspectX = dc->dpi_x;
+  tm.tmDigitizedAspectY = dc->dpi_y;
+  tm.tmFirstChar = 0x1E;
+  tm.tmLastChar = 0xFF;
+  tm.tmDefaultChar = 0x1F;
+  tm.tmBreakChar = 0x20;
+  tm.tmItalic = font->lf.lfItalic ? 1 : 0;
+  tm.tmUnderlined = font->lf.lfUnderline ? 1 : 0;
+  tm.tmStruckOut = font->lf.lfStrikeOut ? 1 : 0;
+  tm.tmPitchAndFamily = static_cast<BYTE>((face->fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
+                                          TMPF_TRUETYPE | face->family_bits);
+  tm.tmCharSet = font->lf.lfCharSet == OEM_CHARSET ? OEM_CHARSET : ANSI_CHARSET;
+  real->underline_offset = std::max(1.0, std::round(-face->underline_position * k));
+  real->underline_size = std::max(1.0, std::round(face->underline_thickness * k));
+  real->strikeout_offset = std::round(face->strikeout_position * k);
+  real->strikeout_size = std::max(1.0, std::round(face->strikeout_size * k));
+  return real;
+}
+
+void font_glyph(const RealFont* font, char32_t c, unsigned long* glyph, double* advance) {
+  const auto [g, adv] = glyph_units(font->face, c);
+  *glyph = g;
+  *advance = adv * font->ppem / font->face->upem * font->x_scale;
+}
+
+std::vector<char32_t> font_decode(const char* text, int length) {
+  std::vector<char32_t> out(static_cast<std::size_t>(std::max(0, length)));
+  for (int i = 0; i < length; ++i) {
+    out[static_cast<std::size_t>(i)] = font_ansi_to_unicode(static_cast<unsigned char>(text[i]));
+  }
+  return out;
+}
+
+std::vector<char32_t> font_decode_w(const WCHAR* text, int length) {
+  std::vector<char32_t> out;
+  out.reserve(static_cast<std::size_t>(std::max(0, length)));
+  for (int i = 0; i < length; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+GlyphRun font_shape(HDC dc, const RealFont* font, const char32_t* text, int length, const int* dx) {
+  GlyphRun run;
+  if (length <= 0) return run;
+  const auto n = static_cast<std::size_t>(length);
+  run.glyphs.resize(n);
+  run.advances.resize(n);
+  run.chars.assign(text, text + n);
+  const double extra = dc_lx_to_dx(dc, dc->st.char_extra);
+  const int breaks = dc->st.break_count;
+  const int break_extra = dc->st.break_extra;
+  int seen_breaks = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double advance = 0;
+    // Control characters (tabs, line ends) take no room unless a layout gives them some.
+    if (text[i] >= 0x20) font_glyph(font, text[i], &run.glyphs[i], &advance);
+    if (dx) {
+      advance = std::fabs(dc_lx_to_dx(dc, dx[i]));
+    } else {
+      advance += extra;
+      if (breaks > 0 && text[i] == font->tm.tmBreakChar && seen_breaks < breaks) {
+        // Spread the justification over the breaks, the remainder one pixel at a time.
+        advance += static_cast<double>(break_extra) * (seen_breaks + 1) / breaks -
+                   static_cast<double>(break_extra) * seen_breaks / breaks;
+        ++seen_breaks;
+      }
+    }
+    run.advances[i] = advance;
+    run.width += advance;
+  }
+  return run;
+}
+
+void font_apply(cairo_t* cr, const RealFont* font, bool antialias) {
+  cairo_set_font_face(cr, font->cairo_face);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, font->ppem * font->x_scale, font->ppem);
+  cairo_set_font_matrix(cr, &m);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options,
+                                   antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// ---- The calls ----
+
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+  if (!lf) return nullptr;
+  auto* font = new GdiFont;
+  font->lf = *lf;
+  font->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
+  gdi_register(font, static_cast<HFONT>(font));
+  return font;
+}
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision,
+                 DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCSTR face) {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  lf.lfWeight = weight;
+  lf.lfItalic = static_cast<BYTE>(italic);
+  lf.lfUnderline = static_cast<BYTE>(underline);
+  lf.lfStrikeOut = static_cast<BYTE>(strike_out);
+  lf.lfCharSet = static_cast<BYTE>(char_set);
+  lf.lfOutPrecision = static_cast<BYTE>(out_precision);
+  lf.lfClipPrecision = static_cast<BYTE>(clip_precision);
+  lf.lfQuality = static_cast<BYTE>(quality);
+  lf.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
+  if (face) std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirect(&lf);
+}
+
+BOOL GetTextMetrics(HDC handle, TEXTMETRIC* out) {
+  HDC dc = dc_lookup(handle);
+  if (!dc || !out) return FALSE;
+  const RealFont* font = font_realize(dc);
+  TEXTMETRIC tm = font->tm;
+  auto ly = [dc](LONG v) { return std::abs(dc_dy_to_ly(dc, v)); };
+  auto lx = [dc](LONG v) { return std::abs(dc_dx_to_lx(dc, v)); };
+  tm.tmHeight = ly(tm.tmHeight);
+  tm.tmAscent = ly(tm.tmAscent);
+  tm.tmDescent = ly(tm.tmDescent);
+  tm.tmInternalLeading = ly(tm.tmInternalLeading);
+  tm.tmExternalLeading = ly(tm.tmExternalLeading);
+  tm.tmAveCharWidth = lx(tm.tmAveCharWidth);
+  tm.tmMaxCharWidth = lx(tm.tmMaxCharWidth);
+  *out = tm;
+  return TRUE;
+}
+
+namespace {
+
+BOOL extent_of(HDC handle, const std::vector<char32_t>& text, SIZE* size) {
+  HDC dc = dc_lookup(handle);
+  if (!dc || !size) return FALSE;
+  const RealFont* font = font_realize(dc);
+  const GlyphRun run = font_shape(dc, font, text.data(), static_cast<int>(text.size()), nullptr);
+  size->cx = std::abs(dc_dx_to_lx(dc, std::round(run.width)));
+  size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
+  if (length < 0 || (length > 0 && !text)) return FALSE;
+  return extent_of(dc, font_decode(text, length), size);
+}
+
+BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int length, SIZE* size) {
+  return GetTextExtentPoint32(dc, text, length, size);
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size) {
+  if (length < 0 || (length > 0 && !text)) return FALSE;
+  return extent_of(dc, font_decode_w(text, length), size);
+}
+
+BOOL GetCharWidth(HDC handle, UINT first, UINT last, int* widths) {
+  HDC dc = dc_lookup(handle);
+  if (!dc || !widths || first > last || last > 0xFF) return FALSE;
+  const RealFont* font = font_realize(dc);
+  for (UINT c = first; c <= last; ++c) {
+    unsigned long glyph = 0;
+    double advance = 0;
+    font_glyph(font, font_ansi_to_unicode(static_cast<unsigned char>(c)), &glyph, &advance);
+    widths[c - first] = std::abs(dc_dx_to_lx(dc, std::round(advance)));
+  }
+  return TRUE;
+}
+
+BOOL GetCharWidth32(HDC dc, UINT first, UINT last, int* widths) {
+  return GetCharWidth(dc, first, last, widths);
+}
+
+int GetTextFace(HDC handle, int count, LPSTR face) {
+  HDC dc = dc_lookup(handle);
+  if (!dc) return 0;
+  const RealFont* font = font_realize(dc);
+  std::string name(font->lf.lfFaceName, strnlen(font->lf.lfFaceName, LF_FACESIZE));
+  if (name.empty()) name = font->face->family;
+  if (!face) return static_cast<int>(name.size()) + 1;
+  if (count <= 0) return 0;
+  const int n = std::min<int>(count - 1, static_cast<int>(name.size()));
+  std::memcpy(face, name.data(), static_cast<std::size_t>(n));
+  face[n] = '\0';
+  return n;
+}
+
+// ---- Enumeration ----
+
+namespace {
+
+// Families to offer: the installed ones and the names the program knows them by.
+std::vector<std::string> family_names() {
+  std::vector<std::string> names = {"Arial", "Courier New", "MS Sans Serif", "Times New Roman"};
+  PangoFontFamily** families = nullptr;
+  int n = 0;
+  pango_font_map_list_families(pango().map, &families, &n);
+  for (int i = 0; i < n; ++i) {
+    const char* name = pango_font_family_get_name(families[i]);
+    if (name && std::strlen(name) < LF_FACESIZE) names.emplace_back(name);
+  }
+  g_free(families);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+int report(HDC dc, const std::string& family, const char* style, int weight, bool italic,
+           FONTENUMPROC proc, LPARAM data) {
+  ENUMLOGFONT elf{};
+  LOGFONT& lf = elf.elfLogFont;
+  lf.lfHeight = 16;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfOutPrecision = OUT_STROKE_PRECIS;
+  lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+  lf.lfQuality = DRAFT_QUALITY;
+  std::strncpy(lf.lfFaceName, family.c_str(), LF_FACESIZE - 1);
+  // Metrics of the face at the height given, measured on the context asked about.
+  HDC measure = dc;
+  const GdiRef<GdiFont> kept = measure->st.font;
+  GdiFont probe;
+  probe.lf = lf;
+  measure->st.font = GdiRef<GdiFont>(&probe);
+  const RealFont* real = font_realize(measure);
+  NEWTEXTMETRIC tm{};
+  static_cast<TEXTMETRIC&>(tm) = real->tm;
+  tm.ntmFlags = italic ? 1u : 0u;
+  tm.ntmSizeEM = static_cast<UINT>(real->face->upem);
+  tm.ntmCellHeight = static_cast<UINT>(real->face->win_ascent + real->face->win_descent);
+  tm.ntmAvgWidth = static_cast<UINT>(real->face->avg_width);
+  lf.lfPitchAndFamily = static_cast<BYTE>((real->face->fixed ? FIXED_PITCH : VARIABLE_PITCH) |
+                                          real->face->family_bits);
+  measure->st.font = kept;
+  std::snprintf(elf.elfFullName, sizeof elf.elfFullName, "%s%s%s", family.c_str(),
+                std::strcmp(style, "Regular") ? " " : "",
+                std::strcmp(style, "Regular") ? style : "");
+  std::strncpy(elf.elfStyle, style, sizeof elf.elfStyle - 1);
+  return proc(&elf.elfLogFont, &tm, TRUETYPE_FONTTYPE, data);
+}
+
+}  // namespace
+
+int EnumFontFamilies(HDC handle, LPCSTR family, FONTENUMPROC proc, LPARAM data) {
+  HDC dc = dc_lookup(handle);
+  if (!dc || !proc) return 0;
+  int result = 1;
+  if (!family || !*family) {
+    for (const std::string& name : family_names()) {
+      result = report(dc, name, "Regular", FW_NORMAL, false, proc, data);
+      if (!result) break;
+    }
+    return result;
+  }
+  bool known = false;
+  for (const std::string& name : family_names())
+    known = known || lower(name.c_str()) == lower(family);
+  if (!known) return 1;
+  static constexpr struct {
+    const char* style;
+    int weight;
+    bool italic;
+  } kStyles[] = {{"Regular", FW_NORMAL, false},
+                 {"Bold", FW_BOLD, false},
+                 {"Italic", FW_NORMAL, true},
+                 {"Bold Italic", FW_BOLD, true}};
+  for (const auto& s : kStyles) {
+    result = report(dc, family, s.style, s.weight, s.italic, proc, data);
+    if (!result) break;
+  }
+  return result;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig builds its configuration and font sets once, in the thread pango starts for it,
+// and keeps them for the life of the process; the leak checker sees them as lost.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

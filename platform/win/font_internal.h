@@ -1,0 +1,50 @@
+// Private to the drawing layer: a logical font realised for one context at its mapping, with the
+// glyphs and advance widths that text output and measuring share.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win/dc_internal.h"
+
+struct FontFace;
+
+struct RealFont {
+  const FontFace* face = nullptr;
+  LOGFONT lf{};      // as selected
+  double map_x = 1;  // the mapping it was realised for
+  double map_y = 1;
+  double ppem = 1;              // device pixels to the em
+  double x_scale = 1;           // widening asked for by lfWidth
+  double escapement = 0;        // radians, counter-clockwise
+  TEXTMETRIC tm{};              // device units
+  double underline_offset = 0;  // below the baseline
+  double underline_size = 1;
+  double strikeout_offset = 0;  // above the baseline
+  double strikeout_size = 1;
+  cairo_font_face_t* cairo_face = nullptr;
+};
+
+// One run of text ready to draw: glyphs and device advances (spacing and justification included).
+struct GlyphRun {
+  std::vector<unsigned long> glyphs;
+  std::vector<double> advances;
+  std::vector<char32_t> chars;
+  double width = 0;
+};
+
+// The selected font of dc at its current mapping (kept by the context until either changes).
+const RealFont* font_realize(HDC dc);
+// Unicode of the program's 8-bit code page.
+char32_t font_ansi_to_unicode(unsigned char c);
+// Glyph and advance (device units) of one character.
+void font_glyph(const RealFont* font, char32_t c, unsigned long* glyph, double* advance);
+// Glyphs of a text with the context's character spacing and justification, or with explicit
+// logical advances (dx) when given.
+GlyphRun font_shape(HDC dc, const RealFont* font, const char32_t* text, int length, const int* dx);
+std::vector<char32_t> font_decode(const char* text, int length);
+std::vector<char32_t> font_decode_w(const WCHAR* text, int length);
+// Sets cr's font to the realised font (matrix, face and options).
+void font_apply(cairo_t* cr, const RealFont* font, bool antialias);

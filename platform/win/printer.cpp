@@ -1,0 +1,3 @@
+#include "platform/win/dc_internal.h"
+
+void printer_release(HDC) {}
