@@ -81,7 +81,7 @@ void redraw(HWND window, const cairo_region_t* area, UINT flags) {
   cairo_region_intersect_rectangle(region, &bounds);
   if (flags & RDW_INVALIDATE) {
     add_update(w, region, (flags & RDW_ERASE) != 0);
-    if (flags & RDW_FRAME) {
+    if ((flags & RDW_FRAME) && !EqualRect(&w->rect, &w->client)) {
       w->frame_pending = true;
       queue_note_activity();
     }
@@ -232,21 +232,32 @@ BOOL UpdateWindow(HWND window) {
 // ---- For the window system ----
 
 bool paint_take(HWND filter, MSG* msg) {
-  std::vector<HWND> roots;
-  if (filter != nullptr) {
-    if (!window_get(filter)) return false;
-    roots.push_back(filter);
-  } else {
-    roots = window_top_levels();
-  }
-  for (HWND root : roots) {
-    if (HWND h = find_needing_paint(root)) {
-      Window* w = window_get(h);
-      // An internal paint comes once; a real update region until it is validated.
-      w->internal_paint = false;
-      *msg = MSG{h, WM_PAINT, 0, 0, 0, POINT{0, 0}};
-      return true;
+  // A window whose only due painting is its frame gets WM_NCPAINT here and now, and the search
+  // goes on (each frame is drawn once, so this ends).
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<HWND> roots;
+    if (filter != nullptr) {
+      if (!window_get(filter)) return false;
+      roots.push_back(filter);
+    } else {
+      roots = window_top_levels();
     }
+    HWND found = nullptr;
+    for (HWND root : roots) {
+      if ((found = find_needing_paint(root))) break;
+    }
+    if (found == nullptr) return false;
+    Window* w = window_get(found);
+    if (w->frame_pending && !w->internal_paint &&
+        (w->update == nullptr || cairo_region_is_empty(w->update))) {
+      w->frame_pending = false;
+      SendMessage(found, WM_NCPAINT, 1, 0);
+      continue;
+    }
+    // An internal paint comes once; a real update region until it is validated.
+    w->internal_paint = false;
+    *msg = MSG{found, WM_PAINT, 0, 0, 0, POINT{0, 0}};
+    return true;
   }
   return false;
 }
