@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/win/dc.h"
+#include "platform/win/rect.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
+#include "platform/win/text.h"
 
 namespace {
 
@@ -85,10 +88,13 @@ void check_box(HDC dc, const RECT& rect, UINT state) {
   RECT box{rect.left, rect.top + (rect.bottom - rect.top - size) / 2, rect.left + size, 0};
   box.bottom = box.top + size;
   DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  const bool grey = (state & (DFCS_INACTIVE | DFCS_PUSHED)) != 0;
+  // The third state of a 3-state box: a grey check on the face colour.
+  const bool mixed = (state & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
+  const bool grey = mixed || (state & (DFCS_INACTIVE | DFCS_PUSHED)) != 0;
   fill(dc, box.left, box.top, box.right, box.bottom, grey ? COLOR_3DFACE : COLOR_WINDOW);
   if (state & DFCS_CHECKED) {
-    glyph(dc, box, kCheck, 7, (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT, 0);
+    const bool dim = mixed || (state & DFCS_INACTIVE);
+    glyph(dc, box, kCheck, 7, dim ? COLOR_3DSHADOW : COLOR_WINDOWTEXT, 0);
   }
 }
 
@@ -197,4 +203,32 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
     default:
       return FALSE;
   }
+}
+
+int chrome_draw_text(HDC dc, LPCSTR text, int length, RECT* rect, UINT format, bool enabled) {
+  if (dc == nullptr || rect == nullptr) return 0;
+  const int old_mode = SetBkMode(dc, TRANSPARENT);
+  int height;
+  if (enabled) {
+    height = DrawText(dc, text, length, rect, format);
+  } else {
+    const COLORREF old_color = SetTextColor(dc, GetSysColor(COLOR_3DHIGHLIGHT));
+    RECT shadow = *rect;
+    OffsetRect(&shadow, 1, 1);
+    DrawText(dc, text, length, &shadow, format);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    height = DrawText(dc, text, length, rect, format);
+    SetTextColor(dc, old_color);
+  }
+  SetBkMode(dc, old_mode);
+  return height;
+}
+
+void chrome_default_ring(HDC dc, RECT* rect) {
+  FrameRect(dc, rect, GetSysColorBrush(COLOR_WINDOWFRAME));
+  InflateRect(rect, -1, -1);
+}
+
+void chrome_focus(HDC dc, const RECT& rect) {
+  if (rect.right > rect.left && rect.bottom > rect.top) DrawFocusRect(dc, &rect);
 }

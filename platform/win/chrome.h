@@ -55,3 +55,14 @@ constexpr UINT DFCS_FLAT = 0x4000;
 constexpr UINT DFCS_MONO = 0x8000;
 
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
+
+// ---- Parts of the standard controls ----
+
+// A control's text laid out by DrawText's format: in the DC's text colour while enabled, embossed
+// grey (a highlight copy one pixel down and right under a grey one) while disabled. The background
+// is left as it is. Answers DrawText's height.
+int chrome_draw_text(HDC dc, LPCSTR text, int length, RECT* rect, UINT format, bool enabled);
+// The dark ring around the default push button of a dialog; rect shrinks inside it.
+void chrome_default_ring(HDC dc, RECT* rect);
+// The dotted focus frame around a control's text or face.
+void chrome_focus(HDC dc, const RECT& rect);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win/control_registry.h"
 #include "platform/win/process.h"
 #include "platform/win/window_errors.h"
 #include "platform/win/window_internal.h"
@@ -118,6 +119,7 @@ WindowClass* class_find(LPCSTR name, HINSTANCE instance) {
   for (auto& c : classes()) {
     if (!c->system && is_global(*c) && names_match(*c, name)) return c.get();
   }
+  controls_register_system_classes();
   for (auto& c : classes()) {
     if (c->system && names_match(*c, name)) return c.get();
   }

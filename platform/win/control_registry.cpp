@@ -1,0 +1,11 @@
+#include "platform/win/control_registry.h"
+
+#include "platform/win/control_internal.h"
+
+void controls_register_system_classes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  register_button_class();
+  register_static_class();
+}
