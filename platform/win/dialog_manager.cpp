@@ -19,6 +19,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
+#include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
@@ -416,6 +417,9 @@ HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
   measure_base_units(font, &base_x, &base_y);
 
   HMENU menu = nullptr;
+  if (!child && t.menu.kind != TemplateName::kNone) {
+    menu = LoadMenu(instance != nullptr ? instance : GetModuleHandle(nullptr), t.menu.as_name());
+  }
   RECT r{0, 0, mul_div(t.cx, base_x, 4), mul_div(t.cy, base_y, 8)};
   AdjustWindowRectEx(&r, style, menu != nullptr, ex_style);
   const int width = r.right - r.left;
@@ -428,6 +432,7 @@ HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
       CreateWindowEx(ex_style, class_name, t.title.c_str(), style & ~WS_VISIBLE, at.x, at.y, width,
                      height, child ? parent : owner, menu, instance, nullptr);
   if (dialog == nullptr) {
+    if (menu != nullptr) DestroyMenu(menu);
     if (font != nullptr) DeleteObject(font);
     return nullptr;
   }
