@@ -67,7 +67,7 @@ void measure_base_units(HFONT font, int* x, int* y) {
   *y = std::max(1, static_cast<int>(tm.tmHeight));
 }
 
-HFONT template_font(const DialogTemplate& t) {
+HFONT make_template_font(const DialogTemplate& t) {
   HDC dc = GetDC(nullptr);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
   ReleaseDC(nullptr, dc);
@@ -411,7 +411,7 @@ HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
 
   // Dialog units come from the template's font, or from the system font.
   HFONT font = nullptr;
-  if (style & DS_SETFONT) font = template_font(t);
+  if (style & DS_SETFONT) font = make_template_font(t);
   int base_x = 0;
   int base_y = 0;
   measure_base_units(font, &base_x, &base_y);
@@ -513,7 +513,15 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialog_templat
 
 // ---- Modal dialogs ----
 
-INT_PTR dialog_run_modal(HWND dialog) {
+HFONT dialog_template_font(const DialogTemplate& t) {
+  return (t.style & DS_SETFONT) ? make_template_font(t) : nullptr;
+}
+
+void dialog_font_units(HFONT font, int* base_x, int* base_y) {
+  measure_base_units(font, base_x, base_y);
+}
+
+INT_PTR dialog_run_modal(HWND dialog, int filter_code) {
   // Whatever happens inside the loop, the owner is enabled again and the dialog destroyed.
   struct Cleanup {
     HWND dialog;
@@ -531,7 +539,7 @@ INT_PTR dialog_run_modal(HWND dialog) {
     if (IsWindow(dialog)) UpdateWindow(dialog);
   }
   ModalLoopOptions loop;
-  loop.filter_code = MSGF_DIALOGBOX;
+  loop.filter_code = filter_code;
   loop.done = [dialog] {
     DialogState* st = dialog_state(dialog);
     return st == nullptr || st->ended;
