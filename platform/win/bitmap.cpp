@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 
 namespace {
@@ -42,26 +44,22 @@ LONG GetBitmapBits(HBITMAP handle, LONG count, void* bits) {
   if (!b || !bits || count <= 0) return 0;
   const LONG stride = row_bytes(b);
   const LONG total = std::min<LONG>(count, stride * b->height);
+  std::vector<unsigned char> row_out(static_cast<std::size_t>(stride));
   auto* out = static_cast<unsigned char*>(bits);
-  std::memset(out, 0, static_cast<std::size_t>(total));
   PixelAccess px(b->surface);
-  for (LONG offset = 0; offset < total; ++offset) {
-    const int y = static_cast<int>(offset / stride);
-    const int col = static_cast<int>(offset % stride);
+  for (int y = 0; y * stride < total; ++y) {
+    std::fill(row_out.begin(), row_out.end(), 0);
     const std::uint32_t* row = px.Row(y);
-    if (b->bits_pixel == 1) {
-      unsigned char v = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        const int x = col * 8 + bit;
-        if (x < b->width && (row[x] & 0xFFFFFF)) v |= static_cast<unsigned char>(0x80 >> bit);
+    for (int x = 0; x < b->width; ++x) {
+      if (b->bits_pixel == 1) {
+        if (row[x] & 0xFFFFFF) row_out[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      } else {
+        const std::uint32_t p = row[x] & 0xFFFFFF;
+        std::memcpy(row_out.data() + 4 * x, &p, 4);
       }
-      out[offset] = v;
-    } else {
-      const int x = col / 4;
-      const std::uint32_t p = row[x];
-      const int k = col % 4;
-      out[offset] = k == 3 ? 0 : static_cast<unsigned char>((p >> (8 * k)) & 0xFF);
     }
+    const LONG n = std::min<LONG>(stride, total - y * stride);
+    std::memcpy(out + y * stride, row_out.data(), static_cast<std::size_t>(n));
   }
   return total;
 }
@@ -284,6 +282,26 @@ BOOL StretchBlt(HDC dest_handle, int x, int y, int width, int height, HDC source
   HDC dest = dc_lookup(dest_handle);
   if (!dest) return FALSE;
   const unsigned table = (rop >> 16) & 0xFF;
+  if (dest->meta) {
+    // The source pixels go into the metafile, as a DIB, with the logical rectangle they fill.
+    HDC source = dc_lookup(source_handle);
+    if (!rop_uses_source(table)) {
+      meta_record(dest, MetaFn::kPatBlt, {x, y, width, height, static_cast<std::int32_t>(rop)});
+    } else if (source) {
+      int sx, sy, sw, sh;
+      device_box(source, source_x, source_y, source_width, source_height, &sx, &sy, &sw, &sh);
+      const int left = sw < 0 ? sx + sw : sx, top = sh < 0 ? sy + sh : sy;
+      const int w = std::abs(sw), h = std::abs(sh);
+      if (w > 0 && h > 0 && static_cast<std::int64_t>(w) * h <= (1 << 24)) {
+        meta_record_dib(
+            dest, MetaFn::kStretchDib,
+            {x, y, width, height, sw < 0 ? w : 0, sh < 0 ? h : 0, sw < 0 ? -w : w, sh < 0 ? -h : h,
+             static_cast<std::int32_t>(DIB_RGB_COLORS), static_cast<std::int32_t>(rop)},
+            dib_capture(source, left, top, w, h, dest));
+      }
+    }
+    return TRUE;
+  }
   int dx, dy, dw, dh;
   device_box(dest, x, y, width, height, &dx, &dy, &dw, &dh);
   if (!rop_uses_source(table)) return blit(dest, dx, dy, dw, dh, nullptr, 0, 0, 0, 0, rop);
@@ -302,6 +320,13 @@ BOOL BitBlt(HDC dest_handle, int x, int y, int width, int height, HDC source_han
   HDC source = dc_lookup(source_handle);
   if (!dest) return FALSE;
   if (!source) return StretchBlt(dest_handle, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
+  if (dest->meta) {
+    const POINT a = dc_lp_to_dp(dest, {x, y}), b = dc_lp_to_dp(dest, {x + width, y + height});
+    const POINT s = dc_lp_to_dp(source, {source_x, source_y});
+    const POINT e = dc_dp_to_lp(source, {s.x + std::abs(b.x - a.x), s.y + std::abs(b.y - a.y)});
+    return StretchBlt(dest_handle, x, y, width, height, source_handle, source_x, source_y,
+                      e.x - source_x, e.y - source_y, rop);
+  }
   // The source keeps the destination's size in device units, whatever its own mapping.
   int dx, dy, dw, dh;
   device_box(dest, x, y, width, height, &dx, &dy, &dw, &dh);

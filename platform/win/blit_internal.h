@@ -25,3 +25,11 @@ BOOL blit(HDC dest, int x, int y, int w, int h, const BlitSource* source, int sx
 // The pixels a context can be read from (none for printers, metafiles and information contexts:
 // an empty source reads white).
 BlitSource blit_source_of(HDC dc);
+
+// Bytes of a DIB's header, bit masks and colour table (0 when the header is not one the layer
+// reads), and of one of its rows.
+std::size_t dib_info_size(const BITMAPINFO* info, UINT usage);
+std::size_t dib_row_size(const BITMAPINFO* info);
+// The pixels of a context's device rectangle as a packed top-down 32-bit DIB (a monochrome
+// source coloured by `colours`' text and background colours).
+std::vector<std::uint8_t> dib_capture(HDC source, int x, int y, int width, int height, HDC colours);

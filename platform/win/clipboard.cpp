@@ -128,7 +128,7 @@ void fetch_foreign() {
   if (!board.foreign || !board.entries.empty()) return;
   std::string utf8;
   if (!display().foreign_clipboard_text(&utf8)) return;
-  if (HGLOBAL g = global_wide(display_to_wide(utf8))) {
+  if (HGLOBAL g = global_wide(display_to_utf16(utf8))) {
     board.entries.push_back(Entry{CF_UNICODETEXT, g});
   }
 }
@@ -138,7 +138,7 @@ HANDLE synthesize(UINT format) {
   if (format == CF_UNICODETEXT) {
     HANDLE narrow = find(CF_TEXT) ? render(CF_TEXT) : render(CF_OEMTEXT);
     if (narrow == nullptr) return nullptr;
-    HGLOBAL g = global_wide(ansi_to_wide(narrow_text(narrow)));
+    HGLOBAL g = global_wide(ansi_to_utf16(narrow_text(narrow)));
     if (g) board.entries.push_back(Entry{CF_UNICODETEXT, g});
     return g;
   }
@@ -149,7 +149,7 @@ HANDLE synthesize(UINT format) {
     if (source) text = narrow_text(source);
   } else if (find(CF_UNICODETEXT)) {
     source = render(CF_UNICODETEXT);
-    if (source) text = wide_to_ansi(wide_text(source));
+    if (source) text = utf16_to_ansi(wide_text(source));
   }
   if (source == nullptr) return nullptr;
   HGLOBAL g = global_narrow(text);
@@ -308,7 +308,7 @@ void clipboard_taken_by_other_program() {
 bool clipboard_text_for_display(std::string* utf8) {
   if (find(CF_UNICODETEXT)) {
     if (HANDLE h = render(CF_UNICODETEXT)) {
-      *utf8 = wide_to_display(wide_text(h));
+      *utf8 = utf16_to_display(wide_text(h));
       return true;
     }
   }

@@ -66,6 +66,11 @@ class ControlPaint {
 bool control_draw_item(HWND control, HWND owner, UINT type, UINT item, UINT action, UINT state,
                        HDC dc, const RECT& rect, ULONG_PTR data);
 
+// Between a combo box and its list: the list drops down and follows the mouse (wParam TRUE) or
+// is put away; the list tells its combo that the user chose an item (wParam TRUE) or left it.
+constexpr UINT kListSetDropped = 0x01AE;
+constexpr UINT kComboListDone = 0x01AF;
+
 // The classes the platform registers for the standard controls (control_registry.cpp).
 ATOM register_button_class();
 ATOM register_static_class();

@@ -7,6 +7,7 @@
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/metafile_internal.h"
 #include "platform/win/region.h"
 
 namespace {
@@ -151,18 +152,14 @@ HDC CreateCompatibleDC(HDC handle) {
   return dc;
 }
 
-BOOL DeleteDC(HDC handle) {
-  HDC dc = dc_lookup(handle);
-  if (!dc) return FALSE;
-  free_dc(dc);
-  return TRUE;
-}
+BOOL DeleteDC(HDC dc) { return dc_destroy(dc); }
 
 // ---- Saved states ----
 
 int SaveDC(HDC handle) {
   HDC dc = dc_lookup(handle);
   if (!dc) return 0;
+  meta_record(dc, MetaFn::kSaveDC, {});
   dc->saved.push_back(dc->st);
   return static_cast<int>(dc->saved.size());
 }
@@ -170,6 +167,7 @@ int SaveDC(HDC handle) {
 BOOL RestoreDC(HDC handle, int saved) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kRestoreDC, {saved});
   const int depth = static_cast<int>(dc->saved.size());
   const int index = saved < 0 ? depth + saved + 1 : saved;
   if (saved == 0 || index < 1 || index > depth) return FALSE;
@@ -192,6 +190,9 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object_handle) {
   HDC dc = dc_lookup(handle);
   GdiCommon* object = gdi_lookup(object_handle);
   if (!dc || !object) return nullptr;
+  if (object->kind != GdiKind::kRegion && object->kind != GdiKind::kBitmap) {
+    meta_select(dc, object);
+  }
   switch (object->kind) {
     case GdiKind::kPen: {
       HGDIOBJ old = gdi_handle(dc->st.pen.get());
@@ -231,9 +232,10 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object_handle) {
 namespace {
 
 template <typename T, typename V>
-T swap_state(HDC handle, T DcState::*field, V value, T failure) {
+T swap_state(HDC handle, T DcState::*field, V value, T failure, MetaFn fn) {
   HDC dc = dc_lookup(handle);
   if (!dc) return failure;
+  meta_record(dc, fn, {static_cast<std::int32_t>(value)});
   T old = dc->st.*field;
   dc->st.*field = static_cast<T>(value);
   return old;
@@ -248,37 +250,38 @@ T read_state(HDC handle, T DcState::*field, T failure) {
 }  // namespace
 
 COLORREF SetTextColor(HDC dc, COLORREF c) {
-  return swap_state(dc, &DcState::text_color, c, CLR_INVALID);
+  return swap_state(dc, &DcState::text_color, c, CLR_INVALID, MetaFn::kSetTextColor);
 }
 COLORREF GetTextColor(HDC dc) { return read_state(dc, &DcState::text_color, CLR_INVALID); }
 COLORREF SetBkColor(HDC dc, COLORREF c) {
-  return swap_state(dc, &DcState::bk_color, c, CLR_INVALID);
+  return swap_state(dc, &DcState::bk_color, c, CLR_INVALID, MetaFn::kSetBkColor);
 }
 COLORREF GetBkColor(HDC dc) { return read_state(dc, &DcState::bk_color, CLR_INVALID); }
 int SetBkMode(HDC dc, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-  return swap_state(dc, &DcState::bk_mode, mode, 0);
+  return swap_state(dc, &DcState::bk_mode, mode, 0, MetaFn::kSetBkMode);
 }
 int GetBkMode(HDC dc) { return read_state(dc, &DcState::bk_mode, 0); }
 int SetROP2(HDC dc, int mode) {
   if (mode < R2_BLACK || mode > R2_WHITE) return 0;
-  return swap_state(dc, &DcState::rop2, mode, 0);
+  return swap_state(dc, &DcState::rop2, mode, 0, MetaFn::kSetROP2);
 }
 int GetROP2(HDC dc) { return read_state(dc, &DcState::rop2, 0); }
 int SetStretchBltMode(HDC dc, int mode) {
   if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  return swap_state(dc, &DcState::stretch_mode, mode, 0);
+  return swap_state(dc, &DcState::stretch_mode, mode, 0, MetaFn::kSetStretchBltMode);
 }
 int GetStretchBltMode(HDC dc) { return read_state(dc, &DcState::stretch_mode, 0); }
 int SetPolyFillMode(HDC dc, int mode) {
   if (mode != ALTERNATE && mode != WINDING) return 0;
-  return swap_state(dc, &DcState::poly_fill_mode, mode, 0);
+  return swap_state(dc, &DcState::poly_fill_mode, mode, 0, MetaFn::kSetPolyFillMode);
 }
 int GetPolyFillMode(HDC dc) { return read_state(dc, &DcState::poly_fill_mode, 0); }
 
 BOOL SetBrushOrgEx(HDC handle, int x, int y, POINT* old) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kSetBrushOrg, {x, y});
   if (old) *old = dc->st.brush_org;
   dc->st.brush_org = {x, y};
   return TRUE;
@@ -348,6 +351,7 @@ RECT dc_lrect_to_drect(HDC dc, const RECT& r) {
 int SetMapMode(HDC handle, int mode) {
   HDC dc = dc_lookup(handle);
   if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  meta_record(dc, MetaFn::kSetMapMode, {mode});
   DcState& s = dc->st;
   const int old = s.map_mode;
   s.map_mode = mode;
@@ -388,9 +392,11 @@ int GetMapMode(HDC dc) { return read_state(dc, &DcState::map_mode, 0); }
 
 namespace {
 
-BOOL set_pair(HDC handle, POINT DcState::*field, int x, int y, POINT* old, bool add, bool extent) {
+BOOL set_pair(HDC handle, POINT DcState::*field, int x, int y, POINT* old, bool add, bool extent,
+              MetaFn fn) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, fn, {x, y});
   POINT& value = dc->st.*field;
   if (old) *old = value;
   if (extent) {
@@ -410,9 +416,9 @@ BOOL get_pair(HDC handle, POINT DcState::*field, POINT* out) {
   return TRUE;
 }
 
-BOOL set_extent(HDC handle, POINT DcState::*field, int x, int y, SIZE* old) {
+BOOL set_extent(HDC handle, POINT DcState::*field, int x, int y, SIZE* old, MetaFn fn) {
   POINT previous{};
-  BOOL ok = set_pair(handle, field, x, y, &previous, false, true);
+  BOOL ok = set_pair(handle, field, x, y, &previous, false, true, fn);
   if (old && dc_lookup(handle)) *old = {previous.x, previous.y};
   return ok;
 }
@@ -427,25 +433,25 @@ BOOL get_extent(HDC handle, POINT DcState::*field, SIZE* out) {
 }  // namespace
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
-  return set_pair(dc, &DcState::window_org, x, y, old, false, false);
+  return set_pair(dc, &DcState::window_org, x, y, old, false, false, MetaFn::kSetWindowOrg);
 }
 BOOL GetWindowOrgEx(HDC dc, POINT* org) { return get_pair(dc, &DcState::window_org, org); }
 BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* old) {
-  return set_pair(dc, &DcState::window_org, dx, dy, old, true, false);
+  return set_pair(dc, &DcState::window_org, dx, dy, old, true, false, MetaFn::kOffsetWindowOrg);
 }
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
-  return set_pair(dc, &DcState::viewport_org, x, y, old, false, false);
+  return set_pair(dc, &DcState::viewport_org, x, y, old, false, false, MetaFn::kSetViewportOrg);
 }
 BOOL GetViewportOrgEx(HDC dc, POINT* org) { return get_pair(dc, &DcState::viewport_org, org); }
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old) {
-  return set_pair(dc, &DcState::viewport_org, dx, dy, old, true, false);
+  return set_pair(dc, &DcState::viewport_org, dx, dy, old, true, false, MetaFn::kOffsetViewportOrg);
 }
 BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) {
-  return set_extent(dc, &DcState::window_ext, x, y, old);
+  return set_extent(dc, &DcState::window_ext, x, y, old, MetaFn::kSetWindowExt);
 }
 BOOL GetWindowExtEx(HDC dc, SIZE* ext) { return get_extent(dc, &DcState::window_ext, ext); }
 BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* old) {
-  return set_extent(dc, &DcState::viewport_ext, x, y, old);
+  return set_extent(dc, &DcState::viewport_ext, x, y, old, MetaFn::kSetViewportExt);
 }
 BOOL GetViewportExtEx(HDC dc, SIZE* ext) { return get_extent(dc, &DcState::viewport_ext, ext); }
 

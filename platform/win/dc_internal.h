@@ -142,5 +142,9 @@ std::uint32_t dc_pixel(HDC dc, COLORREF color);
 COLORREF dc_resolve_color(HDC dc, COLORREF color);
 
 void printer_release(HDC dc);
+// A drawing object is going: metafiles that made it record its deletion.
+void metafile_object_deleted(GdiCommon* object);
+// A display context over the screen (CreateDC("DISPLAY")).
+HDC dc_create_screen();
 void metafile_release(HDC dc);
 void font_release_real(RealFont* font);

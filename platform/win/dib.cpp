@@ -7,6 +7,7 @@
 
 #include "platform/win/bitmap.h"
 #include "platform/win/blit_internal.h"
+#include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 
 namespace {
@@ -219,6 +220,43 @@ void device_box(HDC dc, int x, int y, int w, int h, int* dx, int* dy, int* dw, i
 
 }  // namespace
 
+std::size_t dib_info_size(const BITMAPINFO* info, UINT usage) {
+  DibLayout l;
+  if (!layout_of(nullptr, info, DIB_RGB_COLORS, &l)) return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, info, sizeof h);
+  std::size_t size = h.biSize;
+  if (l.compression == BI_BITFIELDS && h.biSize == sizeof(BITMAPINFOHEADER)) size += 12;
+  return size + l.table.size() * (usage == DIB_PAL_COLORS ? 2 : 4);
+}
+
+std::size_t dib_row_size(const BITMAPINFO* info) {
+  DibLayout l;
+  return layout_of(nullptr, info, DIB_RGB_COLORS, &l) ? l.row_bytes : 0;
+}
+
+std::vector<std::uint8_t> dib_capture(HDC source, int x, int y, int width, int height,
+                                      HDC colours) {
+  std::vector<std::uint8_t> packed(40 + static_cast<std::size_t>(width) * height * 4, 0xFF);
+  const BITMAPINFOHEADER h{40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::memcpy(packed.data(), &h, 40);
+  const BlitSource pixels = blit_source_of(source);
+  const std::uint32_t fore = colours ? dc_pixel(colours, colours->st.text_color) : 0;
+  const std::uint32_t back = colours ? dc_pixel(colours, colours->st.bk_color) : 0xFFFFFF;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      const int px = x + i + source->origin.x, py = y + j + source->origin.y;
+      std::uint32_t v = 0xFFFFFF;
+      if (pixels.data && px >= 0 && py >= 0 && px < pixels.width && py < pixels.height) {
+        v = pixels.data[static_cast<std::ptrdiff_t>(py) * pixels.stride + px] & 0xFFFFFF;
+        if (pixels.mono) v = v ? back : fore;
+      }
+      std::memcpy(packed.data() + 40 + (static_cast<std::size_t>(j) * width + i) * 4, &v, 4);
+    }
+  }
+  return packed;
+}
+
 int SetDIBits(HDC handle, HBITMAP bitmap_handle, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage) {
   HDC dc = dc_lookup(handle);
@@ -356,6 +394,21 @@ int SetDIBitsToDevice(HDC handle, int x_dest, int y_dest, DWORD width, DWORD hei
   HDC dc = dc_lookup(handle);
   DibLayout l;
   if (!dc || !bits || !layout_of(dc, info, usage, &l)) return 0;
+  if (dc->meta) {
+    const std::size_t head = dib_info_size(info, usage);
+    const std::size_t rows = std::min<std::size_t>(lines, static_cast<std::size_t>(l.height));
+    std::vector<std::uint8_t> packed(reinterpret_cast<const std::uint8_t*>(info),
+                                     reinterpret_cast<const std::uint8_t*>(info) + head);
+    const auto* b = static_cast<const std::uint8_t*>(bits);
+    packed.insert(packed.end(), b, b + rows * l.row_bytes);
+    meta_record_dib(
+        dc, MetaFn::kSetDibToDevice,
+        {x_dest, y_dest, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), x_src,
+         y_src, static_cast<std::int32_t>(start), static_cast<std::int32_t>(rows),
+         static_cast<std::int32_t>(usage)},
+        packed);
+    return static_cast<int>(rows);
+  }
   const int w = static_cast<int>(std::min<DWORD>(width, kMaxSide));
   const int h = static_cast<int>(std::min<DWORD>(height, kMaxSide));
   // Top-down rows of the source rectangle and of the scan lines at hand.
@@ -384,6 +437,18 @@ int StretchDIBits(HDC handle, int x_dest, int y_dest, int dest_width, int dest_h
   HDC dc = dc_lookup(handle);
   DibLayout l;
   if (!dc || !bits || !layout_of(dc, info, usage, &l)) return static_cast<int>(GDI_ERROR);
+  if (dc->meta) {
+    const std::size_t head = dib_info_size(info, usage);
+    std::vector<std::uint8_t> packed(reinterpret_cast<const std::uint8_t*>(info),
+                                     reinterpret_cast<const std::uint8_t*>(info) + head);
+    const auto* b = static_cast<const std::uint8_t*>(bits);
+    packed.insert(packed.end(), b, b + static_cast<std::size_t>(l.height) * l.row_bytes);
+    meta_record_dib(dc, MetaFn::kStretchDib,
+                    {x_dest, y_dest, dest_width, dest_height, x_src, y_src, src_width, src_height,
+                     static_cast<std::int32_t>(usage), static_cast<std::int32_t>(rop)},
+                    packed);
+    return std::abs(src_height);
+  }
   const int sx0 = src_width < 0 ? x_src + src_width : x_src;
   const int sw = std::abs(src_width), sh = std::abs(src_height);
   const int bottom_y = src_height < 0 ? y_src + src_height : y_src;
@@ -403,4 +468,15 @@ int StretchDIBits(HDC handle, int x_dest, int y_dest, int dest_width, int dest_h
     return static_cast<int>(GDI_ERROR);
   }
   return sh;
+}
+
+std::size_t dib_packed_size(const BITMAPINFO* info, UINT usage) {
+  DibLayout l;
+  if (!layout_of(nullptr, info, DIB_RGB_COLORS, &l)) return 0;
+  return dib_info_size(info, usage) + l.row_bytes * static_cast<std::size_t>(l.height);
+}
+
+const void* dib_packed_bits(const BITMAPINFO* info, UINT usage) {
+  const std::size_t head = dib_info_size(info, usage);
+  return head ? reinterpret_cast<const unsigned char*>(info) + head : nullptr;
 }

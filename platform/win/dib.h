@@ -4,6 +4,8 @@
 // run-length compressed ones are refused.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win/gdi_types.h"
 
 // A bitmap compatible with dc (see CreateCompatibleBitmap) of the header's size, filled from
@@ -29,3 +31,9 @@ int SetDIBitsToDevice(HDC dc, int x_dest, int y_dest, DWORD width, DWORD height,
 int StretchDIBits(HDC dc, int x_dest, int y_dest, int dest_width, int dest_height, int x_src,
                   int y_src, int src_width, int src_height, const void* bits,
                   const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// Bytes of a packed DIB (header, masks, colour table and every row), 0 when the header is not
+// one the layer reads: what a reader checks a DIB's buffer against before using it.
+std::size_t dib_packed_size(const BITMAPINFO* info, UINT usage);
+// Where the pixel rows of a packed DIB begin (null when the header is not one the layer reads).
+const void* dib_packed_bits(const BITMAPINFO* info, UINT usage);

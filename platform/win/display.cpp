@@ -7,12 +7,12 @@
 
 namespace {
 
-std::unique_ptr<Display>& current() {
-  static std::unique_ptr<Display> backend;
+std::unique_ptr<DisplayBackend>& current() {
+  static std::unique_ptr<DisplayBackend> backend;
   return backend;
 }
 
-std::unique_ptr<Display> choose() {
+std::unique_ptr<DisplayBackend> choose() {
   const char* wanted = std::getenv("GENVORA_DISPLAY");
   const char* x_display = std::getenv("DISPLAY");
   if ((wanted == nullptr || std::strcmp(wanted, "headless") != 0) && x_display != nullptr &&
@@ -26,10 +26,10 @@ std::unique_ptr<Display> choose() {
 
 }  // namespace
 
-Display& display() {
+DisplayBackend& display() {
   auto& backend = current();
   if (!backend) backend = choose();
   return *backend;
 }
 
-void display_set(std::unique_ptr<Display> backend) { current() = std::move(backend); }
+void display_set(std::unique_ptr<DisplayBackend> backend) { current() = std::move(backend); }

@@ -19,9 +19,9 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
-class Display {
+class DisplayBackend {
  public:
-  virtual ~Display() = default;
+  virtual ~DisplayBackend() = default;
   virtual const char* name() const = 0;
 
   // The screen in pixels and its resolution in dots per inch.
@@ -52,13 +52,14 @@ class Display {
 };
 
 // The backend in use (chosen at the first call).
-Display& display();
+DisplayBackend& display();
 // Replaces the backend (tests pick the headless one with a given screen; the X11 smoke test runs
 // the program itself). The windows of the old backend must all be destroyed.
-void display_set(std::unique_ptr<Display> backend);
-std::unique_ptr<Display> make_headless_display(int width = 1024, int height = 768, int dpi = 96);
+void display_set(std::unique_ptr<DisplayBackend> backend);
+std::unique_ptr<DisplayBackend> make_headless_display(int width = 1024, int height = 768,
+                                                      int dpi = 96);
 // Null when no X display can be opened.
-std::unique_ptr<Display> make_x11_display(const char* display_name);
+std::unique_ptr<DisplayBackend> make_x11_display(const char* display_name);
 
 // The headless display's answer to a wait that could never end: the handler may post messages or
 // feed input (a scripted user); when it adds nothing, the process stops with a message instead

@@ -14,7 +14,7 @@ std::function<void()>& idle_handler() {
   return handler;
 }
 
-class HeadlessDisplay : public Display {
+class HeadlessDisplay : public DisplayBackend {
  public:
   HeadlessDisplay(int width, int height, int dpi) : width_(width), height_(height), dpi_(dpi) {}
 
@@ -56,7 +56,7 @@ class HeadlessDisplay : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> make_headless_display(int width, int height, int dpi) {
+std::unique_ptr<DisplayBackend> make_headless_display(int width, int height, int dpi) {
   return std::make_unique<HeadlessDisplay>(width, height, dpi);
 }
 

@@ -99,7 +99,7 @@ HWND SetFocus(HWND window) {
     if (focus == window) return old;
   }
   const HWND previous = focus;
-  if (previous == window) return previous;
+  if (previous == window) return old;
   focus = window;
   if (previous && window_get(previous)) {
     SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
@@ -107,7 +107,7 @@ HWND SetFocus(HWND window) {
   if (focus == window && window_get(window)) {
     SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   }
-  return previous;
+  return old;
 }
 
 HWND GetFocus() { return window_get(focus) ? focus : nullptr; }

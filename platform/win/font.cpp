@@ -296,6 +296,7 @@ const RealFont* font_realize(HDC dc) {
   const FontFace* face = face_for(font->lf);
   real->face = face;
   real->cairo_face = face->cairo_face;
+  real->ansi_advance.fill(-1);
   const double units = face->win_ascent + face->win_descent;
   const LONG h = font->lf.lfHeight;
   double ppem;
@@ -370,6 +371,45 @@ std::vector<char32_t> font_decode_w(const WCHAR* text, int length) {
   return out;
 }
 
+namespace {
+
+// The spacing a context adds to each character: its character extra and its justification,
+// spread over the break characters met so far (the remainder one pixel at a time).
+class Spacing {
+ public:
+  Spacing(HDC dc, const RealFont* font)
+      : extra_(dc_lx_to_dx(dc, dc->st.char_extra)),
+        breaks_(dc->st.break_count),
+        break_extra_(dc->st.break_extra),
+        break_char_(font->tm.tmBreakChar) {}
+  double After(char32_t c) {
+    double add = extra_;
+    if (breaks_ > 0 && c == break_char_ && seen_ < breaks_) {
+      add += static_cast<double>(break_extra_) * (seen_ + 1) / breaks_ -
+             static_cast<double>(break_extra_) * seen_ / breaks_;
+      ++seen_;
+    }
+    return add;
+  }
+
+ private:
+  double extra_;
+  int breaks_;
+  int break_extra_;
+  char32_t break_char_;
+  int seen_ = 0;
+};
+
+// Control characters (tabs, line ends) take no room unless a layout gives them some.
+double plain_advance(const RealFont* font, char32_t c, unsigned long* glyph) {
+  double advance = 0;
+  *glyph = 0;
+  if (c >= 0x20) font_glyph(font, c, glyph, &advance);
+  return advance;
+}
+
+}  // namespace
+
 GlyphRun font_shape(HDC dc, const RealFont* font, const char32_t* text, int length, const int* dx) {
   GlyphRun run;
   if (length <= 0) return run;
@@ -377,25 +417,10 @@ GlyphRun font_shape(HDC dc, const RealFont* font, const char32_t* text, int leng
   run.glyphs.resize(n);
   run.advances.resize(n);
   run.chars.assign(text, text + n);
-  const double extra = dc_lx_to_dx(dc, dc->st.char_extra);
-  const int breaks = dc->st.break_count;
-  const int break_extra = dc->st.break_extra;
-  int seen_breaks = 0;
+  Spacing spacing(dc, font);
   for (std::size_t i = 0; i < n; ++i) {
-    double advance = 0;
-    // Control characters (tabs, line ends) take no room unless a layout gives them some.
-    if (text[i] >= 0x20) font_glyph(font, text[i], &run.glyphs[i], &advance);
-    if (dx) {
-      advance = std::fabs(dc_lx_to_dx(dc, dx[i]));
-    } else {
-      advance += extra;
-      if (breaks > 0 && text[i] == font->tm.tmBreakChar && seen_breaks < breaks) {
-        // Spread the justification over the breaks, the remainder one pixel at a time.
-        advance += static_cast<double>(break_extra) * (seen_breaks + 1) / breaks -
-                   static_cast<double>(break_extra) * seen_breaks / breaks;
-        ++seen_breaks;
-      }
-    }
+    double advance = plain_advance(font, text[i], &run.glyphs[i]);
+    advance = dx ? std::fabs(dc_lx_to_dx(dc, dx[i])) : advance + spacing.After(text[i]);
     run.advances[i] = advance;
     run.width += advance;
   }
@@ -468,12 +493,21 @@ BOOL GetTextMetrics(HDC handle, TEXTMETRIC* out) {
 
 namespace {
 
-BOOL extent_of(HDC handle, const std::vector<char32_t>& text, SIZE* size) {
+// Measures without building a run: the sum of the advances and the spacing. `advance(i, &c)`
+// gives character i's advance and its code point.
+template <typename Advance>
+BOOL extent_of(HDC handle, int length, Advance advance, SIZE* size) {
   HDC dc = dc_lookup(handle);
-  if (!dc || !size) return FALSE;
+  if (!dc || !size || length < 0) return FALSE;
   const RealFont* font = font_realize(dc);
-  const GlyphRun run = font_shape(dc, font, text.data(), static_cast<int>(text.size()), nullptr);
-  size->cx = std::abs(dc_dx_to_lx(dc, std::round(run.width)));
+  Spacing spacing(dc, font);
+  double width = 0;
+  for (int i = 0; i < length; ++i) {
+    char32_t c = 0;
+    width += advance(font, i, &c);
+    width += spacing.After(c);
+  }
+  size->cx = std::abs(dc_dx_to_lx(dc, std::round(width)));
   size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
   return TRUE;
 }
@@ -481,8 +515,19 @@ BOOL extent_of(HDC handle, const std::vector<char32_t>& text, SIZE* size) {
 }  // namespace
 
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
-  if (length < 0 || (length > 0 && !text)) return FALSE;
-  return extent_of(dc, font_decode(text, length), size);
+  if (length > 0 && !text) return FALSE;
+  return extent_of(
+      dc, length,
+      [text](const RealFont* font, int i, char32_t* c) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        *c = b;  // the break character is the blank in every code page
+        double& advance = font->ansi_advance[b];
+        if (advance < 0) {
+          advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
+        }
+        return advance;
+      },
+      size);
 }
 
 BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int length, SIZE* size) {
@@ -491,7 +536,15 @@ BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int length, SIZE* size) {
 
 BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size) {
   if (length < 0 || (length > 0 && !text)) return FALSE;
-  return extent_of(dc, font_decode_w(text, length), size);
+  const std::vector<char32_t> chars = font_decode_w(text, length);
+  return extent_of(
+      dc, static_cast<int>(chars.size()),
+      [&chars](const RealFont* font, int i, char32_t* c) {
+        unsigned long glyph = 0;
+        *c = chars[static_cast<std::size_t>(i)];
+        return plain_advance(font, *c, &glyph);
+      },
+      size);
 }
 
 BOOL GetCharWidth(HDC handle, UINT first, UINT last, int* widths) {

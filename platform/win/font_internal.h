@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct RealFont {
   double strikeout_offset = 0;  // above the baseline
   double strikeout_size = 1;
   cairo_font_face_t* cairo_face = nullptr;
+  // Advances (device units, -1 until first asked) and glyphs of the 8-bit code page's characters:
+  // measuring short texts is mostly looking these up.
+  mutable std::array<double, 256> ansi_advance{};
+  mutable std::array<unsigned long, 256> ansi_glyph{};
 };
 
 // One run of text ready to draw: glyphs and device advances (spacing and justification included).

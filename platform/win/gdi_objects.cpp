@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/win/dc_internal.h"
@@ -18,6 +19,7 @@ std::unordered_map<const GdiCommon*, HGDIOBJ>& handles() {
 }
 
 void destroy(GdiCommon* object) {
+  metafile_object_deleted(object);
   auto it = handles().find(object);
   if (it != handles().end()) {
     table().erase(it->second);
@@ -144,55 +146,39 @@ GdiBrush* stock_brush(int index) {
 }
 
 GdiFont* stock_font(int index) {
-  static std::array<GdiFont*, 8> fonts{};
-  if (index < OEM_FIXED_FONT || index > DEFAULT_GUI_FONT || index == DEFAULT_PALETTE) {
-    return nullptr;
-  }
-  const int slot = index - OEM_FIXED_FONT;
-  if (!fonts[slot]) {
-    auto* font = new GdiFont;
-    LOGFONT& lf = font->lf;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = ANSI_CHARSET;
-    const char* face = "MS Sans Serif";
-    switch (index) {
-      case OEM_FIXED_FONT:
-        face = "Terminal";
-        lf.lfHeight = 12;
-        lf.lfCharSet = OEM_CHARSET;
-        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        break;
-      case ANSI_FIXED_FONT:
-        face = "Courier";
-        lf.lfHeight = 12;
-        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        break;
-      case SYSTEM_FIXED_FONT:
-        face = "Fixedsys";
-        lf.lfHeight = 15;
-        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        break;
-      case SYSTEM_FONT:
-      case DEVICE_DEFAULT_FONT:
-        face = "System";
-        lf.lfHeight = 16;
-        lf.lfWeight = FW_BOLD;
-        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        break;
-      case ANSI_VAR_FONT:
-        lf.lfHeight = 13;
-        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        break;
-      default:  // DEFAULT_GUI_FONT
-        face = "MS Shell Dlg";
-        lf.lfHeight = -11;
-        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        break;
+  // The faces and sizes the system's stock fonts have always had (heights are cell heights).
+  static constexpr struct {
+    int index;
+    const char* face;
+    LONG height;
+    LONG weight;
+    BYTE char_set;
+    BYTE pitch_and_family;
+  } kStock[] = {
+      {OEM_FIXED_FONT, "Terminal", 12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN},
+      {ANSI_FIXED_FONT, "Courier", 12, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN},
+      {ANSI_VAR_FONT, "MS Sans Serif", 13, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+      {SYSTEM_FONT, "System", 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+      {DEVICE_DEFAULT_FONT, "System", 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+      {SYSTEM_FIXED_FONT, "Fixedsys", 15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN},
+      {DEFAULT_GUI_FONT, "MS Shell Dlg", -11, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS},
+  };
+  static std::array<GdiFont*, std::size(kStock)> fonts{};
+  for (std::size_t i = 0; i < std::size(kStock); ++i) {
+    if (kStock[i].index != index) continue;
+    if (!fonts[i]) {
+      auto* font = new GdiFont;
+      LOGFONT& lf = font->lf;
+      lf.lfHeight = kStock[i].height;
+      lf.lfWeight = kStock[i].weight;
+      lf.lfCharSet = kStock[i].char_set;
+      lf.lfPitchAndFamily = kStock[i].pitch_and_family;
+      std::strncpy(lf.lfFaceName, kStock[i].face, LF_FACESIZE - 1);
+      fonts[i] = make_stock<GdiFont, HFONT>(font);
     }
-    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    fonts[slot] = make_stock<GdiFont, HFONT>(font);
+    return fonts[i];
   }
-  return fonts[slot];
+  return nullptr;
 }
 
 GdiPalette* stock_palette() {

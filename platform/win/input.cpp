@@ -225,16 +225,6 @@ bool us_layout_key(char c, UINT* vk, bool* shift) {
 
 // ---- Turning raw input into messages ----
 
-bool window_matches(HWND filter, HWND window) {
-  if (filter == nullptr) return true;
-  if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) return window == nullptr;
-  return window == filter || IsChild(filter, window);
-}
-
-bool in_range(UINT message, UINT first, UINT last) {
-  return (first == 0 && last == 0) || (message >= first && message <= last);
-}
-
 std::deque<RawInput>::iterator find_serial(unsigned serial) {
   auto& q = events();
   for (auto it = q.begin(); it != q.end(); ++it) {
@@ -465,9 +455,30 @@ void input_reset() {
 
 bool input_pending() { return !events().empty(); }
 
+namespace {
+
+bool take_input(HWND filter, UINT first, UINT last, bool remove, MSG* msg, unsigned* serial);
+
+}  // namespace
+
 bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
+  // Turning input into a message runs window procedures (hit tests, cursors, activation) and
+  // hooks; an exception out of them takes the event off the queue, so that it is not met again.
+  unsigned serial = 0;
+  try {
+    return take_input(filter, first, last, remove, msg, &serial);
+  } catch (...) {
+    erase_serial(serial);
+    throw;
+  }
+}
+
+namespace {
+
+bool take_input(HWND filter, UINT first, UINT last, bool remove, MSG* msg, unsigned* serial) {
   for (std::size_t i = 0; i < events().size(); ++i) {
     const RawInput e = events()[i];  // a copy: sending messages may change the queue
+    *serial = e.serial;
     MSG m{};
     m.time = e.time;
     m.pt = e.pt;
@@ -480,7 +491,8 @@ bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
         }
         continue;
       }
-      if (!window_matches(filter, m.hwnd) || !in_range(m.message, first, last)) continue;
+      if (!filter_takes_window(filter, m.hwnd) || !filter_takes_message(m.message, first, last))
+        continue;
       if (hook_call(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, m.wParam, m.lParam) != 0) {
         // A hook that takes a key takes it off the queue, peeked or not.
         commit_key(e);
@@ -520,7 +532,8 @@ bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
       }
       continue;
     }
-    if (!window_matches(filter, m.hwnd) || !in_range(m.message, first, last)) continue;
+    if (!filter_takes_window(filter, m.hwnd) || !filter_takes_message(m.message, first, last))
+      continue;
     MOUSEHOOKSTRUCT info{e.pt, m.hwnd, static_cast<UINT>(hit), 0};
     if (hook_call(WH_MOUSE, remove ? HC_ACTION : HC_NOREMOVE, m.message,
                   reinterpret_cast<LPARAM>(&info)) != 0) {
@@ -560,6 +573,8 @@ bool input_take(HWND filter, UINT first, UINT last, bool remove, MSG* msg) {
   }
   return false;
 }
+
+}  // namespace
 
 char input_char_for(const MSG& msg) {
   const UINT vk = static_cast<UINT>(msg.wParam) & 0xFF;

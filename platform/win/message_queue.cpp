@@ -32,17 +32,6 @@ int modal_depth = 0;
 
 HWND const kThreadOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 
-bool in_range(UINT message, UINT first, UINT last) {
-  if (first == 0 && last == 0) return true;
-  return message >= first && message <= last;
-}
-
-bool window_matches(HWND filter, HWND window) {
-  if (filter == nullptr) return true;
-  if (filter == kThreadOnly) return window == nullptr;
-  return window == filter || IsChild(filter, window);
-}
-
 void record(const MSG& msg) {
   last_time = msg.time;
   last_pos = msg.pt;
@@ -58,7 +47,8 @@ void offer_to_hooks(MSG* msg, bool remove) {
 bool take_posted(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
   auto& queue = posted();
   for (auto it = queue.begin(); it != queue.end(); ++it) {
-    if (!window_matches(filter, it->hwnd) || !in_range(it->message, first, last)) continue;
+    if (!filter_takes_window(filter, it->hwnd) || !filter_takes_message(it->message, first, last))
+      continue;
     *msg = *it;
     if (remove) queue.erase(it);
     return true;
@@ -75,8 +65,9 @@ bool take(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
     if (remove) quit_pending = false;
     found = true;
   }
-  if (!found && in_range(WM_PAINT, first, last)) found = paint_take(filter, msg);
-  if (!found && in_range(WM_TIMER, first, last)) found = timer_take(filter, remove, msg);
+  if (!found && filter_takes_message(WM_PAINT, first, last)) found = paint_take(filter, msg);
+  if (!found && filter_takes_message(WM_TIMER, first, last))
+    found = timer_take(filter, remove, msg);
   if (!found) return false;
   if (msg->message == WM_PAINT || msg->message == WM_TIMER) {
     msg->time = GetTickCount();
@@ -129,6 +120,17 @@ constexpr UINT kFirstAtom = 0xC000;
 
 }  // namespace
 
+bool filter_takes_window(HWND filter, HWND window) {
+  if (filter == nullptr) return true;
+  if (filter == kThreadOnly) return window == nullptr;
+  return window == filter || IsChild(filter, window);
+}
+
+bool filter_takes_message(UINT message, UINT first, UINT last) {
+  if (first == 0 && last == 0) return true;
+  return message >= first && message <= last;
+}
+
 void queue_note_activity() { ++activity; }
 unsigned queue_activity() { return activity; }
 
@@ -178,6 +180,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (message == WM_PAINT) return paint_deliver(window, w->proc, wparam, lparam);
   return w->proc(window, message, wparam, lparam);
 }
 
@@ -275,6 +278,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (msg->hwnd != nullptr) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (msg->message == WM_PAINT) return paint_deliver(msg->hwnd, w->proc, msg->wParam, msg->lParam);
   return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

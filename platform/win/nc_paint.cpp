@@ -100,7 +100,7 @@ void draw_caption(HDC dc, const Window* w, const NcLayout& l) {
 void draw_scroll_bar(HDC dc, const Window* w, int bar) {
   const ScrollBarParts p = scroll_bar_parts(w, bar);
   if (IsRectEmpty(&p.bar)) return;
-  const ScrollBarState& s = bar == SB_HORZ ? w->hscroll : w->vscroll;
+  const ScrollBarState& s = p.vertical ? w->vscroll : w->hscroll;
   const bool all_off = !p.has_thumb;
   const UINT off1 = (all_off || (s.disabled_arrows & ESB_DISABLE_LTUP)) ? DFCS_INACTIVE : 0;
   const UINT off2 = (all_off || (s.disabled_arrows & ESB_DISABLE_RTDN)) ? DFCS_INACTIVE : 0;
@@ -148,4 +148,8 @@ void nc_paint(HWND window) {
   if (w->style & WS_VSCROLL) draw_scroll_bar(dc, w, SB_VERT);
   fill(dc, l.corner, COLOR_3DFACE);
   ReleaseDC(window, dc);
+}
+
+void scroll_bar_control_paint(HWND control, HDC dc) {
+  if (Window* w = window_get(control)) draw_scroll_bar(dc, w, SB_CTL);
 }

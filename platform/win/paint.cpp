@@ -10,6 +10,7 @@
 #include "platform/win/dc_internal.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/paint_internal.h"
 #include "platform/win/process.h"
 #include "platform/win/rect.h"
 #include "platform/win/window.h"
@@ -17,10 +18,6 @@
 #include "platform/win/window_internal.h"
 
 namespace {
-
-cairo_rectangle_int_t to_cairo(const RECT& r) {
-  return cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
 
 RECT client_bounds(const Window* w) {
   return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
@@ -121,7 +118,7 @@ void update_now(HWND window, bool children) {
   if (!w || !paintable(w)) return;
   if (needs_paint(w)) {
     w->internal_paint = false;
-    SendMessage(window, WM_PAINT, 0, 0);
+    paint_deliver(window, w->proc, 0, 0);
   }
   if (!children || !(w = window_get(window))) return;
   // Back to front, so that the front child paints last.
@@ -196,11 +193,7 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) {
     return FALSE;
   }
   RECT r{0, 0, 0, 0};
-  if (w->update && !cairo_region_is_empty(w->update)) {
-    cairo_rectangle_int_t e;
-    cairo_region_get_extents(w->update, &e);
-    r = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
-  }
+  if (w->update && !cairo_region_is_empty(w->update)) r = region_bounds(w->update);
   if (erase && w->erase_pending && !IsRectEmpty(&r)) paint_erase_now(window, false);
   if (rect) *rect = r;
   return IsRectEmpty(&r) ? FALSE : TRUE;
@@ -216,8 +209,7 @@ int GetUpdateRgn(HWND window, HRGN region, BOOL erase) {
   cairo_region_destroy(empty);
   if (w->update) cairo_region_union(out, w->update);
   if (erase && w->erase_pending) paint_erase_now(window, false);
-  const int n = cairo_region_num_rectangles(out);
-  return n == 0 ? NULLREGION : (n == 1 ? SIMPLEREGION : COMPLEXREGION);
+  return region_complexity(out);
 }
 
 BOOL UpdateWindow(HWND window) {
@@ -326,4 +318,13 @@ void paint_forget_window(Window* w) {
   w->frame_pending = false;
   w->internal_paint = false;
   paint_drop_surface(w);
+}
+
+LRESULT paint_deliver(HWND window, WNDPROC proc, WPARAM wparam, LPARAM lparam) {
+  try {
+    return proc(window, WM_PAINT, wparam, lparam);
+  } catch (...) {
+    paint_abandon(window);
+    throw;
+  }
 }

@@ -16,6 +16,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/paint_internal.h"
 #include "platform/win/process.h"
 #include "platform/win/rect.h"
 #include "platform/win/region.h"
@@ -33,6 +34,7 @@ namespace {
 struct WindowDc {
   HWND top;
   cairo_region_t* area;
+  HWND painting = nullptr;  // the window whose BeginPaint made it
 };
 std::unordered_map<HDC, WindowDc>& live_dcs() {
   static std::unordered_map<HDC, WindowDc> dcs;
@@ -41,10 +43,6 @@ std::unordered_map<HDC, WindowDc>& live_dcs() {
 std::unordered_map<HWND, int>& painting() {
   static std::unordered_map<HWND, int> depth;
   return depth;
-}
-
-cairo_rectangle_int_t to_cairo(const RECT& r) {
-  return cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 int width_of(const RECT& r) { return r.right - r.left; }
@@ -136,8 +134,7 @@ HDC make_dc(HWND window, bool client, const cairo_region_t* clip) {
   Window* top = window_get(window_top_level(window));
   if (!top) {
     // The desktop: the screen.
-    HDC dc = dc_create_on_surface(screen_surface(), POINT{0, 0}, display().screen_width(),
-                                  display().screen_height(), nullptr, window);
+    HDC dc = dc_create_screen();
     if (dc) live_dcs()[dc] = WindowDc{nullptr, nullptr};
     return dc;
   }
@@ -155,6 +152,7 @@ HDC make_dc(HWND window, bool client, const cairo_region_t* clip) {
   cairo_region_translate(device, -origin.x, -origin.y);
   HDC dc = dc_create_on_surface(surface, origin, width_of(area), height_of(area), device, window);
   cairo_region_destroy(device);
+  if (dc) dc->dpi_x = dc->dpi_y = display().dpi();  // the screen's resolution
   if (dc == nullptr) {
     cairo_region_destroy(visible);
     return nullptr;
@@ -201,32 +199,26 @@ void copy_pixels(cairo_surface_t* surface, const cairo_region_t* dest, int dx, i
   cairo_surface_mark_dirty(surface);
 }
 
-int complexity(const cairo_region_t* r) {
-  const int n = cairo_region_num_rectangles(r);
-  return n == 0 ? NULLREGION : (n == 1 ? SIMPLEREGION : COMPLEXREGION);
-}
-
 }  // namespace
 
 // ---- Contexts ----
 
-HDC GetDC(HWND window) {
+namespace {
+
+// GetDC and GetWindowDC: a null window is the screen.
+HDC window_dc(HWND window, bool client) {
   if (window == nullptr) window = GetDesktopWindow();
   if (!window_get(window)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  return make_dc(window, true, nullptr);
+  return make_dc(window, client, nullptr);
 }
 
-HDC GetWindowDC(HWND window) {
-  if (window == nullptr) window = GetDesktopWindow();
-  if (!window_get(window)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return make_dc(window, false, nullptr);
-}
+}  // namespace
+
+HDC GetDC(HWND window) { return window_dc(window, true); }
+HDC GetWindowDC(HWND window) { return window_dc(window, false); }
 
 int ReleaseDC(HWND, HDC dc) { return release_dc(dc) ? 1 : 0; }
 
@@ -246,11 +238,10 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   }
   const bool erase = w->erase_pending;
   cairo_region_t* update = paint_take_update(w);
-  cairo_rectangle_int_t e;
-  cairo_region_get_extents(update, &e);
-  paint->rcPaint = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+  paint->rcPaint = region_bounds(update);
   paint->hdc = make_dc(window, true, update);
   cairo_region_destroy(update);
+  if (paint->hdc) live_dcs()[paint->hdc].painting = window;
   if (erase && paint->hdc) {
     paint->fErase =
         SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
@@ -269,6 +260,13 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 void screen_size(int* width, int* height) {
   *width = display().screen_width();
   *height = display().screen_height();
+}
+
+HDC dc_create_screen() {
+  HDC dc = dc_create_on_surface(screen_surface(), POINT{0, 0}, display().screen_width(),
+                                display().screen_height(), nullptr, nullptr);
+  if (dc) dc->dpi_x = dc->dpi_y = display().dpi();
+  return dc;
 }
 
 // ---- Scrolling pixels ----
@@ -337,12 +335,8 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
-  const int result = complexity(uncovered);
-  if (update_rect) {
-    cairo_rectangle_int_t e;
-    cairo_region_get_extents(uncovered, &e);
-    *update_rect = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
-  }
+  const int result = region_complexity(uncovered);
+  if (update_rect) *update_rect = region_bounds(uncovered);
   if (update_region) {
     HRGN copy = region_from_cairo(uncovered);
     CombineRgn(update_region, copy, nullptr, RGN_COPY);
@@ -368,6 +362,15 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* c
 // ---- For the window system ----
 
 bool paint_in_progress(HWND window) { return painting().count(window) != 0; }
+
+void paint_abandon(HWND window) {
+  std::vector<HDC> open;
+  for (const auto& [dc, record] : live_dcs()) {
+    if (record.painting == window) open.push_back(dc);
+  }
+  for (HDC dc : open) release_dc(dc);
+  if (painting().erase(window) != 0) caret_after_paint(window);
+}
 
 void paint_erase_now(HWND window, bool children) {
   Window* w = window_get(window);
@@ -397,10 +400,8 @@ void paint_flush() {
     Window* w = window_get(h);
     if (!w || !w->dirty || !w->surface) continue;
     if (!cairo_region_is_empty(w->dirty) && (w->style & WS_VISIBLE)) {
-      cairo_rectangle_int_t e;
-      cairo_region_get_extents(w->dirty, &e);
       cairo_surface_flush(w->surface);
-      display().present(h, w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+      display().present(h, w->surface, region_bounds(w->dirty));
     }
     cairo_region_destroy(w->dirty);
     w->dirty = nullptr;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/win/dc_internal.h"
+#include "platform/win/metafile_internal.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ HPALETTE SelectPalette(HDC handle, HPALETTE palette_handle, BOOL) {
   HDC dc = dc_lookup(handle);
   GdiPalette* palette = gdi_palette(palette_handle);
   if (!dc || !palette) return nullptr;
+  meta_select(dc, palette);
   GdiPalette* old = dc->st.palette.get();
   dc->st.palette = GdiRef<GdiPalette>(palette);
   return static_cast<HPALETTE>(old ? old : stock_palette());
@@ -36,6 +38,7 @@ HPALETTE SelectPalette(HDC handle, HPALETTE palette_handle, BOOL) {
 UINT RealizePalette(HDC handle) {
   HDC dc = dc_lookup(handle);
   if (!dc) return GDI_ERROR;
+  meta_record(dc, MetaFn::kRealizePalette, {});
   const GdiPalette* palette = dc->st.palette ? dc->st.palette.get() : stock_palette();
   return static_cast<UINT>(palette->entries.size());
 }

@@ -1,3 +1,242 @@
+#include "platform/win/printer.h"
+
+#include <cairo-pdf.h>
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/win/dc.h"
 #include "platform/win/dc_internal.h"
 
-void printer_release(HDC) {}
+struct PrintJob {
+  std::string device;
+  double width_points = 0;  // the paper
+  double height_points = 0;
+  std::string output;  // from CreateDC
+  std::string file;    // of the document being printed
+  cairo_surface_t* pdf = nullptr;
+  bool in_page = false;
+  ABORTPROC abort = nullptr;
+  int job = 0;
+};
+
+namespace {
+
+constexpr int kDefaultDpi = 300;
+
+// Page size in tenths of a millimetre.
+void paper_size(const DEVMODE* mode, int* width, int* length) {
+  *width = 2159;  // US Letter
+  *length = 2794;
+  if (!mode) return;
+  if (mode->dmFields & DM_PAPERSIZE) {
+    switch (mode->dmPaperSize) {
+      case DMPAPER_A4:
+        *width = 2100;
+        *length = 2970;
+        break;
+      case DMPAPER_LEGAL:
+        *width = 2159;
+        *length = 3556;
+        break;
+      default:
+        break;
+    }
+  }
+  if ((mode->dmFields & DM_PAPERWIDTH) && mode->dmPaperWidth > 0) *width = mode->dmPaperWidth;
+  if ((mode->dmFields & DM_PAPERLENGTH) && mode->dmPaperLength > 0) *length = mode->dmPaperLength;
+  if ((mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE) {
+    std::swap(*width, *length);
+  }
+}
+
+// The page of a DEVMODE in dots.
+void apply_mode(HDC dc, const DEVMODE* mode) {
+  int dpi = kDefaultDpi;
+  if (mode && (mode->dmFields & DM_PRINTQUALITY) && mode->dmPrintQuality > 0) {
+    dpi = std::min<int>(mode->dmPrintQuality, 2400);
+  }
+  int width = 0, length = 0;
+  paper_size(mode, &width, &length);
+  dc->dpi_x = dc->dpi_y = dpi;
+  dc->print->width_points = width / 254.0 * 72;
+  dc->print->height_points = length / 254.0 * 72;
+  dc->width = static_cast<int>(std::lround(width / 254.0 * dpi));
+  dc->height = static_cast<int>(std::lround(length / 254.0 * dpi));
+  dc->scale = 72.0 / dpi;
+  dc_clip_changed(dc);
+}
+
+HDC printer_dc(HDC handle) {
+  HDC dc = dc_lookup(handle);
+  return dc && dc->print ? dc : nullptr;
+}
+
+HDC make_printer(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mode, DcKind kind) {
+  const char* name = device ? device : driver;
+  // "DISPLAY" names the screen.
+  if ((driver && strcasecmp(driver, "DISPLAY") == 0) ||
+      (!driver && device && strcasecmp(device, "DISPLAY") == 0)) {
+    return dc_create_screen();
+  }
+  HDC dc = dc_new(kind);
+  dc->print = new PrintJob;
+  if (name) dc->print->device = name;
+  if (output) dc->print->output = output;
+  apply_mode(dc, mode);
+  return dc;
+}
+
+void end_pdf(HDC dc, bool remove) {
+  PrintJob* job = dc->print;
+  if (!job->pdf) return;
+  if (dc->cr) {
+    cairo_destroy(dc->cr);
+    dc->cr = nullptr;
+  }
+  dc->surface = nullptr;
+  cairo_surface_finish(job->pdf);
+  cairo_surface_destroy(job->pdf);
+  job->pdf = nullptr;
+  job->in_page = false;
+  if (remove) std::remove(job->file.c_str());
+  dc_clip_changed(dc);
+}
+
+}  // namespace
+
+void printer_release(HDC dc) {
+  if (!dc->print) return;
+  end_pdf(dc, true);
+  delete dc->print;
+  dc->print = nullptr;
+}
+
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mode) {
+  return make_printer(driver, device, output, mode, DcKind::kPrinter);
+}
+
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mode) {
+  return make_printer(driver, device, output, mode, DcKind::kInfo);
+}
+
+HDC ResetDC(HDC handle, const DEVMODE* mode) {
+  HDC dc = printer_dc(handle);
+  if (!dc || dc->print->in_page) return nullptr;
+  apply_mode(dc, mode);
+  if (dc->print->pdf) {
+    cairo_pdf_surface_set_size(dc->print->pdf, dc->print->width_points, dc->print->height_points);
+  }
+  return dc;
+}
+
+int StartDoc(HDC handle, const DOCINFO* doc) {
+  HDC dc = printer_dc(handle);
+  if (!dc || dc->kind != DcKind::kPrinter || dc->print->pdf) return SP_ERROR;
+  PrintJob* job = dc->print;
+  job->file = doc && doc->lpszOutput ? doc->lpszOutput : job->output;
+  if (job->file.empty()) return SP_ERROR;
+  cairo_surface_t* pdf =
+      cairo_pdf_surface_create(job->file.c_str(), job->width_points, job->height_points);
+  if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(pdf);
+    return SP_ERROR;
+  }
+  if (doc && doc->lpszDocName) {
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, doc->lpszDocName);
+  }
+  job->pdf = pdf;
+  static int jobs = 0;
+  job->job = ++jobs;
+  return job->job;
+}
+
+int StartPage(HDC handle) {
+  HDC dc = printer_dc(handle);
+  if (!dc || !dc->print->pdf || dc->print->in_page) return SP_ERROR;
+  dc->print->in_page = true;
+  dc->surface = dc->print->pdf;
+  dc->owns_surface = false;
+  dc_clip_changed(dc);
+  return 1;
+}
+
+int EndPage(HDC handle) {
+  HDC dc = printer_dc(handle);
+  if (!dc || !dc->print->in_page) return SP_ERROR;
+  if (dc->print->abort && !dc->print->abort(dc, 0)) {
+    end_pdf(dc, true);
+    return SP_APPABORT;
+  }
+  cairo_t* cr = dc_cairo(dc);
+  cairo_show_page(cr);
+  dc->print->in_page = false;
+  return 1;
+}
+
+int EndDoc(HDC handle) {
+  HDC dc = printer_dc(handle);
+  if (!dc || !dc->print->pdf) return SP_ERROR;
+  if (dc->print->in_page) EndPage(dc);
+  if (!dc->print->pdf) return SP_ERROR;  // abandoned by the abort procedure
+  end_pdf(dc, false);
+  return 1;
+}
+
+int AbortDoc(HDC handle) {
+  HDC dc = printer_dc(handle);
+  if (!dc || !dc->print->pdf) return SP_ERROR;
+  end_pdf(dc, true);
+  return 1;
+}
+
+int SetAbortProc(HDC handle, ABORTPROC proc) {
+  HDC dc = printer_dc(handle);
+  if (!dc) return SP_ERROR;
+  dc->print->abort = proc;
+  return 1;
+}
+
+int Escape(HDC handle, int escape, int in_size, LPCSTR in, void* out) {
+  HDC dc = printer_dc(handle);
+  if (!dc) return 0;
+  switch (escape) {
+    case QUERYESCSUPPORT: {
+      int asked = 0;
+      if (!in || in_size < static_cast<int>(sizeof asked)) return 0;
+      std::memcpy(&asked, in, sizeof asked);
+      return asked == NEWFRAME || asked == ABORTDOC || asked == QUERYESCSUPPORT ||
+                     asked == SETABORTPROC || asked == STARTDOC || asked == ENDDOC ||
+                     asked == GETPHYSPAGESIZE || asked == GETPRINTINGOFFSET
+                 ? 1
+                 : 0;
+    }
+    case NEWFRAME: {
+      if (!dc->print->in_page && StartPage(dc) < 0) return SP_ERROR;
+      const int ended = EndPage(dc);
+      return ended < 0 ? ended : StartPage(dc);
+    }
+    case ABORTDOC:
+      return AbortDoc(dc);
+    case SETABORTPROC:
+      return SetAbortProc(dc, reinterpret_cast<ABORTPROC>(const_cast<char*>(in)));
+    case STARTDOC: {
+      DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), in, nullptr, nullptr, 0};
+      const int job = StartDoc(dc, &doc);
+      return job > 0 && StartPage(dc) > 0 ? job : SP_ERROR;
+    }
+    case ENDDOC:
+      return EndDoc(dc);
+    case GETPHYSPAGESIZE:
+      if (out) *static_cast<POINT*>(out) = {dc->width, dc->height};
+      return 1;
+    case GETPRINTINGOFFSET:
+      if (out) *static_cast<POINT*>(out) = {0, 0};
+      return 1;
+    default:
+      return 0;
+  }
+}

@@ -254,6 +254,26 @@ void raster_line(HDC dc, PixelAccess& px, POINT a, POINT b, CosmeticPen& pen) {
   if (steps == 0) return;
   const int start_phase = pen.phase;
   const auto& pattern = dash_pattern(pen.style);
+  if (pattern.empty() && (dx == 0 || dy == 0)) {
+    // Solid level and upright lines (the borders of every box) are spans.
+    const std::int64_t ax = a.x + std::int64_t{dc->origin.x}, ay = a.y + std::int64_t{dc->origin.y};
+    const std::int64_t x0 = dx >= 0 ? ax : ax + dx + 1,
+                       x1 = dx >= 0 ? ax + std::max<std::int64_t>(dx, 1) : ax + 1;
+    const std::int64_t y0 = dy >= 0 ? ay : ay + dy + 1,
+                       y1 = dy >= 0 ? ay + std::max<std::int64_t>(dy, 1) : ay + 1;
+    for (const auto& r : dc_clip_rects(dc)) {
+      const std::int64_t cx0 = std::max<std::int64_t>(x0, r.x),
+                         cx1 = std::min<std::int64_t>(x1, r.x + r.width);
+      const std::int64_t cy0 = std::max<std::int64_t>(y0, r.y),
+                         cy1 = std::min<std::int64_t>(y1, r.y + r.height);
+      for (std::int64_t y = cy0; y < cy1; ++y) {
+        std::uint32_t* row = px.Row(static_cast<int>(y));
+        for (std::int64_t x = cx0; x < cx1; ++x) mix_into(row + x, pen.color, pen.rop2);
+      }
+    }
+    pen.phase = start_phase + static_cast<int>(steps % 0x40000000);
+    return;
+  }
   const cairo_rectangle_int_t& bounds = dc_clip_bounds(dc);
   const bool one_rect = dc_clip_rects(dc).size() == 1;
   const bool x_major = std::llabs(dx) >= std::llabs(dy);

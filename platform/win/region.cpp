@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/dc_internal.h"
+#include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 
 namespace {
@@ -280,6 +281,10 @@ int GetRgnBox(HRGN handle, RECT* box) {
 
 BOOL PaintRgn(HDC handle, HRGN region) {
   HDC dc = dc_lookup(handle);
+  if (dc && dc->meta && gdi_region(region)) {
+    meta_record_region(dc, MetaFn::kPaintRgn, {}, &gdi_region(region)->region);
+    return TRUE;
+  }
   return dc ? FillRgn(handle, region, static_cast<HBRUSH>(dc->st.brush.get())) : FALSE;
 }
 
@@ -288,6 +293,10 @@ BOOL FillRgn(HDC handle, HRGN region_handle, HBRUSH brush_handle) {
   GdiRegion* region = gdi_region(region_handle);
   GdiBrush* brush = gdi_brush(brush_handle);
   if (!dc || !region || !brush) return FALSE;
+  if (dc->meta) {
+    meta_record_region(dc, MetaFn::kFillRgn, {meta_object(dc, brush)}, &region->region);
+    return TRUE;
+  }
   fill_device_region(dc, to_device(dc, region->region), paint_for_brush(dc, brush), dc->st.rop2);
   return TRUE;
 }
@@ -296,6 +305,7 @@ BOOL InvertRgn(HDC handle, HRGN region_handle) {
   HDC dc = dc_lookup(handle);
   GdiRegion* region = gdi_region(region_handle);
   if (!dc || !region) return FALSE;
+  meta_record_region(dc, MetaFn::kInvertRgn, {}, &region->region);
   fill_device_region(dc, to_device(dc, region->region), paint_for_color(0), R2_NOT);
   return TRUE;
 }
@@ -305,6 +315,11 @@ BOOL FrameRgn(HDC handle, HRGN region_handle, HBRUSH brush_handle, int width, in
   GdiRegion* region = gdi_region(region_handle);
   GdiBrush* brush = gdi_brush(brush_handle);
   if (!dc || !region || !brush || width < 0 || height < 0) return FALSE;
+  if (dc->meta) {
+    meta_record_region(dc, MetaFn::kFrameRgn, {meta_object(dc, brush), width, height},
+                       &region->region);
+    return TRUE;
+  }
   Region outer = to_device(dc, region->region);
   const int w = std::max(1, std::abs(dc_lx_to_dx(dc, width)));
   const int h = std::max(1, std::abs(dc_ly_to_dy(dc, height)));
@@ -329,6 +344,7 @@ int ExtSelectClipRgn(HDC handle, HRGN region_handle, int mode) {
   HDC dc = dc_lookup(handle);
   if (!dc) return ERROR;
   GdiRegion* region = gdi_region(region_handle);
+  meta_record_region(dc, MetaFn::kSelectClipRgn, {mode}, region ? &region->region : nullptr);
   if (!region) {
     if (mode != RGN_COPY || region_handle) return ERROR;
     dc->st.clip = Region();
@@ -365,6 +381,7 @@ int ExtSelectClipRgn(HDC handle, HRGN region_handle, int mode) {
 int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
   HDC dc = dc_lookup(handle);
   if (!dc) return ERROR;
+  meta_record(dc, MetaFn::kIntersectClipRect, {left, top, right, bottom});
   const RECT d = dc_lrect_to_drect(dc, {left, top, right, bottom});
   Region box = Region::FromRect(d.left, d.top, d.right, d.bottom);
   if (dc->st.clip) {
@@ -379,6 +396,7 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
 int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom) {
   HDC dc = dc_lookup(handle);
   if (!dc) return ERROR;
+  meta_record(dc, MetaFn::kExcludeClipRect, {left, top, right, bottom});
   const RECT d = dc_lrect_to_drect(dc, {left, top, right, bottom});
   if (!dc->st.clip) {
     const RECT v = dc_visible_box(dc);
@@ -393,6 +411,7 @@ int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom) {
 int OffsetClipRgn(HDC handle, int dx, int dy) {
   HDC dc = dc_lookup(handle);
   if (!dc) return ERROR;
+  meta_record(dc, MetaFn::kOffsetClipRgn, {dx, dy});
   if (dc->st.clip) {
     cairo_region_translate(dc->st.clip.get(), dc_lx_to_dx(dc, dx), dc_ly_to_dy(dc, dy));
     dc_clip_changed(dc);

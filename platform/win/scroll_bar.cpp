@@ -456,9 +456,14 @@ void scroll_bar_track(HWND window, int bar, POINT screen) {
 
   if (!(w = window_get(window)) || !window_get(t.notify)) return;
   if (t.part == Part::kThumb) {
-    const int pos = state_of(w, bar)->track_pos;
-    state_of(w, bar)->tracking = false;
-    send_scroll(t, SB_THUMBPOSITION, pos);
+    // The tracking position stays readable while SB_THUMBPOSITION is handled.
+    state_of(w, bar)->tracking = true;
+    send_scroll(t, SB_THUMBPOSITION, state_of(w, bar)->track_pos);
+    if ((w = window_get(window))) state_of(w, bar)->tracking = false;
   }
   if (window_get(window) && window_get(t.notify)) send_scroll(t, SB_ENDSCROLL, 0);
+}
+
+void scroll_bar_control_click(HWND control, POINT screen) {
+  scroll_bar_track(control, SB_CTL, screen);
 }

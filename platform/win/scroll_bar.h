@@ -59,3 +59,11 @@ BOOL GetScrollRange(HWND window, int bar, int* min, int* max);
 BOOL ShowScrollBar(HWND window, int bar, BOOL show);
 // FALSE when the arrows were already in that state.
 BOOL EnableScrollBar(HWND window, UINT bar, UINT arrows);
+
+// ---- For the scroll-bar control ----
+// The control's state is kept as a window's bar is (SBS_VERT picks which); its window procedure
+// hands a button-down at a screen point to scroll_bar_control_click, which sends WM_HSCROLL or
+// WM_VSCROLL to its parent until the button goes up, and paints itself with
+// scroll_bar_control_paint over its client area.
+void scroll_bar_control_click(HWND control, POINT screen);
+void scroll_bar_control_paint(HWND control, HDC dc);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/dc_internal.h"
+#include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 #include "platform/win/shapes_internal.h"
 #include "platform/win/sys_color.h"
@@ -205,6 +206,11 @@ BOOL arc_figure(HDC handle, int left, int top, int right, int bottom, int x3, in
                 int y4, ArcKind kind) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc,
+              kind == ArcKind::kArc   ? MetaFn::kArc
+              : kind == ArcKind::kPie ? MetaFn::kPie
+                                      : MetaFn::kChord,
+              {left, top, right, bottom, x3, y3, x4, y4});
   const Figure f = figure(dc, left, top, right, bottom);
   const double cx = (f.box.left + f.box.right) / 2.0;
   const double cy = (f.box.top + f.box.bottom) / 2.0;
@@ -234,6 +240,7 @@ BOOL arc_figure(HDC handle, int left, int top, int right, int bottom, int x3, in
 BOOL MoveToEx(HDC handle, int x, int y, POINT* old) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kMoveTo, {x, y});
   if (old) *old = dc->st.current;
   dc->st.current = {x, y};
   return TRUE;
@@ -242,6 +249,7 @@ BOOL MoveToEx(HDC handle, int x, int y, POINT* old) {
 BOOL LineTo(HDC handle, int x, int y) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kLineTo, {x, y});
   draw_outline(dc, {dc_lp_to_dp(dc, dc->st.current), dc_lp_to_dp(dc, {x, y})}, false);
   dc->st.current = {x, y};
   return TRUE;
@@ -250,6 +258,7 @@ BOOL LineTo(HDC handle, int x, int y) {
 BOOL Polyline(HDC handle, const POINT* points, int count) {
   HDC dc = dc_lookup(handle);
   if (!dc || !points || count < 2) return FALSE;
+  meta_record_points(dc, MetaFn::kPolyline, {}, points, count);
   draw_outline(dc, to_device(dc, points, count), false);
   return TRUE;
 }
@@ -257,6 +266,15 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
 BOOL PolyPolyline(HDC handle, const POINT* points, const DWORD* counts, DWORD polylines) {
   HDC dc = dc_lookup(handle);
   if (!dc || !points || !counts) return FALSE;
+  if (dc->meta) {
+    std::vector<std::int32_t> head{static_cast<std::int32_t>(polylines)};
+    DWORD total = 0;
+    for (DWORD i = 0; i < polylines; ++i) {
+      head.push_back(static_cast<std::int32_t>(counts[i]));
+      total += counts[i];
+    }
+    meta_record_points(dc, MetaFn::kPolyPolyline, head, points, static_cast<int>(total));
+  }
   for (DWORD i = 0; i < polylines; ++i) {
     draw_outline(dc, to_device(dc, points, static_cast<int>(counts[i])), false);
     points += counts[i];
@@ -267,6 +285,15 @@ BOOL PolyPolyline(HDC handle, const POINT* points, const DWORD* counts, DWORD po
 BOOL PolyPolygon(HDC handle, const POINT* points, const int* counts, int polygons) {
   HDC dc = dc_lookup(handle);
   if (!dc || !points || !counts || polygons < 0) return FALSE;
+  if (dc->meta) {
+    std::vector<std::int32_t> head{polygons};
+    int total = 0;
+    for (int i = 0; i < polygons; ++i) {
+      head.push_back(counts[i]);
+      total += counts[i];
+    }
+    meta_record_points(dc, MetaFn::kPolyPolygon, head, points, total);
+  }
   std::vector<std::vector<POINT>> shapes;
   RECT bounds{0, 0, 0, 0};
   const POINT* p = points;
@@ -301,6 +328,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) { return PolyPolygon(dc, po
 BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kRectangle, {left, top, right, bottom});
   const Figure f = figure(dc, left, top, right, bottom);
   const RECT& b = f.box;
   if (b.right - b.left < 1 || b.bottom - b.top < 1) return TRUE;
@@ -335,6 +363,7 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC handle, int left, int top, int right, int bottom, int ew, int eh) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kRoundRect, {left, top, right, bottom, ew, eh});
   const Figure f = figure(dc, left, top, right, bottom);
   const RECT& b = f.box;
   const double rx = std::abs(dc_lx_to_dx(dc, ew)) / 2.0;
@@ -351,6 +380,7 @@ BOOL RoundRect(HDC handle, int left, int top, int right, int bottom, int ew, int
 BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kEllipse, {left, top, right, bottom});
   const Figure f = figure(dc, left, top, right, bottom);
   const RECT& b = f.box;
   const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
@@ -375,6 +405,10 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
   HDC dc = dc_lookup(handle);
   GdiBrush* brush = brush_of(brush_handle);
   if (!dc || !rect || !brush) return 0;
+  if (dc->meta) {
+    meta_record(dc, MetaFn::kFillRect,
+                {rect->left, rect->top, rect->right, rect->bottom, meta_object(dc, brush)});
+  }
   draw_fill_rect(dc, dc_lrect_to_drect(dc, *rect), paint_for_brush(dc, brush), R2_COPYPEN);
   return 1;
 }
@@ -383,6 +417,10 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
   HDC dc = dc_lookup(handle);
   GdiBrush* brush = brush_of(brush_handle);
   if (!dc || !rect || !brush) return 0;
+  if (dc->meta) {
+    meta_record(dc, MetaFn::kFrameRect,
+                {rect->left, rect->top, rect->right, rect->bottom, meta_object(dc, brush)});
+  }
   const RECT b = dc_lrect_to_drect(dc, *rect);
   if (b.right <= b.left || b.bottom <= b.top) return 1;
   const int w = std::max(1, std::abs(dc_lx_to_dx(dc, 1)));
@@ -401,6 +439,7 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
 BOOL InvertRect(HDC handle, const RECT* rect) {
   HDC dc = dc_lookup(handle);
   if (!dc || !rect) return FALSE;
+  meta_record(dc, MetaFn::kInvertRect, {rect->left, rect->top, rect->right, rect->bottom});
   draw_fill_rect(dc, dc_lrect_to_drect(dc, *rect), paint_for_color(0), R2_NOT);
   return TRUE;
 }
@@ -408,6 +447,7 @@ BOOL InvertRect(HDC handle, const RECT* rect) {
 BOOL DrawFocusRect(HDC handle, const RECT* rect) {
   HDC dc = dc_lookup(handle);
   if (!dc || !rect) return FALSE;
+  meta_record(dc, MetaFn::kDrawFocusRect, {rect->left, rect->top, rect->right, rect->bottom});
   if (!dc_is_raster(dc)) return TRUE;
   const RECT b = dc_lrect_to_drect(dc, *rect);
   if (b.right <= b.left || b.bottom <= b.top) return TRUE;
@@ -434,6 +474,7 @@ BOOL DrawFocusRect(HDC handle, const RECT* rect) {
 COLORREF SetPixel(HDC handle, int x, int y, COLORREF color) {
   HDC dc = dc_lookup(handle);
   if (!dc) return CLR_INVALID;
+  meta_record(dc, MetaFn::kSetPixel, {x, y, static_cast<std::int32_t>(color)});
   const POINT d = dc_lp_to_dp(dc, {x, y});
   const std::uint32_t pixel = dc_pixel(dc, color);
   if (!dc_is_raster(dc)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/font_internal.h"
+#include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 #include "platform/win/text_internal.h"
 
@@ -82,6 +83,13 @@ void text_paint(HDC dc, const RealFont* font, double ref_x, double ref_y, double
 
 BOOL text_out(HDC dc, int x, int y, UINT options, const RECT* rect,
               const std::vector<char32_t>& text, const int* dx) {
+  if (dc->meta) {
+    const RECT r = rect ? *rect : RECT{0, 0, 0, 0};
+    meta_record_text(dc, MetaFn::kExtTextOut,
+                     {x, y, static_cast<std::int32_t>(options), rect ? 1 : 0, r.left, r.top,
+                      r.right, r.bottom, dx ? 1 : 0},
+                     text, dx);
+  }
   const RealFont* font = font_realize(dc);
   const GlyphRun run = font_shape(dc, font, text.data(), static_cast<int>(text.size()), dx);
   const UINT align = dc->st.text_align;
@@ -119,6 +127,7 @@ BOOL text_out(HDC dc, int x, int y, UINT options, const RECT* rect,
 UINT SetTextAlign(HDC handle, UINT align) {
   HDC dc = dc_lookup(handle);
   if (!dc) return GDI_ERROR;
+  meta_record(dc, MetaFn::kSetTextAlign, {static_cast<std::int32_t>(align)});
   const UINT old = dc->st.text_align;
   dc->st.text_align = align;
   return old;
@@ -132,6 +141,7 @@ UINT GetTextAlign(HDC handle) {
 BOOL SetTextJustification(HDC handle, int extra, int breaks) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
+  meta_record(dc, MetaFn::kSetTextJustification, {extra, breaks});
   dc->st.break_extra = breaks > 0 ? dc_lx_to_dx(dc, extra) : 0;
   dc->st.break_count = breaks > 0 ? breaks : 0;
   return TRUE;
@@ -140,6 +150,7 @@ BOOL SetTextJustification(HDC handle, int extra, int breaks) {
 int SetTextCharacterExtra(HDC handle, int extra) {
   HDC dc = dc_lookup(handle);
   if (!dc) return static_cast<int>(0x80000000);
+  meta_record(dc, MetaFn::kSetTextCharacterExtra, {extra});
   const int old = dc->st.char_extra;
   dc->st.char_extra = extra;
   return old;
@@ -238,6 +249,14 @@ int DrawText(HDC handle, LPCSTR text, int length, RECT* rect, UINT format) {
   HDC dc = dc_lookup(handle);
   if (!dc || !rect || (length != 0 && !text)) return 0;
   if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (dc->meta && !(format & DT_CALCRECT)) {
+    std::vector<char32_t> bytes(text, text + length);
+    for (char32_t& c : bytes) c &= 0xFF;
+    meta_record_text(
+        dc, MetaFn::kDrawText,
+        {rect->left, rect->top, rect->right, rect->bottom, static_cast<std::int32_t>(format)},
+        bytes, nullptr);
+  }
   // Mnemonic prefixes: "&x" underlines x, "&&" is one "&".
   std::vector<char32_t> chars;
   std::vector<int> underlined;

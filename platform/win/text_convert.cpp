@@ -84,18 +84,18 @@ std::string bytes_from_wide(const std::u16string& wide) {
 
 }  // namespace
 
-std::u16string ansi_to_wide(const std::string& ansi) {
+std::u16string ansi_to_utf16(const std::string& ansi) {
   return wide_from_bytes(convert("UTF-16LE", "WINDOWS-1252", ansi, kWideReplacement, 1));
 }
 
-std::string wide_to_ansi(const std::u16string& wide) {
+std::string utf16_to_ansi(const std::u16string& wide) {
   return convert("WINDOWS-1252", "UTF-16LE", bytes_from_wide(wide), "?", 2);
 }
 
-std::string wide_to_display(const std::u16string& wide) {
+std::string utf16_to_display(const std::u16string& wide) {
   return convert("UTF-8", "UTF-16LE", bytes_from_wide(wide), "\xEF\xBF\xBD", 2);
 }
 
-std::u16string display_to_wide(const std::string& utf8) {
+std::u16string display_to_utf16(const std::string& utf8) {
   return wide_from_bytes(convert("UTF-16LE", "UTF-8", utf8, kWideReplacement, 1));
 }

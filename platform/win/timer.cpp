@@ -37,12 +37,6 @@ UINT clamp_elapse(UINT elapse) {
   return std::clamp<UINT>(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
 }
 
-bool window_matches(HWND filter, HWND window) {
-  if (filter == nullptr) return true;
-  if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) return window == nullptr;
-  return window == filter || IsChild(filter, window);
-}
-
 }  // namespace
 
 DWORD GetTickCount() {
@@ -131,7 +125,7 @@ bool timer_take(HWND filter, bool remove, MSG* msg) {
   const DWORD now = GetTickCount();
   Timer* best = nullptr;
   for (Timer& t : timers()) {
-    if (until(t.due, now) > 0 || !window_matches(filter, t.window)) continue;
+    if (until(t.due, now) > 0 || !filter_takes_window(filter, t.window)) continue;
     if (best == nullptr || until(t.due, best->due) < 0) best = &t;
   }
   if (best == nullptr) return false;

@@ -729,25 +729,28 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* process_id) {
 
 // ---- Extra bytes and attributes ----
 
-namespace {
-
-bool extra_ok(const Window* w, int index, int size) {
-  if (index < 0 || index + size > static_cast<int>(w->extra.size())) {
+bool extra_in_range(const std::vector<unsigned char>& bytes, int index, int size) {
+  if (index < 0 || index + size > static_cast<int>(bytes.size())) {
     SetLastError(ERROR_INVALID_INDEX);
     return false;
   }
   return true;
 }
 
-std::uint64_t read_extra(const Window* w, int index, int size) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, w->extra.data() + index, static_cast<std::size_t>(size));
+std::uint64_t extra_read(const std::vector<unsigned char>& bytes, int index, int size) {
+  std::uint64_t v = 0;  // the host is little-endian, as the stored values are
+  std::memcpy(&v, bytes.data() + index, static_cast<std::size_t>(size));
   return v;
 }
 
-void write_extra(Window* w, int index, int size, std::uint64_t value) {
-  std::memcpy(w->extra.data() + index, &value, static_cast<std::size_t>(size));
+std::uint64_t extra_exchange(std::vector<unsigned char>& bytes, int index, int size,
+                             std::uint64_t value) {
+  const std::uint64_t old = extra_read(bytes, index, size);
+  std::memcpy(bytes.data() + index, &value, static_cast<std::size_t>(size));
+  return old;
 }
+
+namespace {
 
 Window* checked(HWND window) {
   Window* w = window_get(window);
@@ -787,8 +790,8 @@ LONG_PTR GetWindowLongPtr(HWND window, int index) {
   Window* w = checked(window);
   if (!w) return 0;
   if (index >= 0) {
-    return extra_ok(w, index, sizeof(LONG_PTR))
-               ? static_cast<LONG_PTR>(read_extra(w, index, sizeof(LONG_PTR)))
+    return extra_in_range(w->extra, index, sizeof(LONG_PTR))
+               ? static_cast<LONG_PTR>(extra_read(w->extra, index, sizeof(LONG_PTR)))
                : 0;
   }
   switch (index) {
@@ -816,10 +819,9 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
   Window* w = checked(window);
   if (!w) return 0;
   if (index >= 0) {
-    if (!extra_ok(w, index, sizeof(LONG_PTR))) return 0;
-    const auto old = static_cast<LONG_PTR>(read_extra(w, index, sizeof(LONG_PTR)));
-    write_extra(w, index, sizeof(LONG_PTR), static_cast<std::uint64_t>(value));
-    return old;
+    if (!extra_in_range(w->extra, index, sizeof(LONG_PTR))) return 0;
+    return static_cast<LONG_PTR>(
+        extra_exchange(w->extra, index, sizeof(LONG_PTR), static_cast<std::uint64_t>(value)));
   }
   LONG_PTR old = 0;
   switch (index) {
@@ -859,7 +861,10 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
 LONG GetWindowLong(HWND window, int index) {
   Window* w = checked(window);
   if (!w) return 0;
-  if (index >= 0) return extra_ok(w, index, 4) ? static_cast<LONG>(read_extra(w, index, 4)) : 0;
+  if (index >= 0) {
+    return extra_in_range(w->extra, index, 4) ? static_cast<LONG>(extra_read(w->extra, index, 4))
+                                              : 0;
+  }
   if (is_pointer_attribute(index)) {
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -871,10 +876,8 @@ LONG SetWindowLong(HWND window, int index, LONG value) {
   Window* w = checked(window);
   if (!w) return 0;
   if (index >= 0) {
-    if (!extra_ok(w, index, 4)) return 0;
-    const auto old = static_cast<LONG>(read_extra(w, index, 4));
-    write_extra(w, index, 4, static_cast<std::uint32_t>(value));
-    return old;
+    if (!extra_in_range(w->extra, index, 4)) return 0;
+    return static_cast<LONG>(extra_exchange(w->extra, index, 4, static_cast<std::uint32_t>(value)));
   }
   if (is_pointer_attribute(index)) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -889,15 +892,13 @@ LONG SetWindowLong(HWND window, int index, LONG value) {
 WORD GetWindowWord(HWND window, int index) {
   Window* w = checked(window);
   if (!w) return 0;
-  return extra_ok(w, index, 2) ? static_cast<WORD>(read_extra(w, index, 2)) : 0;
+  return extra_in_range(w->extra, index, 2) ? static_cast<WORD>(extra_read(w->extra, index, 2)) : 0;
 }
 
 WORD SetWindowWord(HWND window, int index, WORD value) {
   Window* w = checked(window);
-  if (!w || !extra_ok(w, index, 2)) return 0;
-  const auto old = static_cast<WORD>(read_extra(w, index, 2));
-  write_extra(w, index, 2, value);
-  return old;
+  if (!w || !extra_in_range(w->extra, index, 2)) return 0;
+  return static_cast<WORD>(extra_exchange(w->extra, index, 2, value));
 }
 
 int GetDlgCtrlID(HWND window) {

@@ -44,25 +44,6 @@ WindowClass* window_class_of(HWND window) {
   return w ? w->cls : nullptr;
 }
 
-bool extra_index_ok(const WindowClass& c, int index, int size) {
-  if (index < 0 || index + size > c.cls_extra) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return false;
-  }
-  return true;
-}
-
-std::uintptr_t read_extra(const WindowClass& c, int index, int size) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, c.extra.data() + index, size);  // little-endian host
-  return static_cast<std::uintptr_t>(v);
-}
-
-void write_extra(WindowClass& c, int index, int size, std::uintptr_t value) {
-  std::uint64_t v = value;
-  std::memcpy(c.extra.data() + index, &v, size);
-}
-
 ATOM add_class(const WNDCLASSEX& wc, bool system) {
   if (wc.lpszClassName == nullptr || IS_INTRESOURCE(wc.lpszClassName) ||
       wc.lpszClassName[0] == '\0' || wc.lpfnWndProc == nullptr || wc.cbClsExtra < 0 ||
@@ -229,8 +210,8 @@ std::uintptr_t GetClassLongPtr(HWND window, int index) {
   WindowClass* c = window_class_of(window);
   if (c == nullptr) return 0;
   if (index >= 0) {
-    return extra_index_ok(*c, index, sizeof(std::uintptr_t))
-               ? read_extra(*c, index, sizeof(std::uintptr_t))
+    return extra_in_range(c->extra, index, sizeof(std::uintptr_t))
+               ? static_cast<std::uintptr_t>(extra_read(c->extra, index, sizeof(std::uintptr_t)))
                : 0;
   }
   switch (index) {
@@ -268,10 +249,8 @@ std::uintptr_t SetClassLongPtr(HWND window, int index, std::intptr_t value) {
   const auto v = static_cast<std::uintptr_t>(value);
   std::uintptr_t old = 0;
   if (index >= 0) {
-    if (!extra_index_ok(*c, index, sizeof(std::uintptr_t))) return 0;
-    old = read_extra(*c, index, sizeof(std::uintptr_t));
-    write_extra(*c, index, sizeof(std::uintptr_t), v);
-    return old;
+    if (!extra_in_range(c->extra, index, sizeof(std::uintptr_t))) return 0;
+    return static_cast<std::uintptr_t>(extra_exchange(c->extra, index, sizeof(std::uintptr_t), v));
   }
   switch (index) {
     case GCLP_HBRBACKGROUND:
@@ -319,8 +298,10 @@ bool is_pointer_index(int index) {
 DWORD GetClassLong(HWND window, int index) {
   WindowClass* c = window_class_of(window);
   if (c == nullptr) return 0;
-  if (index >= 0)
-    return extra_index_ok(*c, index, 4) ? static_cast<DWORD>(read_extra(*c, index, 4)) : 0;
+  if (index >= 0) {
+    return extra_in_range(c->extra, index, 4) ? static_cast<DWORD>(extra_read(c->extra, index, 4))
+                                              : 0;
+  }
   if (is_pointer_index(index)) {
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -332,10 +313,8 @@ DWORD SetClassLong(HWND window, int index, LONG value) {
   WindowClass* c = window_class_of(window);
   if (c == nullptr) return 0;
   if (index >= 0) {
-    if (!extra_index_ok(*c, index, 4)) return 0;
-    const auto old = static_cast<DWORD>(read_extra(*c, index, 4));
-    write_extra(*c, index, 4, static_cast<DWORD>(value));
-    return old;
+    if (!extra_in_range(c->extra, index, 4)) return 0;
+    return static_cast<DWORD>(extra_exchange(c->extra, index, 4, static_cast<DWORD>(value)));
   }
   if (is_pointer_index(index)) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -348,13 +327,11 @@ WORD GetClassWord(HWND window, int index) {
   WindowClass* c = window_class_of(window);
   if (c == nullptr) return 0;
   if (index == GCW_ATOM) return c->atom;
-  return extra_index_ok(*c, index, 2) ? static_cast<WORD>(read_extra(*c, index, 2)) : 0;
+  return extra_in_range(c->extra, index, 2) ? static_cast<WORD>(extra_read(c->extra, index, 2)) : 0;
 }
 
 WORD SetClassWord(HWND window, int index, WORD value) {
   WindowClass* c = window_class_of(window);
-  if (c == nullptr || !extra_index_ok(*c, index, 2)) return 0;
-  const auto old = static_cast<WORD>(read_extra(*c, index, 2));
-  write_extra(*c, index, 2, value);
-  return old;
+  if (c == nullptr || !extra_in_range(c->extra, index, 2)) return 0;
+  return static_cast<WORD>(extra_exchange(c->extra, index, 2, value));
 }

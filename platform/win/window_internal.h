@@ -97,6 +97,14 @@ struct Window {
   ScrollBarState vscroll;
 };
 
+// Extra bytes of windows and classes (window.cpp): values of `size` bytes at any offset,
+// little-endian. extra_in_range sets ERROR_INVALID_INDEX when the value would not lie inside.
+bool extra_in_range(const std::vector<unsigned char>& bytes, int index, int size);
+std::uint64_t extra_read(const std::vector<unsigned char>& bytes, int index, int size);
+// Writes the value and answers the one it replaced.
+std::uint64_t extra_exchange(std::vector<unsigned char>& bytes, int index, int size,
+                             std::uint64_t value);
+
 // The live window of a handle, or null (stale handle, null, or a destroyed window).
 Window* window_get(HWND window);
 Window* window_desktop();
@@ -183,6 +191,11 @@ void window_track_move_size(HWND window, WPARAM command, POINT screen);
 bool track_button_press(HWND window, LRESULT hit);
 
 // ---- message_queue.cpp ----
+// The filters of GetMessage and PeekMessage: a window filter takes the window and its
+// descendants ((HWND)-1: thread messages only; null: all); a range takes first to last (0, 0:
+// all).
+bool filter_takes_window(HWND filter, HWND window);
+bool filter_takes_message(UINT message, UINT first, UINT last);
 void queue_note_activity();
 unsigned queue_activity();
 void queue_reset();
@@ -209,6 +222,10 @@ LRESULT paint_default(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The non-client area (caption, borders, scroll bars) must be drawn again.
 void paint_frame_changed(HWND window);
 bool paint_in_progress(HWND window);
+// A window procedure left WM_PAINT by an exception: the paints it began are ended.
+void paint_abandon(HWND window);
+// Sends or dispatches WM_PAINT so that an exception out of it leaves no paint begun.
+LRESULT paint_deliver(HWND window, WNDPROC proc, WPARAM wparam, LPARAM lparam);
 // Takes the update region away from the window (BeginPaint); the caller destroys it.
 cairo_region_t* paint_take_update(Window* w);
 // Erases (and draws the frame of) windows whose erase is due, without validating them.
@@ -235,10 +252,10 @@ void caret_surface_lost(HWND top);
 // Windows-1252 to UTF-8 (for the display) and back; to UTF-16 (the clipboard) and back.
 std::string ansi_to_display(const std::string& ansi);
 std::string display_to_ansi(const std::string& utf8);
-std::u16string ansi_to_wide(const std::string& ansi);
-std::string wide_to_ansi(const std::u16string& wide);
-std::string wide_to_display(const std::u16string& wide);
-std::u16string display_to_wide(const std::string& utf8);
+std::u16string ansi_to_utf16(const std::string& ansi);
+std::string utf16_to_ansi(const std::u16string& wide);
+std::string utf16_to_display(const std::u16string& wide);
+std::u16string display_to_utf16(const std::string& utf8);
 
 // ---- Hooks into the other window-system files when a window goes away ----
 void queue_forget_window(HWND window);  // message_queue.cpp: drop its posted messages

@@ -111,6 +111,7 @@ void tell_display(Window* w, bool was_visible, const RECT& old_rect) {
   const bool popup = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
   const bool showed = was_visible && !(w->style & WS_MINIMIZE);
   if (visible != showed) {
+    if (visible) display().window_title(w->handle, ansi_to_display(w->text));
     display().window_show(w->handle, w->rect, popup, visible);
   } else if (visible && !EqualRect(&old_rect, &w->rect)) {
     display().window_move(w->handle, w->rect);

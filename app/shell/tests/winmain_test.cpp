@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "platform/win/display.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/instance.h"
 
@@ -15,18 +18,34 @@ TEST(WinMainTest, KeepsTheCommandLineWithoutOuterQuotes) {
     std::string in;
     std::string kept;
   } cases[] = {
-      {"", ""},
-      {"family.gvx", "family.gvx"},
-      {"\"My Family.gvx\"", "My Family.gvx"},
-      {"\"", "\""},
-      {"\"a\" \"b\"", "a\" \"b"},
+      {"", ""},     {"family.gvx", "family.gvx"}, {"\"My Family.gvx\"", "My Family.gvx"},
+      {"\"", "\""}, {"\"a\" \"b\"", "a\" \"b"},
   };
   for (const auto& c : cases) EXPECT_EQ(Gvx_KeepCommandLine(c.in), c.kept) << c.in;
   EXPECT_EQ(Gvx_KeepCommandLine(std::string(600, 'x')).size(), kMaxCommandLine);
 }
 
-TEST(WinMainTest, StartsAndEndsCleanly) {
+TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
+  // The scripted user: once the program waits for input, it finds the main window and closes it.
+  HWND seen = nullptr;
+  char title[32] = {};
+  int closes = 0;
+  headless_set_idle_handler([&] {
+    seen = FindWindow("GVXClassWnd", nullptr);
+    if (seen == nullptr || closes++ > 0) {
+      ADD_FAILURE() << "the program waits after its main window was closed";
+      PostQuitMessage(1);
+      return;
+    }
+    GetWindowText(seen, title, sizeof title);
+    EXPECT_TRUE(IsWindowVisible(seen));
+    PostMessage(seen, WM_CLOSE, 0, 0);
+  });
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, "\"Smith Family.gvx\"", 1), 0);
+  headless_set_idle_handler(nullptr);
+  EXPECT_STREQ(title, "Genvora");
+  EXPECT_FALSE(IsWindow(seen));
+  EXPECT_EQ(GlobalWnd(), nullptr);
   EXPECT_EQ(Instance(), GetModuleHandle(nullptr));
   EXPECT_EQ(Gvx_CommandLine(), "Smith Family.gvx");
   EXPECT_EQ(Sys_IsWinNT(), 1);

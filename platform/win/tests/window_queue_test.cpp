@@ -185,6 +185,17 @@ TEST_F(WindowQueueTest, ExceptionsPassThroughSendDispatchAndModalLoops) {
   loop.done = [] { return false; };
   EXPECT_THROW(run_modal_loop(loop), std::runtime_error);
   EXPECT_EQ(modal_loop_depth(), 0);
+  // An exception while input is turned into a message (here from the hit test) takes that input
+  // away with it.
+  ShowWindow(w, SW_SHOWNA);
+  set_message_handler([](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_NCHITTEST) throw std::runtime_error("in the hit test");
+    return std::nullopt;
+  });
+  input_mouse_move(POINT{2, 2});
+  EXPECT_THROW(GetMessage(&msg, nullptr, 0, 0), std::runtime_error);
+  set_message_handler(nullptr);
+  take_all();
   // The queue goes on as before.
   PostMessage(w, kSecond, 0, 0);
   EXPECT_EQ(SendMessage(w, kSecond + 1, 0, 0), 0);
