@@ -52,8 +52,13 @@ DialogState& dialog_state_make(HWND dialog);
 // has its owner disabled before WM_INITDIALOG.
 HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
                    LPARAM init_param, bool modal);
-// Runs a dialog made by dialog_create with modal set, to its end (DialogBox's loop).
-INT_PTR dialog_run_modal(HWND dialog);
+// Runs a dialog made by dialog_create with modal set, to its end (DialogBox's loop), offering
+// each message to the message-filter hooks with `filter_code` (MSGF_DIALOGBOX, or
+// MSGF_MESSAGEBOX for message boxes).
+INT_PTR dialog_run_modal(HWND dialog, int filter_code = 0);
+// The font a template asks for (DS_SETFONT; null without it) and the dialog units it gives.
+HFONT dialog_template_font(const DialogTemplate& t);
+void dialog_font_units(HFONT font, int* base_x, int* base_y);
 
 // IsDialogMessage; call_filter false when the caller (the modal loop) already offered the message
 // to the message-filter hooks.

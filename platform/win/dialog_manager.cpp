@@ -19,6 +19,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
+#include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
@@ -66,7 +67,7 @@ void measure_base_units(HFONT font, int* x, int* y) {
   *y = std::max(1, static_cast<int>(tm.tmHeight));
 }
 
-HFONT template_font(const DialogTemplate& t) {
+HFONT make_template_font(const DialogTemplate& t) {
   HDC dc = GetDC(nullptr);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
   ReleaseDC(nullptr, dc);
@@ -410,12 +411,15 @@ HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
 
   // Dialog units come from the template's font, or from the system font.
   HFONT font = nullptr;
-  if (style & DS_SETFONT) font = template_font(t);
+  if (style & DS_SETFONT) font = make_template_font(t);
   int base_x = 0;
   int base_y = 0;
   measure_base_units(font, &base_x, &base_y);
 
   HMENU menu = nullptr;
+  if (!child && t.menu.kind != TemplateName::kNone) {
+    menu = LoadMenu(instance != nullptr ? instance : GetModuleHandle(nullptr), t.menu.as_name());
+  }
   RECT r{0, 0, mul_div(t.cx, base_x, 4), mul_div(t.cy, base_y, 8)};
   AdjustWindowRectEx(&r, style, menu != nullptr, ex_style);
   const int width = r.right - r.left;
@@ -428,6 +432,7 @@ HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
       CreateWindowEx(ex_style, class_name, t.title.c_str(), style & ~WS_VISIBLE, at.x, at.y, width,
                      height, child ? parent : owner, menu, instance, nullptr);
   if (dialog == nullptr) {
+    if (menu != nullptr) DestroyMenu(menu);
     if (font != nullptr) DeleteObject(font);
     return nullptr;
   }
@@ -508,7 +513,15 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialog_templat
 
 // ---- Modal dialogs ----
 
-INT_PTR dialog_run_modal(HWND dialog) {
+HFONT dialog_template_font(const DialogTemplate& t) {
+  return (t.style & DS_SETFONT) ? make_template_font(t) : nullptr;
+}
+
+void dialog_font_units(HFONT font, int* base_x, int* base_y) {
+  measure_base_units(font, base_x, base_y);
+}
+
+INT_PTR dialog_run_modal(HWND dialog, int filter_code) {
   // Whatever happens inside the loop, the owner is enabled again and the dialog destroyed.
   struct Cleanup {
     HWND dialog;
@@ -526,7 +539,7 @@ INT_PTR dialog_run_modal(HWND dialog) {
     if (IsWindow(dialog)) UpdateWindow(dialog);
   }
   ModalLoopOptions loop;
-  loop.filter_code = MSGF_DIALOGBOX;
+  loop.filter_code = filter_code;
   loop.done = [dialog] {
     DialogState* st = dialog_state(dialog);
     return st == nullptr || st->ended;

@@ -13,6 +13,7 @@
 #include "platform/win/focus.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/mnemonic.h"
@@ -261,6 +262,7 @@ BOOL dialog_message(HWND dialog, MSG* msg, bool call_filter) {
   if (!IsWindow(dialog)) return TRUE;
   if (code & DLGC_WANTMESSAGE) return dispatch(msg);
   HWND focus = focus_in(dialog);
+  if (msg->message == WM_KEYDOWN) menu_bar_key_taken();
   switch (msg->message) {
     case WM_KEYDOWN:
       switch (msg->wParam) {

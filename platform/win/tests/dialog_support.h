@@ -3,6 +3,8 @@
 // a fixture that registers them and feeds keys through IsDialogMessage.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,14 @@ inline LRESULT edit_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 inline LRESULT static_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_GETDLGCODE) return DLGC_STATIC;
   return DefWindowProc(w, m, wp, lp);
+}
+
+// Where a test writes a picture to look at: the test's own folder (made when missing).
+inline std::string png_path(const std::string& name) {
+  const char* home = std::getenv("GENVORA_HOME");
+  const std::filesystem::path dir = home != nullptr ? home : "/tmp";
+  std::filesystem::create_directories(dir);
+  return (dir / (name + ".png")).string();
 }
 
 // How many top-level windows exist (dialogs that were not destroyed would count).
