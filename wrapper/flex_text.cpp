@@ -17,6 +17,7 @@
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/memory.h"
+#include "wrapper/window_internal.h"
 
 namespace {
 
@@ -100,44 +101,33 @@ LRESULT on_create(HWND window, const CREATESTRUCT* cs) {
 void on_paint(HWND window) {
   ErrorFrame frame;
   frame.Run([&] {
-    PAINTSTRUCT ps{};
-    struct PaintScope {
-      HWND window;
-      PAINTSTRUCT* ps;
-      HDC dc;
-      ~PaintScope() { EndPaint(window, ps); }
-    } scope{window, &ps, BeginPaint(window, &ps)};
+    PaintScope scope(window);
+    HDC dc = scope.dc();
     FlexTextRecord* r = record_of(window);
-    if (r == nullptr || scope.dc == nullptr) return;
-    SetTextColor(scope.dc, r->color_set ? r->color : Color(kColorWindowText));
+    if (r == nullptr || dc == nullptr) return;
+    SetTextColor(dc, r->color_set ? r->color : Color(kColorWindowText));
     HGDIOBJ old = nullptr;
-    if (HFONT font = font_of(*r)) old = SelectObject(scope.dc, font);
+    if (HFONT font = font_of(*r)) old = SelectObject(dc, font);
     if (r->text != nullptr) {
       RECT client{};
       GetClientRect(window, &client);
-      SetBkMode(scope.dc, TRANSPARENT);
-      DrawText(scope.dc, r->text, -1, &client, format_of(*r));
+      SetBkMode(dc, TRANSPARENT);
+      DrawText(dc, r->text, -1, &client, format_of(*r));
     }
-    if (old != nullptr) SelectObject(scope.dc, old);
+    if (old != nullptr) SelectObject(dc, old);
   });
 }
 
 }  // namespace
 
 ATOM FlexText_Initialize() {
-  WNDCLASS existing{};
-  if (class_atom != 0 && GetClassInfo(Instance(), Label(kLabelFlexText), &existing)) {
-    return class_atom;
-  }
   WNDCLASS wc{};
   wc.style = CS_PARENTDC;
   wc.lpfnWndProc = FlexText_WndProc;
   wc.cbWndExtra = kWindowBytes;
-  wc.hInstance = Instance();
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = Label(kLabelFlexText);
-  class_atom = RegisterClass(&wc);
-  return class_atom;
+  return register_class_once(&class_atom, wc);
 }
 
 void FlexText_Uninitialize() {}

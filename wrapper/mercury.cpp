@@ -16,6 +16,7 @@
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/memory.h"
+#include "wrapper/window_internal.h"
 
 namespace {
 
@@ -78,46 +79,34 @@ void draw_text_part(HDC dc, const RECT& client, const RECT& excluded, const char
 }
 
 void on_paint(HWND window) {
-  PAINTSTRUCT ps{};
-  // The paint ends however the drawing ends; an error goes on to the caller's frame.
-  struct PaintScope {
-    HWND window;
-    PAINTSTRUCT* ps;
-    HDC dc;
-    ~PaintScope() { EndPaint(window, ps); }
-  } scope{window, &ps, BeginPaint(window, &ps)};
+  PaintScope scope(window);
+  HDC dc = scope.dc();
   const MercuryRecord* r = record_of(window);
-  if (r == nullptr || scope.dc == nullptr) return;
+  if (r == nullptr || dc == nullptr) return;
   RECT client{};
   GetClientRect(window, &client);
   RECT bar = client;
   bar.right = client.left + (client.right - client.left) * r->percent / 100;
   RECT rest = client;
   rest.left = bar.right;
-  if (r->bar_brush != nullptr) FillRect(scope.dc, &bar, r->bar_brush);
-  if (r->rest_brush != nullptr) FillRect(scope.dc, &rest, r->rest_brush);
+  if (r->bar_brush != nullptr) FillRect(dc, &bar, r->bar_brush);
+  if (r->rest_brush != nullptr) FillRect(dc, &rest, r->rest_brush);
   char text[16];
   std::snprintf(text, sizeof text, "%u%%", static_cast<unsigned>(r->percent));
-  draw_text_part(scope.dc, client, rest, text, r->rest_color, r->bar_color);
-  draw_text_part(scope.dc, client, bar, text, r->bar_color, r->rest_color);
+  draw_text_part(dc, client, rest, text, r->rest_color, r->bar_color);
+  draw_text_part(dc, client, bar, text, r->bar_color, r->rest_color);
 }
 
 }  // namespace
 
 ATOM Mercury_Initialize() {
-  WNDCLASS existing{};
-  if (class_atom != 0 && GetClassInfo(Instance(), Label(kLabelMercury), &existing)) {
-    return class_atom;
-  }
   WNDCLASS wc{};
   wc.style = CS_GLOBALCLASS;
   wc.lpfnWndProc = Mercury_WndProc;
   wc.cbWndExtra = sizeof(MercuryRecord*);
-  wc.hInstance = Instance();
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = Label(kLabelMercury);
-  class_atom = RegisterClass(&wc);
-  return class_atom;
+  return register_class_once(&class_atom, wc);
 }
 
 void Mercury_SetColors(HWND bar, COLORREF bar_color, COLORREF rest_color) {

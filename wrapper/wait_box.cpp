@@ -23,6 +23,7 @@
 #include "wrapper/mercury.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
+#include "wrapper/window_internal.h"
 #include "wrapper/window_wrappers.h"
 
 // Invariants of the current box's record:
@@ -207,27 +208,22 @@ void release_pictures(WaitBoxInfo& b) {
 }
 
 void paint_box(HWND box) {
-  PAINTSTRUCT ps{};
-  struct PaintScope {
-    HWND box;
-    PAINTSTRUCT* ps;
-    HDC dc;
-    ~PaintScope() { EndPaint(box, ps); }
-  } scope{box, &ps, BeginPaint(box, &ps)};
+  PaintScope scope(box);
+  HDC dc = scope.dc();
   const WaitBoxInfo* b = record_of(box);
-  if (b == nullptr || scope.dc == nullptr || b->dialog != box) return;
+  if (b == nullptr || dc == nullptr || b->dialog != box) return;
   if (b->current_icon != 0 && b->icons[b->current_icon - 1] != nullptr) {
     const RECT place = place_of(*b, kWaitBoxIcon);
-    DrawIcon(scope.dc, place.left, place.top, b->icons[b->current_icon - 1]);
+    DrawIcon(dc, place.left, place.top, b->icons[b->current_icon - 1]);
   }
   if (b->current_bitmap != 0 && b->bitmaps[b->current_bitmap - 1] != nullptr) {
     HBITMAP picture = b->bitmaps[b->current_bitmap - 1];
     BITMAP bm{};
     GetObject(picture, sizeof bm, &bm);
     const RECT area = billboard_area(*b);
-    HDC memory = CreateCompatibleDC(scope.dc);
+    HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, picture);
-    BitBlt(scope.dc, (area.right - area.left - bm.bmWidth) / 2,
+    BitBlt(dc, (area.right - area.left - bm.bmWidth) / 2,
            area.top + (area.bottom - area.top - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, memory,
            0, 0, SRCCOPY);
     SelectObject(memory, old);

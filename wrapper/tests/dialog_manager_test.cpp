@@ -42,17 +42,12 @@
 #include "wrapper/string_res.h"
 #include "wrapper/superclass.h"
 #include "wrapper/tests/support/drawing_support.h"
+#include "wrapper/tests/support/program_fixture.h"
 #include "wrapper/window_wrappers.h"
 
 namespace {
 
 constexpr UINT kStep = WM_USER + 50;
-
-struct ShownBox {
-  std::string text;
-  std::string caption;
-  UINT type;
-};
 
 // What the dialogs' window procedure does with a message: the test's handler first, then the
 // default processing.
@@ -73,47 +68,16 @@ LRESULT edit3_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return SuperClass_WndProc(g_edit3_class, w, m, wp, lp);
 }
 
-class DialogManagerTest : public WindowTest {
+class DialogManagerTest : public ProgramTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    SetInstance(GetModuleHandle(nullptr));
-    Ini_Initialize(nullptr);
-    String_Initialize();
-    Error_FlushBuffers();
-    ErrorClear();
-    Cursor_FlushStack();
+    ProgramTest::SetUp();
     g_handler = nullptr;
     g_seen.clear();
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR caption, UINT type) {
-      boxes_.push_back({text, caption, type});
-      if (on_box_) on_box_();
-      if (!answers_.empty()) {
-        const int answer = answers_.front();
-        answers_.erase(answers_.begin());
-        return answer;
-      }
-      return message_box_cancel_answer(type);
-    });
-    Brush_Initialize();
-    FlexText_Initialize();
-    Mercury_Initialize();
-    GvxDlg_Initialize();
-    MsgBox_Initialize();
-    Help_Initialize();
-    main_ = Make("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 700, 500);
-    SetGlobalWnd(main_);
-    Pump();
   }
   void TearDown() override {
     g_handler = nullptr;
-    set_message_box_answerer(nullptr);
-    SetGlobalWnd(nullptr);
-    Help_Uninitialize();
-    WindowTest::TearDown();
-    EXPECT_EQ(Dialog_RegisteredCount(), 0);
-    ErrorClear();
-    Error_FlushBuffers();
+    ProgramTest::TearDown();
   }
   // A modal dialog whose window procedure is the test's handler.
   INT_PTR Box(const char* name, LPARAM init = 0) {
@@ -123,11 +87,6 @@ class DialogManagerTest : public WindowTest {
     HWND d = GvxDlg_Create(name, main_, test_proc, nullptr, 0);
     if (d != nullptr) ShowWindow(d, SW_SHOWNA);
     return d;
-  }
-  template <typename Work>
-  ErrorCode Raised(Work work) {
-    ErrorFrame frame;
-    return frame.Run(work);
   }
   // The help requests the main window received (modal loops hand them on as they come) or
   // still has waiting: their lParams.
@@ -144,10 +103,6 @@ class DialogManagerTest : public WindowTest {
     GetWindowRect(w, &r);
     return r;
   }
-  HWND main_ = nullptr;
-  std::vector<ShownBox> boxes_;
-  std::vector<int> answers_;
-  std::function<void()> on_box_;
 };
 
 // Ends the dialog with `result` once it has started (through the queue, as a user's click).

@@ -30,50 +30,23 @@
 #include "wrapper/mercury.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
+#include "wrapper/tests/support/program_fixture.h"
 
 namespace {
 
-struct ShownBox {
-  std::string text;
-  UINT type;
-  bool wait_box_visible;
-};
-
-class WaitBoxTest : public WindowTest {
+class WaitBoxTest : public ProgramTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    SetInstance(GetModuleHandle(nullptr));
-    Ini_Initialize(nullptr);
-    String_Initialize();
-    Error_FlushBuffers();
-    ErrorClear();
-    Cursor_FlushStack();
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
-      boxes_.push_back({text, type, box_ != nullptr && IsWindowVisible(box_) != FALSE});
-      if (!answers_.empty()) {
-        const int answer = answers_.front();
-        answers_.erase(answers_.begin());
-        return answer;
-      }
-      return message_box_cancel_answer(type);
-    });
-    Brush_Initialize();
-    GvxDlg_Initialize();
-    main_ = Make("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 40, 800, 600);
-    SetGlobalWnd(main_);
-    Pump();
+    ProgramTest::SetUp();
+    on_box_ = [this] { box_visible_.push_back(box_ != nullptr && IsWindowVisible(box_)); };
     WaitBox_InitStruct(&info_, &main_);
     box_ = WaitBox_Create(&info_, main_);
     ASSERT_NE(box_, nullptr);
     message_log().Clear();
   }
   void TearDown() override {
-    set_message_box_answerer(nullptr);
-    SetGlobalWnd(nullptr);
-    WindowTest::TearDown();
-    ErrorClear();
-    Error_FlushBuffers();
+    box_ = nullptr;
+    ProgramTest::TearDown();
   }
   // Lets time pass.
   static void After(DWORD ms) { tick_count_advance(ms); }
@@ -88,11 +61,6 @@ class WaitBoxTest : public WindowTest {
     GetDlgItemText(box_, kWaitBoxLabel, text, sizeof text);
     return text;
   }
-  template <typename Work>
-  ErrorCode Raised(Work work) {
-    ErrorFrame frame;
-    return frame.Run(work);
-  }
   // A scripted click on the box's Cancel button: it waits in the queue like a user's.
   void ClickCancel() {
     RECT r{};
@@ -103,11 +71,10 @@ class WaitBoxTest : public WindowTest {
     input_mouse_button(VK_LBUTTON, false, at);
   }
 
-  HWND main_ = nullptr;
   HWND box_ = nullptr;
   WaitBoxInfo info_{};
-  std::vector<ShownBox> boxes_;
-  std::vector<int> answers_;
+  // Whether the progress box was on screen as each message box showed.
+  std::vector<bool> box_visible_;
 };
 
 TEST_F(WaitBoxTest, TheRecordIsSetUpByItsOperations) {
@@ -351,7 +318,8 @@ TEST_F(WaitBoxTest, ErrorsHideTheBoxWhileTheyAreShownAndCloseEveryRange) {
   answers_ = {IDRETRY};
   EXPECT_EQ(Error(512, 1), 1);  // retried: the box comes back
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_FALSE(boxes_[0].wait_box_visible);
+  ASSERT_EQ(box_visible_.size(), 1u);
+  EXPECT_FALSE(box_visible_[0]);
   EXPECT_TRUE(Shown());
   EXPECT_FALSE(IsWindowEnabled(main_));
   EXPECT_EQ(Raised([] { Error(512, 0); }), 512);
