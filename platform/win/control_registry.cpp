@@ -10,4 +10,6 @@ void controls_register_system_classes() {
   register_static_class();
   register_edit_class();
   register_list_box_class();
+  register_combo_box_class();
+  register_scroll_bar_class();
 }

@@ -637,8 +637,10 @@ LRESULT on_button_down(HWND window, LPARAM lparam, bool double_click) {
     if (!PtInRect(&client, p)) tell_combo_done(window, false);
     return 0;
   }
-  if (!s->combo && GetFocus() != window) {
-    SetFocus(window);
+  // A click in a list takes the focus there; in a simple combo box's list, to the combo box.
+  const HWND focus = GetFocus();
+  if (s->combo ? (focus != s->combo && GetParent(focus) != s->combo) : focus != window) {
+    SetFocus(s->combo ? s->combo : window);
     if ((s = state(window)) == nullptr) return 0;
   }
   bool outside = false;
