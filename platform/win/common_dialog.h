@@ -66,6 +66,7 @@ constexpr int rad4 = 0x0423;
 constexpr int grp1 = 0x0430;
 constexpr int grp2 = 0x0431;
 constexpr int grp3 = 0x0432;
+constexpr int grp4 = 0x0433;
 constexpr int stc1 = 0x0440;
 constexpr int stc2 = 0x0441;
 constexpr int stc3 = 0x0442;

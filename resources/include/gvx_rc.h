@@ -200,6 +200,7 @@
 #define grp1 0x0430
 #define grp2 0x0431
 #define grp3 0x0432
+#define grp4 0x0433
 #define stc1 0x0440
 #define stc2 0x0441
 #define stc3 0x0442
