@@ -1,7 +1,5 @@
 // Private to platform/win: what the dialog files share (creation in dialog_manager.cpp, the
-// keyboard interface in dialog_nav.cpp, the item calls in dialog_items.cpp), and the few control
-// messages the dialog manager sends, named here so that it does not depend on the controls'
-// own headers.
+// keyboard interface in dialog_nav.cpp, the item calls in dialog_items.cpp).
 #pragma once
 
 #include <functional>
@@ -9,24 +7,6 @@
 #include "platform/win/dialog.h"
 #include "platform/win/dialog_template.h"
 #include "platform/win/gdi_types.h"
-
-namespace dialog_detail {
-
-// Button messages and styles the dialog manager sends and reads.
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kBmSetCheck = 0x00F1;
-constexpr UINT kBmSetStyle = 0x00F4;
-constexpr UINT kBmClick = 0x00F5;
-constexpr WORD kBnClicked = 0;
-constexpr DWORD kBsPushButton = 0x0000;
-constexpr DWORD kBsDefPushButton = 0x0001;
-constexpr DWORD kBsTypeMask = 0x000F;
-// Edit: select all of the text when the focus arrives by keyboard.
-constexpr UINT kEmSetSel = 0x00B1;
-// Static texts without '&' mnemonics.
-constexpr DWORD kSsNoPrefix = 0x0080;
-
-}  // namespace dialog_detail
 
 // What the dialog manager keeps for each dialog beside its window extra bytes.
 struct DialogState {

@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/dialog_internal.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 #include "platform/win/window_errors.h"
-
-using namespace dialog_detail;
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {
   HWND control = GetDlgItem(dialog, id);
@@ -70,12 +69,12 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed) {
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   HWND control = GetDlgItem(dialog, id);
   if (control == nullptr) return FALSE;
-  SendMessage(control, kBmSetCheck, check, 0);
+  SendMessage(control, BM_SETCHECK, check, 0);
   return TRUE;
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
-  return static_cast<UINT>(SendDlgItemMessage(dialog, id, kBmGetCheck, 0, 0));
+  return static_cast<UINT>(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
 }
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
@@ -84,7 +83,7 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
   for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(c);
     if (id < first || id > last) continue;
-    SendMessage(c, kBmSetCheck, id == check ? 1 : 0, 0);
+    SendMessage(c, BM_SETCHECK, id == check ? 1 : 0, 0);
   }
   return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/win/button.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/dialog_internal.h"
@@ -31,8 +32,6 @@
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 #include "platform/win/window_errors.h"
-
-using namespace dialog_detail;
 
 namespace {
 
@@ -217,7 +216,7 @@ LRESULT on_close(HWND dialog) {
     MessageBeep(0);
     return 0;
   }
-  PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, kBnClicked),
+  PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
               reinterpret_cast<LPARAM>(cancel));
   return 0;
 }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/dialog_internal.h"
+#include "platform/win/edit.h"
 #include "platform/win/focus.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
@@ -17,9 +19,8 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/mnemonic.h"
+#include "platform/win/static_control.h"
 #include "platform/win/window.h"
-
-using namespace dialog_detail;
 
 namespace {
 
@@ -96,7 +97,7 @@ void press_button(HWND dialog, int id, HWND button) {
     MessageBeep(0);
     return;
   }
-  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, kBnClicked), reinterpret_cast<LPARAM>(button));
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 void press_default(HWND dialog) {
@@ -114,7 +115,7 @@ void move_in_group(HWND dialog, HWND from, bool previous) {
   HWND next = GetNextDlgGroupItem(dialog, from, previous);
   if (next == nullptr) return;
   dialog_set_focus(dialog, next);
-  if (IsWindow(next) && (dlg_code(next) & DLGC_RADIOBUTTON)) SendMessage(next, kBmClick, 0, 0);
+  if (IsWindow(next) && (dlg_code(next) & DLGC_RADIOBUTTON)) SendMessage(next, BM_CLICK, 0, 0);
 }
 
 // The control whose mnemonic is `c`, searched from the one after the focus, wrapping.
@@ -128,7 +129,7 @@ HWND find_mnemonic(HWND dialog, char c) {
     HWND w = all[(start + k) % all.size()];
     if (!dialog_can_focus(dialog, w)) continue;
     const LRESULT code = dlg_code(w);
-    if ((code & DLGC_STATIC) && (style_of(w) & kSsNoPrefix)) continue;
+    if ((code & DLGC_STATIC) && (style_of(w) & SS_NOPREFIX)) continue;
     char text[256];
     GetWindowText(w, text, sizeof text);
     if (mnemonic_matches(text, c)) return w;
@@ -155,7 +156,7 @@ bool do_mnemonic(HWND dialog, char c) {
   }
   if (code & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON)) {
     dialog_set_focus(dialog, w);
-    if (IsWindow(w)) SendMessage(w, kBmClick, 0, 0);
+    if (IsWindow(w)) SendMessage(w, BM_CLICK, 0, 0);
     return true;
   }
   dialog_set_focus(dialog, w);
@@ -183,16 +184,16 @@ void dialog_button_set_default(HWND button, bool is_default) {
   if (button == nullptr || !IsWindow(button)) return;
   const LRESULT code = dlg_code(button);
   if (is_default && (code & DLGC_UNDEFPUSHBUTTON)) {
-    SendMessage(button, kBmSetStyle, kBsDefPushButton, TRUE);
+    SendMessage(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
   } else if (!is_default && (code & DLGC_DEFPUSHBUTTON)) {
-    SendMessage(button, kBmSetStyle, kBsPushButton, TRUE);
+    SendMessage(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
   }
 }
 
 void dialog_set_focus(HWND dialog, HWND control) {
   if (control == nullptr || !IsWindow(control)) return;
   HWND old = focus_in(dialog);
-  if (dlg_code(control) & DLGC_HASSETSEL) SendMessage(control, kEmSetSel, 0, -1);
+  if (dlg_code(control) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, -1);
   if (!IsWindow(control)) return;
   move_default(dialog, old != nullptr ? control_holding(dialog, old) : nullptr, control);
   if (IsWindow(control)) SetFocus(control);
