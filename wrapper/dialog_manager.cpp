@@ -199,7 +199,10 @@ LRESULT GvxDlg_ClassProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     if (message == WM_CREATE) {
-      Dialog_Register(dialog, manager.waiting_modal);
+      // The flag is for this dialog only: one made meanwhile by other means is modeless.
+      const int modal = manager.waiting_modal;
+      manager.waiting_modal = 0;
+      Dialog_Register(dialog, modal);
     } else if (message == WM_DESTROY) {
       Dialog_UnRegister(dialog);
     }

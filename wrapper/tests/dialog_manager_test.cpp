@@ -130,6 +130,13 @@ TEST_F(DialogManagerTest, AModalDialogRunsCentredRegisteredAndAnswersItsResult) 
   EXPECT_EQ(Box("DBOpen", 1234), 42);
   EXPECT_EQ(init, 1234);
   EXPECT_EQ(modal, 1);
+
+  // A dialog of the class made without the dialog manager's calls is a modeless one.
+  HWND plain = CreateDialogParam(Instance(), "DBOpen", main_, nullptr, 0);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(Dialog_IsRegistered(plain, &modal));
+  EXPECT_EQ(modal, 0);
+  DestroyWindow(plain);
   EXPECT_FALSE(IsWindow(seen));
   EXPECT_TRUE(IsWindowEnabled(main_));
   // The window procedure saw the creation before the start.
