@@ -133,7 +133,7 @@ TEST(ScrollConversionTest, ProportionalPositions) {
     int position, maximum, page, to, from;
   } cases[] = {
       {50, 100, 20, 40, 62},  // 50 × 80 / 100; 50 / 80 × 100
-      {40, 100, 20, 32, 50},  // the Part's pair: 40 back is 50
+      {40, 100, 20, 32, 50},  // and 40 back is 50
       {0, 0, 0, 0, 0},        // maximum 0 and maximum = page
       {7, 10, 10, 0, 0},      // nothing to scroll
       {2000000000, 2000000000, 1000000000, 1000000000, 2147483647},  // stops at the end
