@@ -8,6 +8,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
+#include "wrapper/browser.h"
 #include "wrapper/instance.h"
 
 namespace {
@@ -100,7 +101,7 @@ LRESULT help_hook(int code, WPARAM wparam, LPARAM lparam) {
 }
 
 // Help pages open in the user's browser, which the browser layer starts.
-bool open_in_browser(const char*) { return false; }
+bool open_in_browser(const char* path) { return Online_ShellExecute(path) == kOnlineDone; }
 
 }  // namespace
 

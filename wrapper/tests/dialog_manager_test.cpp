@@ -29,6 +29,7 @@
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
+#include "wrapper/browser.h"
 #include "wrapper/color_table.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/flex_text.h"
@@ -39,6 +40,7 @@
 #include "wrapper/memory.h"
 #include "wrapper/mercury.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/no_browser_dialog.h"
 #include "wrapper/string_res.h"
 #include "wrapper/superclass.h"
 #include "wrapper/tests/support/drawing_support.h"
@@ -547,6 +549,43 @@ TEST_F(DialogManagerTest, TheBackgroundIsTheDialogColour) {
   Surface s(30, 20, 0x123456);
   EXPECT_EQ(GvxDlg_EraseBkgnd(w, s.dc()), 1);
   EXPECT_EQ(s.Count(Color(32535)), 30 * 20);
+}
+
+struct NoBrowserSeen {
+  HWND dialog = nullptr;
+  LONG title_height = 0;
+  LONG subtitle_height = 0;
+  int text_height = 0;
+};
+NoBrowserSeen g_no_browser;
+
+// Looks at the dialog while it runs, then closes it with Cancel.
+void inspect_no_browser(HWND, UINT, std::uintptr_t id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND d = FindWindow(nullptr, "Online");
+  g_no_browser.dialog = d;
+  if (d == nullptr) return;
+  LOGFONT lf{};
+  GetObject(FlexText_GetFont(GetDlgItem(d, kNoBrowserTitle)), sizeof lf, &lf);
+  g_no_browser.title_height = lf.lfHeight;
+  GetObject(FlexText_GetFont(GetDlgItem(d, kNoBrowserSubtitle)), sizeof lf, &lf);
+  g_no_browser.subtitle_height = lf.lfHeight;
+  g_no_browser.text_height = FlexText_FitHeight(GetDlgItem(d, kNoBrowserText));
+  PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(DialogManagerTest, TheNoBrowserDialogSetsItsTextsAndEndsWithOk) {
+  Online_SetNoBrowserDialog(Online_NoBrowserDialog);
+  g_no_browser = {};
+  SetTimer(nullptr, 0, 10, inspect_no_browser);
+  EXPECT_EQ(Online_ReportError(main_, kOnlineNoBrowser), IDOK);
+  Online_SetNoBrowserDialog(nullptr);
+  ASSERT_NE(g_no_browser.dialog, nullptr);
+  EXPECT_FALSE(IsWindow(g_no_browser.dialog));
+  EXPECT_EQ(g_no_browser.title_height, -24);
+  EXPECT_EQ(g_no_browser.subtitle_height, -19);
+  EXPECT_GT(g_no_browser.text_height, 20);  // several lines of the joined strings
+  EXPECT_TRUE(boxes_.empty());
 }
 
 // Every template of the program that the wrapper runs, made, shown and saved as a PNG in the
