@@ -68,6 +68,7 @@ const char* const kMaximize[] = {"#########", "#########", "#       #", "#      
                                  "#       #", "#       #", "#       #", "#########"};
 const char* const kRestore[] = {"   ######", "   ######", "   #    #", "######  #", "######  #",
                                 "#    ####", "#    #   ", "#    #   ", "######   "};
+const char* const kBullet[] = {" ### ", "#####", "#####", "#####", " ### "};
 const char* const kCheck[] = {"      #", "     ##", "#   ###", "## ### ",
                               "#####  ", " ###   ", "  #    "};
 
@@ -197,6 +198,23 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
           break;
         default:
           break;
+      }
+      return TRUE;
+    }
+    case DFC_MENU: {
+      // Menu marks: no face of their own, the glyph alone in the menu's text colours.
+      const char* const* rows = kArrowRight;
+      int count = 7;
+      if ((state & 0xFF) == DFCS_MENUCHECK) rows = kCheck;
+      if ((state & 0xFF) == DFCS_MENUBULLET) {
+        rows = kBullet;
+        count = 5;
+      }
+      if (state & DFCS_INACTIVE) {
+        if (!(state & DFCS_HOT)) glyph(dc, r, rows, count, COLOR_3DHIGHLIGHT, 1);
+        glyph(dc, r, rows, count, COLOR_GRAYTEXT, 0);
+      } else {
+        glyph(dc, r, rows, count, (state & DFCS_HOT) ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT, 0);
       }
       return TRUE;
     }

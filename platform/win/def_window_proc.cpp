@@ -9,6 +9,7 @@
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/message_box.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/rect.h"
 #include "platform/win/scroll_bar.h"
@@ -270,6 +271,10 @@ LRESULT on_sys_command(HWND window, WPARAM command, LPARAM lparam) {
     case SC_SIZE:
       window_track_move_size(window, command, point_from_lparam(lparam));
       return 0;
+    case SC_KEYMENU:
+    case SC_MOUSEMENU:
+      menu_bar_sys_command(window, command, lparam);
+      return 0;
     default:
       return 0;
   }
@@ -294,6 +299,9 @@ LRESULT on_nc_button_down(HWND window, WPARAM hit, LPARAM lparam, bool double_cl
       return 0;
     case HTSYSMENU:
       if (double_click) window_call(window, WM_SYSCOMMAND, SC_CLOSE, lparam);
+      return 0;
+    case HTMENU:
+      if (!double_click) window_call(window, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, lparam);
       return 0;
     case HTVSCROLL:
       window_call(window, WM_SYSCOMMAND, SC_VSCROLL + HTVSCROLL, lparam);
@@ -389,7 +397,13 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SHOWWINDOW:
       return on_show_window(window, wparam, lparam);
     case WM_SYSKEYDOWN:
+      menu_bar_key(window, message, wparam, lparam);
+      if (!window_get(window)) return 0;
       return on_sys_key_down(window, wparam, lparam);
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_KEYDOWN:
+      return menu_bar_key(window, message, wparam, lparam);
     case WM_SETREDRAW:
       window_get(window)->redraw = wparam != 0;
       return 0;

@@ -8,6 +8,7 @@
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/rect.h"
 #include "platform/win/region.h"
 #include "platform/win/scroll_bar.h"
@@ -130,6 +131,13 @@ void nc_paint(HWND window) {
   draw_borders(dc, w, &r);
   if (!IsRectEmpty(&l.caption)) draw_caption(dc, w, l);
   fill(dc, l.menu_bar, COLOR_MENU);
+  if (!IsRectEmpty(&l.menu_bar)) {
+    menu_bar_paint(window, dc, l.menu_bar);  // may send WM_MEASUREITEM and WM_DRAWITEM
+    if (!(w = window_get(window))) {
+      ReleaseDC(window, dc);
+      return;
+    }
+  }
   if (w->ex_style & WS_EX_CLIENTEDGE) {
     RECT inner{l.client.left - 2, l.client.top - 2, l.client.right + 2, l.client.bottom + 2};
     if (!IsRectEmpty(&l.vscroll)) inner.right = l.vscroll.right + 2;

@@ -17,6 +17,8 @@
 #include "platform/win/focus.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
+#include "platform/win/menu.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/process.h"
 #include "platform/win/rect.h"
 #include "platform/win/system_metrics.h"
@@ -200,6 +202,12 @@ void free_window(HWND window, HeldException& held) {
   clipboard_forget_window(window);
   focus_forget_window(window);
   paint_forget_window(w);
+  // A window's menu bar goes with it.
+  if (window_is_top_level(w) && w->menu != nullptr) {
+    const HMENU menu = w->menu;
+    w->menu = nullptr;
+    menu_bar_window_destroyed(menu);
+  }
   if (window_is_top_level(w)) display().window_destroy(window);
   unlink_child(window_get(w->parent), window);
   w->cls->window_count--;
@@ -414,6 +422,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD
   } else {
     w->parent = desktop_handle;
     w->owner = parent_window ? window_top_level(parent) : nullptr;
+    // Without a menu of its own a window takes its class's menu.
+    if (menu == nullptr && cls->menu_name != nullptr) menu = LoadMenu(cls->instance, cls->menu_name);
     w->menu = menu;
     // Overlapped windows always have a caption and never overlap their siblings' drawing.
     if (!(style & WS_POPUP)) w->style |= WS_CAPTION | WS_CLIPSIBLINGS;

@@ -184,6 +184,64 @@
 #define IDHELP 9
 #define IDC_STATIC (-1)
 
+/* Standard controls of the common dialogs (open and save, print, page set-up, colour, font,
+   folder): a template that replaces one of them holds these controls by these ids. */
+#define chx1 0x0410
+#define chx2 0x0411
+#define psh1 0x0400
+#define psh2 0x0401
+#define psh3 0x0402
+#define psh15 0x040E
+#define pshHelp psh15
+#define rad1 0x0420
+#define rad2 0x0421
+#define rad3 0x0422
+#define rad4 0x0423
+#define grp1 0x0430
+#define grp2 0x0431
+#define grp3 0x0432
+#define grp4 0x0433
+#define stc1 0x0440
+#define stc2 0x0441
+#define stc3 0x0442
+#define stc4 0x0443
+#define stc5 0x0444
+#define stc6 0x0445
+#define stc7 0x0446
+#define stc8 0x0447
+#define stc32 0x045F
+#define lst1 0x0460
+#define lst2 0x0461
+#define cmb1 0x0470
+#define cmb2 0x0471
+#define cmb3 0x0472
+#define cmb4 0x0473
+#define edt1 0x0480
+#define edt2 0x0481
+#define edt3 0x0482
+#define edt4 0x0483
+#define edt5 0x0484
+#define edt6 0x0485
+#define edt7 0x0486
+/* The common dialogs' own templates, by number in the platform's module. */
+#define FILEOPENORD 1536
+#define PRINTDLGORD 1538
+#define PRNSETUPDLGORD 1539
+#define FONTDLGORD 1543
+#define PAGESETUPDLGORD 1546
+#define COLORDLG 10
+#define FOLDERDLGORD 1550
+
+/* Menu item types and states for MENU resources */
+#define MFT_STRING 0x0000L
+#define MFT_SEPARATOR 0x0800L
+#define MFT_RADIOCHECK 0x0200L
+#define MFT_RIGHTJUSTIFY 0x4000L
+#define MFS_ENABLED 0x0000L
+#define MFS_GRAYED 0x0003L
+#define MFS_CHECKED 0x0008L
+#define MFS_DEFAULT 0x1000L
+
 /* Key codes for accelerator tables */
 #define VK_BACK 0x08
 #define VK_TAB 0x09
