@@ -1,0 +1,105 @@
+// The run-time part of a FamilyFile context: the state of the open file that is never written.
+// It lives in the context's pinned pool pages after the GENERAL.DB image, so an undo's copy of
+// the context pages copies it too; it is therefore trivially copyable, and its pointers own
+// nothing an undo or redo could duplicate (see the fields an undo and a redo keep, undo_redo.cpp).
+// For the store's own files and the modules that keep per-file state.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "app/store/family_file.h"
+#include "app/store/general_db.h"
+
+constexpr std::uint32_t kContextPages = 3;
+constexpr std::uint32_t kContextBytes = kContextPages * 4096;
+constexpr std::uint32_t kRuntimeOffset = 6720;  // first 8-aligned offset after the image
+
+// Flag bits of FamilyFileRuntime::flags.
+constexpr std::uint16_t kFlagCommitting = 0x0001;  // a commit writes, or one failed
+constexpr std::uint16_t kFlagOpening = 0x0002;     // create or open under way
+constexpr std::uint16_t kFlagCommitHeld = 0x0004;  // DB_SetNoUndo
+constexpr std::uint16_t kFlagReadOnly = 0x0008;
+// The step was undone since the last commit, so the pool may hold a committed copy of a page
+// beside its changed one: while this is set, a changed file (mode 1) shows pages as a redone
+// one does (the changed or spilled copy wins). Set by an undo, cleared by a completed commit.
+constexpr std::uint16_t kFlagUndoneSinceCommit = 0x0010;
+
+constexpr int kMarkPages = 184;
+
+struct FamilyFileRuntime {
+  IStorage* root;
+  IStream* streams[kStreamKinds];
+  void* style_cache[3];
+  std::uint8_t name_cursor[32];   // owned by the name index
+  std::uint8_t birth_cursor[32];  // owned by the birth-date index
+  // Mark bitmap: count of set bits, cursor (rank, word, bit) and the page table.
+  std::uint32_t mark_count;
+  std::int32_t mark_rank;
+  std::uint32_t mark_word;  // 0xFFFFFFFF: the cursor is unset
+  std::int16_t mark_bit;
+  std::int16_t mark_pages[kMarkPages];
+  void* pedwalk_hash[2];
+  void* append_map;
+  std::uint32_t append_count;
+  std::uint32_t append_offset;
+  std::uint64_t file_size;
+  std::uint32_t spill_count;
+  std::uint32_t mode;
+  std::uint16_t flags;
+  std::uint16_t drive;
+  std::uint32_t block_compressed;  // bit 0: the storage sits on the block-compressed layer
+  ILockBytes* lock_bytes;
+  std::uint8_t current_group[36];
+  std::uint32_t deleted_head;
+  std::uint32_t block_hint;
+  void* ks_list;
+  unsigned char* work[2];
+  std::uint32_t work_counters[2][2];
+  void* fact_map;
+  void* field_number_map;
+  void* fact_label_cache;
+  void* ks_cache;
+  std::int32_t strings_match;
+  char* object_temp_path;
+  std::uint8_t object_temp_id[6];
+  char* secondary_path;   // set on a secondary scratch file's own context
+  FamilyFile* secondary;  // the secondary scratch file a read-only file borrows from
+  char* temp_pattern;
+  char* path;             // the path the file was opened or created with
+  std::uint16_t last_op;  // the operation of the file's uncommitted step (undo_steps.h)
+};
+
+static_assert(std::is_trivially_copyable_v<FamilyFileRuntime>);
+static_assert(kRuntimeOffset >= kGeneralDbSize);
+static_assert(kRuntimeOffset + sizeof(FamilyFileRuntime) <= kContextBytes,
+              "the run-time part fits in the context pages");
+
+inline FamilyFileRuntime* Runtime(FamilyFile* file) {
+  return reinterpret_cast<FamilyFileRuntime*>(DB_Image(file) + kRuntimeOffset);
+}
+
+// The work buffers: 65534 bytes, each followed by two u32 counters.
+constexpr std::size_t kWorkBufferSize = 65534;
+
+// Creates, opens and releases the streams and the storage (family_file.cpp).
+// Opens the kinds of version v (only GENERAL.DB for 0); true when scratch streams left by an
+// unclean close were found (the user chose to go on).
+bool DB_OpenStreams(FamilyFile* file, int version);
+// Re-reads the last committed state after a failed commit: releases the storage without
+// committing (its transaction rolls back), opens it again with its streams, and drops every page
+// of the file the pool holds. Used by the commit only.
+void DB_ReopenAtLastCommit(FamilyFile* file);
+
+// The program's file system for family files (the test seam's choice, else the real one).
+gvx::storage::FileSystem* DB_FileSystem();
+
+// Runs a storage call, reporting each failure and repeating it while the user chooses Retry.
+template <typename Call>
+HRESULT DB_StorageRetry(FamilyFile* file, Call&& call) {
+  for (;;) {
+    const HRESULT hr = call();
+    if (SUCCEEDED(hr)) return hr;
+    DB_ReportStorageError(file, hr, 1);
+  }
+}

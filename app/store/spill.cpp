@@ -1,0 +1,145 @@
+// Spill pages: a changed page whose frame the pool must reuse before a commit goes to a slot of
+// SPILLLIST.DB; SPILLINDEX.B records which page each slot holds.
+//
+// Layout (scratch streams, never kept): SPILLINDEX.B is an array of u32 entries, 1024 to a page;
+// entry s = page number (byte offset / 4096) in bits 0-23 and the PageKind in bits 24-31.
+// SPILLLIST.DB slot s is the 4096 bytes at s * 4096. A page has at most one slot; spilling it
+// again overwrites the slot.
+#include <cstdint>
+
+#include "app/store/family_file_internal.h"
+#include "app/store/le_bytes.h"
+#include "app/store/page_pool.h"
+#include "app/store/page_pool_internal.h"
+#include "app/store/progress.h"
+#include "app/store/transaction.h"
+#include "wrapper/error.h"
+
+namespace {
+
+constexpr std::uint32_t kEntriesPerPage = kPageSize / 4;
+constexpr std::uint32_t kMaxSpillPage = 0xFFFFFF;
+
+std::uint32_t SpillEntry(std::uint32_t kind, std::uint32_t offset) {
+  return (kind << 24) | (offset / kPageSize);
+}
+
+// While the spill index is read or written, no changed page may be evicted (it would spill into
+// the index again); the guard is restored to what it was, so nested uses compose.
+class SpillGuardClear {
+ public:
+  SpillGuardClear() : saved_(g_pool.spill_guard) { g_pool.spill_guard = false; }
+  ~SpillGuardClear() { g_pool.spill_guard = saved_; }
+
+ private:
+  bool saved_;
+};
+
+void SeekTo(FamilyFile* file, IStream* stream, std::uint64_t offset) {
+  DB_StorageRetry(file, [&] {
+    return stream->Seek(static_cast<LARGE_INTEGER>(offset), STREAM_SEEK_SET, nullptr);
+  });
+}
+
+IStream* StreamOrError(FamilyFile* file, int kind) {
+  IStream* stream = Runtime(file)->streams[kind];
+  if (stream == nullptr) Error(kErrDbNoStream, 0);
+  return stream;
+}
+
+}  // namespace
+
+std::int32_t Cache_FindSpill(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
+  const std::uint32_t count = Runtime(file)->spill_count;
+  if (count == 0) return -1;
+  const std::uint32_t wanted = SpillEntry(kind, offset);
+  SpillGuardClear guard;
+  for (std::uint32_t first = 0; first < count; first += kEntriesPerPage) {
+    const unsigned char* entries =
+        Cache_PageDataClean(Cache_GetPage(file, first * 4, kPageSpillIndex));
+    const std::uint32_t n = count - first < kEntriesPerPage ? count - first : kEntriesPerPage;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (Le_Get32(entries, i * 4) == wanted) return static_cast<std::int32_t>(first + i);
+    }
+  }
+  return -1;
+}
+
+void Cache_SpillPage(int r) {
+  const CacheRow row = g_pool.rows[r];
+  FamilyFile* file = row.owner;
+  FamilyFileRuntime* rt = Runtime(file);
+  if (row.offset / kPageSize > kMaxSpillPage) DB_BadRecord(file, row.offset, int(row.kind));
+  std::int32_t slot = Cache_FindSpill(file, row.offset, row.kind);
+  if (slot < 0) {
+    // The entry is written before the count grows, so a failure leaves no slot without one.
+    const std::uint32_t next = rt->spill_count;
+    {
+      SpillGuardClear guard;
+      unsigned char* entries = Cache_PageDataDirty(
+          Cache_GetPage(file, next / kEntriesPerPage * kPageSize, kPageSpillIndex));
+      Le_Put32(entries, (next % kEntriesPerPage) * 4, SpillEntry(row.kind, row.offset));
+    }
+    rt->spill_count = next + 1;
+    slot = static_cast<std::int32_t>(next);
+  }
+  IStream* list = StreamOrError(file, kPageSpillList);
+  const unsigned char* frame = Pool_Frame(r);
+  for (;;) {
+    SeekTo(file, list, std::uint64_t(slot) * kPageSize);
+    ULONG put = 0;
+    DB_StorageRetry(file, [&] { return list->Write(frame, kPageSize, &put); });
+    if (put == kPageSize) return;
+    DB_ReportStorageError(file, S_OK, 1);
+  }
+}
+
+void Txn_ApplySpill(FamilyFile* file, int copy, std::uint32_t total) {
+  FamilyFileRuntime* rt = Runtime(file);
+  SpillGuardClear guard;
+  if (copy) {
+    IStream* list = StreamOrError(file, kPageSpillList);
+    for (std::uint32_t s = rt->spill_count; s-- > 0;) {
+      const std::uint32_t entry =
+          Le_Get32(Cache_PageDataClean(
+                       Cache_GetPage(file, s / kEntriesPerPage * kPageSize, kPageSpillIndex)),
+                   (s % kEntriesPerPage) * 4);
+      const std::uint32_t kind = entry >> 24;
+      const std::uint32_t offset = (entry & 0xFFFFFF) * kPageSize;
+      if (!PageKind_IsTransactional(kind)) DB_BadRecord(file, s, kPageSpillIndex);
+      // A newer copy in the pool wins: it is written by the commit itself.
+      bool newer_in_pool = false;
+      for (int r = g_pool.heads[Pool_BucketOf(kind, offset)]; r != g_pool.size;) {
+        const CacheRow& row = g_pool.rows[r];
+        const int next = row.hash_next;
+        if (row.owner == file && row.kind == kind && row.offset == offset) {
+          if (row.dirty()) {
+            newer_in_pool = true;
+          } else {
+            Cache_FreeRow(r);
+          }
+        }
+        r = next;
+      }
+      if (!newer_in_pool) {
+        IStream* home = StreamOrError(file, int(kind));
+        for (;;) {
+          SeekTo(file, list, std::uint64_t(s) * kPageSize);
+          SeekTo(file, home, offset);
+          ULARGE_INTEGER read = 0, written = 0;
+          DB_StorageRetry(file, [&] { return list->CopyTo(home, kPageSize, &read, &written); });
+          if (read == kPageSize && written == kPageSize) break;
+          Error(kErrDbWriteFault, 1);  // Retry copies the same page again
+        }
+      }
+      DB_StorageRetry(file, [&] { return list->SetSize(std::uint64_t(s) * kPageSize); });
+      WaitBox(rt->spill_count - s, total, 0);
+    }
+  }
+  Cache_DropKind(file, kPageSpillIndex);
+  rt->spill_count = 0;
+  IStream* list = StreamOrError(file, kPageSpillList);
+  IStream* index = StreamOrError(file, kPageSpillIndex);
+  DB_StorageRetry(file, [&] { return list->SetSize(0); });
+  DB_StorageRetry(file, [&] { return index->SetSize(0); });
+}

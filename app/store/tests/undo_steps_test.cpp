@@ -1,0 +1,159 @@
+// Undoable steps and the Undo menu: a new step commits the previous one, the Undo/Redo command
+// switches the last step, a failed step is rolled back, and the menu item tells what can be
+// undone.
+#include "app/store/undo_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/store/module_hooks.h"
+#include "app/store/page_pool.h"
+#include "app/store/tests/support/family_file_fixture.h"
+#include "app/store/transaction.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+struct MenuItem {
+  std::string text;
+  bool enabled = false;
+};
+std::map<int, MenuItem> g_menu;
+
+class UndoStepsTest : public FamilyFileTest {
+ protected:
+  void SetUp() override {
+    FamilyFileTest::SetUp();
+    String_Initialize();
+    g_menu.clear();
+    StoreModuleHooks& hooks = Store_Hooks();
+    hooks.Menu_SetItemText = [](HMENU, int id, const char* text) { g_menu[id].text = text; };
+    hooks.Menu_EnableItem = [](HMENU, int id) { g_menu[id].enabled = true; };
+    hooks.Menu_GrayItem = [](HMENU, int id) { g_menu[id].enabled = false; };
+    file_ = DB_CreateDefault(Path("steps.gvx").c_str());
+    for (std::uint32_t page = 0; page < 4; ++page) WritePage(file_, kPageAux, page, 1);
+    DB_Commit(file_);
+  }
+  void TearDown() override {
+    DB_Close(file_);
+    String_Uninitialize();
+    FamilyFileTest::TearDown();
+  }
+  FamilyFile* file_ = nullptr;
+};
+
+TEST_F(UndoStepsTest, EachStepCommitsTheOneBefore) {
+  EXPECT_EQ(Undo_Begin(file_, 12), 12);
+  WritePage(file_, kPageAux, 0, 2);
+  EXPECT_EQ(Undo_Begin(file_, 13), 13);  // commits the first step
+  EXPECT_EQ(DB_GetMode(file_), kModeClean);
+  WritePage(file_, kPageAux, 1, 3);
+  Undo_Toggle(file_);
+  EXPECT_EQ(ReadPage(file_, kPageAux, 0), 2);  // the first step stays
+  EXPECT_EQ(ReadPage(file_, kPageAux, 1), 1);
+  // A step begun while the last one is undone discards it for good.
+  EXPECT_EQ(Undo_Begin(file_, 14), 14);
+  EXPECT_EQ(DB_GetMode(file_), kModeClean);
+  Undo_Toggle(file_);  // a clean file: nothing to switch
+  EXPECT_EQ(ReadPage(file_, kPageAux, 1), 1);
+  EXPECT_EQ(Undo_GetOp(file_), 14);
+}
+
+TEST_F(UndoStepsTest, ToggleSwitchesTheStepBackAndForth) {
+  Undo_Begin(file_, 12);
+  WritePage(file_, kPageAux, 2, 5);
+  EXPECT_TRUE(Undo_CanUndo(file_));
+  Undo_Toggle(file_);
+  EXPECT_EQ(DB_GetMode(file_), kModeUndone);
+  EXPECT_FALSE(Undo_CanUndo(file_));
+  EXPECT_EQ(ReadPage(file_, kPageAux, 2), 1);
+  Undo_Toggle(file_);
+  EXPECT_EQ(DB_GetMode(file_), kModeRedone);
+  EXPECT_EQ(ReadPage(file_, kPageAux, 2), 5);
+  EXPECT_EQ(Undo_GetOp(file_), 12);
+}
+
+TEST_F(UndoStepsTest, OperationsThatSwitchOnceAreCommittedAtOnce) {
+  for (int op : {kUndoOpSwitchOnceA, kUndoOpSwitchOnceB}) {
+    Undo_Begin(file_, op);
+    WritePage(file_, kPageAux, 3, static_cast<std::uint8_t>(op));
+    Undo_Toggle(file_);  // undone and committed: the step is gone and cannot come back
+    EXPECT_EQ(DB_GetMode(file_), kModeClean) << op;
+    EXPECT_EQ(Undo_GetOp(file_), 0);
+    EXPECT_EQ(ReadPage(file_, kPageAux, 3), 1);
+    Undo_UpdateMenu(file_, nullptr, 7);
+    EXPECT_FALSE(g_menu[7].enabled);
+  }
+}
+
+TEST_F(UndoStepsTest, HeldCommitsKeepTheStepAndItsOperation) {
+  Undo_Begin(file_, 12);
+  WritePage(file_, kPageAux, 0, 2);
+  DB_SetNoUndo(file_, 1);
+  EXPECT_EQ(Undo_Begin(file_, 30), -1);
+  EXPECT_EQ(Undo_GetOp(file_), 12);
+  EXPECT_EQ(DB_GetMode(file_), kModeChanged);
+  DB_SetNoUndo(file_, 0);
+}
+
+TEST_F(UndoStepsTest, RollBackAbandonsTheStepBelowTheGivenErrorLevel) {
+  Undo_Begin(file_, 12);
+  WritePage(file_, kPageAux, 0, 2);
+  ErrorSet(523);            // level 5 pending
+  Undo_RollBack(file_, 5);  // at or above the level: the partial change stays
+  EXPECT_EQ(DB_GetMode(file_), kModeChanged);
+  Undo_RollBack(file_, 6);
+  ErrorClear();
+  EXPECT_EQ(DB_GetMode(file_), kModeClean);
+  EXPECT_EQ(ReadPage(file_, kPageAux, 0), 1);
+  EXPECT_EQ(Undo_GetOp(file_), 0);
+  // An undone step that fails is simply committed away.
+  Undo_Begin(file_, 12);
+  WritePage(file_, kPageAux, 0, 3);
+  Undo_Toggle(file_);
+  Undo_RollBack(file_, 6);
+  EXPECT_EQ(DB_GetMode(file_), kModeClean);
+  EXPECT_EQ(ReadPage(file_, kPageAux, 0), 1);
+}
+
+TEST_F(UndoStepsTest, TheMenuItemNamesTheWordAndEnablesOnlyWithAStep) {
+  const std::string undo = String_Load(kStringUndo);
+  const std::string redo = String_Load(kStringRedo);
+  ASSERT_FALSE(undo.empty());
+  Undo_UpdateMenu(file_, nullptr, 7);  // clean: nothing to undo
+  EXPECT_EQ(g_menu[7].text, undo);
+  EXPECT_FALSE(g_menu[7].enabled);
+  Undo_Begin(file_, 12);
+  WritePage(file_, kPageAux, 0, 2);
+  Undo_UpdateMenu(file_, nullptr, 7);
+  EXPECT_EQ(g_menu[7].text, undo + String_Load(kStringUndo + 12));
+  EXPECT_TRUE(g_menu[7].enabled);
+  Undo_Toggle(file_);
+  Undo_UpdateMenuShort(file_, nullptr, 8);
+  EXPECT_EQ(g_menu[8].text.rfind(redo, 0), 0u) << g_menu[8].text;
+  EXPECT_EQ(g_menu[8].text.find('\t'), std::string::npos);
+  EXPECT_TRUE(g_menu[8].enabled);
+}
+
+TEST_F(UndoStepsTest, EachFileShowsItsOwnStep) {
+  FamilyFile* other = DB_CreateDefault(Path("other.gvx").c_str());
+  Undo_Begin(file_, 12);
+  WritePage(file_, kPageAux, 0, 2);
+  Undo_Begin(other, 13);
+  WritePage(other, kPageAux, 0, 2);
+  EXPECT_EQ(Undo_GetOp(file_), 12);
+  EXPECT_EQ(Undo_GetOp(other), 13);
+  DB_Close(other);
+}
+
+TEST_F(UndoStepsTest, WithoutAFileOnlyTheOperationIsStored) {
+  EXPECT_EQ(Undo_Begin(nullptr, 21), 21);
+  EXPECT_EQ(Undo_GetOp(nullptr), 21);
+  Undo_Toggle(nullptr);
+  Undo_RollBack(nullptr, 7);
+  EXPECT_FALSE(Undo_CanUndo(nullptr));
+}
+
+}  // namespace
