@@ -1,6 +1,9 @@
 #include "app/store/tests/support/block_fixture.h"
 
+#include <set>
+
 #include "app/store/block.h"
+#include "app/store/block_types.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
@@ -72,4 +75,32 @@ std::vector<std::uint32_t> BlockTest::Links(std::uint32_t first, std::size_t lim
     blocks.push_back(n);
   }
   return blocks;
+}
+
+std::string BlockTest::BlockProblems() const {
+  std::string problems;
+  const std::uint32_t count = Count();
+  std::uint32_t in_use = 0;
+  std::set<std::uint32_t> listed;
+  for (std::uint32_t n = 1; n < count; ++n) {
+    const unsigned char* block = Block_Get(file_, n, 0);
+    if (Le_Get8(block, kBlockType) != AUX_DELETED) {
+      ++in_use;
+    } else if (Le_Get16(block, kBlockListed) != 0) {
+      listed.insert(n);
+    }
+  }
+  if (in_use != Used()) {
+    problems += "in use " + std::to_string(in_use) + " vs " + std::to_string(Used()) + "; ";
+  }
+  std::set<std::uint32_t> pages;
+  std::size_t on_list = 0;
+  for (std::uint32_t n = FreeHead(); n != 0; n = U32At(n, kBlockNextListed)) {
+    if (++on_list > count / 64 + 1) return problems + "free list too long";
+    if (!listed.count(n)) problems += "listed " + std::to_string(n) + " not a listed free block; ";
+    if (!pages.insert(n / 64).second) problems += "page " + std::to_string(n / 64) + " twice; ";
+    if (n % 64 == 0 || n == 1) problems += "first usable block " + std::to_string(n) + " listed; ";
+  }
+  if (on_list != listed.size()) problems += "listed blocks off the list; ";
+  return problems;
 }

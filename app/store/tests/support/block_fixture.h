@@ -33,6 +33,10 @@ class BlockTest : public FamilyFileTest {
   // Forgets the pool's AUX.DB pages and the last-allocation hint, after a commit: the next
   // allocation starts from the free list.
   void ForgetPlacement();
+  // The allocator's invariants over the whole of AUX.DB, empty when they hold: blocks in use
+  // match the header's count, and the free list holds exactly the listed free blocks, at most one
+  // a page and never a page's first usable block.
+  std::string BlockProblems() const;
   // The blocks of the chain that starts at first, following its links (at most limit).
   std::vector<std::uint32_t> Links(std::uint32_t first, std::size_t limit = 2000) const;
 
