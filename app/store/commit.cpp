@@ -143,7 +143,7 @@ void WriteAndCommit(FamilyFile* file, std::uint32_t total) {
 
 void Txn_GrowStream(FamilyFile* file, int kind, std::uint64_t size) {
   IStream* stream = Runtime(file)->streams[kind];
-  if (stream == nullptr) return;
+  if (stream == nullptr || size == 0) return;
   size = (size + kPageSize - 1) / kPageSize * kPageSize;
   const std::uint64_t current = Stream_GetSize(file, stream);
   if (current >= size) return;

@@ -130,7 +130,7 @@ void ResetRuntime(FamilyFile* file) {
   Cache_ResetKind9(file, 0);
   FamilyFileRuntime* rt = Runtime(file);
   for (IStream*& stream : rt->streams) stream = nullptr;
-  rt->spill_count = 0;
+  Txn_ForgetSpill(file);
   CallHook(hooks.Search_InitCharMap, file);
   rt->deleted_head = 0;
 }
@@ -419,7 +419,7 @@ void CloseFile(FamilyFile* file, bool abandon) {
     }
     if (rt->root) rt->root->Release();
     rt->root = nullptr;
-    rt->spill_count = 0;  // the spill went with the scratch streams
+    Txn_ForgetSpill(file);  // the spill went with the scratch streams
     CloseStep(&first, [&] {
       CallHook(hooks.NameIndex_FreeMarks, file);
       CallHook(hooks.BirthIndex_FreeMarks, file);
@@ -518,7 +518,7 @@ void DB_ReopenAtLastCommit(FamilyFile* file) {
     if (row.kind == kPageMark || row.kind == kPagePoolMemory) continue;
     Cache_FreeRow(r);
   }
-  rt->spill_count = 0;
+  Txn_ForgetSpill(file);
   rt->mode = kModeClean;
   OpenStorage(file);
   for (int kind = 0; kind < kStreamKinds; ++kind) {

@@ -45,6 +45,7 @@ struct FamilyFileRuntime {
   std::uint32_t append_offset;
   std::uint64_t file_size;
   std::uint32_t spill_count;
+  void* spill_map;  // the spill's slots by page, in memory (spill.cpp)
   std::uint32_t mode;
   std::uint16_t flags;
   std::uint16_t drive;

@@ -60,17 +60,35 @@ struct RunReservation {
   }
 };
 
+// Takes the free rows of a run off the free list.
 void UnlinkFree(int first, int n) {
-  int* link = &g_pool.free_head;
-  while (*link != -1) {
-    const int r = *link;
-    if (r >= first && r < first + n) {
-      *link = g_pool.rows[r].next_free;
-      g_pool.rows[r].next_free = -1;
-    } else {
-      link = &g_pool.rows[r].next_free;
-    }
+  for (int r = first; r < first + n; ++r) {
+    CacheRow& row = g_pool.rows[r];
+    if (row.kind != kPageFree) continue;
+    (row.prev_free >= 0 ? g_pool.rows[row.prev_free].next_free : g_pool.free_head) = row.next_free;
+    if (row.next_free >= 0) g_pool.rows[row.next_free].prev_free = row.prev_free;
+    row.next_free = row.prev_free = -1;
   }
+}
+
+void UseOrderRemove(int r) {
+  CacheRow& row = g_pool.rows[r];
+  if ((row.flags & kRowInUseOrder) == 0) return;
+  (row.older >= 0 ? g_pool.rows[row.older].newer : g_pool.oldest) = row.newer;
+  (row.newer >= 0 ? g_pool.rows[row.newer].older : g_pool.newest) = row.older;
+  row.older = row.newer = -1;
+  row.flags &= ~kRowInUseOrder;
+}
+
+// The row's stamp is the newest: it goes to the end of the order.
+void UseOrderAppend(int r) {
+  UseOrderRemove(r);
+  CacheRow& row = g_pool.rows[r];
+  row.older = g_pool.newest;
+  row.newer = -1;
+  (g_pool.newest >= 0 ? g_pool.rows[g_pool.newest].newer : g_pool.oldest) = r;
+  g_pool.newest = r;
+  row.flags |= kRowInUseOrder;
 }
 
 int FindFreeRun(int n, std::uint32_t kind) {
@@ -84,13 +102,24 @@ int FindFreeRun(int n, std::uint32_t kind) {
   return -1;
 }
 
+// May row r go for a request of kind?
+bool MayGo(int r, std::uint32_t kind) {
+  return !Pinned(r) && !IsReserved(r) && !BlockedByGuard(r, true) &&
+         (r != 0 || kind == kPageSpillIndex);
+}
+
 int FindVictimRun(int n, std::uint32_t kind) {
+  if (n == 1) {
+    // Oldest first: the first row that may go has the smallest stamp of those that may.
+    for (int r = g_pool.oldest; r >= 0; r = g_pool.rows[r].newer) {
+      if (MayGo(r, kind)) return r;
+    }
+    return -1;
+  }
   int best = -1;
   std::uint32_t best_stamp = 0;
   for (int r = 0; r + n <= g_pool.size; ++r) {
-    if (!InOneWindow(r, n)) continue;
-    if (Pinned(r) || IsReserved(r) || BlockedByGuard(r, true)) continue;
-    if (r == 0 && kind != kPageSpillIndex) continue;
+    if (!InOneWindow(r, n) || !MayGo(r, kind)) continue;
     if (best != -1 && g_pool.rows[r].stamp > best_stamp) continue;
     bool ok = true;
     for (int i = 1; i < n && ok; ++i) {
@@ -148,6 +177,19 @@ int FindVisible(FamilyFile* file, std::uint32_t offset, std::uint32_t kind, std:
     if (visible) return r;
   }
   return -1;
+}
+
+// Reads a page into a row just taken for it; a failed read frees the row again, so that no
+// half-read frame stays labelled as the page.
+void ReadOrFree(int r) {
+  struct Discard {
+    int row;
+    ~Discard() {
+      if (row != -1) Cache_FreeRow(row);
+    }
+  } discard{r};
+  Cache_ReadPage(r);
+  discard.row = -1;
 }
 
 int FindClean(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
@@ -213,11 +255,13 @@ bool Cache_AllocPool(int n) {
   g_pool.clock = 0;
   g_pool.spill_guard = true;
   g_pool.rows.assign(n, CacheRow{});
+  g_pool.oldest = g_pool.newest = -1;
   for (int b = 0; b < kPoolBuckets; ++b) g_pool.heads[b] = NoRow();
   for (int r = 0; r < n; ++r) {
     CacheRow& row = g_pool.rows[r];
     row.hash_next = row.hash_prev = NoRow();
     row.next_free = r + 1 < n ? r + 1 : -1;
+    row.prev_free = r - 1;
   }
   g_pool.free_head = 0;
   return true;
@@ -280,8 +324,9 @@ int Cache_AllocRows(int n, FamilyFile* file, std::uint32_t offset, int dirty, st
     row.stamp = g_pool.clock;
     row.kind = kind;
     row.next_free = -1;
-    row.flags = dirty ? kRowDirty : 0;
+    row.flags = (row.flags & kRowInUseOrder) | (dirty ? kRowDirty : 0);
     Pool_Hash(row_index);
+    UseOrderAppend(row_index);
     if (zero) std::memset(Cache_PageDataDirty(row_index), 0, kPageSize);
   }
   return r;
@@ -298,6 +343,7 @@ unsigned char* Cache_PageData(int r, int dirty) {
     row.flags |= kRowDirty;
   }
   row.stamp = Pool_Tick();
+  if (row.newer >= 0) UseOrderAppend(r);
   return Pool_Frame(r);
 }
 
@@ -314,15 +360,7 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
     if (slot >= 0) {
       r = Cache_AllocRows(1, file, static_cast<std::uint32_t>(slot) * kPageSize, 1, kPageSpillList,
                           0);
-      // A failed read must not leave a half-read frame labelled as a spill page.
-      struct Discard {
-        int row;
-        ~Discard() {
-          if (row != -1) Cache_FreeRow(row);
-        }
-      } discard{r};
-      Cache_ReadPage(r);
-      discard.row = -1;
+      ReadOrFree(r);
       Pool_Unhash(r);
       g_pool.rows[r].offset = page;
       g_pool.rows[r].kind = kind;
@@ -342,14 +380,7 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
     std::memset(Cache_PageDataDirty(r), 0, kPageSize);  // the stream grows at commit
     return r;
   }
-  struct Discard {
-    int row;
-    ~Discard() {
-      if (row != -1) Cache_FreeRow(row);
-    }
-  } discard{r};
-  Cache_ReadPage(r);
-  discard.row = -1;
+  ReadOrFree(r);
   return r;
 }
 
@@ -441,6 +472,7 @@ void Cache_FlushFile(FamilyFile* file) {
 
 void Cache_FreeRow(int r) {
   Pool_Unhash(r);
+  UseOrderRemove(r);
   CacheRow& row = g_pool.rows[r];
   row.kind = kPageFree;
   row.owner = nullptr;
@@ -448,6 +480,8 @@ void Cache_FreeRow(int r) {
   row.flags = 0;
   row.stamp = 0;  // free frames are the first choice of a victim run
   row.next_free = g_pool.free_head;
+  row.prev_free = -1;
+  if (g_pool.free_head >= 0) g_pool.rows[g_pool.free_head].prev_free = r;
   g_pool.free_head = r;
 }
 

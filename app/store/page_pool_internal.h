@@ -4,7 +4,10 @@
 // A row is free (kind 12, on the last-in first-out free list) or used: it then carries one page
 // of one file, clean or dirty, and is hashed in the bucket of its (kind, page number). The
 // replacement takes the frames with the smallest use stamp; stamps come from one clock that
-// every touch advances, rescaled by a shift before it could wrap.
+// every touch advances, rescaled by a shift before it could wrap. The used rows are also kept in
+// the order of their stamps (a list from the oldest to the newest), so that a single frame is
+// found without scanning the pool: the first row of that order that may go is the one of the
+// smallest stamp.
 //
 // Invariants (checked by Pool_CheckInvariants after each operation in builds with assertions,
 // and by Cache_Check on request):
@@ -22,6 +25,7 @@
 //  (6) While the spill guard is clear no dirty row other than a SPILLINDEX.B page is evicted.
 //  (7) Rows of a run being emptied are reserved: no nested request (a spill fetching its index
 //      page) takes them.
+//  (8) The use order holds exactly the used rows, by non-decreasing stamp.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +37,21 @@
 constexpr std::uint32_t kRowDirty = 0x1;
 constexpr std::uint32_t kRowHashed = 0x2;
 constexpr std::uint32_t kRowReserved = 0x4;
+constexpr std::uint32_t kRowInUseOrder = 0x8;
 
 struct CacheRow {
   std::uint32_t offset = 0;  // page offset in its stream; kind 11: handle * 256 + page index
   FamilyFile* owner = nullptr;
   std::int32_t next_free = -1;  // on a free row: the next free row, -1 at the end
+  std::int32_t prev_free = -1;  // and the one before it, -1 at the head
   std::uint32_t stamp = 0;
   std::uint32_t kind = kPageFree;
   std::uint16_t hash_next = 0;
   std::uint16_t hash_prev = 0;
   std::uint32_t flags = 0;
+  // The use order: used rows from the least to the most recently touched.
+  std::int32_t older = -1;
+  std::int32_t newer = -1;
 
   bool dirty() const { return (flags & kRowDirty) != 0; }
 };
@@ -53,6 +62,8 @@ struct PagePool {
   int free_head = -1;
   std::uint32_t clock = 0;
   std::uint16_t heads[kPoolBuckets] = {};
+  int oldest = -1;  // the use order's ends
+  int newest = -1;
   // While clear, dirty rows other than SPILLINDEX.B pages may not be evicted: the spill index is
   // being read or written, and evicting a changed page would spill into it again.
   bool spill_guard = true;
@@ -75,6 +86,9 @@ void Pool_Hash(int row);
 void Pool_Unhash(int row);
 // Clock advance with rescaling.
 std::uint32_t Pool_Tick();
+
+// The code of the first rule of Cache_Check that is broken, 0 when all hold; shows nothing.
+unsigned Pool_FirstBrokenRule();
 
 #ifndef NDEBUG
 void Pool_CheckInvariants();

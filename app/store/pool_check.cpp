@@ -41,15 +41,16 @@ class Checker {
 bool CheckFreeList(Checker& c) {
   std::vector<char> listed(g_pool.size, 0);
   int length = 0;
-  for (int r = g_pool.free_head; r != -1; r = g_pool.rows[r].next_free) {
+  bool exact = true;
+  for (int r = g_pool.free_head, prev = -1; r != -1; prev = r, r = g_pool.rows[r].next_free) {
     if (r < 0 || r >= g_pool.size || ++length > g_pool.size) {
       c.Rule(false, 702);
       return false;
     }
     c.Rule(g_pool.rows[r].kind == kPageFree, 701);
+    exact = exact && g_pool.rows[r].prev_free == prev;
     listed[r] = 1;
   }
-  bool exact = true;
   for (int r = 0; r < g_pool.size; ++r) {
     exact = exact && ((g_pool.rows[r].kind == kPageFree) == (listed[r] != 0));
   }
@@ -78,6 +79,15 @@ void CheckOwners(Checker& c) {
   }
 }
 
+// The size of a stream, asked without the retry loop: the check reports, it never raises.
+// False when the stream is not there or cannot tell.
+bool SizeOf(IStream* stream, std::uint64_t* size) {
+  STATSTG stat;
+  if (stream == nullptr || FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return false;
+  *size = stat.cbSize;
+  return true;
+}
+
 // 713-715 and 821-825: each open file's spill and mark table.
 void CheckFiles(Checker& c) {
   for (int r = 0; r < g_pool.size; ++r) {
@@ -88,10 +98,13 @@ void CheckFiles(Checker& c) {
     // A secondary scratch file lends its spill streams to the read-only file that borrows them:
     // they are checked against the borrower's count.
     if (rt->secondary_path != nullptr) continue;
-    const std::uint64_t list = Stream_GetSize(file, rt->streams[kPageSpillList]);
-    const std::uint64_t index = Stream_GetSize(file, rt->streams[kPageSpillIndex]);
-    c.Rule(list == std::uint64_t{rt->spill_count} * kPageSize, 714);
-    c.Rule((index + kPageSize - 1) / kPageSize <= (rt->spill_count + 1023) / 1024, 715);
+    std::uint64_t list = 0, index = 0;
+    if (SizeOf(rt->streams[kPageSpillList], &list)) {
+      c.Rule(list == std::uint64_t{rt->spill_count} * kPageSize, 714);
+    }
+    if (SizeOf(rt->streams[kPageSpillIndex], &index)) {
+      c.Rule((index + kPageSize - 1) / kPageSize <= (rt->spill_count + 1023) / 1024, 715);
+    }
     for (int p = 0; p < kMarkPages; ++p) {
       const int m = rt->mark_pages[p];
       if (m == -1) continue;
@@ -164,12 +177,28 @@ void CheckHash(Checker& c) {
 }  // namespace
 
 namespace {
+// 730 (our own rule): the use order holds exactly the used rows, by stamp.
+void CheckUseOrder(Checker& c) {
+  int listed = 0, used = 0, prev = -1;
+  std::uint32_t stamp = 0;
+  for (int r = g_pool.oldest; r >= 0 && listed <= g_pool.size; r = g_pool.rows[r].newer) {
+    const CacheRow& row = g_pool.rows[r];
+    c.Rule(row.kind != kPageFree && row.older == prev && row.stamp >= stamp, 730);
+    stamp = row.stamp;
+    prev = r;
+    ++listed;
+  }
+  for (const CacheRow& row : g_pool.rows) used += row.kind != kPageFree;
+  c.Rule(listed == used && prev == g_pool.newest, 730);
+}
+
 unsigned RunChecks(Checker& c) {
   if (CheckFreeList(c)) {
     CheckOwners(c);
     CheckFiles(c);
     const bool chains_ok = c.ok();
     CheckHash(c);
+    CheckUseOrder(c);
     if (chains_ok && c.ok()) CheckTwins(c);
   }
   return c.first();
@@ -183,10 +212,14 @@ bool Cache_Check(int show) {
   return c.ok();
 }
 
+unsigned Pool_FirstBrokenRule() {
+  Checker c(0);
+  return RunChecks(c);
+}
+
 #ifndef NDEBUG
 void Pool_CheckInvariants() {
-  Checker c(0);
-  if (const unsigned code = RunChecks(c)) {
+  if (const unsigned code = Pool_FirstBrokenRule()) {
     std::fprintf(stderr, "page pool rule %u broken\n", code);
     assert(!"page pool invariants");
   }

@@ -5,7 +5,14 @@
 // entry s = page number (byte offset / 4096) in bits 0-23 and the PageKind in bits 24-31.
 // SPILLLIST.DB slot s is the 4096 bytes at s * 4096. A page has at most one slot; spilling it
 // again overwrites the slot.
+//
+// The index is also kept in memory, slot by slot and by page, so that finding a page's slot
+// reads no index pages: once the pool is full of changed pages, those could only take each
+// other's frames, and every lookup would read and write the whole index again. The stream is
+// written all the same, as the record of the spill beside its pages.
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
@@ -16,6 +23,17 @@
 #include "wrapper/error.h"
 
 namespace {
+
+struct SpillMap {
+  std::vector<std::uint32_t> entries;                      // by slot
+  std::unordered_map<std::uint32_t, std::uint32_t> slots;  // by entry
+};
+
+SpillMap* MapOf(FamilyFile* file) {
+  void*& map = Runtime(file)->spill_map;
+  if (map == nullptr) map = new SpillMap;
+  return static_cast<SpillMap*>(map);
+}
 
 constexpr std::uint32_t kEntriesPerPage = kPageSize / 4;
 constexpr std::uint32_t kMaxSpillPage = 0xFFFFFF;
@@ -50,19 +68,17 @@ IStream* StreamOrError(FamilyFile* file, int kind) {
 }  // namespace
 
 std::int32_t Cache_FindSpill(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
-  const std::uint32_t count = Runtime(file)->spill_count;
-  if (count == 0) return -1;
-  const std::uint32_t wanted = SpillEntry(kind, offset);
-  SpillGuardClear guard;
-  for (std::uint32_t first = 0; first < count; first += kEntriesPerPage) {
-    const unsigned char* entries =
-        Cache_PageDataClean(Cache_GetPage(file, first * 4, kPageSpillIndex));
-    const std::uint32_t n = count - first < kEntriesPerPage ? count - first : kEntriesPerPage;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (Le_Get32(entries, i * 4) == wanted) return static_cast<std::int32_t>(first + i);
-    }
-  }
-  return -1;
+  if (Runtime(file)->spill_count == 0) return -1;
+  const SpillMap* map = MapOf(file);
+  const auto it = map->slots.find(SpillEntry(kind, offset));
+  return it == map->slots.end() ? -1 : static_cast<std::int32_t>(it->second);
+}
+
+void Txn_ForgetSpill(FamilyFile* file) {
+  FamilyFileRuntime* rt = Runtime(file);
+  delete static_cast<SpillMap*>(rt->spill_map);
+  rt->spill_map = nullptr;
+  rt->spill_count = 0;
 }
 
 void Cache_SpillPage(int r) {
@@ -80,6 +96,9 @@ void Cache_SpillPage(int r) {
           Cache_GetPage(file, next / kEntriesPerPage * kPageSize, kPageSpillIndex));
       Le_Put32(entries, (next % kEntriesPerPage) * 4, SpillEntry(row.kind, row.offset));
     }
+    SpillMap* map = MapOf(file);
+    map->entries.push_back(SpillEntry(row.kind, row.offset));
+    map->slots[SpillEntry(row.kind, row.offset)] = next;
     rt->spill_count = next + 1;
     slot = static_cast<std::int32_t>(next);
   }
@@ -137,7 +156,7 @@ void Txn_ApplySpill(FamilyFile* file, int copy, std::uint32_t total) {
     }
   }
   Cache_DropKind(file, kPageSpillIndex);
-  rt->spill_count = 0;
+  Txn_ForgetSpill(file);
   IStream* list = StreamOrError(file, kPageSpillList);
   IStream* index = StreamOrError(file, kPageSpillIndex);
   DB_StorageRetry(file, [&] { return list->SetSize(0); });

@@ -49,6 +49,9 @@ void Cache_SpillPage(int row);
 // The spill slot of the page, or -1.
 std::int32_t Cache_FindSpill(FamilyFile* file, std::uint32_t offset, std::uint32_t kind);
 
+// Empties the spill's record in memory (count 0); the scratch streams are the caller's.
+void Txn_ForgetSpill(FamilyFile* file);
+
 // Internal steps, exposed for the commit's tests.
 void Txn_ApplySpill(FamilyFile* file, int copy, std::uint32_t total);
 void Txn_GrowStream(FamilyFile* file, int kind, std::uint64_t size);

@@ -25,19 +25,11 @@ const char* kKeptListing =
 
 // Rewrites bytes of the GENERAL.DB stream of a closed family file.
 void PatchGeneral(const std::string& path, std::uint32_t offset, const void* bytes, std::size_t n) {
-  IStorage* root = nullptr;
-  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                           &root),
-            S_OK);
-  IStream* s = nullptr;
-  ASSERT_EQ(root->OpenStream(u"GENERAL.DB", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &s),
-            S_OK);
-  ULONG put = 0;
-  ASSERT_EQ(s->Seek(offset, STREAM_SEEK_SET, nullptr), S_OK);
-  ASSERT_EQ(s->Write(bytes, static_cast<ULONG>(n), &put), S_OK);
-  s->Release();
-  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
-  root->Release();
+  ChangeGeneralStream(path, [&](IStream* s) {
+    ULONG put = 0;
+    ASSERT_EQ(s->Seek(offset, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(s->Write(bytes, static_cast<ULONG>(n), &put), S_OK);
+  });
 }
 
 void PatchWord(const std::string& path, std::uint32_t offset, std::uint16_t value) {

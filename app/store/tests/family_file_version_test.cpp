@@ -148,17 +148,7 @@ TEST_F(FamilyFileVersions, VersionsOutsideTheReadableOnesAreRefused) {
 TEST_F(FamilyFileVersions, AShortGeneralStreamIsADamagedFile) {
   const std::string path = Path("short.gvx");
   WriteOldFile(path, 36);
-  IStorage* root = nullptr;
-  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                           &root),
-            S_OK);
-  IStream* s = nullptr;
-  ASSERT_EQ(root->OpenStream(u"GENERAL.DB", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &s),
-            S_OK);
-  ASSERT_EQ(s->SetSize(5000), S_OK);
-  s->Release();
-  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
-  root->Release();
+  ChangeGeneralStream(path, [](IStream* s) { ASSERT_EQ(s->SetSize(5000), S_OK); });
   EXPECT_EQ(Raised([&] { DB_OpenPath(path.c_str(), nullptr); }), kErrDbStorage);
 }
 

@@ -229,6 +229,7 @@ TEST_F(PagePoolTest, SelfCheckNamesTheBrokenRule) {
          (void)twin;
        }},
       {"a broken back link", 721, [&] { g_pool.rows[data_row].hash_prev = 0; }},
+      {"a use order out of step", 730, [&] { g_pool.rows[data_row].stamp = 0; }},
       {"a mark entry of another kind", 822,
        [&] { Runtime(file)->mark_pages[3] = std::int16_t(data_row); }},
   };
@@ -242,10 +243,7 @@ TEST_F(PagePoolTest, SelfCheckNamesTheBrokenRule) {
     EXPECT_EQ(shown.back(), "Completed") << c.what;
     EXPECT_NE(std::find(shown.begin(), shown.end(), std::to_string(c.code)), shown.end())
         << c.what << ": " << ::testing::PrintToString(shown);
-    g_pool.rows = saved_pool.rows;
-    g_pool.free_head = saved_pool.free_head;
-    g_pool.clock = saved_pool.clock;
-    std::memcpy(g_pool.heads, saved_pool.heads, sizeof g_pool.heads);
+    g_pool = saved_pool;  // the tables; the frames' memory stays where it is
     *Runtime(file) = saved_rt;
     ASSERT_TRUE(Cache_Check(0)) << "after " << c.what;
   }

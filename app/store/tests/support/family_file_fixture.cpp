@@ -7,6 +7,7 @@
 
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
+#include "app/store/page_pool_internal.h"
 #include "platform/win/child_process.h"
 #include "platform/win/message_box.h"
 
@@ -62,24 +63,21 @@ int FamilyFileTest::ReadPage(FamilyFile* file, std::uint32_t kind, std::uint32_t
   return written ? value : -1;
 }
 
+void ChangeGeneralStream(const std::string& path, const std::function<void(IStream*)>& change) {
+  constexpr DWORD kMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, kMode, nullptr, 0, &root), S_OK);
+  IStream* stream = nullptr;
+  ASSERT_EQ(root->OpenStream(u"GENERAL.DB", nullptr, kMode, 0, &stream), S_OK);
+  change(stream);
+  stream->Release();
+  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
+  root->Release();
+}
+
 std::string FamilyFileTest::PoolProblems() {
-  std::string codes;
-  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT type) {
-    if (std::string(text) != "Completed") codes += std::string(text) + " ";
-    return message_box_cancel_answer(type);
-  });
-  Cache_Check(1);
-  // The fixture's own answerer again.
-  set_message_box_answerer([this](HWND, LPCSTR, LPCSTR, UINT type) {
-    ++boxes_;
-    if (on_box_) on_box_();
-    if (retries_left_ > 0) {
-      --retries_left_;
-      return IDRETRY;
-    }
-    return message_box_cancel_answer(type);
-  });
-  return codes;
+  const unsigned code = Pool_FirstBrokenRule();
+  return code == 0 ? "" : "rule " + std::to_string(code);
 }
 
 std::string FamilyFileTest::IndependentListing(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ class FamilyFileTest : public StoreTest {
   // else (a torn or foreign page).
   static int ReadPage(FamilyFile* file, std::uint32_t kind, std::uint32_t page);
 
-  // The codes of the pool's broken rules, empty when its self-check passes.
-  std::string PoolProblems();
+  // The first broken rule of the pool's self-check, empty when it passes.
+  static std::string PoolProblems();
 
   // The streams an independent reader (python3-olefile) lists at the root, sorted, one per
   // line as "name size"; storages end in "/". Empty when the reader cannot read the file.
@@ -35,3 +36,7 @@ class FamilyFileTest : public StoreTest {
 
   std::string dir_;
 };
+
+// Opens the GENERAL.DB stream of a closed family file with the storage layer alone, lets
+// `change` alter it, and commits.
+void ChangeGeneralStream(const std::string& path, const std::function<void(IStream*)>& change);
