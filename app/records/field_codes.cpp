@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/records/fact_map.h"
 #include "app/records/field_table.h"
 
 namespace {
@@ -37,7 +38,9 @@ int FieldCode_FromName(const char* name) {
   return -1;
 }
 
-bool Field_IsCustom(FamilyFile*, unsigned code) { return code >= kFirstCustomFieldCode; }
+bool Field_IsCustom(FamilyFile* file, unsigned code) {
+  return code > 0xFFFF || FactMap_IsCustomField(FactMap_Of(file), FIELDCODE(code));
+}
 
 unsigned Field_PartOfValueType(int value_type) {
   switch (value_type) {
@@ -69,4 +72,14 @@ FieldValueType Field_GetValueType(FamilyFile* file, unsigned code) {
   if (Field_IsCustom(file, code)) return Field_ValueTypeOfPart((code - kFirstCustomFieldCode) % 6);
   const FieldCodeInfo* row = FieldTable_Row(code);
   return row != nullptr ? FieldValueType(row->value_type) : kValueNone;
+}
+
+FieldRecordClass Field_GetRecordClass(FamilyFile* file, unsigned code) {
+  if (Field_IsCustom(file, code)) {
+    const FACTNUM fact = Fact_GetNumber(file, FIELDCODE(code));
+    return Fact_LabelListOf(file, fact) == kLabelListMrg ? kRecordClassMarriage
+                                                         : kRecordClassIndividual;
+  }
+  const FieldCodeInfo* row = FieldTable_Row(code);
+  return row != nullptr ? FieldRecordClass(row->record_class) : kRecordClassNone;
 }

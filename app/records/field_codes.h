@@ -419,6 +419,9 @@ struct FamilyFile;
 bool Field_IsCustom(FamilyFile* file, unsigned code);
 // A user-defined code: the value type of its part (date, line, citations, else none).
 FieldValueType Field_GetValueType(FamilyFile* file, unsigned code);
+// A user-defined code: marriage when its fact is named in the marriage label list, else
+// individual.
+FieldRecordClass Field_GetRecordClass(FamilyFile* file, unsigned code);
 // The part a value type is kept in: date 0, line 1, citations 2, anything else kNoSuchPart.
 unsigned Field_PartOfValueType(int value_type);
 // The value type of a part: 0 date, 1 line, 2 citations, anything else none.
