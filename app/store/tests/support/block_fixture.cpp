@@ -7,11 +7,13 @@
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
+#include "app/store/paged_table.h"
 #include "app/store/transaction.h"
 
 void BlockTest::SetUp() {
   FamilyFileTest::SetUp();
   Block_InitModule();
+  PagedFile_Init();
   path_ = Path("blocks.gvx");
   file_ = DB_CreateDefault(path_.c_str());
   ASSERT_NE(file_, nullptr);
@@ -20,6 +22,7 @@ void BlockTest::SetUp() {
 void BlockTest::TearDown() {
   if (file_ != nullptr) DB_Close(file_);
   file_ = nullptr;
+  PagedFile_FreeBuffers();
   FamilyFileTest::TearDown();
 }
 
