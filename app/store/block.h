@@ -17,9 +17,9 @@
 // list. The free list names pages, not blocks: it holds at most one block of a page, never the
 // page's first usable block, and a page joins it only while it has 16 or more free blocks.
 //
-// Allocation prefers locality: the page of the last allocation, then pages already in the
-// pool that hold blocks of the same owner and record class, then pages of the free list, and
-// only then a new page at the end of the stream. AUX.DB never shrinks.
+// Allocation prefers locality: the page of the last allocation, then the most recently used
+// pages in the pool, one that holds blocks of the same owner and record class first, then pages
+// of the free list, and only then a new page at the end of the stream. AUX.DB never shrinks.
 //
 // Numbered errors: 523 for a block number of 0 or past the block count and for any damaged
 // count, link or list read from the file; 301 when AUX.DB is full (4,000,000 blocks).

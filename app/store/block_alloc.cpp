@@ -18,9 +18,13 @@
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
+#include "app/store/page_pool_internal.h"
 #include "wrapper/error.h"
 
 namespace {
+
+// How many of the pool's most recently used AUX.DB pages stage 2 looks at.
+constexpr int kPoolPagesScanned = 64;
 
 // Empty-date halves the group sub-records start with.
 constexpr std::uint32_t kDate1stHalfEmpty = 2;
@@ -116,22 +120,31 @@ std::uint32_t FromLastPage(FamilyFile* file, std::uint32_t owner, int kind) {
   return 0;
 }
 
-// Stage 2: the pages in the pool: the first one holding a block of this owner, else the last
-// one seen with 16 free blocks.
+// Stage 2: the pages in the pool, the most recently used first: the first one holding a block
+// of this owner, else the last one seen with 16 free blocks. Only the most recent pages are
+// looked at: a walk over a whole pool of 4096 pages reads 16 MB, and an owner whose blocks are
+// nowhere (every new record) would pay that for nothing.
 std::uint32_t FromPool(FamilyFile* file, std::uint32_t owner, int kind) {
   const FamilyFileRuntime* rt = Runtime(file);
   // Only after an undo can the pool hold two copies of a page; then only the visible one counts.
   const bool twins = (rt->mode != kModeClean && rt->mode != kModeChanged) ||
                      (rt->flags & kFlagUndoneSinceCommit) != 0;
   const std::uint32_t count = Block_GetCount(file);
+  // Collected first: a visibility check may load a page, which reorders the pool.
+  int rows[kPoolPagesScanned];
+  int found = 0;
+  for (int r = g_pool.newest; r >= 0 && found < kPoolPagesScanned; r = g_pool.rows[r].older) {
+    const CacheRow& row = g_pool.rows[r];
+    if (row.owner == file && row.kind == kPageAux && row.offset / kBlockSize < count) {
+      rows[found++] = r;  // (a page past the count belongs to an undone growth)
+    }
+  }
   std::uint32_t fallback = 0;
-  int pos = -1;
-  std::uint32_t offset = 0;
-  while (const unsigned char* page = Cache_NextRowOfKind(file, kPageAux, &pos, &offset)) {
-    const std::uint32_t first = offset / kBlockSize;
-    if (first >= count) continue;  // a page of an undone growth
-    if (twins && Cache_GetPage(file, offset, kPageAux) != pos) continue;
-    const BlockPageScan scan = Block_ScanPage(page, first, owner, kind);
+  for (int i = 0; i < found; ++i) {
+    const std::uint32_t offset = g_pool.rows[rows[i]].offset;
+    if (twins && Cache_GetPage(file, offset, kPageAux) != rows[i]) continue;
+    const BlockPageScan scan =
+        Block_ScanPage(Pool_Frame(rows[i]), offset / kBlockSize, owner, kind);
     if (scan.free >= kFreePageThreshold) fallback = scan.free_block;
     if (scan.same_owner > 0) {
       if (scan.free_block != 0) return scan.free_block;
