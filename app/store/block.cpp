@@ -10,6 +10,7 @@
 #include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
+#include "wrapper/error.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ constexpr std::uint32_t kIndRecordsPerPage = kPageSize / kIndRecordSize;
 constexpr std::uint32_t kMaxIndSlots = 0xFFFFFFFFu / kIndRecordSize;
 
 }  // namespace
+
+void Block_Raise(std::int32_t code) {
+  Error(code, 0);
+  ErrorLongJmp(code);
+}
 
 void Block_InitModule() { Store_Hooks().Block_GetStreamBytes = Block_GetStreamBytes; }
 

@@ -42,6 +42,9 @@ constexpr std::uint32_t kFreePageThreshold = 16;
 
 constexpr std::int32_t kErrAuxFull = 301;  // AUX.DB holds 4,000,000 blocks
 
+// Raises a numbered error of the block layer, which never comes back (no Retry).
+[[noreturn]] void Block_Raise(std::int32_t code);
+
 // Start-up: gives the store the size AUX.DB must have at commit.
 void Block_InitModule();
 

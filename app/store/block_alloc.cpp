@@ -19,7 +19,6 @@
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
-#include "wrapper/error.h"
 
 namespace {
 
@@ -91,10 +90,7 @@ FreeReview ReviewFreePage(FamilyFile* file, std::uint32_t n) {
 // first usable block. Nothing changes when the stream is full.
 std::uint32_t Grow(FamilyFile* file) {
   const std::uint32_t count = Block_GetCount(file);
-  if (count >= kMaxBlocks) {
-    Error(kErrAuxFull, 0);
-    ErrorLongJmp(kErrAuxFull);
-  }
+  if (count >= kMaxBlocks) Block_Raise(kErrAuxFull);
   if (count % kBlocksPerPage != 0) Damaged(file, count);
   // Through the page lookup, not a fresh frame: after an undo the pool may still hold a hidden
   // copy of this page, and a second row for it would break the pool's one-copy rule.

@@ -8,7 +8,6 @@
 #include "app/store/block_types.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
-#include "wrapper/error.h"
 #include "wrapper/memory.h"
 
 namespace {
@@ -24,11 +23,6 @@ unsigned char* ChainBlock(FamilyFile* file, std::uint32_t n, int for_write) {
   unsigned char* block = Block_Get(file, n, for_write);
   if (Le_Get8(block, kBlockType) == AUX_DELETED) DB_BadRecord(file, n, 1);
   return block;
-}
-
-[[noreturn]] void TooLong() {
-  Error(kErrChainTooLong, 0);
-  ErrorLongJmp(kErrChainTooLong);
 }
 
 // Each walk over a chain's links notes the blocks it passes: a block met twice means the chain
@@ -137,7 +131,8 @@ std::uint32_t Chain_Read(FamilyFile* file, std::uint32_t first, void* destinatio
 void Chain_Write(FamilyFile* file, std::uint32_t* reference, const void* source,
                  std::uint32_t offset, std::uint32_t count, std::uint32_t new_length,
                  std::uint16_t fc, std::uint32_t owner) {
-  if (new_length > kMaxChainLength || std::uint64_t{offset} + count > new_length) TooLong();
+  if (new_length > kMaxChainLength || std::uint64_t{offset} + count > new_length)
+    Block_Raise(kErrChainTooLong);
   if (new_length == 0 && *reference == 0) return;
   const std::uint32_t old_length = Chain_GetLength(file, *reference);
   const std::uint32_t old_blocks = Chain_BlocksFor(old_length);

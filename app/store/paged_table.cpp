@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
@@ -42,10 +43,7 @@ struct CacheSlot {
 CacheSlot g_cache[2];
 std::uint32_t g_clock = 0;
 
-[[noreturn]] void Damaged() {
-  Error(kErrPagedDamaged, 0);
-  ErrorLongJmp(kErrPagedDamaged);
-}
+[[noreturn]] void Damaged() { Block_Raise(kErrPagedDamaged); }
 
 void Empty(CacheSlot& slot) {
   slot.file = nullptr;
@@ -176,6 +174,22 @@ Table Load(FamilyFile* file, std::uint32_t chain) {
   });
   slot.stamp = g_clock++;
   return Table(slot);
+}
+
+// The cached table, with a slot a caller names checked.
+Table LoadSlot(FamilyFile* file, std::uint32_t table, std::uint16_t slot) {
+  Table t = Load(file, table);
+  t.CheckSlot(slot);
+  return t;
+}
+
+// Changes a slot's bytes and writes the slot through.
+template <typename Change>
+void ChangeSlot(FamilyFile* file, Table& table, std::uint16_t slot, Change&& change) {
+  Guarded([&] {
+    change(table.Slot(slot));
+    table.WriteSlot(file, slot);
+  });
 }
 
 // The slot at a position of the record list, stepping from the cursor.
@@ -395,53 +409,37 @@ void PagedFile_Move(FamilyFile* file, std::uint32_t table, std::uint16_t slot,
 }
 
 std::uint32_t PagedFile_GetValue(FamilyFile* file, std::uint32_t table, std::uint16_t slot) {
-  Table t = Load(file, table);
-  t.CheckSlot(slot);
-  return Le_Get32(t.Slot(slot), kPagedSlotValue);
+  return Le_Get32(LoadSlot(file, table, slot).Slot(slot), kPagedSlotValue);
 }
 
 void PagedFile_SetValue(FamilyFile* file, std::uint32_t table, std::uint16_t slot,
                         std::uint32_t value) {
-  Table t = Load(file, table);
-  t.CheckSlot(slot);
+  Table t = LoadSlot(file, table, slot);
   if (Le_Get32(t.Slot(slot), kPagedSlotValue) == value) return;
-  Guarded([&] {
-    Le_Put32(t.Slot(slot), kPagedSlotValue, value);
-    t.WriteSlot(file, slot);
-  });
+  ChangeSlot(file, t, slot, [&](unsigned char* s) { Le_Put32(s, kPagedSlotValue, value); });
 }
 
 std::uint16_t PagedFile_GetTag(FamilyFile* file, std::uint32_t table, std::uint16_t slot) {
-  Table t = Load(file, table);
-  t.CheckSlot(slot);
-  return Le_Get16(t.Slot(slot), kPagedSlotTag);
+  return Le_Get16(LoadSlot(file, table, slot).Slot(slot), kPagedSlotTag);
 }
 
 void PagedFile_SetTag(FamilyFile* file, std::uint32_t table, std::uint16_t slot,
                       std::uint16_t tag) {
-  Table t = Load(file, table);
-  t.CheckSlot(slot);
+  Table t = LoadSlot(file, table, slot);
   if (Le_Get16(t.Slot(slot), kPagedSlotTag) == tag) return;
-  Guarded([&] {
-    Le_Put16(t.Slot(slot), kPagedSlotTag, tag);
-    t.WriteSlot(file, slot);
-  });
+  ChangeSlot(file, t, slot, [&](unsigned char* s) { Le_Put16(s, kPagedSlotTag, tag); });
 }
 
 void PagedFile_GetData(FamilyFile* file, std::uint32_t table, std::uint16_t slot, void* buffer) {
-  Table t = Load(file, table);
-  t.CheckSlot(slot);
+  Table t = LoadSlot(file, table, slot);
   std::memcpy(buffer, t.Slot(slot) + kPagedSlotData, t.RecordSize());
 }
 
 void PagedFile_SetData(FamilyFile* file, std::uint32_t table, std::uint16_t slot,
                        const void* buffer) {
-  Table t = Load(file, table);
-  t.CheckSlot(slot);
-  Guarded([&] {
-    std::memcpy(t.Slot(slot) + kPagedSlotData, buffer, t.RecordSize());
-    t.WriteSlot(file, slot);
-  });
+  Table t = LoadSlot(file, table, slot);
+  ChangeSlot(file, t, slot,
+             [&](unsigned char* s) { std::memcpy(s + kPagedSlotData, buffer, t.RecordSize()); });
 }
 
 void PagedFile_InvalidateAll() {

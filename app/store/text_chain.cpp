@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/store/block.h"
 #include "app/store/block_types.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
 #include "app/store/wide_string.h"
-#include "wrapper/error.h"
 
 namespace {
 
@@ -19,11 +19,6 @@ namespace {
 constexpr std::size_t kScratchUnits = kMaxChainLength / 2 + 2;
 char16_t g_scratch[kScratchUnits + 1];
 std::uint32_t g_scratch_bytes = 0;  // the chain's length
-
-[[noreturn]] void Raise(std::int32_t code) {
-  Error(code, 0);
-  ErrorLongJmp(code);
-}
 
 void LoadScratch(FamilyFile* file, std::uint32_t first) {
   static unsigned char bytes[kMaxChainLength];
@@ -56,6 +51,16 @@ void PutUnits(std::vector<unsigned char>& out, const char16_t* units, std::size_
   for (std::size_t i = 0; i < n; ++i) Le_Put16(out.data(), at + 2 * i, units[i]);
 }
 
+// The part fc names and its length; an empty text when it is missing.
+const char16_t* FindPart(FamilyFile* file, std::uint32_t first, std::uint16_t fc,
+                         std::size_t* length) {
+  int index = PartIndexOf(fc);
+  const char16_t* part = Line_Locate(file, first, &index);
+  if (index != 0) part = u"";
+  *length = PartLength(part);
+  return part;
+}
+
 }  // namespace
 
 char16_t* Line_Locate(FamilyFile* file, std::uint32_t first, int* index) {
@@ -75,17 +80,16 @@ char16_t* Line_Locate(FamilyFile* file, std::uint32_t first, int* index) {
 }
 
 int Line_GetLength(FamilyFile* file, std::uint32_t first, std::uint16_t fc) {
-  int index = PartIndexOf(fc);
-  const char16_t* part = Line_Locate(file, first, &index);
-  return index == 0 ? static_cast<int>(PartLength(part)) : 0;
+  std::size_t length = 0;
+  FindPart(file, first, fc, &length);
+  return static_cast<int>(length);
 }
 
 char16_t* Line_Get(FamilyFile* file, std::uint32_t first, std::uint16_t fc, char16_t* destination,
                    std::size_t capacity) {
-  int index = PartIndexOf(fc);
-  const char16_t* part = Line_Locate(file, first, &index);
-  const std::size_t length = index == 0 ? PartLength(part) : 0;
-  if (length >= capacity) Raise(kErrTextTooLong);
+  std::size_t length = 0;
+  const char16_t* part = FindPart(file, first, fc, &length);
+  if (length >= capacity) Block_Raise(kErrTextTooLong);
   std::memcpy(destination, part, length * sizeof(char16_t));
   destination[length] = 0;
   return destination;
@@ -113,7 +117,7 @@ void Line_Set(FamilyFile* file, std::uint32_t owner, std::uint32_t* reference, s
     PutUnits(bytes, empty.data(), empty.size());
     PutUnits(bytes, text, text_length + 1);
     const std::uint64_t new_length = std::uint64_t{old_length} + bytes.size();
-    if (new_length > kMaxChainLength) Raise(kErrChainTooLong);
+    if (new_length > kMaxChainLength) Block_Raise(kErrChainTooLong);
     Chain_Write(file, reference, bytes.data(), old_length, static_cast<std::uint32_t>(bytes.size()),
                 static_cast<std::uint32_t>(new_length), type, owner);
     return;
@@ -135,25 +139,24 @@ void Line_Set(FamilyFile* file, std::uint32_t owner, std::uint32_t* reference, s
   const std::size_t after = at / 2 + part_length + 1;
   PutUnits(bytes, g_scratch + after, units - after);
   const std::uint64_t new_length = std::uint64_t{at} + bytes.size();
-  if (new_length > kMaxChainLength) Raise(kErrChainTooLong);
+  if (new_length > kMaxChainLength) Block_Raise(kErrChainTooLong);
   Chain_Write(file, reference, bytes.data(), at, static_cast<std::uint32_t>(bytes.size()),
               static_cast<std::uint32_t>(new_length), type, owner);
 }
 
 char* Text_GetBounded(FamilyFile* file, std::uint32_t first, std::uint16_t fc, char* destination,
                       std::size_t size) {
-  int index = PartIndexOf(fc);
-  const char16_t* part = Line_Locate(file, first, &index);
-  const std::size_t length = index == 0 ? PartLength(part) : 0;
-  if (length >= size) Raise(kErrTextTooLong);
-  WStr_ToNarrowN(index == 0 ? part : u"", destination, static_cast<int>(length));
+  std::size_t length = 0;
+  const char16_t* part = FindPart(file, first, fc, &length);
+  if (length >= size) Block_Raise(kErrTextTooLong);
+  WStr_ToNarrowN(part, destination, static_cast<int>(length));
   return destination;
 }
 
 void Text_SetNarrow(FamilyFile* file, std::uint32_t owner, std::uint32_t* reference,
                     std::uint16_t fc, const char* text) {
   const std::size_t length = std::strlen(text);
-  if (length > kMaxNarrowText) Raise(kErrTextTooLong);
+  if (length > kMaxNarrowText) Block_Raise(kErrTextTooLong);
   char16_t wide[kMaxNarrowText + 1];
   WStr_FromNarrowN(text, wide, static_cast<int>(length));
   Line_Set(file, owner, reference, fc, wide);
@@ -162,10 +165,10 @@ void Text_SetNarrow(FamilyFile* file, std::uint32_t owner, std::uint32_t* refere
 std::uint32_t Text_CopyPart(FamilyFile* file, std::uint32_t first, std::uint16_t fc,
                             std::uint32_t owner) {
   if (first == 0) return 0;
-  int index = PartIndexOf(fc);
-  const char16_t* part = Line_Locate(file, first, &index);
+  std::size_t length = 0;
+  const char16_t* part = FindPart(file, first, fc, &length);
   // Copied out of the scratch copy, which Line_Set reuses.
-  const std::u16string text = index == 0 ? std::u16string(part, PartLength(part)) : u"";
+  const std::u16string text(part, length);
   std::uint32_t copy = 0;
   Line_Set(file, owner, &copy, fc, text.c_str());
   return copy;
