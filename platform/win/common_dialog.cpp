@@ -124,6 +124,8 @@ INT_PTR CommonDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
   }
   bool handled = false;
   const INT_PTR answer = self->on_message(message, wparam, lparam, &handled);
-  if (handled) SetWindowLongPtr(dialog, DWLP_MSGRESULT, answer);
-  return handled ? TRUE : FALSE;
+  if (!handled) return FALSE;
+  if (dialog_answer_is_result(message)) return answer;
+  SetWindowLongPtr(dialog, DWLP_MSGRESULT, answer);
+  return TRUE;
 }

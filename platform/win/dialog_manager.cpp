@@ -337,8 +337,9 @@ LRESULT default_processing(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
   }
 }
 
-// Messages whose result is the dialog procedure's answer itself.
-bool answer_is_result(UINT message) {
+}  // namespace
+
+bool dialog_answer_is_result(UINT message) {
   switch (message) {
     case WM_INITDIALOG:
     case WM_CTLCOLORMSGBOX:
@@ -357,6 +358,8 @@ bool answer_is_result(UINT message) {
       return false;
   }
 }
+
+namespace {
 
 // Enables the owner of a modal dialog again, once.
 void release_owner(DialogState* s) {
@@ -601,8 +604,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!has_dialog_bytes(dialog)) return DefWindowProc(dialog, message, wparam, lparam);
   if (DLGPROC proc = dialog_proc_of(dialog)) {
     const INT_PTR answer = proc(dialog, message, wparam, lparam);
-    if (!IsWindow(dialog)) return answer_is_result(message) ? answer : 0;
-    if (answer_is_result(message)) {
+    if (!IsWindow(dialog)) return dialog_answer_is_result(message) ? answer : 0;
+    if (dialog_answer_is_result(message)) {
       if (answer != 0 || message == WM_INITDIALOG) return answer;
     } else if (answer != 0) {
       return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
