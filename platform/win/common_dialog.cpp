@@ -6,6 +6,8 @@
 #include "platform/win/common_dialog_internal.h"
 #include "platform/win/dialog_internal.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
@@ -92,6 +94,24 @@ std::string CommonDialog::item_text(int id) const {
   text.resize(
       static_cast<std::size_t>(GetWindowText(control, text.data(), static_cast<int>(text.size()))));
   return text;
+}
+
+int CommonDialog::message(const std::string& text, UINT type) const {
+  char caption[128];
+  GetWindowText(dialog_, caption, sizeof caption);
+  return MessageBox(dialog_, text.c_str(), caption, type);
+}
+
+bool CommonDialog::refuse(int id, const std::string& text) const {
+  message(text, MB_OK | MB_ICONEXCLAMATION);
+  if (HWND control = GetDlgItem(dialog_, id)) dialog_set_focus(dialog_, control);
+  return false;
+}
+
+void CommonDialog::help(HWND owner) const {
+  if (owner == nullptr || !IsWindow(owner)) return;
+  SendMessage(owner, RegisterWindowMessage(HELPMSGSTRING), reinterpret_cast<WPARAM>(dialog_),
+              hook_param_);
 }
 
 INT_PTR CommonDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

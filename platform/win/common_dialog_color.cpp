@@ -95,10 +95,7 @@ class ColorDialog : public CommonDialog {
         end(IDCANCEL);
         return true;
       case psh15:
-        if (cc_->hwndOwner != nullptr) {
-          SendMessage(cc_->hwndOwner, RegisterWindowMessage(HELPMSGSTRING),
-                      reinterpret_cast<WPARAM>(dialog_), reinterpret_cast<LPARAM>(cc_));
-        }
+        help(cc_->hwndOwner);
         return true;
       default:
         return false;

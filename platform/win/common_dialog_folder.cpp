@@ -170,10 +170,7 @@ class FolderDialog : public CommonDialog {
             }
             return;
           }
-          char caption[64];
-          GetWindowText(dialog_, caption, sizeof caption);
-          MessageBox(dialog_, (typed + "\nThe folder does not exist.").c_str(), caption,
-                     MB_OK | MB_ICONEXCLAMATION);
+          refuse(edt1, typed + "\nThe folder does not exist.");
           return;
         }
         choice = fs::weakly_canonical(p);

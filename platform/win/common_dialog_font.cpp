@@ -156,9 +156,7 @@ class FontDialog : public CommonDialog {
         LOGFONT lf{};
         std::string problem;
         if (!current(&lf, &problem)) {
-          char caption[64];
-          GetWindowText(dialog_, caption, sizeof caption);
-          MessageBox(dialog_, problem.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+          message(problem, MB_OK | MB_ICONEXCLAMATION);
           return true;
         }
         *cf_->lpLogFont = lf;

@@ -48,6 +48,13 @@ class CommonDialog {
   void end(INT_PTR result) { EndDialog(dialog_, result); }
 
   std::string item_text(int id) const;
+  // A message box over the dialog, captioned with its title; answers the button chosen.
+  int message(const std::string& text, UINT type) const;
+  // A refusal: the message, then the focus back on the control to mend (when it exists).
+  bool refuse(int id, const std::string& text) const;
+  // The Help button: the owner hears the registered message HELPMSGSTRING with the dialog and
+  // the caller's record.
+  void help(HWND owner) const;
   HWND dialog_ = nullptr;
   LPCCHOOKPROC hook_;
   LPARAM hook_param_;

@@ -201,13 +201,6 @@ HDC make_context(const Choice& c, bool information) {
                      : CreateDC(driver.c_str(), c.printer.c_str(), nullptr, &c.dm);
 }
 
-void help(HWND dialog, HWND owner, LPARAM record) {
-  if (owner != nullptr && IsWindow(owner)) {
-    SendMessage(owner, RegisterWindowMessage(HELPMSGSTRING), reinterpret_cast<WPARAM>(dialog),
-                record);
-  }
-}
-
 void fill_papers(HWND dialog, short current) {
   HWND combo = GetDlgItem(dialog, cmb2);
   if (combo == nullptr) return;
@@ -283,7 +276,7 @@ class SetupDialog : public CommonDialog {
         end(IDCANCEL);
         return true;
       case psh15:
-        help(dialog_, help_owner_, hook_param_);
+        help(help_owner_);
         return true;
       default:
         return false;
@@ -370,7 +363,7 @@ class PrintDialog : public CommonDialog {
         end(IDCANCEL);
         return true;
       case psh15:
-        help(dialog_, pd_->hwndOwner, hook_param_);
+        help(pd_->hwndOwner);
         return true;
       default:
         return false;
@@ -384,14 +377,6 @@ class PrintDialog : public CommonDialog {
     SetDlgItemText(dialog_, stc1, text.c_str());
   }
 
-  bool fail(int id, const std::string& message) {
-    char caption[64];
-    GetWindowText(dialog_, caption, sizeof caption);
-    MessageBox(dialog_, message.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
-    if (HWND c = GetDlgItem(dialog_, id)) dialog_set_focus(dialog_, c);
-    return false;
-  }
-
   bool read_back() {
     BOOL ok = FALSE;
     DWORD flags = pd_->Flags & ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE);
@@ -399,9 +384,9 @@ class PrintDialog : public CommonDialog {
       const UINT from = GetDlgItemInt(dialog_, edt1, &ok, FALSE);
       const std::string range = "Enter a page number from " + std::to_string(pd_->nMinPage) +
                                 " to " + std::to_string(pd_->nMaxPage) + ".";
-      if (!ok || from < pd_->nMinPage || from > pd_->nMaxPage) return fail(edt1, range);
+      if (!ok || from < pd_->nMinPage || from > pd_->nMaxPage) return refuse(edt1, range);
       const UINT to = GetDlgItemInt(dialog_, edt2, &ok, FALSE);
-      if (!ok || to < from || to > pd_->nMaxPage) return fail(edt2, range);
+      if (!ok || to < from || to > pd_->nMaxPage) return refuse(edt2, range);
       pd_->nFromPage = static_cast<WORD>(from);
       pd_->nToPage = static_cast<WORD>(to);
       flags |= PD_PAGENUMS;
@@ -410,7 +395,7 @@ class PrintDialog : public CommonDialog {
     }
     const UINT copies = GetDlgItemInt(dialog_, edt3, &ok, FALSE);
     if (!ok || copies < 1 || copies > 9999)
-      return fail(edt3, "Enter a number of copies from 1 to 9999.");
+      return refuse(edt3, "Enter a number of copies from 1 to 9999.");
     if (pd_->Flags & PD_USEDEVMODECOPIES) {
       choice_->dm.dmCopies = static_cast<short>(copies);
       pd_->nCopies = 1;
@@ -513,7 +498,7 @@ class PageSetupDialog : public CommonDialog {
         end(IDCANCEL);
         return true;
       case psh15:
-        help(dialog_, psd_->hwndOwner, hook_param_);
+        help(psd_->hwndOwner);
         return true;
       default:
         return false;
@@ -585,14 +570,6 @@ class PageSetupDialog : public CommonDialog {
     InvalidateRect(dialog_, nullptr, TRUE);
   }
 
-  bool fail(int id, const std::string& message) {
-    char caption[64];
-    GetWindowText(dialog_, caption, sizeof caption);
-    MessageBox(dialog_, message.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
-    if (HWND c = GetDlgItem(dialog_, id)) dialog_set_focus(dialog_, c);
-    return false;
-  }
-
   bool read_back() {
     sync_paper();
     RECT m{};
@@ -601,10 +578,10 @@ class PageSetupDialog : public CommonDialog {
     const RECT min = (psd_->Flags & PSD_MINMARGINS) ? psd_->rtMinMargin : RECT{0, 0, 0, 0};
     const LONG mins[] = {min.left, min.top, min.right, min.bottom};
     for (int i = 0; i < 4; ++i) {
-      if (!read_margin(ids[i], fields[i])) return fail(ids[i], "The margin is not a number.");
+      if (!read_margin(ids[i], fields[i])) return refuse(ids[i], "The margin is not a number.");
       if (*fields[i] < mins[i]) {
         if (!(psd_->Flags & PSD_NOWARNING)) {
-          fail(ids[i], "The margin is smaller than the printer allows; it has been made larger.");
+          refuse(ids[i], "The margin is smaller than the printer allows; it has been made larger.");
         }
         *fields[i] = mins[i];
         show_margin(ids[i], mins[i]);
@@ -612,8 +589,8 @@ class PageSetupDialog : public CommonDialog {
       }
     }
     const POINT size = paper_size();
-    if (m.left + m.right >= size.x) return fail(edt4, "The margins leave no room on the paper.");
-    if (m.top + m.bottom >= size.y) return fail(edt5, "The margins leave no room on the paper.");
+    if (m.left + m.right >= size.x) return refuse(edt4, "The margins leave no room on the paper.");
+    if (m.top + m.bottom >= size.y) return refuse(edt5, "The margins leave no room on the paper.");
     psd_->rtMargin = m;
     psd_->ptPaperSize = size;
     return true;

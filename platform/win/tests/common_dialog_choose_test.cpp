@@ -30,13 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using dialog_test::tap;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-
-void tap(UINT vk) {
-  input_key(vk, true);
-  input_key(vk, false);
-}
 
 HWND active() { return GetActiveWindow(); }
 
@@ -54,20 +50,6 @@ class ChooseTest : public dialog_test::DialogTest {
     set_message_box_answerer(nullptr);
     DialogTest::TearDown();
   }
-  void Script(std::deque<std::function<void()>> steps) {
-    script_ = std::move(steps);
-    headless_set_idle_handler([this] {
-      if (script_.empty()) {
-        ADD_FAILURE() << "a dialog is still open when the script has run out";
-        EndDialog(active(), IDCANCEL);
-        PostMessage(active(), WM_NULL, 0, 0);
-        return;
-      }
-      auto step = script_.front();
-      script_.pop_front();
-      step();
-    });
-  }
   void Picture(const char* name) {
     UpdateWindow(active());
     const std::string png = dialog_test::png_path(name);
@@ -75,7 +57,6 @@ class ChooseTest : public dialog_test::DialogTest {
   }
 
   HWND owner_ = nullptr;
-  std::deque<std::function<void()>> script_;
   std::vector<std::string> boxes_;
 };
 

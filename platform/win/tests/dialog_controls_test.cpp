@@ -23,12 +23,7 @@
 
 namespace {
 
-void tap(UINT vk, UINT modifier = 0) {
-  if (modifier) input_key(modifier, true);
-  input_key(vk, true);
-  input_key(vk, false);
-  if (modifier) input_key(modifier, false);
-}
+using dialog_test::tap;
 
 // What the dialog holds when OK is pressed.
 struct Person {
@@ -169,19 +164,6 @@ class DialogControlsTest : public dialog_test::DialogTest {
     focus_trail.clear();
     owner_ = Make("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 600, 450);
   }
-  void Script(std::deque<std::function<void()>> steps) {
-    script_ = std::move(steps);
-    headless_set_idle_handler([this] {
-      if (script_.empty()) {
-        ADD_FAILURE() << "the dialog is still open when the script has run out";
-        PostQuitMessage(1);
-        return;
-      }
-      auto step = script_.front();
-      script_.pop_front();
-      step();
-    });
-  }
   void ExpectFilledIn() {
     EXPECT_TRUE(result.ended_by_ok);
     EXPECT_EQ(result.surname, "Smith");
@@ -194,7 +176,6 @@ class DialogControlsTest : public dialog_test::DialogTest {
     EXPECT_EQ(focus_trail, "101,103,104,108,110,112,113,112");
   }
   HWND owner_ = nullptr;
-  std::deque<std::function<void()>> script_;
 };
 
 TEST_F(DialogControlsTest, AModalDialogFilledInWithTheKeyboard) {
