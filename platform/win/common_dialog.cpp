@@ -139,8 +139,17 @@ INT_PTR CommonDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     if (!IsWindow(dialog)) return FALSE;
   }
   if (message == WM_COMMAND) {
-    return self->on_command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)) ? TRUE
-                                                                                            : FALSE;
+    const int id = LOWORD(wparam);
+    if (self->on_command(id, HIWORD(wparam), reinterpret_cast<HWND>(lparam))) return TRUE;
+    if (id == IDCANCEL) {
+      self->end(IDCANCEL);
+      return TRUE;
+    }
+    if (id == psh15) {
+      self->help(self->help_owner_);
+      return TRUE;
+    }
+    return FALSE;
   }
   bool handled = false;
   const INT_PTR answer = self->on_message(message, wparam, lparam, &handled);

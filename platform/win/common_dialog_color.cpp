@@ -41,6 +41,7 @@ class ColorDialog : public CommonDialog {
       : CommonDialog((cc->Flags & CC_ENABLEHOOK) ? cc->lpfnHook : nullptr,
                      reinterpret_cast<LPARAM>(cc)),
         cc_(cc) {
+    help_owner_ = cc->hwndOwner;
     std::copy(cc->lpCustColors, cc->lpCustColors + 16, custom_);
     current_ = (cc->Flags & CC_RGBINIT) ? (cc->rgbResult & 0xFFFFFF) : RGB(0, 0, 0);
     set_rgb_message_ = RegisterWindowMessage(SETRGBSTRING);
@@ -91,12 +92,6 @@ class ColorDialog : public CommonDialog {
         end(IDOK);
         return true;
       }
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
-      case psh15:
-        help(cc_->hwndOwner);
-        return true;
       default:
         return false;
     }

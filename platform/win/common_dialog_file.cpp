@@ -172,9 +172,6 @@ class FileDialog : public CommonDialog {
       case IDOK:
         confirm();
         return true;
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
       case psh15:
         help_pressed();
         return true;

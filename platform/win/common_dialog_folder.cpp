@@ -72,9 +72,6 @@ class FolderDialog : public CommonDialog {
           confirm();
         }
         return true;
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
       default:
         return false;
     }

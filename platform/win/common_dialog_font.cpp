@@ -83,7 +83,9 @@ class FontDialog : public CommonDialog {
                      reinterpret_cast<LPARAM>(cf)),
         cf_(cf),
         faces_(std::move(faces)),
-        dpi_(screen_dpi()) {}
+        dpi_(screen_dpi()) {
+    help_owner_ = cf->hwndOwner;
+  }
   ~FontDialog() override {
     if (sample_font_ != nullptr) DeleteObject(sample_font_);
   }
@@ -171,9 +173,6 @@ class FontDialog : public CommonDialog {
         end(IDOK);
         return true;
       }
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
       default:
         return false;
     }

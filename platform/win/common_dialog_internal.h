@@ -38,6 +38,7 @@ class CommonDialog {
   // WM_INITDIALOG: answers whether the dialog should put the focus on its first tab stop.
   virtual bool on_init() = 0;
   // WM_COMMAND from a control (or a menu or accelerator, `control` null): true when handled.
+  // Cancel (IDCANCEL) and Help (psh15) left alone end the dialog and tell help_owner_.
   virtual bool on_command(int id, WORD code, HWND control) = 0;
   // Any other message; *handled says whether the answer stands.
   virtual INT_PTR on_message(UINT, WPARAM, LPARAM, bool* handled) {
@@ -56,6 +57,7 @@ class CommonDialog {
   // the caller's record.
   void help(HWND owner) const;
   HWND dialog_ = nullptr;
+  HWND help_owner_ = nullptr;  // who hears of the Help button
   LPCCHOOKPROC hook_;
   LPARAM hook_param_;
 

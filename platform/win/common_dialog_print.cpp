@@ -224,7 +224,9 @@ class SetupDialog : public CommonDialog {
  public:
   SetupDialog(LPCCHOOKPROC hook, LPARAM record, HWND help_owner, Choice* choice,
               const PrinterList& list)
-      : CommonDialog(hook, record), help_owner_(help_owner), choice_(choice), list_(list) {}
+      : CommonDialog(hook, record), choice_(choice), list_(list) {
+    help_owner_ = help_owner;
+  }
 
  protected:
   bool on_init() override {
@@ -272,19 +274,12 @@ class SetupDialog : public CommonDialog {
         end(IDOK);
         return true;
       }
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
-      case psh15:
-        help(help_owner_);
-        return true;
       default:
         return false;
     }
   }
 
  private:
-  HWND help_owner_;
   Choice* choice_;
   const PrinterList& list_;
 };
@@ -314,7 +309,9 @@ class PrintDialog : public CommonDialog {
                      reinterpret_cast<LPARAM>(pd)),
         pd_(pd),
         choice_(choice),
-        list_(list) {}
+        list_(list) {
+    help_owner_ = pd->hwndOwner;
+  }
 
  protected:
   bool on_init() override {
@@ -358,12 +355,6 @@ class PrintDialog : public CommonDialog {
         return true;
       case IDOK:
         if (read_back()) end(IDOK);
-        return true;
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
-      case psh15:
-        help(pd_->hwndOwner);
         return true;
       default:
         return false;
@@ -440,7 +431,9 @@ class PageSetupDialog : public CommonDialog {
         psd_(psd),
         choice_(choice),
         list_(list),
-        inches_(inches) {}
+        inches_(inches) {
+    help_owner_ = psd->hwndOwner;
+  }
 
  protected:
   bool on_init() override {
@@ -493,12 +486,6 @@ class PageSetupDialog : public CommonDialog {
       }
       case IDOK:
         if (read_back()) end(IDOK);
-        return true;
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
-      case psh15:
-        help(psd_->hwndOwner);
         return true;
       default:
         return false;
