@@ -379,12 +379,7 @@ LRESULT on_set_focus(HWND window) {
   ButtonState* s = state(window);
   s->focused = true;
   InvalidateRect(window, nullptr, FALSE);
-  // Focus that arrives other than by the mouse selects an automatic radio button.
-  const bool by_mouse = GetCapture() == window || (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
-  if (type_of(window) == BS_AUTORADIOBUTTON && s->check == BST_UNCHECKED && !by_mouse) {
-    click(window);
-  }
-  if (IsWindow(window) && (style_of(window) & BS_NOTIFY)) {
+  if (style_of(window) & BS_NOTIFY) {
     control_notify(window, GetParent(window), BN_SETFOCUS);
   }
   return 0;
@@ -477,18 +472,8 @@ LRESULT dialog_code(HWND window) {
   }
 }
 
-LRESULT button_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    control_attach(window, new ButtonState);
-    return DefWindowProc(window, message, wparam, lparam);
-  }
-  ButtonState* s = state(window);
-  if (s == nullptr) return DefWindowProc(window, message, wparam, lparam);
+LRESULT button_dispatch(HWND window, ButtonState* s, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCDESTROY:
-      control_attach(window, nullptr);
-      delete s;
-      return DefWindowProc(window, message, wparam, lparam);
     case WM_GETDLGCODE:
       return dialog_code(window);
     case WM_NCHITTEST:
@@ -560,6 +545,6 @@ LRESULT button_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 ATOM register_button_class() {
-  return control_register("button", button_proc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW,
-                          IDC_ARROW);
+  return control_register("button", control_proc<ButtonState, button_dispatch>,
+                          CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
 }

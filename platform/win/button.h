@@ -5,9 +5,9 @@
 // when the left button goes up over it after going down on it; the space bar clicks it when it
 // has the focus. Automatic check boxes change their state and automatic radio buttons check
 // themselves and clear the other radio buttons of their group (the siblings from the one with
-// WS_GROUP up to the next one) before the parent hears of the click. An automatic radio button
-// that gets the focus other than by the mouse is checked the same way, so that moving through a
-// group with the arrow keys selects as it goes.
+// WS_GROUP up to the next one) before the parent hears of the click. (Moving through a group
+// with the arrow keys selects as it goes because the dialog manager clicks the radio button it
+// moves to.)
 #pragma once
 
 #include "platform/win/types.h"

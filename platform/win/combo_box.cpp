@@ -529,6 +529,8 @@ LRESULT on_create(HWND window, const CREATESTRUCT* cs) {
                                10, window, menu_from_id(kEditId), instance, nullptr);
     if ((s = state(window)) == nullptr || edit == nullptr) return -1;
     s->edit = edit;
+    // The edit is the combo box's top child, as callers that look for it expect.
+    SetWindowPos(edit, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     s->edit_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&edit_subclass)));
   }
@@ -642,17 +644,14 @@ LRESULT dropped_rect(HWND window, LPARAM out) {
   return TRUE;
 }
 
-LRESULT combo_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    control_attach(window, new ComboState);
-    // Scroll-bar styles are for the list: the combo box itself shows none.
-    const DWORD style = style_of(window);
-    SetWindowLong(window, GWL_STYLE, static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL)));
-    return DefWindowProc(window, message, wparam, lparam);
-  }
-  ComboState* s = state(window);
-  if (s == nullptr) return DefWindowProc(window, message, wparam, lparam);
+LRESULT combo_dispatch(HWND window, ComboState* s, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE: {
+      // Scroll-bar styles are for the list: the combo box itself shows none.
+      const DWORD style = style_of(window);
+      SetWindowLong(window, GWL_STYLE, static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL)));
+      return DefWindowProc(window, message, wparam, lparam);
+    }
     case WM_CREATE:
       return on_create(window, reinterpret_cast<const CREATESTRUCT*>(lparam));
     case WM_DESTROY:
@@ -663,10 +662,6 @@ LRESULT combo_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         DestroyWindow(list);
       }
       return 0;
-    case WM_NCDESTROY:
-      control_attach(window, nullptr);
-      delete s;
-      return DefWindowProc(window, message, wparam, lparam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
     case WM_PAINT:
@@ -830,6 +825,6 @@ LRESULT combo_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 ATOM register_combo_box_class() {
-  return control_register("combobox", combo_proc,
+  return control_register("combobox", control_proc<ComboState, combo_dispatch>,
                           CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
 }

@@ -26,6 +26,27 @@ T* control_state(HWND window) {
 }
 void control_attach(HWND window, void* state);
 
+// A control's window procedure around its one dispatch function: the state is made at
+// WM_NCCREATE (which the dispatch also sees) and freed after WM_NCDESTROY; messages that come
+// before the state exists get the default processing.
+template <typename State, LRESULT (*dispatch)(HWND, State*, UINT, WPARAM, LPARAM)>
+LRESULT control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) control_attach(window, new State);
+  State* s = control_state<State>(window);
+  if (s == nullptr) return DefWindowProc(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    control_attach(window, nullptr);
+    delete s;
+    return DefWindowProc(window, message, wparam, lparam);
+  }
+  return dispatch(window, s, message, wparam, lparam);
+}
+
+// Where a scroll request (the SB_ code of WM_HSCROLL or WM_VSCROLL) takes a position from `pos`:
+// a line or a page either way, to 0 or `last`, or to the tracking position of the window's bar
+// (SB_HORZ or SB_VERT). Other codes leave it where it is.
+int control_scroll_target(HWND window, int bar, WORD code, int pos, int line, int page, int last);
+
 // Registers a system class whose windows hold a state pointer.
 ATOM control_register(LPCSTR name, WNDPROC proc, UINT class_style, LPCSTR cursor);
 

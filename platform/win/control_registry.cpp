@@ -12,4 +12,5 @@ void controls_register_system_classes() {
   register_list_box_class();
   register_combo_box_class();
   register_scroll_bar_class();
+  register_tooltip_class();
 }

@@ -4,6 +4,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/owner_draw.h"
+#include "platform/win/scroll_bar.h"
 #include "platform/win/window_class.h"
 
 void control_attach(HWND window, void* state) {
@@ -88,4 +89,28 @@ bool control_draw_item(HWND control, HWND owner, UINT type, UINT item, UINT acti
   }
   RestoreDC(dc, saved);
   return IsWindow(control) != FALSE;
+}
+
+int control_scroll_target(HWND window, int bar, WORD code, int pos, int line, int page, int last) {
+  switch (code) {
+    case SB_LINEUP:
+      return pos - line;
+    case SB_LINEDOWN:
+      return pos + line;
+    case SB_PAGEUP:
+      return pos - page;
+    case SB_PAGEDOWN:
+      return pos + page;
+    case SB_TOP:
+      return 0;
+    case SB_BOTTOM:
+      return last;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      return GetScrollInfo(window, bar, &si) ? si.nTrackPos : pos;
+    }
+    default:
+      return pos;
+  }
 }

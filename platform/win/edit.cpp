@@ -694,36 +694,10 @@ LRESULT on_vscroll(HWND window, WORD code, bool from_bar) {
   EditState* s = state(window);
   if (!multi_line(window)) return 0;
   const int before = s->first_line;
-  const int page = visible_lines(window, s);
-  switch (code) {
-    case SB_LINEUP:
-      scroll_lines(window, -1);
-      break;
-    case SB_LINEDOWN:
-      scroll_lines(window, 1);
-      break;
-    case SB_PAGEUP:
-      scroll_lines(window, -page);
-      break;
-    case SB_PAGEDOWN:
-      scroll_lines(window, page);
-      break;
-    case SB_TOP:
-      scroll_lines(window, -s->first_line);
-      break;
-    case SB_BOTTOM:
-      scroll_lines(window, static_cast<int>(s->lines.size()));
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(window, SB_VERT, &si);
-      scroll_lines(window, si.nTrackPos - s->first_line);
-      break;
-    }
-    default:
-      return 0;
-  }
+  const int last = static_cast<int>(s->lines.size()) - 1;
+  scroll_lines(window, control_scroll_target(window, SB_VERT, code, before, 1,
+                                             visible_lines(window, s), last) -
+                           before);
   if ((s = state(window)) == nullptr) return 0;
   const int moved = s->first_line - before;
   if (from_bar && moved != 0) notify(window, EN_VSCROLL);
@@ -733,34 +707,12 @@ LRESULT on_vscroll(HWND window, WORD code, bool from_bar) {
 LRESULT on_hscroll(HWND window, WORD code) {
   EditState* s = state(window);
   const RECT r = format_rect(window, s);
+  const int before = s->x_offset;
   const int page = std::max<int>(r.right - r.left, 1);
-  switch (code) {
-    case SB_LINELEFT:
-      scroll_pixels(window, -s->average_width);
-      break;
-    case SB_LINERIGHT:
-      scroll_pixels(window, s->average_width);
-      break;
-    case SB_PAGELEFT:
-      scroll_pixels(window, -page);
-      break;
-    case SB_PAGERIGHT:
-      scroll_pixels(window, page);
-      break;
-    case SB_LEFT:
-      scroll_pixels(window, -s->x_offset);
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(window, SB_HORZ, &si);
-      scroll_pixels(window, si.nTrackPos - s->x_offset);
-      break;
-    }
-    default:
-      return 0;
-  }
-  notify(window, EN_HSCROLL);
+  scroll_pixels(
+      window, control_scroll_target(window, SB_HORZ, code, before, s->average_width, page, before) -
+                  before);
+  if ((s = state(window)) != nullptr && s->x_offset != before) notify(window, EN_HSCROLL);
   return 0;
 }
 
@@ -1017,18 +969,8 @@ LRESULT dialog_code(HWND window, LPARAM lparam) {
   return code;
 }
 
-LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    control_attach(window, new EditState);
-    return DefWindowProc(window, message, wparam, lparam);
-  }
-  EditState* s = state(window);
-  if (s == nullptr) return DefWindowProc(window, message, wparam, lparam);
+LRESULT edit_dispatch(HWND window, EditState* s, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCDESTROY:
-      control_attach(window, nullptr);
-      delete s;
-      return DefWindowProc(window, message, wparam, lparam);
     case WM_CREATE:
       return on_create(window, reinterpret_cast<const CREATESTRUCT*>(lparam));
     case WM_GETDLGCODE:
@@ -1189,5 +1131,6 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 ATOM register_edit_class() {
-  return control_register("edit", edit_proc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM);
+  return control_register("edit", control_proc<EditState, edit_dispatch>, CS_DBLCLKS | CS_PARENTDC,
+                          IDC_IBEAM);
 }

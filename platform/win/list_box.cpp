@@ -696,18 +696,22 @@ void drag_to(HWND window, POINT p) {
   if (multiple(style)) s->changed_while_tracking = true;
 }
 
+// A dropped list selects the item under the pointer; false when the pointer is on none.
+bool follow_pointer(HWND window, ListState* s, POINT p) {
+  const RECT client = client_of(window);
+  bool outside = false;
+  const int index = item_at(window, s, p, &outside);
+  if (!PtInRect(&client, p) || index < 0) return false;
+  set_single(window, s, index);
+  set_caret(window, s, index);
+  return true;
+}
+
 LRESULT on_mouse_move(HWND window, LPARAM lparam) {
   ListState* s = state(window);
   const POINT p = point_from_lparam(lparam);
   if (s->dropped) {
-    // A dropped list follows the pointer over its items.
-    RECT client = client_of(window);
-    bool outside = false;
-    const int index = item_at(window, s, p, &outside);
-    if (PtInRect(&client, p) && index >= 0) {
-      set_single(window, s, index);
-      set_caret(window, s, index);
-    }
+    follow_pointer(window, s, p);
     return 0;
   }
   if (!s->tracking || GetCapture() != window) return 0;
@@ -730,13 +734,7 @@ void end_tracking(HWND window) {
 LRESULT on_button_up(HWND window, LPARAM lparam) {
   ListState* s = state(window);
   if (s->dropped) {
-    const POINT p = point_from_lparam(lparam);
-    RECT client = client_of(window);
-    bool outside = false;
-    const int index = item_at(window, s, p, &outside);
-    if (PtInRect(&client, p) && index >= 0) {
-      set_single(window, s, index);
-      set_caret(window, s, index);
+    if (follow_pointer(window, s, point_from_lparam(lparam))) {
       tell_combo_done(window, true);
     }
     return 0;
@@ -771,36 +769,8 @@ LRESULT on_drag_tick(HWND window) {
 
 LRESULT on_vscroll(HWND window, WORD code) {
   ListState* s = state(window);
-  const int page = page_size(window, s);
-  switch (code) {
-    case SB_LINEUP:
-      set_top(window, s, s->top - 1);
-      break;
-    case SB_LINEDOWN:
-      set_top(window, s, s->top + 1);
-      break;
-    case SB_PAGEUP:
-      set_top(window, s, s->top - page);
-      break;
-    case SB_PAGEDOWN:
-      set_top(window, s, s->top + page);
-      break;
-    case SB_TOP:
-      set_top(window, s, 0);
-      break;
-    case SB_BOTTOM:
-      set_top(window, s, count(s));
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(window, SB_VERT, &si);
-      set_top(window, s, si.nTrackPos);
-      break;
-    }
-    default:
-      break;
-  }
+  set_top(window, s,
+          control_scroll_target(window, SB_VERT, code, s->top, 1, page_size(window, s), count(s)));
   return 0;
 }
 
@@ -815,36 +785,9 @@ void set_x_offset(HWND window, ListState* s, int offset) {
 
 LRESULT on_hscroll(HWND window, WORD code) {
   ListState* s = state(window);
-  const int width = client_of(window).right;
-  switch (code) {
-    case SB_LINELEFT:
-      set_x_offset(window, s, s->x_offset - s->average_width);
-      break;
-    case SB_LINERIGHT:
-      set_x_offset(window, s, s->x_offset + s->average_width);
-      break;
-    case SB_PAGELEFT:
-      set_x_offset(window, s, s->x_offset - width);
-      break;
-    case SB_PAGERIGHT:
-      set_x_offset(window, s, s->x_offset + width);
-      break;
-    case SB_LEFT:
-      set_x_offset(window, s, 0);
-      break;
-    case SB_RIGHT:
-      set_x_offset(window, s, s->horizontal_extent);
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(window, SB_HORZ, &si);
-      set_x_offset(window, s, si.nTrackPos);
-      break;
-    }
-    default:
-      break;
-  }
+  set_x_offset(window, s,
+               control_scroll_target(window, SB_HORZ, code, s->x_offset, s->average_width,
+                                     client_of(window).right, s->horizontal_extent));
   return 0;
 }
 
@@ -1075,23 +1018,14 @@ LRESULT set_dropped(HWND window, bool dropped) {
   return 0;
 }
 
-LRESULT list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool combo_list) {
-  if (message == WM_NCCREATE) {
-    control_attach(window, new ListState);
-    return DefWindowProc(window, message, wparam, lparam);
-  }
-  ListState* s = state(window);
-  if (s == nullptr) return DefWindowProc(window, message, wparam, lparam);
+LRESULT list_dispatch(HWND window, ListState* s, UINT message, WPARAM wparam, LPARAM lparam,
+                      bool combo_list) {
   switch (message) {
     case WM_CREATE:
       return on_create(window, reinterpret_cast<const CREATESTRUCT*>(lparam), combo_list);
     case WM_DESTROY:
       reset_content(window);
       return 0;
-    case WM_NCDESTROY:
-      control_attach(window, nullptr);
-      delete s;
-      return DefWindowProc(window, message, wparam, lparam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_PAINT:
@@ -1274,17 +1208,19 @@ LRESULT list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool 
   }
 }
 
-LRESULT list_box_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return list_proc(window, message, wparam, lparam, false);
+LRESULT list_box_dispatch(HWND window, ListState* s, UINT message, WPARAM wparam, LPARAM lparam) {
+  return list_dispatch(window, s, message, wparam, lparam, false);
 }
 
-LRESULT combo_list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return list_proc(window, message, wparam, lparam, true);
+LRESULT combo_list_dispatch(HWND window, ListState* s, UINT message, WPARAM wparam, LPARAM lparam) {
+  return list_dispatch(window, s, message, wparam, lparam, true);
 }
 
 }  // namespace
 
 ATOM register_list_box_class() {
-  control_register("ComboLBox", combo_list_proc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
-  return control_register("listbox", list_box_proc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
+  control_register("ComboLBox", control_proc<ListState, combo_list_dispatch>,
+                   CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
+  return control_register("listbox", control_proc<ListState, list_box_dispatch>,
+                          CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
 }

@@ -14,7 +14,6 @@ struct ScrollState {
   bool focused = false;
 };
 
-ScrollState* state(HWND window) { return control_state<ScrollState>(window); }
 bool vertical(HWND window) { return (GetWindowLong(window, GWL_STYLE) & SBS_VERT) != 0; }
 
 void tell_parent(HWND window, WORD code) {
@@ -85,21 +84,12 @@ LRESULT get_range(HWND window, WPARAM min, LPARAM max) {
   return 0;
 }
 
-LRESULT scroll_bar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    control_attach(window, new ScrollState);
-    return DefWindowProc(window, message, wparam, lparam);
-  }
-  ScrollState* s = state(window);
-  if (s == nullptr) return DefWindowProc(window, message, wparam, lparam);
+LRESULT scroll_bar_dispatch(HWND window, ScrollState* s, UINT message, WPARAM wparam,
+                            LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
       SetScrollRange(window, SB_CTL, 0, 100, FALSE);
       return 0;
-    case WM_NCDESTROY:
-      control_attach(window, nullptr);
-      delete s;
-      return DefWindowProc(window, message, wparam, lparam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
     case WM_PAINT:
@@ -150,6 +140,6 @@ LRESULT scroll_bar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 }  // namespace
 
 ATOM register_scroll_bar_class() {
-  return control_register("scrollbar", scroll_bar_proc,
+  return control_register("scrollbar", control_proc<ScrollState, scroll_bar_dispatch>,
                           CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
 }

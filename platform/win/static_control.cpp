@@ -214,18 +214,8 @@ LRESULT on_enable(HWND window, WPARAM enabled) {
   return 0;
 }
 
-LRESULT static_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    control_attach(window, new StaticState);
-    return DefWindowProc(window, message, wparam, lparam);
-  }
-  StaticState* s = state(window);
-  if (s == nullptr) return DefWindowProc(window, message, wparam, lparam);
+LRESULT static_dispatch(HWND window, StaticState* s, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCDESTROY:
-      control_attach(window, nullptr);
-      delete s;
-      return DefWindowProc(window, message, wparam, lparam);
     case WM_CREATE:
       load_named_icon(window);
       return 0;
@@ -280,5 +270,6 @@ LRESULT static_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 ATOM register_static_class() {
-  return control_register("static", static_proc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
+  return control_register("static", control_proc<StaticState, static_dispatch>,
+                          CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
 }

@@ -144,10 +144,13 @@ TEST_F(ButtonTest, RadioGroupKeepsOneCheckedAndTheTabStopOnIt) {
   EXPECT_TRUE(GetWindowLong(b, GWL_STYLE) & WS_TABSTOP);
   EXPECT_THAT(Commands(), ElementsAre(Notification{22, BN_CLICKED, b}));
 
-  // Focus that arrives by keyboard (not a click) selects the radio button it lands on.
+  // The focus alone checks nothing; BM_CLICK (what the dialog manager sends as the arrow keys
+  // move through the group) selects.
   message_log().Clear();
   SetFocus(c);
   Pump();
+  EXPECT_EQ(Check(c), 0);
+  SendMessage(c, BM_CLICK, 0, 0);
   EXPECT_EQ(Check(b), 0);
   EXPECT_EQ(Check(c), 1);
   EXPECT_THAT(Commands(), ElementsAre(Notification{23, BN_CLICKED, c}));

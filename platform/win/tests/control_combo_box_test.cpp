@@ -61,6 +61,8 @@ TEST_F(ComboBoxTest, ItsHeightIsTheFieldAndTheGivenHeightIsForTheDroppedList) {
   HWND simple = Combo(CBS_SIMPLE, 32);
   EXPECT_NE(GetDlgItem(simple, 1000), nullptr);  // the list, a child
   EXPECT_NE(GetDlgItem(simple, 1001), nullptr);
+  EXPECT_EQ(GetWindow(simple, GW_CHILD), GetDlgItem(simple, 1001));  // the edit on top
+  EXPECT_EQ(GetWindow(with_edit, GW_CHILD), GetDlgItem(with_edit, 1001));
   GetWindowRect(simple, &r);
   EXPECT_EQ(r.bottom - r.top, 120);
 }
