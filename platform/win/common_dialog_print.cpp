@@ -242,6 +242,8 @@ class SetupDialog : public CommonDialog {
     CheckRadioButton(dialog_, rad1, rad2,
                      choice_->dm.dmOrientation == DMORIENT_LANDSCAPE ? rad2 : rad1);
     fill_papers(dialog_, choice_->dm.dmPaperSize);
+    const auto* pd = reinterpret_cast<const PRINTDLG*>(hook_param_);
+    if (!(pd->Flags & PD_SHOWHELP)) ShowWindow(GetDlgItem(dialog_, psh15), SW_HIDE);
     return true;
   }
 

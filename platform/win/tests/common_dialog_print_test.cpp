@@ -180,6 +180,9 @@ TEST_F(PrintDialogTest, TheSetupButtonChangesThePrinterPaperAndOrientation) {
           [] {
             // The set-up dialog: a specific printer, landscape, A4.
             HWND d = active();
+            UpdateWindow(d);
+            const std::string png = dialog_test::png_path("print_setup");
+            EXPECT_TRUE(window_save_png(d, png.c_str()));
             CheckRadioButton(d, rad3, rad4, rad4);
             SendDlgItemMessage(d, cmb1, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                                reinterpret_cast<LPARAM>("PDF file"));
