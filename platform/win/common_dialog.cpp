@@ -6,6 +6,8 @@
 #include "platform/win/common_dialog_internal.h"
 #include "platform/win/dialog_internal.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
@@ -94,6 +96,24 @@ std::string CommonDialog::item_text(int id) const {
   return text;
 }
 
+int CommonDialog::message(const std::string& text, UINT type) const {
+  char caption[128];
+  GetWindowText(dialog_, caption, sizeof caption);
+  return MessageBox(dialog_, text.c_str(), caption, type);
+}
+
+bool CommonDialog::refuse(int id, const std::string& text) const {
+  message(text, MB_OK | MB_ICONEXCLAMATION);
+  if (HWND control = GetDlgItem(dialog_, id)) dialog_set_focus(dialog_, control);
+  return false;
+}
+
+void CommonDialog::help(HWND owner) const {
+  if (owner == nullptr || !IsWindow(owner)) return;
+  SendMessage(owner, RegisterWindowMessage(HELPMSGSTRING), reinterpret_cast<WPARAM>(dialog_),
+              hook_param_);
+}
+
 INT_PTR CommonDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     auto* self = reinterpret_cast<CommonDialog*>(lparam);
@@ -119,11 +139,22 @@ INT_PTR CommonDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     if (!IsWindow(dialog)) return FALSE;
   }
   if (message == WM_COMMAND) {
-    return self->on_command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)) ? TRUE
-                                                                                            : FALSE;
+    const int id = LOWORD(wparam);
+    if (self->on_command(id, HIWORD(wparam), reinterpret_cast<HWND>(lparam))) return TRUE;
+    if (id == IDCANCEL) {
+      self->end(IDCANCEL);
+      return TRUE;
+    }
+    if (id == psh15) {
+      self->help(self->help_owner_);
+      return TRUE;
+    }
+    return FALSE;
   }
   bool handled = false;
   const INT_PTR answer = self->on_message(message, wparam, lparam, &handled);
-  if (handled) SetWindowLongPtr(dialog, DWLP_MSGRESULT, answer);
-  return handled ? TRUE : FALSE;
+  if (!handled) return FALSE;
+  if (dialog_answer_is_result(message)) return answer;
+  SetWindowLongPtr(dialog, DWLP_MSGRESULT, answer);
+  return TRUE;
 }

@@ -114,7 +114,6 @@ class FileDialog : public CommonDialog {
         explorer_(explorer) {
     fileok_message_ = RegisterWindowMessage(FILEOKSTRING);
     selchange_message_ = RegisterWindowMessage(LBSELCHSTRING);
-    help_message_ = RegisterWindowMessage(HELPMSGSTRING);
   }
 
   void set_child_template(const DialogTemplate* t, HINSTANCE module) {
@@ -173,11 +172,8 @@ class FileDialog : public CommonDialog {
       case IDOK:
         confirm();
         return true;
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
       case psh15:
-        help();
+        help_pressed();
         return true;
       case lst1:
         if (code == LBN_SELCHANGE) list_selected(false);
@@ -326,12 +322,9 @@ class FileDialog : public CommonDialog {
     notify(CDN_TYPECHANGE);
   }
 
-  void help() {
+  void help_pressed() {
     if (explorer_) notify(CDN_HELP);
-    if (ofn_->hwndOwner != nullptr && IsWindow(ofn_->hwndOwner)) {
-      SendMessage(ofn_->hwndOwner, help_message_, reinterpret_cast<WPARAM>(dialog_),
-                  reinterpret_cast<LPARAM>(ofn_));
-    }
+    help(ofn_->hwndOwner);
   }
 
   // ---- The explorer-style child ----
@@ -423,13 +416,9 @@ class FileDialog : public CommonDialog {
     return (p.is_absolute() ? p : folder_ / p).lexically_normal();
   }
 
-  int box(const std::string& text, UINT type) {
-    char caption[256];
-    GetWindowText(dialog_, caption, sizeof caption);
-    return MessageBox(dialog_, text.c_str(), caption, type);
-  }
+  void refuse_name(const std::string& text) { refuse(edt1, text); }
 
-  void refuse() {
+  void focus_name() {
     if (HWND field = GetDlgItem(dialog_, edt1)) dialog_set_focus(dialog_, field);
   }
 
@@ -455,8 +444,7 @@ class FileDialog : public CommonDialog {
     }
     const std::string file = p.filename().string();
     if (!(ofn_->Flags & OFN_NOVALIDATE) && (file.empty() || file == "." || file == "..")) {
-      box(name + "\nThe file name is not valid.", MB_OK | MB_ICONEXCLAMATION);
-      refuse();
+      refuse_name(name + "\nThe file name is not valid.");
       return;
     }
     // The default extension, unless the name has one (or, when opening, names a file as it is).
@@ -468,33 +456,27 @@ class FileDialog : public CommonDialog {
     const bool exists = fs::exists(p, ec);
     if ((ofn_->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) &&
         !fs::is_directory(p.parent_path(), ec)) {
-      box(p.string() + "\nPath does not exist.\nCheck the path and try again.",
-          MB_OK | MB_ICONEXCLAMATION);
-      refuse();
+      refuse_name(p.string() + "\nPath does not exist.\nCheck the path and try again.");
       return;
     }
     if (!save_ && (ofn_->Flags & OFN_FILEMUSTEXIST) && !exists) {
-      box(shown + "\nFile not found.\nCheck the file name and try again.",
-          MB_OK | MB_ICONEXCLAMATION);
-      refuse();
+      refuse_name(shown + "\nFile not found.\nCheck the file name and try again.");
       return;
     }
     if (!exists && (ofn_->Flags & OFN_CREATEPROMPT) &&
-        box(shown + "\nThis file does not exist.\nDo you want to create it?",
-            MB_YESNO | MB_ICONQUESTION) != IDYES) {
-      refuse();
+        message(shown + "\nThis file does not exist.\nDo you want to create it?",
+                MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      focus_name();
       return;
     }
     if (save_ && exists && (ofn_->Flags & OFN_OVERWRITEPROMPT) &&
-        box(shown + " already exists.\nDo you want to replace it?",
-            MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-      refuse();
+        message(shown + " already exists.\nDo you want to replace it?",
+                MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+      focus_name();
       return;
     }
     if (exists && (ofn_->Flags & OFN_NOREADONLYRETURN) && access(p.c_str(), W_OK) != 0) {
-      box(shown + "\nThis file is write-protected.\nTry again with a different file name.",
-          MB_OK | MB_ICONEXCLAMATION);
-      refuse();
+      refuse_name(shown + "\nThis file is write-protected.\nTry again with a different file name.");
       return;
     }
     if (!write_back(p)) {
@@ -502,7 +484,7 @@ class FileDialog : public CommonDialog {
       return;
     }
     if (!IsWindow(dialog_) || hook_refuses_name()) {
-      if (IsWindow(dialog_)) refuse();
+      if (IsWindow(dialog_)) focus_name();
       return;
     }
     if (!(ofn_->Flags & OFN_NOCHANGEDIR)) {
@@ -579,7 +561,6 @@ class FileDialog : public CommonDialog {
   std::vector<fs::path> look_in_;
   UINT fileok_message_ = 0;
   UINT selchange_message_ = 0;
-  UINT help_message_ = 0;
 };
 
 constexpr DWORD kSizeWithoutExtras = offsetof(OPENFILENAME, pvReserved);

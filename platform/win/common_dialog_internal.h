@@ -38,6 +38,7 @@ class CommonDialog {
   // WM_INITDIALOG: answers whether the dialog should put the focus on its first tab stop.
   virtual bool on_init() = 0;
   // WM_COMMAND from a control (or a menu or accelerator, `control` null): true when handled.
+  // Cancel (IDCANCEL) and Help (psh15) left alone end the dialog and tell help_owner_.
   virtual bool on_command(int id, WORD code, HWND control) = 0;
   // Any other message; *handled says whether the answer stands.
   virtual INT_PTR on_message(UINT, WPARAM, LPARAM, bool* handled) {
@@ -48,7 +49,15 @@ class CommonDialog {
   void end(INT_PTR result) { EndDialog(dialog_, result); }
 
   std::string item_text(int id) const;
+  // A message box over the dialog, captioned with its title; answers the button chosen.
+  int message(const std::string& text, UINT type) const;
+  // A refusal: the message, then the focus back on the control to mend (when it exists).
+  bool refuse(int id, const std::string& text) const;
+  // The Help button: the owner hears the registered message HELPMSGSTRING with the dialog and
+  // the caller's record.
+  void help(HWND owner) const;
   HWND dialog_ = nullptr;
+  HWND help_owner_ = nullptr;  // who hears of the Help button
   LPCCHOOKPROC hook_;
   LPARAM hook_param_;
 

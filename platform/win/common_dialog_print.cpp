@@ -201,13 +201,6 @@ HDC make_context(const Choice& c, bool information) {
                      : CreateDC(driver.c_str(), c.printer.c_str(), nullptr, &c.dm);
 }
 
-void help(HWND dialog, HWND owner, LPARAM record) {
-  if (owner != nullptr && IsWindow(owner)) {
-    SendMessage(owner, RegisterWindowMessage(HELPMSGSTRING), reinterpret_cast<WPARAM>(dialog),
-                record);
-  }
-}
-
 void fill_papers(HWND dialog, short current) {
   HWND combo = GetDlgItem(dialog, cmb2);
   if (combo == nullptr) return;
@@ -231,7 +224,9 @@ class SetupDialog : public CommonDialog {
  public:
   SetupDialog(LPCCHOOKPROC hook, LPARAM record, HWND help_owner, Choice* choice,
               const PrinterList& list)
-      : CommonDialog(hook, record), help_owner_(help_owner), choice_(choice), list_(list) {}
+      : CommonDialog(hook, record), choice_(choice), list_(list) {
+    help_owner_ = help_owner;
+  }
 
  protected:
   bool on_init() override {
@@ -247,6 +242,8 @@ class SetupDialog : public CommonDialog {
     CheckRadioButton(dialog_, rad1, rad2,
                      choice_->dm.dmOrientation == DMORIENT_LANDSCAPE ? rad2 : rad1);
     fill_papers(dialog_, choice_->dm.dmPaperSize);
+    const auto* pd = reinterpret_cast<const PRINTDLG*>(hook_param_);
+    if (!(pd->Flags & PD_SHOWHELP)) ShowWindow(GetDlgItem(dialog_, psh15), SW_HIDE);
     return true;
   }
 
@@ -279,19 +276,12 @@ class SetupDialog : public CommonDialog {
         end(IDOK);
         return true;
       }
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
-      case psh15:
-        help(dialog_, help_owner_, hook_param_);
-        return true;
       default:
         return false;
     }
   }
 
  private:
-  HWND help_owner_;
   Choice* choice_;
   const PrinterList& list_;
 };
@@ -321,7 +311,9 @@ class PrintDialog : public CommonDialog {
                      reinterpret_cast<LPARAM>(pd)),
         pd_(pd),
         choice_(choice),
-        list_(list) {}
+        list_(list) {
+    help_owner_ = pd->hwndOwner;
+  }
 
  protected:
   bool on_init() override {
@@ -366,12 +358,6 @@ class PrintDialog : public CommonDialog {
       case IDOK:
         if (read_back()) end(IDOK);
         return true;
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
-      case psh15:
-        help(dialog_, pd_->hwndOwner, hook_param_);
-        return true;
       default:
         return false;
     }
@@ -384,14 +370,6 @@ class PrintDialog : public CommonDialog {
     SetDlgItemText(dialog_, stc1, text.c_str());
   }
 
-  bool fail(int id, const std::string& message) {
-    char caption[64];
-    GetWindowText(dialog_, caption, sizeof caption);
-    MessageBox(dialog_, message.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
-    if (HWND c = GetDlgItem(dialog_, id)) dialog_set_focus(dialog_, c);
-    return false;
-  }
-
   bool read_back() {
     BOOL ok = FALSE;
     DWORD flags = pd_->Flags & ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE);
@@ -399,9 +377,9 @@ class PrintDialog : public CommonDialog {
       const UINT from = GetDlgItemInt(dialog_, edt1, &ok, FALSE);
       const std::string range = "Enter a page number from " + std::to_string(pd_->nMinPage) +
                                 " to " + std::to_string(pd_->nMaxPage) + ".";
-      if (!ok || from < pd_->nMinPage || from > pd_->nMaxPage) return fail(edt1, range);
+      if (!ok || from < pd_->nMinPage || from > pd_->nMaxPage) return refuse(edt1, range);
       const UINT to = GetDlgItemInt(dialog_, edt2, &ok, FALSE);
-      if (!ok || to < from || to > pd_->nMaxPage) return fail(edt2, range);
+      if (!ok || to < from || to > pd_->nMaxPage) return refuse(edt2, range);
       pd_->nFromPage = static_cast<WORD>(from);
       pd_->nToPage = static_cast<WORD>(to);
       flags |= PD_PAGENUMS;
@@ -410,7 +388,7 @@ class PrintDialog : public CommonDialog {
     }
     const UINT copies = GetDlgItemInt(dialog_, edt3, &ok, FALSE);
     if (!ok || copies < 1 || copies > 9999)
-      return fail(edt3, "Enter a number of copies from 1 to 9999.");
+      return refuse(edt3, "Enter a number of copies from 1 to 9999.");
     if (pd_->Flags & PD_USEDEVMODECOPIES) {
       choice_->dm.dmCopies = static_cast<short>(copies);
       pd_->nCopies = 1;
@@ -455,7 +433,9 @@ class PageSetupDialog : public CommonDialog {
         psd_(psd),
         choice_(choice),
         list_(list),
-        inches_(inches) {}
+        inches_(inches) {
+    help_owner_ = psd->hwndOwner;
+  }
 
  protected:
   bool on_init() override {
@@ -508,12 +488,6 @@ class PageSetupDialog : public CommonDialog {
       }
       case IDOK:
         if (read_back()) end(IDOK);
-        return true;
-      case IDCANCEL:
-        end(IDCANCEL);
-        return true;
-      case psh15:
-        help(dialog_, psd_->hwndOwner, hook_param_);
         return true;
       default:
         return false;
@@ -585,14 +559,6 @@ class PageSetupDialog : public CommonDialog {
     InvalidateRect(dialog_, nullptr, TRUE);
   }
 
-  bool fail(int id, const std::string& message) {
-    char caption[64];
-    GetWindowText(dialog_, caption, sizeof caption);
-    MessageBox(dialog_, message.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
-    if (HWND c = GetDlgItem(dialog_, id)) dialog_set_focus(dialog_, c);
-    return false;
-  }
-
   bool read_back() {
     sync_paper();
     RECT m{};
@@ -601,10 +567,10 @@ class PageSetupDialog : public CommonDialog {
     const RECT min = (psd_->Flags & PSD_MINMARGINS) ? psd_->rtMinMargin : RECT{0, 0, 0, 0};
     const LONG mins[] = {min.left, min.top, min.right, min.bottom};
     for (int i = 0; i < 4; ++i) {
-      if (!read_margin(ids[i], fields[i])) return fail(ids[i], "The margin is not a number.");
+      if (!read_margin(ids[i], fields[i])) return refuse(ids[i], "The margin is not a number.");
       if (*fields[i] < mins[i]) {
         if (!(psd_->Flags & PSD_NOWARNING)) {
-          fail(ids[i], "The margin is smaller than the printer allows; it has been made larger.");
+          refuse(ids[i], "The margin is smaller than the printer allows; it has been made larger.");
         }
         *fields[i] = mins[i];
         show_margin(ids[i], mins[i]);
@@ -612,8 +578,8 @@ class PageSetupDialog : public CommonDialog {
       }
     }
     const POINT size = paper_size();
-    if (m.left + m.right >= size.x) return fail(edt4, "The margins leave no room on the paper.");
-    if (m.top + m.bottom >= size.y) return fail(edt5, "The margins leave no room on the paper.");
+    if (m.left + m.right >= size.x) return refuse(edt4, "The margins leave no room on the paper.");
+    if (m.top + m.bottom >= size.y) return refuse(edt5, "The margins leave no room on the paper.");
     psd_->rtMargin = m;
     psd_->ptPaperSize = size;
     return true;

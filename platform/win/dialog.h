@@ -74,6 +74,19 @@ constexpr int DWL_MSGRESULT = DWLP_MSGRESULT;
 constexpr int DWL_DLGPROC = DWLP_DLGPROC;
 constexpr int DWL_USER = DWLP_USER;
 
+// The answers of dialogs and message boxes: the ids of their standard buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+constexpr int IDCLOSE = 8;
+constexpr int IDHELP = 9;
+constexpr int IDTRYAGAIN = 10;
+constexpr int IDCONTINUE = 11;
+
 // Dialog messages.
 constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;

@@ -52,5 +52,8 @@ void dialog_set_focus(HWND dialog, HWND control);
 bool dialog_can_focus(HWND dialog, HWND control);
 // The first control that takes the focus: the first visible, enabled WS_TABSTOP control.
 HWND dialog_first_tab_item(HWND dialog);
+// Messages whose result is the dialog procedure's answer itself (WM_INITDIALOG, WM_CTLCOLOR*,
+// WM_COMPAREITEM, WM_VKEYTOITEM, WM_CHARTOITEM, WM_QUERYDRAGICON), not DWLP_MSGRESULT.
+bool dialog_answer_is_result(UINT message);
 // Makes a push button the default one (BS_DEFPUSHBUTTON) or an ordinary one.
 void dialog_button_set_default(HWND button, bool is_default);

@@ -40,6 +40,13 @@ std::map<HWND, DialogState>& states() {
   return all;
 }
 
+// Enables the owner of a modal dialog again, once.
+void release_owner(DialogState* s) {
+  if (s == nullptr || !s->owner_disabled) return;
+  s->owner_disabled = false;
+  if (IsWindow(s->owner)) EnableWindow(s->owner, TRUE);
+}
+
 // a × b / c rounded to the nearest integer, halves away from zero.
 int mul_div(int a, int b, int c) {
   if (c == 0) return -1;
@@ -327,8 +334,11 @@ LRESULT default_processing(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     case WM_NCDESTROY: {
       auto it = states().find(dialog);
       if (it != states().end()) {
-        if (it->second.own_font) DeleteObject(it->second.font);
+        // A modal dialog destroyed without EndDialog still gives its owner back.
+        DialogState st = it->second;
         states().erase(it);
+        release_owner(&st);
+        if (st.own_font) DeleteObject(st.font);
       }
       return DefWindowProc(dialog, message, wparam, lparam);
     }
@@ -337,8 +347,9 @@ LRESULT default_processing(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
   }
 }
 
-// Messages whose result is the dialog procedure's answer itself.
-bool answer_is_result(UINT message) {
+}  // namespace
+
+bool dialog_answer_is_result(UINT message) {
   switch (message) {
     case WM_INITDIALOG:
     case WM_CTLCOLORMSGBOX:
@@ -357,15 +368,6 @@ bool answer_is_result(UINT message) {
       return false;
   }
 }
-
-// Enables the owner of a modal dialog again, once.
-void release_owner(DialogState* s) {
-  if (s == nullptr || !s->owner_disabled) return;
-  s->owner_disabled = false;
-  if (IsWindow(s->owner)) EnableWindow(s->owner, TRUE);
-}
-
-}  // namespace
 
 // ---- State ----
 
@@ -390,6 +392,67 @@ DialogState& dialog_state_make(HWND dialog) {
 }
 
 // ---- Creation ----
+
+namespace {
+
+// The part of creation after the dialog window exists: the font, the controls, the owner of a
+// modal dialog disabled, WM_INITDIALOG and the first focus, and showing.
+HWND dialog_finish(HWND dialog, HINSTANCE instance, const DialogTemplate& t, bool child, bool modal,
+                   HWND owner, LPARAM init_param) {
+  HFONT font = dialog_state(dialog) != nullptr ? dialog_state(dialog)->font : nullptr;
+
+  if (font != nullptr) {
+    SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (!IsWindow(dialog)) return nullptr;
+  }
+  for (const DialogItemTemplate& item : t.items) {
+    DialogState* s = dialog_state(dialog);
+    if (s == nullptr) return nullptr;
+    if (!create_item(dialog, instance, item, *s) && !(t.style & DS_NOFAILCREATE)) {
+      DestroyWindow(dialog);
+      return nullptr;
+    }
+  }
+  if (!IsWindow(dialog)) return nullptr;
+  // The template's default push button is the dialog's default until DM_SETDEFID says otherwise.
+  if (DialogState* st = dialog_state(dialog); st != nullptr && st->def_id == 0) {
+    const LRESULT def = on_get_def_id(dialog);
+    if (HIWORD(def) == DC_HASDEFID && (st = dialog_state(dialog)) != nullptr)
+      st->def_id = LOWORD(def);
+  }
+
+  if (modal && owner != nullptr && IsWindowEnabled(owner)) {
+    DialogState& s = dialog_state_make(dialog);
+    s.owner = owner;
+    s.owner_disabled = true;
+    EnableWindow(owner, FALSE);
+  }
+
+  HWND first = dialog_first_tab_item(dialog);
+  const LRESULT set_focus =
+      SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init_param);
+  if (!IsWindow(dialog)) return nullptr;
+  DialogState* s = dialog_state(dialog);
+  if (s == nullptr) return nullptr;
+  const bool will_show = modal || (t.style & WS_VISIBLE);
+  if (set_focus && first != nullptr && IsWindow(first)) {
+    // A dialog that is already active (or a visible child dialog) takes the focus now; any
+    // other gets it when it is activated.
+    if (GetActiveWindow() == dialog || (child && will_show)) {
+      dialog_set_focus(dialog, first);
+    } else {
+      s->focus_save = first;
+    }
+  } else {
+    save_focus(dialog);
+  }
+  if ((t.style & WS_VISIBLE) && IsWindow(dialog) && !(s = dialog_state(dialog))->ended) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+  }
+  return IsWindow(dialog) ? dialog : nullptr;
+}
+
+}  // namespace
 
 HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
                    LPARAM init_param, bool modal) {
@@ -444,56 +507,15 @@ HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
     s.modal = modal;
   }
   SetWindowLongPtr(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-
-  if (font != nullptr) {
-    SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (!IsWindow(dialog)) return nullptr;
+  // An exception out of the controls' creation or the dialog's own procedure leaves no half-made
+  // dialog behind, and the owner enabled again.
+  try {
+    return dialog_finish(dialog, instance, t, child, modal, owner, init_param);
+  } catch (...) {
+    release_owner(dialog_state(dialog));
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    throw;
   }
-  for (const DialogItemTemplate& item : t.items) {
-    DialogState* s = dialog_state(dialog);
-    if (s == nullptr) return nullptr;
-    if (!create_item(dialog, instance, item, *s) && !(t.style & DS_NOFAILCREATE)) {
-      DestroyWindow(dialog);
-      return nullptr;
-    }
-  }
-  if (!IsWindow(dialog)) return nullptr;
-  // The template's default push button is the dialog's default until DM_SETDEFID says otherwise.
-  if (DialogState* st = dialog_state(dialog); st != nullptr && st->def_id == 0) {
-    const LRESULT def = on_get_def_id(dialog);
-    if (HIWORD(def) == DC_HASDEFID && (st = dialog_state(dialog)) != nullptr)
-      st->def_id = LOWORD(def);
-  }
-
-  if (modal && owner != nullptr && IsWindowEnabled(owner)) {
-    DialogState& s = dialog_state_make(dialog);
-    s.owner = owner;
-    s.owner_disabled = true;
-    EnableWindow(owner, FALSE);
-  }
-
-  HWND first = dialog_first_tab_item(dialog);
-  const LRESULT set_focus =
-      SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init_param);
-  if (!IsWindow(dialog)) return nullptr;
-  DialogState* s = dialog_state(dialog);
-  if (s == nullptr) return nullptr;
-  const bool will_show = modal || (t.style & WS_VISIBLE);
-  if (set_focus && first != nullptr && IsWindow(first)) {
-    // A dialog that is already active (or a visible child dialog) takes the focus now; any
-    // other gets it when it is activated.
-    if (GetActiveWindow() == dialog || (child && will_show)) {
-      dialog_set_focus(dialog, first);
-    } else {
-      s->focus_save = first;
-    }
-  } else {
-    save_focus(dialog);
-  }
-  if ((t.style & WS_VISIBLE) && IsWindow(dialog) && !(s = dialog_state(dialog))->ended) {
-    ShowWindow(dialog, SW_SHOWNORMAL);
-  }
-  return IsWindow(dialog) ? dialog : nullptr;
 }
 
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc,
@@ -601,8 +623,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!has_dialog_bytes(dialog)) return DefWindowProc(dialog, message, wparam, lparam);
   if (DLGPROC proc = dialog_proc_of(dialog)) {
     const INT_PTR answer = proc(dialog, message, wparam, lparam);
-    if (!IsWindow(dialog)) return answer_is_result(message) ? answer : 0;
-    if (answer_is_result(message)) {
+    if (!IsWindow(dialog)) return dialog_answer_is_result(message) ? answer : 0;
+    if (dialog_answer_is_result(message)) {
       if (answer != 0 || message == WM_INITDIALOG) return answer;
     } else if (answer != 0) {
       return GetWindowLongPtr(dialog, DWLP_MSGRESULT);

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "platform/win/dialog.h"
 #include "platform/win/types.h"
 
 constexpr UINT MB_OK = 0x0000;
@@ -33,18 +34,6 @@ constexpr UINT MB_TASKMODAL = 0x2000;
 constexpr UINT MB_HELP = 0x4000;
 constexpr UINT MB_SETFOREGROUND = 0x00010000;
 constexpr UINT MB_TOPMOST = 0x00040000;
-
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-constexpr int IDCLOSE = 8;
-constexpr int IDHELP = 9;
-constexpr int IDTRYAGAIN = 10;
-constexpr int IDCONTINUE = 11;
 
 // Shows a message box and returns the button chosen, or 0 when the box could not be shown. The
 // box is a modal dialog (message-filter code MSGF_MESSAGEBOX) centred on the screen, captioned

@@ -28,14 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using dialog_test::tap;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-void tap(UINT vk) {
-  input_key(vk, true);
-  input_key(vk, false);
-}
 
 // Replaces the name field's text and presses Enter.
 void enter_name(const char* name) {
@@ -176,20 +172,6 @@ class FileDialogTest : public dialog_test::DialogTest {
   }
   // Each time the dialog's loop runs dry, the next step runs; a script that runs out cancels
   // the dialog and fails the test.
-  void Script(std::deque<std::function<void()>> steps) {
-    script_ = std::move(steps);
-    headless_set_idle_handler([this] {
-      if (script_.empty()) {
-        ADD_FAILURE() << "the dialog is still open when the script has run out";
-        EndDialog(GetActiveWindow(), IDCANCEL);
-        PostMessage(GetActiveWindow(), WM_NULL, 0, 0);
-        return;
-      }
-      auto step = script_.front();
-      script_.pop_front();
-      step();
-    });
-  }
   std::string Chosen() const { return std::string(file_); }
 
   fs::path root_;
@@ -199,7 +181,6 @@ class FileDialogTest : public dialog_test::DialogTest {
   OPENFILENAME ofn_{};
   char file_[512];
   char title_[64];
-  std::deque<std::function<void()>> script_;
   std::vector<std::string> boxes_;
   int box_answer_ = IDNO;
 };

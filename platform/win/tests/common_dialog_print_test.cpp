@@ -32,13 +32,9 @@
 
 namespace {
 
+using dialog_test::tap;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-void tap(UINT vk) {
-  input_key(vk, true);
-  input_key(vk, false);
-}
 
 HWND active() { return GetActiveWindow(); }
 
@@ -115,24 +111,9 @@ class PrintDialogTest : public dialog_test::DialogTest {
     set_message_box_answerer(nullptr);
     DialogTest::TearDown();
   }
-  void Script(std::deque<std::function<void()>> steps) {
-    script_ = std::move(steps);
-    headless_set_idle_handler([this] {
-      if (script_.empty()) {
-        ADD_FAILURE() << "a dialog is still open when the script has run out";
-        EndDialog(active(), IDCANCEL);
-        PostMessage(active(), WM_NULL, 0, 0);
-        return;
-      }
-      auto step = script_.front();
-      script_.pop_front();
-      step();
-    });
-  }
 
   HWND owner_ = nullptr;
   PRINTDLG pd_{};
-  std::deque<std::function<void()>> script_;
   std::vector<std::string> boxes_;
 };
 
@@ -199,6 +180,9 @@ TEST_F(PrintDialogTest, TheSetupButtonChangesThePrinterPaperAndOrientation) {
           [] {
             // The set-up dialog: a specific printer, landscape, A4.
             HWND d = active();
+            UpdateWindow(d);
+            const std::string png = dialog_test::png_path("print_setup");
+            EXPECT_TRUE(window_save_png(d, png.c_str()));
             CheckRadioButton(d, rad3, rad4, rad4);
             SendDlgItemMessage(d, cmb1, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                                reinterpret_cast<LPARAM>("PDF file"));

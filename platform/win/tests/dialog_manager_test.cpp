@@ -354,6 +354,24 @@ TEST_F(DialogManagerTest, AnExceptionInsideTheLoopLeavesTheOwnerEnabledAndTheDia
   EXPECT_EQ(modal_loop_depth(), 0);
 }
 
+TEST_F(DialogManagerTest, AModalDialogThatFailsToInitialiseGivesItsOwnerBack) {
+  // Thrown out of WM_INITDIALOG: the exception reaches the caller, the dialog is gone.
+  reaction = [&](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) throw std::runtime_error("raised while initialising");
+    return FALSE;
+  };
+  EXPECT_THROW(DialogBoxParam(nullptr, "TESTDLG", owner_, test_proc, 0), std::runtime_error);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  EXPECT_EQ(window_top_levels_count(), 1);
+  // Destroyed during WM_INITDIALOG: the dialog cannot run.
+  reaction = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) DestroyWindow(dialog);
+    return FALSE;
+  };
+  EXPECT_EQ(DialogBoxParam(nullptr, "TESTDLG", owner_, test_proc, 0), -1);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+}
+
 TEST_F(DialogManagerTest, QuitEndsTheModalLoopAndReachesTheOuterLoop) {
   reaction = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) PostQuitMessage(3);

@@ -23,13 +23,9 @@
 
 namespace {
 
+using dialog_test::tap;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-void tap(UINT vk) {
-  input_key(vk, true);
-  input_key(vk, false);
-}
 
 // What a box showed: its buttons (id and text), its default, the focus, its caption and icon.
 struct Seen {

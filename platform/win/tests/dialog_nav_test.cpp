@@ -21,6 +21,7 @@ namespace {
 
 using dialog_test::control_log;
 using dialog_test::DialogTest;
+using dialog_test::tap;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 

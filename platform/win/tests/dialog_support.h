@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
@@ -100,6 +104,14 @@ inline LRESULT static_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProc(w, m, wp, lp);
 }
 
+// A key pressed and let go (with a modifier held when asked).
+inline void tap(UINT vk, UINT modifier = 0) {
+  if (modifier) input_key(modifier, true);
+  input_key(vk, true);
+  input_key(vk, false);
+  if (modifier) input_key(modifier, false);
+}
+
 // Where a test writes a picture to look at: the test's own folder (made when missing).
 inline std::string png_path(const std::string& name) {
   const char* home = std::getenv("GENVORA_HOME");
@@ -163,6 +175,31 @@ class DialogTest : public WindowTest {
     input_type_text(text);
     PumpDialog(dialog);
   }
+  // A scripted user: each time a message loop runs dry, the next step runs (each step must give
+  // the loop something to do). When the script has run out the test fails and `give_up` runs;
+  // by default it cancels the active dialog, so that no test hangs.
+  void Script(std::deque<std::function<void()>> steps, std::function<void()> give_up = {}) {
+    script_ = std::move(steps);
+    give_up_ = std::move(give_up);
+    headless_set_idle_handler([this] {
+      if (script_.empty()) {
+        ADD_FAILURE() << "a dialog or menu is still open when the script has run out";
+        if (give_up_) {
+          give_up_();
+        } else {
+          EndDialog(GetActiveWindow(), IDCANCEL);
+          PostMessage(GetActiveWindow(), WM_NULL, 0, 0);
+        }
+        return;
+      }
+      auto step = std::move(script_.front());
+      script_.pop_front();
+      step();
+    });
+  }
+  std::deque<std::function<void()>> script_;
+  std::function<void()> give_up_;
+
   void PumpDialog(HWND dialog) {
     MSG msg;
     for (int n = 0; n < 1000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {

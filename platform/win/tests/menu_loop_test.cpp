@@ -26,13 +26,9 @@
 
 namespace {
 
+using dialog_test::tap;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-
-void tap(UINT vk) {
-  input_key(vk, true);
-  input_key(vk, false);
-}
 
 POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
@@ -97,18 +93,9 @@ class MenuLoopTest : public dialog_test::DialogTest {
     DialogTest::TearDown();
   }
   // Each time the loop runs dry the next step runs; when none is left the test fails.
-  void Script(std::deque<std::function<void()>> steps) {
-    script_ = std::move(steps);
-    headless_set_idle_handler([this] {
-      if (script_.empty()) {
-        ADD_FAILURE() << "the menu is still open when the script has run out";
-        EndMenu();
-        return;
-      }
-      auto step = script_.front();
-      script_.pop_front();
-      step();
-    });
+  // A menu left open when the script has run out is closed.
+  void MenuScript(std::deque<std::function<void()>> steps) {
+    Script(std::move(steps), [] { EndMenu(); });
   }
   BOOL Track(UINT flags) { return TrackPopupMenu(popup_, flags, 100, 100, 0, owner_, nullptr); }
   RECT ItemRect(HMENU menu, int position, HWND window = nullptr) {
@@ -123,7 +110,6 @@ class MenuLoopTest : public dialog_test::DialogTest {
   HMENU popup_ = nullptr;
   std::vector<std::string> trace_;
   std::vector<int> commands_;
-  std::deque<std::function<void()>> script_;
   std::function<void(HMENU)> on_init_popup_;
   LRESULT menu_char_answer_ = 0;
   int idles_ = 0;
@@ -153,7 +139,7 @@ TEST_F(MenuLoopTest, EscapeOrAClickOutsideCancels) {
   tap(VK_DOWN);
   tap(VK_ESCAPE);
   EXPECT_EQ(Track(TPM_RETURNCMD), 0);
-  Script({[] { click(POINT{5, 5}); }});
+  MenuScript({[] { click(POINT{5, 5}); }});
   EXPECT_EQ(Track(0), FALSE);
   Pump();
   EXPECT_TRUE(commands_.empty());
@@ -189,10 +175,10 @@ TEST_F(MenuLoopTest, ALetterNoItemHasIsOfferedToTheOwner) {
 }
 
 TEST_F(MenuLoopTest, TheMouseChoosesWhereTheButtonGoesUp) {
-  Script({[&] { click(centre(ItemRect(popup_, 3))); }});
+  MenuScript({[&] { click(centre(ItemRect(popup_, 3))); }});
   EXPECT_EQ(Track(TPM_RETURNCMD), 203);
   // A click on a greyed item chooses nothing; the menu stays until it is cancelled.
-  Script({[&] { click(centre(ItemRect(popup_, 2))); }, [] { tap(VK_ESCAPE); }});
+  MenuScript({[&] { click(centre(ItemRect(popup_, 2))); }, [] { tap(VK_ESCAPE); }});
   EXPECT_EQ(Track(TPM_RETURNCMD), 0);
   EXPECT_GE(idles_, 2);
 }
@@ -204,9 +190,9 @@ TEST_F(MenuLoopTest, TheRightButtonChoosesOnlyWhenAllowed) {
     input_mouse_button(VK_RBUTTON, true, p);
     input_mouse_button(VK_RBUTTON, false, p);
   };
-  Script({right_click});
+  MenuScript({right_click});
   EXPECT_EQ(Track(TPM_RETURNCMD | TPM_RIGHTBUTTON), 200);
-  Script({right_click, [] { tap(VK_ESCAPE); }});
+  MenuScript({right_click, [] { tap(VK_ESCAPE); }});
   EXPECT_EQ(Track(TPM_RETURNCMD), 0);
 }
 
@@ -273,7 +259,7 @@ TEST_F(MenuLoopTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
     }
     return std::nullopt;
   });
-  Script({[] { tap(VK_ESCAPE); }});
+  MenuScript({[] { tap(VK_ESCAPE); }});
   TrackPopupMenu(menu, 0, 10, 10, 0, owner_, nullptr);
   EXPECT_EQ(measured, 1);
   EXPECT_GE(drawn, 1);
@@ -282,14 +268,14 @@ TEST_F(MenuLoopTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
 
 TEST_F(MenuLoopTest, AMenuIsKeptOnTheScreenAndAlignedAsAsked) {
   RECT shown{};
-  Script({[&] {
+  MenuScript({[&] {
     shown = ItemRect(popup_, 0);
     tap(VK_ESCAPE);
   }});
   TrackPopupMenu(popup_, TPM_RIGHTALIGN | TPM_BOTTOMALIGN, 300, 300, 0, owner_, nullptr);
   EXPECT_LT(shown.right, 300);
   EXPECT_LT(shown.bottom, 300);
-  Script({[&] {
+  MenuScript({[&] {
     shown = ItemRect(popup_, 3);
     tap(VK_ESCAPE);
   }});
@@ -371,7 +357,7 @@ TEST_F(MenuBarTest, TheMenuCanChangeItsItemsWhenItOpens) {
 }
 
 TEST_F(MenuBarTest, ClicksOpenTheBarAndChooseAnItem) {
-  Script({[&] { click(centre(ItemRect(GetSubMenu(bar_, 1), 1))); }});
+  MenuScript({[&] { click(centre(ItemRect(GetSubMenu(bar_, 1), 1))); }});
   const POINT edit = centre(ItemRect(bar_, 1, owner_));
   input_mouse_move(edit);
   input_mouse_button(VK_LBUTTON, true, edit);
@@ -382,12 +368,12 @@ TEST_F(MenuBarTest, ClicksOpenTheBarAndChooseAnItem) {
 }
 
 TEST_F(MenuBarTest, HoveringOverTheBarWhileAPopupIsOpenMovesToTheNextPopup) {
-  Script({[&] { input_mouse_move(centre(ItemRect(bar_, 0, owner_))); },
-          [&] {
-            EXPECT_THAT(trace_, Contains("popup 0"));
-            tap(VK_ESCAPE);
-            tap(VK_ESCAPE);
-          }});
+  MenuScript({[&] { input_mouse_move(centre(ItemRect(bar_, 0, owner_))); },
+              [&] {
+                EXPECT_THAT(trace_, Contains("popup 0"));
+                tap(VK_ESCAPE);
+                tap(VK_ESCAPE);
+              }});
   click(centre(ItemRect(bar_, 1, owner_)));
   Run();
   EXPECT_TRUE(commands_.empty());
@@ -410,7 +396,7 @@ TEST_F(MenuBarTest, PicturesOfTheBarAndAnOpenMenu) {
   CheckMenuItem(bar_, 122, MF_CHECKED);
   std::string bar_png;
   std::string popup_png;
-  Script({[&] {
+  MenuScript({[&] {
     // The open Edit menu: one window of the menu class besides the hidden capture window.
     HWND popup = nullptr;
     for (HWND h = GetTopWindow(nullptr); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
