@@ -24,9 +24,14 @@ function(gvx_tests)
       GVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
       GVX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
     add_test(NAME ${target} COMMAND ${target})
-    # Tests never show windows on the developer's screen: the headless display.
+    # Tests never show windows on the developer's screen (the headless display), and each test
+    # program has its own settings and its own running-copy slots, so that tests running side by
+    # side, or a copy of the program the developer has open, never count as each other's copies.
+    set(home ${CMAKE_BINARY_DIR}/testhome/${target})
+    file(MAKE_DIRECTORY ${home}/run)
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL}
-                         ENVIRONMENT "GENVORA_HOME=${CMAKE_BINARY_DIR}/testhome/${target};GENVORA_DISPLAY=headless")
+                         ENVIRONMENT
+                         "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run")
   endforeach()
 endfunction()
 
