@@ -11,50 +11,6 @@
 #include "platform/win/region.h"
 #include "platform/win/shapes.h"
 
-Surface::Surface(int width, int height, COLORREF background)
-    : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
-  HDC screen = GetDC(nullptr);
-  bitmap_ = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
-  old_ = SelectObject(dc_, bitmap_);
-  HBRUSH brush = CreateSolidBrush(background);
-  RECT all{0, 0, width, height};
-  FillRect(dc_, &all, brush);
-  DeleteObject(brush);
-}
-
-Surface::~Surface() {
-  SelectObject(dc_, old_);
-  DeleteDC(dc_);
-  DeleteObject(bitmap_);
-}
-
-COLORREF Surface::At(int x, int y) const {
-  // In pixels and unclipped, whatever mapping and clip the surface's context has now.
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
-  const int saved = SaveDC(dc_);
-  SetMapMode(dc_, MM_TEXT);
-  SetWindowOrgEx(dc_, 0, 0, nullptr);
-  SetViewportOrgEx(dc_, 0, 0, nullptr);
-  SelectClipRgn(dc_, nullptr);
-  const COLORREF c = GetPixel(dc_, x, y);
-  RestoreDC(dc_, saved);
-  return c;
-}
-
-int Surface::Count(COLORREF color, int x0, int y0, int x1, int y1) const {
-  std::vector<unsigned char> bits(static_cast<std::size_t>(width_) * height_ * 4);
-  GetBitmapBits(bitmap_, static_cast<LONG>(bits.size()), bits.data());
-  int n = 0;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const unsigned char* p = bits.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
-      n += RGB(p[2], p[1], p[0]) == color;
-    }
-  }
-  return n;
-}
-
 namespace {
 
 int collect(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {

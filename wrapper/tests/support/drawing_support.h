@@ -1,5 +1,5 @@
-// Helpers for the drawing wrappers' tests: a bitmap in a memory context to probe pixels of, and
-// the calls a metafile recorded, to see what reached the device.
+// Helpers for the drawing wrappers' tests: a bitmap in a memory context to probe pixels of (the
+// platform tests' Canvas), and the calls a metafile recorded, to see what reached the device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,29 +9,11 @@
 #include <vector>
 
 #include "platform/win/gdi_types.h"
+#include "platform/win/tests/support/canvas.h"
 #include "wrapper/error.h"
 
-class Surface {
- public:
-  Surface(int width, int height, COLORREF background = 0xFFFFFF);
-  ~Surface();
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
-  HDC dc() const { return dc_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // The pixel, whatever the context's mapping and clip.
-  COLORREF At(int x, int y) const;
-  int Count(COLORREF color, int x0, int y0, int x1, int y1) const;
-  int Count(COLORREF color) const { return Count(color, 0, 0, width_, height_); }
-
- private:
-  int width_;
-  int height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
+// The platform tests' canvas serves the wrapper's tests too.
+using Surface = Canvas;
 
 // One recorded call: its function number and its parameters read as 32-bit values.
 struct Recorded {
