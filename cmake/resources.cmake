@@ -57,7 +57,7 @@ function(_gvx_compile_rc name output)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND ${CMAKE_C_COMPILER} -E -P -x c -undef -nostdinc -DRC_INVOKED ${cpp_flags}
             ${all_rc} -o ${preprocessed}
-    COMMAND ${GVX_LLVM_RC} -no-preprocess -C 65001 ${rc_flags} -FO ${output} ${preprocessed}
+    COMMAND ${GVX_LLVM_RC} -no-preprocess -C 65001 ${rc_flags} -FO ${output} -- ${preprocessed}
     DEPENDS ${files} ${depends} ${headers} ${all_rc}
     COMMENT "Compiling resources ${name}"
     VERBATIM)
