@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/win/async_select_internal.h"
 #include "platform/win/display.h"
 #include "platform/win/window_internal.h"
 
@@ -34,15 +35,24 @@ class HeadlessDisplay : public DisplayBackend {
   void poll() override {}
 
   bool wait(int timeout_ms) override {
+    // Watched descriptors are the one thing that can arrive by itself.
     if (timeout_ms >= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+      if (async_select_armed().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+      else
+        async_select_poll(timeout_ms);
       return true;
     }
-    // Nothing can arrive by itself: only the idle handler can add something.
-    if (!idle_handler()) return false;
+    if (async_select_poll(0)) return true;
+    // Without a scripted user only the watched descriptors can bring something.
+    if (!idle_handler()) {
+      if (async_select_armed().empty()) return false;
+      async_select_poll(-1);
+      return true;
+    }
     const unsigned before = queue_activity();
     idle_handler()();
-    return queue_activity() != before;
+    return queue_activity() != before || async_select_poll(0);
   }
 
   bool foreign_clipboard_text(std::string*) override { return false; }

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win/async_select_internal.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -299,8 +300,11 @@ class X11Display : public DisplayBackend {
   bool wait(int timeout_ms) override {
     XFlush(dpy_);
     if (XPending(dpy_) > 0) return true;
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    ::poll(&fd, 1, timeout_ms);
+    // The display's connection and the descriptors the program watches: either wakes the loop,
+    // which then reads what came.
+    std::vector<pollfd> fds{pollfd{ConnectionNumber(dpy_), POLLIN, 0}};
+    for (int watched : async_select_armed()) fds.push_back(pollfd{watched, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), timeout_ms);
     return true;
   }
 

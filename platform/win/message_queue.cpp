@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/async_select_internal.h"
 #include "platform/win/display.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
@@ -58,6 +59,7 @@ bool take_posted(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
 
 bool take(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
   display().poll();
+  async_select_poll(0);
   bool found =
       take_posted(msg, filter, first, last, remove) || input_take(filter, first, last, remove, msg);
   if (!found && quit_pending) {
@@ -74,7 +76,10 @@ bool take(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
     GetCursorPos(&msg->pt);
   }
   offer_to_hooks(msg, remove);
-  if (remove) record(*msg);
+  if (remove) {
+    record(*msg);
+    async_select_taken(*msg);
+  }
   return true;
 }
 
@@ -135,6 +140,7 @@ void queue_note_activity() { ++activity; }
 unsigned queue_activity() { return activity; }
 
 void queue_forget_window(HWND window) {
+  async_select_forget_window(window);
   auto& queue = posted();
   for (auto it = queue.begin(); it != queue.end();) {
     it = it->hwnd == window ? queue.erase(it) : it + 1;

@@ -199,6 +199,7 @@ bool filter_takes_message(UINT message, UINT first, UINT last);
 void queue_note_activity();
 unsigned queue_activity();
 void queue_reset();
+
 // Registered names (window messages and clipboard formats share the numbers).
 UINT atom_register(LPCSTR name);
 const std::string* atom_name(UINT atom);

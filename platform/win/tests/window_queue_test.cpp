@@ -2,10 +2,13 @@
 // filters, translation, modal loops, timers on the manual clock, and exceptions passing through.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
+#include "platform/win/async_select.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
@@ -333,6 +336,63 @@ TEST_F(WindowQueueTest, MessageTimeAndPosition) {
   EXPECT_EQ(msg.hwnd, w);
   EXPECT_EQ(GetMessageTime(), GetTickCount());
   EXPECT_EQ(GetMessagePos(), MAKELONG(3, 4));
+}
+
+TEST_F(WindowQueueTest, WatchedDescriptorPostsOneMessageUntilItIsTaken) {
+  HWND w = Make("w", WS_POPUP, 0, 0, 10, 10);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_EQ(WSAAsyncSelect(-1, w, kFirst, FD_READ), SOCKET_ERROR);
+  ASSERT_EQ(WSAAsyncSelect(ends[0], w, kFirst, FD_READ), 0);
+  EXPECT_TRUE(take_all().empty());  // nothing to read yet
+
+  ASSERT_EQ(write(ends[1], "x", 1), 1);
+  MSG msg;
+  // Peeking without removal leaves the one message in place and posts no second one.
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, kFirst);
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(ends[0]));
+  EXPECT_EQ(msg.lParam, FD_READ);
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&msg, nullptr, kSecond, kSecond, PM_REMOVE));
+  // Still unread once the message was taken: the descriptor asks again.
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, kFirst);
+  char byte;
+  ASSERT_EQ(read(ends[0], &byte, 1), 1);
+  EXPECT_TRUE(take_all().empty());
+
+  // Events 0 stops watching; so does the window's end.
+  ASSERT_EQ(write(ends[1], "y", 1), 1);
+  WSAAsyncSelect(ends[0], w, kFirst, 0);
+  EXPECT_TRUE(take_all().empty());
+  WSAAsyncSelect(ends[0], w, kFirst, FD_READ);
+  DestroyWindow(w);
+  EXPECT_TRUE(take_all().empty());
+  close(ends[0]);
+  close(ends[1]);
+}
+
+TEST_F(WindowQueueTest, GetMessageWakesForAWatchedDescriptor) {
+  HWND w = Make("w", WS_POPUP, 0, 0, 10, 10);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  WSAAsyncSelect(ends[0], w, kSecond, FD_ACCEPT);
+  // The scripted user writes once the loop would otherwise wait for ever.
+  int idles = 0;
+  headless_set_idle_handler([&] {
+    if (idles++ == 0) {
+      ASSERT_EQ(write(ends[1], "z", 1), 1);
+    }
+  });
+  MSG msg;
+  ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+  headless_set_idle_handler(nullptr);
+  EXPECT_EQ(msg.message, kSecond);
+  EXPECT_EQ(idles, 1);
+  WSAAsyncSelect(ends[0], w, kSecond, 0);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace
