@@ -1,13 +1,25 @@
 #include "app/shell/winmain.h"
 
+#include "platform/win/async_select.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/sys_color.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
+#include "wrapper/browser.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
+#include "wrapper/locale.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/no_browser_dialog.h"
+#include "wrapper/running_copies.h"
+#include "wrapper/string_res.h"
+#include "wrapper/system_info.h"
+#include "wrapper/usage.h"
 
 namespace {
 
@@ -17,7 +29,11 @@ std::string kept_command_line;
 // program when it is closed.
 LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case kMsgRunningCopyRequest:
+      RunningCopies_ServeRequests();
+      return 0;
     case WM_DESTROY:
+      WSAAsyncSelect(RunningCopies_ListenHandle(), window, kMsgRunningCopyRequest, 0);
       PostQuitMessage(0);
       return 0;
     default:
@@ -26,6 +42,31 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 const char* main_class() { return Label(6); }
+
+// Another copy asked for this one: the main window comes back from the task bar and to the front.
+void show_main_window() {
+  HWND main = GlobalWnd();
+  if (main == nullptr) return;
+  if (IsIconic(main)) ShowWindow(main, SW_RESTORE);
+  SetForegroundWindow(main);
+}
+
+// A third copy runs only long enough to say so and to bring a running copy forward.
+bool third_copy() {
+  if (wCreateMutex() < 2) return false;
+  MsgBox_StringId(nullptr, kMsgThirdCopy, MB_OK | MB_ICONEXCLAMATION);
+  RunningCopies_ShowRunningCopy(kShowRunningCopyWait);
+  return true;
+}
+
+void shut_down() {
+  RunningCopies_SetShowHandler(nullptr);
+  Online_Uninitialize();
+  Online_SetNoBrowserDialog(nullptr);
+  Locale_Uninitialize();
+  String_Uninitialize();
+  Usage_Uninitialize();
+}
 
 HWND create_main_window(HINSTANCE instance, int show) {
   WNDCLASS wc{};
@@ -38,6 +79,8 @@ HWND create_main_window(HINSTANCE instance, int show) {
   HWND main = CreateWindowEx(0, main_class(), Gvx_GetAppName(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                              0, CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
   if (main == nullptr) return nullptr;
+  // Requests of other copies wait on the running-copy socket; the loop hands them to the window.
+  WSAAsyncSelect(RunningCopies_ListenHandle(), main, kMsgRunningCopyRequest, FD_ACCEPT);
   ShowWindow(main, show);
   UpdateWindow(main);
   return main;
@@ -66,12 +109,24 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
   int exit_code = 0;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
+    Ini_Initialize(nullptr);
+    Usage_Initialize();
+    String_Initialize();
+    Locale_Initialize();
+    if (third_copy()) {
+      exit_code = kExitNoMainWindow;
+      return;
+    }
+    RunningCopies_SetShowHandler(show_main_window);
     HWND main = create_main_window(instance, show);
     SetGlobalWnd(main);
     if (main == nullptr) {
       exit_code = kExitNoMainWindow;
       return;
     }
+    Online_SetNoBrowserDialog(Online_NoBrowserDialog);
+    Online_Initialize();
+    AQSysInfo();
     // The program's one message loop; it ends when the main window goes (WM_QUIT).
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0) > 0) {
@@ -83,6 +138,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
   SetGlobalWnd(nullptr);
   if (HWND left = FindWindow(main_class(), nullptr)) DestroyWindow(left);
   UnregisterClass(main_class(), instance);
+  shut_down();
   if (code != 0) exit_code = code;
   Error_Close();
   return exit_code;
