@@ -537,6 +537,30 @@ void DB_ReopenAtLastCommit(FamilyFile* file) {
   rt->flags &= ~(kFlagCommitting | kFlagUndoneSinceCommit);
 }
 
+void DB_CloseStorage(FamilyFile* file) {
+  CloseStorage(file, false);
+  Txn_ForgetSpill(file);
+}
+
+void DB_ReopenStorage(FamilyFile* file) {
+  FamilyFileRuntime* rt = Runtime(file);
+  OpenStorage(file);
+  DB_OpenStreams(file, 0);
+  DB_OpenStreams(file, DB_GetVersion(file));
+  // A read-only file borrows its scratch streams from the secondary file again.
+  if (DB_IsReadOnly(file) && rt->secondary != nullptr) {
+    for (int kind = kPageExtra; kind <= int(kPageSpillList); ++kind) {
+      if (rt->streams[kind] != nullptr) continue;
+      rt->streams[kind] = Runtime(rt->secondary)->streams[kind];
+      rt->streams[kind]->AddRef();
+    }
+  }
+}
+
+void DB_CloseAbandon(FamilyFile* file) {
+  if (file != nullptr) CloseFile(file, true);
+}
+
 FamilyFile* DB_Create(const char* path, int full, int version, int flag) {
   const StoreModuleHooks& hooks = Store_Hooks();
   FamilyFile* file = nullptr;

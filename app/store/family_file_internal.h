@@ -92,6 +92,14 @@ bool DB_OpenStreams(FamilyFile* file, int version);
 // of the file the pool holds. Used by the commit only.
 void DB_ReopenAtLastCommit(FamilyFile* file);
 
+// Closes the storage of an open file, committing it first, and keeps the context (its pages stay
+// in the pool); DB_ReopenStorage opens the storage and its streams again from the file's path.
+// For whole-file copies and exact measures, which need the file closed on disk.
+void DB_CloseStorage(FamilyFile* file);
+void DB_ReopenStorage(FamilyFile* file);
+// Closes and frees the file without committing what it has not committed.
+void DB_CloseAbandon(FamilyFile* file);
+
 // The program's file system for family files (the test seam's choice, else the real one).
 gvx::storage::FileSystem* DB_FileSystem();
 
