@@ -20,17 +20,11 @@ namespace {
 
 class StyleAccessTest : public StyleTest {
  protected:
-  void SetUp() override {
-    StyleTest::SetUp();
-    root_ = Style_NewSet(file_, 0);
-    Style_PutSet(file_, 0, root_);
-  }
   std::string Text(StyleSet set, StyleKey key, std::size_t size = 64) {
     std::vector<char> buffer(size, '#');
     Style_GetString(file_, set, 0, 0, key, buffer.data(), size);
     return buffer.data();
   }
-  StyleSet root_ = 0;
 };
 
 TEST_F(StyleAccessTest, ASubIndexFallsBackToTheItemsOwnKey) {

@@ -26,11 +26,10 @@ static_assert(kStyleEntries == 348);
 using StyleSetTest = StyleTest;
 
 TEST_F(StyleSetTest, ANewSetIsAnEmptyKilobyteRecordUnderItsOwnHandle) {
-  const StyleSet root = Style_NewSet(file_, 0);
-  const StyleSet set = Style_NewSet(file_, root);
+  const StyleSet set = Style_NewSet(file_, root_);
   const std::vector<unsigned char> stored = Stored(set);
   ASSERT_EQ(stored.size(), 1024u);
-  const std::uint32_t header[8] = {root, set, 1024, 348, 0, 63, 32, 96};
+  const std::uint32_t header[8] = {root_, set, 1024, 348, 0, 63, 32, 96};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Le_Get32(stored.data(), 4 * i), header[i]) << i;
   for (std::size_t i = 32; i < stored.size(); ++i) ASSERT_EQ(stored[i], 0) << i;
   EXPECT_EQ(Links(set).size(), 21u);
@@ -48,40 +47,36 @@ TEST_F(StyleSetTest, TheSetTableKeepsFiftyFiveHandlesAfterThePreferences) {
   EXPECT_STREQ(Style_SetName(55), "LAST");
   EXPECT_EQ(Style_SetName(56), nullptr);
 
-  const StyleSet root = Style_NewSet(file_, 0);
-  Style_PutSet(file_, 0, root);
   Style_PutSet(file_, 54, 1234);
   Style_PutSet(file_, 55, 99);  // not a slot
   Style_PutSet(file_, -1, 99);
-  EXPECT_EQ(Style_GetRootSet(file_), root);
+  EXPECT_EQ(Style_GetRootSet(file_), root_);
   EXPECT_EQ(Le_Get32(DB_Image(file_), kGdStyleSets.offset + 4 * 54), 1234u);
   EXPECT_EQ(Le_Get32(DB_Image(file_), kGdStyleSets.offset + 4 * 55), 0u);
   EXPECT_EQ(Style_GetSet(file_, 55), 0u);
   EXPECT_EQ(Style_GetSet(nullptr, 0), 0u);
-  Set(root, 0x800 * 3, 33);
+  Set(root_, 0x800 * 3, 33);
   Reopen();
   EXPECT_EQ(Style_GetSet(file_, 54), 1234u);
   EXPECT_EQ(Get(Style_GetRootSet(file_), 0x800 * 3), 33u);
 }
 
 TEST_F(StyleSetTest, TheCacheKeepsOneSetADepth) {
-  const StyleSet root = Style_NewSet(file_, 0);
-  Style_PutSet(file_, 0, root);
-  const StyleSet a = Style_NewSet(file_, root);
+  const StyleSet a = Style_NewSet(file_, root_);
   const StyleSet a2 = Style_NewSet(file_, a);
-  const StyleSet b = Style_NewSet(file_, root);
+  const StyleSet b = Style_NewSet(file_, root_);
 
   int depth = -1;
   EXPECT_EQ(Style_LoadSet(file_, a2, 0, &depth), nullptr);  // not cached, may not load
   ASSERT_NE(Style_LoadSet(file_, a2, 1, &depth), nullptr);
   EXPECT_EQ(depth, 2);
-  EXPECT_EQ(CachedIn(0), root);
+  EXPECT_EQ(CachedIn(0), root_);
   EXPECT_EQ(CachedIn(1), a);
   EXPECT_EQ(CachedIn(2), a2);
 
   ASSERT_NE(Style_LoadSet(file_, b, 1, &depth), nullptr);
   EXPECT_EQ(depth, 1);
-  EXPECT_EQ(CachedIn(0), root);
+  EXPECT_EQ(CachedIn(0), root_);
   EXPECT_EQ(CachedIn(1), b);
   EXPECT_EQ(CachedIn(2), a2);
 
@@ -93,9 +88,7 @@ TEST_F(StyleSetTest, TheCacheKeepsOneSetADepth) {
 }
 
 TEST_F(StyleSetTest, AStaleSetIsAbsentAndADanglingParentIsRepaired) {
-  const StyleSet root = Style_NewSet(file_, 0);
-  Style_PutSet(file_, 0, root);
-  const StyleSet parent = Style_NewSet(file_, root);
+  const StyleSet parent = Style_NewSet(file_, root_);
   const StyleSet set = Style_NewSet(file_, parent);
   Set(set, 0x1000, 5);
 
@@ -112,16 +105,14 @@ TEST_F(StyleSetTest, AStaleSetIsAbsentAndADanglingParentIsRepaired) {
   int depth = -1;
   ASSERT_NE(Style_LoadSet(file_, set, 1, &depth), nullptr);
   EXPECT_EQ(depth, 1);
-  EXPECT_EQ(StoredU32(set, kStyleParent), root);
+  EXPECT_EQ(StoredU32(set, kStyleParent), root_);
   EXPECT_EQ(Style_LoadSet(file_, set, 0, &depth), Style_LoadSet(file_, set, 1, nullptr));
   EXPECT_EQ(Get(set, 0x1000), 5u);
   EXPECT_TRUE(CacheMatchesChain(set));
 }
 
 TEST_F(StyleSetTest, ParentLinksDeeperThanTwoOrInACircleReadAsAbsent) {
-  const StyleSet root = Style_NewSet(file_, 0);
-  Style_PutSet(file_, 0, root);
-  const StyleSet one = Style_NewSet(file_, root);
+  const StyleSet one = Style_NewSet(file_, root_);
   const StyleSet two = Style_NewSet(file_, one);
   const StyleSet three = Style_NewSet(file_, two);
   EXPECT_EQ(Style_LoadSet(file_, three, 1, nullptr), nullptr);
@@ -211,9 +202,7 @@ TEST_F(StyleSetTest, ADamagedSetReadsAsAbsentAndIgnoresWrites) {
 }
 
 TEST_F(StyleSetTest, ASetWhoseChainIsBrokenReadsAsAbsentWithoutAMessage) {
-  const StyleSet root = Style_NewSet(file_, 0);
-  Style_PutSet(file_, 0, root);
-  const StyleSet set = Style_NewSet(file_, root);
+  const StyleSet set = Style_NewSet(file_, root_);
   Set(set, 0x1000, 5);
   Style_FlushCache(file_);
   // The chain's fifth block now links to a free block.
@@ -237,7 +226,7 @@ TEST_F(StyleSetTest, ASetWhoseChainIsBrokenReadsAsAbsentWithoutAMessage) {
   int depth = -1;
   ASSERT_NE(Style_LoadSet(file_, child, 1, &depth), nullptr);
   EXPECT_EQ(depth, 1);
-  EXPECT_EQ(StoredU32(child, kStyleParent), root);
+  EXPECT_EQ(StoredU32(child, kStyleParent), root_);
 }
 
 TEST_F(StyleSetTest, TheFortyThirdInsertGrowsTheRecordByAKilobyte) {
@@ -303,9 +292,7 @@ TEST_F(StyleSetTest, UndoAndRedoSeeTheSetsAsTheyWereStored) {
 }
 
 TEST_F(StyleSetTest, TheValueReadAtOpenComesFromTheRootSet) {
-  const StyleSet root = Style_NewSet(file_, 0);
-  Style_PutSet(file_, 0, root);
-  Set(root, 0x84800, 0x3556);
+  Set(root_, 0x84800, 0x3556);
   ASSERT_NE(Store_Hooks().Style_GetValue, nullptr);
   EXPECT_EQ(Store_Hooks().Style_GetValue(file_, 0, 0x84800), 0x3556u);
   EXPECT_EQ(Store_Hooks().Style_GetValue(file_, 1, 0x84800), 0u);

@@ -1,5 +1,6 @@
 // What the property-set tests share: an open family file with the block layer and the property
-// sets started, and helpers that read and damage a set's record as its chain holds it.
+// sets started and set 0 made, and helpers that read and damage a set's record as its chain holds
+// it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,11 +21,15 @@ class StyleTest : public BlockTest {
     BlockTest::SetUp();
     Style_InitModule();
     Style_Hooks() = StyleHooks{};
+    root_ = Style_NewSet(file_, 0);
+    Style_PutSet(file_, 0, root_);
   }
   void TearDown() override {
     Style_Hooks() = StyleHooks{};
     BlockTest::TearDown();
   }
+
+  StyleSet root_ = 0;  // set 0
 
   // The set's record as its chain holds it.
   std::vector<unsigned char> Stored(StyleSet set) const {
