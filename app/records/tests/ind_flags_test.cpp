@@ -18,17 +18,9 @@
 
 namespace {
 
-class IndFlagsTest : public IndRecordTest {
+class IndFlagsTest : public OneIndividualTest {
  protected:
-  void SetUp() override {
-    IndRecordTest::SetUp();
-    id_ = Ind_Create(file_);
-    blocks_before_ = Block_GetUsed(file_);
-  }
   std::uint32_t GroupD() const { return Ind_GetGroupRef(file_, id_, IND_GROUP_D); }
-
-  std::uint32_t id_ = 0;
-  std::uint32_t blocks_before_ = 0;
 };
 
 TEST_F(IndFlagsTest, FlagWordCodesEachOwnTheirBitAndOtherCodesReadZero) {
