@@ -506,14 +506,9 @@ void Ind_SetSex(FamilyFile* file, std::uint32_t id, unsigned code, unsigned valu
 unsigned char* Ind_GetNameExt(FamilyFile* file, std::uint32_t id, unsigned code,
                               unsigned char* record) {
   if (code != IND_NAMEEXT) return nullptr;
-  const IndRecordHooks& hooks = Hooks();
-  if (hooks.FmtRec_Read != nullptr) {
-    hooks.FmtRec_Read(file, NameExtChain(file, id), record, 1);
-  } else if (hooks.FmtRec_Defaults != nullptr) {
-    std::memcpy(record, hooks.FmtRec_Defaults(), kNameExtSize);
-  } else {
-    std::memset(record, 0, kNameExtSize);
-  }
+  FmtRecord format;
+  FmtRec_Read(file, NameExtChain(file, id), &format, 1);
+  std::memcpy(record, format.bytes, kNameExtSize);
   return record;
 }
 
@@ -527,10 +522,10 @@ int Ind_DefaultNameFlag(FamilyFile* file, std::uint32_t id) {
 
 void Ind_StoreNameExt(FamilyFile* file, std::uint32_t id, const unsigned char* record,
                       int default_name) {
-  const auto write = Hooks().FmtRec_Write;
-  if (write == nullptr) return;
+  FmtRecord format;
+  std::memcpy(format.bytes, record, kNameExtSize);
   std::uint32_t chain = NameExtChain(file, id);
-  write(file, id, &chain, record, default_name);
+  FmtRec_Write(file, id, &chain, &format, default_name);
   WriteWord(file, id, {IND_GROUP_E, kGroupEFormat}, chain, chain == 0);
 }
 

@@ -38,17 +38,18 @@
 #include <cstdint>
 
 #include "app/records/field_codes.h"
+#include "app/records/format_record.h"
 
 struct FamilyFile;
 
-// The name-format record in memory (its layout and compact form are the format-record layer's;
-// this layer touches the title only): block 1's kind byte and its first text, 26 cells.
-constexpr std::uint32_t kNameExtSize = 334;
-constexpr std::uint32_t kNameExtTitleKind = 8;
-constexpr std::uint32_t kNameExtTitle = 10;
+// The name-format record in memory (its layout and compact form are the format record's; this
+// layer touches the title only): block 1's kind byte and its first text, 26 cells.
+constexpr std::uint32_t kNameExtSize = kFmtRecordSize;
+constexpr std::uint32_t kNameExtTitleKind = kFmtBlock1 + kFmtBlockKind;
+constexpr std::uint32_t kNameExtTitle = kFmtBlock1 + kFmtBlockText1;
 constexpr std::uint8_t kTitleKindSet = 1;
 constexpr std::uint8_t kTitleKindNone = 4;
-constexpr std::uint32_t kTitleCells = 26;  // 25 characters and the terminator
+constexpr std::uint32_t kTitleCells = kFmtTextCells;  // 25 characters and the terminator
 constexpr std::uint32_t kRefNumChars = 11;
 constexpr std::uint32_t kIdEntrySize = 24;
 

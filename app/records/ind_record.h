@@ -169,16 +169,6 @@ struct IndRecordHooks {
   void (*FactRef_SetIndName)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
                              const unsigned char* name, std::uint32_t n) = nullptr;
 
-  // The individual's name-format record (IND_NAMEEXT, kNameExtSize bytes in memory) and its
-  // compact chain form. FmtRec_Read fills the record from a chain (the defaults for a part not
-  // stored); FmtRec_Write stores it compactly with the given default-name flag, the reference
-  // becoming 0 when the record equals the defaults; FmtRec_Defaults is the built-in default.
-  // Absent: the defaults read as all zero and writes store nothing.
-  void (*FmtRec_Read)(FamilyFile* file, std::uint32_t chain, unsigned char* record,
-                      int with_blocks) = nullptr;
-  void (*FmtRec_Write)(FamilyFile* file, std::uint32_t owner, std::uint32_t* chain,
-                       const unsigned char* record, int default_name) = nullptr;
-  const unsigned char* (*FmtRec_Defaults)() = nullptr;
 
   // The file's measurement-system word: 1 feet, inches, pounds and ounces; anything else
   // metric (absent: metric).

@@ -320,7 +320,6 @@ TEST_F(IndFieldsTest, SexPreferredMarriageAndNameStyleShareTheirWordsWithTheirNe
 TEST_F(IndFieldsTest, TheTitleIsTheFirstTextOfTheFormatRecord) {
   char16_t title[kTitleCells];
   EXPECT_EQ(std::u16string(Ind_GetTitle(file_, id_, IND_TITLE, title)), u"");
-  InstallFormatRecords();
   Ind_SetTitle(file_, id_, IND_TITLE, u"");
   EXPECT_EQ(Group(IND_GROUP_E), 0u) << "the default record is not stored";
   Ind_SetTitle(file_, id_, IND_TITLE, u"Sir");

@@ -90,7 +90,6 @@ TEST_F(IndFlagsTest, TheCheckFlagsAndImportStatusShareGroupDAndReleaseIt) {
 
 TEST_F(IndFlagsTest, TheDefaultNameFlagLivesInTheFormatRecord) {
   EXPECT_EQ(Ind_GetFlag(file_, id_, IND_DEFAULT_NAME), 1);
-  InstallFormatRecords();
   Ind_SetFlag(file_, id_, IND_DEFAULT_NAME, 0);
   EXPECT_EQ(Ind_GetFlag(file_, id_, IND_DEFAULT_NAME), 0);
   EXPECT_NE(Ind_GroupWord(file_, id_, IND_GROUP_E, kGroupEFormat), 0u);

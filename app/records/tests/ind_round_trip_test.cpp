@@ -269,7 +269,6 @@ class IndRoundTripTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    InstallFormatRecords();
     UseImperialUnits();
   }
   Snapshot Read(std::uint32_t id) {

@@ -4,7 +4,6 @@
 
 #include "app/records/ind_fields.h"
 #include "app/store/block.h"
-#include "app/store/chain.h"
 #include "app/store/le_bytes.h"
 
 std::array<unsigned char, kStoredNameSize> StoredNameOf(const char* text) {
@@ -27,34 +26,6 @@ void Note(const char* what, int kind) { IndexCalls().push_back(what + std::to_st
 
 std::uint32_t g_measure_system = 0;
 std::uint32_t MeasureSystem(FamilyFile*) { return g_measure_system; }
-
-const unsigned char* Defaults() {
-  static const auto record = [] {
-    std::array<unsigned char, kNameExtSize> r{};
-    Le_Put32(r.data(), 0, 4);
-    r[kNameExtTitleKind] = kTitleKindNone;
-    return r;
-  }();
-  return record.data();
-}
-
-void ReadFormat(FamilyFile* file, std::uint32_t chain, unsigned char* record, int) {
-  std::memcpy(record, Defaults(), kNameExtSize);
-  if (chain != 0) Chain_Read(file, chain, record, 0, kNameExtSize);
-}
-
-void WriteFormat(FamilyFile* file, std::uint32_t owner, std::uint32_t* chain,
-                 const unsigned char* record, int default_name) {
-  unsigned char copy[kNameExtSize];
-  std::memcpy(copy, record, kNameExtSize);
-  const std::uint32_t flags = Le_Get32(copy, 0);
-  Le_Put32(copy, 0, (flags & ~4u) | (default_name ? 4u : 0u));
-  if (std::memcmp(copy, Defaults(), kNameExtSize) == 0) {
-    Chain_FreeIfAny(file, chain);
-  } else {
-    Chain_Write(file, chain, copy, 0, kNameExtSize, kNameExtSize, IND_NAMEEXT, owner);
-  }
-}
 
 std::uint32_t g_last_low = 2;
 void Record(const char* what, FIELDCODE code, std::uint32_t n, const std::string& tail = "") {
@@ -79,13 +50,6 @@ void UseImperialUnits() {
 void UseMetricUnits() {
   g_measure_system = 2;
   Ind_Hooks().Prefs_GetMeasureSystemRaw = MeasureSystem;
-}
-
-void InstallFormatRecords() {
-  IndRecordHooks& h = Ind_Hooks();
-  h.FmtRec_Read = ReadFormat;
-  h.FmtRec_Write = WriteFormat;
-  h.FmtRec_Defaults = Defaults;
 }
 
 std::vector<std::string>& FactValueCalls() {

@@ -20,10 +20,6 @@ void InstallIndexRecorder();
 void UseImperialUnits();
 void UseMetricUnits();
 
-// Format records kept whole in their chain (type IND_NAMEEXT); the default record (flag word 4,
-// block 1 kind 4) is not stored.
-void InstallFormatRecords();
-
 // Fact values: each call recorded as "set date <code>/<n>", "get line <code>/<n>" ...; a date
 // reads back as (the low half written last, high half 7), a line as 99.
 std::vector<std::string>& FactValueCalls();
