@@ -455,7 +455,11 @@ void FactLabel_ToStoredName(char* text, std::size_t size) {
 }
 
 const char* FactLabel_Translate(int list, const char* text, int direction) {
+  // The text may be the string layer's shared buffer, which the comparisons below reuse.
   static char result[kStringBufferSize];
+  CopyBounded(result, sizeof result, text);
+  const std::string copy = result;
+  text = copy.c_str();
   struct Stage {
     unsigned alternative;
     unsigned main;
@@ -478,7 +482,7 @@ const char* FactLabel_Translate(int list, const char* text, int direction) {
       }
     }
   }
-  return text;
+  return result;
 }
 
 FACTNUM FactMap_FindLabel(FamilyFile* file, int list, const char* text, int define, int editable) {

@@ -170,8 +170,8 @@ void FactLabel_SetEdited(FamilyFile* file, FACTNUM n, std::uint32_t value);
 void FactLabel_SetListed(FamilyFile* file, FACTNUM n, std::uint32_t value);
 void FactLabel_SetExtraFlag(FamilyFile* file, FACTNUM n, std::uint32_t value);
 // The partner of an alternative built-in name (direction 1: alternative to main name, 0: the
-// reverse), or text itself. The result lies in a buffer of this module, valid until the next
-// call, or is text.
+// reverse), or a copy of text (cut to 767 characters). The result lies in a buffer of this
+// module, valid until the next call; text may lie in the string layer's shared buffer.
 const char* FactLabel_Translate(int list, const char* text, int direction);
 // The number of source's fact n in target, defined there (editable) when missing. 16 and 17 keep
 // their numbers; the name fact in a target of version 31 or lower is looked for with the suffix

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/records/fact_labels.h"
+#include "app/records/fact_values.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/module_hooks.h"
 #include "wrapper/error.h"
@@ -196,6 +197,7 @@ void Fact_InitModule() {
   hooks.FactMap_Create = CreateMaps;
   hooks.FactMap_Delete = DeleteMaps;
   FactLabel_InitModule();
+  FactValue_InitModule();
 }
 
 FACTNUM Fact_GetNumber(FamilyFile* file, FIELDCODE code) {

@@ -235,8 +235,10 @@ TEST_F(FactLabelTest, TranslationPairs) {
     EXPECT_EQ(std::string(FactLabel_Translate(c.list, from.c_str(), c.direction)), Text(c.to));
   }
   const char* plain = "Graduation";
-  EXPECT_EQ(FactLabel_Translate(0, plain, 1), plain);                 // no partner
-  EXPECT_EQ(FactLabel_Translate(1, "born", 1), std::string("born"));  // another list's pair
+  EXPECT_EQ(std::string(FactLabel_Translate(0, plain, 1)), plain);    // no partner
+  EXPECT_EQ(std::string(FactLabel_Translate(1, "born", 1)), "born");  // another list's pair
+  // The string layer's own buffer as the text: it is read before the layer is used again.
+  EXPECT_EQ(std::string(FactLabel_Translate(0, String_Load(15610), 1)), Text(15505));
 }
 
 TEST_F(FactLabelTest, ExchangeFormatFacts) {
