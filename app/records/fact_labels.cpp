@@ -653,3 +653,22 @@ FACTNUM FactMap_MapToFile(FamilyFile* source, FamilyFile* target, FACTNUM n, int
   if (target_version <= 31 && n == kFactNameNum) label += std::string(" ") + String_Load(15710);
   return FactMap_FindLabel(target, list, label.c_str(), 1, 1);
 }
+
+void FactMap_CopyLabel(FamilyFile* source, FamilyFile* target, FACTNUM n, int list, int define) {
+  char text[kLabelSearchLength];
+  FactMap_GetLabel(source, n, text, sizeof text);
+  const FACTNUM d = FactMap_FindLabel(target, list, text, define, 1);
+  // A target fact that has this label keeps it. (Taking it away from a user-defined fact there
+  // would leave that fact's values without a name.)
+  if (d != 0xFFFF) return;
+  if (n > kFactNameNum || define) return;
+  char current[kLabelSearchLength];
+  FactMap_GetLabel(target, n, current, sizeof current);
+  const unsigned default_name = (Half(list) == 1 ? 15575u : 15505u) + n;
+  if (!SameText(current, String_Load(default_name))) return;  // renamed there: left as it is
+  FactLabel_SetText(target, n, text[0] != '\0' ? text : current);
+}
+
+void FactLabel_CopyToFile(FamilyFile* source, FamilyFile* target, FACTNUM n, int list, int define) {
+  FactMap_CopyLabel(source, target, n, list, define);
+}

@@ -179,6 +179,12 @@ const char* FactLabel_Translate(int list, const char* text, int direction);
 FACTNUM FactMap_MapToFile(FamilyFile* source, FamilyFile* target, FACTNUM n, int list,
                           int target_version);
 
+// Carries the label of source's fact n into target: with define, n's label is found there (and
+// defined, editable, when missing); without, a built-in fact whose label the target has left at
+// its default display name takes the source's label. A target fact that already has the label
+// stays as it is.
+void FactLabel_CopyToFile(FamilyFile* source, FamilyFile* target, FACTNUM n, int list, int define);
+
 // The cache of a file: made when absent, emptied, freed.
 void FactLabel_CacheCreate(FamilyFile* file);
 void FactLabel_CacheReset(FamilyFile* file);
@@ -191,6 +197,7 @@ FactLabelEntry FactMap_GetLabelEntry(FamilyFile* file, unsigned position, int li
 // The position of n's entry and its display text (as FactLabel_Get).
 unsigned FactMap_GetLabel(FamilyFile* file, FACTNUM n, char* buffer, std::size_t size);
 FACTNUM FactMap_FindLabel(FamilyFile* file, int list, const char* text, int define, int editable);
+void FactMap_CopyLabel(FamilyFile* source, FamilyFile* target, FACTNUM n, int list, int define);
 FACTNUM FactMap_StoreLabel(FamilyFile* file, int list, const char* text, FACTNUM n, int editable);
 // A new user-defined number of the list: the lowest free one of its range (fact_map.h); 306 or
 // 307 when none is left.

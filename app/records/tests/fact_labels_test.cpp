@@ -357,6 +357,38 @@ TEST_F(FactLabelTest, MappingAFactIntoAnotherFile) {
   DB_Close(other);
 }
 
+TEST_F(FactLabelTest, CopyingALabelIntoAnotherFile) {
+  StoreDefaults();
+  ASSERT_EQ(FactLabel_SetText(file_, 5, "Ashes"), 1);
+  const FACTNUM hobby = FactLabel_FindOrDefine(file_, 0, "Hobby", 0);
+  // Three targets: fact 5 as it was made, fact 5 renamed, and a user fact named like it.
+  const char* names[] = {"plain.gvx", "renamed.gvx", "taken.gvx"};
+  FamilyFile* targets[3];
+  for (int i = 0; i < 3; ++i) {
+    targets[i] = DB_CreateDefault(Path(names[i]).c_str());
+    ASSERT_NE(targets[i], nullptr);
+    FactLabel_Store(targets[i], 0, Text(26609).c_str(), 5, 1);
+  }
+  FactLabel_SetText(targets[1], 5, "Urn");
+  const FACTNUM taken = FactLabel_FindOrDefine(targets[2], 0, "Ashes", 1);
+  for (FamilyFile* target : targets) FactLabel_CopyToFile(file_, target, 5, 0, 0);
+  char text[64];
+  FactLabel_Get(targets[0], 5, text, sizeof text);
+  EXPECT_STREQ(text, "Ashes");
+  FactLabel_Get(targets[1], 5, text, sizeof text);
+  EXPECT_STREQ(text, "Urn");
+  FactLabel_Get(targets[2], 5, text, sizeof text);
+  EXPECT_EQ(std::string(text), Text(15510));
+  FactLabel_Get(targets[2], taken, text, sizeof text);
+  EXPECT_STREQ(text, "Ashes");
+  // A user-defined fact: defined when asked to, else nothing.
+  FactLabel_CopyToFile(file_, targets[0], hobby, 0, 0);
+  EXPECT_EQ(FactLabel_Find(targets[0], 0, "Hobby"), 0xFFFF);
+  FactLabel_CopyToFile(file_, targets[0], hobby, 0, 1);
+  EXPECT_EQ(FactLabel_Find(targets[0], 0, "Hobby"), kFirstIndCustomFact);
+  for (FamilyFile* target : targets) DB_Close(target);
+}
+
 TEST_F(FactLabelTest, DamageIsReported) {
   StoreDefaults();
   // The entry size in entry 0.
