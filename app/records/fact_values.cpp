@@ -411,6 +411,14 @@ std::uint64_t DateOf(const FactValue& value) {
   return (std::uint64_t(value.date_high) << 32) | value.date_low;
 }
 
+void SetDate(const Holder& h, FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t low,
+             std::uint32_t high, std::uint32_t n) {
+  ChangeValue(h, file, id, code, n, [&](FactValue& v) {
+    v.date_low = low;
+    v.date_high = high;
+  });
+}
+
 void SetLine(const Holder& h, FamilyFile* file, std::uint32_t id, FIELDCODE code,
              const char16_t* text, std::uint32_t n) {
   ChangeValue(h, file, id, code, n, [&](FactValue& v) {
@@ -780,10 +788,7 @@ std::uint64_t FactRef_GetIndDate(FamilyFile* file, std::uint32_t id, FIELDCODE c
 }
 void FactRef_SetIndDate(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t low,
                         std::uint32_t high, std::uint32_t n) {
-  ChangeValue(kIndividual, file, id, code, n, [&](FactValue& v) {
-    v.date_low = low;
-    v.date_high = high;
-  });
+  SetDate(kIndividual, file, id, code, low, high, n);
 }
 std::uint32_t FactRef_GetIndLine(FamilyFile* file, std::uint32_t id, FIELDCODE code,
                                  std::uint32_t n) {
@@ -849,11 +854,7 @@ std::uint64_t FactRef_GetMrgDate(FamilyFile* file, std::uint32_t mrg, FIELDCODE 
 }
 void FactRef_SetMrgDate(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
                         std::uint32_t high, std::uint32_t n) {
-  if (!MarriagesPresent()) return;
-  ChangeValue(kMarriage, file, mrg, code, n, [&](FactValue& v) {
-    v.date_low = low;
-    v.date_high = high;
-  });
+  if (MarriagesPresent()) SetDate(kMarriage, file, mrg, code, low, high, n);
 }
 std::uint32_t FactRef_GetMrgLine(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                                  std::uint32_t n) {
