@@ -3,6 +3,8 @@
 #include <bitset>
 #include <new>
 
+#include "app/records/fact_labels.h"
+#include "app/records/fact_values.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/module_hooks.h"
 #include "wrapper/error.h"
@@ -194,6 +196,8 @@ void Fact_InitModule() {
   StoreModuleHooks& hooks = Store_Hooks();
   hooks.FactMap_Create = CreateMaps;
   hooks.FactMap_Delete = DeleteMaps;
+  FactLabel_InitModule();
+  FactValue_InitModule();
 }
 
 FACTNUM Fact_GetNumber(FamilyFile* file, FIELDCODE code) {

@@ -41,7 +41,7 @@ constexpr FACTNUM kNoFact = 0xFFFE;        // the number of field code 0
 constexpr FACTNUM kNotAFact = 0xFFFF;      // a code that is no fact's part
 constexpr unsigned kVariantsPerBase = 16;  // a kind or status is 4 bits
 
-// The fact-label lists (fact_label.h): which list names a fact.
+// The fact-label lists (fact_labels.h): which list names a fact.
 constexpr int kLabelListInd = 0;
 constexpr int kLabelListMrg = 1;
 constexpr int kLabelListNone = 3;
@@ -106,7 +106,8 @@ FACTNUM FieldNumberMap_BaseOf(const FieldNumberMap& map, FACTNUM n);
 // object: the numbering is the same for every file.
 const FactMap& FactMap_Of(FamilyFile* file);
 const FieldNumberMap& FieldNumberMap_Of(FamilyFile* file);
-// Start-up: the store creates and deletes the maps of each file it creates, opens and closes.
+// Start-up: the store creates and deletes the maps of each file it creates, opens and closes,
+// and the label cache with them (FactLabel_InitModule, fact_labels.h).
 void Fact_InitModule();
 
 // File-level operations.

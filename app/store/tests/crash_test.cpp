@@ -229,7 +229,9 @@ TEST_F(CrashTest, EachFailingOperationOfACommitLeavesTheLastCommit) {
     // step is in the file: the open file then shows the step, whole.)
     EXPECT_EQ(DB_GetMode(file), kModeClean) << where;
     const bool step = Le_Get32(DB_Image(file), kGdBlocksInUse.offset) == kStepPages;
-    if (step) EXPECT_EQ(n, operations) << where;
+    if (step) {
+      EXPECT_EQ(n, operations) << where;
+    }
     ExpectState(file, step, where);
     WritePage(file, kPageAux, 0, 3);
     DB_Commit(file);
