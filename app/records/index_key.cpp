@@ -1,0 +1,171 @@
+#include "app/records/index_key.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "app/names/name_key.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_record.h"
+#include "app/store/block.h"
+#include "app/store/chain.h"
+#include "app/store/family_file.h"
+#include "app/store/le_bytes.h"
+#include "wrapper/date_compare.h"
+
+namespace {
+
+// Flag byte A of the preference record (owned by the preferences) and its locale-sorting bit.
+constexpr std::uint32_t kPrefFlagsA = 112;
+constexpr std::uint8_t kPrefLocaleSort = 0x08;
+
+// The part words of a stored name, in the order the sort form writes them.
+constexpr std::uint32_t kPartFirst = 0;
+constexpr std::uint32_t kPartMiddle = 2;
+constexpr std::uint32_t kPartSurname = 4;
+constexpr std::uint32_t kPartSuffix = 6;
+// The bytes a stored name keeps inline and in its overflow chain.
+constexpr std::uint32_t kInlineName = 46;
+constexpr std::uint32_t kOverflowName = kStoredNameSize - kInlineName;
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Bytes 46-105 of a stored name from its overflow chain (0: none).
+void ReadOverflow(FamilyFile* file, std::uint32_t chain, unsigned char* name) {
+  if (chain == 0) return;
+  const std::uint32_t length = std::min(Chain_GetLength(file, chain), kOverflowName);
+  Chain_Read(file, chain, name + kInlineName, 0, length);
+}
+
+bool InlineNameIsEmpty(const unsigned char* name) {
+  if (Ind_Hooks().Name_StoredSize) return Ind_Hooks().Name_StoredSize(name) == 0;
+  return std::all_of(name, name + kInlineName, [](unsigned char b) { return b == 0; });
+}
+
+// A part of a stored name as 8-bit text (the low byte of each cell); empty when its first cell
+// is the terminator or its range is out of order. Indexes are bounded by the text's length.
+struct Part {
+  const unsigned char* name;
+  std::uint32_t first = 0, last = 0;
+  bool empty = true;
+
+  bool HasComma() const {
+    for (std::uint32_t i = first; !empty && i <= last; ++i) {
+      if (name[kStoredNameText + 2 * i] == ',') return true;
+    }
+    return false;
+  }
+};
+
+Part GetPart(const unsigned char* name, std::uint32_t word_at, std::uint32_t length) {
+  const std::uint16_t word = Le_Get16(name, word_at);
+  Part part{name};
+  part.first = word & 0x3F;
+  part.last = std::min<std::uint32_t>((word >> 6) & 0x3F, length == 0 ? 0 : length - 1);
+  part.empty = part.first >= length || part.last < part.first;
+  return part;
+}
+
+}  // namespace
+
+std::uint32_t IndexKey_Id(const IndexKey& key) { return Le_Get32(key.entry, kEntryId); }
+int IndexKey_Kind(const IndexKey& key) { return key.entry[kEntryKind]; }
+std::uint32_t IndexKey_Birth(const IndexKey& key) { return Le_Get32(key.entry, kEntryBirth); }
+
+const char* IndexKey_Text(IndexKey* key) {
+  if (!key->rendered) {
+    Index_RenderName(key->entry + kEntryName, key->text, sizeof key->text);
+    key->rendered = true;
+  }
+  return key->text;
+}
+
+void IndexEntry_Build(FamilyFile* file, std::uint32_t id, int kind, unsigned char* entry) {
+  std::memset(entry, 0, kIndexEntrySize);
+  unsigned char* name = entry + kEntryName;
+  const unsigned char* record = Ind_RecordAddress(file, id, 0);
+  Le_Put32(entry, kEntryBirth, Le_Get32(record, kIndBirthDate.offset));
+  Le_Put32(entry, kEntryId, id);
+  entry[kEntryKind] = static_cast<unsigned char>(kind);
+  std::uint32_t overflow = 0;
+  if (kind == kEntryPrimary) {
+    std::memcpy(name, record + kIndName.offset, kInlineName);
+    overflow = Le_Get32(record, kIndNameOverflow.offset);
+  } else if (const std::uint32_t group = Le_Get32(record, kIndGroupE.offset)) {
+    const unsigned char* block = Block_Get(file, group, 0);
+    if (block[kBlockType] != std::uint8_t(IND_GROUP_E)) DB_BadRecord(file, group, kPageAux);
+    std::memcpy(name, block + kGroupEAlias, kInlineName);
+    overflow = Le_Get32(block, kGroupEAliasOverflow);
+  }
+  ReadOverflow(file, overflow, name);
+}
+
+void IndexKey_Build(FamilyFile* file, std::uint32_t id, int kind, IndexKey* key) {
+  IndexEntry_Build(file, id, kind, key->entry);
+  key->rendered = false;
+}
+
+void IndexKey_FromEntry(const unsigned char* entry, IndexKey* key) {
+  std::memcpy(key->entry, entry, kIndexEntrySize);
+  key->rendered = false;
+}
+
+std::uint32_t Index_BirthOf(FamilyFile* file, std::uint32_t id) {
+  return Le_Get32(Ind_RecordAddress(file, id, 0), kIndBirthDate.offset);
+}
+
+bool Index_AliasIsEmpty(FamilyFile* file, std::uint32_t id) {
+  const std::uint32_t group = Le_Get32(Ind_RecordAddress(file, id, 0), kIndGroupE.offset);
+  if (group == 0) return true;
+  const unsigned char* block = Block_Get(file, group, 0);
+  if (block[kBlockType] != std::uint8_t(IND_GROUP_E)) DB_BadRecord(file, group, kPageAux);
+  return InlineNameIsEmpty(block + kGroupEAlias);
+}
+
+void Index_RenderName(const unsigned char* name, char* out, std::size_t size) {
+  std::uint32_t length = 0;
+  while (length < kStoredNameCells && Le_Get16(name, kStoredNameText + 2 * length) != 0) ++length;
+  const Part parts[] = {GetPart(name, kPartSurname, length), GetPart(name, kPartFirst, length),
+                        GetPart(name, kPartMiddle, length), GetPart(name, kPartSuffix, length)};
+  std::size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 < size) out[n++] = c;
+  };
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    const Part& part = parts[i];
+    if (part.empty) continue;
+    for (std::uint32_t c = part.first; c <= part.last; ++c) {
+      put(static_cast<char>(name[kStoredNameText + 2 * c]));
+    }
+    const Part* next = nullptr;
+    for (std::size_t j = i + 1; j < std::size(parts) && next == nullptr; ++j) {
+      if (!parts[j].empty) next = &parts[j];
+    }
+    // A part that brings its own comma (a suffix typed after one) follows without a blank.
+    if (next == nullptr || next->HasComma()) continue;
+    if (i == 0) put(',');
+    put(' ');
+  }
+  if (size > 0) out[n] = 0;
+}
+
+bool Index_LocaleSort(FamilyFile* file) {
+  return (DB_GetPrefs(file)[kPrefFlagsA] & kPrefLocaleSort) != 0;
+}
+
+int Index_CompareText(FamilyFile* file, const char* a, const char* b) {
+  if (Index_LocaleSort(file)) return Sign(DB_CompareText(a, b, file));
+  return Sign(NameKey_CompareText(a, b));
+}
+
+int Index_CompareNames(FamilyFile* file, IndexKey* a, IndexKey* b) {
+  return Index_CompareText(file, IndexKey_Text(a), IndexKey_Text(b));
+}
+
+int Index_CompareBirth(std::uint32_t a, std::uint32_t b) { return Sign(DateCompare(a, 0, b, 0)); }
+
+int Index_CompareIdKind(const IndexKey& a, const IndexKey& b) {
+  const std::uint32_t ia = IndexKey_Id(a), ib = IndexKey_Id(b);
+  if (ia != ib) return ia < ib ? -1 : 1;
+  return Sign(IndexKey_Kind(a) - IndexKey_Kind(b));
+}
