@@ -6,9 +6,9 @@
 
 #include "app/names/name_key.h"
 #include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
-#include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
 #include "wrapper/date_compare.h"
@@ -24,23 +24,8 @@ constexpr std::uint32_t kPartFirst = 0;
 constexpr std::uint32_t kPartMiddle = 2;
 constexpr std::uint32_t kPartSurname = 4;
 constexpr std::uint32_t kPartSuffix = 6;
-// The bytes a stored name keeps inline and in its overflow chain.
-constexpr std::uint32_t kInlineName = 46;
-constexpr std::uint32_t kOverflowName = kStoredNameSize - kInlineName;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
-
-// Bytes 46-105 of a stored name from its overflow chain (0: none).
-void ReadOverflow(FamilyFile* file, std::uint32_t chain, unsigned char* name) {
-  if (chain == 0) return;
-  const std::uint32_t length = std::min(Chain_GetLength(file, chain), kOverflowName);
-  Chain_Read(file, chain, name + kInlineName, 0, length);
-}
-
-bool InlineNameIsEmpty(const unsigned char* name) {
-  if (Ind_Hooks().Name_StoredSize) return Ind_Hooks().Name_StoredSize(name) == 0;
-  return std::all_of(name, name + kInlineName, [](unsigned char b) { return b == 0; });
-}
 
 // A part of a stored name as 8-bit text (the low byte of each cell); empty when its first cell
 // is the terminator or its range is out of order. Indexes are bounded by the text's length.
@@ -81,23 +66,10 @@ const char* IndexKey_Text(IndexKey* key) {
 }
 
 void IndexEntry_Build(FamilyFile* file, std::uint32_t id, int kind, unsigned char* entry) {
-  std::memset(entry, 0, kIndexEntrySize);
-  unsigned char* name = entry + kEntryName;
-  const unsigned char* record = Ind_RecordAddress(file, id, 0);
-  Le_Put32(entry, kEntryBirth, Le_Get32(record, kIndBirthDate.offset));
+  Le_Put32(entry, kEntryBirth, Index_BirthOf(file, id));
   Le_Put32(entry, kEntryId, id);
+  Ind_GetName(file, id, kind == kEntryPrimary ? IND_NAME : IND_AKA, entry + kEntryName);
   entry[kEntryKind] = static_cast<unsigned char>(kind);
-  std::uint32_t overflow = 0;
-  if (kind == kEntryPrimary) {
-    std::memcpy(name, record + kIndName.offset, kInlineName);
-    overflow = Le_Get32(record, kIndNameOverflow.offset);
-  } else if (const std::uint32_t group = Le_Get32(record, kIndGroupE.offset)) {
-    const unsigned char* block = Block_Get(file, group, 0);
-    if (block[kBlockType] != std::uint8_t(IND_GROUP_E)) DB_BadRecord(file, group, kPageAux);
-    std::memcpy(name, block + kGroupEAlias, kInlineName);
-    overflow = Le_Get32(block, kGroupEAliasOverflow);
-  }
-  ReadOverflow(file, overflow, name);
 }
 
 void IndexKey_Build(FamilyFile* file, std::uint32_t id, int kind, IndexKey* key) {
@@ -115,11 +87,8 @@ std::uint32_t Index_BirthOf(FamilyFile* file, std::uint32_t id) {
 }
 
 bool Index_AliasIsEmpty(FamilyFile* file, std::uint32_t id) {
-  const std::uint32_t group = Le_Get32(Ind_RecordAddress(file, id, 0), kIndGroupE.offset);
-  if (group == 0) return true;
-  const unsigned char* block = Block_Get(file, group, 0);
-  if (block[kBlockType] != std::uint8_t(IND_GROUP_E)) DB_BadRecord(file, group, kPageAux);
-  return InlineNameIsEmpty(block + kGroupEAlias);
+  unsigned char alias[kStoredNameSize];
+  return Ind_NameStoredSize(Ind_GetName(file, id, IND_AKA, alias)) == 0;
 }
 
 void Index_RenderName(const unsigned char* name, char* out, std::size_t size) {

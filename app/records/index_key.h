@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/records/ind_record.h"
+
 struct FamilyFile;
 
 constexpr std::uint32_t kIndexEntrySize = 115;
@@ -25,7 +27,7 @@ constexpr std::uint32_t kEntryBirth = 0;
 constexpr std::uint32_t kEntryId = 4;
 constexpr std::uint32_t kEntryName = 8;
 constexpr std::uint32_t kEntryKind = 114;
-constexpr std::uint32_t kStoredNameSize = 106;
+static_assert(kEntryName + kStoredNameSize == kEntryKind);
 // Of a stored name: four u16 part words (bits 0-5 first cell, bits 6-11 last cell), then the
 // 16-bit text ended by a 0 cell.
 constexpr std::uint32_t kStoredNameText = 8;
@@ -51,8 +53,8 @@ std::uint32_t IndexKey_Birth(const IndexKey& key);
 // The sort form of the key's name, rendered on first use.
 const char* IndexKey_Text(IndexKey* key);
 
-// Fills an IndexEntry from the record of a live individual. 523 for an id out of range and for
-// a damaged alias block or overflow chain.
+// Fills an IndexEntry from the record of an individual. 523 for an id out of range and for a
+// damaged alias block or overflow chain.
 void IndexEntry_Build(FamilyFile* file, std::uint32_t id, int kind, unsigned char* entry);
 void IndexKey_Build(FamilyFile* file, std::uint32_t id, int kind, IndexKey* key);
 void IndexKey_FromEntry(const unsigned char* entry, IndexKey* key);

@@ -13,6 +13,7 @@
 
 #include "app/records/birth_index.h"
 #include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/index_key.h"
 #include "app/records/index_tree.h"
@@ -298,7 +299,9 @@ TEST_F(NameIndexTest, PrefixSearchFindsTheFirstNameBeginningWithTheTypedText) {
     } else {
       ASSERT_LT(at, count);
       EXPECT_EQ(TextAt(at), c.found);
-      if (at > 0) EXPECT_NE(TextAt(at - 1), c.found);
+      if (at > 0) {
+        EXPECT_NE(TextAt(at - 1), c.found);
+      }
     }
   }
 }
@@ -361,6 +364,38 @@ TEST_F(NameIndexTest, RecordLayerEntersAndRemovesBothEntriesThroughItsHooks) {
   Ind_Delete(file_, id);
   EXPECT_EQ(NameIndex_GetCount(file_, kViewAll), 0u);
   EXPECT_EQ(BirthIndex_GetCount(file_, kViewAll), 0u);
+  EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
+  EXPECT_EQ(BirthCodes(), std::vector<unsigned>{});
+}
+
+TEST_F(NameIndexTest, NameAndBirthDateEditsReKeyBothIndexes) {
+  const std::uint32_t a = Add(Named("Ann", "Adams", BirthOf(1900, 1, 1)));
+  const std::uint32_t b = Add(Named("Bob", "Brown", BirthOf(1910, 1, 1)));
+  const std::uint32_t c = Add(Named("Cy", "Carter", BirthOf(1920, 1, 1)));
+  DB_Commit(file_);
+  Ind_SetName(file_, a, IND_NAME, MakeStoredName({"Ann", "", "Zeller", ""}).data());
+  EXPECT_EQ(NameList(), (Entries{{b, 0}, {c, 0}, {a, 0}}));
+  Ind_SetFactDate(file_, c, IND_DATE_0, BirthOf(1800, 1, 1), 0);
+  EXPECT_EQ(BirthList(), (Entries{{c, 0}, {a, 0}, {b, 0}}));
+  Ind_SetName(file_, b, IND_AKA, MakeStoredName({"Al", "", "Able", ""}).data());
+  EXPECT_EQ(NameList(), (Entries{{b, 1}, {b, 0}, {c, 0}, {a, 0}}));
+  EXPECT_EQ(BirthList(), (Entries{{c, 0}, {a, 0}, {b, 1}, {b, 0}}));
+  EXPECT_EQ(NameIndex_GetLetterSlot(file_, 2).id, b);
+  EXPECT_EQ(NameIndex_GetLetterSlot(file_, 2).kind, 1);
+  EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
+  EXPECT_EQ(BirthCodes(), std::vector<unsigned>{});
+  Ind_SetName(file_, b, IND_AKA, MakeStoredName({}).data());
+  EXPECT_EQ(NameList(), (Entries{{b, 0}, {c, 0}, {a, 0}}));
+  // Undo brings back the committed order, redo the edited one.
+  Txn_Undo(file_);
+  EXPECT_EQ(NameList(), (Entries{{a, 0}, {b, 0}, {c, 0}}));
+  EXPECT_EQ(BirthList(), (Entries{{a, 0}, {b, 0}, {c, 0}}));
+  EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
+  Txn_Redo(file_);
+  EXPECT_EQ(NameList(), (Entries{{b, 0}, {c, 0}, {a, 0}}));
+  EXPECT_EQ(BirthList(), (Entries{{c, 0}, {a, 0}, {b, 0}}));
+  Reopen();
+  EXPECT_EQ(NameList(), (Entries{{b, 0}, {c, 0}, {a, 0}}));
   EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
   EXPECT_EQ(BirthCodes(), std::vector<unsigned>{});
 }

@@ -5,12 +5,12 @@
 #include "app/records/birth_index.h"
 #include "app/records/fact_map.h"
 #include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/index_key.h"
 #include "app/records/index_tree.h"
 #include "app/records/name_index.h"
 #include "app/store/block.h"
-#include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
@@ -23,23 +23,6 @@ namespace {
 std::uint16_t PartWord(std::size_t first, std::size_t length, std::size_t text_length) {
   if (length == 0) return static_cast<std::uint16_t>(text_length | (text_length << 6));
   return static_cast<std::uint16_t>(first | ((first + length - 1) << 6));
-}
-
-std::uint32_t StoredSize(const StoredNameBytes& name) {
-  std::uint32_t cells = 0;
-  while (cells < 49 && Le_Get16(name.data(), 8 + 2 * cells) != 0) ++cells;
-  return cells == 0 ? 0 : 8 + 2 * (cells + 1);
-}
-
-// Writes bytes 46 on of a stored name into its overflow chain (freed when the name is short).
-void PutOverflow(FamilyFile* file, std::uint32_t id, const StoredNameBytes& name,
-                 std::uint32_t* overflow) {
-  const std::uint32_t size = StoredSize(name);
-  if (size > 46) {
-    Chain_Write(file, overflow, name.data() + 46, 0, size - 46, size - 46, IND_NAME, id);
-  } else {
-    Chain_FreeIfAny(file, overflow);
-  }
 }
 
 }  // namespace
@@ -106,41 +89,9 @@ std::uint32_t IndexTest::Add(const Person& person) {
 }
 
 void IndexTest::Change(std::uint32_t id, const Person& person) {
-  const bool had_alias = !Index_AliasIsEmpty(file_, id);
-  NameIndex_Remove(file_, id, 0);
-  BirthIndex_Remove(file_, id, 0);
-  if (had_alias) {
-    NameIndex_Remove(file_, id, 1);
-    BirthIndex_Remove(file_, id, 1);
-  }
-  WriteFields(id, person);
-  NameIndex_Insert(file_, id, 0);
-  BirthIndex_Insert(file_, id, 0);
-  if (!person.alias.empty()) {
-    NameIndex_Insert(file_, id, 1);
-    BirthIndex_Insert(file_, id, 1);
-  }
-}
-
-void IndexTest::WriteFields(std::uint32_t id, const Person& person) {
-  const StoredNameBytes name = MakeStoredName(person.name);
-  std::uint32_t overflow = Le_Get32(Ind_RecordAddress(file_, id, 0), kIndNameOverflow.offset);
-  PutOverflow(file_, id, name, &overflow);
-  unsigned char* record = Ind_RecordAddress(file_, id, 1);
-  std::memcpy(record + kIndName.offset, name.data(), kIndName.size);
-  Le_Put32(record, kIndNameOverflow.offset, overflow);
-  Le_Put32(record, kIndBirthDate.offset, person.birth);
-
-  const StoredNameBytes alias = MakeStoredName(person.alias);
-  std::uint32_t group = Ind_GetGroupRef(file_, id, IND_GROUP_E);
-  if (group == 0 && person.alias.empty()) return;
-  Block_GetOrCreate(file_, id, &group, IND_GROUP_E);
-  Ind_SetGroupRef(file_, id, IND_GROUP_E, group);
-  overflow = Le_Get32(Block_Get(file_, group, 0), kGroupEAliasOverflow);
-  PutOverflow(file_, id, alias, &overflow);
-  unsigned char* block = Block_Get(file_, group, 1);
-  std::memcpy(block + kGroupEAlias, alias.data(), 46);
-  Le_Put32(block, kGroupEAliasOverflow, overflow);
+  Ind_SetName(file_, id, IND_NAME, MakeStoredName(person.name).data());
+  Ind_SetName(file_, id, IND_AKA, MakeStoredName(person.alias).data());
+  Ind_SetFactDate(file_, id, IND_DATE_0, person.birth, 0);
 }
 
 namespace {

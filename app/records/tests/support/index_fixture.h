@@ -39,11 +39,8 @@ class IndexTest : public FamilyFileTest {
   // A new individual (through the record layer, which enters it in the indexes) given the
   // person's name, alias and birth date.
   std::uint32_t Add(const Person& person);
-  // Changes name, alias and birth date as the record layer does: the entries leave both indexes
-  // first and come back under the new key.
+  // Sets name, alias and birth date through the record layer, which re-keys both indexes.
   void Change(std::uint32_t id, const Person& person);
-  // Writes the fields without touching the indexes.
-  void WriteFields(std::uint32_t id, const Person& person);
 
   // The name index (or the birth-date index) as (id, kind) pairs, position by position.
   std::vector<std::pair<std::uint32_t, int>> NameList(int view = 0);
