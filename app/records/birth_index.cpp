@@ -7,9 +7,9 @@
 namespace {
 
 int CompareKeys(FamilyFile* file, IndexKey* a, IndexKey* b) {
+  // Names are rendered only for a tie on the date.
   if (const int order = Index_CompareBirth(IndexKey_Birth(*a), IndexKey_Birth(*b))) return order;
-  if (const int order = Index_CompareNames(file, a, b)) return order;
-  return Index_CompareIdKind(*a, *b);
+  return Index_CompareByBirth(file, IndexKey_SortKey(a), IndexKey_SortKey(b));
 }
 
 // The stored entry's record is read for its date first, and for its name only on a tie.
@@ -63,6 +63,9 @@ std::uint32_t BirthIndex_CollectFlagged(FamilyFile* file, unsigned field, std::u
                                   with_aliases);
 }
 void BirthIndex_FreeLists(FamilyFile* file) { IndexTree_FreeLists(file, kBirthTree); }
+void BirthIndex_Load(FamilyFile* file, const std::vector<IndexEntryRef>& ordered) {
+  IndexTree_Load(file, kBirthTree, ordered);
+}
 
 int BirthIndex_CompareEntries(FamilyFile* file, const unsigned char* a, const unsigned char* b) {
   IndexKey ka, kb;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/records/index_tree.h"
+
 struct FamilyFile;
 
 void BirthIndex_Init(FamilyFile* file);
@@ -25,6 +27,8 @@ std::uint32_t BirthIndex_CollectFlagged(FamilyFile* file, unsigned field, std::u
                                         std::uint32_t* capacity, std::uint32_t find,
                                         std::uint32_t* found, int with_aliases);
 void BirthIndex_FreeLists(FamilyFile* file);
+// Fills the index with entries given in its key order (the rebuild of both indexes).
+void BirthIndex_Load(FamilyFile* file, const std::vector<IndexEntryRef>& ordered);
 
 int BirthIndex_CompareEntries(FamilyFile* file, const unsigned char* a, const unsigned char* b);
 int BirthIndex_CompareWithEntry(FamilyFile* file, const unsigned char* key, std::uint32_t id,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "app/names/name_key.h"
 #include "app/records/field_codes.h"
@@ -26,6 +27,42 @@ constexpr std::uint32_t kPartSurname = 4;
 constexpr std::uint32_t kPartSuffix = 6;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
+
+// The folded comparison of name keys compares characters one by one by their folded, upper-case
+// value. The indexes compare names millions of times (a rebuild of a large file sorts a million
+// of them), so the order of those values is taken once from the comparison itself, as a rank of
+// every character, and texts are then compared through the ranks alone.
+struct FoldRanks {
+  unsigned char rank[256] = {};
+
+  FoldRanks() {
+    char texts[256][2] = {};
+    std::vector<int> chars;
+    for (int c = 1; c < 256; ++c) {
+      texts[c][0] = static_cast<char>(c);
+      chars.push_back(c);
+    }
+    std::stable_sort(chars.begin(), chars.end(),
+                     [&](int a, int b) { return NameKey_CompareText(texts[a], texts[b]) < 0; });
+    unsigned char next = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      if (i == 0 || NameKey_CompareText(texts[chars[i - 1]], texts[chars[i]]) != 0) ++next;
+      rank[chars[i]] = next;
+    }
+  }
+};
+
+int CompareFolded(const char* a, const char* b) {
+  static const FoldRanks ranks;
+  const auto* pa = reinterpret_cast<const unsigned char*>(a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(b);
+  for (; *pa != 0 && *pb != 0; ++pa, ++pb) {
+    const unsigned char ra = ranks.rank[*pa], rb = ranks.rank[*pb];
+    if (ra != rb) return ra < rb ? -1 : 1;
+  }
+  if (*pa == 0 && *pb == 0) return 0;
+  return *pa == 0 ? -1 : 1;
+}
 
 // A part of a stored name as 8-bit text (the low byte of each cell); empty when its first cell
 // is the terminator or its range is out of order. Indexes are bounded by the text's length.
@@ -124,17 +161,30 @@ bool Index_LocaleSort(FamilyFile* file) {
 
 int Index_CompareText(FamilyFile* file, const char* a, const char* b) {
   if (Index_LocaleSort(file)) return Sign(DB_CompareText(a, b, file));
-  return Sign(NameKey_CompareText(a, b));
-}
-
-int Index_CompareNames(FamilyFile* file, IndexKey* a, IndexKey* b) {
-  return Index_CompareText(file, IndexKey_Text(a), IndexKey_Text(b));
+  return CompareFolded(a, b);
 }
 
 int Index_CompareBirth(std::uint32_t a, std::uint32_t b) { return Sign(DateCompare(a, 0, b, 0)); }
 
-int Index_CompareIdKind(const IndexKey& a, const IndexKey& b) {
-  const std::uint32_t ia = IndexKey_Id(a), ib = IndexKey_Id(b);
-  if (ia != ib) return ia < ib ? -1 : 1;
-  return Sign(IndexKey_Kind(a) - IndexKey_Kind(b));
+IndexSortKey IndexKey_SortKey(IndexKey* key) {
+  return {IndexKey_Text(key), IndexKey_Birth(*key), IndexKey_Id(*key), IndexKey_Kind(*key)};
+}
+
+namespace {
+int CompareIdKind(const IndexSortKey& a, const IndexSortKey& b) {
+  if (a.id != b.id) return a.id < b.id ? -1 : 1;
+  return Sign(a.kind - b.kind);
+}
+}  // namespace
+
+int Index_CompareByName(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b) {
+  if (const int order = Index_CompareText(file, a.text, b.text)) return order;
+  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
+  return CompareIdKind(a, b);
+}
+
+int Index_CompareByBirth(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b) {
+  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
+  if (const int order = Index_CompareText(file, a.text, b.text)) return order;
+  return CompareIdKind(a, b);
 }

@@ -71,9 +71,18 @@ void Index_RenderName(const unsigned char* stored_name, char* out, std::size_t s
 bool Index_LocaleSort(FamilyFile* file);
 // Order of two 8-bit texts as the indexes compare names: -1, 0 or 1.
 int Index_CompareText(FamilyFile* file, const char* a, const char* b);
-// Order of the names of two keys: -1, 0 or 1.
-int Index_CompareNames(FamilyFile* file, IndexKey* a, IndexKey* b);
 // Order of the birth-date halves of two entries (high halves 0): -1, 0 or 1.
 int Index_CompareBirth(std::uint32_t a, std::uint32_t b);
-// The last two steps of both orders: ids, then kinds.
-int Index_CompareIdKind(const IndexKey& a, const IndexKey& b);
+
+// What the two key orders compare: the name's sort form, the birth date, the id and the kind.
+struct IndexSortKey {
+  const char* text;
+  std::uint32_t birth;
+  std::uint32_t id;
+  int kind;
+};
+IndexSortKey IndexKey_SortKey(IndexKey* key);
+// The name index's order (name, birth date, id, kind) and the birth-date index's (birth date,
+// name, id, kind): -1, 0 or 1.
+int Index_CompareByName(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b);
+int Index_CompareByBirth(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b);

@@ -818,6 +818,86 @@ void IndexTree_Init(FamilyFile* file, const IndexTree& spec) {
   InvalidateCursor(file, spec);
 }
 
+void IndexTree_Load(FamilyFile* file, const IndexTree& spec,
+                    const std::vector<IndexEntryRef>& ordered) {
+  IndexTree_Init(file, spec);
+  const std::size_t n = ordered.size();
+  if (n == 0) return;
+  Tree tree(file, spec);
+  tree.SetHeader(kHeaderNodes, 0);
+  tree.SetHeader(kHeaderFree, kNoNode);
+  struct Child {
+    std::uint32_t node;
+    std::uint32_t count;
+    unsigned char key[kIndexEntrySize];
+  };
+  // Groups of sizes as even as can be, none above `fill`.
+  auto group_sizes = [](std::size_t total, std::size_t fill) {
+    const std::size_t groups = (total + fill - 1) / fill;
+    std::vector<std::uint32_t> sizes(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+      sizes[g] = static_cast<std::uint32_t>(total / groups + (g < total % groups ? 1 : 0));
+    }
+    return sizes;
+  };
+  std::vector<Child> level;
+  std::size_t at = 0;
+  std::uint32_t previous = kNoNode;
+  for (const std::uint32_t size : group_sizes(n, kLoadLeafFill)) {
+    const std::uint32_t leaf = tree.AllocNode();
+    NodeBuf node{};
+    Le_Put32(node.data(), kLeafNext, kNoNode);
+    Le_Put32(node.data(), kLeafPrev, previous);
+    Le_Put32(node.data(), kLeafParent, kNoNode);
+    for (std::uint32_t i = 0; i < size; ++i) {
+      Le_Put32(node.data(), kLeafIds + 4 * i, ordered[at + i].id);
+      node[kLeafKinds + i] = static_cast<unsigned char>(ordered[at + i].kind);
+    }
+    Le_Put16(node.data(), kLeafCount, static_cast<std::uint16_t>(size));
+    tree.Store(leaf, node);
+    if (previous == kNoNode) {
+      tree.SetHeader(kHeaderFirstLeaf, leaf);
+    } else {
+      Le_Put32(tree.Write(previous), kLeafNext, leaf);
+    }
+    Child child{leaf, size, {}};
+    tree.BuildEntry(node.data(), size - 1, child.key);
+    level.push_back(child);
+    previous = leaf;
+    at += size;
+  }
+  tree.SetHeader(kHeaderLastLeaf, previous);
+  std::uint32_t height = 1;
+  std::uint32_t parent_field = kLeafParent;
+  do {
+    std::vector<Child> above;
+    std::size_t first = 0;
+    for (const std::uint32_t size : group_sizes(level.size(), kLoadBranchFill)) {
+      const std::uint32_t branch = tree.NewBranch(kNoNode);
+      NodeBuf node{};
+      Le_Put32(node.data(), kBranchParent, kNoNode);
+      for (std::uint32_t i = 0; i < size; ++i) {
+        const Child& child = level[first + i];
+        SetSlot(node.data(), i, child.node, child.count, child.key);
+        Le_Put32(tree.Write(child.node), parent_field, branch);
+      }
+      Le_Put16(node.data(), kBranchSlots, static_cast<std::uint16_t>(size));
+      tree.Store(branch, node);
+      Child made{branch, SumOf(node.data(), size), {}};
+      std::memcpy(made.key, KeyOf(node.data(), size - 1), kIndexEntrySize);
+      above.push_back(made);
+      first += size;
+    }
+    level = std::move(above);
+    parent_field = kBranchParent;
+    ++height;
+  } while (level.size() > 1);
+  tree.SetHeader(kHeaderRoot, level[0].node);
+  tree.SetHeader(kHeaderHeight, height);
+  tree.SetHeader(kHeaderEntries, static_cast<std::uint32_t>(n));
+  InvalidateCursor(file, spec);
+}
+
 std::uint32_t IndexTree_StoreSize(FamilyFile* file, const IndexTree& spec) {
   return Tree(file, spec).Nodes() * kIndexNodeSize;
 }

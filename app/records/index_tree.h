@@ -90,6 +90,9 @@ constexpr std::uint32_t kHeaderHeight = 24;
 // The stream's size in use is node count x 1024, a u32: no index may have more nodes.
 constexpr std::uint32_t kIndexMaxNodes = 0xFFFFFFFFu / kIndexNodeSize;
 constexpr std::uint32_t kIndexMaxHeight = 32;
+// How full a load leaves the nodes.
+constexpr std::uint32_t kLoadLeafFill = 151;
+constexpr std::uint32_t kLoadBranchFill = 6;
 // Below this distance a position is reached by walking the leaf chain.
 constexpr std::uint32_t kWalkDistance = 405;
 
@@ -115,6 +118,16 @@ struct IndexTree {
 
 // An empty index in an empty stream: a root branch with one slot over one empty leaf, height 2.
 void IndexTree_Init(FamilyFile* file, const IndexTree& tree);
+
+// One entry of an index: an individual and an entry kind.
+struct IndexEntryRef {
+  std::uint32_t id;
+  int kind;
+};
+// Makes the index anew from entries already in its key order, written leaf after leaf: leaves
+// three quarters full and branches of six slots leave room to grow before the first splits.
+void IndexTree_Load(FamilyFile* file, const IndexTree& tree,
+                    const std::vector<IndexEntryRef>& ordered);
 std::uint32_t IndexTree_StoreSize(FamilyFile* file, const IndexTree& tree);
 
 // Enters the entry of (id, kind); false (and nothing changes) when it is there already.

@@ -1,9 +1,13 @@
 #include "app/records/name_index.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/records/birth_index.h"
 #include "app/records/ind_record.h"
+#include "app/records/index_key.h"
 #include "app/records/index_tree.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
@@ -23,9 +27,7 @@ constexpr int kLastLetterSlot = kLetterSlots - 1;
 constexpr std::size_t kMaxTyped = 48;
 
 int CompareKeys(FamilyFile* file, IndexKey* a, IndexKey* b) {
-  if (const int order = Index_CompareNames(file, a, b)) return order;
-  if (const int order = Index_CompareBirth(IndexKey_Birth(*a), IndexKey_Birth(*b))) return order;
-  return Index_CompareIdKind(*a, *b);
+  return Index_CompareByName(file, IndexKey_SortKey(a), IndexKey_SortKey(b));
 }
 
 int CompareWithEntry(FamilyFile* file, IndexKey* key, std::uint32_t id, int kind) {
@@ -310,20 +312,66 @@ bool NameIndex_Check(FamilyFile* file, int show, std::vector<unsigned>* codes) {
 }
 
 void Index_RebuildAll(FamilyFile* file) {
-  NameIndex_Init(file);
-  BirthIndex_Init(file);
   NameIndex_ResetCursor(file, 1);
   BirthIndex_ResetCursor(file, 1);
-  ProgressLevel progress(0, 100, kLabelRebuilding);
-  const std::uint32_t limit = Ind_Limit(file);
-  for (std::uint32_t id = 1; id < limit; ++id) {
-    if (id % 1024 == 0) WaitBox(id, limit, 0);
-    if (!Ind_IsLive(file, id)) continue;
-    NameIndex_Insert(file, id, 0);
-    BirthIndex_Insert(file, id, 0);
-    if (Index_AliasIsEmpty(file, id)) continue;
-    NameIndex_Insert(file, id, 1);
-    BirthIndex_Insert(file, id, 1);
+  // One pass over the records gathers every entry's sort key; each index is then sorted in
+  // memory and written leaf after leaf, so that the records are read in their own order once
+  // rather than at random for every comparison of one insertion after another.
+  struct Gathered {
+    std::uint32_t id;
+    std::uint32_t birth;
+    std::size_t text;  // offset in `texts`
+    int kind;
+  };
+  std::vector<Gathered> entries;
+  std::string texts;
+  {
+    ProgressLevel progress(0, 100, kLabelRebuilding);
+    const std::uint32_t limit = Ind_Limit(file);
+    for (std::uint32_t id = 1; id < limit; ++id) {
+      if (id % 1024 == 0) WaitBox(id, limit, 0);
+      if (!Ind_IsLive(file, id)) continue;
+      for (int kind : {kEntryPrimary, kEntryAlias}) {
+        IndexKey key;
+        IndexKey_Build(file, id, kind, &key);
+        if (kind == kEntryAlias && Ind_NameStoredSize(key.entry + kEntryName) == 0) continue;
+        entries.push_back({id, IndexKey_Birth(key), texts.size(), kind});
+        texts += IndexKey_Text(&key);
+        texts += '\0';
+      }
+    }
+  }
+  auto sort_key = [&](const Gathered& e) {
+    return IndexSortKey{texts.data() + e.text, e.birth, e.id, e.kind};
+  };
+  auto refs = [&] {
+    std::vector<IndexEntryRef> ordered;
+    ordered.reserve(entries.size());
+    for (const Gathered& e : entries) ordered.push_back({e.id, e.kind});
+    return ordered;
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Gathered& a, const Gathered& b) {
+    return Index_CompareByBirth(file, sort_key(a), sort_key(b)) < 0;
+  });
+  BirthIndex_Load(file, refs());
+  std::sort(entries.begin(), entries.end(), [&](const Gathered& a, const Gathered& b) {
+    return Index_CompareByName(file, sort_key(a), sort_key(b)) < 0;
+  });
+  IndexTree_Load(file, kNameTree, refs());
+  // The letters rise along the index: each slot begins where the first entry of its letter or a
+  // later one stands.
+  for (int s = 0; s < kLetterSlots; ++s) {
+    const auto first = std::partition_point(entries.begin(), entries.end(), [&](const Gathered& e) {
+      return NameIndex_LetterSlot(file, texts.data() + e.text) < s;
+    });
+    unsigned char* slot = Slot(file, s);
+    EmptySlot(slot);
+    Le_Put32(slot, kLetterPosition, static_cast<std::uint32_t>(first - entries.begin()));
+    if (first != entries.end() && NameIndex_LetterSlot(file, texts.data() + first->text) == s) {
+      IndexKey key;
+      IndexKey_Build(file, first->id, first->kind, &key);
+      FillSlot(slot, key);
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 // deletions, checked after each batch against the people the model holds sorted in each key
 // order: every position, the position of every entry, prefix searches and the letter slots, and
 // the indexes' own checks. Batches end in a commit, an undo and a redo, an undo kept by the
-// commit, or a reopen. A failure names the row, the seed and the batch.
+// commit, a reopen or a rebuild. A failure names the row, the seed and the batch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,7 +203,7 @@ TEST_P(IndexModelTest, IndexesFollowTheModelThroughEditsCommitsUndosAndReopens) 
     std::ostringstream where;
     where << name.str() << ", batch " << batch;
     ASSERT_NO_FATAL_FAILURE(Verify(now, random, where.str()));
-    switch (batch % 4) {
+    switch (batch % 5) {
       case 0:
         DB_Commit(file_);
         committed = now;
@@ -226,6 +226,10 @@ TEST_P(IndexModelTest, IndexesFollowTheModelThroughEditsCommitsUndosAndReopens) 
         Reopen();
         committed = now;
         ASSERT_NO_FATAL_FAILURE(Verify(now, random, where.str() + ", reopened"));
+        break;
+      case 4:  // the next batch edits the rebuilt indexes
+        Index_RebuildAll(file_);
+        ASSERT_NO_FATAL_FAILURE(Verify(now, random, where.str() + ", rebuilt"));
         break;
     }
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 
+#include "app/names/name_key.h"
 #include "app/records/birth_index.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
@@ -172,6 +173,40 @@ TEST_F(NameIndexTest, LetterSlotsOfOneAThenOneB) {
   EXPECT_EQ(NameIndex_GetLetterSlot(file_, 3).position, 1u);
   EXPECT_EQ(NameIndex_GetLetterSlot(file_, 4).position, 1u);
   EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
+}
+
+TEST_F(NameIndexTest, TextsCompareAsTheNameKeyComparisonOrInTheFilesCollation) {
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  char a[2] = {}, b[2] = {};
+  for (int x = 1; x < 256; ++x) {
+    for (int y = 1; y < 256; ++y) {
+      a[0] = static_cast<char>(x);
+      b[0] = static_cast<char>(y);
+      ASSERT_EQ(Index_CompareText(file_, a, b), sign(NameKey_CompareText(a, b))) << x << " " << y;
+    }
+  }
+  std::mt19937 random(3);
+  const char alphabet[] = "aAbBsSzZ \xC0\xE0\xC9\xE9\xD6\xF6\xDF,.-'1";
+  for (int i = 0; i < 20000; ++i) {
+    std::string x, y;
+    for (int n = random() % 6; n > 0; --n) x += alphabet[random() % (sizeof alphabet - 1)];
+    for (int n = random() % 6; n > 0; --n) y += alphabet[random() % (sizeof alphabet - 1)];
+    ASSERT_EQ(Index_CompareText(file_, x.c_str(), y.c_str()),
+              sign(NameKey_CompareText(x.c_str(), y.c_str())))
+        << x << " / " << y;
+  }
+  // With locale sorting the file's collation decides, and the indexes follow it.
+  DB_GetPrefs(file_)[112] |= 0x08;
+  EXPECT_EQ(Index_CompareText(file_, "\xE9mile", "Zoe"),
+            sign(DB_CompareText("\xE9mile", "Zoe", file_)));
+  for (const char* surname : {"\xC9mile", "Zola", "emma", "Eve", "\xE9tienne", "Abel"}) {
+    Add(Named("X", surname));
+  }
+  Index_RebuildAll(file_);
+  EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
+  for (std::uint32_t p = 1; p < NameIndex_GetCount(file_, kViewAll); ++p) {
+    EXPECT_LE(DB_CompareText(TextAt(p - 1).c_str(), TextAt(p).c_str(), file_), 0) << p;
+  }
 }
 
 TEST_F(NameIndexTest, LetterOfATextIsTheGreatestLetterNotAfterIt) {
