@@ -240,6 +240,24 @@ void SetMeasurePart(FamilyFile* file, std::uint32_t id, unsigned code, std::uint
   Ind_SetHeightWeight(file, id, u.stored, stored);
 }
 
+// A text kept in fixed 16-bit cells at `at`: read up to max_chars characters into text (which
+// holds max_chars + 1), and written with zeros after it in all `cells` cells.
+char16_t* ReadCells(const unsigned char* data, std::uint32_t at, std::uint32_t max_chars,
+                    char16_t* text) {
+  std::uint32_t i = 0;
+  for (; i < max_chars; ++i) {
+    text[i] = Le_Get16(data, at + 2 * i);
+    if (text[i] == 0) break;
+  }
+  text[i] = 0;
+  return text;
+}
+
+void WriteCells(unsigned char* data, std::uint32_t at, std::uint32_t cells, const char16_t* text,
+                std::size_t length) {
+  for (std::uint32_t i = 0; i < cells; ++i) Le_Put16(data, at + 2 * i, i < length ? text[i] : 0);
+}
+
 std::uint32_t NameExtChain(FamilyFile* file, std::uint32_t id) {
   return Ind_GroupWord(file, id, IND_GROUP_E, kGroupEFormat);
 }
@@ -455,14 +473,7 @@ const char16_t* Ind_GetRefNum(FamilyFile* file, std::uint32_t id, unsigned code)
   static char16_t text[kRefNumChars + 1];
   if (code != IND_REF_NUM) return nullptr;
   const unsigned char* d = Ind_GroupBlock(file, id, IND_GROUP_D, 0);
-  if (d == nullptr) return nullptr;
-  std::uint32_t i = 0;
-  for (; i < kRefNumChars; ++i) {
-    text[i] = Le_Get16(d, kGroupDRefNum + 2 * i);
-    if (text[i] == 0) break;
-  }
-  text[i] = 0;
-  return text;
+  return d != nullptr ? ReadCells(d, kGroupDRefNum, kRefNumChars, text) : nullptr;
 }
 
 void Ind_SetRefNum(FamilyFile* file, std::uint32_t id, unsigned code, const char16_t* text) {
@@ -475,9 +486,7 @@ void Ind_SetRefNum(FamilyFile* file, std::uint32_t id, unsigned code, const char
     d = Ind_GroupBlockCreate(file, id, IND_GROUP_D);
   }
   // The whole field is rewritten, so no character of a longer number stays behind.
-  for (std::uint32_t i = 0; i <= kRefNumChars; ++i) {
-    Le_Put16(d, kGroupDRefNum + 2 * i, i < length ? text[i] : 0);
-  }
+  WriteCells(d, kGroupDRefNum, kRefNumChars + 1, text, length);
   Ind_TrimGroup(file, id, IND_GROUP_D);
 }
 
@@ -535,15 +544,11 @@ char16_t* Ind_GetTitle(FamilyFile* file, std::uint32_t id, unsigned code, char16
   if (code != IND_TITLE) return nullptr;
   unsigned char record[kNameExtSize];
   Ind_GetNameExt(file, id, IND_NAMEEXT, record);
-  std::uint32_t i = 0;
-  if (record[kNameExtTitleKind] == kTitleKindSet) {
-    for (; i + 1 < kTitleCells; ++i) {
-      title[i] = Le_Get16(record, kNameExtTitle + 2 * i);
-      if (title[i] == 0) break;
-    }
+  if (record[kNameExtTitleKind] != kTitleKindSet) {
+    title[0] = 0;
+    return title;
   }
-  title[i] = 0;
-  return title;
+  return ReadCells(record, kNameExtTitle, kTitleCells - 1, title);
 }
 
 void Ind_SetTitle(FamilyFile* file, std::uint32_t id, unsigned code, const char16_t* title) {
@@ -552,9 +557,7 @@ void Ind_SetTitle(FamilyFile* file, std::uint32_t id, unsigned code, const char1
   if (length + 1 > kTitleCells) Error(kErrTextTooLong, 0);
   unsigned char record[kNameExtSize];
   Ind_GetNameExt(file, id, IND_NAMEEXT, record);
-  for (std::uint32_t i = 0; i < kTitleCells; ++i) {
-    Le_Put16(record, kNameExtTitle + 2 * i, i < length ? title[i] : 0);
-  }
+  WriteCells(record, kNameExtTitle, kTitleCells, title, length);
   record[kNameExtTitleKind] = length > 0 ? kTitleKindSet : kTitleKindNone;
   Ind_SetNameExt(file, id, IND_NAMEEXT, record);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/records/field_codes.h"
+#include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
@@ -75,13 +76,6 @@ void PutBit(std::uint32_t* bits, std::uint32_t i, bool on) {
   } else {
     bits[i / 32] &= ~(1u << (i % 32));
   }
-}
-
-// Whether the individual carries the memory-only mark (IND_TEMP_1): bit id of the mark bitmap.
-bool IsMarked(FamilyFile* file, std::uint32_t id) {
-  const int row = Mark_GetPage(file, id / 8, 0);
-  if (row < 0) return false;
-  return (Cache_PageDataClean(row)[(id / 8) % kPageSize] >> (id % 8)) & 1u;
 }
 
 // What became of a node on the way back from a removal.
@@ -1026,7 +1020,7 @@ std::uint32_t IndexTree_CollectFlagged(FamilyFile* file, const IndexTree& spec, 
                                        std::uint32_t start, std::uint32_t* capacity,
                                        std::uint32_t find, std::uint32_t* found, int with_aliases) {
   const std::uint32_t marked = Runtime(file)->mark_count;
-  if (marked == 0 || field != IND_TEMP_1) return 0;
+  if (marked == 0) return 0;
   if (*ids == nullptr) {
     *capacity = start + marked + (with_aliases ? marked / 16 : 0);
     *ids = static_cast<std::uint32_t*>(
@@ -1054,7 +1048,7 @@ std::uint32_t IndexTree_CollectFlagged(FamilyFile* file, const IndexTree& spec, 
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::uint32_t id = LeafId(node.data(), i);
       const int kind = LeafKind(node.data(), i);
-      if ((kind != kEntryPrimary && !with_aliases) || !IsMarked(file, id)) continue;
+      if ((kind != kEntryPrimary && !with_aliases) || !Ind_GetFlag(file, id, field)) continue;
       if (out >= *capacity) GrowLists(ids, bits, capacity, with_aliases);
       (*ids)[out] = id;
       if (with_aliases) PutBit(*bits, out, kind != kEntryPrimary);

@@ -151,7 +151,8 @@ void IndexTree_ResetCursor(FamilyFile* file, const IndexTree& tree, int forget_l
 std::uint32_t IndexTree_BuildMarkedList(FamilyFile* file, const IndexTree& tree);
 void IndexTree_FreeLists(FamilyFile* file, const IndexTree& tree);
 // Walks the leaves in order and appends from *ids[start] on the id of every entry whose
-// individual has the yes/no field set (IND_TEMP_1, the mark); alias entries only with_aliases,
+// individual has the yes/no field set (callers pass IND_TEMP_1, the mark); alias entries only
+// with_aliases,
 // their bit set in *bits. The arrays grow as needed (Huge_Alloc with 406, Huge_ReAlloc with
 // 407); *capacity is their room in ids. The index of the first id equal to `find` goes to
 // *found. Returns the index after the last id; 0 at once when nobody is marked. 521 when the

@@ -17,12 +17,10 @@
 
 namespace {
 
-class IndFieldsTest : public IndRecordTest {
+class IndFieldsTest : public OneIndividualTest {
  protected:
   void SetUp() override {
-    IndRecordTest::SetUp();
-    id_ = Ind_Create(file_);
-    blocks_before_ = Block_GetUsed(file_);
+    OneIndividualTest::SetUp();
     IndexCalls().clear();
     InstallIndexRecorder();
   }
@@ -33,9 +31,6 @@ class IndFieldsTest : public IndRecordTest {
     char16_t text[300];
     return Line_Get(file_, Ind_GetFactLine(file_, id_, code), FIELDCODE(code), text, 300);
   }
-
-  std::uint32_t id_ = 0;
-  std::uint32_t blocks_before_ = 0;
 };
 
 constexpr std::uint32_t kExact1900 = 1900u << 16 | 5u << 9 | 3u << 3 | kDateExact;

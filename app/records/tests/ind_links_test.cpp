@@ -7,20 +7,15 @@
 
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/ind_fixture.h"
+#include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
 
 namespace {
 
-class IndLinksTest : public IndRecordTest {
+class IndLinksTest : public OneIndividualTest {
  protected:
-  void SetUp() override {
-    IndRecordTest::SetUp();
-    id_ = Ind_Create(file_);
-    blocks_before_ = Block_GetUsed(file_);
-  }
-
   std::vector<std::uint32_t> Links(unsigned code) const {
     std::vector<std::uint32_t> links;
     const std::uint32_t count =
@@ -43,9 +38,6 @@ class IndLinksTest : public IndRecordTest {
                (position - 2) * 5 + 4, 1);
     return byte;
   }
-
-  std::uint32_t id_ = 0;
-  std::uint32_t blocks_before_ = 0;
 };
 
 using Ids = std::vector<std::uint32_t>;

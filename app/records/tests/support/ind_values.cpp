@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/records/ind_fields.h"
+#include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
 
@@ -118,4 +119,10 @@ void InstallFactValueRecorder() {
                             std::uint32_t n) { Record("get name", code, n); };
   h.FactRef_SetIndName = [](FamilyFile*, std::uint32_t, FIELDCODE code, const unsigned char*,
                             std::uint32_t n) { Record("set name", code, n); };
+}
+
+void OneIndividualTest::SetUp() {
+  IndRecordTest::SetUp();
+  id_ = Ind_Create(file_);
+  blocks_before_ = Block_GetUsed(file_);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/ind_fixture.h"
 
 // A stored name whose text is `text` (8-bit characters in 16-bit cells), parts left 0.
 std::array<unsigned char, kStoredNameSize> StoredNameOf(const char* text);
@@ -27,3 +28,12 @@ void InstallFormatRecords();
 // reads back as (the low half written last, high half 7), a line as 99.
 std::vector<std::string>& FactValueCalls();
 void InstallFactValueRecorder();
+
+// A file with one individual, id_, and the blocks in use before anything was written to it.
+class OneIndividualTest : public IndRecordTest {
+ protected:
+  void SetUp() override;
+
+  std::uint32_t id_ = 0;
+  std::uint32_t blocks_before_ = 0;
+};

@@ -6,12 +6,12 @@
 #include "app/records/fact_map.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/records/index_key.h"
 #include "app/records/index_tree.h"
 #include "app/records/name_index.h"
 #include "app/store/block.h"
-#include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "wrapper/date_packed.h"
@@ -144,9 +144,4 @@ void IndexTest::SetHeader(std::uint32_t header, std::uint32_t field, std::uint32
   Le_Put32(DB_Image(file_), header + field, value);
 }
 
-void IndexTest::Mark(std::uint32_t id) {
-  unsigned char* page = Cache_PageData(Mark_GetPage(file_, id / 8, 1), 1);
-  unsigned char& byte = page[(id / 8) % kPageSize];
-  if (!((byte >> (id % 8)) & 1)) ++Runtime(file_)->mark_count;
-  byte |= static_cast<unsigned char>(1u << (id % 8));
-}
+void IndexTest::Mark(std::uint32_t id) { Ind_SetFlag(file_, id, IND_TEMP_1, 1); }
