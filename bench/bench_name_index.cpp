@@ -95,18 +95,38 @@ std::vector<std::string> TypedTexts(FamilyFile* file, std::size_t count) {
   return texts;
 }
 
+// The generated file of the benchmark's size, open for the benchmark's length; what it changed
+// is rolled back.
+class Opened {
+ public:
+  explicit Opened(const benchmark::State& state)
+      : file_(DB_OpenPath(FileOf(static_cast<std::uint32_t>(state.range(0))).c_str(), nullptr)) {}
+  ~Opened() {
+    Txn_RollBack(file_);
+    DB_Close(file_);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  FamilyFile* get() const { return file_; }
+
+ private:
+  FamilyFile* file_;
+};
+
+// Entries per second over the benchmark's iterations.
+benchmark::Counter EntryRate(std::uint32_t entries, const benchmark::State& state) {
+  return benchmark::Counter(static_cast<double>(entries) * static_cast<double>(state.iterations()),
+                            benchmark::Counter::kIsRate);
+}
+
 void BM_Build(benchmark::State& state) {
-  const std::string path = FileOf(static_cast<std::uint32_t>(state.range(0)));
-  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+  const Opened opened(state);
+  FamilyFile* file = opened.get();
   for (auto _ : state) Index_RebuildAll(file);
   const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
   state.counters["entries"] = entries;
-  state.counters["entries/s"] =
-      benchmark::Counter(static_cast<double>(entries) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["entries/s"] = EntryRate(entries, state);
   state.counters["nodes"] = NameIndex_StoreSize(file) / kIndexNodeSize;
-  Txn_RollBack(file);
-  DB_Close(file);
 }
 
 // The generator with the record layer entering every individual in both indexes as it goes
@@ -117,15 +137,13 @@ void BM_MakeIndexed(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   const std::string path = Folder() + "/indexed.gvx";
   for (auto _ : state) MakeFamilyFile(path, n, 1);
-  state.counters["individuals/s"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["individuals/s"] = EntryRate(n, state);
   fs::remove(path);
 }
 
 void BM_FindPrefix(benchmark::State& state) {
-  const std::string path = FileOf(static_cast<std::uint32_t>(state.range(0)));
-  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+  const Opened opened(state);
+  FamilyFile* file = opened.get();
   const std::vector<std::string> texts = TypedTexts(file, 64);
   std::uint64_t sum = 0;
   for (const std::string& text : texts) sum += NameIndex_FindPrefix(file, text.c_str(), nullptr, 0);
@@ -134,12 +152,11 @@ void BM_FindPrefix(benchmark::State& state) {
     sum += NameIndex_FindPrefix(file, texts[i++ % texts.size()].c_str(), nullptr, kViewAll);
   }
   benchmark::DoNotOptimize(sum);
-  DB_Close(file);
 }
 
 void BM_GetAt(benchmark::State& state) {
-  const std::string path = FileOf(static_cast<std::uint32_t>(state.range(0)));
-  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+  const Opened opened(state);
+  FamilyFile* file = opened.get();
   const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
   std::mt19937 random(3);
   std::vector<std::uint32_t> positions(4096);
@@ -151,12 +168,11 @@ void BM_GetAt(benchmark::State& state) {
     sum += NameIndex_GetAt(file, positions[i++ % positions.size()], kViewAll, &kind);
   }
   benchmark::DoNotOptimize(sum);
-  DB_Close(file);
 }
 
 void BM_Step(benchmark::State& state) {
-  const std::string path = FileOf(static_cast<std::uint32_t>(state.range(0)));
-  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+  const Opened opened(state);
+  FamilyFile* file = opened.get();
   const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
   std::uint64_t sum = 0;
   std::uint32_t p = entries / 3;
@@ -166,12 +182,11 @@ void BM_Step(benchmark::State& state) {
     if (++p == entries) p = 0;
   }
   benchmark::DoNotOptimize(sum);
-  DB_Close(file);
 }
 
 void BM_Walk(benchmark::State& state) {
-  const std::string path = FileOf(static_cast<std::uint32_t>(state.range(0)));
-  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+  const Opened opened(state);
+  FamilyFile* file = opened.get();
   const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
   std::uint64_t sum = 0;
   for (auto _ : state) {
@@ -181,15 +196,12 @@ void BM_Walk(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["entries/s"] =
-      benchmark::Counter(static_cast<double>(entries) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-  DB_Close(file);
+  state.counters["entries/s"] = EntryRate(entries, state);
 }
 
 void BM_Reinsert(benchmark::State& state) {
-  const std::string path = FileOf(static_cast<std::uint32_t>(state.range(0)));
-  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+  const Opened opened(state);
+  FamilyFile* file = opened.get();
   const std::uint32_t limit = Ind_Limit(file);
   std::mt19937 random(5);
   for (auto _ : state) {
@@ -204,8 +216,6 @@ void BM_Reinsert(benchmark::State& state) {
   }
   state.counters["inserts/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 2, benchmark::Counter::kIsRate);
-  Txn_RollBack(file);
-  DB_Close(file);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

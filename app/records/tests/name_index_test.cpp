@@ -89,6 +89,15 @@ TEST_F(NameIndexTest, NewIndexHasOneEmptyLeafUnderItsRootAndSurvivesReopen) {
   }
   // The stream holds at least the nodes in use (it grows by whole pages).
   EXPECT_GE(Stream_GetSize(file_, DB_GetStream(file_, kPageNameIndex)), 2048u);
+  // A file the store creates with the module started has its indexes from the start.
+  FamilyFile* other = DB_CreateDefault(Path("other.gvx").c_str());
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Le_Get32(DB_Image(other), kName + kHeaderHeight), 2u);
+  EXPECT_EQ(Le_Get32(DB_Image(other), kGdBirthIndexHeader.offset + kHeaderNodes), 2u);
+  EXPECT_EQ(Ind_Create(other), 1u);
+  EXPECT_EQ(NameIndex_GetCount(other, kViewAll), 1u);
+  EXPECT_EQ(BirthIndex_GetCount(other, kViewAll), 1u);
+  DB_Close(other);
 }
 
 TEST_F(NameIndexTest, SortFormIsSurnameFirstWithTheCommaOnlyWhenMoreFollows) {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/records/birth_index.h"
-#include "app/records/fact_map.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
@@ -11,9 +10,9 @@
 #include "app/records/index_key.h"
 #include "app/records/index_tree.h"
 #include "app/records/name_index.h"
-#include "app/store/block.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
+#include "app/store/transaction.h"
 #include "wrapper/date_packed.h"
 
 namespace {
@@ -58,28 +57,12 @@ std::uint32_t BirthOf(int year, int month, int day) {
 }
 
 void IndexTest::SetUp() {
-  FamilyFileTest::SetUp();
-  Block_InitModule();
-  Fact_InitModule();
-  Ind_InitModule();
-  Ind_ResetHooks();
+  IndRecordTest::SetUp();
   NameIndex_InitModule();
-  path_ = Path("people.gvx");
-  file_ = DB_CreateDefault(path_.c_str());
-  ASSERT_NE(file_, nullptr);
-}
-
-void IndexTest::TearDown() {
-  if (file_ != nullptr) DB_Close(file_);
-  file_ = nullptr;
-  Ind_ResetHooks();
-  FamilyFileTest::TearDown();
-}
-
-void IndexTest::Reopen() {
-  DB_Close(file_);
-  file_ = DB_OpenPath(path_.c_str(), nullptr);
-  ASSERT_NE(file_, nullptr);
+  // The file was made before the module started: its indexes are made now, as a create would.
+  NameIndex_Init(file_);
+  BirthIndex_Init(file_);
+  DB_Commit(file_);
 }
 
 std::uint32_t IndexTest::Add(const Person& person) {

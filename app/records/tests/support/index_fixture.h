@@ -1,5 +1,6 @@
-// What the tests of the name and birth-date indexes share: an open family file with the index
-// module started, people made from plain name parts, and the indexes read back as lists.
+// What the tests of the name and birth-date indexes share: the individual records' open family
+// file with the index module started, people made from plain name parts, and the indexes read
+// back as lists.
 #pragma once
 
 #include <array>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/store/tests/support/family_file_fixture.h"
+#include "app/records/tests/support/ind_fixture.h"
 
 // A name as parts; the stored text is "given middle surname suffix" (a suffix starting with a
 // comma follows the surname without a blank).
@@ -30,11 +31,9 @@ StoredNameBytes MakeStoredName(const NameParts& parts);
 // A birth-date low half.
 std::uint32_t BirthOf(int year, int month, int day);
 
-class IndexTest : public FamilyFileTest {
+class IndexTest : public IndRecordTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
-  void Reopen();
 
   // A new individual (through the record layer, which enters it in the indexes) given the
   // person's name, alias and birth date.
@@ -58,7 +57,4 @@ class IndexTest : public FamilyFileTest {
 
   // Marks an individual (IND_TEMP_1) in the mark bitmap.
   void Mark(std::uint32_t id);
-
-  std::string path_;
-  FamilyFile* file_ = nullptr;
 };
