@@ -1083,8 +1083,7 @@ bool IndexTree_Check(FamilyFile* file, const IndexTree& spec, IndexCheckReport* 
   try {
     visit.assign(nodes, 0);
   } catch (const std::bad_alloc&) {
-    report->Expect(false, 501);
-    MsgBox_StringId(GlobalWnd(), kMsgCheckNoMemory, MB_OK | MB_TASKMODAL);
+    if (report->show()) MsgBox_StringId(GlobalWnd(), kMsgCheckNoMemory, MB_OK | MB_TASKMODAL);
     return false;
   }
   TreeCheck walk(tree, report, &visit);

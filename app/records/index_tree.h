@@ -179,6 +179,7 @@ class IndexCheckReport {
   // ok false: shows the code when showing and records it. Returns ok.
   bool Expect(bool ok, unsigned code);
   bool ok() const { return ok_; }
+  bool show() const { return show_ != 0; }
 
  private:
   int show_;
