@@ -1,0 +1,190 @@
+#include "app/records/index_key.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "app/names/name_key.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_record.h"
+#include "app/store/block.h"
+#include "app/store/family_file.h"
+#include "app/store/le_bytes.h"
+#include "wrapper/date_compare.h"
+
+namespace {
+
+// Flag byte A of the preference record (owned by the preferences) and its locale-sorting bit.
+constexpr std::uint32_t kPrefFlagsA = 112;
+constexpr std::uint8_t kPrefLocaleSort = 0x08;
+
+// The part words of a stored name, in the order the sort form writes them.
+constexpr std::uint32_t kPartFirst = 0;
+constexpr std::uint32_t kPartMiddle = 2;
+constexpr std::uint32_t kPartSurname = 4;
+constexpr std::uint32_t kPartSuffix = 6;
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// The folded comparison of name keys compares characters one by one by their folded, upper-case
+// value. The indexes compare names millions of times (a rebuild of a large file sorts a million
+// of them), so the order of those values is taken once from the comparison itself, as a rank of
+// every character, and texts are then compared through the ranks alone.
+struct FoldRanks {
+  unsigned char rank[256] = {};
+
+  FoldRanks() {
+    char texts[256][2] = {};
+    std::vector<int> chars;
+    for (int c = 1; c < 256; ++c) {
+      texts[c][0] = static_cast<char>(c);
+      chars.push_back(c);
+    }
+    std::stable_sort(chars.begin(), chars.end(),
+                     [&](int a, int b) { return NameKey_CompareText(texts[a], texts[b]) < 0; });
+    unsigned char next = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      if (i == 0 || NameKey_CompareText(texts[chars[i - 1]], texts[chars[i]]) != 0) ++next;
+      rank[chars[i]] = next;
+    }
+  }
+};
+
+int CompareFolded(const char* a, const char* b) {
+  static const FoldRanks ranks;
+  const auto* pa = reinterpret_cast<const unsigned char*>(a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(b);
+  for (; *pa != 0 && *pb != 0; ++pa, ++pb) {
+    const unsigned char ra = ranks.rank[*pa], rb = ranks.rank[*pb];
+    if (ra != rb) return ra < rb ? -1 : 1;
+  }
+  if (*pa == 0 && *pb == 0) return 0;
+  return *pa == 0 ? -1 : 1;
+}
+
+// A part of a stored name as 8-bit text (the low byte of each cell); empty when its first cell
+// is the terminator or its range is out of order. Indexes are bounded by the text's length.
+struct Part {
+  const unsigned char* name;
+  std::uint32_t first = 0, last = 0;
+  bool empty = true;
+
+  bool HasComma() const {
+    for (std::uint32_t i = first; !empty && i <= last; ++i) {
+      if (name[kStoredNameText + 2 * i] == ',') return true;
+    }
+    return false;
+  }
+};
+
+Part GetPart(const unsigned char* name, std::uint32_t word_at, std::uint32_t length) {
+  const std::uint16_t word = Le_Get16(name, word_at);
+  Part part{name};
+  part.first = word & 0x3F;
+  part.last = std::min<std::uint32_t>((word >> 6) & 0x3F, length == 0 ? 0 : length - 1);
+  part.empty = part.first >= length || part.last < part.first;
+  return part;
+}
+
+}  // namespace
+
+std::uint32_t IndexKey_Id(const IndexKey& key) { return Le_Get32(key.entry, kEntryId); }
+int IndexKey_Kind(const IndexKey& key) { return key.entry[kEntryKind]; }
+std::uint32_t IndexKey_Birth(const IndexKey& key) { return Le_Get32(key.entry, kEntryBirth); }
+
+const char* IndexKey_Text(IndexKey* key) {
+  if (!key->rendered) {
+    Index_RenderName(key->entry + kEntryName, key->text, sizeof key->text);
+    key->rendered = true;
+  }
+  return key->text;
+}
+
+void IndexEntry_Build(FamilyFile* file, std::uint32_t id, int kind, unsigned char* entry) {
+  Le_Put32(entry, kEntryBirth, Index_BirthOf(file, id));
+  Le_Put32(entry, kEntryId, id);
+  Ind_GetName(file, id, kind == kEntryPrimary ? IND_NAME : IND_AKA, entry + kEntryName);
+  entry[kEntryKind] = static_cast<unsigned char>(kind);
+}
+
+void IndexKey_Build(FamilyFile* file, std::uint32_t id, int kind, IndexKey* key) {
+  IndexEntry_Build(file, id, kind, key->entry);
+  key->rendered = false;
+}
+
+void IndexKey_FromEntry(const unsigned char* entry, IndexKey* key) {
+  std::memcpy(key->entry, entry, kIndexEntrySize);
+  key->rendered = false;
+}
+
+std::uint32_t Index_BirthOf(FamilyFile* file, std::uint32_t id) {
+  return Le_Get32(Ind_RecordAddress(file, id, 0), kIndBirthDate.offset);
+}
+
+bool Index_AliasIsEmpty(FamilyFile* file, std::uint32_t id) {
+  unsigned char alias[kStoredNameSize];
+  return Ind_NameStoredSize(Ind_GetName(file, id, IND_AKA, alias)) == 0;
+}
+
+void Index_RenderName(const unsigned char* name, char* out, std::size_t size) {
+  std::uint32_t length = 0;
+  while (length < kStoredNameCells && Le_Get16(name, kStoredNameText + 2 * length) != 0) ++length;
+  const Part parts[] = {GetPart(name, kPartSurname, length), GetPart(name, kPartFirst, length),
+                        GetPart(name, kPartMiddle, length), GetPart(name, kPartSuffix, length)};
+  std::size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 < size) out[n++] = c;
+  };
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    const Part& part = parts[i];
+    if (part.empty) continue;
+    for (std::uint32_t c = part.first; c <= part.last; ++c) {
+      put(static_cast<char>(name[kStoredNameText + 2 * c]));
+    }
+    const Part* next = nullptr;
+    for (std::size_t j = i + 1; j < std::size(parts) && next == nullptr; ++j) {
+      if (!parts[j].empty) next = &parts[j];
+    }
+    // A part that brings its own comma (a suffix typed after one) follows without a blank.
+    if (next == nullptr || next->HasComma()) continue;
+    if (i == 0) put(',');
+    put(' ');
+  }
+  if (size > 0) out[n] = 0;
+}
+
+bool Index_LocaleSort(FamilyFile* file) {
+  return (DB_GetPrefs(file)[kPrefFlagsA] & kPrefLocaleSort) != 0;
+}
+
+int Index_CompareText(FamilyFile* file, const char* a, const char* b) {
+  if (Index_LocaleSort(file)) return Sign(DB_CompareText(a, b, file));
+  return CompareFolded(a, b);
+}
+
+int Index_CompareBirth(std::uint32_t a, std::uint32_t b) { return Sign(DateCompare(a, 0, b, 0)); }
+
+IndexSortKey IndexKey_SortKey(IndexKey* key) {
+  return {IndexKey_Text(key), IndexKey_Birth(*key), IndexKey_Id(*key), IndexKey_Kind(*key)};
+}
+
+namespace {
+int CompareIdKind(const IndexSortKey& a, const IndexSortKey& b) {
+  if (a.id != b.id) return a.id < b.id ? -1 : 1;
+  return Sign(a.kind - b.kind);
+}
+}  // namespace
+
+int Index_CompareByName(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b) {
+  if (const int order = Index_CompareText(file, a.text, b.text)) return order;
+  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
+  return CompareIdKind(a, b);
+}
+
+int Index_CompareByBirth(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b) {
+  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
+  if (const int order = Index_CompareText(file, a.text, b.text)) return order;
+  return CompareIdKind(a, b);
+}
