@@ -144,7 +144,7 @@ std::vector<std::uint32_t> OwnedAttachments(FamilyFile* file, std::uint32_t mrg)
   std::vector<std::uint32_t> owned;
   const std::vector<std::uint32_t> list = ListAll(file, Word(file, mrg, kMrgAttachList));
   for (std::uint32_t p = std::uint32_t(list.size()); p >= 1; --p) {
-    if (p >= kAttachFirstRef && p <= kAttachLastRef) continue;
+    if (p >= kAttachFirstPreferred && p <= kAttachLastPreferred) continue;
     const std::uint32_t attachment = list[p - 1];
     if (attachment == 0) continue;
     const unsigned char* block = Block_Get(file, attachment, 0);
@@ -354,8 +354,9 @@ void Mrg_SetAttach(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint
 
 void Mrg_RemoveAttachRef(FamilyFile* file, std::uint32_t mrg, std::uint32_t attachment) {
   const std::vector<std::uint32_t> list = ListAll(file, Word(file, mrg, kMrgAttachList));
-  const std::uint32_t last = std::min<std::uint32_t>(std::uint32_t(list.size()), kAttachLastRef);
-  for (std::uint32_t p = last; p >= kAttachFirstRef; --p) {
+  const std::uint32_t last =
+      std::min<std::uint32_t>(std::uint32_t(list.size()), kAttachLastPreferred);
+  for (std::uint32_t p = last; p >= kAttachFirstPreferred; --p) {
     if (list[p - 1] == attachment) {
       ListPut(file, mrg, kMrgAttachList, MRG_ATTCHS, p - 1, 0, std::uint32_t(list.size()));
     }
@@ -373,14 +374,14 @@ void Mrg_TruncateAttach(FamilyFile* file, std::uint32_t mrg, std::uint32_t n) {
 }
 
 bool Mrg_HasAttach(FamilyFile* file, std::uint32_t mrg) {
-  return Mrg_GetAttach(file, mrg, MRG_ATTCHS, kAttachNotes) != 0;
+  return Mrg_GetAttach(file, mrg, MRG_ATTCHS, kAttachNote) != 0;
 }
 bool Mrg_HasManyAttach(FamilyFile* file, std::uint32_t mrg) {
-  return Mrg_GetAttachCount(file, mrg) > kAttachLastRef;
+  return Mrg_GetAttachCount(file, mrg) > kAttachLastPreferred;
 }
 std::uint32_t Mrg_AttachOverflow(FamilyFile* file, std::uint32_t mrg) {
   const std::uint32_t count = Mrg_GetAttachCount(file, mrg);
-  return count > kAttachLastRef ? count - kAttachLastRef : 0;
+  return count > kAttachLastPreferred ? count - kAttachLastPreferred : 0;
 }
 
 PackedDate Mrg_GetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index) {
@@ -427,8 +428,12 @@ void Mrg_SetFactDate(FamilyFile* file, std::uint32_t mrg, unsigned code, std::ui
   Mrg_SetFactDateEx(file, mrg, code, low, high, 0);
 }
 
-std::uint32_t Mrg_GetFactLineChain(FamilyFile* file, std::uint32_t mrg, unsigned code) {
-  switch (FixedFact(FactPart(file, code, 1))) {
+std::uint32_t Mrg_GetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index) {
+  const FIELDCODE line = FactPart(file, code, 1);
+  if (IsFieldRef(file, line, index)) {
+    return g_hooks.FactRef_GetMrgLine ? g_hooks.FactRef_GetMrgLine(file, mrg, line, index) : 0;
+  }
+  switch (FixedFact(line)) {
     case 0:
       return Word(file, mrg, kMrgLine0);
     case 1:
@@ -442,22 +447,8 @@ std::uint32_t Mrg_GetFactLineChain(FamilyFile* file, std::uint32_t mrg, unsigned
   }
 }
 
-char16_t* Mrg_GetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index,
-                            char16_t* destination, std::size_t capacity) {
-  const FIELDCODE line = FactPart(file, code, 1);
-  if (IsFieldRef(file, line, index)) {
-    if (g_hooks.FactRef_GetMrgLine) {
-      return g_hooks.FactRef_GetMrgLine(file, mrg, line, index, destination, capacity);
-    }
-    if (capacity > 0) destination[0] = 0;
-    return destination;
-  }
-  return Line_Get(file, Mrg_GetFactLineChain(file, mrg, line), line, destination, capacity);
-}
-
-char16_t* Mrg_GetFactLine(FamilyFile* file, std::uint32_t mrg, unsigned code, char16_t* destination,
-                          std::size_t capacity) {
-  return Mrg_GetFactLineEx(file, mrg, code, 0, destination, capacity);
+std::uint32_t Mrg_GetFactLine(FamilyFile* file, std::uint32_t mrg, unsigned code) {
+  return Mrg_GetFactLineEx(file, mrg, code, 0);
 }
 
 void Mrg_SetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, const char16_t* text,

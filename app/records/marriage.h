@@ -37,6 +37,7 @@
 #include <cstdint>
 
 #include "app/records/field_codes.h"
+#include "app/records/ind_links.h"  // the attachment list positions, shared
 #include "wrapper/date_packed.h"
 
 struct FamilyFile;
@@ -77,24 +78,18 @@ constexpr int kMrgFamilyKind = 2;
 constexpr const char* kMrgKindLetters = "DUMFPSOR";
 constexpr const char* kMrgStatusLetters = "AXDNO?SUP";
 
-// Attachment list positions.
-constexpr std::uint32_t kAttachNotes = 1;
-constexpr std::uint32_t kAttachFirstRef = 2;
-constexpr std::uint32_t kAttachLastRef = 9;
-constexpr std::uint32_t kAttachFirstScrapbook = 10;
-
 // What this layer asks of the fact values, citations and attachments beside it. Each module
 // fills in its entries as it starts; an entry left null is skipped with the result its comment
 // names.
 struct MrgRecordHooks {
   // Value `index` of a fact kept in the FIELDREF_RECORD (user-defined codes, and values after
-  // the first of the fixed facts). Absent: the empty date, an empty text, nothing stored.
+  // the first of the fixed facts). Absent: the empty date, no line (0), nothing stored.
   PackedDate (*FactRef_GetMrgDate)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                                    int index) = nullptr;
   void (*FactRef_SetMrgDate)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
                              std::uint32_t high, int index) = nullptr;
-  char16_t* (*FactRef_GetMrgLine)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, int index,
-                                  char16_t* destination, std::size_t capacity) = nullptr;
+  std::uint32_t (*FactRef_GetMrgLine)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                                      int index) = nullptr;
   void (*FactRef_SetMrgLine)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                              const char16_t* text, int index) = nullptr;
   // Deletes every value of the FIELDREF_RECORD and releases MRG_GROUP_O's reference to it.
@@ -159,17 +154,14 @@ void Mrg_SetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, std::
                        std::uint32_t high, int index);
 void Mrg_SetFactDate(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint32_t low,
                      std::uint32_t high);
-// The line's text in destination (capacity characters with the terminator); 310 when it does
-// not fit.
-char16_t* Mrg_GetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index,
-                            char16_t* destination, std::size_t capacity);
-char16_t* Mrg_GetFactLine(FamilyFile* file, std::uint32_t mrg, unsigned code, char16_t* destination,
-                          std::size_t capacity);
+// Lines: the first block of the line's chain, 0 for none; the text is read with Line_Get.
+std::uint32_t Mrg_GetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index);
+std::uint32_t Mrg_GetFactLine(FamilyFile* file, std::uint32_t mrg, unsigned code);
+// Stores the text (null reads as empty).
 void Mrg_SetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, const char16_t* text,
                        int index);
 void Mrg_SetFactLine(FamilyFile* file, std::uint32_t mrg, unsigned code, const char16_t* text);
-// The chain of a fixed fact's line, 0 when none; stored directly (moving fact values whole).
-std::uint32_t Mrg_GetFactLineChain(FamilyFile* file, std::uint32_t mrg, unsigned code);
+// Stores a chain reference as the line of a fixed fact, as it is (moving fact values whole).
 void Mrg_SetFactLineChain(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint32_t chain);
 
 // Kind (low nibble of byte 56) and status (high nibble); values are kept to 4 bits.

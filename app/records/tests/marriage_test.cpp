@@ -12,6 +12,7 @@
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
+#include "app/store/text_chain.h"
 #include "wrapper/date_packed.h"
 
 namespace {
@@ -61,7 +62,7 @@ class MarriageTest : public IndRecordTest {
   }
   std::u16string Line(std::uint32_t mrg, unsigned code) {
     char16_t text[300];
-    return Mrg_GetFactLine(file_, mrg, code, text, 300);
+    return Line_Get(file_, Mrg_GetFactLine(file_, mrg, code), MRG_LINE_0, text, 300);
   }
   std::u16string RefNum(std::uint32_t mrg) {
     char16_t text[kMrgRefNumCells];
@@ -265,8 +266,8 @@ TEST_F(MarriageTest, FurtherValuesAndUserFactsGoToTheFactValues) {
   // Without the fact values there is nothing there.
   Mrg_ResetHooks();
   EXPECT_EQ(Mrg_GetFactDateEx(file_, mrg, MRG_DATE_0, 1), DateEmpty());
-  char16_t text[8] = {u'x'};
-  EXPECT_EQ(std::u16string(Mrg_GetFactLineEx(file_, mrg, MRG_LINE_0, 1, text, 8)), u"");
+  Mrg_SetFactLine(file_, mrg, MRG_LINE_0, u"Leeds");
+  EXPECT_EQ(Mrg_GetFactLineEx(file_, mrg, MRG_LINE_0, 1), 0u);
 }
 
 TEST_F(MarriageTest, LinesOfTheFirstTwoFactsAreChainsOfTheRecordTheThirdsOfGroupM) {
@@ -278,7 +279,7 @@ TEST_F(MarriageTest, LinesOfTheFirstTwoFactsAreChainsOfTheRecordTheThirdsOfGroup
   ASSERT_NE(line0, 0u);
   EXPECT_EQ(TypeOf(line0), MRG_LINE_0);
   EXPECT_EQ(WordOf(line0, kBlockOwner), mrg);
-  EXPECT_EQ(Mrg_GetFactLineChain(file_, mrg, MRG_SOURCE_0), line0);
+  EXPECT_EQ(Mrg_GetFactLine(file_, mrg, MRG_SOURCE_0), line0);
 
   Mrg_SetFactLine(file_, mrg, MRG_LINE_2, u"");  // empty, no MRG_GROUP_M: nothing
   EXPECT_EQ(Mrg_GetGroupRef(file_, mrg, MRG_GROUP_M), 0u);
