@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/records/fact_map.h"
+#include "app/records/ind_links.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
@@ -21,6 +22,7 @@ MrgRecordHooks g_hooks;
 // Attachment records: the owner kind in the low bits of byte 30, the owner in the owner word.
 constexpr std::uint32_t kAttchFlags = 30;
 constexpr std::uint8_t kAttchOwnerKindMask = 0x0F;
+constexpr std::uint8_t kAttchOwnerIndividual = 0;
 constexpr std::uint8_t kAttchOwnerMarriage = 1;
 
 constexpr std::uint32_t kEmptyLow = kDateEmptyLow;
@@ -166,6 +168,20 @@ void ClearPastEnd(FamilyFile* file, std::uint32_t n, std::initializer_list<std::
     if (Le_Get32(Block_Get(file, n, 0), at) >= count) Le_Put32(Block_Get(file, n, 1), at, 0);
   }
 }
+
+// The attachment list of an individual or of a marriage, which share their positions.
+struct AttachList {
+  std::uint32_t (*count)(FamilyFile*, std::uint32_t);
+  std::uint32_t (*get)(FamilyFile*, std::uint32_t, unsigned, std::uint32_t);
+  void (*set)(FamilyFile*, std::uint32_t, unsigned, std::uint32_t, std::uint32_t);
+  void (*remove_ref)(FamilyFile*, std::uint32_t, std::uint32_t);
+  void (*truncate)(FamilyFile*, std::uint32_t, std::uint32_t);
+  unsigned code;
+};
+constexpr AttachList kIndAttachments = {Ind_GetAttachCount,  Ind_GetAttach,      Ind_SetAttach,
+                                        Ind_RemoveAttachRef, Ind_TruncateAttach, IND_ATTCHS};
+constexpr AttachList kMrgAttachments = {Mrg_GetAttachCount,  Mrg_GetAttach,      Mrg_SetAttach,
+                                        Mrg_RemoveAttachRef, Mrg_TruncateAttach, MRG_ATTCHS};
 
 }  // namespace
 
@@ -609,6 +625,31 @@ void Mrg_CompactGroupO(FamilyFile* file, std::uint32_t mrg) {
   }
   Block_Free(file, o);
   Mrg_SetGroupRef(file, mrg, MRG_GROUP_O, 0);
+}
+
+void Attach_RemoveFromOwner(FamilyFile* file, std::uint32_t attachment) {
+  if (attachment == 0) return;
+  const unsigned char* block = Typed(file, attachment, AUX_ATTCH, 0);
+  const std::uint32_t owner = Le_Get32(block, kBlockOwner);
+  const std::uint8_t owner_kind = Le_Get8(block, kAttchFlags) & kAttchOwnerKindMask;
+  if (Store_Hooks().Attch_Delete) Store_Hooks().Attch_Delete(file, attachment);
+  if (owner == 0) return;
+  const AttachList* list = nullptr;
+  if (owner_kind == kAttchOwnerIndividual) list = &kIndAttachments;
+  if (owner_kind == kAttchOwnerMarriage) list = &kMrgAttachments;
+  if (list == nullptr) return;
+  list->remove_ref(file, owner, attachment);
+  const std::uint32_t count = list->count(file, owner);
+  std::uint32_t at = kAttachFirstScrapbook;
+  while (at <= count && list->get(file, owner, list->code, at) != attachment) ++at;
+  if (at > count) return;
+  for (; at < count; ++at) {
+    list->set(file, owner, list->code, at, list->get(file, owner, list->code, at + 1));
+  }
+  // The last entry is cleared first, so that shortening the list does not take the scrapbook
+  // references of the entry that moved down from it.
+  list->set(file, owner, list->code, count, 0);
+  list->truncate(file, owner, count - 1);
 }
 
 void Mrg_RepairLinks(FamilyFile* file, std::uint32_t mrg) {

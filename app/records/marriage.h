@@ -185,6 +185,12 @@ void Mrg_ClearGroupE(FamilyFile* file, std::uint32_t mrg);
 void Mrg_CompactGroupM(FamilyFile* file, std::uint32_t mrg);
 void Mrg_CompactGroupO(FamilyFile* file, std::uint32_t mrg);
 
+// Deletes a scrapbook attachment and takes it out of its owner's list: the individual
+// (ATTCH_IND_OWNER) or the marriage (ATTCH_MRG_OWNER) its record names. An attachment without an
+// owner is only deleted; one that is not in its owner's scrapbook (position 10 or later) leaves
+// the scrapbook as it is. 0 does nothing; an id that is no attachment raises 523.
+void Attach_RemoveFromOwner(FamilyFile* file, std::uint32_t attachment);
+
 // File check: references past the block count are cleared.
 void Mrg_RepairLinks(FamilyFile* file, std::uint32_t mrg);
 // The version-25 upgrade: every marriage's kind and status byte from bits 0-2 and 3-5 to the

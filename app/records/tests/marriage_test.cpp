@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/records/ind_links.h"
+#include "app/records/ind_record.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
@@ -206,6 +209,63 @@ TEST_F(MarriageTest, TheAttachmentListPadsAndTruncatesWithItsScrapbookReferences
   EXPECT_EQ(WordOf(mrg, kMrgAttachList), 0u);
   EXPECT_FALSE(Mrg_HasAttach(file_, mrg));
   EXPECT_EQ(Mrg_AttachOverflow(file_, mrg), 0u);
+}
+
+TEST_F(MarriageTest, AScrapbookAttachmentLeavesItsOwnersListWithItsReferences) {
+  const std::uint32_t mrg = Mrg_Create(file_, 0);
+  const std::uint32_t ind = Ind_Create(file_);
+  struct Owner {
+    const char* what;
+    std::uint32_t id;
+    std::uint8_t kind;
+    std::function<void(std::uint32_t, std::uint32_t)> set;
+    std::function<std::vector<std::uint32_t>()> list;
+  };
+  const Owner owners[] = {
+      {"marriage", mrg, 1,
+       [&](std::uint32_t p, std::uint32_t a) { Mrg_SetAttach(file_, mrg, MRG_ATTCHS, p, a); },
+       [&] { return Attachments(mrg); }},
+      {"individual", ind, 0,
+       [&](std::uint32_t p, std::uint32_t a) { Ind_SetAttach(file_, ind, IND_ATTCHS, p, a); },
+       [&] {
+         std::vector<std::uint32_t> ids;
+         for (std::uint32_t p = 1; p <= Ind_GetAttachCount(file_, ind); ++p) {
+           ids.push_back(Ind_GetAttach(file_, ind, IND_ATTCHS, p));
+         }
+         return ids;
+       }},
+  };
+  for (const Owner& o : owners) {
+    SCOPED_TRACE(o.what);
+    g_calls.clear();
+    const std::uint32_t a = NewAttachment(o.id, o.kind);
+    const std::uint32_t b = NewAttachment(o.id, o.kind);
+    const std::uint32_t c = NewAttachment(o.id, o.kind);
+    o.set(1, 0);
+    o.set(10, a);
+    o.set(11, b);
+    o.set(12, c);
+    o.set(2, b);  // scrapbook positions naming b and c
+    o.set(5, c);
+    o.set(9, b);
+    Attach_RemoveFromOwner(file_, b);
+    EXPECT_EQ(o.list(), (std::vector<std::uint32_t>{0, 0, 0, 0, c, 0, 0, 0, 0, a, c}));
+    EXPECT_EQ(g_calls, std::vector<std::string>{"attachment " + std::to_string(b)});
+    Attach_RemoveFromOwner(file_, c);  // the last one
+    EXPECT_EQ(o.list(), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, a}));
+    // One that is not in the scrapbook: only its references go.
+    const std::uint32_t stray = NewAttachment(o.id, o.kind);
+    o.set(3, stray);
+    Attach_RemoveFromOwner(file_, stray);
+    EXPECT_EQ(o.list(), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, a}));
+    EXPECT_TRUE(Block_IsFree(file_, stray));
+    o.set(10, 0);
+  }
+  const std::uint32_t orphan = NewAttachment(0, 1);
+  Attach_RemoveFromOwner(file_, orphan);
+  EXPECT_TRUE(Block_IsFree(file_, orphan));
+  Attach_RemoveFromOwner(file_, 0);
+  EXPECT_EQ(Raised([&] { Attach_RemoveFromOwner(file_, mrg); }), kErrDbBadRecord);
 }
 
 TEST_F(MarriageTest, DatesKeepTheirHighHalfInGroupMOnlyForTwoPartDates) {
