@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/records/ind_flags.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
@@ -289,6 +290,7 @@ void Ind_InitModule() {
   StoreModuleHooks& hooks = Store_Hooks();
   hooks.Ind_StoreSize = StoreSize;
   hooks.Ind_UpgradeFlagWord = Ind_UpgradeFlagWord;
+  hooks.Ind_FreeMarkIndex = Ind_FreeMarkIndex;
   // The groups' pre-commit writer joins this one when the groups are in place.
   hooks.Group_SaveAll = PreCommit;
 }
@@ -366,7 +368,11 @@ void Ind_Delete(FamilyFile* file, std::uint32_t id) {
   // A second deletion would put the id on the lists twice and hand it out twice.
   if (IsDeleted(Ind_RecordAddress(file, id, 0))) return;
   if (g_hooks.FactValue_DeleteAllInd) g_hooks.FactValue_DeleteAllInd(file, id);
-  if (g_hooks.Ind_ClearMark) g_hooks.Ind_ClearMark(file, id);
+  if (g_hooks.Ind_ClearMark) {
+    g_hooks.Ind_ClearMark(file, id);
+  } else if (id <= kMarkHighestId) {
+    Ind_SetFlag(file, id, IND_TEMP_1, 0);
+  }
 
   unsigned char copy[kIndRecordSize];
   std::memcpy(copy, Ind_RecordAddress(file, id, 0), kIndRecordSize);

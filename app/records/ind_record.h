@@ -135,7 +135,7 @@ struct IndRecordHooks {
   void (*BirthIndex_Remove)(FamilyFile* file, std::uint32_t id, int kind) = nullptr;
   // Removes the further and user-defined fact values and the FIELDREF_RECORD.
   void (*FactValue_DeleteAllInd)(FamilyFile* file, std::uint32_t id) = nullptr;
-  // Clears the individual's IND_TEMP_1 mark.
+  // Clears the individual's IND_TEMP_1 mark (absent: the mark bitmap's bit is cleared).
   void (*Ind_ClearMark)(FamilyFile* file, std::uint32_t id) = nullptr;
   // Frees a citation list and clears the reference (absent: the chain is freed as it is).
   void (*Citation_FreeChain)(FamilyFile* file, std::uint32_t* reference) = nullptr;
@@ -200,8 +200,8 @@ struct IndRecordHooks {
 IndRecordHooks& Ind_Hooks();
 void Ind_ResetHooks();  // tests
 
-// Start-up: gives the store IND.DB's size, the release of deleted ids at commit and the flag
-// word upgrade.
+// Start-up: gives the store IND.DB's size, the release of deleted ids at commit, the flag word
+// upgrade and the release of the marked-rank index at close.
 void Ind_InitModule();
 
 std::uint32_t Ind_Limit(FamilyFile* file);

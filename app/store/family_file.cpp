@@ -428,6 +428,7 @@ void CloseFile(FamilyFile* file, bool abandon) {
       CallHook(hooks.ObjStore_Close, file);
       CallHook(hooks.Style_FlushCache, file);
       CallHook(hooks.Group_FreeArrays, file);
+      CallHook(hooks.Ind_FreeMarkIndex, file);
       CallHook(hooks.KsList_ClearFileBuffer, file);
       CallHook(hooks.KsFile_FreeCache, file);
     });

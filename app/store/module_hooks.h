@@ -104,6 +104,8 @@ struct StoreModuleHooks {
 
   // Individual records (IND.DB).
   std::uint64_t (*Ind_StoreSize)(FamilyFile* file) = nullptr;
+  // Frees the file's marked-rank index, when one is left (at close).
+  void (*Ind_FreeMarkIndex)(FamilyFile* file) = nullptr;
 
   // Name index (NAME.NDX) and birth-date index (BIRTH.NDX).
   void (*NameIndex_Init)(FamilyFile* file) = nullptr;

@@ -1,0 +1,244 @@
+#include "bench/family_gen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/records/fact_map.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_record.h"
+#include "app/store/block.h"
+#include "app/store/family_file.h"
+#include "app/store/le_bytes.h"
+#include "app/store/page_pool.h"
+#include "app/store/transaction.h"
+#include "wrapper/date_packed.h"
+#include "wrapper/error.h"
+
+namespace {
+
+// Names and places are Windows-1252 texts; the accented letters are written as escapes
+// (\xe9 is e acute) and all lie in the range where a 16-bit cell holds the same number.
+// clang-format off
+const std::vector<const char*> kMaleNames = {
+    "John", "William", "James", "George", "Charles", "Thomas", "Joseph", "Henry", "Robert",
+    "Edward", "Samuel", "David", "Richard", "Peter", "Daniel", "Frank", "Walter", "Arthur",
+    "Albert", "Harry", "Jacob", "Johann", "Friedrich", "Karl", "Heinrich", "Hans", "Pierre",
+    "Jean", "Fran\xe7ois", "Andr\xe9", "Ren\xe9", "Jos\xe9", "Jes\xfas", "Mat\xed" "as",
+    "Giovanni", "Luigi", "Jan", "Lars", "S\xf8ren", "Bj\xf6rn", "Nikolaus", "Maximilian",
+    "Sebastian", "Alexander", "Benjamin", "Patrick", "Sean", "Michael", "Anthony",
+    "Christopher"};
+
+const std::vector<const char*> kFemaleNames = {
+    "Mary", "Elizabeth", "Sarah", "Margaret", "Anna", "Catherine", "Jane", "Emma", "Alice",
+    "Ellen", "Martha", "Susan", "Hannah", "Ruth", "Rose", "Clara", "Louise", "Helen", "Dorothy",
+    "Frances", "Maria", "Johanna", "Katharina", "Greta", "Marie", "Jeanne", "Ren\xe9" "e",
+    "Zo\xeb", "Chlo\xe9", "H\xe9l\xe8ne", "In\xe9s", "Luc\xed" "a", "Sof\xed" "a", "Giulia",
+    "Francesca", "Ingrid", "Astrid", "Bj\xf8rg", "Ma\xeflys", "No\xebl" "le", "Eleonore",
+    "Wilhelmina", "Charlotte", "Victoria", "Bridget", "Kathleen", "Abigail", "Rebecca",
+    "Isabella", "Genevi\xe8ve"};
+
+const std::vector<const char*> kSurnames = {
+    "Smith", "Johnson", "Williams", "Brown", "Jones", "Miller", "Davis", "Wilson", "Anderson",
+    "Taylor", "Thomas", "Moore", "Martin", "Jackson", "Thompson", "White", "Harris", "Clark",
+    "Lewis", "Robinson", "Walker", "Young", "Allen", "King", "Wright", "Scott", "Green", "Baker",
+    "Adams", "Nelson", "Hill", "Campbell", "Mitchell", "Roberts", "Carter", "Phillips", "Evans",
+    "Turner", "Parker", "Collins", "Edwards", "Stewart", "Murphy", "O'Brien", "Kelly",
+    "Sullivan", "McCarthy", "Fitzgerald", "M\xfcller", "Schmidt", "Schneider", "Fischer",
+    "Weber", "Meyer", "Wagner", "Becker", "Sch\xe4" "fer", "Kr\xe4mer", "Gro\xdf", "Dupont",
+    "Durand", "Lef\xe8vre", "Moreau", "Fran\xe7ois", "Gar\xe7on", "Garc\xed" "a",
+    "Mart\xednez", "Rodr\xedguez", "L\xf3pez", "Gonz\xe1lez", "P\xe9rez", "Nu\xf1" "ez",
+    "Mu\xf1oz", "Rossi", "Russo", "Esposito", "Romano", "Colombo", "Jensen", "Nielsen",
+    "Hansen", "Pedersen", "\xd8stergaard", "Andersson", "Johansson", "Karlsson", "Nilsson",
+    "Bj\xf6rk", "van der Berg", "de Vries", "Janssen", "Bakker", "Visser", "Novak", "Kowalski",
+    "Nowak", "Wi\xdfmann", "Featherstonehaugh", "Montgomery-Wentworth", "Vandenberghe",
+    "Hollingsworth"};
+
+// Places of at most 24 characters: one chain block each.
+const std::vector<const char*> kPlaces = {
+    "Boston, MA, USA", "New York, NY, USA", "Philadelphia, PA, USA", "Chicago, IL, USA",
+    "Springfield, IL, USA", "Salem, MA, USA", "Richmond, VA, USA", "Charleston, SC, USA",
+    "St. Louis, MO, USA", "Ste. Genevi\xe8ve, MO", "Qu\xe9" "bec, Canada",
+    "Montr\xe9" "al, Canada", "Toronto, Canada", "Halifax, Canada", "London, England",
+    "York, England", "Bristol, England", "Dublin, Ireland", "Cork, Ireland",
+    "Edinburgh, Scotland", "Glasgow, Scotland", "Cardiff, Wales", "Hamburg, Germany",
+    "M\xfcnchen, Germany", "K\xf6ln, Germany", "Berlin, Germany", "Z\xfcrich, Switzerland",
+    "Gen\xe8ve, Switzerland", "Paris, France", "Lyon, France", "Orl\xe9" "ans, France",
+    "Bordeaux, France", "Sevilla, Espa\xf1" "a", "C\xf3rdoba, Espa\xf1" "a",
+    "M\xe1laga, Espa\xf1" "a", "Napoli, Italia", "Torino, Italia", "Oslo, Norge",
+    "Troms\xf8, Norge", "K\xf8" "benhavn, Danmark", "\xc5rhus, Danmark",
+    "G\xf6teborg, Sverige", "Amsterdam, Nederland", "Krak\xf3w, Polska", "Praha, Bohemia"};
+// clang-format on
+
+constexpr unsigned kTextCells = 48;
+constexpr std::uint16_t kLastDeathYear = 2024;
+
+std::u16string Widen(const char* text) {
+  std::u16string wide;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    wide.push_back(char16_t(*p));  // Windows-1252 cells, stored zero-extended
+  }
+  return wide;
+}
+
+// A part word: the first and last cell of the part, or both at the text's end when empty.
+std::uint16_t Part(unsigned first, unsigned length) {
+  if (length == 0) return 0;
+  return std::uint16_t(first | (first + length - 1) << 6);
+}
+
+// A date of the year: exact with a day, a month and year, or about the year.
+std::uint32_t DateOfYear(FamilyRng& rng, std::uint16_t year) {
+  const std::uint32_t roll = rng.Below(100);
+  const std::uint16_t month = std::uint16_t(1 + rng.Below(12));
+  if (roll < 75) {
+    const std::uint16_t day = std::uint16_t(1 + rng.Below(DateLastDayOfMonth(month, year)));
+    return date_low(DateSet(year, month, day, kDateExact));
+  }
+  if (roll < 90) return date_low(DateSet(year, month, 0, kDateExact));
+  return date_low(DateSet(year, 0, 0, kDateAbout));
+}
+
+// Years lived: a few children, most adults between 40 and 95.
+std::uint16_t LifeSpan(FamilyRng& rng) {
+  if (rng.Chance(12)) return std::uint16_t(rng.Below(15));
+  return std::uint16_t(20 + rng.Below(40) + rng.Below(40));
+}
+
+GeneratedPerson MakePerson(FamilyFile* file, const FamilyGenOptions& options, FamilyRng& rng) {
+  GeneratedPerson person{};
+  person.id = Ind_Create(file);
+  person.sex = rng.Chance(50) ? 1 : 2;
+  Ind_SetSex(file, person.id, IND_SEX, person.sex);
+
+  const auto& given = FamilyGen_GivenNames(person.sex);
+  person.surname = std::uint16_t(rng.Below(std::uint32_t(kSurnames.size())));
+  const char* first = given[rng.Below(std::uint32_t(given.size()))];
+  const char* middle = rng.Chance(35) ? given[rng.Below(std::uint32_t(given.size()))] : nullptr;
+  unsigned char name[kStoredNameSize];
+  FamilyGen_StoredName(first, middle, kSurnames[person.surname], name);
+  Ind_SetName(file, person.id, IND_NAME, name);
+
+  const std::uint32_t span = std::uint32_t(options.last_year - options.first_year) + 1;
+  const std::uint16_t year = std::uint16_t(options.first_year + rng.Below(span));
+  if (!rng.Chance(5)) {
+    person.birth_year = year;
+    Ind_SetFactDate(file, person.id, IND_DATE_0, DateOfYear(rng, year), 0);
+    if (rng.Chance(80)) {
+      Ind_SetFactLine(file, person.id, IND_LINE_0,
+                      Widen(kPlaces[rng.Below(std::uint32_t(kPlaces.size()))]).c_str());
+    }
+  }
+  const bool long_ago = year + 100 < kLastDeathYear;
+  if (rng.Chance(long_ago ? 90 : 25)) {
+    const std::uint16_t death = std::uint16_t(year + LifeSpan(rng));
+    if (death <= kLastDeathYear) {
+      person.death_year = death;
+      Ind_SetFactDate(file, person.id, IND_DATE_1, DateOfYear(rng, death), 0);
+      if (rng.Chance(60)) {
+        Ind_SetFactLine(file, person.id, IND_LINE_1,
+                        Widen(kPlaces[rng.Below(std::uint32_t(kPlaces.size()))]).c_str());
+      }
+    }
+  }
+  return person;
+}
+
+}  // namespace
+
+std::uint64_t FamilyRng::Next() {
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::uint32_t FamilyRng::Below(std::uint32_t n) {
+  return n == 0 ? 0 : std::uint32_t((Next() >> 32) * n >> 32);
+}
+
+const std::vector<const char*>& FamilyGen_Surnames() { return kSurnames; }
+const std::vector<const char*>& FamilyGen_GivenNames(int sex) {
+  return sex == 2 ? kFemaleNames : kMaleNames;
+}
+
+void FamilyGen_StoredName(const char* given, const char* middle, const char* surname,
+                          unsigned char* name) {
+  std::memset(name, 0, kStoredNameSize);
+  std::string text = given;
+  const unsigned given_length = unsigned(text.size());
+  unsigned middle_first = 0;
+  unsigned middle_length = 0;
+  if (middle != nullptr) {
+    text += ' ';
+    middle_first = unsigned(text.size());
+    text += middle;
+    middle_length = unsigned(text.size()) - middle_first;
+  }
+  text += ' ';
+  const unsigned surname_first = unsigned(text.size());
+  text += surname;
+  if (text.size() > kTextCells) text.resize(kTextCells);
+  const unsigned length = unsigned(text.size());
+  const auto clip = [&](unsigned first, unsigned n) {
+    return first >= length ? 0 : std::min(n, length - first);
+  };
+  const std::uint16_t empty = std::uint16_t(length | length << 6);
+  Le_Put16(name, 0, Part(0, given_length));
+  Le_Put16(name, 2,
+           middle_length != 0 ? Part(middle_first, clip(middle_first, middle_length)) : empty);
+  const unsigned surname_length = clip(surname_first, length);
+  Le_Put16(name, 4, surname_length != 0 ? Part(surname_first, surname_length) : empty);
+  Le_Put16(name, 6, empty);
+  for (unsigned i = 0; i < length; ++i) {
+    Le_Put16(name, 8 + 2 * i, static_cast<unsigned char>(text[i]));
+  }
+}
+
+void FamilyGen_Init() {
+  static const bool started = [] {
+    Error_Initialize();
+    DB_InitModule();
+    Cache_AllocPool(kPoolMaxFrames);
+    Block_InitModule();
+    Fact_InitModule();
+    Ind_InitModule();
+    return true;
+  }();
+  (void)started;
+}
+
+std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOptions& options) {
+  FamilyRng rng(options.seed);
+  FamilyGenContext context{file, options, rng, {}};
+  context.people.reserve(options.individuals);
+  for (std::uint32_t i = 0; i < options.individuals; ++i) {
+    context.people.push_back(MakePerson(file, options, rng));
+    if (options.commit_every != 0 && (i + 1) % options.commit_every == 0) {
+      DB_CommitGuarded(file);
+    }
+  }
+  if (options.families) options.families(context);
+  return std::move(context.people);
+}
+
+std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path,
+                                            const FamilyGenOptions& options) {
+  FamilyGen_Init();
+  std::remove(path.c_str());
+  FamilyFile* file = DB_CreateDefault(path.c_str());
+  std::vector<GeneratedPerson> people = FillFamilyFile(file, options);
+  DB_Commit(file);
+  DB_Close(file);
+  return people;
+}
+
+std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32_t n,
+                                            std::uint64_t seed) {
+  FamilyGenOptions options;
+  options.individuals = n;
+  options.seed = seed;
+  return MakeFamilyFile(path, options);
+}

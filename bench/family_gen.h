@@ -1,0 +1,85 @@
+// The family files every benchmark works on: N individuals with repeatable, realistic data.
+//
+// Each individual gets a sex, a name (one or two given names from the sex's list and a surname,
+// some with accented letters, some longer than the 46 bytes the record holds), a birth date
+// (mostly exact, some with month and year only, some "about" a year, a few none), a death date
+// for most of those born long ago and some others, and birth and death places for most.
+// The same seed gives the same file on every machine: the random source is our own, not the
+// standard library's distributions.
+//
+// Individuals are made first; a second pass (FamilyGenOptions::families) may then add
+// marriages and children over the list of people made, with the same random source.
+//
+// Failures are the store's numbered errors, raised to the caller's error frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FamilyFile;
+
+// splitmix64: small, fast and the same everywhere.
+class FamilyRng {
+ public:
+  explicit FamilyRng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next();
+  // 0 ... n - 1 (0 for n = 0).
+  std::uint32_t Below(std::uint32_t n);
+  // True with the given chance in percent.
+  bool Chance(std::uint32_t percent) { return Below(100) < percent; }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct GeneratedPerson {
+  std::uint32_t id;
+  std::uint8_t sex;          // 1 male, 2 female
+  std::uint16_t surname;     // index into the surname list
+  std::uint16_t birth_year;  // 0 when the birth date was left empty
+  std::uint16_t death_year;  // 0 when living or not known
+};
+
+struct FamilyGenContext;
+
+struct FamilyGenOptions {
+  std::uint32_t individuals = 10000;
+  std::uint64_t seed = 1;
+  // DB_CommitGuarded after this many individuals, as long operations do (0: never).
+  std::uint32_t commit_every = 10000;
+  // Birth years are drawn from first_year ... last_year.
+  std::uint16_t first_year = 1700;
+  std::uint16_t last_year = 2000;
+  // Runs after the individuals are made and before the file is committed.
+  std::function<void(FamilyGenContext&)> families;
+};
+
+struct FamilyGenContext {
+  FamilyFile* file;
+  const FamilyGenOptions& options;
+  FamilyRng& rng;
+  std::vector<GeneratedPerson> people;
+};
+
+// Starts what a generated file needs once per process: error handling, the store with the
+// largest page pool, blocks, fact numbering and individual records.
+void FamilyGen_Init();
+
+// Fills an open family file; the people made, in id order.
+std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOptions& options);
+
+// Creates a family file at path (replacing a file there), fills it, commits and closes it.
+std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path,
+                                            const FamilyGenOptions& options);
+std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32_t n,
+                                            std::uint64_t seed);
+
+// The name lists the generator draws from (Windows-1252 texts).
+const std::vector<const char*>& FamilyGen_Surnames();
+const std::vector<const char*>& FamilyGen_GivenNames(int sex);
+
+// A stored name (106 bytes) of "given [middle] surname" with its parts marked.
+void FamilyGen_StoredName(const char* given, const char* middle, const char* surname,
+                          unsigned char* name);
