@@ -9,7 +9,9 @@
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/store/le_bytes.h"
 #include "wrapper/date_compare.h"
+#include "wrapper/locale.h"
 
 namespace {
 
@@ -149,6 +151,39 @@ bool RolesSwapped(FamilyFile* file, std::uint32_t husband, std::uint32_t wife) {
   if (husband == 0) return wife != 0 && w != kSexFemale;
   if (wife == 0) return h == kSexFemale;
   return (h == kSexFemale && w != kSexFemale) || (h == kSexUnknown && w == kSexMale);
+}
+
+// A stored name shown in name format 14, as an 8-bit text of at most 106 characters.
+constexpr int kNameFormatSurnameUpper = 14;
+constexpr std::size_t kNameText = 107;
+
+void SurnameAsStored(const unsigned char* name, char* out, std::size_t size) {
+  // Part words: bits 0-5 the first cell, 6-11 the last; the text's cells follow the four words.
+  constexpr std::uint32_t kCells = (kStoredNameSize - 8) / 2;
+  std::uint32_t length = 0;
+  while (length < kCells && Le_Get16(name, 8 + 2 * length) != 0) ++length;
+  const std::uint16_t part = Le_Get16(name, 4);
+  const std::uint32_t first = part & 0x3Fu;
+  const std::uint32_t last = std::min<std::uint32_t>((part >> 6) & 0x3Fu, length - 1);
+  std::size_t n = 0;
+  for (std::uint32_t i = first; length > 0 && i <= last && n + 1 < size; ++i) {
+    out[n++] = char(Le_Get16(name, 8 + 2 * i) & 0xFF);
+  }
+  out[n] = 0;
+}
+
+// The name of code (IND_NAME or IND_AKA) in format 14; empty when it has none.
+void FormattedName(FamilyFile* file, std::uint32_t ind, unsigned code, char* out) {
+  unsigned char name[kStoredNameSize];
+  if (Ind_GetName(file, ind, code, name) == nullptr) {
+    out[0] = 0;
+    return;
+  }
+  if (Mrg_Hooks().Name_Format) {
+    Mrg_Hooks().Name_Format(name, out, kNameText, kNameFormatSurnameUpper);
+  } else {
+    SurnameAsStored(name, out, kNameText);
+  }
 }
 
 }  // namespace
@@ -648,4 +683,30 @@ void Mrg_ResortInSpouse(FamilyFile* file, std::uint32_t mrg, unsigned role) {
     if (marriages[k] != before[k]) Ind_SetLink(file, spouse, IND_MARRIAGES, k + 1, marriages[k]);
   }
   SetPreferredMarriage(file, spouse, p);
+}
+
+bool Ind_NameDiffersFromHusbands(FamilyFile* file, std::uint32_t ind, int own_alternative,
+                                 int spouse_alternative) {
+  if (ind == 0) return true;
+  char own[kNameText], own_alt[kNameText] = "";
+  FormattedName(file, ind, IND_NAME, own);
+  if (own_alternative) FormattedName(file, ind, IND_AKA, own_alt);
+  const std::vector<std::uint32_t> marriages = AllMarriages(file, ind);
+  for (std::size_t k = marriages.size(); k-- > 0;) {
+    const std::uint32_t partner = Mrg_GetSpouseOf(file, ind, marriages[k]);
+    if (partner == 0 || SexOf(file, partner) != kSexMale) continue;
+    char his[kNameText], his_alt[kNameText] = "";
+    FormattedName(file, partner, IND_NAME, his);
+    if (spouse_alternative) FormattedName(file, partner, IND_AKA, his_alt);
+    for (const auto& [a, b] : {std::pair<const char*, const char*>{own, his},
+                               {own_alt, his},
+                               {own, his_alt},
+                               {own_alt, his_alt}}) {
+      if (a[0] != 0 && b[0] != 0 &&
+          Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, a, -1, b, -1) == 0) {
+        return false;
+      }
+    }
+  }
+  return true;
 }

@@ -150,3 +150,9 @@ void Ind_SortMarriagesByDate(FamilyFile* file, std::uint32_t ind);
 // After the first-fact date changed: moves the marriage to its place in the list of its
 // husband (code MRG_HUSBAND) or wife (MRG_WIFE).
 void Mrg_ResortInSpouse(FamilyFile* file, std::uint32_t mrg, unsigned role);
+
+// False when the individual's name (with own_alternative also its alias) shows, in name format
+// 14, the same as the name of a male partner (with spouse_alternative also his alias), without
+// regard to case; true otherwise: whether a wife kept a name of her own.
+bool Ind_NameDiffersFromHusbands(FamilyFile* file, std::uint32_t ind, int own_alternative,
+                                 int spouse_alternative);

@@ -78,9 +78,9 @@ constexpr int kMrgFamilyKind = 2;
 constexpr const char* kMrgKindLetters = "DUMFPSOR";
 constexpr const char* kMrgStatusLetters = "AXDNO?SUP";
 
-// What this layer asks of the fact values, citations and attachments beside it. Each module
-// fills in its entries as it starts; an entry left null is skipped with the result its comment
-// names.
+// What this layer and the family graph ask of the fact values, citations and names beside them.
+// Each module fills in its entries as it starts; an entry left null is skipped with the result its
+// comment names.
 struct MrgRecordHooks {
   // Value `index` of a fact kept in the FIELDREF_RECORD (user-defined codes, and values after
   // the first of the fixed facts). Absent: the empty date, no line (0), nothing stored.
@@ -100,6 +100,10 @@ struct MrgRecordHooks {
   // Frees a citation list with its master-source uses and clears the reference (absent: the
   // chain is freed as it is).
   void (*Citation_FreeChain)(FamilyFile* file, std::uint32_t* reference) = nullptr;
+  // Formats a stored name in a name format into out (size bytes with the terminator). Absent:
+  // the surname part as stored, which is what format 14 shows of a name with no title or
+  // nickname, but for its case.
+  void (*Name_Format)(const unsigned char* name, char* out, std::size_t size, int format) = nullptr;
 };
 MrgRecordHooks& Mrg_Hooks();
 void Mrg_ResetHooks();  // tests

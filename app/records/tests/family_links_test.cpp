@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
+#include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/tests/support/ind_fixture.h"
+#include "app/store/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {
@@ -443,6 +447,47 @@ TEST_F(FamilyLinksTest, MovingChildrenTakesThemWithTheirRelations) {
   EXPECT_EQ(Children(to), (Ids{c, a, b}));
   EXPECT_EQ(Parents(a), Ids{to});
   EXPECT_EQ(Relation(a, 1), ParentLink_Make(2, 1, 0, 0));
+}
+
+// A stored name "given surname": the part words (first and last cell), then the text's cells.
+void SetName(FamilyFile* file, std::uint32_t ind, unsigned code, const std::string& given,
+             const std::string& surname) {
+  unsigned char name[kStoredNameSize] = {};
+  const std::string text = given + " " + surname;
+  const unsigned n = unsigned(text.size());
+  const unsigned s = unsigned(given.size()) + 1;
+  Le_Put16(name, 0, std::uint16_t(0 | (s - 2) << 6));
+  Le_Put16(name, 2, std::uint16_t(n | n << 6));
+  Le_Put16(name, 4, std::uint16_t(s | (n - 1) << 6));
+  Le_Put16(name, 6, std::uint16_t(n | n << 6));
+  for (unsigned i = 0; i < n; ++i) Le_Put16(name, 8 + 2 * i, std::uint8_t(text[i]));
+  Ind_SetName(file, ind, code, name);
+}
+
+TEST_F(FamilyLinksTest, AWifeKeepsANameOfHerOwnUnlessAHusbandsNameIsHers) {
+  const std::uint32_t wife = Person(kSexFemale);
+  const std::uint32_t first = Person(kSexMale);
+  const std::uint32_t second = Person(kSexUnknown);
+  Couple(first, wife, 1900);
+  Couple(second, wife, 1910);
+  SetName(file_, wife, IND_NAME, "Mary", "Smith");
+  SetName(file_, first, IND_NAME, "John", "Jones");
+  SetName(file_, second, IND_NAME, "Tom", "SMITH");  // of no known sex: not looked at
+  EXPECT_TRUE(Ind_NameDiffersFromHusbands(file_, wife, 1, 1));
+  SetName(file_, first, IND_AKA, "Jack", "smith");  // his alias, without regard to case
+  EXPECT_TRUE(Ind_NameDiffersFromHusbands(file_, wife, 1, 0));
+  EXPECT_FALSE(Ind_NameDiffersFromHusbands(file_, wife, 0, 1));
+  SetName(file_, wife, IND_NAME, "Mary", "Brown");
+  SetName(file_, wife, IND_AKA, "Mary", "Jones");  // her alias with his name
+  EXPECT_TRUE(Ind_NameDiffersFromHusbands(file_, wife, 0, 0));
+  EXPECT_FALSE(Ind_NameDiffersFromHusbands(file_, wife, 1, 0));
+  // With the names layer in place its format 14 is what is compared.
+  Mrg_Hooks().Name_Format = [](const unsigned char*, char* out, std::size_t size, int format) {
+    EXPECT_EQ(format, 14);
+    std::snprintf(out, size, "%s", "SAME");
+  };
+  EXPECT_FALSE(Ind_NameDiffersFromHusbands(file_, wife, 0, 0));
+  Mrg_ResetHooks();
 }
 
 TEST_F(FamilyLinksTest, NoneIdsAnswerNothing) {
