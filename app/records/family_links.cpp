@@ -144,6 +144,21 @@ std::uint32_t ChooseNatural(FamilyFile* file, std::uint32_t ind, bool father) {
   return high;
 }
 
+// The husband (father side) or wife of the family of link i (from 1); 0 when none.
+std::uint32_t LinkParent(FamilyFile* file, const std::vector<ParentLink>& links, std::uint32_t i,
+                         int father_side) {
+  if (i == 0 || i > links.size() || links[i - 1].mrg == 0) return 0;
+  const std::uint32_t mrg = links[i - 1].mrg;
+  return father_side ? Mrg_GetHusband(file, mrg) : Mrg_GetWife(file, mrg);
+}
+
+// Where person stands in a family: 1 as its husband, 0 as its wife, -1 not at all.
+int RoleIn(FamilyFile* file, std::uint32_t mrg, std::uint32_t person) {
+  if (mrg == 0) return -1;
+  if (Mrg_GetHusband(file, mrg) == person) return 1;
+  return Mrg_GetWife(file, mrg) == person ? 0 : -1;
+}
+
 // Whether the two spouses stand in the wrong roles for their sexes.
 bool RolesSwapped(FamilyFile* file, std::uint32_t husband, std::uint32_t wife) {
   const int h = husband != 0 ? SexOf(file, husband) : kSexUnknown;
@@ -258,9 +273,9 @@ int Ind_RelationToParent(FamilyFile* file, std::uint32_t ind, std::uint32_t pers
   if (ind == 0 || person == 0) return 0;
   for (std::uint32_t i = Ind_CountParents(file, ind); i >= 1; --i) {
     const ParentLink link = ReadLink(file, ind, i);
-    if (link.mrg == 0) continue;
-    if (Mrg_GetHusband(file, link.mrg) == person) return ParentLink_FatherRelation(link.relation);
-    if (Mrg_GetWife(file, link.mrg) == person) return ParentLink_MotherRelation(link.relation);
+    const int role = RoleIn(file, link.mrg, person);
+    if (role == 1) return ParentLink_FatherRelation(link.relation);
+    if (role == 0) return ParentLink_MotherRelation(link.relation);
   }
   return 0;
 }
@@ -521,49 +536,28 @@ void Ind_MakePreferredParents(FamilyFile* file, std::uint32_t ind, std::uint32_t
 
 void Ind_CopyParentRelation(FamilyFile* file, std::uint32_t ind, std::uint32_t i, int father_side) {
   const std::vector<ParentLink> links = AllLinks(file, ind);
-  if (i == 0 || i > links.size()) return;
-  const std::uint32_t family = links[i - 1].mrg;
-  if (family == 0) return;
-  const std::uint32_t parent =
-      father_side ? Mrg_GetHusband(file, family) : Mrg_GetWife(file, family);
+  const std::uint32_t parent = LinkParent(file, links, i, father_side);
   if (parent == 0) return;
   for (std::uint32_t j = 1; j <= links.size(); ++j) {
     const ParentLink& link = links[j - 1];
-    if (j == i || link.mrg == 0) continue;
-    bool to_father;
-    if (Mrg_GetHusband(file, link.mrg) == parent) {
-      to_father = true;
-    } else if (Mrg_GetWife(file, link.mrg) == parent) {
-      to_father = false;
-    } else {
-      continue;
-    }
-    const std::uint8_t side = SideMovedTo(links[i - 1].relation, father_side, to_father);
-    Ind_SetParentLink(file, ind, j, link.mrg, WithSide(link.relation, to_father, side));
+    const int role = j != i ? RoleIn(file, link.mrg, parent) : -1;
+    if (role < 0) continue;
+    const std::uint8_t side = SideMovedTo(links[i - 1].relation, father_side, role);
+    Ind_SetParentLink(file, ind, j, link.mrg, WithSide(link.relation, role, side));
   }
 }
 
 void Ind_AdoptParentRelation(FamilyFile* file, std::uint32_t ind, std::uint32_t i,
                              int father_side) {
   const std::vector<ParentLink> links = AllLinks(file, ind);
-  if (i == 0 || i > links.size()) return;
-  const ParentLink& target = links[i - 1];
-  if (target.mrg == 0) return;
-  const std::uint32_t parent =
-      father_side ? Mrg_GetHusband(file, target.mrg) : Mrg_GetWife(file, target.mrg);
+  const std::uint32_t parent = LinkParent(file, links, i, father_side);
   if (parent == 0) return;
   for (std::uint32_t j = 1; j <= links.size(); ++j) {
     const ParentLink& link = links[j - 1];
-    if (j == i || link.mrg == 0) continue;
-    bool from_father;
-    if (Mrg_GetHusband(file, link.mrg) == parent) {
-      from_father = true;
-    } else if (Mrg_GetWife(file, link.mrg) == parent) {
-      from_father = false;
-    } else {
-      continue;
-    }
-    const std::uint8_t side = SideMovedTo(link.relation, from_father, father_side);
+    const int role = j != i ? RoleIn(file, link.mrg, parent) : -1;
+    if (role < 0) continue;
+    const ParentLink& target = links[i - 1];
+    const std::uint8_t side = SideMovedTo(link.relation, role, father_side);
     Ind_SetParentLink(file, ind, i, target.mrg, WithSide(target.relation, father_side, side));
     return;
   }

@@ -301,9 +301,8 @@ std::uint32_t Mrg_GetLink(FamilyFile* file, std::uint32_t mrg, unsigned code, un
     case MRG_WIFE:
       return Word(file, mrg, kMrgWife);
     case MRG_CHILDREN: {
-      const std::uint32_t count = Mrg_CountChildren(file, mrg);
-      if (index == 0) index = count;
-      if (index == 0 || index > count) return 0;
+      index = Ind_ReadPosition(index, Mrg_CountChildren(file, mrg));
+      if (index == 0) return 0;
       if (index <= kMrgInlineChildren) return Word(file, mrg, kMrgChildren + 4 * (index - 1));
       return ListGet(file, Word(file, mrg, kMrgGroupN), index - 5);
     }
@@ -321,7 +320,7 @@ void Mrg_SetLink(FamilyFile* file, std::uint32_t mrg, unsigned code, unsigned in
   if (code != MRG_CHILDREN) return;
   std::uint32_t count = Mrg_CountChildren(file, mrg);
   // A child past the end would stand behind a gap that the count never reaches.
-  if (index == 0 || (id != 0 && index > count + 1)) index = count + 1;
+  if (index == 0 || id != 0) index = Ind_WritePosition(index, count);
   if (index <= kMrgInlineChildren) {
     unsigned char* record = Record(file, mrg, 1);
     Le_Put32(record, kMrgChildren + 4 * (index - 1), id);
@@ -354,10 +353,8 @@ std::uint32_t Mrg_GetAttach(FamilyFile* file, std::uint32_t mrg, unsigned code,
                             std::uint32_t position) {
   if (code != MRG_ATTCHS) return 0;
   const std::uint32_t list = Word(file, mrg, kMrgAttachList);
-  const std::uint32_t count = ListCount(file, list);
-  if (position == 0) position = count;
-  if (position == 0 || position > count) return 0;
-  return ListGet(file, list, position - 1);
+  position = Ind_ReadPosition(position, ListCount(file, list));
+  return position != 0 ? ListGet(file, list, position - 1) : 0;
 }
 
 void Mrg_SetAttach(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint32_t position,

@@ -48,26 +48,24 @@ class FamilyLinksTest : public IndRecordTest {
     if (wife != 0) Fam_AttachSpouse(file_, wife, mrg, 0, 1);
     return mrg;
   }
-  Ids Marriages(std::uint32_t ind) {
+  // Entries 1 ... count of a list read by position.
+  template <typename Get>
+  static Ids Collect(std::uint32_t count, Get get) {
     Ids ids;
-    for (std::uint32_t i = 1; i <= Ind_GetMarriageCount(file_, ind); ++i) {
-      ids.push_back(Ind_GetMarriage(file_, ind, i));
-    }
+    for (std::uint32_t i = 1; i <= count; ++i) ids.push_back(get(i));
     return ids;
+  }
+  Ids Marriages(std::uint32_t ind) {
+    return Collect(Ind_GetMarriageCount(file_, ind),
+                   [&](std::uint32_t i) { return Ind_GetMarriage(file_, ind, i); });
   }
   Ids Children(std::uint32_t mrg) {
-    Ids ids;
-    for (std::uint32_t i = 1; i <= Mrg_GetChildCount(file_, mrg); ++i) {
-      ids.push_back(Mrg_GetChild(file_, mrg, i));
-    }
-    return ids;
+    return Collect(Mrg_GetChildCount(file_, mrg),
+                   [&](std::uint32_t i) { return Mrg_GetChild(file_, mrg, i); });
   }
   Ids Parents(std::uint32_t ind) {
-    Ids ids;
-    for (std::uint32_t i = 1; i <= Ind_GetParentsCount(file_, ind); ++i) {
-      ids.push_back(Ind_GetParents(file_, ind, i));
-    }
-    return ids;
+    return Collect(Ind_GetParentsCount(file_, ind),
+                   [&](std::uint32_t i) { return Ind_GetParents(file_, ind, i); });
   }
   std::uint8_t Relation(std::uint32_t ind, std::uint32_t i) {
     return Ind_GetParentLink(file_, ind, i).relation;

@@ -43,19 +43,20 @@ class MarriageTest : public IndRecordTest {
   std::uint32_t WordOf(std::uint32_t n, std::uint32_t at) { return Le_Get32(BlockOf(n), at); }
   std::uint8_t TypeOf(std::uint32_t n) { return Le_Get8(BlockOf(n), kBlockType); }
 
-  std::vector<std::uint32_t> Children(std::uint32_t mrg) {
+  // Entries 1 ... count of a list read by position.
+  template <typename Get>
+  static std::vector<std::uint32_t> Collect(std::uint32_t count, Get get) {
     std::vector<std::uint32_t> ids;
-    const std::uint32_t count = Mrg_CountChildren(file_, mrg);
-    for (std::uint32_t i = 1; i <= count; ++i)
-      ids.push_back(Mrg_GetLink(file_, mrg, MRG_CHILDREN, i));
+    for (std::uint32_t i = 1; i <= count; ++i) ids.push_back(get(i));
     return ids;
   }
+  std::vector<std::uint32_t> Children(std::uint32_t mrg) {
+    return Collect(Mrg_CountChildren(file_, mrg),
+                   [&](std::uint32_t i) { return Mrg_GetLink(file_, mrg, MRG_CHILDREN, i); });
+  }
   std::vector<std::uint32_t> Attachments(std::uint32_t mrg) {
-    std::vector<std::uint32_t> ids;
-    const std::uint32_t count = Mrg_GetAttachCount(file_, mrg);
-    for (std::uint32_t i = 1; i <= count; ++i)
-      ids.push_back(Mrg_GetAttach(file_, mrg, MRG_ATTCHS, i));
-    return ids;
+    return Collect(Mrg_GetAttachCount(file_, mrg),
+                   [&](std::uint32_t i) { return Mrg_GetAttach(file_, mrg, MRG_ATTCHS, i); });
   }
   // An attachment record owned by the marriage (owner kind 1).
   std::uint32_t NewAttachment(std::uint32_t owner, std::uint8_t owner_kind = 1) {
@@ -228,11 +229,8 @@ TEST_F(MarriageTest, AScrapbookAttachmentLeavesItsOwnersListWithItsReferences) {
       {"individual", ind, 0,
        [&](std::uint32_t p, std::uint32_t a) { Ind_SetAttach(file_, ind, IND_ATTCHS, p, a); },
        [&] {
-         std::vector<std::uint32_t> ids;
-         for (std::uint32_t p = 1; p <= Ind_GetAttachCount(file_, ind); ++p) {
-           ids.push_back(Ind_GetAttach(file_, ind, IND_ATTCHS, p));
-         }
-         return ids;
+         return Collect(Ind_GetAttachCount(file_, ind),
+                        [&](std::uint32_t p) { return Ind_GetAttach(file_, ind, IND_ATTCHS, p); });
        }},
   };
   for (const Owner& o : owners) {
