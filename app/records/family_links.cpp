@@ -159,6 +159,25 @@ int RoleIn(FamilyFile* file, std::uint32_t mrg, std::uint32_t person) {
   return Mrg_GetWife(file, mrg) == person ? 0 : -1;
 }
 
+// The husband (father) or wife of parent family i; with natural_only, 0 when that relation is not
+// natural and the side's flag is set.
+std::uint32_t ParentIn(FamilyFile* file, std::uint32_t ind, int natural_only, std::uint32_t i,
+                       bool father) {
+  if (ind == 0) return 0;
+  if (i == 0) i = Ind_CountParents(file, ind);
+  const std::uint32_t mrg = i != 0 ? Ind_GetLink(file, ind, IND_PARENTS_MARRIAGES, i) : 0;
+  if (mrg == 0) return 0;
+  if (natural_only) {
+    const ParentLink link = ReadLink(file, ind, i);
+    const int relation = father ? ParentLink_FatherRelation(link.relation)
+                                : ParentLink_MotherRelation(link.relation);
+    const int flag =
+        father ? ParentLink_FatherFlag(link.relation) : ParentLink_MotherFlag(link.relation);
+    if (relation != kRelationNatural && flag) return 0;
+  }
+  return father ? Mrg_GetHusband(file, mrg) : Mrg_GetWife(file, mrg);
+}
+
 // Whether the two spouses stand in the wrong roles for their sexes.
 bool RolesSwapped(FamilyFile* file, std::uint32_t husband, std::uint32_t wife) {
   const int h = husband != 0 ? SexOf(file, husband) : kSexUnknown;
@@ -295,36 +314,20 @@ std::uint32_t Ind_GetNaturalParents(FamilyFile* file, std::uint32_t ind) {
 
 std::uint32_t Ind_GetFatherIn(FamilyFile* file, std::uint32_t ind, int natural_only,
                               std::uint32_t i) {
-  const ParentLink link = Ind_GetParentLink(file, ind, i);
-  if (link.mrg == 0) return 0;
-  if (natural_only && ParentLink_FatherRelation(link.relation) != kRelationNatural &&
-      ParentLink_FatherFlag(link.relation)) {
-    return 0;
-  }
-  return Mrg_GetHusband(file, link.mrg);
+  return ParentIn(file, ind, natural_only, i, true);
 }
 
 std::uint32_t Ind_GetMotherIn(FamilyFile* file, std::uint32_t ind, int natural_only,
                               std::uint32_t i) {
-  const ParentLink link = Ind_GetParentLink(file, ind, i);
-  if (link.mrg == 0) return 0;
-  if (natural_only && ParentLink_MotherRelation(link.relation) != kRelationNatural &&
-      ParentLink_MotherFlag(link.relation)) {
-    return 0;
-  }
-  return Mrg_GetWife(file, link.mrg);
+  return ParentIn(file, ind, natural_only, i, false);
 }
 
 std::uint32_t Ind_GetFather(FamilyFile* file, std::uint32_t ind, int natural) {
-  if (natural) return Ind_FindNaturalFathers(file, ind);
-  const std::uint32_t mrg = Ind_GetParents(file, ind, 1);
-  return mrg != 0 ? Mrg_GetHusband(file, mrg) : 0;
+  return natural ? Ind_FindNaturalFathers(file, ind) : ParentIn(file, ind, 0, 1, true);
 }
 
 std::uint32_t Ind_GetMother(FamilyFile* file, std::uint32_t ind, int natural) {
-  if (natural) return Ind_FindNaturalMothers(file, ind);
-  const std::uint32_t mrg = Ind_GetParents(file, ind, 1);
-  return mrg != 0 ? Mrg_GetWife(file, mrg) : 0;
+  return natural ? Ind_FindNaturalMothers(file, ind) : ParentIn(file, ind, 0, 1, false);
 }
 
 std::uint32_t Ind_FindNaturalFathers(FamilyFile* file, std::uint32_t ind) {
