@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "app/records/fact_map.h"
@@ -622,6 +623,158 @@ void Mrg_CompactGroupO(FamilyFile* file, std::uint32_t mrg) {
   }
   Block_Free(file, o);
   Mrg_SetGroupRef(file, mrg, MRG_GROUP_O, 0);
+}
+
+namespace {
+
+// Steps 2 and 3 of a copy: the source's MRG_GROUP_M compacted, then its record with the
+// references that belong to the source file cleared.
+void CopiedRecord(FamilyFile* source, std::uint32_t source_mrg, unsigned char* record) {
+  Mrg_CompactGroupM(source, source_mrg);
+  std::memcpy(record, Record(source, source_mrg, 0), kBlockSize);
+  for (std::uint32_t at : {kMrgChildren, kMrgChildren + 4, kMrgChildren + 8, kMrgChildren + 12,
+                           kMrgGroupN, kMrgAttachList}) {
+    Le_Put32(record, at, 0);
+  }
+  Le_Put16(record, kMrgGroupOLow, 0);
+}
+
+void StoreRecord(FamilyFile* target, std::uint32_t target_mrg, const unsigned char* record) {
+  std::memcpy(Record(target, target_mrg, 1), record, kBlockPayloadSize);
+}
+
+void RemapCitations(FamilyFile* target, std::uint32_t target_mrg, const MasterSourceMap* map) {
+  if (g_hooks.Citation_RemapSourcesMrg) g_hooks.Citation_RemapSourcesMrg(target, target_mrg, map);
+  if (g_hooks.Citation_CompactMrg) g_hooks.Citation_CompactMrg(target, target_mrg);
+}
+
+std::u16string LineText(FamilyFile* file, std::uint32_t chain, FIELDCODE code) {
+  std::u16string text(std::size_t(Line_GetLength(file, chain, code)) + 1, u'\0');
+  Line_Get(file, chain, code, text.data(), text.size());
+  text.resize(text.size() - 1);
+  return text;
+}
+
+}  // namespace
+
+void Mrg_CopyToFile(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                    std::uint32_t target_mrg, const MasterSourceMap* map, int version) {
+  if (version <= 29) {
+    Mrg_CopyToFileOld(source, source_mrg, target, target_mrg, map, version);
+    return;
+  }
+  unsigned char record[kBlockSize];
+  CopiedRecord(source, source_mrg, record);
+  for (std::uint32_t at : {kMrgLine0, kMrgLine1}) {
+    Le_Put32(record, at, Chain_Copy(source, Le_Get32(record, at), target, target_mrg));
+  }
+  if (const std::uint32_t m = Le_Get32(record, kMrgGroupM)) {
+    unsigned char group[kBlockSize];
+    std::memcpy(group, GroupM(source, m, 0), kBlockSize);
+    // The third fact travels as a further value (below); the other references are the source
+    // file's and are copied or cleared.
+    Le_Put32(group, kGroupMLine2, 0);
+    Le_Put32(group, kGroupMSources + 8, 0);
+    Le_Put32(group, kGroupMDateHigh + 8, 0);
+    Le_Put16(group, kGroupMGroupOHigh, 0);
+    Le_Put32(group, kGroupMExtra,
+             Chain_Copy(source, Le_Get32(group, kGroupMExtra), target, target_mrg));
+    for (int fact = 0; fact < 2; ++fact) {
+      const std::uint32_t at = kGroupMSources + 4 * std::uint32_t(fact);
+      std::uint32_t chain = 0;
+      if (version >= 34) {
+        if (g_hooks.Citation_CopyFactMrg) {
+          chain = g_hooks.Citation_CopyFactMrg(source, source_mrg, target, target_mrg,
+                                               MRG_SOURCE_0 + unsigned(fact), map);
+        }
+      } else {
+        chain = Chain_Copy(source, Le_Get32(group, at), target, target_mrg);
+      }
+      Le_Put32(group, at, chain);
+    }
+    const std::uint32_t copy = Block_Alloc(target, MRG_GROUP_M, target_mrg, kRecordClassMarriage);
+    std::memcpy(Block_Get(target, copy, 1), group, kBlockPayloadSize);
+    Le_Put32(record, kMrgGroupM, copy);
+  }
+  StoreRecord(target, target_mrg, record);
+  // What the third fact and the source's own number left in it may be nothing at all.
+  Mrg_CompactGroupM(target, target_mrg);
+  if (version <= 33) RemapCitations(target, target_mrg, map);
+  if (g_hooks.FactRef_CopyThirdFact) {
+    g_hooks.FactRef_CopyThirdFact(source, source_mrg, target, target_mrg, map, version);
+  }
+  if (g_hooks.FactRef_CopyMrg) {
+    g_hooks.FactRef_CopyMrg(source, source_mrg, target, target_mrg, map, version);
+  }
+}
+
+void Mrg_CopyToFileOld(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                       std::uint32_t target_mrg, const MasterSourceMap* map, int version) {
+  unsigned char record[kBlockSize];
+  CopiedRecord(source, source_mrg, record);
+  for (std::uint32_t at : {kMrgLine0, kMrgLine1, kMrgGroupM}) Le_Put32(record, at, 0);
+  StoreRecord(target, target_mrg, record);
+  Mrg_CopyFacts(source, source_mrg, target, target_mrg, version);
+  if (const std::uint32_t m = GroupMOf(source, source_mrg)) {
+    unsigned char number[2 * kMrgRefNumCells];
+    std::memcpy(number, GroupM(source, m, 0) + kGroupMRefNum, sizeof number);
+    if (Le_Get16(number, 0) != 0) {
+      unsigned char* group = GroupMForWrite(target, target_mrg);
+      std::memcpy(group + kGroupMRefNum, number, sizeof number);
+      for (int fact = 0; fact < 3; ++fact) Le_Put32(group, kGroupMDateHigh + 4 * fact, 0);
+      Mrg_CompactGroupM(target, target_mrg);
+    }
+  }
+  if (map != nullptr) RemapCitations(target, target_mrg, map);
+}
+
+void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                   std::uint32_t target_mrg, int version) {
+  constexpr std::size_t kOldLineChars = 81;
+  constexpr std::size_t kOldCitationChars = 256;
+  for (unsigned fact = 0; fact < 3; ++fact) {
+    unsigned code = MRG_DATE_0 + fact;
+    int index = 0;
+    if (fact == 2 && g_hooks.Fact_MovedFact) g_hooks.Fact_MovedFact(source, code, &code, &index);
+    if (g_hooks.Fact_ValueCount && g_hooks.Fact_ValueCount(source, 0, source_mrg, code) == 0) {
+      continue;
+    }
+    const PackedDate date = Mrg_GetFactDateEx(source, source_mrg, code, index);
+    if (date_low(date) != kEmptyLow) {
+      const PackedDate old = DateNew(DateOld(date));
+      Mrg_SetFactDate(target, target_mrg, MRG_DATE_0 + fact, date_low(old), date_high(old));
+    }
+    const FIELDCODE line = FactPart(source, code, 1);
+    std::u16string text =
+        LineText(source, Mrg_GetFactLineEx(source, source_mrg, code, index), line);
+    if (text.size() > kOldLineChars) text.resize(kOldLineChars);
+    if (!text.empty()) Mrg_SetFactLine(target, target_mrg, MRG_LINE_0 + fact, text.c_str());
+
+    const FIELDCODE citation_code = FIELDCODE(MRG_SOURCE_0 + fact);
+    std::uint32_t copy = 0;
+    if (version == 29) {
+      std::uint32_t chain = 0;
+      if (g_hooks.Citation_ChainOfMrgFact) {
+        chain = g_hooks.Citation_ChainOfMrgFact(source, source_mrg, code, index);
+      } else if (index == 0 && FixedFact(code) >= 0 && GroupMOf(source, source_mrg) != 0) {
+        chain = Le_Get32(GroupM(source, GroupMOf(source, source_mrg), 0),
+                         kGroupMSources + 4 * std::uint32_t(FixedFact(code)));
+      }
+      copy = Chain_Copy(source, chain, target, target_mrg);
+      if (copy != 0) Chain_SetFieldCode(target, copy, citation_code);
+    } else if (g_hooks.Fact_CitationText) {
+      char narrow[kOldCitationChars + 1] = "";
+      g_hooks.Fact_CitationText(source, source_mrg, code, index, narrow, sizeof narrow);
+      std::u16string wide;
+      for (std::size_t i = 0; i < kOldCitationChars && narrow[i] != 0; ++i) {
+        wide.push_back(char16_t(static_cast<unsigned char>(narrow[i])));
+      }
+      if (!wide.empty()) Line_Set(target, target_mrg, &copy, citation_code, wide.c_str());
+    }
+    if (copy != 0) {
+      Le_Put32(GroupMForWrite(target, target_mrg), kGroupMSources + 4 * fact, copy);
+    }
+  }
 }
 
 void Attach_RemoveFromOwner(FamilyFile* file, std::uint32_t attachment) {

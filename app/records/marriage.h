@@ -41,6 +41,8 @@
 #include "wrapper/date_packed.h"
 
 struct FamilyFile;
+// The citation layer's map of master-source record numbers from one file to another.
+struct MasterSourceMap;
 
 constexpr std::uint32_t kMrgHusband = 0;
 constexpr std::uint32_t kMrgWife = 4;
@@ -104,6 +106,38 @@ struct MrgRecordHooks {
   // the surname part as stored, which is what format 14 shows of a name with no title or
   // nickname, but for its case.
   void (*Name_Format)(const unsigned char* name, char* out, std::size_t size, int format) = nullptr;
+
+  // Copying into another family file.
+  // The citations of a fact (code), master sources mapped, as a new chain owned by the target
+  // marriage (absent: 0; the citations stay behind).
+  std::uint32_t (*Citation_CopyFactMrg)(FamilyFile* source, std::uint32_t source_mrg,
+                                        FamilyFile* target, std::uint32_t target_mrg, unsigned code,
+                                        const MasterSourceMap* map) = nullptr;
+  // The target's citations of chains copied as they were: master sources mapped, and the
+  // citations left empty dropped (absent: nothing).
+  void (*Citation_RemapSourcesMrg)(FamilyFile* file, std::uint32_t mrg,
+                                   const MasterSourceMap* map) = nullptr;
+  void (*Citation_CompactMrg)(FamilyFile* file, std::uint32_t mrg) = nullptr;
+  // The third fact as a value of the user-defined fact that stands for it in the target, and
+  // the other values of the FIELDREF_RECORD (absent: not copied).
+  void (*FactRef_CopyThirdFact)(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                                std::uint32_t target_mrg, const MasterSourceMap* map,
+                                int version) = nullptr;
+  void (*FactRef_CopyMrg)(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                          std::uint32_t target_mrg, const MasterSourceMap* map,
+                          int version) = nullptr;
+  // Targets of version 29 and below: where the current format keeps a fixed fact of the older
+  // one (the table of moved fixed facts; absent: where it stands), how many values a fact has
+  // (absent: 1), the citation chain of a value (absent: the fixed slot of value 0) and the
+  // citations of a value as plain text (absent: they are not copied into versions up to 28).
+  void (*Fact_MovedFact)(FamilyFile* file, unsigned code, unsigned* moved_code,
+                         int* index) = nullptr;
+  std::uint32_t (*Fact_ValueCount)(FamilyFile* file, std::uint32_t ind, std::uint32_t mrg,
+                                   unsigned code) = nullptr;
+  std::uint32_t (*Citation_ChainOfMrgFact)(FamilyFile* file, std::uint32_t mrg, unsigned code,
+                                           int index) = nullptr;
+  void (*Fact_CitationText)(FamilyFile* file, std::uint32_t mrg, unsigned code, int index,
+                            char* out, std::size_t size) = nullptr;
 };
 MrgRecordHooks& Mrg_Hooks();
 void Mrg_ResetHooks();  // tests
@@ -194,6 +228,20 @@ void Mrg_CompactGroupO(FamilyFile* file, std::uint32_t mrg);
 // owner is only deleted; one that is not in its owner's scrapbook (position 10 or later) leaves
 // the scrapbook as it is. 0 does nothing; an id that is no attachment raises 523.
 void Attach_RemoveFromOwner(FamilyFile* file, std::uint32_t attachment);
+
+// Copies a marriage into another family file, into a marriage already made there, for a target
+// of the given format version. Spouses are carried as they are (the caller maps them and adds
+// the children); lines, citations, the reference number and the further values are copied;
+// children, attachments and the MRG_GROUP_O number are not. Targets of version 29 and below go
+// to Mrg_CopyToFileOld.
+void Mrg_CopyToFile(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                    std::uint32_t target_mrg, const MasterSourceMap* map, int version);
+// The same into an older format: the three facts one by one (Mrg_CopyFacts) in the forms that
+// format knows, and the reference number.
+void Mrg_CopyToFileOld(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                       std::uint32_t target_mrg, const MasterSourceMap* map, int version);
+void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
+                   std::uint32_t target_mrg, int version);
 
 // File check: references past the block count are cleared.
 void Mrg_RepairLinks(FamilyFile* file, std::uint32_t mrg);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -571,6 +572,163 @@ TEST_F(MarriageTest, IdsThatAreNoMarriageAreRefusedAsDamage) {
   EXPECT_EQ(Raised([&] { RefNum(mrg); }), kErrDbBadRecord);
   EXPECT_EQ(Raised([&] { Mrg_SetRefNum(file_, mrg, MRG_REF_NUM, u"1"); }), kErrDbBadRecord);
   EXPECT_EQ(Line(mrg, MRG_LINE_0), u"Leeds");
+}
+
+// A marriage with something in every field, to be copied into another file.
+class MarriageCopyTest : public MarriageTest {
+ protected:
+  void SetUp() override {
+    MarriageTest::SetUp();
+    target_ = DB_CreateDefault(Path("target.gvx").c_str());
+    ASSERT_NE(target_, nullptr);
+    source_mrg_ = Mrg_Create(file_, 0);
+    Mrg_SetLink(file_, source_mrg_, MRG_HUSBAND, 0, 7);
+    Mrg_SetLink(file_, source_mrg_, MRG_WIFE, 0, 8);
+    for (std::uint32_t id = 20; id < 26; ++id) Mrg_SetLink(file_, source_mrg_, MRG_CHILDREN, 0, id);
+    Mrg_SetKind(file_, source_mrg_, MRG_KIND, 2);
+    Mrg_SetFactDate(file_, source_mrg_, MRG_DATE_0, kTwoPartLow, kTwoPartHigh);
+    Mrg_SetFactDate(file_, source_mrg_, MRG_DATE_2, 0x7A80012, 0);
+    Mrg_SetFactLine(file_, source_mrg_, MRG_LINE_0, std::u16string(100, u'a').c_str());
+    Mrg_SetFactLine(file_, source_mrg_, MRG_LINE_1, u"York");
+    Mrg_SetFactLine(file_, source_mrg_, MRG_LINE_2, u"Hull");
+    Mrg_SetRefNum(file_, source_mrg_, MRG_REF_NUM, u"R-17");
+    const std::uint32_t m = Mrg_GetGroupRef(file_, source_mrg_, MRG_GROUP_M);
+    for (std::uint32_t fact = 0; fact < 3; ++fact) {
+      std::uint32_t chain = 0;
+      Chain_Write(file_, &chain, "cite", 0, 4, 4, MRG_SOURCE_0 + fact, source_mrg_);
+      Le_Put32(Block_Get(file_, m, 1), kGroupMSources + 4 * fact, chain);
+    }
+    Mrg_SetAttach(file_, source_mrg_, MRG_ATTCHS, 1, NewAttachment(source_mrg_));
+    target_mrg_ = Mrg_Create(target_, 0);
+    MrgRecordHooks& hooks = Mrg_Hooks();
+    hooks.Citation_CopyFactMrg = [](FamilyFile*, std::uint32_t, FamilyFile* target,
+                                    std::uint32_t target_mrg, unsigned code,
+                                    const MasterSourceMap*) {
+      g_calls.push_back("copy citations " + std::to_string(code));
+      std::uint32_t chain = 0;
+      Chain_Write(target, &chain, "mapped", 0, 6, 6, std::uint16_t(code), target_mrg);
+      return chain;
+    };
+    hooks.Citation_RemapSourcesMrg = [](FamilyFile*, std::uint32_t, const MasterSourceMap*) {
+      g_calls.push_back("remap");
+    };
+    hooks.Citation_CompactMrg = [](FamilyFile*, std::uint32_t) { g_calls.push_back("compact"); };
+    hooks.FactRef_CopyThirdFact = [](FamilyFile*, std::uint32_t, FamilyFile*, std::uint32_t,
+                                     const MasterSourceMap*, int version) {
+      g_calls.push_back("third fact " + std::to_string(version));
+    };
+    hooks.FactRef_CopyMrg = [](FamilyFile*, std::uint32_t, FamilyFile*, std::uint32_t,
+                               const MasterSourceMap*, int) { g_calls.push_back("values"); };
+    hooks.Fact_CitationText = [](FamilyFile*, std::uint32_t, unsigned code, int, char* out,
+                                 std::size_t size) {
+      std::snprintf(out, size, "%s", std::string(300, char('a' + code - MRG_DATE_0)).c_str());
+    };
+    g_calls.clear();
+  }
+  void TearDown() override {
+    if (target_ != nullptr) DB_Close(target_);
+    MarriageTest::TearDown();
+  }
+  std::u16string TargetLine(unsigned code) {
+    char16_t text[300];
+    return Line_Get(target_, Mrg_GetFactLine(target_, target_mrg_, code), MRG_LINE_0, text, 300);
+  }
+  std::string TargetCitation(std::uint32_t fact) {
+    const std::uint32_t m = Mrg_GetGroupRef(target_, target_mrg_, MRG_GROUP_M);
+    const std::uint32_t chain =
+        m != 0 ? Le_Get32(Block_Get(target_, m, 0), kGroupMSources + 4 * fact) : 0;
+    std::string bytes(Chain_GetLength(target_, chain), '\0');
+    if (chain != 0) Chain_Read(target_, chain, bytes.data(), 0, std::uint32_t(bytes.size()));
+    return bytes;
+  }
+
+  FamilyFile* target_ = nullptr;
+  std::uint32_t source_mrg_ = 0;
+  std::uint32_t target_mrg_ = 0;
+};
+
+TEST_F(MarriageCopyTest, ACopyTakesTheRecordButNotWhatBelongsToTheSourceFile) {
+  const struct {
+    int version;
+    const char* citation0;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {34, "mapped", {"copy citations 92", "copy citations 93", "third fact 34", "values"}},
+      {33, "cite", {"remap", "compact", "third fact 33", "values"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    g_calls.clear();
+    target_mrg_ = Mrg_Create(target_, 0);
+    Mrg_CopyToFile(file_, source_mrg_, target_, target_mrg_, nullptr, c.version);
+    EXPECT_EQ(g_calls, c.calls);
+    EXPECT_EQ(Mrg_GetLink(target_, target_mrg_, MRG_HUSBAND, 0), 7u);
+    EXPECT_EQ(Mrg_GetLink(target_, target_mrg_, MRG_WIFE, 0), 8u);
+    EXPECT_EQ(Mrg_CountChildren(target_, target_mrg_), 0u);
+    EXPECT_EQ(Mrg_GetGroupRef(target_, target_mrg_, MRG_GROUP_N), 0u);
+    EXPECT_EQ(Mrg_GetAttachCount(target_, target_mrg_), 0u);
+    EXPECT_EQ(Mrg_GetKind(target_, target_mrg_, MRG_KIND), 2);
+    EXPECT_EQ(Mrg_GetFactDate(target_, target_mrg_, MRG_DATE_0),
+              make_date(kTwoPartLow, kTwoPartHigh));
+    EXPECT_EQ(TargetLine(MRG_LINE_0), std::u16string(100, u'a'));
+    EXPECT_EQ(TargetLine(MRG_LINE_1), u"York");
+    EXPECT_EQ(TargetLine(MRG_LINE_2), u"");  // the third fact goes with the further values
+    const std::uint32_t line = Mrg_GetFactLine(target_, target_mrg_, MRG_LINE_1);
+    EXPECT_EQ(Block_GetOwner(target_, line, AUX_OWNER), target_mrg_);
+    char16_t number[kMrgRefNumCells];
+    EXPECT_EQ(std::u16string(Mrg_GetRefNum(target_, target_mrg_, MRG_REF_NUM, number)), u"R-17");
+    EXPECT_EQ(TargetCitation(0), c.citation0);
+    EXPECT_EQ(TargetCitation(2), "");
+    const std::uint32_t m = Mrg_GetGroupRef(target_, target_mrg_, MRG_GROUP_M);
+    EXPECT_EQ(Block_GetOwner(target_, m, AUX_OWNER), target_mrg_);
+  }
+  // The source is as it was.
+  EXPECT_EQ(Mrg_CountChildren(file_, source_mrg_), 6u);
+  EXPECT_EQ(Line(source_mrg_, MRG_LINE_2), u"Hull");
+}
+
+TEST_F(MarriageCopyTest, OlderTargetsGetTheThreeFactsInTheirOwnForms) {
+  const struct {
+    int version;
+    std::string citation2;
+  } cases[] = {{29, "cite"}, {28, std::string(512, '\0')}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    g_calls.clear();
+    target_mrg_ = Mrg_Create(target_, 0);
+    Mrg_CopyToFileOld(file_, source_mrg_, target_, target_mrg_, nullptr, c.version);
+    EXPECT_TRUE(g_calls.empty());  // no master-source map: nothing to remap
+    EXPECT_EQ(Mrg_GetLink(target_, target_mrg_, MRG_HUSBAND, 0), 7u);
+    EXPECT_EQ(Mrg_CountChildren(target_, target_mrg_), 0u);
+    // A two-part date keeps its first part; lines are cut to 81 characters.
+    EXPECT_EQ(Mrg_GetFactDate(target_, target_mrg_, MRG_DATE_0),
+              DateNew(DateOld(kTwoPartLow, kTwoPartHigh)));
+    EXPECT_EQ(date_high(Mrg_GetFactDate(target_, target_mrg_, MRG_DATE_0)), 0u);
+    EXPECT_EQ(TargetLine(MRG_LINE_0), std::u16string(81, u'a'));
+    EXPECT_EQ(TargetLine(MRG_LINE_2), u"Hull");
+    char16_t number[kMrgRefNumCells];
+    EXPECT_EQ(std::u16string(Mrg_GetRefNum(target_, target_mrg_, MRG_REF_NUM, number)), u"R-17");
+    const std::uint32_t m = Mrg_GetGroupRef(target_, target_mrg_, MRG_GROUP_M);
+    const std::uint32_t citation = Le_Get32(Block_Get(target_, m, 0), kGroupMSources + 8);
+    ASSERT_NE(citation, 0u);
+    EXPECT_EQ(Block_GetFieldCode(target_, citation, AUX_FIELDCODE), MRG_SOURCE_2);
+    if (c.version == 29) {
+      EXPECT_EQ(TargetCitation(2), c.citation2);
+    } else {
+      // The citations as text: 256 characters of 16 bits and the terminator.
+      std::u16string text(300, u'\0');
+      Line_Get(target_, citation, MRG_SOURCE_2, text.data(), text.size());
+      EXPECT_EQ(std::u16string(text.c_str()), std::u16string(256, u'c'));
+    }
+  }
+  // With a map, the target's citations are remapped.
+  Mrg_CopyToFileOld(file_, source_mrg_, target_, Mrg_Create(target_, 0),
+                    reinterpret_cast<const MasterSourceMap*>(&g_calls), 29);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"remap", "compact"}));
+  // Version 29 and below through the general entry.
+  g_calls.clear();
+  Mrg_CopyToFile(file_, source_mrg_, target_, Mrg_Create(target_, 0), nullptr, 29);
+  EXPECT_TRUE(g_calls.empty());
 }
 
 TEST_F(MarriageTest, RepairClearsReferencesPastTheBlockCount) {
