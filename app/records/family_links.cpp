@@ -144,6 +144,18 @@ std::uint32_t ChooseNatural(FamilyFile* file, std::uint32_t ind, bool father) {
   return high;
 }
 
+// The position of mrg in the individual's parent families (IND_PARENTS_MARRIAGES) or marriages
+// (IND_MARRIAGES); 0 when absent.
+std::uint32_t FindLink(FamilyFile* file, std::uint32_t ind, unsigned code, std::uint32_t mrg) {
+  if (ind == 0 || mrg == 0) return 0;
+  const std::uint32_t count =
+      code == IND_MARRIAGES ? Ind_CountMarriages(file, ind) : Ind_CountParents(file, ind);
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    if (Ind_GetLink(file, ind, code, i) == mrg) return i;
+  }
+  return 0;
+}
+
 // The husband (father side) or wife of the family of link i (from 1); 0 when none.
 std::uint32_t LinkParent(FamilyFile* file, const std::vector<ParentLink>& links, std::uint32_t i,
                          int father_side) {
@@ -268,12 +280,7 @@ ParentLink Ind_GetFirstParentLink(FamilyFile* file, std::uint32_t ind) {
 }
 
 std::uint32_t Ind_FindParents(FamilyFile* file, std::uint32_t mrg, std::uint32_t ind) {
-  if (ind == 0 || mrg == 0) return 0;
-  const std::uint32_t count = Ind_CountParents(file, ind);
-  for (std::uint32_t i = 1; i <= count; ++i) {
-    if (Ind_GetLink(file, ind, IND_PARENTS_MARRIAGES, i) == mrg) return i;
-  }
-  return 0;
+  return FindLink(file, ind, IND_PARENTS_MARRIAGES, mrg);
 }
 
 bool Ind_IsChildOf(FamilyFile* file, std::uint32_t ind, std::uint32_t person) {
@@ -368,12 +375,7 @@ std::uint32_t Ind_GetPreferredMarriage(FamilyFile* file, std::uint32_t ind) {
 }
 
 std::uint32_t Ind_FindMarriage(FamilyFile* file, std::uint32_t mrg, std::uint32_t ind) {
-  if (ind == 0 || mrg == 0) return 0;
-  const std::uint32_t count = Ind_CountMarriages(file, ind);
-  for (std::uint32_t i = 1; i <= count; ++i) {
-    if (Ind_GetLink(file, ind, IND_MARRIAGES, i) == mrg) return i;
-  }
-  return 0;
+  return FindLink(file, ind, IND_MARRIAGES, mrg);
 }
 
 std::uint32_t Mrg_GetHusband(FamilyFile* file, std::uint32_t mrg) {
