@@ -216,30 +216,38 @@ void Attch_SetObjType(FamilyFile* file, std::uint32_t n, unsigned id, std::uint1
   if (id == ATTCH_OBJ_TYPE) Le_Put16(block, kAttchObjType, value);
 }
 
-std::uint32_t Attch_GetIndOwner(FamilyFile* file, std::uint32_t n, unsigned id) {
+namespace {
+
+// The owner word when the field id is the owner's and the owner kind matches, else 0.
+std::uint32_t GetOwner(FamilyFile* file, std::uint32_t n, bool right_id, std::uint8_t kind) {
   const unsigned char* block = AttchBlock(file, n, 0);
-  if (id != ATTCH_IND_OWNER || OwnerKind(block) != kAttchOwnerIndividual) return 0;
-  return Le_Get32(block, kBlockOwner);
+  return right_id && OwnerKind(block) == kind ? Le_Get32(block, kBlockOwner) : 0;
+}
+
+void SetOwner(FamilyFile* file, std::uint32_t n, bool right_id, std::uint8_t kind,
+              std::uint32_t owner) {
+  unsigned char* block = AttchBlock(file, n, 1);
+  if (!right_id) return;
+  SetOwnerKind(block, kind);
+  Le_Put32(block, kBlockOwner, owner);
+}
+
+}  // namespace
+
+std::uint32_t Attch_GetIndOwner(FamilyFile* file, std::uint32_t n, unsigned id) {
+  return GetOwner(file, n, id == ATTCH_IND_OWNER, kAttchOwnerIndividual);
 }
 
 void Attch_SetIndOwner(FamilyFile* file, std::uint32_t n, unsigned id, std::uint32_t owner) {
-  unsigned char* block = AttchBlock(file, n, 1);
-  if (id != ATTCH_IND_OWNER) return;
-  SetOwnerKind(block, kAttchOwnerIndividual);
-  Le_Put32(block, kBlockOwner, owner);
+  SetOwner(file, n, id == ATTCH_IND_OWNER, kAttchOwnerIndividual, owner);
 }
 
 std::uint32_t Attch_GetMrgOwner(FamilyFile* file, std::uint32_t n, unsigned id) {
-  const unsigned char* block = AttchBlock(file, n, 0);
-  if (id != ATTCH_MRG_OWNER || OwnerKind(block) != kAttchOwnerMarriage) return 0;
-  return Le_Get32(block, kBlockOwner);
+  return GetOwner(file, n, id == ATTCH_MRG_OWNER, kAttchOwnerMarriage);
 }
 
 void Attch_SetMrgOwner(FamilyFile* file, std::uint32_t n, unsigned id, std::uint32_t owner) {
-  unsigned char* block = AttchBlock(file, n, 1);
-  if (id != ATTCH_MRG_OWNER) return;
-  SetOwnerKind(block, kAttchOwnerMarriage);
-  Le_Put32(block, kBlockOwner, owner);
+  SetOwner(file, n, id == ATTCH_MRG_OWNER, kAttchOwnerMarriage, owner);
 }
 
 int Attch_TestFlag(FamilyFile* file, std::uint32_t n, unsigned id) {

@@ -109,12 +109,7 @@ class CopyRecordsTest : public ObjectFileTest {
   }
   // An attachment of the individual (at the position of its list) showing a note.
   std::uint32_t Attach(std::uint32_t id, std::uint32_t position, const std::string& text) {
-    const std::uint32_t a = Attch_New(file_, id);
-    Attch_SetIndOwner(file_, a, ATTCH_IND_OWNER, id);
-    Attch_SetType(file_, a, ATTCH_TYPE, kAttchTypeNote);
-    const FileId object = ObjStore_NextFileId(file_, kFileIdForNote);
-    WriteNote(file_, object, text);
-    Attch_SetObj(file_, a, ATTCH_OBJ, object);
+    const std::uint32_t a = NoteAttachment(file_, id, text);
     Ind_SetAttach(file_, id, IND_ATTCHS, position, a);
     return a;
   }
@@ -220,8 +215,7 @@ TEST_F(CopyRecordsTest, ASelectionKeepsNamesDatesFactsAttachmentsAndLinksUnderNe
   const std::uint32_t pic_mary = Ind_GetAttach(t, m2, IND_ATTCHS, kAttachFirstScrapbook);
   EXPECT_EQ(Ind_GetAttach(t, j2, IND_ATTCHS, kAttachFirstPreferred), pic_john);
   EXPECT_EQ(Attch_GetObj(t, pic_john, ATTCH_OBJ), Attch_GetObj(t, pic_mary, ATTCH_OBJ));
-  EXPECT_EQ(Attch_GetRingNext(t, pic_john, ATTCH_OBJ_OTHER), pic_mary);
-  EXPECT_EQ(Attch_GetRingNext(t, pic_mary, ATTCH_OBJ_OTHER), pic_john);
+  EXPECT_EQ(Ring(t, pic_john), (Ids{pic_john, pic_mary}));
   EXPECT_EQ(NoteOf(t, pic_mary), "wedding picture");
   EXPECT_EQ(Attch_GetIndOwner(t, pic_mary, ATTCH_IND_OWNER), m2);
   // Links: the couple's family without Carl; Ann's marriage to Dave stays behind; Eve's own

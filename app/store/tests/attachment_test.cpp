@@ -28,25 +28,6 @@ class AttachmentTest : public ObjectFileTest {
     file_ = Create("attachments.gvx");
   }
 
-  // An attachment of individual `owner` showing a new note with the text.
-  std::uint32_t NoteOf(std::uint32_t owner, const std::string& text) {
-    const std::uint32_t n = Attch_New(file_, owner);
-    Attch_SetIndOwner(file_, n, ATTCH_IND_OWNER, owner);
-    Attch_SetType(file_, n, ATTCH_TYPE, kAttchTypeNote);
-    const FileId id = ObjStore_NextFileId(file_, kFileIdForNote);
-    WriteNote(file_, id, text);
-    Attch_SetObj(file_, n, ATTCH_OBJ, id);
-    return n;
-  }
-  // The members of n's ring in ring order, starting with n.
-  std::vector<std::uint32_t> Ring(FamilyFile* f, std::uint32_t n) {
-    std::vector<std::uint32_t> out{n};
-    for (std::uint32_t m = Attch_GetRingNext(f, n, ATTCH_OBJ_OTHER); m != n && out.size() < 50;
-         m = Attch_GetRingNext(f, m, ATTCH_OBJ_OTHER)) {
-      out.push_back(m);
-    }
-    return out;
-  }
   std::u16string Text(FamilyFile* f, std::uint32_t n, unsigned id) {
     char16_t text[200];
     return Line_Get(f, Attch_GetTextChain(f, n, id), static_cast<std::uint16_t>(id), text, 200);
@@ -123,7 +104,7 @@ TEST_F(AttachmentTest, FieldsByIdKeepTheirBytes) {
 }
 
 TEST_F(AttachmentTest, DeletingTheLastAttachmentOfARingDeletesItsObjectAtCommit) {
-  const std::uint32_t a = NoteOf(1, "shared note");
+  const std::uint32_t a = NoteAttachment(file_, 1, "shared note");
   const FileId object = Attch_GetObj(file_, a, ATTCH_OBJ);
   Attch_SetText(file_, a, ATTCH_CAPTION, u"first");
   const std::uint32_t b = Attch_Duplicate(file_, a, 2);
@@ -152,8 +133,8 @@ TEST_F(AttachmentTest, DeletingTheLastAttachmentOfARingDeletesItsObjectAtCommit)
 // A note attachment deleted in a step comes back with its object on undo, goes again on redo,
 // and its object goes at the commit; what was committed before survives a reopen.
 TEST_F(AttachmentTest, ADeletionSurvivesUndoRedoCommitAndReopen) {
-  const std::uint32_t kept = NoteOf(1, "kept");
-  const std::uint32_t gone = NoteOf(2, "deleted");
+  const std::uint32_t kept = NoteAttachment(file_, 1, "kept");
+  const std::uint32_t gone = NoteAttachment(file_, 2, "deleted");
   const FileId kept_object = Attch_GetObj(file_, kept, ATTCH_OBJ);
   const FileId gone_object = Attch_GetObj(file_, gone, ATTCH_OBJ);
   DB_Commit(file_);
@@ -174,9 +155,9 @@ TEST_F(AttachmentTest, ADeletionSurvivesUndoRedoCommitAndReopen) {
 }
 
 TEST_F(AttachmentTest, AnOwnersListIsDeletedLastFirstAndAForeignEntryStopsIt) {
-  const std::uint32_t note = NoteOf(5, "note");
-  const std::uint32_t picture = NoteOf(5, "picture");
-  const std::uint32_t foreign = NoteOf(6, "someone else's");
+  const std::uint32_t note = NoteAttachment(file_, 5, "note");
+  const std::uint32_t picture = NoteAttachment(file_, 5, "picture");
+  const std::uint32_t foreign = NoteAttachment(file_, 6, "someone else's");
   std::uint32_t list = 0;
   auto put = [&](std::uint32_t position, std::uint32_t n) {
     unsigned char entry[4];
@@ -198,9 +179,9 @@ TEST_F(AttachmentTest, AnOwnersListIsDeletedLastFirstAndAForeignEntryStopsIt) {
 }
 
 TEST_F(AttachmentTest, TheClipboardSlotsDropTheOlderAttachment) {
-  const std::uint32_t a = NoteOf(0, "a");
-  const std::uint32_t b = NoteOf(0, "b");
-  const std::uint32_t c = NoteOf(0, "c");
+  const std::uint32_t a = NoteAttachment(file_, 0, "a");
+  const std::uint32_t b = NoteAttachment(file_, 0, "b");
+  const std::uint32_t c = NoteAttachment(file_, 0, "c");
   Attch_PushClipSlot(file_, a);
   EXPECT_EQ(Attch_ClipSlot(file_), a);
   EXPECT_EQ(Attch_CountClipSlots(file_), 1);
@@ -259,7 +240,7 @@ TEST_F(AttachmentTest, CopiesShareOneObjectCopyOnOneRing) {
   Attch_SetText(file_, a, ATTCH_CAPTION, u"the house");
   Attch_SetDateOrigin(file_, a, ATTCH_DATE_ORIGIN, make_date(0x07D00036u, 0x07D10009u));
   const std::uint32_t b = Attch_Duplicate(file_, a, 2);
-  const std::uint32_t note = NoteOf(3, "a note to copy");
+  const std::uint32_t note = NoteAttachment(file_, 3, "a note to copy");
   Attch_Hooks().CopyRec_CountObjectSharers = [](FamilyFile* f, std::uint32_t n, unsigned) {
     return static_cast<std::uint32_t>(Attch_GetType(f, n, ATTCH_TYPE) == 1 ? 1 : 0);
   };

@@ -4,6 +4,7 @@
 
 #include "app/store/attachment.h"
 #include "app/store/block.h"
+#include "app/store/block_types.h"
 #include "app/store/paged_table.h"
 #include "app/store/stg_ref.h"
 #include "wrapper/ini.h"
@@ -103,3 +104,23 @@ void ObjectFileTest::MakeObject(FamilyFile* f, FileId id,
 }
 
 void ObjectFileTest::TouchBlocks(FamilyFile* f) { Block_Free(f, Block_Alloc(f, 50, 1, 0)); }
+
+std::vector<std::uint32_t> ObjectFileTest::Ring(FamilyFile* f, std::uint32_t n) {
+  std::vector<std::uint32_t> out{n};
+  for (std::uint32_t m = Attch_GetRingNext(f, n, ATTCH_OBJ_OTHER); m != n && out.size() < 50;
+       m = Attch_GetRingNext(f, m, ATTCH_OBJ_OTHER)) {
+    out.push_back(m);
+  }
+  return out;
+}
+
+std::uint32_t ObjectFileTest::NoteAttachment(FamilyFile* f, std::uint32_t owner,
+                                             const std::string& text) {
+  const std::uint32_t n = Attch_New(f, owner);
+  Attch_SetIndOwner(f, n, ATTCH_IND_OWNER, owner);
+  Attch_SetType(f, n, ATTCH_TYPE, kAttchTypeNote);
+  const FileId id = ObjStore_NextFileId(f, kFileIdForNote);
+  WriteNote(f, id, text);
+  Attch_SetObj(f, n, ATTCH_OBJ, id);
+  return n;
+}

@@ -3,8 +3,10 @@
 // files stay small), and helpers that read and make objects behind the store's back.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/store/object_store.h"
 #include "app/store/tests/support/family_file_fixture.h"
@@ -27,6 +29,10 @@ class ObjectFileTest : public FamilyFileTest {
   static void MakeObject(FamilyFile* f, FileId id, std::initializer_list<const char*> streams);
   // A change of a block, so that the step is one the commit and the undo see.
   static void TouchBlocks(FamilyFile* f);
+  // A new attachment of individual `owner` showing a new note with the text.
+  static std::uint32_t NoteAttachment(FamilyFile* f, std::uint32_t owner, const std::string& text);
+  // The members of attachment n's ring in ring order, starting with n (at most 50).
+  static std::vector<std::uint32_t> Ring(FamilyFile* f, std::uint32_t n);
 
   FamilyFile* file_ = nullptr;
   FamilyFile* other_ = nullptr;
