@@ -302,10 +302,17 @@ std::uint32_t Mrg_GetLink(FamilyFile* file, std::uint32_t mrg, unsigned code, un
     case MRG_WIFE:
       return Word(file, mrg, kMrgWife);
     case MRG_CHILDREN: {
-      index = Ind_ReadPosition(index, Mrg_CountChildren(file, mrg));
+      // The most read link of all: the record is read once, and the overflow chain only for a
+      // child past the inline ones.
+      const unsigned char* record = Record(file, mrg, 0);
+      const std::uint32_t inline_count = InlineCount(record);
+      if (index != 0 && index <= inline_count)
+        return Le_Get32(record, kMrgChildren + 4 * (index - 1));
+      const std::uint32_t overflow = Le_Get32(record, kMrgGroupN);
+      index = Ind_ReadPosition(index, inline_count + ListCount(file, overflow));
       if (index == 0) return 0;
       if (index <= kMrgInlineChildren) return Word(file, mrg, kMrgChildren + 4 * (index - 1));
-      return ListGet(file, Word(file, mrg, kMrgGroupN), index - 5);
+      return ListGet(file, overflow, index - 5);
     }
     default:
       return 0;
