@@ -518,6 +518,19 @@ void Mrg_SetFactLineChain(FamilyFile* file, std::uint32_t mrg, unsigned code, st
   }
 }
 
+std::uint32_t Mrg_GetCitationRef(FamilyFile* file, std::uint32_t mrg, unsigned code) {
+  const int fact = FixedFact(code);
+  const std::uint32_t m = fact >= 0 ? GroupMOf(file, mrg) : 0;
+  return m != 0 ? Le_Get32(GroupM(file, m, 0), kGroupMSources + 4 * std::uint32_t(fact)) : 0;
+}
+
+void Mrg_SetCitationRef(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint32_t chain) {
+  const int fact = FixedFact(code);
+  if (fact < 0 || (chain == 0 && GroupMOf(file, mrg) == 0)) return;
+  Le_Put32(GroupMForWrite(file, mrg), kGroupMSources + 4 * std::uint32_t(fact), chain);
+  Mrg_CompactGroupM(file, mrg);
+}
+
 int Mrg_GetKind(FamilyFile* file, std::uint32_t mrg, unsigned code) {
   if (code != MRG_KIND) return 0;
   return Le_Get8(Record(file, mrg, 0), kMrgKindStatus) & 0x0F;
@@ -763,9 +776,8 @@ void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* tar
       std::uint32_t chain = 0;
       if (g_hooks.Citation_ChainOfMrgFact) {
         chain = g_hooks.Citation_ChainOfMrgFact(source, source_mrg, code, index);
-      } else if (index == 0 && FixedFact(code) >= 0 && GroupMOf(source, source_mrg) != 0) {
-        chain = Le_Get32(GroupM(source, GroupMOf(source, source_mrg), 0),
-                         kGroupMSources + 4 * std::uint32_t(FixedFact(code)));
+      } else if (index == 0) {
+        chain = Mrg_GetCitationRef(source, source_mrg, code);
       }
       copy = Chain_Copy(source, chain, target, target_mrg);
       if (copy != 0) Chain_SetFieldCode(target, copy, citation_code);
@@ -778,9 +790,7 @@ void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* tar
       }
       if (!wide.empty()) Line_Set(target, target_mrg, &copy, citation_code, wide.c_str());
     }
-    if (copy != 0) {
-      Le_Put32(GroupMForWrite(target, target_mrg), kGroupMSources + 4 * fact, copy);
-    }
+    if (copy != 0) Mrg_SetCitationRef(target, target_mrg, citation_code, copy);
   }
 }
 
