@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/records/fact_map.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
@@ -189,7 +190,73 @@ constexpr AttachList kMrgAttachments = {Mrg_GetAttachCount,  Mrg_GetAttach,     
 MrgRecordHooks& Mrg_Hooks() { return g_hooks; }
 void Mrg_ResetHooks() { g_hooks = MrgRecordHooks{}; }
 
-void Mrg_InitModule() { Store_Hooks().Mrg_UpgradeAll = Mrg_UpgradeAll; }
+namespace {
+
+// The fact values keep the values past a marriage fact's fixed slot and those of user-defined
+// marriage facts; the marriage record keeps the fixed slots. Each side reaches the other here.
+void JoinFactValues() {
+  FactValueHooks& v = FactValue_Hooks();
+  v.Mrg_GetGroupO = [](FamilyFile* file, std::uint32_t mrg) {
+    return Mrg_GetGroupRef(file, mrg, MRG_GROUP_O);
+  };
+  v.Mrg_SetGroupO = [](FamilyFile* file, std::uint32_t mrg, std::uint32_t block) {
+    Mrg_SetGroupRef(file, mrg, MRG_GROUP_O, block);
+  };
+  v.Mrg_TrimGroupO = Mrg_CompactGroupO;
+  v.Mrg_GetFactDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
+    return Mrg_GetFactDate(file, mrg, code);
+  };
+  v.Mrg_SetFactDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
+                         std::uint32_t high) { Mrg_SetFactDate(file, mrg, code, low, high); };
+  v.Mrg_GetFactLineRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
+    return Mrg_GetFactLine(file, mrg, code);
+  };
+  v.Mrg_SetFactLineRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                            std::uint32_t chain) { Mrg_SetFactLineChain(file, mrg, code, chain); };
+  v.Mrg_GetCitationRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
+    return Mrg_GetCitationRef(file, mrg, code);
+  };
+  v.Mrg_SetCitationRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                            std::uint32_t chain) { Mrg_SetCitationRef(file, mrg, code, chain); };
+  v.Mrg_GetKindStatus = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE which) {
+    return unsigned(which == MRG_KIND ? Mrg_GetKind(file, mrg, MRG_KIND)
+                                      : Mrg_GetStatus(file, mrg, MRG_STATUS));
+  };
+  v.Mrg_SetKindStatus = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE which, unsigned value) {
+    if (which == MRG_KIND) {
+      Mrg_SetKind(file, mrg, MRG_KIND, int(value));
+    } else {
+      Mrg_SetStatus(file, mrg, MRG_STATUS, int(value));
+    }
+  };
+
+  MrgRecordHooks& m = g_hooks;
+  m.FactRef_GetMrgDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, int index) {
+    return PackedDate(FactRef_GetMrgDate(file, mrg, code, std::uint32_t(index)));
+  };
+  m.FactRef_SetMrgDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
+                            std::uint32_t high, int index) {
+    FactRef_SetMrgDate(file, mrg, code, low, high, std::uint32_t(index));
+  };
+  m.FactRef_GetMrgLine = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, int index) {
+    return FactRef_GetMrgLine(file, mrg, code, std::uint32_t(index));
+  };
+  m.FactRef_SetMrgLine = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                            const char16_t* text, int index) {
+    FactRef_SetMrgLine(file, mrg, code, text, std::uint32_t(index));
+  };
+  m.FactRef_DeleteAllMrg = FactValue_DeleteAllMrg;
+  m.FieldRef_MrgHasRecord = [](FamilyFile* file, std::uint32_t mrg) {
+    return FieldRef_MrgHasRecord(file, mrg) != 0;
+  };
+}
+
+}  // namespace
+
+void Mrg_InitModule() {
+  Store_Hooks().Mrg_UpgradeAll = Mrg_UpgradeAll;
+  JoinFactValues();
+}
 
 std::uint32_t Mrg_Create(FamilyFile* file, std::uint32_t owner) {
   // Marriages are placed beside individuals' blocks: the allocator groups them with kind 0.
