@@ -80,21 +80,12 @@ std::uint32_t AddPage(FamilyFile* file, std::uint32_t limit) {
   return limit + kIndRecordsPerPage;
 }
 
-void IndexInsert(FamilyFile* file, std::uint32_t id, int kind) {
-  if (g_hooks.NameIndex_Insert) g_hooks.NameIndex_Insert(file, id, kind);
-  if (g_hooks.BirthIndex_Insert) g_hooks.BirthIndex_Insert(file, id, kind);
-}
-void IndexRemove(FamilyFile* file, std::uint32_t id, int kind) {
-  if (g_hooks.NameIndex_Remove) g_hooks.NameIndex_Remove(file, id, kind);
-  if (g_hooks.BirthIndex_Remove) g_hooks.BirthIndex_Remove(file, id, kind);
-}
-
-bool NameIsEmpty(const unsigned char* name) {
-  if (g_hooks.Name_StoredSize) return g_hooks.Name_StoredSize(name) == 0;
-  for (std::uint32_t i = 0; i < kIndName.size; ++i) {
-    if (name[i] != 0) return false;
-  }
-  return true;
+// Whether the name whose first 46 bytes are at `inline_part` is empty. Its size is asked of a
+// whole stored name: the 46 bytes followed by zeros (an empty name's text ends inside them).
+bool NameIsEmpty(const unsigned char* inline_part) {
+  unsigned char name[kStoredNameSize] = {};
+  std::memcpy(name, inline_part, kIndName.size);
+  return Ind_NameStoredSize(name) == 0;
 }
 
 // The block of a sub-record reference for reading or writing: it must have its group's type.
@@ -162,7 +153,7 @@ void FreeSubRecords(FamilyFile* file, std::uint32_t id, const unsigned char* cop
   }
   if (const std::uint32_t e = Le_Get32(copy, kIndGroupE.offset)) {
     const unsigned char* data = GroupBlock(file, e, IND_GROUP_E, 0);
-    if (!NameIsEmpty(data + kGroupEAlias)) IndexRemove(file, id, 1);
+    if (!NameIsEmpty(data + kGroupEAlias)) Ind_IndexRemove(file, id, 1);
     data = GroupBlock(file, e, IND_GROUP_E, 0);
     FreeChains(file, {Le_Get32(data, kGroupEAliasOverflow), Le_Get32(data, kGroupEFormat),
                       Le_Get32(data, kGroupEParents)});
@@ -330,7 +321,7 @@ std::uint32_t Ind_Create(FamilyFile* file) {
   SetHeader(file, kGdIndFreeHead, next);
   SetHeader(file, kGdIndInUse, Ind_InUseCount(file) + 1);
   InitRecord(Ind_RecordAddress(file, head, 1));
-  IndexInsert(file, head, 0);
+  Ind_IndexInsert(file, head, 0);
   return head;
 }
 
@@ -379,7 +370,7 @@ void Ind_Delete(FamilyFile* file, std::uint32_t id) {
 
   unsigned char copy[kIndRecordSize];
   std::memcpy(copy, Ind_RecordAddress(file, id, 0), kIndRecordSize);
-  IndexRemove(file, id, 0);
+  Ind_IndexRemove(file, id, 0);
 
   FreeSubRecords(file, id, copy);
 
@@ -440,6 +431,67 @@ void Ind_ReleaseDeleted(FamilyFile* file) {
   }
   SetHeader(file, kGdIndFreeHead, free_head);
   if (mode == kModeRedone) rt->mode = kModeRedone;
+}
+
+void Ind_IndexInsert(FamilyFile* file, std::uint32_t id, int kind) {
+  if (g_hooks.NameIndex_Insert) g_hooks.NameIndex_Insert(file, id, kind);
+  if (g_hooks.BirthIndex_Insert) g_hooks.BirthIndex_Insert(file, id, kind);
+}
+
+void Ind_IndexRemove(FamilyFile* file, std::uint32_t id, int kind) {
+  if (g_hooks.NameIndex_Remove) g_hooks.NameIndex_Remove(file, id, kind);
+  if (g_hooks.BirthIndex_Remove) g_hooks.BirthIndex_Remove(file, id, kind);
+}
+
+std::uint32_t Ind_NameStoredSize(const unsigned char* name) {
+  if (g_hooks.Name_StoredSize) return g_hooks.Name_StoredSize(name);
+  constexpr std::uint32_t kText = 8;
+  constexpr std::uint32_t kMaxCells = (kStoredNameSize - kText) / 2;
+  std::uint32_t length = 0;
+  bool blank = true;
+  while (length < kMaxCells) {
+    const std::uint16_t cell = Le_Get16(name, kText + 2 * length);
+    if (cell == 0) break;
+    if (cell != u' ') blank = false;
+    ++length;
+  }
+  if (blank) return 0;
+  // A text that fills every cell has no room for its terminator: its size is the whole name.
+  return length < kMaxCells ? kText + 2 * (length + 1) : kStoredNameSize;
+}
+
+unsigned char* Ind_GroupBlock(FamilyFile* file, std::uint32_t id, unsigned group, int for_write) {
+  if (group == IND_GROUP_I || group == IND_GROUP_J) {
+    const unsigned char* h = Ind_GroupBlock(file, id, IND_GROUP_H, 0);
+    if (h == nullptr) return nullptr;
+    const std::uint32_t block = Le_Get32(h, group == IND_GROUP_I ? kGroupHGroupI : kGroupHGroupJ);
+    return block != 0 ? GroupBlock(file, block, group, for_write) : nullptr;
+  }
+  const IndField* field = GroupField(group);
+  if (field == nullptr || group == IND_GROUP_G) return nullptr;
+  const std::uint32_t block = Le_Get32(Ind_RecordAddress(file, id, 0), field->offset);
+  return block != 0 ? GroupBlock(file, block, group, for_write) : nullptr;
+}
+
+unsigned char* Ind_GroupBlockCreate(FamilyFile* file, std::uint32_t id, unsigned group) {
+  if (unsigned char* data = Ind_GroupBlock(file, id, group, 1)) return data;
+  if (group == IND_GROUP_I || group == IND_GROUP_J) {
+    Ind_GroupBlockCreate(file, id, IND_GROUP_H);
+    const std::uint32_t block = Block_Alloc(file, FIELDCODE(group), id, kRecordClassIndividual);
+    Le_Put32(Ind_GroupBlock(file, id, IND_GROUP_H, 1),
+             group == IND_GROUP_I ? kGroupHGroupI : kGroupHGroupJ, block);
+    return GroupBlock(file, block, group, 1);
+  }
+  const IndField* field = GroupField(group);
+  if (field == nullptr || group == IND_GROUP_G) return nullptr;
+  const std::uint32_t block = Block_Alloc(file, FIELDCODE(group), id, kRecordClassIndividual);
+  Le_Put32(Ind_RecordAddress(file, id, 1), field->offset, block);
+  return GroupBlock(file, block, group, 1);
+}
+
+std::uint32_t Ind_GroupWord(FamilyFile* file, std::uint32_t id, unsigned group, std::uint32_t at) {
+  const unsigned char* data = Ind_GroupBlock(file, id, group, 0);
+  return data != nullptr ? Le_Get32(data, at) : 0;
 }
 
 std::uint32_t Ind_GetGroupRef(FamilyFile* file, std::uint32_t id, unsigned group) {

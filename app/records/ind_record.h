@@ -149,6 +149,53 @@ struct IndRecordHooks {
   bool (*Ind_HasOnlyStandardFact)(FamilyFile* file, std::uint32_t id) = nullptr;
   // Fault injection: 1 when the watch fires (absent: never).
   int (*HitCount_Hit)(int watch_id) = nullptr;
+
+  // Values of a fact beyond its fixed slot: value n > 0 of a built-in fact, and every value of a
+  // user-defined fact (code above 2047), kept in the individual's fact record. Each takes any
+  // field code of the fact and the value index. Absent: the individual has no further values
+  // (reads give the empty date, no line and the empty name; writes change nothing).
+  std::uint64_t (*FactRef_GetIndDate)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                                      std::uint32_t n) = nullptr;
+  void (*FactRef_SetIndDate)(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t low,
+                             std::uint32_t high, std::uint32_t n) = nullptr;
+  // The first block of the value's line chain, 0 when none.
+  std::uint32_t (*FactRef_GetIndLine)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                                      std::uint32_t n) = nullptr;
+  void (*FactRef_SetIndLine)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                             const char16_t* text, std::uint32_t n) = nullptr;
+  // The value of the name fact as a 106-byte stored name (the empty name when absent).
+  void (*FactRef_GetIndName)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                             unsigned char* name, std::uint32_t n) = nullptr;
+  void (*FactRef_SetIndName)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                             const unsigned char* name, std::uint32_t n) = nullptr;
+
+  // The individual's name-format record (IND_NAMEEXT, kNameExtSize bytes in memory) and its
+  // compact chain form. FmtRec_Read fills the record from a chain (the defaults for a part not
+  // stored); FmtRec_Write stores it compactly with the given default-name flag, the reference
+  // becoming 0 when the record equals the defaults; FmtRec_Defaults is the built-in default.
+  // Absent: the defaults read as all zero and writes store nothing.
+  void (*FmtRec_Read)(FamilyFile* file, std::uint32_t chain, unsigned char* record,
+                      int with_blocks) = nullptr;
+  void (*FmtRec_Write)(FamilyFile* file, std::uint32_t owner, std::uint32_t* chain,
+                       const unsigned char* record, int default_name) = nullptr;
+  const unsigned char* (*FmtRec_Defaults)() = nullptr;
+
+  // The file's measurement-system word: 1 feet, inches, pounds and ounces; anything else
+  // metric (absent: metric).
+  std::uint32_t (*Prefs_GetMeasureSystemRaw)(FamilyFile* file) = nullptr;
+
+  // Marriages: the number of children, the child at a position from 1 (0 beyond the count),
+  // the date of a fixed marriage fact (MRG_DATE_0 ...), the other partner of an individual in
+  // a marriage, and the individual's preferred marriage. Absent: no children, the empty date,
+  // no partner and no preferred marriage.
+  std::uint32_t (*Mrg_GetChildCount)(FamilyFile* file, std::uint32_t marriage) = nullptr;
+  std::uint32_t (*Mrg_GetChild)(FamilyFile* file, std::uint32_t marriage,
+                                std::uint32_t position) = nullptr;
+  std::uint64_t (*Mrg_GetFactDate)(FamilyFile* file, std::uint32_t marriage,
+                                   FIELDCODE code) = nullptr;
+  std::uint32_t (*Mrg_GetSpouseOf)(FamilyFile* file, std::uint32_t individual,
+                                   std::uint32_t marriage) = nullptr;
+  std::uint32_t (*Ind_GetPreferredMarriage)(FamilyFile* file, std::uint32_t individual) = nullptr;
 };
 IndRecordHooks& Ind_Hooks();
 void Ind_ResetHooks();  // tests
@@ -186,6 +233,29 @@ std::uint32_t Ind_GetDeletedHead(FamilyFile* file);
 // list. Runs at commit. The walk stops at a link that is out of range or names a live record
 // (a list that an undo took back): such ids stay where they are.
 void Ind_ReleaseDeleted(FamilyFile* file);
+
+// Sub-records as the field accessors use them. The block of IND_GROUP_A ... IND_GROUP_E,
+// IND_GROUP_H, or IND_GROUP_I and IND_GROUP_J (through H), checked to be a block of its group;
+// null when the individual has none.
+unsigned char* Ind_GroupBlock(FamilyFile* file, std::uint32_t id, unsigned group, int for_write);
+// The same for writing, creating what is absent (owned by the individual, typed by its group;
+// for I and J the H block first).
+unsigned char* Ind_GroupBlockCreate(FamilyFile* file, std::uint32_t id, unsigned group);
+// The word at `at` of a sub-record, 0 when the sub-record is absent.
+std::uint32_t Ind_GroupWord(FamilyFile* file, std::uint32_t id, unsigned group, std::uint32_t at);
+
+// Enters or removes the individual's key of a kind (0 its name, 1 its alias) in both the name
+// and the birth-date index, through the hooks.
+void Ind_IndexInsert(FamilyFile* file, std::uint32_t id, int kind);
+void Ind_IndexRemove(FamilyFile* file, std::uint32_t id, int kind);
+
+// Stored names (StoredName): four part words, then the text in 16-bit cells ended by a 0 cell;
+// at most 106 bytes. The record keeps the first 46 bytes, an overflow chain the other 60.
+constexpr std::uint32_t kStoredNameSize = 106;
+constexpr std::uint32_t kStoredNameOverflow = kStoredNameSize - 46;
+// Its stored size, 8 + 2 x (text length + 1), and 0 for a name that is not stored at all
+// (absent the hook: when its text is empty or blank). name holds kStoredNameSize bytes.
+std::uint32_t Ind_NameStoredSize(const unsigned char* name);
 
 // The stored references of IND_GROUP_A ... IND_GROUP_E, IND_GROUP_G and IND_GROUP_H; 0 (get)
 // and nothing (set) for other codes.

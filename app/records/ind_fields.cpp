@@ -1,0 +1,585 @@
+#include "app/records/ind_fields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/records/fact_map.h"
+#include "app/records/ind_links.h"
+#include "app/records/ind_record.h"
+#include "app/store/block.h"
+#include "app/store/chain.h"
+#include "app/store/le_bytes.h"
+#include "app/store/text_chain.h"
+#include "wrapper/date_packed.h"
+#include "wrapper/error.h"
+
+namespace {
+
+constexpr unsigned kFactCount = 15;
+constexpr unsigned kFirstGroupBSlot = 9;
+constexpr unsigned kFirstGroupJSlot = 13;
+constexpr std::uint32_t kNameInline = 46;
+
+// The imperial units and their conversion factors, as 32-bit floats.
+constexpr std::uint32_t kImperialSystem = 1;
+constexpr float kCmPerInch = 2.54f;
+constexpr float kGramsPerOunce = 28.35f;
+
+bool IsCustom(FamilyFile* file, unsigned code) {
+  return code <= 0xFFFF && Field_IsCustomCode(file, FIELDCODE(code)) != 0;
+}
+
+// The code of the given part (0 date, 1 line) of the fact that `code` belongs to. The name's
+// parts are IND_NAME; the cause of death and the medical text are the parts of their
+// citations; any other code that belongs to no fact is its own part.
+FIELDCODE FactPart(FamilyFile* file, unsigned code, unsigned part) {
+  if (code > 0xFFFF) return FIELDCODE_NONE;
+  const FACTNUM fact = Fact_GetNumber(file, FIELDCODE(code));
+  if (fact == kNoFact) return FIELDCODE_NONE;
+  if (fact != kNotAFact) return Fact_FieldForNumber(file, fact, part);
+  if (code == IND_DEATH_CAUSE_SOURCE) return IND_DEATH_CAUSE;
+  if (code == IND_MEDICAL_SOURCE) return IND_MEDICAL;
+  return FIELDCODE(code);
+}
+
+const IndRecordHooks& Hooks() { return Ind_Hooks(); }
+
+unsigned char* Record(FamilyFile* file, std::uint32_t id, int for_write) {
+  return Ind_RecordAddress(file, id, for_write);
+}
+
+// Where a word of the individual lives: in the record (group 0) or in a sub-record.
+struct Place {
+  unsigned group;
+  std::uint32_t at;
+};
+
+// The low half of the date of fact slot s (0-14).
+Place DatePlace(unsigned slot) {
+  if (slot == 0) return {0, kIndBirthDate.offset};
+  if (slot == 1) return {0, kIndDeathDate.offset};
+  if (slot < kFirstGroupBSlot) return {IND_GROUP_A, kGroupADates + 4 * (slot - 2)};
+  return {IND_GROUP_B, kGroupBDates + 4 * (slot - kFirstGroupBSlot)};
+}
+// The high half of a two-part date of slot s.
+Place HighPlace(unsigned slot) {
+  if (slot < kFirstGroupJSlot) return {IND_GROUP_I, 4 * slot};
+  return {IND_GROUP_J, 4 * (slot - kFirstGroupJSlot)};
+}
+
+// The line chain of a line code (after FactPart); false for a code without one.
+bool LinePlace(unsigned code, Place* place) {
+  if (code == IND_LINE_0) {
+    *place = {0, kIndBirthPlace.offset};
+  } else if (code == IND_LINE_1) {
+    *place = {0, kIndDeathPlace.offset};
+  } else if (code >= IND_LINE_2 && code <= IND_LINE_8) {
+    *place = {IND_GROUP_A, kGroupALines + 4 * (code - IND_LINE_2)};
+  } else if (code >= IND_LINE_9 && code <= IND_LINE_14) {
+    *place = {IND_GROUP_B, kGroupBLines + 4 * (code - IND_LINE_9)};
+  } else if (code == IND_DEATH_CAUSE) {
+    *place = {IND_GROUP_D, kGroupDDeathCause};
+  } else if (code == IND_MEDICAL) {
+    *place = {IND_GROUP_D, kGroupDMedical};
+  } else if ((code >= IND_STREET_1 && code <= IND_PHONE) || code == IND_EMAIL) {
+    *place = {0, kIndAddress.offset};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::uint32_t ReadWord(FamilyFile* file, std::uint32_t id, const Place& p, std::uint32_t absent) {
+  if (p.group == 0) return Le_Get32(Record(file, id, 0), p.at);
+  const unsigned char* data = Ind_GroupBlock(file, id, p.group, 0);
+  return data != nullptr ? Le_Get32(data, p.at) : absent;
+}
+
+// Writes a word of the record, or of a sub-record: created first unless it is absent and the
+// write would leave it empty (`empty`), released afterwards when it holds nothing.
+void WriteWord(FamilyFile* file, std::uint32_t id, const Place& p, std::uint32_t value,
+               bool empty) {
+  if (p.group == 0) {
+    Le_Put32(Record(file, id, 1), p.at, value);
+    return;
+  }
+  unsigned char* data = Ind_GroupBlock(file, id, p.group, 1);
+  if (data == nullptr) {
+    if (empty) return;
+    data = Ind_GroupBlockCreate(file, id, p.group);
+  }
+  Le_Put32(data, p.at, value);
+  if (p.group == IND_GROUP_I || p.group == IND_GROUP_J) {
+    Ind_TrimGroupH(file, id);
+  } else {
+    Ind_TrimGroup(file, id, p.group);
+  }
+}
+
+std::uint64_t EmptyDate() { return make_date(kEmptyDateWord, 0); }
+
+bool AliasIsEmpty(FamilyFile* file, std::uint32_t id) {
+  unsigned char alias[kStoredNameSize];
+  return Ind_NameStoredSize(Ind_GetName(file, id, IND_AKA, alias)) == 0;
+}
+
+bool IsEmptyText(const char16_t* text) { return text == nullptr || text[0] == 0; }
+
+std::size_t TextLength(const char16_t* text) {
+  std::size_t n = 0;
+  if (text != nullptr) {
+    while (text[n] != 0) ++n;
+  }
+  return n;
+}
+
+// Copies a name's 46 inline bytes and its overflow chain into a whole stored name.
+void ReadName(FamilyFile* file, const unsigned char* inline_part, std::uint32_t overflow,
+              unsigned char* name) {
+  std::memset(name, 0, kStoredNameSize);
+  std::memcpy(name, inline_part, kNameInline);
+  if (overflow != 0) {
+    const std::uint32_t n = std::min(Chain_GetLength(file, overflow), kStoredNameOverflow);
+    Chain_Read(file, overflow, name + kNameInline, 0, n);
+  }
+}
+
+// Keeps bytes 46-105 of a name longer than 46 bytes in the overflow chain *overflow, and frees
+// the chain of a shorter one.
+void WriteOverflow(FamilyFile* file, std::uint32_t id, const unsigned char* name,
+                   std::uint32_t* overflow, std::uint16_t fc) {
+  if (Ind_NameStoredSize(name) > kNameInline) {
+    Chain_Write(file, overflow, name + kNameInline, 0, kStoredNameOverflow, kStoredNameOverflow, fc,
+                id);
+  } else {
+    Chain_FreeIfAny(file, overflow);
+  }
+}
+
+void SetIndName(FamilyFile* file, std::uint32_t id, const unsigned char* name) {
+  Ind_IndexRemove(file, id, 0);
+  std::memcpy(Record(file, id, 1) + kIndName.offset, name, kNameInline);
+  std::uint32_t overflow = Le_Get32(Record(file, id, 0), kIndNameOverflow.offset);
+  WriteOverflow(file, id, name, &overflow, IND_NAME);
+  Le_Put32(Record(file, id, 1), kIndNameOverflow.offset, overflow);
+  Ind_IndexInsert(file, id, 0);
+}
+
+void SetAlias(FamilyFile* file, std::uint32_t id, const unsigned char* name) {
+  const bool had = Ind_GroupBlock(file, id, IND_GROUP_E, 0) != nullptr;
+  if (had && !AliasIsEmpty(file, id)) Ind_IndexRemove(file, id, 1);
+  const bool empty = Ind_NameStoredSize(name) == 0;
+  if (!had && empty) return;
+  std::memcpy(Ind_GroupBlockCreate(file, id, IND_GROUP_E) + kGroupEAlias, name, kNameInline);
+  std::uint32_t overflow = Ind_GroupWord(file, id, IND_GROUP_E, kGroupEAliasOverflow);
+  WriteOverflow(file, id, name, &overflow, IND_AKA);
+  Le_Put32(Ind_GroupBlock(file, id, IND_GROUP_E, 1), kGroupEAliasOverflow, overflow);
+  Ind_TrimGroup(file, id, IND_GROUP_E);
+  if (!empty) Ind_IndexInsert(file, id, 1);
+}
+
+float ReadFloat(const unsigned char* data, std::uint32_t at) {
+  const std::uint32_t bits = Le_Get32(data, at);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// A non-negative float rounded to a whole number (adding 0.5 and truncating); a stored value
+// that is negative, not a number or past 32 bits reads as 0 or the largest number.
+std::uint32_t Whole(float value) {
+  if (!(value > 0.0f)) return 0;
+  const float rounded = std::trunc(value + 0.5f);
+  return rounded >= 4294967040.0f ? 0xFFFFFF00u : std::uint32_t(rounded);
+}
+
+bool Imperial(FamilyFile* file) {
+  return Hooks().Prefs_GetMeasureSystemRaw != nullptr &&
+         Hooks().Prefs_GetMeasureSystemRaw(file) == kImperialSystem;
+}
+
+// A measure's units: the stored code, the factor from the user's small unit to the stored one
+// and the number of small units in a large one.
+struct Units {
+  unsigned stored;
+  float factor;
+  std::uint32_t per_large;
+};
+
+Units UnitsOf(FamilyFile* file, unsigned part_code) {
+  const bool imperial = Imperial(file);
+  if (part_code == IND_HEIGHT_DIV || part_code == IND_HEIGHT_MOD) {
+    return {IND_HEIGHT, imperial ? kCmPerInch : 1.0f, imperial ? 12u : 100u};
+  }
+  return {IND_WEIGHT, imperial ? kGramsPerOunce : 1.0f, imperial ? 16u : 1000u};
+}
+
+bool IsMeasurePart(unsigned code) { return code >= IND_HEIGHT_DIV && code <= IND_WEIGHT_MOD; }
+bool IsLargePart(unsigned code) { return code == IND_HEIGHT_DIV || code == IND_WEIGHT_DIV; }
+
+// The measure in the user's small unit, rounded.
+std::uint32_t SmallUnits(FamilyFile* file, std::uint32_t id, const Units& u) {
+  const float stored = Ind_GetHeightWeight(file, id, u.stored);
+  return Whole(u.factor == 1.0f ? stored : stored / u.factor);
+}
+
+void SetMeasurePart(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t value) {
+  const Units u = UnitsOf(file, code);
+  const std::uint32_t now = SmallUnits(file, id, u);
+  const double large = IsLargePart(code) ? value : now / u.per_large;
+  const double small = IsLargePart(code) ? now % u.per_large : value;
+  const float combined = float(large * u.per_large + small);
+  const float stored = u.factor == 1.0f ? combined : float(Whole(combined * u.factor));
+  Ind_SetHeightWeight(file, id, u.stored, stored);
+}
+
+std::uint32_t NameExtChain(FamilyFile* file, std::uint32_t id) {
+  return Ind_GroupWord(file, id, IND_GROUP_E, kGroupEFormat);
+}
+
+std::uint32_t IdChain(FamilyFile* file, std::uint32_t id) {
+  return Ind_GroupWord(file, id, IND_GROUP_C, kGroupCIds);
+}
+
+}  // namespace
+
+std::uint64_t Ind_GetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned code,
+                                std::uint32_t n) {
+  if (n > 0 || IsCustom(file, code)) {
+    const auto get = Hooks().FactRef_GetIndDate;
+    return get != nullptr ? get(file, id, FIELDCODE(code), n) : EmptyDate();
+  }
+  const unsigned date = FactPart(file, code, 0);
+  if (date < IND_DATE_0 || date > IND_DATE_14) return EmptyDate();
+  const unsigned slot = date - IND_DATE_0;
+  const std::uint32_t low = ReadWord(file, id, DatePlace(slot), kEmptyDateWord);
+  const std::uint32_t high =
+      (low & 7u) == kDateTwoPart ? ReadWord(file, id, HighPlace(slot), 0) : 0;
+  return make_date(low, high);
+}
+
+std::uint64_t Ind_GetFactDate(FamilyFile* file, std::uint32_t id, unsigned code) {
+  return Ind_GetFactDateEx(file, id, code, 0);
+}
+
+void Ind_SetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t low,
+                       std::uint32_t high, std::uint32_t n) {
+  if (n > 0 || IsCustom(file, code)) {
+    if (Hooks().FactRef_SetIndDate)
+      Hooks().FactRef_SetIndDate(file, id, FIELDCODE(code), low, high, n);
+    return;
+  }
+  const unsigned date = FactPart(file, code, 0);
+  if (date < IND_DATE_0 || date > IND_DATE_14) return;
+  const unsigned slot = date - IND_DATE_0;
+  // The birth date is part of both indexes' keys.
+  const bool birth = slot == 0;
+  const bool alias = birth && !AliasIsEmpty(file, id);
+  if (birth) Ind_IndexRemove(file, id, 0);
+  if (alias) Ind_IndexRemove(file, id, 1);
+  WriteWord(file, id, DatePlace(slot), low, low == kEmptyDateWord);
+  if (birth) Ind_IndexInsert(file, id, 0);
+  if (alias) Ind_IndexInsert(file, id, 1);
+  // The second half: an ordinary date clears the one an earlier two-part date left.
+  WriteWord(file, id, HighPlace(slot), high, high == 0);
+}
+
+void Ind_SetFactDate(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t low,
+                     std::uint32_t high) {
+  Ind_SetFactDateEx(file, id, code, low, high, 0);
+}
+
+std::uint32_t Ind_GetFactLineEx(FamilyFile* file, std::uint32_t id, unsigned code,
+                                std::uint32_t n) {
+  if (n > 0 || IsCustom(file, code)) {
+    const auto get = Hooks().FactRef_GetIndLine;
+    return get != nullptr ? get(file, id, FIELDCODE(code), n) : 0;
+  }
+  Place place;
+  if (!LinePlace(FactPart(file, code, 1), &place)) return 0;
+  return ReadWord(file, id, place, 0);
+}
+
+std::uint32_t Ind_GetFactLine(FamilyFile* file, std::uint32_t id, unsigned code) {
+  return Ind_GetFactLineEx(file, id, code, 0);
+}
+
+void Ind_SetFactLineEx(FamilyFile* file, std::uint32_t id, unsigned code, const char16_t* text,
+                       std::uint32_t n) {
+  if (n > 0 || IsCustom(file, code)) {
+    if (Hooks().FactRef_SetIndLine) Hooks().FactRef_SetIndLine(file, id, FIELDCODE(code), text, n);
+    return;
+  }
+  const FIELDCODE line = FactPart(file, code, 1);
+  Place place;
+  if (!LinePlace(line, &place)) return;
+  if (place.group != 0 && Ind_GroupBlock(file, id, place.group, 0) == nullptr) {
+    if (IsEmptyText(text)) return;
+    Ind_GroupBlockCreate(file, id, place.group);
+  }
+  std::uint32_t chain = ReadWord(file, id, place, 0);
+  Line_Set(file, id, &chain, line, text != nullptr ? text : u"");
+  WriteWord(file, id, place, chain, chain == 0);
+}
+
+void Ind_SetFactLine(FamilyFile* file, std::uint32_t id, unsigned code, const char16_t* text) {
+  Ind_SetFactLineEx(file, id, code, text, 0);
+}
+
+void Ind_SetFactLineRef(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t chain) {
+  if (IsCustom(file, code)) return;
+  Place place;
+  if (LinePlace(FactPart(file, code, 1), &place)) WriteWord(file, id, place, chain, chain == 0);
+}
+
+unsigned char* Ind_GetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, unsigned char* name,
+                             std::uint32_t n) {
+  const bool custom = IsCustom(file, code);
+  const FIELDCODE which = FactPart(file, code, 0);
+  if (!custom && which != IND_NAME && which != IND_AKA) return nullptr;
+  if (n > 0 || custom) {
+    std::memset(name, 0, kStoredNameSize);
+    if (Hooks().FactRef_GetIndName) Hooks().FactRef_GetIndName(file, id, FIELDCODE(code), name, n);
+    return name;
+  }
+  if (which == IND_NAME) {
+    unsigned char record[kIndRecordSize];
+    std::memcpy(record, Record(file, id, 0), kIndRecordSize);
+    ReadName(file, record + kIndName.offset, Le_Get32(record, kIndNameOverflow.offset), name);
+    return name;
+  }
+  const unsigned char* e = Ind_GroupBlock(file, id, IND_GROUP_E, 0);
+  if (e == nullptr) {
+    std::memset(name, 0, kStoredNameSize);
+    return name;
+  }
+  unsigned char block[kGroupEParents];
+  std::memcpy(block, e, sizeof block);
+  ReadName(file, block + kGroupEAlias, Le_Get32(block, kGroupEAliasOverflow), name);
+  return name;
+}
+
+unsigned char* Ind_GetName(FamilyFile* file, std::uint32_t id, unsigned code, unsigned char* name) {
+  return Ind_GetNameEx(file, id, code, name, 0);
+}
+
+void Ind_SetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, const unsigned char* name,
+                   std::uint32_t n) {
+  const bool custom = IsCustom(file, code);
+  const FIELDCODE which = FactPart(file, code, 0);
+  if (!custom && which != IND_NAME && which != IND_AKA) return;
+  if (n > 0 || custom) {
+    if (Hooks().FactRef_SetIndName) Hooks().FactRef_SetIndName(file, id, FIELDCODE(code), name, n);
+    return;
+  }
+  if (which == IND_NAME) {
+    SetIndName(file, id, name);
+  } else {
+    SetAlias(file, id, name);
+  }
+}
+
+void Ind_SetName(FamilyFile* file, std::uint32_t id, unsigned code, const unsigned char* name) {
+  Ind_SetNameEx(file, id, code, name, 0);
+}
+
+float Ind_GetHeightWeight(FamilyFile* file, std::uint32_t id, unsigned code) {
+  if (code != IND_HEIGHT && code != IND_WEIGHT) return 0.0f;
+  const unsigned char* d = Ind_GroupBlock(file, id, IND_GROUP_D, 0);
+  if (d == nullptr) return 0.0f;
+  return ReadFloat(d, code == IND_HEIGHT ? kGroupDHeight : kGroupDWeight);
+}
+
+void Ind_SetHeightWeight(FamilyFile* file, std::uint32_t id, unsigned code, float value) {
+  if (IsMeasurePart(code)) {
+    SetMeasurePart(file, id, code, Whole(value));
+    return;
+  }
+  if (code != IND_HEIGHT && code != IND_WEIGHT) return;
+  const Place place = {IND_GROUP_D, code == IND_HEIGHT ? kGroupDHeight : kGroupDWeight};
+  WriteWord(file, id, place, FloatBits(value), value == 0.0f);
+}
+
+std::uint32_t Ind_GetNumber(FamilyFile* file, std::uint32_t id, unsigned code) {
+  const std::uint32_t numbers = Le_Get32(Record(file, id, 0), kIndNumbers.offset);
+  if (code == IND_PREF_MRG) return numbers & 0x7Fu;
+  if (code == IND_NAME_FMT) return (numbers >> 7) & 7u;
+  if (!IsMeasurePart(code)) return 0;
+  const Units u = UnitsOf(file, code);
+  const std::uint32_t small = SmallUnits(file, id, u);
+  return IsLargePart(code) ? small / u.per_large : small % u.per_large;
+}
+
+void Ind_SetNumber(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t value) {
+  if (IsMeasurePart(code)) {
+    SetMeasurePart(file, id, code, value);
+    return;
+  }
+  std::uint32_t mask;
+  unsigned shift;
+  if (code == IND_PREF_MRG) {
+    mask = 0x7F;
+    shift = 0;
+  } else if (code == IND_NAME_FMT) {
+    mask = 7;
+    shift = 7;
+  } else {
+    return;
+  }
+  unsigned char* record = Record(file, id, 1);
+  const std::uint32_t numbers = Le_Get32(record, kIndNumbers.offset);
+  Le_Put32(record, kIndNumbers.offset, (numbers & ~(mask << shift)) | ((value & mask) << shift));
+}
+
+float Measure_ToStored(FamilyFile* file, unsigned code, float value) {
+  const bool imperial = Imperial(file);
+  float stored;
+  if (code == IND_HEIGHT) {
+    stored = imperial ? value * 12.0f * kCmPerInch : value * 100.0f;
+  } else if (code == IND_WEIGHT) {
+    stored = imperial ? value * 16.0f * kGramsPerOunce : value * 1000.0f;
+  } else {
+    return 0.0f;
+  }
+  return std::trunc(stored + 0.5f);
+}
+
+const char16_t* Ind_GetRefNum(FamilyFile* file, std::uint32_t id, unsigned code) {
+  static char16_t text[kRefNumChars + 1];
+  if (code != IND_REF_NUM) return nullptr;
+  const unsigned char* d = Ind_GroupBlock(file, id, IND_GROUP_D, 0);
+  if (d == nullptr) return nullptr;
+  std::uint32_t i = 0;
+  for (; i < kRefNumChars; ++i) {
+    text[i] = Le_Get16(d, kGroupDRefNum + 2 * i);
+    if (text[i] == 0) break;
+  }
+  text[i] = 0;
+  return text;
+}
+
+void Ind_SetRefNum(FamilyFile* file, std::uint32_t id, unsigned code, const char16_t* text) {
+  if (code != IND_REF_NUM) return;
+  const std::size_t length = TextLength(text);
+  if (length > kRefNumChars) Error(kErrTextTooLong, 0);
+  unsigned char* d = Ind_GroupBlock(file, id, IND_GROUP_D, 1);
+  if (d == nullptr) {
+    if (length == 0) return;
+    d = Ind_GroupBlockCreate(file, id, IND_GROUP_D);
+  }
+  // The whole field is rewritten, so no character of a longer number stays behind.
+  for (std::uint32_t i = 0; i <= kRefNumChars; ++i) {
+    Le_Put16(d, kGroupDRefNum + 2 * i, i < length ? text[i] : 0);
+  }
+  Ind_TrimGroup(file, id, IND_GROUP_D);
+}
+
+unsigned Ind_GetSex(FamilyFile* file, std::uint32_t id, unsigned code) {
+  if (code != IND_SEX) return 0;
+  return (Le_Get16(Record(file, id, 0), kIndFlags.offset) >> kIndFlagSexShift) & 3u;
+}
+
+void Ind_SetSex(FamilyFile* file, std::uint32_t id, unsigned code, unsigned value) {
+  if (code != IND_SEX) return;
+  unsigned char* record = Record(file, id, 1);
+  const unsigned flags = Le_Get16(record, kIndFlags.offset);
+  Le_Put16(record, kIndFlags.offset,
+           std::uint16_t((flags & ~(3u << kIndFlagSexShift)) | ((value & 3u) << kIndFlagSexShift)));
+}
+
+unsigned char* Ind_GetNameExt(FamilyFile* file, std::uint32_t id, unsigned code,
+                              unsigned char* record) {
+  if (code != IND_NAMEEXT) return nullptr;
+  const IndRecordHooks& hooks = Hooks();
+  if (hooks.FmtRec_Read != nullptr) {
+    hooks.FmtRec_Read(file, NameExtChain(file, id), record, 1);
+  } else if (hooks.FmtRec_Defaults != nullptr) {
+    std::memcpy(record, hooks.FmtRec_Defaults(), kNameExtSize);
+  } else {
+    std::memset(record, 0, kNameExtSize);
+  }
+  return record;
+}
+
+int Ind_DefaultNameFlag(FamilyFile* file, std::uint32_t id) {
+  const std::uint32_t chain = NameExtChain(file, id);
+  if (chain == 0) return 1;
+  unsigned char word[4] = {};
+  Chain_Read(file, chain, word, 0, 4);
+  return (Le_Get32(word, 0) >> 2) & 1;
+}
+
+void Ind_StoreNameExt(FamilyFile* file, std::uint32_t id, const unsigned char* record,
+                      int default_name) {
+  const auto write = Hooks().FmtRec_Write;
+  if (write == nullptr) return;
+  std::uint32_t chain = NameExtChain(file, id);
+  write(file, id, &chain, record, default_name);
+  WriteWord(file, id, {IND_GROUP_E, kGroupEFormat}, chain, chain == 0);
+}
+
+void Ind_SetNameExt(FamilyFile* file, std::uint32_t id, unsigned code,
+                    const unsigned char* record) {
+  if (code != IND_NAMEEXT) return;
+  Ind_StoreNameExt(file, id, record, Ind_DefaultNameFlag(file, id));
+}
+
+char16_t* Ind_GetTitle(FamilyFile* file, std::uint32_t id, unsigned code, char16_t* title) {
+  if (code != IND_TITLE) return nullptr;
+  unsigned char record[kNameExtSize];
+  Ind_GetNameExt(file, id, IND_NAMEEXT, record);
+  std::uint32_t i = 0;
+  if (record[kNameExtTitleKind] == kTitleKindSet) {
+    for (; i + 1 < kTitleCells; ++i) {
+      title[i] = Le_Get16(record, kNameExtTitle + 2 * i);
+      if (title[i] == 0) break;
+    }
+  }
+  title[i] = 0;
+  return title;
+}
+
+void Ind_SetTitle(FamilyFile* file, std::uint32_t id, unsigned code, const char16_t* title) {
+  if (code != IND_TITLE) return;
+  const std::size_t length = TextLength(title);
+  if (length + 1 > kTitleCells) Error(kErrTextTooLong, 0);
+  unsigned char record[kNameExtSize];
+  Ind_GetNameExt(file, id, IND_NAMEEXT, record);
+  for (std::uint32_t i = 0; i < kTitleCells; ++i) {
+    Le_Put16(record, kNameExtTitle + 2 * i, i < length ? title[i] : 0);
+  }
+  record[kNameExtTitleKind] = length > 0 ? kTitleKindSet : kTitleKindNone;
+  Ind_SetNameExt(file, id, IND_NAMEEXT, record);
+}
+
+std::uint32_t Ind_CountIds(FamilyFile* file, std::uint32_t id) {
+  return Chain_GetLength(file, IdChain(file, id)) / kIdEntrySize;
+}
+
+int Ind_GetIdEntry(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t position,
+                   unsigned char* entry) {
+  if (code != IND_ID) return 0;
+  position = Ind_ReadPosition(position, Ind_CountIds(file, id));
+  if (position == 0) return 0;
+  Chain_Read(file, IdChain(file, id), entry, (position - 1) * kIdEntrySize, kIdEntrySize);
+  return 1;
+}
+
+void Ind_SetId(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t position,
+               const unsigned char* entry) {
+  if (code != IND_ID) return;
+  const std::uint32_t count = Ind_CountIds(file, id);
+  position = Ind_WritePosition(position, count);
+  Ind_GroupBlockCreate(file, id, IND_GROUP_C);
+  std::uint32_t chain = IdChain(file, id);
+  Chain_Write(file, &chain, entry, (position - 1) * kIdEntrySize, kIdEntrySize,
+              std::max(count, position) * kIdEntrySize, IND_ID, id);
+  WriteWord(file, id, {IND_GROUP_C, kGroupCIds}, chain, false);
+}
