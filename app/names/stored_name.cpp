@@ -12,6 +12,8 @@
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 
+static_assert(kStoredNameBytes == kStoredNameSize, "the record layer keeps whole stored names");
+
 namespace {
 
 constexpr std::uint16_t kPartIndexBits = 0x0FFF;
