@@ -159,6 +159,12 @@ void SharedHalves(LCID locale, std::int32_t format, bool second_first, const Per
   }
 }
 
+// Formats with a married-name form.
+bool HasMarriedForm(std::int32_t format) {
+  return (format >= 1 && format <= 15) || format == 17 || format == 22 || format == 24 ||
+         format == 31 || format == 32 || (format >= 62 && format <= 66);
+}
+
 // Neither surname nor given name: the person is left out of a couple.
 bool Nameless(const Person& person) { return Empty(person.f()) && Empty(person.s()); }
 
@@ -252,80 +258,13 @@ void Name_FormatWithAltName(const StoredName* name_a, const StoredName* name_b, 
     sb = b.middle;
   }
   if (UpperSurnameFormat(format)) String_ConvertLC(sa, locale, LCMAP_UPPERCASE);
-  const char* f = b.given;
-  const char* x = b.suffix;
-  const char* t = title;
-  const char* n = nickname;
-  struct Form {
-    Slots slots;
-    int initial_a;
-    int comma_after;
-    int initial_b;
-  };
-  Form form = {};
-  switch (format) {
-    case 1:
-    case 8:
-      form = {{{t, f, sb, n, sa, x}}, 0, 0, 0};
-      break;
-    case 2:
-    case 9:
-      form = {{{t, f, sb, n, sa, x}}, 3, 0, 0};
-      break;
-    case 3:
-    case 10:
-      form = {{{t, f, n, sa, x}}, 0, 0, 0};
-      break;
-    case 4:
-    case 11:
-      form = {{{t, f, sb, n, sa, x}}, 2, 0, 3};
-      break;
-    case 5:
-    case 12:
-      form = {{{t, f, n, sa, x}}, 2, 0, 0};
-      break;
-    case 6:
-    case 13:
-      form = {{{t, n, sa, x}}, 0, 0, 0};
-      break;
-    case 7:
-    case 14:
-      form = {{{t, n, sa}}, 0, 0, 0};
-      break;
-    case 15:
-    case 22:
-      form = {{{sa, t, f, sb, n, x}}, 0, 1, 0};
-      break;
-    case 17:
-    case 24:
-      form = {{{sa, t, f, n, x}}, 0, 1, 0};
-      break;
-    case 31:
-      form = {{{t, f, n, sa}}, 0, 0, 0};
-      break;
-    case 32:
-      form = {{{t, f, n}}, 0, 0, 0};
-      break;
-    case 62:
-      form = {{{t, f, sb, n}}, 0, 0, 0};
-      break;
-    case 63:
-      form = {{{t, f, sb, n}}, 3, 0, 0};
-      break;
-    case 64:
-      form = {{{t, f, sb, n}}, 2, 0, 3};
-      break;
-    case 65:
-      form = {{{t, f, n}}, 2, 0, 0};
-      break;
-    case 66:
-      form = {{{t, f, sb, n, x}}, 0, 0, 0};
-      break;
-    default:
-      break;
+  // The married forms are the formats' own with her middle slot and his surname filled in.
+  if (!HasMarriedForm(format)) {
+    out[0] = 0;
+    return;
   }
   TextBuilder text(out, max_len);
-  names::JoinParts(locale, &text, form.slots.p, form.initial_a, form.comma_after, form.initial_b);
+  names::BuildFormat(locale, &text, format, title, b.given, sb, nickname, sa, b.suffix);
 }
 
 void Name_FormatWithAltNameLocale(const StoredName* name_a, const StoredName* name_b,

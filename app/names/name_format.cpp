@@ -145,28 +145,11 @@ void BuildFormat(LCID locale, TextBuilder* out, std::int32_t format, const char*
   const bool no_surname = surname == nullptr || surname[0] == 0;
   const FormatSpec kFormat19Bare = {"TFNX", 0, 0, 0};
   if ((format == 19 || format == 26) && no_surname) spec = &kFormat19Bare;
+  static constexpr char kLetters[] = "TFMNSX";
+  const char* const by_letter[6] = {title, given, middle, nickname, surname, suffix};
   const char* parts[6] = {};
   for (int i = 0; spec->slots[i] != 0; ++i) {
-    switch (spec->slots[i]) {
-      case 'T':
-        parts[i] = title;
-        break;
-      case 'F':
-        parts[i] = given;
-        break;
-      case 'M':
-        parts[i] = middle;
-        break;
-      case 'N':
-        parts[i] = nickname;
-        break;
-      case 'S':
-        parts[i] = surname;
-        break;
-      default:
-        parts[i] = suffix;
-        break;
-    }
+    parts[i] = by_letter[std::strchr(kLetters, spec->slots[i]) - kLetters];
   }
   JoinParts(locale, out, parts, spec->initial_a, spec->comma_after, spec->initial_b);
   if (format == 33 && out->length() > 0) {
