@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/names/name_format.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
 #include "app/store/wide_string.h"
@@ -480,4 +482,19 @@ void Line_GetName(FamilyFile* file, std::uint16_t fc, std::uint32_t first, Store
   Name_Parse(name, text);
 }
 
-void Name_InitModule() { Ind_Hooks().Name_StoredSize = Name_StoredSizeOfBytes; }
+void Name_InitModule() {
+  Ind_Hooks().Name_StoredSize = Name_StoredSizeOfBytes;
+  // Listed names of the fact values are parsed as typed names are.
+  FactValue_Hooks().Name_Parse = [](FamilyFile*, const char* text, unsigned char* name) {
+    StoredName parsed{};
+    Name_Parse(&parsed, text);
+    std::memcpy(name, parsed.bytes, sizeof parsed.bytes);
+  };
+  // The family graph compares a wife's names with her husbands' in a name format.
+  Mrg_Hooks().Name_Format = [](const unsigned char* name, char* out, std::size_t size, int format) {
+    StoredName stored;
+    std::memcpy(stored.bytes, name, sizeof stored.bytes);
+    Name_Format(&stored, nullptr, out, std::uint16_t(std::min<std::size_t>(size, 0xFFFF)), format,
+                0);
+  };
+}

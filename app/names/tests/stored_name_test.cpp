@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/names/name_format.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/text_chain.h"
@@ -263,14 +265,31 @@ TEST_F(StoredNameTest, WordTests) {
   EXPECT_EQ(Name_CountChar("", "a"), 0);
 }
 
-TEST_F(StoredNameTest, TheRecordLayerLearnsTheStoredSize) {
+TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   Ind_ResetHooks();
+  FactValue_ResetHooks();
+  Mrg_ResetHooks();
   Name_InitModule();
   ASSERT_NE(Ind_Hooks().Name_StoredSize, nullptr);
   const StoredName name = Parsed("John Smith");
   EXPECT_EQ(Ind_Hooks().Name_StoredSize(name.bytes), 30u);
   EXPECT_EQ(Ind_Hooks().Name_StoredSize(Parsed("  ").bytes), 0u);
+
+  // The fact values parse a listed name; the family graph formats one.
+  ASSERT_NE(FactValue_Hooks().Name_Parse, nullptr);
+  StoredName parsed{};
+  FactValue_Hooks().Name_Parse(nullptr, "John Smith", parsed.bytes);
+  EXPECT_EQ(std::memcmp(parsed.bytes, name.bytes, sizeof name.bytes), 0);
+  ASSERT_NE(Mrg_Hooks().Name_Format, nullptr);
+  char through_hook[40];
+  char direct[40];
+  Mrg_Hooks().Name_Format(name.bytes, through_hook, sizeof through_hook, 14);
+  Name_Format(&name, nullptr, direct, sizeof direct, 14, 0);
+  EXPECT_STREQ(through_hook, direct);
+  EXPECT_STRNE(direct, "");
   Ind_ResetHooks();
+  FactValue_ResetHooks();
+  Mrg_ResetHooks();
 }
 
 class LineNameTest : public BlockTest {
