@@ -129,10 +129,11 @@ void MrgFactValueTest::SetUp() {
 
 FIELDCODE MrgFactValueTest::Variant(FACTNUM v) const { return Fact_FieldForNumber(file_, v, 0); }
 
-std::string MrgFactValueTest::MrgYears(FIELDCODE code, std::uint32_t mrg) const {
+std::string MrgFactValueTest::MrgYears(FIELDCODE code, std::uint32_t mrg, FamilyFile* file) const {
+  if (file == nullptr) file = file_;
   std::string out;
-  for (std::uint32_t n = 0; n < FactValue_CountMrg(file_, mrg, code); ++n) {
-    const FactValue v = FactValue_ReadMrg(file_, mrg, code, n);
+  for (std::uint32_t n = 0; n < FactValue_CountMrg(file, mrg, code); ++n) {
+    const FactValue v = FactValue_ReadMrg(file, mrg, code, n);
     if (!out.empty()) out += " ";
     out += std::to_string(v.date_low >> 16) + "/" + std::to_string(v.subcode);
   }

@@ -53,7 +53,7 @@ class MrgFactValueTest : public FactValueTest {
   // The date code of a variant.
   FIELDCODE Variant(FACTNUM v) const;
   // The years and SUBCODEs of a marriage's values of a fact, as "1900/5 1901/4".
-  std::string MrgYears(FIELDCODE code, std::uint32_t mrg = kMrg) const;
+  std::string MrgYears(FIELDCODE code, std::uint32_t mrg = kMrg, FamilyFile* file = nullptr) const;
   FactValue Sub(unsigned year, std::uint8_t subcode);
 
   static constexpr std::uint32_t kMrg = 7;
