@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/names/name_format.h"
+#include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
@@ -489,6 +490,14 @@ void Name_InitModule() {
     StoredName parsed{};
     Name_Parse(&parsed, text);
     std::memcpy(name, parsed.bytes, sizeof parsed.bytes);
+  };
+  // Value operations compare listed names and tidy typed ones.
+  FactOps_Hooks().Name_SqueezeBlanks = Name_SqueezeBlanks;
+  FactOps_Hooks().Name_Equal = [](const unsigned char* a, const unsigned char* b) {
+    StoredName x, y;
+    std::memcpy(x.bytes, a, sizeof x.bytes);
+    std::memcpy(y.bytes, b, sizeof y.bytes);
+    return Name_Equal(&x, &y);
   };
   // The family graph compares a wife's names with her husbands' in a name format.
   Mrg_Hooks().Name_Format = [](const unsigned char* name, char* out, std::size_t size, int format) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/records/fact_map.h"
+#include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
 #include "app/store/block.h"
@@ -246,6 +247,7 @@ void JoinFactValues() {
     FactRef_SetMrgLine(file, mrg, code, text, std::uint32_t(index));
   };
   m.FactRef_DeleteAllMrg = FactValue_DeleteAllMrg;
+  FactOps_Hooks().Rec_IsMarriage = Rec_IsMarriage;
   m.FieldRef_MrgHasRecord = [](FamilyFile* file, std::uint32_t mrg) {
     return FieldRef_MrgHasRecord(file, mrg) != 0;
   };

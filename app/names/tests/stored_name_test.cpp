@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/names/name_format.h"
+#include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
@@ -268,6 +269,7 @@ TEST_F(StoredNameTest, WordTests) {
 TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   Ind_ResetHooks();
   FactValue_ResetHooks();
+  FactOps_ResetHooks();
   Mrg_ResetHooks();
   Name_InitModule();
   ASSERT_NE(Ind_Hooks().Name_StoredSize, nullptr);
@@ -287,8 +289,12 @@ TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   Name_Format(&name, nullptr, direct, sizeof direct, 14, 0);
   EXPECT_STREQ(through_hook, direct);
   EXPECT_STRNE(direct, "");
+  ASSERT_NE(FactOps_Hooks().Name_Equal, nullptr);
+  EXPECT_EQ(FactOps_Hooks().Name_Equal(name.bytes, parsed.bytes), 0);
+  EXPECT_NE(FactOps_Hooks().Name_Equal(name.bytes, Parsed("Jon Smith").bytes), 0);
   Ind_ResetHooks();
   FactValue_ResetHooks();
+  FactOps_ResetHooks();
   Mrg_ResetHooks();
 }
 
