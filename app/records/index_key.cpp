@@ -5,7 +5,9 @@
 #include <iterator>
 #include <vector>
 
+#include "app/names/name_format.h"
 #include "app/names/name_key.h"
+#include "app/names/stored_name.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -20,11 +22,8 @@ namespace {
 constexpr std::uint32_t kPrefFlagsA = 112;
 constexpr std::uint8_t kPrefLocaleSort = 0x08;
 
-// The part words of a stored name, in the order the sort form writes them.
-constexpr std::uint32_t kPartFirst = 0;
-constexpr std::uint32_t kPartMiddle = 2;
-constexpr std::uint32_t kPartSurname = 4;
-constexpr std::uint32_t kPartSuffix = 6;
+// Surname first, given names, middle names, suffix: the form names are ordered by.
+constexpr std::int32_t kIndexNameFormat = 15;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -62,30 +61,6 @@ int CompareFolded(const char* a, const char* b) {
   }
   if (*pa == 0 && *pb == 0) return 0;
   return *pa == 0 ? -1 : 1;
-}
-
-// A part of a stored name as 8-bit text (the low byte of each cell); empty when its first cell
-// is the terminator or its range is out of order. Indexes are bounded by the text's length.
-struct Part {
-  const unsigned char* name;
-  std::uint32_t first = 0, last = 0;
-  bool empty = true;
-
-  bool HasComma() const {
-    for (std::uint32_t i = first; !empty && i <= last; ++i) {
-      if (name[kStoredNameText + 2 * i] == ',') return true;
-    }
-    return false;
-  }
-};
-
-Part GetPart(const unsigned char* name, std::uint32_t word_at, std::uint32_t length) {
-  const std::uint16_t word = Le_Get16(name, word_at);
-  Part part{name};
-  part.first = word & 0x3F;
-  part.last = std::min<std::uint32_t>((word >> 6) & 0x3F, length == 0 ? 0 : length - 1);
-  part.empty = part.first >= length || part.last < part.first;
-  return part;
 }
 
 }  // namespace
@@ -129,30 +104,12 @@ bool Index_AliasIsEmpty(FamilyFile* file, std::uint32_t id) {
 }
 
 void Index_RenderName(const unsigned char* name, char* out, std::size_t size) {
-  std::uint32_t length = 0;
-  while (length < kStoredNameCells && Le_Get16(name, kStoredNameText + 2 * length) != 0) ++length;
-  const Part parts[] = {GetPart(name, kPartSurname, length), GetPart(name, kPartFirst, length),
-                        GetPart(name, kPartMiddle, length), GetPart(name, kPartSuffix, length)};
-  std::size_t n = 0;
-  auto put = [&](char c) {
-    if (n + 1 < size) out[n++] = c;
-  };
-  for (std::size_t i = 0; i < std::size(parts); ++i) {
-    const Part& part = parts[i];
-    if (part.empty) continue;
-    for (std::uint32_t c = part.first; c <= part.last; ++c) {
-      put(static_cast<char>(name[kStoredNameText + 2 * c]));
-    }
-    const Part* next = nullptr;
-    for (std::size_t j = i + 1; j < std::size(parts) && next == nullptr; ++j) {
-      if (!parts[j].empty) next = &parts[j];
-    }
-    // A part that brings its own comma (a suffix typed after one) follows without a blank.
-    if (next == nullptr || next->HasComma()) continue;
-    if (i == 0) put(',');
-    put(' ');
-  }
-  if (size > 0) out[n] = 0;
+  if (size == 0) return;
+  StoredName stored;
+  std::memcpy(stored.bytes, name, sizeof stored.bytes);
+  // Surname first, without title: the name format the index is ordered by.
+  Name_FormatWithTitle(&stored, nullptr, out, std::uint16_t(std::min<std::size_t>(size, 0xFFFF)),
+                       kIndexNameFormat, 0);
 }
 
 bool Index_LocaleSort(FamilyFile* file) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/records/fact_map.h"
+#include "app/records/fact_ops.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
@@ -189,7 +191,74 @@ constexpr AttachList kMrgAttachments = {Mrg_GetAttachCount,  Mrg_GetAttach,     
 MrgRecordHooks& Mrg_Hooks() { return g_hooks; }
 void Mrg_ResetHooks() { g_hooks = MrgRecordHooks{}; }
 
-void Mrg_InitModule() { Store_Hooks().Mrg_UpgradeAll = Mrg_UpgradeAll; }
+namespace {
+
+// The fact values keep the values past a marriage fact's fixed slot and those of user-defined
+// marriage facts; the marriage record keeps the fixed slots. Each side reaches the other here.
+void JoinFactValues() {
+  FactValueHooks& v = FactValue_Hooks();
+  v.Mrg_GetGroupO = [](FamilyFile* file, std::uint32_t mrg) {
+    return Mrg_GetGroupRef(file, mrg, MRG_GROUP_O);
+  };
+  v.Mrg_SetGroupO = [](FamilyFile* file, std::uint32_t mrg, std::uint32_t block) {
+    Mrg_SetGroupRef(file, mrg, MRG_GROUP_O, block);
+  };
+  v.Mrg_TrimGroupO = Mrg_CompactGroupO;
+  v.Mrg_GetFactDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
+    return Mrg_GetFactDate(file, mrg, code);
+  };
+  v.Mrg_SetFactDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
+                         std::uint32_t high) { Mrg_SetFactDate(file, mrg, code, low, high); };
+  v.Mrg_GetFactLineRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
+    return Mrg_GetFactLine(file, mrg, code);
+  };
+  v.Mrg_SetFactLineRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                            std::uint32_t chain) { Mrg_SetFactLineChain(file, mrg, code, chain); };
+  v.Mrg_GetCitationRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
+    return Mrg_GetCitationRef(file, mrg, code);
+  };
+  v.Mrg_SetCitationRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                            std::uint32_t chain) { Mrg_SetCitationRef(file, mrg, code, chain); };
+  v.Mrg_GetKindStatus = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE which) {
+    return unsigned(which == MRG_KIND ? Mrg_GetKind(file, mrg, MRG_KIND)
+                                      : Mrg_GetStatus(file, mrg, MRG_STATUS));
+  };
+  v.Mrg_SetKindStatus = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE which, unsigned value) {
+    if (which == MRG_KIND) {
+      Mrg_SetKind(file, mrg, MRG_KIND, int(value));
+    } else {
+      Mrg_SetStatus(file, mrg, MRG_STATUS, int(value));
+    }
+  };
+
+  MrgRecordHooks& m = g_hooks;
+  m.FactRef_GetMrgDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, int index) {
+    return PackedDate(FactRef_GetMrgDate(file, mrg, code, std::uint32_t(index)));
+  };
+  m.FactRef_SetMrgDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
+                            std::uint32_t high, int index) {
+    FactRef_SetMrgDate(file, mrg, code, low, high, std::uint32_t(index));
+  };
+  m.FactRef_GetMrgLine = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, int index) {
+    return FactRef_GetMrgLine(file, mrg, code, std::uint32_t(index));
+  };
+  m.FactRef_SetMrgLine = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                            const char16_t* text, int index) {
+    FactRef_SetMrgLine(file, mrg, code, text, std::uint32_t(index));
+  };
+  m.FactRef_DeleteAllMrg = FactValue_DeleteAllMrg;
+  FactOps_Hooks().Rec_IsMarriage = Rec_IsMarriage;
+  m.FieldRef_MrgHasRecord = [](FamilyFile* file, std::uint32_t mrg) {
+    return FieldRef_MrgHasRecord(file, mrg) != 0;
+  };
+}
+
+}  // namespace
+
+void Mrg_InitModule() {
+  Store_Hooks().Mrg_UpgradeAll = Mrg_UpgradeAll;
+  JoinFactValues();
+}
 
 std::uint32_t Mrg_Create(FamilyFile* file, std::uint32_t owner) {
   // Marriages are placed beside individuals' blocks: the allocator groups them with kind 0.
@@ -302,10 +371,17 @@ std::uint32_t Mrg_GetLink(FamilyFile* file, std::uint32_t mrg, unsigned code, un
     case MRG_WIFE:
       return Word(file, mrg, kMrgWife);
     case MRG_CHILDREN: {
-      index = Ind_ReadPosition(index, Mrg_CountChildren(file, mrg));
+      // The most read link of all: the record is read once, and the overflow chain only for a
+      // child past the inline ones.
+      const unsigned char* record = Record(file, mrg, 0);
+      const std::uint32_t inline_count = InlineCount(record);
+      if (index != 0 && index <= inline_count)
+        return Le_Get32(record, kMrgChildren + 4 * (index - 1));
+      const std::uint32_t overflow = Le_Get32(record, kMrgGroupN);
+      index = Ind_ReadPosition(index, inline_count + ListCount(file, overflow));
       if (index == 0) return 0;
       if (index <= kMrgInlineChildren) return Word(file, mrg, kMrgChildren + 4 * (index - 1));
-      return ListGet(file, Word(file, mrg, kMrgGroupN), index - 5);
+      return ListGet(file, overflow, index - 5);
     }
     default:
       return 0;
@@ -509,6 +585,19 @@ void Mrg_SetFactLineChain(FamilyFile* file, std::uint32_t mrg, unsigned code, st
     default:
       break;
   }
+}
+
+std::uint32_t Mrg_GetCitationRef(FamilyFile* file, std::uint32_t mrg, unsigned code) {
+  const int fact = FixedFact(code);
+  const std::uint32_t m = fact >= 0 ? GroupMOf(file, mrg) : 0;
+  return m != 0 ? Le_Get32(GroupM(file, m, 0), kGroupMSources + 4 * std::uint32_t(fact)) : 0;
+}
+
+void Mrg_SetCitationRef(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint32_t chain) {
+  const int fact = FixedFact(code);
+  if (fact < 0 || (chain == 0 && GroupMOf(file, mrg) == 0)) return;
+  Le_Put32(GroupMForWrite(file, mrg), kGroupMSources + 4 * std::uint32_t(fact), chain);
+  Mrg_CompactGroupM(file, mrg);
 }
 
 int Mrg_GetKind(FamilyFile* file, std::uint32_t mrg, unsigned code) {
@@ -756,9 +845,8 @@ void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* tar
       std::uint32_t chain = 0;
       if (g_hooks.Citation_ChainOfMrgFact) {
         chain = g_hooks.Citation_ChainOfMrgFact(source, source_mrg, code, index);
-      } else if (index == 0 && FixedFact(code) >= 0 && GroupMOf(source, source_mrg) != 0) {
-        chain = Le_Get32(GroupM(source, GroupMOf(source, source_mrg), 0),
-                         kGroupMSources + 4 * std::uint32_t(FixedFact(code)));
+      } else if (index == 0) {
+        chain = Mrg_GetCitationRef(source, source_mrg, code);
       }
       copy = Chain_Copy(source, chain, target, target_mrg);
       if (copy != 0) Chain_SetFieldCode(target, copy, citation_code);
@@ -771,9 +859,7 @@ void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* tar
       }
       if (!wide.empty()) Line_Set(target, target_mrg, &copy, citation_code, wide.c_str());
     }
-    if (copy != 0) {
-      Le_Put32(GroupMForWrite(target, target_mrg), kGroupMSources + 4 * fact, copy);
-    }
+    if (copy != 0) Mrg_SetCitationRef(target, target_mrg, citation_code, copy);
   }
 }
 

@@ -202,6 +202,12 @@ void Mrg_SetFactLine(FamilyFile* file, std::uint32_t mrg, unsigned code, const c
 // Stores a chain reference as the line of a fixed fact, as it is (moving fact values whole).
 void Mrg_SetFactLineChain(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint32_t chain);
 
+// The citation list of a fixed fact's first value (MRG_GROUP_M bytes 4-15), 0 when none; any
+// code of the fact names it, another code reads 0 and writes nothing. The setter stores the
+// chain as it is, making MRG_GROUP_M when needed and releasing it when left empty.
+std::uint32_t Mrg_GetCitationRef(FamilyFile* file, std::uint32_t mrg, unsigned code);
+void Mrg_SetCitationRef(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint32_t chain);
+
 // Kind (low nibble of byte 56) and status (high nibble); values are kept to 4 bits.
 int Mrg_GetKind(FamilyFile* file, std::uint32_t mrg, unsigned code);
 void Mrg_SetKind(FamilyFile* file, std::uint32_t mrg, unsigned code, int value);

@@ -544,6 +544,10 @@ void DB_ReopenAtLastCommit(FamilyFile* file) {
   Cache_ReadContext(context);
   for (int i = 0; i < int(kContextPages); ++i) g_pool.rows[context + i].flags &= ~kRowDirty;
   rt->flags &= ~(kFlagCommitting | kFlagUndoneSinceCommit);
+  // What the modules remember of the state that was rolled back would point into it.
+  Txn_ForgetCaches(file);
+  CallHook(Store_Hooks().Style_FlushCache, file);
+  CallHook(Store_Hooks().PagedFile_InvalidateAll);
 }
 
 void DB_CloseStorage(FamilyFile* file) {

@@ -51,6 +51,9 @@ std::int32_t Cache_FindSpill(FamilyFile* file, std::uint32_t offset, std::uint32
 
 // Empties the spill's record in memory (count 0); the scratch streams are the caller's.
 void Txn_ForgetSpill(FamilyFile* file);
+// Drops what the modules keep in memory about the file's stored state (index cursors and
+// marked lists, the label cache), after the state changed under them.
+void Txn_ForgetCaches(FamilyFile* file);
 
 // Internal steps, exposed for the commit's tests.
 void Txn_ApplySpill(FamilyFile* file, int copy, std::uint32_t total);

@@ -54,14 +54,14 @@ void CallHook(Hook hook, Args... args) {
   if (hook) hook(args...);
 }
 
-void ForgetCaches(FamilyFile* file) {
+}  // namespace
+
+void Txn_ForgetCaches(FamilyFile* file) {
   const StoreModuleHooks& hooks = Store_Hooks();
   CallHook(hooks.NameIndex_ForgetCursor, file);
   CallHook(hooks.BirthIndex_ForgetCursor, file);
   CallHook(hooks.FactLabel_ClearCache, file);
 }
-
-}  // namespace
 
 void Txn_SwapHeader(FamilyFile* file, int undo) {
   unsigned char* g = DB_Image(file);
@@ -93,7 +93,7 @@ void Txn_SwapHeader(FamilyFile* file, int undo) {
     rt->block_hint = block_hint;
   }
   kept.PutBack(g);
-  ForgetCaches(file);
+  Txn_ForgetCaches(file);
 }
 
 void Txn_Undo(FamilyFile* file) {

@@ -369,6 +369,22 @@ TEST_F(MarriageTest, LinesOfTheFirstTwoFactsAreChainsOfTheRecordTheThirdsOfGroup
   EXPECT_EQ(Mrg_GetGroupRef(file_, mrg, MRG_GROUP_M), 0u);
 }
 
+TEST_F(MarriageTest, CitationListsOfTheFixedFactsLiveInGroupM) {
+  const std::uint32_t mrg = Mrg_Create(file_, 0);
+  Mrg_SetCitationRef(file_, mrg, MRG_SOURCE_1, 0);  // nothing to keep: no MRG_GROUP_M
+  EXPECT_EQ(Mrg_GetGroupRef(file_, mrg, MRG_GROUP_M), 0u);
+  Mrg_SetCitationRef(file_, mrg, MRG_LINE_1, 41);  // any code of the second fact
+  Mrg_SetCitationRef(file_, mrg, MRG_KIND, 42);    // no fact: nothing
+  const std::uint32_t m = Mrg_GetGroupRef(file_, mrg, MRG_GROUP_M);
+  ASSERT_NE(m, 0u);
+  EXPECT_EQ(WordOf(m, kGroupMSources + 4), 41u);
+  EXPECT_EQ(Mrg_GetCitationRef(file_, mrg, MRG_SOURCE_1), 41u);
+  EXPECT_EQ(Mrg_GetCitationRef(file_, mrg, MRG_DATE_0), 0u);
+  EXPECT_EQ(Mrg_GetCitationRef(file_, mrg, MRG_KIND), 0u);
+  Mrg_SetCitationRef(file_, mrg, MRG_DATE_1, 0);
+  EXPECT_EQ(Mrg_GetGroupRef(file_, mrg, MRG_GROUP_M), 0u);
+}
+
 TEST_F(MarriageTest, KindAndStatusShareOneByteAsNibbles) {
   const std::uint32_t mrg = Mrg_Create(file_, 0);
   Mrg_SetKind(file_, mrg, MRG_KIND, 5);

@@ -20,6 +20,7 @@
 #include "app/records/index_tree.h"
 #include "app/records/tests/support/index_fixture.h"
 #include "app/store/family_file.h"
+#include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
 #include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
@@ -393,6 +394,12 @@ TEST_F(NameIndexTest, MarkedListHoldsTheMarkedInNameOrderWithAliasesFlagged) {
   DB_Commit(file_);
   Add(Named("Ed", "Evans"));
   Txn_Undo(file_);
+  EXPECT_EQ(NameIndex_GetCount(file_, kViewMarked), 0u);
+  EXPECT_EQ(BirthIndex_GetCount(file_, kViewMarked), 0u);
+  // So does going back to the last commit after a commit failed.
+  NameIndex_BuildMarkedList(file_);
+  BirthIndex_BuildMarkedList(file_);
+  DB_ReopenAtLastCommit(file_);
   EXPECT_EQ(NameIndex_GetCount(file_, kViewMarked), 0u);
   EXPECT_EQ(BirthIndex_GetCount(file_, kViewMarked), 0u);
 }
