@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/records/fact_labels.h"
+#include "app/records/fact_types.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
@@ -468,13 +469,6 @@ void SetIndCitations(FamilyFile* file, std::uint32_t id, FACTNUM f, std::uint32_
   Le_Put32(Ind_GroupBlockCreate(file, id, slot.group), slot.at, chain);
 }
 
-// The chain layer types a variant's chains as its base fact's.
-std::uint16_t CompanionCode(FamilyFile* file, std::uint16_t code) {
-  const FACTNUM f = Fact_GetNumber(file, code);
-  const FACTNUM base = Fact_VariantBase(file, f);
-  return base == f ? code : Fact_FieldForNumber(file, base, Field_GetPart(file, code));
-}
-
 bool HasOnlyStandardFact(FamilyFile* file, std::uint32_t id) {
   const FACTNUM n = FactLabel_Find(file, kLabelListInd, String_Load(kStandardFactLabel));
   if (n == 0xFFFF) return false;
@@ -499,7 +493,8 @@ void FactValue_InitModule() {
   ind.FactRef_SetIndLine = FactRef_SetIndLine;
   ind.FactRef_GetIndName = FactRef_GetIndName;
   ind.FactRef_SetIndName = FactRef_SetIndName;
-  Chain_SetPairTypeLookup(CompanionCode);
+  // The chain layer types a variant's chains as its base fact's.
+  Chain_SetPairTypeLookup(Fact_CustomPairType);
 }
 
 bool FactValue_IsEmpty(const FactValue& value) {
@@ -520,6 +515,15 @@ void FactValue_Free(FamilyFile* file, const FactValue& value) {
 }
 
 // ---- Record primitives.
+
+std::vector<unsigned char> FieldRef_ReadRecordBytes(FamilyFile* file, std::uint32_t record) {
+  return ReadRecord(file, record);
+}
+std::vector<unsigned char> FactRef_ReadListBytes(FamilyFile* file, std::uint32_t list) {
+  return ReadList(file, list);
+}
+FactValue FactRef_Decode(const unsigned char* bytes) { return DecodeFactRef(bytes); }
+void FactRef_Encode(const FactValue& value, unsigned char* bytes) { EncodeFactRef(value, bytes); }
 
 std::uint32_t FieldRef_RecordOfInd(FamilyFile* file, std::uint32_t id) {
   return RecordOf(kIndividual, file, id);

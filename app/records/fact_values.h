@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/records/fact_map.h"
 #include "app/records/field_codes.h"
@@ -227,3 +228,9 @@ void FactValue_WriteFixedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code
 unsigned Mrg_FactSubcode(FamilyFile* file, std::uint32_t mrg, FACTNUM f);
 // Frees the value's line and citation list.
 void FactValue_Free(FamilyFile* file, const FactValue& value);
+// The bytes of a FIELDREF_RECORD and of a FACTREF list (none for list 0), bounded as every read
+// here is (523), and one FACTREF's 17 bytes as a value and back.
+std::vector<unsigned char> FieldRef_ReadRecordBytes(FamilyFile* file, std::uint32_t record);
+std::vector<unsigned char> FactRef_ReadListBytes(FamilyFile* file, std::uint32_t list);
+FactValue FactRef_Decode(const unsigned char* bytes);
+void FactRef_Encode(const FactValue& value, unsigned char* bytes);

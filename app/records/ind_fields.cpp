@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/records/fact_map.h"
+#include "app/records/fact_types.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
@@ -30,17 +31,12 @@ bool IsCustom(FamilyFile* file, unsigned code) {
   return code <= 0xFFFF && Field_IsCustomCode(file, FIELDCODE(code)) != 0;
 }
 
-// The code of the given part (0 date, 1 line) of the fact that `code` belongs to. The name's
-// parts are IND_NAME; the cause of death and the medical text are the parts of their
-// citations; any other code that belongs to no fact is its own part.
-FIELDCODE FactPart(FamilyFile* file, unsigned code, unsigned part) {
+// The code of the part with the given value type (date, line, name) of the fact that `code`
+// belongs to, so that any code of a fact reaches its date and its line; a code that belongs to
+// no fact is its own part.
+FIELDCODE FactPart(FamilyFile* file, unsigned code, int value_type) {
   if (code > 0xFFFF) return FIELDCODE_NONE;
-  const FACTNUM fact = Fact_GetNumber(file, FIELDCODE(code));
-  if (fact == kNoFact) return FIELDCODE_NONE;
-  if (fact != kNotAFact) return Fact_FieldForNumber(file, fact, part);
-  if (code == IND_DEATH_CAUSE_SOURCE) return IND_DEATH_CAUSE;
-  if (code == IND_MEDICAL_SOURCE) return IND_MEDICAL;
-  return FIELDCODE(code);
+  return Field_FactPart(file, FIELDCODE(code), value_type);
 }
 
 const IndRecordHooks& Hooks() { return Ind_Hooks(); }
@@ -274,7 +270,7 @@ std::uint64_t Ind_GetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned cod
     const auto get = Hooks().FactRef_GetIndDate;
     return get != nullptr ? get(file, id, FIELDCODE(code), n) : EmptyDate();
   }
-  const unsigned date = FactPart(file, code, 0);
+  const unsigned date = FactPart(file, code, kValueDate);
   if (date < IND_DATE_0 || date > IND_DATE_14) return EmptyDate();
   const unsigned slot = date - IND_DATE_0;
   const std::uint32_t low = ReadWord(file, id, DatePlace(slot), kEmptyDateWord);
@@ -294,7 +290,7 @@ void Ind_SetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned code, std::u
       Hooks().FactRef_SetIndDate(file, id, FIELDCODE(code), low, high, n);
     return;
   }
-  const unsigned date = FactPart(file, code, 0);
+  const unsigned date = FactPart(file, code, kValueDate);
   if (date < IND_DATE_0 || date > IND_DATE_14) return;
   const unsigned slot = date - IND_DATE_0;
   // The birth date is part of both indexes' keys.
@@ -321,7 +317,7 @@ std::uint32_t Ind_GetFactLineEx(FamilyFile* file, std::uint32_t id, unsigned cod
     return get != nullptr ? get(file, id, FIELDCODE(code), n) : 0;
   }
   Place place;
-  if (!LinePlace(FactPart(file, code, 1), &place)) return 0;
+  if (!LinePlace(FactPart(file, code, kValueTextLine), &place)) return 0;
   return ReadWord(file, id, place, 0);
 }
 
@@ -335,7 +331,7 @@ void Ind_SetFactLineEx(FamilyFile* file, std::uint32_t id, unsigned code, const 
     if (Hooks().FactRef_SetIndLine) Hooks().FactRef_SetIndLine(file, id, FIELDCODE(code), text, n);
     return;
   }
-  const FIELDCODE line = FactPart(file, code, 1);
+  const FIELDCODE line = FactPart(file, code, kValueTextLine);
   Place place;
   if (!LinePlace(line, &place)) return;
   if (place.group != 0 && Ind_GroupBlock(file, id, place.group, 0) == nullptr) {
@@ -354,13 +350,14 @@ void Ind_SetFactLine(FamilyFile* file, std::uint32_t id, unsigned code, const ch
 void Ind_SetFactLineRef(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t chain) {
   if (IsCustom(file, code)) return;
   Place place;
-  if (LinePlace(FactPart(file, code, 1), &place)) WriteWord(file, id, place, chain, chain == 0);
+  if (LinePlace(FactPart(file, code, kValueTextLine), &place))
+    WriteWord(file, id, place, chain, chain == 0);
 }
 
 unsigned char* Ind_GetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, unsigned char* name,
                              std::uint32_t n) {
   const bool custom = IsCustom(file, code);
-  const FIELDCODE which = FactPart(file, code, 0);
+  const FIELDCODE which = FactPart(file, code, kValuePersonalName);
   if (!custom && which != IND_NAME && which != IND_AKA) return nullptr;
   if (n > 0 || custom) {
     std::memset(name, 0, kStoredNameSize);
@@ -391,7 +388,7 @@ unsigned char* Ind_GetName(FamilyFile* file, std::uint32_t id, unsigned code, un
 void Ind_SetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, const unsigned char* name,
                    std::uint32_t n) {
   const bool custom = IsCustom(file, code);
-  const FIELDCODE which = FactPart(file, code, 0);
+  const FIELDCODE which = FactPart(file, code, kValuePersonalName);
   if (!custom && which != IND_NAME && which != IND_AKA) return;
   if (n > 0 || custom) {
     if (Hooks().FactRef_SetIndName) Hooks().FactRef_SetIndName(file, id, FIELDCODE(code), name, n);

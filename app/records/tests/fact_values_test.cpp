@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/records/fact_labels.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/fact_fixture.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
@@ -21,76 +20,6 @@
 #include "wrapper/string_res.h"
 
 namespace {
-
-// A date whose year tells values apart.
-std::uint32_t Year(unsigned year) { return year << 16 | kDateAbout; }
-
-constexpr FIELDCODE kUser0 = 2048;  // date code of user-defined fact 2048
-FIELDCODE UserCode(unsigned k, unsigned part = 0) { return FIELDCODE(2048 + 6 * k + part); }
-
-class FactValueTest : public IndRecordTest {
- protected:
-  void SetUp() override {
-    IndRecordTest::SetUp();
-    String_Initialize();
-    FactValue_ResetHooks();
-    Fact_InitModule();  // the fixture emptied the individual's hooks: ours go back in
-    id_ = Ind_Create(file_);
-    blocks_before_ = Block_GetUsed(file_);
-  }
-  void TearDown() override {
-    FactValue_ResetHooks();
-    IndRecordTest::TearDown();
-  }
-
-  // A value with a date and, unless text is null, a line holding text.
-  FactValue Value(unsigned year, const char16_t* text = nullptr, std::uint32_t owner = 0) {
-    FactValue v;
-    v.date_low = Year(year);
-    if (text != nullptr) Line_Set(file_, owner ? owner : id_, &v.line, FACTREF_OTHER, text);
-    return v;
-  }
-  std::u16string Text(std::uint32_t line) const {
-    char16_t buffer[300];
-    if (line == 0) return u"";
-    return Line_Get(file_, line, FACTREF_OTHER, buffer, 300);
-  }
-  // The years of an individual's values of a fact, in order ("-" for an empty value).
-  std::string Years(FIELDCODE code, std::uint32_t id = 0) const {
-    if (id == 0) id = id_;
-    std::string out;
-    const std::uint32_t count = FactValue_CountInd(file_, id, code);
-    for (std::uint32_t n = 0; n < count; ++n) {
-      const FactValue v = FactValue_ReadInd(file_, id, code, n);
-      if (!out.empty()) out += " ";
-      out += FactValue_IsEmpty(v) ? "-" : std::to_string(v.date_low >> 16);
-    }
-    return out;
-  }
-  std::uint32_t Record() const { return FieldRef_RecordOfInd(file_, id_); }
-  std::vector<unsigned char> RecordBytes() const {
-    const std::uint32_t record = Record();
-    std::vector<unsigned char> bytes(Chain_GetLength(file_, record));
-    Chain_Read(file_, record, bytes.data(), 0, std::uint32_t(bytes.size()));
-    return bytes;
-  }
-  // The FACTNUMs of the record's FIELDREFs in use, in order.
-  std::vector<FACTNUM> Facts() const {
-    std::vector<FACTNUM> facts;
-    const std::vector<unsigned char> bytes = RecordBytes();
-    for (std::uint32_t g = 0; g < bytes.size() / 50; ++g) {
-      for (std::uint32_t i = 0; i < 8; ++i) {
-        if (Le_Get32(bytes.data(), g * 50 + 4 + 6 * i) != 0) {
-          facts.push_back(Le_Get16(bytes.data(), g * 50 + 2 + 6 * i));
-        }
-      }
-    }
-    return facts;
-  }
-
-  std::uint32_t id_ = 0;
-  std::uint32_t blocks_before_ = 0;
-};
 
 TEST_F(FactValueTest, AFirstUserValueMakesTheGroupBlockTheRecordAndTheList) {
   ASSERT_EQ(Ind_GetGroupRef(file_, id_, IND_GROUP_H), 0u);
@@ -316,87 +245,6 @@ TEST_F(FactValueTest, DamageIsReported) {
 }
 
 // ---- Marriages, through stand-ins for the marriage record.
-
-struct FakeMarriages {
-  std::map<std::uint32_t, std::uint32_t> group_o;
-  std::map<std::pair<std::uint32_t, FACTNUM>, FactValue> fixed;
-  std::map<std::uint32_t, unsigned> kind, status;
-};
-FakeMarriages* g_fake = nullptr;
-
-FactValue& FixedOf(FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-  return g_fake->fixed[{mrg, Fact_GetNumber(file, code)}];
-}
-
-void InstallFakeMarriages() {
-  FactValueHooks& h = FactValue_Hooks();
-  h.Mrg_GetGroupO = [](FamilyFile*, std::uint32_t m) { return g_fake->group_o[m]; };
-  h.Mrg_SetGroupO = [](FamilyFile*, std::uint32_t m, std::uint32_t b) { g_fake->group_o[m] = b; };
-  h.Mrg_TrimGroupO = [](FamilyFile* file, std::uint32_t m) {
-    std::uint32_t& block = g_fake->group_o[m];
-    const unsigned char* data = Block_Get(file, block, 0);
-    for (int i = 0; i < 59; ++i) {
-      if (data[i] != 0) return;
-    }
-    Block_Free(file, block);
-    block = 0;
-  };
-  h.Mrg_GetFactDate = [](FamilyFile* f, std::uint32_t m, FIELDCODE c) -> std::uint64_t {
-    return FixedOf(f, m, c).date_low;
-  };
-  h.Mrg_SetFactDate = [](FamilyFile* f, std::uint32_t m, FIELDCODE c, std::uint32_t low,
-                         std::uint32_t) { FixedOf(f, m, c).date_low = low; };
-  h.Mrg_GetFactLineRef = [](FamilyFile* f, std::uint32_t m, FIELDCODE c) {
-    return FixedOf(f, m, c).line;
-  };
-  h.Mrg_SetFactLineRef = [](FamilyFile* f, std::uint32_t m, FIELDCODE c, std::uint32_t line) {
-    FixedOf(f, m, c).line = line;
-  };
-  h.Mrg_GetCitationRef = [](FamilyFile* f, std::uint32_t m, FIELDCODE c) {
-    return FixedOf(f, m, c).citations;
-  };
-  h.Mrg_SetCitationRef = [](FamilyFile* f, std::uint32_t m, FIELDCODE c, std::uint32_t chain) {
-    FixedOf(f, m, c).citations = chain;
-  };
-  h.Mrg_GetKindStatus = [](FamilyFile*, std::uint32_t m, FIELDCODE which) {
-    return which == MRG_KIND ? g_fake->kind[m] : g_fake->status[m];
-  };
-  h.Mrg_SetKindStatus = [](FamilyFile*, std::uint32_t m, FIELDCODE which, unsigned value) {
-    (which == MRG_KIND ? g_fake->kind : g_fake->status)[m] = value;
-  };
-}
-
-class MrgFactValueTest : public FactValueTest {
- protected:
-  void SetUp() override {
-    FactValueTest::SetUp();
-    g_fake = &fake_;
-    InstallFakeMarriages();
-  }
-  void TearDown() override {
-    g_fake = nullptr;
-    FactValueTest::TearDown();
-  }
-  // The date code of a variant.
-  FIELDCODE Variant(FACTNUM v) const { return Fact_FieldForNumber(file_, v, 0); }
-  std::string MrgYears(FIELDCODE code) const {
-    std::string out;
-    for (std::uint32_t n = 0; n < FactValue_CountMrg(file_, kMrg, code); ++n) {
-      const FactValue v = FactValue_ReadMrg(file_, kMrg, code, n);
-      if (!out.empty()) out += " ";
-      out += std::to_string(v.date_low >> 16) + "/" + std::to_string(v.subcode);
-    }
-    return out;
-  }
-  FactValue Sub(unsigned year, std::uint8_t subcode) {
-    FactValue v = Value(year, nullptr, kMrg);
-    v.subcode = subcode;
-    return v;
-  }
-
-  static constexpr std::uint32_t kMrg = 7;
-  FakeMarriages fake_;
-};
 
 TEST_F(MrgFactValueTest, VariantsNumberTheValuesOfTheirKind) {
   fake_.kind[kMrg] = 5;
