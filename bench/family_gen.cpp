@@ -6,9 +6,12 @@
 #include <string>
 
 #include "app/records/fact_map.h"
+#include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
@@ -205,6 +208,8 @@ void FamilyGen_Init() {
     Block_InitModule();
     Fact_InitModule();
     Ind_InitModule();
+    Mrg_InitModule();
+    Fam_InitModule();
     return true;
   }();
   (void)started;
@@ -212,7 +217,7 @@ void FamilyGen_Init() {
 
 std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOptions& options) {
   FamilyRng rng(options.seed);
-  FamilyGenContext context{file, options, rng, {}};
+  FamilyGenContext context{file, options, rng, {}, {}};
   context.people.reserve(options.individuals);
   for (std::uint32_t i = 0; i < options.individuals; ++i) {
     context.people.push_back(MakePerson(file, options, rng));
@@ -241,4 +246,148 @@ std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32
   options.individuals = n;
   options.seed = seed;
   return MakeFamilyFile(path, options);
+}
+
+// Marriages and children.
+
+namespace {
+
+// People by birth year, each pool a bag that entries are drawn from at random.
+class YearPools {
+ public:
+  YearPools(std::uint16_t first, std::uint16_t last) : first_(first), pools_(last - first + 1u) {}
+  void Add(std::uint16_t year, std::uint32_t index) { pools_[year - first_].push_back(index); }
+  // Someone born in year + low ... year + high, tried at a few years of that range; npos when
+  // none is left there.
+  std::size_t Take(FamilyRng& rng, int year, int low, int high) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      const int y = year + low + int(rng.Below(std::uint32_t(high - low + 1)));
+      if (y < first_ || y >= first_ + int(pools_.size())) continue;
+      std::vector<std::uint32_t>& pool = pools_[std::size_t(y - first_)];
+      if (pool.empty()) continue;
+      const std::uint32_t at = rng.Below(std::uint32_t(pool.size()));
+      const std::uint32_t index = pool[at];
+      pool[at] = pool.back();
+      pool.pop_back();
+      return index;
+    }
+    return kNone;
+  }
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+ private:
+  int first_;
+  std::vector<std::vector<std::uint32_t>> pools_;
+};
+
+// Children asked of a family, by percent: none 15, one 18, two 24, three 17, four 10, five 6,
+// six 4, seven 2, eight 2, nine to fourteen 2 (about 2.6 on average, which the people born in
+// a generation can mostly supply).
+std::uint32_t FamilySize(FamilyRng& rng) {
+  static constexpr std::uint32_t kUpTo[] = {15, 33, 57, 74, 84, 90, 94, 96, 98};
+  const std::uint32_t roll = rng.Below(100);
+  for (std::uint32_t n = 0; n < 9; ++n) {
+    if (roll < kUpTo[n]) return n;
+  }
+  return 9 + rng.Below(6);
+}
+
+struct LinkState {
+  FamilyGenContext& context;
+  std::vector<std::uint16_t> year;  // everyone's birth year, drawn for those without one
+  YearPools children;               // people not yet placed as a child
+  YearPools brides;                 // women free to marry
+};
+
+// A family of husband and wife (either may be npos) married in `married`, with its children.
+void MakeFamily(LinkState& state, std::size_t husband, std::size_t wife, int married) {
+  FamilyGenContext& c = state.context;
+  FamilyRng& rng = c.rng;
+  const std::uint32_t mrg = Fam_NewMarriage(c.file);
+  c.marriages.push_back(mrg);
+  if (!rng.Chance(8) && married <= c.options.last_year) {
+    Mrg_SetFactDate(c.file, mrg, MRG_DATE_0, DateOfYear(rng, std::uint16_t(married)), 0);
+    if (rng.Chance(60)) {
+      Mrg_SetFactLine(c.file, mrg, MRG_LINE_0,
+                      Widen(kPlaces[rng.Below(std::uint32_t(kPlaces.size()))]).c_str());
+    }
+  }
+  // The date is in place first, so that each spouse's marriages stand in date order.
+  if (husband != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[husband].id, mrg, 1, 1);
+  if (wife != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[wife].id, mrg, 0, 1);
+
+  // Children are born in the 25 years after the marriage, and while the mother is under 46.
+  const int mother = wife != YearPools::kNone ? state.year[wife] : married - 20;
+  const int last = std::min(married + 25, mother + 45);
+  if (last <= married) return;
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> born;  // (year, id)
+  for (std::uint32_t n = FamilySize(rng); n > 0; --n) {
+    const std::size_t child = state.children.Take(rng, married, 1, last - married);
+    if (child != YearPools::kNone) born.emplace_back(state.year[child], c.people[child].id);
+  }
+  std::stable_sort(born.begin(), born.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [y, id] : born) {
+    const std::uint8_t relation = rng.Chance(3) ? ParentLink_Make(2, 2, 0, 0) : kParentLinkNatural;
+    Mrg_InsertChild(c.file, mrg, relation, id, 0, 0);
+  }
+}
+
+}  // namespace
+
+void FamilyGen_LinkFamilies(FamilyGenContext& c) {
+  FamilyRng& rng = c.rng;
+  const std::uint16_t first = c.options.first_year;
+  const std::uint16_t last = c.options.last_year;
+  LinkState state{c, std::vector<std::uint16_t>(c.people.size()), YearPools(first, last),
+                  YearPools(first, last)};
+  std::vector<std::size_t> grooms;  // men who will marry, in order of birth
+  for (std::size_t i = 0; i < c.people.size(); ++i) {
+    const GeneratedPerson& p = c.people[i];
+    const std::uint16_t y =
+        p.birth_year != 0 ? p.birth_year : std::uint16_t(first + rng.Below(last - first + 1u));
+    state.year[i] = y;
+    if (rng.Chance(5)) continue;  // unlinked: in no family at all
+    state.children.Add(y, std::uint32_t(i));
+    const bool dies_young = p.death_year != 0 && p.death_year < y + 16;
+    if (dies_young || !rng.Chance(85)) continue;
+    if (p.sex == 1) {
+      grooms.push_back(i);
+    } else {
+      state.brides.Add(y, std::uint32_t(i));
+    }
+  }
+  std::stable_sort(grooms.begin(), grooms.end(),
+                   [&](std::size_t a, std::size_t b) { return state.year[a] < state.year[b]; });
+
+  std::uint32_t made = 0;
+  for (const std::size_t man : grooms) {
+    const int born = state.year[man];
+    // One marriage mostly; a tenth marry twice, a few three times.
+    const std::uint32_t roll = rng.Below(100);
+    const int marriages = roll < 88 ? 1 : roll < 98 ? 2 : 3;
+    int married = 0;
+    for (int k = 0; k < marriages; ++k) {
+      const std::size_t wife = state.brides.Take(rng, born, -2, k == 0 ? 8 : 15);
+      if (wife == YearPools::kNone && !rng.Chance(5)) break;
+      const int wife_born = wife != YearPools::kNone ? state.year[wife] : born;
+      married = k == 0 ? std::max(born, wife_born) + 18 + int(rng.Below(15))
+                       : std::max(married + 3 + int(rng.Below(15)), wife_born + 18);
+      MakeFamily(state, man, wife, married);
+      // A widow or a divorced wife may marry again, some years on.
+      if (wife != YearPools::kNone && rng.Chance(8)) {
+        const int again = std::min(int(last), wife_born + 8 + int(rng.Below(10)));
+        state.brides.Add(std::uint16_t(again), std::uint32_t(wife));
+      }
+      if (c.options.commit_every != 0 && ++made % c.options.commit_every == 0) {
+        DB_CommitGuarded(c.file);
+      }
+    }
+  }
+  // A few mothers on their own.
+  for (std::size_t i = 0; i < c.people.size(); ++i) {
+    if (c.people[i].sex != 2 || !rng.Chance(2)) continue;
+    if (Ind_CountMarriages(c.file, c.people[i].id) != 0) continue;
+    MakeFamily(state, YearPools::kNone, i, state.year[i] + 20 + int(rng.Below(10)));
+  }
 }

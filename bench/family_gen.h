@@ -44,6 +44,16 @@ struct GeneratedPerson {
 
 struct FamilyGenContext;
 
+// The second pass every generated file gets unless the options say otherwise: marriages and
+// children over the people made, so that the file is a whole family tree. About 85 in 100
+// adults marry, men mostly a few years older than their wives, some of them twice or three
+// times (a later marriage comes some years after the first), and a few families have one parent
+// only; family sizes run from none to a dozen and more with two or three the most common;
+// children are drawn from the people born in the 15 to 45 years after the parents, so parents
+// are always older; and some people stay unlinked. Marriages get a date (a few none) and most a
+// place; a few children are adopted.
+void FamilyGen_LinkFamilies(FamilyGenContext& context);
+
 struct FamilyGenOptions {
   std::uint32_t individuals = 10000;
   std::uint64_t seed = 1;
@@ -52,8 +62,8 @@ struct FamilyGenOptions {
   // Birth years are drawn from first_year ... last_year.
   std::uint16_t first_year = 1700;
   std::uint16_t last_year = 2000;
-  // Runs after the individuals are made and before the file is committed.
-  std::function<void(FamilyGenContext&)> families;
+  // Runs after the individuals are made and before the file is committed (null: none).
+  std::function<void(FamilyGenContext&)> families = FamilyGen_LinkFamilies;
 };
 
 struct FamilyGenContext {
@@ -61,10 +71,13 @@ struct FamilyGenContext {
   const FamilyGenOptions& options;
   FamilyRng& rng;
   std::vector<GeneratedPerson> people;
+  // The marriages FamilyGen_LinkFamilies made, in the order made.
+  std::vector<std::uint32_t> marriages;
 };
 
 // Starts what a generated file needs once per process: error handling, the store with the
-// largest page pool, blocks, fact numbering and individual records.
+// largest page pool, blocks, fact numbering, individual and marriage records and the family
+// graph.
 void FamilyGen_Init();
 
 // Fills an open family file; the people made, in id order.
