@@ -1,0 +1,340 @@
+#include "app/names/name_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/names/name_format_internal.h"
+#include "app/names/name_key.h"
+#include "wrapper/label_table.h"
+#include "wrapper/locale.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+// Identifier texts of the joins.
+constexpr int kLabelSlash = 512;
+constexpr int kLabelBlank = 514;
+constexpr int kLabelComma = 515;
+constexpr int kLabelFullStop = 517;
+
+// The group table: within a group, formats run from the longest form to the shortest.
+constexpr std::int32_t kBound = 0x7fffffff;
+constexpr std::int32_t kFormatGroups[] = {
+    kBound, 1,  2,  3,      4,  5,  6,      7,  kBound, 8,  9,  10,     11,
+    12,     13, 14, kBound, 15, 16, 17,     18, 19,     20, 21, kBound, 22,
+    23,     24, 25, 26,     27, 28, kBound, 62, 63,     32, 64, 65,     kBound};
+static_assert(sizeof(kFormatGroups) / sizeof(kFormatGroups[0]) == 39);
+
+// The slots of a format: letters of "TFMNSX" in order, and the slot numbers (1-6, 0 none) of
+// the two initials and of the comma.
+struct FormatSpec {
+  const char* slots;
+  int initial_a;
+  int comma_after;
+  int initial_b;
+};
+
+// Formats 1-7, 15-21 and 29-33, 62-66 (8-14 and 22-28 borrow from 1-7 and 15-21).
+const FormatSpec* SpecOf(std::int32_t format) {
+  static const FormatSpec kGiven[] = {{"TFMNSX", 0, 0, 0}, {"TFMNSX", 3, 0, 0}, {"TFNSX", 0, 0, 0},
+                                      {"TFMNSX", 2, 0, 3}, {"TFNSX", 2, 0, 0},  {"TNSX", 0, 0, 0},
+                                      {"TNS", 0, 0, 0}};
+  static const FormatSpec kSurnameFirst[] = {
+      {"STFMNX", 0, 1, 0}, {"STFMNX", 4, 1, 0}, {"STFNX", 0, 1, 0}, {"STFMNX", 3, 1, 4},
+      {"STFNX", 3, 1, 0},  {"NSTX", 0, 2, 0},   {"TNS", 0, 0, 0}};
+  static const FormatSpec kShort[] = {{"TFMNS", 0, 0, 0},
+                                      {"TFMNS", 3, 0, 0},
+                                      {"TFNS", 0, 0, 0},
+                                      {"TFN", 0, 0, 0},
+                                      {"TFN", 0, 0, 0}};
+  static const FormatSpec kNoSurname[] = {{"TFMN", 0, 0, 0},
+                                          {"TFMN", 3, 0, 0},
+                                          {"TFMN", 2, 0, 3},
+                                          {"TFN", 2, 0, 0},
+                                          {"TFMNX", 0, 0, 0}};
+  if (format >= 1 && format <= 14) return &kGiven[(format - 1) % 7];
+  if (format >= 15 && format <= 28) return &kSurnameFirst[(format - 15) % 7];
+  if (format >= 29 && format <= 33) return &kShort[format - 29];
+  if (format >= 62 && format <= 66) return &kNoSurname[format - 62];
+  return nullptr;
+}
+
+bool UpperSurnameFormat(std::int32_t format) {
+  return (format >= 8 && format <= 14) || (format >= 22 && format <= 28);
+}
+
+// The formats whose fall-back ends by cutting the text.
+bool CutsWhenTooLong(std::int32_t format) {
+  return format == 7 || format == 14 || format == 21 || format == 28 || format == 31;
+}
+
+// Copies text into out (size bytes), cut to size - 1 characters.
+void CopyCut(const char* text, char* out, std::size_t size) {
+  const std::size_t n = std::min(std::strlen(text), size - 1);
+  std::memmove(out, text, n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+namespace names {
+
+void TextBuilder::Put(const char* text, std::size_t n) {
+  const std::size_t room = size_ - 1 - length_;
+  if (n > room) {
+    overflow_ = true;
+    n = room;
+  }
+  std::memcpy(text_ + length_, text, n);
+  length_ += n;
+  text_[length_] = 0;
+}
+
+void AppendPart(LCID locale, TextBuilder* out, const char* part, const char* const next[5],
+                bool as_initial, bool comma) {
+  if (part == nullptr || part[0] == 0) return;
+  const char* following = nullptr;
+  for (int i = 0; i < 5 && following == nullptr; ++i) {
+    if (next[i] != nullptr && next[i][0] != 0) following = next[i];
+  }
+  // No blank before a part that brings its own comma (a suffix stored as ", Jr.").
+  const bool separate = following != nullptr && std::strchr(following, ',') == nullptr;
+  if (as_initial) {
+    if ((Char_TypeLC(part[0], locale) & C1_ALPHA) == 0) return;
+    out->Put(part, 1);
+    out->Put(Label(kLabelFullStop));
+    if (separate) out->Put(Label(kLabelBlank));
+    return;
+  }
+  out->Put(part);
+  if (separate) {
+    if (comma) out->Put(Label(kLabelComma));
+    out->Put(Label(kLabelBlank));
+  }
+}
+
+void JoinParts(LCID locale, TextBuilder* out, const char* const parts[6], int initial_a,
+               int comma_after, int initial_b) {
+  for (int i = 1; i <= 6; ++i) {
+    const char* next[5] = {};
+    for (int k = 0; k < 5 && i + k < 6; ++k) next[k] = parts[i + k];
+    AppendPart(locale, out, parts[i - 1], next, initial_a == i || initial_b == i, comma_after == i);
+  }
+}
+
+void NameParts::Read(const StoredName* name) {
+  Name_GetParts(name, given, middle, surname, suffix);
+}
+
+void NameParts::ToExchange() {
+  for (char* part : {given, middle, surname, suffix})
+    std::replace(part, part + std::strlen(part), '/', '\\');
+  char wrapped[sizeof(surname)];
+  const char* slash = Label(kLabelSlash);
+  std::strcpy(wrapped, slash);
+  std::strcat(wrapped, surname);
+  std::strcat(wrapped, slash);
+  std::strcpy(surname, wrapped);
+}
+
+void BuildFormat(LCID locale, TextBuilder* out, std::int32_t format, const char* title,
+                 const char* given, const char* middle, const char* nickname, const char* surname,
+                 const char* suffix) {
+  const FormatSpec* spec = SpecOf(format);
+  if (spec == nullptr) return;
+  const bool no_surname = surname == nullptr || surname[0] == 0;
+  const FormatSpec kFormat19Bare = {"TFNX", 0, 0, 0};
+  if ((format == 19 || format == 26) && no_surname) spec = &kFormat19Bare;
+  static constexpr char kLetters[] = "TFMNSX";
+  const char* const by_letter[6] = {title, given, middle, nickname, surname, suffix};
+  const char* parts[6] = {};
+  for (int i = 0; spec->slots[i] != 0; ++i) {
+    parts[i] = by_letter[std::strchr(kLetters, spec->slots[i]) - kLetters];
+  }
+  JoinParts(locale, out, parts, spec->initial_a, spec->comma_after, spec->initial_b);
+  if (format == 33 && out->length() > 0) {
+    const char last = out->text()[out->length() - 1];
+    out->Put("'");
+    if (Char_ToLC(last, locale, LCMAP_UPPERCASE) != 'S') out->Put("s");
+  }
+}
+
+void FinishName(const char* text, char* out, std::uint16_t max_len, int placeholder) {
+  if (text[0] == 0 && placeholder) {
+    String_LoadBuffer(kStringMissingName, out, max_len);
+    return;
+  }
+  CopyCut(text, out, max_len);
+}
+
+}  // namespace names
+
+using names::TextBuilder;
+
+void Name_FormatEx(const StoredName* name, const char* title, const char* nickname, char* out,
+                   std::uint16_t max_len, std::int32_t format, int placeholder, LCID locale) {
+  if (out == nullptr || max_len == 0) return;
+  char work[kNameWorkLength + 1];
+  if (format == kNameFormatAsTyped) {
+    Name_GetText(name, work);
+    work[std::min<std::size_t>(std::strlen(work), max_len - 1u)] = 0;
+    names::FinishName(work, out, max_len, placeholder);
+    return;
+  }
+  names::NameParts p;
+  p.Read(name);
+  std::int32_t current = format;
+  if (format == kNameFormatExchange) {
+    p.ToExchange();
+    current = 1;
+  }
+  if (UpperSurnameFormat(format)) String_ConvertLC(p.surname, locale, LCMAP_UPPERCASE);
+  // Each pass moves one format towards the end of the group; past its group a format builds the
+  // empty text, which always fits, so a handful of passes ends every road.
+  for (int pass = 0; pass < 80; ++pass, ++current) {
+    TextBuilder text(work, sizeof(work));
+    names::BuildFormat(locale, &text, current, title, p.given, p.middle, nickname, p.surname,
+                       p.suffix);
+    // A name with no parts shows nothing rather than the bare title.
+    if (title != nullptr && text.length() > 0 &&
+        Locale_StringCompare(Locale_Id(), 0, work, -1, title, -1) == 0) {
+      text.Clear();
+    }
+    if (!text.overflow() && text.length() < max_len) {
+      names::FinishName(work, out, max_len, placeholder);
+      return;
+    }
+    if (CutsWhenTooLong(current)) {
+      CopyCut(work, out, max_len);
+      return;
+    }
+  }
+  out[0] = 0;
+}
+
+void Name_Format(const StoredName* name, const char* title, char* out, std::uint16_t max_len,
+                 std::int32_t format, int placeholder) {
+  Name_FormatEx(name, title, nullptr, out, max_len, format, placeholder, Locale_Id());
+}
+
+void Name_FormatWithTitle(const StoredName* name, const char* title, char* out,
+                          std::uint16_t max_len, std::int32_t format, int placeholder) {
+  Name_Format(name, title, out, max_len, format, placeholder);
+}
+
+void Name_FormatWithNickname(const StoredName* name, const StoredName* nickname_name,
+                             const char* title, char* out, std::uint16_t max_len,
+                             std::int32_t format, int placeholder) {
+  char nickname[kNameWorkLength + 3];
+  names::QuotedNickname(nickname_name, nickname, sizeof(nickname), max_len);
+  Name_FormatEx(name, title, nickname[0] != 0 ? nickname : nullptr, out, max_len, format,
+                placeholder, Locale_Id());
+}
+
+namespace names {
+
+void QuotedNickname(const StoredName* nickname_name, char* out, std::size_t size,
+                    std::uint16_t max_len) {
+  out[0] = 0;
+  if (nickname_name == nullptr || size < 3) return;
+  const std::uint16_t limit =
+      static_cast<std::uint16_t>(std::min<std::size_t>({max_len, size - 2, kNameWorkLength + 1}));
+  if (limit == 0) return;
+  Name_FormatEx(nickname_name, nullptr, nullptr, out + 1, limit, 1, 0, Locale_Id());
+  if (out[1] == 0) return;
+  out[0] = '"';
+  std::strcat(out, "\"");
+}
+
+}  // namespace names
+
+void Name_JoinParts(LCID locale, char* out, std::size_t out_size, const char* p1, const char* p2,
+                    const char* p3, const char* p4, const char* p5, const char* p6, int initial_a,
+                    int comma_after, int initial_b) {
+  if (out == nullptr || out_size == 0) return;
+  TextBuilder text(out, out_size);
+  const char* const parts[6] = {p1, p2, p3, p4, p5, p6};
+  names::JoinParts(locale, &text, parts, initial_a, comma_after, initial_b);
+}
+
+void Name_AppendPart(LCID locale, char* out, std::size_t out_size, const char* part,
+                     const char* next1, const char* next2, const char* next3, const char* next4,
+                     const char* next5, int as_initial1, int comma, int as_initial2) {
+  if (out == nullptr || out_size == 0) return;
+  TextBuilder text(out, out_size, strnlen(out, out_size - 1));
+  const char* const next[5] = {next1, next2, next3, next4, next5};
+  names::AppendPart(locale, &text, part, next, as_initial1 || as_initial2, comma != 0);
+}
+
+std::int32_t NameFormat_Step(std::int32_t format, std::uint16_t count, int backward, int* at_end) {
+  if (at_end != nullptr) *at_end = 1;
+  constexpr int kEntries = sizeof(kFormatGroups) / sizeof(kFormatGroups[0]);
+  int i = 0;
+  while (i < kEntries && (kFormatGroups[i] == kBound || kFormatGroups[i] != format)) ++i;
+  if (i == kEntries) return format;
+  const int direction = backward ? -1 : 1;
+  // Both ends of the table are boundaries, so a step never leaves it.
+  for (; count > 0 && kFormatGroups[i + direction] != kBound; --count) {
+    i += direction;
+    format = kFormatGroups[i];
+  }
+  if (at_end != nullptr && kFormatGroups[i + direction] != kBound) *at_end = 0;
+  return format;
+}
+
+std::int32_t NameFormat_UpperSurname(std::int32_t format) {
+  if ((format >= 1 && format <= 7) || (format >= 15 && format <= 21)) return format + 7;
+  return format;
+}
+
+int Name_CompareLocale(const StoredName* a, const StoredName* b, std::int32_t format, LCID locale) {
+  char ta[kNameCompareLimit], tb[kNameCompareLimit];
+  Name_FormatEx(a, nullptr, nullptr, ta, kNameCompareLimit, format, 0, locale);
+  Name_FormatEx(b, nullptr, nullptr, tb, kNameCompareLimit, format, 0, locale);
+  return Locale_StringCompare(locale, NORM_IGNORECASE, ta, -1, tb, -1);
+}
+
+int Name_CompareInFormat(const StoredName* a, const StoredName* b, std::int32_t format) {
+  return Name_CompareLocale(a, b, format, Locale_Id());
+}
+
+int Name_Compare(const StoredName* a, const StoredName* b) {
+  return Name_CompareLocale(a, b, kNameFormatSurnameFirst, Locale_Id());
+}
+
+int Name_CompareByKey(const StoredName* a, const StoredName* b) {
+  char ta[kNameCompareLimit], tb[kNameCompareLimit];
+  Name_FormatEx(a, nullptr, nullptr, ta, kNameCompareLimit, kNameFormatSurnameFirst, 0,
+                Locale_Id());
+  Name_FormatEx(b, nullptr, nullptr, tb, kNameCompareLimit, kNameFormatSurnameFirst, 0,
+                Locale_Id());
+  const int order = NameKey_CompareText(ta, tb);
+  return (order > 0) - (order < 0);
+}
+
+int Name_CompareForSort(const StoredName* a, const StoredName* b, int locale_sort) {
+  return locale_sort ? Name_Compare(a, b) : Name_CompareByKey(a, b);
+}
+
+namespace {
+
+void AppendIfRoom(char* text, std::size_t size, const char* ending) {
+  const std::size_t length = strnlen(text, size);
+  if (length + std::strlen(ending) < size) std::strcat(text, ending);
+}
+
+char LastChar(const char* text) {
+  const std::size_t length = std::strlen(text);
+  return length == 0 ? 0 : text[length - 1];
+}
+
+}  // namespace
+
+void Name_Plural(char* text, std::size_t size) {
+  const char last = LastChar(text);
+  AppendIfRoom(text, size, (last == 's' || last == 'x' || last == 'z') ? "es" : "s");
+}
+
+void Name_Possessive(char* text, std::size_t size) {
+  AppendIfRoom(text, size, LastChar(text) == 's' ? "'" : "'s");
+}

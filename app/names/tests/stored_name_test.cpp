@@ -1,0 +1,304 @@
+// Stored names: the parser's part ranges over a table of typed names, the stored layout (part
+// words, cells, sizes), texts longer than the stored form holds, damaged stored bytes, the
+// re-enterable surname and the word tests.
+#include "app/names/stored_name.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "app/names/name_format.h"
+#include "app/records/ind_record.h"
+#include "app/store/le_bytes.h"
+#include "app/store/tests/support/block_fixture.h"
+#include "app/store/text_chain.h"
+#include "wrapper/locale.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+class StoredNameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    String_Initialize();
+    Locale_Initialize();
+  }
+};
+
+struct Parts {
+  std::string first, middle, surname, suffix;
+  bool operator==(const Parts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Parts& p) {
+  return os << "[" << p.first << "|" << p.middle << "|" << p.surname << "|" << p.suffix << "]";
+}
+
+Parts PartsOf(const StoredName& name) {
+  char f[kNamePartSize], m[kNamePartSize], s[kNamePartSize], x[kNamePartSize];
+  Name_GetParts(&name, f, m, s, x);
+  return {f, m, s, x};
+}
+
+StoredName Parsed(const char* text) {
+  StoredName name = {};
+  Name_Parse(&name, text);
+  return name;
+}
+
+std::uint16_t Word(const StoredName& name, int part) { return Le_Get16(name.bytes, 2 * part); }
+
+TEST_F(StoredNameTest, ParsesTypedNamesIntoParts) {
+  const struct {
+    const char* text;
+    Parts parts;
+  } cases[] = {
+      {"John Paul Smith", {"John", "Paul", "Smith", ""}},
+      {"John Paul Smith III", {"John", "Paul", "Smith", "III"}},
+      {"John Paul Smith, Jr.", {"John", "Paul", "Smith", ", Jr."}},
+      {"Smith, John Paul", {"John", "Paul", "Smith", ""}},
+      {"Smith, John Paul, Jr.", {"John", "Paul", "Smith", ", Jr."}},
+      {"Smith, John, III", {"John", "", "Smith", "III"}},
+      {"Smith, John, Jr.", {"John", "", "Smith", ", Jr."}},
+      {"John \\Smith Jones\\ Jr.", {"John", "", "Smith Jones", "Jr."}},
+      {"John Paul \\\\", {"John", "Paul", "", ""}},
+      {", John Paul", {"John", "Paul", "", ""}},
+      {"John", {"", "", "John", ""}},
+      {"John \\\\", {"John", "", "", ""}},
+      {"John Smith III, Esq.", {"John", "", "Smith", "III, Esq."}},
+      {"Smith VI", {"", "", "Smith", "VI"}},
+      {"Ivy Smith", {"Ivy", "", "Smith", ""}},
+      {"John Smith, Esq. III", {"John", "", "Smith", ", Esq. III"}},
+      // A backslash after a comma is an ordinary character.
+      {"Smith, \\John\\", {"\\John\\", "", "Smith", ""}},
+      {"  John   Paul  Smith  ", {"John", "Paul", "Smith", ""}},
+      {"Victoria  \\Hanover\\", {"Victoria", "", "Hanover", ""}},
+      // Surname prefixes of the outside word lists.
+      {"Ludwig van Beethoven", {"Ludwig", "", "van Beethoven", ""}},
+      {"van Beethoven, Ludwig", {"Ludwig", "", "van Beethoven", ""}},
+      {"Jan Pieter van der Berg", {"Jan", "Pieter", "van der Berg", ""}},
+      {"Maria de la Cruz", {"Maria", "", "de la Cruz", ""}},
+      {"Joop den Uyl", {"Joop", "", "den Uyl", ""}},
+      {"John \\van Dyke\\", {"John", "", "van Dyke", ""}},
+      {"Vanessa Smith", {"Vanessa", "", "Smith", ""}},  // "VAN " needs its blank
+      // Tabs are ordinary characters.
+      {"John\tSmith", {"", "", "John\tSmith", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PartsOf(Parsed(c.text)), c.parts) << c.text;
+}
+
+TEST_F(StoredNameTest, ReparseSkipsTheRomanSuffixRule) {
+  StoredName name = {};
+  Name_Reparse(&name, "John Smith III");
+  EXPECT_EQ(PartsOf(name), (Parts{"John", "Smith", "III", ""}));
+  Name_Parse(&name, "John Smith III");
+  EXPECT_EQ(PartsOf(name), (Parts{"John", "", "Smith", "III"}));
+  Name_ParseText(&name, "John Smith III");
+  EXPECT_EQ(PartsOf(name), (Parts{"John", "", "Smith", "III"}));
+}
+
+TEST_F(StoredNameTest, StoredLayout) {
+  StoredName name;
+  std::memset(name.bytes, 0xA5, sizeof(name.bytes));
+  Name_Parse(&name, "John Smith");
+  // Given John: cells 0-3; surname Smith: 5-9; middle and suffix empty at (10, 10). Bits 12-15
+  // stay as they were.
+  EXPECT_EQ(Word(name, kNameFirst), 0xA000 | 0 | (3 << 6));
+  EXPECT_EQ(Word(name, kNameSurname), 0xA000 | 5 | (9 << 6));
+  EXPECT_EQ(Word(name, kNameMiddle), 0xA000 | 10 | (10 << 6));
+  EXPECT_EQ(Word(name, kNameSuffix), 0xA000 | 10 | (10 << 6));
+  EXPECT_EQ(Le_Get16(name.bytes, 8), u'J');
+  EXPECT_EQ(Le_Get16(name.bytes, 8 + 2 * 9), u'h');
+  for (std::size_t at = 8 + 2 * 10; at < kStoredNameBytes; ++at) {
+    EXPECT_EQ(name.bytes[at], 0) << at;  // the terminator and the cleared cells after it
+  }
+  EXPECT_EQ(Name_TextLength(&name), 10);
+  EXPECT_EQ(Name_StoredSize(&name), 8u + 2 * 11);
+  EXPECT_EQ(Name_IsEmpty(&name), 0);
+
+  // Characters above 127 keep one cell each through the code page.
+  Name_Parse(&name, "Ren\xE9 \x8Avejk");
+  EXPECT_EQ(Le_Get16(name.bytes, 8 + 2 * 3), 0x00E9);
+  EXPECT_EQ(Le_Get16(name.bytes, 8 + 2 * 5), 0x0160);
+  EXPECT_EQ(PartsOf(name), (Parts{"Ren\xE9", "", "\x8Avejk", ""}));
+}
+
+TEST_F(StoredNameTest, EmptyAndBlankNamesAreNotStored) {
+  for (const char* text : {"", "   ", ",", "\\\\"}) {
+    const StoredName name = Parsed(text);
+    EXPECT_EQ(Name_IsEmpty(&name), 1) << text;
+    EXPECT_EQ(PartsOf(name), Parts{}) << text;
+  }
+  const StoredName empty = Parsed("");
+  const StoredName blank = Parsed("   ");
+  const StoredName comma = Parsed(",");
+  EXPECT_EQ(Name_StoredSize(&empty), 0u);
+  EXPECT_EQ(Name_StoredSize(&blank), 0u);
+  // A lone comma is text: the name is kept even though it has no part.
+  EXPECT_EQ(Name_StoredSize(&comma), 8u + 2 * 2);
+  EXPECT_EQ(Word(blank, kNameSurname), 3 | (3 << 6));
+}
+
+TEST_F(StoredNameTest, LongTextsAreCutToTheStoredFormBeforeParsing) {
+  // 60 characters of words: only 48 fit, and every part lies inside them.
+  const std::string text = "Aaaa Bbbb Cccc Dddd Eeee Ffff Gggg Hhhh Iiii Jjjj Kkkk Llll";
+  StoredName name;
+  std::memset(name.bytes, 0, sizeof(name.bytes));
+  Name_Parse(&name, text.c_str());
+  char whole[kNamePartSize];
+  EXPECT_EQ(std::string(Name_GetText(&name, whole)), text.substr(0, 48));
+  EXPECT_EQ(Name_StoredSize(&name), kStoredNameBytes);
+  EXPECT_EQ(PartsOf(name), (Parts{"Aaaa", "Bbbb Cccc Dddd Eeee Ffff Gggg Hhhh Iiii", "Jjj", ""}));
+
+  // One-letter words separated by commas: the most words a text yields.
+  std::string commas;
+  for (int i = 0; i < 40; ++i) commas += "a,";
+  Name_Parse(&name, commas.c_str());
+  EXPECT_EQ(Name_TextLength(&name), 48);
+  EXPECT_EQ(PartsOf(name).surname, "a");
+  EXPECT_EQ(PartsOf(name).first, "a");
+
+  std::string blanks(200, ' ');
+  blanks += "Smith";
+  Name_Parse(&name, blanks.c_str());
+  EXPECT_EQ(Name_StoredSize(&name), 0u);  // the name fell off the end of the cut
+}
+
+TEST_F(StoredNameTest, DamagedStoredBytesAreReadWithinTheName) {
+  // Random part words and cells, no terminator anywhere: every reader stays inside the 106
+  // bytes (the sanitizers watch) and reads at most 48 characters.
+  std::mt19937 random(1234);
+  for (int round = 0; round < 500; ++round) {
+    StoredName* name = new StoredName;  // exactly 106 bytes on the heap
+    for (unsigned char& b : name->bytes) b = static_cast<unsigned char>(random() % 255 + 1);
+    if (round % 3 == 0) {
+      for (int i = 0; i < 48; ++i) Le_Put16(name->bytes, 8 + 2 * i, 'a' + i % 26);
+    }
+    char text[kNamePartSize], surname[kNameSurnameTextSize], out[200];
+    EXPECT_LE(std::strlen(Name_GetText(name, text)), 48u);
+    EXPECT_LE(std::strlen(Name_GetSurnameText(name, surname)), 50u);
+    EXPECT_LE(Name_StoredSize(name), kStoredNameBytes);
+    EXPECT_LE(Name_StoredSizeOfBytes(name->bytes), kStoredNameBytes);
+    PartsOf(*name);
+    Name_Equal(name, name);
+    for (std::int32_t format : {0, 1, 2, 4, 15, 19, 20, 33, 66, kNameFormatExchange}) {
+      Name_Format(name, "Dr.", out, 200, format, 1);
+      EXPECT_LT(std::strlen(out), 200u);
+    }
+    delete name;
+  }
+}
+
+TEST_F(StoredNameTest, SurnameTextParsesBackToTheSameSurname) {
+  const struct {
+    const char* text;
+    const char* surname;
+  } cases[] = {
+      {"John Smith", "Smith"},
+      {"John \\van der Berg\\", "\\van der Berg\\"},
+      {"John \\Smith Jones\\ Jr.", "\\Smith Jones\\"},
+      {"John Paul \\\\", "\\\\"},
+      {"John", "John"},
+  };
+  for (const auto& c : cases) {
+    const StoredName name = Parsed(c.text);
+    char surname[kNameSurnameTextSize];
+    EXPECT_STREQ(Name_GetSurnameText(&name, surname), c.surname) << c.text;
+    if (c.surname[0] != '\\') continue;
+    // Fenced surnames survive being put behind another person's given name.
+    const StoredName again = Parsed((std::string("Mary ") + surname).c_str());
+    EXPECT_EQ(PartsOf(again).surname, PartsOf(name).surname) << c.text;
+    EXPECT_EQ(PartsOf(again).first, "Mary") << c.text;
+  }
+}
+
+TEST_F(StoredNameTest, Equal) {
+  const StoredName a = Parsed("John Smith");
+  EXPECT_EQ(Name_Equal(&a, &a), 0);
+  const StoredName b = Parsed("John Smyth");
+  EXPECT_EQ(Name_Equal(&a, &b), 'i' - 'y');  // same indexes: the first differing cells
+  // Different ranges: the names as they read surname first.
+  const StoredName c = Parsed("Smith, John");
+  EXPECT_EQ(Name_Equal(&a, &c), 0);
+  const StoredName d = Parsed("Anne Jones-Brown");
+  EXPECT_EQ(Name_Equal(&a, &d), 1);
+  EXPECT_EQ(Name_Equal(&d, &a), -1);
+}
+
+TEST_F(StoredNameTest, WordTests) {
+  const LCID locale = Locale_Id();
+  const struct {
+    const char* word;
+    int roman;
+  } romans[] = {{"III", 1}, {"iv", 1}, {"VI, Esq.", 1}, {"Ivy", 0},
+                {"", 0},    {"X", 0},  {"II Smith", 1}};
+  for (const auto& c : romans) EXPECT_EQ(Name_IsRomanSuffix(locale, c.word), c.roman) << c.word;
+
+  EXPECT_EQ(Name_IsSurnamePrefix(locale, "van Dyke", 2), 1);
+  EXPECT_EQ(Name_IsSurnamePrefix(locale, "van Dyke", 1), 0);
+  EXPECT_EQ(Name_IsSurnamePrefix(locale, "Vanessa", 2), 0);
+  EXPECT_EQ(Name_IsSurnamePrefix2(locale, "van der Berg", "der Berg"), 1);
+  EXPECT_EQ(Name_IsSurnamePrefix2(locale, "Joop den Uyl", "den Uyl"), 0);
+  EXPECT_EQ(
+      Name_WordInLists(locale, "St. John", kStringSurnamePrefixFirst, kStringSurnamePrefixLast), 1);
+
+  const struct {
+    const char* text;
+    int not_listed;
+  } listed[] = {{"Mr", 0}, {"mrs.", 0},      {"Unknown", 0}, {"Mary", 1},
+                {"", 1},   {"Mrs Smith", 0}, {"Sonny", 1}};
+  for (const auto& c : listed) EXPECT_EQ(Name_IsNotListedWord(c.text), c.not_listed) << c.text;
+
+  char text[] = "  John   Paul  Smith  ";
+  Name_SqueezeBlanks(text);
+  EXPECT_STREQ(text, "John Paul Smith");
+  char blanks[] = "   ";
+  Name_SqueezeBlanks(blanks);
+  EXPECT_STREQ(blanks, "");
+
+  EXPECT_EQ(Name_CountChar("Anna Smith", "a"), 2);
+  EXPECT_EQ(Name_CountChar("van der Berg\\", "\\"), 1);
+  EXPECT_EQ(Name_CountChar("", "a"), 0);
+}
+
+TEST_F(StoredNameTest, TheRecordLayerLearnsTheStoredSize) {
+  Ind_ResetHooks();
+  Name_InitModule();
+  ASSERT_NE(Ind_Hooks().Name_StoredSize, nullptr);
+  const StoredName name = Parsed("John Smith");
+  EXPECT_EQ(Ind_Hooks().Name_StoredSize(name.bytes), 30u);
+  EXPECT_EQ(Ind_Hooks().Name_StoredSize(Parsed("  ").bytes), 0u);
+  Ind_ResetHooks();
+}
+
+class LineNameTest : public BlockTest {
+ protected:
+  void SetUp() override {
+    BlockTest::SetUp();
+    String_Initialize();
+    Locale_Initialize();
+  }
+};
+
+TEST_F(LineNameTest, ParsesTheNameOfATextChain) {
+  std::uint32_t ref = 0;
+  Text_SetNarrow(file_, 4, &ref, IND_NAME, "John \\van Dyke\\ Jr.");
+  StoredName name;
+  std::memset(name.bytes, 0xFF, sizeof(name.bytes));
+  Line_GetName(file_, IND_NAME, ref, &name);
+  EXPECT_EQ(PartsOf(name), (Parts{"John", "", "van Dyke", "Jr."}));
+
+  // A line longer than a name: its first 48 characters.
+  const std::string longer(100, 'x');
+  Text_SetNarrow(file_, 4, &ref, IND_NAME, longer.c_str());
+  Line_GetName(file_, IND_NAME, ref, &name);
+  EXPECT_EQ(Name_TextLength(&name), 48);
+
+  Line_GetName(file_, IND_NAME, 0, &name);  // no chain: the empty name
+  EXPECT_EQ(Name_StoredSize(&name), 0u);
+  EXPECT_EQ(Name_IsEmpty(&name), 1);
+}
+
+}  // namespace
