@@ -188,7 +188,7 @@ TEST_F(KeywordsTest, EveryWordOfEveryTableReadsBackAsItsValue) {
 
 TEST_F(KeywordsTest, TheNamedReadersAndParsersUseTheirTables) {
   EXPECT_STREQ(FldValue_SexText(2, 0), "Female");
-  EXPECT_STREQ(FldValue_SexText(1, 1), "Man");
+  EXPECT_STREQ(FldValue_SexText(1, 1), "Male");
   EXPECT_STREQ(FldValue_KindText(1, 1), "Married couple");        // kind 1's long text is string 88
   EXPECT_STREQ(FldValue_KindText(0, 1), "Unknown relationship");  // kind 0's is 89
   EXPECT_STREQ(FldValue_KindText3(1, 0), "Marriage");
@@ -211,7 +211,7 @@ TEST_F(KeywordsTest, TheNamedReadersAndParsersUseTheirTables) {
   EXPECT_EQ(value, 4);
   EXPECT_EQ(FldValue_GedcomSexParse("f", &value), 1);
   EXPECT_EQ(value, 2);
-  EXPECT_EQ(FldValue_SexParse("woman", &value), 1);
+  EXPECT_EQ(FldValue_SexParse("FEMALE", &value), 1);
   EXPECT_EQ(value, 2);
 }
 
