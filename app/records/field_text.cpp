@@ -1067,6 +1067,11 @@ const char* Fact_Text(FamilyFile* file, std::uint32_t individual, std::uint32_t 
 
 // ---- Text helpers.
 
+const char* Line_Text(FamilyFile* file, std::uint32_t chain, unsigned code) {
+  static char buffer[kValueTextSize];
+  return keep(buffer, line_text(file, chain, code));
+}
+
 const char* Text_AfterFirst(const char* text, const char* separator) {
   static char buffer[kValueTextSize];
   const std::string whole = text != nullptr ? text : "";

@@ -173,6 +173,10 @@ const char* Fact_OtherValueText(FamilyFile* file, std::uint32_t individual, std:
 
 // ---- Text helpers.
 
+// The part of a text chain that code names, narrowed, at most kValueTextSize - 1 characters
+// (longer texts are cut); the empty text for chain 0 or a missing part.
+const char* Line_Text(FamilyFile* file, std::uint32_t chain, unsigned code);
+
 // The part of text after the first separator, or the whole text when there is none.
 const char* Text_AfterFirst(const char* text, const char* separator);
 // n asterisks and the end of the text (buffer holds n + 1 bytes).
