@@ -737,6 +737,15 @@ std::string measure_text(FamilyFile* file, std::uint32_t individual, unsigned co
   return text;
 }
 
+bool is_relative_code(unsigned code) { return code >= IND_FATHER && code <= IND_SPOUSE_AKA; }
+
+// The father, mother or spouse (in the preferred marriage) whose name a name code shows.
+std::uint32_t relative_of(FamilyFile* file, std::uint32_t individual, unsigned code) {
+  if (code <= IND_FATHER_AKA) return Ind_GetFather(file, individual, 0);
+  if (code <= IND_MOTHER_AKA) return Ind_GetMother(file, individual, 0);
+  return Ind_GetSpouse(file, individual, IND_SPOUSE);
+}
+
 std::int32_t upper_surname_format(std::int32_t format) {
   return (format >= 1 && format <= 7) || (format >= 15 && format <= 21) ? format + 7 : format;
 }
@@ -763,34 +772,16 @@ std::string name_text(FamilyFile* file, std::uint32_t individual, unsigned code,
   // Whose name: the father's, the mother's, the spouse's in the preferred marriage, or the
   // individual's own.
   std::uint32_t person = individual;
-  std::uint32_t marriage = 0;
   bool alias = aka || use_alternative;
   std::uint32_t index = value_index;
-  switch (code) {
-    case IND_FATHER:
-    case IND_FATHER_AKA:
-      person = Ind_GetFather(file, individual, 0);
-      alias = code == IND_FATHER_AKA;
-      index = 0;
-      break;
-    case IND_MOTHER:
-    case IND_MOTHER_AKA:
-      person = Ind_GetMother(file, individual, 0);
-      alias = code == IND_MOTHER_AKA;
-      index = 0;
-      break;
-    case IND_SPOUSE:
-    case IND_SPOUSE_AKA:
-      person = Ind_GetSpouse(file, individual, IND_SPOUSE);
-      alias = code == IND_SPOUSE_AKA;
-      index = 0;
-      break;
-    default:
-      break;
+  if (is_relative_code(code)) {
+    person = relative_of(file, individual, code);
+    alias = code == IND_FATHER_AKA || code == IND_MOTHER_AKA || code == IND_SPOUSE_AKA;
+    index = 0;
   }
   if (person == 0) return {};
   const std::uint32_t preferred = Ind_GetPreferredMarriage(file, person);
-  marriage = preferred != 0 ? Ind_GetMarriage(file, person, preferred) : 0;
+  const std::uint32_t marriage = preferred != 0 ? Ind_GetMarriage(file, person, preferred) : 0;
   char out[kValueTextSize] = {};
   if (hooks.Name_Sentence != nullptr) {
     hooks.Name_Sentence(file, person, marriage, code, &record, index, out, sizeof out);
