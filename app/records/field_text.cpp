@@ -811,22 +811,25 @@ std::string name_text(FamilyFile* file, std::uint32_t individual, unsigned code,
 
 }  // namespace
 
-std::uint16_t Fact_IndValueCount(FamilyFile* file, std::uint32_t individual, unsigned code,
-                                 std::uint32_t value_index) {
-  if (individual == 0) return 0;
+namespace {
+std::uint16_t value_count(FamilyFile* file, std::uint32_t record, int marriage, unsigned code,
+                          std::uint32_t value_index) {
+  if (record == 0) return 0;
   if (Field_GetValueType(file, code) != kValueCitationList) return 1;
   return hooks.Citation_Count != nullptr
-             ? hooks.Citation_Count(file, individual, 0, code, value_index)
+             ? hooks.Citation_Count(file, record, marriage, code, value_index)
              : 0;
+}
+}  // namespace
+
+std::uint16_t Fact_IndValueCount(FamilyFile* file, std::uint32_t individual, unsigned code,
+                                 std::uint32_t value_index) {
+  return value_count(file, individual, 0, code, value_index);
 }
 
 std::uint16_t Fact_MrgValueCount(FamilyFile* file, std::uint32_t marriage, unsigned code,
                                  std::uint32_t value_index) {
-  if (marriage == 0) return 0;
-  if (Field_GetValueType(file, code) != kValueCitationList) return 1;
-  return hooks.Citation_Count != nullptr
-             ? hooks.Citation_Count(file, marriage, 1, code, value_index)
-             : 0;
+  return value_count(file, marriage, 1, code, value_index);
 }
 
 namespace {
