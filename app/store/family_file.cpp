@@ -87,7 +87,8 @@ std::uint16_t DriveOf(const char* path) {
 int StringsMatch() {
   const std::string a = String_Load(kStringsMatchA);
   const std::string b = String_Load(kStringsMatchB);
-  return Locale_StringCompare(Locale_Id(), 0, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+  // The locale layer answers -1, 0 or 1 (not the system call's 1-3).
+  return Locale_StringCompare(Locale_Id(), 0, a.c_str(), -1, b.c_str(), -1) == 0;
 }
 
 void WriteBanner(unsigned char* g) {
