@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/names/prefs_internal.h"
+#include "app/names/prefs_locale.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -44,45 +46,22 @@ constexpr int kNameFormLds = 6;
 
 unsigned char* Record(FamilyFile* file) { return DB_GetPrefs(file); }
 
-// A change of the record is a change of the file: without it a commit that finds nothing else
-// changed would not write the record, and an undo would not take it back.
-void MarkChanged(FamilyFile* file) {
-  if (DB_GetMode(file) != kModeMaintenance) DB_SetChanged(file);
-}
-
-std::uint16_t Get16(FamilyFile* file, std::uint32_t at) { return Le_Get16(Record(file), at); }
-std::uint32_t Get32(FamilyFile* file, std::uint32_t at) { return Le_Get32(Record(file), at); }
-void Put16(FamilyFile* file, std::uint32_t at, std::uint16_t value) {
-  if (Get16(file, at) == value) return;
-  Le_Put16(Record(file), at, value);
-  MarkChanged(file);
-}
-void Put32(FamilyFile* file, std::uint32_t at, std::uint32_t value) {
-  if (Get32(file, at) == value) return;
-  Le_Put32(Record(file), at, value);
-  MarkChanged(file);
-}
-
 std::uint16_t Get16Or(FamilyFile* file, std::uint32_t at, std::uint16_t no_file) {
-  return file != nullptr ? Get16(file, at) : no_file;
+  return file != nullptr ? Prefs_Get16(file, at) : no_file;
 }
 
-// Flag words as the flag accessors see them: a bit of a 16-bit word (byte A and B are the two
-// bytes of the word at 112).
+// A bit of flag word A or B.
 int GetBit(FamilyFile* file, std::uint32_t at, std::uint16_t bit) {
   if (file == nullptr) return 0;
-  return (Get16(file, at) & bit) != 0 ? -1 : 0;
+  return (Prefs_Get16(file, at) & bit) != 0 ? -1 : 0;
 }
 void SetBit(FamilyFile* file, std::uint32_t at, std::uint16_t bit, int value) {
-  const std::uint16_t word = Get16(file, at);
-  Put16(file, at, (value & 1) != 0 ? std::uint16_t(word | bit) : std::uint16_t(word & ~bit));
+  const std::uint16_t word = Prefs_Get16(file, at);
+  Prefs_Put16(file, at, (value & 1) != 0 ? std::uint16_t(word | bit) : std::uint16_t(word & ~bit));
 }
 void SetByteBit(FamilyFile* file, std::uint32_t at, std::uint8_t bit, bool on) {
-  unsigned char* record = Record(file);
-  const std::uint8_t now = on ? std::uint8_t(record[at] | bit) : std::uint8_t(record[at] & ~bit);
-  if (now == record[at]) return;
-  record[at] = now;
-  MarkChanged(file);
+  const std::uint8_t was = Prefs_Get8(file, at);
+  Prefs_Put8(file, at, on ? std::uint8_t(was | bit) : std::uint8_t(was & ~bit));
 }
 
 void CopyBounded(char* buffer, std::size_t size, const char* text, std::size_t max_length) {
@@ -105,7 +84,7 @@ bool SameText(const char* a, const char* b) {
 }
 
 // The chain of a text slot of the record.
-std::uint32_t SlotChain(FamilyFile* file, std::uint32_t at) { return Get32(file, at); }
+std::uint32_t SlotChain(FamilyFile* file, std::uint32_t at) { return Prefs_Get32(file, at); }
 std::uint32_t LabelAt(int kind, int n) {
   return kind == kPrefKindLabel ? kPrefLabelChains + 4u * unsigned(n)
                                 : kPrefSalutations + 4u * unsigned(n);
@@ -131,7 +110,7 @@ void StoreNarrow(FamilyFile* file, std::uint32_t at, const char* text) {
     std::memcpy(bytes, text, length - 1);
     Chain_Write(file, &chain, bytes, 0, length, length, kPrefsChainCode, 0);
   }
-  Put32(file, at, chain);
+  Prefs_Put32(file, at, chain);
 }
 
 // Reads the 8-bit text of the chain at `at`: at most kPrefLabelBytes bytes are read, whatever
@@ -196,9 +175,38 @@ char* FormatRefNum(FamilyFile* file, const char16_t* stored, std::uint32_t recor
 
 PrefsHooks& Prefs_Hooks() { return g_hooks; }
 
+// A change of the record is a change of the file: without it a commit that finds nothing else
+// changed would not write the record, and an undo would not take it back.
+void Prefs_MarkChanged(FamilyFile* file) {
+  if (DB_GetMode(file) != kModeMaintenance) DB_SetChanged(file);
+}
+std::uint8_t Prefs_Get8(FamilyFile* file, std::uint32_t at) { return Record(file)[at]; }
+std::uint16_t Prefs_Get16(FamilyFile* file, std::uint32_t at) { return Le_Get16(Record(file), at); }
+std::uint32_t Prefs_Get32(FamilyFile* file, std::uint32_t at) { return Le_Get32(Record(file), at); }
+void Prefs_Put8(FamilyFile* file, std::uint32_t at, std::uint8_t value) {
+  if (Prefs_Get8(file, at) == value) return;
+  Record(file)[at] = value;
+  Prefs_MarkChanged(file);
+}
+void Prefs_Put16(FamilyFile* file, std::uint32_t at, std::uint16_t value) {
+  if (Prefs_Get16(file, at) == value) return;
+  Le_Put16(Record(file), at, value);
+  Prefs_MarkChanged(file);
+}
+void Prefs_Put32(FamilyFile* file, std::uint32_t at, std::uint32_t value) {
+  if (Prefs_Get32(file, at) == value) return;
+  Le_Put32(Record(file), at, value);
+  Prefs_MarkChanged(file);
+}
+
 void Prefs_InitModule() {
   StoreModuleHooks& hooks = Store_Hooks();
   hooks.Prefs_SetFlag4000 = Prefs_SetFlag4000;
+  hooks.Prefs_InitFromIntl = Prefs_InitFromIntl;
+  hooks.Prefs_CheckLocaleSupport = [](FamilyFile* file, int version) {
+    return Prefs_Upgrade(file, version) != 0;
+  };
+  hooks.Prefs_GetSortLocale = Prefs_GetSortLocale;
   Ind_Hooks().Prefs_GetMeasureSystemRaw = Prefs_GetMeasureSystemRaw;
 }
 
@@ -207,10 +215,10 @@ void Prefs_InitModule() {
 std::uint32_t Prefs_GetMeasureSystemRaw(FamilyFile* file) { return Prefs_GetMeasureSystem(file); }
 std::uint16_t Prefs_GetMeasureSystem(FamilyFile* file) { return Prefs_GetMeasureDefault(file); }
 void Prefs_SetMeasureSystem(FamilyFile* file, std::uint16_t value) {
-  Put16(file, kPrefMeasure, value);
+  Prefs_Put16(file, kPrefMeasure, value);
 }
 std::uint16_t Prefs_GetMeasureDefault(FamilyFile* file) {
-  if (file != nullptr) return Get16(file, kPrefMeasure);
+  if (file != nullptr) return Prefs_Get16(file, kPrefMeasure);
   return std::uint16_t(GetProfileInt("intl", "iMeasure", 1));
 }
 std::uint16_t Prefs_IsMetric(FamilyFile* file) {
@@ -222,7 +230,7 @@ std::uint16_t Prefs_IsMetric(FamilyFile* file) {
 
 std::uint16_t Prefs_GetLdsFormats(FamilyFile* file) { return Get16Or(file, kPrefLdsFormats, 0); }
 void Prefs_SetLdsFormats(FamilyFile* file, std::uint16_t value) {
-  Put16(file, kPrefLdsFormats, value);
+  Prefs_Put16(file, kPrefLdsFormats, value);
   if (value == 0) return;
   for (int n = kFirstLdsSlot; n <= kLastLdsSlot; ++n) {
     const std::uint32_t at = LabelAt(kPrefKindLabel, n);
@@ -236,52 +244,56 @@ std::uint16_t Prefs_GetDoubleDateYear(FamilyFile* file) {
   return Get16Or(file, kPrefDoubleDateYear, 1752);
 }
 void Prefs_SetDoubleDateYear(FamilyFile* file, std::uint16_t year) {
-  Put16(file, kPrefDoubleDateYear, year);
+  Prefs_Put16(file, kPrefDoubleDateYear, year);
 }
 std::uint16_t Prefs_GetWord120(FamilyFile* file) { return Get16Or(file, kPrefWord120, 6); }
-void Prefs_SetWord120(FamilyFile* file, std::uint16_t value) { Put16(file, kPrefWord120, value); }
+void Prefs_SetWord120(FamilyFile* file, std::uint16_t value) {
+  Prefs_Put16(file, kPrefWord120, value);
+}
 std::uint16_t Prefs_GetWord122(FamilyFile* file) { return Get16Or(file, kPrefWord122, 9); }
-void Prefs_SetWord122(FamilyFile* file, std::uint16_t value) { Put16(file, kPrefWord122, value); }
+void Prefs_SetWord122(FamilyFile* file, std::uint16_t value) {
+  Prefs_Put16(file, kPrefWord122, value);
+}
 std::uint16_t Prefs_GetGenRptFormat(FamilyFile* file) {
   const std::uint16_t value = Get16Or(file, kPrefGenRptFormat, 41);
   return value == 42 || value == 43 ? value : 41;
 }
 void Prefs_SetGenRptFormat(FamilyFile* file, std::uint16_t value) {
-  Put16(file, kPrefGenRptFormat, value);
+  Prefs_Put16(file, kPrefGenRptFormat, value);
 }
 std::uint16_t Prefs_GetChildAgeLimit(FamilyFile* file) { return Get16Or(file, kPrefChildAge, 13); }
 void Prefs_SetChildAgeLimit(FamilyFile* file, std::uint16_t value) {
-  Put16(file, kPrefChildAge, value);
+  Prefs_Put16(file, kPrefChildAge, value);
 }
 std::uint16_t Prefs_GetPictureCompression(FamilyFile* file) {
   return Get16Or(file, kPrefPictureCompression, 2);
 }
 void Prefs_SetPictureCompression(FamilyFile* file, std::uint16_t value) {
-  Put16(file, kPrefPictureCompression, value);
+  Prefs_Put16(file, kPrefPictureCompression, value);
 }
 std::uint16_t Prefs_GetPhotoCdResolution(FamilyFile* file) {
   return Get16Or(file, kPrefPhotoCdResolution, 2);
 }
 void Prefs_SetPhotoCdResolution(FamilyFile* file, std::uint16_t value) {
-  Put16(file, kPrefPhotoCdResolution, value);
+  Prefs_Put16(file, kPrefPhotoCdResolution, value);
 }
 
 std::uint32_t Prefs_GetCurrentInd(FamilyFile* file) {
   if (file == nullptr) return 0;
-  if (Get32(file, kPrefCurrentInd) == 0 && NameIndex_GetCount(file, 0) != 0) {
+  if (Prefs_Get32(file, kPrefCurrentInd) == 0 && NameIndex_GetCount(file, 0) != 0) {
     int kind = 0;
-    Put32(file, kPrefCurrentInd, NameIndex_GetAt(file, 0, 0, &kind));
+    Prefs_Put32(file, kPrefCurrentInd, NameIndex_GetAt(file, 0, 0, &kind));
   }
-  return Get32(file, kPrefCurrentInd);
+  return Prefs_Get32(file, kPrefCurrentInd);
 }
 void Prefs_SetCurrentInd(FamilyFile* file, std::uint32_t individual) {
-  Put32(file, kPrefCurrentInd, individual);
+  Prefs_Put32(file, kPrefCurrentInd, individual);
 }
 std::uint32_t Prefs_GetCurrentMrg(FamilyFile* file) {
-  return file != nullptr ? Get32(file, kPrefCurrentMrg) : 0;
+  return file != nullptr ? Prefs_Get32(file, kPrefCurrentMrg) : 0;
 }
 void Prefs_SetCurrentMrg(FamilyFile* file, std::uint32_t marriage) {
-  Put32(file, kPrefCurrentMrg, marriage);
+  Prefs_Put32(file, kPrefCurrentMrg, marriage);
 }
 
 // ---- Flags.
@@ -443,7 +455,7 @@ void Prefs_SetRefNumAffix(FamilyFile* file, int n, char* text) {
     const std::uint32_t bytes = std::uint32_t(2 * length);
     Chain_Write(file, &chain, cells, 0, bytes, bytes, kPrefsChainCode, 0);
   }
-  Put32(file, AffixAt(n), chain);
+  Prefs_Put32(file, AffixAt(n), chain);
 }
 
 char* RefNum_FormatInd(FamilyFile* file, const char16_t* stored, std::uint32_t record, char* buffer,
@@ -483,15 +495,15 @@ void Prefs_CopyToFile(FamilyFile* source, FamilyFile* target, int /*flag*/) {
   std::memcpy(to, Record(source), kPrefsSize);
   Le_Put32(to, kPrefFastFillLists, 0);
   auto copy_chain = [&](std::uint32_t at) {
-    Le_Put32(to, at, Chain_Copy(source, Get32(source, at), target, 0));
+    Le_Put32(to, at, Chain_Copy(source, Prefs_Get32(source, at), target, 0));
   };
   for (int n = 0; n < kPrefLabelSlots; ++n) copy_chain(LabelAt(kPrefKindLabel, n));
   for (int n = 0; n < kPrefSalutationSlots; ++n) copy_chain(LabelAt(kPrefKindSalutation, n));
-  const std::uint32_t individual = MapCache_Get(Get32(source, kPrefCurrentInd));
+  const std::uint32_t individual = MapCache_Get(Prefs_Get32(source, kPrefCurrentInd));
   Le_Put32(to, kPrefCurrentInd, individual);
   Le_Put32(to, kPrefCurrentMrg, individual != 0 ? Ind_GetPreferredMarriage(target, individual) : 0);
   for (int n = 0; n < kPrefAffixSlots; ++n) copy_chain(AffixAt(n));
-  MarkChanged(target);
+  Prefs_MarkChanged(target);
   if (hooks.FastField_LoadLists) {
     hooks.FastField_LoadLists(target);
     hooks.FastField_LoadLists(source);

@@ -400,6 +400,7 @@ TEST_F(PrefsTest, CopyingCarriesTheChainsAndMapsTheOpeningIndividual) {
 TEST_F(PrefsTest, ProgramWidePreferencesLiveInTheIniFile) {
   ini_reset();
   ASSERT_EQ(Ini_Initialize(nullptr), 1);
+  Ini_PutString("Preferences", nullptr, nullptr);  // as a first run finds it
   EXPECT_EQ(Prefs_GetFactsPageSort(), 0);
   EXPECT_EQ(Prefs_GetClickToFamilyPage(), 1);  // the facts card is off unless asked for
   Prefs_SetFactsPageSort(5);
