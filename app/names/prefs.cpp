@@ -7,6 +7,7 @@
 
 #include "app/names/prefs_internal.h"
 #include "app/names/prefs_locale.h"
+#include "app/names/prefs_upgrade.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -40,9 +41,6 @@ constexpr FIELDCODE kSlotCodes[kPrefLabelSlots] = {
 // The slots whose wording an LDS file fills in.
 constexpr int kFirstLdsSlot = 14;
 constexpr int kLastLdsSlot = 17;
-// Name forms of built-in codes: the normal wording and the LDS wording.
-constexpr int kNameFormNormal = 1;
-constexpr int kNameFormLds = 6;
 
 unsigned char* Record(FamilyFile* file) { return DB_GetPrefs(file); }
 
@@ -69,14 +67,6 @@ void CopyBounded(char* buffer, std::size_t size, const char* text, std::size_t m
   const std::size_t n = std::min({std::strlen(text), size - 1, max_length});
   std::memcpy(buffer, text, n);
   buffer[n] = '\0';
-}
-
-std::string NameForm(FIELDCODE code, int form) {
-  if (FactType_Hooks().Fact_NameForm != nullptr) {
-    const char* name = FactType_Hooks().Fact_NameForm(code, form);
-    return name != nullptr ? name : "";
-  }
-  return String_Load(kNameFormBase + kNameFormStride * unsigned(form - 1) + code);
 }
 
 bool SameText(const char* a, const char* b) {
@@ -175,6 +165,14 @@ char* FormatRefNum(FamilyFile* file, const char16_t* stored, std::uint32_t recor
 
 PrefsHooks& Prefs_Hooks() { return g_hooks; }
 
+std::string Prefs_NameForm(FIELDCODE code, int form) {
+  if (FactType_Hooks().Fact_NameForm != nullptr) {
+    const char* name = FactType_Hooks().Fact_NameForm(code, form);
+    return name != nullptr ? name : "";
+  }
+  return String_Load(kNameFormBase + kNameFormStride * unsigned(form - 1) + code);
+}
+
 // A change of the record is a change of the file: without it a commit that finds nothing else
 // changed would not write the record, and an undo would not take it back.
 void Prefs_MarkChanged(FamilyFile* file) {
@@ -207,6 +205,13 @@ void Prefs_InitModule() {
     return Prefs_Upgrade(file, version) != 0;
   };
   hooks.Prefs_GetSortLocale = Prefs_GetSortLocale;
+  hooks.Prefs_CreateRecord206 = Prefs_CreateRecord206;
+  hooks.Prefs_RepairRecord206 = Prefs_RepairRecord206;
+  hooks.Prefs_InitLabels = Prefs_InitLabels;
+  hooks.Prefs_AddMissingFactNames = Prefs_AddMissingFactNames;
+  hooks.Prefs_FixDefaultFacts = Prefs_FixDefaultFacts;
+  hooks.Prefs_UpgradePass1 = Prefs_UpgradePass1;
+  hooks.Prefs_UpgradePass2 = Prefs_UpgradePass2;
   Ind_Hooks().Prefs_GetMeasureSystemRaw = Prefs_GetMeasureSystemRaw;
 }
 
@@ -235,7 +240,7 @@ void Prefs_SetLdsFormats(FamilyFile* file, std::uint16_t value) {
   for (int n = kFirstLdsSlot; n <= kLastLdsSlot; ++n) {
     const std::uint32_t at = LabelAt(kPrefKindLabel, n);
     if (SlotChain(file, at) != 0) continue;
-    const std::string lds = NameForm(kSlotCodes[n], kNameFormLds);
+    const std::string lds = Prefs_NameForm(kSlotCodes[n], kNameFormLds);
     if (!lds.empty()) StoreNarrow(file, at, lds.c_str());
   }
 }
@@ -424,8 +429,8 @@ void Prefs_SetFactLabel(FamilyFile* file, FIELDCODE code, const char* text) {
   }
   const int slot = Prefs_LabelSlotOfFact(code);
   if (slot < 0) return;
-  const std::string builtin = NameForm(code, kNameFormNormal);
-  const std::string lds_wording = NameForm(code, kNameFormLds);
+  const std::string builtin = Prefs_NameForm(code, kNameFormNormal);
+  const std::string lds_wording = Prefs_NameForm(code, kNameFormLds);
   const std::uint32_t at = LabelAt(kPrefKindLabel, slot);
   if (lds && !lds_wording.empty() && !SameText(lds_wording.c_str(), builtin.c_str())) {
     StoreNarrow(file, at, text);

@@ -137,6 +137,9 @@ constexpr unsigned kStringSalutation = 71;
 struct PrefsHooks {
   // Copies the fast-fill word lists of one open file into another.
   void (*FastField_CopyLists)(FamilyFile* source, FamilyFile* target) = nullptr;
+  // The file checker's check of a record's fact references, in repair mode, with its code base.
+  void (*FactRef_CheckInd)(FamilyFile* file, std::uint32_t base, std::uint32_t id) = nullptr;
+  void (*FactRef_CheckMrg)(FamilyFile* file, std::uint32_t base, std::uint32_t id) = nullptr;
 };
 PrefsHooks& Prefs_Hooks();
 
