@@ -43,7 +43,7 @@ void Citation_InitModule() {
         [&](FIELDCODE code) { Citation_RemapCopiedMrg(file, m, code, 0, PairsOf(map)); });
   };
   mrg.Citation_CompactMrg = [](FamilyFile* file, std::uint32_t m) {
-    ForEachMrgFact([&](FIELDCODE code) { Citation_TidyCopiedMrg(file, m, code, 0); });
+    ForEachMrgFact([&](FIELDCODE code) { Citation_DropEmptyMrg(file, m, code, 0); });
   };
 
   FactOpsHooks& ops = FactOps_Hooks();
@@ -67,8 +67,8 @@ void Citation_InitModule() {
                                     const std::uint32_t* pairs, std::uint32_t n) {
     Citation_RemapCopiedMrg(file, m, code, n, pairs);
   };
-  ops.Citation_CompactInd = Citation_TidyCopiedInd;
-  ops.Citation_CompactMrg = Citation_TidyCopiedMrg;
+  ops.Citation_CompactInd = Citation_DropEmptyInd;
+  ops.Citation_CompactMrg = Citation_DropEmptyMrg;
 
   FactTypeHooks& types = FactType_Hooks();
   types.Citation_AnyInd = [](FamilyFile* file, std::uint32_t id, FIELDCODE code) {

@@ -228,12 +228,6 @@ void RemapCopied(const CitationValue& v, const std::uint32_t* pairs) {
   Citation_StoreValue(v, kCitationListGeneral);
 }
 
-void TidyCopied(const CitationValue& v) {
-  if (!v.home) return;
-  DropEmpty(v);
-  if (DB_GetVersion(v.file) <= kFiveFieldVersion) Narrow(v);
-}
-
 CitationValue Ind(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t index) {
   return Citation_Value(file, kInd, id, code, index);
 }
@@ -344,14 +338,6 @@ void Citation_RemapCopiedInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
 void Citation_RemapCopiedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                              std::uint32_t index, const std::uint32_t* pairs) {
   RemapCopied(Mrg(file, mrg, code, index), pairs);
-}
-void Citation_TidyCopiedInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                            std::uint32_t index) {
-  TidyCopied(Ind(file, id, code, index));
-}
-void Citation_TidyCopiedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                            std::uint32_t index) {
-  TidyCopied(Mrg(file, mrg, code, index));
 }
 void Citation_DropEmptyInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
                            std::uint32_t index) {

@@ -76,25 +76,22 @@ void Citation_SwapMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, Famil
 // five-field form; false, writing nothing, when the result would pass 32767 units.
 bool Citation_RepairChain(FamilyFile* file, std::uint32_t individual, std::uint32_t mrg,
                           FIELDCODE code, std::uint32_t index);
-// Narrows the value's list to the five-field form (the image chains stay where they are).
+// Narrows the value's list to the five-field form (the image chains stay where they are). For
+// a record copied into a file that will be written as version 29 or older: the copy knows the
+// version, the file in memory does not.
 void Citation_CompactInd(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t index);
 void Citation_CompactMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t index);
 
 // After a list was copied as it stands into another file (the record layer's copies into files
-// of versions below 34), in two steps the record layer calls one after the other:
-// RemapCopied maps the master sources (adding the uses, giving up none of the other file's
-// numbers) and drops the image references, which name blocks of the other file; TidyCopied
-// removes the citations left without source and texts and, for a target of version 29 or
-// older, narrows the list to the five-field form.
+// of versions below 34), the record layer calls RemapCopied and then DropEmpty on it.
+// RemapCopied maps the master sources through the pairs, adding their uses; a number no pair
+// maps becomes 0, since it names nothing in this file, and the image references, which name
+// blocks of the other file, are dropped. DropEmpty removes the citations left without master
+// source, texts and images.
 void Citation_RemapCopiedInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
                              std::uint32_t index, const std::uint32_t* pairs);
 void Citation_RemapCopiedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                              std::uint32_t index, const std::uint32_t* pairs);
-void Citation_TidyCopiedInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                            std::uint32_t index);
-void Citation_TidyCopiedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                            std::uint32_t index);
-// Removes the value's citations that have no master source and four empty texts.
 void Citation_DropEmptyInd(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t index);
 void Citation_DropEmptyMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                            std::uint32_t index);

@@ -195,7 +195,7 @@ TEST_F(CitationTransferTest, ListsCopiedAsTheyStandAreAdoptedByTheTarget) {
 
   const std::uint32_t pairs[] = {5, there, 0};
   Citation_RemapCopiedInd(other, target, IND_DATE_0, 0, pairs);
-  Citation_TidyCopiedInd(other, target, IND_DATE_0, 0);
+  Citation_DropEmptyInd(other, target, IND_DATE_0, 0);
   Units kept = Stored(u"kept", u"", u"", u"", there);
   kept.pop_back();  // the citations after it were taken away from the end
   EXPECT_EQ(Read(other, Citation_ChainOfIndFact(other, target, IND_DATE_0, 0)), kept);
