@@ -219,8 +219,11 @@ void DeleteCitationsOf(FamilyFile* file, const CitedRecord& kind, std::uint32_t 
                        const std::vector<FIELDCODE>& codes, std::uint32_t source) {
   for (const FIELDCODE code : codes) {
     const FIELDCODE citations = Field_FactPart(file, code, kValueCitationList);
+    // A built-in fact whose first value is empty does not count it, yet its further values
+    // keep their numbers from 1: look one further.
     const std::uint32_t values =
-        Fact_ValueCount(file, kind.marriage ? 0 : id, kind.marriage ? id : 0, code);
+        Fact_ValueCount(file, kind.marriage ? 0 : id, kind.marriage ? id : 0, code) +
+        (Field_IsCustom(file, code) ? 0 : 1);
     for (std::uint32_t index = values; index-- > 0;) {
       bool deleted = false;
       for (std::uint32_t n = kind.count(file, id, citations, index, 0); n >= 1; --n) {
