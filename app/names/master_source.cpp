@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/names/name_key.h"
+#include "app/names/prefs_locale.h"
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
-#include "app/records/index_key.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
@@ -289,9 +289,8 @@ void MasterSource_Key(FamilyFile* file, std::uint32_t source, MasterSourceKey* k
 }
 
 int MasterSource_CompareTitles(FamilyFile* file, const char* a, const char* b) {
-  const bool locale = g_hooks.Prefs_GetLocaleSort != nullptr ? g_hooks.Prefs_GetLocaleSort(file)
-                                                             : Index_LocaleSort(file);
-  return Sign(locale ? DB_CompareText(a, b, file) : NameKey_CompareText(a, b));
+  return Sign(Prefs_GetLocaleSort(file) != 0 ? DB_CompareText(a, b, file)
+                                             : NameKey_CompareText(a, b));
 }
 
 int MasterSource_CompareKeys(FamilyFile* file, const MasterSourceKey& a, const MasterSourceKey& b) {

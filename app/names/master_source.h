@@ -95,13 +95,10 @@ class MasterSourceTree {
   virtual bool Delete(const MasterSourceKey& key) = 0;
 };
 
-// What master sources ask of the source tools and the preferences.
+// What master sources ask of the source tools.
 struct MasterSourceHooks {
   // Opens an accessor on the source tree (absent: the list made from the records).
   std::unique_ptr<MasterSourceTree> (*SrcTree_Open)(FamilyFile* file) = nullptr;
-  // Whether the file's titles sort in its collation (absent: the preference bit as the name
-  // index reads it).
-  bool (*Prefs_GetLocaleSort)(FamilyFile* file) = nullptr;
 };
 MasterSourceHooks& MasterSource_Hooks();
 void MasterSource_ResetHooks();  // tests

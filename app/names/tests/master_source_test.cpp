@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/names/prefs.h"
 #include "app/names/tests/support/citation_fixture.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
@@ -129,6 +130,15 @@ TEST_F(MasterSourceTest, ALongTitleIsStoredWholeAndSortsOnItsFirst150Characters)
   EXPECT_EQ(MasterSource_CompareKeys(file_, a, b), -1);  // by record
   b.record = 0;
   EXPECT_EQ(MasterSource_CompareKeys(file_, a, b), 0);  // 0 matches any record of the title
+}
+
+TEST_F(MasterSourceTest, TitlesCompareInTheFilesCollationWhenItsPreferencesAskForIt) {
+  EXPECT_EQ(MasterSource_CompareTitles(file_, "\xC9glise", "eglise"), 0);  // accents folded
+  EXPECT_EQ(MasterSource_CompareTitles(file_, "Deeds", "census"), 1);
+  DB_GetPrefs(file_)[kPrefFlagsA] |= kPrefALocaleSort;
+  EXPECT_NE(MasterSource_CompareTitles(file_, "\xC9glise", "eglise"), 0);
+  EXPECT_EQ(MasterSource_CompareTitles(file_, "EGLISE", "eglise"), 0);
+  EXPECT_EQ(MasterSource_CompareTitles(file_, "Deeds", "census"), 1);
 }
 
 TEST_F(MasterSourceTest, RenameAndCopiedTitlesSortTheSourceAgain) {
