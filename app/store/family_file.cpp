@@ -242,8 +242,14 @@ void SetupSecondary(FamilyFile* file) {
   }
 }
 
-// Applies the version table from the file's version on and runs each row's step.
-void Upgrade(FamilyFile* file, int found) {
+// The rows of the version table that have a step routine.
+constexpr bool HasStepRoutine(unsigned version) {
+  return version == 18 || version == 24 || version == 25 || version == 28 || version == 31;
+}
+
+// Applies the version table from the file's version on and runs each row's step; with ask, a
+// step routine runs only when ask(the row's version) agrees (the repair open's question).
+void Upgrade(FamilyFile* file, int found, bool (*ask)(int version) = nullptr) {
   const StoreModuleHooks& hooks = Store_Hooks();
   unsigned char* g = Image(file);
   std::uint32_t size = GeneralDb_SizeOfVersion(static_cast<unsigned>(found));
@@ -255,6 +261,7 @@ void Upgrade(FamilyFile* file, int found) {
       std::memset(g + step.insert_offset, 0, step.insert_length);
       size += step.insert_length;
     }
+    if (ask != nullptr && HasStepRoutine(step.version) && !ask(int(step.version))) continue;
     switch (step.version) {
       case 18:
         CallHook(hooks.Attch_UpgradeAll, file);
@@ -319,11 +326,11 @@ static_assert(VersionTableConsistent(), "each row's insertion leads to the next 
 
 // Releases the storage of the file: commits (unless abandoning a failed create or open) and
 // destroys the scratch streams of a writable file.
-void CloseStorage(FamilyFile* file, bool abandon) {
+void CloseStorage(FamilyFile* file, bool abandon, const DB_CloseVariant& how = {}) {
   const StoreModuleHooks& hooks = Store_Hooks();
   FamilyFileRuntime* rt = Runtime(file);
   CallHook(hooks.Obj_CloseFile, file);
-  CallHook(hooks.KsReport_Drop, file);
+  if (how.drop_ks_report) CallHook(hooks.KsReport_Drop, file);
   const bool read_only = DB_IsReadOnly(file);
   // A commit that failed and could not return the file to its last commit leaves the storage
   // holding half of a step: it must not be committed now.
@@ -356,6 +363,7 @@ void CloseStorage(FamilyFile* file, bool abandon) {
       Stream_Destroy(file, kStreamNames[kind], ErrorGet() != 0);
     }
   }
+  if (how.after_streams && rt->root != nullptr && !read_only && !abandon) how.after_streams(file);
   if (rt->root != nullptr) {
     if (!read_only && !abandon) {
       const HRESULT hr = rt->root->Commit(STGC_OVERWRITE);
@@ -377,7 +385,7 @@ void CloseStorage(FamilyFile* file, bool abandon) {
   }
 }
 
-void CloseFile(FamilyFile* file, bool abandon);
+void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how = {});
 
 // Runs one part of a close; the first error is kept and the close goes on.
 template <typename Work>
@@ -393,7 +401,7 @@ void EndSecondary(FamilyFile* secondary) {
   if (!path.empty()) DB_FileSystem()->Remove(path);
 }
 
-void CloseFile(FamilyFile* file, bool abandon) {
+void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
   const StoreModuleHooks& hooks = Store_Hooks();
   FamilyFileRuntime* rt = Runtime(file);
   const ErrorCode pending_before = ErrorGet();
@@ -401,7 +409,7 @@ void CloseFile(FamilyFile* file, bool abandon) {
   {
     ProgressLevel progress(0, 100, 0);
     FreeWorkBuffers(file);
-    if (rt->temp_pattern != nullptr) {
+    if (rt->temp_pattern != nullptr && how.remove_temp_files) {
       char folder[kMaxPath];
       File_TempDirPath(folder, 0);
       File_RemoveFiles(folder, rt->temp_pattern);
@@ -412,7 +420,7 @@ void CloseFile(FamilyFile* file, bool abandon) {
       CallHook(hooks.FactLabel_FreeCache, file);
       CallHook(hooks.FastField_SaveLists, file);
     });
-    CloseStep(&first, [&] { CloseStorage(file, abandon); });
+    CloseStep(&first, [&] { CloseStorage(file, abandon, how); });
     // However the storage ended, nothing of it stays open.
     for (IStream*& stream : rt->streams) {
       if (stream) stream->Release();
@@ -441,7 +449,7 @@ void CloseFile(FamilyFile* file, bool abandon) {
     FreeText(&rt->secondary_path);
     FreeText(&rt->object_temp_path);
     Cache_DropFile(file);
-    CallHook(hooks.PagedFile_InvalidateAll);
+    if (how.reset_paged_file) CallHook(hooks.PagedFile_InvalidateAll);
   }
   // An error the caller already had is the caller's to pass on; a new one goes on from here.
   if (first != 0 && pending_before == 0) ErrorLongJmp(first);
@@ -540,6 +548,34 @@ void DB_ReopenAtLastCommit(FamilyFile* file) {
   Txn_ForgetCaches(file);
   CallHook(Store_Hooks().Style_FlushCache, file);
   CallHook(Store_Hooks().PagedFile_InvalidateAll);
+}
+
+void DB_CloseStorage(FamilyFile* file) {
+  CloseStorage(file, false);
+  Txn_ForgetSpill(file);
+}
+
+void DB_ReopenStorage(FamilyFile* file) {
+  FamilyFileRuntime* rt = Runtime(file);
+  OpenStorage(file);
+  DB_OpenStreams(file, 0);
+  DB_OpenStreams(file, DB_GetVersion(file));
+  // A read-only file borrows its scratch streams from the secondary file again.
+  if (DB_IsReadOnly(file) && rt->secondary != nullptr) {
+    for (int kind = kPageExtra; kind <= int(kPageSpillList); ++kind) {
+      if (rt->streams[kind] != nullptr) continue;
+      rt->streams[kind] = Runtime(rt->secondary)->streams[kind];
+      rt->streams[kind]->AddRef();
+    }
+  }
+}
+
+void DB_CloseAbandon(FamilyFile* file) {
+  if (file != nullptr) CloseFile(file, true);
+}
+
+void DB_CloseAs(FamilyFile* file, const DB_CloseVariant& how) {
+  if (file != nullptr) CloseFile(file, false, how);
 }
 
 FamilyFile* DB_Create(const char* path, int full, int version, int flag) {
@@ -710,6 +746,35 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
     ErrorLongJmp(code);
   }
   return file;
+}
+
+FamilyFile* DB_OpenUnchecked(const char* path, int* found_out, bool (*ask_step)(int version)) {
+  FamilyFile* file = nullptr;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    file = NewContext(path, false);
+    OpenStorage(file);
+    Runtime(file)->flags &= ~kFlagOpening;
+    ResetRuntime(file);
+    DB_OpenStreams(file, 0);
+    Cache_ReadContext(Cache_RowOfAddress(file));
+    const int found = DB_GetVersion(file);
+    DB_OpenStreams(file, found);
+    if (found_out) *found_out = found;
+    Upgrade(file, found, ask_step);
+  });
+  if (code != 0) {
+    if (file != nullptr) CloseFile(file, true);
+    ErrorLongJmp(code);
+  }
+  return file;
+}
+
+void DB_FinishOpen(FamilyFile* file) {
+  const StoreModuleHooks& hooks = Store_Hooks();
+  AllocWorkBuffers(file);
+  CallHook(hooks.FactMap_Create, file);
+  CallHook(hooks.FactLabel_CreateCache, file);
 }
 
 FamilyFile* DB_OpenPath(const char* path, int* version_out) {

@@ -92,6 +92,32 @@ bool DB_OpenStreams(FamilyFile* file, int version);
 // of the file the pool holds. Used by the commit only.
 void DB_ReopenAtLastCommit(FamilyFile* file);
 
+// Closes the storage of an open file, committing it first, and keeps the context (its pages stay
+// in the pool); DB_ReopenStorage opens the storage and its streams again from the file's path.
+// For whole-file copies and exact measures, which need the file closed on disk.
+void DB_CloseStorage(FamilyFile* file);
+void DB_ReopenStorage(FamilyFile* file);
+// Closes and frees the file without committing what it has not committed.
+void DB_CloseAbandon(FamilyFile* file);
+// What a close does beside the ordinary steps, for the closes that write older formats.
+struct DB_CloseVariant {
+  bool remove_temp_files = true;  // the files of the temporary pattern
+  bool drop_ks_report = true;     // the Kithseek report state, before the commit
+  bool reset_paged_file = true;   // the paged record file, at the end
+  // Runs once the streams are committed and released, before the root storage commits (not
+  // for a read-only file or a close that abandons the file).
+  void (*after_streams)(FamilyFile* file) = nullptr;
+};
+void DB_CloseAs(FamilyFile* file, const DB_CloseVariant& how);
+
+// The repair open's way in: the file opened as DB_Open opens it up to its streams (as writable,
+// whatever its version, banner or reserved word say) and taken through the version table, each
+// step routine run only when ask_step(the row's version) agrees; *found_out receives the version
+// the file had. A failure closes what was made. DB_FinishOpen then gives the file its work
+// buffers, its fact maps and its label cache.
+FamilyFile* DB_OpenUnchecked(const char* path, int* found_out, bool (*ask_step)(int version));
+void DB_FinishOpen(FamilyFile* file);
+
 // The program's file system for family files (the test seam's choice, else the real one).
 gvx::storage::FileSystem* DB_FileSystem();
 

@@ -116,6 +116,8 @@ void Txn_Redo(FamilyFile* file) {
   if (rt->mode != kModeUndone) return;
   CallHook(Store_Hooks().Style_FlushCache, file);
   Txn_SwapHeader(file, 0);
+  // The notes rewritten in the step get their new texts back (the undo kept them).
+  CallHook(Store_Hooks().ObjStore_RestoreFromTemp, file);
   CallHook(Store_Hooks().PagedFile_InvalidateAll);
   rt->mode = kModeRedone;
   rt->flags &= ~kFlagCommitHeld;
