@@ -987,7 +987,7 @@ namespace {
 int CompareInFileLocale(const char* a, const char* b, FamilyFile* file, DWORD flags) {
   const LCID locale =
       Store_Hooks().Prefs_GetSortLocale ? Store_Hooks().Prefs_GetSortLocale(file) : Locale_Id();
-  return Locale_StringCompare(locale, flags, a, -1, b, -1) - CSTR_EQUAL;
+  return Locale_StringCompare(locale, flags, a, -1, b, -1);
 }
 }  // namespace
 
