@@ -833,9 +833,9 @@ void Group_SaveAll(FamilyFile* file) {
   std::vector<std::uint32_t> slots = Slots(file);
   std::size_t keep = slots.size();
   while (keep > 1 && slots[keep - 1] == kGroupSlotFree) --keep;
-  if (keep == slots.size() && keep != 0) return;
+  if (keep == slots.size()) return;
   RedoneWrites writes(file);
-  slots.resize(std::max<std::size_t>(keep, 1), kGroupSlotFree);
+  slots.resize(keep);
   WriteSlots(file, slots, 0);
 }
 
