@@ -126,46 +126,43 @@ class Held {
   T* p_ = nullptr;
 };
 
-// Opens INDGROUPS, creating it when missing in a writable file; false (nothing held) for a
-// read-only file without one.
-bool OpenGroupStorage(FamilyFile* file, Held<IStorage>* storage) {
-  IStorage* root = DB_GetRootStorage(file);
+// Opens an element with open(mode), or makes it with create(mode) when it is missing (or when
+// it is to be made afresh) in a writable file; false for a read-only file without it. Other
+// failures go to the storage-error handler, with Retry.
+template <typename Open, typename Create>
+bool OpenOrCreate(FamilyFile* file, bool afresh, Open&& open, Create&& create) {
   const bool read_only = DB_IsReadOnly(file);
-  for (;;) {
-    const HRESULT hr = root->OpenStorage(kStorageName, nullptr, read_only ? kReadMode : kWriteMode,
-                                         nullptr, 0, storage->out());
-    if (SUCCEEDED(hr)) return true;
-    if (hr == STG_E_FILENOTFOUND) break;
+  for (HRESULT hr = afresh ? STG_E_FILENOTFOUND : open(read_only ? kReadMode : kWriteMode);
+       !SUCCEEDED(hr); hr = open(read_only ? kReadMode : kWriteMode)) {
+    if (hr == STG_E_FILENOTFOUND) {
+      if (read_only) return false;
+      DB_StorageRetry(file, [&] { return create(STGM_CREATE | kWriteMode); });
+      return true;
+    }
     DB_ReportStorageError(file, hr, 1);
   }
-  if (read_only) return false;
-  DB_StorageRetry(file, [&] {
-    return root->CreateStorage(kStorageName, STGM_CREATE | kWriteMode, 0, 0, storage->out());
-  });
   return true;
 }
 
-// Opens the group's stream, creating it when missing (with truncate, emptied) in a writable
-// file; false for a read-only file without one.
-bool OpenGroupStream(FamilyFile* file, IStorage* storage, std::uint32_t group, bool truncate,
+bool OpenGroupStorage(FamilyFile* file, Held<IStorage>* storage) {
+  IStorage* root = DB_GetRootStorage(file);
+  return OpenOrCreate(
+      file, false,
+      [&](DWORD mode) {
+        return root->OpenStorage(kStorageName, nullptr, mode, nullptr, 0, storage->out());
+      },
+      [&](DWORD mode) { return root->CreateStorage(kStorageName, mode, 0, 0, storage->out()); });
+}
+
+// The group's stream; with afresh set it is made empty.
+bool OpenGroupStream(FamilyFile* file, IStorage* storage, std::uint32_t group, bool afresh,
                      Held<IStream>* stream) {
   char16_t name[32];
   Group_StreamName(group, name);
-  const bool read_only = DB_IsReadOnly(file);
-  if (!truncate) {
-    for (;;) {
-      const HRESULT hr =
-          storage->OpenStream(name, nullptr, read_only ? kReadMode : kWriteMode, 0, stream->out());
-      if (SUCCEEDED(hr)) return true;
-      if (hr == STG_E_FILENOTFOUND) break;
-      DB_ReportStorageError(file, hr, 1);
-    }
-  }
-  if (read_only) return false;
-  DB_StorageRetry(file, [&] {
-    return storage->CreateStream(name, STGM_CREATE | kWriteMode, 0, 0, stream->out());
-  });
-  return true;
+  return OpenOrCreate(
+      file, afresh,
+      [&](DWORD mode) { return storage->OpenStream(name, nullptr, mode, 0, stream->out()); },
+      [&](DWORD mode) { return storage->CreateStream(name, mode, 0, 0, stream->out()); });
 }
 
 // The members of a stored group as its stream holds them.
