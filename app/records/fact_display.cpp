@@ -21,6 +21,8 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/store/attachment.h"
+#include "wrapper/date_format.h"
 #include "wrapper/error.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
@@ -172,7 +174,18 @@ char* Mrg_GetFactText(FamilyFile* file, std::uint32_t marriage, unsigned code,
 }
 
 char* Rec_GetFieldText(FamilyFile* file, std::uint32_t attachment, unsigned code) {
-  return put(Fact_AttchValueText(file, attachment, code, 0, 1));
+  if (attachment == 0) return FactText_Buffer();
+  switch (Field_GetValueType(file, code)) {
+    case kValueDate: {
+      char text[kValueTextSize] = {};
+      return put(
+          DateToString(file, Attch_GetDateOrigin(file, attachment, code), text, sizeof text));
+    }
+    case kValueTextLine:
+      return put(Line_Text(file, Attch_GetTextChain(file, attachment, code), code));
+    default:
+      return FactText_Buffer();
+  }
 }
 
 namespace {
