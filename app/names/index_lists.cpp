@@ -21,6 +21,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/store/progress.h"
 #include "platform/win/nls.h"
 #include "wrapper/error.h"
 #include "wrapper/locale.h"
@@ -127,16 +128,6 @@ ListPtr new_list(std::uint32_t count) {
   return ListPtr(list);
 }
 
-// The wait box's range for one build, closed on every road out.
-struct WaitRange {
-  explicit WaitRange(int label) {
-    WaitBox_Begin();
-    WaitBox_SetRange(0, 100);
-    WaitBox_SetLabel(label);
-  }
-  ~WaitRange() { WaitBox_End(); }
-};
-
 std::string couple_text(FamilyFile* file, std::uint32_t id, std::uint32_t kind,
                         std::int32_t format) {
   const std::uint32_t marriage = Ind_GetPreferredMarriage(file, id);
@@ -187,7 +178,7 @@ void place_group(FamilyFile* file, const std::vector<NameListItem>& items, std::
 ListPtr build(FamilyFile* file, int view, int include_second_names, bool group_married) {
   const std::uint32_t count = NameIndex_GetCount(file, view);
   ListPtr list = new_list(count);
-  WaitRange wait(kStringBuildingNameList);
+  ProgressLevel progress(0, 100, kStringBuildingNameList);
   std::unique_ptr<GroupTable> groups;
   if (group_married) groups = std::make_unique<GroupTable>(count);
 
@@ -317,7 +308,7 @@ NameItemList* NameList_Build(FamilyFile* file, int view, int include_second_name
 NameItemList* NameList_BuildPlain(FamilyFile* file, int view, int include_second_names) {
   const std::uint32_t count = BirthIndex_GetCount(file, view);
   ListPtr list = new_list(count);
-  WaitRange wait(kStringBuildingBirthList);
+  ProgressLevel progress(0, 100, kStringBuildingBirthList);
   NameListItem* out = list->items();
   for (std::uint32_t i = 0; i < count; ++i) {
     int flag = 0;

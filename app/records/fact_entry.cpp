@@ -40,7 +40,11 @@ void rewrite(char* text, const char* value) {
   std::snprintf(text, kFactEntryTextSize, "%s", value);
 }
 
-void widen(const char* text, char16_t* out, int cells) { WStr_FromNarrowN(text, out, cells); }
+// A typed text widened for the record layers.
+struct Wide {
+  explicit Wide(const char* text) { WStr_FromNarrowN(text, cells, kFactEntryTextSize - 1); }
+  char16_t cells[kFactEntryTextSize] = {};
+};
 
 bool is_empty(PackedDate date) { return date == DateEmpty(); }
 
@@ -134,13 +138,11 @@ void resort_marriage(FamilyFile* file, std::uint32_t marriage) {
 
 int ind_date(FamilyFile* file, std::uint32_t id, unsigned code, std::uint16_t index, char* text,
              HWND owner, int interactive) {
-  const PackedDate old = Ind_GetFactDateEx(file, id, code, index);
   PackedDate date;
   bool keep_old = false;
   const DateRules rules{false, code == IND_DATE_1, true};
   if (!read_date(file, code, text, owner, interactive, rules, &date, &keep_old)) {
     if (keep_old) rewrite(text, Ind_GetFactText(file, id, code, index));
-    (void)old;
     return 0;
   }
   if ((code == IND_DATE_0 || code == IND_DATE_1) && index == 0 && is_empty(date) &&
@@ -206,9 +208,7 @@ int number(FamilyFile* file, std::uint32_t id, unsigned code, char* text, HWND o
 int citation(FamilyFile* file, std::uint32_t record, int marriage, unsigned code,
              std::uint16_t index, const char* text) {
   if (hooks.Citation_SetFromText == nullptr) return 0;
-  char16_t wide[kFactEntryTextSize] = {};
-  widen(text, wide, kFactEntryTextSize - 1);
-  hooks.Citation_SetFromText(file, record, marriage, code, index, wide);
+  hooks.Citation_SetFromText(file, record, marriage, code, index, Wide(text).cells);
   return 1;
 }
 
@@ -229,9 +229,7 @@ int Ind_SetFieldFromText(FamilyFile* file, std::uint32_t id, unsigned code, std:
       if ((code == IND_LINE_0 || code == IND_LINE_1) && index == 0 && text[0] == '\0' &&
           other_part_bare(file, id, 0, code, kValueDate))
         return remove_first_value(file, id, 0, code, owner, interactive) ? 1 : 0;
-      char16_t wide[kFactEntryTextSize] = {};
-      widen(text, wide, kFactEntryTextSize - 1);
-      Ind_SetFactLineEx(file, id, code, wide, index);
+      Ind_SetFactLineEx(file, id, code, Wide(text).cells, index);
       return 1;
     }
     case kValuePersonalName: {
@@ -242,9 +240,7 @@ int Ind_SetFieldFromText(FamilyFile* file, std::uint32_t id, unsigned code, std:
       return 1;
     }
     case kValueRefNumber: {
-      char16_t wide[kFactEntryTextSize] = {};
-      widen(text, wide, kFactEntryTextSize - 1);
-      Ind_SetRefNum(file, id, code, wide);
+      Ind_SetRefNum(file, id, code, Wide(text).cells);
       return 1;
     }
     case kValueSex: {
@@ -261,9 +257,9 @@ int Ind_SetFieldFromText(FamilyFile* file, std::uint32_t id, unsigned code, std:
     case kValueCitationList:
       return citation(file, id, 0, code, index, text);
     case kValueTitle: {
-      char16_t wide[kTitleCells] = {};
-      widen(text, wide, kTitleCells - 1);
-      Ind_SetTitle(file, id, code, wide);
+      char16_t title[kTitleCells] = {};
+      WStr_FromNarrowN(text, title, kTitleCells - 1);
+      Ind_SetTitle(file, id, code, title);
       return 1;
     }
     default:
@@ -281,9 +277,7 @@ int Mrg_SetFieldFromText(FamilyFile* file, std::uint32_t mrg, unsigned code, std
       if (code == MRG_LINE_0 && index == 0 && text[0] == '\0' &&
           other_part_bare(file, mrg, 1, code, kValueDate))
         return remove_first_value(file, mrg, 1, code, owner, interactive) ? 1 : 0;
-      char16_t wide[kFactEntryTextSize] = {};
-      widen(text, wide, kFactEntryTextSize - 1);
-      Mrg_SetFactLineEx(file, mrg, code, wide, index);
+      Mrg_SetFactLineEx(file, mrg, code, Wide(text).cells, index);
       return 1;
     }
     case kValueMarriageKind:
@@ -304,9 +298,7 @@ int Mrg_SetFieldFromText(FamilyFile* file, std::uint32_t mrg, unsigned code, std
       return 1;
     }
     case kValueRefNumber: {
-      char16_t wide[kFactEntryTextSize] = {};
-      widen(text, wide, kFactEntryTextSize - 1);
-      Mrg_SetRefNum(file, mrg, code, wide);
+      Mrg_SetRefNum(file, mrg, code, Wide(text).cells);
       return 1;
     }
     case kValueCitationList:
@@ -333,9 +325,7 @@ int Rec_SetFieldFromText(FamilyFile* file, std::uint32_t attachment, unsigned co
       return 1;
     }
     case kValueTextLine: {
-      char16_t wide[kFactEntryTextSize] = {};
-      widen(text, wide, kFactEntryTextSize - 1);
-      Attch_SetText(file, attachment, code, wide);
+      Attch_SetText(file, attachment, code, Wide(text).cells);
       return 1;
     }
     default:

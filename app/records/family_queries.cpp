@@ -19,6 +19,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/store/progress.h"
 #include "app/store/text_chain.h"
 #include "app/store/undo_steps.h"
 #include "wrapper/date_compare.h"
@@ -304,13 +305,7 @@ void Ind_DeleteFlagged(FamilyFile* file, SearchContext* context, unsigned field)
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     const std::uint32_t count = Ind_Limit(file);
-    struct Wait {
-      Wait() {
-        WaitBox_Begin();
-        WaitBox_SetLabel(kStringDeletingMarked);
-      }
-      ~Wait() { WaitBox_End(); }
-    } wait;
+    ProgressLevel progress(0, 100, kStringDeletingMarked);
     for (std::uint32_t i = 1; i < count; ++i) {
       WaitBox(i, count, 0);
       if (Ind_GetFlag(file, i, IND_DELETED) || !Ind_GetFlag(file, i, field)) continue;

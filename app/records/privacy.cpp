@@ -14,6 +14,7 @@
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
+#include "app/store/progress.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
 #include "wrapper/date_compare.h"
@@ -211,13 +212,7 @@ int Privacy_PrivatizeAll(FamilyFile* file) {
   const std::uint32_t count = Ind_Limit(file);
   unsigned burial_date = 0, burial_line = 0;
   burial_codes(file, &burial_date, &burial_line);
-  struct Wait {
-    Wait() {
-      WaitBox_Begin();
-      WaitBox_SetLabel(kStringPrivatizing);
-    }
-    ~Wait() { WaitBox_End(); }
-  } wait;
+  ProgressLevel progress(0, 100, kStringPrivatizing);
   for (std::uint32_t i = 1; i < count; ++i) {
     WaitBox(i, count, 0);
     if (Ind_GetFlag(file, i, IND_DELETED)) continue;
