@@ -1,0 +1,96 @@
+// Fact display texts: every datum shown as one line of 8-bit text. A field code's value type
+// decides how the stored value of an individual, a marriage or an attachment is written; names
+// and couples are formatted here too, with the small tests the entry side and the reports ask
+// (citation counts, empty reference numbers).
+//
+// Every operation writes into one shared buffer (FactText_InitBuffer at start-up, 40000 bytes)
+// and returns it: the text stays valid until the next display call. Before the buffer is
+// allocated, and after it is freed, a static fallback of the same size is used, so a display
+// call never writes through a null pointer. Names are formatted with the limit kValueTextSize.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FamilyFile;
+
+constexpr std::size_t kFactTextBufferSize = 40000;
+// Sentences of heights and weights: English height, weight, then metric height, weight.
+constexpr unsigned kStringHeightEnglish = 2510;
+constexpr unsigned kStringWeightEnglish = 2511;
+constexpr unsigned kStringHeightMetric = 2512;
+constexpr unsigned kStringWeightMetric = 2513;
+// Measurement systems as the preferences give them.
+constexpr std::uint32_t kMeasureMetric = 0;
+constexpr std::uint32_t kMeasureEnglish = 1;
+
+// What the display texts read of the preferences: whether automatic reference numbers are on for
+// individuals and for marriages. Absent: off.
+struct FactDisplayHooks {
+  int (*Prefs_GetIndRefNumAuto)(FamilyFile* file) = nullptr;
+  int (*Prefs_GetMrgRefNumAuto)(FamilyFile* file) = nullptr;
+};
+FactDisplayHooks& FactDisplay_Hooks();
+void FactDisplay_ResetHooks();  // tests
+
+// Raises kErrHeapExhausted when the buffer cannot be had.
+void FactText_InitBuffer();
+void FactText_FreeBuffer();
+// The shared buffer, emptied.
+char* FactText_Buffer();
+
+// The display text of one value of a field (empty for record 0 or a type not shown here).
+char* Ind_GetFactText(FamilyFile* file, std::uint32_t individual, unsigned code,
+                      std::uint16_t value_index);
+char* Mrg_GetFactText(FamilyFile* file, std::uint32_t marriage, unsigned code,
+                      std::uint16_t value_index);
+char* Rec_GetFieldText(FamilyFile* file, std::uint32_t attachment, unsigned code);
+
+// Citation n (from 1) of a citation field as its footnote; empty for another type or record 0.
+char* Ind_GetCitationText(FamilyFile* file, std::uint32_t individual, unsigned code,
+                          std::uint16_t n, std::uint16_t value_index);
+char* Mrg_GetCitationText(FamilyFile* file, std::uint32_t marriage, unsigned code, std::uint16_t n,
+                          std::uint16_t value_index);
+// The number of citations of a citation field; 1 for any other field; 0 for record 0.
+std::uint16_t Ind_FieldCitationCount(FamilyFile* file, std::uint32_t individual, unsigned code,
+                                     std::uint16_t value_index);
+std::uint16_t Mrg_FieldCitationCount(FamilyFile* file, std::uint32_t marriage, unsigned code,
+                                     std::uint16_t value_index);
+
+// True when code is a reference number, automatic numbers are on for the record kind and the
+// stored number is missing or empty.
+bool Ind_RefNumIsEmpty(FamilyFile* file, std::uint32_t individual, unsigned code);
+bool Mrg_RefNumIsEmpty(FamilyFile* file, std::uint32_t marriage, unsigned code);
+
+// True only for a line (type 10) whose fact shows no date and has no citation.
+bool Ind_FactNoDateNoCitation(FamilyFile* file, std::uint32_t individual, unsigned code,
+                              std::uint16_t value_index, int value_type);
+bool Mrg_FactNoDateNoCitation(FamilyFile* file, std::uint32_t marriage, unsigned code,
+                              std::uint16_t value_index, int value_type);
+
+// The individual's name (IND_AKA when asked and not empty, else IND_NAME) in a name format. No
+// individual: the missing-name text when flags are non-zero, else empty.
+char* Ind_FormatName(FamilyFile* file, std::uint32_t individual, int use_alternative,
+                     std::int32_t name_format, std::uint32_t flags, std::uint16_t value_index);
+// The four parts of the name into buffers of kNamePartSize bytes each. No individual: the parts
+// are empty, and with placeholder the shared buffer holds the missing-name text. Returns the
+// shared buffer.
+char* Ind_GetNameParts(FamilyFile* file, std::uint32_t individual, int use_alternative,
+                       int placeholder, std::uint16_t value_index, char* first, char* middle,
+                       char* surname, char* suffix);
+// The names of a couple, or of one of them with the other's name as alternative (see the table
+// in fact_display.cpp). Mode 0 with alternatives: each person's alternative name when there is
+// one; mode 1: the alternative as a nickname; any other mode with alternatives: empty.
+char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
+                           int alternatives, int mode, std::int32_t name_format, int married_form,
+                           std::uint32_t flags);
+
+// A height or weight (code IND_HEIGHT or IND_WEIGHT) as a sentence, into out (size bytes).
+void Ind_MeasureText(FamilyFile* file, std::uint32_t individual, unsigned code, char* out,
+                     std::size_t size);
+void Ind_MeasureTextDecimal(FamilyFile* file, std::uint32_t individual, unsigned code, char* out,
+                            std::size_t size);
+// Metric numbers: centimetres as metres ("1.72"), grams as kilograms ("80", "80.5"), with the
+// locale separator; empty below 0.005 m or 0.05 kg.
+void FactText_MetricHeight(float centimetres, char* out, std::size_t size);
+void FactText_MetricWeight(float grams, char* out, std::size_t size);

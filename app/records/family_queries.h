@@ -1,0 +1,79 @@
+// Family queries and bulk edits: questions that combine the family links with field values
+// (where a person's mail goes, whether two people share an address, which salutation fits, who
+// is ancestor number n, whether two people may be offered as duplicates and which person looks
+// like a duplicate of another), and the deletion of every individual carrying a yes/no mark with
+// the repair of the families they leave behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FamilyFile;
+// The find dialog's state the duplicate finder and the deletion keep informed (opaque here).
+struct SearchContext;
+
+constexpr unsigned kSalutationMarriedMan = 0;
+constexpr unsigned kSalutationMan = 1;
+constexpr unsigned kSalutationBoy = 2;
+constexpr unsigned kSalutationMarriedWoman = 3;
+constexpr unsigned kSalutationWoman = 4;
+constexpr unsigned kSalutationGirl = 5;
+constexpr int kDefaultChildAgeLimit = 18;
+constexpr int kStringDeletingMarked = 6215;
+// Raised by the find state when a search cannot be made; two candidates are then no duplicates.
+constexpr int kErrNoSearch = 427;
+constexpr std::uint32_t kMaxSharedMarriages = 100;
+
+// What the queries read of the preferences, the find dialog and the pedigree walk. Absent: the
+// comment's default.
+struct FamilyQueryHooks {
+  // The file-wide state flag 0x4000 (absent: clear).
+  int (*Prefs_GetFlag4000)(FamilyFile* file) = nullptr;
+  // Salutation n (0-5) into out (absent: empty).
+  void (*Prefs_GetSalutation)(FamilyFile* file, unsigned n, char* out, std::size_t size) = nullptr;
+  // The age from which a person is no child (absent: kDefaultChildAgeLimit).
+  int (*Prefs_GetChildAgeLimit)(FamilyFile* file) = nullptr;
+  // The current individual and marriage, and setting them (absent: none, nothing).
+  std::uint32_t (*Prefs_GetCurrentInd)(FamilyFile* file) = nullptr;
+  std::uint32_t (*Prefs_GetCurrentMrg)(FamilyFile* file) = nullptr;
+  void (*Prefs_SetCurrentInd)(FamilyFile* file, std::uint32_t ind) = nullptr;
+  void (*Prefs_SetCurrentMrg)(FamilyFile* file, std::uint32_t mrg) = nullptr;
+  // The search context's current records follow, and it hears of a deleted individual.
+  void (*FindDlg_SetCurrent)(SearchContext* context, std::uint32_t ind,
+                             std::uint32_t mrg) = nullptr;
+  void (*FindDlg_OnRecordDeleted)(SearchContext* context, std::uint32_t ind) = nullptr;
+  // True when the pedigree walk from a reaches b (absent: a walk over ancestors and descendants).
+  bool (*PedWalk_Reaches)(FamilyFile* file, SearchContext* context, std::uint32_t a,
+                          std::uint32_t b) = nullptr;
+};
+FamilyQueryHooks& FamilyQuery_Hooks();
+void FamilyQuery_ResetHooks();  // tests
+
+// Any of the address fields (street 1 and 2, city, state, postal code, country, phone; with
+// with_email the e-mail too) has text.
+bool Ind_HasAddress(FamilyFile* file, std::uint32_t individual, int with_email);
+// The person whose address applies: the individual with an address; else (unless its birth is
+// private) the spouse of its last marriage when that marriage's status is 3 or 4, the mother,
+// the father, the first of them with an address; else the individual with *none_found 1.
+std::uint32_t Ind_FindAddressOwner(FamilyFile* file, std::uint32_t individual, int* none_found,
+                                   int with_email);
+bool Ind_IsPrivateBirth(FamilyFile* file, std::uint32_t individual);
+bool Ind_SameAddress(FamilyFile* file, std::uint32_t a, std::uint32_t b);
+// False when MRG_STATUS is 3 or 4.
+bool Mrg_StatusNotNorO(FamilyFile* file, std::uint32_t marriage);
+// The title, or the salutation that fits, in the shared fact-text buffer.
+char* Ind_TitleText(FamilyFile* file, std::uint32_t individual, std::uint32_t marriage,
+                    int second_form);
+// Ancestor number n (1 the individual, 2n the father and 2n + 1 the mother of ancestor n), 0
+// when the path breaks.
+std::uint32_t Ind_WalkAncestorPath(FamilyFile* file, std::uint32_t individual, std::uint32_t n,
+                                   int natural_only);
+bool Ind_HasSiblings(FamilyFile* file, std::uint32_t individual);
+
+bool Ind_CanBeDuplicates(FamilyFile* file, SearchContext* context, std::uint32_t a,
+                         std::uint32_t b);
+std::uint32_t Ind_FindDuplicate(FamilyFile* file, SearchContext* context, std::uint32_t individual);
+
+// Deletes every individual with the yes/no field set, repairing the families left with one
+// member; on an error the deletion is undone and the error passed on.
+void Ind_DeleteFlagged(FamilyFile* file, SearchContext* context, unsigned field);

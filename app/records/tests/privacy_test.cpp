@@ -1,0 +1,123 @@
+// Privatizing the shared test family: John (1920-1990) is dead, Mary (born 1922) and Ann (born
+// 1950) may be living; Old (born 1800) and Placed (a death place, no death date) count as dead.
+#include "app/records/privacy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/records/fact_display.h"
+#include "app/records/tests/family_text_fixture.h"
+#include "app/store/family_file.h"
+#include "app/store/transaction.h"
+#include "wrapper/error.h"
+
+namespace {
+
+int g_citation_calls = 0;
+int g_fail_at_call = 0;
+
+class PrivacyTest : public FieldTextTest {
+ protected:
+  void SetUp() override {
+    FieldTextTest::SetUp();
+    FactText_InitBuffer();
+    Privacy_ResetHooks();
+    g_citation_calls = 0;
+    g_fail_at_call = 0;
+    Privacy_Hooks().Citation_DeleteAll = [](FamilyFile*, std::uint32_t, int, unsigned) {
+      if (++g_citation_calls == g_fail_at_call) Error(523, 0);
+    };
+    old_ = Person("Old Timer", kSexMale, DateSet(1800, 1, 1, kDateExact), nullptr);
+    placed_ = Person("Placed Person", kSexMale, DateSet(1990, 1, 1, kDateExact), nullptr);
+    Ind_SetFactLine(file_, placed_, IND_LINE_1, u"Hull");
+    Ind_SetRefNum(file_, ann_, IND_REF_NUM, u"R9");
+    Ind_SetFactLine(file_, ann_, IND_STREET_1, u"2 Low St");
+    Ind_SetFactLine(file_, ann_, IND_MEDICAL, u"Asthma");
+    Ind_SetHeightWeight(file_, ann_, IND_HEIGHT, 160.0f);
+    DB_Commit(file_);
+  }
+  void TearDown() override {
+    Privacy_ResetHooks();
+    FactText_FreeBuffer();
+    FieldTextTest::TearDown();
+  }
+  std::string Text(FamilyFile* f, std::uint32_t id, unsigned code) {
+    return Ind_GetFactText(f, id, code, 0);
+  }
+  // The original file keeps every detail.
+  void ExpectOriginal() {
+    EXPECT_EQ(Ind_GetFactDateEx(file_, ann_, IND_DATE_0, 0), DateSet(1950, 6, 1, kDateExact));
+    EXPECT_EQ(Text(file_, ann_, IND_LINE_0), "York");
+    EXPECT_EQ(Text(file_, ann_, IND_REF_NUM), "R9");
+    EXPECT_EQ(Mrg_GetKind(file_, mrg_, MRG_KIND), 1);
+    EXPECT_EQ(std::string(Mrg_GetFactText(file_, mrg_, MRG_LINE_0, 0)), "York");
+  }
+
+  std::uint32_t old_ = 0, placed_ = 0;
+};
+
+TEST_F(PrivacyTest, WhoMayBeLiving) {
+  const PackedDate today = DateSet(2026, 1, 1, kDateExact);
+  EXPECT_FALSE(Person_MayBeLiving(file_, john_, today));    // died 1990
+  EXPECT_FALSE(Person_MayBeLiving(file_, placed_, today));  // a death place
+  EXPECT_FALSE(Person_MayBeLiving(file_, old_, today));     // past any lifespan
+  EXPECT_TRUE(Person_MayBeLiving(file_, mary_, today));
+  EXPECT_TRUE(Person_MayBeLiving(file_, ann_, today));
+  // A death date in the future of today proves nothing; a dead status on the birth date does.
+  Ind_SetFactDate(file_, ann_, IND_DATE_1, date_low(DateSet(2030, 1, 1, kDateExact)), 0);
+  EXPECT_TRUE(Person_MayBeLiving(file_, ann_, today));
+  Ind_SetFactDate(file_, mary_, IND_DATE_0, date_low(DateSet(0, 26, 0, kDateExact)), 0);
+  EXPECT_FALSE(Person_MayBeLiving(file_, mary_, today));
+  // The lifespan rules decide when they are there.
+  Privacy_Hooks().DateEst_MayBeLiving = [](FamilyFile*, std::uint32_t, PackedDate) { return 0; };
+  EXPECT_FALSE(Person_MayBeLiving(file_, ann_, today));
+}
+
+TEST_F(PrivacyTest, APrivatizedCopyStripsTheLivingAndLeavesTheOriginal) {
+  const std::string target = Path("private.gvx");
+  ASSERT_EQ(Privacy_MakePrivatizedCopy(&file_, path_.c_str(), target.c_str()), 1);
+  FamilyFile* copy = DB_OpenPath(target.c_str(), nullptr);
+  ASSERT_NE(copy, nullptr);
+  for (std::uint32_t living : {mary_, ann_}) {
+    EXPECT_TRUE(DateIsPrivate(Ind_GetFactDateEx(copy, living, IND_DATE_0, 0))) << living;
+    EXPECT_EQ(Text(copy, living, IND_LINE_0), "");
+    EXPECT_EQ(Text(copy, living, IND_NAME), Text(file_, living, IND_NAME));
+  }
+  EXPECT_EQ(Text(copy, ann_, IND_REF_NUM), "");
+  EXPECT_EQ(Text(copy, ann_, IND_STREET_1), "");
+  EXPECT_EQ(Text(copy, ann_, IND_MEDICAL), "");
+  EXPECT_EQ(Ind_GetHeightWeight(copy, ann_, IND_HEIGHT), 0.0f);
+  EXPECT_EQ(Ind_GetParentage(copy, ann_, IND_PARENTAGES_1, 1), kPrivateRelation);
+  EXPECT_EQ(Ind_GetParentage(copy, ann_, IND_PARENTAGES_2, 1), kPrivateRelation);
+  // Mary's marriage becomes a private placeholder.
+  EXPECT_EQ(Mrg_GetKind(copy, mrg_, MRG_KIND), kPrivateMrgKind);
+  EXPECT_EQ(Mrg_GetStatus(copy, mrg_, MRG_STATUS), kPrivateMrgStatus);
+  for (unsigned k = 0; k < 3; ++k) {
+    EXPECT_TRUE(DateIsPrivate(Mrg_GetFactDateEx(copy, mrg_, MRG_DATE_0 + k, 0)));
+    EXPECT_STREQ(Mrg_GetFactText(copy, mrg_, MRG_LINE_0 + k, 0), "");
+  }
+  // The dead keep their data; those without a death date get the unknown-date marker.
+  EXPECT_EQ(Text(copy, john_, IND_LINE_0), "London");
+  EXPECT_EQ(Ind_GetFactDateEx(copy, john_, IND_DATE_1, 0), DateSet(1990, 3, 4, kDateExact));
+  EXPECT_EQ(Ind_GetFactDateEx(copy, old_, IND_DATE_1, 0), Privacy_UnknownMarker());
+  EXPECT_EQ(Ind_GetFactDateEx(copy, placed_, IND_DATE_1, 0), Privacy_UnknownMarker());
+  EXPECT_EQ(Text(copy, placed_, IND_LINE_1), "Hull");
+  DB_Close(copy);
+  ExpectOriginal();
+}
+
+TEST_F(PrivacyTest, AFailureHalfwayLeavesNoCopy) {
+  // The first living person's citation fields pass; the second's fail part-way.
+  g_fail_at_call = 18 + 3 + 5;
+  const std::string target = Path("private.gvx");
+  EXPECT_EQ(Privacy_MakePrivatizedCopy(&file_, path_.c_str(), target.c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ExpectOriginal();
+  // The pass itself reports the failure.
+  g_citation_calls = 0;
+  EXPECT_EQ(Privacy_PrivatizeAll(file_), 0);
+}
+
+}  // namespace
