@@ -60,7 +60,8 @@ TEST_F(CitationCopyTest, CopiedCitationsNameTheTargetsSources) {
   // A label the copy leaves behind, so that the user-defined fact gets another number there.
   UserFact(file_, "Unused", true);
   const FIELDCODE job = UserFact(file_, "Occupation", true);
-  ASSERT_TRUE(Cite(id_, IND_DATE_0, alpha, u"birth"));
+  // Its images name blocks of this file: the copy never takes the reference as it stands.
+  ASSERT_TRUE(Cite(id_, IND_DATE_0, alpha, u"birth", 0, 81));
   ASSERT_TRUE(Cite(id_, IND_DATE_0, beta, u"register"));
   Ind_SetFactDateEx(file_, id_, job, kYear1920, 0, 0);
   ASSERT_TRUE(Cite(id_, job, beta, u"job"));
