@@ -79,4 +79,5 @@ void Citation_InitModule() {
   };
 
   Store_Hooks().MasterSource_PurgeUnused = MasterSource_PurgeUnused;
+  Citation_InitCopyModule();
 }

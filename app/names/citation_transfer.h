@@ -13,13 +13,11 @@
 #include <cstdint>
 
 #include "app/records/field_codes.h"
+#include "app/records/ind_copy.h"
 
 struct FamilyFile;
 
-// The record layer's name for a pairs array.
-struct MasterSourceMap {
-  const std::uint32_t* pairs = nullptr;
-};
+// MasterSourceMap (ind_copy.h) is the record layer's name for a pairs array.
 
 // The last format version whose citations have five fields.
 constexpr int kFiveFieldVersion = 29;
@@ -102,3 +100,11 @@ std::int32_t Citation_WidenUnits(const unsigned char* in, std::uint32_t units, u
                                  std::uint32_t max_units);
 std::int32_t Citation_StripImagesUnits(const unsigned char* in, std::uint32_t units,
                                        unsigned char* out);
+
+// Copying records into another family file (copy_records.h): every master source of the source
+// becomes a new source of the target, in their sorted order, with its image chain when the
+// target's format version is above 33; the answer maps their numbers, and FreeMap releases it.
+MasterSourceMap* MasterSource_CopyAll(FamilyFile* source, FamilyFile* target, int version);
+void MasterSource_FreeMap(MasterSourceMap* map);
+// Start-up (from Citation_InitModule): the record copy's citation and master-source hooks.
+void Citation_InitCopyModule();

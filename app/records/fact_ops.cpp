@@ -356,10 +356,23 @@ bool CopyValue(const Copy& copy, FamilyFile* source, std::uint32_t id, FIELDCODE
   return by_layer;
 }
 
+// The target's number of source fact n, by its label. A built-in fact without a label in the
+// source, or whose label finds no fact there, keeps its number rather than losing its values
+// (or lending them to a user-defined fact without a name).
+FACTNUM TargetFact(const Copy& copy, FamilyFile* source, FACTNUM n, int version) {
+  if (IsBuiltIn(n)) {
+    char label[kLabelSearchLength] = {};
+    FactMap_GetLabel(source, n, label, sizeof label);
+    if (label[0] == 0) return n;
+  }
+  const FACTNUM g = FactMap_MapToFile(source, copy.target, n, copy.side->list, version);
+  return IsBuiltIn(n) && Fact_FieldForNumber(copy.target, g, 0) == 0 ? n : g;
+}
+
 int CopyList(FamilyFile* source, std::uint32_t id, const FieldRef& ref, FACTNUM, void* data,
              std::uintptr_t) {
   const Copy& copy = *static_cast<Copy*>(data);
-  const FACTNUM g = FactMap_MapToFile(source, copy.target, ref.fact, copy.side->list, copy.version);
+  const FACTNUM g = TargetFact(copy, source, ref.fact, copy.version);
   const FIELDCODE target_code = Fact_FieldForNumber(copy.target, g, 2);
   if (target_code == 0) return 0;  // a number with no fields: nothing can hold the values
   const FIELDCODE source_code = Fact_FieldForNumber(source, ref.fact, 2);
@@ -382,7 +395,7 @@ void CopyListOf(const Side& side, FamilyFile* source, std::uint32_t id, FamilyFi
 void CopyFixed(const Copy& copy, FamilyFile* source, std::uint32_t id, FACTNUM d,
                const FactValue& value) {
   if (FactValue_IsEmpty(value)) return;
-  const FACTNUM g = FactMap_MapToFile(source, copy.target, d, copy.side->list, kCurrentVersion);
+  const FACTNUM g = TargetFact(copy, source, d, kCurrentVersion);
   const FIELDCODE target_code = Fact_FieldForNumber(copy.target, g, 0);
   if (target_code == 0) return;
   const FactValue replaced = copy.side->read(copy.target, copy.target_id, target_code, 0);

@@ -7,6 +7,7 @@
 
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
+#include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_table.h"
@@ -30,11 +31,14 @@ constexpr std::uint32_t kGroupBDateCount = 6;
 constexpr std::uint32_t kGroupCSourceCount = 13;
 constexpr std::uint32_t kFixedFactFirst = 2;
 constexpr std::uint32_t kFixedFactLast = 14;
-constexpr std::uint32_t kValueAppend = 0xFFFF;  // a value index past any list: appends
 
 using Record = unsigned char[kIndRecordSize];
 
 std::uint32_t Word(const unsigned char* data, std::uint32_t at) { return Le_Get32(data, at); }
+
+const std::uint32_t* PairsOf(const MasterSourceMap* map) {
+  return map != nullptr ? map->pairs : nullptr;
+}
 
 // A copy of the source's chain in the target, owned by the target individual; 0 for none.
 std::uint32_t CopyChain(FamilyFile* source, std::uint32_t chain, FamilyFile* target,
@@ -69,90 +73,18 @@ std::uint32_t CopyCitations(FamilyFile* source, std::uint32_t id, std::uint32_t 
              : 0;
 }
 
-// One fact value with its line and citations in the target's chains.
-FactValue CopyValue(FamilyFile* source, const FactValue& value, FamilyFile* target,
-                    std::uint32_t target_id, FIELDCODE line_code, const MasterSourceMap* map) {
-  FactValue copy = value;
-  copy.line = CopyChain(source, value.line, target, target_id);
-  if (copy.line != 0 && line_code != 0) Chain_Retype(target, copy.line, line_code);
-  copy.citations = value.citations != 0 && map != nullptr && g_hooks.Citation_CopyChain
-                       ? g_hooks.Citation_CopyChain(source, value.citations, target, target_id, map)
-                       : 0;
-  return copy;
-}
-
-// The target's number of source fact n: the fact of the same label there (defined when
-// missing). A built-in fact that has no label in the source, or none the target can take, keeps
-// its number; a user-defined one then has no place (0xFFFF).
-FACTNUM MapFact(FamilyFile* source, FamilyFile* target, FACTNUM n, int version) {
-  const bool built_in = !FactMap_IsCustomFactNum(FactMap_Of(source), n);
-  char label[64] = {};
-  FactLabel_Get(source, n, label, sizeof label);
-  if (built_in && label[0] == 0) return n;
-  const FACTNUM to = FactMap_MapToFile(source, target, n, 0, version);
-  return to != 0xFFFF ? to : built_in ? n : FACTNUM(0xFFFF);
-}
-
-// The copy's own fact-value copy: facts 2-14 from their fixed slots, and every value of the
-// fact record, each fact under the target's number of its label.
-void CopyFixedValues(FamilyFile* source, std::uint32_t id, FamilyFile* target,
-                     std::uint32_t target_id, const MasterSourceMap* map, int version) {
-  for (FACTNUM n = kFixedFactFirst; n <= kFixedFactLast; ++n) {
-    const FactValue value = FactValue_ReadFixed(source, id, FIELDCODE(IND_DATE_0 + n));
-    if (FactValue_IsEmpty(value)) continue;
-    const FACTNUM to = MapFact(source, target, n, version);
-    const FactMap& numbers = FactMap_Of(target);
-    const FactValue copy =
-        CopyValue(source, value, target, target_id, FactMap_FieldForFactNum(numbers, to, 1), map);
-    FactValue_WriteInd(target, target_id, FactMap_FieldForFactNum(numbers, to, 0), 0, copy);
-  }
-}
-
-void CopyListedValues(FamilyFile* source, std::uint32_t id, FamilyFile* target,
-                      std::uint32_t target_id, const MasterSourceMap* map, int version) {
-  const std::uint32_t record = FieldRef_RecordOfInd(source, id);
-  if (record == 0) return;
-  const std::uint32_t length = Chain_GetLength(source, record);
-  std::vector<unsigned char> bytes(length);
-  if (length > 0) Chain_Read(source, record, bytes.data(), 0, length);
-  std::vector<FACTNUM> facts;
-  for (std::uint32_t group = 0; group + kFieldRefGroupSize <= length; group += kFieldRefGroupSize) {
-    for (std::uint32_t i = 0; i < kFieldRefsPerGroup; ++i) {
-      const std::uint32_t at = group + kFieldRefFirstAt + kFieldRefSize * i;
-      if (Le_Get32(bytes.data(), at + 2) == 0) continue;
-      facts.push_back(Le_Get16(bytes.data(), at));
-    }
-  }
-  for (const FACTNUM f : facts) {
-    const FieldRef ref = FieldRef_Find(source, record, f);
-    if (ref.list == 0) continue;
-    const std::uint32_t count = Chain_GetLength(source, ref.list) / kFactRefSize;
-    const FACTNUM to = MapFact(source, target, f, version);
-    if (to == 0xFFFF) continue;
-    const FactMap& numbers = FactMap_Of(target);
-    const FIELDCODE date_code = FactMap_FieldForFactNum(numbers, to, 0);
-    if (date_code == 0) continue;
-    for (std::uint32_t j = 0; j < count; ++j) {
-      const FactValue value = FactRef_Read(source, ref, j, kAnySubcode);
-      const FactValue copy =
-          CopyValue(source, value, target, target_id, FactMap_FieldForFactNum(numbers, to, 1), map);
-      const bool built_in = !FactMap_IsCustomFactNum(numbers, to);
-      FactValue_WriteInd(target, target_id, date_code, built_in ? kValueAppend : j, copy);
-    }
-  }
-}
-
+// The fact values go by their labels (fact_ops.h) unless a layer above takes over.
 void CopyFactValues(FamilyFile* source, std::uint32_t id, FamilyFile* target,
                     std::uint32_t target_id, const MasterSourceMap* map, int version) {
   if (g_hooks.FactValue_CopyFixedInd) {
     g_hooks.FactValue_CopyFixedInd(source, id, target, target_id, map, version);
   } else {
-    CopyFixedValues(source, id, target, target_id, map, version);
+    FactValue_CopyFixedInd(source, id, target, target_id, PairsOf(map), version);
   }
   if (g_hooks.FactValue_CopyListInd) {
     g_hooks.FactValue_CopyListInd(source, id, target, target_id, map, version);
   } else {
-    CopyListedValues(source, id, target, target_id, map, version);
+    FactValue_CopyListInd(source, id, target, target_id, PairsOf(map), version);
   }
 }
 

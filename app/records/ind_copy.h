@@ -13,7 +13,11 @@
 #include <cstdint>
 
 struct FamilyFile;
-struct MasterSourceMap;  // the citation layer's map of master-source numbers between two files
+// The citation layer's map of master-source numbers between two files: pairs of (source,
+// target) numbers ended by a source number of 0 (citation_transfer.h).
+struct MasterSourceMap {
+  const std::uint32_t* pairs = nullptr;
+};
 
 // What the copy asks of the citation and fact-value layers (absent: as each entry says).
 struct IndCopyHooks {
@@ -34,8 +38,7 @@ struct IndCopyHooks {
   void (*Fact_CitationText)(FamilyFile* file, std::uint32_t id, unsigned code, char* out,
                             std::size_t size) = nullptr;
   // The values of facts 2-14 by fact label, and the user-defined facts' values (absent: the
-  // copy's own: fact numbers mapped by label, every value with its line, citations through
-  // Citation_CopyChain).
+  // copies by label of fact_ops.h, with the map's pairs).
   void (*FactValue_CopyFixedInd)(FamilyFile* source, std::uint32_t id, FamilyFile* target,
                                  std::uint32_t target_id, const MasterSourceMap* map,
                                  int version) = nullptr;

@@ -89,11 +89,10 @@ TEST_F(CitationWiringTest, ValuesCopiedIntoAnotherFileTakeTheirCitationsMapped) 
   ASSERT_NE(user_there, kNoSuchFact);
   EXPECT_EQ(Read(other, Citation_ChainOfIndFact(other, target, user_there, 0)),
             Stored(u"lived", u"", u"", u"", there));  // images are not copied without the tools
-  // The further value went to the target's fact of the same label, as its first value.
-  const FACTNUM fact5 = FactMap_MapToFile(file_, other, Fact_GetNumber(file_, IND_DATE_5), 0, 36);
-  EXPECT_EQ(
-      Read(other, Citation_ChainOfIndFact(other, target, Fact_FieldForNumber(other, fact5, 0), 0)),
-      Stored(u"further", u"", u"", u"", there));
+  // The further value went to the target's fact 5 as its first value: a built-in fact without
+  // a label (none are loaded here) keeps its number rather than make a fact without a name.
+  EXPECT_EQ(Read(other, Citation_ChainOfIndFact(other, target, IND_DATE_5, 0)),
+            Stored(u"further", u"", u"", u"", there));
   EXPECT_EQ(Uses(there, other), 2u);
   EXPECT_EQ(Uses(s), 2u);
 
