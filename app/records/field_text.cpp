@@ -780,8 +780,8 @@ std::string name_text(FamilyFile* file, std::uint32_t individual, unsigned code,
     index = 0;
   }
   if (person == 0) return {};
-  const std::uint32_t preferred = Ind_GetPreferredMarriage(file, person);
-  const std::uint32_t marriage = preferred != 0 ? Ind_GetMarriage(file, person, preferred) : 0;
+  // The preferred marriage itself (its id), not its position in the list.
+  const std::uint32_t marriage = Ind_GetPreferredMarriage(file, person);
   char out[kValueTextSize] = {};
   if (hooks.Name_Sentence != nullptr) {
     hooks.Name_Sentence(file, person, marriage, code, &record, index, out, sizeof out);

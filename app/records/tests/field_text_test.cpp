@@ -69,6 +69,19 @@ TEST_F(FieldTextTest, TheFamilysFieldsAsLabelledTexts) {
   }
 }
 
+TEST_F(FieldTextTest, ASentenceNameIsHandedThePreferredMarriage) {
+  static std::uint32_t handed = 99;
+  FieldText_Hooks().Name_Sentence = [](FamilyFile*, std::uint32_t, std::uint32_t marriage, unsigned,
+                                       const FmtRecord*, std::uint32_t, char* out,
+                                       std::size_t size) {
+    handed = marriage;
+    std::snprintf(out, size, "%s", "sentence");
+  };
+  EXPECT_EQ(Text(john_, 0, IND_NAME, 0), "Name: sentence");
+  EXPECT_EQ(handed, mrg_);
+  FieldText_Hooks().Name_Sentence = nullptr;
+}
+
 TEST_F(FieldTextTest, EveryCodeInEveryFormGivesABoundedText) {
   const FACTNUM user = FactLabel_FindOrDefine(file_, kLabelListInd, "Occupation", 1);
   std::vector<unsigned> codes;
