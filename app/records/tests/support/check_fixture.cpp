@@ -50,6 +50,7 @@ void CheckerTest::SetUp() {
   Mrg_InitModule();
   Fam_InitModule();
   RecordCheck_InitModule();
+  StartModules();
   file_ = Create("family.gvx");
   DefineLabels(file_);
   DB_Commit(file_);

@@ -33,6 +33,8 @@ class CheckerTest : public ObjectFileTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Modules a test starts beside the record layer, before the file is made.
+  virtual void StartModules() {}
 
   // Twenty labels in each list, as a file made by the program has.
   static void DefineLabels(FamilyFile* file);
