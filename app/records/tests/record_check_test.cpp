@@ -14,6 +14,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/tests/support/check_fixture.h"
+#include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
@@ -175,6 +176,86 @@ TEST_F(RecordCheckTest, EachDamageIsFoundLeftAloneAndMended) {
     EXPECT_TRUE(after.findings.empty()) << after.Text();
     EXPECT_GE(LiveCount(), live);
   }
+}
+
+TEST_F(RecordCheckTest, ADeletedIndividualIsMarkedInTheJournalAndNothingElse) {
+  const CheckOutcome outcome = Run(true);
+  EXPECT_TRUE(outcome.findings.empty()) << outcome.Text();
+  bool seen = false;
+  for (const CheckJournalLine& line : outcome.journal) {
+    if (line.letter != 'I' || line.number != long(deleted_)) continue;
+    seen = true;
+    EXPECT_EQ(line.codes, std::vector<long>{kCheckMarkDeleted});
+    EXPECT_TRUE(line.complete);
+  }
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(RecordCheckTest, AMarriageListedTwiceIsCounted) {
+  Le_Put32(Record(father_), kIndMarriages.offset + 4, marriage_);
+  DB_Commit(file_);
+  const CheckOutcome outcome = Run(false);
+  ASSERT_EQ(outcome.findings.size(), 1u) << outcome.Text();
+  EXPECT_EQ(outcome.findings[0].code, 10190u);
+  EXPECT_EQ(outcome.findings[0].text, "Ind " + std::to_string(father_) +
+                                          " has 2 references to spousal MRG " +
+                                          std::to_string(marriage_));
+}
+
+TEST_F(RecordCheckTest, AGapAmongTheMarriagesAfterTheFourthClosesUpInRepairModeOnly) {
+  std::vector<std::uint32_t> marriages = {marriage_};
+  for (int i = 0; i < 5; ++i) {
+    const std::uint32_t m = Fam_NewMarriage(file_);
+    Fam_AttachSpouse(file_, father_, m, 1, 0);
+    marriages.push_back(m);
+  }
+  ASSERT_EQ(Ind_CountMarriages(file_, father_), 6u);
+  // The fifth marriage's entry is lost from the overflow list; its marriage still names him.
+  const std::uint32_t fifth = Ind_GetLink(file_, father_, IND_MARRIAGES, 5);
+  const std::uint32_t sixth = Ind_GetLink(file_, father_, IND_MARRIAGES, 6);
+  std::uint32_t overflow = Le_Get32(Record(father_), kIndGroupG.offset);
+  const unsigned char zero[4] = {};
+  Chain_Write(file_, &overflow, zero, 0, 4, 8, IND_GROUP_G, father_);
+  DB_Commit(file_);
+  const std::vector<unsigned char> before = Snapshot();
+  EXPECT_TRUE(Run(false).Has(20065));
+  EXPECT_TRUE(Snapshot() == before);
+  Run(true);
+  EXPECT_EQ(Ind_CountMarriages(file_, father_), 5u);
+  EXPECT_EQ(Ind_GetLink(file_, father_, IND_MARRIAGES, 5), sixth);
+  EXPECT_EQ(Mrg_GetLink(file_, fifth, MRG_HUSBAND, 0), 0u);
+  EXPECT_TRUE(Run(false).findings.empty());
+}
+
+TEST_F(RecordCheckTest, TwoNaturalFathers) {
+  const std::uint32_t other = Fam_NewMarriage(file_);
+  const std::uint32_t husband = Fam_NewIndividual(file_, kSexMale);
+  const std::uint32_t wife = Fam_NewIndividual(file_, kSexFemale);
+  Fam_AttachSpouse(file_, husband, other, 1, 0);
+  Fam_AttachSpouse(file_, wife, other, 0, 0);
+  Mrg_InsertChild(file_, other, kParentLinkNatural, child1_, 0, 0);
+  DB_Commit(file_);
+  const CheckOutcome outcome = Run(false);
+  EXPECT_TRUE(outcome.Has(10078)) << outcome.Text();
+  EXPECT_TRUE(outcome.Has(10079)) << outcome.Text();
+}
+
+TEST_F(RecordCheckTest, AttachmentsInTheWrongPlaceOrOfAnotherOwner) {
+  // The father's note also stands in his scrapbook, and the mother's note list names it.
+  Ind_SetAttach(file_, father_, IND_ATTCHS, kAttachFirstScrapbook, note_);
+  Ind_SetAttach(file_, mother_, IND_ATTCHS, kAttachNote, note_);
+  // A second attachment showing the note's object on another FILEID's ring.
+  const std::uint32_t twin = Attch_Duplicate(file_, note_, father_);
+  Attch_SetIndOwner(file_, twin, ATTCH_IND_OWNER, child1_);
+  Attch_SetObj(file_, twin, ATTCH_OBJ, Attch_GetObj(file_, note_, ATTCH_OBJ) + (1u << 16));
+  DB_Commit(file_);
+  const CheckOutcome plain = Run(false);
+  for (unsigned code : {10096u, 10095u, 31005u, 30069u}) {
+    EXPECT_TRUE(plain.Has(code)) << code << "\n" << plain.Text();
+  }
+  // Repair mode deletes the attachment its owner does not list.
+  Run(true);
+  EXPECT_FALSE(Attch_IsAttch(file_, twin));
 }
 
 TEST_F(RecordCheckTest, DamageWithoutRepairIsReportedInEveryRun) {
