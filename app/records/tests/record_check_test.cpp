@@ -21,6 +21,7 @@
 #include "app/store/general_db.h"
 #include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
+#include "bench/family_gen.h"
 #include "wrapper/date_packed.h"
 
 namespace {
@@ -176,6 +177,22 @@ TEST_F(RecordCheckTest, EachDamageIsFoundLeftAloneAndMended) {
     EXPECT_TRUE(after.findings.empty()) << after.Text();
     EXPECT_GE(LiveCount(), live);
   }
+}
+
+TEST_F(CheckerTest, AGeneratedFamilyTreeChecksClean) {
+  FamilyGenOptions options;
+  options.individuals = 2000;
+  options.seed = 16;
+  options.commit_every = 500;
+  FillFamilyFile(file_, options);
+  DB_Commit(file_);
+  const CheckOutcome plain = Run(false);
+  EXPECT_EQ(plain.result, 1);
+  EXPECT_TRUE(plain.findings.empty()) << plain.Text();
+  const std::vector<unsigned char> before = Snapshot();
+  const CheckOutcome repair = Run(true);
+  EXPECT_TRUE(repair.findings.empty()) << repair.Text();
+  EXPECT_TRUE(Snapshot() == before);
 }
 
 TEST_F(RecordCheckTest, ADeletedIndividualIsMarkedInTheJournalAndNothingElse) {
