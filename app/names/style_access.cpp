@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/records/field_codes.h"
 #include "app/records/format_record.h"
+#include "app/store/attachment.h"
 #include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/wide_string.h"
@@ -518,6 +520,7 @@ void Style_FreeSet(FamilyFile* file, StyleSet* set) {
     if (group >= kStyleFirstStoredGroup && g_hooks.Group_Delete != nullptr) {
       g_hooks.Group_Delete(file, group);
     }
+    Style_FreePictures(file, *set);
     Style_FreeBlobs(file, *set);
     Style_ForgetSet(file, *set);
     Chain_Free(file, set);
@@ -535,6 +538,20 @@ void Style_FreeBlobs(FamilyFile* file, StyleSet set) {
   for (std::uint32_t at = kStyleEntries; at < Used(loaded); at += kStyleEntrySize) {
     Style_FreeEntryBlob(file, loaded + at);
   }
+}
+
+void Style_FreePictures(FamilyFile* file, StyleSet set) {
+  const unsigned char* loaded = Style_LoadSet(file, set, 1, nullptr);
+  if (loaded == nullptr) return;
+  std::vector<std::uint32_t> pictures;
+  for (std::uint32_t at = kStyleEntries; at < Used(loaded); at += kStyleEntrySize) {
+    const std::uint32_t picture = Style_EntryRecord(file, loaded + at);
+    // Only a picture the set owns: a value naming anything else is left alone.
+    if (Attch_IsAttch(file, picture) && Attch_TestFlag(file, picture, ATTCH_STYLE_OWNER)) {
+      pictures.push_back(picture);
+    }
+  }
+  for (std::uint32_t picture : pictures) Attch_Delete(file, picture);
 }
 
 void Style_FreeEntryBlob(FamilyFile* file, const unsigned char* entry) {

@@ -139,11 +139,14 @@ using StylePredicate = int (*)(std::uint32_t kind, std::uint32_t id, std::uint32
 void Style_RemoveIf(FamilyFile* file, StyleSet set, StylePredicate predicate, void* context);
 
 // Freeing. Style_FreeSet frees the stored group the set itself names under kStyleKeyGroup,
-// every blob of the set and its chain, drops it from the cache and clears *set; a damaged set
-// loses only its chain, and a stale one (its blocks another's now) nothing.
+// its picture attachments, every blob of the set and its chain, drops it from the cache and clears
+// *set; a damaged set loses only its chain, and a stale one (its blocks another's now) nothing.
 void Style_FreeSet(FamilyFile* file, StyleSet* set);
 // Frees the blob of every entry; the record is not rewritten.
 void Style_FreeBlobs(FamilyFile* file, StyleSet set);
+// Deletes the picture attachments the set's entries own (attachments owned by a style); the
+// record is not rewritten.
+void Style_FreePictures(FamilyFile* file, StyleSet set);
 // entry: 16 bytes of a loaded set.
 void Style_FreeEntryBlob(FamilyFile* file, const unsigned char* entry);
 // The entry's blob handle, 0 when it holds none.

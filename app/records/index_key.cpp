@@ -7,6 +7,7 @@
 
 #include "app/names/name_format.h"
 #include "app/names/name_key.h"
+#include "app/names/prefs_locale.h"
 #include "app/names/stored_name.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
@@ -17,10 +18,6 @@
 #include "wrapper/date_compare.h"
 
 namespace {
-
-// Flag byte A of the preference record (owned by the preferences) and its locale-sorting bit.
-constexpr std::uint32_t kPrefFlagsA = 112;
-constexpr std::uint8_t kPrefLocaleSort = 0x08;
 
 // Surname first, given names, middle names, suffix: the form names are ordered by.
 constexpr std::int32_t kIndexNameFormat = 15;
@@ -112,9 +109,7 @@ void Index_RenderName(const unsigned char* name, char* out, std::size_t size) {
                        kIndexNameFormat, 0);
 }
 
-bool Index_LocaleSort(FamilyFile* file) {
-  return (DB_GetPrefs(file)[kPrefFlagsA] & kPrefLocaleSort) != 0;
-}
+bool Index_LocaleSort(FamilyFile* file) { return Prefs_GetLocaleSort(file) != 0; }
 
 int Index_CompareText(FamilyFile* file, const char* a, const char* b) {
   if (Index_LocaleSort(file)) return Sign(DB_CompareText(a, b, file));

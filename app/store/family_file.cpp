@@ -87,7 +87,8 @@ std::uint16_t DriveOf(const char* path) {
 int StringsMatch() {
   const std::string a = String_Load(kStringsMatchA);
   const std::string b = String_Load(kStringsMatchB);
-  return Locale_StringCompare(Locale_Id(), 0, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+  // The locale layer answers -1, 0 or 1 (not the system call's 1-3).
+  return Locale_StringCompare(Locale_Id(), 0, a.c_str(), -1, b.c_str(), -1) == 0;
 }
 
 void WriteBanner(unsigned char* g) {
@@ -987,7 +988,7 @@ namespace {
 int CompareInFileLocale(const char* a, const char* b, FamilyFile* file, DWORD flags) {
   const LCID locale =
       Store_Hooks().Prefs_GetSortLocale ? Store_Hooks().Prefs_GetSortLocale(file) : Locale_Id();
-  return Locale_StringCompare(locale, flags, a, -1, b, -1) - CSTR_EQUAL;
+  return Locale_StringCompare(locale, flags, a, -1, b, -1);
 }
 }  // namespace
 

@@ -51,7 +51,7 @@ struct FamilyFileRuntime {
   std::uint16_t drive;
   std::uint32_t block_compressed;  // bit 0: the storage sits on the block-compressed layer
   ILockBytes* lock_bytes;
-  std::uint8_t current_group[36];
+  void* group_state;  // owned by the individual groups (app/records/ind_group.cpp)
   std::uint32_t deleted_head;
   std::uint32_t block_hint;
   void* ks_list;

@@ -12,8 +12,10 @@
 #include "app/names/name_format.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/record_sort.h"
 #include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/text_chain.h"
@@ -271,6 +273,8 @@ TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   FactValue_ResetHooks();
   FactOps_ResetHooks();
   Mrg_ResetHooks();
+  FieldText_ResetHooks();
+  RecordSort_ResetHooks();
   Name_InitModule();
   ASSERT_NE(Ind_Hooks().Name_StoredSize, nullptr);
   const StoredName name = Parsed("John Smith");
@@ -289,6 +293,13 @@ TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   Name_Format(&name, nullptr, direct, sizeof direct, 14, 0);
   EXPECT_STREQ(through_hook, direct);
   EXPECT_STRNE(direct, "");
+  ASSERT_NE(FieldText_Hooks().Name_Format, nullptr);
+  FieldText_Hooks().Name_Format(name.bytes, through_hook, sizeof through_hook, 14);
+  EXPECT_STREQ(through_hook, direct);
+  ASSERT_NE(RecordSort_Hooks().Name_CompareInFormat, nullptr);
+  const StoredName adams = Parsed("Zoe Adams");
+  EXPECT_GT(RecordSort_Hooks().Name_CompareInFormat(name.bytes, adams.bytes, 15), 0);
+  EXPECT_NE(RecordSort_Hooks().Name_MarriedName, nullptr);
   ASSERT_NE(FactOps_Hooks().Name_Equal, nullptr);
   EXPECT_EQ(FactOps_Hooks().Name_Equal(name.bytes, parsed.bytes), 0);
   EXPECT_NE(FactOps_Hooks().Name_Equal(name.bytes, Parsed("Jon Smith").bytes), 0);
@@ -296,6 +307,8 @@ TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   FactValue_ResetHooks();
   FactOps_ResetHooks();
   Mrg_ResetHooks();
+  FieldText_ResetHooks();
+  RecordSort_ResetHooks();
 }
 
 class LineNameTest : public BlockTest {

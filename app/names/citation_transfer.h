@@ -1,0 +1,104 @@
+// Citation lists moving with their records: master sources renumbered, two values' lists
+// merged, lists copied into another family file, two facts' lists exchanged, and the
+// conversions to and from the five-field form of older files.
+//
+// Pairs: an array of u32 (old, new) master-source numbers ended by an old number of 0; the
+// first pair whose old number matches is used. A citation without a master source never
+// matches.
+//
+// Five-field form: family files of format version 29 and older store a citation without its
+// sixth field (images).
+#pragma once
+
+#include <cstdint>
+
+#include "app/records/field_codes.h"
+
+struct FamilyFile;
+
+// The record layer's name for a pairs array.
+struct MasterSourceMap {
+  const std::uint32_t* pairs = nullptr;
+};
+
+// The last format version whose citations have five fields.
+constexpr int kFiveFieldVersion = 29;
+
+// The new number of a master source through the pairs (0 when none matches or pairs is null).
+std::uint32_t Citation_MapSource(const std::uint32_t* pairs, std::uint32_t source);
+
+// Rewrites the master sources of the value's citations through the pairs (work list 0): each
+// match adds a use to its new source, gives up one of the old with release_old, and with
+// move_images makes the new source the owner of the citation's images.
+void Citation_RemapSourcesInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                              const std::uint32_t* pairs, std::uint32_t index, bool release_old,
+                              bool move_images);
+void Citation_RemapSourcesMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                              const std::uint32_t* pairs, std::uint32_t index, bool release_old,
+                              bool move_images);
+
+// Adds the from-value's citations to the to-value (same file), skipping each whose footnote
+// (with its text) equals one the to-value had at the start; a matched citation without images
+// takes the from-citation's. False when an append did not fit.
+bool Citation_MergeInd(FamilyFile* file, std::uint32_t from, std::uint32_t to, FIELDCODE code,
+                       std::uint32_t from_index, std::uint32_t to_index);
+bool Citation_MergeMrg(FamilyFile* file, std::uint32_t from, std::uint32_t to, FIELDCODE code,
+                       std::uint32_t from_index, std::uint32_t to_index);
+
+// Replaces the target value's list with a copy of the source value's: master sources through
+// the pairs when the files differ, images copied. False when a citation did not fit.
+bool Citation_CopyFactInd(FamilyFile* source, std::uint32_t id, FIELDCODE code, std::uint32_t index,
+                          FamilyFile* target, std::uint32_t target_id, FIELDCODE target_code,
+                          std::uint32_t target_index, const std::uint32_t* pairs);
+bool Citation_CopyFactMrg(FamilyFile* source, std::uint32_t mrg, FIELDCODE code,
+                          std::uint32_t index, FamilyFile* target, std::uint32_t target_mrg,
+                          FIELDCODE target_code, std::uint32_t target_index,
+                          const std::uint32_t* pairs);
+// CopyFact for every value of the fact, value i to value i.
+bool Citation_CopyAllInd(FamilyFile* source, std::uint32_t id, FIELDCODE code, FamilyFile* target,
+                         std::uint32_t target_id, FIELDCODE target_code,
+                         const std::uint32_t* pairs);
+bool Citation_CopyAllMrg(FamilyFile* source, std::uint32_t mrg, FIELDCODE code, FamilyFile* target,
+                         std::uint32_t target_mrg, FIELDCODE target_code,
+                         const std::uint32_t* pairs);
+// A copy of a chain's citations as a new chain of the target file (type fc, owned by owner),
+// master sources mapped as above and their uses added; 0 for an empty list.
+std::uint32_t Citation_CopyChain(FamilyFile* source, std::uint32_t chain, FamilyFile* target,
+                                 std::uint32_t owner, FIELDCODE fc, const std::uint32_t* pairs);
+
+// Exchanges the lists of the first values of two facts; use counts and image owners stay.
+void Citation_SwapInd(FamilyFile* file, std::uint32_t id, FIELDCODE code, FamilyFile* other,
+                      std::uint32_t other_id, FIELDCODE other_code);
+void Citation_SwapMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, FamilyFile* other,
+                      std::uint32_t other_mrg, FIELDCODE other_code);
+
+// Widens the value's list (of the individual, or with individual 0 of the marriage) from the
+// five-field form; false, writing nothing, when the result would pass 32767 units.
+bool Citation_RepairChain(FamilyFile* file, std::uint32_t individual, std::uint32_t mrg,
+                          FIELDCODE code, std::uint32_t index);
+// Narrows the value's list to the five-field form (the image chains stay where they are). For
+// a record copied into a file that will be written as version 29 or older: the copy knows the
+// version, the file in memory does not.
+void Citation_CompactInd(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t index);
+void Citation_CompactMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t index);
+
+// After a list was copied as it stands into another file (the record layer's copies into files
+// of versions below 34), the record layer calls RemapCopied and then DropEmpty on it.
+// RemapCopied maps the master sources through the pairs, adding their uses; a number no pair
+// maps becomes 0, since it names nothing in this file, and the image references, which name
+// blocks of the other file, are dropped. DropEmpty removes the citations left without master
+// source, texts and images.
+void Citation_RemapCopiedInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                             std::uint32_t index, const std::uint32_t* pairs);
+void Citation_RemapCopiedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                             std::uint32_t index, const std::uint32_t* pairs);
+void Citation_DropEmptyInd(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t index);
+void Citation_DropEmptyMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
+                           std::uint32_t index);
+
+// Work-list forms of the conversions, on units (little-endian bytes): the result's length in
+// units, or -1 when it would pass max_units.
+std::int32_t Citation_WidenUnits(const unsigned char* in, std::uint32_t units, unsigned char* out,
+                                 std::uint32_t max_units);
+std::int32_t Citation_StripImagesUnits(const unsigned char* in, std::uint32_t units,
+                                       unsigned char* out);
