@@ -773,15 +773,3 @@ int Mrg_CheckRecord(CheckContext* context, std::uint32_t m) {
   }
   return sound ? 1 : 0;
 }
-
-// ---- Start-up -----------------------------------------------------------------------------
-
-void RecordCheck_InitModule() {
-  CheckHooks& hooks = Check_Hooks();
-  hooks.RecordName = RecordCheck_FieldName;
-  hooks.FactLabel_CheckList = FactLabel_CheckList;
-  hooks.Ind_CheckAll = Ind_CheckAll;
-  hooks.Attch_CheckRing = Attch_CheckRing;
-  hooks.Mrg_CheckAll = Mrg_CheckAll;
-  hooks.Attach_RemoveFromOwner = Attach_RemoveFromOwner;
-}

@@ -39,8 +39,11 @@ struct RecordCheckHooks {
 };
 RecordCheckHooks& RecordCheck_Hooks();
 
-// Start-up: gives the checker (CheckHooks) the record names, the fact-label check, the
-// individual pass, the attachment ring and marriage checks and the object pass's repair.
+// Start-up (record_check_passes.cpp): gives the checker (CheckHooks) the record names, the
+// preferences check, the fact-label check, the individual pass, the attachment ring and marriage
+// checks, the property-set pass and the object pass's repair; gives the property-set check the
+// checker's logger, chain and attachment checks, and the preferences layer the automatic mode of
+// the fact-record check.
 void RecordCheck_InitModule();
 
 // The record namers: "Ind %lu" and "Mrg %lu" with the current record.

@@ -26,9 +26,11 @@ CheckHooks& Check_Hooks() { return g_hooks; }
 void Check_ResetHooks() { g_hooks = CheckHooks{}; }
 
 void Check_InitState(CheckContext* context, HWND owner, FamilyFile* file) {
-  // Everything but the bit sets, which own pages and are only emptied.
+  // Everything but the bit sets, which own pages: they start empty, ready for the checks.
   Bits_Free(&context->referenced_once);
   Bits_Free(&context->referenced_again);
+  Bits_Init(&context->referenced_once);
+  Bits_Init(&context->referenced_again);
   context->dialog = nullptr;
   context->to_log = 0;
   context->journal = nullptr;
@@ -133,8 +135,8 @@ bool Check_JournalCreate(CheckContext* context) {
 }
 
 void Check_JournalWrite(CheckContext* context, const char* text) {
+  // The journal stands at its end: reading it back (Check_JournalLines) returns there.
   if (context->journal == nullptr) return;
-  std::fseek(context->journal, 0, SEEK_END);
   std::fputs(text, context->journal);
 }
 

@@ -275,6 +275,17 @@ TEST_F(RecordCheckTest, AttachmentsInTheWrongPlaceOrOfAnotherOwner) {
   EXPECT_FALSE(Attch_IsAttch(file_, twin));
 }
 
+TEST_F(RecordCheckTest, ThePropertySetPassLogsThroughTheChecker) {
+  // A set whose chain starts in a free block.
+  const std::uint32_t spare = Block_Alloc(file_, 8, 0, 0);
+  Block_Free(file_, spare);
+  Le_Put32(DB_GetStyleSetTable(file_), 4 * 5, spare);
+  DB_Commit(file_);
+  const CheckOutcome outcome = Run(false);
+  EXPECT_TRUE(outcome.Has(50002)) << outcome.Text();
+  EXPECT_TRUE(outcome.Has(50102)) << outcome.Text();
+}
+
 TEST_F(RecordCheckTest, DamageWithoutRepairIsReportedInEveryRun) {
   for (const Damage& damage : kReportedOnly) {
     SCOPED_TRACE(damage.what);
