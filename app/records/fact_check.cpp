@@ -25,12 +25,6 @@ constexpr FACTNUM kFirstUserFact = 2048;
 constexpr unsigned kNoLabel = 0xFFFF;
 constexpr std::size_t kLabelBuffer = 50;
 
-std::vector<unsigned char> ChainBytes(FamilyFile* file, std::uint32_t first) {
-  std::vector<unsigned char> bytes(Chain_GetLength(file, first));
-  if (!bytes.empty()) Chain_Read(file, first, bytes.data(), 0, std::uint32_t(bytes.size()));
-  return bytes;
-}
-
 // The code a FACTREF's chain is checked against. The fact layer types such chains by the code
 // it was given (any part of the fact) or FACTREF_OTHER; another type is checked against the
 // part's own code, so that it is reported.
@@ -190,7 +184,7 @@ int FieldRef_Check(CheckContext* context, std::uint32_t base, FACTNUM f, std::ui
   const std::uint32_t owner = context->current_record;
   const bool user_fact = f >= kFirstUserFact;
   const std::uint32_t count = length / kFactRefSize;
-  std::vector<unsigned char> bytes = ChainBytes(file, list);
+  std::vector<unsigned char> bytes = RecordCheck_ChainBytes(file, list);
   bool rewrite = false;
   bool out_of_order = false;
   FactValue previous;
@@ -233,7 +227,7 @@ int FieldRef_Check(CheckContext* context, std::uint32_t base, FACTNUM f, std::ui
       SrcRef_Check(context, citation_code, base + 5000 + h, v);
     }
     // The value as it stands now (a repair above may have changed it).
-    value = FactRef_Decode(ChainBytes(file, list).data() + h * kFactRefSize);
+    value = FactRef_Decode(RecordCheck_ChainBytes(file, list).data() + h * kFactRefSize);
     if (value.date_low == kEmptyDateWord && value.line == 0 && value.citations == 0) {
       Check_Log(context, base + 6000 + h, "an empty FACTREF (FACTNUM %lu) for FACT (%lu)", h, f);
     }
@@ -248,7 +242,7 @@ int FieldRef_Check(CheckContext* context, std::uint32_t base, FACTNUM f, std::ui
       out_of_order = true;
     }
     previous = value;
-    bytes = ChainBytes(file, list);
+    bytes = RecordCheck_ChainBytes(file, list);
   }
   context->value_index = 0;
   if (out_of_order && context->repair != 0) {

@@ -71,15 +71,6 @@ bool ChainReadable(FamilyFile* file, std::uint32_t first, unsigned code) {
   }
 }
 
-std::vector<std::uint32_t> ChainWords(FamilyFile* file, std::uint32_t first) {
-  std::vector<std::uint32_t> words(Chain_GetLength(file, first) / 4);
-  if (words.empty()) return words;
-  std::vector<unsigned char> bytes(words.size() * 4);
-  Chain_Read(file, first, bytes.data(), 0, std::uint32_t(bytes.size()));
-  for (std::size_t i = 0; i < words.size(); ++i) words[i] = Le_Get32(bytes.data(), 4 * i);
-  return words;
-}
-
 // Writes ids as a chain of u32 (none: the chain is freed) and returns its reference.
 std::uint32_t WriteWords(FamilyFile* file, std::uint32_t chain, const std::uint32_t* ids,
                          std::size_t count, std::uint16_t code, std::uint32_t owner) {
@@ -101,7 +92,8 @@ std::vector<std::uint32_t> RawMarriages(FamilyFile* file, std::uint32_t n) {
   for (std::uint32_t i = 0; i < kMarriageSlots; ++i) {
     ids.push_back(IndWord(file, n, kIndMarriages.offset + 4 * i));
   }
-  const std::vector<std::uint32_t> more = ChainWords(file, IndWord(file, n, kIndGroupG.offset));
+  const std::vector<std::uint32_t> more =
+      RecordCheck_ChainWords(file, IndWord(file, n, kIndGroupG.offset));
   ids.insert(ids.end(), more.begin(), more.end());
   return ids;
 }
@@ -111,7 +103,8 @@ std::vector<std::uint32_t> RawChildren(FamilyFile* file, std::uint32_t m) {
   for (std::uint32_t i = 0; i < kChildSlots; ++i) {
     ids.push_back(BlockWord(file, m, kMrgChildren + 4 * i));
   }
-  const std::vector<std::uint32_t> more = ChainWords(file, BlockWord(file, m, kMrgGroupN));
+  const std::vector<std::uint32_t> more =
+      RecordCheck_ChainWords(file, BlockWord(file, m, kMrgGroupN));
   ids.insert(ids.end(), more.begin(), more.end());
   return ids;
 }
@@ -200,43 +193,50 @@ std::vector<ChainWord> Run(std::uint32_t first_at, unsigned first_code, unsigned
 
 // ---- The individual's lists ---------------------------------------------------------------
 
-// One entry of the individual's marriages: its gap, the marriage's spouse check, the repeats.
-// Returns false when the entry is to be dropped (repair mode).
-bool CheckMarriageEntry(CheckContext* context, std::uint32_t n, std::uint32_t position,
-                        std::uint32_t m, std::uint32_t before) {
-  if (position > 1 && before == 0) {
-    Check_Log(context, 10100, "a %s #%ld of MRG_NONE followed by MRG",
-              Check_RecordName(context, IND_MARRIAGES), long(position - 1));
+// A list of record numbers as stored (an individual's marriages, a family's children), walked
+// over positions from..to: a gap before an entry is reported, each entry is checked against the
+// other side (false: in repair mode the entry is dropped), and entered in the repeated-number
+// table.
+struct LinkList {
+  std::vector<std::uint32_t> ids;
+  bool changed = false;
+};
+
+template <typename Check>
+void CheckLinks(CheckContext* context, LinkList* list, std::size_t from, std::size_t to,
+                unsigned list_code, const char* gap_format, Check check) {
+  for (std::size_t i = from; i < to && i < list->ids.size(); ++i) {
+    const std::uint32_t id = list->ids[i];
+    if (id == 0) continue;
+    if (i > 0 && list->ids[i - 1] == 0) {
+      Check_Log(context, list_code == IND_MARRIAGES ? 10100 : 20100, gap_format,
+                Check_RecordName(context, list_code), long(i));
+    }
+    if (!check(id) && context->repair != 0) {
+      list->ids[i] = 0;
+      list->changed = true;
+    }
+    Check_RedundancyAdd(context, id);
   }
-  bool keep = true;
-  if (!Mrg_CheckSpouse(context, 10100, m, n) && context->repair != 0) {
-    // A sound marriage that does not name the individual leaves the individual's list, as does
-    // a reference to anything else.
-    Aux_Check(context, m, AUX_MRG, 10101);
-    keep = false;
-  }
-  Check_RedundancyAdd(context, m);
-  return keep;
 }
 
-void CheckMarriageRange(CheckContext* context, std::uint32_t n, std::vector<std::uint32_t>* ids,
-                        std::size_t from, std::size_t to, bool* changed) {
-  for (std::size_t i = from; i < to; ++i) {
-    const std::uint32_t m = (*ids)[i];
-    if (m == 0) continue;
-    if (!CheckMarriageEntry(context, n, std::uint32_t(i + 1), m, i > 0 ? (*ids)[i - 1] : 1)) {
-      (*ids)[i] = 0;
-      *changed = true;
-    }
-  }
+void CheckMarriageRange(CheckContext* context, std::uint32_t n, LinkList* list, std::size_t from,
+                        std::size_t to) {
+  CheckLinks(context, list, from, to, IND_MARRIAGES, "a %s #%ld of MRG_NONE followed by MRG",
+             [&](std::uint32_t m) {
+               if (Mrg_CheckSpouse(context, 10100, m, n)) return true;
+               // A sound marriage that does not name the individual leaves the individual's
+               // list, as does a reference to anything else.
+               if (context->repair != 0) Aux_Check(context, m, AUX_MRG, 10101);
+               return false;
+             });
 }
 
 // In repair mode the list loses its gaps and the entries dropped.
-void CloseUpIfNeeded(const std::vector<std::uint32_t>& ids, bool changed,
-                     const std::function<void()>& close_up) {
-  const std::vector<std::uint32_t> kept = Compact(ids);
-  bool gaps = changed;
-  for (std::size_t i = 0; i < kept.size() && !gaps; ++i) gaps = ids[i] != kept[i];
+void CloseUpIfNeeded(const LinkList& list, const std::function<void()>& close_up) {
+  const std::vector<std::uint32_t> kept = Compact(list.ids);
+  bool gaps = list.changed;
+  for (std::size_t i = 0; i < kept.size() && !gaps; ++i) gaps = list.ids[i] != kept[i];
   if (gaps) close_up();
 }
 
@@ -304,21 +304,10 @@ void CheckParents(CheckContext* context, std::uint32_t n) {
   Ind_SetParentLink(file, n, std::uint32_t(kept.size()) + 1, 0, 0);
 }
 
-void CheckMrgChildren(CheckContext* context, std::uint32_t m, std::vector<std::uint32_t>* ids,
-                      std::size_t from, std::size_t to, bool* changed) {
-  for (std::size_t i = from; i < to; ++i) {
-    const std::uint32_t c = (*ids)[i];
-    if (c == 0) continue;
-    if (i > 0 && (*ids)[i - 1] == 0) {
-      Check_Log(context, 20100, "a %s #%ld of IND_NONE followed by another IND",
-                Check_RecordName(context, MRG_CHILDREN), long(i));
-    }
-    if (!Ind_CheckChildRef(context, 20100, c, m) && context->repair != 0) {
-      (*ids)[i] = 0;
-      *changed = true;
-    }
-    Check_RedundancyAdd(context, c);
-  }
+void CheckMrgChildren(CheckContext* context, std::uint32_t m, LinkList* list, std::size_t from,
+                      std::size_t to) {
+  CheckLinks(context, list, from, to, MRG_CHILDREN, "a %s #%ld of IND_NONE followed by another IND",
+             [&](std::uint32_t c) { return Ind_CheckChildRef(context, 20100, c, m) != 0; });
 }
 
 }  // namespace
@@ -413,11 +402,9 @@ void Ind_Check(CheckContext* context, std::uint32_t n) {
   Check_ValueRange(context, IND_SEX, 10060, 0, 2);
   Attch_CheckScrapbook(context, 10080, IndWord(file, n, kIndAttachList.offset), IND_ATTCHS);
 
-  std::vector<std::uint32_t> marriages = RawMarriages(file, n);
-  bool marriages_changed = false;
+  LinkList marriages{RawMarriages(file, n)};
   Check_RedundancyClear(context);
-  CheckMarriageRange(context, n, &marriages, 0,
-                     std::min<std::size_t>(kMarriageSlots, marriages.size()), &marriages_changed);
+  CheckMarriageRange(context, n, &marriages, 0, kMarriageSlots);
 
   for (unsigned k = 0; k <= 6; ++k) {
     Check_FactDate(context, IND_DATE_2 + k, 11010 + 10 * k, 0);
@@ -436,10 +423,10 @@ void Ind_Check(CheckContext* context, std::uint32_t n) {
   Line_Check(context, IND_MEDICAL, 14050, 0);
   SrcRef_Check(context, IND_MEDICAL_SOURCE, 14060, 0);
 
-  CheckMarriageRange(context, n, &marriages, kMarriageSlots, marriages.size(), &marriages_changed);
+  CheckMarriageRange(context, n, &marriages, kMarriageSlots, marriages.ids.size());
   Check_RedundancyPop(context, 10190, "%lu references to spousal MRG %lu");
   if (context->repair != 0) {
-    CloseUpIfNeeded(marriages, marriages_changed, [&] { CloseUpMarriages(file, n, marriages); });
+    CloseUpIfNeeded(marriages, [&] { CloseUpMarriages(file, n, marriages.ids); });
   }
   CheckParents(context, n);
 
@@ -623,7 +610,7 @@ int Ind_CheckAttachOwner(CheckContext* context, std::uint32_t base, std::uint32_
   const int sound = Chain_Check(context, list, IND_ATTCHS, base + 10, nullptr, 4);
   context->current_record = record;
   if (!sound) return 0;
-  if (ListsAttachment(ChainWords(file, list), attachment)) return 1;
+  if (ListsAttachment(RecordCheck_ChainWords(file, list), attachment)) return 1;
   Check_Log(context, base + 19, "a %s (%lu) that doesn't reference ATTCH (%lu)",
             Check_RecordName(context, ATTCH_IND_OWNER), individual, attachment);
   if (context->repair != 0) Attch_Delete(file, attachment);
@@ -669,7 +656,7 @@ int Mrg_CheckAttach(CheckContext* context, std::uint32_t base, std::uint32_t mar
   const int sound = Chain_Check(context, list, MRG_ATTCHS, base + 10, nullptr, 4);
   context->current_record = record;
   if (!sound) return 0;
-  if (ListsAttachment(ChainWords(file, list), attachment)) return 1;
+  if (ListsAttachment(RecordCheck_ChainWords(file, list), attachment)) return 1;
   Check_Log(context, base + 19, "a %s (%lu) that doesn't reference ATTCH (%lu)",
             Check_RecordName(context, ATTCH_MRG_OWNER), marriage, attachment);
   return 0;
@@ -701,19 +688,17 @@ void Mrg_CheckAll(CheckContext* context, std::uint32_t m) {
   Check_ValueRange(context, MRG_KIND, 20090, 0, 7);
   Check_ValueRange(context, MRG_STATUS, 20095, 0, 8);
 
-  std::vector<std::uint32_t> children = RawChildren(file, m);
-  bool changed = false;
+  LinkList children{RawChildren(file, m)};
   Check_RedundancyClear(context);
-  CheckMrgChildren(context, m, &children, 0, std::min<std::size_t>(kChildSlots, children.size()),
-                   &changed);
+  CheckMrgChildren(context, m, &children, 0, kChildSlots);
   Line_Check(context, MRG_LINE_2, 22010, 0);
   SrcRef_Check(context, MRG_SOURCE_0, 22020, 0);
   SrcRef_Check(context, MRG_SOURCE_1, 22030, 0);
   SrcRef_Check(context, MRG_SOURCE_2, 22040, 0);
-  CheckMrgChildren(context, m, &children, kChildSlots, children.size(), &changed);
+  CheckMrgChildren(context, m, &children, kChildSlots, children.ids.size());
   Check_RedundancyPop(context, 20190, "%lu references to child IND %lu");
   if (context->repair != 0) {
-    CloseUpIfNeeded(children, changed, [&] { CloseUpChildren(file, m, children); });
+    CloseUpIfNeeded(children, [&] { CloseUpChildren(file, m, children.ids); });
   }
 
   if (!FactRef_CheckMrg(context, 21000, m) && context->repair != 0) {

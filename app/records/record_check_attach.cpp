@@ -33,15 +33,6 @@ std::string StoredName(FileId id) {
   return out;
 }
 
-std::vector<std::uint32_t> ListEntries(FamilyFile* file, std::uint32_t list) {
-  std::vector<std::uint32_t> entries(Chain_GetLength(file, list) / 4);
-  if (entries.empty()) return entries;
-  std::vector<unsigned char> bytes(entries.size() * 4);
-  Chain_Read(file, list, bytes.data(), 0, std::uint32_t(bytes.size()));
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = Le_Get32(bytes.data(), 4 * i);
-  return entries;
-}
-
 }  // namespace
 
 void Attch_CheckRing(CheckContext* context, std::uint32_t n) {
@@ -117,7 +108,7 @@ void Attch_CheckScrapbook(CheckContext* context, std::uint32_t base, std::uint32
                           unsigned list_code) {
   FamilyFile* file = context->file;
   const std::uint32_t owner = context->current_record;
-  const std::vector<std::uint32_t> entries = ListEntries(file, list);
+  const std::vector<std::uint32_t> entries = RecordCheck_ChainWords(file, list);
   std::vector<std::uint32_t> preferred;
   bool bad = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {

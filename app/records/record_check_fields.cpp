@@ -36,13 +36,6 @@ std::string DisplayName(FamilyFile* file, unsigned code) {
   return name;
 }
 
-// The whole chain's content, bounded by the chain layer (at most 65,535 bytes).
-std::vector<unsigned char> ChainBytes(FamilyFile* file, std::uint32_t first) {
-  std::vector<unsigned char> bytes(Chain_GetLength(file, first));
-  if (!bytes.empty()) Chain_Read(file, first, bytes.data(), 0, std::uint32_t(bytes.size()));
-  return bytes;
-}
-
 bool IsCitationField(unsigned code) {
   return (code >= IND_SOURCE_0 && code <= IND_SOURCE_14) || code == IND_DEATH_CAUSE_SOURCE ||
          code == IND_MEDICAL_SOURCE || (code >= MRG_SOURCE_0 && code <= MRG_SOURCE_2);
@@ -197,7 +190,7 @@ int Line_Check(CheckContext* context, unsigned code, std::uint32_t base,
   const unsigned expected = part + 1;
   const unsigned first_code = code - part - gap;
 
-  const std::vector<unsigned char> bytes = ChainBytes(file, chain);
+  const std::vector<unsigned char> bytes = RecordCheck_ChainBytes(file, chain);
   const std::uint32_t units = std::uint32_t(bytes.size() / 2);
   unsigned parts = 0;
   bool sound = true;
@@ -247,6 +240,19 @@ int Line_Check(CheckContext* context, unsigned code, std::uint32_t base,
   return sound && !broken ? 1 : 0;
 }
 
+std::vector<unsigned char> RecordCheck_ChainBytes(FamilyFile* file, std::uint32_t first) {
+  std::vector<unsigned char> bytes(Chain_GetLength(file, first));
+  if (!bytes.empty()) Chain_Read(file, first, bytes.data(), 0, std::uint32_t(bytes.size()));
+  return bytes;
+}
+
+std::vector<std::uint32_t> RecordCheck_ChainWords(FamilyFile* file, std::uint32_t first) {
+  const std::vector<unsigned char> bytes = RecordCheck_ChainBytes(file, first);
+  std::vector<std::uint32_t> words(bytes.size() / 4);
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = Le_Get32(bytes.data(), 4 * i);
+  return words;
+}
+
 std::uint32_t RecordCheck_DecodeRef(const char16_t* units, std::size_t count) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < count && i < 4; ++i) {
@@ -293,7 +299,7 @@ int SrcRef_Check(CheckContext* context, unsigned code, std::uint32_t base,
   }
   if (chain == 0) return 1;
 
-  const std::vector<unsigned char> bytes = ChainBytes(file, chain);
+  const std::vector<unsigned char> bytes = RecordCheck_ChainBytes(file, chain);
   std::u16string units(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i) units[i] = Le_Get16(bytes.data(), 2 * i);
   // Every citation of the list, the last one too (it may lack the end of its last field).

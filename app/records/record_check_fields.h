@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct CheckContext;
 struct FamilyFile;
@@ -44,6 +45,11 @@ std::uint32_t RecordCheck_IndCitations(FamilyFile* file, std::uint32_t individua
                                        std::uint32_t value_index);
 std::uint32_t RecordCheck_MrgCitations(FamilyFile* file, std::uint32_t marriage, unsigned code,
                                        std::uint32_t value_index);
+
+// A chain's whole content (at most 65,535 bytes, as the chain layer bounds it), and read as u32
+// entries (a list of record numbers).
+std::vector<unsigned char> RecordCheck_ChainBytes(FamilyFile* file, std::uint32_t first);
+std::vector<std::uint32_t> RecordCheck_ChainWords(FamilyFile* file, std::uint32_t first);
 
 // Citation lists as stored: six 0-ended fields a citation (footnote, text, page, flag, master
 // source, images), record numbers in the four-unit reference form.

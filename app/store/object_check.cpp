@@ -10,10 +10,8 @@
 #include "app/store/check_context.h"
 #include "app/store/check_tables.h"
 #include "app/store/family_file.h"
-#include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/object_store.h"
-#include "app/store/stg_ref.h"
 #include "wrapper/wait_box.h"
 
 namespace {
@@ -43,27 +41,6 @@ void DescribeFileId(CheckContext*, char* out, std::size_t size) {
 std::string Narrow(const std::u16string& text) {
   std::string out;
   for (char16_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-struct Element {
-  std::u16string name;
-  DWORD type;
-};
-
-std::vector<Element> RootElements(FamilyFile* file) {
-  IStorage* root = DB_GetRootStorage(file);
-  std::vector<Element> out;
-  if (root == nullptr) return out;
-  StgRef<IEnumSTATSTG> items;
-  DB_StorageRetry(file, [&] { return root->EnumElements(0, nullptr, 0, items.out()); });
-  for (;;) {
-    STATSTG stat{};
-    ULONG fetched = 0;
-    if (items->Next(1, &stat, &fetched) != S_OK || fetched != 1) break;
-    out.push_back({stat.pwcsName ? std::u16string(stat.pwcsName) : std::u16string(), stat.type});
-    CoTaskMemFree(stat.pwcsName);
-  }
   return out;
 }
 
@@ -169,10 +146,10 @@ void ObjStore_CheckAll(CheckContext* context) {
     Check_FileIdAdd(context, id, 0, kReservedBase, 0);
   }
 
-  const std::vector<Element> elements = RootElements(file);
+  const std::vector<StorageElement> elements = ObjStore_ListElements(file, nullptr);
   const std::uint32_t referenced = Check_FileIdCount(context);
   std::uint32_t step = 0;
-  for (const Element& element : elements) {
+  for (const StorageElement& element : elements) {
     ++step;
     WaitBox(step, referenced > step ? referenced : step, 0);
     FileId named = 0;

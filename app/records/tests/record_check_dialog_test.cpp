@@ -57,6 +57,15 @@ std::vector<std::string> ListLines(HWND dialog) {
   return lines;
 }
 
+// Presses Start and reads the list and the total.
+void StartAndRead(HWND dialog, std::vector<std::string>* shown, std::string* total) {
+  SendMessage(dialog, WM_COMMAND, kCheckStartItem, 0);
+  *shown = ListLines(dialog);
+  char text[64] = {};
+  GetDlgItemText(dialog, kCheckTotalItem, text, sizeof text);
+  *total = text;
+}
+
 class CheckDialogTest : public CheckerTest {
  protected:
   void StartModules() override {
@@ -116,11 +125,7 @@ TEST_F(CheckDialogTest, StartShowsTheFindingsAndTheTotal) {
                                  [&](HWND dialog, int wait) {
                                    if (wait == 1) {
                                      EXPECT_EQ(Caption(dialog), "Family File Checker");
-                                     SendMessage(dialog, WM_COMMAND, kCheckStartItem, 0);
-                                     shown = ListLines(dialog);
-                                     char text[64] = {};
-                                     GetDlgItemText(dialog, kCheckTotalItem, text, sizeof text);
-                                     total = text;
+                                     StartAndRead(dialog, &shown, &total);
                                    } else {
                                      PostMessage(dialog, WM_COMMAND, IDOK, 0);
                                    }
@@ -154,11 +159,7 @@ TEST_F(CheckDialogTest, AFullListCountsWhatItDoesNotShow) {
   RunScripted([&] { return Check_RunDialog(nullptr, file_); },
               [&](HWND dialog, int wait) {
                 if (wait == 1) {
-                  SendMessage(dialog, WM_COMMAND, kCheckStartItem, 0);
-                  shown = ListLines(dialog);
-                  char text[64] = {};
-                  GetDlgItemText(dialog, kCheckTotalItem, text, sizeof text);
-                  total = text;
+                  StartAndRead(dialog, &shown, &total);
                 } else {
                   PostMessage(dialog, WM_COMMAND, IDOK, 0);
                 }

@@ -26,8 +26,11 @@
 
 namespace {
 
+struct Damage;
+
 class RecordCheckTest : public CheckerTest {
  public:
+  std::vector<unsigned char> Apply(const Damage& damage);
   using CheckerTest::child1_;
   using CheckerTest::child2_;
   using CheckerTest::father_;
@@ -60,6 +63,15 @@ struct Damage {
   unsigned code;  // expected among the findings
   std::function<void(RecordCheckTest*)> apply;
 };
+
+// A fresh family with the damage, committed; the file as stored then.
+std::vector<unsigned char> RecordCheckTest::Apply(const Damage& damage) {
+  TearDown();
+  SetUp();
+  damage.apply(this);
+  DB_Commit(file_);
+  return Snapshot();
+}
 
 // Each damage, applied to the committed family; the file is committed again.
 const Damage kDamages[] = {
@@ -158,11 +170,7 @@ TEST_F(RecordCheckTest, EachDamageIsFoundLeftAloneAndMended) {
   const std::uint32_t live = LiveCount();
   for (const Damage& damage : kDamages) {
     SCOPED_TRACE(damage.what);
-    TearDown();
-    SetUp();
-    damage.apply(this);
-    DB_Commit(file_);
-    const std::vector<unsigned char> before = Snapshot();
+    const std::vector<unsigned char> before = Apply(damage);
     const CheckOutcome plain = Run(false);
     const unsigned expected = damage.code == 19001 ? kOutOfOrder : damage.code;
     EXPECT_TRUE(plain.Has(expected)) << plain.Text();
@@ -289,11 +297,7 @@ TEST_F(RecordCheckTest, ThePropertySetPassLogsThroughTheChecker) {
 TEST_F(RecordCheckTest, DamageWithoutRepairIsReportedInEveryRun) {
   for (const Damage& damage : kReportedOnly) {
     SCOPED_TRACE(damage.what);
-    TearDown();
-    SetUp();
-    damage.apply(this);
-    DB_Commit(file_);
-    const std::vector<unsigned char> before = Snapshot();
+    const std::vector<unsigned char> before = Apply(damage);
     EXPECT_TRUE(Run(false).Has(damage.code));
     EXPECT_TRUE(Snapshot() == before);
     EXPECT_TRUE(Run(true).Has(damage.code));
