@@ -121,23 +121,9 @@ StgRef<IStream> OpenOrCreateStream(FamilyFile* file, const std::u16string& name)
   }
 }
 
-// The element names under a storage, with their types.
-struct Element {
-  std::u16string name;
-  DWORD type;
-};
+using Element = StorageElement;
 std::vector<Element> ListElements(FamilyFile* file, IStorage* storage) {
-  StgRef<IEnumSTATSTG> items;
-  DB_StorageRetry(file, [&] { return storage->EnumElements(0, nullptr, 0, items.out()); });
-  std::vector<Element> out;
-  for (;;) {
-    STATSTG stat{};
-    ULONG fetched = 0;
-    if (items->Next(1, &stat, &fetched) != S_OK || fetched != 1) break;
-    out.push_back({stat.pwcsName ? std::u16string(stat.pwcsName) : std::u16string(), stat.type});
-    CoTaskMemFree(stat.pwcsName);
-  }
-  return out;
+  return ObjStore_ListElements(file, storage);
 }
 
 std::uint32_t CountSideStreams(FamilyFile* file, IStorage* storage) {
@@ -371,6 +357,21 @@ bool FileId_FromDisplayName(const char16_t* name, FileId* id) {
 }
 
 ObjStoreHooks& ObjStore_Hooks() { return g_hooks; }
+
+std::vector<StorageElement> ObjStore_ListElements(FamilyFile* file, IStorage* storage) {
+  if (storage == nullptr) storage = Root(file);
+  StgRef<IEnumSTATSTG> items;
+  DB_StorageRetry(file, [&] { return storage->EnumElements(0, nullptr, 0, items.out()); });
+  std::vector<StorageElement> out;
+  for (;;) {
+    STATSTG stat{};
+    ULONG fetched = 0;
+    if (items->Next(1, &stat, &fetched) != S_OK || fetched != 1) break;
+    out.push_back({stat.pwcsName ? std::u16string(stat.pwcsName) : std::u16string(), stat.type});
+    CoTaskMemFree(stat.pwcsName);
+  }
+  return out;
+}
 
 FileId ObjStore_Counter(FamilyFile* file) { return GetId(file, kGdObjectId.offset); }
 FileId ObjStore_Limit(FamilyFile* file) { return GetId(file, kGdObjectLimit.offset); }

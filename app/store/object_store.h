@@ -42,8 +42,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FamilyFile;
+class IStorage;
 
 using FileId = std::uint64_t;  // the 48-bit stored value
 
@@ -150,6 +152,14 @@ void ObjStore_Close(FamilyFile* file);
 // older first get their object data streams renamed.
 void ObjStore_UpgradeNames(FamilyFile* file);
 void ObjStore_RenameSideStreams(FamilyFile* file);
+
+// The elements under a storage of the file (null: the root storage), with their types
+// (STGTY_STORAGE, STGTY_STREAM, ...).
+struct StorageElement {
+  std::u16string name;
+  std::uint32_t type;
+};
+std::vector<StorageElement> ObjStore_ListElements(FamilyFile* file, IStorage* storage);
 
 // The header's counter, limit and saved counter.
 FileId ObjStore_Counter(FamilyFile* file);
