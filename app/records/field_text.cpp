@@ -111,37 +111,10 @@ bool names_loaded = false;
 
 // ---- The preferences record.
 
-bool lds_formats(FamilyFile* file) {
-  return file != nullptr && Le_Get16(DB_GetPrefs(file), kPrefsLdsFormatsAt) != 0;
-}
-
-// The label slot of a code in the preferences record, -1 for none.
-int label_slot(unsigned code) {
-  switch (code) {
-    case IND_LINE_0:
-    case IND_LINE_1:
-      return 20;
-    case MRG_HUSBAND:
-      return 14;
-    case MRG_WIFE:
-      return 15;
-    case GLB_MARRIAGE:
-      return 16;
-    case GLB_MARRIED:
-      return 17;
-    case GLB_ABOUT:
-      return 18;
-    case GLB_ABT:
-      return 19;
-    default:
-      return -1;
-  }
-}
-
 // The label chain of the code's slot, read to at most kFileLabelChars characters; false when
 // there is none. The chain's length comes from the file: it is never trusted to fit.
 bool slot_label(FamilyFile* file, unsigned code, std::string* label) {
-  const int slot = label_slot(code);
+  const int slot = Prefs_LabelSlotOfFact(FIELDCODE(code));
   if (file == nullptr || slot < 0) return false;
   const std::uint32_t chain = Le_Get32(DB_GetPrefs(file), 4 * slot);
   if (chain == 0) return false;
@@ -325,7 +298,7 @@ std::string name_of(FamilyFile* file, unsigned code, bool* from_file) {
       return label;
     }
   }
-  if (lds_formats(file)) {
+  if (Prefs_GetLdsFormats(file) != 0) {
     const char* lds = Fact_NameForm(code, 6);
     if (lds[0] != 0) return lds;
   }

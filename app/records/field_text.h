@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/names/prefs.h"
 #include "app/records/field_codes.h"
 #include "wrapper/date_packed.h"
 
@@ -44,9 +45,8 @@ constexpr std::size_t kFullTextSize = 40000;
 constexpr std::size_t kValueTextSize = 3201;
 // A family file's own label, read from its label lists or its preferences.
 constexpr std::size_t kFileLabelChars = 50;
-// The preferences record: the u32 label chain of slot n at byte 4 n, the ordinance-formats word.
-constexpr std::uint32_t kPrefsLdsFormatsAt = 84;
-constexpr int kPrefsLabelSlots = 21;
+// The preferences record's ordinance-formats word (the preferences own its layout).
+constexpr std::uint32_t kPrefsLdsFormatsAt = kPrefLdsFormats;
 
 // Format word bits read here.
 constexpr std::uint32_t kFieldTextOneLine = 0x400;
