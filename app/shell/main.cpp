@@ -1,10 +1,25 @@
-// The gvx program's entry: the command line becomes the one text WinMain expects.
+// The gvx program's entry: fills the shell's table of the modules above it, and makes the command
+// line the one text WinMain expects.
 #include <string>
 
+#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "platform/win/module.h"
 
+namespace {
+
+// The modules above the shell join here as they land: each view kind's creator, the per-view
+// blocks of the frame record and the book layer's questions. Entries left empty answer
+// neutrally (a view kind without a creator shows no view).
+ShellHooks program_hooks() {
+  ShellHooks hooks;
+  return hooks;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  Shell_SetHooks(program_hooks());
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

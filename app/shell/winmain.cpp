@@ -1,15 +1,24 @@
 #include "app/shell/winmain.h"
 
+#include "app/shell/accelerators.h"
+#include "app/shell/bars/menu_ops.h"
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/controls/keyboard.h"
+#include "app/shell/controls/superclassed_controls.h"
+#include "app/shell/frame/frame_window.h"
+#include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
-#include "platform/win/sys_color.h"
 #include "platform/win/window.h"
-#include "platform/win/window_class.h"
 #include "wrapper/browser.h"
+#include "wrapper/color_table.h"
+#include "wrapper/cursor_stack.h"
+#include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
+#include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
@@ -20,28 +29,11 @@
 #include "wrapper/string_res.h"
 #include "wrapper/system_info.h"
 #include "wrapper/usage.h"
+#include "wrapper/window_wrappers.h"
 
 namespace {
 
 std::string kept_command_line;
-
-// The main window until the shell's frame takes its place: it shows the program and ends the
-// program when it is closed.
-LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case kMsgRunningCopyRequest:
-      RunningCopies_ServeRequests();
-      return 0;
-    case WM_DESTROY:
-      WSAAsyncSelect(RunningCopies_ListenHandle(), window, kMsgRunningCopyRequest, 0);
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProc(window, message, wparam, lparam);
-  }
-}
-
-const char* main_class() { return Label(6); }
 
 // Another copy asked for this one: the main window comes back from the task bar and to the front.
 void show_main_window() {
@@ -52,38 +44,101 @@ void show_main_window() {
 }
 
 // A third copy runs only long enough to say so and to bring a running copy forward.
-bool third_copy() {
-  if (wCreateMutex() < 2) return false;
+void third_copy() {
   MsgBox_StringId(nullptr, kMsgThirdCopy, MB_OK | MB_ICONEXCLAMATION);
   RunningCopies_ShowRunningCopy(kShowRunningCopyWait);
-  return true;
+}
+
+// The window classes and module initialisers the frame needs, in start-up's order, and their
+// releases; each release is safe when its initialiser never ran.
+void start_window_classes() {
+  // join (start-up): File_Initialize();
+  MsgBox_Initialize();
+  GvxDlg_Initialize();
+  Wnd_RegisterClass();
+  KbHook_Install();
+  Brush_Initialize();
+  // join (bitmap buttons, status bar): BmButton_RegisterClass(); StatusBar_RegisterClass();
+  // join (tool bars): Tbar_Init(); BmCtrl_RegisterClass();
+  Menu_CreateCheckBitmaps();
+  Button_RegisterSuper();
+  Line_RegisterClass();
+}
+
+void stop_window_classes() {
+  // join (status bar, bitmap buttons): StatusBar_FreeFont(); the bitmap buttons' brush.
+  Brush_Uninitialize();
+  Menu_DeleteCheckBitmaps();
+  KbHook_Remove();
+  GvxDlg_Uninitialize();
+  Wnd_UnregisterClass();
 }
 
 void shut_down() {
   RunningCopies_SetShowHandler(nullptr);
   Online_Uninitialize();
   Online_SetNoBrowserDialog(nullptr);
+  Help_Uninitialize();
   Locale_Uninitialize();
+  stop_window_classes();
   String_Uninitialize();
   Usage_Uninitialize();
 }
 
-HWND create_main_window(HINSTANCE instance, int show) {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = main_window_proc;
-  wc.hInstance = instance;
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
-  wc.lpszClassName = main_class();
-  if (!RegisterClass(&wc)) return nullptr;
-  HWND main = CreateWindowEx(0, main_class(), Gvx_GetAppName(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                             0, CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
-  if (main == nullptr) return nullptr;
+// The main frame at its saved placement, or maximised when that cannot be used.
+HWND create_main_window(int show) {
+  const char* section = Label(470);
+  const int x = Ini_GetInt(section, Label(466), 0);
+  const int y = Ini_GetInt(section, Label(467), 0);
+  const int cx = Ini_GetInt(section, Label(468), kPlacementUnset);
+  const int cy = Ini_GetInt(section, Label(469), kPlacementUnset);
+  RECT desktop{};
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  const bool saved = App_PlacementIsUsable(desktop, x, y, cx, cy);
+  HMENU menu = Menu_Load(Instance(), Label(50));
+  HWND main =
+      saved ? Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, cx, cy,
+                         nullptr, menu, Frame_WndProc, nullptr)
+            : Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_MAXIMIZE,
+                         0, 0, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, Frame_WndProc, nullptr);
   // Requests of other copies wait on the running-copy socket; the loop hands them to the window.
   WSAAsyncSelect(RunningCopies_ListenHandle(), main, kMsgRunningCopyRequest, FD_ACCEPT);
-  ShowWindow(main, show);
-  UpdateWindow(main);
+  if (!saved && show == SW_SHOWNORMAL) show = SW_SHOWMAXIMIZED;
+  Frame_ShowWithTools(main, show);
   return main;
+}
+
+// The program's one message loop; it ends when the main window goes (WM_QUIT).
+void run_message_loop(HWND main) {
+  bool close_requested = false;
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+    HACCEL table = App_ActiveAccelerators();
+    if (table == nullptr || !IsWindow(main) || !TranslateAccelerator(main, table, &msg)) {
+      if (!Message_IsDialog(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+    }
+    // A message left an error pending: the frame decides whether the program must close.
+    if (!close_requested && ErrorGet() != 0 && IsWindow(main)) {
+      close_requested = SendMessage(main, kMsgFrameErrorQuery, 0, 0) != 0;
+      if (close_requested) PostMessage(main, WM_CLOSE, 0, 0);
+    }
+    if (ErrorNumJmpBuffers() != 0) Error_FlushBuffers();
+    if (Cursor_NumInStack() != 0) Cursor_FlushStack();
+    if (Paint_WasDisallowed() && IsWindow(main)) {
+      InvalidateRect(main, nullptr, FALSE);
+      UpdateWindow(main);
+      for (WPARAM pane : {0, 1}) {
+        auto window = reinterpret_cast<HWND>(SendMessage(main, kMsgFrameWindowOf, pane, 0));
+        if (window != nullptr && IsWindow(window)) {
+          InvalidateRect(window, nullptr, FALSE);
+          UpdateWindow(window);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -97,6 +152,12 @@ std::string Gvx_KeepCommandLine(const std::string& command_line) {
 
 const std::string& Gvx_CommandLine() { return kept_command_line; }
 
+bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy) {
+  return desktop.left <= x && x <= desktop.right && desktop.top - 4 <= y && y <= desktop.bottom &&
+         cx != kPlacementUnset && cy != kPlacementUnset && cx >= 320 && cy >= 240 &&
+         cx <= (desktop.right - desktop.left) + 8 && cy <= (desktop.bottom - desktop.top) + 8;
+}
+
 int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
   SetInstance(instance);
   // This system belongs to the NT family as far as the wrapper's branches go.
@@ -107,37 +168,36 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
   kept_command_line = Gvx_KeepCommandLine(command_line ? command_line : "");
 
   int exit_code = 0;
+  HWND main = nullptr;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     Ini_Initialize(nullptr);
     Usage_Initialize();
     String_Initialize();
     Locale_Initialize();
-    if (third_copy()) {
+    const int others = wCreateMutex();
+    if (others >= 2) {
+      third_copy();
       exit_code = kExitNoMainWindow;
       return;
     }
     RunningCopies_SetShowHandler(show_main_window);
-    HWND main = create_main_window(instance, show);
+    start_window_classes();
+    main = create_main_window(show);
     SetGlobalWnd(main);
-    if (main == nullptr) {
-      exit_code = kExitNoMainWindow;
-      return;
-    }
     Online_SetNoBrowserDialog(Online_NoBrowserDialog);
     Online_Initialize();
+    Help_Initialize();
+    // The first command: a second copy started without a file asks for one.
+    const bool ask = others == 1 && kept_command_line.empty();
+    PostMessage(main, WM_COMMAND, ask ? kCmdOpen : kCmdOpenDefault, 0);
     AQSysInfo();
-    // The program's one message loop; it ends when the main window goes (WM_QUIT).
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
+    App_LoadAccelerators();
+    run_message_loop(main);
     exit_code = ErrorGet();
   });
   SetGlobalWnd(nullptr);
-  if (HWND left = FindWindow(main_class(), nullptr)) DestroyWindow(left);
-  UnregisterClass(main_class(), instance);
+  if (main != nullptr && IsWindow(main)) DestroyWindow(main);
   shut_down();
   if (code != 0) exit_code = code;
   Error_Close();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/shell/frame/frame_messages.h"
+#include "platform/win/gdi_types.h"
 #include "platform/win/messages.h"
 #include "platform/win/types.h"
 
@@ -17,8 +19,16 @@ constexpr std::size_t kMaxCommandLine = 510;
 // long, to bring its main window forward.
 constexpr unsigned kMsgThirdCopy = 25487;
 constexpr int kShowRunningCopyWait = 2000;
-// The main window's message for requests waiting on the running-copy socket.
-constexpr UINT kMsgRunningCopyRequest = WM_APP + 40;
+
+// The frame's first command: Open (a second copy with an empty command line) or Open(Default).
+constexpr int kCmdOpen = 101;
+constexpr int kCmdOpenDefault = 110;
+
+// Whether the saved placement (Preferences WindowX, WindowY, WindowCX, WindowCY; kPlacementUnset
+// when not saved) may be used on a desktop of the given rectangle; otherwise the main window
+// starts maximised.
+constexpr int kPlacementUnset = static_cast<int>(0x80000000);
+bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy);
 
 // The command line as start-up keeps it: at most 510 characters, one leading and one trailing
 // double quote removed.

@@ -57,6 +57,16 @@ int Aq_record_group_add(const char* item, const char* value) {
   return append("\t" + clean(item) + "\t" + clean(value) + "\n") ? 1 : 0;
 }
 
+int Aq_record_event(const char* category, const char* name) {
+  if (Aq_record_group_start(category) == 0) return 0;
+  return Aq_record_group_add("event", name);
+}
+
+int Aq_record_feature(const char* name) {
+  if (Aq_record_group_start("feature") == 0) return 0;
+  return Aq_record_group_add("name", name);
+}
+
 void usage_record_to(const char* path) {
   log_path = path != nullptr ? path : "";
   group_open = false;

@@ -13,6 +13,11 @@ int Aq_record_group_start(const char* group);
 // Adds an item to the open group; 1 when it was recorded.
 int Aq_record_group_add(const char* item, const char* value);
 
+// One event: a group named after the category with the item "event" holding the name.
+int Aq_record_event(const char* category, const char* name);
+// One use of a feature: a group "feature" with the item "name".
+int Aq_record_feature(const char* name);
+
 // Records into the log at path from now on; null or "" turns recording off.
 void usage_record_to(const char* path);
 bool usage_recording();

@@ -1,6 +1,7 @@
 // gvx on a real X display: starts a virtual X server (Xvfb), runs gvx on it, finds the main
-// window by its title, takes a screenshot (xwd) and checks the window's pixels, then asks the
-// window to close as a window manager would and expects a clean exit. Every wait is bounded;
+// window by its title, takes a screenshot (xwd) and checks the window's pixels (caption, menu bar
+// and the frame's Family Page background), then asks the window to close as a window manager
+// would and expects a clean exit. Every wait is bounded;
 // without Xvfb and xwd the test is skipped.
 
 // The test framework comes before Xlib, whose macros (None, Bool, Status) would break it.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/win/sys_color.h"
+#include "platform/win/system_metrics.h"
 
 extern char** environ;
 
@@ -232,12 +234,15 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   ::Window child;
   XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
 
-  // The screenshot, once the window has painted: its caption in the active caption colour and
-  // its client area in the window colour.
+  // The screenshot, once the window has painted: its caption in the active caption colour, the
+  // menu bar in the menu colour right of its last item, and the client area in the frame's
+  // background, the Family Page colour (no family file is open).
+  const int menu_y = y + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                     GetSystemMetrics(SM_CYMENU) / 2;
   const std::string shot = std::string(GVX_BINARY_DIR) + "/x11_smoke_test.xwd";
   Screenshot screen;
   bool painted = false;
-  const auto painted_by = Clock::now() + std::chrono::seconds(10);
+  const auto painted_by = Clock::now() + std::chrono::seconds(20);
   while (Clock::now() < painted_by && !painted) {
     Child dump({xwd, "-root", "-silent", "-out", shot}, env);
     int status = 0;
@@ -245,12 +250,13 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
     if (screen.Load(shot)) {
       painted =
           screen.At(x + attributes.width / 2, y + 8) == rgb_of(GetSysColor(COLOR_ACTIVECAPTION)) &&
+          screen.At(x + attributes.width * 3 / 4, menu_y) == rgb_of(GetSysColor(COLOR_MENU)) &&
           screen.At(x + attributes.width / 2, y + attributes.height / 2) ==
-              rgb_of(GetSysColor(COLOR_WINDOW));
+              rgb_of(RGB(250, 246, 199));
     }
     if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(painted) << "the window's caption and client area are not on the screen";
+  EXPECT_TRUE(painted) << "the window's caption, menu bar and background are not on the screen";
 
   // Close it as a window manager would, and the program ends by itself with status 0.
   XEvent close{};

@@ -59,6 +59,16 @@ TEST_F(UsageTest, GroupsAndItemsGoToTheLogOneLineEach) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(UsageTest, EventsAndFeaturesAreGroupsOfOneItem) {
+  EXPECT_EQ(Aq_record_event("Menu->Help", "Contents"), 0);  // off: nothing
+  usage_record_to(log_.c_str());
+  EXPECT_EQ(Aq_record_event("Menu->Help", "Contents"), 1);
+  EXPECT_EQ(Aq_record_feature("Toolbar"), 1);
+  const std::string text = read(log_);
+  EXPECT_NE(text.find("\tMenu->Help\n\tevent\tContents\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tfeature\n\tname\tToolbar\n"), std::string::npos) << text;
+}
+
 TEST_F(UsageTest, AFullLogMovesAsideBeforeTheNextGroup) {
   std::ofstream(log_) << std::string(1 << 20, 'x');
   usage_record_to(log_.c_str());

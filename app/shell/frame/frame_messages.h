@@ -1,0 +1,45 @@
+// The private messages between the main frame, its views, its bars and the main loop.
+#pragma once
+
+#include "platform/win/messages.h"
+#include "platform/win/types.h"
+
+// To the active view.
+constexpr UINT kMsgViewMayAct = 2024;  // wParam 0: may the frame act? 3/2: suspend/resume
+                                       // checks; 1 (posted): the refused command was dropped
+constexpr UINT kMsgViewRebuild = 2025;
+constexpr UINT kMsgViewSuspend = 2026;
+constexpr UINT kMsgViewIndChanged = 2027;
+constexpr UINT kMsgViewResized = 2028;
+constexpr UINT kMsgViewTakesCommand = 2031;  // wParam command id, lParam 0 or 1
+constexpr UINT kMsgViewSelectedInd = 2048;
+constexpr UINT kMsgViewReload = 2057;
+constexpr UINT kMsgViewErrorShown = 2058;
+constexpr UINT kMsgViewRefreshesItself = 2080;
+constexpr UINT kMsgViewResume = 2082;
+// To the recorded focus window: refresh the text (wParam 1).
+constexpr UINT kMsgFocusRefresh = 2036;
+// To the frame.
+constexpr UINT kMsgFrameViewArea = 2030;
+constexpr UINT kMsgFrameCueCard = 2079;
+constexpr UINT kMsgFrameCloseFile = 2224;  // wParam: keep the window
+constexpr UINT kMsgFrameErrorQuery = 3024;
+constexpr UINT kMsgFrameWindowOf = 3025;  // wParam 0 view, 1 tool bar, 2 focus window
+constexpr UINT kMsgFrameFocusReport = 3026;
+constexpr UINT kMsgFocusTakenOver = 3027;
+constexpr UINT kMsgFrameLocaleChanged = 3028;
+constexpr UINT kMsgFramePendingSettings = 3029;
+constexpr UINT kMsgFrameOutsideQuery = 8192;
+constexpr UINT kMsgFrameOutsideCheck = 8193;
+// The main window's message for requests waiting on the running-copy socket.
+constexpr UINT kMsgRunningCopyRequest = WM_APP + 40;
+
+// View kinds the frame itself names.
+constexpr int kViewNone = 1;
+constexpr int kViewFamilyPage = 2;
+constexpr int kViewAncestorTree = 3;
+constexpr int kViewDescendantTree = 4;
+constexpr int kViewSlideShow = 20;
+constexpr int kViewArchiveCd = 22;
+constexpr int kViewKithseekReport = 52;
+constexpr int kViewAncestorTree2 = 61;

@@ -1,0 +1,254 @@
+#include "app/shell/frame/frame_state.h"
+
+#include <cstring>
+
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "platform/win/cursor.h"
+#include "platform/win/drives.h"
+#include "platform/win/timer.h"
+#include "wrapper/drives.h"
+#include "wrapper/files.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/label_table.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr unsigned kKithseekIndexName = 7042;
+constexpr unsigned kKithseekDrivePattern = 7043;
+constexpr unsigned kHelpFolderName = 5022;
+constexpr unsigned kHelpFileName = 6745;
+constexpr unsigned kFileInUseWarning = 204;
+
+void copy_path(char* out, const std::string& text) {
+  const std::size_t n = std::min(text.size(), std::size_t(kFramePathSize - 1));
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+std::string program_folder() {
+  char folder[kFramePathSize];
+  File_ModulePath(folder, 1);
+  return folder;
+}
+
+bool opens_for_reading(const std::string& path) {
+  FileOpenInfo info{};
+  return File_Open(path.c_str(), &info, kFileExist) == 0;
+}
+
+}  // namespace
+
+void FrameDoc_Init(FrameDoc* doc, HWND owner) {
+  doc->size = kFrameDocSize;
+  doc->tag = kFrameDocTag;
+  doc->owner = owner;
+  doc->file = nullptr;
+  doc->current_ind = 0;
+  doc->current_mrg = 0;
+  doc->changed = true;
+  doc->file_path[0] = 0;
+  doc->history = nullptr;
+  doc->busy = false;
+  doc->file_words = {};
+}
+
+void FrameState_Init(FrameState* state, HWND frame, bool wait_box) {
+  state->view_since = GetTickCount();
+  state->run_since = state->view_since;
+  state->search_text[0] = 0;
+  state->replace_text[0] = 0;
+
+  state->size = kFrameStateSize;
+  state->tag = kFrameStateTag;
+  state->view = 0;
+  state->view_window = nullptr;
+  state->frame = frame;
+  state->last_ind_page = 13;
+  state->last_mrg_page = 18;
+  state->settings_pending = false;
+  state->metrics_pending = false;
+
+  FrameDoc& doc = state->current;
+  doc.help_mode = 0;
+  doc.help_mode2 = 0;
+  char path[kFramePathSize];
+  copy_path(doc.help_files[kHelpMain].data(), MakeHelpPathName(path));
+  App_FindKithseekCd(path);
+  copy_path(doc.help_files[kHelpGuide].data(), path);
+  copy_path(doc.help_files[kHelpKithseekTips].data(), program_folder() + Label(364));
+  copy_path(doc.help_files[kHelpTutorial].data(), program_folder() + Label(366));
+  if (doc.help_cursor == nullptr) doc.help_cursor = LoadCursor(Instance(), Label(78));
+  if (doc.help_cursor == nullptr) doc.help_cursor = LoadCursor(nullptr, IDC_HELP);
+  FrameDoc_Init(&doc, frame);
+  // join (history): doc.history = History_Create();
+  doc.search_context = &state->search;
+
+  if (Shell_Hooks().init_view_blocks != nullptr) Shell_Hooks().init_view_blocks(*state);
+  if (wait_box) WaitBox_InitStruct(&state->wait_box, &state->frame);
+  state->search = FrameSearchContext{};
+}
+
+FrameState* Frame_GetState(HWND frame) {
+  auto* state = static_cast<FrameState*>(Wnd_GetState(frame));
+  return state != nullptr && state->tag == kFrameStateTag ? state : nullptr;
+}
+
+FrameDoc* Frame_GetDoc(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr ? &state->current : nullptr;
+}
+
+FrameViewSettings* Frame_GetViewSettings(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr ? &state->view_settings : nullptr;
+}
+
+HWND Frame_GetViewWnd(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr ? state->view_window : nullptr;
+}
+
+void Frame_SetBusy(HWND frame, bool busy) {
+  if (FrameState* state = Frame_GetState(frame)) state->current.busy = busy;
+}
+
+bool Frame_IsBusy(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr && state->current.busy;
+}
+
+void Frame_SetSelection(HWND frame, std::uint32_t ind, std::uint32_t mrg) {
+  if (FrameState* state = Frame_GetState(frame)) {
+    state->current.current_ind = ind;
+    state->current.current_mrg = mrg;
+  }
+}
+
+void Frame_GetSelection(HWND frame, std::uint32_t* ind, std::uint32_t* mrg) {
+  FrameState* state = Frame_GetState(frame);
+  *ind = state != nullptr ? state->current.current_ind : 0;
+  *mrg = state != nullptr ? state->current.current_mrg : 0;
+}
+
+void Frame_SetPendingFlag(HWND frame, bool exporting) {
+  if (FrameState* state = Frame_GetState(frame)) state->exporting = exporting;
+}
+
+bool Frame_GetCaptionMode(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr && state->current.cd_tree_mode;
+}
+
+void Frame_GetSearchContext(HWND frame, FrameSearchContext** context) {
+  FrameState* state = Frame_GetState(frame);
+  *context = state != nullptr ? &state->search : nullptr;
+}
+
+void Frame_GetSearchState(HWND frame, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3,
+                          std::int32_t* v4, std::uint16_t* v5, std::int32_t* v6, std::int32_t* v7,
+                          std::uint8_t** criteria, std::int32_t* v8, std::uint16_t* v9) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr) return;
+  FrameSearchState& s = state->search.state;
+  *v1 = s.value1;
+  *v2 = s.value2;
+  *v3 = s.value3;
+  *v4 = s.value4;
+  *v5 = s.value5;
+  *v6 = s.value6;
+  *v7 = s.value7;
+  *criteria = s.criteria.data();
+  *v8 = s.value8;
+  *v9 = s.value9;
+}
+
+void Frame_SetSearchState(HWND frame, std::int32_t v1, std::int32_t v2, std::int32_t v3,
+                          std::int32_t v4, std::uint16_t v5, std::int32_t v8, std::uint16_t v9,
+                          std::int32_t v10, std::int32_t mode) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr) return;
+  state->search.file = state->current.file;
+  FrameSearchState& s = state->search.state;
+  s.value1 = v1;
+  s.value2 = mode == 16 ? 16 : v2;
+  s.value3 = v3;
+  s.value4 = v4;
+  s.value5 = v5;
+  s.value8 = v8;
+  s.value9 = v9;
+  s.value10 = v10;
+}
+
+std::uint16_t Frame_GetViewId(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr ? state->view : 0;
+}
+
+std::uint16_t Frame_GetPrevViewId(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr ? state->prev_view : 0;
+}
+
+FamilyFile* Frame_GetFile(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr ? state->current.file : nullptr;
+}
+
+void Frame_GetFilePath(char* buffer) {
+  buffer[0] = 0;
+  if (FrameState* state = Frame_GetState(GlobalWnd())) {
+    copy_path(buffer, state->current.data_folder.data());
+  }
+}
+
+void Frame_GetFilePathOf(HWND frame, char* buffer) {
+  buffer[0] = 0;
+  if (FrameState* state = Frame_GetState(frame)) copy_path(buffer, state->current.file_path.data());
+}
+
+void App_HelpFilePath(char* buffer) {
+  std::string path = program_folder() + String_Load(kHelpFolderName);
+  path += '/';
+  path += String_Load(kHelpFileName);
+  copy_path(buffer, path);
+}
+
+int App_FindKithseekCd(char* buffer) {
+  const std::string name = String_Load(kKithseekIndexName);
+  std::string candidate = program_folder() + name;
+  if (!name.empty() && opens_for_reading(candidate)) {
+    copy_path(buffer, candidate);
+    return 1;
+  }
+  // A drive is its mount point here: the pattern takes the drive's folder.
+  const std::string pattern = String_Load(kKithseekDrivePattern);
+  for (int drive = 0; drive < 26 && !pattern.empty(); ++drive) {
+    if (!Drive_IsCD(drive)) continue;
+    candidate = osprintf_string(pattern.c_str(), drive_root(drive));
+    if (opens_for_reading(candidate)) {
+      copy_path(buffer, candidate);
+      return 1;
+    }
+  }
+  copy_path(buffer, std::string(Ini_GetString(Label(401), "KithscanCD", "")) + name);
+  return 0;
+}
+
+int File_WarnIfReadOnly(HWND owner, const char* path) {
+  FileOpenInfo info{};
+  const int shared = File_Open(path, &info, 0);
+  if (shared < 0) return 0;
+  _lclose(shared);
+  const int alone = File_Open(path, &info, kFileShareExclusive);
+  if (alone >= 0) {
+    _lclose(alone);
+    return 0;
+  }
+  MsgBox_Warning(owner, kFileInUseWarning);
+  return 1;
+}

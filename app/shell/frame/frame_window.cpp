@@ -1,0 +1,556 @@
+#include "app/shell/frame/frame_window.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/names/prefs.h"
+#include "app/records/keywords.h"
+#include "app/shell/bars/menu_ops.h"
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/frame/command_road.h"
+#include "app/shell/frame/file_commands.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/frame/view_switch.h"
+#include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
+#include "platform/win/async_select.h"
+#include "platform/win/cursor.h"
+#include "platform/win/dc.h"
+#include "platform/win/focus.h"
+#include "platform/win/gdi_objects.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
+#include "platform/win/palette.h"
+#include "platform/win/pen_brush.h"
+#include "platform/win/process.h"
+#include "platform/win/shapes.h"
+#include "platform/win/window.h"
+#include "wrapper/color_table.h"
+#include "wrapper/dc_wrappers.h"
+#include "wrapper/dialog_manager.h"
+#include "wrapper/error.h"
+#include "wrapper/help.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/label_table.h"
+#include "wrapper/locale.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/running_copies.h"
+#include "wrapper/string_res.h"
+#include "wrapper/wait_box.h"
+#include "wrapper/window_wrappers.h"
+
+namespace {
+
+constexpr COLORREF kPaletteRelative = 0x02000000;
+constexpr unsigned kMsgLocaleChanged = 189;
+constexpr unsigned kMsgEndSessionRefused = 6121;
+constexpr unsigned kOptionsSectionString = 6112;
+constexpr unsigned kBackupOnCloseString = 6124;
+constexpr unsigned kOverwriteConfirmString = 6125;
+constexpr unsigned kSwitchGenealogyReport = 15736;
+constexpr unsigned kSwitchMap = 15738;
+constexpr std::uint32_t kHelpTopicFrameClick = 10000;
+constexpr unsigned kMenuPromptBase = 3420;
+
+struct CachedColor {
+  const char* key;
+  const char* palette_key;
+  COLORREF fallback;
+  bool read = false;
+  COLORREF value = 0;
+};
+CachedColor fampage_color{"FamPagColor", "FamPagPalette", RGB(250, 246, 199)};
+CachedColor readonly_color{"FamPagColorRO", "FamPagPaletteRO", RGB(207, 232, 255)};
+CachedColor private_color{"FamPagColorPRV", "FamPagPalettePRV", RGB(144, 200, 144)};
+
+COLORREF load_color(CachedColor& c) {
+  if (!c.read) {
+    c.value = Ini_GetColor(Label(401), c.key, c.fallback);
+    if (Ini_GetBool(Label(401), c.palette_key, 0)) c.value |= kPaletteRelative;
+    c.read = true;
+  }
+  return c.value;
+}
+
+bool locale_message_shown = false;
+
+bool switch_on(unsigned string_id) { return std::atoi(String_Load(string_id)) != 0; }
+
+// Takes every waiting message that no modeless dialog claims, so that work deferred with a
+// posted 3029 runs once the frame is idle.
+void pump_queue() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (!Message_IsDialog(&msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+}
+
+void defer_settings(HWND frame) {
+  pump_queue();
+  PostMessage(frame, kMsgFramePendingSettings, 0, 0);
+}
+
+void read_start_options(FrameState& state) {
+  char section[64];
+  String_LoadBuffer(kOptionsSectionString, section, sizeof section);
+  state.backup_on_close = Ini_GetBool(section, String_Load(kBackupOnCloseString), 1) != 0;
+  state.overwrite_confirm = Ini_GetBool(section, String_Load(kOverwriteConfirmString), 0) != 0;
+}
+
+// The radio-style dot on the View menu's choices.
+void mark_view_choices(HWND frame) {
+  HMENU menu = GetMenu(frame);
+  if (menu == nullptr) return;
+  for (int id : {201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 218, 219, 238, 246,
+                 247, 390, 391, 392, 393, 394, 395, 396, 418, 419, 421, 422, 423, 428}) {
+    Menu_SetDotMark(menu, id);
+  }
+  Menu_SetPopupDotMark(menu, kPopupIndividualPages);
+  Menu_SetPopupDotMark(menu, kPopupMarriagePages);
+  if (!switch_on(kSwitchGenealogyReport)) Menu_SetDotMark(menu, 211);
+  if (!switch_on(kSwitchMap)) Menu_SetDotMark(menu, 420);
+}
+
+LRESULT on_create(HWND frame) {
+  auto state = std::make_unique<FrameState>();
+  FrameState_Init(state.get(), frame, true);
+  // The program palette: one entry, the Family Page colour when it is palette-relative.
+  LOGPALETTE palette{};
+  palette.palVersion = 0x300;
+  palette.palNumEntries = 1;
+  if (Ini_GetBool(Label(401), "FamPagPalette", 0)) {
+    const COLORREF c = Frame_LoadColors();
+    palette.palPalEntry[0] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+  }
+  state->palette = Palette_Create(&palette);
+  state->fampage_brush = CreateSolidBrush(Frame_LoadColors());
+  state->readonly_brush = CreateSolidBrush(Frame_LoadColorsRO());
+  state->private_brush = CreateSolidBrush(Frame_LoadColorsPRV());
+  read_start_options(*state);
+  state->removable_media = Ini_GetBool(Label(401), "RemovableMedia", 0) != 0;
+  state->prev_view = 0;
+  FrameState* record = state.release();
+  Wnd_SetState(frame, record);
+  mark_view_choices(frame);
+  WaitBox_Create(&record->wait_box, frame);
+  // join (status bar): record->current.status_bar = StatusBar_Create(frame, 1, 100, 7);
+  // join (tool bars): the tool bar (GVXDlgToolBar) and the vertical tool bar (GVXDlgVToolBar),
+  // bound to the current document, each with the button set of view 1.
+  return 0;
+}
+
+void on_destroy(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  // The running-copy socket no longer has a window to wake.
+  WSAAsyncSelect(RunningCopies_ListenHandle(), frame, kMsgRunningCopyRequest, 0);
+  if (state != nullptr) {
+    // join (family files): the recent-files rule when the file path has the GVX extension.
+    // join (history): History_Destroy(state->current.history).
+    // join (objects): the program-folder work file goes when this is the only running copy.
+    if (Shell_Hooks().free_view_blocks != nullptr) Shell_Hooks().free_view_blocks(*state);
+    for (HBRUSH* brush : {&state->fampage_brush, &state->readonly_brush, &state->private_brush}) {
+      if (*brush != nullptr) DeleteObject(*brush);
+      *brush = nullptr;
+    }
+    if (state->palette != nullptr) DeleteObject(state->palette);
+    // join (name keys): the name-key context, when one is held.
+    Wnd_SetState(frame, nullptr);
+    delete state;
+  }
+  // The menu goes with the window.
+  PostQuitMessage(0);
+}
+
+void on_size(HWND frame, FrameState& state) {
+  // join (status bar): StatusBar_Layout at the bottom; join (tool bars): the tool bar takes the
+  // frame's width.
+  (void)frame;
+  if (state.view_window != nullptr) Window_SendMessage(state.view_window, kMsgViewResized, 0, 0);
+}
+
+void realize_palette(HWND frame, FrameState& state, bool background, bool repaint) {
+  // join (Kithseek CD viewer): the CD tree's palette while a CD tree with a picture is shown.
+  if (state.palette == nullptr) return;
+  if (Window_RealizePalette(frame, state.palette, background) < 1 || !repaint) return;
+  InvalidateRect(frame, nullptr, TRUE);
+  for (HWND w : {state.view_window, state.current.tool_bar, state.current.vtool_bar}) {
+    if (w != nullptr) InvalidateRect(w, nullptr, TRUE);
+  }
+}
+
+LRESULT on_sys_command(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
+  const WPARAM command = wparam;
+  if (WaitBox_ActiveRanges() > 0 && (command & 0xFFF0) == SC_CLOSE) {
+    MessageBeep(0);
+    return 0;
+  }
+  if (state.current.help_mode != 0) {
+    switch (command) {
+      case SC_SIZE:
+      case SC_MOVE:
+      case SC_MINIMIZE:
+      case SC_MAXIMIZE:
+      case SC_NEXTWINDOW:
+      case SC_PREVWINDOW:
+      case SC_CLOSE:
+      case SC_VSCROLL:
+      case SC_HSCROLL:
+      case SC_MOUSEMENU:
+      case SC_KEYMENU:
+      case SC_RESTORE:
+      case SC_TASKLIST:
+      case 0xF150:  // SC_HOTKEY
+        MessageBeep(MB_ICONEXCLAMATION);
+        Frame_LeaveHelpMode(state);
+        if (HelpMessage() != 0) PostMessage(frame, HelpMessage(), kHelpEscape, 0);
+        return 0;
+      default:
+        break;
+    }
+  }
+  if ((command & 0xFFF0) == SC_CLOSE) {
+    HWND view = state.view_window;
+    if (view == nullptr || Window_SendMessage(view, kMsgViewMayAct, 0, 0) != 0) {
+      SendMessage(frame, WM_CLOSE, 0, 0);
+    } else {
+      PostMessage(view, kMsgViewMayAct, 1, 0);
+    }
+    return 0;
+  }
+  return DefWindowProc(frame, WM_SYSCOMMAND, wparam, lparam);
+}
+
+LRESULT on_query_end_session(HWND frame, FrameState& state) {
+  HWND popup = GetLastActivePopup(frame);
+  const bool view_refuses = state.view_window != nullptr &&
+                            Window_SendMessage(state.view_window, kMsgViewMayAct, 0, 0) == 0;
+  if (ErrorGet() != 0 || popup != frame || view_refuses) {
+    MessageBeep(0);
+    ShowWindow(frame, IsIconic(frame) ? SW_RESTORE : SW_SHOW);
+    BringWindowToTop(popup != nullptr ? popup : frame);
+    MsgBox_StringId(nullptr, kMsgEndSessionRefused, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
+    if (view_refuses) PostMessage(state.view_window, kMsgViewMayAct, 1, 0);
+    return 0;
+  }
+  // join (objects): the embedded-object layer's close preparation answers.
+  return 1;
+}
+
+void on_pending_settings(HWND frame, FrameState& state) {
+  HWND focus = GetFocus();
+  const bool idle = ErrorGet() == 0 && !IsIconic(frame) && focus != nullptr &&
+                    GetWindowThreadProcessId(focus, nullptr) == GetCurrentThreadId();
+  if (!idle) {
+    defer_settings(frame);
+    return;
+  }
+  if (state.metrics_pending) {
+    state.metrics_pending = false;
+    const int view = state.view;
+    Frame_SwitchView(frame, kViewNone, true, false, false, true, false);
+    Frame_SwitchView(frame, view, true, false, false, false, false);
+  }
+  if (state.settings_pending) {
+    state.settings_pending = false;
+    Locale_ResetDecimal();
+    Locale_ReadDecimal();
+    PostMessage(frame, kMsgFrameLocaleChanged, 0, 0);
+    if (state.view_window != nullptr) {
+      Window_SendMessage(state.view_window, WM_WININICHANGE, 0, 0);
+    }
+  }
+}
+
+void on_menu_select(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
+  const UINT flags = HIWORD(wparam);
+  auto menu = reinterpret_cast<HMENU>(lparam);
+  int item = LOWORD(wparam);
+  if (menu == nullptr && flags == 0xFFFF) {
+    // join (status bar): every pane is redrawn.
+    if (state.focus_window != nullptr) PostMessage(state.focus_window, kMsgFocusRefresh, 1, 0);
+    return;
+  }
+  const bool is_popup = (flags & MF_POPUP) != 0;
+  int popup_number = -1;
+  if (is_popup && menu != nullptr) {
+    if (HMENU sub = GetSubMenu(menu, item)) popup_number = Menu_GetPopupNumber(sub);
+    item = 0;
+  }
+  state.current.last_menu_item = static_cast<std::uint16_t>(item);
+  const unsigned prompt = Frame_MenuPromptId(state.view, item, is_popup, popup_number, flags);
+  (void)prompt;
+  (void)frame;
+  // join (status bar): the prompt's text (InternetStatusBar keys for 3886-3911) in pane 0.
+}
+
+LRESULT on_outside_query(FrameState& state, UINT message, WPARAM query, LPARAM value) {
+  if (message == kMsgFrameOutsideQuery) {
+    switch (query) {
+      case 0:
+        return 1;
+      case 1:
+        return state.view;
+      case 7:
+        return ErrorGet();
+      default:
+        break;
+    }
+  } else if (query == 2 && state.current.file != nullptr) {
+    // join (store): the file check pass without a log file.
+    return 0;
+  }
+  return state.view_window != nullptr ? Window_SendMessage(state.view_window, message, query, value)
+                                      : 0;
+}
+
+LRESULT on_focus_report(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
+  (void)frame;
+  if (wparam != 2) return 0;
+  auto window = reinterpret_cast<HWND>(lparam);
+  if (state.focus_window != nullptr && state.focus_window != window &&
+      IsWindow(state.focus_window)) {
+    Window_SendMessage(state.focus_window, kMsgFocusTakenOver, 0, 0);
+  }
+  state.focus_window = window;
+  HWND focus = GetFocus();
+  if (window != nullptr && focus != window && !IsChild(window, focus)) SetFocus(window);
+  return 0;
+}
+
+LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam, LPARAM lparam) {
+  HWND view = state.view_window;
+  switch (message) {
+    case WM_SIZE:
+      on_size(frame, state);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && !IsIconic(frame)) SetFocus(frame);
+      return DefWindowProc(frame, message, wparam, lparam);
+    case WM_SETFOCUS:
+      // join (status bar): 2024 posted to every status bar, which refreshes its key panes.
+      if (view != nullptr) SetFocus(view);
+      if (state.settings_pending || state.metrics_pending) defer_settings(frame);
+      return 0;
+    case WM_CLOSE:
+      Frame_CloseFile(frame, false);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return on_query_end_session(frame, state);
+    case WM_ENDSESSION:
+      // Systems of the NT family restart nothing by themselves: no RunOnce value is written.
+      if (wparam != 0) SendMessage(frame, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_ERASEBKGND:
+      return Frame_EraseBackground(frame, reinterpret_cast<HDC>(wparam));
+    case WM_SYSCOLORCHANGE:
+      if (Paint_Allowed()) {
+        Brush_SysColorChange();
+        if (view != nullptr) Window_SendMessage(view, message, wparam, lparam);
+      }
+      return 0;
+    case WM_WININICHANGE:
+      if (wparam == 42 || wparam == 44) {
+        state.metrics_pending = true;
+      } else {
+        state.settings_pending = !state.exporting;
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (state.current.help_mode != 0) {
+        SetCursor(state.current.help_cursor);
+        return 1;
+      }
+      return DefWindowProc(frame, message, wparam, lparam);
+    case WM_INITMENU:
+      if (state.current.help_mode != 0) SetCursor(state.current.help_cursor);
+      return 1;
+    case WM_MOUSEACTIVATE:
+      if (GetActiveWindow() == frame) return DefWindowProc(frame, message, wparam, lparam);
+      return LOWORD(lparam) == HTCLIENT ? MA_ACTIVATEANDEAT : MA_ACTIVATE;
+    case WM_DISPLAYCHANGE:
+      defer_settings(frame);
+      return 0;
+    case WM_COMMAND:
+      Frame_OnCommand(frame, LOWORD(wparam), reinterpret_cast<HWND>(lparam), HIWORD(wparam));
+      return 0;
+    case WM_SYSCOMMAND:
+      return on_sys_command(frame, state, wparam, lparam);
+    case WM_INITMENUPOPUP:
+      // join (menu state rules): the popup's items follow the frame, the file and the view.
+      if (view != nullptr) Window_SendMessage(view, message, wparam, lparam);
+      return 0;
+    case WM_MENUSELECT:
+      on_menu_select(frame, state, wparam, lparam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (state.current.help_mode != 0) {
+        Frame_LeaveHelpMode(state);
+        Help_ShowTopic(kHelpTopicFrameClick);
+        return 0;
+      }
+      return DefWindowProc(frame, message, wparam, lparam);
+    case WM_QUERYNEWPALETTE:
+      realize_palette(frame, state, false, true);
+      return 1;
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(wparam) != frame) {
+        realize_palette(frame, state, true, true);
+        if (view != nullptr) Window_SendMessage(view, message, wparam, lparam);
+      }
+      return 0;
+    case kMsgFrameViewArea: {
+      auto* rect = reinterpret_cast<RECT*>(lparam);
+      GetClientRect(frame, rect);
+      if (state.current.tool_bar != nullptr) {
+        rect->top = Window_Bottom(state.current.tool_bar, frame);
+      }
+      if (state.current.status_bar != nullptr) {
+        rect->bottom = Window_Top(state.current.status_bar, frame);
+      }
+      return 0;
+    }
+    case kMsgFrameCloseFile:
+      Frame_CloseFile(frame, wparam != 0);
+      return 0;
+    case kMsgFrameErrorQuery:
+      return Frame_ErrorQuery(frame);
+    case kMsgFrameWindowOf:
+      switch (wparam) {
+        case 0:
+          return reinterpret_cast<LRESULT>(view);
+        case 1:
+          return reinterpret_cast<LRESULT>(state.current.tool_bar);
+        case 2:
+          return reinterpret_cast<LRESULT>(state.focus_window);
+        default:
+          return 0;
+      }
+    case kMsgFrameFocusReport:
+      return on_focus_report(frame, state, wparam, lparam);
+    case kMsgFrameLocaleChanged:
+      if (Locale_Initialize() != 0 && ErrorGet() == 0 && !locale_message_shown) {
+        locale_message_shown = true;
+        MsgBox_StringId(frame, kMsgLocaleChanged, MB_OK | MB_ICONEXCLAMATION);
+      }
+      return 0;
+    case kMsgFramePendingSettings:
+      on_pending_settings(frame, state);
+      return 0;
+    case kMsgFrameOutsideQuery:
+    case kMsgFrameOutsideCheck:
+      return on_outside_query(state, message, wparam, lparam);
+    case kMsgRunningCopyRequest:
+      RunningCopies_ServeRequests();
+      return 0;
+    default:
+      if (HelpMessage() != 0 && message == HelpMessage()) {
+        Frame_OnHelpMessage(frame, wparam, lparam);
+        return 0;
+      }
+      return DefWindowProc(frame, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+COLORREF Frame_LoadColors() { return load_color(fampage_color); }
+COLORREF Frame_LoadColorsRO() { return load_color(readonly_color); }
+COLORREF Frame_LoadColorsPRV() { return load_color(private_color); }
+
+void frame_forget_colors() {
+  fampage_color.read = readonly_color.read = private_color.read = false;
+}
+
+BOOL Frame_EraseBackground(HWND frame, HDC dc) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr) return 1;
+  // join (Kithseek CD viewer): in CD tree mode the client area is tiled with the tree's picture.
+  FamilyFile* file = state->current.file;
+  HBRUSH brush = state->fampage_brush;
+  if (file != nullptr && Prefs_GetFlag4000(file) != 0) {
+    brush = state->private_brush;
+  } else if (file != nullptr && DB_IsReadOnly(file)) {
+    brush = state->readonly_brush;
+  }
+  RECT client{};
+  GetClientRect(frame, &client);
+  HPALETTE old = state->palette != nullptr ? SelectPalette(dc, state->palette, TRUE) : nullptr;
+  if (brush != nullptr) FillRect(dc, &client, brush);
+  if (old != nullptr) SelectPalette(dc, old, TRUE);
+  return 1;
+}
+
+unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags) {
+  if ((flags & MF_SYSMENU) != 0) return 0;
+  if (is_popup) return popup_number >= 0 ? kMenuPromptBase + popup_number : 0;
+  if (view == 14 || view == 19) {
+    if (item == 103) return 1724;
+    if (item == 101) return 1723;
+  }
+  if (view == 52) {
+    if (item == 126) return 1779;
+    if (item == 293) return 1780;
+  }
+  if (item >= 160 && item <= 199) item = 160;
+  return kMenuPromptBase + static_cast<unsigned>(item);
+}
+
+LRESULT Frame_ErrorQuery(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  const ErrorCode code = ErrorGet();
+  if (state == nullptr) return 1;
+  FamilyFile* file = state->current.file;
+  if (code == kErrSilent) {
+    ErrorClear();
+    if (state->view_window != nullptr) PostMessage(state->view_window, kMsgViewErrorShown, 0, 0);
+    return 0;
+  }
+  const int level = ErrorLevel(code);
+  if (level == 5) {
+    Frame_LeaveCdTree(frame);
+    // join (family files): the family file is closed and the frame reset.
+    ErrorClear();
+    Frame_SwitchView(frame, kViewNone, true, false, false, false, false);
+    return 0;
+  }
+  if (file != nullptr) Undo_RollBack(file, 5);
+  if (level > 5 || state->view == kViewFamilyPage || state->view == kViewNone) return 1;
+  ErrorClear();
+  Frame_SwitchView(frame, kViewFamilyPage, true, false, false, false, true);
+  return ErrorGet() != 0 ? 1 : 0;
+}
+
+LRESULT Frame_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CREATE) return on_create(window);
+  if (message == WM_DESTROY) {
+    on_destroy(window);
+    return 0;
+  }
+  FrameState* state = Frame_GetState(window);
+  if (state == nullptr) return DefWindowProc(window, message, wparam, lparam);
+  return frame_message(window, *state, message, wparam, lparam);
+}
+
+void Frame_ShowWithTools(HWND frame, int show) {
+  ShowWindow(frame, show);
+  UpdateWindow(frame);
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr) return;
+  for (HWND bar : {state->current.status_bar, state->current.tool_bar}) {
+    if (bar == nullptr) continue;
+    ShowWindow(bar, SW_SHOW);
+    UpdateWindow(bar);
+  }
+}

@@ -1,0 +1,29 @@
+// The main frame window: the one top-level window of the program, a window of the generic class
+// whose callback is Frame_WndProc. It owns the menu, the bars, the progress box and at most one
+// child view, and keeps its state in FrameState.
+#pragma once
+
+#include "platform/win/gdi_types.h"
+#include "platform/win/messages.h"
+#include "platform/win/types.h"
+
+LRESULT Frame_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Shows and updates the frame with the show command, then its status bar and tool bar.
+void Frame_ShowWithTools(HWND frame, int show);
+
+// The Family Page colours of Options FamPagColor, FamPagColorRO and FamPagColorPRV, read once a
+// run (with the palette-relative flag when the matching FamPagPalette key is true).
+COLORREF Frame_LoadColors();
+COLORREF Frame_LoadColorsRO();
+COLORREF Frame_LoadColorsPRV();
+// Test seam: the colours are read again on next use.
+void frame_forget_colors();
+
+// The frame's background: the private, read-only or Family Page brush by the open file.
+BOOL Frame_EraseBackground(HWND frame, HDC dc);
+
+// The status-bar prompt's string id for a highlighted menu item (0: no prompt).
+unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags);
+// The main loop's question after a message left an error pending: nonzero closes the program.
+LRESULT Frame_ErrorQuery(HWND frame);

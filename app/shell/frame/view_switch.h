@@ -1,0 +1,46 @@
+// The view switch and the main window's caption. The frame shows at most one child view; the
+// switch is the only place where views are created and destroyed. It asks the book layer whether
+// the switch may happen, destroys the old view, creates the new one through the shell's hook
+// table (a kind without a creator shows no view), and brings the menu texts, the accelerators and
+// the caption in line with it. A recoverable error while a view is created falls back to the
+// Family Page, and one while the Family Page is created to no view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+struct FrameState;
+
+void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, bool consult_book,
+                      bool suspend, bool history);
+// The switch with suspend off and history on.
+void Frame_Refresh(HWND frame, int kind, bool update_bars, bool announce, bool consult_book);
+// Switches to no view (before a family file is replaced on disk).
+void Frame_RefreshAll(HWND frame);
+
+// "title (detail) - application" or, with an empty detail, "title - application".
+std::string Frame_FormatCaption(const char* title, const char* detail);
+// The caption for the frame's current document and view (detail may be empty or null).
+std::string Frame_CaptionText(HWND frame, const char* detail);
+void Frame_UpdateCaption(HWND frame, const char* detail);
+
+// One renamed menu item of Frame_UpdateMenuTexts: the command (or, for a popup, its popup
+// number) and the string id of its text.
+struct MenuTextChange {
+  int id;
+  bool popup;
+  unsigned string_id;
+};
+// The texts the menu takes for view v, in and out of CD tree mode.
+std::vector<MenuTextChange> Frame_MenuTextsFor(int view, bool cd_tree_mode);
+void Frame_UpdateMenuTexts(HWND frame);
+void Frame_LeaveCdTree(HWND frame);
+// 1 when the current view is a tree that can have a selection; has/ind say whether it has one.
+int Frame_GetTreeSelection(FrameState* state, bool* has_selection, std::uint32_t* ind);
+// Records the time spent in the old view, in whole minutes, and restarts the clock.
+void Frame_RecordViewTime(int old_view, int new_view);
+// The usage name of a view kind (string 700000 plus the kind).
+std::string Frame_ViewUsageName(int kind);
