@@ -75,7 +75,7 @@ TEST_F(StringResTest, AContinuedTextTakesInTheNextId) {
   // No room left for the continuation: the first part stays as it is.
   char buffer[12];
   String_InstLoad(program(), 304);
-  EXPECT_EQ(String_LoadBuffer(999, buffer, sizeof buffer), 0);
+  EXPECT_EQ(String_LoadBuffer(65001, buffer, sizeof buffer), 0);  // an id no pack holds
 }
 
 TEST_F(StringResTest, WithoutTheLibraryEveryTextIsEmpty) {
