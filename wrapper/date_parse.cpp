@@ -51,7 +51,9 @@ std::uint16_t year_bits(int year, bool zero_year_is_missing) {
 // A single date. Kinds 4 and 5 live in the range layout, which holds years only: a lone year of
 // those kinds becomes the one-year range (an estimated year stays estimated), and a date with a
 // month or day keeps them as an exact date (kind 4) or an about-date (kind 5) rather than be
-// written into bits that would read back as other years.
+// written into bits that would read back as other years. So "est. 1900" is kept as the
+// estimated range 1900-1900: written as a plain date of kind 5, its year would land in the
+// range layout's year fields and read back as the range 118 to 0.
 PackedDate build_single(int year, int month, int day, int kind) {
   if (kind == kDateYearRange || kind == kDateEstimatedRange) {
     if (month == 0 && day == 0) return DateRangeSet(year, year, kind);
@@ -612,6 +614,10 @@ PackedDate DateCheck(FamilyFile* file, int double_year_part, int year, int month
 PackedDate DateCheck2(FamilyFile* file, int double_year_part1, int year1, int month1, int day1,
                       int kind, int double_year_part2, int year2, int month2, int day2,
                       int second_kind, int zero_year_is_missing, int* code) {
+  // A stored date says "no year" with 0: a two-part date within one year keeps 0 as its second
+  // year, a range with an open start 0 as its first. Read as the year 0 they would not pass the
+  // rules (a second year before the first: 13; a year under 100: 3), and every such date that
+  // is stored would fail its validation.
   if (zero_year_is_missing) {
     if (year1 == 0) year1 = kDateMissing;
     if (year2 == 0) year2 = kDateMissing;
