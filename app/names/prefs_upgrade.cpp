@@ -37,6 +37,8 @@ constexpr int kMaxLabelSuffix = 999;
 constexpr int kOldFactSlots = 13;
 constexpr int kOldMrgFactSlot = 13;
 constexpr FACTNUM kOtherMrgFact = 18;
+// The GEDCOM fact table is read to its end, and never past this many rows.
+constexpr int kMaxGedcomFacts = 256;
 
 bool HasLabel(FamilyFile* file, FACTNUM n) {
   char text[kLabelSearchLength];
@@ -105,6 +107,45 @@ std::string VariantLabel(const Variant& v) {
   std::strncpy(text, String_Load(v.fact_wording), sizeof text - 1);
   if (v.displayed) FactLabel_ToDisplay(text, sizeof text);
   return text;
+}
+
+int InClass(int (*in_class)(unsigned tag), unsigned tag) {
+  return in_class != nullptr ? in_class(tag) : 0;
+}
+
+// The GEDCOM facts: each event of the GEDCOM fact table is a fact of the file, found by its
+// stored name or defined (not editable); one found has its edited mark cleared. A tag that feeds
+// marriage fields and no individual field is a marriage fact, any other an individual fact. The
+// ordinance events (class 14) carry the extra flag and are not editable, the others not the
+// extra flag, unless the string library is one whose two comparison strings match. (The extra
+// flag is the one the fact labels keep for facts named after GEDCOM tags.)
+void AddGedcomFacts(FamilyFile* file) {
+  const FactLabelHooks& facts = FactLabel_Hooks();
+  const PrefsHooks& tags = Prefs_Hooks();
+  if (facts.GedFact_TagId == nullptr || facts.GedFact_DisplayName == nullptr) return;
+  const bool mark = DB_GetStringsMatch(file) == 0;
+  for (int row = 0; row < kMaxGedcomFacts; ++row) {
+    const unsigned tag = facts.GedFact_TagId(row);
+    char name[kLabelSearchLength] = {};
+    if (tag == 0 || !facts.GedFact_DisplayName(row, name, sizeof name)) break;
+    const bool marriage = InClass(tags.GedTag_InClass9, tag) &&
+                          !InClass(tags.GedTag_InClass1, tag) &&
+                          (tags.GedTag_InTree == nullptr || tags.GedTag_InTree(tag) == 0);
+    const int list = marriage ? kLabelListMrg : kLabelListInd;
+    FACTNUM n = FactLabel_Find(file, list, name);
+    if (n == 0xFFFF) {
+      n = FactLabel_Store(file, list, name, 0xFFFF, 0);
+    } else {
+      FactLabel_SetEdited(file, n, 0);
+    }
+    if (!mark) continue;
+    if (InClass(tags.GedTag_InClass14, tag)) {
+      FactLabel_SetExtraFlag(file, n, 1);
+      FactLabel_SetEditable(file, n, 0);
+    } else {
+      FactLabel_SetExtraFlag(file, n, 0);
+    }
+  }
 }
 
 // Relabels every user-defined fact of the list whose label is `label`.
@@ -209,6 +250,7 @@ void Prefs_InitLabels(FamilyFile* file) {
   }
   StoreIfMissing(file, kLabelListMrg, kStringOtherMrgFact, kOtherMrgFact, 1);
   Prefs_AddMissingFactNames(file);
+  AddGedcomFacts(file);
 }
 
 void Prefs_AddMissingFactNames(FamilyFile* file) {

@@ -48,7 +48,8 @@ void Prefs_RepairRecord206(FamilyFile* file);
 // The built-in labels: marriage kinds and statuses (kinds 2-5 and statuses 0-2 and 6 in their
 // displayed wording, the others in their fact wording), the wording an older file kept in label
 // slots 0-13 as the labels of its facts 2-14 and 18, the individual facts 0-14, the marriage fact
-// 18 and the name fact. A fact that has a label keeps it.
+// 18, the name fact and the GEDCOM facts (PrefsHooks, FactLabelHooks). A fact that has a label
+// keeps it.
 void Prefs_InitLabels(FamilyFile* file);
 // Gives the name fact (FACTNUM 20) its label when it has none.
 void Prefs_AddMissingFactNames(FamilyFile* file);
