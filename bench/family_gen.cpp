@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/exchange/ged_tags.h"
+#include "app/names/prefs.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -19,6 +21,8 @@
 #include "app/store/transaction.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
+#include "wrapper/locale.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -210,6 +214,12 @@ void FamilyGen_Init() {
     Ind_InitModule();
     Mrg_InitModule();
     Fam_InitModule();
+    // A new file's preferences and fact labels, the GEDCOM facts among them, as the program
+    // makes them (with the texts of its string library): a generated file checks clean.
+    String_Initialize();
+    Locale_Initialize();
+    Prefs_InitModule();
+    Ged_InitModule();
     return true;
   }();
   (void)started;

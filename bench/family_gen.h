@@ -76,8 +76,8 @@ struct FamilyGenContext {
 };
 
 // Starts what a generated file needs once per process: error handling, the store with the
-// largest page pool, blocks, fact numbering, individual and marriage records and the family
-// graph.
+// largest page pool, blocks, fact numbering, individual and marriage records, the family graph,
+// and the string library, locale, preferences and GEDCOM facts that a new file's labels take.
 void FamilyGen_Init();
 
 // Fills an open family file; the people made, in id order.

@@ -200,26 +200,28 @@ void month_text(PartText& out, unsigned month, DateFormatWord format) {
                                               : date_month_name(static_cast<int>(month), full);
 }
 
-// A year of the double-dated season (1 January to 24 March, up to the file's cut-off year) is
-// written as the earlier year, a separator and the later year's last two digits.
-bool year_text(PartText& out, unsigned year, unsigned month, unsigned day, FamilyFile* file,
-               DateFormatWord format) {
-  if (year == 0) return false;
-  bool double_dated = false;
-  if (file != nullptr && Wrapper_Callbacks().cutoff_year != nullptr &&
-      year <= Wrapper_Callbacks().cutoff_year(file) && (month != 0 || day != 0)) {
-    double_dated =
-        month == 1 || month == 2 || (month == 0 && day != 0) || (month == 3 && day <= 24);
-  }
-  if (!double_dated) {
-    out.Number(year, 1);
+// A year is double-dated (written as the earlier year, a separator and the later year's last
+// two digits) only where the parser reads it back: up to the file's cut-off year, in the season
+// of 1 January to 24 March, and only when the earlier year is itself a valid year (the parser
+// refuses a double year under 100, so the year 100 is written plainly).
+bool double_dated(unsigned year, unsigned month, unsigned day, FamilyFile* file) {
+  if (year <= kDateMinYear || file == nullptr || Wrapper_Callbacks().cutoff_year == nullptr) {
     return false;
+  }
+  if (year > Wrapper_Callbacks().cutoff_year(file)) return false;
+  return month == 1 || month == 2 || (month == 3 && day <= 24);
+}
+
+void year_text(PartText& out, unsigned year, bool double_year, DateFormatWord format) {
+  if (year == 0) return;
+  if (!double_year) {
+    out.Number(year, 1);
+    return;
   }
   const int n = decimal(out.digits, year - 1, 1);
   out.digits[n] = ((format & kDateFmtSeparatorMask) >> kDateFmtSeparatorShift) == 1 ? '-' : '/';
   decimal(out.digits + n + 1, year % 100, 2);
   out.text = out.digits;
-  return true;
 }
 
 const char* separator_text(DateFormatWord format) {
@@ -360,8 +362,14 @@ char* DateToStringFormat(FamilyFile* file, std::uint32_t low, std::uint32_t high
     const bool two_digit_day = (format & kDateFmtTwoDigitDay) != 0;
     if (day != 0) parts.day.Number(day, two_digit_day ? 2 : 1);
     if (day2 != 0) parts.day2.Number(day2, two_digit_day ? 2 : 1);
-    const bool double1 = year_text(parts.year, year, month, day, file, format);
-    const bool double2 = year_text(parts.year2, year2, month2, day2, file, format);
+    // A part with a day and no month is in the other part's month, as the parser reads it.
+    bool double1 = double_dated(year, month != 0 || day == 0 ? month : month2, day, file);
+    const bool double2 = double_dated(year2, month2 != 0 || day2 == 0 ? month2 : month, day2, file);
+    // A year that both parts share is written once, after the second part, and is read with
+    // that part: it is double-dated only when that part lies in the season too.
+    if (year2 == 0 && month2 != 0) double1 = double1 && double_dated(year, month2, day2, file);
+    year_text(parts.year, year, double1, format);
+    year_text(parts.year2, year2, double2, format);
     if (month != 0) set |= kHasMonth;
     if (day != 0) set |= kHasDay;
     if (year != 0) set |= kHasYear;

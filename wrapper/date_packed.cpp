@@ -65,7 +65,9 @@ std::uint32_t DateOld(std::uint32_t low, std::uint32_t) {
 std::uint32_t DateToDateCompact(std::uint32_t low, std::uint32_t high) {
   if (DateIsRange(low, high)) {
     std::uint16_t kind = kind_of(low) == kDateEstimatedRange ? kDateEstimatedRange : kDateYearRange;
-    PackedDate range = DateRangeSet(DateGetYear(low, high), DateGetYear2(low, high), kind);
+    // The last year, not the second year field: within one year that field is 0 ("the same
+    // year"), which would make a range ending before it starts.
+    PackedDate range = DateRangeSet(DateGetYear(low, high), DateGetLastYear(low, high), kind);
     return DateOld(date_low(range), date_high(range));
   }
   return DateOld(low, high);

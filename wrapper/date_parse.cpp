@@ -51,7 +51,9 @@ std::uint16_t year_bits(int year, bool zero_year_is_missing) {
 // A single date. Kinds 4 and 5 live in the range layout, which holds years only: a lone year of
 // those kinds becomes the one-year range (an estimated year stays estimated), and a date with a
 // month or day keeps them as an exact date (kind 4) or an about-date (kind 5) rather than be
-// written into bits that would read back as other years.
+// written into bits that would read back as other years. So "est. 1900" is kept as the
+// estimated range 1900-1900: written as a plain date of kind 5, its year would land in the
+// range layout's year fields and read back as the range 118 to 0.
 PackedDate build_single(int year, int month, int day, int kind) {
   if (kind == kDateYearRange || kind == kDateEstimatedRange) {
     if (month == 0 && day == 0) return DateRangeSet(year, year, kind);
@@ -454,12 +456,16 @@ class Parser {
     return false;
   }
 
+  // Parts are compared in the years they are kept as: a double year is its later year.
+  static int KeptYear(const Part& p) {
+    return p.year >= 0 && p.double_year >= 0 ? p.year + 1 : p.year;
+  }
+  static bool SameYear(const Reading& r) { return KeptYear(r.first) == KeptYear(r.second); }
   static bool SameYearMonthDay(const Reading& r) {
-    return r.first.year == r.second.year && r.first.month == r.second.month &&
-           r.first.day == r.second.day;
+    return SameYear(r) && r.first.month == r.second.month && r.first.day == r.second.day;
   }
   static bool SameYearMonth(const Reading& r) {
-    return r.first.year == r.second.year && r.first.month == r.second.month;
+    return SameYear(r) && r.first.month == r.second.month;
   }
   // A part without a year is in the other part's year; the double-year part goes with it, so
   // that both parts are counted in the same year.
@@ -476,19 +482,19 @@ class Parser {
       if (SameYearMonthDay(r)) r.second.day = 0;
       if (SameYearMonth(r)) r.second.month = 0;
       FillFirstYear(r);
-      if (r.first.year == r.second.year) r.second.year = kDateMissing;
+      if (SameYear(r)) r.second.year = kDateMissing;
       return;
     }
     FillFirstYear(r);
     if (SameYearMonthDay(r)) r.second.day = 0;
     if (SameYearMonth(r)) r.second.month = 0;
-    if (r.first.year == r.second.year) {
+    if (SameYear(r)) {
       // The second year is dropped where it reads as the same year anyway: in the double-dated
       // season (before 26 March) up to the file's cut-off year, and always after it.
       const bool early = r.second.month < 3 || (r.second.month == 3 && r.second.day <= 25);
       unsigned cutoff;
       bool drop = early;
-      if (file_cutoff(file_, &cutoff) && static_cast<std::uint16_t>(r.first.year) > cutoff) {
+      if (file_cutoff(file_, &cutoff) && static_cast<std::uint16_t>(KeptYear(r.first)) > cutoff) {
         drop = true;
       }
       if (drop) r.second.year = kDateMissing;
@@ -499,7 +505,7 @@ class Parser {
     if (SameYearMonthDay(r)) r.second.day = 0;
     if (SameYearMonth(r)) r.second.month = 0;
     FillFirstYear(r);
-    if (r.first.year == r.second.year) r.second.year = kDateMissing;
+    if (SameYear(r)) r.second.year = kDateMissing;
   }
 
   // Two years alone make a year range; anything with a month or day a two-part date.
@@ -608,6 +614,10 @@ PackedDate DateCheck(FamilyFile* file, int double_year_part, int year, int month
 PackedDate DateCheck2(FamilyFile* file, int double_year_part1, int year1, int month1, int day1,
                       int kind, int double_year_part2, int year2, int month2, int day2,
                       int second_kind, int zero_year_is_missing, int* code) {
+  // A stored date says "no year" with 0: a two-part date within one year keeps 0 as its second
+  // year, a range with an open start 0 as its first. Read as the year 0 they would not pass the
+  // rules (a second year before the first: 13; a year under 100: 3), and every such date that
+  // is stored would fail its validation.
   if (zero_year_is_missing) {
     if (year1 == 0) year1 = kDateMissing;
     if (year2 == 0) year2 = kDateMissing;
@@ -657,6 +667,11 @@ PackedDate DateCheck2(FamilyFile* file, int double_year_part1, int year1, int mo
     year1 = year2;
     double_year_part1 = double_year_part2;
   }
+  // The parts are compared in the years they are kept as: a double year is its later year, so
+  // that 25 March 1701 to 3 February 1701/02 is in order and 5 January 1700/01 to 3 January
+  // 1701 is not.
+  if (double_year_part1 >= 0 && year1 >= 0) year1 += 1;
+  if (double_year_part2 >= 0 && year2 >= 0) year2 += 1;
   if (year2 >= 0 && code2 != kDateTwoDigitYear && year2 < year1) {
     return fail(code, kDateNotAfterFirst);
   }
@@ -665,8 +680,6 @@ PackedDate DateCheck2(FamilyFile* file, int double_year_part1, int year1, int mo
       return fail(code, kDateNotAfterFirst);
     }
   }
-  if (double_year_part1 >= 0 && year1 >= 0) year1 += 1;
-  if (double_year_part2 >= 0 && year2 >= 0) year2 += 1;
   if (year1 == year2 && month1 == month2 && day1 == day2) return fail(code, kDateNotAfterFirst);
   answer(code, result);
   return build_pair(year1, month1, day1, kind, year2, month2, day2, second_kind,

@@ -9,6 +9,7 @@
 #include "app/names/prefs.h"
 #include "app/names/prefs_internal.h"
 #include "app/records/fact_labels.h"
+#include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
@@ -36,6 +37,8 @@ constexpr int kMaxLabelSuffix = 999;
 constexpr int kOldFactSlots = 13;
 constexpr int kOldMrgFactSlot = 13;
 constexpr FACTNUM kOtherMrgFact = 18;
+// The GEDCOM fact table is read to its end, and never past this many rows.
+constexpr int kMaxGedcomFacts = 256;
 
 bool HasLabel(FamilyFile* file, FACTNUM n) {
   char text[kLabelSearchLength];
@@ -75,6 +78,74 @@ std::string OldWordingLabel(FamilyFile* file, int slot, int list, FACTNUM n) {
   std::strncpy(stored, name.c_str(), sizeof stored - 1);
   FactLabel_ToStoredName(stored, sizeof stored);
   return stored;
+}
+
+// The marriage kind and status variants: the string of each one's fact wording, and whether its
+// label is kept in the displayed wording instead (the kinds 2-5 and the statuses 0-2 and 6).
+// A label is found by the text the user sees, put in stored form; each of these wordings is
+// what that gives for its variant.
+struct Variant {
+  FACTNUM n;
+  unsigned fact_wording;
+  bool displayed;
+};
+constexpr Variant Kind(unsigned k, bool displayed) {
+  return {FACTNUM(kFirstKindVariant + k), kStringKindFact + k, displayed};
+}
+constexpr Variant Status(unsigned s, bool displayed) {
+  return {FACTNUM(kFirstStatusVariant + s), kStringStatusFact + s, displayed};
+}
+constexpr Variant kVariants[] = {
+    Kind(1, false),   Kind(2, true),   Kind(3, true),    Kind(4, true),
+    Kind(5, true),    Kind(6, false),  Kind(7, false),   Status(0, true),
+    Status(1, true),  Status(2, true), Status(3, false), Status(4, false),
+    Status(5, false), Status(6, true), Status(7, false), Status(8, false),
+};
+
+std::string VariantLabel(const Variant& v) {
+  char text[kLabelSearchLength] = {};
+  std::strncpy(text, String_Load(v.fact_wording), sizeof text - 1);
+  if (v.displayed) FactLabel_ToDisplay(text, sizeof text);
+  return text;
+}
+
+int InClass(int (*in_class)(unsigned tag), unsigned tag) {
+  return in_class != nullptr ? in_class(tag) : 0;
+}
+
+// The GEDCOM facts: each event of the GEDCOM fact table is a fact of the file, found by its
+// stored name or defined (not editable); one found has its edited mark cleared. A tag that feeds
+// marriage fields and no individual field is a marriage fact, any other an individual fact. The
+// ordinance events (class 14) carry the extra flag and are not editable, the others not the
+// extra flag, unless the string library is one whose two comparison strings match. (The extra
+// flag is the one the fact labels keep for facts named after GEDCOM tags.)
+void AddGedcomFacts(FamilyFile* file) {
+  const FactLabelHooks& facts = FactLabel_Hooks();
+  const PrefsHooks& tags = Prefs_Hooks();
+  if (facts.GedFact_TagId == nullptr || facts.GedFact_DisplayName == nullptr) return;
+  const bool mark = DB_GetStringsMatch(file) == 0;
+  for (int row = 0; row < kMaxGedcomFacts; ++row) {
+    const unsigned tag = facts.GedFact_TagId(row);
+    char name[kLabelSearchLength] = {};
+    if (tag == 0 || !facts.GedFact_DisplayName(row, name, sizeof name)) break;
+    const bool marriage = InClass(tags.GedTag_InClass9, tag) &&
+                          !InClass(tags.GedTag_InClass1, tag) &&
+                          (tags.GedTag_InTree == nullptr || tags.GedTag_InTree(tag) == 0);
+    const int list = marriage ? kLabelListMrg : kLabelListInd;
+    FACTNUM n = FactLabel_Find(file, list, name);
+    if (n == 0xFFFF) {
+      n = FactLabel_Store(file, list, name, 0xFFFF, 0);
+    } else {
+      FactLabel_SetEdited(file, n, 0);
+    }
+    if (!mark) continue;
+    if (InClass(tags.GedTag_InClass14, tag)) {
+      FactLabel_SetExtraFlag(file, n, 1);
+      FactLabel_SetEditable(file, n, 0);
+    } else {
+      FactLabel_SetExtraFlag(file, n, 0);
+    }
+  }
 }
 
 // Relabels every user-defined fact of the list whose label is `label`.
@@ -123,7 +194,17 @@ std::uint32_t Prefs_CreateRecord206(FamilyFile* file) { return FactLabel_NewHead
 
 void Prefs_RepairRecord206(FamilyFile* file) {
   const std::uint32_t header = FactLabel_HeaderBlock(file, 0);
-  if (header == 0 || Le_Get16(Block_Get(file, header, 0), kLabelHeaderVersionAt) > 1) return;
+  if (header == 0) return;
+  // Files made by earlier versions of this program kept every variant in its fact wording; a
+  // variant kept in its displayed wording would not be found by its name in them.
+  for (const Variant& v : kVariants) {
+    const std::string fact_wording = String_Load(v.fact_wording);
+    const std::string label = VariantLabel(v);
+    if (label != fact_wording) {
+      FactLabel_ReplaceStoredText(file, v.n, fact_wording.c_str(), label.c_str());
+    }
+  }
+  if (Le_Get16(Block_Get(file, header, 0), kLabelHeaderVersionAt) > 1) return;
   const std::uint16_t individuals = CountEntries(file, kLabelListInd);
   const std::uint16_t marriages = CountEntries(file, kLabelListMrg);
   const PrefsHooks& hooks = Prefs_Hooks();
@@ -154,13 +235,8 @@ void Prefs_RepairRecord206(FamilyFile* file) {
 }
 
 void Prefs_InitLabels(FamilyFile* file) {
-  for (unsigned kind = 1; kind <= 7; ++kind) {
-    StoreIfMissing(file, kLabelListMrg, kStringKindFact + kind, FACTNUM(kFirstKindVariant + kind),
-                   0);
-  }
-  for (unsigned status = 0; status <= 8; ++status) {
-    StoreIfMissing(file, kLabelListMrg, kStringStatusFact + status,
-                   FACTNUM(kFirstStatusVariant + status), 0);
+  for (const Variant& v : kVariants) {
+    if (!HasLabel(file, v.n)) FactLabel_Store(file, kLabelListMrg, VariantLabel(v).c_str(), v.n, 0);
   }
   for (int slot = 0; slot <= kOldMrgFactSlot; ++slot) {
     if (Prefs_Get32(file, kPrefLabelChains + 4u * unsigned(slot)) == 0) continue;
@@ -174,6 +250,7 @@ void Prefs_InitLabels(FamilyFile* file) {
   }
   StoreIfMissing(file, kLabelListMrg, kStringOtherMrgFact, kOtherMrgFact, 1);
   Prefs_AddMissingFactNames(file);
+  AddGedcomFacts(file);
 }
 
 void Prefs_AddMissingFactNames(FamilyFile* file) {

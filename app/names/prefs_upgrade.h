@@ -40,12 +40,16 @@ constexpr unsigned kStringMrgFactSuffix = 15711;
 // A new header block (tag, version 2, no lists yet, the first user-defined numbers); its number
 // goes into GENERAL.DB.
 std::uint32_t Prefs_CreateRecord206(FamilyFile* file);
-// A version-1 header: recounts both lists, checks the fact references of every individual and
-// marriage in repair mode (PrefsHooks), and becomes version 2. Nothing for version 2.
+// At every open: the marriage variants a file of an earlier version of this program kept in
+// their fact wording take the wording they are stored in (Prefs_InitLabels). A version-1
+// header, besides: recounts both lists, checks the fact references of every individual and
+// marriage in repair mode (PrefsHooks), and becomes version 2.
 void Prefs_RepairRecord206(FamilyFile* file);
-// The built-in labels: marriage kinds and statuses, the wording an older file kept in label
+// The built-in labels: marriage kinds and statuses (kinds 2-5 and statuses 0-2 and 6 in their
+// displayed wording, the others in their fact wording), the wording an older file kept in label
 // slots 0-13 as the labels of its facts 2-14 and 18, the individual facts 0-14, the marriage fact
-// 18 and the name fact. A fact that has a label keeps it.
+// 18, the name fact and the GEDCOM facts (PrefsHooks, FactLabelHooks). A fact that has a label
+// keeps it.
 void Prefs_InitLabels(FamilyFile* file);
 // Gives the name fact (FACTNUM 20) its label when it has none.
 void Prefs_AddMissingFactNames(FamilyFile* file);

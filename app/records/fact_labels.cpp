@@ -454,6 +454,24 @@ void FactLabel_ToStoredName(char* text, std::size_t size) {
   WalkRanges(kStoredAfterGed, std::size(kStoredAfterGed), by_id);
 }
 
+void FactLabel_ToDisplay(char* text, std::size_t size) {
+  const unsigned id = DisplayIdOfText(text);
+  if (id != 0) CopyBounded(text, size, String_Load(id));
+}
+
+int FactLabel_ReplaceStoredText(FamilyFile* file, FACTNUM n, const char* from, const char* to) {
+  const int list = ListOfFact(file, n);
+  if (list == kLabelListNone) return 0;
+  FactLabelEntry entry;
+  const unsigned p = Position(file, n, list, &entry);
+  // Nothing is written unless the text changes: this runs at every open.
+  if (p == kNoPosition || !SameText(ReadLabelText(file, entry.text).text, from)) return 0;
+  const std::u16string wide = Widen(to, kMaxLabelLength);
+  Line_Set(file, 0, &entry.text, FACT_LABEL, wide.c_str());
+  WriteEntry(file, list, p, entry);
+  return 1;
+}
+
 const char* FactLabel_Translate(int list, const char* text, int direction) {
   // The text may be the string layer's shared buffer, which the comparisons below reuse.
   static char result[kStringBufferSize];

@@ -208,5 +208,11 @@ FactLabelWords FactMap_GetLabelWords(FamilyFile* file, FACTNUM n);
 unsigned FactLabel_DisplayId(FamilyFile* file, const FactLabelEntry& entry);
 // Puts a display text in stored form, in place (text holds at least size bytes).
 void FactLabel_ToStoredName(char* text, std::size_t size);
+// Puts a stored label text in its displayed form, in place: the display text of the built-in
+// name it is the stored form of; any other text stays as it is.
+void FactLabel_ToDisplay(char* text, std::size_t size);
+// When n's stored label text is `from` (without regard to case), it becomes `to`, whatever the
+// entry's flags (an upgrade of a built-in label); 1 when it changed.
+int FactLabel_ReplaceStoredText(FamilyFile* file, FACTNUM n, const char* from, const char* to);
 // Forgets one fact's cache slot.
 void FactLabel_CacheDrop(FamilyFile* file, FACTNUM n, int list);

@@ -172,6 +172,13 @@ void ClearStyleEntriesAbove49(unsigned char* g) {
   for (int e = 50; e < kStyleSetEntries; ++e) Le_Put32(g, kGdStyleSets.offset + 4 * e, 0);
 }
 
+// The last genealogy report format (word 116) follows the stored report format code (word 118):
+// 33 gives 42, 34 gives 43, anything else 41.
+void DeriveReportFormat(unsigned char* prefs) {
+  const std::uint16_t code = Le_Get16(prefs, kPrefWord118);
+  Le_Put16(prefs, kPrefWord116, code == 33 ? 42 : code == 34 ? 43 : 41);
+}
+
 IStream* CreateStreamNew(FamilyFile* file, const char16_t* name) {
   IStream* stream = nullptr;
   DB_StorageRetry(
@@ -289,9 +296,7 @@ void Upgrade(FamilyFile* file, int found, bool (*ask)(int version) = nullptr) {
         }
         std::memset(g + kGdStyleRevert.offset, 0, 50);
         Le_Put32(g, kGdBookViewSnapshot.offset, 0);
-        unsigned char* prefs = g + kGdPrefs.offset;
-        const std::uint16_t w118 = Le_Get16(prefs, kPrefWord118);
-        Le_Put16(prefs, kPrefWord116, w118 == '!' ? 42 : w118 == '"' ? 43 : 41);
+        DeriveReportFormat(g + kGdPrefs.offset);
         break;
       }
       case 31:
@@ -700,6 +705,7 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
     prefs[kPrefByte113] &= 1;
     prefs[kPrefByte114] = 0;
     prefs[kPrefByte115] = 0;
+    DeriveReportFormat(prefs);
     if (Le_Get16(g, kGdReserved614.offset) != 0) Error(kErrDbReserved, 0);
     if (!BannerMatches(g)) Error(kErrDbBanner, 0);
     rt->drive = DriveOf(path);

@@ -44,7 +44,8 @@ constexpr unsigned int kCompressBadData = 3;
 constexpr unsigned int kCompressAbort = 4;
 
 // Compresses everything the read callback hands out, header and end mark included, with the
-// literal coding *type and the dictionary size *dsize. Empty input gives a 3-byte stream.
+// literal coding *type and the dictionary size *dsize. Empty input gives a 4-byte stream: the
+// 2 header bytes and the 16 bits of the end mark.
 // REQUIRES: work_buf holds kImplodeWorkSize bytes.
 unsigned int implode(CompressReadFn read_buf, CompressWriteFn write_buf, char* work_buf,
                      void* param, unsigned int* type, unsigned int* dsize);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "wrapper/date_parse.h"
 #include "wrapper/date_vocabulary.h"
@@ -216,52 +218,86 @@ TEST_F(DateFormatTest, MonthAndDayNames) {
   EXPECT_STREQ(DateDayString(8, 1), "");
 }
 
+// The dates of the sweep below: every day, month and year form around the edges that matter
+// (the double-dated season, the cut-off year, the smallest years), with qualifiers, two-part
+// dates, year ranges and statuses.
+std::vector<PackedDate> SweepDates() {
+  std::vector<PackedDate> dates;
+  const int years[] = {0, 100, 101, 102, 999, 1700, 1701, 1751, 1752, 1753, 1900, 4095};
+  for (int year : years) {
+    for (int month = 0; month <= 12; ++month) {
+      const int last =
+          DateLastDayOfMonth(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(year));
+      for (int day : {0, 1, 24, 25, last}) {
+        if (month == 0 && day != 0) continue;
+        for (int kind : {kDateExact, kDateBefore, kDateAbout, kDateAfter}) {
+          if (kind != kDateExact && (day != 1 || month % 3 != 1)) continue;
+          dates.push_back(Day(year, month, day, kind));
+        }
+      }
+    }
+    if (year < 101 || year >= 4095) continue;
+    for (const auto& m : {std::pair{1, 5}, std::pair{2, 0}, std::pair{3, 24}, std::pair{3, 25}}) {
+      dates.push_back(TwoPart(year, m.first, m.second, 0, m.second != 0 ? 0 : 4, 26));
+      dates.push_back(TwoPart(year, m.first, m.second, 0, 4, m.second != 0 ? 2 : 0));
+      dates.push_back(TwoPart(year, m.first, m.second, year + 1, 2, 3));
+      dates.push_back(TwoPart(year, m.first, 0, year + 1, 0, 0));
+    }
+    dates.push_back(DateRangeSet(static_cast<std::uint16_t>(year),
+                                 static_cast<std::uint16_t>(year + 10), kDateYearRange));
+    dates.push_back(DateRangeSet(static_cast<std::uint16_t>(year),
+                                 static_cast<std::uint16_t>(year + 10), kDateEstimatedRange));
+    dates.push_back(DateRangeSet(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(year),
+                                 kDateEstimatedRange));
+  }
+  for (int status : {13, 26, 30, 63}) dates.push_back(Day(0, status, 0));
+  return dates;
+}
+
+// A second year equal to the first says what a second year of 0 says: the same year.
+PackedDate SameYearAsZero(PackedDate date) {
+  const std::uint32_t low = date_low(date), high = date_high(date);
+  if (DateGetQualifier(low, high) != kDateTwoPart || (high & 7) != 1) return date;
+  if ((high >> 16) != (low >> 16)) return date;
+  return make_date(low, high & 0xFFFFu);
+}
+
 // Whatever the formatter writes, the parser reads back as the same date (once validated, as
-// every caller that stores a typed date does). Numbers joined by "-" alone are ambiguous to the
-// reader ("1-1900" reads as a range of years), so those formats are held to complete dates.
+// every caller that stores a typed date does), for every valid date of the sweep in each format.
+// Numbers alone are ambiguous to the reader in two forms, which are left out: joined by "-"
+// ("1-1900" reads as a range of years), so those formats are held to complete dates; and read
+// day first across two parts whose first part has no day ("2 - 26.4.1900" reads as days 2 to
+// 26 of April, and after "2.1900" the reader takes "3.2.1901" month first).
 TEST_F(DateFormatTest, ParseReadsBackWhatFormatWrites) {
-  const PackedDate dates[] = {
-      Day(1900, 1, 5),
-      Day(1900, 12, 31),
-      Day(1900, 1, 0),
-      Day(1900, 0, 0),
-      Day(1701, 2, 12),
-      Day(1701, 3, 24),
-      Day(1900, 1, 5, kDateBefore),
-      Day(1900, 6, 0, kDateAbout),
-      Day(1850, 0, 0, kDateAfter),
-      DateRangeSet(1840, 1850, 4),
-      DateRangeSet(1850, 1850, 5),
-      DateRangeSet(1840, 1850, 5),
-      TwoPart(1900, 1, 5, 0, 0, 10),
-      TwoPart(1900, 1, 5, 0, 2, 10),
-      TwoPart(1900, 1, 0, 0, 2, 0),
-      TwoPart(1900, 1, 0, 1905, 6, 0),
-      TwoPart(1900, 1, 5, 1905, 3, 3),
-      TwoPart(1701, 2, 5, 0, 3, 10),
-      Day(0, 30, 0),
-      Day(0, 63, 0),
-      Day(0, 13, 0),
-      Day(0, 26, 0),
-  };
   const DateFormatWord formats[] = {0,     1,     0x28,  0x68,   0x18,       0x38 | 1, 0x40,
                                     0x100, 0x200, 0x400, 0x4000, 0x8000 | 1, 0xC0 | 1};
   FunctionSet_DBPrefsGetDateFormat(Format);
-  for (DateFormatWord format : formats) {
-    file_format = format & 7;  // the file reads numbers the way it writes them
-    for (PackedDate date : dates) {
+  int checked = 0;
+  for (PackedDate date : SweepDates()) {
+    int code = -1;
+    // Only valid dates: a date the rules refuse or change is none the formatter must keep.
+    if (DateValidate(kFile, date_low(date), date_high(date), &code) != date || code != 0) continue;
+    for (DateFormatWord format : formats) {
       const bool numbers_and_dashes = (format & 0x38) == 0x28;
       if (numbers_and_dashes && !DateIsComplete(date)) continue;
+      const bool numbers_day_first = (format & 0x8) != 0 && (format & 7) != 0;
+      if (numbers_day_first && DateGetQualifier(date) == kDateTwoPart && DateGetDay(date) == 0) {
+        continue;
+      }
+      file_format = format & 7;  // the file reads numbers the way it writes them
       const std::string text = Write(date, format, kFile);
-      int code = -1;
       PackedDate parsed = DateFromString(kFile, text.c_str(), 0, 0, &code);
       EXPECT_EQ(code, 0) << '"' << text << "\" format 0x" << std::hex << format;
       PackedDate stored = DateValidate(kFile, date_low(parsed), date_high(parsed), &code);
       EXPECT_EQ(code, 0) << '"' << text << '"';
-      EXPECT_EQ(stored, date) << '"' << text << "\" format 0x" << std::hex << format << " got 0x"
-                              << date_low(stored) << " 0x" << date_high(stored);
+      EXPECT_EQ(SameYearAsZero(stored), SameYearAsZero(date))
+          << '"' << text << "\" format 0x" << std::hex << format << " want 0x" << date_low(date)
+          << " 0x" << date_high(date) << " got 0x" << date_low(stored) << " 0x"
+          << date_high(stored);
+      ++checked;
     }
   }
+  EXPECT_GT(checked, 5000);  // the sweep did not shrink to nothing
 }
 
 }  // namespace

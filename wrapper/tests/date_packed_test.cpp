@@ -80,6 +80,11 @@ TEST(DatePackedTest, CompactFormDropsTheSecondPart) {
   const std::uint32_t estimated = date_low(DateRangeSet(1840, 1850, 5));
   EXPECT_EQ(DateToDateCompact(estimated, 0), estimated);
   EXPECT_EQ(DateToDateCompact(0x076C022A, 0), 0x076C022Au);
+  // Within one year the second year field is 0 ("the same year"): the compact form is that year,
+  // not a range ending in year 100.
+  const std::uint32_t same_year = DateToDateCompact(kTwoPartLow, kTwoPartHigh);
+  EXPECT_EQ(same_year, date_low(DateSet(1900, 0, 0, 2)));
+  EXPECT_TRUE(DateIsValid(same_year, 0));
 }
 
 TEST(DatePackedTest, StatusTestsAndValidity) {

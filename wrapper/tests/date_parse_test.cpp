@@ -155,6 +155,10 @@ TEST_F(DateParseTest, DoubleDatesAndTheCutoffYear) {
       {"Feb 1700/01", Day(1701, 2, 0), 0, kFile},
       {"27 OCT 1699/00", DateEmpty(), 11, kFile},
       {"Feb 12 50/51", DateEmpty(), 9},
+      // Two parts are put in order by the years they are kept as.
+      {"Mar 25 1701 - Feb 3 1701/02", TwoPart(1701, 3, 25, 1702, 2, 3), 0, kFile},
+      {"Jan 5 1700/01 - Jan 3 1701", DateEmpty(), 13, kFile},
+      {"Jan 1700/01 - Feb 1700/01", TwoPart(1701, 1, 0, 0xFFFE, 2, 0), 0, kFile},
   };
   for (const auto& c : cases) ExpectParses(c);
 }

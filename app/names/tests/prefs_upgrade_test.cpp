@@ -18,6 +18,7 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
 #include "app/store/general_db.h"
+#include "app/store/text_chain.h"
 
 namespace {
 
@@ -91,6 +92,54 @@ TEST_F(PrefsUpgradeTest, ANewFileHasTheHeaderBlockAndTheBuiltInLabels) {
   Prefs_InitLabels(file_);
   EXPECT_EQ(FactLabel_Count(file_, kLabelListInd), 16u);
   EXPECT_EQ(FactLabel_Count(file_, kLabelListMrg), 17u);
+}
+
+// The stored label text of a fact, as the list keeps it.
+std::string StoredLabelOf(FamilyFile* file, FACTNUM n) {
+  for (unsigned p = 0; p < 0xFFFF; ++p) {
+    const FactLabelEntry entry = FactMap_GetLabelEntry(file, p, kLabelListMrg);
+    if (entry.number == 0xFFFF) break;
+    if (entry.number != n) continue;
+    char16_t wide[kLabelSearchLength] = {};
+    Line_Get(file, entry.text, FACT_LABEL, wide, kLabelSearchLength);
+    return std::string(wide, wide + std::char_traits<char16_t>::length(wide));
+  }
+  return "(none)";
+}
+
+// The marriage kinds 2-5 and the statuses 0-2 and 6 are stored in their displayed wording, the
+// other variants in the fact wording; either way a variant is found by the name it shows, and
+// finding it defines nothing new.
+TEST_F(PrefsUpgradeTest, MarriageVariantsAreFoundByTheNamesTheyShow) {
+  const struct {
+    FACTNUM n;
+    unsigned stored;  // the stored text's string
+  } variants[] = {
+      {4097, 8501}, {4098, 8552}, {4099, 8553}, {4100, 8554}, {4101, 8555}, {4102, 8506},
+      {4103, 8507}, {4112, 8540}, {4113, 8541}, {4114, 8542}, {4115, 8523}, {4116, 8524},
+      {4117, 8525}, {4118, 8546}, {4119, 8527}, {4120, 8528},
+  };
+  const unsigned count = FactLabel_Count(file_, kLabelListMrg);
+  for (const auto& v : variants) {
+    EXPECT_EQ(StoredLabelOf(file_, v.n), Text(v.stored)) << v.n;
+    const std::string shown = LabelOf(file_, v.n);
+    EXPECT_EQ(FactLabel_Find(file_, kLabelListMrg, shown.c_str()), v.n) << shown;
+    EXPECT_EQ(FactLabel_FindOrDefine(file_, kLabelListMrg, shown.c_str(), 0), v.n) << shown;
+  }
+  EXPECT_EQ(FactLabel_Count(file_, kLabelListMrg), count);
+}
+
+// A file made by an earlier version of the program keeps kind 2 in its fact wording: its next
+// open stores it as shown, so that it is found by that name.
+TEST_F(PrefsUpgradeTest, AnOlderFilesVariantLabelsAreStoredAsShownAtItsNextOpen) {
+  ASSERT_EQ(FactLabel_Remove(file_, 4098), 1);
+  FactLabel_Store(file_, kLabelListMrg, Text(8502).c_str(), 4098, 0);
+  DB_SetChanged(file_);
+  Reopen();
+  EXPECT_EQ(StoredLabelOf(file_, 4098), Text(8552));
+  EXPECT_EQ(FactLabel_Find(file_, kLabelListMrg, Text(8552).c_str()), 4098);
+  EXPECT_EQ(FactLabel_GetEditable(file_, 4098), 0u);
+  EXPECT_EQ(FactLabel_GetEdited(file_, 4098), 0u);
 }
 
 const char* SlotNames(unsigned code, int form) {

@@ -216,6 +216,27 @@ TEST_F(FamilyFileOpen, OpenResetsThePreferenceFlagsEveryOpenClears) {
   DB_Close(file);
 }
 
+// The last report format (word 116) follows the stored report format code (word 118) at every
+// open, not only in the upgrade of older files.
+TEST_F(FamilyFileOpen, OpenDerivesTheReportFormatFromItsStoredCode) {
+  const struct {
+    std::uint16_t code, format;
+  } cases[] = {{32, 41}, {33, 42}, {34, 43}, {0, 41}, {35, 41}};
+  const std::string path = Path("report_format.gvx");
+  FamilyFile* file = DB_CreateDefault(path.c_str());
+  DB_Close(file);
+  for (const auto& c : cases) {
+    file = DB_OpenPath(path.c_str(), nullptr);
+    Le_Put16(DB_GetPrefs(file), kPrefWord118, c.code);
+    Le_Put16(DB_GetPrefs(file), kPrefWord116, 7);
+    DB_SetChanged(file);
+    DB_Close(file);
+    file = DB_OpenPath(path.c_str(), nullptr);
+    EXPECT_EQ(Le_Get16(DB_GetPrefs(file), kPrefWord116), c.format) << "code " << c.code;
+    DB_Close(file);
+  }
+}
+
 // A block-compressed family file (a data file of imploded segments and its index, made by tools
 // outside the program) opens read-only, with its pages, and nothing is written to it.
 TEST_F(FamilyFileOpen, ABlockCompressedFileOpensReadOnlyWithItsPages) {
