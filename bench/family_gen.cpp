@@ -12,6 +12,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
@@ -209,7 +210,7 @@ void FamilyGen_Init() {
     Fact_InitModule();
     Ind_InitModule();
     Mrg_InitModule();
-    Fam_InitModule();
+    NameIndex_InitModule();
     return true;
   }();
   (void)started;
