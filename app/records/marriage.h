@@ -121,8 +121,8 @@ bool Mrg_HasManyAttach(FamilyFile* file, std::uint32_t mrg);
 std::uint32_t Mrg_AttachOverflow(FamilyFile* file, std::uint32_t mrg);
 
 // The fixed facts. Any code of a fact names it (its date, line or citation code); a
-// user-defined code or a value index other than 0 goes to the FIELDREF_RECORD hooks. Another
-// code reads the empty date or an empty text and writes nothing.
+// user-defined code or a value index other than 0 goes to the FIELDREF_RECORD (fact_values.h).
+// Another code reads the empty date or an empty text and writes nothing.
 PackedDate Mrg_GetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index);
 PackedDate Mrg_GetFactDate(FamilyFile* file, std::uint32_t mrg, unsigned code);
 // The high half is kept only for a two-part date (qualifier 6).
