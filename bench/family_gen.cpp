@@ -14,6 +14,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
@@ -213,7 +214,7 @@ void FamilyGen_Init() {
     Fact_InitModule();
     Ind_InitModule();
     Mrg_InitModule();
-    Fam_InitModule();
+    NameIndex_InitModule();
     // A new file's preferences and fact labels, the GEDCOM facts among them, as the program
     // makes them (with the texts of its string library): a generated file checks clean.
     String_Initialize();

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/names/prefs.h"
-#include "app/records/fact_labels.h"
+#include "app/records/data_hooks.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -176,7 +176,7 @@ int GedTag_InClass9(unsigned tag) { return Listed(kClass9, tag); }
 int GedTag_InClass14(unsigned tag) { return Listed(kClass14, tag); }
 
 void Ged_InitModule() {
-  FactLabelHooks& labels = FactLabel_Hooks();
+  DataHooks& labels = Data_Hooks();
   labels.GedFact_TagId = GedFact_TagId;
   labels.GedFact_Name = GedFact_Name;
   labels.GedFact_DisplayName = GedFact_DisplayName;

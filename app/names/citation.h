@@ -145,9 +145,7 @@ struct CitationHooks {
 CitationHooks& Citation_Hooks();
 void Citation_ResetHooks();  // tests
 
-// Start-up: fills in what the record layer and the store ask of the citations and master
-// sources (freeing lists with deleted facts and records, copying and remapping them with
-// records, the "any citation" test and the purge of unused master sources).
+// Start-up: gives the store the purge of unused master sources.
 void Citation_InitModule();
 
 // The images hooks with their defaults.

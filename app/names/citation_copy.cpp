@@ -1,27 +1,19 @@
 // Citations and master sources carried along when records are copied into another family file:
 // the master sources go first, each one a new source of the target, and the numbers they got
 // are the map every copied citation goes through.
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "app/names/citation.h"
 #include "app/names/citation_transfer.h"
 #include "app/names/master_source.h"
-#include "app/records/copy_records.h"
-#include "app/records/field_text.h"
 #include "app/records/ind_copy.h"
-#include "app/store/block.h"
 #include "wrapper/memory.h"
 
 namespace {
 
 // Image chains of master sources exist in the target's format from this version on.
 constexpr int kFirstSourceImageVersion = 34;
-
-// The citations of a field as one text, for formats that keep no citation lists: every value on
-// one line, as footnotes.
-constexpr std::uint32_t kCitationTextFormat = 0x600;
 
 // A map whose pairs the copy owns.
 struct OwnedSourceMap : MasterSourceMap {
@@ -37,6 +29,12 @@ template <typename Each>
 void ForEachIndCitationField(Each&& each) {
   for (unsigned code = IND_SOURCE_0; code <= IND_SOURCE_14; ++code) each(FIELDCODE(code));
   for (FIELDCODE code : {IND_DEATH_CAUSE_SOURCE, IND_MEDICAL_SOURCE, IND_NAME_SOURCE}) each(code);
+}
+
+// The three fixed facts of a marriage, by their citation codes.
+template <typename Each>
+void ForEachMrgCitationField(Each&& each) {
+  for (unsigned k = 0; k < 3; ++k) each(FIELDCODE(MRG_SOURCE_0 + k));
 }
 
 // The sources of the file in their sorted order.
@@ -73,38 +71,6 @@ std::uint32_t CopySource(FamilyFile* source, std::uint32_t from, FamilyFile* tar
   return to;
 }
 
-void InstallIndCopyHooks() {
-  IndCopyHooks& ind = IndCopy_Hooks();
-  ind.Citation_CopyFactInd = [](FamilyFile* source, std::uint32_t id, FamilyFile* target,
-                                std::uint32_t target_id, unsigned code,
-                                const MasterSourceMap* map) {
-    // Counting first drops the citations of sources marked deleted.
-    Citation_CountInd(source, id, FIELDCODE(code), 0, kCitationListGeneral);
-    return Citation_CopyChain(source, Citation_ChainOfIndFact(source, id, FIELDCODE(code), 0),
-                              target, target_id, FIELDCODE(code), PairsOf(map));
-  };
-  ind.Citation_CopyChain = [](FamilyFile* source, std::uint32_t chain, FamilyFile* target,
-                              std::uint32_t owner, const MasterSourceMap* map) {
-    const auto code = FIELDCODE(Block_GetFieldCode(source, chain, AUX_FIELDCODE));
-    return Citation_CopyChain(source, chain, target, owner, code, PairsOf(map));
-  };
-  ind.Citation_RemapSourcesInd = [](FamilyFile* file, std::uint32_t id,
-                                    const MasterSourceMap* map) {
-    ForEachIndCitationField(
-        [&](FIELDCODE code) { Citation_RemapCopiedInd(file, id, code, 0, PairsOf(map)); });
-  };
-  ind.Fact_CitationText = [](FamilyFile* file, std::uint32_t id, unsigned code, char* out,
-                             std::size_t size) {
-    if (size == 0) return;
-    const char* text =
-        Fact_Text(file, id, 0, 0, 0, 0, code, kCitationTextFormat, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    std::snprintf(out, size, "%s", text != nullptr ? text : "");
-  };
-  ind.Citation_CompactInd = [](FamilyFile* file, std::uint32_t id) {
-    ForEachIndCitationField([&](FIELDCODE code) { Citation_DropEmptyInd(file, id, code, 0); });
-  };
-}
-
 }  // namespace
 
 MasterSourceMap* MasterSource_CopyAll(FamilyFile* source, FamilyFile* target, int version) {
@@ -122,9 +88,37 @@ MasterSourceMap* MasterSource_CopyAll(FamilyFile* source, FamilyFile* target, in
 
 void MasterSource_FreeMap(MasterSourceMap* map) { delete static_cast<OwnedSourceMap*>(map); }
 
-void Citation_InitCopyModule() {
-  CopyRecHooks& records = CopyRec_Hooks();
-  records.MasterSource_CopyAll = MasterSource_CopyAll;
-  records.MasterSource_FreeMap = MasterSource_FreeMap;
-  InstallIndCopyHooks();
+std::uint32_t Citation_CopyFieldInd(FamilyFile* source, std::uint32_t id, FamilyFile* target,
+                                    std::uint32_t target_id, FIELDCODE code,
+                                    const MasterSourceMap* map) {
+  Citation_CountInd(source, id, code, 0, kCitationListGeneral);
+  return Citation_CopyChain(source, Citation_ChainOfIndFact(source, id, code, 0), target, target_id,
+                            code, PairsOf(map));
+}
+
+std::uint32_t Citation_CopyFieldMrg(FamilyFile* source, std::uint32_t mrg, FamilyFile* target,
+                                    std::uint32_t target_mrg, FIELDCODE code,
+                                    const MasterSourceMap* map) {
+  Citation_CountMrg(source, mrg, code, 0, kCitationListGeneral);
+  return Citation_CopyChain(source, Citation_ChainOfMrgFact(source, mrg, code, 0), target,
+                            target_mrg, code, PairsOf(map));
+}
+
+void Citation_RemapCopiedRecordInd(FamilyFile* file, std::uint32_t id, const MasterSourceMap* map) {
+  ForEachIndCitationField(
+      [&](FIELDCODE code) { Citation_RemapCopiedInd(file, id, code, 0, PairsOf(map)); });
+}
+
+void Citation_RemapCopiedRecordMrg(FamilyFile* file, std::uint32_t mrg,
+                                   const MasterSourceMap* map) {
+  ForEachMrgCitationField(
+      [&](FIELDCODE code) { Citation_RemapCopiedMrg(file, mrg, code, 0, PairsOf(map)); });
+}
+
+void Citation_DropEmptyRecordInd(FamilyFile* file, std::uint32_t id) {
+  ForEachIndCitationField([&](FIELDCODE code) { Citation_DropEmptyInd(file, id, code, 0); });
+}
+
+void Citation_DropEmptyRecordMrg(FamilyFile* file, std::uint32_t mrg) {
+  ForEachMrgCitationField([&](FIELDCODE code) { Citation_DropEmptyMrg(file, mrg, code, 0); });
 }

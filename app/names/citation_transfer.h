@@ -106,5 +106,19 @@ std::int32_t Citation_StripImagesUnits(const unsigned char* in, std::uint32_t un
 // target's format version is above 33; the answer maps their numbers, and FreeMap releases it.
 MasterSourceMap* MasterSource_CopyAll(FamilyFile* source, FamilyFile* target, int version);
 void MasterSource_FreeMap(MasterSourceMap* map);
-// Start-up (from Citation_InitModule): the record copy's citation and master-source hooks.
-void Citation_InitCopyModule();
+// The citations of a citation field of a record copied as a new chain owned by the target
+// record, master sources through the map; 0 when there are none. Counting first drops the
+// citations of sources marked deleted.
+std::uint32_t Citation_CopyFieldInd(FamilyFile* source, std::uint32_t id, FamilyFile* target,
+                                    std::uint32_t target_id, FIELDCODE code,
+                                    const MasterSourceMap* map);
+std::uint32_t Citation_CopyFieldMrg(FamilyFile* source, std::uint32_t mrg, FamilyFile* target,
+                                    std::uint32_t target_mrg, FIELDCODE code,
+                                    const MasterSourceMap* map);
+// After a copy that took the citation chains as they were (targets of version 33 and below):
+// every citation field's master sources mapped (RemapCopied), then the citations left empty
+// dropped (DropEmpty), over the record's fixed citation fields.
+void Citation_RemapCopiedRecordInd(FamilyFile* file, std::uint32_t id, const MasterSourceMap* map);
+void Citation_RemapCopiedRecordMrg(FamilyFile* file, std::uint32_t mrg, const MasterSourceMap* map);
+void Citation_DropEmptyRecordInd(FamilyFile* file, std::uint32_t id);
+void Citation_DropEmptyRecordMrg(FamilyFile* file, std::uint32_t mrg);

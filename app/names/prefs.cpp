@@ -11,6 +11,7 @@
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/store/block.h"
@@ -166,11 +167,8 @@ char* FormatRefNum(FamilyFile* file, const char16_t* stored, std::uint32_t recor
 PrefsHooks& Prefs_Hooks() { return g_hooks; }
 
 std::string Prefs_NameForm(FIELDCODE code, int form) {
-  if (FactType_Hooks().Fact_NameForm != nullptr) {
-    const char* name = FactType_Hooks().Fact_NameForm(code, form);
-    return name != nullptr ? name : "";
-  }
-  return String_Load(kNameFormBase + kNameFormStride * unsigned(form - 1) + code);
+  const char* name = Fact_NameForm(code, form);
+  return name != nullptr ? name : "";
 }
 
 // A change of the record is a change of the file: without it a commit that finds nothing else
@@ -212,7 +210,6 @@ void Prefs_InitModule() {
   hooks.Prefs_FixDefaultFacts = Prefs_FixDefaultFacts;
   hooks.Prefs_UpgradePass1 = Prefs_UpgradePass1;
   hooks.Prefs_UpgradePass2 = Prefs_UpgradePass2;
-  Ind_Hooks().Prefs_GetMeasureSystemRaw = Prefs_GetMeasureSystemRaw;
 }
 
 // ---- Scalars.

@@ -150,7 +150,7 @@ struct PrefsHooks {
 };
 PrefsHooks& Prefs_Hooks();
 
-// Start-up: gives the store and the individual records what they ask of the preferences.
+// Start-up: gives the store what it asks of the preferences.
 void Prefs_InitModule();
 
 // ---- Scalars.

@@ -6,12 +6,7 @@
 
 #include "app/names/couple_name.h"
 #include "app/names/name_format.h"
-#include "app/records/fact_ops.h"
-#include "app/records/fact_values.h"
-#include "app/records/field_text.h"
 #include "app/records/ind_record.h"
-#include "app/records/marriage.h"
-#include "app/records/record_sort.h"
 #include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
 #include "app/store/wide_string.h"
@@ -486,52 +481,8 @@ void Line_GetName(FamilyFile* file, std::uint16_t fc, std::uint32_t first, Store
   Name_Parse(name, text);
 }
 
-namespace {
-
-// The record layers hand names over as their stored bytes.
-StoredName Stored(const unsigned char* bytes) {
+StoredName Name_OfBytes(const unsigned char* bytes) {
   StoredName name;
   std::memcpy(name.bytes, bytes, sizeof name.bytes);
   return name;
-}
-
-void FormatStored(const unsigned char* bytes, char* out, std::size_t size, std::int32_t format) {
-  const StoredName name = Stored(bytes);
-  Name_Format(&name, nullptr, out, std::uint16_t(std::min<std::size_t>(size, 0xFFFF)), format, 0);
-}
-
-}  // namespace
-
-void Name_InitModule() {
-  Ind_Hooks().Name_StoredSize = Name_StoredSizeOfBytes;
-  // Listed names of the fact values are parsed as typed names are.
-  FactValue_Hooks().Name_Parse = [](FamilyFile*, const char* text, unsigned char* name) {
-    StoredName parsed{};
-    Name_Parse(&parsed, text);
-    std::memcpy(name, parsed.bytes, sizeof parsed.bytes);
-  };
-  // Value operations compare listed names and tidy typed ones.
-  FactOps_Hooks().Name_SqueezeBlanks = Name_SqueezeBlanks;
-  FactOps_Hooks().Name_Equal = [](const unsigned char* a, const unsigned char* b) {
-    const StoredName x = Stored(a), y = Stored(b);
-    return Name_Equal(&x, &y);
-  };
-  // The family graph compares a wife's names with her husbands' in a name format; field texts
-  // show names in one.
-  Mrg_Hooks().Name_Format = [](const unsigned char* name, char* out, std::size_t size, int format) {
-    FormatStored(name, out, size, format);
-  };
-  FieldText_Hooks().Name_Format = FormatStored;
-  // Sorted reports and lists order names in a name format, or by married names.
-  RecordSort_Hooks().Name_CompareInFormat = [](const unsigned char* a, const unsigned char* b,
-                                               std::int32_t format) {
-    const StoredName x = Stored(a), y = Stored(b);
-    return Name_CompareInFormat(&x, &y, format);
-  };
-  RecordSort_Hooks().Name_MarriedName = [](FamilyFile* file, std::uint32_t individual,
-                                           unsigned char* name) {
-    StoredName married{};
-    Name_MarriedName(file, individual, &married);
-    std::memcpy(name, married.bytes, sizeof married.bytes);
-  };
 }

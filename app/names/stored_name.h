@@ -80,8 +80,10 @@ int Name_IsEmpty(const StoredName* name);
 // 8 + 2 x (length + 1) bytes; 0 when every part is empty and the text is empty or blank (such a
 // name is not stored at all).
 std::uint32_t Name_StoredSize(const StoredName* name);
-// The same over kStoredNameBytes bytes of a record (the form the record layer's hook takes).
+// The same over kStoredNameBytes bytes of a record, the form the record layer keeps names in.
 std::uint32_t Name_StoredSizeOfBytes(const unsigned char* bytes);
+// A name from kStoredNameBytes bytes of a record.
+StoredName Name_OfBytes(const unsigned char* bytes);
 int Name_TextLength(const StoredName* name);
 // 0 when equal. With all eight part indexes alike, the difference of the first differing
 // cells; otherwise Name_Compare (-1 or +1).
@@ -110,6 +112,3 @@ std::uint16_t Name_CountChar(const char* text, const char* pattern);
 // part parses the empty text). Lives here rather than with the text chains because the store
 // sits below the names.
 void Line_GetName(FamilyFile* file, std::uint16_t fc, std::uint32_t first, StoredName* name);
-
-// Start-up: gives the record layer the stored size of a name (Ind_Hooks().Name_StoredSize).
-void Name_InitModule();

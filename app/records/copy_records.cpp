@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/names/citation_transfer.h"
+#include "app/names/style_access.h"
+#include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
@@ -30,8 +33,6 @@ constexpr std::uint32_t kMarkChunk = 1024;
 constexpr int kStyleSetCopyMap = 48;
 constexpr unsigned kCopyMapCodes[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 87, 88};
 constexpr std::size_t kCopyMapSize = sizeof kCopyMapCodes / sizeof kCopyMapCodes[0];
-
-CopyRecHooks g_hooks;
 
 struct CopyMapEntry {
   std::uint32_t value;
@@ -192,7 +193,7 @@ class CopyState {
     if (caches_) MapCache_End();
     if (free_index_) Ind_FreeMarkIndex(source_);
     CopyRec_EndObjects(source_);
-    if (map_ != nullptr && g_hooks.MasterSource_FreeMap) g_hooks.MasterSource_FreeMap(map_);
+    if (map_ != nullptr) MasterSource_FreeMap(map_);
   }
   CopyState(const CopyState&) = delete;
   CopyState& operator=(const CopyState&) = delete;
@@ -202,7 +203,7 @@ class CopyState {
     caches_ = true;
   }
   void CopySources(FamilyFile* target, int version) {
-    if (g_hooks.MasterSource_CopyAll) map_ = g_hooks.MasterSource_CopyAll(source_, target, version);
+    map_ = MasterSource_CopyAll(source_, target, version);
   }
   const MasterSourceMap* map() const { return map_; }
   // On failure the index goes whatever the caller asked.
@@ -234,8 +235,6 @@ void RebuildInto(FamilyFile* source, FamilyFile* target) {
 }
 
 }  // namespace
-
-CopyRecHooks& CopyRec_Hooks() { return g_hooks; }
 
 void CopyRec_InitModule() {
   Attch_Hooks().CopyRec_CountObjectSharers = CountObjectSharersHook;
@@ -341,7 +340,8 @@ void DB_CopyRecords(FamilyFile* source, FamilyFile* target, unsigned flag, int l
     const std::uint32_t limit = Ind_Limit(source);
     MakeTargetIndividuals(source, target,
                           flag != 0 ? Ind_CountMarkedUpTo(source, limit - 1) : limit - 1);
-    if (g_hooks.Prefs_ResetFieldFlags) g_hooks.Prefs_ResetFieldFlags(target, target_exists);
+    const DataHooks& seams = Data_Hooks();
+    if (seams.Prefs_ResetFieldFlags) seams.Prefs_ResetFieldFlags(target, target_exists);
     if (file_data || keep_current) state.EnableCaches();
     state.CopySources(target, version);
     for (std::uint32_t n = 1; n < limit; ++n) {
@@ -353,8 +353,8 @@ void DB_CopyRecords(FamilyFile* source, FamilyFile* target, unsigned flag, int l
       if (!CopyRec_IsSelected(source, n, flag)) continue;
       CopyIndividual(source, n, target, flag, state.map(), version, 0);
     }
-    if (file_data && !keep_current && g_hooks.CopyFileData) {
-      g_hooks.CopyFileData(source, target, target_exists, prefs_styles, version);
+    if (file_data && !keep_current && seams.CopyFileData) {
+      seams.CopyFileData(source, target, target_exists, prefs_styles, version);
     }
     if (file_data || keep_current) {
       if (!target_exists) {
@@ -363,9 +363,7 @@ void DB_CopyRecords(FamilyFile* source, FamilyFile* target, unsigned flag, int l
           person = store.Style_GetValue(source, kStyleSetCurrent, kStyleKeyCurrent);
         }
         const std::uint32_t mapped = MapInd(source, person, flag);
-        if (g_hooks.Style_SetValue) {
-          g_hooks.Style_SetValue(target, kStyleSetCurrent, kStyleKeyCurrent, mapped);
-        }
+        Style_SetValue(target, kStyleSetCurrent, 0, 0, kStyleKeyCurrent, mapped, 0);
       } else if (keep_current && current != nullptr) {
         *current = MapInd(source, *current, flag);
       }

@@ -25,26 +25,6 @@
 
 struct FamilyFile;
 
-// What the copy asks of the layers beside it (absent: as each entry says).
-struct CopyRecHooks {
-  // Copies every master source of the source into the target in their sorted order (with their
-  // images above version 33) and returns the map of their numbers (absent: no map; citations are
-  // not carried). FreeMap releases it.
-  MasterSourceMap* (*MasterSource_CopyAll)(FamilyFile* source, FamilyFile* target,
-                                           int version) = nullptr;
-  void (*MasterSource_FreeMap)(MasterSourceMap* map) = nullptr;
-  // Resets the target's fact-label flags before the copy (absent: nothing).
-  void (*Prefs_ResetFieldFlags)(FamilyFile* target, int target_exists) = nullptr;
-  // File-level data after the individuals: the Kithseek report, the books, with prefs_styles the
-  // preference record and the style sets, the checks an older version needs (absent: nothing).
-  void (*CopyFileData)(FamilyFile* source, FamilyFile* target, int target_exists, int prefs_styles,
-                       int version) = nullptr;
-  // A value of a style set (absent: nothing stored).
-  void (*Style_SetValue)(FamilyFile* file, int set, std::uint32_t key,
-                         std::uint32_t value) = nullptr;
-};
-CopyRecHooks& CopyRec_Hooks();
-
 // Start-up: gives the attachments the count of an object's other copies, and the repair open its
 // rebuild.
 void CopyRec_InitModule();

@@ -12,7 +12,9 @@
 
 #include "app/names/couple_name.h"
 #include "app/names/name_format.h"
+#include "app/names/prefs.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -29,7 +31,6 @@
 
 namespace {
 
-FactDisplayHooks hooks;
 std::unique_ptr<char[]> shared_buffer;
 char fallback_buffer[kFactTextBufferSize];
 
@@ -42,8 +43,7 @@ char* put(const std::string& text) {
 }
 
 std::uint32_t measure_system(FamilyFile* file) {
-  const auto get = Ind_Hooks().Prefs_GetMeasureSystemRaw;
-  return get != nullptr && get(file) == kMeasureEnglish ? kMeasureEnglish : kMeasureMetric;
+  return Prefs_GetMeasureSystemRaw(file) == kMeasureEnglish ? kMeasureEnglish : kMeasureMetric;
 }
 
 StoredName stored_name(FamilyFile* file, std::uint32_t individual, unsigned code,
@@ -115,9 +115,6 @@ std::string ind_text(FamilyFile* file, std::uint32_t individual, unsigned code,
 }
 
 }  // namespace
-
-FactDisplayHooks& FactDisplay_Hooks() { return hooks; }
-void FactDisplay_ResetHooks() { hooks = FactDisplayHooks{}; }
 
 void FactText_InitBuffer() {
   if (shared_buffer) return;
@@ -192,7 +189,7 @@ namespace {
 char* citation_text(FamilyFile* file, std::uint32_t record, int marriage, unsigned code,
                     std::uint16_t n, std::uint16_t value_index) {
   char* out = FactText_Buffer();
-  const auto text = FieldText_Hooks().Citation_Text;
+  const auto text = Data_Hooks().Citation_Text;
   if (record == 0 || text == nullptr || Field_GetValueType(file, code) != kValueCitationList)
     return out;
   text(file, record, marriage, code, n, value_index, 0, out, kFactTextBufferSize);
@@ -222,14 +219,14 @@ std::uint16_t Mrg_FieldCitationCount(FamilyFile* file, std::uint32_t marriage, u
 
 bool Ind_RefNumIsEmpty(FamilyFile* file, std::uint32_t individual, unsigned code) {
   if (Field_GetValueType(file, code) != kValueRefNumber) return false;
-  if (hooks.Prefs_GetIndRefNumAuto == nullptr || !hooks.Prefs_GetIndRefNumAuto(file)) return false;
+  if (!Prefs_GetIndRefNumAuto(file)) return false;
   const char16_t* stored = individual != 0 ? Ind_GetRefNum(file, individual, code) : nullptr;
   return stored == nullptr || stored[0] == u'\0';
 }
 
 bool Mrg_RefNumIsEmpty(FamilyFile* file, std::uint32_t marriage, unsigned code) {
   if (Field_GetValueType(file, code) != kValueRefNumber) return false;
-  if (hooks.Prefs_GetMrgRefNumAuto == nullptr || !hooks.Prefs_GetMrgRefNumAuto(file)) return false;
+  if (!Prefs_GetMrgRefNumAuto(file)) return false;
   if (marriage == 0) return true;
   char16_t stored[kMrgRefNumCells] = {};
   const char16_t* text = Mrg_GetRefNum(file, marriage, code, stored);

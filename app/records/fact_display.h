@@ -24,15 +24,6 @@ constexpr unsigned kStringWeightMetric = 2513;
 constexpr std::uint32_t kMeasureMetric = 0;
 constexpr std::uint32_t kMeasureEnglish = 1;
 
-// What the display texts read of the preferences: whether automatic reference numbers are on for
-// individuals and for marriages. Absent: off.
-struct FactDisplayHooks {
-  int (*Prefs_GetIndRefNumAuto)(FamilyFile* file) = nullptr;
-  int (*Prefs_GetMrgRefNumAuto)(FamilyFile* file) = nullptr;
-};
-FactDisplayHooks& FactDisplay_Hooks();
-void FactDisplay_ResetHooks();  // tests
-
 // Raises kErrHeapExhausted when the buffer cannot be had.
 void FactText_InitBuffer();
 void FactText_FreeBuffer();

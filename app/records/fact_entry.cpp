@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/names/prefs.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -33,7 +35,6 @@
 
 namespace {
 
-FactEntryHooks hooks;
 constexpr int kMaxDateRounds = 16;
 
 void rewrite(char* text, const char* value) {
@@ -177,8 +178,7 @@ int mrg_date(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint16_t i
 
 int number(FamilyFile* file, std::uint32_t id, unsigned code, char* text, HWND owner,
            int interactive) {
-  const auto system = Ind_Hooks().Prefs_GetMeasureSystemRaw;
-  const bool english = system != nullptr && system(file) == kMeasureEnglish;
+  const bool english = Prefs_GetMeasureSystemRaw(file) == kMeasureEnglish;
   if (!english && code != IND_PREF_MRG) {
     float value = 0.0f;
     char copy[kFactEntryTextSize];
@@ -207,15 +207,13 @@ int number(FamilyFile* file, std::uint32_t id, unsigned code, char* text, HWND o
 
 int citation(FamilyFile* file, std::uint32_t record, int marriage, unsigned code,
              std::uint16_t index, const char* text) {
-  if (hooks.Citation_SetFromText == nullptr) return 0;
-  hooks.Citation_SetFromText(file, record, marriage, code, index, Wide(text).cells);
+  const auto set = Data_Hooks().Citation_SetFromText;
+  if (set == nullptr) return 0;
+  set(file, record, marriage, code, index, Wide(text).cells);
   return 1;
 }
 
 }  // namespace
-
-FactEntryHooks& FactEntry_Hooks() { return hooks; }
-void FactEntry_ResetHooks() { hooks = FactEntryHooks{}; }
 
 int Ind_SetFieldFromText(FamilyFile* file, std::uint32_t id, unsigned code, std::uint16_t index,
                          char* text, HWND owner, int interactive) {

@@ -30,15 +30,6 @@ constexpr unsigned kStringRemoveFirstValue = 15718;
 // The message code that sends a date back to the check for its status.
 constexpr int kDateMessageStatus = 9;
 
-// What entry asks of the citation layer: the value's citation written from the scratch fields
-// with text as their third field and no master source. Absent: citation entry is rejected.
-struct FactEntryHooks {
-  void (*Citation_SetFromText)(FamilyFile* file, std::uint32_t record, int marriage, unsigned code,
-                               std::uint16_t value_index, const char16_t* text) = nullptr;
-};
-FactEntryHooks& FactEntry_Hooks();
-void FactEntry_ResetHooks();  // tests
-
 int Ind_SetFieldFromText(FamilyFile* file, std::uint32_t individual, unsigned code,
                          std::uint16_t value_index, char* text, HWND owner, int interactive);
 int Mrg_SetFieldFromText(FamilyFile* file, std::uint32_t marriage, unsigned code,

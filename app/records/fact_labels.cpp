@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
 #include "app/store/block.h"
 #include "app/store/block_array.h"
@@ -20,8 +21,6 @@
 #include "wrapper/string_res.h"
 
 namespace {
-
-FactLabelHooks g_hooks;
 
 // A walk of a list never passes this many positions: the header counts are 16-bit, and a list
 // without its terminator must not lead a walk through a damaged array of gigabytes.
@@ -152,10 +151,11 @@ unsigned DisplayIdOfText(const char* text) {
     return true;
   };
   if (WalkRanges(kDisplayBeforeGed, std::size(kDisplayBeforeGed), by_id)) return found;
-  if (g_hooks.GedFact_DisplayName != nullptr && g_hooks.GedFact_TagId != nullptr) {
+  const DataHooks& ged = Data_Hooks();
+  if (ged.GedFact_DisplayName != nullptr && ged.GedFact_TagId != nullptr) {
     char name[kStringBufferSize];
-    for (int t = 0; t < kMaxGedRows && g_hooks.GedFact_DisplayName(t, name, sizeof name); ++t) {
-      if (name[0] != '\0' && SameText(text, name)) return 11500 + g_hooks.GedFact_TagId(t);
+    for (int t = 0; t < kMaxGedRows && ged.GedFact_DisplayName(t, name, sizeof name); ++t) {
+      if (name[0] != '\0' && SameText(text, name)) return 11500 + ged.GedFact_TagId(t);
     }
   }
   WalkRanges(kDisplayAfterGed, std::size(kDisplayAfterGed), by_id);
@@ -271,8 +271,6 @@ void ChangeEntry(FamilyFile* file, FACTNUM n, Change&& change) {
 }
 
 }  // namespace
-
-FactLabelHooks& FactLabel_Hooks() { return g_hooks; }
 
 void FactLabelEntry_Decode(const unsigned char* bytes, FactLabelEntry* entry) {
   entry->number = Le_Get16(bytes, kLabelEntryFactAt);
@@ -441,12 +439,13 @@ void FactLabel_ToStoredName(char* text, std::size_t size) {
     return true;
   };
   if (WalkRanges(kStoredBeforeGed, std::size(kStoredBeforeGed), by_id)) return;
-  if (g_hooks.GedFact_Name != nullptr && g_hooks.GedFact_DisplayName != nullptr) {
+  const DataHooks& ged = Data_Hooks();
+  if (ged.GedFact_Name != nullptr && ged.GedFact_DisplayName != nullptr) {
     char name[kStringBufferSize];
-    for (int t = 0; t < kMaxGedRows && g_hooks.GedFact_Name(t, name, sizeof name); ++t) {
+    for (int t = 0; t < kMaxGedRows && ged.GedFact_Name(t, name, sizeof name); ++t) {
       if (name[0] == '\0' || !SameText(text, name)) continue;
       char stored[kStringBufferSize] = {};
-      g_hooks.GedFact_DisplayName(t, stored, sizeof stored);
+      ged.GedFact_DisplayName(t, stored, sizeof stored);
       CopyBounded(text, size, stored);
       return;
     }

@@ -115,18 +115,6 @@ struct FactLabelWords {
   std::uint32_t extra = 0;
 };
 
-// What the label layer asks of the exchange layer: the rows of its table of exchange-format
-// facts. Row t is named by string 11500 + tag (Name) and stored as DisplayName. Absent: no
-// exchange-format facts take part in the stored and display forms.
-struct FactLabelHooks {
-  // The tag id of row t, 0 past the last row.
-  unsigned (*GedFact_TagId)(int row) = nullptr;
-  // Copy the row's text (at most size bytes with the terminator); 0 past the last row.
-  int (*GedFact_Name)(int row, char* buffer, std::size_t size) = nullptr;
-  int (*GedFact_DisplayName)(int row, char* buffer, std::size_t size) = nullptr;
-};
-FactLabelHooks& FactLabel_Hooks();
-
 // Start-up (from Fact_InitModule): the store makes, empties and frees each file's cache.
 void FactLabel_InitModule();
 

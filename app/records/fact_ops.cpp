@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/names/citation_transfer.h"
+#include "app/names/stored_name.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
@@ -26,8 +29,6 @@ struct FactRefScratch {
 };
 
 namespace {
-
-FactOpsHooks g_hooks;
 
 constexpr FACTNUM kMrgFactKind = 16;
 constexpr FACTNUM kMrgFactStatus = 17;
@@ -56,33 +57,21 @@ struct Side {
   void (*remove)(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t n,
                  int free_values);
   int list;
-  decltype(&FactOpsHooks::Citation_CopyFactInd) copy_citations;
-  decltype(&FactOpsHooks::Citation_RemapSourcesInd) remap_citations;
-  decltype(&FactOpsHooks::Citation_CompactInd) compact_citations;
+  decltype(&Citation_CopyFactInd) copy_citations;
+  decltype(&Citation_RemapCopiedInd) remap_citations;
+  decltype(&Citation_DropEmptyInd) compact_citations;
 };
 
 const Side kIndividual = {
-    FieldRef_RecordOfInd,
-    FactValue_ReadInd,
-    FactValue_WriteInd,
-    FactValue_CountInd,
-    FactValue_DeleteInd,
-    kLabelListInd,
-    &FactOpsHooks::Citation_CopyFactInd,
-    &FactOpsHooks::Citation_RemapSourcesInd,
-    &FactOpsHooks::Citation_CompactInd,
+    FieldRef_RecordOfInd, FactValue_ReadInd,       FactValue_WriteInd,
+    FactValue_CountInd,   FactValue_DeleteInd,     kLabelListInd,
+    Citation_CopyFactInd, Citation_RemapCopiedInd, Citation_DropEmptyInd,
 };
 
 const Side kMarriage = {
-    FieldRef_RecordOfMrg,
-    FactValue_ReadMrg,
-    FactValue_WriteMrg,
-    FactValue_CountMrg,
-    FactValue_DeleteMrg,
-    kLabelListMrg,
-    &FactOpsHooks::Citation_CopyFactMrg,
-    &FactOpsHooks::Citation_RemapSourcesMrg,
-    &FactOpsHooks::Citation_CompactMrg,
+    FieldRef_RecordOfMrg, FactValue_ReadMrg,       FactValue_WriteMrg,
+    FactValue_CountMrg,   FactValue_DeleteMrg,     kLabelListMrg,
+    Citation_CopyFactMrg, Citation_RemapCopiedMrg, Citation_DropEmptyMrg,
 };
 
 std::uint32_t ListLength(FamilyFile* file, std::uint32_t list) {
@@ -142,25 +131,14 @@ std::u16string StoredNameText(const unsigned char* name) {
 }
 
 void SqueezeBlanks(std::string* text) {
-  if (g_hooks.Name_SqueezeBlanks != nullptr) {
-    g_hooks.Name_SqueezeBlanks(text->data());
-    text->resize(std::strlen(text->c_str()));
-    return;
-  }
-  std::string out;
-  for (const char c : *text) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out.push_back(c);
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  *text = std::move(out);
+  Name_SqueezeBlanks(text->data());
+  text->resize(std::strlen(text->c_str()));
 }
 
 // ---- Order.
 
 bool ComparesNames(FIELDCODE line_code) {
-  return (line_code == IND_NAME || line_code == IND_NAME_SOURCE) && g_hooks.Name_Equal != nullptr &&
-         FactValue_Hooks().Name_Parse != nullptr;
+  return line_code == IND_NAME || line_code == IND_NAME_SOURCE;
 }
 
 const std::string& CachedText(FamilyFile* file, FactRefScratch* scratch, std::uint32_t line,
@@ -178,9 +156,12 @@ const std::vector<unsigned char>& CachedName(FamilyFile* file, FactRefScratch* s
   if (found == scratch->names.end()) {
     std::string text = LineText(file, line, code);
     if (text.size() > kMaxNarrowText) text.resize(kMaxNarrowText);
-    std::vector<unsigned char> name(kStoredNameSize, 0);
-    FactValue_Hooks().Name_Parse(file, text.c_str(), name.data());
-    found = scratch->names.emplace(line, std::move(name)).first;
+    StoredName parsed{};
+    Name_Parse(&parsed, text.c_str());
+    found = scratch->names
+                .emplace(line, std::vector<unsigned char>(std::begin(parsed.bytes),
+                                                          std::end(parsed.bytes)))
+                .first;
   }
   return found->second;
 }
@@ -335,10 +316,10 @@ bool CopyValue(const Copy& copy, FamilyFile* source, std::uint32_t id, FIELDCODE
   if (v.line != 0) {
     Chain_SetFieldCode(target, v.line, custom ? FACTREF_OTHER : Fact_FieldForNumber(target, g, 1));
   }
-  const auto copy_citations = g_hooks.*(copy.side->copy_citations);
-  const bool by_layer = copy.version >= kCitationLayerVersion && copy_citations != nullptr;
+  const bool by_layer = copy.version >= kCitationLayerVersion;
   if (by_layer) {
-    copy_citations(source, id, source_citations, k, target, copy.target_id, citations, p, copy.map);
+    copy.side->copy_citations(source, id, source_citations, k, target, copy.target_id, citations, p,
+                              copy.map);
     v.citations = copy.side->read(target, copy.target_id, citations, p).citations;
   } else {
     v.citations = Chain_Copy(source, v.citations, target, copy.target_id);
@@ -348,10 +329,8 @@ bool CopyValue(const Copy& copy, FamilyFile* source, std::uint32_t id, FIELDCODE
   }
   Store(*copy.side, target, copy.target_id, citations, p, v);
   if (copy.version < kCitationLayerVersion) {
-    const auto remap = g_hooks.*(copy.side->remap_citations);
-    if (remap != nullptr) remap(target, copy.target_id, citations, copy.map, p);
-    const auto compact = g_hooks.*(copy.side->compact_citations);
-    if (compact != nullptr) compact(target, copy.target_id, citations, p);
+    copy.side->remap_citations(target, copy.target_id, citations, p, copy.map);
+    copy.side->compact_citations(target, copy.target_id, citations, p);
   }
   return by_layer;
 }
@@ -410,9 +389,6 @@ void CopyFixed(const Copy& copy, FamilyFile* source, std::uint32_t id, FACTNUM d
 
 }  // namespace
 
-FactOpsHooks& FactOps_Hooks() { return g_hooks; }
-void FactOps_ResetHooks() { g_hooks = FactOpsHooks{}; }
-
 int FactRef_Compare(FamilyFile* file, FIELDCODE line_code, FactRefScratch* scratch,
                     const FactValue& a, const FactValue& b) {
   const int dates = DateCompare(a.date_low, a.date_high, b.date_low, b.date_high);
@@ -425,7 +401,8 @@ int FactRef_Compare(FamilyFile* file, FIELDCODE line_code, FactRefScratch* scrat
   if (ComparesNames(line_code)) {
     const std::vector<unsigned char>& name_a = CachedName(file, scratch, a.line, line_code);
     const std::vector<unsigned char>& name_b = CachedName(file, scratch, b.line, line_code);
-    order = g_hooks.Name_Equal(name_a.data(), name_b.data());
+    const StoredName x = Name_OfBytes(name_a.data()), y = Name_OfBytes(name_b.data());
+    order = Name_Equal(&x, &y);
   } else {
     const std::string& text_a = CachedText(file, scratch, a.line, line_code);
     const std::string& text_b = CachedText(file, scratch, b.line, line_code);
@@ -527,12 +504,11 @@ void FactValue_RetypeAllInd(FamilyFile* file, FIELDCODE source, FIELDCODE target
 }
 
 void FactValue_RetypeAllMrg(FamilyFile* file, FIELDCODE source, FIELDCODE target) {
-  if (g_hooks.Rec_IsMarriage == nullptr) return;
   ProgressLevel progress(0, 100, kRetypeAllLabel);
   const std::uint32_t count = Block_GetCount(file);
   for (std::uint32_t block = 1; block < count; ++block) {
     if (block % kRetypeAllStep == 0) WaitBox(block, count, 0);
-    if (!g_hooks.Rec_IsMarriage(file, block)) continue;
+    if (!Rec_IsMarriage(file, block)) continue;
     SortRetyped(kMarriage, file, block, source, target);
   }
 }

@@ -12,7 +12,7 @@
 // fixed slot of a built-in fact, and value 0 of a user-defined fact, stay where they are. The
 // list is written back only when something moved.
 //
-// Marriages reach their fixed slots through FactValueHooks (fact_values.h); the values of the
+// Marriages keep their fixed slots in the marriage record (marriage.h); the values of the
 // first two marriage facts carry their kind or status as SUBCODE, and the visits report each
 // value under the date code of its own variant.
 #pragma once
@@ -47,39 +47,6 @@ using FactValueVisitFn = int (*)(FamilyFile* file, std::uint32_t id, void* data,
 // Called for each FIELDREF a walk takes, with the walk's filter and the caller's two values.
 using FieldRefVisitFn = int (*)(FamilyFile* file, std::uint32_t id, const FieldRef& ref,
                                 FACTNUM filter, void* data, std::uintptr_t user);
-
-// What the value operations ask of the names and citations layers and of the marriage record.
-// Each module fills in its entries as it starts; the comment says what happens while one is null.
-struct FactOpsHooks {
-  // Trims a text in place and collapses each run of blanks to one (absent: done here alike).
-  void (*Name_SqueezeBlanks)(char* text) = nullptr;
-  // The order of two stored names, 0 when equal (absent: the lines compare as texts).
-  int (*Name_Equal)(const unsigned char* a, const unsigned char* b) = nullptr;
-  // Whether a block is a marriage record (absent: none is, and marriages are not walked).
-  bool (*Rec_IsMarriage)(FamilyFile* file, std::uint32_t id) = nullptr;
-  // Frees the target value's citations and copies every citation of the source value into it,
-  // master sources through the map (absent: the source list is copied as it is).
-  void (*Citation_CopyFactInd)(FamilyFile* source, std::uint32_t id, FIELDCODE code,
-                               std::uint32_t n, FamilyFile* target, std::uint32_t target_id,
-                               FIELDCODE target_code, std::uint32_t target_n,
-                               const std::uint32_t* map) = nullptr;
-  void (*Citation_CopyFactMrg)(FamilyFile* source, std::uint32_t mrg, FIELDCODE code,
-                               std::uint32_t n, FamilyFile* target, std::uint32_t target_mrg,
-                               FIELDCODE target_code, std::uint32_t target_n,
-                               const std::uint32_t* map) = nullptr;
-  // Rewrites the master sources of one value's citations through the map (absent: nothing).
-  void (*Citation_RemapSourcesInd)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                                   const std::uint32_t* map, std::uint32_t n) = nullptr;
-  void (*Citation_RemapSourcesMrg)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                                   const std::uint32_t* map, std::uint32_t n) = nullptr;
-  // Drops the empty citations of one value (absent: nothing).
-  void (*Citation_CompactInd)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                              std::uint32_t n) = nullptr;
-  void (*Citation_CompactMrg)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                              std::uint32_t n) = nullptr;
-};
-FactOpsHooks& FactOps_Hooks();
-void FactOps_ResetHooks();  // tests
 
 // The texts and parsed names of lines, kept while one list is sorted so that each line is read
 // once (fact_ops.cpp).

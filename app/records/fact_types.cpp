@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/names/citation.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
+#include "app/records/field_text.h"
 #include "app/store/family_file.h"
 #include "app/store/sort.h"
 #include "wrapper/error.h"
@@ -16,14 +18,10 @@
 
 namespace {
 
-FactTypeHooks g_hooks;
-
 constexpr std::uint32_t kEmptyDateLow = 2;
 constexpr ErrorCode kErrTypeListMemory = 406;
 constexpr FACTNUM kMrgFactKind = 16;
 constexpr FACTNUM kMrgFactStatus = 17;
-// A label read for comparison is cut to this many bytes.
-constexpr std::size_t kLabelCompareLength = 256;
 
 bool HasNumber(FACTNUM f) { return f != kNotAFact && f != kNoFact; }
 
@@ -35,29 +33,19 @@ bool SameTextIgnoringCase(const char* a, const char* b) {
   return Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, a, -1, b, -1) == 0;
 }
 
-const char* NameForm(unsigned code, int form) {
-  if (g_hooks.Fact_NameForm != nullptr) return g_hooks.Fact_NameForm(code, form);
-  return String_Load(kNameFormBase + kNameFormStride * unsigned(form - 1) + code);
-}
+const char* NameForm(unsigned code, int form) { return Fact_NameForm(code, form); }
 
 std::string LabelOf(FamilyFile* file, FIELDCODE code, int form) {
-  if (g_hooks.Fact_LabelForm != nullptr) {
-    const char* label = g_hooks.Fact_LabelForm(file, code, 0, 0, form, 0);
-    return label != nullptr ? std::string(label) : std::string();
-  }
-  char label[kLabelCompareLength];
-  FactLabel_Get(file, Fact_GetNumber(file, code), label, sizeof label);
-  return label;
+  const char* label = Fact_LabelForm(file, code, 0, 0, form, 0);
+  return label != nullptr ? std::string(label) : std::string();
 }
 
 bool CitationAnyInd(FamilyFile* file, std::uint32_t id, FIELDCODE code) {
-  if (g_hooks.Citation_AnyInd != nullptr) return g_hooks.Citation_AnyInd(file, id, code);
-  return FactValue_ReadInd(file, id, code, 0).citations != 0;
+  return Citation_AnyInd(file, id, code, 0);
 }
 
 bool CitationAnyMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-  if (g_hooks.Citation_AnyMrg != nullptr) return g_hooks.Citation_AnyMrg(file, mrg, code);
-  return FactValue_ReadMrg(file, mrg, code, 0).citations != 0;
+  return Citation_AnyMrg(file, mrg, code, 0);
 }
 
 // The part of the fact of the list's k-th label.
@@ -163,9 +151,6 @@ void SwapElements(void* items, std::uint32_t i, std::uint32_t j) {
 }
 
 }  // namespace
-
-FactTypeHooks& FactType_Hooks() { return g_hooks; }
-void FactType_ResetHooks() { g_hooks = FactTypeHooks{}; }
 
 // ---- Codes and facts.
 

@@ -44,22 +44,6 @@ struct FactUse {
   std::uint32_t count = 0;
 };
 
-// What this layer asks of the field-text, citation and marriage layers beside it. Each module
-// fills in its entries as it starts; the comment says what happens while one is null.
-struct FactTypeHooks {
-  // Form 1-7 of a built-in code's display name (absent: the string library's text).
-  const char* (*Fact_NameForm)(unsigned code, int form) = nullptr;
-  // The label of a field in a form (absent: the label of its fact in the file's label lists).
-  const char* (*Fact_LabelForm)(FamilyFile* file, FIELDCODE code, std::uint32_t individual,
-                                std::uint32_t marriage, int form, int short_label) = nullptr;
-  // Whether a citation of the fact's value 0 has a master source or any text (absent: whether
-  // the value has a citation list).
-  bool (*Citation_AnyInd)(FamilyFile* file, std::uint32_t id, FIELDCODE code) = nullptr;
-  bool (*Citation_AnyMrg)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code) = nullptr;
-};
-FactTypeHooks& FactType_Hooks();
-void FactType_ResetHooks();  // tests
-
 // ---- Codes and facts.
 
 // The code of the part with the given value type of the code's fact; a user-defined code's date

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/stored_name.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
@@ -17,8 +20,6 @@
 #include "wrapper/string_res.h"
 
 namespace {
-
-FactValueHooks g_hooks;
 
 constexpr std::uint32_t kEmptyDateLow = 2;
 constexpr FACTNUM kMrgFactKind = 16;    // its values carry the kind
@@ -78,13 +79,9 @@ void NameFromLine(FamilyFile* file, std::uint32_t line, unsigned char* name) {
   }
   char narrow[kMaxNameLine + 1];
   WStr_ToNarrow(wide, narrow);
-  if (g_hooks.Name_Parse != nullptr) {
-    g_hooks.Name_Parse(file, narrow, name);
-    return;
-  }
-  char16_t cells[kNameTextCells] = {};
-  WStr_FromNarrowN(narrow, cells, int(kNameTextCells) - 1);
-  for (std::uint32_t i = 0; i < kNameTextCells; ++i) Le_Put16(name, kNameTextAt + 2 * i, cells[i]);
+  StoredName parsed{};
+  Name_Parse(&parsed, narrow);
+  std::memcpy(name, parsed.bytes, sizeof parsed.bytes);
 }
 
 // ---- FACTREF lists and FIELDREF_RECORDs as bytes.
@@ -192,19 +189,14 @@ const Holder kIndividual = {
     [](FamilyFile*, std::uint32_t, FACTNUM) { return 0u; },
 };
 
-bool MarriagesPresent() {
-  return g_hooks.Mrg_GetGroupO != nullptr && g_hooks.Mrg_SetGroupO != nullptr &&
-         g_hooks.Mrg_TrimGroupO != nullptr;
-}
-
 const Holder kMarriage = {
     MRG_GROUP_O,
     9,
-    [](FamilyFile* file, std::uint32_t mrg) { return g_hooks.Mrg_GetGroupO(file, mrg); },
+    [](FamilyFile* file, std::uint32_t mrg) { return Mrg_GetGroupRef(file, mrg, MRG_GROUP_O); },
     [](FamilyFile* file, std::uint32_t mrg, std::uint32_t block) {
-      g_hooks.Mrg_SetGroupO(file, mrg, block);
+      Mrg_SetGroupRef(file, mrg, MRG_GROUP_O, block);
     },
-    [](FamilyFile* file, std::uint32_t mrg) { g_hooks.Mrg_TrimGroupO(file, mrg); },
+    Mrg_CompactGroupO,
     FactValue_ReadFixedMrg,
     FactValue_WriteFixedMrg,
     Mrg_FactSubcode,
@@ -469,30 +461,15 @@ void SetIndCitations(FamilyFile* file, std::uint32_t id, FACTNUM f, std::uint32_
   Le_Put32(Ind_GroupBlockCreate(file, id, slot.group), slot.at, chain);
 }
 
-bool HasOnlyStandardFact(FamilyFile* file, std::uint32_t id) {
+}  // namespace
+
+bool Ind_HasOnlyStandardFact(FamilyFile* file, std::uint32_t id) {
   const FACTNUM n = FactLabel_Find(file, kLabelListInd, String_Load(kStandardFactLabel));
   if (n == 0xFFFF) return false;
   return FactValue_IsOnlyFactInd(file, id, Fact_FieldForNumber(file, n, 0)) != 0;
 }
 
-}  // namespace
-
-FactValueHooks& FactValue_Hooks() { return g_hooks; }
-void FactValue_ResetHooks() { g_hooks = FactValueHooks{}; }
-
 void FactValue_InitModule() {
-  IndRecordHooks& ind = Ind_Hooks();
-  ind.FactValue_DeleteAllInd = FactValue_DeleteAllInd;
-  ind.FieldRef_IndHasRecord = [](FamilyFile* file, std::uint32_t id) {
-    return FieldRef_IndHasRecord(file, id) != 0;
-  };
-  ind.Ind_HasOnlyStandardFact = HasOnlyStandardFact;
-  ind.FactRef_GetIndDate = FactRef_GetIndDate;
-  ind.FactRef_SetIndDate = FactRef_SetIndDate;
-  ind.FactRef_GetIndLine = FactRef_GetIndLine;
-  ind.FactRef_SetIndLine = FactRef_SetIndLine;
-  ind.FactRef_GetIndName = FactRef_GetIndName;
-  ind.FactRef_SetIndName = FactRef_SetIndName;
   // The chain layer types a variant's chains as its base fact's.
   Chain_SetPairTypeLookup(Fact_CustomPairType);
 }
@@ -507,11 +484,7 @@ void FactValue_Free(FamilyFile* file, const FactValue& value) {
   Chain_FreeIfAny(file, &line);
   std::uint32_t citations = value.citations;
   if (citations == 0) return;
-  if (Ind_Hooks().Citation_FreeChain != nullptr) {
-    Ind_Hooks().Citation_FreeChain(file, &citations);
-  } else {
-    Chain_Free(file, &citations);
-  }
+  Citation_FreeChain(file, &citations);
 }
 
 // ---- Record primitives.
@@ -529,19 +502,19 @@ std::uint32_t FieldRef_RecordOfInd(FamilyFile* file, std::uint32_t id) {
   return RecordOf(kIndividual, file, id);
 }
 std::uint32_t FieldRef_RecordOfMrg(FamilyFile* file, std::uint32_t mrg) {
-  return MarriagesPresent() ? RecordOf(kMarriage, file, mrg) : 0;
+  return RecordOf(kMarriage, file, mrg);
 }
 std::uint32_t FieldRef_RecordOfIndCreate(FamilyFile* file, std::uint32_t id) {
   return RecordOfCreate(kIndividual, file, id);
 }
 std::uint32_t FieldRef_RecordOfMrgCreate(FamilyFile* file, std::uint32_t mrg) {
-  return MarriagesPresent() ? RecordOfCreate(kMarriage, file, mrg) : 0;
+  return RecordOfCreate(kMarriage, file, mrg);
 }
 void FieldRef_FreeRecordInd(FamilyFile* file, std::uint32_t id) {
   FreeRecord(kIndividual, file, id);
 }
 void FieldRef_FreeRecordMrg(FamilyFile* file, std::uint32_t mrg) {
-  if (MarriagesPresent()) FreeRecord(kMarriage, file, mrg);
+  FreeRecord(kMarriage, file, mrg);
 }
 
 FieldRef FieldRef_Find(FamilyFile* file, std::uint32_t record, FACTNUM f) {
@@ -714,45 +687,32 @@ void FactValue_WriteFixed(FamilyFile* file, std::uint32_t id, FIELDCODE code,
 }
 
 unsigned Mrg_FactSubcode(FamilyFile* file, std::uint32_t mrg, FACTNUM f) {
-  if (g_hooks.Mrg_GetKindStatus == nullptr) return 0;
-  if (f == kMrgFactKind) return g_hooks.Mrg_GetKindStatus(file, mrg, MRG_KIND);
-  if (f == kMrgFactStatus) return g_hooks.Mrg_GetKindStatus(file, mrg, MRG_STATUS);
+  if (f == kMrgFactKind) return unsigned(Mrg_GetKind(file, mrg, MRG_KIND));
+  if (f == kMrgFactStatus) return unsigned(Mrg_GetStatus(file, mrg, MRG_STATUS));
   return 0;
 }
 
 FactValue FactValue_ReadFixedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
   FactValue value;
-  if (g_hooks.Mrg_GetFactDate != nullptr) {
-    const std::uint64_t date = g_hooks.Mrg_GetFactDate(file, mrg, code);
-    value.date_low = std::uint32_t(date);
-    value.date_high = std::uint32_t(date >> 32);
-  }
-  if (g_hooks.Mrg_GetFactLineRef != nullptr) {
-    value.line = g_hooks.Mrg_GetFactLineRef(file, mrg, code);
-  }
-  if (g_hooks.Mrg_GetCitationRef != nullptr) {
-    value.citations = g_hooks.Mrg_GetCitationRef(file, mrg, code);
-  }
+  const std::uint64_t date = Mrg_GetFactDate(file, mrg, code);
+  value.date_low = std::uint32_t(date);
+  value.date_high = std::uint32_t(date >> 32);
+  value.line = Mrg_GetFactLine(file, mrg, code);
+  value.citations = Mrg_GetCitationRef(file, mrg, code);
   value.subcode = std::uint8_t(Mrg_FactSubcode(file, mrg, Fact_GetNumber(file, code)));
   return value;
 }
 
 void FactValue_WriteFixedMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                              const FactValue& value) {
-  if (g_hooks.Mrg_SetFactDate != nullptr) {
-    g_hooks.Mrg_SetFactDate(file, mrg, code, value.date_low, value.date_high);
-  }
-  if (g_hooks.Mrg_SetFactLineRef != nullptr)
-    g_hooks.Mrg_SetFactLineRef(file, mrg, code, value.line);
-  if (g_hooks.Mrg_SetCitationRef != nullptr) {
-    g_hooks.Mrg_SetCitationRef(file, mrg, code, value.citations);
-  }
-  if (g_hooks.Mrg_SetKindStatus == nullptr) return;
+  Mrg_SetFactDate(file, mrg, code, value.date_low, value.date_high);
+  Mrg_SetFactLineChain(file, mrg, code, value.line);
+  Mrg_SetCitationRef(file, mrg, code, value.citations);
   const bool empty = FactValue_IsEmpty(value);
   if (code == MRG_DATE_0) {
-    g_hooks.Mrg_SetKindStatus(file, mrg, MRG_KIND, empty ? kKindOfEmpty : value.subcode);
+    Mrg_SetKind(file, mrg, MRG_KIND, int(empty ? kKindOfEmpty : value.subcode));
   } else if (code == MRG_DATE_1) {
-    g_hooks.Mrg_SetKindStatus(file, mrg, MRG_STATUS, empty ? kStatusOfEmpty : value.subcode);
+    Mrg_SetStatus(file, mrg, MRG_STATUS, int(empty ? kStatusOfEmpty : value.subcode));
   }
 }
 
@@ -825,27 +785,27 @@ void FactRef_SetIndCitations(FamilyFile* file, std::uint32_t id, FIELDCODE code,
 // ---- Marriages.
 
 FactValue FactValue_ReadMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t n) {
-  return MarriagesPresent() ? ReadValue(kMarriage, file, mrg, code, n) : FactValue{};
+  return ReadValue(kMarriage, file, mrg, code, n);
 }
 void FactValue_WriteMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t n,
                         const FactValue& value) {
-  if (MarriagesPresent()) WriteValue(kMarriage, file, mrg, code, n, value);
+  WriteValue(kMarriage, file, mrg, code, n, value);
 }
 std::uint32_t FactValue_CountMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-  return MarriagesPresent() ? CountValues(kMarriage, file, mrg, code) : 0;
+  return CountValues(kMarriage, file, mrg, code);
 }
 void FactValue_DeleteMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t n,
                          int free_values) {
-  if (MarriagesPresent()) DeleteValue(kMarriage, file, mrg, code, n, free_values);
+  DeleteValue(kMarriage, file, mrg, code, n, free_values);
 }
 void FactValue_DeleteAllMrg(FamilyFile* file, std::uint32_t mrg) {
-  if (MarriagesPresent()) DeleteAll(kMarriage, file, mrg);
+  DeleteAll(kMarriage, file, mrg);
 }
 int FactRef_MrgIsEmpty(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t n) {
   return FactValue_IsEmpty(FactValue_ReadMrg(file, mrg, code, n)) ? 1 : 0;
 }
 int FactValue_IsOnlyFactMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-  return MarriagesPresent() ? IsOnlyFact(kMarriage, file, mrg, code) : 0;
+  return IsOnlyFact(kMarriage, file, mrg, code);
 }
 int FieldRef_MrgHasRecord(FamilyFile* file, std::uint32_t mrg) {
   return FieldRef_RecordOfMrg(file, mrg) != 0 ? 1 : 0;
@@ -858,7 +818,7 @@ std::uint64_t FactRef_GetMrgDate(FamilyFile* file, std::uint32_t mrg, FIELDCODE 
 }
 void FactRef_SetMrgDate(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
                         std::uint32_t high, std::uint32_t n) {
-  if (MarriagesPresent()) SetDate(kMarriage, file, mrg, code, low, high, n);
+  SetDate(kMarriage, file, mrg, code, low, high, n);
 }
 std::uint32_t FactRef_GetMrgLine(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                                  std::uint32_t n) {
@@ -866,7 +826,7 @@ std::uint32_t FactRef_GetMrgLine(FamilyFile* file, std::uint32_t mrg, FIELDCODE 
 }
 void FactRef_SetMrgLine(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, const char16_t* text,
                         std::uint32_t n) {
-  if (MarriagesPresent()) SetLine(kMarriage, file, mrg, code, text, n);
+  SetLine(kMarriage, file, mrg, code, text, n);
 }
 std::uint32_t FactRef_GetMrgCitations(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                                       std::uint32_t n) {
@@ -874,5 +834,5 @@ std::uint32_t FactRef_GetMrgCitations(FamilyFile* file, std::uint32_t mrg, FIELD
 }
 void FactRef_SetMrgCitations(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                              std::uint32_t chain, std::uint32_t n) {
-  if (MarriagesPresent()) SetCitations(kMarriage, file, mrg, code, chain, n);
+  SetCitations(kMarriage, file, mrg, code, chain, n);
 }

@@ -85,39 +85,12 @@ struct FieldRef {
   std::uint32_t at = 0;
 };
 
-// What the fact values ask of their neighbours. Each module fills in its entries as it starts.
-struct FactValueHooks {
-  // Parses an 8-bit text into a 106-byte stored name (absent: the text alone, without parts).
-  void (*Name_Parse)(FamilyFile* file, const char* text, unsigned char* name) = nullptr;
-
-  // The marriage record: its MRG_GROUP_O block (get, set, release when it holds nothing) and
-  // the fixed slots of its facts 16-18 by any of their codes: value 0's date (low half in the
-  // low 32 bits), line chain and citation chain, and the kind (MRG_KIND) and status
-  // (MRG_STATUS). Absent: marriages hold no values (reads are empty, writes change nothing).
-  std::uint32_t (*Mrg_GetGroupO)(FamilyFile* file, std::uint32_t mrg) = nullptr;
-  void (*Mrg_SetGroupO)(FamilyFile* file, std::uint32_t mrg, std::uint32_t block) = nullptr;
-  void (*Mrg_TrimGroupO)(FamilyFile* file, std::uint32_t mrg) = nullptr;
-  std::uint64_t (*Mrg_GetFactDate)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code) = nullptr;
-  void (*Mrg_SetFactDate)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
-                          std::uint32_t high) = nullptr;
-  std::uint32_t (*Mrg_GetFactLineRef)(FamilyFile* file, std::uint32_t mrg,
-                                      FIELDCODE code) = nullptr;
-  void (*Mrg_SetFactLineRef)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                             std::uint32_t chain) = nullptr;
-  std::uint32_t (*Mrg_GetCitationRef)(FamilyFile* file, std::uint32_t mrg,
-                                      FIELDCODE code) = nullptr;
-  void (*Mrg_SetCitationRef)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                             std::uint32_t chain) = nullptr;
-  unsigned (*Mrg_GetKindStatus)(FamilyFile* file, std::uint32_t mrg, FIELDCODE which) = nullptr;
-  void (*Mrg_SetKindStatus)(FamilyFile* file, std::uint32_t mrg, FIELDCODE which,
-                            unsigned value) = nullptr;
-};
-FactValueHooks& FactValue_Hooks();
-void FactValue_ResetHooks();  // tests
-
-// Start-up (from Fact_InitModule): the individual record's fact hooks and the companion codes of
-// the chain layer.
+// Start-up (from Fact_InitModule): the companion codes of the chain layer.
 void FactValue_InitModule();
+
+// Whether the only fact of the individual's fact record is the user-defined fact labelled with
+// outside string 18506 and its first value is not empty (the blank test of ind_record.h).
+bool Ind_HasOnlyStandardFact(FamilyFile* file, std::uint32_t id);
 
 // ---- Individuals (id, any field code of the fact, value index n).
 

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/names/name_format.h"
+#include "app/names/stored_name.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
@@ -203,47 +205,17 @@ bool RolesSwapped(FamilyFile* file, std::uint32_t husband, std::uint32_t wife) {
 constexpr int kNameFormatSurnameUpper = 14;
 constexpr std::size_t kNameText = 107;
 
-void SurnameAsStored(const unsigned char* name, char* out, std::size_t size) {
-  // Part words: bits 0-5 the first cell, 6-11 the last; the text's cells follow the four words.
-  constexpr std::uint32_t kCells = (kStoredNameSize - 8) / 2;
-  std::uint32_t length = 0;
-  while (length < kCells && Le_Get16(name, 8 + 2 * length) != 0) ++length;
-  const std::uint16_t part = Le_Get16(name, 4);
-  const std::uint32_t first = part & 0x3Fu;
-  const std::uint32_t last = std::min<std::uint32_t>((part >> 6) & 0x3Fu, length - 1);
-  std::size_t n = 0;
-  for (std::uint32_t i = first; length > 0 && i <= last && n + 1 < size; ++i) {
-    out[n++] = char(Le_Get16(name, 8 + 2 * i) & 0xFF);
-  }
-  out[n] = 0;
-}
-
 // The name of code (IND_NAME or IND_AKA) in format 14; empty when it has none.
 void FormattedName(FamilyFile* file, std::uint32_t ind, unsigned code, char* out) {
-  unsigned char name[kStoredNameSize];
-  if (Ind_GetName(file, ind, code, name) == nullptr) {
+  StoredName name{};
+  if (Ind_GetName(file, ind, code, name.bytes) == nullptr) {
     out[0] = 0;
     return;
   }
-  if (Mrg_Hooks().Name_Format) {
-    Mrg_Hooks().Name_Format(name, out, kNameText, kNameFormatSurnameUpper);
-  } else {
-    SurnameAsStored(name, out, kNameText);
-  }
+  Name_Format(&name, nullptr, out, kNameText, kNameFormatSurnameUpper, 0);
 }
 
 }  // namespace
-
-void Fam_InitModule() {
-  IndRecordHooks& hooks = Ind_Hooks();
-  hooks.Mrg_GetChildCount = Mrg_GetChildCount;
-  hooks.Mrg_GetChild = Mrg_GetChild;
-  hooks.Mrg_GetFactDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-    return mrg != 0 ? Mrg_GetFactDate(file, mrg, code) : DateEmpty();
-  };
-  hooks.Mrg_GetSpouseOf = Mrg_GetSpouseOf;
-  hooks.Ind_GetPreferredMarriage = Ind_GetPreferredMarriage;
-}
 
 std::uint32_t Fam_NewIndividual(FamilyFile* file, int sex) {
   const std::uint32_t ind = Ind_Create(file);

@@ -52,10 +52,6 @@ constexpr std::uint8_t ParentLink_Make(int father, int mother, int father_flag, 
 // Both parents natural, no flags.
 constexpr std::uint8_t kParentLinkNatural = ParentLink_Make(1, 1, 0, 0);
 
-// Start-up: gives the individual records what they ask of the family graph (children, marriage
-// dates, spouses, the preferred marriage).
-void Fam_InitModule();
-
 // Creation.
 std::uint32_t Fam_NewIndividual(FamilyFile* file, int sex);
 // A marriage of kind 2 (a family made here).

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/names/name_format.h"
+#include "app/names/prefs.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -27,8 +29,6 @@
 #include "wrapper/wait_box.h"
 
 namespace {
-
-FamilyQueryHooks hooks;
 
 constexpr unsigned kAddressFields[] = {IND_STREET_1, IND_STREET_2, IND_CITY,
                                        IND_STATE,    IND_ZIP,      IND_COUNTRY};
@@ -77,7 +77,8 @@ bool walk_reaches(FamilyFile* file, std::uint32_t a, std::uint32_t b, bool up) {
 }
 
 bool reaches(FamilyFile* file, SearchContext* context, std::uint32_t a, std::uint32_t b) {
-  if (hooks.PedWalk_Reaches != nullptr) return hooks.PedWalk_Reaches(file, context, a, b);
+  if (const auto walk = Data_Hooks().PedWalk_Reaches; walk != nullptr)
+    return walk(file, context, a, b);
   return walk_reaches(file, a, b, true) || walk_reaches(file, a, b, false);
 }
 
@@ -96,10 +97,10 @@ StoredName name_of(FamilyFile* file, std::uint32_t individual) {
 }
 
 void set_current_marriage(FamilyFile* file, SearchContext* context, std::uint32_t mrg) {
-  if (hooks.Prefs_GetCurrentMrg == nullptr || hooks.Prefs_GetCurrentMrg(file) != mrg) return;
-  if (hooks.Prefs_SetCurrentMrg != nullptr) hooks.Prefs_SetCurrentMrg(file, 0);
-  const std::uint32_t ind = hooks.Prefs_GetCurrentInd ? hooks.Prefs_GetCurrentInd(file) : 0;
-  if (hooks.FindDlg_SetCurrent != nullptr) hooks.FindDlg_SetCurrent(context, ind, 0);
+  if (Prefs_GetCurrentMrg(file) != mrg) return;
+  Prefs_SetCurrentMrg(file, 0);
+  const std::uint32_t ind = Prefs_GetCurrentInd(file);
+  if (const auto tell = Data_Hooks().FindDlg_SetCurrent; tell != nullptr) tell(context, ind, 0);
 }
 
 // Takes the individual out of a family; a family left with fewer than two members loses the last
@@ -139,21 +140,19 @@ void delete_one(FamilyFile* file, SearchContext* context, std::uint32_t i) {
     if (family == 0) family = Ind_GetParents(file, i, 1);
     leave_family(file, context, i, family, false);
   }
-  if (hooks.FindDlg_OnRecordDeleted != nullptr) hooks.FindDlg_OnRecordDeleted(context, i);
+  const DataHooks& seams = Data_Hooks();
+  if (seams.FindDlg_OnRecordDeleted != nullptr) seams.FindDlg_OnRecordDeleted(context, i);
   Ind_Delete(file, i);
-  if (hooks.Prefs_GetCurrentInd != nullptr && hooks.Prefs_GetCurrentInd(file) == i) {
+  if (Prefs_GetCurrentInd(file) == i) {
     const std::uint32_t first =
         NameIndex_GetCount(file, 0) != 0 ? NameIndex_GetAt(file, 0, 0, nullptr) : 0;
-    if (hooks.Prefs_SetCurrentInd != nullptr) hooks.Prefs_SetCurrentInd(file, first);
-    const std::uint32_t mrg = hooks.Prefs_GetCurrentMrg ? hooks.Prefs_GetCurrentMrg(file) : 0;
-    if (hooks.FindDlg_SetCurrent != nullptr) hooks.FindDlg_SetCurrent(context, first, mrg);
+    Prefs_SetCurrentInd(file, first);
+    const std::uint32_t mrg = Prefs_GetCurrentMrg(file);
+    if (seams.FindDlg_SetCurrent != nullptr) seams.FindDlg_SetCurrent(context, first, mrg);
   }
 }
 
 }  // namespace
-
-FamilyQueryHooks& FamilyQuery_Hooks() { return hooks; }
-void FamilyQuery_ResetHooks() { hooks = FamilyQueryHooks{}; }
 
 bool Ind_HasAddress(FamilyFile* file, std::uint32_t individual, int with_email) {
   for (unsigned code : kAddressFields)
@@ -163,7 +162,7 @@ bool Ind_HasAddress(FamilyFile* file, std::uint32_t individual, int with_email) 
 }
 
 bool Ind_IsPrivateBirth(FamilyFile* file, std::uint32_t individual) {
-  if (hooks.Prefs_GetFlag4000 == nullptr || !hooks.Prefs_GetFlag4000(file)) return false;
+  if (!Prefs_GetFlag4000(file)) return false;
   if (Ind_GetFactDateEx(file, individual, IND_DATE_1, 0) != DateEmpty()) return false;
   const PackedDate birth = Ind_GetFactDateEx(file, individual, IND_DATE_0, 0);
   return birth != DateEmpty() && DateIsPrivate(birth);
@@ -227,14 +226,12 @@ char* Ind_TitleText(FamilyFile* file, std::uint32_t individual, std::uint32_t ma
     std::uint16_t status = 0;
     const PackedDate today = DateSystem();
     const int age = Fact_AgeAtDate(file, individual, date_low(today), date_high(today), &status);
-    const int limit =
-        hooks.Prefs_GetChildAgeLimit ? hooks.Prefs_GetChildAgeLimit(file) : kDefaultChildAgeLimit;
+    const int limit = Prefs_GetChildAgeLimit(file);
     const unsigned base =
         (status == kAgeNotComputable || status == kAgeNoDate || age >= limit) ? 1 : 2;
     salutation = sex == 1 ? base : base + 3;
   }
-  if (hooks.Prefs_GetSalutation != nullptr)
-    hooks.Prefs_GetSalutation(file, salutation, out, kFactTextBufferSize);
+  Prefs_GetSalutation(file, int(salutation), out, kFactTextBufferSize);
   return out;
 }
 

@@ -24,31 +24,6 @@ constexpr int kStringDeletingMarked = 6215;
 constexpr int kErrNoSearch = 427;
 constexpr std::uint32_t kMaxSharedMarriages = 100;
 
-// What the queries read of the preferences, the find dialog and the pedigree walk. Absent: the
-// comment's default.
-struct FamilyQueryHooks {
-  // The file-wide state flag 0x4000 (absent: clear).
-  int (*Prefs_GetFlag4000)(FamilyFile* file) = nullptr;
-  // Salutation n (0-5) into out (absent: empty).
-  void (*Prefs_GetSalutation)(FamilyFile* file, unsigned n, char* out, std::size_t size) = nullptr;
-  // The age from which a person is no child (absent: kDefaultChildAgeLimit).
-  int (*Prefs_GetChildAgeLimit)(FamilyFile* file) = nullptr;
-  // The current individual and marriage, and setting them (absent: none, nothing).
-  std::uint32_t (*Prefs_GetCurrentInd)(FamilyFile* file) = nullptr;
-  std::uint32_t (*Prefs_GetCurrentMrg)(FamilyFile* file) = nullptr;
-  void (*Prefs_SetCurrentInd)(FamilyFile* file, std::uint32_t ind) = nullptr;
-  void (*Prefs_SetCurrentMrg)(FamilyFile* file, std::uint32_t mrg) = nullptr;
-  // The search context's current records follow, and it hears of a deleted individual.
-  void (*FindDlg_SetCurrent)(SearchContext* context, std::uint32_t ind,
-                             std::uint32_t mrg) = nullptr;
-  void (*FindDlg_OnRecordDeleted)(SearchContext* context, std::uint32_t ind) = nullptr;
-  // True when the pedigree walk from a reaches b (absent: a walk over ancestors and descendants).
-  bool (*PedWalk_Reaches)(FamilyFile* file, SearchContext* context, std::uint32_t a,
-                          std::uint32_t b) = nullptr;
-};
-FamilyQueryHooks& FamilyQuery_Hooks();
-void FamilyQuery_ResetHooks();  // tests
-
 // Any of the address fields (street 1 and 2, city, state, postal code, country, phone; with
 // with_email the e-mail too) has text.
 bool Ind_HasAddress(FamilyFile* file, std::uint32_t individual, int with_email);

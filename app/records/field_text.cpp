@@ -5,10 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "app/names/citation.h"
+#include "app/names/name_format.h"
+#include "app/names/prefs.h"
+#include "app/names/stored_name.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
+#include "app/records/family_queries.h"
 #include "app/records/field_table.h"
 #include "app/records/format_record.h"
 #include "app/records/ind_fields.h"
@@ -17,6 +23,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/store/attachment.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
@@ -78,8 +85,6 @@ constexpr std::uint32_t kImperialMeasures = 1;
 // The conjunction between two names.
 constexpr unsigned kStringAnd = 77;
 
-FieldTextHooks hooks;
-
 std::string text_of(unsigned id) { return String_Load(id); }
 
 // Copies text into a buffer of the operation (cut to its size) and returns it.
@@ -125,12 +130,8 @@ bool slot_label(FamilyFile* file, unsigned code, std::string* label) {
   return true;
 }
 
-// Any measurement-system word but the imperial one is metric; without the preferences layer the
-// measures are metric, as the individual fields read them.
-bool metric(FamilyFile* file) {
-  const auto get = Ind_Hooks().Prefs_GetMeasureSystemRaw;
-  return get == nullptr || get(file) != kImperialMeasures;
-}
+// Any measurement-system word but the imperial one is metric, as the individual fields read it.
+bool metric(FamilyFile* file) { return Prefs_GetMeasureSystemRaw(file) != kImperialMeasures; }
 
 // ---- Lines.
 
@@ -147,10 +148,11 @@ std::string line_text(FamilyFile* file, std::uint32_t chain, unsigned code) {
 }
 
 std::string normalized(std::string text, std::uint32_t format) {
-  if (hooks.Place_Normalize != nullptr && !text.empty()) {
+  const auto normalize = Data_Hooks().Place_Normalize;
+  if (normalize != nullptr && !text.empty()) {
     char buffer[kValueTextSize];
     keep(buffer, text);
-    hooks.Place_Normalize(buffer, sizeof buffer, format);
+    normalize(buffer, sizeof buffer, format);
     text = buffer;
   }
   return text;
@@ -173,9 +175,10 @@ std::string narrow_text(const char16_t* text) {
 
 std::string citation_text(FamilyFile* file, std::uint32_t record, int marriage, unsigned code,
                           std::uint32_t n, std::uint32_t value_index, std::uint32_t format) {
-  if (hooks.Citation_Text == nullptr) return {};
+  const auto footnote = Data_Hooks().Citation_Text;
+  if (footnote == nullptr) return {};
   char buffer[kValueTextSize] = {};
-  hooks.Citation_Text(file, record, marriage, code, n, value_index, format, buffer, sizeof buffer);
+  footnote(file, record, marriage, code, n, value_index, format, buffer, sizeof buffer);
   std::string text = buffer;
   if (format & kFieldTextOneLine)
     std::replace_if(
@@ -185,10 +188,9 @@ std::string citation_text(FamilyFile* file, std::uint32_t record, int marriage, 
 
 std::string ref_num_text(FamilyFile* file, const char16_t* stored, std::uint32_t record,
                          int marriage) {
-  if (hooks.RefNum_Format == nullptr) return narrow_text(stored);
   char buffer[kValueTextSize] = {};
-  hooks.RefNum_Format(file, stored, record, marriage, buffer, sizeof buffer);
-  return buffer;
+  if (marriage) return RefNum_FormatMrg(file, stored, record, buffer, sizeof buffer);
+  return RefNum_FormatInd(file, stored, record, buffer, sizeof buffer);
 }
 
 int marriage_kind(FamilyFile* file, std::uint32_t marriage) {
@@ -201,9 +203,6 @@ bool union_kind(FamilyFile* file, std::uint32_t marriage) {
 }
 
 }  // namespace
-
-FieldTextHooks& FieldText_Hooks() { return hooks; }
-void FieldText_ResetHooks() { hooks = FieldTextHooks{}; }
 
 // ---- Start-up and shut-down.
 
@@ -240,14 +239,7 @@ void Fact_LoadNames() {
   names_loaded = true;
 }
 
-void FieldText_InitModule() {
-  FactType_Hooks().Fact_NameForm = Fact_NameForm;
-  FactType_Hooks().Fact_LabelForm = [](FamilyFile* file, FIELDCODE code, std::uint32_t individual,
-                                       std::uint32_t marriage, int form, int short_label) {
-    return Fact_LabelForm(file, code, individual, marriage, form, short_label);
-  };
-  FunctionSet_Global_String(Fact_Name);
-}
+void FieldText_InitModule() { FunctionSet_Global_String(Fact_Name); }
 
 // ---- Names and labels.
 
@@ -756,8 +748,8 @@ std::string name_text(FamilyFile* file, std::uint32_t individual, unsigned code,
   // The preferred marriage itself (its id), not its position in the list.
   const std::uint32_t marriage = Ind_GetPreferredMarriage(file, person);
   char out[kValueTextSize] = {};
-  if (hooks.Name_Sentence != nullptr) {
-    hooks.Name_Sentence(file, person, marriage, code, &record, index, out, sizeof out);
+  if (const auto sentence = Data_Hooks().Name_Sentence; sentence != nullptr) {
+    sentence(file, person, marriage, code, &record, index, out, sizeof out);
     return out;
   }
   if (code == IND_PARENTS) {
@@ -770,16 +762,10 @@ std::string name_text(FamilyFile* file, std::uint32_t individual, unsigned code,
     }
     return both;
   }
-  unsigned char stored[kStoredNameSize] = {};
-  Ind_GetNameEx(file, person, alias ? IND_AKA : IND_NAME, stored, index);
-  if (hooks.Name_Format != nullptr) {
-    hooks.Name_Format(stored, out, sizeof out, name_format);
-    return out;
-  }
-  // The text cells after the four part words, always ended within the record.
-  char16_t text[(kStoredNameSize - 8) / 2 + 1] = {};
-  for (std::size_t i = 0; i + 1 < std::size(text); ++i) text[i] = Le_Get16(stored, 8 + 2 * i);
-  return narrow_text(text);
+  StoredName stored{};
+  Ind_GetNameEx(file, person, alias ? IND_AKA : IND_NAME, stored.bytes, index);
+  Name_Format(&stored, nullptr, out, sizeof out, name_format, 0);
+  return out;
 }
 
 }  // namespace
@@ -789,9 +775,11 @@ std::uint16_t value_count(FamilyFile* file, std::uint32_t record, int marriage, 
                           std::uint32_t value_index) {
   if (record == 0) return 0;
   if (Field_GetValueType(file, code) != kValueCitationList) return 1;
-  return hooks.Citation_Count != nullptr
-             ? hooks.Citation_Count(file, record, marriage, code, value_index)
-             : 0;
+  const std::uint32_t count =
+      marriage
+          ? Citation_CountMrg(file, record, FIELDCODE(code), value_index, kCitationListGeneral)
+          : Citation_CountInd(file, record, FIELDCODE(code), value_index, kCitationListGeneral);
+  return std::uint16_t(std::min<std::uint32_t>(count, 0xFFFF));
 }
 }  // namespace
 
@@ -812,8 +800,8 @@ std::string ind_value(FamilyFile* file, std::uint32_t individual, unsigned code,
                       std::uint32_t name_flags, int alias_flag, std::uint32_t number,
                       std::uint32_t value_index) {
   if (individual == 0) return {};
-  if (is_address_code(code) && hooks.Ind_FindAddressOwner != nullptr) {
-    individual = hooks.Ind_FindAddressOwner(file, individual);
+  if (is_address_code(code)) {
+    individual = Ind_FindAddressOwner(file, individual, nullptr, 0);
     if (individual == 0) return {};
   }
   const FieldValueType type = Field_GetValueType(file, code);
@@ -885,11 +873,9 @@ std::string attch_value(FamilyFile* file, std::uint32_t attachment, unsigned cod
   if (number != 1 || attachment == 0) return {};
   switch (Field_GetValueType(file, code)) {
     case kValueDate:
-      if (hooks.Attch_GetDateOrigin == nullptr) return {};
-      return date_text(file, hooks.Attch_GetDateOrigin(file, attachment), format);
+      return date_text(file, Attch_GetDateOrigin(file, attachment, code), format);
     case kValueTextLine:
-      if (hooks.Attch_GetTextChain == nullptr) return {};
-      return line_text(file, hooks.Attch_GetTextChain(file, attachment, code), code);
+      return line_text(file, Attch_GetTextChain(file, attachment, code), code);
     default:
       return {};
   }

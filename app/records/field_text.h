@@ -51,46 +51,14 @@ constexpr std::uint32_t kPrefsLdsFormatsAt = kPrefLdsFormats;
 // Format word bits read here.
 constexpr std::uint32_t kFieldTextOneLine = 0x400;
 constexpr std::uint32_t kFieldTextCommas = 0x001;
+// The citations of a field as one text, for formats that keep no citation lists: every value on
+// one line, as footnotes.
+constexpr std::uint32_t kCitationTextFormat = 0x600;
 // Name flags of Fact_Text.
 constexpr std::uint32_t kNameFlagShortKind = 0x1;
 constexpr std::uint32_t kNameFlagBit27 = 0x2;
 
-// What field texts ask of the name, citation, place, reference-number, address and attachment
-// layers beside them. Each module fills in its entries as it starts; the comment says what
-// happens while one is null.
-struct FieldTextHooks {
-  // The name of `person` as a report sentence writes it, from the prepared format record.
-  // Absent: the stored name in the format record's name format (Name_Format below).
-  void (*Name_Sentence)(FamilyFile* file, std::uint32_t person, std::uint32_t marriage,
-                        unsigned code, const FmtRecord* record, std::uint32_t value_index,
-                        char* out, std::size_t size) = nullptr;
-  // A stored name in a name format. Absent: its text as typed.
-  void (*Name_Format)(const unsigned char* name, char* out, std::size_t size,
-                      std::int32_t format) = nullptr;
-  // The number of citations of a fact value, and citation n (from 1) as its footnote text.
-  // Absent: no citations.
-  std::uint16_t (*Citation_Count)(FamilyFile* file, std::uint32_t record, int marriage,
-                                  unsigned code, std::uint32_t value_index) = nullptr;
-  void (*Citation_Text)(FamilyFile* file, std::uint32_t record, int marriage, unsigned code,
-                        std::uint32_t n, std::uint32_t value_index, std::uint32_t format, char* out,
-                        std::size_t size) = nullptr;
-  // A reference number as shown (the stored one, or the automatic one). Absent: the stored text.
-  void (*RefNum_Format)(FamilyFile* file, const char16_t* stored, std::uint32_t record,
-                        int marriage, char* out, std::size_t size) = nullptr;
-  // A place written the way the file's format asks, in place. Absent: unchanged.
-  void (*Place_Normalize)(char* text, std::size_t size, std::uint32_t format) = nullptr;
-  // The individual whose address is shown for this one. Absent: the individual itself.
-  std::uint32_t (*Ind_FindAddressOwner)(FamilyFile* file, std::uint32_t individual) = nullptr;
-  // An attachment's date of origin and the chain of its texts. Absent: the empty date, none.
-  PackedDate (*Attch_GetDateOrigin)(FamilyFile* file, std::uint32_t attachment) = nullptr;
-  std::uint32_t (*Attch_GetTextChain)(FamilyFile* file, std::uint32_t attachment,
-                                      unsigned code) = nullptr;
-};
-FieldTextHooks& FieldText_Hooks();
-void FieldText_ResetHooks();  // tests
-
-// Start-up: the fact types take their display names and labels from here, and the wrapper its
-// global strings (the file's words for "about").
+// Start-up: the wrapper takes its global strings from here (the file's words for "about").
 void FieldText_InitModule();
 
 // ---- Start-up and shut-down.

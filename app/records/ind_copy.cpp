@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation_transfer.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_table.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
@@ -21,8 +23,6 @@
 #include "wrapper/locale.h"
 
 namespace {
-
-IndCopyHooks g_hooks;
 
 constexpr std::uint32_t kOldLineChars = 81;  // places and lines of versions 29 and below
 constexpr std::uint32_t kOldCitationChars = 256;
@@ -68,24 +68,14 @@ std::uint32_t CopyCitations(FamilyFile* source, std::uint32_t id, std::uint32_t 
                             const MasterSourceMap* map, int version) {
   if (chain == 0 || map == nullptr) return 0;
   if (version < 34) return CopyChain(source, chain, target, target_id);
-  return g_hooks.Citation_CopyFactInd
-             ? g_hooks.Citation_CopyFactInd(source, id, target, target_id, code, map)
-             : 0;
+  return Citation_CopyFieldInd(source, id, target, target_id, FIELDCODE(code), map);
 }
 
-// The fact values go by their labels (fact_ops.h) unless a layer above takes over.
+// The fact values go by their labels (fact_ops.h).
 void CopyFactValues(FamilyFile* source, std::uint32_t id, FamilyFile* target,
                     std::uint32_t target_id, const MasterSourceMap* map, int version) {
-  if (g_hooks.FactValue_CopyFixedInd) {
-    g_hooks.FactValue_CopyFixedInd(source, id, target, target_id, map, version);
-  } else {
-    FactValue_CopyFixedInd(source, id, target, target_id, PairsOf(map), version);
-  }
-  if (g_hooks.FactValue_CopyListInd) {
-    g_hooks.FactValue_CopyListInd(source, id, target, target_id, map, version);
-  } else {
-    FactValue_CopyListInd(source, id, target, target_id, PairsOf(map), version);
-  }
+  FactValue_CopyFixedInd(source, id, target, target_id, PairsOf(map), version);
+  FactValue_CopyListInd(source, id, target, target_id, PairsOf(map), version);
 }
 
 // Steps 1 and 2 of both roads: the source trimmed, and the record copy without its links, with
@@ -159,8 +149,8 @@ std::uint32_t CopyGroupD(FamilyFile* source, std::uint32_t d, FamilyFile* target
 void FinishCopy(FamilyFile* target, std::uint32_t target_id, const MasterSourceMap* map,
                 int version) {
   if (version < 34 && map != nullptr) {
-    if (g_hooks.Citation_RemapSourcesInd) g_hooks.Citation_RemapSourcesInd(target, target_id, map);
-    if (g_hooks.Citation_CompactInd) g_hooks.Citation_CompactInd(target, target_id);
+    Citation_RemapCopiedRecordInd(target, target_id, map);
+    Citation_DropEmptyRecordInd(target, target_id);
   }
   if (version < 34) {
     std::uint32_t address = Word(Ind_RecordAddress(target, target_id, 0), kIndAddress.offset);
@@ -363,8 +353,6 @@ std::uint32_t CitationChainOf(FamilyFile* file, std::uint32_t id, unsigned code)
 
 }  // namespace
 
-IndCopyHooks& IndCopy_Hooks() { return g_hooks; }
-
 void Ind_CopyToFile(FamilyFile* source, std::uint32_t id, FamilyFile* target,
                     std::uint32_t target_id, const MasterSourceMap* map, int version) {
   if (version >= 30) {
@@ -403,11 +391,12 @@ void Ind_CopyFactCitations(FamilyFile* source, std::uint32_t id, FamilyFile* tar
   if (version > 28) {
     copy = Chain_Copy(source, chain, target, target_id);
     Chain_SetFieldCode(target, copy, static_cast<std::uint16_t>(citation));
-  } else if (g_hooks.Fact_CitationText) {
-    char text[kOldCitationChars + 1] = {};
-    g_hooks.Fact_CitationText(source, id, citation, text, sizeof text);
+  } else {
+    const char* text =
+        Fact_Text(source, id, 0, 0, 0, 0, citation, kCitationTextFormat, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     std::u16string wide;
-    for (const char* p = text; *p != 0; ++p) wide += char16_t(static_cast<unsigned char>(*p));
+    for (const char* p = text; p != nullptr && *p != 0 && wide.size() < kOldCitationChars; ++p)
+      wide += char16_t(static_cast<unsigned char>(*p));
     if (wide.empty()) return;
     const std::uint32_t bytes = static_cast<std::uint32_t>(2 * (wide.size() + 1));
     Chain_Write(target, &copy, wide.c_str(), 0, bytes, bytes, static_cast<std::uint16_t>(citation),

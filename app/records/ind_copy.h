@@ -19,35 +19,6 @@ struct MasterSourceMap {
   const std::uint32_t* pairs = nullptr;
 };
 
-// What the copy asks of the citation and fact-value layers (absent: as each entry says).
-struct IndCopyHooks {
-  // The citations of a citation field (code) as a new chain owned by the target individual,
-  // master sources mapped (absent: 0, the citations stay behind).
-  std::uint32_t (*Citation_CopyFactInd)(FamilyFile* source, std::uint32_t id, FamilyFile* target,
-                                        std::uint32_t target_id, unsigned code,
-                                        const MasterSourceMap* map) = nullptr;
-  // A citation chain of a fact value, copied the same way (absent: 0).
-  std::uint32_t (*Citation_CopyChain)(FamilyFile* source, std::uint32_t chain, FamilyFile* target,
-                                      std::uint32_t owner, const MasterSourceMap* map) = nullptr;
-  // Versions below 34: the target's citations copied as chains get their master sources mapped,
-  // and empty ones dropped (absent: nothing).
-  void (*Citation_RemapSourcesInd)(FamilyFile* target, std::uint32_t id,
-                                   const MasterSourceMap* map) = nullptr;
-  void (*Citation_CompactInd)(FamilyFile* target, std::uint32_t id) = nullptr;
-  // Versions up to 28: the citations of a fact as text (absent: not copied).
-  void (*Fact_CitationText)(FamilyFile* file, std::uint32_t id, unsigned code, char* out,
-                            std::size_t size) = nullptr;
-  // The values of facts 2-14 by fact label, and the user-defined facts' values (absent: the
-  // copies by label of fact_ops.h, with the map's pairs).
-  void (*FactValue_CopyFixedInd)(FamilyFile* source, std::uint32_t id, FamilyFile* target,
-                                 std::uint32_t target_id, const MasterSourceMap* map,
-                                 int version) = nullptr;
-  void (*FactValue_CopyListInd)(FamilyFile* source, std::uint32_t id, FamilyFile* target,
-                                std::uint32_t target_id, const MasterSourceMap* map,
-                                int version) = nullptr;
-};
-IndCopyHooks& IndCopy_Hooks();
-
 // Copies individual id of the source onto target_id of the target, for a target of the given
 // format version. map may be null: citations are not carried then.
 void Ind_CopyToFile(FamilyFile* source, std::uint32_t id, FamilyFile* target,

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/names/prefs.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
@@ -38,8 +40,6 @@ FIELDCODE FactPart(FamilyFile* file, unsigned code, int value_type) {
   if (code > 0xFFFF) return FIELDCODE_NONE;
   return Field_FactPart(file, FIELDCODE(code), value_type);
 }
-
-const IndRecordHooks& Hooks() { return Ind_Hooks(); }
 
 unsigned char* Record(FamilyFile* file, std::uint32_t id, int for_write) {
   return Ind_RecordAddress(file, id, for_write);
@@ -196,10 +196,7 @@ std::uint32_t Whole(float value) {
   return rounded >= 4294967040.0f ? 0xFFFFFF00u : std::uint32_t(rounded);
 }
 
-bool Imperial(FamilyFile* file) {
-  return Hooks().Prefs_GetMeasureSystemRaw != nullptr &&
-         Hooks().Prefs_GetMeasureSystemRaw(file) == kImperialSystem;
-}
+bool Imperial(FamilyFile* file) { return Prefs_GetMeasureSystemRaw(file) == kImperialSystem; }
 
 // A measure's units: the stored code, the factor from the user's small unit to the stored one
 // and the number of small units in a large one.
@@ -267,8 +264,7 @@ std::uint32_t IdChain(FamilyFile* file, std::uint32_t id) {
 std::uint64_t Ind_GetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned code,
                                 std::uint32_t n) {
   if (n > 0 || IsCustom(file, code)) {
-    const auto get = Hooks().FactRef_GetIndDate;
-    return get != nullptr ? get(file, id, FIELDCODE(code), n) : EmptyDate();
+    return FactRef_GetIndDate(file, id, FIELDCODE(code), n);
   }
   const unsigned date = FactPart(file, code, kValueDate);
   if (date < IND_DATE_0 || date > IND_DATE_14) return EmptyDate();
@@ -286,8 +282,7 @@ std::uint64_t Ind_GetFactDate(FamilyFile* file, std::uint32_t id, unsigned code)
 void Ind_SetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t low,
                        std::uint32_t high, std::uint32_t n) {
   if (n > 0 || IsCustom(file, code)) {
-    if (Hooks().FactRef_SetIndDate)
-      Hooks().FactRef_SetIndDate(file, id, FIELDCODE(code), low, high, n);
+    FactRef_SetIndDate(file, id, FIELDCODE(code), low, high, n);
     return;
   }
   const unsigned date = FactPart(file, code, kValueDate);
@@ -313,8 +308,7 @@ void Ind_SetFactDate(FamilyFile* file, std::uint32_t id, unsigned code, std::uin
 std::uint32_t Ind_GetFactLineEx(FamilyFile* file, std::uint32_t id, unsigned code,
                                 std::uint32_t n) {
   if (n > 0 || IsCustom(file, code)) {
-    const auto get = Hooks().FactRef_GetIndLine;
-    return get != nullptr ? get(file, id, FIELDCODE(code), n) : 0;
+    return FactRef_GetIndLine(file, id, FIELDCODE(code), n);
   }
   Place place;
   if (!LinePlace(FactPart(file, code, kValueTextLine), &place)) return 0;
@@ -328,7 +322,7 @@ std::uint32_t Ind_GetFactLine(FamilyFile* file, std::uint32_t id, unsigned code)
 void Ind_SetFactLineEx(FamilyFile* file, std::uint32_t id, unsigned code, const char16_t* text,
                        std::uint32_t n) {
   if (n > 0 || IsCustom(file, code)) {
-    if (Hooks().FactRef_SetIndLine) Hooks().FactRef_SetIndLine(file, id, FIELDCODE(code), text, n);
+    FactRef_SetIndLine(file, id, FIELDCODE(code), text, n);
     return;
   }
   const FIELDCODE line = FactPart(file, code, kValueTextLine);
@@ -361,7 +355,7 @@ unsigned char* Ind_GetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, 
   if (!custom && which != IND_NAME && which != IND_AKA) return nullptr;
   if (n > 0 || custom) {
     std::memset(name, 0, kStoredNameSize);
-    if (Hooks().FactRef_GetIndName) Hooks().FactRef_GetIndName(file, id, FIELDCODE(code), name, n);
+    FactRef_GetIndName(file, id, FIELDCODE(code), name, n);
     return name;
   }
   if (which == IND_NAME) {
@@ -391,7 +385,7 @@ void Ind_SetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, const unsi
   const FIELDCODE which = FactPart(file, code, kValuePersonalName);
   if (!custom && which != IND_NAME && which != IND_AKA) return;
   if (n > 0 || custom) {
-    if (Hooks().FactRef_SetIndName) Hooks().FactRef_SetIndName(file, id, FIELDCODE(code), name, n);
+    FactRef_SetIndName(file, id, FIELDCODE(code), name, n);
     return;
   }
   if (which == IND_NAME) {

@@ -5,7 +5,7 @@
 //
 // A datum is addressed by (individual id, field code, value index). Value index 0 is the value
 // kept in the record; a value index above 0, and any code above 2047 (a user-defined fact), go
-// to the fact-value layer through IndRecordHooks (FactRef_*). The operations whose name ends in
+// to the fact-value layer (FactRef_*, fact_values.h). The operations whose name ends in
 // Ex take the value index last; the plain forms read and write value 0. Date, line and name
 // operations accept any code of the fact: the date of slot 5 may be asked with IND_LINE_5.
 //

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
@@ -262,13 +263,9 @@ void Ind_SetParentUseFlag(FamilyFile* file, std::uint32_t id, unsigned code, std
 }
 
 std::uint32_t Ind_GetSpouse(FamilyFile* file, std::uint32_t id, unsigned code) {
-  const IndRecordHooks& hooks = Ind_Hooks();
-  if (code != IND_SPOUSE || hooks.Ind_GetPreferredMarriage == nullptr ||
-      hooks.Mrg_GetSpouseOf == nullptr) {
-    return 0;
-  }
-  const std::uint32_t marriage = hooks.Ind_GetPreferredMarriage(file, id);
-  return marriage != 0 ? hooks.Mrg_GetSpouseOf(file, id, marriage) : 0;
+  if (code != IND_SPOUSE) return 0;
+  const std::uint32_t marriage = Ind_GetPreferredMarriage(file, id);
+  return marriage != 0 ? Mrg_GetSpouseOf(file, id, marriage) : 0;
 }
 
 std::uint32_t Ind_GetAttachCount(FamilyFile* file, std::uint32_t id) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/memory.h"
 
@@ -18,19 +20,15 @@ std::uint64_t BirthDate(FamilyFile* file, std::uint32_t id) {
 }
 
 std::uint64_t MarriageDate(FamilyFile* file, std::uint32_t marriage) {
-  const auto get = Ind_Hooks().Mrg_GetFactDate;
-  return get != nullptr && marriage != 0 ? get(file, marriage, MRG_DATE_0)
-                                         : make_date(kDateEmptyLow, 0);
+  return marriage != 0 ? Mrg_GetFactDate(file, marriage, MRG_DATE_0) : make_date(kDateEmptyLow, 0);
 }
 
 std::uint32_t ChildCount(FamilyFile* file, std::uint32_t marriage) {
-  const auto get = Ind_Hooks().Mrg_GetChildCount;
-  return get != nullptr && marriage != 0 ? get(file, marriage) : 0;
+  return marriage != 0 ? Mrg_GetChildCount(file, marriage) : 0;
 }
 
 std::uint32_t Child(FamilyFile* file, std::uint32_t marriage, std::uint32_t position) {
-  const auto get = Ind_Hooks().Mrg_GetChild;
-  return get != nullptr ? get(file, marriage, position) : 0;
+  return Mrg_GetChild(file, marriage, position);
 }
 
 // The choice by date among candidates offered last to first.

@@ -9,9 +9,8 @@
 // the candidate latest in the list and the latest search the one earliest in the list. A 0 entry
 // of a list (a gap) is no candidate.
 //
-// A marriage's children and date are read through IndRecordHooks (Mrg_GetChildCount,
-// Mrg_GetChild, Mrg_GetFactDate): without the marriage layer a marriage has no children and an
-// empty date.
+// A marriage's children and date are read from the family graph and the marriage record
+// (Mrg_GetChildCount, Mrg_GetChild, Mrg_GetFactDate).
 #pragma once
 
 #include <cstdint>

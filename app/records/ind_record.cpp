@@ -3,7 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/stored_name.h"
+#include "app/records/birth_index.h"
+#include "app/records/data_hooks.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_flags.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
@@ -14,8 +20,6 @@
 #include "wrapper/error.h"
 
 namespace {
-
-IndRecordHooks g_hooks;
 
 // The most slots a file may have: Ind_CreateMany may take the limit a page past the most
 // individuals, never further.
@@ -34,7 +38,10 @@ constexpr std::uint32_t kLastPreferred = 9;
 
 [[noreturn]] void Damaged(FamilyFile* file, std::uint32_t n) { DB_BadRecord(file, n, kPageInd); }
 
-bool Hit(int watch) { return g_hooks.HitCount_Hit != nullptr && g_hooks.HitCount_Hit(watch) != 0; }
+bool Hit(int watch) {
+  const auto hit = Data_Hooks().HitCount_Hit;
+  return hit != nullptr && hit(watch) != 0;
+}
 
 std::uint32_t Header(FamilyFile* file, const GdField& field) {
   return Le_Get32(DB_Image(file), field.offset);
@@ -110,12 +117,7 @@ void FreeChains(FamilyFile* file, std::vector<std::uint32_t> chains) {
 
 void FreeCitations(FamilyFile* file, std::vector<std::uint32_t> chains) {
   for (std::uint32_t& chain : chains) {
-    if (chain == 0) continue;
-    if (g_hooks.Citation_FreeChain) {
-      g_hooks.Citation_FreeChain(file, &chain);
-    } else {
-      Chain_Free(file, &chain);
-    }
+    if (chain != 0) Citation_FreeChain(file, &chain);
   }
 }
 
@@ -283,9 +285,6 @@ unsigned char* HBlockOf(FamilyFile* file, std::uint32_t h, int for_write) {
 
 }  // namespace
 
-IndRecordHooks& Ind_Hooks() { return g_hooks; }
-void Ind_ResetHooks() { g_hooks = IndRecordHooks{}; }
-
 void Ind_InitModule() {
   StoreModuleHooks& hooks = Store_Hooks();
   hooks.Ind_StoreSize = StoreSize;
@@ -367,12 +366,8 @@ void Ind_Delete(FamilyFile* file, std::uint32_t id) {
   if (id == 0) return;
   // A second deletion would put the id on the lists twice and hand it out twice.
   if (IsDeleted(Ind_RecordAddress(file, id, 0))) return;
-  if (g_hooks.FactValue_DeleteAllInd) g_hooks.FactValue_DeleteAllInd(file, id);
-  if (g_hooks.Ind_ClearMark) {
-    g_hooks.Ind_ClearMark(file, id);
-  } else if (id <= kMarkHighestId) {
-    Ind_SetFlag(file, id, IND_TEMP_1, 0);
-  }
+  FactValue_DeleteAllInd(file, id);
+  if (id <= kMarkHighestId) Ind_SetFlag(file, id, IND_TEMP_1, 0);
 
   unsigned char copy[kIndRecordSize];
   std::memcpy(copy, Ind_RecordAddress(file, id, 0), kIndRecordSize);
@@ -400,7 +395,8 @@ void Ind_Delete(FamilyFile* file, std::uint32_t id) {
   }
   MarkFree(record, rt->deleted_head);
   rt->deleted_head = id;
-  if (g_hooks.KsFile_ClearMatchFlags) g_hooks.KsFile_ClearMatchFlags(file, id);
+  if (const auto kithseek = Data_Hooks().KsFile_ClearMatchFlags; kithseek != nullptr)
+    kithseek(file, id);
 }
 
 std::uint32_t Ind_GetNextFree(FamilyFile* file, std::uint32_t id, unsigned code) {
@@ -440,31 +436,16 @@ void Ind_ReleaseDeleted(FamilyFile* file) {
 }
 
 void Ind_IndexInsert(FamilyFile* file, std::uint32_t id, int kind) {
-  if (g_hooks.NameIndex_Insert) g_hooks.NameIndex_Insert(file, id, kind);
-  if (g_hooks.BirthIndex_Insert) g_hooks.BirthIndex_Insert(file, id, kind);
+  NameIndex_Insert(file, id, kind);
+  BirthIndex_Insert(file, id, kind);
 }
 
 void Ind_IndexRemove(FamilyFile* file, std::uint32_t id, int kind) {
-  if (g_hooks.NameIndex_Remove) g_hooks.NameIndex_Remove(file, id, kind);
-  if (g_hooks.BirthIndex_Remove) g_hooks.BirthIndex_Remove(file, id, kind);
+  NameIndex_Remove(file, id, kind);
+  BirthIndex_Remove(file, id, kind);
 }
 
-std::uint32_t Ind_NameStoredSize(const unsigned char* name) {
-  if (g_hooks.Name_StoredSize) return g_hooks.Name_StoredSize(name);
-  constexpr std::uint32_t kText = 8;
-  constexpr std::uint32_t kMaxCells = (kStoredNameSize - kText) / 2;
-  std::uint32_t length = 0;
-  bool blank = true;
-  while (length < kMaxCells) {
-    const std::uint16_t cell = Le_Get16(name, kText + 2 * length);
-    if (cell == 0) break;
-    if (cell != u' ') blank = false;
-    ++length;
-  }
-  if (blank) return 0;
-  // A text that fills every cell has no room for its terminator: its size is the whole name.
-  return length < kMaxCells ? kText + 2 * (length + 1) : kStoredNameSize;
-}
+std::uint32_t Ind_NameStoredSize(const unsigned char* name) { return Name_StoredSizeOfBytes(name); }
 
 unsigned char* Ind_GroupBlock(FamilyFile* file, std::uint32_t id, unsigned group, int for_write) {
   if (group == IND_GROUP_I || group == IND_GROUP_J) {
@@ -566,16 +547,8 @@ int Ind_IsNotBlank(FamilyFile* file, std::uint32_t id) {
     unsigned char first[4] = {};
     if (Chain_Read(file, list, first, 0, 4) == 4 && Le_Get32(first, 0) != 0) return 1;
   }
-  bool has_facts;
-  if (g_hooks.FieldRef_IndHasRecord) {
-    has_facts = g_hooks.FieldRef_IndHasRecord(file, id);
-  } else {
-    const std::uint32_t h = Le_Get32(record, kIndGroupH.offset);
-    has_facts = h != 0 && Le_Get32(GroupBlock(file, h, IND_GROUP_H, 0), kGroupHFieldRefs) != 0;
-  }
-  if (!has_facts) return 0;
-  if (g_hooks.Ind_HasOnlyStandardFact && g_hooks.Ind_HasOnlyStandardFact(file, id)) return 0;
-  return 1;
+  if (FieldRef_IndHasRecord(file, id) == 0) return 0;
+  return Ind_HasOnlyStandardFact(file, id) ? 0 : 1;
 }
 
 void Ind_UpgradeFlagWord(FamilyFile* file) {

@@ -124,72 +124,6 @@ constexpr std::int32_t kErrIndFull = 303;  // the file holds as many individuals
 constexpr int kWatchIndFull = 40001;
 constexpr int kWatchBadNextFree = 40002;
 
-// What this layer asks of its neighbours in the record layer and beyond. Each module fills in
-// its entries as it starts; an entry left null is skipped (the comment says what happens then).
-struct IndRecordHooks {
-  // The name index and the birth-date index: enter and remove an individual's key of a kind
-  // (0 its name, 1 its alias).
-  void (*NameIndex_Insert)(FamilyFile* file, std::uint32_t id, int kind) = nullptr;
-  void (*NameIndex_Remove)(FamilyFile* file, std::uint32_t id, int kind) = nullptr;
-  void (*BirthIndex_Insert)(FamilyFile* file, std::uint32_t id, int kind) = nullptr;
-  void (*BirthIndex_Remove)(FamilyFile* file, std::uint32_t id, int kind) = nullptr;
-  // Removes the further and user-defined fact values and the FIELDREF_RECORD.
-  void (*FactValue_DeleteAllInd)(FamilyFile* file, std::uint32_t id) = nullptr;
-  // Clears the individual's IND_TEMP_1 mark (absent: the mark bitmap's bit is cleared).
-  void (*Ind_ClearMark)(FamilyFile* file, std::uint32_t id) = nullptr;
-  // Frees a citation list and clears the reference (absent: the chain is freed as it is).
-  void (*Citation_FreeChain)(FamilyFile* file, std::uint32_t* reference) = nullptr;
-  // The size in bytes of a stored name (absent: 0 when all its bytes are 0, else 1).
-  std::uint32_t (*Name_StoredSize)(const unsigned char* name) = nullptr;
-  void (*KsFile_ClearMatchFlags)(FamilyFile* file, std::uint32_t id) = nullptr;
-  // Whether the individual has a FIELDREF_RECORD (absent: whether IND_GROUP_H names one).
-  bool (*FieldRef_IndHasRecord)(FamilyFile* file, std::uint32_t id) = nullptr;
-  // Whether the only fact of the individual's fact record is the user-defined fact labelled
-  // with outside string 18506 and its first value is not empty (absent: no).
-  bool (*Ind_HasOnlyStandardFact)(FamilyFile* file, std::uint32_t id) = nullptr;
-  // Fault injection: 1 when the watch fires (absent: never).
-  int (*HitCount_Hit)(int watch_id) = nullptr;
-
-  // Values of a fact beyond its fixed slot: value n > 0 of a built-in fact, and every value of a
-  // user-defined fact (code above 2047), kept in the individual's fact record. Each takes any
-  // field code of the fact and the value index. Absent: the individual has no further values
-  // (reads give the empty date, no line and the empty name; writes change nothing).
-  std::uint64_t (*FactRef_GetIndDate)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                                      std::uint32_t n) = nullptr;
-  void (*FactRef_SetIndDate)(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t low,
-                             std::uint32_t high, std::uint32_t n) = nullptr;
-  // The first block of the value's line chain, 0 when none.
-  std::uint32_t (*FactRef_GetIndLine)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                                      std::uint32_t n) = nullptr;
-  void (*FactRef_SetIndLine)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                             const char16_t* text, std::uint32_t n) = nullptr;
-  // The value of the name fact as a 106-byte stored name (the empty name when absent).
-  void (*FactRef_GetIndName)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                             unsigned char* name, std::uint32_t n) = nullptr;
-  void (*FactRef_SetIndName)(FamilyFile* file, std::uint32_t id, FIELDCODE code,
-                             const unsigned char* name, std::uint32_t n) = nullptr;
-
-
-  // The file's measurement-system word: 1 feet, inches, pounds and ounces; anything else
-  // metric (absent: metric).
-  std::uint32_t (*Prefs_GetMeasureSystemRaw)(FamilyFile* file) = nullptr;
-
-  // Marriages: the number of children, the child at a position from 1 (0 beyond the count),
-  // the date of a fixed marriage fact (MRG_DATE_0 ...), the other partner of an individual in
-  // a marriage, and the individual's preferred marriage. Absent: no children, the empty date,
-  // no partner and no preferred marriage.
-  std::uint32_t (*Mrg_GetChildCount)(FamilyFile* file, std::uint32_t marriage) = nullptr;
-  std::uint32_t (*Mrg_GetChild)(FamilyFile* file, std::uint32_t marriage,
-                                std::uint32_t position) = nullptr;
-  std::uint64_t (*Mrg_GetFactDate)(FamilyFile* file, std::uint32_t marriage,
-                                   FIELDCODE code) = nullptr;
-  std::uint32_t (*Mrg_GetSpouseOf)(FamilyFile* file, std::uint32_t individual,
-                                   std::uint32_t marriage) = nullptr;
-  std::uint32_t (*Ind_GetPreferredMarriage)(FamilyFile* file, std::uint32_t individual) = nullptr;
-};
-IndRecordHooks& Ind_Hooks();
-void Ind_ResetHooks();  // tests
-
 // Start-up: gives the store IND.DB's size, the release of deleted ids at commit, the flag word
 // upgrade and the release of the marked-rank index at close.
 void Ind_InitModule();
@@ -235,7 +169,7 @@ unsigned char* Ind_GroupBlockCreate(FamilyFile* file, std::uint32_t id, unsigned
 std::uint32_t Ind_GroupWord(FamilyFile* file, std::uint32_t id, unsigned group, std::uint32_t at);
 
 // Enters or removes the individual's key of a kind (0 its name, 1 its alias) in both the name
-// and the birth-date index, through the hooks.
+// and the birth-date index.
 void Ind_IndexInsert(FamilyFile* file, std::uint32_t id, int kind);
 void Ind_IndexRemove(FamilyFile* file, std::uint32_t id, int kind);
 
@@ -243,8 +177,8 @@ void Ind_IndexRemove(FamilyFile* file, std::uint32_t id, int kind);
 // at most 106 bytes. The record keeps the first 46 bytes, an overflow chain the other 60.
 constexpr std::uint32_t kStoredNameSize = 106;
 constexpr std::uint32_t kStoredNameOverflow = kStoredNameSize - 46;
-// Its stored size, 8 + 2 x (text length + 1), and 0 for a name that is not stored at all
-// (absent the hook: when its text is empty or blank). name holds kStoredNameSize bytes.
+// Its stored size, 8 + 2 x (text length + 1), and 0 for a name that is not stored at all (the
+// names layer's Name_StoredSize). name holds kStoredNameSize bytes.
 std::uint32_t Ind_NameStoredSize(const unsigned char* name);
 
 // The stored references of IND_GROUP_A ... IND_GROUP_E, IND_GROUP_G and IND_GROUP_H; 0 (get)

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/citation_transfer.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_ops.h"
+#include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_links.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
@@ -19,8 +24,6 @@
 #include "app/store/text_chain.h"
 
 namespace {
-
-MrgRecordHooks g_hooks;
 
 // Attachment records: the owner kind in the low bits of byte 30, the owner in the owner word.
 constexpr std::uint32_t kAttchFlags = 30;
@@ -127,11 +130,7 @@ std::uint32_t InlineCount(const unsigned char* record) {
 
 void FreeCitation(FamilyFile* file, std::uint32_t chain) {
   if (chain == 0) return;
-  if (g_hooks.Citation_FreeChain) {
-    g_hooks.Citation_FreeChain(file, &chain);
-  } else {
-    Chain_Free(file, &chain);
-  }
+  Citation_FreeChain(file, &chain);
 }
 
 bool GroupMIsEmpty(const unsigned char* m) {
@@ -188,77 +187,7 @@ constexpr AttachList kMrgAttachments = {Mrg_GetAttachCount,  Mrg_GetAttach,     
 
 }  // namespace
 
-MrgRecordHooks& Mrg_Hooks() { return g_hooks; }
-void Mrg_ResetHooks() { g_hooks = MrgRecordHooks{}; }
-
-namespace {
-
-// The fact values keep the values past a marriage fact's fixed slot and those of user-defined
-// marriage facts; the marriage record keeps the fixed slots. Each side reaches the other here.
-void JoinFactValues() {
-  FactValueHooks& v = FactValue_Hooks();
-  v.Mrg_GetGroupO = [](FamilyFile* file, std::uint32_t mrg) {
-    return Mrg_GetGroupRef(file, mrg, MRG_GROUP_O);
-  };
-  v.Mrg_SetGroupO = [](FamilyFile* file, std::uint32_t mrg, std::uint32_t block) {
-    Mrg_SetGroupRef(file, mrg, MRG_GROUP_O, block);
-  };
-  v.Mrg_TrimGroupO = Mrg_CompactGroupO;
-  v.Mrg_GetFactDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-    return Mrg_GetFactDate(file, mrg, code);
-  };
-  v.Mrg_SetFactDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
-                         std::uint32_t high) { Mrg_SetFactDate(file, mrg, code, low, high); };
-  v.Mrg_GetFactLineRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-    return Mrg_GetFactLine(file, mrg, code);
-  };
-  v.Mrg_SetFactLineRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                            std::uint32_t chain) { Mrg_SetFactLineChain(file, mrg, code, chain); };
-  v.Mrg_GetCitationRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code) {
-    return Mrg_GetCitationRef(file, mrg, code);
-  };
-  v.Mrg_SetCitationRef = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                            std::uint32_t chain) { Mrg_SetCitationRef(file, mrg, code, chain); };
-  v.Mrg_GetKindStatus = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE which) {
-    return unsigned(which == MRG_KIND ? Mrg_GetKind(file, mrg, MRG_KIND)
-                                      : Mrg_GetStatus(file, mrg, MRG_STATUS));
-  };
-  v.Mrg_SetKindStatus = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE which, unsigned value) {
-    if (which == MRG_KIND) {
-      Mrg_SetKind(file, mrg, MRG_KIND, int(value));
-    } else {
-      Mrg_SetStatus(file, mrg, MRG_STATUS, int(value));
-    }
-  };
-
-  MrgRecordHooks& m = g_hooks;
-  m.FactRef_GetMrgDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, int index) {
-    return PackedDate(FactRef_GetMrgDate(file, mrg, code, std::uint32_t(index)));
-  };
-  m.FactRef_SetMrgDate = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
-                            std::uint32_t high, int index) {
-    FactRef_SetMrgDate(file, mrg, code, low, high, std::uint32_t(index));
-  };
-  m.FactRef_GetMrgLine = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code, int index) {
-    return FactRef_GetMrgLine(file, mrg, code, std::uint32_t(index));
-  };
-  m.FactRef_SetMrgLine = [](FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                            const char16_t* text, int index) {
-    FactRef_SetMrgLine(file, mrg, code, text, std::uint32_t(index));
-  };
-  m.FactRef_DeleteAllMrg = FactValue_DeleteAllMrg;
-  FactOps_Hooks().Rec_IsMarriage = Rec_IsMarriage;
-  m.FieldRef_MrgHasRecord = [](FamilyFile* file, std::uint32_t mrg) {
-    return FieldRef_MrgHasRecord(file, mrg) != 0;
-  };
-}
-
-}  // namespace
-
-void Mrg_InitModule() {
-  Store_Hooks().Mrg_UpgradeAll = Mrg_UpgradeAll;
-  JoinFactValues();
-}
+void Mrg_InitModule() { Store_Hooks().Mrg_UpgradeAll = Mrg_UpgradeAll; }
 
 std::uint32_t Mrg_Create(FamilyFile* file, std::uint32_t owner) {
   // Marriages are placed beside individuals' blocks: the allocator groups them with kind 0.
@@ -275,13 +204,7 @@ void Mrg_Delete(FamilyFile* file, std::uint32_t mrg) {
   const std::vector<std::uint32_t> attachments = OwnedAttachments(file, mrg);
 
   // 1. The further fact values.
-  if (g_hooks.FactRef_DeleteAllMrg) {
-    g_hooks.FactRef_DeleteAllMrg(file, mrg);
-  } else if (const std::uint32_t o = Mrg_GetGroupRef(file, mrg, MRG_GROUP_O)) {
-    std::uint32_t refs = Le_Get32(Typed(file, o, MRG_GROUP_O, 0), kGroupOFieldRefs);
-    Chain_FreeIfAny(file, &refs);
-    Le_Put32(Typed(file, o, MRG_GROUP_O, 1), kGroupOFieldRefs, 0);
-  }
+  FactValue_DeleteAllMrg(file, mrg);
   // The record's references, read once: freeing may reuse the record's pool frame.
   unsigned char record[kBlockSize];
   std::memcpy(record, Record(file, mrg, 0), kBlockSize);
@@ -352,9 +275,7 @@ bool Mrg_IsNotBlank(FamilyFile* file, std::uint32_t mrg) {
   if (const std::uint32_t list = Le_Get32(record, kMrgAttachList)) {
     if (ListCount(file, list) >= 1 && ListGet(file, list, 0) != 0) return true;
   }
-  if (g_hooks.FieldRef_MrgHasRecord) return g_hooks.FieldRef_MrgHasRecord(file, mrg);
-  const std::uint32_t o = Mrg_GetGroupRef(file, mrg, MRG_GROUP_O);
-  return o != 0 && Le_Get32(Typed(file, o, MRG_GROUP_O, 0), kGroupOFieldRefs) != 0;
+  return FieldRef_MrgHasRecord(file, mrg) != 0;
 }
 
 std::uint32_t Mrg_CountChildren(FamilyFile* file, std::uint32_t mrg) {
@@ -477,8 +398,7 @@ std::uint32_t Mrg_AttachOverflow(FamilyFile* file, std::uint32_t mrg) {
 PackedDate Mrg_GetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index) {
   const FIELDCODE date = FactPart(file, code, 0);
   if (IsFieldRef(file, date, index)) {
-    if (g_hooks.FactRef_GetMrgDate) return g_hooks.FactRef_GetMrgDate(file, mrg, date, index);
-    return DateEmpty();
+    return PackedDate(FactRef_GetMrgDate(file, mrg, date, std::uint32_t(index)));
   }
   const int fact = FixedFact(date);
   if (fact < 0) return DateEmpty();
@@ -500,7 +420,7 @@ void Mrg_SetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, std::
                        std::uint32_t high, int index) {
   const FIELDCODE date = FactPart(file, code, 0);
   if (IsFieldRef(file, date, index)) {
-    if (g_hooks.FactRef_SetMrgDate) g_hooks.FactRef_SetMrgDate(file, mrg, date, low, high, index);
+    FactRef_SetMrgDate(file, mrg, date, low, high, std::uint32_t(index));
     return;
   }
   const int fact = FixedFact(date);
@@ -521,7 +441,7 @@ void Mrg_SetFactDate(FamilyFile* file, std::uint32_t mrg, unsigned code, std::ui
 std::uint32_t Mrg_GetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index) {
   const FIELDCODE line = FactPart(file, code, 1);
   if (IsFieldRef(file, line, index)) {
-    return g_hooks.FactRef_GetMrgLine ? g_hooks.FactRef_GetMrgLine(file, mrg, line, index) : 0;
+    return FactRef_GetMrgLine(file, mrg, line, std::uint32_t(index));
   }
   switch (FixedFact(line)) {
     case 0:
@@ -545,7 +465,7 @@ void Mrg_SetFactLineEx(FamilyFile* file, std::uint32_t mrg, unsigned code, const
                        int index) {
   const FIELDCODE line = FactPart(file, code, 1);
   if (IsFieldRef(file, line, index)) {
-    if (g_hooks.FactRef_SetMrgLine) g_hooks.FactRef_SetMrgLine(file, mrg, line, text, index);
+    FactRef_SetMrgLine(file, mrg, line, text, std::uint32_t(index));
     return;
   }
   const int fact = FixedFact(line);
@@ -733,8 +653,8 @@ void StoreRecord(FamilyFile* target, std::uint32_t target_mrg, const unsigned ch
 }
 
 void RemapCitations(FamilyFile* target, std::uint32_t target_mrg, const MasterSourceMap* map) {
-  if (g_hooks.Citation_RemapSourcesMrg) g_hooks.Citation_RemapSourcesMrg(target, target_mrg, map);
-  if (g_hooks.Citation_CompactMrg) g_hooks.Citation_CompactMrg(target, target_mrg);
+  Citation_RemapCopiedRecordMrg(target, target_mrg, map);
+  Citation_DropEmptyRecordMrg(target, target_mrg);
 }
 
 std::u16string LineText(FamilyFile* file, std::uint32_t chain, FIELDCODE code) {
@@ -772,10 +692,8 @@ void Mrg_CopyToFile(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* ta
       const std::uint32_t at = kGroupMSources + 4 * std::uint32_t(fact);
       std::uint32_t chain = 0;
       if (version >= 34) {
-        if (g_hooks.Citation_CopyFactMrg) {
-          chain = g_hooks.Citation_CopyFactMrg(source, source_mrg, target, target_mrg,
-                                               MRG_SOURCE_0 + unsigned(fact), map);
-        }
+        chain = Citation_CopyFieldMrg(source, source_mrg, target, target_mrg,
+                                      FIELDCODE(MRG_SOURCE_0 + unsigned(fact)), map);
       } else {
         chain = Chain_Copy(source, Le_Get32(group, at), target, target_mrg);
       }
@@ -789,12 +707,9 @@ void Mrg_CopyToFile(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* ta
   // What the third fact and the source's own number left in it may be nothing at all.
   Mrg_CompactGroupM(target, target_mrg);
   if (version <= 33) RemapCitations(target, target_mrg, map);
-  if (g_hooks.FactRef_CopyThirdFact) {
-    g_hooks.FactRef_CopyThirdFact(source, source_mrg, target, target_mrg, map, version);
-  }
-  if (g_hooks.FactRef_CopyMrg) {
-    g_hooks.FactRef_CopyMrg(source, source_mrg, target, target_mrg, map, version);
-  }
+  const std::uint32_t* pairs = map != nullptr ? map->pairs : nullptr;
+  FactValue_CopyFixedMrg(source, source_mrg, target, target_mrg, pairs, version);
+  FactValue_CopyListMrg(source, source_mrg, target, target_mrg, pairs, version);
 }
 
 void Mrg_CopyToFileOld(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
@@ -824,10 +739,9 @@ void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* tar
   for (unsigned fact = 0; fact < 3; ++fact) {
     unsigned code = MRG_DATE_0 + fact;
     int index = 0;
-    if (fact == 2 && g_hooks.Fact_MovedFact) g_hooks.Fact_MovedFact(source, code, &code, &index);
-    if (g_hooks.Fact_ValueCount && g_hooks.Fact_ValueCount(source, 0, source_mrg, code) == 0) {
-      continue;
-    }
+    if (const auto moved = Data_Hooks().Fact_MovedFact; fact == 2 && moved != nullptr)
+      moved(source, code, &code, &index);
+    if (Fact_ValueCount(source, 0, source_mrg, code) == 0) continue;
     const PackedDate date = Mrg_GetFactDateEx(source, source_mrg, code, index);
     if (date_low(date) != kEmptyLow) {
       const PackedDate old = DateNew(DateOld(date));
@@ -842,19 +756,17 @@ void Mrg_CopyFacts(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* tar
     const FIELDCODE citation_code = FIELDCODE(MRG_SOURCE_0 + fact);
     std::uint32_t copy = 0;
     if (version == 29) {
-      std::uint32_t chain = 0;
-      if (g_hooks.Citation_ChainOfMrgFact) {
-        chain = g_hooks.Citation_ChainOfMrgFact(source, source_mrg, code, index);
-      } else if (index == 0) {
-        chain = Mrg_GetCitationRef(source, source_mrg, code);
-      }
+      const std::uint32_t chain =
+          Citation_ChainOfMrgFact(source, source_mrg, FIELDCODE(code), std::uint32_t(index));
       copy = Chain_Copy(source, chain, target, target_mrg);
       if (copy != 0) Chain_SetFieldCode(target, copy, citation_code);
-    } else if (g_hooks.Fact_CitationText) {
-      char narrow[kOldCitationChars + 1] = "";
-      g_hooks.Fact_CitationText(source, source_mrg, code, index, narrow, sizeof narrow);
+    } else {
+      const char* narrow =
+          Fact_Text(source, 0, source_mrg, 0, 0, 0,
+                    Field_FactPart(source, FIELDCODE(code), kValueCitationList),
+                    kCitationTextFormat, 0, 0, 0, 0, 0, 0, 0, 0, std::uint32_t(index));
       std::u16string wide;
-      for (std::size_t i = 0; i < kOldCitationChars && narrow[i] != 0; ++i) {
+      for (std::size_t i = 0; narrow != nullptr && i < kOldCitationChars && narrow[i] != 0; ++i) {
         wide.push_back(char16_t(static_cast<unsigned char>(narrow[i])));
       }
       if (!wide.empty()) Line_Set(target, target_mrg, &copy, citation_code, wide.c_str());

@@ -80,68 +80,6 @@ constexpr int kMrgFamilyKind = 2;
 constexpr const char* kMrgKindLetters = "DUMFPSOR";
 constexpr const char* kMrgStatusLetters = "AXDNO?SUP";
 
-// What this layer and the family graph ask of the fact values, citations and names beside them.
-// Each module fills in its entries as it starts; an entry left null is skipped with the result its
-// comment names.
-struct MrgRecordHooks {
-  // Value `index` of a fact kept in the FIELDREF_RECORD (user-defined codes, and values after
-  // the first of the fixed facts). Absent: the empty date, no line (0), nothing stored.
-  PackedDate (*FactRef_GetMrgDate)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                                   int index) = nullptr;
-  void (*FactRef_SetMrgDate)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t low,
-                             std::uint32_t high, int index) = nullptr;
-  std::uint32_t (*FactRef_GetMrgLine)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                                      int index) = nullptr;
-  void (*FactRef_SetMrgLine)(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
-                             const char16_t* text, int index) = nullptr;
-  // Deletes every value of the FIELDREF_RECORD and releases MRG_GROUP_O's reference to it.
-  // Absent: the record's chain is freed as it is.
-  void (*FactRef_DeleteAllMrg)(FamilyFile* file, std::uint32_t mrg) = nullptr;
-  // Whether the marriage has a FIELDREF_RECORD (absent: whether MRG_GROUP_O names one).
-  bool (*FieldRef_MrgHasRecord)(FamilyFile* file, std::uint32_t mrg) = nullptr;
-  // Frees a citation list with its master-source uses and clears the reference (absent: the
-  // chain is freed as it is).
-  void (*Citation_FreeChain)(FamilyFile* file, std::uint32_t* reference) = nullptr;
-  // Formats a stored name in a name format into out (size bytes with the terminator). Absent:
-  // the surname part as stored, which is what format 14 shows of a name with no title or
-  // nickname, but for its case.
-  void (*Name_Format)(const unsigned char* name, char* out, std::size_t size, int format) = nullptr;
-
-  // Copying into another family file.
-  // The citations of a fact (code), master sources mapped, as a new chain owned by the target
-  // marriage (absent: 0; the citations stay behind).
-  std::uint32_t (*Citation_CopyFactMrg)(FamilyFile* source, std::uint32_t source_mrg,
-                                        FamilyFile* target, std::uint32_t target_mrg, unsigned code,
-                                        const MasterSourceMap* map) = nullptr;
-  // The target's citations of chains copied as they were: master sources mapped, and the
-  // citations left empty dropped (absent: nothing).
-  void (*Citation_RemapSourcesMrg)(FamilyFile* file, std::uint32_t mrg,
-                                   const MasterSourceMap* map) = nullptr;
-  void (*Citation_CompactMrg)(FamilyFile* file, std::uint32_t mrg) = nullptr;
-  // The third fact as a value of the user-defined fact that stands for it in the target, and
-  // the other values of the FIELDREF_RECORD (absent: not copied).
-  void (*FactRef_CopyThirdFact)(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
-                                std::uint32_t target_mrg, const MasterSourceMap* map,
-                                int version) = nullptr;
-  void (*FactRef_CopyMrg)(FamilyFile* source, std::uint32_t source_mrg, FamilyFile* target,
-                          std::uint32_t target_mrg, const MasterSourceMap* map,
-                          int version) = nullptr;
-  // Targets of version 29 and below: where the current format keeps a fixed fact of the older
-  // one (the table of moved fixed facts; absent: where it stands), how many values a fact has
-  // (absent: 1), the citation chain of a value (absent: the fixed slot of value 0) and the
-  // citations of a value as plain text (absent: they are not copied into versions up to 28).
-  void (*Fact_MovedFact)(FamilyFile* file, unsigned code, unsigned* moved_code,
-                         int* index) = nullptr;
-  std::uint32_t (*Fact_ValueCount)(FamilyFile* file, std::uint32_t ind, std::uint32_t mrg,
-                                   unsigned code) = nullptr;
-  std::uint32_t (*Citation_ChainOfMrgFact)(FamilyFile* file, std::uint32_t mrg, unsigned code,
-                                           int index) = nullptr;
-  void (*Fact_CitationText)(FamilyFile* file, std::uint32_t mrg, unsigned code, int index,
-                            char* out, std::size_t size) = nullptr;
-};
-MrgRecordHooks& Mrg_Hooks();
-void Mrg_ResetHooks();  // tests
-
 // Start-up: gives the store the upgrade of the kind and status byte.
 void Mrg_InitModule();
 
@@ -183,8 +121,8 @@ bool Mrg_HasManyAttach(FamilyFile* file, std::uint32_t mrg);
 std::uint32_t Mrg_AttachOverflow(FamilyFile* file, std::uint32_t mrg);
 
 // The fixed facts. Any code of a fact names it (its date, line or citation code); a
-// user-defined code or a value index other than 0 goes to the FIELDREF_RECORD hooks. Another
-// code reads the empty date or an empty text and writes nothing.
+// user-defined code or a value index other than 0 goes to the FIELDREF_RECORD (fact_values.h).
+// Another code reads the empty date or an empty text and writes nothing.
 PackedDate Mrg_GetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index);
 PackedDate Mrg_GetFactDate(FamilyFile* file, std::uint32_t mrg, unsigned code);
 // The high half is kept only for a two-part date (qualifier 6).

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
 #include "app/records/marriage.h"
 #include "app/store/wide_string.h"
@@ -14,8 +15,6 @@
 #include "wrapper/locale.h"
 
 namespace {
-
-MrgFieldTextHooks hooks;
 
 constexpr char kListSeparator = '|';
 
@@ -38,9 +37,6 @@ std::u16string widened(const char* text) {
 }
 
 }  // namespace
-
-MrgFieldTextHooks& MrgFieldText_Hooks() { return hooks; }
-void MrgFieldText_ResetHooks() { hooks = MrgFieldTextHooks{}; }
 
 std::uint32_t Number_ParseLeading(const char* text, const char** end) {
   std::uint64_t value = 0;
@@ -120,8 +116,8 @@ void Mrg_SetFieldFromString(FamilyFile* file, std::uint32_t marriage, unsigned c
       Mrg_SetRefNum(file, marriage, code, widened(text).c_str());
       break;
     case kValueCitationList:
-      if (hooks.Citation_ReplaceMrg != nullptr) {
-        hooks.Citation_ReplaceMrg(file, marriage, code, widened(text).c_str());
+      if (const auto replace = Data_Hooks().Citation_ReplaceMrg; replace != nullptr) {
+        replace(file, marriage, code, widened(text).c_str());
       }
       break;
     default:

@@ -23,15 +23,6 @@
 
 struct FamilyFile;
 
-// What the marriage field asks of the citation layer: replace the citations of a marriage's
-// field by those a 16-bit citation text holds. Absent: citations are left as they are.
-struct MrgFieldTextHooks {
-  void (*Citation_ReplaceMrg)(FamilyFile* file, std::uint32_t marriage, unsigned code,
-                              const char16_t* text) = nullptr;
-};
-MrgFieldTextHooks& MrgFieldText_Hooks();
-void MrgFieldText_ResetHooks();  // tests
-
 void Mrg_SetFieldFromString(FamilyFile* file, std::uint32_t marriage, unsigned code,
                             const char* text);
 

@@ -135,11 +135,6 @@ void NameIndex_InitModule() {
   };
   store.BirthIndex_ForgetCursor = [](FamilyFile* file) { BirthIndex_ResetCursor(file, 1); };
   store.BirthIndex_FreeMarks = BirthIndex_FreeLists;
-  IndRecordHooks& records = Ind_Hooks();
-  records.NameIndex_Insert = NameIndex_Insert;
-  records.NameIndex_Remove = NameIndex_Remove;
-  records.BirthIndex_Insert = BirthIndex_Insert;
-  records.BirthIndex_Remove = BirthIndex_Remove;
 }
 
 void NameIndex_Init(FamilyFile* file) {

@@ -12,7 +12,7 @@
 // stored name and its kind.
 //
 // The record layer calls Insert and Remove around every change of a name, alias or birth date
-// and when individuals are added or deleted (NameIndex_InitModule installs them in its hooks).
+// and when individuals are added or deleted.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ constexpr std::uint32_t kLetterKind = 114;
 constexpr unsigned kMsgIndexCheckDone = 4449;
 
 // Start-up: installs both indexes in the store's module hooks (create, commit size, cursor reset
-// after undo and redo, marked lists at close, rebuild) and in the individual record's hooks.
+// after undo and redo, marked lists at close, rebuild).
 void NameIndex_InitModule();
 
 void NameIndex_Init(FamilyFile* file);

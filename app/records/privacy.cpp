@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -23,8 +25,6 @@
 #include "wrapper/wait_box.h"
 
 namespace {
-
-PrivacyHooks hooks;
 
 constexpr unsigned kPrivateMonth = 63;
 constexpr unsigned kUnknownMonth = 30;
@@ -63,8 +63,8 @@ void burial_codes(FamilyFile* file, unsigned* date, unsigned* line) {
 }
 
 bool may_be_living_by_age(FamilyFile* file, std::uint32_t individual, PackedDate today) {
-  if (hooks.DateEst_MayBeLiving != nullptr)
-    return hooks.DateEst_MayBeLiving(file, individual, today) != 0;
+  if (const auto rules = Data_Hooks().DateEst_MayBeLiving; rules != nullptr)
+    return rules(file, individual, today) != 0;
   const PackedDate birth = Ind_GetFactDateEx(file, individual, IND_DATE_0, 0);
   const std::uint16_t year = empty_date(birth) ? 0 : DateGetYear(birth);
   if (year == 0) return true;
@@ -92,8 +92,18 @@ void remove_attachments(FamilyFile* file, std::uint32_t record, bool marriage) {
   }
 }
 
+// From the last to the first, so that the numbers of those still to go stay as they are.
 void delete_citations(FamilyFile* file, std::uint32_t record, bool marriage, unsigned code) {
-  if (hooks.Citation_DeleteAll != nullptr) hooks.Citation_DeleteAll(file, record, marriage, code);
+  const auto field = FIELDCODE(code);
+  if (marriage) {
+    for (std::uint32_t n = Citation_CountMrg(file, record, field, 0, kCitationListGeneral); n > 0;
+         --n)
+      Citation_DeleteNthMrg(file, record, field, n, 0, kCitationListGeneral);
+  } else {
+    for (std::uint32_t n = Citation_CountInd(file, record, field, 0, kCitationListGeneral); n > 0;
+         --n)
+      Citation_DeleteNthInd(file, record, field, n, 0, kCitationListGeneral);
+  }
 }
 
 // Every value of every fact listed on the record, from the last to the first, but for the kept
@@ -116,9 +126,6 @@ void remove_facts(List list, Count count, Delete remove, Keep keep) {
 }
 
 }  // namespace
-
-PrivacyHooks& Privacy_Hooks() { return hooks; }
-void Privacy_ResetHooks() { hooks = PrivacyHooks{}; }
 
 PackedDate Privacy_PrivateMarker() { return DateSet(0, kPrivateMonth, 0, kDateExact); }
 PackedDate Privacy_UnknownMarker() { return DateSet(0, kUnknownMonth, 0, kDateExact); }

@@ -26,19 +26,6 @@ constexpr unsigned kKeptMrgFact = 14378;
 // Without the lifespan rules: how many years after birth someone may still be living.
 constexpr int kDefaultLifespanYears = 110;
 
-// What privatizing asks of the date-estimation rules and the citation layer.
-struct PrivacyHooks {
-  // 1 when, by the lifespan rules, the individual may still be living at today. Absent: living
-  // unless born more than kDefaultLifespanYears before today's year (or with no birth year).
-  int (*DateEst_MayBeLiving)(FamilyFile* file, std::uint32_t individual,
-                             PackedDate today) = nullptr;
-  // Deletes every citation of a citation field (marriage 1: of a marriage). Absent: nothing.
-  void (*Citation_DeleteAll)(FamilyFile* file, std::uint32_t record, int marriage,
-                             unsigned code) = nullptr;
-};
-PrivacyHooks& Privacy_Hooks();
-void Privacy_ResetHooks();  // tests
-
 PackedDate Privacy_PrivateMarker();
 PackedDate Privacy_UnknownMarker();
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-RecordCheckHooks g_hooks;
-
 constexpr std::uint32_t kProgressEvery = 64;
 constexpr std::uint32_t kMarriageSlots = 4;
 constexpr std::uint32_t kChildSlots = kMrgInlineChildren;
@@ -311,8 +309,6 @@ void CheckMrgChildren(CheckContext* context, std::uint32_t m, LinkList* list, st
 }
 
 }  // namespace
-
-RecordCheckHooks& RecordCheck_Hooks() { return g_hooks; }
 
 void Ind_CheckLabel(CheckContext* context, char* out, std::size_t size) {
   std::snprintf(out, size, "Ind %lu", static_cast<unsigned long>(context->current_record));

@@ -30,15 +30,6 @@ struct FamilyFile;
 
 constexpr std::uint32_t kCheckIndCountCode = 19000;
 
-// What the record checks ask of the source layer (absent: a source's image chain passes).
-struct RecordCheckHooks {
-  // Checks the image chain of a master source; false when it failed (reported through the
-  // context).
-  bool (*SrcImages_Check)(FamilyFile* file, std::uint32_t source, std::uint32_t chain,
-                          CheckContext* context) = nullptr;
-};
-RecordCheckHooks& RecordCheck_Hooks();
-
 // Start-up (record_check_passes.cpp): gives the checker (CheckHooks) the record names, the
 // preferences check, the fact-label check, the individual pass, the attachment ring and marriage
 // checks, the property-set pass and the object pass's repair; gives the property-set check the

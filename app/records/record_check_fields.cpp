@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_hooks.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
@@ -324,8 +325,8 @@ int SrcRef_Check(CheckContext* context, unsigned code, std::uint32_t base,
       if (number >= blocks) {
         Check_Log(context, base + 9, "a %s ATTCH CHAIN (%lu) is invalid .", name, number);
         found = true;
-      } else if (RecordCheck_Hooks().SrcImages_Check != nullptr &&
-                 !RecordCheck_Hooks().SrcImages_Check(file, source, number, context)) {
+      } else if (const auto check = Data_Hooks().SrcImages_Check;
+                 check != nullptr && !check(file, source, number, context)) {
         found = true;
       }
     }

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/names/couple_name.h"
+#include "app/names/name_format.h"
+#include "app/names/stored_name.h"
 #include "app/records/family_links.h"
+#include "app/records/family_queries.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
@@ -12,6 +16,7 @@
 #include "app/records/ind_order.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/store/attachment.h"
 #include "app/store/sort.h"
 #include "app/store/wide_string.h"
 #include "platform/win/cursor.h"
@@ -20,8 +25,6 @@
 #include "wrapper/locale.h"
 
 namespace {
-
-RecordSortHooks hooks;
 
 // The format flags of a citation's text in a comparison.
 constexpr std::uint32_t kCitationCompareFormat = 0x600;
@@ -66,27 +69,12 @@ void name_of(FamilyFile* file, const SortKey& key, FieldRecordClass record_class
     const std::uint32_t spouse = Ind_GetSpouse(file, individual, IND_SPOUSE);
     if (spouse != 0) Ind_GetName(file, spouse, IND_NAME, name);
   } else if (key.married_name) {
-    if (hooks.Name_MarriedName != nullptr) {
-      hooks.Name_MarriedName(file, individual, name);
-    } else {
-      Ind_GetName(file, individual, IND_NAME, name);
-    }
+    StoredName married{};
+    Name_MarriedName(file, individual, &married);
+    std::memcpy(name, married.bytes, sizeof married.bytes);
   } else {
     Ind_GetName(file, individual, key.code, name);
   }
-}
-
-std::string name_text(const unsigned char* name) {
-  std::u16string text;
-  for (std::uint32_t at = 8; at + 1 < kStoredNameSize; at += 2) {
-    const char16_t c = static_cast<char16_t>(name[at] | name[at + 1] << 8);
-    if (c == 0) break;
-    text += c;
-  }
-  std::string narrow(text.size() + 1, '\0');
-  WStr_ToNarrow(text.c_str(), narrow.data());
-  narrow.resize(text.size());
-  return narrow;
 }
 
 int compare_names(FamilyFile* file, const SortKey& key, FieldRecordClass record_class,
@@ -95,10 +83,8 @@ int compare_names(FamilyFile* file, const SortKey& key, FieldRecordClass record_
   unsigned char b[kStoredNameSize];
   name_of(file, key, record_class, r.ind_a, r.mrg_a, a);
   name_of(file, key, record_class, r.ind_b, r.mrg_b, b);
-  if (hooks.Name_CompareInFormat != nullptr) {
-    return sign(hooks.Name_CompareInFormat(a, b, key.name_format));
-  }
-  return compare_text(name_text(a), name_text(b), false);
+  const StoredName x = Name_OfBytes(a), y = Name_OfBytes(b);
+  return sign(Name_CompareInFormat(&x, &y, key.name_format));
 }
 
 // ---- Lines.
@@ -126,10 +112,9 @@ int compare_lines(SortSpec* spec, const SortKey& key, FieldRecordClass record_cl
   switch (record_class) {
     case kRecordClassIndividual: {
       std::uint32_t ind_a = r.ind_a, ind_b = r.ind_b;
-      const auto owner = FieldText_Hooks().Ind_FindAddressOwner;
-      if (address_part(code) && owner != nullptr) {
-        ind_a = ind_a != 0 ? owner(file, ind_a) : 0;
-        ind_b = ind_b != 0 ? owner(file, ind_b) : 0;
+      if (address_part(code)) {
+        ind_a = Ind_FindAddressOwner(file, ind_a, nullptr, 0);
+        ind_b = Ind_FindAddressOwner(file, ind_b, nullptr, 0);
       }
       if (composed_line(code)) {
         // Put together from several lines: compared as they are shown.
@@ -150,12 +135,11 @@ int compare_lines(SortSpec* spec, const SortKey& key, FieldRecordClass record_cl
       break;
     }
     case kRecordClassAttachment: {
-      const auto get = FieldText_Hooks().Attch_GetTextChain;
-      if (get != nullptr && spec->attachment_of != nullptr) {
+      if (spec->attachment_of != nullptr) {
         const std::uint32_t att_a = spec->attachment_of(spec->data, a);
         const std::uint32_t att_b = spec->attachment_of(spec->data, b);
-        chain_a = att_a != 0 ? get(file, att_a, code) : 0;
-        chain_b = att_b != 0 ? get(file, att_b, code) : 0;
+        chain_a = att_a != 0 ? Attch_GetTextChain(file, att_a, code) : 0;
+        chain_b = att_b != 0 ? Attch_GetTextChain(file, att_b, code) : 0;
       }
       break;
     }
@@ -170,10 +154,9 @@ int compare_lines(SortSpec* spec, const SortKey& key, FieldRecordClass record_cl
 // ---- Dates and ages.
 
 PackedDate attachment_date(SortSpec* spec, std::uint32_t row) {
-  const auto get = FieldText_Hooks().Attch_GetDateOrigin;
   const std::uint32_t att =
       spec->attachment_of != nullptr ? spec->attachment_of(spec->data, row) : 0;
-  return get != nullptr && att != 0 ? get(spec->file, att) : DateEmpty();
+  return att != 0 ? Attch_GetDateOrigin(spec->file, att, ATTCH_DATE_ORIGIN) : DateEmpty();
 }
 
 int compare_dates(SortSpec* spec, const SortKey& key, FieldRecordClass record_class,
@@ -272,9 +255,6 @@ std::string ref_number(FamilyFile* file, FieldRecordClass record_class, std::uin
 }
 
 }  // namespace
-
-RecordSortHooks& RecordSort_Hooks() { return hooks; }
-void RecordSort_ResetHooks() { hooks = RecordSortHooks{}; }
 
 int Sort_CompareRecords(SortSpec* spec, const SortKey* key, std::uint32_t a, std::uint32_t b) {
   FamilyFile* file = spec->file;

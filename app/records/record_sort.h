@@ -46,17 +46,6 @@ struct SortSpec {
   char* (*scratch_text)(void* data);
 };
 
-// What the sort asks of the names layer. Absent: names compare by their texts in the program
-// locale without regard to case, and an individual's married name is its name.
-struct RecordSortHooks {
-  int (*Name_CompareInFormat)(const unsigned char* a, const unsigned char* b,
-                              std::int32_t format) = nullptr;
-  void (*Name_MarriedName)(FamilyFile* file, std::uint32_t individual,
-                           unsigned char* name) = nullptr;
-};
-RecordSortHooks& RecordSort_Hooks();
-void RecordSort_ResetHooks();  // tests
-
 // Sorts rows 0 ... rows - 1 under the wait cursor.
 void Sort_Records(SortSpec* spec, std::uint32_t rows);
 // The keys in order, then the final comparison.

@@ -27,15 +27,12 @@ class CitationCopyTest : public CitationTest {
  protected:
   void SetUp() override {
     CitationTest::SetUp();
-    Fam_InitModule();
     NameIndex_InitModule();
     CopyRec_InitModule();
   }
   void TearDown() override {
     if (target_ != nullptr) DB_Close(target_);
     target_ = nullptr;
-    CopyRec_Hooks() = CopyRecHooks{};
-    IndCopy_Hooks() = IndCopyHooks{};
     CitationTest::TearDown();
   }
   static FIELDCODE UserFact(FamilyFile* file, const char* label, bool define) {

@@ -57,7 +57,7 @@ TEST_F(CitationWiringTest, DeletingAMarriageReleasesEveryCitation) {
   ASSERT_TRUE(Citation_SetMrg(file_, mrg, user, s, u"", u"", u"d", u"", 0, 0, 0));
   ASSERT_EQ(Uses(s), 4u);
   EXPECT_TRUE(Citation_AnyMrg(file_, mrg, MRG_DATE_2, 0));
-  EXPECT_TRUE(FactType_Hooks().Citation_AnyMrg(file_, mrg, MRG_LINE_2));
+  EXPECT_TRUE(Citation_AnyMrg(file_, mrg, MRG_LINE_2, 0));  // any code of the fact
   Mrg_Delete(file_, mrg);
   EXPECT_EQ(Uses(s), 0u);
   EXPECT_EQ(g_freed, (std::vector<std::uint32_t>{83}));

@@ -16,6 +16,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "wrapper/locale.h"
@@ -169,16 +170,13 @@ class MarriedNameTest : public FamilyFileTest {
     Block_InitModule();
     Fact_InitModule();
     Ind_InitModule();
-    Ind_ResetHooks();
     Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
+    NameIndex_InitModule();
     file_ = DB_CreateDefault(Path("married.gvx").c_str());
     ASSERT_NE(file_, nullptr);
   }
   void TearDown() override {
     if (file_ != nullptr) DB_Close(file_);
-    Ind_ResetHooks();
     FamilyFileTest::TearDown();
   }
 

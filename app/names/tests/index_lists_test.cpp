@@ -29,8 +29,6 @@ class IndexListsTest : public IndexTest {
   void SetUp() override {
     IndexTest::SetUp();
     Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();

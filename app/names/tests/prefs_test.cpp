@@ -57,9 +57,10 @@ TEST_F(PrefsTest, ScalarsReadTheirFieldsAndAnswerDefaultsWithoutAFile) {
     EXPECT_EQ(Prefs_IsMetric(file_), c.format) << c.stored;
     EXPECT_EQ(Prefs_GetMeasureSystemRaw(file_), c.stored);
   }
-  // The individual records take their units from here.
-  ASSERT_NE(Ind_Hooks().Prefs_GetMeasureSystemRaw, nullptr);
-  EXPECT_EQ(Ind_Hooks().Prefs_GetMeasureSystemRaw(file_), 5u);
+  // The individual records take their units from here: 5 is none of feet and pounds.
+  const std::uint32_t tall = Ind_Create(file_);
+  Ind_SetHeightWeight(file_, tall, IND_HEIGHT, 180.0f);
+  EXPECT_EQ(Ind_GetNumber(file_, tall, IND_HEIGHT_DIV), 1u);
 }
 
 TEST_F(PrefsTest, FlagGettersAnswerMinusOneAndSettersStoreOnlyBitZero) {
@@ -262,30 +263,10 @@ TEST_F(PrefsTest, DamagedLabelChainsAreReadWithinTheirBound) {
             523);
 }
 
-// The wording of fact names comes through the fact layer's hook in these tests.
-const char* StandInNameForm(unsigned code, int form) {
-  static std::string text;
-  if (code == MRG_HUSBAND)
-    text = form == 1 ? "Husband" : form == 6 ? "Husband (LDS)" : "";
-  else if (code == MRG_WIFE)
-    text = form == 1 ? "Wife" : "";
-  else if (code == GLB_MARRIAGE)
-    text = form == 1 ? "Marriage" : form == 6 ? "Sealing" : "";
-  else
-    text = "";
-  return text.c_str();
-}
-
 class PrefsFactLabelTest : public PrefsTest {
  protected:
-  void SetUp() override {
-    PrefsTest::SetUp();
-    FactType_Hooks().Fact_NameForm = StandInNameForm;
-  }
-  void TearDown() override {
-    FactType_ResetHooks();
-    PrefsTest::TearDown();
-  }
+  void SetUp() override { PrefsTest::SetUp(); }
+  void TearDown() override { PrefsTest::TearDown(); }
   std::string Label(int slot) {
     char buffer[60] = {};
     return Prefs_GetLabelText(file_, slot, kPrefKindLabel, buffer, sizeof buffer) ? buffer
@@ -311,15 +292,15 @@ TEST_F(PrefsFactLabelTest, WordingOfBuiltInNamesGoesToTheirSlotsOrToTheFactsLabe
   EXPECT_STREQ(buffer, "Ashes");
   EXPECT_EQ(Prefs_FindFactLabel(file_, MRG_HUSBAND, buffer, sizeof buffer), 0xFFFF);
 
-  // With LDS formats: the empty slots 14-17 take the LDS wording where there is one, a label
-  // whose LDS wording differs is stored even when it equals the normal wording, and a fact's
-  // label is left alone.
+  // With LDS formats the empty slots 14-17 take the LDS wording where there is one. The string
+  // library has none for these slots: they stay empty, the plain wording still counts as the
+  // built-in one, and another wording is stored. A fact's label is left alone.
   Prefs_SetLdsFormats(file_, 1);
-  EXPECT_EQ(Label(14), "Husband (LDS)");
-  EXPECT_EQ(Label(15), "(none)");  // no LDS wording
-  EXPECT_EQ(Label(16), "Sealing");
+  for (int slot : {14, 15, 16, 17}) EXPECT_EQ(Label(slot), "(none)") << slot;
   Prefs_SetFactLabel(file_, GLB_MARRIAGE, "Marriage");
-  EXPECT_EQ(Label(16), "Marriage");
+  EXPECT_EQ(Label(16), "(none)");
+  Prefs_SetFactLabel(file_, GLB_MARRIAGE, "Wedding");
+  EXPECT_EQ(Label(16), "Wedding");
   Prefs_SetFactLabel(file_, MRG_WIFE, "Wife");
   EXPECT_EQ(Label(15), "(none)");
   Prefs_SetFactLabel(file_, IND_DATE_5, "Burning");

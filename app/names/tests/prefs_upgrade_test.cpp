@@ -142,24 +142,20 @@ TEST_F(PrefsUpgradeTest, AnOlderFilesVariantLabelsAreStoredAsShownAtItsNextOpen)
   EXPECT_EQ(FactLabel_GetEdited(file_, 4098), 0u);
 }
 
-const char* SlotNames(unsigned code, int form) {
-  return form == 1 && code == IND_DATE_2 ? "Christening" : "";
-}
 
 TEST_F(PrefsUpgradeTest, TheWordingOfAnOlderFileBecomesTheLabelsOfItsFacts) {
-  FactType_Hooks().Fact_NameForm = SlotNames;
   FreshHeader();
   const FACTNUM occupation = FactLabel_FindOrDefine(file_, kLabelListInd, "Occupation", 1);
   FactLabel_FindOrDefine(file_, kLabelListInd, "Occupation (2)", 1);
   SetSlot(0, "   ");                         // blank: the fact's own name
   SetSlot(3, "Occupation");                  // taken twice: "(3)"
-  SetSlot(4, "  Cremated   ");               // trimmed
+  SetSlot(4, "  Scattered   ");              // trimmed
   SetSlot(13, "Engagement");                 // the marriage fact 18
   SetSlot(7, std::string(40, 'L').c_str());  // cut to the length of a label
   Prefs_InitLabels(file_);
-  EXPECT_EQ(LabelOf(file_, 2), "Christening");
+  EXPECT_EQ(LabelOf(file_, 2), "Christened");  // the string library's form 1 of IND_DATE_2
   EXPECT_EQ(LabelOf(file_, 5), "Occupation (3)");
-  EXPECT_EQ(LabelOf(file_, 6), "Cremated");
+  EXPECT_EQ(LabelOf(file_, 6), "Scattered");
   EXPECT_EQ(LabelOf(file_, 9), std::string(25, 'L'));
   EXPECT_EQ(LabelOf(file_, 18), "Engagement");
   EXPECT_EQ(FactLabel_GetEditable(file_, 5), 1u);
@@ -167,7 +163,6 @@ TEST_F(PrefsUpgradeTest, TheWordingOfAnOlderFileBecomesTheLabelsOfItsFacts) {
   // The facts without older wording take the built-in names.
   EXPECT_EQ(LabelOf(file_, 3), Text(15508));
   EXPECT_EQ(LabelOf(file_, kFactNameNum), Text(26624));
-  FactType_ResetHooks();
 }
 
 TEST_F(PrefsUpgradeTest, AUserFactNamedLikeTheNameFactIsSetApart) {

@@ -268,47 +268,17 @@ TEST_F(StoredNameTest, WordTests) {
   EXPECT_EQ(Name_CountChar("", "a"), 0);
 }
 
-TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
-  Ind_ResetHooks();
-  FactValue_ResetHooks();
-  FactOps_ResetHooks();
-  Mrg_ResetHooks();
-  FieldText_ResetHooks();
-  RecordSort_ResetHooks();
-  Name_InitModule();
-  ASSERT_NE(Ind_Hooks().Name_StoredSize, nullptr);
+TEST_F(StoredNameTest, TheRecordLayerKeepsNamesAsTheirBytesAndSizesThemAsTheNamesDo) {
   const StoredName name = Parsed("John Smith");
-  EXPECT_EQ(Ind_Hooks().Name_StoredSize(name.bytes), 30u);
-  EXPECT_EQ(Ind_Hooks().Name_StoredSize(Parsed("  ").bytes), 0u);
-
-  // The fact values parse a listed name; the family graph formats one.
-  ASSERT_NE(FactValue_Hooks().Name_Parse, nullptr);
-  StoredName parsed{};
-  FactValue_Hooks().Name_Parse(nullptr, "John Smith", parsed.bytes);
-  EXPECT_EQ(std::memcmp(parsed.bytes, name.bytes, sizeof name.bytes), 0);
-  ASSERT_NE(Mrg_Hooks().Name_Format, nullptr);
-  char through_hook[40];
-  char direct[40];
-  Mrg_Hooks().Name_Format(name.bytes, through_hook, sizeof through_hook, 14);
-  Name_Format(&name, nullptr, direct, sizeof direct, 14, 0);
-  EXPECT_STREQ(through_hook, direct);
-  EXPECT_STRNE(direct, "");
-  ASSERT_NE(FieldText_Hooks().Name_Format, nullptr);
-  FieldText_Hooks().Name_Format(name.bytes, through_hook, sizeof through_hook, 14);
-  EXPECT_STREQ(through_hook, direct);
-  ASSERT_NE(RecordSort_Hooks().Name_CompareInFormat, nullptr);
+  EXPECT_EQ(Ind_NameStoredSize(name.bytes), 30u);
+  EXPECT_EQ(Ind_NameStoredSize(Parsed("  ").bytes), 0u);
+  const StoredName copy = Name_OfBytes(name.bytes);
+  EXPECT_EQ(std::memcmp(copy.bytes, name.bytes, sizeof name.bytes), 0);
+  EXPECT_EQ(Name_Equal(&copy, &name), 0);
+  const StoredName jon = Parsed("Jon Smith");
+  EXPECT_NE(Name_Equal(&name, &jon), 0);
   const StoredName adams = Parsed("Zoe Adams");
-  EXPECT_GT(RecordSort_Hooks().Name_CompareInFormat(name.bytes, adams.bytes, 15), 0);
-  EXPECT_NE(RecordSort_Hooks().Name_MarriedName, nullptr);
-  ASSERT_NE(FactOps_Hooks().Name_Equal, nullptr);
-  EXPECT_EQ(FactOps_Hooks().Name_Equal(name.bytes, parsed.bytes), 0);
-  EXPECT_NE(FactOps_Hooks().Name_Equal(name.bytes, Parsed("Jon Smith").bytes), 0);
-  Ind_ResetHooks();
-  FactValue_ResetHooks();
-  FactOps_ResetHooks();
-  Mrg_ResetHooks();
-  FieldText_ResetHooks();
-  RecordSort_ResetHooks();
+  EXPECT_GT(Name_CompareInFormat(&name, &adams, 15), 0);
 }
 
 class LineNameTest : public BlockTest {

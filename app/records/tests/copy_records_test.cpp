@@ -47,17 +47,12 @@ class CopyRecordsTest : public ObjectFileTest {
     Fact_InitModule();
     Ind_InitModule();
     Mrg_InitModule();
-    Fam_InitModule();
     NameIndex_InitModule();
     CopyRec_InitModule();
     file_ = Create("source.gvx");
   }
   void TearDown() override {
-    CopyRec_Hooks() = CopyRecHooks{};
-    IndCopy_Hooks() = IndCopyHooks{};
     Repair_Hooks() = RepairHooks{};
-    Ind_ResetHooks();
-    Mrg_ResetHooks();
     ObjectFileTest::TearDown();
   }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/names/prefs.h"
 #include "app/records/tests/family_text_fixture.h"
 
 namespace {
@@ -13,12 +14,10 @@ class FactDisplayTest : public FieldTextTest {
  protected:
   void SetUp() override {
     FieldTextTest::SetUp();
-    FactDisplay_ResetHooks();
     FactText_InitBuffer();
   }
   void TearDown() override {
     FactText_FreeBuffer();
-    FactDisplay_ResetHooks();
     FieldTextTest::TearDown();
   }
   std::string Label(unsigned code) { return Fact_LabelText(file_, 0, 0, code, 1, 0, 1, 0, 0); }
@@ -62,7 +61,7 @@ TEST_F(FactDisplayTest, IndividualFieldsByValueType) {
 }
 
 TEST_F(FactDisplayTest, EnglishMeasuresAreWholeNumbers) {
-  g_measure_system = kMeasureEnglish;
+  Prefs_SetMeasureSystem(file_, kMeasureEnglish);
   const std::string feet = std::to_string(Ind_GetNumber(file_, john_, IND_HEIGHT_DIV));
   const std::string inches = std::to_string(Ind_GetNumber(file_, john_, IND_HEIGHT_MOD));
   EXPECT_EQ(std::string(Ind_GetFactText(file_, john_, IND_HEIGHT_DIV, 0)), feet);
@@ -94,7 +93,7 @@ TEST_F(FactDisplayTest, CitationCountsAndTests) {
 
   // Empty reference numbers count only while automatic numbers are on.
   EXPECT_FALSE(Ind_RefNumIsEmpty(file_, ann_, IND_REF_NUM));
-  FactDisplay_Hooks().Prefs_GetIndRefNumAuto = [](FamilyFile*) { return 1; };
+  Prefs_SetIndRefNumAuto(file_, 1);
   EXPECT_TRUE(Ind_RefNumIsEmpty(file_, ann_, IND_REF_NUM));
   EXPECT_FALSE(Ind_RefNumIsEmpty(file_, john_, IND_REF_NUM));
   EXPECT_FALSE(Ind_RefNumIsEmpty(file_, ann_, IND_NAME));

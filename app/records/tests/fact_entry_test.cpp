@@ -20,7 +20,6 @@ class FactEntryTest : public FieldTextTest {
   void SetUp() override {
     FieldTextTest::SetUp();
     FactText_InitBuffer();
-    FactEntry_ResetHooks();
   }
   void TearDown() override {
     set_message_box_answerer(nullptr);
@@ -127,7 +126,7 @@ TEST_F(FactEntryTest, Numbers) {
   EXPECT_EQ(Ind(ann_, IND_HEIGHT_DIV, "-2"), "rejected");
   EXPECT_FLOAT_EQ(Ind_GetHeightWeight(file_, ann_, IND_HEIGHT), 172.0f);
   (void)boxes;
-  g_measure_system = kMeasureEnglish;
+  Prefs_SetMeasureSystem(file_, kMeasureEnglish);
   EXPECT_EQ(Ind(ann_, IND_PREF_MRG, " 1 "), "1");
   EXPECT_EQ(Ind(ann_, IND_PREF_MRG, "x1"), "rejected");
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
 #include "app/records/tests/support/ind_fixture.h"
+#include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
 #include "app/store/block_array.h"
 #include "app/store/chain.h"
@@ -26,12 +28,8 @@ class FactLabelTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     String_Initialize();
-    FactLabel_Hooks() = FactLabelHooks{};
   }
-  void TearDown() override {
-    FactLabel_Hooks() = FactLabelHooks{};
-    IndRecordTest::TearDown();
-  }
+  void TearDown() override { IndRecordTest::TearDown(); }
 
   std::string Label(FACTNUM n) const {
     char buffer[64];
@@ -243,18 +241,21 @@ TEST_F(FactLabelTest, TranslationPairs) {
 
 TEST_F(FactLabelTest, ExchangeFormatFacts) {
   // Two rows of the exchange layer's fact table, tags 7 and 9.
-  FactLabelHooks& hooks = FactLabel_Hooks();
-  hooks.GedFact_TagId = [](int row) -> unsigned { return row == 0 ? 7 : row == 1 ? 9 : 0; };
-  hooks.GedFact_Name = [](int row, char* buffer, std::size_t size) {
+  DataHooks& exchange = Data_Hooks();
+  const ScopedHook tag(exchange.GedFact_TagId, [](int row) -> unsigned {
+    return row == 0 ? 7 : row == 1 ? 9 : 0;
+  });
+  const ScopedHook name(exchange.GedFact_Name, [](int row, char* buffer, std::size_t size) {
     if (row > 1) return 0;
     std::snprintf(buffer, size, "%s", row == 0 ? "Census" : "Will");
     return 1;
-  };
-  hooks.GedFact_DisplayName = [](int row, char* buffer, std::size_t size) {
-    if (row > 1) return 0;
-    std::snprintf(buffer, size, "%s", row == 0 ? "CENS" : "WILL");
-    return 1;
-  };
+  });
+  const ScopedHook stored(exchange.GedFact_DisplayName,
+                          [](int row, char* buffer, std::size_t size) {
+                            if (row > 1) return 0;
+                            std::snprintf(buffer, size, "%s", row == 0 ? "CENS" : "WILL");
+                            return 1;
+                          });
   const FACTNUM n = FactLabel_FindOrDefine(file_, 0, "will", 0);
   EXPECT_EQ(StoredText(0, 0), "WILL");
   EXPECT_EQ(FactLabel_Find(file_, 0, "Will"), n);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
 #include "app/records/ind_fields.h"
@@ -35,15 +37,10 @@ class FactOpsTest : public MrgFactValueTest {
  protected:
   void SetUp() override {
     MrgFactValueTest::SetUp();
-    FactOps_ResetHooks();
-    FactType_ResetHooks();
     hobby_ = Fact_FindOrDefineInd(file_, "Hobby", 1, 1);
     blocks_before_ = Block_GetUsed(file_);
   }
-  void TearDown() override {
-    FactOps_ResetHooks();
-    MrgFactValueTest::TearDown();
-  }
+  void TearDown() override { MrgFactValueTest::TearDown(); }
 
   void Append(FIELDCODE code, const FactValue& value, std::uint32_t id = 0) {
     if (id == 0) id = id_;
@@ -135,18 +132,11 @@ TEST_F(FactOpsTest, EqualDatesGoByPlaceThenByWhereThePlaceIsKept) {
 }
 
 TEST_F(FactOpsTest, NamesCompareThroughTheNamesLayer) {
-  // The names layer orders names by the stand-in: the reverse of their texts.
-  FactValue_Hooks().Name_Parse = [](FamilyFile*, const char* text, unsigned char* name) {
-    const std::array<unsigned char, kStoredNameSize> parsed = StoredNameOf(text);
-    std::copy(parsed.begin(), parsed.end(), name);
-  };
-  FactOps_Hooks().Name_Equal = [](const unsigned char* a, const unsigned char* b) {
-    return NameText(b).compare(NameText(a));
-  };
-  const FactValue adam = Value(0, u"Adam");
-  const FactValue zoe = Value(0, u"Zoe");
-  EXPECT_GT(FactRef_Compare(file_, IND_NAME, nullptr, adam, zoe), 0);
-  EXPECT_GT(FactRef_Compare(file_, IND_LINE_3, nullptr, zoe, adam), 0);  // texts elsewhere
+  // The names layer orders names by their surnames first; texts go by their first letters.
+  const FactValue adam = Value(0, u"Zoe Adams");
+  const FactValue zoe = Value(0, u"Adam Zane");
+  EXPECT_LT(FactRef_Compare(file_, IND_NAME, nullptr, adam, zoe), 0);
+  EXPECT_GT(FactRef_Compare(file_, IND_LINE_3, nullptr, adam, zoe), 0);  // texts elsewhere
   FactValue_Free(file_, adam);
   FactValue_Free(file_, zoe);
 }
@@ -309,53 +299,50 @@ TEST_F(FactOpsTest, RetypingEveryValueOfAFactAcrossTheFile) {
 // ---- Marriages.
 
 TEST_F(FactOpsTest, MarriageValuesTakeTheKindOrStatusOfWhereTheyGo) {
-  fake_.kind[kMrg] = 2;
-  fake_.status[kMrg] = 3;
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 0, Sub(1900, 2));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_1, 0, Sub(1930, 3));
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 2);
+  Mrg_SetStatus(file_, mrg_, MRG_STATUS, 3);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 0, Sub(1900, 2));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_1, 0, Sub(1930, 3));
   for (unsigned year : {1950, 1951}) {
-    FactValue_WriteMrg(file_, kMrg, MRG_DATE_2, FactValue_CountMrg(file_, kMrg, MRG_DATE_2),
+    FactValue_WriteMrg(file_, mrg_, MRG_DATE_2, FactValue_CountMrg(file_, mrg_, MRG_DATE_2),
                        Sub(year, 0));
   }
-  FactValue_ChangeTypeMrg(file_, kMrg, MRG_DATE_2, MRG_DATE_1, 1);
+  FactValue_ChangeTypeMrg(file_, mrg_, MRG_DATE_2, MRG_DATE_1, 1);
   EXPECT_EQ(MrgYears(MRG_DATE_1), "1930/3 1951/3");
   // A variant's code: stored under MRG_DATE_0 with the variant's kind.
-  Fact_MrgChangeType(file_, kMrg, MRG_SOURCE_2, Variant(kFirstKindVariant + 5), 0);
+  Fact_MrgChangeType(file_, mrg_, MRG_SOURCE_2, Variant(kFirstKindVariant + 5), 0);
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1900/2 1950/5");
   EXPECT_EQ(MrgYears(Variant(kFirstKindVariant + 5)), "1950/5");
   EXPECT_EQ(MrgYears(MRG_DATE_2), "");
   // Out of a variant into a user-defined marriage fact: no kind.
   const FIELDCODE banns = Fact_FindOrDefineMrg(file_, "Banns", 1, 1);
-  FactValue_ChangeTypeMrg(file_, kMrg, Variant(kFirstStatusVariant + 3), banns, 1);
+  FactValue_ChangeTypeMrg(file_, mrg_, Variant(kFirstStatusVariant + 3), banns, 1);
   EXPECT_EQ(MrgYears(banns), "1951/0");
   EXPECT_EQ(MrgYears(MRG_DATE_1), "1930/3");
 
   // Every value over the file; only blocks that are marriages are walked.
-  FactValue_RetypeAllMrg(file_, banns, MRG_DATE_2);
-  EXPECT_EQ(MrgYears(banns), "1951/0");  // no marriage test yet: nothing walked
-  FactOps_Hooks().Rec_IsMarriage = [](FamilyFile*, std::uint32_t id) { return id == kMrg; };
   Fact_MrgRetypeAll(file_, banns, MRG_DATE_2);
   EXPECT_EQ(MrgYears(banns), "");
   EXPECT_EQ(MrgYears(MRG_DATE_2), "1951/0");
   // Into the first fact by any of its codes: kind 2.
-  FactValue_ChangeTypeMrg(file_, kMrg, MRG_DATE_2, MRG_LINE_0, 0);
+  FactValue_ChangeTypeMrg(file_, mrg_, MRG_DATE_2, MRG_LINE_0, 0);
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1900/2 1950/5 1951/2");
 }
 
 TEST_F(FactOpsTest, AMarriageValueMovedToFirstKeepsItsKind) {
-  fake_.kind[kMrg] = 2;
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 0, Sub(1900, 2));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 1, Sub(1910, 5));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 2, Sub(1905, 4));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 3, Sub(1920, 5));
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 2);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 0, Sub(1900, 2));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 1, Sub(1910, 5));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 2, Sub(1905, 4));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 3, Sub(1920, 5));
   // Value 1 of kind 5 is 1920: it and the fixed value change places, each with its own kind.
-  FactValue_MoveToFirstMrg(file_, kMrg, Variant(kFirstKindVariant + 5), 1);
-  EXPECT_EQ(fake_.kind[kMrg], 5u);
+  FactValue_MoveToFirstMrg(file_, mrg_, Variant(kFirstKindVariant + 5), 1);
+  EXPECT_EQ(unsigned(Mrg_GetKind(file_, mrg_, MRG_KIND)), 5u);
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1920/5 1900/2 1905/4 1910/5");
-  Fact_MrgMoveToFirst(file_, kMrg, MRG_LINE_0, 2);
+  Fact_MrgMoveToFirst(file_, mrg_, MRG_LINE_0, 2);
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1905/4 1900/2 1910/5 1920/5");
-  FactValue_MoveToFirstMrg(file_, kMrg, Variant(kFirstKindVariant + 4), 0);  // already first
-  FactValue_MoveToFirstMrg(file_, kMrg, Variant(kFirstKindVariant + 3), 0);  // none of kind 3
+  FactValue_MoveToFirstMrg(file_, mrg_, Variant(kFirstKindVariant + 4), 0);  // already first
+  FactValue_MoveToFirstMrg(file_, mrg_, Variant(kFirstKindVariant + 3), 0);  // none of kind 3
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1905/4 1900/2 1910/5 1920/5");
 }
 
@@ -374,22 +361,22 @@ int Note(FamilyFile*, std::uint32_t, void* data, FIELDCODE code, std::uint32_t l
 }
 
 TEST_F(FactOpsTest, VisitsReportEachListedValueUnderItsOwnVariant) {
-  fake_.status[kMrg] = 1;
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_1, 0, Sub(1900, 1));  // fixed: not visited
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_1, 1, Sub(1910, 1));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_1, 2, Sub(1920, 4));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_2, 1, Sub(1930, 0));
+  Mrg_SetStatus(file_, mrg_, MRG_STATUS, 1);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_1, 0, Sub(1900, 1));  // fixed: not visited
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_1, 1, Sub(1910, 1));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_1, 2, Sub(1920, 4));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_2, 1, Sub(1930, 0));
   const std::string v1 = std::to_string(Variant(kFirstStatusVariant + 1));
   const std::string v4 = std::to_string(Variant(kFirstStatusVariant + 4));
 
   Seen seen;
-  EXPECT_EQ(FactValue_ForEachMrg(file_, kMrg, &seen, kFirstStatusVariant + 1, Note), 0);
+  EXPECT_EQ(FactValue_ForEachMrg(file_, mrg_, &seen, kFirstStatusVariant + 1, Note), 0);
   EXPECT_EQ(seen.values, (std::vector<std::string>{v1 + ":1910"}));
   seen = Seen{};
-  EXPECT_EQ(Fact_MrgForEachValue(file_, kMrg, &seen, 0, Note), 0);
+  EXPECT_EQ(Fact_MrgForEachValue(file_, mrg_, &seen, 0, Note), 0);
   EXPECT_EQ(seen.values, (std::vector<std::string>{v1 + ":1910", v4 + ":1920", "88:1930"}));
   seen = Seen{{}, 2};
-  EXPECT_EQ(Fact_MrgForEachValue(file_, kMrg, &seen, MRG_SOURCE_1, Note), 7);
+  EXPECT_EQ(Fact_MrgForEachValue(file_, mrg_, &seen, MRG_SOURCE_1, Note), 7);
   EXPECT_EQ(seen.values.size(), 2u);
 
   Append(IND_DATE_5, Value(1800));
@@ -428,6 +415,28 @@ class FactCopyTest : public FactOpsTest {
     if (target_ != nullptr) DB_Close(target_);
     FactOpsTest::TearDown();
   }
+  // Appends a citation of the master source, its footnote the given text, to value n of the
+  // fact whose date code is given (the citation layer's own list).
+  static void Cite(FamilyFile* file, std::uint32_t id, FIELDCODE date, std::uint32_t n,
+                   std::uint32_t source, const char16_t* footnote) {
+    ASSERT_TRUE(Citation_SetInd(file, id, Field_FactPart(file, date, kValueCitationList), source,
+                                u"", u"", footnote, u"", n, 0, kCitationListGeneral));
+  }
+  // The master source and footnote of the only citation of value n in the target ("" and 0 when
+  // it has none, "+" after the footnote when it has more).
+  std::u16string TargetCitation(FIELDCODE date, std::uint32_t n, std::uint32_t* source) const {
+    const FIELDCODE code = Field_FactPart(target_, date, kValueCitationList);
+    const std::uint32_t count =
+        Citation_CountInd(target_, target_id_, code, n, kCitationListGeneral);
+    *source = 0;
+    if (count == 0) return u"";
+    std::uint32_t images = 0;
+    std::vector<char16_t> text(kCitationTextUnits), page(kCitationPageUnits),
+        footnote(kCitationFootnoteUnits), flag(8);
+    Citation_GetNthInd(target_, target_id_, code, 1, source, text.data(), page.data(),
+                       footnote.data(), flag.data(), n, &images, kCitationListGeneral);
+    return std::u16string(footnote.data()) + (count > 1 ? u"+" : u"");
+  }
   std::string TargetYears(FIELDCODE code) const {
     std::string out;
     for (std::uint32_t n = 0; n < FactValue_CountInd(target_, target_id_, code); ++n) {
@@ -442,15 +451,14 @@ class FactCopyTest : public FactOpsTest {
   FIELDCODE pets_ = 0, garden_ = 0, target_pets_ = 0, target_hobby_ = 0;
 };
 
-std::vector<std::string>& Calls() {
-  static std::vector<std::string> calls;
-  return calls;
-}
-
 TEST_F(FactCopyTest, ValuesGoToTheFactOfTheSameLabelAfterWhatIsThere) {
-  FactValue_WriteInd(file_, id_, IND_DATE_5, 0, Cited(1700, u"Ripon", 5));
+  const std::uint32_t source = MasterSource_Create(file_, 0);
+  const std::uint32_t target_source = MasterSource_Create(target_, 0);
+  FactValue_WriteInd(file_, id_, IND_DATE_5, 0, Value(1700, u"Ripon"));
+  Cite(file_, id_, IND_DATE_5, 0, source, u"5");
   Append(IND_DATE_5, Value(1750, u"Selby"));
-  Append(hobby_, Cited(1800, u"Leeds", 1));
+  Append(hobby_, Value(1800, u"Leeds"));
+  Cite(file_, id_, hobby_, 0, source, u"1");
   Append(hobby_, Value(1801));
   Append(pets_, Value(1802));
   Append(garden_, Value(1803, u"Kew"));
@@ -458,13 +466,7 @@ TEST_F(FactCopyTest, ValuesGoToTheFactOfTheSameLabelAfterWhatIsThere) {
   old.date_low = Year(1600);
   FactValue_WriteInd(target_, target_id_, target_hobby_, 0, old);
 
-  Calls().clear();
-  FactOps_Hooks().Citation_RemapSourcesInd = [](FamilyFile*, std::uint32_t id, FIELDCODE code,
-                                                const std::uint32_t* map, std::uint32_t n) {
-    Calls().push_back("remap " + std::to_string(id) + " " + std::to_string(code) + "/" +
-                      std::to_string(n) + " map " + std::to_string(map[1]));
-  };
-  const std::uint32_t map[] = {11, 22, 0};
+  const std::uint32_t map[] = {source, target_source, 0, 0};
   // As an individual is copied: the fixed values first, then the lists.
   FactValue_CopyFixedInd(file_, id_, target_, target_id_, map, 33);
   FactValue_CopyListInd(file_, id_, target_, target_id_, map, 33);
@@ -483,19 +485,17 @@ TEST_F(FactCopyTest, ValuesGoToTheFactOfTheSameLabelAfterWhatIsThere) {
   EXPECT_NE(leeds.line, FactValue_ReadInd(file_, id_, hobby_, 0).line);
   EXPECT_EQ(Block_GetOwner(target_, leeds.line, AUX_OWNER), target_id_);
   EXPECT_EQ(Block_GetFieldCode(target_, leeds.line, AUX_FIELDCODE), FACTREF_OTHER);
-  EXPECT_EQ(TagOf(target_, leeds.citations), 1);
+  std::uint32_t cited = 0;
+  EXPECT_EQ(TargetCitation(target_hobby_, 1, &cited), u"1");
+  EXPECT_EQ(cited, target_source) << "mapped";
   const FactValue ripon = FactValue_ReadInd(target_, target_id_, IND_DATE_5, 0);
   EXPECT_EQ(Block_GetFieldCode(target_, ripon.line, AUX_FIELDCODE), IND_LINE_5);
   EXPECT_EQ(Block_GetFieldCode(target_, ripon.citations, AUX_FIELDCODE), IND_SOURCE_5);
-  EXPECT_EQ(TagOf(target_, ripon.citations), 5);
-  // Below version 34 every copied value's sources are remapped.
-  const std::string hobby_citations = std::to_string(target_hobby_ + 2);
-  EXPECT_EQ(Calls().front(), "remap " + std::to_string(target_id_) + " " +
-                                 std::to_string(IND_SOURCE_5) + "/0 map 22");
-  EXPECT_NE(std::find(Calls().begin(), Calls().end(),
-                      "remap " + std::to_string(target_id_) + " " + hobby_citations + "/1 map 22"),
-            Calls().end());
-  EXPECT_EQ(Calls().size(), 6u);
+  EXPECT_EQ(TargetCitation(IND_DATE_5, 0, &cited), u"5");
+  EXPECT_EQ(cited, target_source) << "mapped";
+  // Below version 34 every copied value's sources are remapped: each citation adds its use.
+  EXPECT_EQ(MasterSource_PeekUseCount(target_, target_source), 2u);
+  EXPECT_EQ(TargetCitation(IND_DATE_5, 1, &cited), u"") << "Selby had none";
 
   // The source is as it was.
   EXPECT_EQ(Years(hobby_), "1800 1801");
@@ -503,50 +503,39 @@ TEST_F(FactCopyTest, ValuesGoToTheFactOfTheSameLabelAfterWhatIsThere) {
 }
 
 TEST_F(FactCopyTest, FromVersion34TheCitationLayerCopiesTheCitations) {
-  Append(hobby_, Cited(1800, u"Leeds", 1));
-  Calls().clear();
-  FactOps_Hooks().Citation_CopyFactInd = [](FamilyFile*, std::uint32_t id, FIELDCODE code,
-                                            std::uint32_t n, FamilyFile* target,
-                                            std::uint32_t target_id, FIELDCODE target_code,
-                                            std::uint32_t target_n, const std::uint32_t*) {
-    Calls().push_back(std::to_string(id) + " " + std::to_string(code) + "/" + std::to_string(n) +
-                      " to " + std::to_string(target_code) + "/" + std::to_string(target_n));
-    std::uint32_t chain = 0;
-    const std::uint8_t tag = 42;
-    Chain_Write(target, &chain, &tag, 0, 1, 1, FACTREF_OTHER, target_id);
-    FactRef_SetIndCitations(target, target_id, target_code, chain, target_n);
-  };
-  FactOps_Hooks().Citation_RemapSourcesInd = [](FamilyFile*, std::uint32_t, FIELDCODE,
-                                                const std::uint32_t*,
-                                                std::uint32_t) { Calls().push_back("remap"); };
-  const std::uint32_t map[] = {0};
+  const std::uint32_t source = MasterSource_Create(file_, 0);
+  const std::uint32_t target_source = MasterSource_Create(target_, 0);
+  Append(hobby_, Value(1800, u"Leeds"));
+  Cite(file_, id_, hobby_, 0, source, u"1");
+  const std::uint32_t map[] = {source, target_source, 0, 0};
   FactValue_CopyListInd(file_, id_, target_, target_id_, map, 36);
-  EXPECT_EQ(Calls(),
-            (std::vector<std::string>{std::to_string(id_) + " " + std::to_string(hobby_ + 2) +
-                                      "/0 to " + std::to_string(target_hobby_ + 2) + "/0"}));
   const FactValue copied = FactValue_ReadInd(target_, target_id_, target_hobby_, 0);
   EXPECT_EQ(copied.date_low, Year(1800));
-  EXPECT_EQ(TagOf(target_, copied.citations), 42);
+  std::uint32_t cited = 0;
+  EXPECT_EQ(TargetCitation(target_hobby_, 0, &cited), u"1");
+  EXPECT_EQ(cited, target_source);
+  EXPECT_EQ(Block_GetOwner(target_, copied.citations, AUX_OWNER), target_id_);
+  EXPECT_EQ(MasterSource_PeekUseCount(file_, source), 1u) << "the source keeps its own";
 }
 
 TEST_F(FactCopyTest, MarriageValuesKeepTheirKindsInTheTarget) {
-  constexpr std::uint32_t kTargetMrg = 9;
-  FactValue third = Value(1930, u"Hull", kMrg);
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_2, 0, third);
-  fake_.kind[kMrg] = 2;
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 0, Sub(1900, 2));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 1, Sub(1910, 5));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 2, Sub(1920, 4));
+  const std::uint32_t target_mrg = Mrg_Create(target_, 0);
+  FactValue third = Value(1930, u"Hull", mrg_);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_2, 0, third);
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 2);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 0, Sub(1900, 2));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 1, Sub(1910, 5));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 2, Sub(1920, 4));
   const FIELDCODE banns = Fact_FindOrDefineMrg(file_, "Banns", 1, 1);
-  FactValue_WriteMrg(file_, kMrg, banns, 0, Sub(1899, 0));
-  fake_.kind[kTargetMrg] = 2;
-  FactValue_WriteMrg(target_, kTargetMrg, MRG_DATE_0, 0, Sub(1800, 2));
+  FactValue_WriteMrg(file_, mrg_, banns, 0, Sub(1899, 0));
+  Mrg_SetKind(target_, target_mrg, MRG_KIND, 2);
+  FactValue_WriteMrg(target_, target_mrg, MRG_DATE_0, 0, Sub(1800, 2));
 
   const std::uint32_t map[] = {0};
-  FactValue_CopyFixedMrg(file_, kMrg, target_, kTargetMrg, map, 36);
-  FactValue_CopyListMrg(file_, kMrg, target_, kTargetMrg, map, 36);
-  EXPECT_EQ(MrgYears(MRG_DATE_0, kTargetMrg, target_), "1800/2 1910/5 1920/4");
-  const FactValue copied = FactValue_ReadMrg(target_, kTargetMrg, MRG_DATE_2, 0);
+  FactValue_CopyFixedMrg(file_, mrg_, target_, target_mrg, map, 36);
+  FactValue_CopyListMrg(file_, mrg_, target_, target_mrg, map, 36);
+  EXPECT_EQ(MrgYears(MRG_DATE_0, target_mrg, target_), "1800/2 1910/5 1920/4");
+  const FactValue copied = FactValue_ReadMrg(target_, target_mrg, MRG_DATE_2, 0);
   EXPECT_EQ(copied.date_low, Year(1930));
   EXPECT_EQ(Block_GetFieldCode(target_, copied.line, AUX_FIELDCODE), MRG_LINE_2);
   char16_t text[16] = {};
@@ -554,7 +543,7 @@ TEST_F(FactCopyTest, MarriageValuesKeepTheirKindsInTheTarget) {
   EXPECT_EQ(std::u16string(text), u"Hull");
   const FIELDCODE target_banns = Fact_FindCustomMrg(target_, "Banns", kValueDate);
   ASSERT_NE(target_banns, kNoSuchFact);
-  EXPECT_EQ(FactValue_ReadMrg(target_, kTargetMrg, target_banns, 0).date_low, Year(1899));
+  EXPECT_EQ(FactValue_ReadMrg(target_, target_mrg, target_banns, 0).date_low, Year(1899));
 }
 
 }  // namespace

@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
 #include "app/records/fact_labels.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/fact_fixture.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
+#include "app/store/family_file_internal.h"
+#include "app/store/le_bytes.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 
@@ -99,14 +104,8 @@ TEST(FactTypeCodes, CustomPartsPairTypesAndTheChainLayer) {
 
 class FactTypeTest : public MrgFactValueTest {
  protected:
-  void SetUp() override {
-    MrgFactValueTest::SetUp();
-    FactType_ResetHooks();
-  }
-  void TearDown() override {
-    FactType_ResetHooks();
-    MrgFactValueTest::TearDown();
-  }
+  void SetUp() override { MrgFactValueTest::SetUp(); }
+  void TearDown() override { MrgFactValueTest::TearDown(); }
   static std::string Uses(const FactUse* rows, std::uint32_t count) {
     std::string out;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -126,17 +125,6 @@ class FactTypeTest : public MrgFactValueTest {
     return codes;
   }
 };
-
-// Display names for the look-ups: code -> form -> text.
-std::map<unsigned, std::map<int, std::string>>& Names() {
-  static std::map<unsigned, std::map<int, std::string>> names;
-  return names;
-}
-const char* NameFormStandIn(unsigned code, int form) {
-  static std::string text;
-  text = Names()[code][form];
-  return text.c_str();
-}
 
 TEST_F(FactTypeTest, UserFactsAreFoundAndDefinedByLabelAndNumber) {
   EXPECT_EQ(Fact_CustomIndCount(file_), 0);
@@ -182,28 +170,23 @@ TEST_F(FactTypeTest, UserFactsAreFoundAndDefinedByLabelAndNumber) {
 }
 
 TEST_F(FactTypeTest, BuiltInFactsAreLookedUpByTheirDisplayNames) {
-  Names().clear();
-  FactType_Hooks().Fact_NameForm = NameFormStandIn;
-  Names()[IND_DATE_0][2] = "Birth";
-  Names()[IND_DATE_0][1] = "Born";
-  Names()[IND_DATE_5][2] = "Burial";
-  Names()[IND_LINE_5][2] = "Burial";  // the first code of a name wins
-  Names()[IND_STREET_1][5] = "Street";
-  Names()[IND_STREET_2][5] = "Street line 2";
-
+  // The string library's names: the birth date is "Born" in form 1 and "Birth" in form 2, the
+  // second street line "Street 2" in form 5; "Place" is form 1 of every fact's place.
+  ASSERT_STREQ(Fact_NameForm(IND_DATE_0, 2), "Birth");
   EXPECT_EQ(Field_LookupName("birth", 2), IND_DATE_0);
   EXPECT_EQ(Field_LookupName("BORN", 1), IND_DATE_0);
   EXPECT_EQ(Field_LookupName("Born", 2), 0);
-  EXPECT_EQ(Field_LookupName("Burial", 2), IND_DATE_5);
-  EXPECT_EQ(Field_LookupName("street line 2", 3), IND_STREET_2);  // the form-5 aliases
-  EXPECT_EQ(Field_LookupName("", 2), 0);                          // empty names never match
+  EXPECT_EQ(Field_LookupName("Burial", 2), IND_DATE_3);
+  EXPECT_EQ(Field_LookupName("Place", 1), IND_LINE_0);       // the first code of a name wins
+  EXPECT_EQ(Field_LookupName("street 2", 3), IND_STREET_2);  // the form-5 aliases
+  EXPECT_EQ(Field_LookupName("", 2), 0);                     // empty names never match
   EXPECT_EQ(Field_LookupName("", 4), 0);
 
   // A built-in name answers unless only user facts are asked for.
   EXPECT_EQ(Fact_FindOrDefineInd(file_, "Birth", 1, 0), IND_DATE_0);
   EXPECT_EQ(Fact_CustomIndCount(file_), 0);
   EXPECT_EQ(Fact_FindOrDefineInd(file_, "Birth", 1, 1), 2048);
-  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Christening", 1, 0), 2054);
+  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Apprenticeship", 1, 0), 2054);
   EXPECT_EQ(Fact_CustomIndCount(file_), 2);
 }
 
@@ -223,20 +206,20 @@ TEST_F(FactTypeTest, ValueCountsAndMarriageVariants) {
   Fact_IndDeleteValue(file_, id_, hobby, 1);
   EXPECT_EQ(Years(hobby), "1900 1902");
 
-  fake_.kind[kMrg] = 5;
-  fake_.status[kMrg] = 1;
-  EXPECT_EQ(Field_MrgFactVariant(file_, kMrg, MRG_DATE_0), Variant(kFirstKindVariant + 5));
-  EXPECT_EQ(Field_MrgFactVariant(file_, kMrg, MRG_DATE_1), Variant(kFirstStatusVariant + 1));
-  EXPECT_EQ(Field_MrgFactVariant(file_, kMrg, MRG_DATE_2), 0);
-  EXPECT_EQ(Field_MrgFactVariant(file_, kMrg, MRG_LINE_0), 0);
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 0, Sub(1920, 5));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 1, Sub(1921, 4));
-  EXPECT_EQ(Fact_ValueCount(file_, id_, kMrg, MRG_LINE_0), 2);
-  EXPECT_EQ(Fact_ValueCount(file_, id_, kMrg, Variant(kFirstKindVariant + 4)), 1);
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 5);
+  Mrg_SetStatus(file_, mrg_, MRG_STATUS, 1);
+  EXPECT_EQ(Field_MrgFactVariant(file_, mrg_, MRG_DATE_0), Variant(kFirstKindVariant + 5));
+  EXPECT_EQ(Field_MrgFactVariant(file_, mrg_, MRG_DATE_1), Variant(kFirstStatusVariant + 1));
+  EXPECT_EQ(Field_MrgFactVariant(file_, mrg_, MRG_DATE_2), 0);
+  EXPECT_EQ(Field_MrgFactVariant(file_, mrg_, MRG_LINE_0), 0);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 0, Sub(1920, 5));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 1, Sub(1921, 4));
+  EXPECT_EQ(Fact_ValueCount(file_, id_, mrg_, MRG_LINE_0), 2);
+  EXPECT_EQ(Fact_ValueCount(file_, id_, mrg_, Variant(kFirstKindVariant + 4)), 1);
   EXPECT_EQ(Fact_ValueCount(file_, id_, 0, MRG_DATE_0), 1);  // no marriage
-  EXPECT_TRUE(Fact_MrgHasCustom(file_, kMrg));
-  Fact_MrgDeleteValue(file_, kMrg, MRG_DATE_0, 1);
-  EXPECT_FALSE(Fact_MrgHasCustom(file_, kMrg));
+  EXPECT_TRUE(Fact_MrgHasCustom(file_, mrg_));
+  Fact_MrgDeleteValue(file_, mrg_, MRG_DATE_0, 1);
+  EXPECT_FALSE(Fact_MrgHasCustom(file_, mrg_));
 }
 
 TEST_F(FactTypeTest, FactsPresentOnARecordWithTheirUseCounts) {
@@ -247,10 +230,9 @@ TEST_F(FactTypeTest, FactsPresentOnARecordWithTheirUseCounts) {
   Ind_SetName(file_, id_, IND_NAME, StoredNameOf("Ann Bell").data());
   Ind_SetFactDate(file_, id_, IND_DATE_0, Year(1900), 0);
   Ind_SetFactLine(file_, id_, IND_LINE_3, u"Leeds");
-  // A fact with only a citation list counts (the citation layer decides when it is there).
-  std::uint32_t citations = 0;
-  Chain_Write(file_, &citations, "x", 0, 1, 1, IND_SOURCE_7, id_);
-  FactRef_SetIndCitations(file_, id_, IND_SOURCE_7, citations, 0);
+  // A fact with only a citation list counts when a citation of it names a source or holds a text.
+  ASSERT_TRUE(Citation_SetInd(file_, id_, IND_SOURCE_7, 0, u"Parish register", nullptr, nullptr,
+                              nullptr, 0, 0, kCitationListGeneral));
   FactValue_WriteInd(file_, id_, IND_DATE_3, 1, Value(1950));
   FactValue_WriteInd(file_, id_, IND_DATE_3, 2, Value(1951));
   FactValue_WriteInd(file_, id_, hobby, 0, Value(1960));
@@ -261,35 +243,30 @@ TEST_F(FactTypeTest, FactsPresentOnARecordWithTheirUseCounts) {
   // A short list keeps the first rows and still counts their uses.
   EXPECT_EQ(Uses(rows, Fact_ListIndTypes(file_, id_, rows, 3)), "1x1 8x1 11x3");
 
-  FactType_Hooks().Citation_AnyInd = [](FamilyFile*, std::uint32_t, FIELDCODE) { return false; };
-  n = Fact_ListIndTypes(file_, id_, rows, 8);
-  EXPECT_EQ(Uses(rows, n), "1x1 8x1 11x3 2048x2");  // the citation list held nothing
+  // A list whose only citation names a master source marked deleted (an older file) holds
+  // nothing.
+  const std::uint32_t other = Ind_Create(file_);
+  const std::uint32_t gone = MasterSource_Create(file_, 0);
+  ASSERT_TRUE(Citation_SetInd(file_, other, IND_SOURCE_7, gone, nullptr, nullptr, nullptr, nullptr,
+                              0, 0, kCitationListGeneral));
+  Le_Put32(MasterSource_Block(file_, gone, 1), kSrcDeleted, 1);
+  Le_Put32(DB_Image(file_), kGdDeletedSources, 1);
+  ASSERT_NE(Citation_ChainOfIndFact(file_, other, IND_SOURCE_7, 0), 0u);
+  EXPECT_EQ(Fact_ListIndTypes(file_, other, rows, 8), 0u);  // the citation list held nothing
 
   // Marriages list the variant of their kind and status, and listed values by their own kind.
-  fake_.kind[kMrg] = 2;
-  fake_.status[kMrg] = 3;
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 0, Sub(1920, 2));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 1, Sub(1925, 5));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 2, Sub(1926, 5));
-  FactValue_WriteMrg(file_, kMrg, MRG_LINE_2, 0, Value(0, u"Hull", kMrg));
-  n = Fact_ListMrgTypes(file_, kMrg, rows, 8);
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 2);
+  Mrg_SetStatus(file_, mrg_, MRG_STATUS, 3);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 0, Sub(1920, 2));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 1, Sub(1925, 5));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 2, Sub(1926, 5));
+  FactValue_WriteMrg(file_, mrg_, MRG_LINE_2, 0, Value(0, u"Hull", mrg_));
+  n = Fact_ListMrgTypes(file_, mrg_, rows, 8);
   EXPECT_EQ(Uses(rows, n), std::to_string(Variant(kFirstKindVariant + 2)) + "x1 88x1 " +
                                std::to_string(Variant(kFirstKindVariant + 5)) + "x2");
 }
 
-// Labels for the sorts: the fact's label followed by the part.
-const char* LabelStandIn(FamilyFile* file, FIELDCODE code, std::uint32_t, std::uint32_t, int form,
-                         int) {
-  static std::string text;
-  char label[64];
-  FactLabel_Get(file, Fact_GetNumber(file, code), label, sizeof label);
-  text = std::string(label) + " " + std::to_string(Field_GetPart(file, code)) + " form " +
-         std::to_string(form);
-  return text.c_str();
-}
-
 TEST_F(FactTypeTest, SortedTypeListsOfUserFacts) {
-  FactType_Hooks().Fact_LabelForm = LabelStandIn;
   const FIELDCODE fact10 = Fact_FindOrDefineInd(file_, "Fact 10", 1, 1);
   const FIELDCODE fact9 = Fact_FindOrDefineInd(file_, "fact 9", 1, 1);
   const FIELDCODE hidden = Fact_FindOrDefineInd(file_, "Alpha", 1, 1);
@@ -305,10 +282,12 @@ TEST_F(FactTypeTest, SortedTypeListsOfUserFacts) {
               return Fact_BuildSortedTypeList(file_, 1, 0, 0, 1, source, count, 0);
             }),
             (std::vector<std::uint32_t>{fact9, fact10}));
-  // Every user fact, with all three parts, and the marriage list too.
+  // Every user fact, with all three parts, and the marriage list too. In label form 2 each part
+  // is named after its fact ("%s", "%s place", "%s sources"): a fact's parts stay together. (In
+  // form 1 every place is just "Place".)
   const std::uint32_t with_fact5[] = {fact5, FIELDCODE_LAST};
   const std::vector<std::uint32_t> all = Codes([&](std::uint32_t* count) {
-    return Fact_BuildSortedTypeList(file_, 1, 1, 1, 1, with_fact5, count, 1);
+    return Fact_BuildSortedTypeList(file_, 1, 1, 1, 2, with_fact5, count, 1);
   });
   std::vector<std::uint32_t> sorted_by_label;
   for (FIELDCODE date : {hidden, banns, fact9, fact10}) {
@@ -337,7 +316,6 @@ TEST_F(FactTypeTest, SortedTypeListsOfUserFacts) {
 }
 
 TEST_F(FactTypeTest, CompareTypesKeepsAFactsPartsTogetherAndOrdersByLabel) {
-  FactType_Hooks().Fact_LabelForm = LabelStandIn;
   const FIELDCODE b = Fact_FindOrDefineInd(file_, "B", 1, 1);
   const FIELDCODE a = Fact_FindOrDefineInd(file_, "A", 1, 1);
   const FIELDCODE twin = Fact_FindOrDefineInd(file_, "B ", 1, 1);  // stored trimmed: "B" again

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/names/stored_name.h"
 #include "app/records/fact_labels.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -20,6 +21,12 @@
 #include "wrapper/string_res.h"
 
 namespace {
+
+StoredName Parsed(const char* text) {
+  StoredName name{};
+  Name_Parse(&name, text);
+  return name;
+}
 
 TEST_F(FactValueTest, AFirstUserValueMakesTheGroupBlockTheRecordAndTheList) {
   ASSERT_EQ(Ind_GetGroupRef(file_, id_, IND_GROUP_H), 0u);
@@ -156,18 +163,19 @@ TEST_F(FactValueTest, NamesKeptAsListedValues) {
   EXPECT_EQ(FactValue_CountInd(file_, id_, IND_NAME), 3u);
   const FactValue listed = FactValue_ReadInd(file_, id_, IND_NAME, 1);
   EXPECT_EQ(listed.date_low, 2u);  // a name has no date
-  EXPECT_EQ(std::memcmp(listed.name, StoredNameOf("Ann Jones").data(), kStoredNameSize), 0);
+  // Listed names are kept as their lines and read back parsed, as typed names are.
+  EXPECT_EQ(std::memcmp(listed.name, Parsed("Ann Jones").bytes, kStoredNameSize), 0);
   char16_t text[64];
   EXPECT_EQ(std::u16string(Line_Get(file_, listed.line, IND_NAME, text, 64)), u"Ann Jones");
   EXPECT_EQ(Block_GetFieldCode(file_, listed.line, AUX_FIELDCODE), IND_NAME);
   unsigned char name[kStoredNameSize];
   Ind_GetNameEx(file_, id_, IND_NAME, name, 2);  // through the individual's accessor
-  EXPECT_EQ(std::memcmp(name, StoredNameOf("Nan").data(), kStoredNameSize), 0);
+  EXPECT_EQ(std::memcmp(name, Parsed("Nan").bytes, kStoredNameSize), 0);
 
   // The first listed name moves into the record; its line is of no further use.
   FactValue_DeleteInd(file_, id_, IND_NAME, 0, 1);
   Ind_GetName(file_, id_, IND_NAME, name);
-  EXPECT_EQ(std::memcmp(name, StoredNameOf("Ann Jones").data(), kStoredNameSize), 0);
+  EXPECT_EQ(std::memcmp(name, Parsed("Ann Jones").bytes, kStoredNameSize), 0);
   EXPECT_TRUE(Block_IsFree(file_, listed.line));
   EXPECT_EQ(FactValue_CountInd(file_, id_, IND_NAME), 2u);
   // An empty name frees the value's line.
@@ -247,71 +255,64 @@ TEST_F(FactValueTest, DamageIsReported) {
 // ---- Marriages, through stand-ins for the marriage record.
 
 TEST_F(MrgFactValueTest, VariantsNumberTheValuesOfTheirKind) {
-  fake_.kind[kMrg] = 5;
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 0, Sub(1900, 5));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 1, Sub(1901, 4));
-  FactValue_WriteMrg(file_, kMrg, MRG_LINE_0, 2, Sub(1902, 3));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 3, Sub(1903, 4));
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 5);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 0, Sub(1900, 5));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 1, Sub(1901, 4));
+  FactValue_WriteMrg(file_, mrg_, MRG_LINE_0, 2, Sub(1902, 3));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 3, Sub(1903, 4));
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1900/5 1901/4 1902/3 1903/4");
   EXPECT_EQ(MrgYears(Variant(kFirstKindVariant + 5)), "1900/5");  // the fixed slot
   EXPECT_EQ(MrgYears(Variant(kFirstKindVariant + 4)), "1901/4 1903/4");
   EXPECT_EQ(MrgYears(Variant(kFirstKindVariant + 3)), "1902/3");
   EXPECT_EQ(MrgYears(Variant(kFirstKindVariant + 1)), "");
-  EXPECT_EQ(FactValue_CountMrg(file_, kMrg, Variant(kFirstKindVariant + 4)), 2u);
+  EXPECT_EQ(FactValue_CountMrg(file_, mrg_, Variant(kFirstKindVariant + 4)), 2u);
 
   // Writing a variant's next value appends with its kind; rewriting one keeps its place.
-  FactValue_WriteMrg(file_, kMrg, Variant(kFirstKindVariant + 4), 2, Sub(1904, 0));
-  FactValue_WriteMrg(file_, kMrg, Variant(kFirstKindVariant + 4), 0, Sub(1911, 0));
+  FactValue_WriteMrg(file_, mrg_, Variant(kFirstKindVariant + 4), 2, Sub(1904, 0));
+  FactValue_WriteMrg(file_, mrg_, Variant(kFirstKindVariant + 4), 0, Sub(1911, 0));
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1900/5 1911/4 1902/3 1903/4 1904/4");
-  EXPECT_EQ(fake_.kind[kMrg], 5u);
+  EXPECT_EQ(unsigned(Mrg_GetKind(file_, mrg_, MRG_KIND)), 5u);
 
   // Deleting value 0 of the variant the fixed slot counts for: the first listed value, whatever
   // its kind, moves into the slot and sets the kind.
-  FactValue_DeleteMrg(file_, kMrg, Variant(kFirstKindVariant + 5), 0, 1);
-  EXPECT_EQ(fake_.kind[kMrg], 4u);
+  FactValue_DeleteMrg(file_, mrg_, Variant(kFirstKindVariant + 5), 0, 1);
+  EXPECT_EQ(unsigned(Mrg_GetKind(file_, mrg_, MRG_KIND)), 4u);
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1911/4 1902/3 1903/4 1904/4");
   EXPECT_EQ(MrgYears(Variant(kFirstKindVariant + 4)), "1911/4 1903/4 1904/4");
   // A later value of a variant goes with the n-th listed value of its kind.
-  FactValue_DeleteMrg(file_, kMrg, Variant(kFirstKindVariant + 4), 1, 1);
+  FactValue_DeleteMrg(file_, mrg_, Variant(kFirstKindVariant + 4), 1, 1);
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1911/4 1902/3 1904/4");
   // The variant the fixed slot does not count for: value 0 is its first listed value.
-  FactValue_DeleteMrg(file_, kMrg, Variant(kFirstKindVariant + 3), 0, 1);
+  FactValue_DeleteMrg(file_, mrg_, Variant(kFirstKindVariant + 3), 0, 1);
   EXPECT_EQ(MrgYears(MRG_DATE_0), "1911/4 1904/4");
 }
 
 TEST_F(MrgFactValueTest, EmptiedFixedSlotsTakeTheirDefaultKindAndStatus) {
-  fake_.kind[kMrg] = 5;
-  fake_.status[kMrg] = 1;
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_0, 0, Sub(1900, 5));
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_1, 0, Sub(1920, 1));
-  EXPECT_EQ(FactValue_ReadMrg(file_, kMrg, MRG_DATE_1, 0).subcode, 1);
-  FactValue_DeleteMrg(file_, kMrg, MRG_DATE_0, 0, 1);
-  FactValue_DeleteMrg(file_, kMrg, MRG_DATE_1, 0, 1);
-  EXPECT_EQ(fake_.kind[kMrg], 2u);
-  EXPECT_EQ(fake_.status[kMrg], 3u);
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 5);
+  Mrg_SetStatus(file_, mrg_, MRG_STATUS, 1);
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_0, 0, Sub(1900, 5));
+  FactValue_WriteMrg(file_, mrg_, MRG_DATE_1, 0, Sub(1920, 1));
+  EXPECT_EQ(FactValue_ReadMrg(file_, mrg_, MRG_DATE_1, 0).subcode, 1);
+  FactValue_DeleteMrg(file_, mrg_, MRG_DATE_0, 0, 1);
+  FactValue_DeleteMrg(file_, mrg_, MRG_DATE_1, 0, 1);
+  EXPECT_EQ(unsigned(Mrg_GetKind(file_, mrg_, MRG_KIND)), 2u);
+  EXPECT_EQ(unsigned(Mrg_GetStatus(file_, mrg_, MRG_STATUS)), 3u);
   // An empty fixed slot takes a variant's first value and its kind.
-  FactValue_WriteMrg(file_, kMrg, Variant(kFirstKindVariant + 6), 0, Sub(1930, 0));
-  EXPECT_EQ(fake_.kind[kMrg], 6u);
+  FactValue_WriteMrg(file_, mrg_, Variant(kFirstKindVariant + 6), 0, Sub(1930, 0));
+  EXPECT_EQ(unsigned(Mrg_GetKind(file_, mrg_, MRG_KIND)), 6u);
   EXPECT_EQ(MrgYears(Variant(kFirstKindVariant + 6)), "1930/6");
-  EXPECT_EQ(FieldRef_MrgHasRecord(file_, kMrg), 0);  // nothing was listed
+  EXPECT_EQ(FieldRef_MrgHasRecord(file_, mrg_), 0);  // nothing was listed
   // A status variant's values are kept under fact 17.
-  FactValue_WriteMrg(file_, kMrg, Variant(kFirstStatusVariant + 4), 0, Sub(1940, 0));
-  FactValue_WriteMrg(file_, kMrg, Variant(kFirstStatusVariant + 4), 1, Sub(1941, 0));
+  FactValue_WriteMrg(file_, mrg_, Variant(kFirstStatusVariant + 4), 0, Sub(1940, 0));
+  FactValue_WriteMrg(file_, mrg_, Variant(kFirstStatusVariant + 4), 1, Sub(1941, 0));
   EXPECT_EQ(MrgYears(MRG_DATE_1), "1940/4 1941/4");
-  EXPECT_EQ(FieldRef_Find(file_, FieldRef_RecordOfMrg(file_, kMrg), 17).fact, 17);
-  EXPECT_EQ(Block_GetFieldCode(file_, fake_.group_o[kMrg], AUX_FIELDCODE), MRG_GROUP_O);
-  EXPECT_EQ(FactValue_IsOnlyFactMrg(file_, kMrg, MRG_DATE_1), 1);
-  FactValue_DeleteAllMrg(file_, kMrg);
-  EXPECT_EQ(fake_.group_o[kMrg], 0u);
+  EXPECT_EQ(FieldRef_Find(file_, FieldRef_RecordOfMrg(file_, mrg_), 17).fact, 17);
+  EXPECT_EQ(Block_GetFieldCode(file_, Mrg_GetGroupRef(file_, mrg_, MRG_GROUP_O), AUX_FIELDCODE),
+            MRG_GROUP_O);
+  EXPECT_EQ(FactValue_IsOnlyFactMrg(file_, mrg_, MRG_DATE_1), 1);
+  FactValue_DeleteAllMrg(file_, mrg_);
+  EXPECT_EQ(Mrg_GetGroupRef(file_, mrg_, MRG_GROUP_O), 0u);
   EXPECT_EQ(MrgYears(MRG_DATE_1), "1940/4");
-}
-
-TEST_F(MrgFactValueTest, WithoutTheMarriageRecordNothingIsKept) {
-  FactValue_ResetHooks();
-  FactValue_WriteMrg(file_, kMrg, MRG_DATE_2, 1, Sub(1950, 0));
-  EXPECT_EQ(FactValue_CountMrg(file_, kMrg, MRG_DATE_2), 0u);
-  EXPECT_TRUE(FactRef_MrgIsEmpty(file_, kMrg, MRG_DATE_2, 1));
-  EXPECT_EQ(FieldRef_MrgHasRecord(file_, kMrg), 0);
 }
 
 }  // namespace

@@ -204,7 +204,6 @@ class FamilyLinksModelTest : public IndRecordTest, public ::testing::WithParamIn
   void SetUp() override {
     IndRecordTest::SetUp();
     Mrg_InitModule();
-    Fam_InitModule();
   }
 
   // The first difference between the file and the graph, empty when there is none.

@@ -23,7 +23,6 @@ class FamilyLinksTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     Mrg_InitModule();
-    Fam_InitModule();
   }
 
   std::uint32_t Person(int sex, int birth_year = 0) {
@@ -479,13 +478,6 @@ TEST_F(FamilyLinksTest, AWifeKeepsANameOfHerOwnUnlessAHusbandsNameIsHers) {
   SetName(file_, wife, IND_AKA, "Mary", "Jones");  // her alias with his name
   EXPECT_TRUE(Ind_NameDiffersFromHusbands(file_, wife, 0, 0));
   EXPECT_FALSE(Ind_NameDiffersFromHusbands(file_, wife, 1, 0));
-  // With the names layer in place its format 14 is what is compared.
-  Mrg_Hooks().Name_Format = [](const unsigned char*, char* out, std::size_t size, int format) {
-    EXPECT_EQ(format, 14);
-    std::snprintf(out, size, "%s", "SAME");
-  };
-  EXPECT_FALSE(Ind_NameDiffersFromHusbands(file_, wife, 0, 0));
-  Mrg_ResetHooks();
 }
 
 TEST_F(FamilyLinksTest, NoneIdsAnswerNothing) {

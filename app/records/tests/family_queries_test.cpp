@@ -20,15 +20,13 @@ class FamilyQueriesTest : public FieldTextTest {
   void SetUp() override {
     FieldTextTest::SetUp();
     FactText_InitBuffer();
-    FamilyQuery_ResetHooks();
-    FamilyQuery_Hooks().Prefs_GetSalutation = [](FamilyFile*, unsigned n, char* out,
-                                                 std::size_t size) {
-      std::snprintf(out, size, "S%u", n);
-    };
+    for (int n = 0; n < kPrefSalutationSlots; ++n) {
+      Prefs_SetLabelText(file_, n, kPrefKindSalutation, "", ("S" + std::to_string(n)).c_str());
+    }
+    Prefs_SetChildAgeLimit(file_, kDefaultChildAgeLimit);
     Mrg_SetStatus(file_, mrg_, MRG_STATUS, 2);
   }
   void TearDown() override {
-    FamilyQuery_ResetHooks();
     FactText_FreeBuffer();
     FieldTextTest::TearDown();
   }
@@ -56,7 +54,7 @@ TEST_F(FamilyQueriesTest, AddressOwners) {
   // While the file's flag is set, a private birth without a death keeps its own (no) address.
   Ind_SetFactDate(file_, ann_, IND_DATE_0, date_low(DateSet(0, 63, 0, kDateExact)), 0);
   EXPECT_EQ(Owner(ann_, &none), john_);
-  FamilyQuery_Hooks().Prefs_GetFlag4000 = [](FamilyFile*) { return 1; };
+  Prefs_SetFlag4000(file_, 1);
   EXPECT_EQ(Owner(ann_, &none), ann_);
   EXPECT_EQ(none, 1);
   EXPECT_EQ(Owner(0, &none), 0u);
@@ -136,16 +134,12 @@ TEST_F(FamilyQueriesTest, DeletingMarkedIndividualsRepairsTheirFamilies) {
   EXPECT_EQ(Mrg_GetChildCount(file_, mrg_), 0u);
   EXPECT_EQ(Ind_GetMarriage(file_, john_, 1), mrg_);
   // One spouse of the childless marriage goes: the marriage goes and the other is detached.
-  std::uint32_t current_mrg = mrg_;
-  static std::uint32_t* current = nullptr;
-  current = &current_mrg;
-  FamilyQuery_Hooks().Prefs_GetCurrentMrg = [](FamilyFile*) { return *current; };
-  FamilyQuery_Hooks().Prefs_SetCurrentMrg = [](FamilyFile*, std::uint32_t m) { *current = m; };
+  Prefs_SetCurrentMrg(file_, mrg_);
   Ind_SetFlag(file_, john_, IND_TEMP_1, 1);
   Ind_DeleteFlagged(file_, nullptr, IND_TEMP_1);
   EXPECT_TRUE(Ind_GetFlag(file_, john_, IND_DELETED));
   EXPECT_EQ(Ind_GetMarriageCount(file_, mary_), 0u);
-  EXPECT_EQ(current_mrg, 0u);
+  EXPECT_EQ(Prefs_GetCurrentMrg(file_), 0u);
 }
 
 }  // namespace

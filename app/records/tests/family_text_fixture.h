@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/names/name_format.h"
+#include "app/names/prefs.h"
 #include "app/names/stored_name.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -26,32 +27,19 @@
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 
-inline std::uint32_t g_measure_system = 2;
-inline std::uint32_t MeasureSystem(FamilyFile*) { return g_measure_system; }
-
 class FieldTextTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
     Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();
     Locale_Initialize();
     Fact_LoadNames();
     Fact_InitBuffers();
-    FieldText_ResetHooks();
     FieldText_InitModule();
-    FieldText_Hooks().Name_Format = [](const unsigned char* bytes, char* out, std::size_t size,
-                                       std::int32_t format) {
-      StoredName name;
-      std::memcpy(name.bytes, bytes, sizeof name.bytes);
-      Name_Format(&name, nullptr, out, static_cast<std::uint16_t>(size), format, 0);
-    };
-    g_measure_system = 2;
-    Ind_Hooks().Prefs_GetMeasureSystemRaw = MeasureSystem;
+    Prefs_SetMeasureSystem(file_, 2);
 
     john_ = Person("John Paul Smith", kSexMale, DateSet(1920, 3, 5, kDateExact), u"London");
     Ind_SetFactDate(file_, john_, IND_DATE_1, date_low(DateSet(1990, 3, 4, kDateExact)), 0);
@@ -84,8 +72,6 @@ class FieldTextTest : public IndRecordTest {
     FunctionSet_FldValue_Uninitialize(nullptr);
     FunctionSet_Global_String(nullptr);
     locale_reset();
-    FieldText_ResetHooks();
-    FactType_ResetHooks();
     IndRecordTest::TearDown();
   }
 

@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
+#include "app/records/family_queries.h"
+#include "app/records/field_table.h"
 #include "app/records/tests/family_text_fixture.h"
+#include "app/records/tests/support/scoped_hook.h"
+#include "app/store/block.h"
 
 namespace {
 
@@ -71,15 +77,14 @@ TEST_F(FieldTextTest, TheFamilysFieldsAsLabelledTexts) {
 
 TEST_F(FieldTextTest, ASentenceNameIsHandedThePreferredMarriage) {
   static std::uint32_t handed = 99;
-  FieldText_Hooks().Name_Sentence = [](FamilyFile*, std::uint32_t, std::uint32_t marriage, unsigned,
-                                       const FmtRecord*, std::uint32_t, char* out,
-                                       std::size_t size) {
-    handed = marriage;
-    std::snprintf(out, size, "%s", "sentence");
-  };
+  const ScopedHook sentence(Data_Hooks().Name_Sentence,
+                            [](FamilyFile*, std::uint32_t, std::uint32_t marriage, unsigned,
+                               const FmtRecord*, std::uint32_t, char* out, std::size_t size) {
+                              handed = marriage;
+                              std::snprintf(out, size, "%s", "sentence");
+                            });
   EXPECT_EQ(Text(john_, 0, IND_NAME, 0), "Name: sentence");
   EXPECT_EQ(handed, mrg_);
-  FieldText_Hooks().Name_Sentence = nullptr;
 }
 
 TEST_F(FieldTextTest, EveryCodeInEveryFormGivesABoundedText) {
@@ -87,6 +92,9 @@ TEST_F(FieldTextTest, EveryCodeInEveryFormGivesABoundedText) {
   std::vector<unsigned> codes;
   for (unsigned c = 0; c < unsigned(kBuiltInFieldCodes); ++c) codes.push_back(c);
   for (unsigned p = 0; p < 6; ++p) codes.push_back(Fact_FieldForNumber(file_, user, 0) + p);
+  // The fields of a picture are read from an attachment record, which takes the individual's
+  // place in the call.
+  const std::uint32_t picture = Block_Alloc(file_, AUX_ATTCH, john_, 0);
   for (unsigned code : codes) {
     SCOPED_TRACE(code);
     for (int form = 0; form <= 8; ++form) {
@@ -99,8 +107,10 @@ TEST_F(FieldTextTest, EveryCodeInEveryFormGivesABoundedText) {
       }
     }
     for (std::uint32_t format : {0u, 1u, 15u, 0x401u}) {
-      const std::string text =
-          Fact_Text(file_, john_, mrg_, 0, 0, 0, code, format, 1, code, 1, 1, 0, 0, 0, 1, 0);
+      const FieldCodeInfo* row = FieldTable_Row(code);
+      const bool attachment = row != nullptr && row->record_class == kRecordClassAttachment;
+      const std::string text = Fact_Text(file_, attachment ? picture : john_, mrg_, 0, 0, 0, code,
+                                         format, 1, code, 1, 1, 0, 0, 0, 1, 0);
       EXPECT_LT(text.size(), kFullTextSize);
     }
   }
@@ -219,16 +229,22 @@ TEST_F(FieldTextTest, TheWordingsOfTheKindsOfUnion) {
   EXPECT_EQ(LabelForm(MRG_LINE_0, 1, 0, 0, mrg_), "Wedding place");
 }
 
-// Three citations of a stand-in citation layer.
-std::uint16_t ThreeCitations(FamilyFile*, std::uint32_t, int, unsigned, std::uint32_t) { return 3; }
+// The footnotes of a stand-in source layer.
 void CitationText(FamilyFile*, std::uint32_t, int, unsigned, std::uint32_t n, std::uint32_t,
                   std::uint32_t, char* out, std::size_t size) {
   std::snprintf(out, size, "Census %u\r\npage %u", n, 10 * n);
 }
 
 TEST_F(FieldTextTest, EachCitationGetsItsNumberedLabel) {
-  FieldText_Hooks().Citation_Count = ThreeCitations;
-  FieldText_Hooks().Citation_Text = CitationText;
+  for (const char16_t* text : {u"first", u"second", u"third"}) {
+    ASSERT_TRUE(Citation_SetInd(file_, john_, IND_SOURCE_0, 0, text, nullptr, nullptr, nullptr, 0,
+                                0, kCitationListGeneral));
+  }
+  for (const char16_t* text : {u"first", u"second", u"third"}) {
+    ASSERT_TRUE(Citation_SetMrg(file_, mrg_, MRG_SOURCE_0, 0, text, nullptr, nullptr, nullptr, 0, 0,
+                                kCitationListGeneral));
+  }
+  const ScopedHook footnotes(Data_Hooks().Citation_Text, CitationText);
   EXPECT_EQ(Fact_IndValueCount(file_, john_, IND_SOURCE_0, 0), 3);
   EXPECT_EQ(Fact_IndValueCount(file_, john_, IND_DATE_0, 0), 1);
   EXPECT_EQ(Fact_IndValueCount(file_, 0, IND_SOURCE_0, 0), 0);
@@ -245,17 +261,15 @@ TEST_F(FieldTextTest, EachCitationGetsItsNumberedLabel) {
 
 TEST_F(FieldTextTest, AddressesOfThePersonWhoseAddressApplies) {
   // Ann has no address of her own; her father's is shown.
-  EXPECT_EQ(Text(ann_, 0, IND_CITY), "");
-  FieldText_Hooks().Ind_FindAddressOwner = [](FamilyFile* file, std::uint32_t ind) {
-    return Ind_GetFactLine(file, ind, IND_CITY) != 0 ? ind : Ind_GetFather(file, ind, 0);
-  };
+  EXPECT_FALSE(Ind_HasAddress(file_, ann_, 1));
   EXPECT_EQ(Text(ann_, 0, IND_CITY), "City: Leeds");
   EXPECT_EQ(Text(ann_, 0, IND_ADDR_MULTILINE).substr(0, 39),
             "Address (all lines): 1 High St\r\nFlat 2");
   // Places go through the place layer; the address's own lines too.
-  FieldText_Hooks().Place_Normalize = [](char* text, std::size_t size, std::uint32_t) {
-    std::snprintf(text, size, "%s", ("<" + std::string(text) + ">").c_str());
-  };
+  const ScopedHook places(
+      Data_Hooks().Place_Normalize, [](char* text, std::size_t size, std::uint32_t) {
+        std::snprintf(text, size, "%s", ("<" + std::string(text) + ">").c_str());
+      });
   EXPECT_EQ(Text(john_, 0, IND_LINE_0), "Place: <London>");
   EXPECT_EQ(Text(john_, 0, IND_STATE), "State: <WY>");
   EXPECT_EQ(Text(john_, 0, IND_CITY), "City: Leeds");
@@ -264,7 +278,7 @@ TEST_F(FieldTextTest, AddressesOfThePersonWhoseAddressApplies) {
 TEST_F(FieldTextTest, MetricAndImperialMeasures) {
   EXPECT_EQ(LabelForm(IND_HEIGHT, 5), "Height (metres)");
   EXPECT_EQ(LabelForm(IND_HEIGHT_DIV, 1), "Metres");  // the metric form after form 1
-  g_measure_system = 1;
+  Prefs_SetMeasureSystem(file_, 1);
   EXPECT_EQ(LabelForm(IND_HEIGHT, 5), "Height (feet and inches)");
   EXPECT_EQ(LabelForm(IND_HEIGHT_DIV, 1), "Feet");
   EXPECT_EQ(Text(john_, 0, IND_HEIGHT), "Height: 5 ft 11 in");

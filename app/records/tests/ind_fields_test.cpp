@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/names/stored_name.h"
+#include "app/records/fact_types.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/records/tests/support/ind_values.h"
@@ -19,11 +22,7 @@ namespace {
 
 class IndFieldsTest : public OneIndividualTest {
  protected:
-  void SetUp() override {
-    OneIndividualTest::SetUp();
-    IndexCalls().clear();
-    InstallIndexRecorder();
-  }
+  void SetUp() override { OneIndividualTest::SetUp(); }
 
   std::uint32_t Group(unsigned group) const { return Ind_GetGroupRef(file_, id_, group); }
   std::uint32_t HWord(std::uint32_t at) const { return Ind_GroupWord(file_, id_, IND_GROUP_H, at); }
@@ -101,20 +100,25 @@ TEST_F(IndFieldsTest, ATwoPartDateKeepsItsSecondHalfInGroupsHAndIUntilAnExactDat
 }
 
 TEST_F(IndFieldsTest, TheBirthDateReKeysTheNameAndAliasInBothIndexesAndOtherDatesNothing) {
+  Ind_SetName(file_, id_, IND_NAME, StoredNameOf("Jack Smith").data());
   Ind_SetName(file_, id_, IND_AKA, StoredNameOf("Jack Smith").data());
-  IndexCalls().clear();
-  Ind_SetFactDate(file_, id_, IND_LINE_0, kExact1900, 0);  // the birth date, by its line's code
-  EXPECT_EQ(IndexCalls(), (std::vector<std::string>{"-name 0", "-birth 0", "-name 1", "-birth 1",
-                                                    "+name 0", "+birth 0", "+name 1", "+birth 1"}));
-  IndexCalls().clear();
-  Ind_SetFactDate(file_, id_, IND_DATE_1, kExact1900, 0);
-  Ind_SetFactDate(file_, id_, IND_DATE_2, kExact1900, 0);
-  EXPECT_TRUE(IndexCalls().empty());
-
   const std::uint32_t other = Ind_Create(file_);
-  IndexCalls().clear();
+  Ind_SetName(file_, other, IND_NAME, StoredNameOf("Jack Smith").data());
   Ind_SetFactDate(file_, other, IND_DATE_0, kAbout1850, 0);
-  EXPECT_EQ(IndexCalls(), (std::vector<std::string>{"-name 0", "-birth 0", "+name 0", "+birth 0"}));
+  const std::string me = std::to_string(id_) + "/", them = std::to_string(other) + "/";
+  // Same names: the birth dates decide, in the name index too; no birth date comes first.
+  EXPECT_EQ(Indexed(file_), (std::vector<std::string>{"name " + me + "0", "name " + me + "1",
+                                                      "name " + them + "0", "birth " + me + "0",
+                                                      "birth " + me + "1", "birth " + them + "0"}));
+
+  Ind_SetFactDate(file_, id_, IND_LINE_0, kExact1900, 0);  // the birth date, by its line's code
+  const std::vector<std::string> rekeyed = {"name " + them + "0", "name " + me + "0",
+                                            "name " + me + "1",   "birth " + them + "0",
+                                            "birth " + me + "0",  "birth " + me + "1"};
+  EXPECT_EQ(Indexed(file_), rekeyed) << "the name and the alias both moved after 1850";
+  Ind_SetFactDate(file_, id_, IND_DATE_1, kAbout1850, 0);
+  Ind_SetFactDate(file_, id_, IND_DATE_2, kAbout1850, 0);
+  EXPECT_EQ(Indexed(file_), rekeyed) << "other dates are no part of the keys";
 }
 
 TEST_F(IndFieldsTest, LinesGoToTheirChainsAndTheirSubRecordsComeAndGo) {
@@ -194,7 +198,8 @@ TEST_F(IndFieldsTest, ANameLongerThan46BytesKeepsItsTailInAnOverflowChain) {
   unsigned char name[kStoredNameSize];
   ASSERT_EQ(Ind_GetName(file_, id_, IND_NAME, name), name);
   EXPECT_EQ(std::memcmp(name, eighteen.data(), kStoredNameSize), 0);
-  EXPECT_EQ(IndexCalls(), (std::vector<std::string>{"-name 0", "-birth 0", "+name 0", "+birth 0"}));
+  const std::string me = std::to_string(id_) + "/0";
+  EXPECT_EQ(Indexed(file_), (std::vector<std::string>{"name " + me, "birth " + me}));
 
   // 19 characters: 48 bytes, the tail in a chain of code IND_NAME.
   const auto nineteen = StoredNameOf("Abcdefgh Ijklmnopqr");
@@ -221,7 +226,9 @@ TEST_F(IndFieldsTest, TheAliasLivesInGroupEAndOnlyANonEmptyAliasIsIndexed) {
   EXPECT_EQ(Ind_NameStoredSize(name), 0u);
   Ind_SetName(file_, id_, IND_AKA, StoredNameOf("").data());
   EXPECT_EQ(Group(IND_GROUP_E), 0u) << "an empty alias creates nothing";
-  EXPECT_TRUE(IndexCalls().empty());
+  const std::string me = std::to_string(id_) + "/";
+  const std::vector<std::string> name_only = {"name " + me + "0", "birth " + me + "0"};
+  EXPECT_EQ(Indexed(file_), name_only);
 
   const auto alias = StoredNameOf("Johann Sebastian Schmidt-Hauptmann");  // past 46 bytes
   Ind_SetName(file_, id_, IND_AKA, alias.data());
@@ -231,11 +238,11 @@ TEST_F(IndFieldsTest, TheAliasLivesInGroupEAndOnlyANonEmptyAliasIsIndexed) {
   EXPECT_EQ(Block_GetFieldCode(file_, overflow, AUX_FIELDCODE), IND_AKA);
   Ind_GetName(file_, id_, IND_AKA, name);
   EXPECT_EQ(std::memcmp(name, alias.data(), kStoredNameSize), 0);
-  EXPECT_EQ(IndexCalls(), (std::vector<std::string>{"+name 1", "+birth 1"}));
+  EXPECT_EQ(Indexed(file_), (std::vector<std::string>{"name " + me + "0", "name " + me + "1",
+                                                      "birth " + me + "0", "birth " + me + "1"}));
 
-  IndexCalls().clear();
   Ind_SetName(file_, id_, IND_AKA, StoredNameOf("").data());
-  EXPECT_EQ(IndexCalls(), (std::vector<std::string>{"-name 1", "-birth 1"}));
+  EXPECT_EQ(Indexed(file_), name_only);
   EXPECT_EQ(Group(IND_GROUP_E), 0u);
   EXPECT_EQ(Block_GetUsed(file_), blocks_before_);
 }
@@ -249,7 +256,7 @@ TEST_F(IndFieldsTest, HeightAndWeightAreStoredInCentimetresAndGramsAndReadInTheU
   EXPECT_EQ(Ind_GetNumber(file_, id_, IND_HEIGHT_DIV), 1u);  // metric: 1 m 80 cm
   EXPECT_EQ(Ind_GetNumber(file_, id_, IND_HEIGHT_MOD), 80u);
 
-  UseImperialUnits();
+  UseImperialUnits(file_);
   EXPECT_EQ(Ind_GetNumber(file_, id_, IND_HEIGHT_DIV), 5u);  // 70.87 in: 71 in, 5 ft 11 in
   EXPECT_EQ(Ind_GetNumber(file_, id_, IND_HEIGHT_MOD), 11u);
   Ind_SetNumber(file_, id_, IND_HEIGHT_MOD, 0);  // 60 in = 152.4 cm
@@ -264,7 +271,7 @@ TEST_F(IndFieldsTest, HeightAndWeightAreStoredInCentimetresAndGramsAndReadInTheU
   EXPECT_EQ(Measure_ToStored(file_, IND_HEIGHT, 6.0f), 183.0f);
   EXPECT_EQ(Measure_ToStored(file_, IND_WEIGHT, 1.0f), 454.0f);  // 16 oz = 453.6 g
   EXPECT_EQ(Measure_ToStored(file_, IND_SEX, 1.0f), 0.0f);
-  UseMetricUnits();
+  UseMetricUnits(file_);
   EXPECT_EQ(Measure_ToStored(file_, IND_HEIGHT, 1.755f), 176.0f);
   EXPECT_EQ(Measure_ToStored(file_, IND_WEIGHT, 70.5f), 70500.0f);
 
@@ -373,27 +380,35 @@ TEST_F(IndFieldsTest, IdEntriesAppendFromTheFirstAndReadNothingPastTheEnd) {
 }
 
 TEST_F(IndFieldsTest, FurtherValuesAndUserDefinedFactsGoToTheFactValueLayer) {
-  // Without the fact-value layer there are no further values.
-  EXPECT_EQ(Ind_GetFactDateEx(file_, id_, IND_DATE_3, 1), make_date(2, 0));
-  EXPECT_EQ(Ind_GetFactLineEx(file_, id_, 2049, 0), 0u);
-  Ind_SetFactDateEx(file_, id_, IND_DATE_3, kExact1900, 0, 1);
-  Ind_SetFactLineEx(file_, id_, 2049, u"x", 0);
-  EXPECT_EQ(Block_GetUsed(file_), blocks_before_);
-
-  InstallFactValueRecorder();
-  Ind_SetFactDateEx(file_, id_, IND_LINE_3, kExact1900, 0, 2);
-  Ind_SetFactDate(file_, id_, 2054, kAbout1850, 0);
+  EXPECT_EQ(Ind_GetFactDateEx(file_, id_, IND_DATE_3, 1), make_date(2, 0)) << "none yet";
+  const FIELDCODE hobby = Fact_FindOrDefineInd(file_, "Hobby", 1, 1);
+  ASSERT_GE(hobby, 2048u);
+  Ind_SetFactDateEx(file_, id_, IND_LINE_3, kExact1900, 0, 1);  // any code of the fact
+  Ind_SetFactDate(file_, id_, hobby, kAbout1850, 0);
   Ind_SetFactLineEx(file_, id_, IND_LINE_0, u"Paris", 1);
   Ind_SetNameEx(file_, id_, IND_NAME, StoredNameOf("Ann Lee").data(), 1);
+  // Each lies in the fact record, where the fact-value layer reads it.
+  EXPECT_EQ(FactValue_ReadInd(file_, id_, IND_DATE_3, 1).date_low, kExact1900);
+  EXPECT_EQ(FactValue_ReadInd(file_, id_, hobby, 0).date_low, kAbout1850);
+  EXPECT_EQ(Ind_GetFactDateEx(file_, id_, IND_DATE_3, 1), make_date(kExact1900, 0));
+  EXPECT_EQ(Ind_GetFactDate(file_, id_, hobby), make_date(kAbout1850, 0));
+  const std::uint32_t paris = Ind_GetFactLineEx(file_, id_, IND_LINE_0, 1);
+  ASSERT_NE(paris, 0u);
+  EXPECT_EQ(FactValue_ReadInd(file_, id_, IND_LINE_0, 1).line, paris);
+  char16_t text[16];
+  EXPECT_EQ(std::u16string(Line_Get(file_, paris, IND_LINE_0, text, 16)), u"Paris");
   unsigned char name[kStoredNameSize];
+  Ind_GetNameEx(file_, id_, IND_NAME, name, 1);
+  StoredName parsed{};
+  Name_Parse(&parsed, "Ann Lee");  // kept as its line, read back parsed
+  EXPECT_EQ(std::memcmp(name, parsed.bytes, kStoredNameSize), 0);
   Ind_GetNameEx(file_, id_, IND_NAME, name, 3);
-  EXPECT_EQ(Ind_GetFactDateEx(file_, id_, IND_DATE_3, 2), make_date(kExact1900, 7));
-  EXPECT_EQ(Ind_GetFactLineEx(file_, id_, IND_LINE_0, 1), 99u);
-  EXPECT_EQ(
-      FactValueCalls(),
-      (std::vector<std::string>{"set date 26/2", "set date 2054/0", "set line 23/1 Paris",
-                                "set name 1/1", "get name 1/3", "get date 11/2", "get line 23/1"}));
-  EXPECT_EQ(Block_GetUsed(file_), blocks_before_) << "the fixed slots are untouched";
+  EXPECT_EQ(Ind_NameStoredSize(name), 0u) << "no value 3";
+  // The fixed slots are untouched.
+  EXPECT_EQ(Ind_GetFactDate(file_, id_, IND_DATE_3), make_date(kEmptyDateWord, 0));
+  EXPECT_EQ(Ind_GetFactLine(file_, id_, IND_LINE_0), 0u);
+  Ind_GetName(file_, id_, IND_NAME, name);
+  EXPECT_EQ(Ind_NameStoredSize(name), 0u);
 }
 
 }  // namespace

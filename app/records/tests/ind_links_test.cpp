@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
@@ -232,23 +234,23 @@ TEST_F(IndLinksTest, ForeignCodesReadZeroAndChangeNothing) {
   }
   EXPECT_EQ(Ind_GetAttach(file_, id_, IND_MARRIAGES, 1), 0u);
   Ind_SetAttach(file_, id_, IND_MARRIAGES, 1, 9);
-  EXPECT_EQ(Ind_GetSpouse(file_, id_, IND_SPOUSE), 0u) << "no marriage layer";
   EXPECT_EQ(std::memcmp(before, Ind_RecordAddress(file_, id_, 0), kIndRecordSize), 0);
   EXPECT_EQ(Attachments(), (Ids{300}));
 }
 
 TEST_F(IndLinksTest, TheSpouseIsThePartnerInThePreferredMarriage) {
-  IndRecordHooks& hooks = Ind_Hooks();
-  hooks.Ind_GetPreferredMarriage = [](FamilyFile* file, std::uint32_t individual) {
-    return Ind_GetLink(file, individual, IND_MARRIAGES, 2);
-  };
-  hooks.Mrg_GetSpouseOf = [](FamilyFile*, std::uint32_t individual, std::uint32_t marriage) {
-    return marriage * 1000 + individual;
-  };
   EXPECT_EQ(Ind_GetSpouse(file_, id_, IND_SPOUSE), 0u) << "no marriage";
-  Ind_SetLink(file_, id_, IND_MARRIAGES, 0, 7);
-  Ind_SetLink(file_, id_, IND_MARRIAGES, 0, 8);
-  EXPECT_EQ(Ind_GetSpouse(file_, id_, IND_SPOUSE), 8000u + id_);
+  std::uint32_t wives[2] = {};
+  for (std::uint32_t& wife : wives) {
+    wife = Ind_Create(file_);
+    const std::uint32_t marriage = Mrg_Create(file_, 0);
+    Mrg_SetLink(file_, marriage, MRG_HUSBAND, 0, id_);
+    Mrg_SetLink(file_, marriage, MRG_WIFE, 0, wife);
+    Ind_SetLink(file_, id_, IND_MARRIAGES, 0, marriage);
+  }
+  EXPECT_EQ(Ind_GetSpouse(file_, id_, IND_SPOUSE), wives[0]) << "the first is preferred at first";
+  Ind_SetNumber(file_, id_, IND_PREF_MRG, 2);
+  EXPECT_EQ(Ind_GetSpouse(file_, id_, IND_SPOUSE), wives[1]);
   EXPECT_EQ(Ind_GetSpouse(file_, id_, IND_SPOUSE_AKA), 0u);
 }
 

@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "wrapper/date_packed.h"
 
 namespace {
-
-// Marriages as the marriage layer would answer: a date and a child list (0 a gap).
-struct FakeMarriage {
-  std::uint32_t date_low = kDateEmptyLow;
-  std::vector<std::uint32_t> children;
-};
-std::map<std::uint32_t, FakeMarriage>& Marriages() {
-  static std::map<std::uint32_t, FakeMarriage> marriages;
-  return marriages;
-}
 
 constexpr std::uint32_t Exact(unsigned year, unsigned month, unsigned day) {
   return year << 16 | month << 9 | day << 3 | kDateExact;
@@ -34,18 +24,7 @@ class IndOrderTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Marriages().clear();
-    IndRecordHooks& h = Ind_Hooks();
-    h.Mrg_GetChildCount = [](FamilyFile*, std::uint32_t m) {
-      return std::uint32_t(Marriages()[m].children.size());
-    };
-    h.Mrg_GetChild = [](FamilyFile*, std::uint32_t m, std::uint32_t p) {
-      const auto& children = Marriages()[m].children;
-      return p >= 1 && p <= children.size() ? children[p - 1] : 0u;
-    };
-    h.Mrg_GetFactDate = [](FamilyFile*, std::uint32_t m, FIELDCODE code) {
-      return code == MRG_DATE_0 ? make_date(Marriages()[m].date_low, 0) : make_date(2, 0);
-    };
+    Mrg_InitModule();
     parent_ = Ind_Create(file_);
   }
 
@@ -55,9 +34,25 @@ class IndOrderTest : public IndRecordTest {
     Ind_SetFactDate(file_, id, IND_DATE_0, low, 0);
     return id;
   }
-  void Marry(std::uint32_t marriage, std::uint32_t date_low, std::vector<std::uint32_t> children) {
-    Marriages()[marriage] = {date_low, std::move(children)};
+  // A marriage record with its first date and its children as listed.
+  std::uint32_t Marriage(std::uint32_t date_low, const std::vector<std::uint32_t>& children) {
+    const std::uint32_t marriage = Mrg_Create(file_, 0);
+    Set(marriage, date_low, children);
+    return marriage;
+  }
+  void Set(std::uint32_t marriage, std::uint32_t date_low,
+           const std::vector<std::uint32_t>& children) {
+    Mrg_SetFactDate(file_, marriage, MRG_DATE_0, date_low, 0);
+    Mrg_SetLink(file_, marriage, MRG_CHILDREN, 1, 0);
+    for (std::uint32_t n = 0; n < children.size(); ++n) {
+      Mrg_SetLink(file_, marriage, MRG_CHILDREN, n + 1, children[n]);
+    }
+  }
+  // The same, listed as the parent's next marriage.
+  std::uint32_t Marry(std::uint32_t date_low, const std::vector<std::uint32_t>& children) {
+    const std::uint32_t marriage = Marriage(date_low, children);
     Ind_SetLink(file_, parent_, IND_MARRIAGES, 0, marriage);
+    return marriage;
   }
 
   std::uint32_t parent_ = 0;
@@ -69,18 +64,16 @@ TEST_F(IndOrderTest, AmongEqualDatesTheEarliestSearchKeepsTheLaterListedChild) {
   const std::uint32_t twin_b = Born(Exact(1890, 6, 1));
   const std::uint32_t late_a = Born(Exact(1910, 2, 2));
   const std::uint32_t late_b = Born(Exact(1910, 2, 2));
-  Marriages()[10] = {2, {elder, twin_a, 0, twin_b}};  // with a gap
-  EXPECT_EQ(Mrg_FirstBornChild(file_, 10), twin_b);
-  EXPECT_EQ(Mrg_LastBornChild(file_, 10), elder);
-  Marriages()[11] = {2, {late_a, elder, late_b}};
-  EXPECT_EQ(Mrg_LastBornChild(file_, 11), late_a);
-  EXPECT_EQ(Mrg_FirstBornChild(file_, 11), elder);
+  const std::uint32_t first = Marriage(2, {elder, twin_a, twin_b});
+  EXPECT_EQ(Mrg_FirstBornChild(file_, first), twin_b);
+  EXPECT_EQ(Mrg_LastBornChild(file_, first), elder);
+  const std::uint32_t second = Marriage(2, {late_a, elder, late_b});
+  EXPECT_EQ(Mrg_LastBornChild(file_, second), late_a);
+  EXPECT_EQ(Mrg_FirstBornChild(file_, second), elder);
   // An empty birth date sorts before every date.
   const std::uint32_t unknown = Ind_Create(file_);
-  Marriages()[12] = {2, {elder, unknown}};
-  EXPECT_EQ(Mrg_FirstBornChild(file_, 12), unknown);
-  Marriages()[13] = {2, {}};
-  EXPECT_EQ(Mrg_FirstBornChild(file_, 13), 0u);
+  EXPECT_EQ(Mrg_FirstBornChild(file_, Marriage(2, {elder, unknown})), unknown);
+  EXPECT_EQ(Mrg_FirstBornChild(file_, Marriage(2, {})), 0u);
   EXPECT_EQ(Mrg_LastBornChild(file_, 0), 0u);
 }
 
@@ -90,9 +83,9 @@ TEST_F(IndOrderTest, AnIndividualsFirstAndLastBornComeFromAllItsMarriages) {
   const std::uint32_t b = Born(Exact(1925, 3, 1));
   const std::uint32_t c = Born(About(1919));
   const std::uint32_t d = Born(Exact(1930, 1, 1));
-  Marry(20, Exact(1920, 1, 1), {a, b});
-  Marry(21, 2, {});
-  Marry(22, Exact(1918, 5, 5), {d, c});
+  Marry(Exact(1920, 1, 1), {a, b});
+  Marry(2, {});
+  Marry(Exact(1918, 5, 5), {d, c});
   EXPECT_EQ(Ind_FirstBornChild(file_, parent_), c);
   EXPECT_EQ(Ind_LastBornChild(file_, parent_), d);
   EXPECT_EQ(Ind_ChildByBirth(file_, 0, 1), 0u);
@@ -101,28 +94,30 @@ TEST_F(IndOrderTest, AnIndividualsFirstAndLastBornComeFromAllItsMarriages) {
 TEST_F(IndOrderTest, FirstAndLastMarriagesGoByTheirFirstDate) {
   EXPECT_EQ(Ind_FirstMarriage(file_, parent_), 0u);
   EXPECT_EQ(Ind_LastMarriage(file_, parent_), 0u);
-  Marry(30, Exact(1950, 1, 1), {});
-  Marry(31, Exact(1940, 1, 1), {});
-  Marry(32, Exact(1950, 1, 1), {});
-  Marry(33, Exact(1945, 1, 1), {});
-  Marry(34, Exact(1944, 1, 1), {});  // the fifth: in the overflow chain
-  EXPECT_EQ(Ind_FirstMarriage(file_, parent_), 31u);
-  EXPECT_EQ(Ind_LastMarriage(file_, parent_), 30u) << "the earlier listed of two equal dates";
-  Marriages()[31].date_low = 2;  // an empty date sorts first
-  EXPECT_EQ(Ind_FirstMarriage(file_, parent_), 31u);
+  const std::uint32_t m1950 = Marry(Exact(1950, 1, 1), {});
+  const std::uint32_t m1940 = Marry(Exact(1940, 1, 1), {});
+  Marry(Exact(1950, 1, 1), {});
+  Marry(Exact(1945, 1, 1), {});
+  const std::uint32_t m1944 = Marry(Exact(1944, 1, 1), {});  // the fifth: in the overflow chain
+  EXPECT_EQ(Ind_FirstMarriage(file_, parent_), m1940);
+  EXPECT_EQ(Ind_LastMarriage(file_, parent_), m1950) << "the earlier listed of two equal dates";
+  Set(m1940, 2, {});  // an empty date sorts first
+  EXPECT_EQ(Ind_FirstMarriage(file_, parent_), m1940);
+  Set(m1940, Exact(1946, 1, 1), {});
+  EXPECT_EQ(Ind_FirstMarriage(file_, parent_), m1944) << "the one in the overflow chain";
 }
 
 TEST_F(IndOrderTest, DistinctChildrenCountAChildSharedByTwoMarriagesOnce) {
   EXPECT_EQ(Ind_CountDistinctChildren(file_, 0), 0u);
   EXPECT_EQ(Ind_CountDistinctChildren(file_, parent_), 0u);
   // One marriage is not checked: a child listed twice counts twice.
-  Marry(40, 2, {101, 102, 101});
+  const std::uint32_t first = Marry(2, {101, 102, 101});
   EXPECT_EQ(Ind_CountDistinctChildren(file_, parent_), 3u);
-  Marriages()[40].children = {101, 102};
-  Marry(41, 2, {101, 0, 103});
+  Set(first, 2, {101, 102});
+  const std::uint32_t second = Marry(2, {101, 103});
   EXPECT_EQ(Ind_CountDistinctChildren(file_, parent_), 3u);
-  Marriages()[40].children = {};
-  Marriages()[41].children = {104};
+  Set(first, 2, {});
+  Set(second, 2, {104});
   EXPECT_EQ(Ind_CountDistinctChildren(file_, parent_), 1u);
 }
 
@@ -150,9 +145,9 @@ TEST_F(IndOrderTest, AgesAreWholeYearsWithAStatusThatSaysHowSureTheyAre) {
     std::uint16_t status = 99;
     EXPECT_EQ(Fact_AgeAtDate(file_, id, c.at, 0, &status), c.years);
     EXPECT_EQ(status, c.status);
-    Marriages()[50] = {c.birth, {}};
+    const std::uint32_t marriage = Marriage(c.birth, {});
     status = 99;
-    EXPECT_EQ(Fact_MarriageAgeAtDate(file_, 50, c.at, 0, &status), c.years);
+    EXPECT_EQ(Fact_MarriageAgeAtDate(file_, marriage, c.at, 0, &status), c.years);
     EXPECT_EQ(status, c.status);
   }
   EXPECT_EQ(Fact_AgeAtDate(file_, Born(Exact(1900, 1, 1)), Exact(1910, 1, 1), 0, nullptr), 10);

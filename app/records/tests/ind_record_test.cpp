@@ -9,7 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
+#include "app/records/birth_index.h"
+#include "app/records/data_hooks.h"
+#include "app/records/fact_types.h"
+#include "app/records/fact_values.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/records/name_index.h"
 #include "app/records/tests/support/ind_fixture.h"
+#include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
@@ -17,6 +27,7 @@
 #include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -161,7 +172,7 @@ TEST_F(IndRecordTest, AFullFileRefusesNewIndividualsAndChangesNothing) {
     SetHeader(kGdIndLimit.offset, c.limit);
     SetHeader(kGdIndFreeHead.offset, c.free_head);
     g_fire_watch = c.watch;
-    Ind_Hooks().HitCount_Hit = FireWatch;
+    const ScopedHook hit(Data_Hooks().HitCount_Hit, FireWatch);
     EXPECT_EQ(Raised([&] { Ind_Create(file_); }), kErrIndFull);
     EXPECT_EQ(Ind_InUseCount(file_), c.in_use);
     EXPECT_EQ(Ind_Limit(file_), c.limit);
@@ -230,7 +241,7 @@ TEST_F(IndRecordTest, NextFreeLinksAreBoundedByTheLimit) {
   Ind_SetNextFree(file_, 2, IND_SEX, 5);  // another code stores nothing
   EXPECT_EQ(Ind_GetNextFree(file_, 2, IND_NEXT_FREE), 31u);
   g_fire_watch = kWatchBadNextFree;
-  Ind_Hooks().HitCount_Hit = FireWatch;
+  const ScopedHook hit(Data_Hooks().HitCount_Hit, FireWatch);
   EXPECT_EQ(Raised([&] { Ind_SetNextFree(file_, 2, IND_NEXT_FREE, 4); }), kErrDbBadRecord);
   EXPECT_EQ(Raised([&] { Ind_RecordAddress(file_, 32, 0); }), kErrDbBadRecord);
   EXPECT_EQ(Raised([&] { Ind_RecordAddress(file_, 0, 0); }), kErrDbBadRecord);
@@ -241,19 +252,8 @@ class FullIndividualTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
+    String_Initialize();
     g_calls.clear();
-    IndRecordHooks& hooks = Ind_Hooks();
-    hooks.NameIndex_Insert = [](FamilyFile*, std::uint32_t id, int k) { Note("name+", id, k); };
-    hooks.NameIndex_Remove = [](FamilyFile*, std::uint32_t id, int k) { Note("name-", id, k); };
-    hooks.BirthIndex_Insert = [](FamilyFile*, std::uint32_t id, int k) { Note("birth+", id, k); };
-    hooks.BirthIndex_Remove = [](FamilyFile*, std::uint32_t id, int k) { Note("birth-", id, k); };
-    hooks.FactValue_DeleteAllInd = [](FamilyFile*, std::uint32_t id) { Note("facts", id); };
-    hooks.Ind_ClearMark = [](FamilyFile*, std::uint32_t id) { Note("mark", id); };
-    hooks.KsFile_ClearMatchFlags = [](FamilyFile*, std::uint32_t id) { Note("ks", id); };
-    hooks.Citation_FreeChain = [](FamilyFile* file, std::uint32_t* reference) {
-      Note("citations", *reference);
-      Chain_Free(file, reference);
-    };
     Store_Hooks().Attch_Delete = [](FamilyFile* file, std::uint32_t attachment) {
       Note("attachment", attachment);
       Block_Free(file, attachment);
@@ -279,6 +279,17 @@ class FullIndividualTest : public IndRecordTest {
   void PutBlock(std::uint32_t block, std::uint32_t at, std::uint32_t value) {
     Le_Put32(Block_Get(file_, block, 1), at, value);
   }
+  // The fixed citation fields: facts 0-14, the cause of death, the medical text and the name.
+  static std::vector<FIELDCODE> CitationFields() {
+    std::vector<FIELDCODE> codes;
+    for (unsigned code = IND_SOURCE_0; code <= IND_SOURCE_14; ++code) codes.push_back(code);
+    for (FIELDCODE code : {IND_DEATH_CAUSE_SOURCE, IND_MEDICAL_SOURCE, IND_NAME_SOURCE})
+      codes.push_back(code);
+    return codes;
+  }
+  std::uint32_t Uses() const { return MasterSource_PeekUseCount(file_, source_); }
+
+  std::uint32_t source_ = 0;
 
   // Fills every reference of individual id; the attachment list holds the given ids.
   void Fill(std::uint32_t id, const std::vector<std::uint32_t>& attachments, bool alias) {
@@ -286,12 +297,10 @@ class FullIndividualTest : public IndRecordTest {
     for (int i = 0; i < 7; ++i) PutBlock(a, 28 + 4 * i, Chain(id, IND_LINE_2));
     const std::uint32_t b = Group(id, IND_GROUP_B);
     for (int i = 0; i < 7; ++i) PutBlock(b, 24 + 4 * i, Chain(id, IND_LINE_9));
-    PutBlock(b, 52, Chain(id, IND_NAME_SOURCE));
     const std::uint32_t c = Group(id, IND_GROUP_C);
-    for (int i = 0; i < 13; ++i) PutBlock(c, 4 * i, Chain(id, IND_SOURCE_2));
     PutBlock(c, 52, Chain(id, IND_ID, 48));
     const std::uint32_t d = Group(id, IND_GROUP_D);
-    for (std::uint32_t at : {0u, 4u, 8u, 12u, 16u, 20u}) PutBlock(d, at, Chain(id, IND_GROUP_D));
+    for (std::uint32_t at : {8u, 16u}) PutBlock(d, at, Chain(id, IND_GROUP_D));
     const std::uint32_t e = Group(id, IND_GROUP_E);
     if (alias) Le_Put16(Block_Get(file_, e, 1), kGroupEAlias + 8, u'A');
     for (std::uint32_t at : {0u, 50u, 54u}) PutBlock(e, at, Chain(id, IND_GROUP_E));
@@ -310,6 +319,11 @@ class FullIndividualTest : public IndRecordTest {
          {kIndBirthPlace, kIndDeathPlace, kIndAddress, kIndNameOverflow, kIndGroupG}) {
       PutU32(id, f.offset, Chain(id, IND_NAME));
     }
+    // Every citation field holds a citation of the master source (the citation layer's lists).
+    for (FIELDCODE code : CitationFields()) {
+      ASSERT_TRUE(Citation_SetInd(file_, id, code, source_, u"", u"", u"note", u"", 0, 0,
+                                  kCitationListGeneral));
+    }
     std::vector<unsigned char> list(attachments.size() * 4);
     for (std::size_t i = 0; i < attachments.size(); ++i)
       Le_Put32(list.data(), 4 * i, attachments[i]);
@@ -323,8 +337,10 @@ class FullIndividualTest : public IndRecordTest {
 TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
   const std::uint32_t id = Ind_Create(file_);
   const std::uint32_t other = Ind_Create(file_);
-  EXPECT_EQ(g_calls,
-            (std::vector<std::string>{"name+ 1/0", "birth+ 1/0", "name+ 2/0", "birth+ 2/0"}));
+  EXPECT_EQ(NameIndex_GetCount(file_, 0), 2u);
+  EXPECT_EQ(BirthIndex_GetCount(file_, 0), 2u);
+  source_ = MasterSource_Create(file_, 0);
+  const FIELDCODE hobby = Fact_FindOrDefineInd(file_, "Hobby", 1, 1);
   const std::uint32_t blocks = Block_GetUsed(file_);
   const std::uint32_t note = Attachment(id);
   const std::uint32_t scrap = Attachment(id);
@@ -332,28 +348,29 @@ TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
   std::vector<std::uint32_t> list = {note, scrap, 0, 0, 0, 0, 0, 0, 0, scrap, 0};
   Fill(id, list, /*alias=*/true);
   Le_Put32(Ind_RecordAddress(file_, id, 1), kIndParentFamily.offset, 77);
+  Ind_IndexInsert(file_, id, 1);  // the alias written above
+  Ind_SetFactLineEx(file_, id, hobby, u"Chess", 0);
+  Ind_SetFlag(file_, id, IND_TEMP_1, 1);
+  EXPECT_EQ(NameIndex_GetCount(file_, 0), 3u) << "the name and the alias of id, other's name";
+  EXPECT_EQ(Uses(), 18u);
   g_calls.clear();
+  static std::vector<std::uint32_t> kithseek;
+  kithseek.clear();
+  const ScopedHook cache(Data_Hooks().KsFile_ClearMatchFlags,
+                         [](FamilyFile*, std::uint32_t ind) { kithseek.push_back(ind); });
 
   Ind_Delete(file_, id);
-  EXPECT_EQ(Block_GetUsed(file_), blocks);
-  std::vector<std::string> expected = {"facts 1",    "mark 1",    "name- 1/0",
-                                       "birth- 1/0", "name- 1/1", "birth- 1/1"};
-  std::vector<std::string> attachments = {"attachment " + std::to_string(scrap),
-                                          "attachment " + std::to_string(note)};
-  // Citations are freed through the citation layer (15 + 4 + the name's), the rest as chains.
-  int citations = 0;
-  std::vector<std::string> rest;
-  for (const std::string& call : g_calls) {
-    if (call.rfind("citations", 0) == 0) {
-      ++citations;
-    } else {
-      rest.push_back(call);
-    }
-  }
-  EXPECT_EQ(citations, 13 + 4 + 1);
-  expected.insert(expected.end(), attachments.begin(), attachments.end());
-  expected.push_back("ks 1");
-  EXPECT_EQ(rest, expected);
+  EXPECT_EQ(Block_GetUsed(file_), blocks) << "the fact record and every chain are gone";
+  // Citations are freed by the citation layer (15 + 2 + the name's): their uses go with them.
+  EXPECT_EQ(Uses(), 0u);
+  EXPECT_EQ(FieldRef_IndHasRecord(file_, id), 0);
+  EXPECT_EQ(Ind_GetFlag(file_, id, IND_TEMP_1), 0u) << "the mark is cleared";
+  EXPECT_EQ(NameIndex_GetCount(file_, 0), 1u) << "both keys of id left the name index";
+  EXPECT_EQ(BirthIndex_GetCount(file_, 0), 1u);
+  EXPECT_EQ(NameIndex_GetAt(file_, 0, 0, nullptr), other);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"attachment " + std::to_string(scrap),
+                                               "attachment " + std::to_string(note)}));
+  EXPECT_EQ(kithseek, (std::vector<std::uint32_t>{id}));
   EXPECT_EQ(Ind_InUseCount(file_), 1u);
   // Dates, links and the name stay; nothing names a freed block.
   EXPECT_EQ(U32Of(id, kIndBirthDate.offset), 2u);
@@ -365,12 +382,11 @@ TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
   EXPECT_TRUE(Ind_IsLive(file_, other));
 
   // Without an alias only the name's keys go.
-  g_calls.clear();
   Fill(other, {}, /*alias=*/false);
   Ind_Delete(file_, other);
-  EXPECT_EQ(g_calls[2], "name- 2/0");
-  EXPECT_EQ(g_calls[3], "birth- 2/0");
-  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "name- 2/1"), 0);
+  EXPECT_EQ(NameIndex_GetCount(file_, 0), 0u);
+  EXPECT_EQ(BirthIndex_GetCount(file_, 0), 0u);
+  EXPECT_EQ(Uses(), 0u);
   EXPECT_EQ(Block_GetUsed(file_), blocks);
 }
 
@@ -511,9 +527,9 @@ TEST_F(FullIndividualTest, ANewIndividualIsBlankUntilItHoldsMore) {
        1},
       {"a fact record",
        [&](std::uint32_t id) {
-         const std::uint32_t h = Group(id, IND_GROUP_H);
-         PutBlock(h, kGroupHFieldRefs, 5);
-         PutU32(id, kIndGroupH.offset, h);
+         FactValue value;
+         value.date_low = 1900u << 16 | kDateExact;
+         FactValue_WriteInd(file_, id, IND_DATE_3, 1, value);  // a second burial date
        },
        1},
   };
@@ -522,12 +538,18 @@ TEST_F(FullIndividualTest, ANewIndividualIsBlankUntilItHoldsMore) {
     c.change(id);
     EXPECT_EQ(Ind_IsNotBlank(file_, id), c.not_blank) << c.what;
   }
-  // A fact record holding only the standard fact leaves the individual blank.
-  Ind_Hooks().FieldRef_IndHasRecord = [](FamilyFile*, std::uint32_t) { return true; };
+  // A fact record holding only the standard fact leaves the individual blank; any other fact
+  // does not.
+  String_Initialize();
   const std::uint32_t id = Ind_Create(file_);
-  EXPECT_EQ(Ind_IsNotBlank(file_, id), 1);
-  Ind_Hooks().Ind_HasOnlyStandardFact = [](FamilyFile*, std::uint32_t) { return true; };
+  constexpr unsigned kStandardFactLabel = 18506;
+  const FIELDCODE standard = Fact_FindOrDefineInd(file_, String_Load(kStandardFactLabel), 1, 1);
+  ASSERT_GE(standard, 2048u);
+  Ind_SetFactLineEx(file_, id, standard, u"Yes", 0);
   EXPECT_EQ(Ind_IsNotBlank(file_, id), 0);
+  const std::uint32_t hobbyist = Ind_Create(file_);
+  Ind_SetFactLineEx(file_, hobbyist, Fact_FindOrDefineInd(file_, "Hobby", 1, 1), u"Chess", 0);
+  EXPECT_EQ(Ind_IsNotBlank(file_, hobbyist), 1);
 }
 
 TEST_F(IndRecordTest, GroupReferencesByCode) {

@@ -269,7 +269,7 @@ class IndRoundTripTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    UseImperialUnits();
+    UseImperialUnits(file_);
   }
   Snapshot Read(std::uint32_t id) {
     Snapshot values;

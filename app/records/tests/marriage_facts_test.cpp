@@ -20,8 +20,6 @@ class MarriageFactsTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     String_Initialize();
-    FactValue_ResetHooks();
-    Mrg_ResetHooks();
     Fact_InitModule();
     Mrg_InitModule();
     // The label belongs to the file, not to the marriage.
@@ -29,11 +27,7 @@ class MarriageFactsTest : public IndRecordTest {
     blocks_before_ = Block_GetUsed(file_);
     mrg_ = Mrg_Create(file_, 0);
   }
-  void TearDown() override {
-    FactValue_ResetHooks();
-    Mrg_ResetHooks();
-    IndRecordTest::TearDown();
-  }
+  void TearDown() override { IndRecordTest::TearDown(); }
   FactValue Dated(unsigned year) {
     FactValue v;
     v.date_low = Year(year);

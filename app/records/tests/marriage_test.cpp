@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/citation_transfer.h"
+#include "app/names/master_source.h"
+#include "app/records/data_hooks.h"
+#include "app/records/fact_types.h"
+#include "app/records/fact_values.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/ind_fixture.h"
+#include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
@@ -28,17 +36,13 @@ class MarriageTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     Mrg_InitModule();
-    Mrg_ResetHooks();
     g_calls.clear();
     Store_Hooks().Attch_Delete = [](FamilyFile* file, std::uint32_t attachment) {
       g_calls.push_back("attachment " + std::to_string(attachment));
       Block_Free(file, attachment);
     };
   }
-  void TearDown() override {
-    Mrg_ResetHooks();
-    IndRecordTest::TearDown();
-  }
+  void TearDown() override { IndRecordTest::TearDown(); }
 
   const unsigned char* BlockOf(std::uint32_t n) { return Block_Get(file_, n, 0); }
   std::uint32_t WordOf(std::uint32_t n, std::uint32_t at) { return Le_Get32(BlockOf(n), at); }
@@ -300,33 +304,23 @@ TEST_F(MarriageTest, DatesKeepTheirHighHalfInGroupMOnlyForTwoPartDates) {
 }
 
 TEST_F(MarriageTest, FurtherValuesAndUserFactsGoToTheFactValues) {
-  MrgRecordHooks& hooks = Mrg_Hooks();
-  hooks.FactRef_GetMrgDate = [](FamilyFile*, std::uint32_t, FIELDCODE code, int index) {
-    g_calls.push_back("get date " + std::to_string(code) + "/" + std::to_string(index));
-    return DateSet(1900, 0, 0, kDateExact);
-  };
-  hooks.FactRef_SetMrgDate = [](FamilyFile*, std::uint32_t, FIELDCODE code, std::uint32_t,
-                                std::uint32_t, int index) {
-    g_calls.push_back("set date " + std::to_string(code) + "/" + std::to_string(index));
-  };
-  hooks.FactRef_SetMrgLine = [](FamilyFile*, std::uint32_t, FIELDCODE code, const char16_t*,
-                                int index) {
-    g_calls.push_back("set line " + std::to_string(code) + "/" + std::to_string(index));
-  };
   const std::uint32_t mrg = Mrg_Create(file_, 0);
-  EXPECT_EQ(Mrg_GetFactDateEx(file_, mrg, MRG_LINE_1, 2), DateSet(1900, 0, 0, kDateExact));
-  Mrg_SetFactDateEx(file_, mrg, MRG_DATE_0, 0x7A80012, 0, 1);
-  Mrg_SetFactDateEx(file_, mrg, 2048 + 6 * (3072 - 2048) + 1, 0x7A80012, 0, 0);
-  Mrg_SetFactLineEx(file_, mrg, MRG_SOURCE_0, u"Leeds", 3);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"get date 87/2", "set date 86/1", "set date 8192/0",
-                                               "set line 89/3"}));
+  EXPECT_EQ(Mrg_GetFactDateEx(file_, mrg, MRG_LINE_1, 2), DateEmpty()) << "none yet";
+  const FIELDCODE banns = Fact_FindOrDefineMrg(file_, "Banns", 1, 1);
+  Mrg_SetFactDateEx(file_, mrg, MRG_LINE_0, 0x7A80012, 0, 1);  // any code of the fact
+  Mrg_SetFactDateEx(file_, mrg, FIELDCODE(banns + 1), 0x7A80022, 0, 0);
+  Mrg_SetFactLineEx(file_, mrg, MRG_SOURCE_0, u"Leeds", 1);
+  // They lie in the fact record, where the fact values read them.
+  EXPECT_EQ(FactValue_ReadMrg(file_, mrg, MRG_DATE_0, 1).date_low, 0x7A80012u);
+  EXPECT_EQ(FactValue_ReadMrg(file_, mrg, banns, 0).date_low, 0x7A80022u);
+  EXPECT_EQ(Mrg_GetFactDateEx(file_, mrg, MRG_DATE_0, 1), make_date(0x7A80012, 0));
+  EXPECT_EQ(Mrg_GetFactDateEx(file_, mrg, banns, 0), make_date(0x7A80022, 0));
+  const std::uint32_t leeds = Mrg_GetFactLineEx(file_, mrg, MRG_LINE_0, 1);
+  ASSERT_NE(leeds, 0u);
+  EXPECT_EQ(FactValue_ReadMrg(file_, mrg, MRG_LINE_0, 1).line, leeds);
+  EXPECT_EQ(Line(mrg, MRG_LINE_0), u"") << "the fixed slot is untouched";
   EXPECT_EQ(WordOf(mrg, kMrgDates), 2u);
   EXPECT_EQ(WordOf(mrg, kMrgLine0), 0u);
-  // Without the fact values there is nothing there.
-  Mrg_ResetHooks();
-  EXPECT_EQ(Mrg_GetFactDateEx(file_, mrg, MRG_DATE_0, 1), DateEmpty());
-  Mrg_SetFactLine(file_, mrg, MRG_LINE_0, u"Leeds");
-  EXPECT_EQ(Mrg_GetFactLineEx(file_, mrg, MRG_LINE_0, 1), 0u);
 }
 
 TEST_F(MarriageTest, LinesOfTheFirstTwoFactsAreChainsOfTheRecordTheThirdsOfGroupM) {
@@ -446,13 +440,15 @@ TEST_F(MarriageTest, AGroupONumberOf65536OrMoreKeepsGroupMAlive) {
   EXPECT_EQ(Mrg_GetGroupRef(file_, mrg, MRG_GROUP_O), 0x99u);
 
   // A real MRG_GROUP_O is released once its three references are 0.
-  std::uint32_t o = 0;
-  Le_Put32(Block_GetOrCreate9(file_, mrg, &o, MRG_GROUP_O), kGroupOFieldRefs, 77);
-  Mrg_SetGroupRef(file_, mrg, MRG_GROUP_O, o);
+  Mrg_SetGroupRef(file_, mrg, MRG_GROUP_O, 0);
+  Mrg_SetFactLineEx(file_, mrg, MRG_LINE_0, u"Ripon", 1);  // a further value: a fact record
+  const std::uint32_t o = Mrg_GetGroupRef(file_, mrg, MRG_GROUP_O);
+  ASSERT_NE(o, 0u);
+  EXPECT_NE(WordOf(o, kGroupOFieldRefs), 0u);
   Mrg_CompactGroupO(file_, mrg);
   EXPECT_EQ(Mrg_GetGroupRef(file_, mrg, MRG_GROUP_O), o);
   EXPECT_TRUE(Mrg_IsNotBlank(file_, mrg));  // it has a fact record
-  Le_Put32(Block_Get(file_, o, 1), kGroupOFieldRefs, 0);
+  FactValue_DeleteAllMrg(file_, mrg);
   Mrg_CompactGroupO(file_, mrg);
   EXPECT_EQ(Mrg_GetGroupRef(file_, mrg, MRG_GROUP_O), 0u);
   EXPECT_TRUE(Block_IsFree(file_, o));
@@ -514,10 +510,8 @@ TEST_F(MarriageTest, BlanknessLooksPastTheFirstFactSpousesAndChildren) {
 }
 
 TEST_F(MarriageTest, DeletingAMarriageFreesEverythingItOwns) {
-  Mrg_Hooks().Citation_FreeChain = [](FamilyFile* file, std::uint32_t* reference) {
-    g_calls.push_back("citations " + std::to_string(*reference));
-    Chain_Free(file, reference);
-  };
+  const std::uint32_t source = MasterSource_Create(file_, 0);
+  const FIELDCODE banns = Fact_FindOrDefineMrg(file_, "Banns", 1, 1);
   const std::uint32_t used = Block_GetUsed(file_);
   const std::uint32_t mrg = Mrg_Create(file_, 0);
   for (std::uint32_t id = 1; id <= 7; ++id) Mrg_SetLink(file_, mrg, MRG_CHILDREN, 0, id);
@@ -525,18 +519,19 @@ TEST_F(MarriageTest, DeletingAMarriageFreesEverythingItOwns) {
   Mrg_SetFactLine(file_, mrg, MRG_LINE_1, u"York");
   Mrg_SetFactLine(file_, mrg, MRG_LINE_2, u"Hull");
   Mrg_SetRefNum(file_, mrg, MRG_REF_NUM, u"X1");
-  std::uint32_t m = Mrg_GetGroupRef(file_, mrg, MRG_GROUP_M);
-  std::uint32_t citation = 0;
-  Chain_Write(file_, &citation, "abcd", 0, 4, 4, MRG_SOURCE_1, mrg);
-  Le_Put32(Block_Get(file_, m, 1), kGroupMSources + 4, citation);
-  std::uint32_t o = 0;
-  Block_GetOrCreate9(file_, mrg, &o, MRG_GROUP_O);
+  ASSERT_TRUE(Citation_SetMrg(file_, mrg, MRG_SOURCE_1, source, u"", u"", u"abcd", u"", 0, 0,
+                              kCitationListGeneral));
+  // Further values: a second value of the first fact and a user-defined fact, with a citation.
+  Mrg_SetFactLineEx(file_, mrg, MRG_LINE_0, u"Ripon", 1);
+  Mrg_SetFactLineEx(file_, mrg, banns, u"Selby", 0);
+  ASSERT_TRUE(Citation_SetMrg(file_, mrg, banns, source, u"", u"", u"efgh", u"", 0, 0,
+                              kCitationListGeneral));
+  ASSERT_NE(FieldRef_MrgHasRecord(file_, mrg), 0);
+  const std::uint32_t o = Mrg_GetGroupRef(file_, mrg, MRG_GROUP_O);
+  ASSERT_NE(o, 0u);
   const std::uint32_t single = Block_Alloc(file_, FIELDCODE_NONE, mrg, 9);
   Le_Put32(Block_Get(file_, o, 1), kGroupOBlock1, single);
-  std::uint32_t refs = 0;
-  Chain_Write(file_, &refs, "efgh", 0, 4, 4, FACTREF_OTHER, mrg);
-  Le_Put32(Block_Get(file_, o, 1), kGroupOFieldRefs, refs);
-  Mrg_SetGroupRef(file_, mrg, MRG_GROUP_O, o);
+  EXPECT_EQ(MasterSource_PeekUseCount(file_, source), 2u);
   const std::uint32_t notes = NewAttachment(mrg);
   const std::uint32_t picture = NewAttachment(mrg);
   Mrg_SetAttach(file_, mrg, MRG_ATTCHS, 1, notes);
@@ -547,8 +542,9 @@ TEST_F(MarriageTest, DeletingAMarriageFreesEverythingItOwns) {
   EXPECT_EQ(Block_GetUsed(file_), used);
   EXPECT_TRUE(Block_IsFree(file_, mrg));
   EXPECT_FALSE(Rec_IsMarriage(file_, mrg));
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"citations " + std::to_string(citation),
-                                               "attachment " + std::to_string(picture),
+  // The citations went through the citation layer: their uses went with them.
+  EXPECT_EQ(MasterSource_PeekUseCount(file_, source), 0u);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"attachment " + std::to_string(picture),
                                                "attachment " + std::to_string(notes)}));
   Mrg_Delete(file_, 0);
 }
@@ -608,42 +604,36 @@ class MarriageCopyTest : public MarriageTest {
     Mrg_SetFactLine(file_, source_mrg_, MRG_LINE_1, u"York");
     Mrg_SetFactLine(file_, source_mrg_, MRG_LINE_2, u"Hull");
     Mrg_SetRefNum(file_, source_mrg_, MRG_REF_NUM, u"R-17");
-    const std::uint32_t m = Mrg_GetGroupRef(file_, source_mrg_, MRG_GROUP_M);
+    // A citation of one master source on each fact, and a further value of the first fact.
+    source_ = MasterSource_Create(file_, 0);
     for (std::uint32_t fact = 0; fact < 3; ++fact) {
-      std::uint32_t chain = 0;
-      Chain_Write(file_, &chain, "cite", 0, 4, 4, MRG_SOURCE_0 + fact, source_mrg_);
-      Le_Put32(Block_Get(file_, m, 1), kGroupMSources + 4 * fact, chain);
+      ASSERT_TRUE(Citation_SetMrg(file_, source_mrg_, FIELDCODE(MRG_SOURCE_0 + fact), source_, u"",
+                                  u"", u"cite", u"", 0, 0, kCitationListGeneral));
     }
+    Mrg_SetFactLineEx(file_, source_mrg_, MRG_LINE_0, u"Ripon", 1);
     Mrg_SetAttach(file_, source_mrg_, MRG_ATTCHS, 1, NewAttachment(source_mrg_));
     target_mrg_ = Mrg_Create(target_, 0);
-    MrgRecordHooks& hooks = Mrg_Hooks();
-    hooks.Citation_CopyFactMrg = [](FamilyFile*, std::uint32_t, FamilyFile* target,
-                                    std::uint32_t target_mrg, unsigned code,
-                                    const MasterSourceMap*) {
-      g_calls.push_back("copy citations " + std::to_string(code));
-      std::uint32_t chain = 0;
-      Chain_Write(target, &chain, "mapped", 0, 6, 6, std::uint16_t(code), target_mrg);
-      return chain;
-    };
-    hooks.Citation_RemapSourcesMrg = [](FamilyFile*, std::uint32_t, const MasterSourceMap*) {
-      g_calls.push_back("remap");
-    };
-    hooks.Citation_CompactMrg = [](FamilyFile*, std::uint32_t) { g_calls.push_back("compact"); };
-    hooks.FactRef_CopyThirdFact = [](FamilyFile*, std::uint32_t, FamilyFile*, std::uint32_t,
-                                     const MasterSourceMap*, int version) {
-      g_calls.push_back("third fact " + std::to_string(version));
-    };
-    hooks.FactRef_CopyMrg = [](FamilyFile*, std::uint32_t, FamilyFile*, std::uint32_t,
-                               const MasterSourceMap*, int) { g_calls.push_back("values"); };
-    hooks.Fact_CitationText = [](FamilyFile*, std::uint32_t, unsigned code, int, char* out,
-                                 std::size_t size) {
-      std::snprintf(out, size, "%s", std::string(300, char('a' + code - MRG_DATE_0)).c_str());
-    };
     g_calls.clear();
   }
   void TearDown() override {
+    if (map_ != nullptr) MasterSource_FreeMap(map_);
     if (target_ != nullptr) DB_Close(target_);
     MarriageTest::TearDown();
+  }
+  // The master sources copied into the target once, and their map.
+  const MasterSourceMap* Map(int version) {
+    if (map_ == nullptr) map_ = MasterSource_CopyAll(file_, target_, version);
+    return map_;
+  }
+  // The master source of the target's citation n of a fact's value 0 (0 when none).
+  std::uint32_t TargetSource(FIELDCODE code, std::uint32_t n = 1) {
+    if (n > Citation_CountMrg(target_, target_mrg_, code, 0, kCitationListGeneral)) return 0;
+    std::uint32_t source = 0, images = 0;
+    std::vector<char16_t> text(kCitationTextUnits), page(kCitationPageUnits),
+        footnote(kCitationFootnoteUnits), flag(8);
+    Citation_GetNthMrg(target_, target_mrg_, code, n, &source, text.data(), page.data(),
+                       footnote.data(), flag.data(), 0, &images, kCitationListGeneral);
+    return source;
   }
   std::u16string TargetLine(unsigned code) {
     char16_t text[300];
@@ -659,25 +649,24 @@ class MarriageCopyTest : public MarriageTest {
   }
 
   FamilyFile* target_ = nullptr;
+  MasterSourceMap* map_ = nullptr;
+  std::uint32_t source_ = 0;
   std::uint32_t source_mrg_ = 0;
   std::uint32_t target_mrg_ = 0;
 };
 
 TEST_F(MarriageCopyTest, ACopyTakesTheRecordButNotWhatBelongsToTheSourceFile) {
-  const struct {
-    int version;
-    const char* citation0;
-    std::vector<std::string> calls;
-  } cases[] = {
-      {34, "mapped", {"copy citations 92", "copy citations 93", "third fact 34", "values"}},
-      {33, "cite", {"remap", "compact", "third fact 33", "values"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.version);
-    g_calls.clear();
+  // From version 34 the citation layer copies the citations; below, the chains are copied as
+  // they are and their master sources mapped afterwards. Either way they name the target's copy
+  // of the master source.
+  for (const int version : {34, 33}) {
+    SCOPED_TRACE(version);
     target_mrg_ = Mrg_Create(target_, 0);
-    Mrg_CopyToFile(file_, source_mrg_, target_, target_mrg_, nullptr, c.version);
-    EXPECT_EQ(g_calls, c.calls);
+    const MasterSourceMap* map = Map(version);
+    const std::uint32_t mapped = Citation_MapSource(map->pairs, source_);
+    ASSERT_NE(mapped, 0u);
+    const std::uint32_t uses = MasterSource_PeekUseCount(target_, mapped);
+    Mrg_CopyToFile(file_, source_mrg_, target_, target_mrg_, map, version);
     EXPECT_EQ(Mrg_GetLink(target_, target_mrg_, MRG_HUSBAND, 0), 7u);
     EXPECT_EQ(Mrg_GetLink(target_, target_mrg_, MRG_WIFE, 0), 8u);
     EXPECT_EQ(Mrg_CountChildren(target_, target_mrg_), 0u);
@@ -688,13 +677,20 @@ TEST_F(MarriageCopyTest, ACopyTakesTheRecordButNotWhatBelongsToTheSourceFile) {
               make_date(kTwoPartLow, kTwoPartHigh));
     EXPECT_EQ(TargetLine(MRG_LINE_0), std::u16string(100, u'a'));
     EXPECT_EQ(TargetLine(MRG_LINE_1), u"York");
-    EXPECT_EQ(TargetLine(MRG_LINE_2), u"");  // the third fact goes with the further values
+    // The third fact and the further values go by their labels (fact_ops.h).
+    EXPECT_EQ(TargetLine(MRG_LINE_2), u"Hull");
+    char16_t ripon[8] = {};
+    Line_Get(target_, Mrg_GetFactLineEx(target_, target_mrg_, MRG_LINE_0, 1), MRG_LINE_0, ripon, 8);
+    EXPECT_EQ(std::u16string(ripon), u"Ripon");
     const std::uint32_t line = Mrg_GetFactLine(target_, target_mrg_, MRG_LINE_1);
     EXPECT_EQ(Block_GetOwner(target_, line, AUX_OWNER), target_mrg_);
     char16_t number[kMrgRefNumCells];
     EXPECT_EQ(std::u16string(Mrg_GetRefNum(target_, target_mrg_, MRG_REF_NUM, number)), u"R-17");
-    EXPECT_EQ(TargetCitation(0), c.citation0);
-    EXPECT_EQ(TargetCitation(2), "");
+    for (FIELDCODE code : {MRG_SOURCE_0, MRG_SOURCE_1, MRG_SOURCE_2}) {
+      EXPECT_EQ(TargetSource(code), mapped) << code;
+      EXPECT_EQ(TargetSource(code, 2), 0u) << code;
+    }
+    EXPECT_EQ(MasterSource_PeekUseCount(target_, mapped), uses + 3);
     const std::uint32_t m = Mrg_GetGroupRef(target_, target_mrg_, MRG_GROUP_M);
     EXPECT_EQ(Block_GetOwner(target_, m, AUX_OWNER), target_mrg_);
   }
@@ -704,16 +700,27 @@ TEST_F(MarriageCopyTest, ACopyTakesTheRecordButNotWhatBelongsToTheSourceFile) {
 }
 
 TEST_F(MarriageCopyTest, OlderTargetsGetTheThreeFactsInTheirOwnForms) {
+  // Citations as text come from the source layer's footnotes.
+  const ScopedHook footnotes(Data_Hooks().Citation_Text,
+                             [](FamilyFile*, std::uint32_t, int, unsigned, std::uint32_t,
+                                std::uint32_t, std::uint32_t, char* out, std::size_t size) {
+                               std::snprintf(out, size, "%s", std::string(300, 'c').c_str());
+                             });
+  const std::string as_text = Fact_Text(file_, 0, source_mrg_, 0, 0, 0, MRG_SOURCE_2,
+                                        kCitationTextFormat, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  ASSERT_GT(as_text.size(), 256u);
+  const std::uint32_t source_group = Mrg_GetGroupRef(file_, source_mrg_, MRG_GROUP_M);
+  const std::uint32_t source_chain = WordOf(source_group, kGroupMSources + 8);
+  std::string source_bytes(Chain_GetLength(file_, source_chain), '\0');
+  Chain_Read(file_, source_chain, source_bytes.data(), 0, std::uint32_t(source_bytes.size()));
   const struct {
     int version;
     std::string citation2;
-  } cases[] = {{29, "cite"}, {28, std::string(512, '\0')}};
+  } cases[] = {{29, source_bytes}, {28, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
-    g_calls.clear();
     target_mrg_ = Mrg_Create(target_, 0);
     Mrg_CopyToFileOld(file_, source_mrg_, target_, target_mrg_, nullptr, c.version);
-    EXPECT_TRUE(g_calls.empty());  // no master-source map: nothing to remap
     EXPECT_EQ(Mrg_GetLink(target_, target_mrg_, MRG_HUSBAND, 0), 7u);
     EXPECT_EQ(Mrg_CountChildren(target_, target_mrg_), 0u);
     // A two-part date keeps its first part; lines are cut to 81 characters.
@@ -734,17 +741,21 @@ TEST_F(MarriageCopyTest, OlderTargetsGetTheThreeFactsInTheirOwnForms) {
       // The citations as text: 256 characters of 16 bits and the terminator.
       std::u16string text(300, u'\0');
       Line_Get(target_, citation, MRG_SOURCE_2, text.data(), text.size());
-      EXPECT_EQ(std::u16string(text.c_str()), std::u16string(256, u'c'));
+      EXPECT_EQ(std::u16string(text.c_str()),
+                std::u16string(as_text.begin(), as_text.begin() + 256));
     }
   }
-  // With a map, the target's citations are remapped.
-  Mrg_CopyToFileOld(file_, source_mrg_, target_, Mrg_Create(target_, 0),
-                    reinterpret_cast<const MasterSourceMap*>(&g_calls), 29);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"remap", "compact"}));
-  // Version 29 and below through the general entry.
-  g_calls.clear();
-  Mrg_CopyToFile(file_, source_mrg_, target_, Mrg_Create(target_, 0), nullptr, 29);
-  EXPECT_TRUE(g_calls.empty());
+  // With a map, the target's citations are remapped: each adds a use of the mapped source.
+  const MasterSourceMap* map = Map(29);
+  const std::uint32_t mapped = Citation_MapSource(map->pairs, source_);
+  const std::uint32_t uses = MasterSource_PeekUseCount(target_, mapped);
+  Mrg_CopyToFileOld(file_, source_mrg_, target_, Mrg_Create(target_, 0), map, 29);
+  EXPECT_EQ(MasterSource_PeekUseCount(target_, mapped), uses + 3);
+  // Version 29 and below through the general entry, the older road.
+  target_mrg_ = Mrg_Create(target_, 0);
+  Mrg_CopyToFile(file_, source_mrg_, target_, target_mrg_, nullptr, 29);
+  EXPECT_EQ(TargetLine(MRG_LINE_0), std::u16string(81, u'a'));
+  EXPECT_EQ(MasterSource_PeekUseCount(target_, mapped), uses + 3) << "no map: nothing remapped";
 }
 
 TEST_F(MarriageTest, RepairClearsReferencesPastTheBlockCount) {

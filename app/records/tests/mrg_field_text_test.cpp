@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_hooks.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/tests/support/ind_fixture.h"
+#include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
 #include "app/store/text_chain.h"
 #include "platform/win/message_box.h"
@@ -24,8 +26,6 @@ class MrgFieldTextTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     Mrg_InitModule();
-    Fam_InitModule();
-    MrgFieldText_ResetHooks();
     String_Initialize();
     locale_reset();
     Locale_Initialize();
@@ -37,7 +37,6 @@ class MrgFieldTextTest : public IndRecordTest {
     for (int i = 0; i < 6; ++i) people_.push_back(Ind_Create(file_));
   }
   void TearDown() override {
-    MrgFieldText_ResetHooks();
     Locale_Uninitialize();
     locale_reset();
     IndRecordTest::TearDown();
@@ -137,10 +136,11 @@ TEST_F(MrgFieldTextTest, GroupsAreRefusedAndCitationsGoToTheCitationLayer) {
   Set(MRG_GROUP_M, "1");
   EXPECT_EQ(shown_, (std::vector<std::string>{"ERROR: Cannot set a group"}));
   static std::u16string given;
-  MrgFieldText_Hooks().Citation_ReplaceMrg = [](FamilyFile*, std::uint32_t, unsigned code,
-                                                const char16_t* text) {
-    given = std::u16string(text) + u"/" + char16_t(u'0' + code - MRG_SOURCE_0);
-  };
+  const ScopedHook replace(Data_Hooks().Citation_ReplaceMrg,
+                           [](FamilyFile*, std::uint32_t, unsigned code, const char16_t* text) {
+                             given =
+                                 std::u16string(text) + u"/" + char16_t(u'0' + code - MRG_SOURCE_0);
+                           });
   Set(MRG_SOURCE_1, "Parish register");
   EXPECT_EQ(given, u"Parish register/1");
   const std::uint32_t blocks = Block_GetUsed(file_);

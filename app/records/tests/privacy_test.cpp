@@ -4,31 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "app/names/citation.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_display.h"
+#include "app/records/family_queries.h"
 #include "app/records/tests/family_text_fixture.h"
+#include "app/records/tests/support/scoped_hook.h"
+#include "app/store/block.h"
 #include "app/store/family_file.h"
+#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
 #include "wrapper/error.h"
 
 namespace {
-
-int g_citation_calls = 0;
-int g_fail_at_call = 0;
 
 class PrivacyTest : public FieldTextTest {
  protected:
   void SetUp() override {
     FieldTextTest::SetUp();
     FactText_InitBuffer();
-    Privacy_ResetHooks();
-    g_citation_calls = 0;
-    g_fail_at_call = 0;
-    Privacy_Hooks().Citation_DeleteAll = [](FamilyFile*, std::uint32_t, int, unsigned) {
-      if (++g_citation_calls == g_fail_at_call) Error(523, 0);
-    };
     old_ = Person("Old Timer", kSexMale, DateSet(1800, 1, 1, kDateExact), nullptr);
     placed_ = Person("Placed Person", kSexMale, DateSet(1990, 1, 1, kDateExact), nullptr);
     Ind_SetFactLine(file_, placed_, IND_LINE_1, u"Hull");
@@ -36,10 +34,15 @@ class PrivacyTest : public FieldTextTest {
     Ind_SetFactLine(file_, ann_, IND_STREET_1, u"2 Low St");
     Ind_SetFactLine(file_, ann_, IND_MEDICAL, u"Asthma");
     Ind_SetHeightWeight(file_, ann_, IND_HEIGHT, 160.0f);
+    for (FIELDCODE code : {IND_SOURCE_0, IND_MEDICAL_SOURCE}) {
+      ASSERT_TRUE(Citation_SetInd(file_, ann_, code, 0, u"Parish register", nullptr, nullptr,
+                                  nullptr, 0, 0, kCitationListGeneral));
+    }
+    ASSERT_TRUE(Citation_SetMrg(file_, mrg_, MRG_SOURCE_0, 0, u"Banns book", nullptr, nullptr,
+                                nullptr, 0, 0, kCitationListGeneral));
     DB_Commit(file_);
   }
   void TearDown() override {
-    Privacy_ResetHooks();
     FactText_FreeBuffer();
     FieldTextTest::TearDown();
   }
@@ -53,6 +56,8 @@ class PrivacyTest : public FieldTextTest {
     EXPECT_EQ(Text(file_, ann_, IND_REF_NUM), "R9");
     EXPECT_EQ(Mrg_GetKind(file_, mrg_, MRG_KIND), 1);
     EXPECT_EQ(std::string(Mrg_GetFactText(file_, mrg_, MRG_LINE_0, 0)), "York");
+    EXPECT_EQ(Citation_CountInd(file_, ann_, IND_SOURCE_0, 0, kCitationListGeneral), 1u);
+    EXPECT_EQ(Citation_CountMrg(file_, mrg_, MRG_SOURCE_0, 0, kCitationListGeneral), 1u);
   }
 
   std::uint32_t old_ = 0, placed_ = 0;
@@ -71,7 +76,8 @@ TEST_F(PrivacyTest, WhoMayBeLiving) {
   Ind_SetFactDate(file_, mary_, IND_DATE_0, date_low(DateSet(0, 26, 0, kDateExact)), 0);
   EXPECT_FALSE(Person_MayBeLiving(file_, mary_, today));
   // The lifespan rules decide when they are there.
-  Privacy_Hooks().DateEst_MayBeLiving = [](FamilyFile*, std::uint32_t, PackedDate) { return 0; };
+  const ScopedHook rules(Data_Hooks().DateEst_MayBeLiving,
+                         [](FamilyFile*, std::uint32_t, PackedDate) { return 0; });
   EXPECT_FALSE(Person_MayBeLiving(file_, ann_, today));
 }
 
@@ -86,9 +92,13 @@ TEST_F(PrivacyTest, APrivatizedCopyStripsTheLivingAndLeavesTheOriginal) {
     EXPECT_EQ(Text(copy, living, IND_NAME), Text(file_, living, IND_NAME));
   }
   EXPECT_EQ(Text(copy, ann_, IND_REF_NUM), "");
-  EXPECT_EQ(Text(copy, ann_, IND_STREET_1), "");
+  EXPECT_FALSE(Ind_HasAddress(copy, ann_, 1)) << "her own address went";
   EXPECT_EQ(Text(copy, ann_, IND_MEDICAL), "");
   EXPECT_EQ(Ind_GetHeightWeight(copy, ann_, IND_HEIGHT), 0.0f);
+  for (FIELDCODE code : {IND_SOURCE_0, IND_MEDICAL_SOURCE}) {
+    EXPECT_EQ(Citation_CountInd(copy, ann_, code, 0, kCitationListGeneral), 0u) << code;
+  }
+  EXPECT_EQ(Citation_CountMrg(copy, mrg_, MRG_SOURCE_0, 0, kCitationListGeneral), 0u);
   EXPECT_EQ(Ind_GetParentage(copy, ann_, IND_PARENTAGES_1, 1), kPrivateRelation);
   EXPECT_EQ(Ind_GetParentage(copy, ann_, IND_PARENTAGES_2, 1), kPrivateRelation);
   // Mary's marriage becomes a private placeholder.
@@ -109,14 +119,15 @@ TEST_F(PrivacyTest, APrivatizedCopyStripsTheLivingAndLeavesTheOriginal) {
 }
 
 TEST_F(PrivacyTest, AFailureHalfwayLeavesNoCopy) {
-  // The first living person's citation fields pass; the second's fail part-way.
-  g_fail_at_call = 18 + 3 + 5;
+  // The first living person passes; the second's citations of its death are damaged.
+  const std::uint32_t second = std::max(mary_, ann_);
+  Le_Put32(Citation_SlotOfIndFact(file_, second, IND_SOURCE_1), 0, Block_GetCount(file_) + 5);
+  DB_Commit(file_);
   const std::string target = Path("private.gvx");
   EXPECT_EQ(Privacy_MakePrivatizedCopy(&file_, path_.c_str(), target.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(target));
   ExpectOriginal();
   // The pass itself reports the failure.
-  g_citation_calls = 0;
   EXPECT_EQ(Privacy_PrivatizeAll(file_), 0);
 }
 

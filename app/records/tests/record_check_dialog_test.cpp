@@ -91,7 +91,6 @@ class CheckDialogTest : public CheckerTest {
   }
   void TearDown() override {
     headless_set_idle_handler(nullptr);
-    CopyRec_Hooks() = CopyRecHooks{};
     window_system_reset();
     tick_count_use_system();
     CheckerTest::TearDown();

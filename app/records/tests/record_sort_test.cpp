@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/couple_name.h"
 #include "app/names/name_format.h"
+#include "app/records/data_hooks.h"
 #include "app/records/ind_flags.h"
 #include "app/records/tests/family_text_fixture.h"
+#include "app/records/tests/support/scoped_hook.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/error.h"
 
@@ -43,14 +47,6 @@ class RecordSortTest : public FieldTextTest {
  protected:
   void SetUp() override {
     FieldTextTest::SetUp();
-    RecordSort_ResetHooks();
-    RecordSort_Hooks().Name_CompareInFormat = [](const unsigned char* a, const unsigned char* b,
-                                                 std::int32_t format) {
-      StoredName na, nb;
-      std::memcpy(na.bytes, a, sizeof na.bytes);
-      std::memcpy(nb.bytes, b, sizeof nb.bytes);
-      return Name_CompareInFormat(&na, &nb, format);
-    };
     peter_ = Person("Peter Adams", kSexMale, DateSet(1950, 6, 1, kDateExact), u"york");
     zoe_ = Person("Zoe Smith", kSexUnknown, DateEmpty(), nullptr);
     Ind_SetRefNum(file_, mary_, IND_REF_NUM, u"A10");
@@ -62,10 +58,7 @@ class RecordSortTest : public FieldTextTest {
     Mrg_SetFactDate(file_, second_, MRG_DATE_0, date_low(DateSet(1972, 0, 0, kDateExact)), 0);
     Mrg_SetKind(file_, second_, MRG_KIND, 5);
   }
-  void TearDown() override {
-    RecordSort_ResetHooks();
-    FieldTextTest::TearDown();
-  }
+  void TearDown() override { FieldTextTest::TearDown(); }
 
   SortSpec Spec(std::vector<Row>* rows, const std::vector<SortKey>& keys) {
     keys_ = keys;
@@ -171,29 +164,35 @@ TEST_F(RecordSortTest, EachKindOfValueInItsOwnOrder) {
 }
 
 TEST_F(RecordSortTest, MarriedNamesThroughTheNamesLayer) {
-  RecordSort_Hooks().Name_MarriedName = [](FamilyFile* file, std::uint32_t ind,
-                                           unsigned char* name) {
-    StoredName married;
-    Name_Parse(&married, ind == 3 ? "Ann Adams" : "Someone Zed");
-    std::memcpy(name, married.bytes, sizeof married.bytes);
-    (void)file;
-  };
+  // Ann married Peter Adams and takes his name (her maiden name kept as a middle name): her
+  // married name is Adams, John's stays Smith.
+  Ind_SetNumber(file_, ann_, IND_NAME_FMT, kNameStyleKeepMiddle);
+  Mrg_SetKind(file_, second_, MRG_KIND, 2);
   SortKey married = Key(IND_NAME, 1, kSurnameOnly);
   married.married_name = 1;
-  ASSERT_EQ(ann_, 3u);
-  EXPECT_EQ(Compare(married, {ann_, 0}, {john_, 0}), -1);                        // Adams before Zed
+  StoredName hers{};
+  Name_MarriedName(file_, ann_, &hers);
+  char text[64] = {};
+  Name_Format(&hers, nullptr, text, sizeof text, kSurnameOnly, 0);
+  ASSERT_STREQ(text, "Adams");
+  EXPECT_EQ(Compare(married, {ann_, 0}, {john_, 0}), -1);                        // Adams, Smith
   EXPECT_EQ(Compare(Key(IND_NAME, 1, kSurnameOnly), {ann_, 0}, {john_, 0}), 0);  // both Smith
 }
 
 TEST_F(RecordSortTest, CitationsCompareByTheirText) {
-  FieldText_Hooks().Citation_Count = [](FamilyFile*, std::uint32_t, int, unsigned,
-                                        std::uint32_t) -> std::uint16_t { return 1; };
-  FieldText_Hooks().Citation_Text = [](FamilyFile*, std::uint32_t record, int, unsigned,
-                                       std::uint32_t, std::uint32_t, std::uint32_t format,
-                                       char* out, std::size_t size) {
-    // The comparison asks for the citation's text in one line.
-    std::snprintf(out, size, "%s %u", format == 0x600 ? "Register" : "wrong format", record);
-  };
+  for (std::uint32_t ind : {john_, mary_}) {
+    ASSERT_TRUE(Citation_SetInd(file_, ind, IND_SOURCE_0, 0, u"x", nullptr, nullptr, nullptr, 0, 0,
+                                kCitationListGeneral));
+  }
+  ASSERT_TRUE(Citation_SetMrg(file_, mrg_, MRG_SOURCE_0, 0, u"x", nullptr, nullptr, nullptr, 0, 0,
+                              kCitationListGeneral));
+  const ScopedHook footnotes(Data_Hooks().Citation_Text,
+                             [](FamilyFile*, std::uint32_t record, int, unsigned, std::uint32_t,
+                                std::uint32_t, std::uint32_t format, char* out, std::size_t size) {
+                               // The comparison asks for the citation's text in one line.
+                               std::snprintf(out, size, "%s %u",
+                                             format == 0x600 ? "Register" : "wrong format", record);
+                             });
   EXPECT_EQ(Compare(Key(IND_SOURCE_0), {john_, 0}, {mary_, 0}), -1);  // "Register 1", "... 2"
   EXPECT_EQ(Compare(Key(MRG_SOURCE_0), {0, 0}, {0, mrg_}), -1);
 }

@@ -17,6 +17,7 @@
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
@@ -36,7 +37,7 @@ class CitationTest : public FamilyFileTest {
     Fact_InitModule();
     Ind_InitModule();
     Mrg_InitModule();
-    Name_InitModule();
+    NameIndex_InitModule();
     Citation_InitModule();
     path_ = Path("sources.gvx");
     file_ = DB_CreateDefault(path_.c_str());
@@ -54,11 +55,6 @@ class CitationTest : public FamilyFileTest {
   static void ResetAllHooks() {
     Citation_ResetHooks();
     MasterSource_ResetHooks();
-    Ind_ResetHooks();
-    Mrg_ResetHooks();
-    FactValue_ResetHooks();
-    FactOps_ResetHooks();
-    FactType_ResetHooks();
   }
 
   void Reopen() {

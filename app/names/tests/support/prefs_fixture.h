@@ -38,7 +38,6 @@ class PrefsTest : public FamilyFileTest {
   void TearDown() override {
     if (file_ != nullptr) DB_Close(file_);
     file_ = nullptr;
-    Ind_ResetHooks();
     Prefs_Hooks() = PrefsHooks{};
     FamilyFileTest::TearDown();
   }
@@ -47,10 +46,7 @@ class PrefsTest : public FamilyFileTest {
     Block_InitModule();
     Fact_InitModule();
     Ind_InitModule();
-    Ind_ResetHooks();
     Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
     NameIndex_InitModule();
     Prefs_InitModule();
   }

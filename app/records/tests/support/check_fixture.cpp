@@ -13,6 +13,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/records/record_check.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
@@ -48,7 +49,7 @@ void CheckerTest::SetUp() {
   Fact_InitModule();
   Ind_InitModule();
   Mrg_InitModule();
-  Fam_InitModule();
+  NameIndex_InitModule();
   RecordCheck_InitModule();
   StartModules();
   file_ = Create("family.gvx");
@@ -58,8 +59,6 @@ void CheckerTest::SetUp() {
 
 void CheckerTest::TearDown() {
   Check_ResetHooks();
-  Ind_ResetHooks();
-  Mrg_ResetHooks();
   ObjectFileTest::TearDown();
 }
 

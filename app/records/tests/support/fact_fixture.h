@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/records/fact_values.h"
+#include "app/records/marriage.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "wrapper/date_packed.h"
 
@@ -19,14 +20,6 @@ inline std::uint32_t Year(unsigned year) { return year << 16 | kDateAbout; }
 
 constexpr FIELDCODE kUser0 = 2048;  // date code of user-defined fact 2048
 inline FIELDCODE UserCode(unsigned k, unsigned part = 0) { return FIELDCODE(2048 + 6 * k + part); }
-
-struct FakeMarriages {
-  std::map<std::uint32_t, std::uint32_t> group_o;
-  std::map<std::pair<std::uint32_t, FACTNUM>, FactValue> fixed;
-  std::map<std::uint32_t, unsigned> kind, status;
-};
-// Puts the stand-ins into FactValue_Hooks(); they work on *marriages until the hooks are reset.
-void InstallFakeMarriages(FakeMarriages* marriages);
 
 class FactValueTest : public IndRecordTest {
  protected:
@@ -53,9 +46,10 @@ class MrgFactValueTest : public FactValueTest {
   // The date code of a variant.
   FIELDCODE Variant(FACTNUM v) const;
   // The years and SUBCODEs of a marriage's values of a fact, as "1900/5 1901/4".
-  std::string MrgYears(FIELDCODE code, std::uint32_t mrg = kMrg, FamilyFile* file = nullptr) const;
+  // mrg 0: mrg_.
+  std::string MrgYears(FIELDCODE code, std::uint32_t mrg = 0, FamilyFile* file = nullptr) const;
   FactValue Sub(unsigned year, std::uint8_t subcode);
 
-  static constexpr std::uint32_t kMrg = 7;
-  FakeMarriages fake_;
+  // A marriage of file_, kind 0 and status 3 as new marriages are.
+  std::uint32_t mrg_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/records/fact_map.h"
 #include "app/records/ind_record.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
@@ -12,7 +13,7 @@ void IndRecordTest::SetUp() {
   Block_InitModule();
   Fact_InitModule();
   Ind_InitModule();
-  Ind_ResetHooks();
+  NameIndex_InitModule();
   path_ = Path("people.gvx");
   file_ = DB_CreateDefault(path_.c_str());
   ASSERT_NE(file_, nullptr);
@@ -21,7 +22,6 @@ void IndRecordTest::SetUp() {
 void IndRecordTest::TearDown() {
   if (file_ != nullptr) DB_Close(file_);
   file_ = nullptr;
-  Ind_ResetHooks();
   FamilyFileTest::TearDown();
 }
 

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "app/names/prefs.h"
+#include "app/records/birth_index.h"
 #include "app/records/ind_fields.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/le_bytes.h"
 
@@ -15,75 +18,26 @@ std::array<unsigned char, kStoredNameSize> StoredNameOf(const char* text) {
   return name;
 }
 
-std::vector<std::string>& IndexCalls() {
-  static std::vector<std::string> calls;
-  return calls;
-}
-
-namespace {
-
-void Note(const char* what, int kind) { IndexCalls().push_back(what + std::to_string(kind)); }
-
-std::uint32_t g_measure_system = 0;
-std::uint32_t MeasureSystem(FamilyFile*) { return g_measure_system; }
-
-std::uint32_t g_last_low = 2;
-void Record(const char* what, FIELDCODE code, std::uint32_t n, const std::string& tail = "") {
-  FactValueCalls().push_back(std::string(what) + " " + std::to_string(code) + "/" +
-                             std::to_string(n) + tail);
-}
-
-}  // namespace
-
-void InstallIndexRecorder() {
-  IndRecordHooks& h = Ind_Hooks();
-  h.NameIndex_Insert = [](FamilyFile*, std::uint32_t, int kind) { Note("+name ", kind); };
-  h.NameIndex_Remove = [](FamilyFile*, std::uint32_t, int kind) { Note("-name ", kind); };
-  h.BirthIndex_Insert = [](FamilyFile*, std::uint32_t, int kind) { Note("+birth ", kind); };
-  h.BirthIndex_Remove = [](FamilyFile*, std::uint32_t, int kind) { Note("-birth ", kind); };
-}
-
-void UseImperialUnits() {
-  g_measure_system = 1;
-  Ind_Hooks().Prefs_GetMeasureSystemRaw = MeasureSystem;
-}
-void UseMetricUnits() {
-  g_measure_system = 2;
-  Ind_Hooks().Prefs_GetMeasureSystemRaw = MeasureSystem;
-}
-
-std::vector<std::string>& FactValueCalls() {
-  static std::vector<std::string> calls;
-  return calls;
-}
-
-void InstallFactValueRecorder() {
-  FactValueCalls().clear();
-  IndRecordHooks& h = Ind_Hooks();
-  h.FactRef_GetIndDate = [](FamilyFile*, std::uint32_t, FIELDCODE code, std::uint32_t n) {
-    Record("get date", code, n);
-    return std::uint64_t{7} << 32 | g_last_low;
+std::vector<std::string> Indexed(FamilyFile* file) {
+  std::vector<std::string> entries;
+  auto add = [&](const char* index, std::uint32_t id, int kind) {
+    entries.push_back(std::string(index) + " " + std::to_string(id) + "/" + std::to_string(kind));
   };
-  h.FactRef_SetIndDate = [](FamilyFile*, std::uint32_t, FIELDCODE code, std::uint32_t low,
-                            std::uint32_t, std::uint32_t n) {
-    Record("set date", code, n);
-    if (code < 2048) g_last_low = low;
-  };
-  h.FactRef_GetIndLine = [](FamilyFile*, std::uint32_t, FIELDCODE code, std::uint32_t n) {
-    Record("get line", code, n);
-    return std::uint32_t{99};
-  };
-  h.FactRef_SetIndLine = [](FamilyFile*, std::uint32_t, FIELDCODE code, const char16_t* text,
-                            std::uint32_t n) {
-    std::string narrow;
-    for (; *text != 0; ++text) narrow += char(*text);
-    Record("set line", code, n, " " + narrow);
-  };
-  h.FactRef_GetIndName = [](FamilyFile*, std::uint32_t, FIELDCODE code, unsigned char*,
-                            std::uint32_t n) { Record("get name", code, n); };
-  h.FactRef_SetIndName = [](FamilyFile*, std::uint32_t, FIELDCODE code, const unsigned char*,
-                            std::uint32_t n) { Record("set name", code, n); };
+  for (std::uint32_t p = 0, n = NameIndex_GetCount(file, 0); p < n; ++p) {
+    int kind = 0;
+    const std::uint32_t id = NameIndex_GetAt(file, p, 0, &kind);
+    add("name", id, kind);
+  }
+  for (std::uint32_t p = 0, n = BirthIndex_GetCount(file, 0); p < n; ++p) {
+    int kind = 0;
+    const std::uint32_t id = BirthIndex_GetAt(file, p, 0, &kind);
+    add("birth", id, kind);
+  }
+  return entries;
 }
+
+void UseImperialUnits(FamilyFile* file) { Prefs_SetMeasureSystem(file, 1); }
+void UseMetricUnits(FamilyFile* file) { Prefs_SetMeasureSystem(file, 2); }
 
 void OneIndividualTest::SetUp() {
   IndRecordTest::SetUp();

@@ -1,6 +1,5 @@
 // What the tests of the individual field accessors share: stored names built from plain text,
-// and stand-ins for the neighbours the accessors reach through IndRecordHooks (the indexes, the
-// measurement system, the format records, the fact values), each recording or answering simply.
+// the entries of both indexes as listed, and the file's measurement system.
 #pragma once
 
 #include <array>
@@ -13,17 +12,13 @@
 // A stored name whose text is `text` (8-bit characters in 16-bit cells), parts left 0.
 std::array<unsigned char, kStoredNameSize> StoredNameOf(const char* text);
 
-// Index calls as "+name 0", "-birth 1" (insert or remove, index, kind).
-std::vector<std::string>& IndexCalls();
-void InstallIndexRecorder();
+// The entries of the name index, then of the birth-date index, each in its order, as
+// "name <id>/<kind>" and "birth <id>/<kind>".
+std::vector<std::string> Indexed(FamilyFile* file);
 
-void UseImperialUnits();
-void UseMetricUnits();
-
-// Fact values: each call recorded as "set date <code>/<n>", "get line <code>/<n>" ...; a date
-// reads back as (the low half written last, high half 7), a line as 99.
-std::vector<std::string>& FactValueCalls();
-void InstallFactValueRecorder();
+// The measurement system of the file's preferences: feet and pounds, or metres and kilograms.
+void UseImperialUnits(FamilyFile* file);
+void UseMetricUnits(FamilyFile* file);
 
 // A file with one individual, id_, and the blocks in use before anything was written to it.
 class OneIndividualTest : public IndRecordTest {
