@@ -8,6 +8,7 @@
 
 #include "app/names/prefs.h"
 #include "app/names/prefs_internal.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
@@ -120,7 +121,7 @@ int InClass(int (*in_class)(unsigned tag), unsigned tag) {
 // extra flag, unless the string library is one whose two comparison strings match. (The extra
 // flag is the one the fact labels keep for facts named after GEDCOM tags.)
 void AddGedcomFacts(FamilyFile* file) {
-  const FactLabelHooks& facts = FactLabel_Hooks();
+  const DataHooks& facts = Data_Hooks();
   const PrefsHooks& tags = Prefs_Hooks();
   if (facts.GedFact_TagId == nullptr || facts.GedFact_DisplayName == nullptr) return;
   const bool mark = DB_GetStringsMatch(file) == 0;

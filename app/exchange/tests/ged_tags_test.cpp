@@ -11,6 +11,7 @@
 #include "app/names/prefs.h"
 #include "app/names/prefs_upgrade.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_labels.h"
 #include "app/records/name_index.h"
 #include "app/records/tests/support/check_fixture.h"
@@ -63,13 +64,14 @@ class NewFileCheckTest : public CheckerTest {
   void StartModules() override {
     String_Initialize();
     Locale_Initialize();
-    Name_InitModule();
     NameIndex_InitModule();
     Prefs_InitModule();
     Ged_InitModule();
   }
   void TearDown() override {
-    FactLabel_Hooks() = FactLabelHooks{};
+    Data_Hooks().GedFact_TagId = nullptr;
+    Data_Hooks().GedFact_Name = nullptr;
+    Data_Hooks().GedFact_DisplayName = nullptr;
     Prefs_Hooks() = PrefsHooks{};
     CheckerTest::TearDown();
   }
