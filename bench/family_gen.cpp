@@ -14,9 +14,9 @@
 #include "app/records/marriage.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 

@@ -6,7 +6,7 @@
 #include "app/records/field_codes.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
 

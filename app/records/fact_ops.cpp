@@ -13,10 +13,10 @@
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/progress.h"
 #include "app/store/text_chain.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/locale.h"
 

@@ -18,7 +18,7 @@
 #include "app/store/chain.h"
 #include "app/store/check_context.h"
 #include "app/store/check_tables.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {

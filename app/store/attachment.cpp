@@ -9,11 +9,11 @@
 #include "app/store/block_types.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/map_cache.h"
 #include "app/store/module_hooks.h"
 #include "app/store/progress.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/wait_box.h"
 

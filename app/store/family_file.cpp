@@ -9,12 +9,12 @@
 
 #include "app/store/block_compressed.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/progress.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/message_box.h"
 #include "platform/win/nls.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/progress.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 
 namespace {
