@@ -14,6 +14,7 @@
 #include "app/records/marriage.h"
 #include "app/store/sort.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "platform/win/cursor.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/date_compare.h"
@@ -79,7 +80,7 @@ void name_of(FamilyFile* file, const SortKey& key, FieldRecordClass record_class
 std::string name_text(const unsigned char* name) {
   std::u16string text;
   for (std::uint32_t at = 8; at + 1 < kStoredNameSize; at += 2) {
-    const char16_t c = static_cast<char16_t>(name[at] | name[at + 1] << 8);
+    const char16_t c = static_cast<char16_t>(Le_Get16(name, at));
     if (c == 0) break;
     text += c;
   }
