@@ -80,6 +80,12 @@ inline FamilyFileRuntime* Runtime(FamilyFile* file) {
   return reinterpret_cast<FamilyFileRuntime*>(DB_Image(file) + kRuntimeOffset);
 }
 
+// The run-time part's texts (the paths and the temporary pattern) are copies on the C heap, so
+// the struct stays trivially copyable. Copy gives null for null and raises the out-of-memory
+// error on failure; Free frees the copy and leaves null behind.
+char* Runtime_CopyText(const char* text);
+void Runtime_FreeText(char** text);
+
 // The work buffers: 65534 bytes, each followed by two u32 counters.
 constexpr std::size_t kWorkBufferSize = 65534;
 
