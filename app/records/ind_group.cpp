@@ -37,6 +37,8 @@ constexpr const char16_t* kStorageName = u"INDGROUPS";
 constexpr DWORD kWriteMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
+}  // namespace
+
 // The current group of one open file (the context's group_state).
 struct GroupState {
   bool everybody = true;
@@ -52,10 +54,12 @@ struct GroupState {
   bool changed = false;
 };
 
+namespace {
+
 GroupState* State(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (rt->group_state == nullptr) rt->group_state = new GroupState;
-  return static_cast<GroupState*>(rt->group_state);
+  return rt->group_state;
 }
 
 void FreeArray(std::uint32_t** array) {
@@ -332,7 +336,7 @@ void SetFlagOn(const std::vector<std::uint32_t>& ids, unsigned field, FamilyFile
 
 void FreeState(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
-  auto* s = static_cast<GroupState*>(rt->group_state);
+  GroupState* s = rt->group_state;
   if (s == nullptr) return;
   DropArrays(s);
   delete s;

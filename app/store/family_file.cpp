@@ -806,9 +806,9 @@ IStream* DB_GetStream(FamilyFile* file, int kind) {
 unsigned char* DB_GetPrefs(FamilyFile* file) { return Image(file) + kGdPrefs.offset; }
 unsigned char* DB_GetStyleSetTable(FamilyFile* file) { return Image(file) + kGdStyleSets.offset; }
 unsigned char* DB_GetStyleRevert(FamilyFile* file) { return Image(file) + kGdStyleRevert.offset; }
-void** DB_GetStyleCache(FamilyFile* file) { return Runtime(file)->style_cache; }
-void** DB_GetKsList(FamilyFile* file) { return &Runtime(file)->ks_list; }
-void** DB_GetKsCache(FamilyFile* file) { return &Runtime(file)->ks_cache; }
+unsigned char** DB_GetStyleCache(FamilyFile* file) { return Runtime(file)->style_cache; }
+KsList** DB_GetKsList(FamilyFile* file) { return &Runtime(file)->ks_list; }
+KsCache** DB_GetKsCache(FamilyFile* file) { return &Runtime(file)->ks_cache; }
 unsigned char* DB_GetJournalHead(FamilyFile* file) { return Image(file) + kGdJournalHead.offset; }
 bool DB_IsReadOnly(FamilyFile* file) {
   return file != nullptr && (Runtime(file)->flags & kFlagReadOnly) != 0;
