@@ -205,8 +205,7 @@ HBRUSH read_brush(Reader& r) {
   HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);
   std::vector<std::uint8_t> bits(static_cast<std::size_t>(n) * 4);
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint32_t v = static_cast<std::uint32_t>(r.I32());
-    std::memcpy(bits.data() + 4 * i, &v, 4);
+    Le_Put32(bits.data(), 4 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(r.I32()));
   }
   SetBitmapBits(bitmap, static_cast<DWORD>(bits.size()), bits.data());
   HBRUSH brush = nullptr;
