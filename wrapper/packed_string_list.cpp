@@ -5,38 +5,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/le_bytes.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
-
-namespace {
-
-unsigned read_u16(const unsigned char* p) { return p[0] | unsigned(p[1]) << 8; }
-void write_u16(unsigned char* p, unsigned v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-}  // namespace
 
 const char* Strings_AllocText(PackedStringList** list, const char* text) {
   if (*list == nullptr) {
     auto* block = static_cast<unsigned char*>(Far_Alloc(kPackedStringListBytes, kErrHeapExhausted));
-    write_u16(block, kPackedStringListMagic);
-    write_u16(block + 2, 4);
+    Le_Put16(block, 0, kPackedStringListMagic);
+    Le_Put16(block, 2, 4);
     *list = block;
   }
   auto* block = static_cast<unsigned char*>(*list);
-  const unsigned used = read_u16(block + 2);
+  const unsigned used = Le_Get16(block, 2);
   const std::size_t length = std::strlen(text) + 1;
   // The block's own size bounds it: 65,535 until Strings_SetSize trims it to what is used. Far
   // blocks come from the runtime heap, which knows each block's size.
   const std::size_t room = std::min<std::size_t>(malloc_usable_size(block), kPackedStringListBytes);
-  if (read_u16(block) != kPackedStringListMagic || used < 4 || used + length > room) {
+  if (Le_Get16(block) != kPackedStringListMagic || used < 4 || used + length > room) {
     Error(kErrStringList, 0);
   }
   char* copy = reinterpret_cast<char*>(block + used);
   std::memcpy(copy, text, length);
-  write_u16(block + 2, static_cast<unsigned>(used + length));
+  Le_Put16(block, 2, static_cast<std::uint16_t>(used + length));
   return copy;
 }
 
@@ -46,7 +37,7 @@ const char* Strings_AllocId(PackedStringList** list, unsigned id) {
 
 PackedStringList* Strings_SetSize(PackedStringList* list) {
   if (list == nullptr) return nullptr;
-  const unsigned used = read_u16(static_cast<unsigned char*>(list) + 2);
+  const unsigned used = Le_Get16(static_cast<unsigned char*>(list), 2);
   return Far_ReAlloc(list, used, kErrStringList);
 }
 

@@ -15,9 +15,9 @@
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
 

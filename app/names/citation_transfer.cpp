@@ -12,8 +12,8 @@
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
 

@@ -254,8 +254,8 @@ FIELDCODE Prefs_LabelSlotOfIndex(int n);
 // The slot that holds a code's displayed name: 20 for IND_LINE_0 and IND_LINE_1, 14-19 for
 // MRG_HUSBAND, MRG_WIFE, GLB_MARRIAGE, GLB_MARRIED, GLB_ABOUT, GLB_ABT; -1 for any other code.
 int Prefs_LabelSlotOfFact(FIELDCODE code);
-// The four stored bytes of slot n's chain handle (read and write them with le_bytes.h); null for
-// another kind or a slot out of range.
+// The four stored bytes of slot n's chain handle (read and write them with platform/le_bytes.h);
+// null for another kind or a slot out of range.
 unsigned char* Prefs_LabelChainSlot(FamilyFile* file, int kind, int n);
 // Stores text (cut to 49 characters) in slot n, or frees the slot when the text equals builtin
 // in the program's collation.

@@ -7,9 +7,11 @@
 #include "app/names/couple_name.h"
 #include "app/names/name_format.h"
 #include "app/records/ind_record.h"
-#include "app/store/le_bytes.h"
+#include "app/records/marriage.h"
+#include "app/records/record_sort.h"
 #include "app/store/text_chain.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 

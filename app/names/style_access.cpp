@@ -8,9 +8,9 @@
 #include "app/records/field_codes.h"
 #include "app/records/format_record.h"
 #include "app/store/attachment.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "platform/win/gdi_types.h"
 #include "wrapper/error.h"
 

@@ -12,8 +12,8 @@
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "wrapper/locale.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "app/records/field_codes.h"
 #include "app/records/format_record.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
+#include "platform/le_bytes.h"
 #include "platform/win/gdi_types.h"
 #include "wrapper/string_res.h"
 

@@ -6,7 +6,7 @@
 #include "app/records/field_codes.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
 
@@ -84,9 +84,11 @@ struct CopyFree {
 };
 using Copy = std::unique_ptr<unsigned char, CopyFree>;
 
-void** Slots(FamilyFile* file) { return DB_GetStyleCache(file); }
-unsigned char* SlotCopy(FamilyFile* file, int d) {
-  return static_cast<unsigned char*>(Slots(file)[d]);
+unsigned char** Slots(FamilyFile* file) { return DB_GetStyleCache(file); }
+unsigned char* SlotCopy(FamilyFile* file, int d) { return Slots(file)[d]; }
+void FreeSlot(unsigned char*& slot) {
+  CopyFree()(slot);
+  slot = nullptr;
 }
 
 int CachedDepth(FamilyFile* file, StyleSet set) {
@@ -187,11 +189,11 @@ unsigned char* Load(FamilyFile* file, StyleSet set, int level, int* depth, Copy 
       if (d > kMaxDepth) return nullptr;
     }
   }
-  void** slots = Slots(file);
-  Huge_Free(&slots[d]);
+  unsigned char** slots = Slots(file);
+  FreeSlot(slots[d]);
   slots[d] = copy.release();
   *depth = d;
-  return static_cast<unsigned char*>(slots[d]);
+  return slots[d];
 }
 
 }  // namespace
@@ -242,8 +244,8 @@ unsigned char* Style_LoadSet(FamilyFile* file, StyleSet set, int may_load, int* 
 
 void Style_FlushCache(FamilyFile* file) {
   if (file == nullptr) return;
-  void** slots = Slots(file);
-  for (int d = 0; d < kCacheSlots; ++d) Huge_Free(&slots[d]);
+  unsigned char** slots = Slots(file);
+  for (int d = 0; d < kCacheSlots; ++d) FreeSlot(slots[d]);
 }
 
 void Style_FlushCache2(FamilyFile* file) { Style_FlushCache(file); }
@@ -251,7 +253,7 @@ void Style_FlushCache2(FamilyFile* file) { Style_FlushCache(file); }
 void Style_ForgetSet(FamilyFile* file, StyleSet set) {
   if (file == nullptr || set == 0) return;
   const int d = CachedDepth(file, set);
-  if (d >= 0) Huge_Free(&Slots(file)[d]);
+  if (d >= 0) FreeSlot(Slots(file)[d]);
 }
 
 void Style_MarkKey(unsigned char* loaded, std::uint32_t, std::uint32_t, StyleKey key) {
@@ -269,7 +271,7 @@ void Style_GrowSet(FamilyFile* file, StyleSet, unsigned char** loaded) {
   auto* grown = static_cast<unsigned char*>(
       Huge_ReAlloc(*loaded, grown_size + kStyleSpare, kErrStyleRealloc));
   Le_Put32(grown, kStyleRecordSize, grown_size);
-  void** slots = Slots(file);
+  unsigned char** slots = Slots(file);
   for (int d = 0; d < kCacheSlots; ++d) {
     if (slots[d] == *loaded) slots[d] = grown;
   }

@@ -11,9 +11,9 @@
 #include "app/store/check_context.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

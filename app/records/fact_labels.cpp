@@ -12,10 +12,10 @@
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/text_chain.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "wrapper/locale.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
@@ -33,6 +33,9 @@ constexpr ErrorCode kErrCacheMemory = 406;
 // The record class of the label blocks.
 constexpr int kLabelRecordClass = 20;
 
+}  // namespace
+
+// The label cache of one open file (FamilyFileRuntime::fact_label_cache).
 struct LabelCache {
   std::uint16_t slot[kLabelCacheFacts][2];  // position of the fact's entry, 0xFFFF for none
   unsigned char row[kLabelCachePositions][2][kLabelEntrySize];  // valid when its text is not 0
@@ -40,9 +43,9 @@ struct LabelCache {
 };
 static_assert(sizeof(LabelCache) == 141376);
 
-LabelCache* CacheOf(FamilyFile* file) {
-  return static_cast<LabelCache*>(Runtime(file)->fact_label_cache);
-}
+namespace {
+
+LabelCache* CacheOf(FamilyFile* file) { return Runtime(file)->fact_label_cache; }
 
 bool RowValid(const LabelCache* cache, unsigned position, int half) {
   return Le_Get32(cache->row[position][half], kLabelEntryTextAt) != 0;
@@ -310,7 +313,7 @@ void FactLabel_InitModule() {
 void FactLabel_CacheCreate(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (rt->fact_label_cache != nullptr) return;
-  rt->fact_label_cache = Huge_Alloc(sizeof(LabelCache), kErrCacheMemory);
+  rt->fact_label_cache = static_cast<LabelCache*>(Huge_Alloc(sizeof(LabelCache), kErrCacheMemory));
   FactLabel_CacheReset(file);
 }
 
@@ -324,7 +327,9 @@ void FactLabel_CacheReset(FamilyFile* file) {
 
 void FactLabel_CacheFree(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
-  Huge_Free(&rt->fact_label_cache);
+  void* cache = rt->fact_label_cache;
+  Huge_Free(&cache);
+  rt->fact_label_cache = nullptr;
 }
 
 void FactLabel_CacheDrop(FamilyFile* file, FACTNUM n, int list) {

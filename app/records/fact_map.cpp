@@ -38,8 +38,8 @@ void CreateMaps(FamilyFile* file) {
 
 void DeleteMaps(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
-  rt->fact_map = FactMap_Delete(static_cast<FactMap*>(rt->fact_map));
-  rt->field_number_map = FieldNumberMap_Delete(static_cast<FieldNumberMap*>(rt->field_number_map));
+  rt->fact_map = FactMap_Delete(rt->fact_map);
+  rt->field_number_map = FieldNumberMap_Delete(rt->field_number_map);
 }
 
 }  // namespace
@@ -180,14 +180,14 @@ FACTNUM FieldNumberMap_BaseOf(const FieldNumberMap& map, FACTNUM n) {
 
 const FactMap& FactMap_Of(FamilyFile* file) {
   if (file != nullptr && Runtime(file)->fact_map != nullptr) {
-    return *static_cast<const FactMap*>(Runtime(file)->fact_map);
+    return *Runtime(file)->fact_map;
   }
   return SharedMap();
 }
 
 const FieldNumberMap& FieldNumberMap_Of(FamilyFile* file) {
   if (file != nullptr && Runtime(file)->field_number_map != nullptr) {
-    return *static_cast<const FieldNumberMap*>(Runtime(file)->field_number_map);
+    return *Runtime(file)->field_number_map;
   }
   return SharedMap();
 }

@@ -16,10 +16,10 @@
 #include "app/records/marriage.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/progress.h"
 #include "app/store/text_chain.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/locale.h"
 

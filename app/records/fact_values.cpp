@@ -14,9 +14,9 @@
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "wrapper/string_res.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/records/fact_map.h"
-#include "app/records/field_table.h"
+#include "app/store/field_table.h"
 
 namespace {
 

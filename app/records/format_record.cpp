@@ -5,8 +5,8 @@
 
 #include "app/records/field_codes.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 

@@ -8,8 +8,8 @@
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
+#include "platform/le_bytes.h"
 #include "wrapper/memory.h"
 
 namespace {

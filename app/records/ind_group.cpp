@@ -18,11 +18,11 @@
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/map_cache.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/progress.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
 #include "wrapper/wait_box.h"
@@ -36,6 +36,8 @@ constexpr std::uint32_t kMinCapacity = 15;
 constexpr const char16_t* kStorageName = u"INDGROUPS";
 constexpr DWORD kWriteMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+}  // namespace
 
 // The current group of one open file (the context's group_state).
 struct GroupState {
@@ -52,10 +54,12 @@ struct GroupState {
   bool changed = false;
 };
 
+namespace {
+
 GroupState* State(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (rt->group_state == nullptr) rt->group_state = new GroupState;
-  return static_cast<GroupState*>(rt->group_state);
+  return rt->group_state;
 }
 
 void FreeArray(std::uint32_t** array) {
@@ -332,7 +336,7 @@ void SetFlagOn(const std::vector<std::uint32_t>& ids, unsigned field, FamilyFile
 
 void FreeState(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
-  auto* s = static_cast<GroupState*>(rt->group_state);
+  GroupState* s = rt->group_state;
   if (s == nullptr) return;
   DropArrays(s);
   delete s;

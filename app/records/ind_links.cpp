@@ -8,7 +8,7 @@
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

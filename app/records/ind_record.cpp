@@ -14,9 +14,9 @@
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_compare.h"
 
 namespace {

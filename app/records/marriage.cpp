@@ -18,10 +18,10 @@
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "app/store/check_tables.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/wait_box.h"
 

@@ -16,7 +16,7 @@
 #include "app/store/check_blocks.h"
 #include "app/store/check_context.h"
 #include "app/store/check_tables.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
 #include "app/records/field_codes.h"
-#include "app/records/field_table.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -19,7 +18,8 @@
 #include "app/store/chain.h"
 #include "app/store/check_context.h"
 #include "app/store/check_tables.h"
-#include "app/store/le_bytes.h"
+#include "app/store/field_table.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {

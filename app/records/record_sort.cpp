@@ -19,6 +19,7 @@
 #include "app/store/attachment.h"
 #include "app/store/sort.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 #include "platform/win/cursor.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/date_compare.h"

@@ -9,11 +9,11 @@
 #include "app/store/block_types.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/map_cache.h"
 #include "app/store/module_hooks.h"
 #include "app/store/progress.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/wait_box.h"
 
@@ -90,21 +90,25 @@ void WalkRing(FamilyFile* file, std::uint32_t n, Visit&& visit) {
   }
 }
 
+}  // namespace
+
+// One entry of the object map of a record copy (FamilyFileRuntime::append_map).
 struct ObjectMapEntry {
   FileId id;
   std::uint32_t block;
 };
 
-ObjectMapEntry* ObjectMap(FamilyFile* source) {
-  return static_cast<ObjectMapEntry*>(Runtime(source)->append_map);
-}
+namespace {
+
+ObjectMapEntry* ObjectMap(FamilyFile* source) { return Runtime(source)->append_map; }
 
 void AddToObjectMap(FamilyFile* source, FileId id, std::uint32_t block) {
   FamilyFileRuntime* rt = Runtime(source);
   if (rt->append_map == nullptr) return;
   const std::uint32_t i = rt->append_count;
   if (i % kMapRoom == kMapRoom - 1) {
-    void* grown = std::realloc(rt->append_map, sizeof(ObjectMapEntry) * (i + 1 + kMapRoom));
+    auto* grown = static_cast<ObjectMapEntry*>(
+        std::realloc(rt->append_map, sizeof(ObjectMapEntry) * (i + 1 + kMapRoom)));
     if (grown == nullptr) Error(kErrHeapExhausted, 1);
     rt->append_map = grown;
   }
@@ -431,7 +435,7 @@ void Attch_InitModule() {
 void CopyRec_BeginObjects(FamilyFile* source) {
   CopyRec_EndObjects(source);
   FamilyFileRuntime* rt = Runtime(source);
-  rt->append_map = std::calloc(kMapRoom, sizeof(ObjectMapEntry));
+  rt->append_map = static_cast<ObjectMapEntry*>(std::calloc(kMapRoom, sizeof(ObjectMapEntry)));
   if (rt->append_map == nullptr) Error(kErrHeapExhausted, 1);
 }
 

@@ -16,9 +16,9 @@
 #include "app/store/block.h"
 #include "app/store/block_types.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/store/block.h"
 #include "app/store/block_types.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <new>
 
+#include "platform/le_bytes.h"
 #include "platform/win/process.h"
 
 using gvx::storage::File;
@@ -17,27 +18,8 @@ using gvx::storage::OpenDisposition;
 
 namespace {
 
-std::uint32_t Get32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
-
-HRESULT OpenFailure(FsStatus st) {
-  switch (st) {
-    case FsStatus::kNotFound:
-      return STG_E_FILENOTFOUND;
-    case FsStatus::kAccessDenied:
-      return STG_E_ACCESSDENIED;
-    case FsStatus::kLocked:
-      return STG_E_LOCKVIOLATION;
-    case FsStatus::kTooManyFiles:
-      return STG_E_TOOMANYOPENFILES;
-    case FsStatus::kNoSpace:
-      return STG_E_MEDIUMFULL;
-    default:
-      return STG_E_READFAULT;
-  }
-}
+// Opening the file or the cache is reading: an I/O error is a read fault.
+HRESULT OpenFailure(FsStatus st) { return gvx::storage::ResultFromFs(st, STG_E_READFAULT); }
 
 HRESULT OpenForReading(gvx::storage::FileSystem* fs, const std::string& path,
                        std::unique_ptr<File>* file) {
@@ -215,8 +197,8 @@ HRESULT BlockCache::Load(std::uint32_t segment, int slot) {
       got != sizeof entries) {
     return STG_E_READFAULT;
   }
-  const std::uint32_t start = Get32(entries);
-  const std::uint32_t end = Get32(entries + 4);
+  const std::uint32_t start = Le_Get32(entries);
+  const std::uint32_t end = Le_Get32(entries, 4);
   if (start == kBlockNoOffset || end == kBlockNoOffset || end <= start || end > data_size_)
     return STG_E_READFAULT;
 

@@ -4,13 +4,12 @@
 //
 // A block's type byte holds the low 8 bits of a field code, so only built-in codes 0-255 type
 // blocks; user-defined fact codes (above 2047) type their blocks FACTREF_OTHER. The codes, their
-// record classes and their text parts are those of the field table (app/records/field_table.h),
-// a constant expression the store reads without calling the record layer.
+// record classes and their text parts are those of the field table (field_table.h).
 #pragma once
 
 #include <cstdint>
 
-#include "app/records/field_table.h"
+#include "app/store/field_table.h"
 
 using FieldCodeNumber = FIELDCODE;
 

@@ -6,7 +6,7 @@
 #include "app/store/block_types.h"
 #include "app/store/chain.h"
 #include "app/store/check_context.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 bool Check_IsShareableCode(unsigned code) {
   switch (code) {

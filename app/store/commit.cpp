@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/progress.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/win/drives.h"
 #include "wrapper/error.h"
 #include "wrapper/wait_box.h"

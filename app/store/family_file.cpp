@@ -9,12 +9,12 @@
 
 #include "app/store/block_compressed.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/progress.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/message_box.h"
 #include "platform/win/nls.h"
@@ -58,20 +58,6 @@ CLSID g_accepted_classes[2] = {};
 template <typename Hook, typename... Args>
 void CallHook(Hook hook, Args... args) {
   if (hook) hook(args...);
-}
-
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  const std::size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy == nullptr) Error(kErrHeapExhausted, 1);
-  std::memcpy(copy, text, n);
-  return copy;
-}
-
-void FreeText(char** text) {
-  std::free(*text);
-  *text = nullptr;
 }
 
 unsigned char* Image(FamilyFile* file) { return DB_Image(file); }
@@ -121,7 +107,7 @@ FamilyFile* NewContext(const char* path, bool read_only) {
   rt->flags = kFlagOpening | (read_only ? kFlagReadOnly : 0);
   rt->mark_word = 0xFFFFFFFFu;
   for (std::int16_t& entry : rt->mark_pages) entry = -1;
-  rt->path = CopyText(path);
+  rt->path = Runtime_CopyText(path);
   return file;
 }
 
@@ -242,7 +228,7 @@ void SetupSecondary(FamilyFile* file) {
   File_SetExt(path, prefix.c_str());
   DB_FileSystem()->Remove(path);
   FamilyFile* secondary = DB_CreateDefault(path);
-  Runtime(secondary)->secondary_path = CopyText(path);
+  Runtime(secondary)->secondary_path = Runtime_CopyText(path);
   rt->secondary = secondary;
   for (int kind = kPageExtra; kind <= int(kPageSpillList); ++kind) {
     rt->streams[kind] = Runtime(secondary)->streams[kind];
@@ -419,7 +405,7 @@ void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
       char folder[kMaxPath];
       File_TempDirPath(folder, 0);
       File_RemoveFiles(folder, rt->temp_pattern);
-      FreeText(&rt->temp_pattern);
+      Runtime_FreeText(&rt->temp_pattern);
     }
     CloseStep(&first, [&] {
       CallHook(hooks.FactMap_Delete, file);
@@ -451,9 +437,9 @@ void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
       rt->secondary = nullptr;
       CloseStep(&first, [&] { EndSecondary(secondary); });
     }
-    FreeText(&rt->path);
-    FreeText(&rt->secondary_path);
-    FreeText(&rt->object_temp_path);
+    Runtime_FreeText(&rt->path);
+    Runtime_FreeText(&rt->secondary_path);
+    Runtime_FreeText(&rt->object_temp_path);
     Cache_DropFile(file);
     if (how.reset_paged_file) CallHook(hooks.PagedFile_InvalidateAll);
   }
@@ -469,6 +455,20 @@ void AskUncleanClose() {
 }
 
 }  // namespace
+
+char* Runtime_CopyText(const char* text) {
+  if (text == nullptr) return nullptr;
+  const std::size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy == nullptr) Error(kErrHeapExhausted, 1);
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+void Runtime_FreeText(char** text) {
+  std::free(*text);
+  *text = nullptr;
+}
 
 const char16_t* DB_StreamName(int kind) {
   return kind >= 0 && kind < kStreamKinds ? kStreamNames[kind] : nullptr;
@@ -812,9 +812,9 @@ IStream* DB_GetStream(FamilyFile* file, int kind) {
 unsigned char* DB_GetPrefs(FamilyFile* file) { return Image(file) + kGdPrefs.offset; }
 unsigned char* DB_GetStyleSetTable(FamilyFile* file) { return Image(file) + kGdStyleSets.offset; }
 unsigned char* DB_GetStyleRevert(FamilyFile* file) { return Image(file) + kGdStyleRevert.offset; }
-void** DB_GetStyleCache(FamilyFile* file) { return Runtime(file)->style_cache; }
-void** DB_GetKsList(FamilyFile* file) { return &Runtime(file)->ks_list; }
-void** DB_GetKsCache(FamilyFile* file) { return &Runtime(file)->ks_cache; }
+unsigned char** DB_GetStyleCache(FamilyFile* file) { return Runtime(file)->style_cache; }
+KsList** DB_GetKsList(FamilyFile* file) { return &Runtime(file)->ks_list; }
+KsCache** DB_GetKsCache(FamilyFile* file) { return &Runtime(file)->ks_cache; }
 unsigned char* DB_GetJournalHead(FamilyFile* file) { return Image(file) + kGdJournalHead.offset; }
 bool DB_IsReadOnly(FamilyFile* file) {
   return file != nullptr && (Runtime(file)->flags & kFlagReadOnly) != 0;
@@ -823,8 +823,8 @@ int DB_GetStringsMatch(FamilyFile* file) { return Runtime(file)->strings_match; 
 const char* DB_GetTempPattern(FamilyFile* file) { return Runtime(file)->temp_pattern; }
 void DB_SetTempPattern(FamilyFile* file, const char* pattern) {
   FamilyFileRuntime* rt = Runtime(file);
-  FreeText(&rt->temp_pattern);
-  rt->temp_pattern = CopyText(pattern);
+  Runtime_FreeText(&rt->temp_pattern);
+  rt->temp_pattern = Runtime_CopyText(pattern);
 }
 std::uint32_t DB_GeneralSize(FamilyFile* file) {
   return GeneralDb_SizeOfVersion(static_cast<unsigned>(DB_GetVersion(file)));

@@ -121,9 +121,11 @@ IStream* DB_GetStream(FamilyFile* file, int kind);
 unsigned char* DB_GetPrefs(FamilyFile* file);
 unsigned char* DB_GetStyleSetTable(FamilyFile* file);
 unsigned char* DB_GetStyleRevert(FamilyFile* file);
-void** DB_GetStyleCache(FamilyFile* file);  // three slots
-void** DB_GetKsList(FamilyFile* file);
-void** DB_GetKsCache(FamilyFile* file);
+struct KsList;
+struct KsCache;
+unsigned char** DB_GetStyleCache(FamilyFile* file);  // three slots
+KsList** DB_GetKsList(FamilyFile* file);
+KsCache** DB_GetKsCache(FamilyFile* file);
 unsigned char* DB_GetJournalHead(FamilyFile* file);
 bool DB_IsReadOnly(FamilyFile* file);
 int DB_GetStringsMatch(FamilyFile* file);

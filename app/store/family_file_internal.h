@@ -27,45 +27,75 @@ constexpr std::uint16_t kFlagUndoneSinceCommit = 0x0010;
 
 constexpr int kMarkPages = 184;
 
+// The state other modules keep per file, named here only by type: the store never looks inside
+// it. Each slot says whose it is and which function frees it (all of them run when the file
+// closes). Plain pointers keep the struct trivially copyable.
+class FactMap;          // app/records/fact_map.h
+class FieldNumberMap;   // app/records/fact_map.h
+struct GroupState;      // app/records/ind_group.cpp
+struct LabelCache;      // app/records/fact_labels.cpp
+struct ObjectMapEntry;  // app/store/attachment.cpp
+struct SpillMap;        // app/store/spill.cpp
+// Owned by subsystems that are not built yet; nothing defines them so far.
+struct KsList;       // the Kithseek list of the file
+struct KsCache;      // the Kithseek report's cache
+struct PedWalkHash;  // the pedigree walk's tables
+
 struct FamilyFileRuntime {
+  // The storage and its streams: the store's (family_file.cpp), released by CloseFile.
   IStorage* root;
   IStream* streams[kStreamKinds];
-  void* style_cache[3];
-  std::uint8_t name_cursor[32];   // owned by the name index
-  std::uint8_t birth_cursor[32];  // owned by the birth-date index
+  // Copies of the loaded property-set records, one per depth: the property sets'
+  // (app/names/style_set.cpp), Huge_Alloc blocks freed by Style_FlushCache.
+  unsigned char* style_cache[3];
+  // Cursors of the name and birth-date indexes (app/records/index_tree.cpp), whose marked
+  // lists are freed by IndexTree_FreeLists.
+  std::uint8_t name_cursor[32];
+  std::uint8_t birth_cursor[32];
   // Mark bitmap: count of set bits, cursor (rank, word, bit) and the page table.
   std::uint32_t mark_count;
   std::int32_t mark_rank;
   std::uint32_t mark_word;  // 0xFFFFFFFF: the cursor is unset
   std::int16_t mark_bit;
   std::int16_t mark_pages[kMarkPages];
-  void* pedwalk_hash[2];
-  void* append_map;
+  PedWalkHash* pedwalk_hash[2];  // the pedigree walk's, freed by PedWalk_FreeHash
+  // The object map of a record copy: the attachments' (attachment.cpp), a malloc'd array freed
+  // by CopyRec_EndObjects.
+  ObjectMapEntry* append_map;
   std::uint32_t append_count;
   std::uint32_t append_offset;
   std::uint64_t file_size;
   std::uint32_t spill_count;
-  void* spill_map;  // the spill's slots by page, in memory (spill.cpp)
+  SpillMap* spill_map;  // the spill's slots by page (spill.cpp), freed by Txn_ForgetSpill
   std::uint32_t mode;
   std::uint16_t flags;
   std::uint16_t drive;
   std::uint32_t block_compressed;  // bit 0: the storage sits on the block-compressed layer
-  ILockBytes* lock_bytes;
-  void* group_state;  // owned by the individual groups (app/records/ind_group.cpp)
+  ILockBytes* lock_bytes;          // the store's (family_file.cpp), released by CloseStorage
+  // The individual groups' state (app/records/ind_group.cpp), freed by FreeState.
+  GroupState* group_state;
   std::uint32_t deleted_head;
   std::uint32_t block_hint;
-  void* ks_list;
+  KsList* ks_list;  // Kithseek's, freed by KsList_ClearFileBuffer
+  // The work buffers: the store's (family_file.cpp), Huge_Alloc blocks freed by
+  // FreeWorkBuffers.
   unsigned char* work[2];
   std::uint32_t work_counters[2][2];
-  void* fact_map;
-  void* field_number_map;
-  void* fact_label_cache;
-  void* ks_cache;
+  // The fact numbering's maps (app/records/fact_map.cpp), freed by DeleteMaps.
+  FactMap* fact_map;
+  FieldNumberMap* field_number_map;
+  // The fact labels' cache (app/records/fact_labels.cpp), a Huge_Alloc block freed by
+  // FactLabel_CacheFree.
+  LabelCache* fact_label_cache;
+  KsCache* ks_cache;  // Kithseek's, freed by KsFile_FreeCache
   std::int32_t strings_match;
+  // The texts are the store's, copies freed by Runtime_FreeText (the object copy file's path by
+  // DeleteTemp in object_store.cpp, the others when the file closes, family_file.cpp).
   char* object_temp_path;
   std::uint8_t object_temp_id[6];
   char* secondary_path;   // set on a secondary scratch file's own context
-  FamilyFile* secondary;  // the secondary scratch file a read-only file borrows from
+  FamilyFile* secondary;  // the secondary scratch file a read-only file borrows from; the store
+                          // opens it and closes it with this file
   char* temp_pattern;
   char* path;             // the path the file was opened or created with
   std::uint16_t last_op;  // the operation of the file's uncommitted step (undo_steps.h)
@@ -79,6 +109,12 @@ static_assert(kRuntimeOffset + sizeof(FamilyFileRuntime) <= kContextBytes,
 inline FamilyFileRuntime* Runtime(FamilyFile* file) {
   return reinterpret_cast<FamilyFileRuntime*>(DB_Image(file) + kRuntimeOffset);
 }
+
+// The run-time part's texts (the paths and the temporary pattern) are copies on the C heap, so
+// the struct stays trivially copyable. Copy gives null for null and raises the out-of-memory
+// error on failure; Free frees the copy and leaves null behind.
+char* Runtime_CopyText(const char* text);
+void Runtime_FreeText(char** text);
 
 // The work buffers: 65534 bytes, each followed by two u32 counters.
 constexpr std::size_t kWorkBufferSize = 65534;

@@ -1,7 +1,7 @@
 // The GENERAL.DB stream: the stored part of a family file's context. This header owns the
 // layout. The image is the first kGeneralDbSize bytes of the FamilyFile context (6716 bytes at
 // the current version); every field is read and written at these offsets through the
-// little-endian codec of le_bytes.h.
+// little-endian codec, platform/le_bytes.h.
 //
 //   offset  size  field
 //        0     4  reserved, 0

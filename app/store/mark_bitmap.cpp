@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

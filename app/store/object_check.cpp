@@ -10,8 +10,8 @@
 #include "app/store/check_context.h"
 #include "app/store/check_tables.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
 #include "app/store/object_store.h"
+#include "platform/le_bytes.h"
 #include "wrapper/wait_box.h"
 
 namespace {

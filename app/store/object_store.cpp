@@ -21,10 +21,10 @@
 #include "app/store/block.h"
 #include "app/store/block_types.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/progress.h"
 #include "app/store/stg_ref.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
@@ -156,20 +156,11 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-char* CopyPath(const char* path) {
-  const std::size_t n = std::strlen(path) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy == nullptr) Error(kErrHeapExhausted, 1);
-  std::memcpy(copy, path, n);
-  return copy;
-}
-
 void DeleteTemp(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (rt->object_temp_path != nullptr) {
     std::remove(rt->object_temp_path);
-    std::free(rt->object_temp_path);
-    rt->object_temp_path = nullptr;
+    Runtime_FreeText(&rt->object_temp_path);
   }
   std::memset(rt->object_temp_id, 0, sizeof rt->object_temp_id);
 }
@@ -712,7 +703,8 @@ void ObjStore_CopyToTemp(FamilyFile* file, FileId id) {
       if (SUCCEEDED(hr)) break;
       DB_ReportStorageError(file, hr, 1);
     }
-    if (rt->object_temp_path == nullptr) rt->object_temp_path = CopyPath(NewTempName().c_str());
+    if (rt->object_temp_path == nullptr)
+      rt->object_temp_path = Runtime_CopyText(NewTempName().c_str());
     if (FileId_Load(rt->object_temp_id) == id) return;
     FilePtr f = OpenTemp(rt->object_temp_path, "ab");
     FileId_Store(rt->object_temp_id, id);
@@ -749,8 +741,8 @@ void ObjStore_RestoreFromTemp(FamilyFile* file) {
     }
   }
   std::remove(old_path.c_str());
-  std::free(rt->object_temp_path);
-  rt->object_temp_path = CopyPath(new_path.c_str());
+  Runtime_FreeText(&rt->object_temp_path);
+  rt->object_temp_path = Runtime_CopyText(new_path.c_str());
   std::memset(rt->object_temp_id, 0, sizeof rt->object_temp_id);
 }
 

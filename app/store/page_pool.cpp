@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"

@@ -6,11 +6,11 @@
 
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/stg_ref.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"

@@ -15,24 +15,25 @@
 #include <vector>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/progress.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 
-namespace {
-
+// The spill's slots of one open file (FamilyFileRuntime::spill_map).
 struct SpillMap {
   std::vector<std::uint32_t> entries;                      // by slot
   std::unordered_map<std::uint32_t, std::uint32_t> slots;  // by entry
 };
 
+namespace {
+
 SpillMap* MapOf(FamilyFile* file) {
-  void*& map = Runtime(file)->spill_map;
+  SpillMap*& map = Runtime(file)->spill_map;
   if (map == nullptr) map = new SpillMap;
-  return static_cast<SpillMap*>(map);
+  return map;
 }
 
 constexpr std::uint32_t kEntriesPerPage = kPageSize / 4;
@@ -76,7 +77,7 @@ std::int32_t Cache_FindSpill(FamilyFile* file, std::uint32_t offset, std::uint32
 
 void Txn_ForgetSpill(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
-  delete static_cast<SpillMap*>(rt->spill_map);
+  delete rt->spill_map;
   rt->spill_map = nullptr;
   rt->spill_count = 0;
 }

@@ -9,8 +9,8 @@
 #include "app/store/block_types.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
 #include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

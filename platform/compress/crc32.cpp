@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/compress/implode.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ uint32_t crc32_update(const void* data, std::uint64_t size, uint32_t crc) {
   const auto* p = static_cast<const uint8_t*>(data);
   const auto& t = kTables;
   while (size >= 8) {
-    const uint32_t lo =
-        crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    const uint32_t lo = crc ^ Le_Get32(p);
     crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
           t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     p += 8;

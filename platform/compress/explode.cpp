@@ -5,7 +5,6 @@
 // reads: a repeat that reaches before the first byte, or a stream that ends before its end mark,
 // stops it with kCompressBadData, and the window has room for the longest repeat past its flush
 // point, so no stream can make it write out of bounds or run forever.
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "platform/compress/implode.h"
 #include "platform/compress/implode_format.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -41,9 +41,7 @@ class BitReader {
 
   void refill() {
     if (end_ - next_ >= 8) {
-      uint64_t v;
-      std::memcpy(&v, next_, 8);
-      if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+      const uint64_t v = Le_Get64(next_);
       // Loads whole bytes up to 56..63 bits; the partial byte above them is the true next byte,
       // so loading it again later changes nothing.
       bits_ |= v << count_;

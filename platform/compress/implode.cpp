@@ -19,6 +19,7 @@
 #include <new>
 
 #include "platform/compress/implode_format.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -73,41 +74,22 @@ constexpr std::array<LengthEntry, kEndLength + 1> make_length_entries() {
 }
 constexpr auto kLengthEntries = make_length_entries();
 
-inline uint32_t load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
+// Hashes and comparisons read the buffer as little-endian numbers, so that the coder picks the
+// same repeats, and writes the same stream, on every host. hash3 loads 4 bytes and keeps 3 (the
+// buffer has room past its data).
 inline uint32_t hash3(const uint8_t* p) {
-  uint32_t v = load32(p);
-  if constexpr (std::endian::native == std::endian::little) {
-    v &= 0xFFFFFF;
-  } else {
-    v >>= 8;
-  }
-  return (v * 0x9E3779B1u) >> (32 - kHashBits);
+  return ((Le_Get32(p) & 0xFFFFFF) * 0x9E3779B1u) >> (32 - kHashBits);
 }
-inline uint32_t hash2(const uint8_t* p) { return (load16(p) * 0x9E3779B1u) >> (32 - kHashBits); }
+inline uint32_t hash2(const uint8_t* p) { return (Le_Get16(p) * 0x9E3779B1u) >> (32 - kHashBits); }
 
 // How many bytes at a and b agree, up to limit.
 inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
   int n = 0;
   while (n < limit) {
-    const uint64_t diff = load64(a + n) ^ load64(b + n);
+    const uint64_t diff = Le_Get64(a, n) ^ Le_Get64(b, n);
     if (diff != 0) {
-      const int same = std::endian::native == std::endian::little ? std::countr_zero(diff) >> 3
-                                                                  : std::countl_zero(diff) >> 3;
-      return std::min(n + same, limit);
+      // The lowest differing bit lies in the first differing byte.
+      return std::min(n + (std::countr_zero(diff) >> 3), limit);
     }
     n += 8;
   }
@@ -219,10 +201,10 @@ Imploder::Match Imploder::find(int p, int max_chain) const {
   if (limit >= 3) {
     int best_len = 2;  // only repeats of 3 or more are looked for along the chains
     int cand = w_->head[hash3(cur)];
-    const uint32_t first2 = load16(cur);
+    const uint32_t first2 = Le_Get16(cur);
     for (int links = max_chain; cand > 0 && p - cand <= dict_size_ && links > 0; --links) {
       const uint8_t* m = w_->buf + cand;
-      if (m[best_len] == cur[best_len] && load16(m) == first2) {
+      if (m[best_len] == cur[best_len] && Le_Get16(m) == first2) {
         const int len = match_length(m, cur, limit);
         if (len > best_len) {
           best_len = len;
@@ -237,7 +219,7 @@ Imploder::Match Imploder::find(int p, int max_chain) const {
     if (best.len >= 3) return best;
   }
   const int cand = w_->head2[hash2(cur)];
-  if (cand > 0 && p - cand <= kMaxShortDist && load16(w_->buf + cand) == load16(cur)) {
+  if (cand > 0 && p - cand <= kMaxShortDist && Le_Get16(w_->buf + cand) == Le_Get16(cur)) {
     best = {2, p - cand};
   }
   return best;
@@ -261,9 +243,7 @@ void Imploder::put(uint64_t bits, int count) {
   acc_ |= bits << acc_count_;
   acc_count_ += count;
   if (acc_count_ >= 32) {
-    uint32_t low = static_cast<uint32_t>(acc_);
-    if constexpr (std::endian::native == std::endian::big) low = __builtin_bswap32(low);
-    std::memcpy(w_->out + out_len_, &low, 4);
+    Le_Put32(w_->out, out_len_, static_cast<uint32_t>(acc_));
     out_len_ += 4;
     acc_ >>= 32;
     acc_count_ -= 32;

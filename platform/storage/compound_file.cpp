@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/storage/byte_order.h"
+#include "platform/le_bytes.h"
 
 namespace gvx::storage {
 
@@ -69,17 +69,17 @@ std::u16string UpperName(std::u16string_view name) {
 }
 
 void PutClsid(unsigned char* p, const CLSID& id) {
-  Put32(p, id.Data1);
-  Put16(p + 4, id.Data2);
-  Put16(p + 6, id.Data3);
+  Le_Put32(p, 0, id.Data1);
+  Le_Put16(p, 4, id.Data2);
+  Le_Put16(p, 6, id.Data3);
   std::memcpy(p + 8, id.Data4, 8);
 }
 
 CLSID GetClsid(const unsigned char* p) {
   CLSID id;
-  id.Data1 = Get32(p);
-  id.Data2 = Get16(p + 4);
-  id.Data3 = Get16(p + 6);
+  id.Data1 = Le_Get32(p);
+  id.Data2 = Le_Get16(p, 4);
+  id.Data3 = Le_Get16(p, 6);
   std::memcpy(id.Data4, p + 8, 8);
   return id;
 }
@@ -138,31 +138,31 @@ HRESULT CompoundFile::Load() {
   if (size < kSectorSize) return STG_E_INVALIDHEADER;
   HRESULT hr = pager_->Read(0, h, kSectorSize);
   if (FAILED(hr)) return hr;
-  if (std::memcmp(h, kSignature, 8) != 0 || Get16(h + kHdrByteOrder) != 0xFFFE)
+  if (std::memcmp(h, kSignature, 8) != 0 || Le_Get16(h, kHdrByteOrder) != 0xFFFE)
     return STG_E_INVALIDHEADER;
-  if (Get16(h + kHdrMajor) != 3 || Get16(h + kHdrSectorShift) != 9) return STG_E_OLDFORMAT;
-  if (Get16(h + kHdrMiniShift) != 6 || Get32(h + kHdrCutoff) != kMiniCutoff)
+  if (Le_Get16(h, kHdrMajor) != 3 || Le_Get16(h, kHdrSectorShift) != 9) return STG_E_OLDFORMAT;
+  if (Le_Get16(h, kHdrMiniShift) != 6 || Le_Get32(h, kHdrCutoff) != kMiniCutoff)
     return STG_E_DOCFILECORRUPT;
   // Whole sectors only: a torn last sector holds nothing a chain may use.
   const std::uint64_t sectors = (size - kSectorSize) / kSectorSize;
   if (sectors >= kMaxRegSect) return STG_E_DOCFILECORRUPT;
-  const std::uint32_t num_fat = Get32(h + kHdrFatSectors);
-  const std::uint32_t num_difat = Get32(h + kHdrDifatSectors);
+  const std::uint32_t num_fat = Le_Get32(h, kHdrFatSectors);
+  const std::uint32_t num_difat = Le_Get32(h, kHdrDifatSectors);
   if (num_fat > sectors || num_difat > sectors || num_fat == 0) return STG_E_DOCFILECORRUPT;
 
   std::vector<unsigned char> claimed(sectors, 0);
   for (std::size_t i = 0; i < kHeaderDifat && fat_sectors_.size() < num_fat; ++i)
-    fat_sectors_.push_back(Get32(h + kHdrDifat + 4 * i));
+    fat_sectors_.push_back(Le_Get32(h, kHdrDifat + 4 * i));
   unsigned char sec[kSectorSize];
-  std::uint32_t s = Get32(h + kHdrFirstDifat);
+  std::uint32_t s = Le_Get32(h, kHdrFirstDifat);
   for (std::uint32_t k = 0; k < num_difat && fat_sectors_.size() < num_fat; ++k) {
     if (s >= sectors || claimed[s]) return STG_E_DOCFILECORRUPT;
     claimed[s] = 1;
     difat_sectors_.push_back(s);
     if (FAILED(hr = pager_->Read(FileOffset(s), sec, kSectorSize))) return hr;
     for (std::size_t j = 0; j < kDifatPerSector && fat_sectors_.size() < num_fat; ++j)
-      fat_sectors_.push_back(Get32(sec + 4 * j));
-    s = Get32(sec + 4 * kDifatPerSector);
+      fat_sectors_.push_back(Le_Get32(sec, 4 * j));
+    s = Le_Get32(sec, 4 * kDifatPerSector);
   }
   if (fat_sectors_.size() < num_fat) return STG_E_DOCFILECORRUPT;
   fat_.resize(static_cast<std::size_t>(num_fat) * kIdsPerSector);
@@ -172,7 +172,7 @@ HRESULT CompoundFile::Load() {
     claimed[loc] = 1;
     if (FAILED(hr = pager_->Read(FileOffset(loc), sec, kSectorSize))) return hr;
     for (std::size_t j = 0; j < kIdsPerSector; ++j)
-      fat_[k * kIdsPerSector + j] = Get32(sec + 4 * j);
+      fat_[k * kIdsPerSector + j] = Le_Get32(sec, 4 * j);
   }
   // The FAT must describe its own sectors and the DIFAT's, and mark them so that they are never
   // handed out; a file that forgot the marks gets them here.
@@ -187,7 +187,8 @@ HRESULT CompoundFile::Load() {
   free_hint_ = 0;
 
   // Directory.
-  if (FAILED(hr = WalkChain(fat_, Get32(h + kHdrFirstDir), sectors, &claimed, &dir_chain_.sectors)))
+  if (FAILED(
+          hr = WalkChain(fat_, Le_Get32(h, kHdrFirstDir), sectors, &claimed, &dir_chain_.sectors)))
     return hr;
   if (dir_chain_.sectors.empty()) return STG_E_DOCFILECORRUPT;
   entries_.resize(dir_chain_.sectors.size() * kEntriesPerSector);
@@ -201,23 +202,23 @@ HRESULT CompoundFile::Load() {
       if (e.type == kTypeUnused) continue;
       if (e.type != kTypeStorage && e.type != kTypeStream && e.type != kTypeRoot)
         return STG_E_DOCFILECORRUPT;
-      const std::uint16_t len = Get16(p + kDeNameLen);
+      const std::uint16_t len = Le_Get16(p, kDeNameLen);
       if (len < 2 || len > 64 || len % 2 != 0) return STG_E_DOCFILECORRUPT;
       for (std::size_t c = 0; c + 1 < len / 2u; ++c) {
-        const char16_t ch = Get16(p + 2 * c);
+        const char16_t ch = Le_Get16(p, 2 * c);
         if (ch == 0) break;
         e.name.push_back(ch);
       }
       e.color = p[kDeColor];
-      e.left = Get32(p + kDeLeft);
-      e.right = Get32(p + kDeRight);
-      e.child = Get32(p + kDeChild);
+      e.left = Le_Get32(p, kDeLeft);
+      e.right = Le_Get32(p, kDeRight);
+      e.child = Le_Get32(p, kDeChild);
       e.clsid = GetClsid(p + kDeClsid);
-      e.state_bits = Get32(p + kDeState);
-      e.ctime = Get64(p + kDeCtime);
-      e.mtime = Get64(p + kDeMtime);
-      e.start = Get32(p + kDeStart);
-      e.size = Get32(p + kDeSize);  // version 3: the high half is not part of the size
+      e.state_bits = Le_Get32(p, kDeState);
+      e.ctime = Le_Get64(p, kDeCtime);
+      e.mtime = Le_Get64(p, kDeMtime);
+      e.start = Le_Get32(p, kDeStart);
+      e.size = Le_Get32(p, kDeSize);  // version 3: the high half is not part of the size
       // A storage has no data, and an empty stream no chain, whatever the fields say.
       if (e.type == kTypeStorage) e.size = 0;
       if (e.type != kTypeRoot && e.size == 0) e.start = kEndOfChain;
@@ -226,7 +227,7 @@ HRESULT CompoundFile::Load() {
   if (entries_[0].type != kTypeRoot) return STG_E_DOCFILECORRUPT;
 
   // Mini FAT and the mini stream that the root entry holds.
-  if (FAILED(hr = WalkChain(fat_, Get32(h + kHdrFirstMiniFat), sectors, &claimed,
+  if (FAILED(hr = WalkChain(fat_, Le_Get32(h, kHdrFirstMiniFat), sectors, &claimed,
                             &minifat_chain_.sectors)))
     return hr;
   minifat_.resize(minifat_chain_.sectors.size() * kIdsPerSector);
@@ -234,7 +235,7 @@ HRESULT CompoundFile::Load() {
     if (FAILED(hr = pager_->Read(FileOffset(minifat_chain_.sectors[k]), sec, kSectorSize)))
       return hr;
     for (std::size_t j = 0; j < kIdsPerSector; ++j)
-      minifat_[k * kIdsPerSector + j] = Get32(sec + 4 * j);
+      minifat_[k * kIdsPerSector + j] = Le_Get32(sec, 4 * j);
   }
   DirEntry& root = entries_[0];
   if (root.size > 0) {
@@ -711,22 +712,22 @@ HRESULT CompoundFile::WriteMetadata() {
   for (std::uint32_t id : dirty_entries_) {
     unsigned char p[kEntrySize] = {};
     const DirEntry& e = entries_[id];
-    Put32(p + kDeLeft, e.left);
-    Put32(p + kDeRight, e.right);
-    Put32(p + kDeChild, e.child);
+    Le_Put32(p, kDeLeft, e.left);
+    Le_Put32(p, kDeRight, e.right);
+    Le_Put32(p, kDeChild, e.child);
     if (e.type != kTypeUnused) {
       const std::size_t len = std::min(e.name.size(), kMaxNameChars);
-      for (std::size_t c = 0; c < len; ++c) Put16(p + 2 * c, e.name[c]);
-      Put16(p + kDeNameLen, static_cast<std::uint16_t>((len + 1) * 2));
+      for (std::size_t c = 0; c < len; ++c) Le_Put16(p, 2 * c, e.name[c]);
+      Le_Put16(p, kDeNameLen, static_cast<std::uint16_t>((len + 1) * 2));
       p[kDeType] = e.type;
       p[kDeColor] = e.color;
       PutClsid(p + kDeClsid, e.clsid);
-      Put32(p + kDeState, e.state_bits);
-      Put64(p + kDeCtime, e.ctime);
-      Put64(p + kDeMtime, e.mtime);
+      Le_Put32(p, kDeState, e.state_bits);
+      Le_Put64(p, kDeCtime, e.ctime);
+      Le_Put64(p, kDeMtime, e.mtime);
       const bool has_data = e.type != kTypeStorage;
-      Put32(p + kDeStart, has_data ? e.start : 0);
-      Put64(p + kDeSize, has_data ? e.size : 0);
+      Le_Put32(p, kDeStart, has_data ? e.start : 0);
+      Le_Put64(p, kDeSize, has_data ? e.size : 0);
     }
     const std::uint64_t off = FileOffset(dir_chain_.sectors[id / kEntriesPerSector]) +
                               (id % kEntriesPerSector) * kEntrySize;
@@ -735,7 +736,7 @@ HRESULT CompoundFile::WriteMetadata() {
   auto write_table = [&](const std::vector<std::uint32_t>& table, std::uint32_t k,
                          std::uint32_t loc) {
     for (std::size_t j = 0; j < kIdsPerSector; ++j)
-      Put32(sec + 4 * j, table[k * kIdsPerSector + j]);
+      Le_Put32(sec, 4 * j, table[k * kIdsPerSector + j]);
     return pager_->Write(FileOffset(loc), sec, kSectorSize);
   };
   for (std::uint32_t k : dirty_minifat_) {
@@ -748,31 +749,31 @@ HRESULT CompoundFile::WriteMetadata() {
     for (std::size_t j = 0; j < difat_sectors_.size(); ++j) {
       for (std::size_t i = 0; i < kDifatPerSector; ++i) {
         const std::size_t at = kHeaderDifat + j * kDifatPerSector + i;
-        Put32(sec + 4 * i, at < fat_sectors_.size() ? fat_sectors_[at] : kFreeSect);
+        Le_Put32(sec, 4 * i, at < fat_sectors_.size() ? fat_sectors_[at] : kFreeSect);
       }
-      Put32(sec + 4 * kDifatPerSector,
-            j + 1 < difat_sectors_.size() ? difat_sectors_[j + 1] : kEndOfChain);
+      Le_Put32(sec, 4 * kDifatPerSector,
+               j + 1 < difat_sectors_.size() ? difat_sectors_[j + 1] : kEndOfChain);
       if (FAILED(hr = pager_->Write(FileOffset(difat_sectors_[j]), sec, kSectorSize))) return hr;
     }
   }
   std::vector<unsigned char> h(kSectorSize, 0);
   std::memcpy(h.data(), kSignature, 8);
-  Put16(&h[kHdrMinor], 0x003E);
-  Put16(&h[kHdrMajor], 3);
-  Put16(&h[kHdrByteOrder], 0xFFFE);
-  Put16(&h[kHdrSectorShift], 9);
-  Put16(&h[kHdrMiniShift], 6);
-  Put32(&h[kHdrDirSectors], 0);
-  Put32(&h[kHdrFatSectors], static_cast<std::uint32_t>(fat_sectors_.size()));
-  Put32(&h[kHdrFirstDir], dir_chain_.sectors[0]);
-  Put32(&h[kHdrCutoff], kMiniCutoff);
+  Le_Put16(h.data(), kHdrMinor, 0x003E);
+  Le_Put16(h.data(), kHdrMajor, 3);
+  Le_Put16(h.data(), kHdrByteOrder, 0xFFFE);
+  Le_Put16(h.data(), kHdrSectorShift, 9);
+  Le_Put16(h.data(), kHdrMiniShift, 6);
+  Le_Put32(h.data(), kHdrDirSectors, 0);
+  Le_Put32(h.data(), kHdrFatSectors, static_cast<std::uint32_t>(fat_sectors_.size()));
+  Le_Put32(h.data(), kHdrFirstDir, dir_chain_.sectors[0]);
+  Le_Put32(h.data(), kHdrCutoff, kMiniCutoff);
   const auto& mc = minifat_chain_.sectors;
-  Put32(&h[kHdrFirstMiniFat], mc.empty() ? kEndOfChain : mc[0]);
-  Put32(&h[kHdrMiniFatSectors], static_cast<std::uint32_t>(mc.size()));
-  Put32(&h[kHdrFirstDifat], difat_sectors_.empty() ? kEndOfChain : difat_sectors_[0]);
-  Put32(&h[kHdrDifatSectors], static_cast<std::uint32_t>(difat_sectors_.size()));
+  Le_Put32(h.data(), kHdrFirstMiniFat, mc.empty() ? kEndOfChain : mc[0]);
+  Le_Put32(h.data(), kHdrMiniFatSectors, static_cast<std::uint32_t>(mc.size()));
+  Le_Put32(h.data(), kHdrFirstDifat, difat_sectors_.empty() ? kEndOfChain : difat_sectors_[0]);
+  Le_Put32(h.data(), kHdrDifatSectors, static_cast<std::uint32_t>(difat_sectors_.size()));
   for (std::size_t i = 0; i < kHeaderDifat; ++i)
-    Put32(&h[kHdrDifat + 4 * i], i < fat_sectors_.size() ? fat_sectors_[i] : kFreeSect);
+    Le_Put32(h.data(), kHdrDifat + 4 * i, i < fat_sectors_.size() ? fat_sectors_[i] : kFreeSect);
   if (h != header_written_) {
     if (FAILED(hr = pager_->Write(0, h.data(), h.size()))) return hr;
   }

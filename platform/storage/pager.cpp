@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/storage/byte_order.h"
+#include "platform/le_bytes.h"
 
 namespace gvx::storage {
 
@@ -31,7 +31,7 @@ std::uint64_t Checksum(std::uint64_t seed, const unsigned char* p, std::size_t n
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   std::uint64_t h = seed ^ (n * kMul);
   for (; n >= 8; p += 8, n -= 8) {
-    h = (h ^ Get64(p)) * kMul;
+    h = (h ^ Le_Get64(p)) * kMul;
     h ^= h >> 29;
   }
   for (; n > 0; ++p, --n) h = (h ^ *p) * kMul;
@@ -45,7 +45,7 @@ std::uint64_t RecordChecksum(std::uint32_t salt, std::uint64_t page, const unsig
 
 }  // namespace
 
-HRESULT ResultFromFs(FsStatus st) {
+HRESULT ResultFromFs(FsStatus st, HRESULT io_error) {
   switch (st) {
     case FsStatus::kOk:
       return S_OK;
@@ -64,7 +64,7 @@ HRESULT ResultFromFs(FsStatus st) {
     case FsStatus::kIoError:
       break;
   }
-  return STG_E_WRITEFAULT;
+  return io_error;
 }
 
 Pager::Pager(std::unique_ptr<File> file, FileSystem* fs, std::string journal_path, bool writable)
@@ -83,8 +83,7 @@ HRESULT Pager::Open() {
     if (FAILED(hr)) return hr;
   }
   FsStatus st = file_->Size(&file_size_);
-  if (st != FsStatus::kOk)
-    return ResultFromFs(st) == STG_E_WRITEFAULT ? STG_E_READFAULT : ResultFromFs(st);
+  if (st != FsStatus::kOk) return ResultFromFs(st, STG_E_READFAULT);
   size_ = valid_size_ = committed_size_ = file_size_;
   return S_OK;
 }
@@ -100,12 +99,12 @@ HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string&
   st = journal->ReadAt(0, head, sizeof head, &got);
   if (st != FsStatus::kOk) return STG_E_READFAULT;
   bool hot = got == kHeaderSize && std::memcmp(head, kMagic, 8) == 0 &&
-             Get32(head + 8) == kPageSize && Get64(head + 24) == Checksum(0, head, 24);
+             Le_Get32(head, 8) == kPageSize && Le_Get64(head, 24) == Checksum(0, head, 24);
   if (hot) {
     // The header was synced before the file was touched, so every valid record holds bytes of
     // the last commit; the first record that does not check out ends what was synced.
-    const std::uint32_t salt = Get32(head + 12);
-    const std::uint64_t committed = Get64(head + 16);
+    const std::uint32_t salt = Le_Get32(head, 12);
+    const std::uint64_t committed = Le_Get64(head, 16);
     // Every page of the committed file past the file's present end was journaled before the
     // file was cut, so a journal that claims more describes no file of ours.
     std::uint64_t file_size = 0, journal_size = 0;
@@ -118,8 +117,8 @@ HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string&
     for (std::uint64_t off = kHeaderSize;; off += kRecordSize) {
       if (journal->ReadAt(off, rec.data(), rec.size(), &got) != FsStatus::kOk || got != kRecordSize)
         break;
-      const std::uint64_t page = Get64(rec.data());
-      if (Get64(rec.data() + 8) != RecordChecksum(salt, page, rec.data() + kRecordHead)) break;
+      const std::uint64_t page = Le_Get64(rec.data());
+      if (Le_Get64(rec.data(), 8) != RecordChecksum(salt, page, rec.data() + kRecordHead)) break;
       if (page >= (committed + kPageSize - 1) / kPageSize) break;
       st = file->WriteAt(page * kPageSize, rec.data() + kRecordHead, kPageSize);
       if (st != FsStatus::kOk) return ResultFromFs(st);
@@ -265,10 +264,10 @@ HRESULT Pager::JournalPages(std::uint64_t upto) {
     salt_ = rd();
     buf.resize(kHeaderSize);
     std::memcpy(buf.data(), kMagic, 8);
-    Put32(buf.data() + 8, kPageSize);
-    Put32(buf.data() + 12, salt_);
-    Put64(buf.data() + 16, committed_size_);
-    Put64(buf.data() + 24, Checksum(0, buf.data(), 24));
+    Le_Put32(buf.data(), 8, kPageSize);
+    Le_Put32(buf.data(), 12, salt_);
+    Le_Put64(buf.data(), 16, committed_size_);
+    Le_Put64(buf.data(), 24, Checksum(0, buf.data(), 24));
   }
   const std::uint64_t start = end;
   for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -281,8 +280,8 @@ HRESULT Pager::JournalPages(std::uint64_t upto) {
     std::memset(rec + kRecordHead, 0, kPageSize);
     std::size_t got = 0;
     if (file_->ReadAt(off, rec + kRecordHead, n, &got) != FsStatus::kOk) return STG_E_READFAULT;
-    Put64(rec, pages[k]);
-    Put64(rec + 8, RecordChecksum(salt_, pages[k], rec + kRecordHead));
+    Le_Put64(rec, 0, pages[k]);
+    Le_Put64(rec, 8, RecordChecksum(salt_, pages[k], rec + kRecordHead));
     if ((k + 1) % kRecordsPerWrite == 0 || k + 1 == pages.size()) {
       FsStatus st = journal_->WriteAt(end, buf.data(), buf.size());
       if (st != FsStatus::kOk) return ResultFromFs(st);

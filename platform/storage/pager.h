@@ -39,8 +39,6 @@
 
 namespace gvx::storage {
 
-HRESULT ResultFromFs(FsStatus st);
-
 class Pager {
  public:
   static constexpr std::size_t kPageSize = 4096;

@@ -641,8 +641,7 @@ IStorage* NewRoot(std::unique_ptr<CompoundFile> cf, bool writable, std::u16strin
 
 HRESULT OpenFailure(FsStatus st, bool creating) {
   if (st == FsStatus::kNotFound) return creating ? STG_E_PATHNOTFOUND : STG_E_FILENOTFOUND;
-  if (st == FsStatus::kIoError) return STG_E_READFAULT;
-  return gvx::storage::ResultFromFs(st);
+  return gvx::storage::ResultFromFs(st, STG_E_READFAULT);
 }
 
 std::string JournalPath(const std::string& path) { return path + "-journal"; }

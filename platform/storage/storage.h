@@ -213,7 +213,11 @@ class ILockBytes : public IUnknown {
 
 namespace gvx::storage {
 class FileSystem;
-}
+enum class FsStatus;
+// The storage result code of a file-system status. What a plain I/O error stands for depends on
+// the operation: a write fault unless the caller was reading or opening (STG_E_READFAULT).
+HRESULT ResultFromFs(FsStatus st, HRESULT io_error = STG_E_WRITEFAULT);
+}  // namespace gvx::storage
 
 // Creates a compound file. Without STGM_CREATE an existing file is left alone and the call
 // fails with STG_E_FILEALREADYEXISTS; with it, the old file is replaced atomically.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc_internal.h"
 #include "platform/win/metafile_internal.h"
@@ -54,8 +55,7 @@ LONG GetBitmapBits(HBITMAP handle, LONG count, void* bits) {
       if (b->bits_pixel == 1) {
         if (row[x] & 0xFFFFFF) row_out[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
       } else {
-        const std::uint32_t p = row[x] & 0xFFFFFF;
-        std::memcpy(row_out.data() + 4 * x, &p, 4);
+        Le_Put32(row_out.data(), 4 * x, row[x] & 0xFFFFFF);
       }
     }
     const LONG n = std::min<LONG>(stride, total - y * stride);
@@ -82,8 +82,7 @@ LONG SetBitmapBits(HBITMAP handle, DWORD count, const void* bits) {
       } else {
         const LONG offset = y * stride + x * 4;
         if (offset + 3 > total) return total;
-        row[x] =
-            in[offset] | (in[offset + 1] << 8) | (static_cast<std::uint32_t>(in[offset + 2]) << 16);
+        row[x] = Le_Get24(in, offset);  // blue, green, red, unused
       }
     }
   }

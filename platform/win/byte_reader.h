@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/types.h"
 
 class ByteReader {
@@ -27,14 +28,15 @@ class ByteReader {
   }
   WORD u16() {
     if (!need(2)) return 0;
-    const WORD v = static_cast<WORD>(bytes_[offset_] | bytes_[offset_ + 1] << 8);
+    const WORD v = Le_Get16(bytes_, offset_);
     offset_ += 2;
     return v;
   }
   DWORD u32() {
-    const DWORD lo = u16();
-    const DWORD hi = u16();
-    return lo | hi << 16;
+    if (!need(4)) return 0;
+    const DWORD v = Le_Get32(bytes_, offset_);
+    offset_ += 4;
+    return v;
   }
   short i16() { return static_cast<short>(u16()); }
   // A NUL-terminated UTF-16 text; fails when the terminator is missing.
@@ -76,12 +78,12 @@ class ByteWriter {
  public:
   void u8(BYTE v) { out_.push_back(v); }
   void u16(WORD v) {
-    out_.push_back(static_cast<BYTE>(v));
-    out_.push_back(static_cast<BYTE>(v >> 8));
+    out_.resize(out_.size() + 2);
+    Le_Put16(out_.data(), out_.size() - 2, v);
   }
   void u32(DWORD v) {
-    u16(static_cast<WORD>(v));
-    u16(static_cast<WORD>(v >> 16));
+    out_.resize(out_.size() + 4);
+    Le_Put32(out_.data(), out_.size() - 4, v);
   }
   void i16(short v) { u16(static_cast<WORD>(v)); }
   void text16(const std::u16string& s) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/display.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_queue.h"
@@ -88,7 +89,7 @@ std::u16string wide_text(HANDLE data) {
   if (p == nullptr) return std::u16string();
   std::u16string text;
   for (std::size_t i = 0; i < units; ++i) {
-    const auto c = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    const auto c = static_cast<char16_t>(Le_Get16(p, 2 * i));
     if (c == 0) break;
     text.push_back(c);
   }
@@ -101,11 +102,8 @@ HGLOBAL global_narrow(const std::string& text) {
 }
 
 HGLOBAL global_wide(const std::u16string& text) {
-  std::string bytes((text.size() + 1) * 2, '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-  }
+  std::vector<unsigned char> bytes((text.size() + 1) * 2, 0);
+  for (std::size_t i = 0; i < text.size(); ++i) Le_Put16(bytes.data(), 2 * i, text[i]);
   return global_from_bytes(bytes.data(), bytes.size());
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/common_dialog_internal.h"
@@ -502,8 +503,8 @@ class FileDialog : public CommonDialog {
       // The first two bytes say how much room the path needs.
       const std::size_t need = path.size() + 1;
       if (ofn_->nMaxFile >= 2) {
-        ofn_->lpstrFile[0] = static_cast<char>(need & 0xFF);
-        ofn_->lpstrFile[1] = static_cast<char>((need >> 8) & 0xFF);
+        Le_Put16(reinterpret_cast<unsigned char*>(ofn_->lpstrFile), 0,
+                 static_cast<std::uint16_t>(need));
       }
       return false;
     }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/blit_internal.h"
 #include "platform/win/metafile_internal.h"
@@ -27,12 +28,6 @@ struct DibLayout {
   DWORD masks[3] = {0, 0, 0};
   std::size_t row_bytes = 0;
 };
-
-DWORD read32(const void* p) {
-  DWORD v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 bool layout_of(HDC dc, const BITMAPINFO* info, UINT usage, DibLayout* out) {
   if (!info) return false;
@@ -71,7 +66,7 @@ bool layout_of(HDC dc, const BITMAPINFO* info, UINT usage, DibLayout* out) {
     const unsigned char* m = h.biSize == sizeof(BITMAPINFOHEADER)
                                  ? after
                                  : reinterpret_cast<const unsigned char*>(info) + 40;
-    for (int i = 0; i < 3; ++i) l.masks[i] = read32(m + 4 * i);
+    for (int i = 0; i < 3; ++i) l.masks[i] = Le_Get32(m, 4 * i);
     if (h.biSize == sizeof(BITMAPINFOHEADER)) after += 12;
   } else if (l.bpp == 16) {
     l.masks[0] = 0x7C00;
@@ -88,12 +83,9 @@ bool layout_of(HDC dc, const BITMAPINFO* info, UINT usage, DibLayout* out) {
     l.table.resize(n);
     for (DWORD i = 0; i < n; ++i) {
       if (usage == DIB_PAL_COLORS) {
-        WORD index;
-        std::memcpy(&index, after + 2 * i, 2);
-        l.table[i] = dc ? dc_pixel(dc, PALETTEINDEX(index)) : 0;
+        l.table[i] = dc ? dc_pixel(dc, PALETTEINDEX(Le_Get16(after, 2 * i))) : 0;
       } else {
-        const unsigned char* q = after + 4 * i;
-        l.table[i] = (static_cast<std::uint32_t>(q[2]) << 16) | (q[1] << 8) | q[0];
+        l.table[i] = Le_Get24(after, 4 * i);  // blue, green, red, unused
       }
     }
   }
@@ -120,17 +112,15 @@ std::uint32_t pixel_at(const DibLayout& l, const unsigned char* row, int x) {
       return lookup((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
     case 8:
       return lookup(row[x]);
-    case 24: {
-      const unsigned char* p = row + 3 * x;
-      return (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
-    }
+    case 24:
+      return Le_Get24(row, 3 * x);
     case 16: {
-      const DWORD v = row[2 * x] | (row[2 * x + 1] << 8);
+      const DWORD v = Le_Get16(row, 2 * x);
       return (channel(v, l.masks[0]) << 16) | (channel(v, l.masks[1]) << 8) |
              channel(v, l.masks[2]);
     }
     default: {
-      const DWORD v = read32(row + 4 * x);
+      const DWORD v = Le_Get32(row, 4 * x);
       if (l.compression == BI_RGB) return v & 0xFFFFFF;
       return (channel(v, l.masks[0]) << 16) | (channel(v, l.masks[1]) << 8) |
              channel(v, l.masks[2]);
@@ -251,7 +241,7 @@ std::vector<std::uint8_t> dib_capture(HDC source, int x, int y, int width, int h
         v = pixels.data[static_cast<std::ptrdiff_t>(py) * pixels.stride + px] & 0xFFFFFF;
         if (pixels.mono) v = v ? back : fore;
       }
-      std::memcpy(packed.data() + 40 + (static_cast<std::size_t>(j) * width + i) * 4, &v, 4);
+      Le_Put32(packed.data(), 40 + (static_cast<std::size_t>(j) * width + i) * 4, v);
     }
   }
   return packed;
@@ -335,10 +325,7 @@ int GetDIBits(HDC, HBITMAP bitmap_handle, UINT start, UINT lines, void* bits, BI
     h.biClrUsed = 0;
     auto* colours = reinterpret_cast<unsigned char*>(info) + h.biSize;
     for (std::size_t i = 0; i < table.size(); ++i) {
-      const unsigned char q[4] = {static_cast<unsigned char>(table[i] & 0xFF),
-                                  static_cast<unsigned char>((table[i] >> 8) & 0xFF),
-                                  static_cast<unsigned char>((table[i] >> 16) & 0xFF), 0};
-      std::memcpy(colours + 4 * i, q, 4);
+      Le_Put32(colours, 4 * i, table[i] & 0xFFFFFF);  // blue, green, red, unused
     }
   }
   std::memcpy(info, &h, sizeof h);
@@ -370,17 +357,14 @@ int GetDIBits(HDC, HBITMAP bitmap_handle, UINT start, UINT lines, void* bits, BI
           break;
         case 16: {
           const unsigned v = (((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) | ((p >> 3) & 31);
-          row[2 * x] = static_cast<unsigned char>(v & 0xFF);
-          row[2 * x + 1] = static_cast<unsigned char>(v >> 8);
+          Le_Put16(row, 2 * x, static_cast<std::uint16_t>(v));
           break;
         }
         case 24:
-          row[3 * x] = static_cast<unsigned char>(p & 0xFF);
-          row[3 * x + 1] = static_cast<unsigned char>((p >> 8) & 0xFF);
-          row[3 * x + 2] = static_cast<unsigned char>((p >> 16) & 0xFF);
+          Le_Put24(row, 3 * x, p);
           break;
         default:
-          std::memcpy(row + 4 * x, &p, 4);
+          Le_Put32(row, 4 * x, p);
           break;
       }
     }

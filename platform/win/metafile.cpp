@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/le_bytes.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc.h"
@@ -112,14 +113,18 @@ class Reader {
       bad_ = true;
       return 0;
     }
-    const WORD v = static_cast<WORD>(p_[2 * pos_] | (p_[2 * pos_ + 1] << 8));
+    const WORD v = Le_Get16(p_, 2 * pos_);
     ++pos_;
     return v;
   }
   std::int32_t I32() {
-    const std::uint32_t lo = U16();
-    const std::uint32_t hi = U16();
-    return static_cast<std::int32_t>(lo | (hi << 16));
+    if (pos_ + 2 > words_) {
+      bad_ = true;
+      return 0;
+    }
+    const auto v = static_cast<std::int32_t>(Le_Get32(p_, 2 * pos_));
+    pos_ += 2;
+    return v;
   }
   // A count that the remaining words can hold at `words_each` words an item.
   std::int32_t Count(std::size_t words_each) {
@@ -200,8 +205,7 @@ HBRUSH read_brush(Reader& r) {
   HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);
   std::vector<std::uint8_t> bits(static_cast<std::size_t>(n) * 4);
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint32_t v = static_cast<std::uint32_t>(r.I32());
-    std::memcpy(bits.data() + 4 * i, &v, 4);
+    Le_Put32(bits.data(), 4 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(r.I32()));
   }
   SetBitmapBits(bitmap, static_cast<DWORD>(bits.size()), bits.data());
   HBRUSH brush = nullptr;
@@ -248,8 +252,9 @@ HPALETTE read_palette(Reader& r) {
   std::memcpy(buffer.data(), &version, 2);
   std::memcpy(buffer.data() + 2, &count, 2);
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint32_t v = static_cast<std::uint32_t>(r.I32());
-    std::memcpy(buffer.data() + offsetof(LOGPALETTE, palPalEntry) + 4 * i, &v, 4);
+    // Red, green, blue, flags: the entry's bytes in their order.
+    Le_Put32(buffer.data(), offsetof(LOGPALETTE, palPalEntry) + 4 * i,
+             static_cast<std::uint32_t>(r.I32()));
   }
   return CreatePalette(reinterpret_cast<const LOGPALETTE*>(buffer.data()));
 }
@@ -611,20 +616,17 @@ bool play(HDC dc, std::vector<HGDIOBJ>& table, MetaFn fn, Reader& r) {
 // returns false. Returns false when the bytes are not well formed.
 template <typename Visit>
 bool walk(const std::vector<std::uint8_t>& bytes, int* objects, Visit visit) {
-  auto u16 = [&bytes](std::size_t word) {
-    return static_cast<std::uint32_t>(bytes[2 * word] | (bytes[2 * word + 1] << 8));
-  };
+  auto u16 = [&bytes](std::size_t word) { return Le_Get16(bytes.data(), 2 * word); };
+  auto u32 = [&bytes](std::size_t word) { return Le_Get32(bytes.data(), 2 * word); };
   if (bytes.size() < 2 * kHeaderWords || bytes.size() % 2) return false;
   const std::size_t total_words = bytes.size() / 2;
-  if ((u16(0) | (u16(1) << 16)) != kMagic || u16(2) != kVersion || u16(3) != kHeaderWords) {
-    return false;
-  }
-  if ((u16(4) | (u16(5) << 16)) != total_words || total_words > kMaxWords) return false;
+  if (u32(0) != kMagic || u16(2) != kVersion || u16(3) != kHeaderWords) return false;
+  if (u32(4) != total_words || total_words > kMaxWords) return false;
   if (u16(6) > static_cast<std::uint32_t>(kMaxObjects)) return false;
   if (objects) *objects = static_cast<int>(u16(6));
   std::size_t at = kHeaderWords;
   while (at + kRecordHead <= total_words) {
-    const std::size_t size = u16(at) | (u16(at + 1) << 16);
+    const std::size_t size = u32(at);
     if (size < kRecordHead || size > total_words - at) return false;
     const WORD fn = static_cast<WORD>(u16(at + 2));
     if (fn > static_cast<WORD>(MetaFn::kLast)) return false;
@@ -702,9 +704,7 @@ void meta_record_dib(HDC dc, MetaFn fn, const std::vector<std::int32_t>& head,
     put_ints(w, head);
     put32(w, static_cast<std::uint32_t>(packed.size()));
     for (std::size_t i = 0; i < packed.size(); i += 2) {
-      const WORD lo = packed[i];
-      const WORD hi = i + 1 < packed.size() ? packed[i + 1] : 0;
-      w.push_back(static_cast<WORD>(lo | (hi << 8)));
+      w.push_back(i + 1 < packed.size() ? Le_Get16(packed.data(), i) : WORD{packed[i]});
     }
   });
 }
@@ -766,9 +766,7 @@ std::int32_t meta_object(HDC dc, GdiCommon* object) {
       append(rec, MetaFn::kCreatePalette, [&](Words& w) {
         put_ints(w, {index, static_cast<std::int32_t>(entries.size())});
         for (const PALETTEENTRY& e : entries) {
-          std::uint32_t v;
-          std::memcpy(&v, &e, 4);
-          put32(w, v);
+          put32(w, Le_Get32(reinterpret_cast<const unsigned char*>(&e)));
         }
       });
       break;
@@ -829,12 +827,8 @@ HMETAFILE CloseMetaFile(HDC handle) {
   all.push_back(static_cast<WORD>(rec->slots.size()));
   all.push_back(0);
   all.insert(all.end(), rec->records.begin(), rec->records.end());
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(all.size() * 2);
-  for (WORD w : all) {
-    bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-  }
+  std::vector<std::uint8_t> bytes(all.size() * 2);
+  for (std::size_t i = 0; i < all.size(); ++i) Le_Put16(bytes.data(), 2 * i, all[i]);
   const std::string file = rec->file;
   DeleteDC(dc);
   if (!file.empty()) {
@@ -885,10 +879,8 @@ HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bytes) {
 BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* handles, const METARECORD* record, UINT objects) {
   if (!dc_lookup(dc) || !record) return FALSE;
   const auto* raw = reinterpret_cast<const std::uint8_t*>(record);
-  DWORD size;
-  WORD fn;
-  std::memcpy(&size, raw, 4);
-  std::memcpy(&fn, raw + 4, 2);
+  const DWORD size = Le_Get32(raw);
+  const WORD fn = Le_Get16(raw, 4);
   if (size < kRecordHead || size > kMaxWords || fn > static_cast<WORD>(MetaFn::kLast)) {
     return FALSE;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/folders.h"
 #include "platform/win/process.h"
 #include "platform/win/whole_file.h"
@@ -110,9 +111,7 @@ std::string format_value(const Value& v) {
   }
   if (v.type == REG_DWORD && v.data.size() == 4) {
     char text[16];
-    std::snprintf(
-        text, sizeof text, "dword:%08x",
-        unsigned(v.data[0] | v.data[1] << 8 | v.data[2] << 16 | unsigned(v.data[3]) << 24));
+    std::snprintf(text, sizeof text, "dword:%08x", unsigned(Le_Get32(v.data.data())));
     return out + text;
   }
   const bool plain_text = v.type == REG_SZ && !v.data.empty() && v.data.back() == 0 &&
@@ -139,7 +138,8 @@ bool parse_value(const std::string& text, Value* v) {
       n = n << 4 | static_cast<std::uint32_t>(d);
     }
     v->type = REG_DWORD;
-    v->data = {BYTE(n), BYTE(n >> 8), BYTE(n >> 16), BYTE(n >> 24)};
+    v->data.assign(4, 0);
+    Le_Put32(v->data.data(), 0, n);
     return true;
   }
   if (text.rfind("sz:\"", 0) == 0 && text.size() >= 5 && text.back() == '"') {

@@ -1,14 +1,9 @@
 #include "platform/win/resource_file.h"
 
+#include "platform/le_bytes.h"
 #include "platform/win/code_page.h"
 
 namespace {
-
-std::uint32_t read_u32(const BYTE* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-WORD read_u16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
 std::size_t align4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
 
@@ -21,10 +16,10 @@ char16_t upper(char16_t c) {
 // Reads a type or name field at `p` within [p, end); advances p. False when it runs past end.
 bool read_key(const BYTE*& p, const BYTE* end, ResourceKey* key) {
   if (end - p < 2) return false;
-  if (read_u16(p) == 0xFFFF) {
+  if (Le_Get16(p) == 0xFFFF) {
     if (end - p < 4) return false;
     key->ordinal = true;
-    key->number = read_u16(p + 2);
+    key->number = Le_Get16(p, 2);
     p += 4;
     return true;
   }
@@ -32,7 +27,7 @@ bool read_key(const BYTE*& p, const BYTE* end, ResourceKey* key) {
   key->text.clear();
   for (;;) {
     if (end - p < 2) return false;
-    const WORD c = read_u16(p);
+    const WORD c = Le_Get16(p);
     p += 2;
     if (c == 0) return true;
     key->text.push_back(upper(c));
@@ -75,8 +70,8 @@ bool ResourceIndex::add(const BYTE* bytes, std::size_t size, std::string* error)
   while (offset < size) {
     if (size - offset < 8) return fail("truncated entry");
     const BYTE* entry = bytes + offset;
-    const std::uint32_t data_size = read_u32(entry);
-    const std::uint32_t header_size = read_u32(entry + 4);
+    const std::uint32_t data_size = Le_Get32(entry);
+    const std::uint32_t header_size = Le_Get32(entry, 4);
     if (header_size < 16 + 8 || header_size > size - offset) return fail("bad header size");
     if (data_size > size - offset - header_size) return fail("bad data size");
     const BYTE* header_end = entry + header_size;
@@ -87,7 +82,7 @@ bool ResourceIndex::add(const BYTE* bytes, std::size_t size, std::string* error)
     }
     p = bytes + align4(static_cast<std::size_t>(p - bytes));
     if (header_end - p < 16) return fail("short header");
-    e.language = read_u16(p + 6);
+    e.language = Le_Get16(p, 6);
     e.data = header_end;
     e.size = data_size;
     // The empty entry that opens every file carries type 0.
@@ -120,13 +115,13 @@ bool ResourceIndex::string(UINT id, std::u16string* text) const {
     const BYTE* end = e.data + e.size;
     for (unsigned i = 0; i <= index; ++i) {
       if (end - p < 2) break;
-      const WORD length = read_u16(p);
+      const WORD length = Le_Get16(p);
       p += 2;
       if (static_cast<std::size_t>(end - p) < std::size_t(length) * 2) break;
       if (i == index) {
         if (length == 0) break;
         text->clear();
-        for (WORD k = 0; k < length; ++k) text->push_back(read_u16(p + 2 * k));
+        for (WORD k = 0; k < length; ++k) text->push_back(Le_Get16(p, 2 * k));
         return true;
       }
       p += std::size_t(length) * 2;

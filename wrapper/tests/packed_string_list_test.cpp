@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "platform/le_bytes.h"
 #include "platform/win/message_box.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
 unsigned u16_at(const void* list, int offset) {
-  const auto* p = static_cast<const unsigned char*>(list) + offset;
-  return p[0] | unsigned(p[1]) << 8;
+  return Le_Get16(static_cast<const unsigned char*>(list), offset);
 }
 
 class PackedStringListTest : public ::testing::Test {

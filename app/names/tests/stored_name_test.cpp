@@ -16,9 +16,9 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/record_sort.h"
-#include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 

@@ -9,7 +9,7 @@
 #include "app/records/tests/support/index_fixture.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

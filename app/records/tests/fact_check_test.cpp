@@ -14,8 +14,8 @@
 #include "app/records/marriage.h"
 #include "app/records/tests/support/check_fixture.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "app/store/block.h"
 #include "app/store/block_array.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

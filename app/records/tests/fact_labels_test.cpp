@@ -14,9 +14,9 @@
 #include "app/store/block_array.h"
 #include "app/store/chain.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/string_res.h"
 
 namespace {

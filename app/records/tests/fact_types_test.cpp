@@ -17,7 +17,7 @@
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 

@@ -11,7 +11,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/tests/support/ind_fixture.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "app/records/marriage.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_format.h"
 #include "wrapper/instance.h"
 #include "wrapper/locale.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "app/records/field_table.h"
+#include "app/store/field_table.h"
 
 namespace {
 

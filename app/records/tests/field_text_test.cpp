@@ -12,10 +12,10 @@
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_queries.h"
-#include "app/records/field_table.h"
 #include "app/records/tests/family_text_fixture.h"
 #include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
+#include "app/store/field_table.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "app/records/field_codes.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

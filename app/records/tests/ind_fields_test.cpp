@@ -14,8 +14,8 @@
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
+#include "platform/le_bytes.h"
 #include "wrapper/memory.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "app/records/tests/support/index_fixture.h"
 #include "app/store/chain.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/map_cache.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/win/child_process.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/string_res.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/records/field_table.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
@@ -19,6 +18,7 @@
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
+#include "app/store/field_table.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
 #include "wrapper/date_packed.h"

@@ -19,8 +19,8 @@
 #include "app/records/index_tree.h"
 #include "app/records/name_index.h"
 #include "app/records/tests/support/index_fixture.h"
-#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {

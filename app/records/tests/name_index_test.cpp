@@ -22,8 +22,8 @@
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/memory.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/error.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "app/store/block_types.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/map_cache.h"
 #include "app/store/tests/support/object_fixture.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

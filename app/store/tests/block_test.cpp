@@ -11,10 +11,10 @@
 
 #include "app/store/block_types.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "app/store/check_run.h"
 #include "app/store/check_tables.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/object_check.h"
 #include "app/store/tests/support/object_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/files.h"
 
 namespace {

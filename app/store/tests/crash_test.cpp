@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/message_box.h"
 

@@ -11,11 +11,11 @@
 
 #include "app/store/block_compressed.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/tests/support/block_file_writer.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/ini.h"
 #include "wrapper/label_table.h"
 

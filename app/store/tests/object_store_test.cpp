@@ -9,11 +9,11 @@
 
 #include "app/store/block.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/paged_table.h"
 #include "app/store/stg_ref.h"
 #include "app/store/tests/support/object_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
 #include "wrapper/label_table.h"

@@ -12,10 +12,10 @@
 #include <set>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
 #include "wrapper/label_table.h"

@@ -13,10 +13,10 @@
 
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

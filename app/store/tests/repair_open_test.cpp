@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
 #include "app/store/stg_ref.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"
 #include "wrapper/files.h"

@@ -12,8 +12,8 @@
 #include "app/store/block.h"
 #include "app/store/block_types.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

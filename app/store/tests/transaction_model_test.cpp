@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/tests/support/family_file_fixture.h"
+#include "platform/le_bytes.h"
 
 namespace {
 

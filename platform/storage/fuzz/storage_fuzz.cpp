@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/storage.h"
 
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   --size;
   if (mode & 1) {
     if (size < 2) return 0;
-    const std::size_t jlen = std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);
+    const std::size_t jlen = std::min<std::size_t>(Le_Get16(data), size - 2);
     auto fs = NewMemoryFileSystem();
     std::unique_ptr<File> f;
     fs->Open("f-journal", OpenAccess::kReadWrite, OpenDisposition::kCreateNew, &f);

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/storage/byte_order.h"
+#include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/storage.h"
 #include "support/storage_helpers.h"
@@ -57,11 +57,11 @@ struct Layout {
       for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t off = SectorOffset(s) + i * 128;
         std::u16string n;
-        for (std::size_t c = 0; c + 1 < Get16(base + off + 0x40) / 2u && c < 31; ++c)
-          n.push_back(Get16(base + off + 2 * c));
+        for (std::size_t c = 0; c + 1 < Le_Get16(base, off + 0x40) / 2u && c < 31; ++c)
+          n.push_back(Le_Get16(base, off + 2 * c));
         if (n == name) return off;
       }
-      s = Get32(base + Fat(s));
+      s = Le_Get32(base, Fat(s));
     }
     ADD_FAILURE() << "no entry";
     return 0;
@@ -69,7 +69,7 @@ struct Layout {
   std::size_t Fat(std::uint32_t index) const { return SectorOffset(fat_sector) + 4 * index; }
 };
 
-Layout Locate(Image& img) { return {Get32(At(img, 0x4C)), Get32(At(img, 0x30))}; }
+Layout Locate(Image& img) { return {Le_Get32(At(img, 0x4C)), Le_Get32(At(img, 0x30))}; }
 
 HRESULT OpenImage(const Image& img, DWORD mode) {
   auto fs = NewMemoryFileSystem();
@@ -96,55 +96,57 @@ struct Damage {
 TEST(CorruptFile, EveryDamageGivesAnErrorAtOpen) {
   const Damage cases[] = {
       {"signature", [](Image& m, const Layout&) { m[0] = 'M'; }, STG_E_INVALIDHEADER},
-      {"byte order", [](Image& m, const Layout&) { Put16(At(m, 0x1C), 0xFEFF); },
+      {"byte order", [](Image& m, const Layout&) { Le_Put16(At(m, 0x1C), 0, 0xFEFF); },
        STG_E_INVALIDHEADER},
-      {"major version 4", [](Image& m, const Layout&) { Put16(At(m, 0x1A), 4); }, STG_E_OLDFORMAT},
-      {"sector shift", [](Image& m, const Layout&) { Put16(At(m, 0x1E), 12); }, STG_E_OLDFORMAT},
-      {"mini sector shift", [](Image& m, const Layout&) { Put16(At(m, 0x20), 7); },
+      {"major version 4", [](Image& m, const Layout&) { Le_Put16(At(m, 0x1A), 0, 4); },
+       STG_E_OLDFORMAT},
+      {"sector shift", [](Image& m, const Layout&) { Le_Put16(At(m, 0x1E), 0, 12); },
+       STG_E_OLDFORMAT},
+      {"mini sector shift", [](Image& m, const Layout&) { Le_Put16(At(m, 0x20), 0, 7); },
        STG_E_DOCFILECORRUPT},
       {"FAT sector count beyond the file",
-       [](Image& m, const Layout&) { Put32(At(m, 0x2C), 0x7FFFFFFF); }, STG_E_DOCFILECORRUPT},
-      {"no FAT sector", [](Image& m, const Layout&) { Put32(At(m, 0x2C), 0); },
+       [](Image& m, const Layout&) { Le_Put32(At(m, 0x2C), 0, 0x7FFFFFFF); }, STG_E_DOCFILECORRUPT},
+      {"no FAT sector", [](Image& m, const Layout&) { Le_Put32(At(m, 0x2C), 0, 0); },
        STG_E_DOCFILECORRUPT},
       {"FAT location beyond the file",
-       [](Image& m, const Layout&) { Put32(At(m, 0x4C), 0x00FFFFFF); }, STG_E_DOCFILECORRUPT},
+       [](Image& m, const Layout&) { Le_Put32(At(m, 0x4C), 0, 0x00FFFFFF); }, STG_E_DOCFILECORRUPT},
       {"DIFAT chain beyond the file",
        [](Image& m, const Layout&) {
-         Put32(At(m, 0x2C), 2);
-         Put32(At(m, 0x48), 1);
-         Put32(At(m, 0x44), 0x00FFFFFF);
+         Le_Put32(At(m, 0x2C), 0, 2);
+         Le_Put32(At(m, 0x48), 0, 1);
+         Le_Put32(At(m, 0x44), 0, 0x00FFFFFF);
        },
        STG_E_DOCFILECORRUPT},
       {"directory chain loops on itself",
-       [](Image& m, const Layout& l) { Put32(At(m, l.Fat(l.dir_sector)), l.dir_sector); },
+       [](Image& m, const Layout& l) { Le_Put32(At(m, l.Fat(l.dir_sector)), 0, l.dir_sector); },
        STG_E_DOCFILECORRUPT},
       {"stream chain loops",
        [](Image& m, const Layout& l) {
-         const std::uint32_t start = Get32(At(m, l.Entry(m, u"A") + 0x74));
-         Put32(At(m, l.Fat(start + 3)), start);
+         const std::uint32_t start = Le_Get32(At(m, l.Entry(m, u"A") + 0x74));
+         Le_Put32(At(m, l.Fat(start + 3)), 0, start);
        },
        STG_E_DOCFILECORRUPT},
       {"stream chain leaves the file",
        [](Image& m, const Layout& l) {
-         const std::uint32_t start = Get32(At(m, l.Entry(m, u"A") + 0x74));
-         Put32(At(m, l.Fat(start)), 100);
+         const std::uint32_t start = Le_Get32(At(m, l.Entry(m, u"A") + 0x74));
+         Le_Put32(At(m, l.Fat(start)), 0, 100);
        },
        STG_E_DOCFILECORRUPT},
       {"stream longer than its chain",
-       [](Image& m, const Layout& l) { Put32(At(m, l.Entry(m, u"A") + 0x78), 900000); },
+       [](Image& m, const Layout& l) { Le_Put32(At(m, l.Entry(m, u"A") + 0x78), 0, 900000); },
        STG_E_DOCFILECORRUPT},
       {"two streams share sectors",
        [](Image& m, const Layout& l) {
          // "B" becomes a regular stream starting inside "A"'s chain.
          const std::size_t b = l.Entry(m, u"B");
-         Put32(At(m, b + 0x74), Get32(At(m, l.Entry(m, u"A") + 0x74)) + 2);
-         Put32(At(m, b + 0x78), 4096);
+         Le_Put32(At(m, b + 0x74), 0, Le_Get32(At(m, l.Entry(m, u"A") + 0x74)) + 2);
+         Le_Put32(At(m, b + 0x78), 0, 4096);
        },
        STG_E_DOCFILECORRUPT},
       {"mini chain loops",
        [](Image& m, const Layout&) {
-         const std::uint32_t minifat = Get32(At(m, 0x3C));
-         Put32(At(m, SectorOffset(minifat)), 0);  // mini sector 0 points at itself
+         const std::uint32_t minifat = Le_Get32(At(m, 0x3C));
+         Le_Put32(At(m, SectorOffset(minifat)), 0, 0);  // mini sector 0 points at itself
        },
        STG_E_DOCFILECORRUPT},
       {"root entry is not a root",
@@ -153,24 +155,24 @@ TEST(CorruptFile, EveryDamageGivesAnErrorAtOpen) {
       {"sibling points back up the tree",
        [](Image& m, const Layout& l) {
          const std::size_t root = SectorOffset(l.dir_sector);
-         const std::uint32_t top = Get32(At(m, root + 0x4C));
-         Put32(At(m, root + top * 128 + 0x44), top);
+         const std::uint32_t top = Le_Get32(At(m, root + 0x4C));
+         Le_Put32(At(m, root + top * 128 + 0x44), 0, top);
        },
        STG_E_DOCFILECORRUPT},
       {"child of a storage points at the root",
-       [](Image& m, const Layout& l) { Put32(At(m, l.Entry(m, u"S") + 0x4C), 0); },
+       [](Image& m, const Layout& l) { Le_Put32(At(m, l.Entry(m, u"S") + 0x4C), 0, 0); },
        STG_E_DOCFILECORRUPT},
       {"sibling beyond the directory",
-       [](Image& m, const Layout& l) { Put32(At(m, l.Entry(m, u"B") + 0x48), 5000); },
+       [](Image& m, const Layout& l) { Le_Put32(At(m, l.Entry(m, u"B") + 0x48), 0, 5000); },
        STG_E_DOCFILECORRUPT},
       {"name length odd",
-       [](Image& m, const Layout& l) { Put16(At(m, l.Entry(m, u"B") + 0x40), 5); },
+       [](Image& m, const Layout& l) { Le_Put16(At(m, l.Entry(m, u"B") + 0x40), 0, 5); },
        STG_E_DOCFILECORRUPT},
       {"name length past the field",
-       [](Image& m, const Layout& l) { Put16(At(m, l.Entry(m, u"B") + 0x40), 66); },
+       [](Image& m, const Layout& l) { Le_Put16(At(m, l.Entry(m, u"B") + 0x40), 0, 66); },
        STG_E_DOCFILECORRUPT},
       {"two children with one name",
-       [](Image& m, const Layout& l) { Put16(At(m, l.Entry(m, u"D")), 'b'); },
+       [](Image& m, const Layout& l) { Le_Put16(At(m, l.Entry(m, u"D")), 0, 'b'); },
        STG_E_DOCFILECORRUPT},
       {"unknown entry type", [](Image& m, const Layout& l) { *At(m, l.Entry(m, u"B") + 0x42) = 9; },
        STG_E_DOCFILECORRUPT},
@@ -194,7 +196,7 @@ TEST(CorruptFile, AFatSectorMarkedFreeIsNeverHandedOut) {
   // Another writer forgot to mark the FAT's own sector; new data must not land on it.
   Image img = MakeImage();
   const Layout l = Locate(img);
-  Put32(At(img, l.Fat(l.fat_sector)), 0xFFFFFFFF);
+  Le_Put32(At(img, l.Fat(l.fat_sector)), 0, 0xFFFFFFFF);
   auto fs = NewMemoryFileSystem();
   std::unique_ptr<File> f;
   fs->Open("f", OpenAccess::kReadWrite, OpenDisposition::kCreateNew, &f);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialog_support.h"
+#include "platform/le_bytes.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -325,8 +326,7 @@ TEST_F(FileDialogTest, APathTooLongForTheBufferFailsWithItsSize) {
   EXPECT_FALSE(GetOpenFileName(&ofn_));
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
   const std::size_t need = (root_ / "smith.gvx").string().size() + 1;
-  EXPECT_EQ(static_cast<unsigned char>(file_[0]) | static_cast<unsigned char>(file_[1]) << 8,
-            static_cast<int>(need));
+  EXPECT_EQ(Le_Get16(reinterpret_cast<const unsigned char*>(file_)), need);
 }
 
 TEST_F(FileDialogTest, AnOldStyleHookSeesTheDialogsOwnMessagesAndRefusesByItsAnswer) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/dib.h"
@@ -312,8 +313,7 @@ TEST(Palettes, EntriesSelectionAndPaletteColours) {
   dib.info()->bmiHeader.biClrUsed = 1;
   dib.bytes.insert(dib.bytes.begin() + 40, {0, 0, 0, 0});
   dib.colours = 1;
-  const WORD index = 2;
-  std::memcpy(dib.bytes.data() + 40, &index, 2);
+  Le_Put16(dib.bytes.data(), 40, 2);
   SetDIBitsToDevice(c.dc(), 1, 1, 1, 1, 0, 0, 0, 1, dib.bits(), dib.info(), DIB_PAL_COLORS);
   EXPECT_EQ(c.At(1, 1), RGB(1, 2, 3));
   EXPECT_EQ(UnrealizeObject(pal), TRUE);

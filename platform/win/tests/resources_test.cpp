@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.h"
 #include "platform/win/folders.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
@@ -24,12 +25,12 @@ struct ResWriter {
   std::vector<unsigned char> bytes;
 
   void u16(unsigned v) {
-    bytes.push_back(v & 0xFF);
-    bytes.push_back((v >> 8) & 0xFF);
+    bytes.resize(bytes.size() + 2);
+    Le_Put16(bytes.data(), bytes.size() - 2, static_cast<std::uint16_t>(v));
   }
   void u32(std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
+    bytes.resize(bytes.size() + 4);
+    Le_Put32(bytes.data(), bytes.size() - 4, v);
   }
   void pad() {
     while (bytes.size() % 4 != 0) bytes.push_back(0);

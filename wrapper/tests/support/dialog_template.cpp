@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/le_bytes.h"
 #include "platform/win/resources.h"
 
 namespace {
@@ -33,15 +34,14 @@ class Reader {
   }
 
  private:
-  std::uint32_t peek16() const { return at_ + 2 <= size_ ? data_[at_] | (data_[at_ + 1] << 8) : 0; }
+  std::uint32_t peek16() const { return at_ + 2 <= size_ ? Le_Get16(data_, at_) : 0; }
   std::uint32_t take(std::size_t n) {
     if (n > size_ - at_) {
       ok_ = false;
       at_ = size_;
       return 0;
     }
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < n; ++i) v |= std::uint32_t{data_[at_ + i]} << (8 * i);
+    const std::uint32_t v = n == 4 ? Le_Get32(data_, at_) : Le_Get16(data_, at_);
     at_ += n;
     return v;
   }

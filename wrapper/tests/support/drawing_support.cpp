@@ -1,7 +1,6 @@
 #include "drawing_support.h"
 
-#include <cstring>
-
+#include "platform/le_bytes.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
@@ -18,10 +17,7 @@ int collect(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {
   Recorded r{record->rdFunction, {}};
   const auto* words = reinterpret_cast<const unsigned char*>(record) + 6;
   for (DWORD i = 0; i + 1 < record->rdSize - 3; i += 2) {
-    WORD lo, hi;
-    std::memcpy(&lo, words + 2 * i, 2);
-    std::memcpy(&hi, words + 2 * i + 2, 2);
-    r.args.push_back(static_cast<std::int32_t>(lo | (static_cast<std::uint32_t>(hi) << 16)));
+    r.args.push_back(static_cast<std::int32_t>(Le_Get32(words, 2 * i)));
   }
   out->push_back(std::move(r));
   return 1;

@@ -20,8 +20,8 @@
 #include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/tests/support/family_file_fixture.h"
+#include "platform/le_bytes.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 

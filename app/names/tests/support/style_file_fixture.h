@@ -17,8 +17,8 @@
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "platform/win/gdi_types.h"
 
 class StyleFileTest : public IndexTest {

@@ -12,8 +12,8 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
+#include "platform/le_bytes.h"
 
 class StyleTest : public BlockTest {
  protected:

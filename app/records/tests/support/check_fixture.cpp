@@ -20,8 +20,8 @@
 #include "app/store/chain.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
-#include "app/store/le_bytes.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/files.h"
 

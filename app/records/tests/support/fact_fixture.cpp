@@ -5,8 +5,8 @@
 #include "app/records/marriage.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
-#include "app/store/le_bytes.h"
 #include "app/store/text_chain.h"
+#include "platform/le_bytes.h"
 #include "wrapper/string_res.h"
 
 void FactValueTest::SetUp() {

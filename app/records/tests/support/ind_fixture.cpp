@@ -6,7 +6,7 @@
 #include "app/store/block.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 void IndRecordTest::SetUp() {
   FamilyFileTest::SetUp();

@@ -7,7 +7,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/name_index.h"
 #include "app/store/block.h"
-#include "app/store/le_bytes.h"
+#include "platform/le_bytes.h"
 
 std::array<unsigned char, kStoredNameSize> StoredNameOf(const char* text) {
   std::array<unsigned char, kStoredNameSize> name{};

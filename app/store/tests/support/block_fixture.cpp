@@ -5,10 +5,10 @@
 #include "app/store/block.h"
 #include "app/store/block_types.h"
 #include "app/store/family_file_internal.h"
-#include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/paged_table.h"
 #include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 
 void BlockTest::SetUp() {
   FamilyFileTest::SetUp();
