@@ -6,6 +6,7 @@
 
 #include "app/store/block.h"
 #include "app/store/block_types.h"
+#include "app/store/chain_walk.h"
 #include "app/store/family_file.h"
 #include "platform/le_bytes.h"
 #include "wrapper/memory.h"
@@ -24,42 +25,6 @@ unsigned char* ChainBlock(FamilyFile* file, std::uint32_t n, int for_write) {
   if (Le_Get8(block, kBlockType) == AUX_DELETED) DB_BadRecord(file, n, 1);
   return block;
 }
-
-// Each walk over a chain's links notes the blocks it passes: a block met twice means the chain
-// runs back into itself, which would otherwise make a write overwrite its own content or a cut
-// free blocks the chain keeps. The table is program-wide and marked by a walk number, so a walk
-// costs nothing to start.
-class ChainWalk {
- public:
-  ChainWalk() {
-    if (++walk_ == 0) {
-      std::memset(marks_, 0, sizeof(marks_));
-      walk_ = 1;
-    }
-  }
-  ChainWalk(const ChainWalk&) = delete;
-  ChainWalk& operator=(const ChainWalk&) = delete;
-
-  // Block n of the chain, checked: in range, not free, not met before in this walk.
-  unsigned char* Block(FamilyFile* file, std::uint32_t n, int for_write) {
-    if (++passed_ > 2 * kMaxChainBlocks) DB_BadRecord(file, n, 1);
-    std::uint32_t slot = (n * 2654435761u) >> (32 - kSlotBits);
-    for (; marks_[slot] == walk_; slot = (slot + 1) & (kSlots - 1)) {
-      if (blocks_[slot] == n) DB_BadRecord(file, n, 1);
-    }
-    marks_[slot] = walk_;
-    blocks_[slot] = n;
-    return ChainBlock(file, n, for_write);
-  }
-
- private:
-  static constexpr int kSlotBits = 13;
-  static constexpr std::uint32_t kSlots = 1u << kSlotBits;  // over three times a walk's blocks
-  static inline std::uint32_t walk_ = 0;
-  static inline std::uint32_t marks_[kSlots] = {};
-  static inline std::uint32_t blocks_[kSlots] = {};
-  std::uint32_t passed_ = 0;
-};
 
 // Frees the blocks from n to the end of the chain.
 void FreeFrom(FamilyFile* file, ChainWalk& walk, std::uint32_t n) {
@@ -96,6 +61,40 @@ struct FarBuffer {
 };
 
 }  // namespace
+
+ChainWalk::ChainWalk() : inline_{}, slots_(inline_) {}
+ChainWalk::~ChainWalk() = default;
+
+unsigned char* ChainWalk::Block(FamilyFile* file, std::uint32_t n, int for_write) {
+  if (++passed_ > 2 * kMaxChainBlocks) DB_BadRecord(file, n, 1);
+  if (n != 0) {  // block 0 is refused by the read below; 0 marks an empty slot
+    // Open addressing, at most half full.
+    if (2 * passed_ > mask_ + 1) Grow();
+    std::uint32_t slot = (n * 2654435761u) >> shift_;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == n) DB_BadRecord(file, n, 1);
+    }
+    slots_[slot] = n;
+  }
+  return ChainBlock(file, n, for_write);
+}
+
+void ChainWalk::Grow() {
+  const std::uint32_t old_size = mask_ + 1;
+  const std::uint32_t size = 2 * old_size;
+  std::unique_ptr<std::uint32_t[]> bigger(new std::uint32_t[size]());
+  for (std::uint32_t i = 0; i < old_size; ++i) {
+    const std::uint32_t n = slots_[i];
+    if (n == 0) continue;
+    std::uint32_t slot = (n * 2654435761u) >> (shift_ - 1);
+    while (bigger[slot] != 0) slot = (slot + 1) & (size - 1);
+    bigger[slot] = n;
+  }
+  heap_ = std::move(bigger);
+  slots_ = heap_.get();
+  mask_ = size - 1;
+  --shift_;
+}
 
 std::uint32_t Chain_GetLength(FamilyFile* file, std::uint32_t first) {
   if (first == 0) return 0;

@@ -118,17 +118,7 @@ void WriteAndCommit(FamilyFile* file, std::uint32_t total) {
   const std::uint32_t mode = rt->mode;
   const std::uint32_t spilled = rt->spill_count;
   if (mode == kModeUndone) {
-    rt->flags &= ~kFlagCommitting;
-    Txn_ApplySpill(file, 0, total);
-    rt->mode = kModeClean;
-    // The hidden changes and the saved context copy go; the context itself stays.
-    for (int r = 0; r < g_pool.size; ++r) {
-      const CacheRow& row = g_pool.rows[r];
-      if (row.owner == file && row.dirty() && row.kind <= kPageSourceIndex &&
-          !IsContextRow(file, r)) {
-        Cache_FreeRow(r);
-      }
-    }
+    Txn_DiscardUndone(file);
   } else {
     rt->flags |= kFlagCommitting;
     Txn_ApplySpill(file, 1, total);
@@ -139,7 +129,36 @@ void WriteAndCommit(FamilyFile* file, std::uint32_t total) {
   DB_StorageRetry(file, [&] { return rt->root->Commit(STGC_OVERWRITE); });
 }
 
+// Marks the pre-commit writers' run for as long as it lasts.
+class PreCommitRun {
+ public:
+  explicit PreCommitRun(FamilyFileRuntime* rt) : rt_(rt) { rt_->flags |= kFlagPreCommit; }
+  ~PreCommitRun() { End(); }
+  void End() { rt_->flags &= ~kFlagPreCommit; }
+  PreCommitRun(const PreCommitRun&) = delete;
+  PreCommitRun& operator=(const PreCommitRun&) = delete;
+
+ private:
+  FamilyFileRuntime* rt_;
+};
+
 }  // namespace
+
+void Txn_DiscardUndone(FamilyFile* file) {
+  FamilyFileRuntime* rt = Runtime(file);
+  rt->flags &= ~kFlagCommitting;
+  Txn_ApplySpill(file, 0, 0);
+  rt->mode = kModeClean;
+  // The hidden changes and the saved context copy go; the context itself stays.
+  for (int r = 0; r < g_pool.size; ++r) {
+    const CacheRow& row = g_pool.rows[r];
+    if (row.owner == file && row.dirty() && row.kind <= kPageSourceIndex &&
+        !IsContextRow(file, r)) {
+      Cache_FreeRow(r);
+    }
+  }
+  rt->flags &= ~kFlagUndoneSinceCommit;  // no page has two copies any more
+}
 
 void Txn_GrowStream(FamilyFile* file, int kind, std::uint64_t size) {
   IStream* stream = Runtime(file)->streams[kind];
@@ -174,9 +193,11 @@ void DB_Commit(FamilyFile* file) {
     if (hooks.Attch_Delete) hooks.Attch_Delete(file, older);
   }
   ProgressLevel progress(0, 100, kLabelSaving);
+  PreCommitRun pre_commit(rt);
   if (hooks.ObjStore_OnCommit) hooks.ObjStore_OnCommit(file);
   if (hooks.KsFile_CompactStream) hooks.KsFile_CompactStream(file);
   if (hooks.Group_SaveAll) hooks.Group_SaveAll(file);
+  pre_commit.End();
   if (rt->mode == kModeClean) return;
   std::uint32_t total = 0;
   if (rt->mode != kModeUndone) {

@@ -46,6 +46,7 @@ constexpr DWORD kReadStream = STGM_READ | STGM_SHARE_EXCLUSIVE;
 // String ids of the store's texts.
 constexpr unsigned kMsgUncleanClose = 4213;
 constexpr unsigned kMsgFileInfo = 4215;
+constexpr unsigned kMsgJournalSetAside = 4216;
 constexpr unsigned kCaptionCheck = 4438;
 constexpr unsigned kStringsMatchA = 15750;
 constexpr unsigned kStringsMatchB = 15751;
@@ -197,8 +198,16 @@ void OpenStorage(FamilyFile* file) {
     });
   } else {
     const DWORD mode = DB_IsReadOnly(file) ? kReadStorage : kReadWrite;
-    DB_StorageRetry(file,
-                    [&] { return StgOpenStorageOn(DB_FileSystem(), rt->path, mode, &rt->root); });
+    std::string set_aside;
+    const HRESULT hr = DB_StorageRetry(file, [&] {
+      return StgOpenStorageOn(DB_FileSystem(), rt->path, mode, &rt->root, &set_aside);
+    });
+    if (hr == STG_S_JOURNALSETASIDE) {
+      // The journal beside the file was another file's: the user learns where it went.
+      char text[kStringBufferSize + kMaxPath];
+      osprintf(text, sizeof text, String_Load(kMsgJournalSetAside), set_aside.c_str());
+      MessageBox(GlobalWnd(), text, Gvx_GetAppName(), MB_OK | MB_TASKMODAL | MB_ICONINFORMATION);
+    }
   }
   STATSTG stat;
   DB_StorageRetry(file, [&] { return rt->root->Stat(&stat, STATFLAG_NONAME); });
@@ -912,6 +921,9 @@ int DB_ReportStorageError(FamilyFile* file, HRESULT result, int retryable) {
       break;
     case STG_E_SHAREREQUIRED:
       code = kErrDbShareRequired;
+      break;
+    case STG_E_JOURNALNEEDSWRITE:
+      code = kErrDbJournalReadOnly;
       break;
     case MK_E_INVALIDEXTENSION:
       code = kErrDbBadExtension;

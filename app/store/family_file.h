@@ -82,6 +82,9 @@ constexpr std::int32_t kErrDbUncleanCancelled = 534;
 constexpr std::int32_t kErrDbBadExtension = 536;
 constexpr std::int32_t kErrDbCommitCount = 538;  // a commit wrote other than it counted
 constexpr std::int32_t kErrDbBlockLayer = 541;
+// A journal an interrupted save left must be put back into the file before it can be read, and
+// the file or its folder refuses writes.
+constexpr std::int32_t kErrDbJournalReadOnly = 542;
 constexpr std::int32_t kErrDbPoolAlloc = 614;
 constexpr std::int32_t kErrDbPoolLock = 609;
 constexpr std::int32_t kErrDbNoFrame = 702;

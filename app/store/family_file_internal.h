@@ -24,6 +24,8 @@ constexpr std::uint16_t kFlagReadOnly = 0x0008;
 // beside its changed one: while this is set, a changed file (mode 1) shows pages as a redone
 // one does (the changed or spilled copy wins). Set by an undo, cleared by a completed commit.
 constexpr std::uint16_t kFlagUndoneSinceCommit = 0x0010;
+// The commit's pre-commit writers are running (they may change pages in any mode).
+constexpr std::uint16_t kFlagPreCommit = 0x0020;
 
 constexpr int kMarkPages = 184;
 

@@ -304,6 +304,8 @@ void Cache_Init() {
 int Cache_AllocRows(int n, FamilyFile* file, std::uint32_t offset, int dirty, std::uint32_t kind,
                     int zero) {
   if (n < 1 || n > g_pool.size) Error(kErrDbNoFrame, 0);
+  // New changed pages after an undo: the undone step ends before the rows are taken.
+  if ((dirty || zero) && file != nullptr && PageKind_IsTransactional(kind)) Txn_EndUndone(file);
   int r = FindFreeRun(n, kind);
   if (r == -1) {
     r = FindVictimRun(n, kind);
@@ -334,6 +336,19 @@ int Cache_AllocRows(int n, FamilyFile* file, std::uint32_t offset, int dirty, st
 
 unsigned char* Cache_PageData(int r, int dirty) {
   assert(r >= 0 && r < g_pool.size && !IsFree(r));
+  if (dirty && PageKind_IsTransactional(g_pool.rows[r].kind) &&
+      Runtime(g_pool.rows[r].owner)->mode == kModeUndone) {
+    // A change in the undone mode would show the undone step again, and the next commit would
+    // store what the user undid: the step ends first, as Undo_Begin would have ended it. That
+    // commit loads pages of its own, so the page is looked up again.
+    FamilyFile* owner = g_pool.rows[r].owner;
+    const std::uint32_t offset = g_pool.rows[r].offset, kind = g_pool.rows[r].kind;
+    Txn_EndUndone(owner);
+    const CacheRow& now = g_pool.rows[r];
+    if (IsFree(r) || now.owner != owner || now.offset != offset || now.kind != kind) {
+      r = Cache_GetPage(owner, offset, kind);
+    }
+  }
   CacheRow& row = g_pool.rows[r];
   if (dirty) {
     if (PageKind_IsTransactional(row.kind)) {
@@ -375,11 +390,9 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   IStream* stream = kind < kStreamKinds ? Runtime(file)->streams[kind] : nullptr;
   if (stream == nullptr) Error(kErrDbNoStream, 0);
   const std::uint64_t size = Stream_GetSize(file, stream);
+  // A page past the stream's end is a new zero page, changed (the stream grows at commit).
+  if (page >= size) return Cache_AllocRows(1, file, page, 0, kind, 1);
   r = Cache_AllocRows(1, file, page, 0, kind, 0);
-  if (page >= size) {
-    std::memset(Cache_PageDataDirty(r), 0, kPageSize);  // the stream grows at commit
-    return r;
-  }
   ReadOrFree(r);
   return r;
 }

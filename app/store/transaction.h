@@ -16,7 +16,9 @@
 //   0 clean -> 1 changed        a page of a transactional kind is marked dirty
 //   1 or 3  -> 2 undone         Txn_Undo
 //   2       -> 3 redone         Txn_Redo
-//   2 or 3  -> 1                a page of a transactional kind is marked dirty
+//   3       -> 1                a page of a transactional kind is marked dirty
+//   2       -> 0 -> 1           a page of a transactional kind is marked dirty: the undone step
+//                               is discarded first, as Undo_Begin would have done
 //   3       -> 4 maintenance    a pre-commit writer rewrites its data (and restores 3)
 //   1-4     -> 0                DB_Commit completes (in 2 it discards the undone step)
 //   1 or 3  -> 0                Txn_RollBack
@@ -43,6 +45,13 @@ void Txn_Undo(FamilyFile* file);
 void Txn_Redo(FamilyFile* file);
 // Abandons the uncommitted changes: the file is clean and at its last commit afterwards.
 void Txn_RollBack(FamilyFile* file);
+// In mode 2, ends the undone step for good before a change, as Undo_Begin would (a commit);
+// a debug build names the caller that made a change after an undo without Undo_Begin. Called
+// by the pool when a page is first marked dirty in mode 2; otherwise nothing.
+void Txn_EndUndone(FamilyFile* file);
+// The part of a commit in mode 2 that discards the undone step: the hidden changes, the spill
+// and the saved context copy go, and the file is clean. Nothing is written.
+void Txn_DiscardUndone(FamilyFile* file);
 
 // Used by the pool.
 void Cache_SpillPage(int row);

@@ -8,6 +8,9 @@
 // book item's style set): they keep their latest values in both directions. Of the run-time
 // part, only what describes the redone step itself comes back with it (the individuals deleted in
 // it and the block allocation hint); the rest is the file's present state and stays.
+#include <execinfo.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "app/store/family_file_internal.h"
@@ -16,6 +19,7 @@
 #include "app/store/page_pool_internal.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
+#include "platform/win/debug_output.h"
 
 namespace {
 
@@ -122,6 +126,59 @@ void Txn_Redo(FamilyFile* file) {
   rt->mode = kModeRedone;
   rt->flags &= ~kFlagCommitHeld;
   Pool_CheckInvariants();
+}
+
+namespace {
+
+// Names the code that changed the file after an undo without Undo_Begin: the calls on the stack.
+void ReportChangeWithoutUndoBegin() {
+  OutputDebugStringA(
+      "store: a change after an undo came without Undo_Begin; the undone step was ended first. "
+      "The change came from:\r\n");
+  void* frames[24];
+  const int n = backtrace(frames, 24);
+  char** names = backtrace_symbols(frames, n);
+  for (int i = 1; names != nullptr && i < n; ++i) {
+    OutputDebugStringA("  ");
+    OutputDebugStringA(names[i]);
+    OutputDebugStringA("\r\n");
+  }
+  std::free(names);
+}
+
+// Lifts the commit hold for the length of a scope and puts it back.
+class HoldLifted {
+ public:
+  explicit HoldLifted(FamilyFileRuntime* rt)
+      : rt_(rt), held_(static_cast<std::uint16_t>(rt->flags & kFlagCommitHeld)) {
+    rt_->flags &= ~kFlagCommitHeld;
+  }
+  ~HoldLifted() { rt_->flags |= held_; }
+  HoldLifted(const HoldLifted&) = delete;
+  HoldLifted& operator=(const HoldLifted&) = delete;
+
+ private:
+  FamilyFileRuntime* rt_;
+  std::uint16_t held_;
+};
+
+}  // namespace
+
+void Txn_EndUndone(FamilyFile* file) {
+  FamilyFileRuntime* rt = Runtime(file);
+  if (rt->mode != kModeUndone) return;
+  if ((rt->flags & kFlagPreCommit) != 0) {
+    // A pre-commit writer of the very commit that discards the step: the step goes now, and
+    // the writer's change lands on the last commit.
+    Txn_DiscardUndone(file);
+    return;
+  }
+#ifndef NDEBUG
+  ReportChangeWithoutUndoBegin();
+#endif
+  // Held commits (a data-entry dialog) cannot keep an undone step alive under a new change.
+  HoldLifted lifted(rt);
+  DB_Commit(file);
 }
 
 void Txn_RollBack(FamilyFile* file) {

@@ -813,7 +813,10 @@ HRESULT CompoundFile::Commit() {
   HRESULT hr = WriteMetadata();
   if (FAILED(hr)) return hr;
 #ifndef NDEBUG
-  if (FAILED(CheckInvariants())) {
+  // A read that fails (the disk went away under a commit) says nothing of the structure.
+  const HRESULT check = CheckInvariants();
+  if (check == STG_E_READFAULT) return check;
+  if (FAILED(check)) {
     std::fprintf(stderr, "compound file: the structure about to be committed is damaged\n");
     std::abort();
   }

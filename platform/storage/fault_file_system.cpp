@@ -19,6 +19,7 @@ struct FaultFileSystem::State {
   int power_after = -1;
   bool power_off = false;
   std::int64_t space_limit = -1;
+  bool read_only = false;
   std::int64_t bytes_written = 0;
   std::uint64_t generation = 0;
 
@@ -139,9 +140,11 @@ FsStatus FaultFileSystem::Open(const std::string& path, OpenAccess access,
                                OpenDisposition disposition, std::unique_ptr<File>* file) {
   State& s = *state_;
   if (s.power_off) return FsStatus::kIoError;
+  if (s.read_only && access == OpenAccess::kReadWrite) return FsStatus::kAccessDenied;
   s.Track(path);
   bool existed = s.names.count(path) != 0;
   if (!existed && disposition != OpenDisposition::kOpenExisting) {
+    if (s.read_only) return FsStatus::kAccessDenied;
     FsStatus st = s.Gate(0);
     if (st != FsStatus::kOk) return st;
   }
@@ -160,6 +163,7 @@ FsStatus FaultFileSystem::Open(const std::string& path, OpenAccess access,
 FsStatus FaultFileSystem::Remove(const std::string& path) {
   State& s = *state_;
   if (s.power_off) return FsStatus::kIoError;
+  if (s.read_only) return FsStatus::kAccessDenied;
   s.Track(path);
   FsStatus st = s.Gate(0);
   if (st != FsStatus::kOk) return st;
@@ -171,6 +175,7 @@ FsStatus FaultFileSystem::Remove(const std::string& path) {
 FsStatus FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   State& s = *state_;
   if (s.power_off) return FsStatus::kIoError;
+  if (s.read_only) return FsStatus::kAccessDenied;
   s.Track(from);
   s.Track(to);
   FsStatus st = s.Gate(0);
@@ -225,6 +230,8 @@ void FaultFileSystem::SetSpaceLimit(std::int64_t bytes) {
   state_->space_limit = bytes;
   state_->bytes_written = 0;
 }
+
+void FaultFileSystem::SetReadOnly(bool on) { state_->read_only = on; }
 
 void FaultFileSystem::Crash(bool keep_unsynced_data) {
   State& s = *state_;

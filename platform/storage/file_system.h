@@ -88,6 +88,9 @@ class FaultFileSystem : public FileSystem {
   // Writes that would take the bytes written since the last ResetCounts above `bytes` fail
   // with kNoSpace. -1 disarms.
   void SetSpaceLimit(std::int64_t bytes);
+  // A read-only medium: opens for writing, creations, removals and renames fail with
+  // kAccessDenied, while on; reads go on.
+  void SetReadOnly(bool on);
   // What power loss leaves: file contents as of their last Sync (or, with keep_unsynced_data,
   // everything written) and folder entries as of their folder's last SyncDir. Resets the
   // injected faults; handles opened before it fail from then on.

@@ -12,17 +12,20 @@ namespace {
 
 // Journal layout (little-endian):
 //   header, at 0:
-//     0  8 bytes  magic "GVXJRNL1"
+//     0  8 bytes  magic "GVXJRNL2"
 //     8  u32      page size (4096)
 //    12  u32      salt, new for every journal, mixed into every checksum
 //    16  u64      size of the file at the last commit
-//    24  u64      checksum of bytes 0-23
-//   records, from 32, one per page, in the order they were journaled:
+//    24  u32      stamp of the transaction, which it puts into the file's signature
+//    28  u32      0
+//    32  u64      digest of the file's first sector (up to 512 bytes) at the last commit
+//    40  u64      checksum of bytes 0-39
+//   records, from 48, one per page, in the order they were journaled:
 //     0  u64      page number
 //     8  u64      checksum of the salt, the page number and the data
 //    16  4096     the page's bytes as of the last commit
-constexpr unsigned char kMagic[8] = {'G', 'V', 'X', 'J', 'R', 'N', 'L', '1'};
-constexpr std::size_t kHeaderSize = 32;
+constexpr unsigned char kMagic[8] = {'G', 'V', 'X', 'J', 'R', 'N', 'L', '2'};
+constexpr std::size_t kHeaderSize = 48;
 constexpr std::size_t kRecordHead = 16;
 constexpr std::size_t kRecordSize = kRecordHead + Pager::kPageSize;
 constexpr std::size_t kRecordsPerWrite = 256;
@@ -43,29 +46,62 @@ std::uint64_t RecordChecksum(std::uint32_t salt, std::uint64_t page, const unsig
                   Pager::kPageSize);
 }
 
-}  // namespace
-
-HRESULT ResultFromFs(FsStatus st, HRESULT io_error) {
-  switch (st) {
-    case FsStatus::kOk:
-      return S_OK;
-    case FsStatus::kNotFound:
-      return STG_E_FILENOTFOUND;
-    case FsStatus::kExists:
-      return STG_E_FILEALREADYEXISTS;
-    case FsStatus::kAccessDenied:
-      return STG_E_ACCESSDENIED;
-    case FsStatus::kNoSpace:
-      return STG_E_MEDIUMFULL;
-    case FsStatus::kLocked:
-      return STG_E_LOCKVIOLATION;
-    case FsStatus::kTooManyFiles:
-      return STG_E_TOOMANYOPENFILES;
-    case FsStatus::kIoError:
-      break;
-  }
-  return io_error;
+std::uint64_t SectorDigest(const unsigned char* sector, std::size_t n) {
+  return Checksum(Checksum(0, reinterpret_cast<const unsigned char*>("sector"), 6), sector, n);
 }
+
+struct JournalHead {
+  std::uint32_t salt = 0;
+  std::uint64_t committed = 0;
+  std::uint32_t stamp = 0;
+  std::uint64_t digest = 0;
+};
+
+enum class HeadKind { kNone, kOurs, kOtherFormat };
+
+HeadKind ParseHead(const unsigned char* head, std::size_t got, JournalHead* out) {
+  if (got >= 8 && std::memcmp(head, kMagic, 7) == 0 && head[7] != kMagic[7]) {
+    return HeadKind::kOtherFormat;  // a journal of this program, of a layout it cannot judge
+  }
+  if (got != kHeaderSize || std::memcmp(head, kMagic, 8) != 0 ||
+      Le_Get32(head, 8) != Pager::kPageSize || Le_Get64(head, 40) != Checksum(0, head, 40)) {
+    return HeadKind::kNone;  // never synced: the file was not touched
+  }
+  out->salt = Le_Get32(head, 12);
+  out->committed = Le_Get64(head, 16);
+  out->stamp = Le_Get32(head, 24);
+  out->digest = Le_Get64(head, 32);
+  return HeadKind::kOurs;
+}
+
+// Reads the file's first sector, zero-padded; *size is the file's size.
+FsStatus ReadFirstSector(File* file, unsigned char* sector, std::uint64_t* size) {
+  std::memset(sector, 0, Pager::kStampSector);
+  FsStatus st = file->Size(size);
+  if (st != FsStatus::kOk) return st;
+  std::size_t got = 0;
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(*size, Pager::kStampSector));
+  return file->ReadAt(0, sector, n, &got);
+}
+
+// A name beside the journal that nothing holds yet.
+HRESULT SetAsideName(FileSystem* fs, const std::string& journal_path, std::string* out) {
+  for (int k = 1; k < 10000; ++k) {
+    std::string name = journal_path + ".set-aside";
+    if (k > 1) name += "-" + std::to_string(k);
+    bool there = false;
+    const FsStatus st = fs->Exists(name, &there);
+    if (st != FsStatus::kOk) return ResultFromFs(st);
+    if (!there) {
+      *out = std::move(name);
+      return S_OK;
+    }
+  }
+  return STG_E_FILEALREADYEXISTS;
+}
+
+}  // namespace
 
 Pager::Pager(std::unique_ptr<File> file, FileSystem* fs, std::string journal_path, bool writable)
     : file_(std::move(file)),
@@ -79,7 +115,7 @@ Pager::~Pager() {
 
 HRESULT Pager::Open() {
   if (writable_ && fs_ && !journal_path_.empty()) {
-    HRESULT hr = RollbackHotJournal(fs_, file_.get(), journal_path_);
+    HRESULT hr = RollbackHotJournal(fs_, file_.get(), journal_path_, false, &set_aside_);
     if (FAILED(hr)) return hr;
   }
   FsStatus st = file_->Size(&file_size_);
@@ -88,7 +124,60 @@ HRESULT Pager::Open() {
   return S_OK;
 }
 
-HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string& journal_path) {
+HRESULT Pager::InspectJournal(FileSystem* fs, File* file, const std::string& journal_path,
+                              JournalVerdict* verdict) {
+  *verdict = JournalVerdict::kNone;
+  std::unique_ptr<File> journal;
+  FsStatus st = fs->Open(journal_path, OpenAccess::kRead, OpenDisposition::kOpenExisting, &journal);
+  if (st == FsStatus::kNotFound) return S_OK;
+  if (st != FsStatus::kOk) return ResultFromFs(st);
+  unsigned char head[kHeaderSize];
+  std::size_t got = 0;
+  if (journal->ReadAt(0, head, sizeof head, &got) != FsStatus::kOk) return STG_E_READFAULT;
+  JournalHead h;
+  switch (ParseHead(head, got, &h)) {
+    case HeadKind::kNone:
+      return S_OK;
+    case HeadKind::kOtherFormat:
+      *verdict = JournalVerdict::kForeign;
+      return S_OK;
+    case HeadKind::kOurs:
+      break;
+  }
+  unsigned char sector[kStampSector];
+  std::uint64_t size = 0;
+  if (ReadFirstSector(file, sector, &size) != FsStatus::kOk) return STG_E_READFAULT;
+  if (size >= kStampOffset + 4 && Le_Get32(sector, kStampOffset) == h.stamp) {
+    *verdict = JournalVerdict::kRollBack;
+  } else if (size == h.committed &&
+             SectorDigest(sector, static_cast<std::size_t>(
+                                      std::min<std::uint64_t>(size, kStampSector))) == h.digest) {
+    *verdict = JournalVerdict::kStale;
+  } else {
+    *verdict = JournalVerdict::kForeign;
+  }
+  return S_OK;
+}
+
+HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string& journal_path,
+                                  bool own, std::string* set_aside) {
+  JournalVerdict verdict = JournalVerdict::kRollBack;
+  if (!own) {
+    HRESULT hr = InspectJournal(fs, file, journal_path, &verdict);
+    if (FAILED(hr)) return hr;
+  }
+  if (verdict == JournalVerdict::kForeign) {
+    // Not this file's: both stay as they are, the journal under a name of its own, so that
+    // nothing the user may still need is lost.
+    std::string name;
+    HRESULT hr = SetAsideName(fs, journal_path, &name);
+    if (FAILED(hr)) return hr;
+    FsStatus st = fs->Rename(journal_path, name);
+    if (st == FsStatus::kOk) st = fs->SyncDir(DirName(journal_path));
+    if (st != FsStatus::kOk) return ResultFromFs(st);
+    if (set_aside) *set_aside = name;
+    return STG_S_JOURNALSETASIDE;
+  }
   std::unique_ptr<File> journal;
   FsStatus st = fs->Open(journal_path, OpenAccess::kRead, OpenDisposition::kOpenExisting, &journal);
   if (st == FsStatus::kNotFound) return S_OK;
@@ -98,13 +187,12 @@ HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string&
   std::size_t got = 0;
   st = journal->ReadAt(0, head, sizeof head, &got);
   if (st != FsStatus::kOk) return STG_E_READFAULT;
-  bool hot = got == kHeaderSize && std::memcmp(head, kMagic, 8) == 0 &&
-             Le_Get32(head, 8) == kPageSize && Le_Get64(head, 24) == Checksum(0, head, 24);
-  if (hot) {
+  JournalHead h;
+  if (verdict == JournalVerdict::kRollBack && ParseHead(head, got, &h) == HeadKind::kOurs) {
     // The header was synced before the file was touched, so every valid record holds bytes of
     // the last commit; the first record that does not check out ends what was synced.
-    const std::uint32_t salt = Le_Get32(head, 12);
-    const std::uint64_t committed = Le_Get64(head, 16);
+    const std::uint32_t salt = h.salt;
+    const std::uint64_t committed = h.committed;
     // Every page of the committed file past the file's present end was journaled before the
     // file was cut, so a journal that claims more describes no file of ours.
     std::uint64_t file_size = 0, journal_size = 0;
@@ -113,18 +201,29 @@ HRESULT Pager::RollbackHotJournal(FileSystem* fs, File* file, const std::string&
     const std::uint64_t records = (journal_size - kHeaderSize) / kRecordSize;
     if (committed > file_size && (committed - file_size) / kPageSize > records)
       return STG_E_DOCFILECORRUPT;
-    std::vector<unsigned char> rec(kRecordSize);
+    // The first page goes back last, and alone: until then the file keeps the stamp, so that
+    // a rollback cut short is found and finished by the next open.
+    std::vector<unsigned char> rec(kRecordSize), first_page;
     for (std::uint64_t off = kHeaderSize;; off += kRecordSize) {
       if (journal->ReadAt(off, rec.data(), rec.size(), &got) != FsStatus::kOk || got != kRecordSize)
         break;
       const std::uint64_t page = Le_Get64(rec.data());
       if (Le_Get64(rec.data(), 8) != RecordChecksum(salt, page, rec.data() + kRecordHead)) break;
       if (page >= (committed + kPageSize - 1) / kPageSize) break;
+      if (page == 0) {
+        first_page.assign(rec.begin() + kRecordHead, rec.end());
+        continue;
+      }
       st = file->WriteAt(page * kPageSize, rec.data() + kRecordHead, kPageSize);
       if (st != FsStatus::kOk) return ResultFromFs(st);
     }
     st = file->Truncate(committed);
     if (st == FsStatus::kOk) st = file->Sync();
+    if (st == FsStatus::kOk && !first_page.empty()) {
+      st = file->WriteAt(0, first_page.data(),
+                         static_cast<std::size_t>(std::min<std::uint64_t>(committed, kPageSize)));
+      if (st == FsStatus::kOk) st = file->Sync();
+    }
     if (st != FsStatus::kOk) return ResultFromFs(st);
   }
   journal.reset();
@@ -249,6 +348,11 @@ HRESULT Pager::JournalPages(std::uint64_t upto) {
   for (std::uint64_t i = size_ / kPageSize; i * kPageSize < std::min(upto, committed_size_); ++i) {
     if (journaled_.count(i) == 0 && dirty_.count(i) == 0) pages.push_back(i);
   }
+  // The stamp changes the first page whatever else the transaction does.
+  if (committed_size_ > 0 && journaled_.count(0) == 0 &&
+      std::find(pages.begin(), pages.end(), 0) == pages.end()) {
+    pages.insert(pages.begin(), 0);
+  }
   bool new_journal = false;
   if (!journal_) {
     FsStatus st =
@@ -260,14 +364,28 @@ HRESULT Pager::JournalPages(std::uint64_t upto) {
   std::uint64_t end = journal_end_;
   std::vector<unsigned char> buf;
   if (end == 0) {
+    // The file is as committed: no byte of it has changed before its journal exists.
+    unsigned char sector[kStampSector];
+    std::uint64_t size = 0;
+    if (ReadFirstSector(file_.get(), sector, &size) != FsStatus::kOk) return STG_E_READFAULT;
+    const std::uint32_t old_stamp = size >= kStampOffset + 4 ? Le_Get32(sector, kStampOffset) : 0;
     std::random_device rd;
     salt_ = rd();
+    do {
+      stamp_ = rd();
+    } while (stamp_ == 0 || stamp_ == old_stamp);
+    stamped_ = false;
     buf.resize(kHeaderSize);
     std::memcpy(buf.data(), kMagic, 8);
     Le_Put32(buf.data(), 8, kPageSize);
     Le_Put32(buf.data(), 12, salt_);
     Le_Put64(buf.data(), 16, committed_size_);
-    Le_Put64(buf.data(), 24, Checksum(0, buf.data(), 24));
+    Le_Put32(buf.data(), 24, stamp_);
+    Le_Put32(buf.data(), 28, 0);
+    Le_Put64(buf.data(), 32,
+             SectorDigest(sector, static_cast<std::size_t>(
+                                      std::min<std::uint64_t>(committed_size_, kStampSector))));
+    Le_Put64(buf.data(), 40, Checksum(0, buf.data(), 40));
   }
   const std::uint64_t start = end;
   for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -331,6 +449,23 @@ HRESULT Pager::WriteDirtyPages() {
   return flush();
 }
 
+HRESULT Pager::StampFile() {
+  if (stamped_) return S_OK;
+  // The first sector as committed, with the stamp in the signature: written alone and synced
+  // before any other byte of the file changes.
+  unsigned char sector[kStampSector];
+  std::uint64_t size = 0;
+  if (ReadFirstSector(file_.get(), sector, &size) != FsStatus::kOk) return STG_E_READFAULT;
+  Le_Put32(sector, kStampOffset, stamp_);
+  file_touched_ = true;
+  FsStatus st = file_->WriteAt(0, sector, kStampSector);
+  if (st != FsStatus::kOk) return ResultFromFs(st);
+  file_size_ = std::max<std::uint64_t>(file_size_, kStampSector);
+  if ((st = file_->Sync()) != FsStatus::kOk) return Broken(ResultFromFs(st));
+  stamped_ = true;
+  return S_OK;
+}
+
 HRESULT Pager::Spill(std::uint64_t upto) {
   // Pages cut off by a shrink and grown again must reach the file as zeros.
   const std::uint64_t limit = std::min(size_, file_size_);
@@ -342,7 +477,12 @@ HRESULT Pager::Spill(std::uint64_t upto) {
     dirty_.emplace(i, std::move(page));
   }
   HRESULT hr = JournalPages(upto);
-  if (SUCCEEDED(hr)) hr = WriteDirtyPages();
+  if (SUCCEEDED(hr)) hr = StampFile();
+  if (FAILED(hr)) return hr;
+  // Every commit leaves its stamp in the file.
+  if (auto it = dirty_.find(0); it != dirty_.end())
+    Le_Put32(it->second.get(), kStampOffset, stamp_);
+  hr = WriteDirtyPages();
   if (FAILED(hr)) return hr;
   dirty_.clear();
   valid_size_ = size_;
@@ -380,6 +520,7 @@ HRESULT Pager::Commit() {
   journaled_.clear();
   journal_end_ = 0;
   file_touched_ = false;
+  stamped_ = false;
   return S_OK;
 }
 
@@ -389,9 +530,10 @@ HRESULT Pager::Rollback() {
   if (fs_ && !journal_path_.empty() && journal_) {
     journal_.reset();
     // A journal that was never synced guards nothing: the file was not touched.
-    hr = RollbackHotJournal(fs_, file_.get(), journal_path_);
+    hr = RollbackHotJournal(fs_, file_.get(), journal_path_, /*own=*/true);
     if (FAILED(hr)) Broken(hr);
   }
+  stamped_ = false;
   journaled_.clear();
   journal_end_ = 0;
   file_touched_ = false;

@@ -11,6 +11,16 @@
 // died after touching the file: its originals are written back and the file is cut to its
 // committed size.
 //
+// A journal names the file and the state it belongs to. Each transaction draws a fresh random
+// stamp; the journal's header holds it together with a digest of the file's first sector as
+// committed. Before anything else of the file changes, the stamp goes into the compound file's
+// transaction signature (the header's u32 at 0x34) and is synced there, and every commit leaves
+// it in the file. So a file that carries the journal's stamp is the one the journal was written
+// for and is rolled back; a file that does not carry it was never touched by that transaction:
+// if it is the committed state the journal guards nothing, and otherwise (another file, or
+// another state of this one, put under the name) the journal is set aside and the file left
+// alone.
+//
 // Invariants:
 //  (1) No byte below committed_size_ in the file differs from the last commit unless its page's
 //      original is in a synced journal record (journaled_ holds the page).
@@ -23,6 +33,8 @@
 //      every other page below valid_size_, and zeros stand for every page past it.
 //  (5) After a failed sync nothing is known of what reached the disk: the pager turns broken,
 //      refuses every change, and leaves the journal for the next open to roll back.
+//  (6) No byte of the file differs from the last commit unless the file's transaction signature
+//      holds the stamp of the journal beside it (stamped_), durably.
 //
 // Without a journal (a storage on a byte array) the cache holds every change until commit.
 #pragma once
@@ -63,8 +75,27 @@ class Pager {
   // Drops every change since the last commit, in the cache and in the file.
   HRESULT Rollback();
 
-  // Whether a journal file exists beside `path` with a valid header: a transaction died there.
-  static HRESULT RollbackHotJournal(FileSystem* fs, File* file, const std::string& journal_path);
+  // Where the compound file keeps its transaction signature, in its first sector.
+  static constexpr std::size_t kStampOffset = 0x34;
+  static constexpr std::size_t kStampSector = 512;
+
+  // What a journal found beside a file means for it.
+  enum class JournalVerdict {
+    kNone,      // no journal, or one whose header never reached the disk: nothing to undo
+    kStale,     // the file is in the committed state the journal starts from: nothing to undo
+    kForeign,   // the journal belongs to another file or another state of this one
+    kRollBack,  // the journal's transaction touched this file: it must be rolled back
+  };
+  // Reads the journal beside `file` and judges it; changes nothing.
+  static HRESULT InspectJournal(FileSystem* fs, File* file, const std::string& journal_path,
+                                JournalVerdict* verdict);
+  // Acts on a journal a transaction left: rolls it back into the file when the file is the one
+  // it belongs to (always, when `own` says the caller's open made it), removes one that guards
+  // nothing, and sets a foreign one aside (STG_S_JOURNALSETASIDE, its new path in *set_aside).
+  static HRESULT RollbackHotJournal(FileSystem* fs, File* file, const std::string& journal_path,
+                                    bool own = false, std::string* set_aside = nullptr);
+  // After Open: where a foreign journal was set aside, empty when none was.
+  const std::string& set_aside_journal() const { return set_aside_; }
 
   // How many changed pages wait in memory before they spill into the file; tests lower it to
   // make spills happen on small data.
@@ -80,6 +111,8 @@ class Pager {
   // Journals the originals of the changed pages, and with `upto` of every page below it that a
   // truncation is about to cut off.
   HRESULT JournalPages(std::uint64_t upto);
+  // Puts this transaction's stamp into the file's signature and syncs it (invariant 6).
+  HRESULT StampFile();
   HRESULT WriteDirtyPages();
   HRESULT SyncJournalDir();
 
@@ -98,6 +131,9 @@ class Pager {
   std::uint64_t journal_end_ = 0;  // where the next record goes
   bool file_touched_ = false;      // the file differs from the last commit
   std::uint32_t salt_ = 0;
+  std::uint32_t stamp_ = 0;  // this transaction's, drawn with its journal
+  bool stamped_ = false;     // the stamp is durably in the file
+  std::string set_aside_;
   std::size_t cache_limit_ = default_cache_limit_;
   static inline std::size_t default_cache_limit_ = 2048;
   HRESULT broken_ = S_OK;

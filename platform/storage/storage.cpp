@@ -679,9 +679,11 @@ HRESULT StgCreateDocfileOn(FileSystem* fs, const char* path, DWORD mode, IStorag
   return S_OK;
 }
 
-HRESULT StgOpenStorageOn(FileSystem* fs, const char* path, DWORD mode, IStorage** out) {
+HRESULT StgOpenStorageOn(FileSystem* fs, const char* path, DWORD mode, IStorage** out,
+                         std::string* set_aside) {
   if (!out) return STG_E_INVALIDPOINTER;
   *out = nullptr;
+  if (set_aside) set_aside->clear();
   if (!path || !*path) return STG_E_INVALIDNAME;
   if ((mode & kAccessMask) == kAccessMask) return STG_E_INVALIDFLAG;
   const bool writable = WantsWrite(mode);
@@ -695,29 +697,41 @@ HRESULT StgOpenStorageOn(FileSystem* fs, const char* path, DWORD mode, IStorage*
   if ((st = file->Lock(writable ? LockKind::kExclusive : LockKind::kShared)) != FsStatus::kOk)
     return gvx::storage::ResultFromFs(st);
   const std::string journal = JournalPath(path);
-  bool hot = false;
-  if (!writable && fs->Exists(journal, &hot) == FsStatus::kOk && hot) {
-    // A writer died mid-transaction. A reader may put the file back only while no one else
-    // has it open; otherwise it would read a half-written file.
-    file->Lock(LockKind::kNone);
-    std::unique_ptr<gvx::storage::File> rw;
-    st = fs->Open(path, OpenAccess::kReadWrite, OpenDisposition::kOpenExisting, &rw);
-    if (st != FsStatus::kOk) return OpenFailure(st, false);
-    if ((st = rw->Lock(LockKind::kExclusive)) != FsStatus::kOk)
-      return gvx::storage::ResultFromFs(st);
-    HRESULT hr = Pager::RollbackHotJournal(fs, rw.get(), journal);
-    rw.reset();
+  std::string aside;
+  bool there = false;
+  if (!writable && fs->Exists(journal, &there) == FsStatus::kOk && there) {
+    // A reader changes the file only to put back a transaction that died in it; any other
+    // journal leaves what it reads as it is, and the next writer deals with it.
+    Pager::JournalVerdict verdict = Pager::JournalVerdict::kNone;
+    HRESULT hr = Pager::InspectJournal(fs, file.get(), journal, &verdict);
     if (FAILED(hr)) return hr;
-    if ((st = file->Lock(LockKind::kShared)) != FsStatus::kOk)
-      return gvx::storage::ResultFromFs(st);
+    if (verdict == Pager::JournalVerdict::kRollBack) {
+      // A writer died mid-transaction. A reader may put the file back only while no one else
+      // has it open; otherwise it would read a half-written file.
+      file->Lock(LockKind::kNone);
+      std::unique_ptr<gvx::storage::File> rw;
+      st = fs->Open(path, OpenAccess::kReadWrite, OpenDisposition::kOpenExisting, &rw);
+      if (st == FsStatus::kAccessDenied) return STG_E_JOURNALNEEDSWRITE;
+      if (st != FsStatus::kOk) return OpenFailure(st, false);
+      if ((st = rw->Lock(LockKind::kExclusive)) != FsStatus::kOk)
+        return gvx::storage::ResultFromFs(st);
+      hr = Pager::RollbackHotJournal(fs, rw.get(), journal, false, &aside);
+      rw.reset();
+      if (hr == STG_E_ACCESSDENIED) return STG_E_JOURNALNEEDSWRITE;
+      if (FAILED(hr)) return hr;
+      if ((st = file->Lock(LockKind::kShared)) != FsStatus::kOk)
+        return gvx::storage::ResultFromFs(st);
+    }
   }
   auto pager = std::make_unique<Pager>(std::move(file), fs, journal, writable);
   HRESULT hr = pager->Open();
+  if (writable) aside = pager->set_aside_journal();
   std::unique_ptr<CompoundFile> cf;
   if (SUCCEEDED(hr)) hr = CompoundFile::Open(std::move(pager), &cf);
   if (FAILED(hr)) return hr;
   *out = NewRoot(std::move(cf), writable, Widen(path), mode);
-  return S_OK;
+  if (set_aside) *set_aside = aside;
+  return aside.empty() ? S_OK : STG_S_JOURNALSETASIDE;
 }
 
 HRESULT StgCreateDocfile(const char* path, DWORD mode, DWORD, IStorage** out) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win/types.h"
 
@@ -63,6 +64,9 @@ constexpr HRESULT STG_E_OLDFORMAT = MakeResult(0x80030104);
 constexpr HRESULT STG_E_OLDDLL = MakeResult(0x80030105);
 constexpr HRESULT STG_E_SHAREREQUIRED = MakeResult(0x80030106);
 constexpr HRESULT STG_E_DOCFILECORRUPT = MakeResult(0x80030109);
+// Our own codes of the journal beside a file (see StgOpenStorageOn).
+constexpr HRESULT STG_S_JOURNALSETASIDE = MakeResult(0x000302F0);
+constexpr HRESULT STG_E_JOURNALNEEDSWRITE = MakeResult(0x800302F1);
 constexpr HRESULT MK_E_INVALIDEXTENSION = MakeResult(0x800401E6);
 constexpr HRESULT MK_E_CANTOPENFILE = MakeResult(0x800401EA);
 
@@ -228,8 +232,16 @@ HRESULT StgOpenStorage(const char* path, IStorage* priority, DWORD mode, SNB exc
 // The same on another file system (tests, fault injection).
 HRESULT StgCreateDocfileOn(gvx::storage::FileSystem* fs, const char* path, DWORD mode,
                            IStorage** out);
-HRESULT StgOpenStorageOn(gvx::storage::FileSystem* fs, const char* path, DWORD mode,
-                         IStorage** out);
+//
+// A journal beside the file (`<path>-journal`) that a dead transaction left is rolled back into
+// the file only when the file is the one it was written for, in the state it was written for.
+// A journal of another file, or of another state of this one (a backup put back under the name),
+// is set aside under a new name beside the file, which is left as it is: the open then answers
+// STG_S_JOURNALSETASIDE and names the journal's new path in *set_aside (when given). A journal
+// that must be rolled back where the file or its folder refuses writes gives
+// STG_E_JOURNALNEEDSWRITE.
+HRESULT StgOpenStorageOn(gvx::storage::FileSystem* fs, const char* path, DWORD mode, IStorage** out,
+                         std::string* set_aside = nullptr);
 // S_OK when the file is a compound file, S_FALSE when it is not.
 HRESULT StgIsStorageFile(const char* path);
 // The class id of the root storage of a compound file.

@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f->WriteAt(0, data + 2 + jlen, size - 2 - jlen);
     f.reset();
     IStorage* root = nullptr;
-    if (StgOpenStorageOn(fs.get(), "f", kRW, &root) != S_OK) return 0;
+    // A journal that is not the file's is set aside, and the file opens as it is.
+    if (FAILED(StgOpenStorageOn(fs.get(), "f", kRW, &root))) return 0;
     Walk(root);
     Change(root);
     const bool committed = root->Commit(STGC_OVERWRITE) == S_OK;

@@ -1,0 +1,142 @@
+// libFuzzer target over opening, walking and checking a damaged family file. A damaged compound
+// file is the storage fuzzer's business; here the damage goes into the data streams of a small
+// real family file (family.gvx beside this file), so that the record layer and the file checker
+// are reached. The input is a list of patches:
+//   one byte: the stream (its low bits pick IND.DB, AUX.DB, NAME.NDX or BIRTH.NDX), two bytes:
+//   the offset in it (little-endian, wrapped into the stream), one byte: the length n, then n
+//   bytes written there.
+// The file is then opened from an in-memory file system, every individual is read through the
+// record layer, and the file checker runs over it without repair. Any damage may fail the open
+// or stop the checker with a numbered error; nothing may crash, hang, leak or read or write
+// outside its buffers.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/records/fact_map.h"
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_record.h"
+#include "app/records/marriage.h"
+#include "app/records/name_index.h"
+#include "app/records/record_check.h"
+#include "app/store/attachment.h"
+#include "app/store/block.h"
+#include "app/store/check_run.h"
+#include "app/store/family_file.h"
+#include "app/store/module_hooks.h"
+#include "app/store/object_store.h"
+#include "app/store/paged_table.h"
+#include "platform/storage/file_system.h"
+#include "platform/storage/storage.h"
+#include "platform/win/message_box.h"
+#include "wrapper/error.h"
+#include "wrapper/ini.h"
+
+namespace {
+
+using namespace gvx::storage;
+
+constexpr const char* kPath = "/fuzz/family.gvx";
+constexpr const char16_t* kStreams[] = {u"IND.DB", u"AUX.DB", u"NAME.NDX", u"BIRTH.NDX"};
+constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
+const std::string& Seed() {
+  static const std::string seed = [] {
+    std::ifstream in(GVX_FAMILY_SEED, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }();
+  return seed;
+}
+
+void StartOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  Error_Initialize();
+  // Every box is answered as a user who goes on with a file that was not closed properly and
+  // cancels every error.
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT type) {
+    return (type & MB_TYPEMASK) == MB_OKCANCEL ? IDOK : message_box_cancel_answer(type);
+  });
+  Ini_Initialize(nullptr);
+  DB_InitModule();
+  Block_InitModule();
+  PagedFile_Init();
+  ObjStore_InitModule();
+  Attch_InitModule();
+  Fact_InitModule();
+  Ind_InitModule();
+  Mrg_InitModule();
+  NameIndex_InitModule();
+  RecordCheck_InitModule();
+}
+
+// The seed with the patches in its data streams, on a new in-memory file system.
+bool Damage(FileSystem* fs, const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<File> f;
+  if (fs->Open(kPath, OpenAccess::kReadWrite, OpenDisposition::kCreateNew, &f) != FsStatus::kOk)
+    return false;
+  f->WriteAt(0, Seed().data(), Seed().size());
+  f.reset();
+  IStorage* root = nullptr;
+  if (FAILED(StgOpenStorageOn(fs, kPath, kRW, &root))) return false;
+  for (std::size_t at = 0; at + 4 <= size;) {
+    const char16_t* name = kStreams[data[at] % 4];
+    const std::uint32_t offset = data[at + 1] | (data[at + 2] << 8);
+    const std::size_t n = std::min<std::size_t>(data[at + 3], size - at - 4);
+    IStream* stream = nullptr;
+    if (SUCCEEDED(root->OpenStream(name, nullptr, kRW, 0, &stream))) {
+      STATSTG stat;
+      stream->Stat(&stat, STATFLAG_NONAME);
+      if (stat.cbSize > 0) {
+        ULONG written = 0;
+        stream->Seek(offset % stat.cbSize, STREAM_SEEK_SET, nullptr);
+        stream->Write(data + at + 4, static_cast<ULONG>(n), &written);
+      }
+      stream->Release();
+    }
+    at += 4 + n;
+  }
+  const bool committed = SUCCEEDED(root->Commit(STGC_OVERWRITE));
+  root->Release();
+  return committed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  StartOnce();
+  if (Seed().empty()) __builtin_trap();  // the seed family file is missing
+  auto fs = NewMemoryFileSystem();
+  if (!Damage(fs.get(), data, size)) return 0;
+  DB_SetFileSystem(fs.get());
+  FamilyFile* file = nullptr;
+  ErrorFrame frame;
+  frame.Run([&] {
+    file = DB_OpenPath(kPath, nullptr);
+    // Every individual through the record layer, then the checker without repair.
+    const std::uint32_t limit = Ind_Limit(file);
+    unsigned char name[kStoredNameSize];
+    for (std::uint32_t id = 1; id < limit && id < 5000; ++id) {
+      if (!Ind_IsLive(file, id)) continue;
+      Ind_GetName(file, id, IND_NAME, name);
+      Ind_GetFactDate(file, id, IND_DATE_0);
+      Ind_GetFactLine(file, id, IND_LINE_0);
+    }
+    Check_OpenLog(file, nullptr);
+  });
+  ErrorClear();
+  if (file != nullptr) {
+    ErrorFrame close;
+    close.Run([&] { DB_Close(file); });
+    ErrorClear();
+  }
+  DB_SetFileSystem(nullptr);
+  return 0;
+}
