@@ -305,7 +305,10 @@ void StatusBar_RegisterClass() {
     wc.hInstance = Instance();
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = Label(kLabelStatusBarClass);
-    v.registered = RegisterClass(&wc) != 0;
+    // A class that outlived its last shutdown (a bar still open then) is registered already.
+    WNDCLASS existing{};
+    v.registered = RegisterClass(&wc) != 0 ||
+                   GetClassInfo(Instance(), Label(kLabelStatusBarClass), &existing) != 0;
   }
   v.c = GetSystemMetrics(SM_CXBORDER);
   v.margin = 3 * v.c;
