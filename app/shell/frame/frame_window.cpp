@@ -5,8 +5,14 @@
 
 #include "app/names/prefs.h"
 #include "app/records/keywords.h"
+#include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
+#include "app/shell/feature_switches.h"
 #include "app/shell/frame/command_road.h"
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_messages.h"
@@ -52,10 +58,12 @@ constexpr unsigned kMsgEndSessionRefused = 6121;
 constexpr unsigned kOptionsSectionString = 6112;
 constexpr unsigned kBackupOnCloseString = 6124;
 constexpr unsigned kOverwriteConfirmString = 6125;
-constexpr unsigned kSwitchGenealogyReport = 15736;
-constexpr unsigned kSwitchMap = 15738;
 constexpr std::uint32_t kHelpTopicFrameClick = 10000;
 constexpr unsigned kMenuPromptBase = 3420;
+constexpr int kLabelToolBarTemplate = 254;
+constexpr unsigned kFirstInternetPrompt = 3886;
+constexpr unsigned kLastInternetPrompt = 3911;
+constexpr int kLabelVToolBarTemplate = 255;
 
 struct CachedColor {
   const char* key;
@@ -78,8 +86,6 @@ COLORREF load_color(CachedColor& c) {
 }
 
 bool locale_message_shown = false;
-
-bool switch_on(unsigned string_id) { return std::atoi(String_Load(string_id)) != 0; }
 
 // Takes every waiting message that no modeless dialog claims, so that work deferred with a
 // posted 3029 runs once the frame is idle.
@@ -119,8 +125,35 @@ void mark_view_choices(HWND frame) {
   }
   Menu_SetPopupDotMark(menu, kPopupIndividualPages);
   Menu_SetPopupDotMark(menu, kPopupMarriagePages);
-  if (!switch_on(kSwitchGenealogyReport)) Menu_SetDotMark(menu, 211);
-  if (!switch_on(kSwitchMap)) Menu_SetDotMark(menu, 420);
+  if (!Feature_IsOff(kSwitchGenealogyReport)) Menu_SetDotMark(menu, 211);
+  if (!Feature_IsOff(kSwitchMap)) Menu_SetDotMark(menu, 420);
+}
+
+// The status bar along the bottom, the tool bar across the top at the frame's width, and the
+// vertical bar at the right edge between them.
+void lay_out_bars(HWND frame, FrameState& state) {
+  FrameDoc& doc = state.current;
+  StatusBar_Layout(doc.status_bar);
+  RECT client{};
+  GetClientRect(frame, &client);
+  Tbar_Move(doc.tool_bar, 0, 0, client.right);
+  Tbar_Move(doc.vtool_bar, 0, 0, client.right);
+}
+
+// The status bar with one full-width pane and the three key panes, then the tool bar and the
+// vertical tool bar, bound to the current document (which stays at its place in the record while
+// they live), laid out for the frame's size so that the first set fits its width class, and
+// loaded with the set of the remembered view. Either may be switched off and stay null.
+void create_bars(HWND frame, FrameState& state) {
+  FrameDoc& doc = state.current;
+  doc.status_bar = StatusBar_Create(frame, kStatusKeyAll, {100});
+  Tbar_Create(frame, Label(kLabelToolBarTemplate), &doc, 0);
+  Tbar_Create(frame, Label(kLabelVToolBarTemplate), &doc, 1);
+  lay_out_bars(frame, state);
+  Tbar_SetView(doc.tool_bar, kViewNone);
+  Tbar_SetView(doc.vtool_bar, kViewNone);
+  // Picture buttons with a see-through face show the CD tree's background behind them.
+  BmButton_SetBackgroundPainter(Frame_PaintBackground);
 }
 
 LRESULT on_create(HWND frame) {
@@ -145,9 +178,7 @@ LRESULT on_create(HWND frame) {
   Wnd_SetState(frame, record);
   mark_view_choices(frame);
   WaitBox_Create(&record->wait_box, frame);
-  // join (status bar): record->current.status_bar = StatusBar_Create(frame, 1, 100, 7);
-  // join (tool bars): the tool bar (GVXDlgToolBar) and the vertical tool bar (GVXDlgVToolBar),
-  // bound to the current document, each with the button set of view 1.
+  create_bars(frame, *record);
   return 0;
 }
 
@@ -165,6 +196,13 @@ void on_destroy(HWND frame) {
       *brush = nullptr;
     }
     if (state->palette != nullptr) DeleteObject(state->palette);
+    // The bars point into the record: they go before it does.
+    BmButton_SetBackgroundPainter(nullptr);
+    for (HWND* bar :
+         {&state->current.vtool_bar, &state->current.tool_bar, &state->current.status_bar}) {
+      if (*bar != nullptr && IsWindow(*bar)) DestroyWindow(*bar);
+      *bar = nullptr;
+    }
     // join (name keys): the name-key context, when one is held.
     Wnd_SetState(frame, nullptr);
     delete state;
@@ -174,19 +212,30 @@ void on_destroy(HWND frame) {
 }
 
 void on_size(HWND frame, FrameState& state) {
-  // join (status bar): StatusBar_Layout at the bottom; join (tool bars): the tool bar takes the
-  // frame's width.
-  (void)frame;
+  lay_out_bars(frame, state);
   if (state.view_window != nullptr) Window_SendMessage(state.view_window, kMsgViewResized, 0, 0);
 }
 
-void realize_palette(HWND frame, FrameState& state, bool background, bool repaint) {
+// True when the palette changed entries.
+bool realize_palette(HWND frame, FrameState& state, bool background, bool repaint) {
   // join (Kithseek CD viewer): the CD tree's palette while a CD tree with a picture is shown.
-  if (state.palette == nullptr) return;
-  if (Window_RealizePalette(frame, state.palette, background) < 1 || !repaint) return;
+  if (state.palette == nullptr) return false;
+  if (Window_RealizePalette(frame, state.palette, background) < 1) return false;
+  if (!repaint) return true;
   InvalidateRect(frame, nullptr, TRUE);
   for (HWND w : {state.view_window, state.current.tool_bar, state.current.vtool_bar}) {
     if (w != nullptr) InvalidateRect(w, nullptr, TRUE);
+  }
+  return true;
+}
+
+// The tool bar (for its collection background) and the view realize their own palettes.
+void pass_palette_change(FrameState& state, WPARAM changed_by) {
+  if (state.current.tool_bar != nullptr) {
+    SendMessage(state.current.tool_bar, WM_PALETTECHANGED, changed_by, 0);
+  }
+  if (state.view_window != nullptr) {
+    Window_SendMessage(state.view_window, WM_PALETTECHANGED, changed_by, 0);
   }
 }
 
@@ -277,22 +326,51 @@ void on_menu_select(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam)
   const UINT flags = HIWORD(wparam);
   auto menu = reinterpret_cast<HMENU>(lparam);
   int item = LOWORD(wparam);
+  if (menu == nullptr && item == 0 && flags == 0) return;
   if (menu == nullptr && flags == 0xFFFF) {
-    // join (status bar): every pane is redrawn.
+    // The menu closed: the panes show their own texts again.
+    StatusBar_EndPrompt(state.current.status_bar);
     if (state.focus_window != nullptr) PostMessage(state.focus_window, kMsgFocusRefresh, 1, 0);
     return;
   }
-  const bool is_popup = (flags & MF_POPUP) != 0;
+  bool is_popup = (flags & MF_POPUP) != 0;
   int popup_number = -1;
   if (is_popup && menu != nullptr) {
     if (HMENU sub = GetSubMenu(menu, item)) popup_number = Menu_GetPopupNumber(sub);
     item = 0;
+  } else if (item == 0 && menu != nullptr) {
+    // An item without a command prompts with the text of the menu it belongs to.
+    popup_number = Menu_GetPopupNumber(menu);
+    is_popup = true;
   }
   state.current.last_menu_item = static_cast<std::uint16_t>(item);
   const unsigned prompt = Frame_MenuPromptId(state.view, item, is_popup, popup_number, flags);
-  (void)prompt;
   (void)frame;
-  // join (status bar): the prompt's text (InternetStatusBar keys for 3886-3911) in pane 0.
+  if (prompt != 0) {
+    StatusBar_ShowPrompt(state.current.status_bar, Frame_MenuPromptText(prompt).c_str());
+  }
+}
+
+// The bubble-help question: the tool bar and the status bar answer for their own parts, the
+// view for the rest; nothing while the frame is disabled or over the find window.
+LRESULT on_bubble_request(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
+  auto* request = reinterpret_cast<BubbleRequest*>(lparam);
+  if (request == nullptr || !IsWindowEnabled(frame)) return 0;
+  if (HWND find = state.search.find_window; find != nullptr && IsWindow(find)) {
+    RECT r{};
+    GetWindowRect(find, &r);
+    if (request->x >= r.left && request->x < r.right && request->y >= r.top &&
+        request->y < r.bottom) {
+      return 0;
+    }
+  }
+  FrameDoc& doc = state.current;
+  if (doc.tool_bar != nullptr && SendMessage(doc.tool_bar, kMsgBubbleRequest, 0, lparam) != 0) {
+    return 1;
+  }
+  if (StatusBar_BubbleQuery(doc.status_bar, state.view, request)) return 1;
+  if (state.view_window == nullptr) return 0;
+  return Window_SendMessage(state.view_window, kMsgBubbleRequest, wparam, lparam);
 }
 
 LRESULT on_outside_query(FrameState& state, UINT message, WPARAM query, LPARAM value) {
@@ -339,7 +417,8 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       if (LOWORD(wparam) != WA_INACTIVE && !IsIconic(frame)) SetFocus(frame);
       return DefWindowProc(frame, message, wparam, lparam);
     case WM_SETFOCUS:
-      // join (status bar): 2024 posted to every status bar, which refreshes its key panes.
+      // A lock key may have changed while another program had the keyboard.
+      StatusBar_RefreshAllKeys();
       if (view != nullptr) SetFocus(view);
       if (state.settings_pending || state.metrics_pending) defer_settings(frame);
       return 0;
@@ -402,14 +481,18 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       }
       return DefWindowProc(frame, message, wparam, lparam);
     case WM_QUERYNEWPALETTE:
-      realize_palette(frame, state, false, true);
+      if (!realize_palette(frame, state, false, true)) {
+        pass_palette_change(state, reinterpret_cast<WPARAM>(frame));
+      }
       return 1;
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wparam) != frame) {
         realize_palette(frame, state, true, true);
-        if (view != nullptr) Window_SendMessage(view, message, wparam, lparam);
+        pass_palette_change(state, wparam);
       }
       return 0;
+    case kMsgBubbleRequest:
+      return on_bubble_request(frame, state, wparam, lparam);
     case kMsgFrameViewArea: {
       auto* rect = reinterpret_cast<RECT*>(lparam);
       GetClientRect(frame, rect);
@@ -490,6 +573,24 @@ BOOL Frame_EraseBackground(HWND frame, HDC dc) {
   if (brush != nullptr) FillRect(dc, &client, brush);
   if (old != nullptr) SelectPalette(dc, old, TRUE);
   return 1;
+}
+
+std::string Frame_MenuPromptText(unsigned prompt) {
+  if (prompt >= kFirstInternetPrompt && prompt <= kLastInternetPrompt) {
+    const std::string key = std::to_string(prompt - (kFirstInternetPrompt - 1));
+    return Ini_GetString("InternetStatusBar", key.c_str(), "");
+  }
+  return String_Load(prompt);
+}
+
+int Frame_PaintBackground(HWND window, HDC dc) {
+  (void)window;
+  (void)dc;
+  FrameState* state = Frame_GetState(GlobalWnd());
+  if (state == nullptr || !state->current.cd_tree_mode) return 0;
+  // join (Kithseek CD viewer): the CD tree's background pattern, or its colour realized in the
+  // program palette, fills the window's client area, and the answer is 1.
+  return 0;
 }
 
 unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags) {

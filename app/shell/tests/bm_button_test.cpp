@@ -1,7 +1,7 @@
 // Picture buttons and the bitmap control: clicks from the mouse and the space key, auto-repeat
 // on the manual clock, check and focus styles, strips built from one picture, and where the
 // picture lands on faces of different sizes.
-#include "app/shell/bm_button.h"
+#include "app/shell/controls/bm_button.h"
 
 #include <gtest/gtest.h>
 

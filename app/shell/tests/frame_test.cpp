@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
@@ -29,6 +32,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
+#include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/help.h"
@@ -74,8 +78,14 @@ class FrameTest : public ::testing::Test {
     Error_Initialize();
     Ini_Initialize(nullptr);
     String_Initialize();
+    Bitmap_Initialize();
     GvxDlg_Initialize();
     Wnd_RegisterClass();
+    // The frame's bars, as start-up registers them.
+    BmButton_RegisterClass();
+    StatusBar_RegisterClass();
+    Tbar_Init();
+    BmCtrl_RegisterClass();
     Menu_CreateCheckBitmaps();
     Help_Initialize();
   }

@@ -1,6 +1,6 @@
 // The status bar: pane layout by percent and pixel widths with the key panes, the least free
 // width, texts, colours and key indicators by pixel, bubble-help answers, and the INI switch.
-#include "app/shell/status_bar.h"
+#include "app/shell/bars/status_bar.h"
 
 #include <gtest/gtest.h>
 

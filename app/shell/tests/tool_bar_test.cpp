@@ -2,7 +2,7 @@
 // questions): button sets by view kind, width class and CD tree mode, the customised set kept in
 // the registry, presses reaching the frame, tooltips, the name row, tool states from the view,
 // the vertical bar's place, and a look at the drawn bars.
-#include "app/shell/tool_bar.h"
+#include "app/shell/bars/tool_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/bm_button.h"
-#include "app/shell/status_bar.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/shell/tests/support/bar_fixture.h"
-#include "app/shell/tool_bar_sets.h"
 #include "platform/win/button.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -59,12 +61,13 @@ class ToolBarTest : public BarTest {
     Tbar_SetCustomizeDialog(nullptr);
     view_ = Make("view", WS_CHILD | WS_VISIBLE, 0, 60, 500, 300, main_);
     set_message_handler([this](HWND w, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
-      if (w == main_ && m == kFrameMsgQuery && wp == 0) return reinterpret_cast<LRESULT>(view_);
-      if (w == main_ && m == kFrameMsgQuery && wp == 1)
+      if (w == main_ && m == kMsgFrameWindowOf && wp == 0) return reinterpret_cast<LRESULT>(view_);
+      if (w == main_ && m == kMsgFrameWindowOf && wp == 1)
         return reinterpret_cast<LRESULT>(doc_.tool_bar);
       return std::nullopt;
     });
-    doc_ = FrameDocBars{main_, nullptr, 0, nullptr, nullptr, nullptr, nullptr};
+    doc_ = FrameDoc{};
+    doc_.owner = main_;
     doc_.status_bar = StatusBar_Create(main_, 0, {100});
     ShowWindow(doc_.status_bar, SW_SHOW);
     StatusBar_Layout(doc_.status_bar);
@@ -126,7 +129,7 @@ class ToolBarTest : public BarTest {
     return out;
   }
 
-  FrameDocBars doc_{};
+  FrameDoc doc_{};
   HWND bar_ = nullptr;
   HWND vbar_ = nullptr;
   HWND view_ = nullptr;
@@ -159,7 +162,7 @@ TEST_F(ToolBarTest, EachViewKindLoadsItsSetsIntoBothBars) {
        {309, 290, 293, 308, 310, 311, 294, 611, 610}},
   };
   for (const Case& c : cases) {
-    doc_.cd_tree_mode = c.cd_tree_mode;
+    doc_.cd_tree_mode = c.cd_tree_mode != 0;
     Tbar_SetView(bar_, c.kind);
     Tbar_SetView(vbar_, c.kind);
     EXPECT_EQ(SetOf(bar_), c.horizontal) << c.what;
@@ -210,10 +213,10 @@ TEST_F(ToolBarTest, TheCustomisedSetIsKeptInTheRegistryAndTheBuiltInSetComesBack
   EXPECT_EQ(Tbar_CustomList()[3], -1);
   Tbar_SetView(bar_, 3);
   EXPECT_EQ(SetOf(bar_), (CommandList{201, 200, 219}));
-  doc_.cd_tree_mode = 1;
+  doc_.cd_tree_mode = true;
   Tbar_SetView(bar_, 2);
   EXPECT_EQ(SetOf(bar_).size(), 16u) << "CD tree mode keeps its own set";
-  doc_.cd_tree_mode = 0;
+  doc_.cd_tree_mode = false;
 
   ToolbarCustomizeRec reset{};
   reset.reset = 1;
@@ -255,7 +258,7 @@ TEST_F(ToolBarTest, TheCustomizeCommandStoresTheDialogsListAndAsksTheViewToRebui
   EXPECT_EQ(SetOf(bar_), Without(kH0, {437, 361}));
   EXPECT_EQ(SendMessage(ButtonOf(bar_, 201), BM_GETCHECK, 0, 0), 1) << "the view's button";
   Pump();
-  EXPECT_EQ(message_log().Count(view_, kViewMsgRefresh), 1);
+  EXPECT_EQ(message_log().Count(view_, kMsgViewRebuild), 1);
 }
 
 TEST_F(ToolBarTest, TheCatalogueOffersTheUsersButtonsWithTheirTooltipsAndPictures) {
@@ -356,7 +359,7 @@ TEST_F(ToolBarTest, TheNameRowChangesTheBarsHeightAndItsKeysGoToTheView) {
   EXPECT_STREQ(text, "") << "Escape empties the field first";
   message_log().Clear();
   SendMessage(bar_, WM_KEYDOWN, VK_RETURN, 1);
-  EXPECT_EQ(message_log().Count(main_, kFrameMsgFocusWindow), 1)
+  EXPECT_EQ(message_log().Count(main_, kMsgFrameFocusReport), 1)
       << "Enter gives the view the focus";
   SendMessage(bar_, WM_KEYUP, VK_RETURN, 1);
   EXPECT_EQ(message_log().Count(view_, WM_KEYUP), 0) << "its key-up is swallowed";
@@ -414,7 +417,7 @@ TEST_F(ToolBarTest, TheVerticalBarSitsAtTheRightBetweenTheHorizontalBarAndTheSta
 }
 
 TEST_F(ToolBarTest, ASeparatorLeavesAGapOneButtonWide) {
-  doc_.cd_tree_mode = 1;
+  doc_.cd_tree_mode = true;
   Tbar_SetView(bar_, 2);
   const ToolbarRec* rec = Tbar_Record(bar_);
   ASSERT_EQ(rec->buttons[14].command, kSep);
@@ -444,7 +447,8 @@ TEST_F(ToolBarTest, CheckingAButtonThatIsAlreadyCheckedDoesNotRepaintIt) {
 TEST_F(ToolBarTest, SwitchedOffInTheIniFileNoBarIsMadeAndEveryCallAcceptsTheNullBar) {
   Ini_PutBool("Options", "ToolBar", 0);
   Tbar_Init();
-  FrameDocBars doc{main_, nullptr, 0, nullptr, nullptr, nullptr, nullptr};
+  FrameDoc doc{};
+  doc.owner = main_;
   HWND none = Tbar_Create(main_, "GVXDlgToolBar", &doc, 0);
   EXPECT_EQ(none, nullptr);
   Tbar_SetView(none, 2);

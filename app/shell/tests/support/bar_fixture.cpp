@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/shell/bm_button.h"
-#include "app/shell/status_bar.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/controls/bm_button.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"

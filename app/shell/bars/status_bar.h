@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "app/shell/bubble_request.h"
+#include "app/shell/bars/bubble_request.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 
@@ -47,6 +47,9 @@ struct StatusBarRec {
   StatusPane panes[kStatusBarMaxPanes];
   std::int32_t key_left[3];  // left edge of each shown key pane, in bit order
   HWND window;
+  // A menu prompt shown in pane 0 in place of its own text while a menu is open.
+  std::int32_t prompting;
+  char prompt[256];
 };
 
 // Where the bars learn the keyboard state they show. The keyboard hook's owner hands over its
@@ -79,6 +82,10 @@ void StatusBar_Layout(HWND bar);
 void StatusBar_SetText(HWND bar, int pane, const char* text, int now);
 void StatusBar_ClearText(HWND bar, int pane, int now);
 void StatusBar_ClearAll(HWND bar, int now);
+// A menu's prompt: painted at once in pane 0 in place of the pane's own text, which is kept and
+// shows again after StatusBar_EndPrompt (when the menu closes). Bars without panes show nothing.
+void StatusBar_ShowPrompt(HWND bar, const char* text);
+void StatusBar_EndPrompt(HWND bar);
 // reset: back to the bar's colours; else the pane is filled with a solid brush of color.
 void StatusBar_SetPaneBrush(HWND bar, int pane, int reset, int ignored, COLORREF color, int now);
 // The text's width in the status font plus the two pane margins; 0 when the class is off or

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/win/types.h"
+
+// The question, sent with lParam the request.
+constexpr UINT kMsgBubbleRequest = 2076;
+
 struct BubbleRequest {
   std::int32_t id;  // balloon text id, filled by the answering window
   std::int32_t x;   // the point, in screen coordinates

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/shell/tool_bar.h"
+#include "app/shell/bars/tool_bar.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 

@@ -1,8 +1,8 @@
 // The main window's two tool bars: the horizontal bar across the top (view and navigation
 // buttons, and for list views a "Type name:" field that jumps through the name index) and the
 // narrow vertical bar of the current view's tools. Each is a modeless dialog of bitmap buttons
-// (bm_button.h) made from the template GVXDlgToolBar or GVXDlgVToolBar; which buttons it shows
-// is chosen per view kind and window width (tool_bar_sets.h).
+// (controls/bm_button.h) made from the template GVXDlgToolBar or GVXDlgVToolBar; which buttons it
+// shows is chosen per view kind and window width (tool_bar_sets.h).
 //
 // A press does not send its command: the bar stores the command, posts WM_COMMAND with id 0 and
 // the bar as control to the frame, and the frame asks the bar with kTbarMsgPressedCommand which
@@ -15,13 +15,12 @@
 
 #include <cstdint>
 
-#include "app/shell/bubble_request.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/messages.h"
 #include "platform/win/types.h"
 #include "wrapper/bitmaps.h"
 
-struct FamilyFile;
+struct FrameDoc;
 
 // One entry of a button set: the command (0 ends a set, kTbarSeparator leaves a gap), the Label
 // number of the button's picture, the balloon text of its tooltip, its drop-down table (0 none,
@@ -48,25 +47,13 @@ constexpr int kTbarNameMax = 53;  // characters of the name field
 constexpr int kTbarFlagButtons = 1;
 constexpr int kTbarFlagNameRow = 2;
 
-// The bars' part of the frame's document (FrameDoc): what they read (the frame, the family file,
-// CD tree mode) and the windows they and the frame share. The frame keeps it in its current
-// document, which never moves, and hands its address to Tbar_Create.
-struct FrameDocBars {
-  HWND owner;        // the frame window
-  FamilyFile* file;  // the open family file, or null
-  int cd_tree_mode;  // the file shown is a temporary copy of a tree from a data CD
-  HWND status_bar;   // null when switched off
-  HWND tool_bar;     // null when switched off
-  HWND vtool_bar;    // null when switched off
-  HWND tool_tip;     // the tooltip control of the bar made last
-};
-
 // One per bar, in the dialog's user window bytes (kGvxDlgUserOffset).
 struct ToolbarRec {
   std::uint16_t size;
   std::uint16_t magic;  // 0x4254
   HWND window;
-  FrameDocBars* doc;
+  // The frame's current document, which holds the bar windows and never moves while they exist.
+  FrameDoc* doc;
   std::int32_t last_command;
   std::int32_t width_at_creation;
   std::int32_t height_at_creation;
@@ -91,17 +78,11 @@ struct ViewCommandState {
   std::uint32_t words[4];
 };
 
-// Messages between the bars, the frame and the active view.
+// Messages to a bar. The bar also empties its name field when another window takes over the
+// focus (kMsgFocusTakenOver, frame_messages.h).
 constexpr UINT kTbarMsgPressedCommand = 2024;  // the bar answers the command last pressed
 constexpr UINT kTbarMsgGetFlags = 2025;
-constexpr UINT kTbarMsgSetFlags = 2026;     // wParam: the new flag word
-constexpr UINT kViewMsgRefresh = 2025;      // to the view: rebuild after the bar changed
-constexpr UINT kViewMsgFocusNotice = 2036;  // to the view: (1, 1) a bar took the focus, (0, 0) lost
-constexpr UINT kViewMsgGoToName = 2039;     // to the view: lParam a name-index position
-constexpr UINT kMsgBubbleRequest = 2076;    // lParam: BubbleRequest*
-constexpr UINT kFrameMsgQuery = 3025;       // wParam 0: the active view; 1: the horizontal bar
-constexpr UINT kFrameMsgFocusWindow = 3026;  // wParam 2, lParam: the window that owns the focus
-constexpr UINT kTbarMsgClearName = 3027;     // empties the name field
+constexpr UINT kTbarMsgSetFlags = 2026;  // wParam: the new flag word
 
 // Commands the bar acts on itself while its name field has the focus.
 constexpr int kCmdEditUndo = 120;
@@ -114,8 +95,9 @@ constexpr int kCmdEditDelete = 650;
 bool Tbar_IsOn();
 void Tbar_SetOn(bool on);
 
-// The bar, or null when the bars are switched off.
-HWND Tbar_Create(HWND frame, LPCSTR template_name, FrameDocBars* doc, int vertical);
+// The bar, or null when the bars are switched off. It keeps doc, stores itself and the tooltip
+// there, and clears them again as it goes.
+HWND Tbar_Create(HWND frame, LPCSTR template_name, FrameDoc* doc, int vertical);
 // Horizontal: width := right - left, moved to (left, top) at that width and the full height with
 // the name row, else 23/40 of it. Vertical: Tbar_PlaceVertical.
 void Tbar_Move(HWND bar, int left, int top, int right);

@@ -1,4 +1,4 @@
-#include "app/shell/status_bar.h"
+#include "app/shell/bars/status_bar.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -232,7 +232,11 @@ void paint(HWND bar, HDC dc, PaintPart part, int only_pane) {
       const StatusPane& pane = rec->panes[i];
       const RECT r = pane_rect(pane.left, pane.width, top, bottom);
       if (part == PaintPart::kWhole) draw_pane_frame(dc, r);
-      draw_pane_text(dc, r, pane.text, &pane);
+      if (i == 0 && rec->prompting) {
+        draw_pane_text(dc, r, rec->prompt, nullptr);
+      } else {
+        draw_pane_text(dc, r, pane.text, &pane);
+      }
     }
   }
   if (part != PaintPart::kOnePane) {
@@ -408,6 +412,23 @@ void StatusBar_ClearAll(HWND bar, int now) {
   } else {
     InvalidateRect(bar, nullptr, FALSE);
   }
+}
+
+void StatusBar_ShowPrompt(HWND bar, const char* text) {
+  StatusBarRec* rec = record_of(bar);
+  if (!rec || rec->count == 0) return;
+  std::strncpy(rec->prompt, text ? text : "", kStatusBarTextMax);
+  rec->prompt[kStatusBarTextMax] = '\0';
+  rec->prompting = 1;
+  paint_now(bar, PaintPart::kOnePane, 0);
+}
+
+void StatusBar_EndPrompt(HWND bar) {
+  StatusBarRec* rec = record_of(bar);
+  if (!rec) return;
+  rec->prompting = 0;
+  rec->prompt[0] = '\0';
+  InvalidateRect(bar, nullptr, FALSE);
 }
 
 void StatusBar_SetPaneBrush(HWND bar, int pane, int reset, int, COLORREF color, int now) {

@@ -1,12 +1,15 @@
-#include "app/shell/tool_bar.h"
+#include "app/shell/bars/tool_bar.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "app/records/name_index.h"
-#include "app/shell/bm_button.h"
-#include "app/shell/tool_bar_sets.h"
+#include "app/shell/bars/bubble_request.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
 #include "platform/usage/usage.h"
 #include "platform/win/button.h"
 #include "platform/win/clipboard.h"
@@ -78,7 +81,7 @@ HWND button_of(const ToolbarRec* rec, int index) {
 
 HWND active_view(const ToolbarRec* rec) {
   if (!rec->doc || !rec->doc->owner) return nullptr;
-  return reinterpret_cast<HWND>(SendMessage(rec->doc->owner, kFrameMsgQuery, 0, 0));
+  return reinterpret_cast<HWND>(SendMessage(rec->doc->owner, kMsgFrameWindowOf, 0, 0));
 }
 
 HWND name_field(const ToolbarRec* rec) { return GetDlgItem(rec->window, kTbarNameFieldId); }
@@ -180,7 +183,7 @@ void on_init_dialog(HWND bar, ToolbarRec* rec) {
   HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0, bar, nullptr,
                             Instance(), nullptr);
   rec->tool_tip = tip;
-  if (rec->doc) rec->doc->tool_tip = tip;
+  if (rec->doc) rec->doc->tooltip = tip;
   copy_set(rec, first.data());
   for (int i = 0; i < kTbarMaxButtons && tip; ++i) {
     HWND b = button_of(rec, i);
@@ -212,8 +215,8 @@ void on_destroy(HWND bar, ToolbarRec* rec) {
   DIB_Delete(&rec->background256);
   Bitmap_Delete(&rec->background16);
   if (rec->tool_tip && IsWindow(rec->tool_tip)) DestroyWindow(rec->tool_tip);
-  if (FrameDocBars* doc = rec->doc) {
-    if (doc->tool_tip == rec->tool_tip) doc->tool_tip = nullptr;
+  if (FrameDoc* doc = rec->doc) {
+    if (doc->tooltip == rec->tool_tip) doc->tooltip = nullptr;
     if (doc->tool_bar == bar) doc->tool_bar = nullptr;
     if (doc->vtool_bar == bar) doc->vtool_bar = nullptr;
   }
@@ -337,7 +340,7 @@ void on_name_change(ToolbarRec* rec) {
     const std::uint32_t position = NameIndex_FindPrefix(file, text, rec->last_name, 1);
     if (position < NameIndex_GetCount(file, 1)) {
       if (HWND view = active_view(rec)) {
-        PostMessage(view, kViewMsgGoToName, 0, static_cast<LPARAM>(position));
+        PostMessage(view, kMsgViewGoToName, 0, static_cast<LPARAM>(position));
       }
     }
   }
@@ -347,9 +350,9 @@ void on_name_change(ToolbarRec* rec) {
 
 void tell_focus(ToolbarRec* rec) {
   if (rec->doc && rec->doc->owner) {
-    SendMessage(rec->doc->owner, kFrameMsgFocusWindow, 2, reinterpret_cast<LPARAM>(rec->window));
+    SendMessage(rec->doc->owner, kMsgFrameFocusReport, 2, reinterpret_cast<LPARAM>(rec->window));
   }
-  if (HWND view = active_view(rec)) SendMessage(view, kViewMsgFocusNotice, 1, 1);
+  if (HWND view = active_view(rec)) SendMessage(view, kMsgViewFocusNotice, 1, 1);
 }
 
 void on_command(ToolbarRec* rec, int id, int code, HWND control) {
@@ -420,7 +423,7 @@ bool on_key(ToolbarRec* rec, UINT message, WPARAM key, LPARAM data) {
   if ((key == VK_RETURN || key == VK_TAB || key == VK_ESCAPE) && plain) {
     if (!down) return true;
     if (rec->doc && rec->doc->owner && view) {
-      SendMessage(rec->doc->owner, kFrameMsgFocusWindow, 2, reinterpret_cast<LPARAM>(view));
+      SendMessage(rec->doc->owner, kMsgFrameFocusReport, 2, reinterpret_cast<LPARAM>(view));
     }
   }
   if (view) SendMessage(view, message, key, data);
@@ -461,7 +464,7 @@ ToolbarRec* Tbar_Record(HWND bar) {
   return rec && rec->magic == kToolbarMagic ? rec : nullptr;
 }
 
-HWND Tbar_Create(HWND frame, LPCSTR template_name, FrameDocBars* doc, int vertical) {
+HWND Tbar_Create(HWND frame, LPCSTR template_name, FrameDoc* doc, int vertical) {
   if (!module().on) return nullptr;
   ensure_name_field_class();
   auto* rec = static_cast<ToolbarRec*>(Far_Alloc(sizeof(ToolbarRec), kErrToolbarMemory));
@@ -770,15 +773,15 @@ LRESULT Tbar_DialogProc(HWND bar, UINT message, WPARAM wparam, LPARAM lparam) {
       if (!rec) break;
       if (name_row_shown(rec)) {
         if (rec->doc && rec->doc->owner) {
-          SendMessage(rec->doc->owner, kFrameMsgFocusWindow, 2, reinterpret_cast<LPARAM>(bar));
+          SendMessage(rec->doc->owner, kMsgFrameFocusReport, 2, reinterpret_cast<LPARAM>(bar));
         }
         if (HWND field = name_field(rec)) SetFocus(field);
       }
-      if (HWND view = active_view(rec)) SendMessage(view, kViewMsgFocusNotice, 1, 1);
+      if (HWND view = active_view(rec)) SendMessage(view, kMsgViewFocusNotice, 1, 1);
       return 0;
     case WM_KILLFOCUS:
       if (!rec) break;
-      if (HWND view = active_view(rec)) SendMessage(view, kViewMsgFocusNotice, 0, 0);
+      if (HWND view = active_view(rec)) SendMessage(view, kMsgViewFocusNotice, 0, 0);
       return 0;
     case WM_ERASEBKGND:
       on_erase(bar, rec, reinterpret_cast<HDC>(wparam));
@@ -838,14 +841,14 @@ LRESULT Tbar_DialogProc(HWND bar, UINT message, WPARAM wparam, LPARAM lparam) {
     case kTbarMsgSetFlags:
       Tbar_SetFlags(bar, static_cast<int>(wparam));
       return 0;
-    case kViewMsgFocusNotice:
+    case kMsgViewFocusNotice:
       if (rec) {
         if (HWND view = active_view(rec)) return SendMessage(view, message, wparam, lparam);
       }
       return 0;
     case kMsgBubbleRequest:
       return 0;  // tool bars answer with their tooltips instead
-    case kTbarMsgClearName:
+    case kMsgFocusTakenOver:
       if (rec && name_row_shown(rec)) {
         if (HWND field = name_field(rec)) {
           SetWindowText(field, "");

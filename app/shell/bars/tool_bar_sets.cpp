@@ -1,11 +1,14 @@
-#include "app/shell/tool_bar_sets.h"
+#include "app/shell/bars/tool_bar_sets.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/names/prefs.h"
-#include "app/shell/bm_button.h"
+#include "app/shell/controls/bm_button.h"
+#include "app/shell/feature_switches.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/button.h"
@@ -26,8 +29,6 @@ namespace {
 constexpr int kLabelOptions = 401;
 constexpr int kLabelToolBar = 409;
 
-constexpr unsigned kStringNoGenealogyReport = 15736;
-constexpr unsigned kStringNoMap = 15738;
 constexpr unsigned kStringRegistryKey = 7000000;
 constexpr unsigned kStringFirstValue = 7000100;
 constexpr unsigned kStringMissingButton = 91017;
@@ -151,9 +152,8 @@ Customised& customised() {
   return c;
 }
 
-bool switched_off(unsigned id) { return std::atoi(String_Load(id)) != 0; }
-bool no_genealogy_report() { return switched_off(kStringNoGenealogyReport); }
-bool no_map() { return switched_off(kStringNoMap); }
+bool no_genealogy_report() { return Feature_IsOff(kSwitchGenealogyReport); }
+bool no_map() { return Feature_IsOff(kSwitchMap); }
 bool any_switch() { return no_genealogy_report() || no_map(); }
 
 ToolbarSet without_switched(ToolbarSet set) {
@@ -246,7 +246,7 @@ ToolbarSet vertical_tools(int kind) {
 // The save-view tool is left out where a view cannot be saved: a tree from a data CD, a file
 // opened read-only, a privatized copy.
 bool save_view_allowed(const ToolbarRec* rec) {
-  const FrameDocBars* doc = rec->doc;
+  const FrameDoc* doc = rec->doc;
   if (!doc) return true;
   if (doc->cd_tree_mode) return false;
   if (!doc->file) return true;
@@ -484,8 +484,8 @@ int Tbar_Customize(HWND frame, HWND bar, int view_kind) {
   Tbar_SetView(bar, view_kind);
   Tbar_SetViewChecked(bar, view_kind, 1);
   if (frame) {
-    if (HWND view = reinterpret_cast<HWND>(SendMessage(frame, kFrameMsgQuery, 0, 0))) {
-      PostMessage(view, kViewMsgRefresh, 0, 0);
+    if (HWND view = reinterpret_cast<HWND>(SendMessage(frame, kMsgFrameWindowOf, 0, 0))) {
+      PostMessage(view, kMsgViewRebuild, 0, 0);
     }
   }
   return 1;

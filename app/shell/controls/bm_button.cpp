@@ -1,4 +1,4 @@
-#include "app/shell/bm_button.h"
+#include "app/shell/controls/bm_button.h"
 
 #include <cstring>
 #include <string>
