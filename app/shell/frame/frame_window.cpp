@@ -596,6 +596,9 @@ int Frame_PaintBackground(HWND window, HDC dc) {
 unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags) {
   if ((flags & MF_SYSMENU) != 0) return 0;
   if (is_popup) return popup_number >= 0 ? kMenuPromptBase + popup_number : 0;
+  // Prompts are kept for the main menu's commands, all below 1000; the ids of larger commands
+  // hold other texts of the string library (Help on CD's would ask to rebuild the file).
+  if (item >= 1000) return 0;
   if (view == 14 || view == 19) {
     if (item == 103) return 1724;
     if (item == 101) return 1723;

@@ -5,7 +5,9 @@
 // question.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
@@ -248,6 +250,31 @@ TEST_F(FrameBarsTest, MenuPromptsShowInTheStatusBarWhileTheMenuIsOpen) {
   SendMessage(frame_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   EXPECT_FALSE(rec->prompting);
   EXPECT_STREQ(rec->panes[0].text, "Smith, John");
+}
+
+TEST_F(FrameBarsTest, EveryItemAndPopupOfTheMainMenuHasAPrompt) {
+  std::vector<std::string> silent;
+  std::function<void(HMENU)> walk = [&](HMENU menu) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      if (HMENU sub = GetSubMenu(menu, i)) {
+        const int number = Menu_GetPopupNumber(sub);
+        if (number >= 0 &&
+            Frame_MenuPromptText(Frame_MenuPromptId(2, 0, true, number, MF_POPUP)).empty()) {
+          silent.push_back("popup " + std::to_string(number));
+        }
+        walk(sub);
+        continue;
+      }
+      const int id = static_cast<int>(GetMenuItemID(menu, i));
+      if (id <= 0 || id == -1) continue;  // separators
+      const unsigned prompt = Frame_MenuPromptId(2, id, false, -1, 0);
+      if (prompt != 0 && Frame_MenuPromptText(prompt).empty()) {
+        silent.push_back("item " + std::to_string(id));
+      }
+    }
+  };
+  walk(GetMenu(frame_));
+  EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
 }
 
 TEST_F(FrameBarsTest, TheStatusBarAnswersTheBubbleQuestionForItsPanes) {

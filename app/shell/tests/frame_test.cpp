@@ -251,10 +251,10 @@ TEST_F(FrameTest, MenuPromptIds) {
     int number;
     UINT flags;
     unsigned prompt;
-  } cases[] = {{2, 101, false, -1, 0, 3521},      {14, 101, false, -1, 0, 1723},
-               {19, 103, false, -1, 0, 1724},     {52, 126, false, -1, 0, 1779},
-               {2, 175, false, -1, 0, 3580},      {2, 0, true, 2, MF_POPUP, 3422},
-               {2, 101, false, -1, MF_SYSMENU, 0}};
+  } cases[] = {{2, 101, false, -1, 0, 3521},       {14, 101, false, -1, 0, 1723},
+               {19, 103, false, -1, 0, 1724},      {52, 126, false, -1, 0, 1779},
+               {2, 175, false, -1, 0, 3580},       {2, 0, true, 2, MF_POPUP, 3422},
+               {2, 101, false, -1, MF_SYSMENU, 0}, {2, 1026, false, -1, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(Frame_MenuPromptId(c.view, c.item, c.popup, c.number, c.flags), c.prompt) << c.item;
   }
