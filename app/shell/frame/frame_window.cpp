@@ -60,9 +60,10 @@ constexpr unsigned kBackupOnCloseString = 6124;
 constexpr unsigned kOverwriteConfirmString = 6125;
 constexpr std::uint32_t kHelpTopicFrameClick = 10000;
 constexpr unsigned kMenuPromptBase = 3420;
-constexpr int kLabelToolBarTemplate = 254;
+// The Internet menu's prompts, kept by the online layer in the INI file.
 constexpr unsigned kFirstInternetPrompt = 3886;
 constexpr unsigned kLastInternetPrompt = 3911;
+constexpr int kLabelToolBarTemplate = 254;
 constexpr int kLabelVToolBarTemplate = 255;
 
 struct CachedColor {
@@ -583,9 +584,7 @@ std::string Frame_MenuPromptText(unsigned prompt) {
   return String_Load(prompt);
 }
 
-int Frame_PaintBackground(HWND window, HDC dc) {
-  (void)window;
-  (void)dc;
+int Frame_PaintBackground(HWND, HDC) {
   FrameState* state = Frame_GetState(GlobalWnd());
   if (state == nullptr || !state->current.cd_tree_mode) return 0;
   // join (Kithseek CD viewer): the CD tree's background pattern, or its colour realized in the

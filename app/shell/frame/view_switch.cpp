@@ -166,7 +166,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   state.view = static_cast<std::uint16_t>(created != nullptr ? kind : kViewNone);
   state.focus_window = created;
   if (created == nullptr) StatusBar_SetPanes(doc.status_bar, kStatusKeyAll, {100});
-  if (update_bars) update_tool_bars(state, created != nullptr ? kind : kViewNone);
+  if (update_bars) update_tool_bars(state, state.view);
 
   Frame_UpdateMenuTexts(frame);
   App_SelectAccelerators(state.view);
