@@ -1,7 +1,9 @@
 #include "app/shell/frame/frame_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/names/prefs.h"
 #include "app/records/keywords.h"
@@ -22,6 +24,7 @@
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/async_select.h"
+#include "platform/win/button.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/focus.h"
@@ -130,6 +133,34 @@ void mark_view_choices(HWND frame) {
   if (!Feature_IsOff(kSwitchMap)) Menu_SetDotMark(menu, 420);
 }
 
+// A frame that changes its width class gains or loses the buttons of the wider classes (a
+// maximized start grows after the bars were first loaded): the bar takes its set again, and the
+// buttons keep whether they were pressed or disabled; new ones are disabled when all were.
+void refit_tool_bar(HWND bar, int old_width) {
+  ToolbarRec* rec = Tbar_Record(bar);
+  if (rec == nullptr || Tbar_WidthClass(old_width) == Tbar_WidthClass(rec->width)) return;
+  std::vector<int> disabled;
+  std::vector<int> pressed;
+  for (int i = 0; i < rec->count; ++i) {
+    HWND button = GetDlgItem(bar, rec->first_id + i);
+    if (button == nullptr) continue;
+    if (!IsWindowEnabled(button)) disabled.push_back(rec->buttons[i].command);
+    if (SendMessage(button, BM_GETCHECK, 0, 0) != 0) pressed.push_back(rec->buttons[i].command);
+  }
+  const bool all_disabled = rec->count > 0 && static_cast<int>(disabled.size()) == rec->count;
+  auto holds = [](const std::vector<int>& list, int command) {
+    return std::find(list.begin(), list.end(), command) != list.end();
+  };
+  Tbar_SetView(bar, kViewNone);
+  for (int i = 0; i < rec->count; ++i) {
+    HWND button = GetDlgItem(bar, rec->first_id + i);
+    if (button == nullptr) continue;
+    const int command = rec->buttons[i].command;
+    EnableWindow(button, all_disabled || holds(disabled, command) ? FALSE : TRUE);
+    if (holds(pressed, command)) SendMessage(button, BM_SETCHECK, 1, 0);
+  }
+}
+
 // The status bar along the bottom, the tool bar across the top at the frame's width, and the
 // vertical bar at the right edge between them.
 void lay_out_bars(HWND frame, FrameState& state) {
@@ -137,7 +168,10 @@ void lay_out_bars(HWND frame, FrameState& state) {
   StatusBar_Layout(doc.status_bar);
   RECT client{};
   GetClientRect(frame, &client);
+  const ToolbarRec* tools = Tbar_Record(doc.tool_bar);
+  const int old_width = tools != nullptr ? tools->width : 0;
   Tbar_Move(doc.tool_bar, 0, 0, client.right);
+  refit_tool_bar(doc.tool_bar, old_width);
   Tbar_Move(doc.vtool_bar, 0, 0, client.right);
 }
 

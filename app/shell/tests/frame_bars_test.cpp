@@ -151,6 +151,9 @@ TEST_F(FrameBarsTest, TheFrameCarriesItsBarsAlongItsEdgesAsItIsResized) {
     EXPECT_EQ(tools.right, client.right) << width;
     EXPECT_EQ(tools.bottom, tool_height) << "no name row";
     EXPECT_EQ(Tbar_Record(doc_->tool_bar)->width, client.right);
+    // The buttons of the wider classes come and go with the frame's width.
+    EXPECT_EQ(ButtonOf(doc_->tool_bar, 218) != nullptr, client.right >= 800) << width;
+    EXPECT_EQ(ButtonOf(doc_->tool_bar, 204) != nullptr, client.right >= 800) << width;
 
     // What is left between the bars is the views'.
     RECT area{};
@@ -193,9 +196,21 @@ TEST_F(FrameBarsTest, AToolBarPressTravelsTheCommandRoad) {
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(frame_, kMsgFrameWindowOf, 0, 0)),
             Frame_GetViewWnd(frame_));
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(frame_, kMsgFrameWindowOf, 1, 0)), doc_->tool_bar);
-  // Switching to no view leaves nothing to press.
+  // A narrower frame takes buttons away and keeps the others as they were.
+  MoveWindow(frame_, 0, 0, 700, 600, TRUE);
+  Pump();
+  ASSERT_EQ(ButtonOf(doc_->tool_bar, 218), nullptr);
+  family_page = ButtonOf(doc_->tool_bar, 201);
+  EXPECT_EQ(SendMessage(family_page, BM_GETCHECK, 0, 0), 1);
+  EXPECT_TRUE(IsWindowEnabled(family_page));
+  EXPECT_FALSE(IsWindowEnabled(ButtonOf(doc_->tool_bar, 202)));
+  // Switching to no view leaves nothing to press, also where a wider frame adds buttons.
   Frame_SwitchView(frame_, kViewNone, true, false, false, true, false);
   EXPECT_FALSE(IsWindowEnabled(family_page));
+  MoveWindow(frame_, 0, 0, 900, 600, TRUE);
+  Pump();
+  ASSERT_NE(ButtonOf(doc_->tool_bar, 218), nullptr);
+  EXPECT_FALSE(IsWindowEnabled(ButtonOf(doc_->tool_bar, 218)));
 }
 
 TEST_F(FrameBarsTest, TheKeyPanesFollowTheInsertKeyAndTheLocks) {
