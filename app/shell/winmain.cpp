@@ -2,6 +2,10 @@
 
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
@@ -13,6 +17,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
+#include "wrapper/bitmaps.h"
 #include "wrapper/browser.h"
 #include "wrapper/color_table.h"
 #include "wrapper/cursor_stack.h"
@@ -58,15 +63,20 @@ void start_window_classes() {
   Wnd_RegisterClass();
   KbHook_Install();
   Brush_Initialize();
-  // join (bitmap buttons, status bar): BmButton_RegisterClass(); StatusBar_RegisterClass();
-  // join (tool bars): Tbar_Init(); BmCtrl_RegisterClass();
+  BmButton_RegisterClass();
+  StatusBar_RegisterClass();
+  Tbar_Init();
+  BmCtrl_RegisterClass();
   Menu_CreateCheckBitmaps();
   Button_RegisterSuper();
   Line_RegisterClass();
 }
 
 void stop_window_classes() {
-  // join (status bar, bitmap buttons): StatusBar_FreeFont(); the bitmap buttons' brush.
+  StatusBar_FreeFont();
+  BmButton_Shutdown();
+  BmCtrl_Shutdown();
+  Tbar_Shutdown();
   Brush_Uninitialize();
   Menu_DeleteCheckBitmaps();
   KbHook_Remove();
@@ -82,6 +92,7 @@ void shut_down() {
   Locale_Uninitialize();
   stop_window_classes();
   String_Uninitialize();
+  Bitmap_Uninitialize();
   Usage_Uninitialize();
 }
 
@@ -174,6 +185,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Ini_Initialize(nullptr);
     Usage_Initialize();
     String_Initialize();
+    Bitmap_Initialize();
     Locale_Initialize();
     const int others = wCreateMutex();
     if (others >= 2) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,7 +59,14 @@ class Bitmaps : public DrawingWrapperTest {
 };
 
 TEST_F(Bitmaps, ThePackLoadsOrStopsWith621) {
+  // A data folder without the pack.
+  const std::string empty = ::testing::TempDir() + "no_packs";
+  std::filesystem::create_directories(empty);
+  setenv("GENVORA_DATA", empty.c_str(), 1);
   EXPECT_EQ(Raised([] { Bitmap_Initialize(); }), kErrBitmapLibrary);
+  unsetenv("GENVORA_DATA");
+  EXPECT_EQ(Raised([] { Bitmap_Initialize(); }), 0) << "the pack of the data folder";
+  Bitmap_Uninitialize();
   bitmap_library_set_for_tests({{"GVXBmpTiny", packed_dib(4, 2, 256, 0, 255)},
                                 {"GVXBmpShort", std::vector<unsigned char>(60, 0)}});
   EXPECT_EQ(Raised([] { Bitmap_Initialize(); }), 0);

@@ -1,5 +1,6 @@
 #include "app/shell/controls/keyboard.h"
 
+#include "app/shell/bars/status_bar.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
 #include "wrapper/ini.h"
@@ -20,9 +21,13 @@ constexpr unsigned kInsertModeKeyString = 6114;
 
 bool down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
-void refresh_key_panes() {
-  // join (status bar): StatusBar_RefreshAllKeys();
-}
+void refresh_key_panes() { StatusBar_RefreshAllKeys(); }
+
+// What the status bars ask of the keyboard: key panes are kept only while the hook runs, since
+// nothing else would keep them current.
+int hook_runs() { return hook != nullptr ? 1 : 0; }
+int inserting() { return insert_mode ? 1 : 0; }
+constexpr StatusBarKeySource kKeySource{hook_runs, inserting};
 
 // Bit 31 of the key data is set for a key-up.
 bool is_key_up(LPARAM key_data) {
@@ -71,6 +76,7 @@ void KbHook_Install() {
   String_LoadBuffer(kOptionsSectionString, section, sizeof section);
   insert_mode = Ini_GetBool(section, String_Load(kInsertModeKeyString), 1) != 0;
   caps_held = num_held = insert_held = false;
+  StatusBar_SetKeySource(&kKeySource);
 }
 
 void KbHook_Remove() {

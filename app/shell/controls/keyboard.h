@@ -12,7 +12,8 @@
 constexpr ErrorCode kErrKeyboardHook = 603;
 
 // Installs the hook when Options KeyboardHook is on (default on), then reads the insert mode
-// from the INI (section string 6112, key string 6114, default on).
+// from the INI (section string 6112, key string 6114, default on), and becomes the status bars'
+// source of the key state.
 void KbHook_Install();
 void KbHook_Remove();
 bool KbHook_IsInstalled();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "app/names/prefs.h"
+#include "app/shell/bars/tool_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -25,11 +27,6 @@
 
 namespace {
 
-constexpr int kCmdUndo = 120;
-constexpr int kCmdCut = 121;
-constexpr int kCmdCopy = 122;
-constexpr int kCmdPaste = 123;
-constexpr int kCmdDelete = 650;
 constexpr int kCmdPrint = 106;
 constexpr int kCmdBatchPrint = 107;
 constexpr int kCmdNewBook = 399;
@@ -58,7 +55,7 @@ void hand_to_view(FrameState& state, int id, HWND control, int code) {
 
 // Undo first closes the find window of the frame's search and drops its results.
 void reset_search_for_undo(FrameState& state, int id) {
-  if (id != kCmdUndo) return;
+  if (id != kCmdEditUndo) return;
   // join (find tools): FindDlg_Open with mode 4 closes the window and drops the results.
   state.search.pending_search = false;
 }
@@ -171,6 +168,9 @@ bool run_frame_command(HWND frame, FrameState& state, int id, HWND control, int 
       // the occurrence counter (HitCount_Command); a command never does.
       return true;
     case kCmdNothing:
+      return true;
+    case kCmdCustomizeToolbar:
+      Tbar_Customize(frame, state.current.tool_bar, state.view);
       return true;
     case kCmdGreeting:
       MessageBox(frame, "Hello from the Genvora team.", Gvx_GetAppName(), MB_OK);
@@ -317,13 +317,14 @@ void Frame_OnCommand(HWND frame, int id, HWND control, int code) {
       Frame_LeaveHelpMode(state);
       return;
     }
-    const LRESULT button = Window_SendMessage(control, kMsgViewMayAct, 0, 0);
+    const LRESULT button = Window_SendMessage(control, kTbarMsgPressedCommand, 0, 0);
     SendMessage(frame, WM_COMMAND, LOWORD(static_cast<std::uintptr_t>(button)), 0);
     return;
   }
   // 3. Edit commands go to the tool bar's name field while it holds the focus.
   if (doc.tool_bar != nullptr && IsWindow(doc.tool_bar) && state.focus_window == doc.tool_bar &&
-      (id == kCmdUndo || id == kCmdCut || id == kCmdCopy || id == kCmdPaste || id == kCmdDelete)) {
+      (id == kCmdEditUndo || id == kCmdEditCut || id == kCmdEditCopy || id == kCmdEditPaste ||
+       id == kCmdEditDelete)) {
     Window_SendMessage(doc.tool_bar, WM_COMMAND, MAKEWPARAM(id, code),
                        reinterpret_cast<LPARAM>(control));
     return;

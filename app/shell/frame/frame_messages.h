@@ -12,6 +12,9 @@ constexpr UINT kMsgViewSuspend = 2026;
 constexpr UINT kMsgViewIndChanged = 2027;
 constexpr UINT kMsgViewResized = 2028;
 constexpr UINT kMsgViewTakesCommand = 2031;  // wParam command id, lParam 0 or 1
+// A focus notice: (1, 1) a bar took the focus, (0, 0) it lost it.
+constexpr UINT kMsgViewFocusNotice = 2036;
+constexpr UINT kMsgViewGoToName = 2039;  // lParam: a position of the name index
 constexpr UINT kMsgViewSelectedInd = 2048;
 constexpr UINT kMsgViewReload = 2057;
 constexpr UINT kMsgViewErrorShown = 2058;

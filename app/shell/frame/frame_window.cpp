@@ -1,12 +1,20 @@
 #include "app/shell/frame/frame_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/names/prefs.h"
 #include "app/records/keywords.h"
+#include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
+#include "app/shell/feature_switches.h"
 #include "app/shell/frame/command_road.h"
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_messages.h"
@@ -16,6 +24,7 @@
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/async_select.h"
+#include "platform/win/button.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/focus.h"
@@ -52,10 +61,13 @@ constexpr unsigned kMsgEndSessionRefused = 6121;
 constexpr unsigned kOptionsSectionString = 6112;
 constexpr unsigned kBackupOnCloseString = 6124;
 constexpr unsigned kOverwriteConfirmString = 6125;
-constexpr unsigned kSwitchGenealogyReport = 15736;
-constexpr unsigned kSwitchMap = 15738;
 constexpr std::uint32_t kHelpTopicFrameClick = 10000;
 constexpr unsigned kMenuPromptBase = 3420;
+// The Internet menu's prompts, kept by the online layer in the INI file.
+constexpr unsigned kFirstInternetPrompt = 3886;
+constexpr unsigned kLastInternetPrompt = 3911;
+constexpr int kLabelToolBarTemplate = 254;
+constexpr int kLabelVToolBarTemplate = 255;
 
 struct CachedColor {
   const char* key;
@@ -78,8 +90,6 @@ COLORREF load_color(CachedColor& c) {
 }
 
 bool locale_message_shown = false;
-
-bool switch_on(unsigned string_id) { return std::atoi(String_Load(string_id)) != 0; }
 
 // Takes every waiting message that no modeless dialog claims, so that work deferred with a
 // posted 3029 runs once the frame is idle.
@@ -119,8 +129,66 @@ void mark_view_choices(HWND frame) {
   }
   Menu_SetPopupDotMark(menu, kPopupIndividualPages);
   Menu_SetPopupDotMark(menu, kPopupMarriagePages);
-  if (!switch_on(kSwitchGenealogyReport)) Menu_SetDotMark(menu, 211);
-  if (!switch_on(kSwitchMap)) Menu_SetDotMark(menu, 420);
+  if (!Feature_IsOff(kSwitchGenealogyReport)) Menu_SetDotMark(menu, 211);
+  if (!Feature_IsOff(kSwitchMap)) Menu_SetDotMark(menu, 420);
+}
+
+// A frame that changes its width class gains or loses the buttons of the wider classes (a
+// maximized start grows after the bars were first loaded): the bar takes its set again, and the
+// buttons keep whether they were pressed or disabled; new ones are disabled when all were.
+void refit_tool_bar(HWND bar, int old_width) {
+  ToolbarRec* rec = Tbar_Record(bar);
+  if (rec == nullptr || Tbar_WidthClass(old_width) == Tbar_WidthClass(rec->width)) return;
+  std::vector<int> disabled;
+  std::vector<int> pressed;
+  for (int i = 0; i < rec->count; ++i) {
+    HWND button = GetDlgItem(bar, rec->first_id + i);
+    if (button == nullptr) continue;
+    if (!IsWindowEnabled(button)) disabled.push_back(rec->buttons[i].command);
+    if (SendMessage(button, BM_GETCHECK, 0, 0) != 0) pressed.push_back(rec->buttons[i].command);
+  }
+  const bool all_disabled = rec->count > 0 && static_cast<int>(disabled.size()) == rec->count;
+  auto holds = [](const std::vector<int>& list, int command) {
+    return std::find(list.begin(), list.end(), command) != list.end();
+  };
+  Tbar_SetView(bar, kViewNone);
+  for (int i = 0; i < rec->count; ++i) {
+    HWND button = GetDlgItem(bar, rec->first_id + i);
+    if (button == nullptr) continue;
+    const int command = rec->buttons[i].command;
+    EnableWindow(button, all_disabled || holds(disabled, command) ? FALSE : TRUE);
+    if (holds(pressed, command)) SendMessage(button, BM_SETCHECK, 1, 0);
+  }
+}
+
+// The status bar along the bottom, the tool bar across the top at the frame's width, and the
+// vertical bar at the right edge between them.
+void lay_out_bars(HWND frame, FrameState& state) {
+  FrameDoc& doc = state.current;
+  StatusBar_Layout(doc.status_bar);
+  RECT client{};
+  GetClientRect(frame, &client);
+  const ToolbarRec* tools = Tbar_Record(doc.tool_bar);
+  const int old_width = tools != nullptr ? tools->width : 0;
+  Tbar_Move(doc.tool_bar, 0, 0, client.right);
+  refit_tool_bar(doc.tool_bar, old_width);
+  Tbar_Move(doc.vtool_bar, 0, 0, client.right);
+}
+
+// The status bar with one full-width pane and the three key panes, then the tool bar and the
+// vertical tool bar, bound to the current document (which stays at its place in the record while
+// they live), laid out for the frame's size so that the first set fits its width class, and
+// loaded with the set of the remembered view. Either may be switched off and stay null.
+void create_bars(HWND frame, FrameState& state) {
+  FrameDoc& doc = state.current;
+  doc.status_bar = StatusBar_Create(frame, kStatusKeyAll, {100});
+  Tbar_Create(frame, Label(kLabelToolBarTemplate), &doc, 0);
+  Tbar_Create(frame, Label(kLabelVToolBarTemplate), &doc, 1);
+  lay_out_bars(frame, state);
+  Tbar_SetView(doc.tool_bar, kViewNone);
+  Tbar_SetView(doc.vtool_bar, kViewNone);
+  // Picture buttons with a see-through face show the CD tree's background behind them.
+  BmButton_SetBackgroundPainter(Frame_PaintBackground);
 }
 
 LRESULT on_create(HWND frame) {
@@ -145,9 +213,7 @@ LRESULT on_create(HWND frame) {
   Wnd_SetState(frame, record);
   mark_view_choices(frame);
   WaitBox_Create(&record->wait_box, frame);
-  // join (status bar): record->current.status_bar = StatusBar_Create(frame, 1, 100, 7);
-  // join (tool bars): the tool bar (GVXDlgToolBar) and the vertical tool bar (GVXDlgVToolBar),
-  // bound to the current document, each with the button set of view 1.
+  create_bars(frame, *record);
   return 0;
 }
 
@@ -165,6 +231,13 @@ void on_destroy(HWND frame) {
       *brush = nullptr;
     }
     if (state->palette != nullptr) DeleteObject(state->palette);
+    // The bars point into the record: they go before it does.
+    BmButton_SetBackgroundPainter(nullptr);
+    for (HWND* bar :
+         {&state->current.vtool_bar, &state->current.tool_bar, &state->current.status_bar}) {
+      if (*bar != nullptr && IsWindow(*bar)) DestroyWindow(*bar);
+      *bar = nullptr;
+    }
     // join (name keys): the name-key context, when one is held.
     Wnd_SetState(frame, nullptr);
     delete state;
@@ -174,19 +247,30 @@ void on_destroy(HWND frame) {
 }
 
 void on_size(HWND frame, FrameState& state) {
-  // join (status bar): StatusBar_Layout at the bottom; join (tool bars): the tool bar takes the
-  // frame's width.
-  (void)frame;
+  lay_out_bars(frame, state);
   if (state.view_window != nullptr) Window_SendMessage(state.view_window, kMsgViewResized, 0, 0);
 }
 
-void realize_palette(HWND frame, FrameState& state, bool background, bool repaint) {
+// True when the palette changed entries.
+bool realize_palette(HWND frame, FrameState& state, bool background, bool repaint) {
   // join (Kithseek CD viewer): the CD tree's palette while a CD tree with a picture is shown.
-  if (state.palette == nullptr) return;
-  if (Window_RealizePalette(frame, state.palette, background) < 1 || !repaint) return;
+  if (state.palette == nullptr) return false;
+  if (Window_RealizePalette(frame, state.palette, background) < 1) return false;
+  if (!repaint) return true;
   InvalidateRect(frame, nullptr, TRUE);
   for (HWND w : {state.view_window, state.current.tool_bar, state.current.vtool_bar}) {
     if (w != nullptr) InvalidateRect(w, nullptr, TRUE);
+  }
+  return true;
+}
+
+// The tool bar (for its collection background) and the view realize their own palettes.
+void pass_palette_change(FrameState& state, WPARAM changed_by) {
+  if (state.current.tool_bar != nullptr) {
+    SendMessage(state.current.tool_bar, WM_PALETTECHANGED, changed_by, 0);
+  }
+  if (state.view_window != nullptr) {
+    Window_SendMessage(state.view_window, WM_PALETTECHANGED, changed_by, 0);
   }
 }
 
@@ -277,22 +361,51 @@ void on_menu_select(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam)
   const UINT flags = HIWORD(wparam);
   auto menu = reinterpret_cast<HMENU>(lparam);
   int item = LOWORD(wparam);
+  if (menu == nullptr && item == 0 && flags == 0) return;
   if (menu == nullptr && flags == 0xFFFF) {
-    // join (status bar): every pane is redrawn.
+    // The menu closed: the panes show their own texts again.
+    StatusBar_EndPrompt(state.current.status_bar);
     if (state.focus_window != nullptr) PostMessage(state.focus_window, kMsgFocusRefresh, 1, 0);
     return;
   }
-  const bool is_popup = (flags & MF_POPUP) != 0;
+  bool is_popup = (flags & MF_POPUP) != 0;
   int popup_number = -1;
   if (is_popup && menu != nullptr) {
     if (HMENU sub = GetSubMenu(menu, item)) popup_number = Menu_GetPopupNumber(sub);
     item = 0;
+  } else if (item == 0 && menu != nullptr) {
+    // An item without a command prompts with the text of the menu it belongs to.
+    popup_number = Menu_GetPopupNumber(menu);
+    is_popup = true;
   }
   state.current.last_menu_item = static_cast<std::uint16_t>(item);
   const unsigned prompt = Frame_MenuPromptId(state.view, item, is_popup, popup_number, flags);
-  (void)prompt;
   (void)frame;
-  // join (status bar): the prompt's text (InternetStatusBar keys for 3886-3911) in pane 0.
+  if (prompt != 0) {
+    StatusBar_ShowPrompt(state.current.status_bar, Frame_MenuPromptText(prompt).c_str());
+  }
+}
+
+// The bubble-help question: the tool bar and the status bar answer for their own parts, the
+// view for the rest; nothing while the frame is disabled or over the find window.
+LRESULT on_bubble_request(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
+  auto* request = reinterpret_cast<BubbleRequest*>(lparam);
+  if (request == nullptr || !IsWindowEnabled(frame)) return 0;
+  if (HWND find = state.search.find_window; find != nullptr && IsWindow(find)) {
+    RECT r{};
+    GetWindowRect(find, &r);
+    if (request->x >= r.left && request->x < r.right && request->y >= r.top &&
+        request->y < r.bottom) {
+      return 0;
+    }
+  }
+  FrameDoc& doc = state.current;
+  if (doc.tool_bar != nullptr && SendMessage(doc.tool_bar, kMsgBubbleRequest, 0, lparam) != 0) {
+    return 1;
+  }
+  if (StatusBar_BubbleQuery(doc.status_bar, state.view, request)) return 1;
+  if (state.view_window == nullptr) return 0;
+  return Window_SendMessage(state.view_window, kMsgBubbleRequest, wparam, lparam);
 }
 
 LRESULT on_outside_query(FrameState& state, UINT message, WPARAM query, LPARAM value) {
@@ -339,7 +452,8 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       if (LOWORD(wparam) != WA_INACTIVE && !IsIconic(frame)) SetFocus(frame);
       return DefWindowProc(frame, message, wparam, lparam);
     case WM_SETFOCUS:
-      // join (status bar): 2024 posted to every status bar, which refreshes its key panes.
+      // A lock key may have changed while another program had the keyboard.
+      StatusBar_RefreshAllKeys();
       if (view != nullptr) SetFocus(view);
       if (state.settings_pending || state.metrics_pending) defer_settings(frame);
       return 0;
@@ -402,14 +516,18 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       }
       return DefWindowProc(frame, message, wparam, lparam);
     case WM_QUERYNEWPALETTE:
-      realize_palette(frame, state, false, true);
+      if (!realize_palette(frame, state, false, true)) {
+        pass_palette_change(state, reinterpret_cast<WPARAM>(frame));
+      }
       return 1;
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wparam) != frame) {
         realize_palette(frame, state, true, true);
-        if (view != nullptr) Window_SendMessage(view, message, wparam, lparam);
+        pass_palette_change(state, wparam);
       }
       return 0;
+    case kMsgBubbleRequest:
+      return on_bubble_request(frame, state, wparam, lparam);
     case kMsgFrameViewArea: {
       auto* rect = reinterpret_cast<RECT*>(lparam);
       GetClientRect(frame, rect);
@@ -492,9 +610,28 @@ BOOL Frame_EraseBackground(HWND frame, HDC dc) {
   return 1;
 }
 
+std::string Frame_MenuPromptText(unsigned prompt) {
+  if (prompt >= kFirstInternetPrompt && prompt <= kLastInternetPrompt) {
+    const std::string key = std::to_string(prompt - (kFirstInternetPrompt - 1));
+    return Ini_GetString("InternetStatusBar", key.c_str(), "");
+  }
+  return String_Load(prompt);
+}
+
+int Frame_PaintBackground(HWND, HDC) {
+  FrameState* state = Frame_GetState(GlobalWnd());
+  if (state == nullptr || !state->current.cd_tree_mode) return 0;
+  // join (Kithseek CD viewer): the CD tree's background pattern, or its colour realized in the
+  // program palette, fills the window's client area, and the answer is 1.
+  return 0;
+}
+
 unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags) {
   if ((flags & MF_SYSMENU) != 0) return 0;
   if (is_popup) return popup_number >= 0 ? kMenuPromptBase + popup_number : 0;
+  // Prompts are kept for the main menu's commands, all below 1000; the ids of larger commands
+  // hold other texts of the string library (Help on CD's would ask to rebuild the file).
+  if (item >= 1000) return 0;
   if (view == 14 || view == 19) {
     if (item == 103) return 1724;
     if (item == 101) return 1723;

@@ -3,6 +3,8 @@
 // child view, and keeps its state in FrameState.
 #pragma once
 
+#include <string>
+
 #include "platform/win/gdi_types.h"
 #include "platform/win/messages.h"
 #include "platform/win/types.h"
@@ -25,5 +27,12 @@ BOOL Frame_EraseBackground(HWND frame, HDC dc);
 
 // The status-bar prompt's string id for a highlighted menu item (0: no prompt).
 unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags);
+// The prompt's text: the Internet menu's prompts (3886 to 3911) from INI section
+// InternetStatusBar, key = the id less 3885; the others from the string library.
+std::string Frame_MenuPromptText(unsigned prompt);
+
+// Paints the CD tree's background into the window's client area while the main frame shows a
+// CD tree (1); else paints nothing (0). Picture buttons with a see-through face call it.
+int Frame_PaintBackground(HWND window, HDC dc);
 // The main loop's question after a message left an error pending: nonzero closes the program.
 LRESULT Frame_ErrorQuery(HWND frame);

@@ -8,6 +8,10 @@
 #include "app/records/ind_record.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -33,13 +37,9 @@ namespace {
 constexpr unsigned kViewUsageNames = 700000;
 constexpr unsigned kCaptionCdTree = 1607;
 constexpr unsigned kCaptionPrivatized = 50;
-constexpr unsigned kSwitchGenealogyReport = 15736;
-constexpr unsigned kSwitchMap = 15738;
 
 DWORD view_clock = 0;
 bool view_clock_started = false;
-
-bool switch_on(unsigned string_id) { return std::atoi(String_Load(string_id)) != 0; }
 
 bool is_individual_facts_page(int kind) { return kind >= 13 && kind <= 17; }
 bool is_marriage_facts_page(int kind) { return kind == 18 || kind == 19; }
@@ -52,6 +52,29 @@ bool book_view_is_current(FrameState& state, int kind) {
 bool is_privatized(FamilyFile* file) { return file != nullptr && Prefs_GetFlag4000(file) != 0; }
 
 bool has_individuals(FamilyFile* file) { return file != nullptr && Ind_InUseCount(file) != 0; }
+
+void enable_bars(FrameDoc& doc, bool enable) {
+  Tbar_EnableAll(doc.tool_bar, enable ? 1 : 0);
+  Tbar_EnableAll(doc.vtool_bar, enable ? 1 : 0);
+}
+
+// The bars after a switch: nothing to press without a view or in the slide show; a file without
+// individuals offers only the Family Page, the Kithseek search and the online button; the
+// Kithseek tips belong to the Family Page outside CD tree mode.
+void update_tool_bars(FrameState& state, int view) {
+  FrameDoc& doc = state.current;
+  if (view == kViewNone || view == kViewSlideShow) {
+    enable_bars(doc, false);
+    return;
+  }
+  if (has_individuals(doc.file)) {
+    enable_bars(doc, true);
+    if (view != kViewFamilyPage || doc.cd_tree_mode) Tbar_EnableButton(doc.tool_bar, 361, 0);
+    return;
+  }
+  Tbar_EnableAll(doc.tool_bar, 0);
+  for (int command : {201, 219, 229}) Tbar_EnableButton(doc.tool_bar, command, 1);
+}
 
 // Steps after the error frame of the switch: the new view for `kind` (which the steps may
 // change), or none.
@@ -93,10 +116,11 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   }
 
   // join (fast fill): if (doc.file != nullptr) FastField_CheckLists();
-  // join (status bar): StatusBar_ClearAll(doc.status_bar);
+  StatusBar_ClearAll(doc.status_bar, 0);
   if (kind != state.view) {
-    // join (tool bars): Tbar_SetView(doc.tool_bar, doc.vtool_bar, kind);
-    // join (tool bars): Tbar_SetViewChecked(doc.tool_bar, kind);
+    Tbar_SetView(doc.tool_bar, kind);
+    Tbar_SetView(doc.vtool_bar, kind);
+    Tbar_SetViewChecked(doc.tool_bar, kind, 1);
   }
 
   state.prev_view = state.view;
@@ -113,7 +137,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   if (kind >= 2 && kind < kViewKindCount) {
     if (kind == kViewFamilyPage && doc.file != nullptr && !has_individuals(doc.file)) {
       // A new empty file: the frame shows itself without a view first.
-      // join (tool bars): Tbar_EnableAll(doc.tool_bar, doc.vtool_bar, false);
+      enable_bars(doc, false);
       Frame_UpdateCaption(frame, "");
       InvalidateRect(frame, nullptr, TRUE);
       UpdateWindow(frame);
@@ -141,13 +165,8 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
 
   state.view = static_cast<std::uint16_t>(created != nullptr ? kind : kViewNone);
   state.focus_window = created;
-  if (created == nullptr) {
-    // join (status bar): StatusBar_SetPanes(doc.status_bar, 7, 1, 100);
-  }
-  if (update_bars) {
-    // join (tool bars): with no view or the slide show both bars are disabled; otherwise they
-    // follow the file's individuals (Tbar_EnableAll, Tbar_EnableButton).
-  }
+  if (created == nullptr) StatusBar_SetPanes(doc.status_bar, kStatusKeyAll, {100});
+  if (update_bars) update_tool_bars(state, state.view);
 
   Frame_UpdateMenuTexts(frame);
   App_SelectAccelerators(state.view);
@@ -160,7 +179,8 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
 
   Frame_UpdateCaption(frame, "");
   // join (books): BookView_SaveSelection when a book item view was created.
-  // join (tool bars): Tbar_UpdateFromState; join (history): History_UpdateButtons.
+  // join (views): the tool states a view's creation names go to the vertical bar
+  // (Tbar_UpdateFromState). join (history): History_UpdateButtons.
 }
 
 }  // namespace
@@ -291,8 +311,8 @@ void Frame_UpdateMenuTexts(HWND frame) {
   FrameState* state = Frame_GetState(frame);
   HMENU menu = GetMenu(frame);
   if (state == nullptr || menu == nullptr) return;
-  const bool no_report = switch_on(kSwitchGenealogyReport);
-  const bool no_map = switch_on(kSwitchMap);
+  const bool no_report = Feature_IsOff(kSwitchGenealogyReport);
+  const bool no_map = Feature_IsOff(kSwitchMap);
   for (const MenuTextChange& c : Frame_MenuTextsFor(state->view, state->current.cd_tree_mode)) {
     if ((c.id == 211 && no_report) || (c.id == 420 && no_map)) continue;
     // A text the string library does not hold leaves the item as it is, never blank.
@@ -321,5 +341,5 @@ void Frame_LeaveCdTree(HWND frame) {
   state->current = state->saved;
   state->current.changed = true;
   Frame_UpdateCaption(frame, "");
-  // join (tool bars): Tbar_SetBackground(state->current.tool_bar, false);
+  Tbar_SetBackground(state->current.tool_bar, 0, 1);
 }

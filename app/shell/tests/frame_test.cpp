@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
@@ -29,6 +32,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
+#include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/help.h"
@@ -74,8 +78,14 @@ class FrameTest : public ::testing::Test {
     Error_Initialize();
     Ini_Initialize(nullptr);
     String_Initialize();
+    Bitmap_Initialize();
     GvxDlg_Initialize();
     Wnd_RegisterClass();
+    // The frame's bars, as start-up registers them.
+    BmButton_RegisterClass();
+    StatusBar_RegisterClass();
+    Tbar_Init();
+    BmCtrl_RegisterClass();
     Menu_CreateCheckBitmaps();
     Help_Initialize();
   }
@@ -241,10 +251,10 @@ TEST_F(FrameTest, MenuPromptIds) {
     int number;
     UINT flags;
     unsigned prompt;
-  } cases[] = {{2, 101, false, -1, 0, 3521},      {14, 101, false, -1, 0, 1723},
-               {19, 103, false, -1, 0, 1724},     {52, 126, false, -1, 0, 1779},
-               {2, 175, false, -1, 0, 3580},      {2, 0, true, 2, MF_POPUP, 3422},
-               {2, 101, false, -1, MF_SYSMENU, 0}};
+  } cases[] = {{2, 101, false, -1, 0, 3521},       {14, 101, false, -1, 0, 1723},
+               {19, 103, false, -1, 0, 1724},      {52, 126, false, -1, 0, 1779},
+               {2, 175, false, -1, 0, 3580},       {2, 0, true, 2, MF_POPUP, 3422},
+               {2, 101, false, -1, MF_SYSMENU, 0}, {2, 1026, false, -1, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(Frame_MenuPromptId(c.view, c.item, c.popup, c.number, c.flags), c.prompt) << c.item;
   }

@@ -1,8 +1,8 @@
 // gvx on a real X display: starts a virtual X server (Xvfb), runs gvx on it, finds the main
-// window by its title, takes a screenshot (xwd) and checks the window's pixels (caption, menu bar
-// and the frame's Family Page background), then asks the window to close as a window manager
-// would and expects a clean exit. Every wait is bounded;
-// without Xvfb and xwd the test is skipped.
+// window by its title, takes a screenshot (xwd) and checks the window's pixels (caption, menu bar,
+// tool bar with its button pictures, the frame's Family Page background and the status bar with
+// its panes), then asks the window to close as a window manager would and expects a clean exit.
+// Every wait is bounded; without Xvfb and xwd the test is skipped.
 
 // The test framework comes before Xlib, whose macros (None, Bool, Status) would break it.
 // clang-format off
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,75 @@ std::uint32_t rgb_of(COLORREF c) {
   return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
+std::uint32_t sys_rgb(int index) { return rgb_of(GetSysColor(index)); }
+
+// The main window's parts on the screenshot, top to bottom; empty when they all look right, else
+// what does not. The window (left, top, width, height) shows no family file and no view: the
+// client area between the bars is the Family Page colour.
+std::string what_looks_wrong(const Screenshot& screen, int left, int top, int width, int height) {
+  const std::uint32_t fampage = rgb_of(RGB(250, 246, 199));
+  const std::uint32_t face = sys_rgb(COLOR_BTNFACE);
+  const int right_side = left + width * 7 / 8;  // right of the tool bar's last button
+  if (screen.At(left + width / 2, top + 8) != sys_rgb(COLOR_ACTIVECAPTION)) return "the caption";
+  const int menu_y = top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                     GetSystemMetrics(SM_CYMENU) / 2;
+  if (screen.At(left + width * 3 / 4, menu_y) != sys_rgb(COLOR_MENU)) return "the menu bar";
+  // The item texts, smoothed: dark pixels in the rows around the bar's middle.
+  int menu_ink = 0;
+  for (int row = menu_y - 3; row <= menu_y + 3; ++row) {
+    for (int x = left; x < left + 150; ++x) {
+      const std::uint32_t c = screen.At(x, row);
+      menu_ink += ((c >> 16) & 0xFF) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96;
+    }
+  }
+  if (menu_ink == 0) return "the menu bar's item texts";
+
+  // The view area: the Family Page colour between the tool bar and the status bar.
+  int view_top = -1;
+  int view_bottom = -1;
+  for (int y = menu_y; y < top + height && y < screen.height; ++y) {
+    if (screen.At(right_side, y) != fampage) continue;
+    if (view_top < 0) view_top = y;
+    view_bottom = y;
+  }
+  if (view_top < 0 || screen.At(left + width / 2, (view_top + view_bottom) / 2) != fampage) {
+    return "the Family Page background";
+  }
+
+  // The tool bar: its face ending in a dark grey line over a white one, and button pictures at
+  // its left: many colours along the middle of its buttons.
+  if (screen.At(right_side, view_top - 1) != 0xFFFFFF ||
+      screen.At(right_side, view_top - 2) != 0x808080 ||
+      screen.At(right_side, view_top - 6) != face) {
+    return "the tool bar's face and bottom line";
+  }
+  const int buttons_y = view_top - 18;
+  std::vector<std::uint32_t> colours;
+  for (int x = left; x < left + 200; ++x) {
+    const std::uint32_t c = screen.At(x, buttons_y);
+    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  }
+  if (colours.size() < 5) return "the tool bar's button pictures";
+
+  // The status bar: its top edge, a window-frame line over a highlight line, then the face with
+  // the sunken frames of one text pane and the three key panes.
+  if (screen.At(right_side, view_bottom + 1) != sys_rgb(COLOR_WINDOWFRAME) ||
+      screen.At(right_side, view_bottom + 2) != sys_rgb(COLOR_BTNHIGHLIGHT)) {
+    return "the status bar's top edge";
+  }
+  const int frames_y = view_bottom + 4;  // the top edges of the panes' frames
+  int panes = 0;
+  bool in_pane = false;
+  for (int x = left; x < left + width && x < screen.width; ++x) {
+    const bool edge = screen.At(x, frames_y) == sys_rgb(COLOR_BTNSHADOW);
+    if (edge && !in_pane) ++panes;
+    in_pane = edge;
+  }
+  if (panes != 4) return "the status bar's panes (" + std::to_string(panes) + " found)";
+  if (screen.At(left + width / 2, frames_y + 4) != face) return "the status bar's face";
+  return std::string();
+}
+
 TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   const std::string xvfb = find_program("Xvfb");
   const std::string xwd = find_program("xwd");
@@ -234,29 +304,21 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   ::Window child;
   XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
 
-  // The screenshot, once the window has painted: its caption in the active caption colour, the
-  // menu bar in the menu colour right of its last item, and the client area in the frame's
-  // background, the Family Page colour (no family file is open).
-  const int menu_y = y + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
-                     GetSystemMetrics(SM_CYMENU) / 2;
+  // The screenshot, once the window has painted all its parts.
   const std::string shot = std::string(GVX_BINARY_DIR) + "/x11_smoke_test.xwd";
   Screenshot screen;
-  bool painted = false;
+  std::string wrong = "no screenshot";
   const auto painted_by = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < painted_by && !painted) {
+  while (Clock::now() < painted_by && !wrong.empty()) {
     Child dump({xwd, "-root", "-silent", "-out", shot}, env);
     int status = 0;
     ASSERT_TRUE(dump.WaitExit(std::chrono::seconds(10), &status));
     if (screen.Load(shot)) {
-      painted =
-          screen.At(x + attributes.width / 2, y + 8) == rgb_of(GetSysColor(COLOR_ACTIVECAPTION)) &&
-          screen.At(x + attributes.width * 3 / 4, menu_y) == rgb_of(GetSysColor(COLOR_MENU)) &&
-          screen.At(x + attributes.width / 2, y + attributes.height / 2) ==
-              rgb_of(RGB(250, 246, 199));
+      wrong = what_looks_wrong(screen, x, y, attributes.width, attributes.height);
     }
-    if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!wrong.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(painted) << "the window's caption, menu bar and background are not on the screen";
+  EXPECT_EQ(wrong, "") << "not on the screen as it should be";
 
   // Close it as a window manager would, and the program ends by itself with status 0.
   XEvent close{};
