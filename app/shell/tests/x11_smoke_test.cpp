@@ -1,8 +1,8 @@
-// gvx on a real X display: starts a virtual X server (Xvfb), runs gvx on it, finds the main
-// window by its title, takes a screenshot (xwd) and checks the window's pixels (caption, menu bar
-// and the frame's Family Page background), then asks the window to close as a window manager
-// would and expects a clean exit. Every wait is bounded;
-// without Xvfb and xwd the test is skipped.
+// gvx on a real X display: makes a family file, starts a virtual X server (Xvfb), runs gvx on
+// it with the file on its command line, finds the main window by its caption (the file's name),
+// takes a screenshot (xwd) and checks the window's pixels (caption, menu bar and the frame's
+// Family Page background), then asks the window to close as a window manager would and expects
+// a clean exit. Every wait is bounded; without Xvfb and xwd the test is skipped.
 
 // The test framework comes before Xlib, whose macros (None, Bool, Status) would break it.
 // clang-format off
@@ -25,8 +25,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/winmain.h"
+#include "app/store/family_file.h"
 #include "platform/win/sys_color.h"
 #include "platform/win/system_metrics.h"
+#include "wrapper/error.h"
+#include "wrapper/ini.h"
+#include "wrapper/string_res.h"
 
 extern char** environ;
 
@@ -209,9 +214,18 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
   const std::string display = ":" + number.substr(0, number.find('\n'));
 
+  // The family file the program opens from its command line.
+  const std::string family = std::string(GVX_BINARY_DIR) + "/x11 smoke family.gvx";
+  std::remove(family.c_str());
+  Error_Initialize();
+  Ini_Initialize(nullptr);
+  String_Initialize();
+  Shell_StartDataLayer();
+  DB_Close(DB_CreateDefault(family.c_str()));
+
   std::vector<std::string> env = environment_without({"DISPLAY", "GENVORA_DISPLAY"});
   env.push_back("DISPLAY=" + display);
-  Child program({gvx}, env);
+  Child program({gvx, family}, env);
   ASSERT_TRUE(program.started());
 
   ::Display* dpy = XOpenDisplay(display.c_str());
@@ -220,7 +234,7 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   XWindowAttributes attributes{};
   const auto shown_by = Clock::now() + std::chrono::seconds(20);
   while (Clock::now() < shown_by) {
-    window = find_named(dpy, DefaultRootWindow(dpy), "Genvora");
+    window = find_named(dpy, DefaultRootWindow(dpy), "x11 smoke family.gvx - Genvora");
     if (window && XGetWindowAttributes(dpy, window, &attributes) &&
         attributes.map_state == IsViewable) {
       break;
@@ -228,7 +242,7 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
     window = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_NE(window, 0u) << "no window titled Genvora appeared";
+  ASSERT_NE(window, 0u) << "no window with the family file in its caption appeared";
   int x = 0;
   int y = 0;
   ::Window child;
@@ -236,7 +250,7 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
 
   // The screenshot, once the window has painted: its caption in the active caption colour, the
   // menu bar in the menu colour right of its last item, and the client area in the frame's
-  // background, the Family Page colour (no family file is open).
+  // background, the Family Page colour of a writable family file (no view is built yet).
   const int menu_y = y + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
                      GetSystemMetrics(SM_CYMENU) / 2;
   const std::string shot = std::string(GVX_BINARY_DIR) + "/x11_smoke_test.xwd";
