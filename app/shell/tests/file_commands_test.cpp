@@ -533,6 +533,49 @@ TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
   EXPECT_GT(failures, 10);
 }
 
+TEST_F(FileCommandsTest, ABackupOnCloseThatFailsAtAnyStepKeepsTheLastBackup) {
+  // The backup on close writes the family file's FBK copy. Each run fails one more changing
+  // operation of the file system: the failure is reported (warning 182) and the last backup
+  // stays as it was, until a run needs no failure and the new backup replaces it whole.
+  const std::string family = Path("Dale.gvx");
+  const std::string backup = Path("Dale.FBK");
+  MakeFile(backup, 2);
+  MakeFile(family, 7);
+  const std::string old_backup = read_file(backup);
+  gvx::storage::FaultFileSystem faults(gvx::storage::PosixFileSystem());
+  int failures = 0;
+  for (int nth = 1; nth < 500; ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth));
+    boxes_.clear();
+    DB_SetFileSystem(&faults);
+    faults.ResetCounts();
+    faults.FailOperation(nth);
+    FamFile_CopyWithProgress(frame_, backup.c_str(), family.c_str(), true);
+    const bool failed = faults.changing_ops() >= nth;
+    faults.FailOperation(0);
+    DB_SetFileSystem(nullptr);
+    ErrorClear();
+    if (!failed) {
+      EXPECT_TRUE(read_file(backup) == read_file(family)) << "the new backup is not whole";
+      EXPECT_TRUE(boxes_.empty());
+      break;
+    }
+    if (boxes_.empty()) {
+      // Only the folder's sync after the rename failed: the new backup is in place and whole.
+      EXPECT_TRUE(read_file(backup) == read_file(family)) << "the new backup is not whole";
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(boxes_.back(), String_Load(182));
+    ASSERT_TRUE(read_file(backup) == old_backup) << "the last backup changed";
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "Dale.gvx" || name == "Dale.FBK") << "left behind: " << name;
+    }
+  }
+  EXPECT_GT(failures, 3);
+}
+
 TEST_F(FileCommandsTest, ASecondCopyGetsThePathWhole) {
   // The stand-in program writes each argument it was given on a line of its own.
   const std::string out = Path("arguments.txt");
