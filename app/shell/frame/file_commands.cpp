@@ -82,30 +82,12 @@ bool objects_agree(FrameState& state, bool ask) {
   return hooks.objects_prepare_file == nullptr || hooks.objects_prepare_file(state, ask);
 }
 
-std::string with_extension(const std::string& path, int label) {
-  char buffer[kMaxPath];
-  std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
-  File_SetExt(buffer, Label(label));
-  return buffer;
-}
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool exists(const std::string& path) {
-  bool found = false;
-  return !path.empty() && DB_FileSystem()->Exists(path, &found) == gvx::storage::FsStatus::kOk &&
-         found;
-}
-
 // The path the questions and the INI file name for the open file: a privatized copy stands for
 // its real family file.
 std::string shown_path(const FrameDoc& doc) {
   std::string path = doc.file_path.data();
   if (doc.file != nullptr && Prefs_GetFlag4000(doc.file) != 0)
-    path = with_extension(path, kLabelGvx);
+    path = FileDlg_WithExtension(path, kLabelGvx);
   return path;
 }
 
@@ -313,7 +295,7 @@ int Frame_OpenDefault(HWND frame) {
       switch (Frame_ProbeDefault(candidate, state.removable_media)) {
         case OpenDefaultProbe::kFamilyFile: {
           std::snprintf(cur.data_folder.data(), kFramePathSize, "%s",
-                        (data_folder.empty() ? folder_of(candidate) : data_folder).c_str());
+                        (data_folder.empty() ? FileDlg_FolderOf(candidate) : data_folder).c_str());
           int version = 0;
           cur.file = DB_OpenPath(candidate.c_str(), &version);
           if (cur.file == nullptr) return;
@@ -344,8 +326,8 @@ int Frame_OpenDefault(HWND frame) {
     });
     if (code != 0) {
       if (ErrorLevel(code) >= 6) ErrorLongJmp(code);
-      const std::string backup = with_extension(candidate, kLabelFbk);
-      if (File_CheckExt(candidate.c_str(), Label(kLabelGvx)) && exists(backup) &&
+      const std::string backup = FileDlg_WithExtension(candidate, kLabelFbk);
+      if (File_CheckExt(candidate.c_str(), Label(kLabelGvx)) && FileDlg_Exists(backup) &&
           MsgBox_StringId(frame, kAskOpenBackup, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK) {
         ErrorClear();
         candidate = backup;
@@ -436,7 +418,7 @@ void Frame_UpdateRecentFiles(FrameState* state) {
 void Frame_NoteOpenedFile(const char* path) {
   if (path == nullptr || path[0] == 0) return;
   Ini_PutString(Label(kLabelFiles), Label(kLabelLastFile), path);
-  Ini_PutString(Label(kLabelDirectories), Label(kLabelDataDir), folder_of(path).c_str());
+  Ini_PutString(Label(kLabelDirectories), Label(kLabelDataDir), FileDlg_FolderOf(path).c_str());
   if (File_CheckExt(path, Label(kLabelGvx))) Frame_PushRecentFile(path);
 }
 
@@ -450,8 +432,8 @@ void Frame_RemoveStalePrivateCopies(const char* folder) {
     const std::string path = std::string(folder) + "/" + name;
     if (!File_CheckExt(path.c_str(), "TMP")) continue;
     // Its family file beside it, under either case of the extension.
-    if (!exists(with_extension(path, kLabelGvx)) &&
-        !exists(path.substr(0, path.size() - 3) + "gvx")) {
+    if (!FileDlg_Exists(FileDlg_WithExtension(path, kLabelGvx)) &&
+        !FileDlg_Exists(path.substr(0, path.size() - 3) + "gvx")) {
       continue;
     }
     if (DB_ProbeFile(path.c_str()) != kProbeFamilyFile || File_IsInUse(path.c_str())) continue;

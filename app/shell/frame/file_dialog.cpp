@@ -91,25 +91,8 @@ FrameState& frame_state() {
   return *state;
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string with_extension(const std::string& path, int label) {
-  char buffer[kMaxPath];
-  std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
-  File_SetExt(buffer, Label(label));
-  return buffer;
-}
-
 void set_path(FramePath& out, const std::string& text) {
   std::snprintf(out.data(), out.size(), "%s", text.c_str());
-}
-
-bool exists(const std::string& path) {
-  bool found = false;
-  return DB_FileSystem()->Exists(path, &found) == gvx::storage::FsStatus::kOk && found;
 }
 
 bool same_path(const std::string& a, const std::string& b) {
@@ -153,7 +136,7 @@ void replace_with(HWND owner, const std::string& made, const std::string& target
 // A new family file at the chosen name. An existing file there (the overwrite was confirmed) is
 // replaced only by a whole new file.
 FamilyFile* create_family_file(HWND owner, const std::string& name) {
-  if (!exists(name)) return DB_CreateDefault(name.c_str());
+  if (!FileDlg_Exists(name)) return DB_CreateDefault(name.c_str());
   const std::string made = private_temp_name(Label(kLabelGvx));
   DB_Close(DB_CreateDefault(made.c_str()));
   replace_with(owner, made, name);
@@ -244,7 +227,7 @@ int open_chosen(HWND owner, HWND frame, FrameState& state, const char* name, boo
     if (exchange().Merge_Files == nullptr) Shell_ExchangeMissing();
     return exchange().Merge_Files(frame, &cur, cur.file, name) ? 1 : 0;
   }
-  set_path(in.data_folder, folder_of(name));
+  set_path(in.data_folder, FileDlg_FolderOf(name));
   set_path(in.file_path, name);
   if (!family) {
     // A backup made on close: copied under a family-file name first.
@@ -275,10 +258,10 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
   if ((flags & kFdBackupName) == 0) {
     if (gedcom) {
       if (!File_CheckExt(name.c_str(), Label(kLabelGed))) Error(kErrGedcomName, 0);
-      if (exists(name) && !state.overwrite_confirm) Error(kErrGedcomExists, 0);
+      if (FileDlg_Exists(name) && !state.overwrite_confirm) Error(kErrGedcomExists, 0);
     } else if (compact) {
       if (!File_CheckExt(name.c_str(), Label(kLabelFbc))) Error(kErrCompactName, 0);
-      if (exists(name) && !state.overwrite_confirm) Error(kErrCompactExists, 0);
+      if (FileDlg_Exists(name) && !state.overwrite_confirm) Error(kErrCompactExists, 0);
     } else {
       char buffer[kMaxPath];
       std::snprintf(buffer, sizeof buffer, "%s", name.c_str());
@@ -290,7 +273,8 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
       // The open file itself is never the target; neither is an existing file unless the user
       // confirmed replacing it. The chosen file is not deleted here: what replaces it is made
       // whole first.
-      if (same_path(name, cur.file_path.data()) || (exists(name) && !state.overwrite_confirm)) {
+      if (same_path(name, cur.file_path.data()) ||
+          (FileDlg_Exists(name) && !state.overwrite_confirm)) {
         Error(kErrTargetExists, 0);
       }
     }
@@ -314,7 +298,7 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
     FamFile_SaveCopy(owner, name.c_str());
   } else if ((flags & kFdCopyAndOpen) && type == 0) {
     FamFile_CopyWithProgress(owner, name.c_str(), in.file_path.data(), false);
-    if (exists(name)) in.file = open_family_file(owner, name, true);
+    if (FileDlg_Exists(name)) in.file = open_family_file(owner, name, true);
   } else if (flags & kFdExportView) {
     FamFile_ExportVersion(owner, state.view_window, cur.file, name.c_str(), type, 36);
   } else if ((flags & kFdRestoreInto) == 0) {
@@ -369,7 +353,7 @@ std::string current_name_with(int label) {
   if (state == nullptr) return std::string();
   char title[kFramePathSize] = {};
   File_Split(state->current.file_path.data(), nullptr, title, 0);
-  return with_extension(title, label);
+  return FileDlg_WithExtension(title, label);
 }
 
 char default_extension[8] = "GVX";
@@ -561,6 +545,24 @@ std::string writable_folder(const std::string& folder, const FrameDoc& doc) {
 }
 
 }  // namespace
+
+std::string FileDlg_FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string FileDlg_WithExtension(const std::string& path, int label) {
+  char buffer[kMaxPath];
+  std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
+  File_SetExt(buffer, Label(label));
+  return buffer;
+}
+
+bool FileDlg_Exists(const std::string& path) {
+  bool found = false;
+  return !path.empty() && DB_FileSystem()->Exists(path, &found) == gvx::storage::FsStatus::kOk &&
+         found;
+}
 
 bool FileDlg_AppendState() { return append_state; }
 void FileDlg_SetSource(const char* path) { kept_source = path != nullptr ? path : ""; }
@@ -779,10 +781,10 @@ int FileDlg_OnFileNameOK(HWND dialog, std::uint32_t flags, char* name, int size,
   (void)from_dialog;
   // 1. A backup always takes the family file's name.
   if (flags & kFdBackupName) {
-    const std::string folder = folder_of(name);
+    const std::string folder = FileDlg_FolderOf(name);
     const std::string backup = folder + "/" + current_name_with(kLabelFbk);
     std::snprintf(name, static_cast<std::size_t>(size), "%s", backup.c_str());
-    if (state.backup_on_close && folder == folder_of(cur.file_path.data()) &&
+    if (state.backup_on_close && folder == FileDlg_FolderOf(cur.file_path.data()) &&
         MsgBox_StringId(owner, kAskBackupBeside, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
       return 0;
     }
@@ -804,7 +806,7 @@ int FileDlg_OnFileNameOK(HWND dialog, std::uint32_t flags, char* name, int size,
         const OPENFILENAME* ofn = state.file_dialog[(flags & kFdNested) ? 1 : 0];
         save_chosen(owner, frame, state, chosen, flags, selected_type(ofn, flags));
         if ((flags & (kFdExportView | kFdWriteCopy)) == 0) {
-          set_path(in.data_folder, folder_of(chosen));
+          set_path(in.data_folder, FileDlg_FolderOf(chosen));
           set_path(in.file_path, chosen);
         }
       }
@@ -817,10 +819,10 @@ int FileDlg_OnFileNameOK(HWND dialog, std::uint32_t flags, char* name, int size,
     // Opening failed: the backup made on close may stand in for the file.
     if ((flags & kFdOpen) && ErrorLevel(code) < 6 && code != kErrDbInUse &&
         File_CheckExt(chosen.c_str(), Label(kLabelGvx)) &&
-        exists(with_extension(chosen, kLabelFbk)) && in.file == nullptr) {
+        FileDlg_Exists(FileDlg_WithExtension(chosen, kLabelFbk)) && in.file == nullptr) {
       if (MsgBox_StringId(owner, kAskOpenBackup, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK) {
         ErrorClear();
-        chosen = with_extension(chosen, kLabelFbk);
+        chosen = FileDlg_WithExtension(chosen, kLabelFbk);
         continue;
       }
     }

@@ -89,6 +89,12 @@ std::string FileDlg_FilterList(const char* text);
 // The default extension by the selected file kind s of an open-type dialog.
 const char* FileDlg_OpenExtension(int s);
 
+// Paths: the folder part (empty for a bare name), the path with the extension of a label
+// ("GVX", "FBK"...), and whether a file is there (as the store sees it).
+std::string FileDlg_FolderOf(const std::string& path);
+std::string FileDlg_WithExtension(const std::string& path, int label);
+bool FileDlg_Exists(const std::string& path);
+
 // The append state: the user chose the Append file button or the Append dialog.
 bool FileDlg_AppendState();
 // The file a nested run builds from (the GEDCOM, PAF or DOS file or the backup chosen before).
