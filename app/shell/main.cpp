@@ -9,8 +9,9 @@
 namespace {
 
 // The modules above the shell join here as they land: each view kind's creator, the per-view
-// blocks of the frame record and the book layer's questions. Entries left empty answer
-// neutrally (a view kind without a creator shows no view).
+// blocks of the frame record, the book layer's questions, the object layer's agreement and the
+// file exchange. Entries left empty answer neutrally (a view kind without a creator shows no
+// view; a file exchange that is missing says so with error 165).
 ShellHooks program_hooks() {
   ShellHooks hooks;
   return hooks;

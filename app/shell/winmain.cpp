@@ -1,5 +1,21 @@
 #include "app/shell/winmain.h"
 
+#include "app/names/citation.h"
+#include "app/names/prefs.h"
+#include "app/names/stored_name.h"
+#include "app/names/style_access.h"
+#include "app/names/style_defaults.h"
+#include "app/records/copy_records.h"
+#include "app/records/fact_display.h"
+#include "app/records/fact_map.h"
+#include "app/records/family_links.h"
+#include "app/records/field_text.h"
+#include "app/records/ind_group.h"
+#include "app/records/ind_record.h"
+#include "app/records/keywords.h"
+#include "app/records/marriage.h"
+#include "app/records/name_index.h"
+#include "app/records/record_check.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
@@ -10,6 +26,12 @@
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
+#include "app/store/attachment.h"
+#include "app/store/block.h"
+#include "app/store/family_file.h"
+#include "app/store/object_store.h"
+#include "app/store/paged_table.h"
+#include "app/store/repair_open.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
@@ -163,6 +185,39 @@ std::string Gvx_KeepCommandLine(const std::string& command_line) {
 
 const std::string& Gvx_CommandLine() { return kept_command_line; }
 
+// join (data layer): the body of this function becomes the data layer's one start-up,
+// Data_Start(). Until it lands, the store, the records and the names are started here in the
+// order the data layer's README gives, once per process.
+void Shell_StartDataLayer() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  DB_InitModule();
+  PagedFile_Init();
+  Block_InitModule();
+  ObjStore_InitModule();
+  Attch_InitModule();
+  Repair_InitModule();
+  FldValue_RegisterCallbacks();
+  Fact_InitModule();
+  Ind_InitModule();
+  Group_InitModule();
+  Mrg_InitModule();
+  Fam_InitModule();
+  NameIndex_InitModule();
+  CopyRec_InitModule();
+  RecordCheck_InitModule();
+  FieldText_InitModule();
+  Name_InitModule();
+  Citation_InitModule();
+  Prefs_InitModule();
+  Style_InitModule();
+  StyleDefaults_InitModule();
+  FactText_InitBuffer();
+  Fact_LoadNames();
+  Fact_InitBuffers();
+}
+
 bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy) {
   return desktop.left <= x && x <= desktop.right && desktop.top - 4 <= y && y <= desktop.bottom &&
          cx != kPlacementUnset && cy != kPlacementUnset && cx >= 320 && cy >= 240 &&
@@ -186,6 +241,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Usage_Initialize();
     String_Initialize();
     Bitmap_Initialize();
+    // The store and the data layer; the keyword tables load with the locale.
+    Shell_StartDataLayer();
     Locale_Initialize();
     const int others = wCreateMutex();
     if (others >= 2) {

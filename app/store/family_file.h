@@ -174,3 +174,6 @@ void DB_ClearMode(FamilyFile* file);
 
 // Test seam: the file system the store creates and opens family files on (null: the real one).
 void DB_SetFileSystem(gvx::storage::FileSystem* fs);
+// The file system the store works on; callers that test or replace family files use it too, so
+// that they see the same files (and the same locks) as the store.
+gvx::storage::FileSystem* DB_FileSystem();

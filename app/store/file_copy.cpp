@@ -222,7 +222,11 @@ bool DB_WriteFileVia(HWND window, FamilyFile** file, const char* source, const c
       ProgressLevel writing(10, 100, 0);
       written =
           WriteByKind(window, kind, source, has_target ? temp.c_str() : nullptr, backup_state);
-      if (written && has_target) ReplaceTarget(temp, target);
+      if (written && has_target) {
+        ReplaceTarget(temp, target);
+        // The temporary name is the target's now: there is nothing left to remove.
+        temp.clear();
+      }
     });
     if (code != 0 && (ErrorLevel(code) > kLevelDropped || (open != nullptr && !storage_closed))) {
       pass = code;

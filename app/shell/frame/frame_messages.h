@@ -16,6 +16,8 @@ constexpr UINT kMsgViewTakesCommand = 2031;  // wParam command id, lParam 0 or 1
 constexpr UINT kMsgViewFocusNotice = 2036;
 constexpr UINT kMsgViewGoToName = 2039;  // lParam: a position of the name index
 constexpr UINT kMsgViewSelectedInd = 2048;
+// wParam a yes/no field (81: the temporary mark): the view marks the individuals it shows.
+constexpr UINT kMsgViewMarkShown = 2056;
 constexpr UINT kMsgViewReload = 2057;
 constexpr UINT kMsgViewErrorShown = 2058;
 constexpr UINT kMsgViewRefreshesItself = 2080;

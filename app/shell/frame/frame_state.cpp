@@ -1,9 +1,12 @@
 #include "app/shell/frame/frame_state.h"
 
 #include <cstring>
+#include <memory>
 
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/store/family_file.h"
+#include "platform/storage/file_system.h"
 #include "platform/win/cursor.h"
 #include "platform/win/drives.h"
 #include "platform/win/timer.h"
@@ -55,6 +58,7 @@ void FrameDoc_Init(FrameDoc* doc, HWND owner) {
   doc->history = nullptr;
   doc->busy = false;
   doc->file_words = {};
+  doc->imported = false;
 }
 
 void FrameState_Init(FrameState* state, HWND frame, bool wait_box) {
@@ -239,16 +243,35 @@ int App_FindKithseekCd(char* buffer) {
   return 0;
 }
 
-int File_WarnIfReadOnly(HWND owner, const char* path) {
+bool File_IsInUse(const char* path) {
   FileOpenInfo info{};
   const int shared = File_Open(path, &info, 0);
-  if (shared < 0) return 0;
+  if (shared < 0) return false;
   _lclose(shared);
   const int alone = File_Open(path, &info, kFileShareExclusive);
-  if (alone >= 0) {
-    _lclose(alone);
-    return 0;
+  if (alone < 0) return true;
+  _lclose(alone);
+  // The store holds the family files it opens with the storage layer's own locks, which the
+  // plain opens above do not see: ask for the whole file the way the store would.
+  using gvx::storage::FsStatus;
+  using gvx::storage::LockKind;
+  using gvx::storage::OpenAccess;
+  using gvx::storage::OpenDisposition;
+  std::unique_ptr<gvx::storage::File> file;
+  gvx::storage::FileSystem* fs = DB_FileSystem();
+  if (fs->Open(path, OpenAccess::kReadWrite, OpenDisposition::kOpenExisting, &file) ==
+      FsStatus::kOk) {
+    return file->Lock(LockKind::kExclusive) == FsStatus::kLocked;
   }
+  // A file this user may only read (a privatized copy): at least no writer may hold it.
+  if (fs->Open(path, OpenAccess::kRead, OpenDisposition::kOpenExisting, &file) != FsStatus::kOk) {
+    return false;
+  }
+  return file->Lock(LockKind::kShared) == FsStatus::kLocked;
+}
+
+int File_WarnIfReadOnly(HWND owner, const char* path) {
+  if (!File_IsInUse(path)) return 0;
   MsgBox_Warning(owner, kFileInUseWarning);
   return 1;
 }

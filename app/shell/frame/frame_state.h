@@ -19,6 +19,7 @@
 #include "wrapper/wait_box.h"
 
 struct FamilyFile;
+struct OPENFILENAME;
 
 constexpr std::uint16_t kFrameDocSize = 1928;
 constexpr std::uint16_t kFrameDocTag = 22093;
@@ -62,6 +63,10 @@ struct FrameDoc {
   void* history = nullptr;
   bool busy = false;
   std::array<std::uint32_t, 4> file_words{};
+  // The file was filled by an import (GEDCOM, the older DOS format, PAF) or a restore.
+  bool imported = false;
+  // The older DOS-format file whose import tables build a new family file.
+  FramePath import_path{};
 };
 
 // The find state that the sources and find tools keep in the frame; its values are theirs.
@@ -130,6 +135,8 @@ struct FrameState {
   std::uint32_t run_since = 0;
   // Window placement, read back when the frame closes.
   bool maximized_start = false;
+  // The running file dialogs' descriptions: the main slot and the slot of a nested run.
+  std::array<OPENFILENAME*, 2> file_dialog{};
 };
 
 // Resets the per-file fields of a document.
@@ -171,5 +178,7 @@ void App_HelpFilePath(char* buffer);
 // 1 with the path of the Kithseek index file found in the program folder or on a CD drive; else
 // 0 with the path from Options KithscanCD.
 int App_FindKithseekCd(char* buffer);
+// Whether another program or copy (or another open of this one) holds the file open.
+bool File_IsInUse(const char* path);
 // 1 after warning (204) that another program or copy holds the file open, else 0.
 int File_WarnIfReadOnly(HWND owner, const char* path);

@@ -16,6 +16,7 @@
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/command_road.h"
+#include "app/shell/frame/document.h"
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -42,6 +43,7 @@
 #include "wrapper/dc_wrappers.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
+#include "wrapper/files.h"
 #include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
@@ -222,7 +224,9 @@ void on_destroy(HWND frame) {
   // The running-copy socket no longer has a window to wake.
   WSAAsyncSelect(RunningCopies_ListenHandle(), frame, kMsgRunningCopyRequest, 0);
   if (state != nullptr) {
-    // join (family files): the recent-files rule when the file path has the GVX extension.
+    if (File_CheckExt(state->current.file_path.data(), Label(337))) {
+      Frame_UpdateRecentFiles(state);
+    }
     // join (history): History_Destroy(state->current.history).
     // join (objects): the program-folder work file goes when this is the only running copy.
     if (Shell_Hooks().free_view_blocks != nullptr) Shell_Hooks().free_view_blocks(*state);
@@ -657,9 +661,15 @@ LRESULT Frame_ErrorQuery(HWND frame) {
   const int level = ErrorLevel(code);
   if (level == 5) {
     Frame_LeaveCdTree(frame);
-    // join (family files): the family file is closed and the frame reset.
+    // The family file goes (rolled back to its last committed step) and the frame starts afresh.
+    const bool had_file = state->current.file != nullptr;
+    Frame_CloseDocument(frame);
     ErrorClear();
     Frame_SwitchView(frame, kViewNone, true, false, false, false, false);
+    if (had_file) {
+      FrameState_Init(state, frame, false);
+      Frame_UpdateCaption(frame, "");
+    }
     return 0;
   }
   if (file != nullptr) Undo_RollBack(file, 5);

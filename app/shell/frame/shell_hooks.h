@@ -1,16 +1,24 @@
 // The one table through which the shell reaches the modules above it (the views, the Family
-// Page, the books...). The gvx program's entry fills it before start-up; tests fill it with
-// their own stand-ins. An empty entry answers neutrally: a view kind without a creator shows no
-// view, an absent book layer has no current book item and never refuses a switch.
+// Page, the books, the embedded objects, the file exchange...). The gvx program's entry fills it
+// before start-up; tests fill it with their own stand-ins. An empty entry answers neutrally: a
+// view kind without a creator shows no view, an absent book layer has no current book item and
+// never refuses a switch, an absent object layer always agrees, an absent probe says "not this
+// kind", and an absent import, export, merge, backup or restore raises error 165 (not available),
+// which refuses what was chosen and changes nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/win/types.h"
 
+struct FamilyFile;
+struct FrameDoc;
 struct FrameState;
 
 constexpr int kViewKindCount = 62;  // view kinds 0..61
+
+// Raised for a file exchange whose module is not in this program.
+constexpr std::int32_t kErrExchangeMissing = 165;
 
 // What a view's creator is given.
 struct ViewCreateContext {
@@ -25,6 +33,47 @@ struct ViewCreateContext {
 // The new view window, or null when none was created.
 using ViewCreateFn = HWND (*)(const ViewCreateContext& context);
 
+// The file exchange: the probes that recognise a chosen file's kind, and the imports, exports,
+// merges, backups and restores behind the File menu. Each import builds into `file` (the open
+// file when appending, else the new file of the incoming document `doc`).
+struct ShellExchangeHooks {
+  // An older DOS-format family file: the probe, reading it into the staging tables, building a
+  // family file from them (append: into the open file) and freeing them.
+  bool (*DosImport_Open)(const char* path) = nullptr;
+  void (*DosImport_Run)(const char* path) = nullptr;
+  void (*DosImport_BuildFile)(FrameDoc* doc, HWND owner, FamilyFile* file, bool append,
+                              const char* path) = nullptr;
+  void (*DosImport_FreeTables)() = nullptr;
+  // GEDCOM: the probe, the import and the export in form 8 or 9 of the individuals marked with
+  // the temporary mark (cd_tree: with the CD tree numbers).
+  bool (*Ged_ProbeFile)(const char* path) = nullptr;
+  void (*Ged_Import)(FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged_path,
+                     bool append) = nullptr;
+  void (*Ged_Export)(HWND owner, FamilyFile* file, const char* path, int form,
+                     bool cd_tree) = nullptr;
+  // The import-mapping dialog of the version-29 export; true when confirmed.
+  bool (*Ged_MappingBox)(HWND owner, FamilyFile* file) = nullptr;
+  // PAF databases: the two probes, the import of a multi-file database by its folder and base
+  // name (Paf_SplitPath) and of a single file.
+  bool (*Paf_IsMultiFile)(const char* path) = nullptr;
+  bool (*Paf_IsSingleFile)(const char* path) = nullptr;
+  void (*Paf_Import)(FrameDoc* doc, HWND owner, FamilyFile* file, const char* path, bool multi,
+                     bool append) = nullptr;
+  // Backups: the probe of a backup volume header; restoring a backup into a family file path;
+  // writing a compact backup of a family file; the Backup command's routine, which asks the
+  // target itself (0: cancelled or failed).
+  bool (*Backup_IsBackupFile)(const char* path) = nullptr;
+  bool (*Backup_RestoreRun)(HWND owner, const char* target, const char* backup) = nullptr;
+  bool (*Backup_Run)(HWND owner, const char* source, const char* target) = nullptr;
+  int (*Backup_ToCD)(HWND frame, FamilyFile** file, const char* path) = nullptr;
+  // Merges a second family file into the open one; true when merged.
+  bool (*Merge_Files)(HWND frame, FrameDoc* doc, FamilyFile* file, const char* path) = nullptr;
+  // The family file's companion copies (which 0: FBM, 1: FBP): whether one exists, and its
+  // removal.
+  bool (*FamCopy_Exists)(FrameDoc* doc, int which) = nullptr;
+  void (*FamCopy_Delete)(FrameDoc* doc, int which) = nullptr;
+};
+
 struct ShellHooks {
   ViewCreateFn create_view[kViewKindCount] = {};
   // The per-view blocks of the frame record: made with the record, freed with it.
@@ -35,10 +84,19 @@ struct ShellHooks {
   bool (*book_view_is_current)(FrameState& state, int kind) = nullptr;
   int (*book_view_prepare_switch)(FrameState& state, int new_kind, bool has_selection,
                                   std::uint32_t selected) = nullptr;
+  // The book layer's leave check before a file command: a current book-item view may save its
+  // state or refuse (false ends the command).
+  bool (*book_leave_check)(FrameState& state) = nullptr;
+  // The embedded-object layer agrees to let the file be replaced or closed (ask: it may ask the
+  // user first); false ends the command.
+  bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
   // The tree views: the selected individual of a tree view kind (3, 4, 61), false for none.
   bool (*tree_selection)(FrameState& state, int kind, std::uint32_t* ind) = nullptr;
+  ShellExchangeHooks exchange;
 };
 
 // Replaces the table (a copy is kept).
 void Shell_SetHooks(const ShellHooks& hooks);
 const ShellHooks& Shell_Hooks();
+// Raises error 165: the file exchange asked for is not in this program.
+[[noreturn]] void Shell_ExchangeMissing();

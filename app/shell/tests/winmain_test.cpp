@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
@@ -32,11 +34,25 @@ TEST(WinMainTest, KeepsTheCommandLineWithoutOuterQuotes) {
 
 TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   // The scripted user: once the program waits for input, it finds the main window and closes it.
+  // The file named on the command line does not exist: its error is shown, and the Open dialog
+  // that follows is cancelled.
   HWND seen = nullptr;
   char title[32] = {};
   int closes = 0;
+  int boxes = 0;
+  bool asked_for_file = false;
+  set_message_box_answerer([&](HWND, LPCSTR, LPCSTR, UINT) {
+    ++boxes;
+    return IDOK;
+  });
   headless_set_idle_handler([&] {
     seen = FindWindow("GVXClassWnd", nullptr);
+    HWND active = GetActiveWindow();
+    if (active != nullptr && active != seen) {
+      asked_for_file = true;
+      PostMessage(active, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
     if (seen == nullptr || closes++ > 0) {
       ADD_FAILURE() << "the program waits after its main window was closed";
       PostQuitMessage(1);
@@ -48,6 +64,9 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   });
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, "\"Smith Family.gvx\"", 1), 0);
   headless_set_idle_handler(nullptr);
+  set_message_box_answerer(nullptr);
+  EXPECT_TRUE(asked_for_file);
+  EXPECT_EQ(boxes, 1);
   EXPECT_STREQ(title, "Genvora");
   EXPECT_FALSE(IsWindow(seen));
   EXPECT_EQ(GlobalWnd(), nullptr);

@@ -1,8 +1,9 @@
-// gvx on a real X display: starts a virtual X server (Xvfb), runs gvx on it, finds the main
-// window by its title, takes a screenshot (xwd) and checks the window's pixels (caption, menu bar,
-// tool bar with its button pictures, the frame's Family Page background and the status bar with
-// its panes), then asks the window to close as a window manager would and expects a clean exit.
-// Every wait is bounded; without Xvfb and xwd the test is skipped.
+// gvx on a real X display: makes a family file, starts a virtual X server (Xvfb), runs gvx on
+// it with the file on its command line, finds the main window by its caption (the file's name),
+// takes a screenshot (xwd) and checks the window's pixels (caption, menu bar, tool bar with its
+// button pictures, the frame's Family Page background and the status bar with its panes), then
+// asks the window to close as a window manager would and expects a clean exit. Every wait is
+// bounded; without Xvfb and xwd the test is skipped.
 
 // The test framework comes before Xlib, whose macros (None, Bool, Status) would break it.
 // clang-format off
@@ -26,8 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/winmain.h"
+#include "app/store/family_file.h"
 #include "platform/win/sys_color.h"
 #include "platform/win/system_metrics.h"
+#include "wrapper/error.h"
+#include "wrapper/ini.h"
+#include "wrapper/string_res.h"
 
 extern char** environ;
 
@@ -279,9 +285,18 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
   const std::string display = ":" + number.substr(0, number.find('\n'));
 
+  // The family file the program opens from its command line.
+  const std::string family = std::string(GVX_BINARY_DIR) + "/x11 smoke family.gvx";
+  std::remove(family.c_str());
+  Error_Initialize();
+  Ini_Initialize(nullptr);
+  String_Initialize();
+  Shell_StartDataLayer();
+  DB_Close(DB_CreateDefault(family.c_str()));
+
   std::vector<std::string> env = environment_without({"DISPLAY", "GENVORA_DISPLAY"});
   env.push_back("DISPLAY=" + display);
-  Child program({gvx}, env);
+  Child program({gvx, family}, env);
   ASSERT_TRUE(program.started());
 
   ::Display* dpy = XOpenDisplay(display.c_str());
@@ -290,7 +305,7 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   XWindowAttributes attributes{};
   const auto shown_by = Clock::now() + std::chrono::seconds(20);
   while (Clock::now() < shown_by) {
-    window = find_named(dpy, DefaultRootWindow(dpy), "Genvora");
+    window = find_named(dpy, DefaultRootWindow(dpy), "x11 smoke family.gvx - Genvora");
     if (window && XGetWindowAttributes(dpy, window, &attributes) &&
         attributes.map_state == IsViewable) {
       break;
@@ -298,7 +313,7 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
     window = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_NE(window, 0u) << "no window titled Genvora appeared";
+  ASSERT_NE(window, 0u) << "no window with the family file in its caption appeared";
   int x = 0;
   int y = 0;
   ::Window child;

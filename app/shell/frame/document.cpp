@@ -1,0 +1,132 @@
+#include "app/shell/frame/document.h"
+
+#include <filesystem>
+
+#include "app/names/prefs.h"
+#include "app/shell/frame/file_dialog.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/frame/view_switch.h"
+#include "app/store/family_file.h"
+#include "app/store/file_copy.h"
+#include "app/store/undo_steps.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "wrapper/error.h"
+#include "wrapper/files.h"
+#include "wrapper/label_table.h"
+#include "wrapper/window_wrappers.h"
+
+namespace {
+
+constexpr int kLabelBackupExt = 338;  // "FBK"
+
+// The read handle on the real family file while its privatized copy is shown (-1: none).
+int held_file = -1;
+
+void delete_companion_copies(FrameDoc& doc) {
+  const ShellExchangeHooks& x = Shell_Hooks().exchange;
+  for (int which : {0, 1}) {
+    if (x.FamCopy_Exists != nullptr && x.FamCopy_Delete != nullptr &&
+        x.FamCopy_Exists(&doc, which)) {
+      x.FamCopy_Delete(&doc, which);
+    }
+  }
+}
+
+// A privatized copy is read-only on disk: it is made writable before it goes.
+void delete_private_copy(const char* path) {
+  std::error_code ec;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add, ec);
+  DB_DeleteFile(path);
+}
+
+}  // namespace
+
+void Frame_HoldFile(const char* path) {
+  Frame_ReleaseHeldFile();
+  FileOpenInfo info{};
+  const int handle = File_Open(path, &info, 0);
+  held_file = handle > 0 ? handle : -1;
+}
+
+void Frame_ReleaseHeldFile() {
+  if (held_file >= 0) _lclose(held_file);
+  held_file = -1;
+}
+
+bool Frame_HoldsFile() { return held_file >= 0; }
+
+void Frame_CloseDocument(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr || state->current.file == nullptr) return;
+  FrameDoc& doc = state->current;
+  FamilyFile* file = doc.file;
+  const ErrorCode pending = ErrorGet();
+  if (pending != 0) {
+    Undo_RollBack(file, 5);
+    if (ErrorLevel(pending) >= 7) return;
+    doc.file = nullptr;
+    // join (history): History_Destroy(doc.history).
+    DB_Close(file);
+  } else {
+    Prefs_SetCurrentInd(file, doc.current_ind);
+    Prefs_SetCurrentMrg(file, doc.current_mrg);
+    // A clean file is marked changed so that the close writes the opening individual.
+    if (DB_GetMode(file) == kModeClean) DB_SetChanged(file);
+    const bool read_only = DB_IsReadOnly(file);
+    const bool privatized = Prefs_GetFlag4000(file) != 0;
+    doc.file = nullptr;
+    // join (history): History_Destroy(doc.history).
+    DB_Close(file);
+    if (privatized) {
+      delete_private_copy(doc.file_path.data());
+      Frame_ReleaseHeldFile();
+    } else if (state->backup_on_close && !read_only && doc.file_path[0] != 0) {
+      char backup[kFramePathSize];
+      std::snprintf(backup, sizeof backup, "%s", doc.file_path.data());
+      File_SetExt(backup, Label(kLabelBackupExt));
+      FamFile_CopyWithProgress(frame, backup, doc.file_path.data(), true);
+    }
+  }
+  delete_companion_copies(doc);
+  Undo_Begin(nullptr, 0);
+}
+
+void Frame_CloseAndReset(HWND frame, bool keep_record) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr) return;
+  if (state->view_window != nullptr) {
+    Window_SendMessage(state->view_window, kMsgViewSuspend, 0, 0);
+  }
+  Frame_SwitchView(frame, kViewNone, true, true, true, true, false);
+  if (state->current.cd_tree_mode) {
+    Frame_LeaveCdTree(frame);
+    // join (Kithseek CD viewer): ArchCD_Close() and the bars repainted.
+    InvalidateRect(frame, nullptr, TRUE);
+  }
+  if (state->current.file != nullptr) {
+    Frame_CloseDocument(frame);
+    if (!keep_record) FrameState_Init(state, frame, false);
+  }
+}
+
+void Frame_AdoptIncoming(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr) return;
+  if (HWND view = state->view_window) {
+    Window_SendMessage(view, kMsgViewSuspend, 0, 0);
+    // join (find tools): FindDlg_Open(view, 4, 4) closes the find window of the search context.
+    Error_OnOff(kErrShowOnce, 1);
+    Window_SendMessage(view, kMsgViewResume, 0, 0);
+  }
+  // join (history): History_Destroy(state->current.history).
+  Frame_SwitchView(frame, kViewNone, true, false, false, true, false);
+  Frame_CloseDocument(frame);
+  state->current = state->incoming;
+  state->incoming.file = nullptr;
+  // join (history): state->current.history = History_Create().
+  Frame_SwitchView(frame, kViewFamilyPage, true, true, false, true, true);
+}
