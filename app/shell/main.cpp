@@ -2,6 +2,7 @@
 // line the one text WinMain expects.
 #include <string>
 
+#include "app/exchange/ged_tags.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "platform/win/module.h"
@@ -21,6 +22,8 @@ ShellHooks program_hooks() {
 
 int main(int argc, char** argv) {
   Shell_SetHooks(program_hooks());
+  // The GEDCOM fact table, which every new family file's fact labels are made from.
+  Ged_InitModule();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

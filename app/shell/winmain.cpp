@@ -203,12 +203,10 @@ void Shell_StartDataLayer() {
   Ind_InitModule();
   Group_InitModule();
   Mrg_InitModule();
-  Fam_InitModule();
   NameIndex_InitModule();
   CopyRec_InitModule();
   RecordCheck_InitModule();
   FieldText_InitModule();
-  Name_InitModule();
   Citation_InitModule();
   Prefs_InitModule();
   Style_InitModule();

@@ -25,6 +25,9 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/document.h"
 #include "app/shell/frame/file_dialog.h"
@@ -45,6 +48,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
+#include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/help.h"
@@ -95,10 +99,16 @@ class FileCommandsTest : public ::testing::Test {
     Error_Initialize();
     Ini_Initialize(nullptr);
     String_Initialize();
+    Bitmap_Initialize();
     Shell_StartDataLayer();
     Locale_Initialize();
     GvxDlg_Initialize();
     Wnd_RegisterClass();
+    // The frame's bars, as start-up registers them.
+    BmButton_RegisterClass();
+    StatusBar_RegisterClass();
+    Tbar_Init();
+    BmCtrl_RegisterClass();
     Menu_CreateCheckBitmaps();
     Help_Initialize();
   }

@@ -225,13 +225,17 @@ std::string what_looks_wrong(const Screenshot& screen, int left, int top, int wi
       screen.At(right_side, view_top - 6) != face) {
     return "the tool bar's face and bottom line";
   }
+  // With a family file open and no view built yet the buttons are disabled, so their pictures
+  // are drawn in greys: look for drawing off the face rather than for many colours.
   const int buttons_y = view_top - 18;
   std::vector<std::uint32_t> colours;
+  int drawn = 0;
   for (int x = left; x < left + 200; ++x) {
     const std::uint32_t c = screen.At(x, buttons_y);
+    drawn += c != face;
     if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
   }
-  if (colours.size() < 5) return "the tool bar's button pictures";
+  if (colours.size() < 3 || drawn < 40) return "the tool bar's button pictures";
 
   // The status bar: its top edge, a window-frame line over a highlight line, then the face with
   // the sunken frames of one text pane and the three key panes.
