@@ -5,6 +5,7 @@
 #   ./go test     build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
 #   ./go ci-time  time `./go test` as CI runs it: a clean clone of the last commit, two cores
 #                 (taskset -c 0,1, GVX_JOBS=2), no compiler cache; prints wall and CPU time
+#                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone)
 #   ./go bench    build Release and run the benchmarks
 #   ./go format   apply .clang-format to the sources
 set -euo pipefail
@@ -82,7 +83,8 @@ cmd_ci_time() {
   echo "ci-time: load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
   local rc=0
   local TIMEFORMAT="ci-time: %R s wall, %U s user, %S s system CPU"
-  time (cd "$work/src" && CCACHE_DISABLE=1 GVX_JOBS=2 taskset -c 0,1 ./go test "$@") || rc=$?
+  time (cd "$work/src" && CCACHE_DISABLE=1 GVX_JOBS=2 taskset -c "${GVX_CI_CPUS:-0,1}" ./go test "$@") ||
+    rc=$?
   echo "ci-time: load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   if [ "$rc" -eq 0 ] && [ -z "${GVX_KEEP:-}" ]; then rm -rf "$work"; fi
   return "$rc"
