@@ -1,8 +1,8 @@
 # Build helpers shared by every folder.
 
 # Test programs and the heaviest libraries parse the same large headers in every file: a
-# precompiled header saves most of that. ccache only caches files that use one when told that
-# the header's macros and __TIME__ may be trusted, so a ccache launcher is handed that setting.
+# precompiled header saves most of that. ccache caches the files that use one only when its
+# sloppiness allows for the header's macros and times, so a ccache launcher is given that.
 set(GVX_TEST_DEFINITIONS GVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
     GVX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
 # A precompiled header serves only files compiled with the same options and macros: every test
@@ -42,7 +42,7 @@ endfunction()
 #           [SEPARATE <tests...>] [GROUP <name> <tests...>]...)
 # The folder's tests/*_test.cpp make one GoogleTest program, <label>_tests, registered with
 # CTest under the folder's label, so `ctest -L <label>` runs one folder. One program per folder
-# links once and compiles its precompiled header once.
+# links once and starts a few times instead of once per file.
 #   SEPARATE  tests (file names without .cpp) that need a process of their own, e.g. because
 #             they start child processes or crash on purpose, or that cannot yet share one:
 #             each becomes the program <label>_<test>.
