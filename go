@@ -3,6 +3,9 @@
 #   ./go setup    install the Debian packages of tools/packages.txt that are missing
 #   ./go run      build and start gvx
 #   ./go test     build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   ./go ci-time  time `./go test` as CI runs it: a clean clone of the last commit, two cores
+#                 (taskset -c 0,1, GVX_JOBS=2), no compiler cache; prints wall and CPU time
+#                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone)
 #   ./go bench    build Release and run the benchmarks
 #   ./go format   apply .clang-format to the sources
 set -euo pipefail
@@ -71,6 +74,22 @@ cmd_test() {
   return "$rc"
 }
 
+cmd_ci_time() {
+  local work; work="$(mktemp -d "${TMPDIR:-/tmp}/gvx-ci-time.XXXXXX")"
+  git clone -q "$root" "$work/src"
+  # The tests find the shared samples beside the checkout.
+  if [ -d "$root/../shared" ]; then ln -s "$(cd "$root/../shared" && pwd)" "$work/shared"; fi
+  echo "ci-time: $(git -C "$work/src" log -1 --format='%h %s') in $work/src"
+  echo "ci-time: load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  local rc=0
+  local TIMEFORMAT="ci-time: %R s wall, %U s user, %S s system CPU"
+  time (cd "$work/src" && CCACHE_DISABLE=1 GVX_JOBS=2 taskset -c "${GVX_CI_CPUS:-0,1}" ./go test "$@") ||
+    rc=$?
+  echo "ci-time: load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  if [ "$rc" -eq 0 ] && [ -z "${GVX_KEEP:-}" ]; then rm -rf "$work"; fi
+  return "$rc"
+}
+
 cmd_bench() {
   configure build/release -DCMAKE_BUILD_TYPE=Release
   cmake --build build/release -j "$jobs"
@@ -90,7 +109,8 @@ case "${1:-}" in
   setup) shift; cmd_setup "$@" ;;
   run) shift; cmd_run "$@" ;;
   test) shift; cmd_test "$@" ;;
+  ci-time) shift; cmd_ci_time "$@" ;;
   bench) shift; cmd_bench "$@" ;;
   format) shift; cmd_format "$@" ;;
-  *) echo "usage: ./go setup | run | test | bench | format" >&2; exit 2 ;;
+  *) echo "usage: ./go setup | run | test | ci-time | bench | format" >&2; exit 2 ;;
 esac

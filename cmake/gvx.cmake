@@ -1,39 +1,185 @@
 # Build helpers shared by every folder.
 
-# gvx_tests(LABEL <label> LIBS <targets...>)
-# Every tests/*_test.cpp of the calling folder becomes one GoogleTest program, registered with
-# CTest under the folder's label, so `ctest -L <label>` runs one folder.
+# Test programs and the heaviest libraries parse the same large headers in every file: a
+# precompiled header saves most of that. ccache caches the files that use one only when its
+# sloppiness allows for the header's macros and times, so a ccache launcher is given that.
+set(GVX_TEST_DEFINITIONS GVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    GVX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+# A precompiled header serves only files compiled with the same options and macros: every test
+# file is compiled as a threaded program (-pthread defines _REENTRANT), whatever it links.
+set(GVX_TEST_OPTIONS -fPIE -pthread)
+set(GVX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <random> <set> <sstream> <string> <vector>)
+foreach(lang C CXX)
+  if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
+    find_program(GVX_ENV env)
+    set(sloppiness pch_defines,time_macros)
+    if(DEFINED ENV{CCACHE_SLOPPINESS})
+      set(sloppiness "$ENV{CCACHE_SLOPPINESS},${sloppiness}")
+    endif()
+    set(CMAKE_${lang}_COMPILER_LAUNCHER ${GVX_ENV} CCACHE_SLOPPINESS=${sloppiness}
+        ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endif()
+endforeach()
+
+# The precompiled header every test program uses, compiled once, with the flags and definitions
+# of a test program.
+function(_gvx_test_pch)
+  if(TARGET gvx_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/gvx_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The owner of the tests' precompiled header.\n")
+  add_library(gvx_test_pch OBJECT ${source})
+  set_target_properties(gvx_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(gvx_test_pch PRIVATE ${GVX_TEST_OPTIONS})
+  target_link_libraries(gvx_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_definitions(gvx_test_pch PRIVATE ${GVX_TEST_DEFINITIONS})
+  target_precompile_headers(gvx_test_pch PRIVATE ${GVX_TEST_PCH})
+endfunction()
+
+# gvx_tests(LABEL <label> LIBS <targets...> [SHARDS <n>]
+#           [SEPARATE <tests...>] [GROUP <name> <tests...>]...)
+# The folder's tests/*_test.cpp make one GoogleTest program, <label>_tests, registered with
+# CTest under the folder's label, so `ctest -L <label>` runs one folder. One program per folder
+# links once and starts a few times instead of once per file.
+#   SEPARATE  tests (file names without .cpp) that need a process of their own, e.g. because
+#             they start child processes or crash on purpose, or that cannot yet share one:
+#             each becomes the program <label>_<test>.
+#   GROUP     tests that need something the others must not have, such as resources of their
+#             own: they make the program <label>_<name>_tests. GROUP may be given more than once.
+#   SHARDS    how many CTest entries a program's tests are cut into (default: one per five
+#             files); the entries run side by side, each on its share of the tests.
+# A single test runs as: <build>/<folder>/<program> --gtest_filter='Suite.Name'.
 function(gvx_tests)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  set(label "")
+  set(libs "")
+  set(separate "")
+  set(groups "")
+  set(shards "")
+  set(mode "")
+  set(group "")
+  foreach(arg IN LISTS ARGN)
+    if(arg MATCHES "^(LABEL|LIBS|SHARDS|SEPARATE|GROUP)$")
+      set(mode ${arg})
+      set(group "")
+    elseif(mode STREQUAL "LABEL")
+      set(label ${arg})
+    elseif(mode STREQUAL "LIBS")
+      list(APPEND libs ${arg})
+    elseif(mode STREQUAL "SHARDS")
+      set(shards ${arg})
+    elseif(mode STREQUAL "SEPARATE")
+      list(APPEND separate ${arg})
+    elseif(mode STREQUAL "GROUP" AND group STREQUAL "")
+      set(group ${arg})
+      list(APPEND groups ${group})
+      set(group_${group} "")
+    elseif(mode STREQUAL "GROUP")
+      list(APPEND group_${group} ${arg})
+    else()
+      message(FATAL_ERROR "gvx_tests: unexpected argument ${arg}")
+    endif()
+  endforeach()
+
+  _gvx_test_pch()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   set(support_target "")
   if(support_sources)
-    set(support_target ${ARG_LABEL}_test_support)
+    set(support_target ${label}_test_support)
     add_library(${support_target} STATIC ${support_sources})
-    target_link_libraries(${support_target} PUBLIC ${ARG_LIBS} GTest::gtest GTest::gmock)
+    target_link_libraries(${support_target} PUBLIC ${libs} GTest::gtest GTest::gmock)
+    # Linked into test programs only: compiled as they are, it shares their precompiled header.
+    set_target_properties(${support_target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${support_target} PRIVATE ${GVX_TEST_OPTIONS})
+    target_compile_definitions(${support_target} PRIVATE ${GVX_TEST_DEFINITIONS})
+    target_precompile_headers(${support_target} REUSE_FROM gvx_test_pch)
   endif()
+
+  set(named ${separate})
+  foreach(g IN LISTS groups)
+    list(APPEND named ${group_${g}})
+  endforeach()
+  foreach(name IN LISTS named)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
+      message(FATAL_ERROR "gvx_tests: no tests/${name}.cpp in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+  endforeach()
+  set(rest "")
   foreach(src IN LISTS test_sources)
     get_filename_component(name ${src} NAME_WE)
-    set(target ${ARG_LABEL}_${name})
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${support_target} ${ARG_LIBS} GTest::gtest
-                          GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target} PRIVATE
-      GVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      GVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
-      GVX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
-    add_test(NAME ${target} COMMAND ${target})
-    # Tests never show windows on the developer's screen (the headless display), and each test
-    # program has its own settings and its own running-copy slots, so that tests running side by
-    # side, or a copy of the program the developer has open, never count as each other's copies.
-    set(home ${CMAKE_BINARY_DIR}/testhome/${target})
-    file(MAKE_DIRECTORY ${home}/run)
-    set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL}
-                         ENVIRONMENT
-                         "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run")
+    if(NOT name IN_LIST named)
+      list(APPEND rest ${src})
+    endif()
+  endforeach()
+
+  if(rest)
+    _gvx_test_program(${label}_tests "${rest}")
+  endif()
+  foreach(g IN LISTS groups)
+    set(sources "")
+    foreach(name IN LISTS group_${g})
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
+    endforeach()
+    _gvx_test_program(${label}_${g}_tests "${sources}")
+  endforeach()
+  foreach(name IN LISTS separate)
+    _gvx_test_program(${label}_${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
   endforeach()
 endfunction()
+
+# The program <target> of <sources>, as gvx_tests describes; reads gvx_tests' variables.
+function(_gvx_test_program target sources)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${support_target} ${libs} GTest::gtest GTest::gmock
+                        GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE ${GVX_TEST_DEFINITIONS})
+  target_compile_options(${target} PRIVATE -pthread)
+  target_precompile_headers(${target} REUSE_FROM gvx_test_pch)
+  list(LENGTH sources files)
+  set(count "${shards}")
+  if(NOT count)
+    math(EXPR count "(${files} + 4) / 5")
+  endif()
+  # Tests never show windows on the developer's screen (the headless display), and each CTest
+  # entry has its own settings and its own running-copy slots, so that entries running side by
+  # side, or a copy of the program the developer has open, never count as each other's copies.
+  foreach(shard RANGE 1 ${count})
+    if(count EQUAL 1)
+      set(test ${target})
+    else()
+      set(test ${target}.${shard})
+    endif()
+    math(EXPR index "${shard} - 1")
+    set(home ${CMAKE_BINARY_DIR}/testhome/${test})
+    file(MAKE_DIRECTORY ${home}/run)
+    add_test(NAME ${test} COMMAND ${target})
+    set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT
+      "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
+# The heaviest libraries share one precompiled header of the standard headers most of their files
+# include. Its owner depends on nothing, so that every library may use it, and is compiled as
+# they are.
+set(GVX_PCH_LIBRARIES gvxplatform gvxwrp32 gvx_store gvx_records gvx_names)
+function(_gvx_library_pch)
+  set(source ${CMAKE_BINARY_DIR}/gvx_library_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The owner of the libraries' precompiled header.\n")
+  add_library(gvx_library_pch OBJECT ${source})
+  target_compile_options(gvx_library_pch PRIVATE -pthread)
+  target_precompile_headers(gvx_library_pch PRIVATE <algorithm> <cstdio> <cstring> <map> <memory>
+                            <string> <vector>)
+  foreach(target IN LISTS GVX_PCH_LIBRARIES)
+    if(TARGET ${target})
+      # Some of them are threaded through what they link: all are compiled alike.
+      target_compile_options(${target} PRIVATE -pthread)
+      target_precompile_headers(${target} REUSE_FROM gvx_library_pch)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gvx_library_pch)
 
 # gvx_sources(<var>): the .cpp files of the calling folder, so that adding a topic file does not
 # mean editing the build.

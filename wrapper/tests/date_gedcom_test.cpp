@@ -2,13 +2,15 @@
 // its bounds, the common forms must read as the rules say, and whatever reads cleanly must be
 // written and read back unchanged.
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,9 +35,103 @@ std::filesystem::path SampleFolder() {
   return std::filesystem::path(overridden != nullptr ? overridden : GVX_TESTDATA_DIR) / "gedcom";
 }
 
+// Plain scanning of the few line and date shapes the test tells apart. Each Take* moves `at`
+// past what it takes and says whether it took enough.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+template <typename Is>
+bool TakeRun(const std::string& s, std::size_t& at, Is is, std::size_t least, std::size_t most,
+             std::string* out = nullptr) {
+  const std::size_t start = at;
+  while (at < s.size() && at - start < most && is(s[at])) ++at;
+  if (out != nullptr) *out = s.substr(start, at - start);
+  return at - start >= least;
+}
+
+bool TakeSpaces(const std::string& s, std::size_t& at) {
+  return TakeRun(
+      s, at, [](char c) { return c == ' '; }, 1, std::string::npos);
+}
+
+// The word at `at`, in either case, and moves past it.
+bool TakeWord(const std::string& s, std::size_t& at, const char* word) {
+  const std::size_t n = std::strlen(word);
+  if (s.size() - at < n || strncasecmp(s.c_str() + at, word, n) != 0) return false;
+  at += n;
+  return true;
+}
+
+// "<level> DATE <value>", blanks around the parts; the value without its outer blanks.
+bool DateLineValue(const std::string& line, std::string* value) {
+  std::size_t at = 0;
+  TakeRun(line, at, IsBlank, 0, std::string::npos);
+  if (!TakeRun(line, at, IsDigit, 1, std::string::npos)) return false;
+  if (!TakeRun(line, at, IsBlank, 1, std::string::npos)) return false;
+  if (!TakeWord(line, at, "DATE")) return false;
+  if (!TakeRun(line, at, IsBlank, 1, std::string::npos)) return false;
+  std::size_t end = line.size();
+  while (end > at && IsBlank(line[end - 1])) --end;
+  *value = line.substr(at, end - at);
+  return true;
+}
+
+// "<day> <month> <year>": one or two digits, three letters, three or four digits.
+bool ExactForm(const std::string& s, std::string* day, std::string* month, std::string* year) {
+  std::size_t at = 0;
+  return TakeRun(s, at, IsDigit, 1, 2, day) && TakeSpaces(s, at) &&
+         TakeRun(s, at, IsLetter, 3, 3, month) && TakeSpaces(s, at) &&
+         TakeRun(s, at, IsDigit, 3, 4, year) && at == s.size();
+}
+
+bool MonthYearForm(const std::string& s, std::string* month, std::string* year) {
+  std::size_t at = 0;
+  return TakeRun(s, at, IsLetter, 3, 3, month) && TakeSpaces(s, at) &&
+         TakeRun(s, at, IsDigit, 3, 4, year) && at == s.size();
+}
+
+bool YearForm(const std::string& s) {
+  std::size_t at = 0;
+  return TakeRun(s, at, IsDigit, 3, 4) && at == s.size();
+}
+
+// "ABT|BEF|AFT|EST|CAL <date>", in either case.
+bool QualifiedForm(const std::string& s, std::string* word, std::string* rest) {
+  for (const char* w : {"ABT", "BEF", "AFT", "EST", "CAL"}) {
+    std::size_t at = 0;
+    if (TakeWord(s, at, w) && TakeSpaces(s, at)) {
+      *word = s.substr(0, 3);
+      *rest = s.substr(at);
+      return true;
+    }
+  }
+  return false;
+}
+
+// "BET|FROM <date> AND|TO <date>", in either case; the first date runs to the last joining word
+// that is followed by a second date.
+bool RangeForm(const std::string& s, std::string* from, std::string* to) {
+  std::size_t start = 0;
+  if (!TakeWord(s, start, "BET") && !TakeWord(s, start, "FROM")) return false;
+  if (start >= s.size() || s[start] != ' ') return false;
+  for (std::size_t end = s.size(); end-- > start + 1;) {
+    std::size_t at = end;
+    if (!TakeSpaces(s, at)) continue;
+    if (!TakeWord(s, at, "AND") && !TakeWord(s, at, "TO")) continue;
+    if (!TakeSpaces(s, at)) continue;
+    std::size_t first = start;
+    TakeSpaces(s, first);
+    if (first > end) first = end;
+    *from = s.substr(first, end - first);
+    *to = s.substr(at);
+    return true;
+  }
+  return false;
+}
+
 std::vector<DateValue> SampleDates(const std::filesystem::path& folder) {
   std::vector<DateValue> values;
-  const std::regex date_line(R"(^\s*\d+\s+DATE\s+(.*?)\s*$)", std::regex::icase);
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream bytes;
@@ -43,10 +139,9 @@ std::vector<DateValue> SampleDates(const std::filesystem::path& folder) {
     std::string line;
     for (char c : bytes.str() + "\n") {
       if (c == '\r' || c == '\n') {
-        std::smatch m;
-        if (std::regex_match(line, m, date_line)) {
-          values.push_back({entry.path().filename().string(), m[1].str()});
-        }
+        std::string value;
+        if (DateLineValue(line, &value))
+          values.push_back({entry.path().filename().string(), value});
         line.clear();
       } else {
         line += c;
@@ -77,12 +172,6 @@ TEST_F(DateGedcomTest, EveryDateOfTheSamplesReads) {
   const std::vector<DateValue> values = SampleDates(folder);
   ASSERT_GT(values.size(), 4000u);
 
-  const std::regex exact(R"(^(\d{1,2}) +([A-Za-z]{3}) +(\d{3,4})$)");
-  const std::regex month_year(R"(^([A-Za-z]{3}) +(\d{3,4})$)");
-  const std::regex year(R"(^(\d{3,4})$)");
-  const std::regex qualified(R"(^(ABT|BEF|AFT|EST|CAL) +(.*)$)", std::regex::icase);
-  const std::regex range(R"(^(?:BET|FROM) +(.*) +(?:AND|TO) +(.*)$)", std::regex::icase);
-
   std::map<int, int> codes;
   std::map<std::string, int> forms;
   std::vector<std::string> unread;
@@ -104,21 +193,20 @@ TEST_F(DateGedcomTest, EveryDateOfTheSamplesReads) {
       EXPECT_TRUE(DateAssert(date_low(stored), date_high(stored)));
     }
 
-    std::smatch m;
-    if (std::regex_match(v.text, m, exact) && MonthOf(m[2]) != 0) {
+    std::string day, month, year, word, from_text, to_text;
+    if (ExactForm(v.text, &day, &month, &year) && MonthOf(month) != 0) {
       ++forms["day month year"];
-      EXPECT_EQ(stored, DateSet(std::stoi(m[3]), MonthOf(m[2]), std::stoi(m[1]), kDateExact));
-    } else if (std::regex_match(v.text, m, month_year) && MonthOf(m[1]) != 0) {
+      EXPECT_EQ(stored, DateSet(std::stoi(year), MonthOf(month), std::stoi(day), kDateExact));
+    } else if (MonthYearForm(v.text, &month, &year) && MonthOf(month) != 0) {
       ++forms["month year"];
-      EXPECT_EQ(stored, DateSet(std::stoi(m[2]), MonthOf(m[1]), 0, kDateExact));
-    } else if (std::regex_match(v.text, m, year)) {
+      EXPECT_EQ(stored, DateSet(std::stoi(year), MonthOf(month), 0, kDateExact));
+    } else if (YearForm(v.text)) {
       ++forms["year"];
-      EXPECT_EQ(stored, DateSet(std::stoi(m[1]), 0, 0, kDateExact));
-    } else if (std::regex_match(v.text, m, qualified)) {
+      EXPECT_EQ(stored, DateSet(std::stoi(v.text), 0, 0, kDateExact));
+    } else if (QualifiedForm(v.text, &word, &from_text)) {
       ++forms["qualified"];
-      const std::string word = m[1];
       int inner_code;
-      const PackedDate inner = DateFromString(nullptr, m[2].str().c_str(), 0, 0, &inner_code);
+      const PackedDate inner = DateFromString(nullptr, from_text.c_str(), 0, 0, &inner_code);
       EXPECT_EQ(DateGetYear(stored), DateGetYear(inner));
       const int kind = strcasecmp(word.c_str(), "BEF") == 0   ? kDateBefore
                        : strcasecmp(word.c_str(), "AFT") == 0 ? kDateAfter
@@ -127,11 +215,11 @@ TEST_F(DateGedcomTest, EveryDateOfTheSamplesReads) {
                            ? kDateEstimatedRange
                            : kDateAbout;
       EXPECT_EQ(DateGetQualifier(stored), kind);
-    } else if (std::regex_match(v.text, m, range)) {
+    } else if (RangeForm(v.text, &from_text, &to_text)) {
       ++forms["range"];
       int c1, c2;
-      const PackedDate from = DateFromString(nullptr, m[1].str().c_str(), 0, 0, &c1);
-      const PackedDate to = DateFromString(nullptr, m[2].str().c_str(), 0, 0, &c2);
+      const PackedDate from = DateFromString(nullptr, from_text.c_str(), 0, 0, &c1);
+      const PackedDate to = DateFromString(nullptr, to_text.c_str(), 0, 0, &c2);
       EXPECT_TRUE(DateIsRange(stored));
       EXPECT_EQ(DateGetFirstYear(stored), DateGetYear(from));
       EXPECT_EQ(DateGetLastYear(stored), DateGetYear(to));

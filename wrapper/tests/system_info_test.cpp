@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "platform/win/folders.h"
@@ -31,6 +30,37 @@ bool display_800x600(SysInfoDisplay* out) {
   out->bits_per_pixel = 32;
   out->width = 800;
   out->height = 600;
+  return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A size as the dialog shows it: "1,234,567 KB", digits grouped by three with commas.
+bool IsKilobytes(const std::string& s) {
+  const std::string unit = " KB";
+  if (s.size() <= unit.size() || s.compare(s.size() - unit.size(), unit.size(), unit) != 0) {
+    return false;
+  }
+  const std::string number = s.substr(0, s.size() - unit.size());
+  std::size_t lead = 0;
+  while (lead < number.size() && IsDigit(number[lead])) ++lead;
+  if (lead < 1 || lead > 3) return false;
+  for (std::size_t at = lead; at < number.size(); at += 4) {
+    if (number.size() - at < 4 || number[at] != ',' || !IsDigit(number[at + 1]) ||
+        !IsDigit(number[at + 2]) || !IsDigit(number[at + 3])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "<width> x <height>".
+bool IsResolution(const std::string& s) {
+  const std::size_t x = s.find(" x ");
+  if (x == std::string::npos || x == 0 || x + 3 == s.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((i < x || i >= x + 3) && !IsDigit(s[i])) return false;
+  }
   return true;
 }
 
@@ -113,11 +143,10 @@ TEST_F(SysInfoTest, RowsShowTheGivenTextsAndWhatTheSystemTells) {
   EXPECT_EQ(shown[kSysInfoVersion], "11.0");
   EXPECT_EQ(shown[kSysInfoProgramFolder], "/opt/genvora");
   EXPECT_EQ(shown[kSysInfoSaveFolder], save);
-  const std::regex kilobytes("[0-9]{1,3}(,[0-9]{3})* KB");
   // A save folder not made yet is measured on the file system that will hold it.
-  EXPECT_TRUE(std::regex_match(shown[kSysInfoSaveFree], kilobytes)) << shown[kSysInfoSaveFree];
-  EXPECT_TRUE(std::regex_match(shown[kSysInfoTempFree], kilobytes)) << shown[kSysInfoTempFree];
-  EXPECT_TRUE(std::regex_match(shown[kSysInfoMemory], kilobytes)) << shown[kSysInfoMemory];
+  EXPECT_TRUE(IsKilobytes(shown[kSysInfoSaveFree])) << shown[kSysInfoSaveFree];
+  EXPECT_TRUE(IsKilobytes(shown[kSysInfoTempFree])) << shown[kSysInfoTempFree];
+  EXPECT_TRUE(IsKilobytes(shown[kSysInfoMemory])) << shown[kSysInfoMemory];
   EXPECT_EQ(shown[kSysInfoTempFolder].back(), '/');
   EXPECT_EQ(shown[kSysInfoConfigFolder], config_folder());
   EXPECT_EQ(shown[kSysInfoPlatform].rfind("Linux ", 0), 0u);
@@ -134,8 +163,7 @@ TEST_F(SysInfoTest, RowsShowTheGivenTextsAndWhatTheSystemTells) {
   EXPECT_EQ(shown[kSysInfoVideoDriver], "headless");
   EXPECT_EQ(shown[kSysInfoVideoDescription], "offscreen surfaces");
   EXPECT_EQ(shown[kSysInfoColors], "16777216");
-  EXPECT_TRUE(std::regex_match(shown[kSysInfoResolution], std::regex("[0-9]+ x [0-9]+")))
-      << shown[kSysInfoResolution];
+  EXPECT_TRUE(IsResolution(shown[kSysInfoResolution])) << shown[kSysInfoResolution];
 
   // A display that cannot answer leaves its rows saying so.
   SysInfo_SetDisplayFacts([](SysInfoDisplay*) { return false; });

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -292,17 +291,25 @@ GedcomName SplitGedcom(const std::string& value) {
           Squeezed(value.substr(close + 1))};
 }
 
+// The value of a "<level> NAME <value>" line, without the carriage return of a CR LF file.
+bool NameLineValue(const std::string& line, std::string* value) {
+  std::size_t at = 0;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  if (at == 0 || line.compare(at, 6, " NAME ") != 0) return false;
+  *value = line.substr(at + 6);
+  if (!value->empty() && value->back() == '\r') value->pop_back();
+  return value->find('\r') == std::string::npos;
+}
+
 TEST_F(NameFormatTest, GedcomNamesRoundTripThroughTheExchangeForm) {
   std::ifstream file(std::string(GVX_TESTDATA_DIR) + "/gedcom/royal92.ged", std::ios::binary);
   ASSERT_TRUE(file) << "royal92.ged";
-  const std::regex name_line("^[0-9]+ NAME (.*?)\r?$");
   std::string line;
   int names = 0, checked = 0;
   while (std::getline(file, line)) {
-    std::smatch match;
-    if (!std::regex_match(line, match, name_line)) continue;
+    std::string value;
+    if (!NameLineValue(line, &value)) continue;
     ++names;
-    const std::string value = match[1];
     // Typed, a surname is fenced by backslashes.
     std::string typed = value;
     for (char& c : typed) c = c == '/' ? '\\' : c;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,6 +147,37 @@ class BlockFileTest : public StoreTest {
   std::unique_ptr<FileSystem> fs_;
 };
 
+// The timing summary the layer logs when its last reference goes: a clock, the number of
+// segments read, the misses and milliseconds per miss, a clock.
+bool IsTimingSummary(const std::string& text, std::size_t segments) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // hh:mm:ss, the hour padded by a space.
+  auto clock = [&](const std::string& l) {
+    return l.size() == 8 && (l[0] == ' ' || digit(l[0])) && digit(l[1]) && l[2] == ':' &&
+           digit(l[3]) && digit(l[4]) && l[5] == ':' && digit(l[6]) && digit(l[7]);
+  };
+  // Up to seven spaces, a number, a tab, a number.
+  auto counts = [&](const std::string& l) {
+    std::size_t at = 0;
+    while (at < l.size() && at < 7 && l[at] == ' ') ++at;
+    const std::size_t first = at;
+    while (at < l.size() && digit(l[at])) ++at;
+    if (at == first || at == l.size() || l[at] != '\t') return false;
+    const std::size_t second = ++at;
+    while (at < l.size() && digit(l[at])) ++at;
+    return at > second && at == l.size();
+  };
+  return lines.size() == 4 && clock(lines[0]) && lines[1] == std::to_string(segments) &&
+         counts(lines[2]) && clock(lines[3]);
+}
+
 TEST_F(BlockFileTest, FamilyDocumentReadsBackThroughTheLayer) {
   const FamilyDoc doc = MakeFamilyDoc();
   const auto entries = WriteBlockCompressed(fs_.get(), kData, kIndex, doc.bytes);
@@ -188,10 +218,7 @@ TEST_F(BlockFileTest, FamilyDocumentReadsBackThroughTheLayer) {
   // The timing summary of the last reference: opening time, misses, milliseconds per miss.
   const Bytes summary = ReadWholeFile(fs_.get(), kTemp + "/LOG.LOG");
   const std::string text(summary.begin(), summary.end());
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("[ \\d]\\d:\\d\\d:\\d\\d\n" + std::to_string(entries.size() - 1) +
-                       "\n {0,7}\\d+\t\\d+\n[ \\d]\\d:\\d\\d:\\d\\d")))
-      << text;
+  EXPECT_TRUE(IsTimingSummary(text, entries.size() - 1)) << text;
 }
 
 TEST_F(BlockFileTest, ReadsAreCutAtTheDocumentAndCrossSegments) {

@@ -245,14 +245,19 @@ TEST_F(CrashTest, EachFailingOperationOfACommitLeavesTheLastCommit) {
   }
 }
 
-TEST_F(CrashTest, EachFailingStorageCallOfACommitLeavesTheLastCommit) {
+// Every call is failed once; the calls are dealt out to a few parts, which run side by side.
+constexpr int kCallParts = 4;
+
+class CrashCallTest : public CrashTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CrashCallTest, EachFailingStorageCallOfACommitLeavesTheLastCommit) {
   FamilyFile* file = Prepare();
   InterposeFaults(file);
   DB_Commit(file);
   const int calls = g_faults.calls;
   ASSERT_GT(calls, 100);
   DB_Close(file);
-  for (int n = 1; n <= calls; ++n) {
+  for (int n = 1 + GetParam(); n <= calls; n += kCallParts) {
     // The nth call the commit makes on the storage or a stream fails (the user cancels the
     // retry).
     const std::string where = "storage call " + std::to_string(n) + " of " + std::to_string(calls);
@@ -272,6 +277,8 @@ TEST_F(CrashTest, EachFailingStorageCallOfACommitLeavesTheLastCommit) {
     if (HasFatalFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, CrashCallTest, ::testing::Range(0, kCallParts));
 
 TEST_F(CrashTest, PowerLostAtAnyOperationOfACommitLeavesOneStateOrTheOther) {
   FamilyFile* file = Prepare();
