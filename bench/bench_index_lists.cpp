@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 void EnsureModules() {
   FamilyGen_Init();
   static const bool started = [] {
-    NameIndex_InitModule();
-    Name_InitModule();
     String_Initialize();
     FldValue_RegisterCallbacks();
     Locale_Initialize();
@@ -41,8 +39,8 @@ void EnsureModules() {
   (void)started;
 }
 
-// The file of n generated individuals with its indexes, made on first use without indexing and
-// indexed once at the end, as a bulk load does.
+// The file of n generated individuals with its indexes, made on first use (the generator builds
+// the indexes once at the end, as a bulk load does).
 FamilyFile* Open(std::uint32_t n) {
   EnsureModules();
   const char* tmp = std::getenv("TMPDIR");
@@ -51,15 +49,7 @@ FamilyFile* Open(std::uint32_t n) {
   const std::string path = dir + "/people" + std::to_string(n) + ".gvx";
   if (!fs::exists(path)) {
     const std::string part = path + ".part";
-    IndRecordHooks& hooks = Ind_Hooks();
-    const IndRecordHooks saved = hooks;
-    hooks.NameIndex_Insert = hooks.NameIndex_Remove = nullptr;
-    hooks.BirthIndex_Insert = hooks.BirthIndex_Remove = nullptr;
     MakeFamilyFile(part, n, 1);
-    hooks = saved;
-    FamilyFile* file = DB_OpenPath(part.c_str(), nullptr);
-    Index_RebuildAll(file);
-    DB_Close(file);
     fs::rename(part, path);
   }
   return DB_OpenPath(path.c_str(), nullptr);

@@ -40,39 +40,17 @@ std::string Folder() {
   return dir;
 }
 
-void EnsureModules() {
-  FamilyGen_Init();
-  static const bool started = [] {
-    NameIndex_InitModule();
-    return true;
-  }();
-  (void)started;
-}
-
-// Runs work with the record layer's index hooks empty: the individuals it makes go into no
-// index.
-template <typename Work>
-void WithoutIndexing(Work&& work) {
-  IndRecordHooks& hooks = Ind_Hooks();
-  const IndRecordHooks saved = hooks;
-  hooks.NameIndex_Insert = hooks.NameIndex_Remove = nullptr;
-  hooks.BirthIndex_Insert = hooks.BirthIndex_Remove = nullptr;
-  work();
-  hooks = saved;
-}
+void EnsureModules() { FamilyGen_Init(); }
 
 // The family file of n generated individuals with both indexes built, made on first use: the
-// generator runs without indexing and the indexes are rebuilt once at the end, as a bulk load
-// of individuals does.
+// generator pauses index upkeep and the indexes are rebuilt once at the end, as a bulk load of
+// individuals does.
 std::string FileOf(std::uint32_t n) {
   EnsureModules();
   const std::string path = Folder() + "/people" + std::to_string(n) + ".gvx";
   if (fs::exists(path)) return path;
   const std::string part = path + ".part";
-  WithoutIndexing([&] { MakeFamilyFile(part, n, 1); });
-  FamilyFile* file = DB_OpenPath(part.c_str(), nullptr);
-  Index_RebuildAll(file);
-  DB_Close(file);
+  MakeFamilyFile(part, n, 1);
   fs::rename(part, path);
   return path;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -12,6 +13,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/le_bytes.h"
@@ -203,13 +205,8 @@ void FamilyGen_StoredName(const char* given, const char* middle, const char* sur
 void FamilyGen_Init() {
   static const bool started = [] {
     Error_Initialize();
-    DB_InitModule();
+    Data_Start();
     Cache_AllocPool(kPoolMaxFrames);
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    Fam_InitModule();
     return true;
   }();
   (void)started;
@@ -219,6 +216,7 @@ std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOpt
   FamilyRng rng(options.seed);
   FamilyGenContext context{file, options, rng, {}, {}};
   context.people.reserve(options.individuals);
+  if (options.bulk_index) Index_PauseUpkeep(file);
   for (std::uint32_t i = 0; i < options.individuals; ++i) {
     context.people.push_back(MakePerson(file, options, rng));
     if (options.commit_every != 0 && (i + 1) % options.commit_every == 0) {
@@ -226,6 +224,7 @@ std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOpt
     }
   }
   if (options.families) options.families(context);
+  if (options.bulk_index) Index_ResumeUpkeep(file);
   return std::move(context.people);
 }
 

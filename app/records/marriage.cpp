@@ -10,6 +10,7 @@
 #include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
+#include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
@@ -21,12 +22,6 @@
 namespace {
 
 MrgRecordHooks g_hooks;
-
-// Attachment records: the owner kind in the low bits of byte 30, the owner in the owner word.
-constexpr std::uint32_t kAttchFlags = 30;
-constexpr std::uint8_t kAttchOwnerKindMask = 0x0F;
-constexpr std::uint8_t kAttchOwnerIndividual = 0;
-constexpr std::uint8_t kAttchOwnerMarriage = 1;
 
 constexpr std::uint32_t kEmptyLow = kDateEmptyLow;
 
@@ -315,7 +310,7 @@ void Mrg_Delete(FamilyFile* file, std::uint32_t mrg) {
   Chain_FreeIfAny(file, &children);
   // 6. The attachments it owns, and the list itself.
   for (std::uint32_t attachment : attachments) {
-    if (Store_Hooks().Attch_Delete) Store_Hooks().Attch_Delete(file, attachment);
+    Attch_Delete(file, attachment);
   }
   std::uint32_t list = Le_Get32(record, kMrgAttachList);
   Chain_FreeIfAny(file, &list);
@@ -868,7 +863,7 @@ void Attach_RemoveFromOwner(FamilyFile* file, std::uint32_t attachment) {
   const unsigned char* block = Typed(file, attachment, AUX_ATTCH, 0);
   const std::uint32_t owner = Le_Get32(block, kBlockOwner);
   const std::uint8_t owner_kind = Le_Get8(block, kAttchFlags) & kAttchOwnerKindMask;
-  if (Store_Hooks().Attch_Delete) Store_Hooks().Attch_Delete(file, attachment);
+  Attch_Delete(file, attachment);
   if (owner == 0) return;
   const AttachList* list = nullptr;
   if (owner_kind == kAttchOwnerIndividual) list = &kIndAttachments;

@@ -152,7 +152,28 @@ void NameIndex_Init(FamilyFile* file) {
 
 std::uint32_t NameIndex_StoreSize(FamilyFile* file) { return IndexTree_StoreSize(file, kNameTree); }
 
+namespace {
+// The files whose index upkeep is paused (a bulk load runs on one file at a time).
+std::vector<FamilyFile*> paused_files;
+}  // namespace
+
+void Index_PauseUpkeep(FamilyFile* file) {
+  if (!Index_UpkeepPaused(file)) paused_files.push_back(file);
+}
+
+void Index_ResumeUpkeep(FamilyFile* file) {
+  if (!Index_UpkeepPaused(file)) return;
+  std::erase(paused_files, file);
+  Index_RebuildAll(file);
+}
+
+bool Index_UpkeepPaused(FamilyFile* file) {
+  return !paused_files.empty() &&
+         std::find(paused_files.begin(), paused_files.end(), file) != paused_files.end();
+}
+
 void NameIndex_Insert(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   if (!IndexTree_Insert(file, kNameTree, id, kind)) return;
   IndexKey key;
   IndexKey_Build(file, id, kind, &key);
@@ -166,6 +187,7 @@ void NameIndex_Insert(FamilyFile* file, std::uint32_t id, int kind) {
 }
 
 void NameIndex_Remove(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   IndexKey key;
   IndexKey_Build(file, id, kind, &key);
   if (!IndexTree_Remove(file, kNameTree, id, kind)) return;

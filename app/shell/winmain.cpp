@@ -1,5 +1,6 @@
 #include "app/shell/winmain.h"
 
+#include "app/records/data_start.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
@@ -112,6 +113,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Ini_Initialize(nullptr);
     Usage_Initialize();
     String_Initialize();
+    // The store and the data layer with their wiring; the keyword tables load with the locale.
+    Data_Start();
     Locale_Initialize();
     if (third_copy()) {
       exit_code = kExitNoMainWindow;

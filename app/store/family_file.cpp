@@ -7,13 +7,17 @@
 #include <new>
 #include <string>
 
+#include "app/store/attachment.h"
 #include "app/store/block_compressed.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/le_bytes.h"
 #include "app/store/module_hooks.h"
+#include "app/store/object_store.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
+#include "app/store/paged_table.h"
 #include "app/store/progress.h"
+#include "app/store/repair_open.h"
 #include "app/store/transaction.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/message_box.h"
@@ -265,10 +269,10 @@ void Upgrade(FamilyFile* file, int found, bool (*ask)(int version) = nullptr) {
     if (ask != nullptr && HasStepRoutine(step.version) && !ask(int(step.version))) continue;
     switch (step.version) {
       case 18:
-        CallHook(hooks.Attch_UpgradeAll, file);
+        Attch_UpgradeAll(file);
         break;
       case 24:
-        CallHook(hooks.ObjStore_UpgradeNames, file);
+        ObjStore_UpgradeNames(file);
         break;
       case 25:
         CallHook(hooks.Ind_UpgradeFlagWord, file);
@@ -434,7 +438,7 @@ void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
       CallHook(hooks.NameIndex_FreeMarks, file);
       CallHook(hooks.BirthIndex_FreeMarks, file);
       CallHook(hooks.PedWalk_FreeHash, file);
-      CallHook(hooks.ObjStore_Close, file);
+      ObjStore_Close(file);
       CallHook(hooks.Style_FlushCache, file);
       CallHook(hooks.Group_FreeArrays, file);
       CallHook(hooks.Ind_FreeMarkIndex, file);
@@ -450,7 +454,7 @@ void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
     FreeText(&rt->secondary_path);
     FreeText(&rt->object_temp_path);
     Cache_DropFile(file);
-    if (how.reset_paged_file) CallHook(hooks.PagedFile_InvalidateAll);
+    if (how.reset_paged_file) PagedFile_InvalidateAll();
   }
   // An error the caller already had is the caller's to pass on; a new one goes on from here.
   if (first != 0 && pending_before == 0) ErrorLongJmp(first);
@@ -548,7 +552,7 @@ void DB_ReopenAtLastCommit(FamilyFile* file) {
   // What the modules remember of the state that was rolled back would point into it.
   Txn_ForgetCaches(file);
   CallHook(Store_Hooks().Style_FlushCache, file);
-  CallHook(Store_Hooks().PagedFile_InvalidateAll);
+  PagedFile_InvalidateAll();
 }
 
 void DB_CloseStorage(FamilyFile* file) {
@@ -616,8 +620,8 @@ FamilyFile* DB_Create(const char* path, int full, int version, int flag) {
     CopyObjectIdToSaved(g);
     Le_Put32(g, kGdObjectReused.offset, 0);
     Le_Put32(g, kGdObjectPendingHead.offset, 0);
-    CallHook(hooks.ObjStore_CreateChunks, file);
-    CallHook(hooks.ObjStore_Preallocate, file);
+    ObjStore_CreateChunks(file);
+    ObjStore_Preallocate(file);
     CallHook(hooks.NameIndex_Init, file);
     CallHook(hooks.BirthIndex_Init, file);
     CallHook(hooks.FactMap_Create, file);
@@ -657,7 +661,7 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
   const bool read_only = PathRefusesWrites(path);
   if (Ini_GetBool(Label(kLabelOptions), "OpenDashNine", 0)) {
     Ini_PutString(Label(kLabelOptions), "OpenDashNine", "FALSE");
-    if (hooks.DB_OpenRepair) return hooks.DB_OpenRepair(path, version_out, style_flag);
+    return DB_OpenRepair(path, version_out, style_flag);
   }
   FamilyFile* file = nullptr;
   ErrorFrame frame;
@@ -720,7 +724,7 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
     }
     if (Le_Get32(g, kGdClipNewer.offset) != 0) {
       DB_Commit(file);
-      CallHook(hooks.Attch_PushClipSlot, file, 0u);
+      Attch_PushClipSlot(file, 0u);
     }
     CallHook(hooks.FastField_LoadLists, file);
     CallHook(hooks.Books_EnsureFirst, file);

@@ -8,6 +8,7 @@
 #include "app/names/citation_transfer.h"
 #include "app/names/tests/support/citation_fixture.h"
 #include "app/records/copy_records.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
@@ -27,9 +28,7 @@ class CitationCopyTest : public CitationTest {
  protected:
   void SetUp() override {
     CitationTest::SetUp();
-    Fam_InitModule();
-    NameIndex_InitModule();
-    CopyRec_InitModule();
+    Data_Start();
   }
   void TearDown() override {
     if (target_ != nullptr) DB_Close(target_);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/names/name_format.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
@@ -166,13 +167,7 @@ class MarriedNameTest : public FamilyFileTest {
     FamilyFileTest::SetUp();
     String_Initialize();
     Locale_Initialize();
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Ind_ResetHooks();
-    Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
+    Data_Start();
     file_ = DB_CreateDefault(Path("married.gvx").c_str());
     ASSERT_NE(file_, nullptr);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/names/stored_name.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
@@ -28,9 +29,7 @@ class IndexListsTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
+    Data_Start();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();

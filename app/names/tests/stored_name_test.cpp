@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/names/name_format.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/field_text.h"
@@ -275,7 +276,7 @@ TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   Mrg_ResetHooks();
   FieldText_ResetHooks();
   RecordSort_ResetHooks();
-  Name_InitModule();
+  Data_Start();
   ASSERT_NE(Ind_Hooks().Name_StoredSize, nullptr);
   const StoredName name = Parsed("John Smith");
   EXPECT_EQ(Ind_Hooks().Name_StoredSize(name.bytes), 30u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
@@ -44,18 +45,12 @@ class CopyRecordsTest : public ObjectFileTest {
  protected:
   void SetUp() override {
     ObjectFileTest::SetUp();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    Fam_InitModule();
-    NameIndex_InitModule();
-    CopyRec_InitModule();
+    Data_Start();
     file_ = Create("source.gvx");
   }
   void TearDown() override {
     CopyRec_Hooks() = CopyRecHooks{};
     IndCopy_Hooks() = IndCopyHooks{};
-    Repair_Hooks() = RepairHooks{};
     Ind_ResetHooks();
     Mrg_ResetHooks();
     ObjectFileTest::TearDown();
@@ -329,8 +324,7 @@ TEST_F(CopyRecordsTest, ASubRecordHoldingOnlyEmptyValuesIsNotCopied) {
 
 // The repair open's last question rebuilds the file from a copy of every individual.
 TEST_F(CopyRecordsTest, TheRepairRebuildCopiesEveryIndividualIntoTheFilesPlace) {
-  Repair_InitModule();
-  CopyRec_InitModule();
+  Data_Start();
   const std::uint32_t a = Person("Kept One");
   const std::uint32_t b = Person("Gone");
   const std::uint32_t c = Person("Kept Two");

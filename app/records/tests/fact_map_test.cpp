@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/field_codes.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/tests/support/family_file_fixture.h"
@@ -248,7 +249,7 @@ TEST_F(FactNumbersTest, ObjectsLiveAndDieThroughTheWrapperAllocator) {
 class FactMapFileTest : public FamilyFileTest {};
 
 TEST_F(FactMapFileTest, EveryOpenFileOwnsItsMapsUntilItCloses) {
-  Fact_InitModule();
+  Data_Start();
   const std::string path = Path("maps.gvx");
   FamilyFile* file = DB_CreateDefault(path.c_str());
   ASSERT_NE(file, nullptr);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/ind_fixture.h"
@@ -66,7 +67,7 @@ class FactValueModelTest : public IndRecordTest, public ::testing::WithParamInte
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Fact_InitModule();
+    Data_Start();
   }
 
   FactValue Make(std::uint32_t id, const Kept& kept) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
@@ -203,8 +204,7 @@ class FamilyLinksModelTest : public IndRecordTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
-    Fam_InitModule();
+    Data_Start();
   }
 
   // The first difference between the file and the graph, empty when there is none.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
@@ -22,8 +23,7 @@ class FamilyLinksTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
-    Fam_InitModule();
+    Data_Start();
   }
 
   std::uint32_t Person(int sex, int birth_year = 0) {

@@ -11,6 +11,7 @@
 
 #include "app/names/name_format.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
@@ -33,9 +34,7 @@ class FieldTextTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
+    Data_Start();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();
@@ -43,7 +42,7 @@ class FieldTextTest : public IndRecordTest {
     Fact_LoadNames();
     Fact_InitBuffers();
     FieldText_ResetHooks();
-    FieldText_InitModule();
+    Data_Start();
     FieldText_Hooks().Name_Format = [](const unsigned char* bytes, char* out, std::size_t size,
                                        std::int32_t format) {
       StoredName name;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
@@ -71,7 +72,7 @@ class GroupTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Group_InitModule();
+    Data_Start();
     // The file was made before the module started: its groups are made now, as a create would.
     Group_CreateCommon(file_);
     DB_Commit(file_);

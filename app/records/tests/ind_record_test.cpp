@@ -254,10 +254,6 @@ class FullIndividualTest : public IndRecordTest {
       Note("citations", *reference);
       Chain_Free(file, reference);
     };
-    Store_Hooks().Attch_Delete = [](FamilyFile* file, std::uint32_t attachment) {
-      Note("attachment", attachment);
-      Block_Free(file, attachment);
-    };
   }
 
   std::uint32_t Chain(std::uint32_t owner, std::uint16_t fc, std::uint32_t length = 120) {
@@ -338,8 +334,6 @@ TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
   EXPECT_EQ(Block_GetUsed(file_), blocks);
   std::vector<std::string> expected = {"facts 1",    "mark 1",    "name- 1/0",
                                        "birth- 1/0", "name- 1/1", "birth- 1/1"};
-  std::vector<std::string> attachments = {"attachment " + std::to_string(scrap),
-                                          "attachment " + std::to_string(note)};
   // Citations are freed through the citation layer (15 + 4 + the name's), the rest as chains.
   int citations = 0;
   std::vector<std::string> rest;
@@ -351,9 +345,10 @@ TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
     }
   }
   EXPECT_EQ(citations, 13 + 4 + 1);
-  expected.insert(expected.end(), attachments.begin(), attachments.end());
   expected.push_back("ks 1");
   EXPECT_EQ(rest, expected);
+  EXPECT_TRUE(Block_IsFree(file_, scrap));
+  EXPECT_TRUE(Block_IsFree(file_, note));
   EXPECT_EQ(Ind_InUseCount(file_), 1u);
   // Dates, links and the name stay; nothing names a freed block.
   EXPECT_EQ(U32Of(id, kIndBirthDate.offset), 2u);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/field_codes.h"
@@ -83,9 +84,7 @@ class KeywordsTest : public ProgramTest {
   // A family file for the checks that name a user-defined fact.
   FamilyFile* File() {
     if (file_ == nullptr) {
-      DB_InitModule();
-      Block_InitModule();
-      Fact_InitModule();
+      Data_Start();
       const char* home = std::getenv("GENVORA_HOME");
       const fs::path dir =
           (home != nullptr ? fs::path(home) : fs::temp_directory_path()) / "keywords";

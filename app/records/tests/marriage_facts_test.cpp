@@ -2,6 +2,7 @@
 // values and user-defined facts in the fact values, each reaching the other.
 #include <gtest/gtest.h>
 
+#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_values.h"
@@ -22,8 +23,7 @@ class MarriageFactsTest : public IndRecordTest {
     String_Initialize();
     FactValue_ResetHooks();
     Mrg_ResetHooks();
-    Fact_InitModule();
-    Mrg_InitModule();
+    Data_Start();
     // The label belongs to the file, not to the marriage.
     user_ = FactLabel_FindOrDefine(file_, 1, "Engagement", 1);
     blocks_before_ = Block_GetUsed(file_);

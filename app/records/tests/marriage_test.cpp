@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/ind_fixture.h"
@@ -27,13 +28,9 @@ class MarriageTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
+    Data_Start();
     Mrg_ResetHooks();
     g_calls.clear();
-    Store_Hooks().Attch_Delete = [](FamilyFile* file, std::uint32_t attachment) {
-      g_calls.push_back("attachment " + std::to_string(attachment));
-      Block_Free(file, attachment);
-    };
   }
   void TearDown() override {
     Mrg_ResetHooks();
@@ -249,7 +246,7 @@ TEST_F(MarriageTest, AScrapbookAttachmentLeavesItsOwnersListWithItsReferences) {
     o.set(9, b);
     Attach_RemoveFromOwner(file_, b);
     EXPECT_EQ(o.list(), (std::vector<std::uint32_t>{0, 0, 0, 0, c, 0, 0, 0, 0, a, c}));
-    EXPECT_EQ(g_calls, std::vector<std::string>{"attachment " + std::to_string(b)});
+    EXPECT_TRUE(Block_IsFree(file_, b));
     Attach_RemoveFromOwner(file_, c);  // the last one
     EXPECT_EQ(o.list(), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, a}));
     // One that is not in the scrapbook: only its references go.
@@ -547,9 +544,9 @@ TEST_F(MarriageTest, DeletingAMarriageFreesEverythingItOwns) {
   EXPECT_EQ(Block_GetUsed(file_), used);
   EXPECT_TRUE(Block_IsFree(file_, mrg));
   EXPECT_FALSE(Rec_IsMarriage(file_, mrg));
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"citations " + std::to_string(citation),
-                                               "attachment " + std::to_string(picture),
-                                               "attachment " + std::to_string(notes)}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"citations " + std::to_string(citation)}));
+  EXPECT_TRUE(Block_IsFree(file_, picture));
+  EXPECT_TRUE(Block_IsFree(file_, notes));
   Mrg_Delete(file_, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
@@ -23,8 +24,7 @@ class MrgFieldTextTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
-    Fam_InitModule();
+    Data_Start();
     MrgFieldText_ResetHooks();
     String_Initialize();
     locale_reset();

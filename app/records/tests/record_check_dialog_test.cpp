@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/records/copy_records.h"
+#include "app/records/data_start.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/records/tests/support/check_fixture.h"
@@ -68,10 +69,7 @@ void StartAndRead(HWND dialog, std::vector<std::string>* shown, std::string* tot
 
 class CheckDialogTest : public CheckerTest {
  protected:
-  void StartModules() override {
-    NameIndex_InitModule();
-    CopyRec_InitModule();
-  }
+  void StartModules() override { Data_Start(); }
   void SetUp() override {
     CheckerTest::SetUp();
     window_system_reset();

@@ -12,6 +12,8 @@
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_hooks.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
@@ -32,12 +34,7 @@ class CitationTest : public FamilyFileTest {
     FamilyFileTest::SetUp();
     String_Initialize();
     ResetAllHooks();
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    Name_InitModule();
-    Citation_InitModule();
+    Data_Start();
     path_ = Path("sources.gvx");
     file_ = DB_CreateDefault(path_.c_str());
     ASSERT_NE(file_, nullptr);
@@ -52,8 +49,7 @@ class CitationTest : public FamilyFileTest {
     FamilyFileTest::TearDown();
   }
   static void ResetAllHooks() {
-    Citation_ResetHooks();
-    MasterSource_ResetHooks();
+    Data_Hooks() = DataHooks{};  // the stand-ins a test gave for the source tools go
     Ind_ResetHooks();
     Mrg_ResetHooks();
     FactValue_ResetHooks();

@@ -12,6 +12,7 @@
 
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
@@ -43,17 +44,7 @@ class PrefsTest : public FamilyFileTest {
     FamilyFileTest::TearDown();
   }
 
-  static void StartModules() {
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Ind_ResetHooks();
-    Mrg_InitModule();
-    Fam_InitModule();
-    Name_InitModule();
-    NameIndex_InitModule();
-    Prefs_InitModule();
-  }
+  static void StartModules() { Data_Start(); }
 
   void Reopen() {
     const std::string path = DB_GetPath(file_);

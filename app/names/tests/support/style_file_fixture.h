@@ -11,6 +11,7 @@
 
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
+#include "app/records/data_start.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_group.h"
 #include "app/records/tests/support/index_fixture.h"
@@ -25,9 +26,7 @@ class StyleFileTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Attch_InitModule();
-    Group_InitModule();
-    Style_InitModule();
+    Data_Start();
     Group_CreateCommon(file_);
     root_ = Style_NewSet(file_, 0);
     Style_PutSet(file_, 0, root_);

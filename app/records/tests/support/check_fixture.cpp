@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_values.h"
@@ -45,11 +46,7 @@ std::string CheckOutcome::Text() const {
 
 void CheckerTest::SetUp() {
   ObjectFileTest::SetUp();
-  Fact_InitModule();
-  Ind_InitModule();
-  Mrg_InitModule();
-  Fam_InitModule();
-  RecordCheck_InitModule();
+  Data_Start();
   StartModules();
   file_ = Create("family.gvx");
   DefineLabels(file_);

@@ -1,5 +1,6 @@
 #include "app/records/tests/support/fact_fixture.h"
 
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
@@ -65,7 +66,7 @@ void FactValueTest::SetUp() {
   IndRecordTest::SetUp();
   String_Initialize();
   FactValue_ResetHooks();
-  Fact_InitModule();  // the fixture emptied the individual's hooks: ours go back in
+  Data_Start();
   id_ = Ind_Create(file_);
   blocks_before_ = Block_GetUsed(file_);
 }

@@ -1,5 +1,6 @@
 #include "app/records/tests/support/ind_fixture.h"
 
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
@@ -9,9 +10,7 @@
 
 void IndRecordTest::SetUp() {
   FamilyFileTest::SetUp();
-  Block_InitModule();
-  Fact_InitModule();
-  Ind_InitModule();
+  Data_Start();
   Ind_ResetHooks();
   path_ = Path("people.gvx");
   file_ = DB_CreateDefault(path_.c_str());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/records/birth_index.h"
+#include "app/records/data_start.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
@@ -58,7 +59,7 @@ std::uint32_t BirthOf(int year, int month, int day) {
 
 void IndexTest::SetUp() {
   IndRecordTest::SetUp();
-  NameIndex_InitModule();
+  Data_Start();
   // The file was made before the module started: its indexes are made now, as a create would.
   NameIndex_Init(file_);
   BirthIndex_Init(file_);
