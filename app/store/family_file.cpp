@@ -272,7 +272,9 @@ void Upgrade(FamilyFile* file, int found, bool (*ask)(int version) = nullptr) {
         Attch_UpgradeAll(file);
         break;
       case 24:
-        ObjStore_UpgradeNames(file);
+        // Renaming the object streams writes to the storage: a file opened read-only keeps its
+        // old names (its upgrade is in memory only).
+        if (!DB_IsReadOnly(file)) ObjStore_UpgradeNames(file);
         break;
       case 25:
         CallHook(hooks.Ind_UpgradeFlagWord, file);

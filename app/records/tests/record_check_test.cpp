@@ -211,6 +211,7 @@ TEST_F(CheckerTest, AGeneratedFamilyTreeChecksClean) {
 // individual is made) give a file whose name and birth-date indexes hold every individual's
 // entries, each index in its own order, and which the checker finds clean.
 TEST_F(CheckerTest, AGeneratedFileIndexesEveryIndividualInOrderOnBothRoads) {
+  NameIndex_InitModule();  // the indexes are made with the file and kept
   for (const bool bulk : {true, false}) {
     SCOPED_TRACE(bulk ? "built at the end" : "kept up to date");
     if (file_ != nullptr) DB_Close(file_);

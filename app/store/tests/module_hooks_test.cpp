@@ -159,6 +159,7 @@ TEST_F(ModuleHooksTest, UndoLetsTheModulesForgetWhatTheyCached) {
 
 TEST(HookOverrideTest, SetsOneEntryForItsScopeAndPutsTheOldValueBack) {
   Store_ResetHooks();
+  g_calls.clear();
   auto outer = [](FamilyFile*) { g_calls.push_back("outer"); };
   Store_Hooks().KsFile_FreeCache = outer;
   {

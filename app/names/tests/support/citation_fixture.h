@@ -13,7 +13,6 @@
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
 #include "app/records/data_hooks.h"
-#include "app/records/data_start.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
@@ -34,7 +33,11 @@ class CitationTest : public FamilyFileTest {
     FamilyFileTest::SetUp();
     String_Initialize();
     ResetAllHooks();
-    Data_Start();
+    Fact_InitModule();
+    Ind_InitModule();
+    Mrg_InitModule();
+    Name_InitModule();
+    Citation_InitModule();
     path_ = Path("sources.gvx");
     file_ = DB_CreateDefault(path_.c_str());
     ASSERT_NE(file_, nullptr);

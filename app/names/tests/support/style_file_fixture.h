@@ -11,7 +11,6 @@
 
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
-#include "app/records/data_start.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_group.h"
 #include "app/records/tests/support/index_fixture.h"
@@ -26,7 +25,8 @@ class StyleFileTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Data_Start();
+    Group_InitModule();
+    Style_InitModule();
     Group_CreateCommon(file_);
     root_ = Style_NewSet(file_, 0);
     Style_PutSet(file_, 0, root_);

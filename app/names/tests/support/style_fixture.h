@@ -11,7 +11,6 @@
 
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
-#include "app/records/data_start.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
@@ -20,7 +19,7 @@ class StyleTest : public BlockTest {
  protected:
   void SetUp() override {
     BlockTest::SetUp();
-    Data_Start();
+    Style_InitModule();
     Style_Hooks() = StyleHooks{};
     root_ = Style_NewSet(file_, 0);
     Style_PutSet(file_, 0, root_);

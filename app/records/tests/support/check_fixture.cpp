@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_values.h"
@@ -46,7 +45,11 @@ std::string CheckOutcome::Text() const {
 
 void CheckerTest::SetUp() {
   ObjectFileTest::SetUp();
-  Data_Start();
+  Fact_InitModule();
+  Ind_InitModule();
+  Mrg_InitModule();
+  Fam_InitModule();
+  RecordCheck_InitModule();
   StartModules();
   file_ = Create("family.gvx");
   DefineLabels(file_);
