@@ -8,7 +8,6 @@
 #include "app/names/citation_transfer.h"
 #include "app/names/tests/support/citation_fixture.h"
 #include "app/records/copy_records.h"
-#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
@@ -16,6 +15,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "wrapper/date_packed.h"
@@ -28,7 +28,7 @@ class CitationCopyTest : public CitationTest {
  protected:
   void SetUp() override {
     CitationTest::SetUp();
-    Data_Start();
+    StartDataLayer();
   }
   void TearDown() override {
     if (target_ != nullptr) DB_Close(target_);

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "app/names/name_format.h"
-#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "wrapper/locale.h"
@@ -167,7 +167,7 @@ class MarriedNameTest : public FamilyFileTest {
     FamilyFileTest::SetUp();
     String_Initialize();
     Locale_Initialize();
-    Data_Start();
+    StartDataLayer();
     file_ = DB_CreateDefault(Path("married.gvx").c_str());
     ASSERT_NE(file_, nullptr);
   }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/names/stored_name.h"
-#include "app/records/data_start.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
@@ -17,6 +16,7 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/index_fixture.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
@@ -29,7 +29,7 @@ class IndexListsTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Data_Start();
+    StartDataLayer();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();

@@ -134,6 +134,7 @@ TEST_F(MasterSourceTest, ALongTitleIsStoredWholeAndSortsOnItsFirst150Characters)
 }
 
 TEST_F(MasterSourceTest, TitlesCompareInTheFilesCollationWhenItsPreferencesAskForIt) {
+  DB_GetPrefs(file_)[kPrefFlagsA] &= std::uint8_t(~kPrefALocaleSort);      // a new file has it on
   EXPECT_EQ(MasterSource_CompareTitles(file_, "\xC9glise", "eglise"), 0);  // accents folded
   EXPECT_EQ(MasterSource_CompareTitles(file_, "Deeds", "census"), 1);
   DB_GetPrefs(file_)[kPrefFlagsA] |= kPrefALocaleSort;

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "app/names/name_format.h"
-#include "app/records/data_start.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_values.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/record_sort.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/text_chain.h"
@@ -276,7 +276,7 @@ TEST_F(StoredNameTest, TheRecordLayersLearnTheStoredSizeParsingAndFormats) {
   Mrg_ResetHooks();
   FieldText_ResetHooks();
   RecordSort_ResetHooks();
-  Data_Start();
+  StartDataLayer();
   ASSERT_NE(Ind_Hooks().Name_StoredSize, nullptr);
   const StoredName name = Parsed("John Smith");
   EXPECT_EQ(Ind_Hooks().Name_StoredSize(name.bytes), 30u);

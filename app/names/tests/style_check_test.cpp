@@ -10,7 +10,7 @@
 #include "app/names/style_defaults.h"
 #include "app/names/tests/support/style_file_fixture.h"
 #include "app/records/data_hooks.h"
-#include "app/records/data_start.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/general_db.h"
 #include "app/store/module_hooks.h"
 
@@ -22,7 +22,7 @@ class StyleCheckTest : public StyleFileTest {
  protected:
   void SetUp() override {
     StyleFileTest::SetUp();
-    Data_Start();
+    StartDataLayer();
     StyleCheck_Hooks() = StyleCheckHooks{};
     Style_InitDefaults(file_, 36, 0, 0);
     // The user's own settings in every set.

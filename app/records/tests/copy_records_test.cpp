@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
@@ -21,6 +20,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
@@ -45,7 +45,7 @@ class CopyRecordsTest : public ObjectFileTest {
  protected:
   void SetUp() override {
     ObjectFileTest::SetUp();
-    Data_Start();
+    StartDataLayer();
     file_ = Create("source.gvx");
   }
   void TearDown() override {
@@ -324,7 +324,7 @@ TEST_F(CopyRecordsTest, ASubRecordHoldingOnlyEmptyValuesIsNotCopied) {
 
 // The repair open's last question rebuilds the file from a copy of every individual.
 TEST_F(CopyRecordsTest, TheRepairRebuildCopiesEveryIndividualIntoTheFilesPlace) {
-  Data_Start();
+  StartDataLayer();
   const std::uint32_t a = Person("Kept One");
   const std::uint32_t b = Person("Gone");
   const std::uint32_t c = Person("Kept Two");

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/records/data_start.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/le_bytes.h"
 #include "wrapper/date_packed.h"
@@ -23,7 +23,7 @@ class FamilyLinksTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Data_Start();
+    StartDataLayer();
   }
 
   std::uint32_t Person(int sex, int birth_year = 0) {

@@ -11,7 +11,6 @@
 
 #include "app/names/name_format.h"
 #include "app/names/stored_name.h"
-#include "app/records/data_start.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
@@ -19,6 +18,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
@@ -34,7 +34,7 @@ class FieldTextTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Data_Start();
+    StartDataLayer();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();
@@ -42,7 +42,7 @@ class FieldTextTest : public IndRecordTest {
     Fact_LoadNames();
     Fact_InitBuffers();
     FieldText_ResetHooks();
-    Data_Start();
+    StartDataLayer();
     FieldText_Hooks().Name_Format = [](const unsigned char* bytes, char* out, std::size_t size,
                                        std::int32_t format) {
       StoredName name;

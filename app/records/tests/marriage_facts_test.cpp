@@ -2,11 +2,11 @@
 // values and user-defined facts in the fact values, each reaching the other.
 #include <gtest/gtest.h>
 
-#include "app/records/data_start.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_values.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/block.h"
 #include "wrapper/date_packed.h"
@@ -23,7 +23,7 @@ class MarriageFactsTest : public IndRecordTest {
     String_Initialize();
     FactValue_ResetHooks();
     Mrg_ResetHooks();
-    Data_Start();
+    StartDataLayer();
     // The label belongs to the file, not to the marriage.
     user_ = FactLabel_FindOrDefine(file_, 1, "Engagement", 1);
     blocks_before_ = Block_GetUsed(file_);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/records/data_start.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
@@ -28,7 +28,7 @@ class MarriageTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Data_Start();
+    StartDataLayer();
     Mrg_ResetHooks();
     g_calls.clear();
   }

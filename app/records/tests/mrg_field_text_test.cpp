@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/block.h"
 #include "app/store/text_chain.h"
@@ -24,7 +24,7 @@ class MrgFieldTextTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Data_Start();
+    StartDataLayer();
     MrgFieldText_ResetHooks();
     String_Initialize();
     locale_reset();

@@ -187,6 +187,8 @@ TEST_F(NameIndexTest, LetterSlotsOfOneAThenOneB) {
 
 TEST_F(NameIndexTest, TextsCompareAsTheNameKeyComparisonOrInTheFilesCollation) {
   auto sign = [](int v) { return (v > 0) - (v < 0); };
+  // Without locale sorting (a new file has it on) the name keys' own comparison decides.
+  DB_GetPrefs(file_)[112] &= ~0x08;
   char a[2] = {}, b[2] = {};
   for (int x = 1; x < 256; ++x) {
     for (int y = 1; y < 256; ++y) {

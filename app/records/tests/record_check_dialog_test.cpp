@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/records/copy_records.h"
-#include "app/records/data_start.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/records/tests/support/check_fixture.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/check_context.h"
 #include "app/store/family_file.h"
@@ -69,7 +69,7 @@ void StartAndRead(HWND dialog, std::vector<std::string>* shown, std::string* tot
 
 class CheckDialogTest : public CheckerTest {
  protected:
-  void StartModules() override { Data_Start(); }
+  void StartModules() override { StartDataLayer(); }
   void SetUp() override {
     CheckerTest::SetUp();
     window_system_reset();

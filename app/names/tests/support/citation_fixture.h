@@ -18,6 +18,7 @@
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
@@ -31,13 +32,8 @@ class CitationTest : public FamilyFileTest {
  protected:
   void SetUp() override {
     FamilyFileTest::SetUp();
-    String_Initialize();
     ResetAllHooks();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    Name_InitModule();
-    Citation_InitModule();
+    StartDataLayer();
     path_ = Path("sources.gvx");
     file_ = DB_CreateDefault(path_.c_str());
     ASSERT_NE(file_, nullptr);

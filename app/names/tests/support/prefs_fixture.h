@@ -12,13 +12,13 @@
 
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
-#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
@@ -44,7 +44,7 @@ class PrefsTest : public FamilyFileTest {
     FamilyFileTest::TearDown();
   }
 
-  static void StartModules() { Data_Start(); }
+  static void StartModules() { StartDataLayer(); }
 
   void Reopen() {
     const std::string path = DB_GetPath(file_);

@@ -1,8 +1,8 @@
 #include "app/records/tests/support/fact_fixture.h"
 
-#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/le_bytes.h"
@@ -66,7 +66,7 @@ void FactValueTest::SetUp() {
   IndRecordTest::SetUp();
   String_Initialize();
   FactValue_ResetHooks();
-  Data_Start();
+  StartDataLayer();
   id_ = Ind_Create(file_);
   blocks_before_ = Block_GetUsed(file_);
 }

@@ -1,8 +1,8 @@
 #include "app/records/tests/support/ind_fixture.h"
 
-#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
@@ -10,7 +10,7 @@
 
 void IndRecordTest::SetUp() {
   FamilyFileTest::SetUp();
-  Data_Start();
+  StartDataLayer();
   Ind_ResetHooks();
   path_ = Path("people.gvx");
   file_ = DB_CreateDefault(path_.c_str());

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/records/birth_index.h"
-#include "app/records/data_start.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
@@ -11,6 +10,7 @@
 #include "app/records/index_key.h"
 #include "app/records/index_tree.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
@@ -59,7 +59,7 @@ std::uint32_t BirthOf(int year, int month, int day) {
 
 void IndexTest::SetUp() {
   IndRecordTest::SetUp();
-  Data_Start();
+  StartDataLayer();
   // The file was made before the module started: its indexes are made now, as a create would.
   NameIndex_Init(file_);
   BirthIndex_Init(file_);
