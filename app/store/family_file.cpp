@@ -991,10 +991,11 @@ void DB_PurgeSources(FamilyFile* file) {
 }
 
 namespace {
+LCID FileSortLocale(FamilyFile* file) {
+  return Store_Hooks().Prefs_GetSortLocale ? Store_Hooks().Prefs_GetSortLocale(file) : Locale_Id();
+}
 int CompareInFileLocale(const char* a, const char* b, FamilyFile* file, DWORD flags) {
-  const LCID locale =
-      Store_Hooks().Prefs_GetSortLocale ? Store_Hooks().Prefs_GetSortLocale(file) : Locale_Id();
-  return Locale_StringCompare(locale, flags, a, -1, b, -1);
+  return Locale_StringCompare(FileSortLocale(file), flags, a, -1, b, -1);
 }
 }  // namespace
 
@@ -1003,6 +1004,28 @@ int DB_CompareText(const char* a, const char* b, FamilyFile* file) {
 }
 int DB_CompareTextLoose(const char* a, const char* b, FamilyFile* file) {
   return CompareInFileLocale(a, b, file, NORM_IGNORECASE | NORM_IGNORENONSPACE);
+}
+
+bool DB_TextSortKey(const char* text, FamilyFile* file, std::string* key) {
+  key->clear();
+  const LCID locale = FileSortLocale(file);
+  constexpr DWORD kFlags = NORM_IGNORECASE | LCMAP_SORTKEY;
+  // The empty text has a key too (texts of ignorable characters alone equal it); the 8-bit
+  // mapping refuses an empty source, the wide one takes it NUL-terminated.
+  const auto map = [&](char* out, int size) {
+    if (*text != '\0') return LCMapString(locale, kFlags, text, -1, out, size);
+    return LCMapStringW(locale, kFlags, u"", -1, reinterpret_cast<WCHAR*>(out), size);
+  };
+  const int size = map(nullptr, 0);
+  if (size <= 0) return false;
+  // Room for the wide form's whole characters; the key is the first `size` bytes.
+  key->resize(std::size_t(size) + 1);
+  if (map(key->data(), size + 1) != size) {
+    key->clear();
+    return false;
+  }
+  key->resize(std::size_t(size));
+  return true;
 }
 
 std::uint32_t DB_GetMode(FamilyFile* file) { return Runtime(file)->mode; }

@@ -221,6 +221,28 @@ TEST_F(NameIndexTest, TextsCompareAsTheNameKeyComparisonOrInTheFilesCollation) {
   }
 }
 
+// A rebuild sorts by the texts' sort keys: their byte order is the comparison's, in both modes.
+TEST_F(NameIndexTest, SortKeysOrderTextsAsTheComparisonDoes) {
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  std::mt19937 random(5);
+  const char alphabet[] = "aAbBeEsSzZ \xC0\xE0\xC9\xE9\xD6\xF6\xDF\xF8,.-'19";
+  for (const bool locale : {false, true}) {
+    SCOPED_TRACE(locale);
+    unsigned char& flags = DB_GetPrefs(file_)[112];
+    flags = locale ? flags | 0x08 : flags & ~0x08;
+    std::string kx, ky;
+    for (int i = 0; i < 5000; ++i) {
+      std::string x, y;
+      for (int n = random() % 7; n > 0; --n) x += alphabet[random() % (sizeof alphabet - 1)];
+      for (int n = random() % 7; n > 0; --n) y += alphabet[random() % (sizeof alphabet - 1)];
+      ASSERT_TRUE(Index_TextSortKey(file_, x.c_str(), &kx));
+      ASSERT_TRUE(Index_TextSortKey(file_, y.c_str(), &ky));
+      ASSERT_EQ(sign(kx.compare(ky)), Index_CompareText(file_, x.c_str(), y.c_str()))
+          << x << " / " << y;
+    }
+  }
+}
+
 TEST_F(NameIndexTest, LetterOfATextIsTheGreatestLetterNotAfterIt) {
   const std::pair<const char*, int> cases[] = {
       {"", 0},
