@@ -7,6 +7,7 @@
 
 #include "app/exchange/ged_tags.h"
 #include "app/names/prefs.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -22,6 +23,7 @@
 #include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 
@@ -208,19 +210,14 @@ void FamilyGen_StoredName(const char* given, const char* middle, const char* sur
 void FamilyGen_Init() {
   static const bool started = [] {
     Error_Initialize();
-    DB_InitModule();
-    Cache_AllocPool(kPoolMaxFrames);
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    NameIndex_InitModule();
-    // A new file's preferences and fact labels, the GEDCOM facts among them, as the program
-    // makes them (with the texts of its string library): a generated file checks clean.
+    // The data layer as the program starts it, with the texts of its string library and the
+    // GEDCOM facts: a generated file has the fact labels of a new file and checks clean.
+    Ini_Initialize(nullptr);
     String_Initialize();
+    Data_Start();
     Locale_Initialize();
-    Prefs_InitModule();
     Ged_InitModule();
+    Cache_AllocPool(kPoolMaxFrames);
     return true;
   }();
   (void)started;
@@ -230,6 +227,7 @@ std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOpt
   FamilyRng rng(options.seed);
   FamilyGenContext context{file, options, rng, {}, {}};
   context.people.reserve(options.individuals);
+  if (options.bulk_index) Index_PauseUpkeep(file);
   for (std::uint32_t i = 0; i < options.individuals; ++i) {
     context.people.push_back(MakePerson(file, options, rng));
     if (options.commit_every != 0 && (i + 1) % options.commit_every == 0) {
@@ -237,6 +235,7 @@ std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOpt
     }
   }
   if (options.families) options.families(context);
+  if (options.bulk_index) Index_ResumeUpkeep(file);
   return std::move(context.people);
 }
 

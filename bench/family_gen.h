@@ -64,6 +64,10 @@ struct FamilyGenOptions {
   std::uint16_t last_year = 2000;
   // Runs after the individuals are made and before the file is committed (null: none).
   std::function<void(FamilyGenContext&)> families = FamilyGen_LinkFamilies;
+  // The name and birth-date indexes: built in one sorted pass once everyone is made (true), or
+  // kept up to date as each individual is made (false), as an edit does. Both give the same
+  // indexes; the first is faster.
+  bool bulk_index = true;
 };
 
 struct FamilyGenContext {
@@ -75,9 +79,9 @@ struct FamilyGenContext {
   std::vector<std::uint32_t> marriages;
 };
 
-// Starts what a generated file needs once per process: error handling, the store with the
-// largest page pool, blocks, fact numbering, individual and marriage records, the family graph,
-// and the string library, locale, preferences and GEDCOM facts that a new file's labels take.
+// The benchmarks' one start-up, run once per process: error handling, the data layer as the
+// program starts it (Data_Start: the store, records, names and their wiring, so that the name and
+// birth-date indexes are kept) and the store's largest page pool.
 void FamilyGen_Init();
 
 // Fills an open family file; the people made, in id order.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/records/birth_index.h"
@@ -147,7 +149,28 @@ void NameIndex_Init(FamilyFile* file) {
 
 std::uint32_t NameIndex_StoreSize(FamilyFile* file) { return IndexTree_StoreSize(file, kNameTree); }
 
+namespace {
+// The files whose index upkeep is paused (a bulk load runs on one file at a time).
+std::vector<FamilyFile*> paused_files;
+}  // namespace
+
+void Index_PauseUpkeep(FamilyFile* file) {
+  if (!Index_UpkeepPaused(file)) paused_files.push_back(file);
+}
+
+void Index_ResumeUpkeep(FamilyFile* file) {
+  if (!Index_UpkeepPaused(file)) return;
+  std::erase(paused_files, file);
+  Index_RebuildAll(file);
+}
+
+bool Index_UpkeepPaused(FamilyFile* file) {
+  return !paused_files.empty() &&
+         std::find(paused_files.begin(), paused_files.end(), file) != paused_files.end();
+}
+
 void NameIndex_Insert(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   if (!IndexTree_Insert(file, kNameTree, id, kind)) return;
   IndexKey key;
   IndexKey_Build(file, id, kind, &key);
@@ -161,6 +184,7 @@ void NameIndex_Insert(FamilyFile* file, std::uint32_t id, int kind) {
 }
 
 void NameIndex_Remove(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   IndexKey key;
   IndexKey_Build(file, id, kind, &key);
   if (!IndexTree_Remove(file, kNameTree, id, kind)) return;
@@ -312,14 +336,25 @@ void Index_RebuildAll(FamilyFile* file) {
   // One pass over the records gathers every entry's sort key; each index is then sorted in
   // memory and written leaf after leaf, so that the records are read in their own order once
   // rather than at random for every comparison of one insertion after another.
+  // Each different text is kept once, with its sort key made once: the sorts compare the keys'
+  // bytes instead of asking the collation about the same two texts again and again.
+  struct Text {
+    std::size_t text;  // offset in `texts`
+    std::size_t key;   // offset in `keys`
+    std::uint32_t key_size;
+  };
   struct Gathered {
     std::uint32_t id;
     std::uint32_t birth;
-    std::size_t text;  // offset in `texts`
+    Text text;
     int kind;
   };
   std::vector<Gathered> entries;
   std::string texts;
+  std::string keys;
+  std::string sort_key;
+  std::unordered_map<std::string, Text> seen;
+  bool keyed = true;
   {
     ProgressLevel progress(0, 100, kLabelRebuilding);
     const std::uint32_t limit = Ind_Limit(file);
@@ -330,14 +365,28 @@ void Index_RebuildAll(FamilyFile* file) {
         IndexKey key;
         IndexKey_Build(file, id, kind, &key);
         if (kind == kEntryAlias && Ind_NameStoredSize(key.entry + kEntryName) == 0) continue;
-        entries.push_back({id, IndexKey_Birth(key), texts.size(), kind});
-        texts += IndexKey_Text(&key);
-        texts += '\0';
+        const auto [at, added] = seen.try_emplace(IndexKey_Text(&key));
+        if (added) {
+          if (keyed) keyed = Index_TextSortKey(file, at->first.c_str(), &sort_key);
+          at->second = {texts.size(), keys.size(), std::uint32_t(sort_key.size())};
+          texts += at->first;
+          texts += '\0';
+          if (keyed) keys += sort_key;
+        }
+        entries.push_back({id, IndexKey_Birth(key), at->second, kind});
       }
     }
   }
-  auto sort_key = [&](const Gathered& e) {
-    return IndexSortKey{texts.data() + e.text, e.birth, e.id, e.kind};
+  auto index_key = [&](const Gathered& e) {
+    return IndexSortKey{texts.data() + e.text.text, e.birth, e.id, e.kind};
+  };
+  auto text_order = [&](const Gathered& a, const Gathered& b) {
+    if (!keyed) {
+      return Index_CompareText(file, texts.data() + a.text.text, texts.data() + b.text.text);
+    }
+    const int order = std::string_view(keys.data() + a.text.key, a.text.key_size)
+                          .compare(std::string_view(keys.data() + b.text.key, b.text.key_size));
+    return (order > 0) - (order < 0);
   };
   auto refs = [&] {
     std::vector<IndexEntryRef> ordered;
@@ -346,23 +395,24 @@ void Index_RebuildAll(FamilyFile* file) {
     return ordered;
   };
   std::sort(entries.begin(), entries.end(), [&](const Gathered& a, const Gathered& b) {
-    return Index_CompareByBirth(file, sort_key(a), sort_key(b)) < 0;
+    return Index_OrderByBirth(index_key(a), index_key(b), [&] { return text_order(a, b); }) < 0;
   });
   BirthIndex_Load(file, refs());
   std::sort(entries.begin(), entries.end(), [&](const Gathered& a, const Gathered& b) {
-    return Index_CompareByName(file, sort_key(a), sort_key(b)) < 0;
+    return Index_OrderByName(index_key(a), index_key(b), [&] { return text_order(a, b); }) < 0;
   });
   IndexTree_Load(file, kNameTree, refs());
   // The letters rise along the index: each slot begins where the first entry of its letter or a
   // later one stands.
   for (int s = 0; s < kLetterSlots; ++s) {
     const auto first = std::partition_point(entries.begin(), entries.end(), [&](const Gathered& e) {
-      return NameIndex_LetterSlot(file, texts.data() + e.text) < s;
+      return NameIndex_LetterSlot(file, texts.data() + e.text.text) < s;
     });
     unsigned char* slot = Slot(file, s);
     EmptySlot(slot);
     Le_Put32(slot, kLetterPosition, static_cast<std::uint32_t>(first - entries.begin()));
-    if (first != entries.end() && NameIndex_LetterSlot(file, texts.data() + first->text) == s) {
+    if (first != entries.end() &&
+        NameIndex_LetterSlot(file, texts.data() + first->text.text) == s) {
       IndexKey key;
       IndexKey_Build(file, first->id, first->kind, &key);
       FillSlot(slot, key);

@@ -20,6 +20,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
@@ -44,15 +45,10 @@ class CopyRecordsTest : public ObjectFileTest {
  protected:
   void SetUp() override {
     ObjectFileTest::SetUp();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    NameIndex_InitModule();
-    CopyRec_InitModule();
+    StartDataLayer();
     file_ = Create("source.gvx");
   }
   void TearDown() override {
-    Repair_Hooks() = RepairHooks{};
     ObjectFileTest::TearDown();
   }
 
@@ -324,8 +320,7 @@ TEST_F(CopyRecordsTest, ASubRecordHoldingOnlyEmptyValuesIsNotCopied) {
 
 // The repair open's last question rebuilds the file from a copy of every individual.
 TEST_F(CopyRecordsTest, TheRepairRebuildCopiesEveryIndividualIntoTheFilesPlace) {
-  Repair_InitModule();
-  CopyRec_InitModule();
+  StartDataLayer();
   const std::uint32_t a = Person("Kept One");
   const std::uint32_t b = Person("Gone");
   const std::uint32_t c = Person("Kept Two");
