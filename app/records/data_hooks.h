@@ -142,6 +142,5 @@ struct DataHooks {
   void (*FastField_CopyLists)(FamilyFile* source, FamilyFile* target) = nullptr;
 };
 
-
 // The program's one table.
 DataHooks& Data_Hooks();

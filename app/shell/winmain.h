@@ -35,5 +35,4 @@ bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy);
 std::string Gvx_KeepCommandLine(const std::string& command_line);
 const std::string& Gvx_CommandLine();
 
-
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* command_line, int show);

@@ -48,9 +48,7 @@ class CopyRecordsTest : public ObjectFileTest {
     StartDataLayer();
     file_ = Create("source.gvx");
   }
-  void TearDown() override {
-    ObjectFileTest::TearDown();
-  }
+  void TearDown() override { ObjectFileTest::TearDown(); }
 
   std::uint32_t Person(const char* name, int sex = 0) {
     const std::uint32_t id = Fam_NewIndividual(file_, sex);

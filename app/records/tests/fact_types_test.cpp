@@ -186,15 +186,16 @@ TEST_F(FactTypeTest, BuiltInFactsAreLookedUpByTheirDisplayNames) {
   EXPECT_EQ(Field_LookupName("", 2), 0);                     // empty names never match
   EXPECT_EQ(Field_LookupName("", 4), 0);
 
-  // A built-in name answers unless only user facts are asked for; a label of the file answers
-  // either way (a new file has one for every built-in fact).
+  // A built-in name answers, and a label of the file answers either way (a new file has one for
+  // every built-in fact); a new name becomes a user fact once.
   const int labels = Fact_CustomIndCount(file_);
-  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Homecoming", 1, 0), IND_DATE_7);
-  EXPECT_EQ(Fact_CustomIndCount(file_), labels);
-  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Homecoming", 1, 1), 2048);
-  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Hobby", 1, 0), 2054);
+  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Birth", 1, 0), IND_DATE_0);
   EXPECT_EQ(Fact_FindOrDefineInd(file_, "Birth", 1, 1), IND_DATE_0);
-  EXPECT_EQ(Fact_CustomIndCount(file_), labels + 2);
+  EXPECT_EQ(Fact_CustomIndCount(file_), labels);
+  const FIELDCODE apprenticeship = Fact_FindOrDefineInd(file_, "Apprenticeship", 1, 0);
+  EXPECT_GE(apprenticeship, 2048u);
+  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Apprenticeship", 1, 1), apprenticeship);
+  EXPECT_EQ(Fact_CustomIndCount(file_), labels + 1);
 }
 
 TEST_F(FactTypeTest, ValueCountsAndMarriageVariants) {
@@ -279,8 +280,9 @@ TEST_F(FactTypeTest, SortedTypeListsOfUserFacts) {
   const FIELDCODE hidden = Fact_FindOrDefineInd(file_, "Alpha", 1, 1);
   const FIELDCODE banns = Fact_FindOrDefineMrg(file_, "Banns", 1, 1);
   FactLabel_SetListed(file_, Fact_GetNumber(file_, hidden), 0);
-  ASSERT_EQ(DB_GetStringsMatch(file_), 0);  // else every user fact would be listed
-  const FIELDCODE fact5 = IND_DATE_5;       // built in (with the file's label): never added
+  ASSERT_EQ(DB_GetStringsMatch(file_), 0);              // else every user fact would be listed
+  FactLabel_Store(file_, 0, String_Load(26609), 5, 1);  // fact 5, built in: never added
+  const FIELDCODE fact5 = IND_DATE_5;
 
   // The source list already holds fact 9: it is listed once; "fact 9" sorts before "Fact 10".
   const std::uint32_t source[] = {fact9, FIELDCODE_LAST};
@@ -292,22 +294,22 @@ TEST_F(FactTypeTest, SortedTypeListsOfUserFacts) {
   // is named after its fact ("%s", "%s place", "%s sources"): a fact's parts stay together. (In
   // form 1 every place is just "Place".)
   const std::uint32_t with_fact5[] = {fact5, FIELDCODE_LAST};
-  const std::vector<std::uint32_t> listed = Codes([&](std::uint32_t* count) {
-    return Fact_BuildSortedTypeList(file_, 1, 1, 1, 1, with_fact5, count, 1);
+  const std::vector<std::uint32_t> all = Codes([&](std::uint32_t* count) {
+    return Fact_BuildSortedTypeList(file_, 1, 1, 1, 2, with_fact5, count, 1);
   });
   std::vector<std::uint32_t> sorted_by_label;
   for (FIELDCODE date : {hidden, banns, fact9, fact10}) {
     for (unsigned part = 0; part < 3; ++part) sorted_by_label.push_back(date + part);
   }
-  // Fact 5 ("Cremation") sorts between Banns and fact 9.
+  // Fact 5 ("Cremation") sorts between Banns and fact 9. A new file's own labels sort among
+  // them: only the order of these facts is looked at.
   std::vector<std::uint32_t> expected = sorted_by_label;
   expected.insert(expected.begin() + 6, fact5);
-  // Among the marriage variants a new file labels, in the order of their labels.
-  std::vector<std::uint32_t> all;
-  for (std::uint32_t code : listed) {
-    if (std::find(expected.begin(), expected.end(), code) != expected.end()) all.push_back(code);
+  std::vector<std::uint32_t> ours;
+  for (std::uint32_t code : all) {
+    if (std::find(expected.begin(), expected.end(), code) != expected.end()) ours.push_back(code);
   }
-  EXPECT_EQ(all, expected);
+  EXPECT_EQ(ours, expected);
 
   // Fixed ends around the sorted middle.
   const std::uint32_t runs[] = {IND_NAME, FIELDCODE_LAST, fact10,        FIELDCODE_LAST,

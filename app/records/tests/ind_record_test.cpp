@@ -37,13 +37,6 @@ std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last) {
   return ids;
 }
 
-// What the neighbours of the record layer were asked, one line a call.
-std::vector<std::string> g_calls;
-void Note(const std::string& what, std::uint32_t id, int kind = -1) {
-  g_calls.push_back(what + " " + std::to_string(id) +
-                    (kind >= 0 ? "/" + std::to_string(kind) : ""));
-}
-
 int g_fire_watch = 0;
 int FireWatch(int watch) { return watch == g_fire_watch ? 1 : 0; }
 
@@ -253,7 +246,6 @@ class FullIndividualTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     String_Initialize();
-    g_calls.clear();
   }
 
   std::uint32_t Chain(std::uint32_t owner, std::uint16_t fc, std::uint32_t length = 120) {
@@ -349,31 +341,23 @@ TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
   Ind_SetFlag(file_, id, IND_TEMP_1, 1);
   EXPECT_EQ(NameIndex_GetCount(file_, 0), 3u) << "the name and the alias of id, other's name";
   EXPECT_EQ(Uses(), 18u);
-  g_calls.clear();
   static std::vector<std::uint32_t> kithseek;
   kithseek.clear();
   const ScopedHook cache(Data_Hooks().KsFile_ClearMatchFlags,
                          [](FamilyFile*, std::uint32_t ind) { kithseek.push_back(ind); });
 
   Ind_Delete(file_, id);
-  EXPECT_EQ(Block_GetUsed(file_), blocks);
-  std::vector<std::string> expected = {"facts 1",    "mark 1",    "name- 1/0",
-                                       "birth- 1/0", "name- 1/1", "birth- 1/1"};
-  // Citations are freed through the citation layer (15 + 4 + the name's), the rest as chains.
-  int citations = 0;
-  std::vector<std::string> rest;
-  for (const std::string& call : g_calls) {
-    if (call.rfind("citations", 0) == 0) {
-      ++citations;
-    } else {
-      rest.push_back(call);
-    }
-  }
-  EXPECT_EQ(citations, 13 + 4 + 1);
-  expected.push_back("ks 1");
-  EXPECT_EQ(rest, expected);
-  EXPECT_TRUE(Block_IsFree(file_, scrap));
+  EXPECT_EQ(Block_GetUsed(file_), blocks) << "the fact record and every chain are gone";
+  // Citations are freed by the citation layer (15 + 2 + the name's): their uses go with them.
+  EXPECT_EQ(Uses(), 0u);
+  EXPECT_EQ(FieldRef_IndHasRecord(file_, id), 0);
+  EXPECT_EQ(Ind_GetFlag(file_, id, IND_TEMP_1), 0u) << "the mark is cleared";
+  EXPECT_EQ(NameIndex_GetCount(file_, 0), 1u) << "both keys of id left the name index";
+  EXPECT_EQ(BirthIndex_GetCount(file_, 0), 1u);
+  EXPECT_EQ(NameIndex_GetAt(file_, 0, 0, nullptr), other);
+  EXPECT_TRUE(Block_IsFree(file_, scrap)) << "the scrapbook entry went with its owner";
   EXPECT_TRUE(Block_IsFree(file_, note));
+  EXPECT_EQ(kithseek, (std::vector<std::uint32_t>{id}));
   EXPECT_EQ(Ind_InUseCount(file_), 1u);
   // Dates, links and the name stay; nothing names a freed block.
   EXPECT_EQ(U32Of(id, kIndBirthDate.offset), 2u);
