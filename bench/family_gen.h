@@ -7,8 +7,10 @@
 // The same seed gives the same file on every machine: the random source is our own, not the
 // standard library's distributions.
 //
-// Individuals are made first; a second pass (FamilyGenOptions::families) may then add
-// marriages and children over the list of people made, with the same random source.
+// Individuals are made first, numbered in order of birth year (everyone is drawn first, then
+// written oldest first, as a file entered generation by generation); a second pass
+// (FamilyGenOptions::families) may then add marriages and children over the list of people made,
+// with the same random source.
 //
 // Failures are the store's numbered errors, raised to the caller's error frame.
 #pragma once
@@ -51,7 +53,9 @@ struct FamilyGenContext;
 // only; family sizes run from none to a dozen and more with two or three the most common;
 // children are drawn from the people born in the 15 to 45 years after the parents, so parents
 // are always older; and some people stay unlinked. Marriages get a date (a few none) and most a
-// place; a few children are adopted.
+// place; a few children are adopted. Every family is drawn first; then the marriages are made in
+// the order drawn with their spouses, and the children placed in the order of their numbers, so
+// that a large file is written in stretches of nearby records rather than all over.
 void FamilyGen_LinkFamilies(FamilyGenContext& context);
 
 struct FamilyGenOptions {

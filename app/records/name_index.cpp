@@ -335,25 +335,27 @@ void Index_RebuildAll(FamilyFile* file) {
   BirthIndex_ResetCursor(file, 1);
   // One pass over the records gathers every entry's sort key; each index is then sorted in
   // memory and written leaf after leaf, so that the records are read in their own order once
-  // rather than at random for every comparison of one insertion after another.
-  // Each different text is kept once, with its sort key made once: the sorts compare the keys'
-  // bytes instead of asking the collation about the same two texts again and again.
-  struct Text {
+  // rather than at random for every comparison of one insertion after another. Names repeat: each
+  // different text is kept once and ranked once among the others (by its collation key, made
+  // once), and the entries are sorted by those ranks, never asking the collation about the same
+  // two texts again.
+  struct Gathered {
+    std::uint32_t id;
+    std::uint32_t birth;
+    std::uint32_t text;  // index of the text in `distinct`, then its rank
+    int kind;
+  };
+  struct Distinct {
     std::size_t text;  // offset in `texts`
     std::size_t key;   // offset in `keys`
     std::uint32_t key_size;
   };
-  struct Gathered {
-    std::uint32_t id;
-    std::uint32_t birth;
-    Text text;
-    int kind;
-  };
   std::vector<Gathered> entries;
+  std::vector<Distinct> distinct;
   std::string texts;
   std::string keys;
   std::string sort_key;
-  std::unordered_map<std::string, Text> seen;
+  std::unordered_map<std::string, std::uint32_t> seen;
   bool keyed = true;
   {
     ProgressLevel progress(0, 100, kLabelRebuilding);
@@ -365,10 +367,11 @@ void Index_RebuildAll(FamilyFile* file) {
         IndexKey key;
         IndexKey_Build(file, id, kind, &key);
         if (kind == kEntryAlias && Ind_NameStoredSize(key.entry + kEntryName) == 0) continue;
-        const auto [at, added] = seen.try_emplace(IndexKey_Text(&key));
+        const auto [at, added] =
+            seen.try_emplace(IndexKey_Text(&key), std::uint32_t(distinct.size()));
         if (added) {
           if (keyed) keyed = Index_TextSortKey(file, at->first.c_str(), &sort_key);
-          at->second = {texts.size(), keys.size(), std::uint32_t(sort_key.size())};
+          distinct.push_back({texts.size(), keys.size(), std::uint32_t(sort_key.size())});
           texts += at->first;
           texts += '\0';
           if (keyed) keys += sort_key;
@@ -377,16 +380,34 @@ void Index_RebuildAll(FamilyFile* file) {
       }
     }
   }
-  auto index_key = [&](const Gathered& e) {
-    return IndexSortKey{texts.data() + e.text.text, e.birth, e.id, e.kind};
+  seen.clear();
+  const auto text_of = [&](std::uint32_t d) { return texts.data() + distinct[d].text; };
+  // The ranks: texts the comparison finds equal share one.
+  std::vector<std::uint32_t> order(distinct.size());
+  for (std::uint32_t d = 0; d < order.size(); ++d) order[d] = d;
+  const auto compare = [&](std::uint32_t a, std::uint32_t b) {
+    if (!keyed) return Index_CompareText(file, text_of(a), text_of(b));
+    const int c =
+        std::string_view(keys.data() + distinct[a].key, distinct[a].key_size)
+            .compare(std::string_view(keys.data() + distinct[b].key, distinct[b].key_size));
+    return (c > 0) - (c < 0);
   };
-  auto text_order = [&](const Gathered& a, const Gathered& b) {
-    if (!keyed) {
-      return Index_CompareText(file, texts.data() + a.text.text, texts.data() + b.text.text);
-    }
-    const int order = std::string_view(keys.data() + a.text.key, a.text.key_size)
-                          .compare(std::string_view(keys.data() + b.text.key, b.text.key_size));
-    return (order > 0) - (order < 0);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+  std::vector<std::uint32_t> rank(distinct.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    rank[order[i]] = i > 0 && compare(order[i - 1], order[i]) == 0 ? rank[order[i - 1]] : i;
+  }
+  // Each entry keeps its text through the text's rank's first holder.
+  std::vector<std::uint32_t> text_of_rank(distinct.size());
+  for (std::uint32_t d = 0; d < distinct.size(); ++d) text_of_rank[rank[d]] = d;
+  for (Gathered& e : entries) e.text = rank[e.text];
+  // The texts' order is the ranks' (text_order): the sort keys carry no text.
+  const auto index_key = [](const Gathered& e) {
+    return IndexSortKey{nullptr, e.birth, e.id, e.kind};
+  };
+  const auto text_order = [](const Gathered& a, const Gathered& b) {
+    return a.text < b.text ? -1 : a.text > b.text ? 1 : 0;
   };
   auto refs = [&] {
     std::vector<IndexEntryRef> ordered;
@@ -406,13 +427,13 @@ void Index_RebuildAll(FamilyFile* file) {
   // later one stands.
   for (int s = 0; s < kLetterSlots; ++s) {
     const auto first = std::partition_point(entries.begin(), entries.end(), [&](const Gathered& e) {
-      return NameIndex_LetterSlot(file, texts.data() + e.text.text) < s;
+      return NameIndex_LetterSlot(file, text_of(text_of_rank[e.text])) < s;
     });
     unsigned char* slot = Slot(file, s);
     EmptySlot(slot);
     Le_Put32(slot, kLetterPosition, static_cast<std::uint32_t>(first - entries.begin()));
     if (first != entries.end() &&
-        NameIndex_LetterSlot(file, texts.data() + first->text.text) == s) {
+        NameIndex_LetterSlot(file, text_of(text_of_rank[first->text])) == s) {
       IndexKey key;
       IndexKey_Build(file, first->id, first->kind, &key);
       FillSlot(slot, key);

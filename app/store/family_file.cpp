@@ -1034,13 +1034,15 @@ bool DB_TextSortKey(const char* text, FamilyFile* file, std::string* key) {
     if (*text != '\0') return LCMapString(locale, kFlags, text, -1, out, size);
     return LCMapStringW(locale, kFlags, u"", -1, reinterpret_cast<WCHAR*>(out), size);
   };
-  const int size = map(nullptr, 0);
-  if (size <= 0) return false;
-  // Room for the wide form's whole characters; the key is the first `size` bytes.
-  key->resize(std::size_t(size) + 1);
-  if (map(key->data(), size + 1) != size) {
-    key->clear();
-    return false;
+  // Most keys fit a few bytes a character: one call; a longer key asks its size first. One more
+  // byte than the key lets the wide form's whole characters fit.
+  key->resize(std::strlen(text) * 4 + 64);
+  int size = map(key->data(), int(key->size()));
+  if (size <= 0) {
+    size = map(nullptr, 0);
+    if (size <= 0) return key->clear(), false;
+    key->resize(std::size_t(size) + 1);
+    if (map(key->data(), size + 1) != size) return key->clear(), false;
   }
   key->resize(std::size_t(size));
   return true;
