@@ -22,6 +22,7 @@
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
+#include "bench/family_gen.h"
 #include "wrapper/error.h"
 
 namespace {
@@ -40,15 +41,7 @@ std::string NewPath(const std::string& name) {
   return path;
 }
 
-struct Store {
-  Store() {
-    Error_Initialize();
-    DB_InitModule();
-    Cache_AllocPool(kPoolMaxFrames);
-    Block_InitModule();
-  }
-};
-void EnsureStore() { static Store store; }
+void EnsureStore() { FamilyGen_Init(); }
 
 std::vector<std::uint32_t> AllocateAll(FamilyFile* file) {
   std::vector<std::uint32_t> blocks(kBlocks);

@@ -32,11 +32,6 @@ std::string PathFor(std::uint32_t n) {
 
 FamilyFile* Open(std::uint32_t n) {
   FamilyGen_Init();
-  static const bool started = [] {
-    RecordCheck_InitModule();
-    return true;
-  }();
-  (void)started;
   const std::string path = PathFor(n);
   if (!fs::exists(path)) MakeFamilyFile(path, n, 16);
   return DB_OpenPath(path.c_str(), nullptr);

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 void EnsureModules() {
   FamilyGen_Init();
   static const bool started = [] {
-    NameIndex_InitModule();
     String_Initialize();
     FldValue_RegisterCallbacks();
     Locale_Initialize();
@@ -40,8 +39,8 @@ void EnsureModules() {
   (void)started;
 }
 
-// The file of n generated individuals with its indexes, made on first use; the indexes are
-// rebuilt once at the end, as a bulk load does.
+// The file of n generated individuals with its indexes, made on first use (the generator builds
+// the indexes once at the end, as a bulk load does).
 FamilyFile* Open(std::uint32_t n) {
   EnsureModules();
   const char* tmp = std::getenv("TMPDIR");
@@ -51,9 +50,6 @@ FamilyFile* Open(std::uint32_t n) {
   if (!fs::exists(path)) {
     const std::string part = path + ".part";
     MakeFamilyFile(part, n, 1);
-    FamilyFile* file = DB_OpenPath(part.c_str(), nullptr);
-    Index_RebuildAll(file);
-    DB_Close(file);
     fs::rename(part, path);
   }
   return DB_OpenPath(path.c_str(), nullptr);

@@ -40,26 +40,17 @@ std::string Folder() {
   return dir;
 }
 
-void EnsureModules() {
-  FamilyGen_Init();
-  static const bool started = [] {
-    NameIndex_InitModule();
-    return true;
-  }();
-  (void)started;
-}
+void EnsureModules() { FamilyGen_Init(); }
 
-// The family file of n generated individuals with both indexes built, made on first use; the
-// indexes are rebuilt once at the end, as a bulk load of individuals does.
+// The family file of n generated individuals with both indexes built, made on first use: the
+// generator pauses index upkeep and the indexes are rebuilt once at the end, as a bulk load of
+// individuals does.
 std::string FileOf(std::uint32_t n) {
   EnsureModules();
   const std::string path = Folder() + "/people" + std::to_string(n) + ".gvx";
   if (fs::exists(path)) return path;
   const std::string part = path + ".part";
   MakeFamilyFile(part, n, 1);
-  FamilyFile* file = DB_OpenPath(part.c_str(), nullptr);
-  Index_RebuildAll(file);
-  DB_Close(file);
   fs::rename(part, path);
   return path;
 }

@@ -21,6 +21,7 @@
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
+#include "bench/family_gen.h"
 #include "wrapper/error.h"
 
 namespace {
@@ -70,16 +71,7 @@ std::string MakeFile(const std::string& name, std::uint32_t pages) {
   return path;
 }
 
-// The module is set up once, with the largest pool.
-struct Store {
-  Store() {
-    Error_Initialize();
-    DB_InitModule();
-    Cache_AllocPool(kPoolMaxFrames);
-  }
-};
-
-void EnsureStore() { static Store store; }
+void EnsureStore() { FamilyGen_Init(); }
 
 std::uint64_t StatusKB(const char* field) {
   std::ifstream status("/proc/self/status");

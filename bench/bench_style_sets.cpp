@@ -21,6 +21,7 @@
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
+#include "bench/family_gen.h"
 #include "wrapper/error.h"
 
 namespace {
@@ -40,16 +41,7 @@ std::string NewPath(const std::string& name) {
   return path;
 }
 
-struct Store {
-  Store() {
-    Error_Initialize();
-    DB_InitModule();
-    Cache_AllocPool(kPoolMaxFrames);
-    Block_InitModule();
-    Style_InitModule();
-  }
-};
-void EnsureStore() { static Store store; }
+void EnsureStore() { FamilyGen_Init(); }
 
 StyleKey KeyOf(std::uint32_t k) { return StyleKey_Make(16 + k / 4, k % 4); }
 

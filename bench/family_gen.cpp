@@ -7,6 +7,7 @@
 
 #include "app/exchange/ged_tags.h"
 #include "app/names/prefs.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -22,6 +23,7 @@
 #include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 
@@ -115,40 +117,74 @@ std::uint16_t LifeSpan(FamilyRng& rng) {
   return std::uint16_t(20 + rng.Below(40) + rng.Below(40));
 }
 
-GeneratedPerson MakePerson(FamilyFile* file, const FamilyGenOptions& options, FamilyRng& rng) {
-  GeneratedPerson person{};
-  person.id = Ind_Create(file);
-  person.sex = rng.Chance(50) ? 1 : 2;
-  Ind_SetSex(file, person.id, IND_SEX, person.sex);
+// One individual as drawn, before the record is made: every draw of the random source is taken
+// here, in a fixed order, so that the same seed gives the same people whatever order they are
+// written in.
+struct PersonPlan {
+  std::uint8_t sex;
+  std::uint8_t given;
+  std::int16_t middle;  // -1: none
+  std::uint16_t surname;
+  std::uint16_t year;  // drawn for everyone; the birth date is left empty for a few
+  std::uint32_t birth_date;
+  std::uint32_t death_date;
+  std::uint16_t death_year;
+  std::int8_t birth_place;  // -1: none
+  std::int8_t death_place;
+  bool born;
+};
 
-  const auto& given = FamilyGen_GivenNames(person.sex);
-  person.surname = std::uint16_t(rng.Below(std::uint32_t(kSurnames.size())));
-  const char* first = given[rng.Below(std::uint32_t(given.size()))];
-  const char* middle = rng.Chance(35) ? given[rng.Below(std::uint32_t(given.size()))] : nullptr;
-  unsigned char name[kStoredNameSize];
-  FamilyGen_StoredName(first, middle, kSurnames[person.surname], name);
-  Ind_SetName(file, person.id, IND_NAME, name);
+PersonPlan PlanPerson(const FamilyGenOptions& options, FamilyRng& rng) {
+  PersonPlan plan{};
+  plan.sex = rng.Chance(50) ? 1 : 2;
+  const auto& given = FamilyGen_GivenNames(plan.sex);
+  plan.surname = std::uint16_t(rng.Below(std::uint32_t(kSurnames.size())));
+  plan.given = std::uint8_t(rng.Below(std::uint32_t(given.size())));
+  plan.middle = rng.Chance(35) ? std::int16_t(rng.Below(std::uint32_t(given.size()))) : -1;
+  plan.birth_place = plan.death_place = -1;
 
   const std::uint32_t span = std::uint32_t(options.last_year - options.first_year) + 1;
-  const std::uint16_t year = std::uint16_t(options.first_year + rng.Below(span));
+  plan.year = std::uint16_t(options.first_year + rng.Below(span));
   if (!rng.Chance(5)) {
-    person.birth_year = year;
-    Ind_SetFactDate(file, person.id, IND_DATE_0, DateOfYear(rng, year), 0);
-    if (rng.Chance(80)) {
-      Ind_SetFactLine(file, person.id, IND_LINE_0,
-                      Widen(kPlaces[rng.Below(std::uint32_t(kPlaces.size()))]).c_str());
+    plan.born = true;
+    plan.birth_date = DateOfYear(rng, plan.year);
+    if (rng.Chance(80)) plan.birth_place = std::int8_t(rng.Below(std::uint32_t(kPlaces.size())));
+  }
+  const bool long_ago = plan.year + 100 < kLastDeathYear;
+  if (rng.Chance(long_ago ? 90 : 25)) {
+    const std::uint16_t death = std::uint16_t(plan.year + LifeSpan(rng));
+    if (death <= kLastDeathYear) {
+      plan.death_year = death;
+      plan.death_date = DateOfYear(rng, death);
+      if (rng.Chance(60)) plan.death_place = std::int8_t(rng.Below(std::uint32_t(kPlaces.size())));
     }
   }
-  const bool long_ago = year + 100 < kLastDeathYear;
-  if (rng.Chance(long_ago ? 90 : 25)) {
-    const std::uint16_t death = std::uint16_t(year + LifeSpan(rng));
-    if (death <= kLastDeathYear) {
-      person.death_year = death;
-      Ind_SetFactDate(file, person.id, IND_DATE_1, DateOfYear(rng, death), 0);
-      if (rng.Chance(60)) {
-        Ind_SetFactLine(file, person.id, IND_LINE_1,
-                        Widen(kPlaces[rng.Below(std::uint32_t(kPlaces.size()))]).c_str());
-      }
+  return plan;
+}
+
+GeneratedPerson WritePerson(FamilyFile* file, const PersonPlan& plan) {
+  GeneratedPerson person{};
+  person.id = Ind_Create(file);
+  person.sex = plan.sex;
+  Ind_SetSex(file, person.id, IND_SEX, person.sex);
+  const auto& given = FamilyGen_GivenNames(plan.sex);
+  person.surname = plan.surname;
+  unsigned char name[kStoredNameSize];
+  FamilyGen_StoredName(given[plan.given], plan.middle >= 0 ? given[plan.middle] : nullptr,
+                       kSurnames[plan.surname], name);
+  Ind_SetName(file, person.id, IND_NAME, name);
+  if (plan.born) {
+    person.birth_year = plan.year;
+    Ind_SetFactDate(file, person.id, IND_DATE_0, plan.birth_date, 0);
+    if (plan.birth_place >= 0) {
+      Ind_SetFactLine(file, person.id, IND_LINE_0, Widen(kPlaces[plan.birth_place]).c_str());
+    }
+  }
+  if (plan.death_year != 0) {
+    person.death_year = plan.death_year;
+    Ind_SetFactDate(file, person.id, IND_DATE_1, plan.death_date, 0);
+    if (plan.death_place >= 0) {
+      Ind_SetFactLine(file, person.id, IND_LINE_1, Widen(kPlaces[plan.death_place]).c_str());
     }
   }
   return person;
@@ -208,19 +244,14 @@ void FamilyGen_StoredName(const char* given, const char* middle, const char* sur
 void FamilyGen_Init() {
   static const bool started = [] {
     Error_Initialize();
-    DB_InitModule();
-    Cache_AllocPool(kPoolMaxFrames);
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    NameIndex_InitModule();
-    // A new file's preferences and fact labels, the GEDCOM facts among them, as the program
-    // makes them (with the texts of its string library): a generated file checks clean.
+    // The data layer as the program starts it, with the texts of its string library and the
+    // GEDCOM facts: a generated file has the fact labels of a new file and checks clean.
+    Ini_Initialize(nullptr);
     String_Initialize();
+    Data_Start();
     Locale_Initialize();
-    Prefs_InitModule();
     Ged_InitModule();
+    Cache_AllocPool(kPoolMaxFrames);
     return true;
   }();
   (void)started;
@@ -230,13 +261,23 @@ std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOpt
   FamilyRng rng(options.seed);
   FamilyGenContext context{file, options, rng, {}, {}};
   context.people.reserve(options.individuals);
+  if (options.bulk_index) Index_PauseUpkeep(file);
+  // Everyone is drawn first and numbered in order of birth year, as a file entered generation
+  // by generation is: the families' pass then finds spouses and children near each other in the
+  // file, and a large file is not read and written all over for every family.
+  std::vector<PersonPlan> plans;
+  plans.reserve(options.individuals);
+  for (std::uint32_t i = 0; i < options.individuals; ++i) plans.push_back(PlanPerson(options, rng));
+  std::stable_sort(plans.begin(), plans.end(),
+                   [](const PersonPlan& a, const PersonPlan& b) { return a.year < b.year; });
   for (std::uint32_t i = 0; i < options.individuals; ++i) {
-    context.people.push_back(MakePerson(file, options, rng));
+    context.people.push_back(WritePerson(file, plans[i]));
     if (options.commit_every != 0 && (i + 1) % options.commit_every == 0) {
       DB_CommitGuarded(file);
     }
   }
   if (options.families) options.families(context);
+  if (options.bulk_index) Index_ResumeUpkeep(file);
   return std::move(context.people);
 }
 
@@ -303,44 +344,65 @@ std::uint32_t FamilySize(FamilyRng& rng) {
   return 9 + rng.Below(6);
 }
 
+// A family as drawn: its spouses (npos for none), its marriage date and place, its children.
+struct FamilyPlan {
+  std::size_t husband;
+  std::size_t wife;
+  std::uint32_t date;  // 0: none
+  std::int8_t place;   // -1: none
+};
+
+struct ChildPlan {
+  std::uint32_t family;  // index in the family plans
+  std::size_t child;     // index in the people
+  std::uint8_t relation;
+};
+
 struct LinkState {
   FamilyGenContext& context;
   std::vector<std::uint16_t> year;  // everyone's birth year, drawn for those without one
   YearPools children;               // people not yet placed as a child
   YearPools brides;                 // women free to marry
+  std::vector<FamilyPlan> families;
+  std::vector<ChildPlan> placed;
+  std::vector<bool> married;  // women who are a wife in some family
 };
 
-// A family of husband and wife (either may be npos) married in `married`, with its children.
-void MakeFamily(LinkState& state, std::size_t husband, std::size_t wife, int married) {
+// Draws a family of husband and wife (either may be npos) married in `married`, with its
+// children; nothing is written yet.
+void PlanFamily(LinkState& state, std::size_t husband, std::size_t wife, int married) {
   FamilyGenContext& c = state.context;
   FamilyRng& rng = c.rng;
-  const std::uint32_t mrg = Fam_NewMarriage(c.file);
-  c.marriages.push_back(mrg);
+  FamilyPlan family{husband, wife, 0, -1};
   if (!rng.Chance(8) && married <= c.options.last_year) {
-    Mrg_SetFactDate(c.file, mrg, MRG_DATE_0, DateOfYear(rng, std::uint16_t(married)), 0);
-    if (rng.Chance(60)) {
-      Mrg_SetFactLine(c.file, mrg, MRG_LINE_0,
-                      Widen(kPlaces[rng.Below(std::uint32_t(kPlaces.size()))]).c_str());
-    }
+    family.date = DateOfYear(rng, std::uint16_t(married));
+    if (rng.Chance(60)) family.place = std::int8_t(rng.Below(std::uint32_t(kPlaces.size())));
   }
-  // The date is in place first, so that each spouse's marriages stand in date order.
-  if (husband != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[husband].id, mrg, 1, 1);
-  if (wife != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[wife].id, mrg, 0, 1);
+  const std::uint32_t index = std::uint32_t(state.families.size());
+  state.families.push_back(family);
+  if (wife != YearPools::kNone) state.married[wife] = true;
 
   // Children are born in the 25 years after the marriage, and while the mother is under 46.
   const int mother = wife != YearPools::kNone ? state.year[wife] : married - 20;
   const int last = std::min(married + 25, mother + 45);
   if (last <= married) return;
-  std::vector<std::pair<std::uint16_t, std::uint32_t>> born;  // (year, id)
+  std::vector<std::pair<std::uint16_t, std::size_t>> born;  // (year, person)
   for (std::uint32_t n = FamilySize(rng); n > 0; --n) {
     const std::size_t child = state.children.Take(rng, married, 1, last - married);
-    if (child != YearPools::kNone) born.emplace_back(state.year[child], c.people[child].id);
+    if (child != YearPools::kNone) born.emplace_back(state.year[child], child);
   }
   std::stable_sort(born.begin(), born.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [y, id] : born) {
+  for (const auto& [y, child] : born) {
     const std::uint8_t relation = rng.Chance(3) ? ParentLink_Make(2, 2, 0, 0) : kParentLinkNatural;
-    Mrg_InsertChild(c.file, mrg, relation, id, 0, 0);
+    state.placed.push_back({index, child, relation});
+  }
+}
+
+// Commits as long operations do, every commit_every steps.
+void CountStep(FamilyGenContext& c, std::uint32_t& steps) {
+  if (c.options.commit_every != 0 && ++steps % c.options.commit_every == 0) {
+    DB_CommitGuarded(c.file);
   }
 }
 
@@ -350,8 +412,13 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
   FamilyRng& rng = c.rng;
   const std::uint16_t first = c.options.first_year;
   const std::uint16_t last = c.options.last_year;
-  LinkState state{c, std::vector<std::uint16_t>(c.people.size()), YearPools(first, last),
-                  YearPools(first, last)};
+  LinkState state{c,
+                  std::vector<std::uint16_t>(c.people.size()),
+                  YearPools(first, last),
+                  YearPools(first, last),
+                  {},
+                  {},
+                  std::vector<bool>(c.people.size())};
   std::vector<std::size_t> grooms;  // men who will marry, in order of birth
   for (std::size_t i = 0; i < c.people.size(); ++i) {
     const GeneratedPerson& p = c.people[i];
@@ -371,7 +438,6 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
   std::stable_sort(grooms.begin(), grooms.end(),
                    [&](std::size_t a, std::size_t b) { return state.year[a] < state.year[b]; });
 
-  std::uint32_t made = 0;
   for (const std::size_t man : grooms) {
     const int born = state.year[man];
     // One marriage mostly; a tenth marry twice, a few three times.
@@ -384,21 +450,45 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
       const int wife_born = wife != YearPools::kNone ? state.year[wife] : born;
       married = k == 0 ? std::max(born, wife_born) + 18 + int(rng.Below(15))
                        : std::max(married + 3 + int(rng.Below(15)), wife_born + 18);
-      MakeFamily(state, man, wife, married);
+      PlanFamily(state, man, wife, married);
       // A widow or a divorced wife may marry again, some years on.
       if (wife != YearPools::kNone && rng.Chance(8)) {
         const int again = std::min(int(last), wife_born + 8 + int(rng.Below(10)));
         state.brides.Add(std::uint16_t(again), std::uint32_t(wife));
-      }
-      if (c.options.commit_every != 0 && ++made % c.options.commit_every == 0) {
-        DB_CommitGuarded(c.file);
       }
     }
   }
   // A few mothers on their own.
   for (std::size_t i = 0; i < c.people.size(); ++i) {
     if (c.people[i].sex != 2 || !rng.Chance(2)) continue;
-    if (Ind_CountMarriages(c.file, c.people[i].id) != 0) continue;
-    MakeFamily(state, YearPools::kNone, i, state.year[i] + 20 + int(rng.Below(10)));
+    if (state.married[i]) continue;
+    PlanFamily(state, YearPools::kNone, i, state.year[i] + 20 + int(rng.Below(10)));
+  }
+
+  // The marriages in the order drawn, each with its date in place before its spouses, so that a
+  // spouse's marriages stand in date order; people are numbered by birth year, so the spouses
+  // of one marriage and the next lie near each other.
+  std::uint32_t steps = 0;
+  c.marriages.reserve(state.families.size());
+  for (const FamilyPlan& f : state.families) {
+    const std::uint32_t mrg = Fam_NewMarriage(c.file);
+    c.marriages.push_back(mrg);
+    if (f.date != 0) {
+      Mrg_SetFactDate(c.file, mrg, MRG_DATE_0, f.date, 0);
+      if (f.place >= 0) Mrg_SetFactLine(c.file, mrg, MRG_LINE_0, Widen(kPlaces[f.place]).c_str());
+    }
+    if (f.husband != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[f.husband].id, mrg, 1, 1);
+    if (f.wife != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[f.wife].id, mrg, 0, 1);
+    CountStep(c, steps);
+  }
+  // The children in the order of their own numbers (their birth years): each family gets its
+  // children oldest first, and the marriages a stretch of years reaches stay few.
+  std::stable_sort(state.placed.begin(), state.placed.end(),
+                   [](const ChildPlan& a, const ChildPlan& b) { return a.child < b.child; });
+  // Commits come as often per family as for the marriages: a family has two or three children.
+  std::uint32_t children = 0;
+  for (const ChildPlan& p : state.placed) {
+    Mrg_InsertChild(c.file, c.marriages[p.family], p.relation, c.people[p.child].id, 0, 0);
+    if (++children % 3 == 0) CountStep(c, steps);
   }
 }

@@ -7,8 +7,10 @@
 // The same seed gives the same file on every machine: the random source is our own, not the
 // standard library's distributions.
 //
-// Individuals are made first; a second pass (FamilyGenOptions::families) may then add
-// marriages and children over the list of people made, with the same random source.
+// Individuals are made first, numbered in order of birth year (everyone is drawn first, then
+// written oldest first, as a file entered generation by generation); a second pass
+// (FamilyGenOptions::families) may then add marriages and children over the list of people made,
+// with the same random source.
 //
 // Failures are the store's numbered errors, raised to the caller's error frame.
 #pragma once
@@ -51,7 +53,9 @@ struct FamilyGenContext;
 // only; family sizes run from none to a dozen and more with two or three the most common;
 // children are drawn from the people born in the 15 to 45 years after the parents, so parents
 // are always older; and some people stay unlinked. Marriages get a date (a few none) and most a
-// place; a few children are adopted.
+// place; a few children are adopted. Every family is drawn first; then the marriages are made in
+// the order drawn with their spouses, and the children placed in the order of their numbers, so
+// that a large file is written in stretches of nearby records rather than all over.
 void FamilyGen_LinkFamilies(FamilyGenContext& context);
 
 struct FamilyGenOptions {
@@ -64,6 +68,10 @@ struct FamilyGenOptions {
   std::uint16_t last_year = 2000;
   // Runs after the individuals are made and before the file is committed (null: none).
   std::function<void(FamilyGenContext&)> families = FamilyGen_LinkFamilies;
+  // The name and birth-date indexes: built in one sorted pass once everyone is made (true), or
+  // kept up to date as each individual is made (false), as an edit does. Both give the same
+  // indexes; the first is faster.
+  bool bulk_index = true;
 };
 
 struct FamilyGenContext {
@@ -75,9 +83,9 @@ struct FamilyGenContext {
   std::vector<std::uint32_t> marriages;
 };
 
-// Starts what a generated file needs once per process: error handling, the store with the
-// largest page pool, blocks, fact numbering, individual and marriage records, the family graph,
-// and the string library, locale, preferences and GEDCOM facts that a new file's labels take.
+// The benchmarks' one start-up, run once per process: error handling, the data layer as the
+// program starts it (Data_Start: the store, records, names and their wiring, so that the name and
+// birth-date indexes are kept) and the store's largest page pool.
 void FamilyGen_Init();
 
 // Fills an open family file; the people made, in id order.

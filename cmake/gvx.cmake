@@ -163,7 +163,7 @@ endfunction()
 # The heaviest libraries share one precompiled header of the standard headers most of their files
 # include. Its owner depends on nothing, so that every library may use it, and is compiled as
 # they are.
-set(GVX_PCH_LIBRARIES gvxplatform gvxwrp32 gvx_store gvx_records gvx_names)
+set(GVX_PCH_LIBRARIES gvxplatform gvxwrp32 gvx_store gvx_data)
 function(_gvx_library_pch)
   set(source ${CMAKE_BINARY_DIR}/gvx_library_pch.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The owner of the libraries' precompiled header.\n")

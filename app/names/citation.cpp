@@ -7,6 +7,7 @@
 
 #include "app/names/citation_internal.h"
 #include "app/names/master_source.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-CitationHooks g_hooks;
 CitationScratch* g_scratch[2] = {nullptr, nullptr};
 
 std::uint32_t TextLength(const char16_t* text) {
@@ -87,11 +87,8 @@ void CitationScratch_Clear(CitationScratch* s) {
 
 void Citation_ClearBuffers() { CitationScratch_Clear(g_scratch[kScratchGeneral]); }
 
-CitationHooks& Citation_Hooks() { return g_hooks; }
-void Citation_ResetHooks() { g_hooks = CitationHooks{}; }
-
 std::uint32_t SrcImages_Count(FamilyFile* file, std::uint32_t chain) {
-  if (g_hooks.SrcImages_Count != nullptr) return g_hooks.SrcImages_Count(file, chain);
+  if (Data_Hooks().SrcImages_Count != nullptr) return Data_Hooks().SrcImages_Count(file, chain);
   if (chain == 0 || Chain_GetLength(file, chain) < kImagesHeader) return 0;
   unsigned char count[2];
   Chain_Read(file, chain, count, kImagesCountAt, 2);
@@ -100,8 +97,8 @@ std::uint32_t SrcImages_Count(FamilyFile* file, std::uint32_t chain) {
 
 void SrcImages_Free(FamilyFile* file, std::uint32_t* chain) {
   if (*chain == 0) return;
-  if (g_hooks.SrcImages_Free != nullptr) {
-    g_hooks.SrcImages_Free(file, chain);
+  if (Data_Hooks().SrcImages_Free != nullptr) {
+    Data_Hooks().SrcImages_Free(file, chain);
   } else {
     Chain_Free(file, chain);
   }
@@ -111,8 +108,8 @@ void SrcImages_Free(FamilyFile* file, std::uint32_t* chain) {
 void SrcImages_Put(FamilyFile* file, std::uint32_t* chain, std::uint32_t old_source,
                    std::uint32_t new_source) {
   if (*chain == 0) return;
-  if (g_hooks.SrcImages_Put != nullptr) {
-    g_hooks.SrcImages_Put(file, chain, old_source, new_source);
+  if (Data_Hooks().SrcImages_Put != nullptr) {
+    Data_Hooks().SrcImages_Put(file, chain, old_source, new_source);
     return;
   }
   const std::uint32_t length = Chain_GetLength(file, *chain);
@@ -126,16 +123,16 @@ void SrcImages_Copy(FamilyFile* file, FamilyFile* target, std::uint32_t* chain,
                     std::uint32_t* new_chain, std::uint32_t* new_owner) {
   *new_chain = 0;
   if (*chain == 0) return;
-  if (g_hooks.SrcImages_Copy != nullptr) {
-    g_hooks.SrcImages_Copy(file, target, chain, new_chain, new_owner);
+  if (Data_Hooks().SrcImages_Copy != nullptr) {
+    Data_Hooks().SrcImages_Copy(file, target, chain, new_chain, new_owner);
   }
 }
 
 void Citation_FormatFootnote(const CitationScratch& fields, unsigned flags, char16_t* out,
                              std::size_t capacity) {
   if (capacity == 0) return;
-  if (g_hooks.Citation_FormatFootnote != nullptr) {
-    g_hooks.Citation_FormatFootnote(fields, flags, out, capacity);
+  if (Data_Hooks().Citation_FormatFootnote != nullptr) {
+    Data_Hooks().Citation_FormatFootnote(fields, flags, out, capacity);
     return;
   }
   std::u16string text;

@@ -120,30 +120,9 @@ void Citation_ClearBuffers();
 // Empties every field of a scratch set.
 void CitationScratch_Clear(CitationScratch* scratch);
 
-// What the citations ask of the source tools. Each entry left null takes the default its
-// comment names.
-struct CitationHooks {
-  // The number of images of an image chain (default: the 16-bit count at byte 8 of the chain's
-  // 10-byte header; 0 for chain 0 or a shorter chain).
-  std::uint32_t (*SrcImages_Count)(FamilyFile* file, std::uint32_t chain) = nullptr;
-  // Deletes the chain's attachments and frees it, clearing *chain (default: frees the chain).
-  void (*SrcImages_Free)(FamilyFile* file, std::uint32_t* chain) = nullptr;
-  // Records new_source as the chain's owner (default: the 32-bit word at byte 4 of the header).
-  void (*SrcImages_Put)(FamilyFile* file, std::uint32_t* chain, std::uint32_t old_source,
-                        std::uint32_t new_source) = nullptr;
-  // Copies the chain's attachments into the target file (moved within one file, duplicated
-  // into another) as a new chain owned by *new_owner (default: no images are copied; a chain
-  // is never shared by two citations).
-  void (*SrcImages_Copy)(FamilyFile* file, FamilyFile* target, std::uint32_t* chain,
-                         std::uint32_t* new_chain, std::uint32_t* new_owner) = nullptr;
-  // The footnote of the citation and master source held in the scratch set, flags as
-  // kFootnoteWithText (default: author, title, publication facts, medium, page and, with the
-  // flag, the text, joined by ", ").
-  void (*Citation_FormatFootnote)(const CitationScratch& fields, unsigned flags, char16_t* out,
-                                  std::size_t capacity) = nullptr;
-};
-CitationHooks& Citation_Hooks();
-void Citation_ResetHooks();  // tests
+// What the citations ask of the source tools is in the data layer's table of seams
+// (Data_Hooks(), app/records/data_hooks.h): the image chains' count, freeing, owner and copy,
+// and the footnote; until the source tools fill them, the built-in forms below serve.
 
 // Start-up: gives the store the purge of unused master sources.
 void Citation_InitModule();

@@ -6,6 +6,7 @@
 
 #include "app/names/name_key.h"
 #include "app/names/prefs_locale.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
@@ -19,8 +20,6 @@
 #include "wrapper/memory.h"
 
 namespace {
-
-MasterSourceHooks g_hooks;
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
@@ -243,11 +242,8 @@ void DeleteCitationsOf(FamilyFile* file, const CitedRecord& kind, std::uint32_t 
 
 }  // namespace
 
-MasterSourceHooks& MasterSource_Hooks() { return g_hooks; }
-void MasterSource_ResetHooks() { g_hooks = MasterSourceHooks{}; }
-
 std::unique_ptr<MasterSourceTree> MasterSource_OpenTree(FamilyFile* file) {
-  if (g_hooks.SrcTree_Open != nullptr) return g_hooks.SrcTree_Open(file);
+  if (Data_Hooks().SrcTree_Open != nullptr) return Data_Hooks().SrcTree_Open(file);
   return std::make_unique<RecordSourceList>(file);
 }
 

@@ -95,13 +95,8 @@ class MasterSourceTree {
   virtual bool Delete(const MasterSourceKey& key) = 0;
 };
 
-// What master sources ask of the source tools.
-struct MasterSourceHooks {
-  // Opens an accessor on the source tree (absent: the list made from the records).
-  std::unique_ptr<MasterSourceTree> (*SrcTree_Open)(FamilyFile* file) = nullptr;
-};
-MasterSourceHooks& MasterSource_Hooks();
-void MasterSource_ResetHooks();  // tests
+// The source tree's accessor comes from the source tools through the data layer's table of
+// seams (Data_Hooks().SrcTree_Open); until they fill it, the list made from the records serves.
 
 std::unique_ptr<MasterSourceTree> MasterSource_OpenTree(FamilyFile* file);
 

@@ -8,6 +8,7 @@
 #include "app/names/prefs_internal.h"
 #include "app/names/prefs_locale.h"
 #include "app/names/prefs_upgrade.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -510,7 +511,7 @@ void Prefs_CopyToFile(FamilyFile* source, FamilyFile* target, int /*flag*/) {
     hooks.FastField_LoadLists(target);
     hooks.FastField_LoadLists(source);
   }
-  if (g_hooks.FastField_CopyLists) g_hooks.FastField_CopyLists(source, target);
+  if (Data_Hooks().FastField_CopyLists) Data_Hooks().FastField_CopyLists(source, target);
 }
 
 // ---- Chains of the record.

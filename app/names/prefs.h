@@ -133,10 +133,10 @@ constexpr int kPrefKindSalutation = 2;
 // The outside strings of the salutation defaults: kStringSalutation + n.
 constexpr unsigned kStringSalutation = 71;
 
-// What the record asks of modules above it. Absent entries are skipped.
+// What the record asks of the file checker, which the record layer's checker passes fill in
+// (absent: the automatic fact-reference check is skipped). The fast-fill lists are copied with
+// the record through Data_Hooks().FastField_CopyLists (app/records/data_hooks.h).
 struct PrefsHooks {
-  // Copies the fast-fill word lists of one open file into another.
-  void (*FastField_CopyLists)(FamilyFile* source, FamilyFile* target) = nullptr;
   // The file checker's check of a record's fact references, in repair mode, with its code base.
   void (*FactRef_CheckInd)(FamilyFile* file, std::uint32_t base, std::uint32_t id) = nullptr;
   void (*FactRef_CheckMrg)(FamilyFile* file, std::uint32_t base, std::uint32_t id) = nullptr;

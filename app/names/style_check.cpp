@@ -6,6 +6,7 @@
 #include "app/names/style_access.h"
 #include "app/names/style_copy.h"
 #include "app/names/style_defaults.h"
+#include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
@@ -179,7 +180,7 @@ void Style_CheckAll(StyleCheck* check) {
   }
   const StyleSet working = Le_Get32(DB_Image(file), kGdBookViewSnapshot.offset);
   if (working != 0) CheckQuietly(check, -1, -1, working);
-  if (g_hooks.Book_CheckIntegrity != nullptr) g_hooks.Book_CheckIntegrity(check);
+  if (Data_Hooks().Book_CheckIntegrity != nullptr) Data_Hooks().Book_CheckIntegrity(check);
 }
 
 void Style_CheckSet(StyleCheck* check, int n, int saved, StyleSet set) {
@@ -287,11 +288,11 @@ void Style_ReportProblem(StyleCheck* check, std::uint32_t code, int n, int saved
     return;  // the working copy: nothing to tell
   }
   std::uint32_t book = 0, position = 0;
-  if (g_hooks.Book_FindItemSet != nullptr &&
-      g_hooks.Book_FindItemSet(file, set, &book, &position)) {
+  if (Data_Hooks().Book_FindItemSet != nullptr &&
+      Data_Hooks().Book_FindItemSet(file, set, &book, &position)) {
     line += ", Book view";
-    if (replacement != 0 && g_hooks.Book_SetItemSet != nullptr) {
-      g_hooks.Book_SetItemSet(file, book, position, replacement);
+    if (replacement != 0 && Data_Hooks().Book_SetItemSet != nullptr) {
+      Data_Hooks().Book_SetItemSet(file, book, position, replacement);
     }
   }
   Log(check, code, line);

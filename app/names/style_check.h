@@ -20,9 +20,10 @@
 // repair mode, a bad one is dropped from its entry; a picture whose attachment check finds
 // problems likewise.
 //
-// The pass runs inside the file checker and logs through it. Until the checker provides its
-// logger, chain check, attachment check and the books, StyleCheck keeps the lines itself and the
-// hooks' fallbacks below check chains and pictures.
+// The pass runs inside the file checker and logs through it. Run on its own (no checker), the
+// pass keeps the lines itself and checks chains and pictures with the walks of style_check.cpp.
+// The books' own check and their items' sets are the books' (Data_Hooks(), app/records/
+// data_hooks.h; absent: no book item holds a set).
 #pragma once
 
 #include <cstdint>
@@ -57,8 +58,8 @@ struct StyleCheck {
   std::vector<std::pair<std::uint32_t, std::string>> lines;
 };
 
-// What the pass asks of the file checker and the books; each is absent until they are in
-// place, and the comment says what happens then.
+// What the pass asks of the file checker, which the record layer's checker passes fill in
+// (absent: the pass runs on its own, as the comments say).
 struct StyleCheckHooks {
   // Logs one line (absent: kept in StyleCheck::lines).
   void (*Check_Log)(StyleCheck* check, std::uint32_t code, const char* text) = nullptr;
@@ -69,13 +70,6 @@ struct StyleCheckHooks {
   // The attachment-ring check of a picture; true when it logged problems (absent: a picture
   // that is no live attachment is reported from base 31000).
   bool (*Attch_CheckRing)(StyleCheck* check, std::uint32_t picture) = nullptr;
-  // The books' own check, run at the end of the pass.
-  void (*Book_CheckIntegrity)(StyleCheck* check) = nullptr;
-  // The first book item whose settings are set: true with its book and position.
-  bool (*Book_FindItemSet)(FamilyFile* file, StyleSet set, std::uint32_t* book,
-                           std::uint32_t* position) = nullptr;
-  void (*Book_SetItemSet)(FamilyFile* file, std::uint32_t book, std::uint32_t position,
-                          StyleSet set) = nullptr;
 };
 StyleCheckHooks& StyleCheck_Hooks();
 

@@ -5,6 +5,7 @@
 
 #include "app/names/style_access.h"
 #include "app/records/copy_records.h"
+#include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_group.h"
 #include "app/records/marriage.h"
@@ -18,8 +19,6 @@
 #include "wrapper/locale.h"
 
 namespace {
-
-StyleCopyHooks g_hooks;
 
 // The keys of set 0 a whole-file copy carries; the last four are floats (copied as their bits).
 const std::vector<StyleKey> kGlobalKeys = {
@@ -73,8 +72,8 @@ std::uint32_t CopyGroup(FamilyFile* source, std::uint32_t group, FamilyFile* tar
 // The text at byte 16 of a picture's attachment data, for comparisons.
 bool PictureText(FamilyFile* file, std::uint32_t picture, std::string* text) {
   unsigned char data[kAttchDataSize];
-  if (!Attch_IsAttch(file, picture) || Attch_Hooks().Attch_ReadData == nullptr ||
-      !Attch_Hooks().Attch_ReadData(file, picture, data)) {
+  if (!Attch_IsAttch(file, picture) || Store_Hooks().Attch_ReadData == nullptr ||
+      !Store_Hooks().Attch_ReadData(file, picture, data)) {
     text->clear();
     return Attch_IsAttch(file, picture);
   }
@@ -112,8 +111,6 @@ bool GroupValuesEqual(FamilyFile* file, StyleKey key0, std::uint32_t a, std::uin
 }
 
 }  // namespace
-
-StyleCopyHooks& StyleCopy_Hooks() { return g_hooks; }
 
 const std::vector<StyleKey>& Style_GlobalKeys() { return kGlobalKeys; }
 
@@ -164,7 +161,7 @@ void Style_RemapListCb(FamilyFile* source, FamilyFile* target, std::uint32_t, un
     if (pictures && copied == 0) continue;
     Le_Put32(entry, 0, copied);
   }
-  if (!pictures && g_hooks.BoxPos_Sort != nullptr) g_hooks.BoxPos_Sort(bytes, length);
+  if (!pictures && Data_Hooks().BoxPos_Sort != nullptr) Data_Hooks().BoxPos_Sort(bytes, length);
 }
 
 int Style_CompareListCb(const unsigned char* a, std::uint32_t a_length, const unsigned char* b,

@@ -38,12 +38,8 @@ constexpr std::uint32_t kStyleListEntries = 10;
 constexpr std::uint32_t kStyleListEntrySize = 26;
 constexpr std::uint16_t kStyleListOfPictures = 3;
 
-// What the copies ask of layers not built yet. Absent: the list is left in its order.
-struct StyleCopyHooks {
-  // Re-sorts a chart-position list after its individuals were mapped into another file.
-  void (*BoxPos_Sort)(unsigned char* list, std::uint32_t length) = nullptr;
-};
-StyleCopyHooks& StyleCopy_Hooks();
+// A chart-position list mapped into another file is re-sorted by the box trees
+// (Data_Hooks().BoxPos_Sort); until they fill it, the list is left in its order.
 
 // A new set in target (which may be source) holding the entries of set with what it owns copied;
 // 0 when the set cannot be loaded. In one file the copy keeps the parent; in another its parent

@@ -10,6 +10,7 @@
 #include "app/names/prefs_locale.h"
 #include "app/names/style_access.h"
 #include "app/names/style_copy.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_types.h"
 #include "app/records/field_codes.h"
 #include "app/records/format_record.h"
@@ -20,8 +21,6 @@
 #include "wrapper/string_res.h"
 
 namespace {
-
-StyleDefaultsHooks g_hooks;
 
 constexpr int kFontCharSet = 1;
 constexpr int kWeightNormal = 400;
@@ -385,8 +384,6 @@ struct Blocks {
 
 }  // namespace
 
-StyleDefaultsHooks& StyleDefaults_Hooks() { return g_hooks; }
-
 void StyleDefaults_InitModule() {
   StoreModuleHooks& hooks = Store_Hooks();
   hooks.Style_InitDefaults = [](FamilyFile* file, int version, int force, int limit) {
@@ -447,8 +444,8 @@ int Style_InitDefaults(FamilyFile* file, int version, int force, int limit) {
   const bool marker32 = w.Get(kStyleKeyMarker32) == kStyleMarker32;
   if (blocks.rebuild ? blocks.Applies(32, 0) : !marker32) {
     w.Put(kStyleKeyMarker32, kStyleMarker32);
-    if (!blocks.rebuild && g_hooks.Book_CheckBoxPositions != nullptr) {
-      g_hooks.Book_CheckBoxPositions(file, 1, 0);
+    if (!blocks.rebuild && Data_Hooks().Book_CheckBoxPositions != nullptr) {
+      Data_Hooks().Book_CheckBoxPositions(file, 1, 0);
     }
     w.Put(0x95800, 1);
     w.Put(0x96000, 0xffffff);

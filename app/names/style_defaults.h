@@ -43,12 +43,8 @@ constexpr unsigned kStringLdsFact2 = 11553;
 constexpr unsigned kStringLdsFact3 = 11612;
 constexpr unsigned kStringPedigreeCustom = 93206;
 
-// What the defaults ask of the books until they are in place (absent: nothing).
-struct StyleDefaultsHooks {
-  // Checks and repairs the stored box positions of the books' box-tree items.
-  void (*Book_CheckBoxPositions)(FamilyFile* file, int all, int flag) = nullptr;
-};
-StyleDefaultsHooks& StyleDefaults_Hooks();
+// The books check the stored box positions of their box-tree items through the data layer's
+// table of seams (Data_Hooks().Book_CheckBoxPositions; absent: nothing).
 
 // Start-up: fills in the store's hooks of the open and create paths (Style_InitDefaults and
 // Style_ResetAll of style_copy.h).

@@ -1,6 +1,7 @@
 #include "app/records/birth_index.h"
 
 #include "app/records/index_tree.h"
+#include "app/records/name_index.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
 
@@ -35,9 +36,11 @@ std::uint32_t BirthIndex_StoreSize(FamilyFile* file) {
   return IndexTree_StoreSize(file, kBirthTree);
 }
 void BirthIndex_Insert(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   IndexTree_Insert(file, kBirthTree, id, kind);
 }
 void BirthIndex_Remove(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   IndexTree_Remove(file, kBirthTree, id, kind);
 }
 std::uint32_t BirthIndex_GetCount(FamilyFile* file, int view) {

@@ -237,8 +237,8 @@ void RebuildInto(FamilyFile* source, FamilyFile* target) {
 }  // namespace
 
 void CopyRec_InitModule() {
-  Attch_Hooks().CopyRec_CountObjectSharers = CountObjectSharersHook;
-  Repair_Hooks().CopyAllRecords = RebuildInto;
+  Store_Hooks().CopyRec_CountObjectSharers = CountObjectSharersHook;
+  Store_Hooks().CopyRec_CopyAllRecords = RebuildInto;
 }
 
 bool CopyRec_IsSelected(FamilyFile* source, std::uint32_t n, unsigned flag) {

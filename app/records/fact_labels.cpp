@@ -515,10 +515,18 @@ FACTNUM FactMap_FindLabel(FamilyFile* file, int list, const char* text, int defi
   if (work[0] != '\0') work[0] = Char_To(work[0], LCMAP_UPPERCASE);
   work[std::min(std::strlen(work), kMaxLabelLength)] = '\0';
   FactLabel_ToStoredName(work, sizeof work);
-  for (unsigned p = 0; p < kMaxPositions; ++p) {
-    const FactLabelEntry entry = FactMap_GetLabelEntry(file, p, list);
-    if (entry.number == 0xFFFF) break;
-    if (SameText(ReadLabelText(file, entry.text).text, work)) return entry.number;
+  // The built-in marriage kinds and statuses are stored in their displayed wording, so a
+  // keyword that reads as a variant's fact wording ("Unmarried") finds it by that wording too.
+  char shown[kLabelSearchLength + 1];
+  CopyBounded(shown, sizeof shown, work);
+  FactLabel_ToDisplay(shown, sizeof shown);
+  for (const char* wanted : {static_cast<const char*>(work), static_cast<const char*>(shown)}) {
+    for (unsigned p = 0; p < kMaxPositions; ++p) {
+      const FactLabelEntry entry = FactMap_GetLabelEntry(file, p, list);
+      if (entry.number == 0xFFFF) break;
+      if (SameText(ReadLabelText(file, entry.text).text, wanted)) return entry.number;
+    }
+    if (SameText(work, shown)) break;
   }
   return define ? FactMap_StoreLabel(file, list, work, 0xFFFF, editable) : FACTNUM(0xFFFF);
 }

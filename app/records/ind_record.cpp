@@ -10,6 +10,7 @@
 #include "app/records/fact_values.h"
 #include "app/records/ind_flags.h"
 #include "app/records/name_index.h"
+#include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr std::uint32_t kLimitCeiling =
     (kIndMaxCount / kIndRecordsPerPage + 1) * kIndRecordsPerPage;
 
-// Attachment records (block type AUX_ATTCH): the owner kind in the low bits of byte 30, the
-// owner in the block's owner word.
-constexpr std::uint32_t kAttchFlags = 30;
-constexpr std::uint8_t kAttchOwnerKindMask = 0x0F;
-constexpr std::uint8_t kAttchOwnerIndividual = 0;
 // Positions 2-9 of an attachment list are the preferred pictures: copies of scrapbook entries
 // that the deletion of the scrapbook entries takes care of.
 constexpr std::uint32_t kFirstPreferred = 2;
@@ -191,7 +187,7 @@ void ReleaseAttachments(FamilyFile* file, std::uint32_t id, std::uint32_t list) 
         Le_Get32(block, kBlockOwner) != id) {
       Damaged(file, attachment);
     }
-    if (Store_Hooks().Attch_Delete) Store_Hooks().Attch_Delete(file, attachment);
+    Attch_Delete(file, attachment);
   }
 }
 
@@ -290,7 +286,8 @@ void Ind_InitModule() {
   hooks.Ind_StoreSize = StoreSize;
   hooks.Ind_UpgradeFlagWord = Ind_UpgradeFlagWord;
   hooks.Ind_FreeMarkIndex = Ind_FreeMarkIndex;
-  // The groups' pre-commit writer joins this one when the groups are in place.
+  // Group_InitModule, started after this one, puts the groups' commit-time writer in its place;
+  // that writer also releases the deleted ids.
   hooks.Group_SaveAll = PreCommit;
 }
 

@@ -48,8 +48,13 @@ struct FoldRanks {
   }
 };
 
-int CompareFolded(const char* a, const char* b) {
+const FoldRanks& Ranks() {
   static const FoldRanks ranks;
+  return ranks;
+}
+
+int CompareFolded(const char* a, const char* b) {
+  const FoldRanks& ranks = Ranks();
   const auto* pa = reinterpret_cast<const unsigned char*>(a);
   const auto* pb = reinterpret_cast<const unsigned char*>(b);
   for (; *pa != 0 && *pb != 0; ++pa, ++pb) {
@@ -122,21 +127,26 @@ IndexSortKey IndexKey_SortKey(IndexKey* key) {
   return {IndexKey_Text(key), IndexKey_Birth(*key), IndexKey_Id(*key), IndexKey_Kind(*key)};
 }
 
-namespace {
-int CompareIdKind(const IndexSortKey& a, const IndexSortKey& b) {
+int Index_CompareIdKind(const IndexSortKey& a, const IndexSortKey& b) {
   if (a.id != b.id) return a.id < b.id ? -1 : 1;
   return Sign(a.kind - b.kind);
 }
-}  // namespace
 
 int Index_CompareByName(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b) {
-  if (const int order = Index_CompareText(file, a.text, b.text)) return order;
-  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
-  return CompareIdKind(a, b);
+  return Index_OrderByName(a, b, [&] { return Index_CompareText(file, a.text, b.text); });
 }
 
 int Index_CompareByBirth(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b) {
-  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
-  if (const int order = Index_CompareText(file, a.text, b.text)) return order;
-  return CompareIdKind(a, b);
+  return Index_OrderByBirth(a, b, [&] { return Index_CompareText(file, a.text, b.text); });
+}
+
+bool Index_TextSortKey(FamilyFile* file, const char* text, std::string* key) {
+  if (Index_LocaleSort(file)) return DB_TextSortKey(text, file, key);
+  // The folded order compares the characters' ranks one by one, a shorter text first.
+  const FoldRanks& ranks = Ranks();
+  key->clear();
+  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    key->push_back(static_cast<char>(ranks.rank[*p]));
+  }
+  return true;
 }

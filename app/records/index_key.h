@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/records/ind_record.h"
 
@@ -86,3 +87,22 @@ IndexSortKey IndexKey_SortKey(IndexKey* key);
 // name, id, kind): -1, 0 or 1.
 int Index_CompareByName(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b);
 int Index_CompareByBirth(FamilyFile* file, const IndexSortKey& a, const IndexSortKey& b);
+// The last two steps of both orders: the id, then the kind.
+int Index_CompareIdKind(const IndexSortKey& a, const IndexSortKey& b);
+// The same two orders with the order of the two texts (-1, 0 or 1) given by text_order(), called
+// only when the order needs it: for a sort that knows the texts' order by cheaper means.
+template <typename TextOrder>
+int Index_OrderByName(const IndexSortKey& a, const IndexSortKey& b, TextOrder text_order) {
+  if (const int order = text_order()) return order;
+  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
+  return Index_CompareIdKind(a, b);
+}
+template <typename TextOrder>
+int Index_OrderByBirth(const IndexSortKey& a, const IndexSortKey& b, TextOrder text_order) {
+  if (const int order = Index_CompareBirth(a.birth, b.birth)) return order;
+  if (const int order = text_order()) return order;
+  return Index_CompareIdKind(a, b);
+}
+// A key of the text whose byte order (as std::string compares) is Index_CompareText's order in
+// the file; false when there is none (Index_CompareText then serves).
+bool Index_TextSortKey(FamilyFile* file, const char* text, std::string* key);

@@ -15,6 +15,7 @@
 #include "app/records/fact_values.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_links.h"
+#include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-// Attachment records: the owner kind in the low bits of byte 30, the owner in the owner word.
-constexpr std::uint32_t kAttchFlags = 30;
-constexpr std::uint8_t kAttchOwnerKindMask = 0x0F;
-constexpr std::uint8_t kAttchOwnerIndividual = 0;
-constexpr std::uint8_t kAttchOwnerMarriage = 1;
 
 constexpr std::uint32_t kEmptyLow = kDateEmptyLow;
 
@@ -238,7 +234,7 @@ void Mrg_Delete(FamilyFile* file, std::uint32_t mrg) {
   Chain_FreeIfAny(file, &children);
   // 6. The attachments it owns, and the list itself.
   for (std::uint32_t attachment : attachments) {
-    if (Store_Hooks().Attch_Delete) Store_Hooks().Attch_Delete(file, attachment);
+    Attch_Delete(file, attachment);
   }
   std::uint32_t list = Le_Get32(record, kMrgAttachList);
   Chain_FreeIfAny(file, &list);
@@ -780,7 +776,7 @@ void Attach_RemoveFromOwner(FamilyFile* file, std::uint32_t attachment) {
   const unsigned char* block = Typed(file, attachment, AUX_ATTCH, 0);
   const std::uint32_t owner = Le_Get32(block, kBlockOwner);
   const std::uint8_t owner_kind = Le_Get8(block, kAttchFlags) & kAttchOwnerKindMask;
-  if (Store_Hooks().Attch_Delete) Store_Hooks().Attch_Delete(file, attachment);
+  Attch_Delete(file, attachment);
   if (owner == 0) return;
   const AttachList* list = nullptr;
   if (owner_kind == kAttchOwnerIndividual) list = &kIndAttachments;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/records/birth_index.h"
@@ -147,7 +149,28 @@ void NameIndex_Init(FamilyFile* file) {
 
 std::uint32_t NameIndex_StoreSize(FamilyFile* file) { return IndexTree_StoreSize(file, kNameTree); }
 
+namespace {
+// The files whose index upkeep is paused (a bulk load runs on one file at a time).
+std::vector<FamilyFile*> paused_files;
+}  // namespace
+
+void Index_PauseUpkeep(FamilyFile* file) {
+  if (!Index_UpkeepPaused(file)) paused_files.push_back(file);
+}
+
+void Index_ResumeUpkeep(FamilyFile* file) {
+  if (!Index_UpkeepPaused(file)) return;
+  std::erase(paused_files, file);
+  Index_RebuildAll(file);
+}
+
+bool Index_UpkeepPaused(FamilyFile* file) {
+  return !paused_files.empty() &&
+         std::find(paused_files.begin(), paused_files.end(), file) != paused_files.end();
+}
+
 void NameIndex_Insert(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   if (!IndexTree_Insert(file, kNameTree, id, kind)) return;
   IndexKey key;
   IndexKey_Build(file, id, kind, &key);
@@ -161,6 +184,7 @@ void NameIndex_Insert(FamilyFile* file, std::uint32_t id, int kind) {
 }
 
 void NameIndex_Remove(FamilyFile* file, std::uint32_t id, int kind) {
+  if (Index_UpkeepPaused(file)) return;
   IndexKey key;
   IndexKey_Build(file, id, kind, &key);
   if (!IndexTree_Remove(file, kNameTree, id, kind)) return;
@@ -311,15 +335,28 @@ void Index_RebuildAll(FamilyFile* file) {
   BirthIndex_ResetCursor(file, 1);
   // One pass over the records gathers every entry's sort key; each index is then sorted in
   // memory and written leaf after leaf, so that the records are read in their own order once
-  // rather than at random for every comparison of one insertion after another.
+  // rather than at random for every comparison of one insertion after another. Names repeat: each
+  // different text is kept once and ranked once among the others (by its collation key, made
+  // once), and the entries are sorted by those ranks, never asking the collation about the same
+  // two texts again.
   struct Gathered {
     std::uint32_t id;
     std::uint32_t birth;
-    std::size_t text;  // offset in `texts`
+    std::uint32_t text;  // index of the text in `distinct`, then its rank
     int kind;
   };
+  struct Distinct {
+    std::size_t text;  // offset in `texts`
+    std::size_t key;   // offset in `keys`
+    std::uint32_t key_size;
+  };
   std::vector<Gathered> entries;
+  std::vector<Distinct> distinct;
   std::string texts;
+  std::string keys;
+  std::string sort_key;
+  std::unordered_map<std::string, std::uint32_t> seen;
+  bool keyed = true;
   {
     ProgressLevel progress(0, 100, kLabelRebuilding);
     const std::uint32_t limit = Ind_Limit(file);
@@ -330,14 +367,47 @@ void Index_RebuildAll(FamilyFile* file) {
         IndexKey key;
         IndexKey_Build(file, id, kind, &key);
         if (kind == kEntryAlias && Ind_NameStoredSize(key.entry + kEntryName) == 0) continue;
-        entries.push_back({id, IndexKey_Birth(key), texts.size(), kind});
-        texts += IndexKey_Text(&key);
-        texts += '\0';
+        const auto [at, added] =
+            seen.try_emplace(IndexKey_Text(&key), std::uint32_t(distinct.size()));
+        if (added) {
+          if (keyed) keyed = Index_TextSortKey(file, at->first.c_str(), &sort_key);
+          distinct.push_back({texts.size(), keys.size(), std::uint32_t(sort_key.size())});
+          texts += at->first;
+          texts += '\0';
+          if (keyed) keys += sort_key;
+        }
+        entries.push_back({id, IndexKey_Birth(key), at->second, kind});
       }
     }
   }
-  auto sort_key = [&](const Gathered& e) {
-    return IndexSortKey{texts.data() + e.text, e.birth, e.id, e.kind};
+  seen.clear();
+  const auto text_of = [&](std::uint32_t d) { return texts.data() + distinct[d].text; };
+  // The ranks: texts the comparison finds equal share one.
+  std::vector<std::uint32_t> order(distinct.size());
+  for (std::uint32_t d = 0; d < order.size(); ++d) order[d] = d;
+  const auto compare = [&](std::uint32_t a, std::uint32_t b) {
+    if (!keyed) return Index_CompareText(file, text_of(a), text_of(b));
+    const int c =
+        std::string_view(keys.data() + distinct[a].key, distinct[a].key_size)
+            .compare(std::string_view(keys.data() + distinct[b].key, distinct[b].key_size));
+    return (c > 0) - (c < 0);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+  std::vector<std::uint32_t> rank(distinct.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    rank[order[i]] = i > 0 && compare(order[i - 1], order[i]) == 0 ? rank[order[i - 1]] : i;
+  }
+  // Each entry keeps its text through the text's rank's first holder.
+  std::vector<std::uint32_t> text_of_rank(distinct.size());
+  for (std::uint32_t d = 0; d < distinct.size(); ++d) text_of_rank[rank[d]] = d;
+  for (Gathered& e : entries) e.text = rank[e.text];
+  // The texts' order is the ranks' (text_order): the sort keys carry no text.
+  const auto index_key = [](const Gathered& e) {
+    return IndexSortKey{nullptr, e.birth, e.id, e.kind};
+  };
+  const auto text_order = [](const Gathered& a, const Gathered& b) {
+    return a.text < b.text ? -1 : a.text > b.text ? 1 : 0;
   };
   auto refs = [&] {
     std::vector<IndexEntryRef> ordered;
@@ -346,23 +416,24 @@ void Index_RebuildAll(FamilyFile* file) {
     return ordered;
   };
   std::sort(entries.begin(), entries.end(), [&](const Gathered& a, const Gathered& b) {
-    return Index_CompareByBirth(file, sort_key(a), sort_key(b)) < 0;
+    return Index_OrderByBirth(index_key(a), index_key(b), [&] { return text_order(a, b); }) < 0;
   });
   BirthIndex_Load(file, refs());
   std::sort(entries.begin(), entries.end(), [&](const Gathered& a, const Gathered& b) {
-    return Index_CompareByName(file, sort_key(a), sort_key(b)) < 0;
+    return Index_OrderByName(index_key(a), index_key(b), [&] { return text_order(a, b); }) < 0;
   });
   IndexTree_Load(file, kNameTree, refs());
   // The letters rise along the index: each slot begins where the first entry of its letter or a
   // later one stands.
   for (int s = 0; s < kLetterSlots; ++s) {
     const auto first = std::partition_point(entries.begin(), entries.end(), [&](const Gathered& e) {
-      return NameIndex_LetterSlot(file, texts.data() + e.text) < s;
+      return NameIndex_LetterSlot(file, text_of(text_of_rank[e.text])) < s;
     });
     unsigned char* slot = Slot(file, s);
     EmptySlot(slot);
     Le_Put32(slot, kLetterPosition, static_cast<std::uint32_t>(first - entries.begin()));
-    if (first != entries.end() && NameIndex_LetterSlot(file, texts.data() + first->text) == s) {
+    if (first != entries.end() &&
+        NameIndex_LetterSlot(file, text_of(text_of_rank[first->text])) == s) {
       IndexKey key;
       IndexKey_Build(file, first->id, first->kind, &key);
       FillSlot(slot, key);

@@ -78,3 +78,12 @@ bool NameIndex_Check(FamilyFile* file, int show, std::vector<unsigned>* codes = 
 // Both indexes: emptied and refilled from the live records, and checked.
 void Index_RebuildAll(FamilyFile* file);
 bool Index_CheckAll(FamilyFile* file, int show);
+
+// Bulk loading: while upkeep is paused for a file, making, renaming and deleting individuals
+// leaves both indexes alone, and Index_ResumeUpkeep rebuilds them in one sorted pass
+// (Index_RebuildAll), which is much faster than one insertion per individual.
+// REQUIRES: every pause is resumed before the file is closed or undone; nothing reads the
+// indexes in between.
+void Index_PauseUpkeep(FamilyFile* file);
+void Index_ResumeUpkeep(FamilyFile* file);
+bool Index_UpkeepPaused(FamilyFile* file);

@@ -6,6 +6,7 @@
 #include "app/names/style_access.h"
 #include "app/names/style_defaults.h"
 #include "app/records/copy_records.h"
+#include "app/records/data_start.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
@@ -185,37 +186,6 @@ std::string Gvx_KeepCommandLine(const std::string& command_line) {
 
 const std::string& Gvx_CommandLine() { return kept_command_line; }
 
-// join (data layer): the body of this function becomes the data layer's one start-up,
-// Data_Start(). Until it lands, the store, the records and the names are started here in the
-// order the data layer's README gives, once per process.
-void Shell_StartDataLayer() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  DB_InitModule();
-  PagedFile_Init();
-  Block_InitModule();
-  ObjStore_InitModule();
-  Attch_InitModule();
-  Repair_InitModule();
-  FldValue_RegisterCallbacks();
-  Fact_InitModule();
-  Ind_InitModule();
-  Group_InitModule();
-  Mrg_InitModule();
-  NameIndex_InitModule();
-  CopyRec_InitModule();
-  RecordCheck_InitModule();
-  FieldText_InitModule();
-  Citation_InitModule();
-  Prefs_InitModule();
-  Style_InitModule();
-  StyleDefaults_InitModule();
-  FactText_InitBuffer();
-  Fact_LoadNames();
-  Fact_InitBuffers();
-}
-
 bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy) {
   return desktop.left <= x && x <= desktop.right && desktop.top - 4 <= y && y <= desktop.bottom &&
          cx != kPlacementUnset && cy != kPlacementUnset && cx >= 320 && cy >= 240 &&
@@ -239,8 +209,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Usage_Initialize();
     String_Initialize();
     Bitmap_Initialize();
-    // The store and the data layer; the keyword tables load with the locale.
-    Shell_StartDataLayer();
+    // The store and the data layer with their wiring; the keyword tables load with the locale.
+    Data_Start();
     Locale_Initialize();
     const int others = wCreateMutex();
     if (others >= 2) {

@@ -35,8 +35,4 @@ bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy);
 std::string Gvx_KeepCommandLine(const std::string& command_line);
 const std::string& Gvx_CommandLine();
 
-// The store and the data layer (records and names) with their wiring, once per process; after the
-// string library and before the locale.
-void Shell_StartDataLayer();
-
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* command_line, int show);

@@ -24,8 +24,6 @@ constexpr std::uint32_t kMapRoom = 32;  // the object map grows by this many ent
 constexpr std::uint32_t kListFirstPreferred = 2;
 constexpr std::uint32_t kListLastPreferred = 9;
 
-AttchHooks g_hooks;
-
 // Block n, which must be an attachment.
 unsigned char* AttchBlock(FamilyFile* file, std::uint32_t n, int for_write) {
   unsigned char* block = Block_Get(file, n, 0);
@@ -117,8 +115,6 @@ void AddToObjectMap(FamilyFile* source, FileId id, std::uint32_t block) {
 }
 
 }  // namespace
-
-AttchHooks& Attch_Hooks() { return g_hooks; }
 
 // ---- Field accessors ------------------------------------------------------------------------
 
@@ -298,7 +294,7 @@ std::uint32_t Attch_New(FamilyFile* file, std::uint32_t owner) {
 void Attch_Delete(FamilyFile* file, std::uint32_t n) {
   if (n == 0) return;
   AttchBlock(file, n, 0);
-  if (g_hooks.Obj_ForwardSite) g_hooks.Obj_ForwardSite(file, n);
+  if (Store_Hooks().Obj_ForwardSite) Store_Hooks().Obj_ForwardSite(file, n);
   const unsigned char* block = AttchBlock(file, n, 0);
   const std::uint32_t next = Le_Get32(block, kAttchRing);
   std::uint32_t text = Le_Get32(block, kAttchText);
@@ -423,13 +419,6 @@ void Attch_UpgradeAll(FamilyFile* file) {
   }
 }
 
-void Attch_InitModule() {
-  StoreModuleHooks& hooks = Store_Hooks();
-  hooks.Attch_Delete = Attch_Delete;
-  hooks.Attch_PushClipSlot = Attch_PushClipSlot;
-  hooks.Attch_UpgradeAll = Attch_UpgradeAll;
-}
-
 // ---- Copies into another file ---------------------------------------------------------------
 
 void CopyRec_BeginObjects(FamilyFile* source) {
@@ -457,6 +446,7 @@ std::uint32_t CopyRec_FindObject(FamilyFile* source, FileId id) {
 
 void CopyRec_CopyAttachment(FamilyFile* source, std::uint32_t a, FamilyFile* target,
                             std::uint32_t b, unsigned flag, int reduce_dates) {
+  const StoreModuleHooks& hooks = Store_Hooks();
   Attch_CopyToFile(source, a, target, b, reduce_dates);
   const FileId object = Attch_GetObj(source, a, ATTCH_OBJ);
   const std::uint32_t i = object != 0 ? CopyRec_FindObject(source, object) : 0;
@@ -469,8 +459,8 @@ void CopyRec_CopyAttachment(FamilyFile* source, std::uint32_t a, FamilyFile* tar
     Attch_SetObj(target, b, ATTCH_OBJ, Attch_GetObj(target, ring, ATTCH_OBJ));
     entry.block = b;
   } else {
-    if (object != 0 && g_hooks.CopyRec_CountObjectSharers &&
-        g_hooks.CopyRec_CountObjectSharers(source, a, flag) > 0) {
+    if (object != 0 && hooks.CopyRec_CountObjectSharers &&
+        hooks.CopyRec_CountObjectSharers(source, a, flag) > 0) {
       AddToObjectMap(source, object, b);
     }
     Attch_SetRingNext(target, b, ATTCH_OBJ_OTHER, b);
@@ -478,10 +468,10 @@ void CopyRec_CopyAttachment(FamilyFile* source, std::uint32_t a, FamilyFile* tar
     const FileId copy = ObjStore_CopyObject(source, object, target, type != kAttchTypeNote);
     Attch_SetObj(target, b, ATTCH_OBJ, copy);
     unsigned char data[kAttchDataSize];
-    if (AttchType_HasData(type) && g_hooks.Attch_ReadData && g_hooks.Attch_WriteData &&
-        g_hooks.Attch_ReadData(target, b, data)) {
+    if (AttchType_HasData(type) && hooks.Attch_ReadData && hooks.Attch_WriteData &&
+        hooks.Attch_ReadData(target, b, data)) {
       FileId_Store(data + kAttchDataObj, copy);
-      g_hooks.Attch_WriteData(target, b, data);
+      hooks.Attch_WriteData(target, b, data);
     }
   }
   if (MapCache_IsEnabled()) MapCache_Put(a, b, kMapCacheAttachments);

@@ -75,26 +75,6 @@ constexpr bool AttchType_HasData(unsigned type) {
 constexpr std::uint32_t kAttchDataSize = 802;
 constexpr std::uint32_t kAttchDataObj = 8;  // the FILEID in the attachment data
 
-// What the attachment layer asks of the object layer and of the record copy (absent: nothing,
-// no data, no other copies).
-struct AttchHooks {
-  // The attachment goes: its object sites forget it.
-  void (*Obj_ForwardSite)(FamilyFile* file, std::uint32_t attachment) = nullptr;
-  // The 802-byte attachment data; false when there is none.
-  bool (*Attch_ReadData)(FamilyFile* file, std::uint32_t attachment, unsigned char* data) = nullptr;
-  void (*Attch_WriteData)(FamilyFile* file, std::uint32_t attachment,
-                          const unsigned char* data) = nullptr;
-  // How many other attachments of a's ring the copy under way copies too (owners selected by the
-  // yes/no field, picture captions and source attachments).
-  std::uint32_t (*CopyRec_CountObjectSharers)(FamilyFile* source, std::uint32_t a,
-                                              unsigned flag) = nullptr;
-};
-AttchHooks& Attch_Hooks();
-
-// Start-up: gives the store the deletion (clipboard slots, owners' deletions), the clipboard push
-// at open and the version-18 upgrade.
-void Attch_InitModule();
-
 // Field accessors by field id; an id a function does not handle reads its default and writes
 // nothing (ids and defaults as in the layout above).
 std::uint32_t Attch_GetRingNext(FamilyFile* file, std::uint32_t n, unsigned id);

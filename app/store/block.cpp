@@ -26,8 +26,6 @@ void Block_Raise(std::int32_t code) {
   ErrorLongJmp(code);
 }
 
-void Block_InitModule() { Store_Hooks().Block_GetStreamBytes = Block_GetStreamBytes; }
-
 unsigned char* Block_Get(FamilyFile* file, std::uint32_t n, int for_write) {
   // The count comes from the header; a damaged one larger than AUX.DB can be must not carry a
   // block number past the stream's 32-bit offsets.

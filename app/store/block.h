@@ -45,9 +45,6 @@ constexpr std::int32_t kErrAuxFull = 301;  // AUX.DB holds 4,000,000 blocks
 // Raises a numbered error of the block layer, which never comes back (no Retry).
 [[noreturn]] void Block_Raise(std::int32_t code);
 
-// Start-up: gives the store the size AUX.DB must have at commit.
-void Block_InitModule();
-
 // The address of block n; for_write marks its page dirty. 523 for n = 0 or n >= the count.
 unsigned char* Block_Get(FamilyFile* file, std::uint32_t n, int for_write);
 // A new block of type fc owned by owner, its payload zeroed and preset by type; never 0. kind is

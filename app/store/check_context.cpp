@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "app/store/check_tables.h"
+#include "app/store/module_hooks.h"
 #include "platform/win/dialog.h"
 #include "platform/win/files.h"
 #include "platform/win/list_box.h"
@@ -24,6 +26,27 @@ constexpr int kLabelLineEnd = 522;  // carriage return and line feed
 
 CheckHooks& Check_Hooks() { return g_hooks; }
 void Check_ResetHooks() { g_hooks = CheckHooks{}; }
+
+int Check_ReportSeams() {
+#define GVX_SEAM(entry, waiting) \
+  SeamEntry { #entry, g_hooks.entry != nullptr, waiting }
+  const SeamEntry entries[] = {
+      GVX_SEAM(RecordName, nullptr),
+      GVX_SEAM(Prefs_Check, nullptr),
+      GVX_SEAM(FactLabel_CheckList, nullptr),
+      GVX_SEAM(Ind_CheckAll, nullptr),
+      GVX_SEAM(Attch_CheckRing, nullptr),
+      GVX_SEAM(Mrg_CheckAll, nullptr),
+      GVX_SEAM(Style_CheckAllEntry, nullptr),
+      GVX_SEAM(KsReport_Rebuild, "Kithseek"),
+      GVX_SEAM(AttchData_Check, "embedded objects"),
+      GVX_SEAM(ObjSiteData_Check, "embedded objects"),
+      GVX_SEAM(Attach_RemoveFromOwner, nullptr),
+  };
+#undef GVX_SEAM
+  return Seams_Report("CheckHooks", entries, std::size(entries),
+                      sizeof(CheckHooks) / sizeof(void (*)()));
+}
 
 void Check_InitState(CheckContext* context, HWND owner, FamilyFile* file) {
   // Everything but the bit sets, which own pages: they start empty, ready for the checks.

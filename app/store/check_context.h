@@ -133,7 +133,11 @@ struct CheckHooks {
   void (*Attach_RemoveFromOwner)(FamilyFile* file, std::uint32_t attachment) = nullptr;
 };
 CheckHooks& Check_Hooks();
-void Check_ResetHooks();  // tests
+// Empties the table: the checker alone, as the store's own tests run it.
+void Check_ResetHooks();
+// Debug builds: the table against its list of entries waiting for a subsystem (Seams_Report in
+// module_hooks.h); the count of entries reported.
+int Check_ReportSeams();
 
 // Size, tag, file, owner, to list 1, log file -1, everything else 0.
 void Check_InitState(CheckContext* context, HWND owner, FamilyFile* file);

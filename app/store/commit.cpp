@@ -18,8 +18,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/store/attachment.h"
+#include "app/store/block.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/module_hooks.h"
+#include "app/store/object_store.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/progress.h"
@@ -54,8 +57,7 @@ std::uint64_t OwnerSize(FamilyFile* file, int kind) {
       size = hooks.Ind_StoreSize;
       break;
     case kPageAux:
-      size = hooks.Block_GetStreamBytes;
-      break;
+      return Block_GetStreamBytes(file);
     case kPageNameIndex:
       size = hooks.NameIndex_StoreSize;
       break;
@@ -190,11 +192,11 @@ void DB_Commit(FamilyFile* file) {
   if (older != 0) {
     Le_Put32(g, kGdClipOlder.offset, 0);
     if (rt->mode != kModeClean && rt->mode != kModeChanged) DB_Commit(file);
-    if (hooks.Attch_Delete) hooks.Attch_Delete(file, older);
+    Attch_Delete(file, older);
   }
   ProgressLevel progress(0, 100, kLabelSaving);
   PreCommitRun pre_commit(rt);
-  if (hooks.ObjStore_OnCommit) hooks.ObjStore_OnCommit(file);
+  ObjStore_OnCommit(file);
   if (hooks.KsFile_CompactStream) hooks.KsFile_CompactStream(file);
   if (hooks.Group_SaveAll) hooks.Group_SaveAll(file);
   pre_commit.End();

@@ -7,12 +7,16 @@
 #include <new>
 #include <string>
 
+#include "app/store/attachment.h"
 #include "app/store/block_compressed.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/module_hooks.h"
+#include "app/store/object_store.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
+#include "app/store/paged_table.h"
 #include "app/store/progress.h"
+#include "app/store/repair_open.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
@@ -267,10 +271,12 @@ void Upgrade(FamilyFile* file, int found, bool (*ask)(int version) = nullptr) {
     if (ask != nullptr && HasStepRoutine(step.version) && !ask(int(step.version))) continue;
     switch (step.version) {
       case 18:
-        CallHook(hooks.Attch_UpgradeAll, file);
+        Attch_UpgradeAll(file);
         break;
       case 24:
-        CallHook(hooks.ObjStore_UpgradeNames, file);
+        // Renaming the object streams writes to the storage: a file opened read-only keeps its
+        // old names (its upgrade is in memory only).
+        if (!DB_IsReadOnly(file)) ObjStore_UpgradeNames(file);
         break;
       case 25:
         CallHook(hooks.Ind_UpgradeFlagWord, file);
@@ -434,7 +440,7 @@ void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
       CallHook(hooks.NameIndex_FreeMarks, file);
       CallHook(hooks.BirthIndex_FreeMarks, file);
       CallHook(hooks.PedWalk_FreeHash, file);
-      CallHook(hooks.ObjStore_Close, file);
+      ObjStore_Close(file);
       CallHook(hooks.Style_FlushCache, file);
       CallHook(hooks.Group_FreeArrays, file);
       CallHook(hooks.Ind_FreeMarkIndex, file);
@@ -450,7 +456,7 @@ void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
     Runtime_FreeText(&rt->secondary_path);
     Runtime_FreeText(&rt->object_temp_path);
     Cache_DropFile(file);
-    if (how.reset_paged_file) CallHook(hooks.PagedFile_InvalidateAll);
+    if (how.reset_paged_file) PagedFile_InvalidateAll();
   }
   // An error the caller already had is the caller's to pass on; a new one goes on from here.
   if (first != 0 && pending_before == 0) ErrorLongJmp(first);
@@ -562,7 +568,7 @@ void DB_ReopenAtLastCommit(FamilyFile* file) {
   // What the modules remember of the state that was rolled back would point into it.
   Txn_ForgetCaches(file);
   CallHook(Store_Hooks().Style_FlushCache, file);
-  CallHook(Store_Hooks().PagedFile_InvalidateAll);
+  PagedFile_InvalidateAll();
 }
 
 void DB_CloseStorage(FamilyFile* file) {
@@ -630,8 +636,8 @@ FamilyFile* DB_Create(const char* path, int full, int version, int flag) {
     CopyObjectIdToSaved(g);
     Le_Put32(g, kGdObjectReused.offset, 0);
     Le_Put32(g, kGdObjectPendingHead.offset, 0);
-    CallHook(hooks.ObjStore_CreateChunks, file);
-    CallHook(hooks.ObjStore_Preallocate, file);
+    ObjStore_CreateChunks(file);
+    ObjStore_Preallocate(file);
     CallHook(hooks.NameIndex_Init, file);
     CallHook(hooks.BirthIndex_Init, file);
     CallHook(hooks.FactMap_Create, file);
@@ -671,7 +677,7 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
   const bool read_only = PathRefusesWrites(path);
   if (Ini_GetBool(Label(kLabelOptions), "OpenDashNine", 0)) {
     Ini_PutString(Label(kLabelOptions), "OpenDashNine", "FALSE");
-    if (hooks.DB_OpenRepair) return hooks.DB_OpenRepair(path, version_out, style_flag);
+    return DB_OpenRepair(path, version_out, style_flag);
   }
   FamilyFile* file = nullptr;
   ErrorFrame frame;
@@ -735,7 +741,7 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
     }
     if (Le_Get32(g, kGdClipNewer.offset) != 0) {
       DB_Commit(file);
-      CallHook(hooks.Attch_PushClipSlot, file, 0u);
+      Attch_PushClipSlot(file, 0u);
     }
     CallHook(hooks.FastField_LoadLists, file);
     CallHook(hooks.Books_EnsureFirst, file);
@@ -1003,10 +1009,11 @@ void DB_PurgeSources(FamilyFile* file) {
 }
 
 namespace {
+LCID FileSortLocale(FamilyFile* file) {
+  return Store_Hooks().Prefs_GetSortLocale ? Store_Hooks().Prefs_GetSortLocale(file) : Locale_Id();
+}
 int CompareInFileLocale(const char* a, const char* b, FamilyFile* file, DWORD flags) {
-  const LCID locale =
-      Store_Hooks().Prefs_GetSortLocale ? Store_Hooks().Prefs_GetSortLocale(file) : Locale_Id();
-  return Locale_StringCompare(locale, flags, a, -1, b, -1);
+  return Locale_StringCompare(FileSortLocale(file), flags, a, -1, b, -1);
 }
 }  // namespace
 
@@ -1015,6 +1022,30 @@ int DB_CompareText(const char* a, const char* b, FamilyFile* file) {
 }
 int DB_CompareTextLoose(const char* a, const char* b, FamilyFile* file) {
   return CompareInFileLocale(a, b, file, NORM_IGNORECASE | NORM_IGNORENONSPACE);
+}
+
+bool DB_TextSortKey(const char* text, FamilyFile* file, std::string* key) {
+  key->clear();
+  const LCID locale = FileSortLocale(file);
+  constexpr DWORD kFlags = NORM_IGNORECASE | LCMAP_SORTKEY;
+  // The empty text has a key too (texts of ignorable characters alone equal it); the 8-bit
+  // mapping refuses an empty source, the wide one takes it NUL-terminated.
+  const auto map = [&](char* out, int size) {
+    if (*text != '\0') return LCMapString(locale, kFlags, text, -1, out, size);
+    return LCMapStringW(locale, kFlags, u"", -1, reinterpret_cast<WCHAR*>(out), size);
+  };
+  // Most keys fit a few bytes a character: one call; a longer key asks its size first. One more
+  // byte than the key lets the wide form's whole characters fit.
+  key->resize(std::strlen(text) * 4 + 64);
+  int size = map(key->data(), int(key->size()));
+  if (size <= 0) {
+    size = map(nullptr, 0);
+    if (size <= 0) return key->clear(), false;
+    key->resize(std::size_t(size) + 1);
+    if (map(key->data(), size + 1) != size) return key->clear(), false;
+  }
+  key->resize(std::size_t(size));
+  return true;
 }
 
 std::uint32_t DB_GetMode(FamilyFile* file) { return Runtime(file)->mode; }

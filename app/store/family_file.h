@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/storage/storage.h"
 
@@ -165,6 +166,10 @@ void DB_PurgeSources(FamilyFile* file);
 // negative, 0 or positive.
 int DB_CompareText(const char* a, const char* b, FamilyFile* file);
 int DB_CompareTextLoose(const char* a, const char* b, FamilyFile* file);
+// A key of the text whose byte order (as std::string compares) is DB_CompareText's order, for
+// sorts that compare each text many times; false, and the key empty, when the locale cannot make
+// one (DB_CompareText then serves).
+bool DB_TextSortKey(const char* text, FamilyFile* file, std::string* key);
 
 // Transaction mode.
 std::uint32_t DB_GetMode(FamilyFile* file);

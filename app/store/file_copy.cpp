@@ -10,6 +10,7 @@
 
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
+#include "app/store/module_hooks.h"
 #include "app/store/progress.h"
 #include "app/store/stg_ref.h"
 #include "platform/storage/file_system.h"
@@ -35,8 +36,6 @@ constexpr int kLabelCopying = 4203;
 constexpr int kTempNames = 50;
 constexpr std::size_t kCopyBuffer = 61440;
 constexpr int kLevelDropped = 5;  // errors up to this level end an operation quietly
-
-FileCopyHooks g_hooks;
 
 ErrorCode FsErrorCode(FsStatus st) {
   switch (st) {
@@ -121,17 +120,16 @@ bool WriteByKind(HWND window, int kind, const char* source, const char* target, 
       WaitBox_SetLabel(kLabelCopying);
       return DB_CopyFile(target, source) == 1;
     case kWriteBackup:
-      return g_hooks.Backup_Write && g_hooks.Backup_Write(window, source, target, state);
+      return Store_Hooks().Backup_Write &&
+             Store_Hooks().Backup_Write(window, source, target, state);
     case kWriteRestore:
-      return g_hooks.Backup_Read && g_hooks.Backup_Read(window, source, target, state);
+      return Store_Hooks().Backup_Read && Store_Hooks().Backup_Read(window, source, target, state);
     default:
       return false;
   }
 }
 
 }  // namespace
-
-FileCopyHooks& FileCopy_Hooks() { return g_hooks; }
 
 std::string FileCopy_TempName(const char* target, int n) {
   std::string path = target;

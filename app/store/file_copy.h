@@ -35,13 +35,8 @@ constexpr int kWriteCopy = 0;
 constexpr int kWriteBackup = 1;
 constexpr int kWriteRestore = 2;
 
-// The backup writer and reader of the file-exchange layer; each writes target from source and
-// returns true on success (absent: a backup or restore fails).
-struct FileCopyHooks {
-  bool (*Backup_Write)(HWND window, const char* source, const char* target, void* state) = nullptr;
-  bool (*Backup_Read)(HWND window, const char* source, const char* target, void* state) = nullptr;
-};
-FileCopyHooks& FileCopy_Hooks();
+// A backup or restore is written by the file-exchange layer's writer and reader,
+// Store_Hooks().Backup_Write and Backup_Read (absent: a backup or restore fails).
 
 int DB_ProbeFile(const char* path);
 

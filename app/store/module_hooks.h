@@ -1,15 +1,23 @@
-// The calls the family-file store makes into the modules above it (records, names and
-// preferences, style sets, groups, books, objects, Kithseek, fast-fill lists, the shell's menu)
-// and into its own later layers (blocks, attachments, object storage, paged tables). The store
-// sits below all of them, so it reaches them only through this table: each module fills in its
-// entries when it starts (Store_Hooks().x = ...), and an entry left null is skipped, with the
-// neutral result its comment names. The store runs complete on its own with an empty table.
+// The store's seams: the calls the family-file store makes into the layers above it (the data
+// layer: records, names and preferences, style sets, groups, fact labels, indexes; and the
+// subsystems not built yet: books, embedded objects, Kithseek, fast-fill lists, source tools,
+// backups, the shell's menu). The store sits below all of them, so it reaches them only through
+// this table; the checker's own table, CheckHooks, is in check_context.h. Everything the store
+// asks of its own modules is a direct call.
+//
+// Each entry is filled by the start-up of the layer that owns it (Data_Start for the data layer)
+// and is otherwise null: the store then skips it, with the neutral result its comment names, so
+// the store runs complete on its own. The folder README lists every entry with the subsystem
+// that fills it, and Store_ReportSeams (module_hooks.cpp) marks those still waiting for a
+// subsystem; Seams_Report checks the table against it in debug builds.
 //
 // Every hook runs on the user-interface thread, inside the store's own error frames where the
 // store has one; a hook reports failure by raising its numbered error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/win/types.h"
 
@@ -73,14 +81,32 @@ struct StoreModuleHooks {
   void (*Book_CheckTreeItems)(FamilyFile* file) = nullptr;
   void (*BookView_SetCurrent)(FamilyFile* file, int view_kind) = nullptr;
 
-  // Embedded objects and object storage.
+  // Embedded objects.
   void (*Obj_CloseFile)(FamilyFile* file) = nullptr;
-  void (*ObjStore_CreateChunks)(FamilyFile* file) = nullptr;
-  void (*ObjStore_Preallocate)(FamilyFile* file) = nullptr;
-  void (*ObjStore_OnCommit)(FamilyFile* file) = nullptr;
-  void (*ObjStore_RestoreFromTemp)(FamilyFile* file) = nullptr;
-  void (*ObjStore_Close)(FamilyFile* file) = nullptr;
-  void (*ObjStore_UpgradeNames)(FamilyFile* file) = nullptr;
+  // The object of this FILEID (48-bit stored value) changes or goes: caches and object sites
+  // forget it.
+  void (*Obj_NotifyRecordChange)(FamilyFile* file, std::uint64_t id) = nullptr;
+  // An attachment goes: its object sites forget it.
+  void (*Obj_ForwardSite)(FamilyFile* file, std::uint32_t attachment) = nullptr;
+  // The 802-byte attachment data; false when there is none (absent: no data is copied with an
+  // attachment).
+  bool (*Attch_ReadData)(FamilyFile* file, std::uint32_t attachment, unsigned char* data) = nullptr;
+  void (*Attch_WriteData)(FamilyFile* file, std::uint32_t attachment,
+                          const unsigned char* data) = nullptr;
+
+  // Record copies. Copies every individual of the source that is not deleted into the empty
+  // target, with their families, attachments and sources (the repair open's rebuild; absent: no
+  // rebuild is offered).
+  void (*CopyRec_CopyAllRecords)(FamilyFile* source, FamilyFile* target) = nullptr;
+  // How many other attachments of a's ring the copy under way copies too (owners selected by the
+  // yes/no field, picture captions and source attachments; absent: none).
+  std::uint32_t (*CopyRec_CountObjectSharers)(FamilyFile* source, std::uint32_t a,
+                                              unsigned flag) = nullptr;
+
+  // The backup writer and reader of the file-exchange layer; each writes target from source and
+  // returns true on success (absent: a backup or restore fails).
+  bool (*Backup_Write)(HWND window, const char* source, const char* target, void* state) = nullptr;
+  bool (*Backup_Read)(HWND window, const char* source, const char* target, void* state) = nullptr;
 
   // Master sources.
   std::uint64_t (*SourceIndex_StoreSize)(FamilyFile* file) = nullptr;
@@ -92,15 +118,6 @@ struct StoreModuleHooks {
   void (*KsReport_Drop)(FamilyFile* file) = nullptr;
   void (*KsList_ClearFileBuffer)(FamilyFile* file) = nullptr;
   void (*KsFile_FreeCache)(FamilyFile* file) = nullptr;
-
-  // Blocks (AUX.DB) and attachments.
-  std::uint64_t (*Block_GetStreamBytes)(FamilyFile* file) = nullptr;
-  void (*Attch_Delete)(FamilyFile* file, std::uint32_t attachment) = nullptr;
-  void (*Attch_PushClipSlot)(FamilyFile* file, std::uint32_t attachment) = nullptr;
-  void (*Attch_UpgradeAll)(FamilyFile* file) = nullptr;
-
-  // Paged record tables.
-  void (*PagedFile_InvalidateAll)() = nullptr;
 
   // Individual records (IND.DB).
   std::uint64_t (*Ind_StoreSize)(FamilyFile* file) = nullptr;
@@ -125,12 +142,42 @@ struct StoreModuleHooks {
   void (*FactLabel_FreeCache)(FamilyFile* file) = nullptr;
   void (*FactMap_Create)(FamilyFile* file) = nullptr;
   void (*FactMap_Delete)(FamilyFile* file) = nullptr;
-
-  // The repair open ([Options] OpenDashNine); absent: the ordinary open runs.
-  FamilyFile* (*DB_OpenRepair)(const char* path, int* version_out, int style_flag) = nullptr;
 };
 
 // The program's one table.
 StoreModuleHooks& Store_Hooks();
-// Empties the table (tests).
+// Empties the table: the store alone, as its own tests run it.
 void Store_ResetHooks();
+
+// One entry of a table of seams as the debug check sees it: its name, whether it is filled, and
+// the subsystem it waits for (null when a layer that is built fills it).
+struct SeamEntry {
+  const char* name;
+  bool filled;
+  const char* waiting_for;
+};
+// Debug builds: writes one debug-output line for each entry that is neither filled nor waiting,
+// and one when the list does not cover the table (entries counts the table's entries); returns
+// how many it wrote. Release builds write nothing.
+int Seams_Report(const char* table, const SeamEntry* entries, std::size_t count,
+                 std::size_t table_entries);
+// The store's table against the store's list of entries waiting for a subsystem.
+int Store_ReportSeams();
+
+// Sets one entry of a table of seams for the length of a scope and puts the old value back at
+// its end; tests use it to stand in for a subsystem:
+//   HookOverride sort(Data_Hooks().BoxPos_Sort, [](unsigned char*, std::uint32_t) {...});
+template <typename Fn>
+class HookOverride {
+ public:
+  HookOverride(Fn& entry, std::type_identity_t<Fn> value) : entry_(entry), saved_(entry) {
+    entry_ = value;
+  }
+  ~HookOverride() { entry_ = saved_; }
+  HookOverride(const HookOverride&) = delete;
+  HookOverride& operator=(const HookOverride&) = delete;
+
+ private:
+  Fn& entry_;
+  Fn saved_;
+};

@@ -48,8 +48,6 @@ constexpr char16_t kSideStreamMark = 3;
 constexpr const char16_t* kSideStreams[] = {u"OBJSITE.DB", u"THUMBNAIL.DB", u"OBJATTCH.DB",
                                             u"IMAGE.DB"};
 
-ObjStoreHooks g_hooks;
-
 unsigned char* Header(FamilyFile* file) { return DB_Image(file); }
 
 FileId GetId(FamilyFile* file, std::uint32_t offset) { return FileId_Load(Header(file) + offset); }
@@ -135,7 +133,7 @@ std::uint32_t CountSideStreams(FamilyFile* file, IStorage* storage) {
 }
 
 void Notify(FamilyFile* file, FileId id) {
-  if (g_hooks.Obj_NotifyRecordChange) g_hooks.Obj_NotifyRecordChange(file, id);
+  if (Store_Hooks().Obj_NotifyRecordChange) Store_Hooks().Obj_NotifyRecordChange(file, id);
 }
 
 // ---- FILEID list blocks -------------------------------------------------------------------
@@ -346,8 +344,6 @@ bool FileId_FromDisplayName(const char16_t* name, FileId* id) {
   *id = FileId_FromOrdinal(m);
   return true;
 }
-
-ObjStoreHooks& ObjStore_Hooks() { return g_hooks; }
 
 std::vector<StorageElement> ObjStore_ListElements(FamilyFile* file, IStorage* storage) {
   if (storage == nullptr) storage = Root(file);
@@ -845,14 +841,4 @@ void ObjStore_UpgradeNames(FamilyFile* file) {
   TouchHeader(file);
   ObjStore_CreateChunks(file);
   ObjStore_Preallocate(file);
-}
-
-void ObjStore_InitModule() {
-  StoreModuleHooks& hooks = Store_Hooks();
-  hooks.ObjStore_CreateChunks = ObjStore_CreateChunks;
-  hooks.ObjStore_Preallocate = ObjStore_Preallocate;
-  hooks.ObjStore_OnCommit = ObjStore_OnCommit;
-  hooks.ObjStore_RestoreFromTemp = ObjStore_RestoreFromTemp;
-  hooks.ObjStore_Close = ObjStore_Close;
-  hooks.ObjStore_UpgradeNames = ObjStore_UpgradeNames;
 }

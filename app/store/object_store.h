@@ -102,16 +102,6 @@ std::string FileId_DisplayName(FileId id);
 bool FileId_FromStreamName(const char16_t* name, FileId* id);
 bool FileId_FromDisplayName(const char16_t* name, FileId* id);
 
-// What the object layer is told (absent: nothing).
-struct ObjStoreHooks {
-  // The object of this FILEID changes or goes: caches and object sites forget it.
-  void (*Obj_NotifyRecordChange)(FamilyFile* file, FileId id) = nullptr;
-};
-ObjStoreHooks& ObjStore_Hooks();
-
-// Start-up: gives the store the object part of create, commit, undo, redo, close and upgrade.
-void ObjStore_InitModule();
-
 // Reads [Options] ChunksNum into the header and creates the empty chunk streams.
 void ObjStore_CreateChunks(FamilyFile* file);
 // Pre-creates the names of the next [Options] Preallocate FILEIDs after the limit and fills every

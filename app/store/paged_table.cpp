@@ -451,7 +451,6 @@ void PagedFile_Init() {
     Empty(slot);
     slot.stamp = kNoStamp;
   }
-  Store_Hooks().PagedFile_InvalidateAll = PagedFile_InvalidateAll;
 }
 
 void PagedFile_FreeBuffers() {

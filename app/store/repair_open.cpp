@@ -34,7 +34,6 @@ constexpr unsigned kMsgReplaceFailed = 4448;
 constexpr int kCommonGroup = 2;
 constexpr DWORD kReadWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-RepairHooks g_hooks;
 int g_old_version = 0;  // the version DB_CloseAsOldVersion is writing
 
 bool AskYes(const std::string& text, unsigned caption) {
@@ -104,7 +103,7 @@ FamilyFile* Rebuild(FamilyFile* file, const char* path, int* version_out) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     target = DB_CreateDefault(made.c_str());
-    g_hooks.CopyAllRecords(file, target);
+    Store_Hooks().CopyRec_CopyAllRecords(file, target);
     DB_Close(target);
     target = nullptr;
     DB_Close(file);
@@ -157,10 +156,6 @@ void RewriteGeneral(FamilyFile* file) {
 
 }  // namespace
 
-RepairHooks& Repair_Hooks() { return g_hooks; }
-
-void Repair_InitModule() { Store_Hooks().DB_OpenRepair = DB_OpenRepair; }
-
 std::string Repair_NewPath(const char* path) {
   std::string made = path;
   if (!made.empty()) made.back() = 'Z';
@@ -190,7 +185,7 @@ FamilyFile* DB_OpenRepair(const char* path, int* version_out, int style_flag) {
     ErrorSet(code);
     ErrorLongJmp(code);
   }
-  if (g_hooks.CopyAllRecords && AskYes(kAskRebuild, kCaptionRebuild)) {
+  if (Store_Hooks().CopyRec_CopyAllRecords && AskYes(kAskRebuild, kCaptionRebuild)) {
     return Rebuild(file, path, version_out);
   }
   DB_FinishOpen(file);

@@ -18,16 +18,8 @@
 
 struct FamilyFile;
 
-// What the repair open asks of the record layer (absent: no rebuild is offered).
-struct RepairHooks {
-  // Copies every individual of the source that is not deleted into the empty target, with
-  // their families, attachments and sources.
-  void (*CopyAllRecords)(FamilyFile* source, FamilyFile* target) = nullptr;
-};
-RepairHooks& Repair_Hooks();
-
-// Start-up: makes DB_Open run the repair open when [Options] OpenDashNine asks for it.
-void Repair_InitModule();
+// The rebuild the repair open offers is the record layer's copy of every record, reached
+// through Store_Hooks().CopyRec_CopyAllRecords (absent: no rebuild is offered).
 
 // The repair open; null when the user's choice ended without a file (a message says why).
 FamilyFile* DB_OpenRepair(const char* path, int* version_out, int style_flag);

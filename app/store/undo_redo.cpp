@@ -15,8 +15,10 @@
 
 #include "app/store/family_file_internal.h"
 #include "app/store/module_hooks.h"
+#include "app/store/object_store.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
+#include "app/store/paged_table.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
 #include "platform/win/debug_output.h"
@@ -107,8 +109,8 @@ void Txn_Undo(FamilyFile* file) {
   CallHook(hooks.Style_FlushCache, file);
   Txn_SwapHeader(file, 1);
   CallHook(hooks.Group_Reload, file);
-  CallHook(hooks.ObjStore_RestoreFromTemp, file);
-  CallHook(hooks.PagedFile_InvalidateAll);
+  ObjStore_RestoreFromTemp(file);
+  PagedFile_InvalidateAll();
   rt->mode = kModeUndone;
   rt->flags &= ~kFlagCommitHeld;
   rt->flags |= kFlagUndoneSinceCommit;
@@ -121,8 +123,8 @@ void Txn_Redo(FamilyFile* file) {
   CallHook(Store_Hooks().Style_FlushCache, file);
   Txn_SwapHeader(file, 0);
   // The notes rewritten in the step get their new texts back (the undo kept them).
-  CallHook(Store_Hooks().ObjStore_RestoreFromTemp, file);
-  CallHook(Store_Hooks().PagedFile_InvalidateAll);
+  ObjStore_RestoreFromTemp(file);
+  PagedFile_InvalidateAll();
   rt->mode = kModeRedone;
   rt->flags &= ~kFlagCommitHeld;
   Pool_CheckInvariants();

@@ -15,6 +15,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "wrapper/date_packed.h"
@@ -27,8 +28,7 @@ class CitationCopyTest : public CitationTest {
  protected:
   void SetUp() override {
     CitationTest::SetUp();
-    NameIndex_InitModule();
-    CopyRec_InitModule();
+    StartDataLayer();
   }
   void TearDown() override {
     if (target_ != nullptr) DB_Close(target_);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/names/tests/support/citation_fixture.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
@@ -260,7 +261,7 @@ TEST_F(CitationListTest, TheOnlyCitationOfAnEmptyBirthTakesTheValueWithIt) {
 
 TEST_F(CitationListTest, FreeingAListReleasesItsSourcesAndFreesItsImages) {
   g_freed_images.clear();
-  Citation_Hooks().SrcImages_Free = [](FamilyFile*, std::uint32_t* chain) {
+  Data_Hooks().SrcImages_Free = [](FamilyFile*, std::uint32_t* chain) {
     g_freed_images.push_back(*chain);
     *chain = 0;
   };

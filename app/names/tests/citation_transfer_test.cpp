@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/names/tests/support/citation_fixture.h"
+#include "app/records/data_hooks.h"
 #include "app/store/family_file.h"
 
 namespace {
@@ -16,17 +17,17 @@ std::vector<std::string> g_calls;
 // Image chains as plain numbers: a copy into another file adds 100.
 void InstallImageStandIns() {
   g_calls.clear();
-  Citation_Hooks().SrcImages_Put = [](FamilyFile*, std::uint32_t* chain, std::uint32_t from,
-                                      std::uint32_t to) {
+  Data_Hooks().SrcImages_Put = [](FamilyFile*, std::uint32_t* chain, std::uint32_t from,
+                                  std::uint32_t to) {
     g_calls.push_back("put " + std::to_string(*chain) + " " + std::to_string(from) + ">" +
                       std::to_string(to));
   };
-  Citation_Hooks().SrcImages_Copy = [](FamilyFile* file, FamilyFile* target, std::uint32_t* chain,
-                                       std::uint32_t* copy, std::uint32_t* owner) {
+  Data_Hooks().SrcImages_Copy = [](FamilyFile* file, FamilyFile* target, std::uint32_t* chain,
+                                   std::uint32_t* copy, std::uint32_t* owner) {
     *copy = file == target ? *chain : *chain + 100;
     g_calls.push_back("copy " + std::to_string(*chain) + " for " + std::to_string(*owner));
   };
-  Citation_Hooks().SrcImages_Free = [](FamilyFile*, std::uint32_t* chain) {
+  Data_Hooks().SrcImages_Free = [](FamilyFile*, std::uint32_t* chain) {
     g_calls.push_back("free " + std::to_string(*chain));
     *chain = 0;
   };

@@ -7,6 +7,7 @@
 
 #include "app/names/citation_transfer.h"
 #include "app/names/tests/support/citation_fixture.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/ind_fields.h"
@@ -21,7 +22,7 @@ class CitationWiringTest : public CitationTest {
   void SetUp() override {
     CitationTest::SetUp();
     g_freed.clear();
-    Citation_Hooks().SrcImages_Free = [](FamilyFile*, std::uint32_t* chain) {
+    Data_Hooks().SrcImages_Free = [](FamilyFile*, std::uint32_t* chain) {
       g_freed.push_back(*chain);
       *chain = 0;
     };

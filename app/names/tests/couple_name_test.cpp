@@ -17,6 +17,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "wrapper/locale.h"
@@ -167,11 +168,7 @@ class MarriedNameTest : public FamilyFileTest {
     FamilyFileTest::SetUp();
     String_Initialize();
     Locale_Initialize();
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    NameIndex_InitModule();
+    StartDataLayer();
     file_ = DB_CreateDefault(Path("married.gvx").c_str());
     ASSERT_NE(file_, nullptr);
   }

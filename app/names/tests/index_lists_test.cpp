@@ -16,6 +16,7 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/index_fixture.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
@@ -28,7 +29,7 @@ class IndexListsTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Mrg_InitModule();
+    StartDataLayer();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();

@@ -7,6 +7,7 @@
 
 #include "app/names/prefs.h"
 #include "app/names/tests/support/citation_fixture.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/ind_fields.h"
@@ -133,6 +134,7 @@ TEST_F(MasterSourceTest, ALongTitleIsStoredWholeAndSortsOnItsFirst150Characters)
 }
 
 TEST_F(MasterSourceTest, TitlesCompareInTheFilesCollationWhenItsPreferencesAskForIt) {
+  DB_GetPrefs(file_)[kPrefFlagsA] &= std::uint8_t(~kPrefALocaleSort);      // a new file has it on
   EXPECT_EQ(MasterSource_CompareTitles(file_, "\xC9glise", "eglise"), 0);  // accents folded
   EXPECT_EQ(MasterSource_CompareTitles(file_, "Deeds", "census"), 1);
   DB_GetPrefs(file_)[kPrefFlagsA] |= kPrefALocaleSort;
@@ -242,12 +244,12 @@ TEST_F(MasterSourceTest, PurgeRemovesEverySourceWithoutUses) {
 
 TEST_F(MasterSourceTest, ImagesMoveOnlyToASourceWithout) {
   g_calls.clear();
-  Citation_Hooks().SrcImages_Put = [](FamilyFile*, std::uint32_t* chain, std::uint32_t from,
-                                      std::uint32_t to) {
+  Data_Hooks().SrcImages_Put = [](FamilyFile*, std::uint32_t* chain, std::uint32_t from,
+                                  std::uint32_t to) {
     g_calls.push_back(std::to_string(*chain) + ":" + std::to_string(from) + ">" +
                       std::to_string(to));
   };
-  Citation_Hooks().SrcImages_Count = [](FamilyFile*, std::uint32_t chain) {
+  Data_Hooks().SrcImages_Count = [](FamilyFile*, std::uint32_t chain) {
     return chain != 0 ? 3u : 0u;
   };
   const char16_t* texts[kMasterSourceTexts] = {u"From"};
@@ -301,7 +303,7 @@ class FakeTree : public MasterSourceTree {
 TEST_F(MasterSourceTest, TheSourceToolsTreeTakesTheListOver) {
   g_calls.clear();
   FakeTree::entries().clear();
-  MasterSource_Hooks().SrcTree_Open = [](FamilyFile*) -> std::unique_ptr<MasterSourceTree> {
+  Data_Hooks().SrcTree_Open = [](FamilyFile*) -> std::unique_ptr<MasterSourceTree> {
     return std::make_unique<FakeTree>();
   };
   const std::uint32_t s = Source(u"Only");

@@ -16,6 +16,8 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/record_sort.h"
+#include "app/records/tests/support/data_layer.h"
+#include "platform/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/text_chain.h"
 #include "platform/le_bytes.h"

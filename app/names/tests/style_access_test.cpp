@@ -308,8 +308,8 @@ TEST_F(StyleAccessTest, RemovalKeepsEveryBucketWhole) {
   const std::map<StyleKey, std::uint32_t> left = {
       {(1u << 11) | 1, 11}, {(1u << 11) | 2, 12}, {2u << 11, 20}, {(2u << 11) | 1, 21}};
   for (const auto& [key, value] : left) EXPECT_EQ(Get(set, key), value) << key;
-  EXPECT_EQ(Get(set, 3u << 11), 0u);
-  EXPECT_EQ(Get(set, (2u << 11) | 2), 20u);  // falls back to its key0 now
+  EXPECT_EQ(Get(set, 3u << 11), Get(root_, 3u << 11));  // the parent's value now
+  EXPECT_EQ(Get(set, (2u << 11) | 2), 20u);             // falls back to its key0 now
   // A predicate answering anything but 1 removes nothing.
   Style_RemoveIf(
       file_, set, [](std::uint32_t, std::uint32_t, std::uint32_t, void*) { return 2; }, nullptr);
@@ -317,7 +317,7 @@ TEST_F(StyleAccessTest, RemovalKeepsEveryBucketWhole) {
 }
 
 TEST_F(StyleAccessTest, EnumerationStepsThroughSubIndexes) {
-  const StyleSet set = Style_NewSet(file_, root_);
+  const StyleSet set = Style_NewSet(file_, 0);  // no parent: only its own values
   Set(set, 0x7000 | 1, 1);
   Set(set, 0x7000 | 2, 2);
   EXPECT_EQ(Style_EnumValues(file_, set, 0, 0, 0x7000 | 1), 1u);

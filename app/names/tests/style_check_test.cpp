@@ -9,6 +9,8 @@
 #include "app/names/style_copy.h"
 #include "app/names/style_defaults.h"
 #include "app/names/tests/support/style_file_fixture.h"
+#include "app/records/data_hooks.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/general_db.h"
 #include "app/store/module_hooks.h"
 
@@ -20,7 +22,7 @@ class StyleCheckTest : public StyleFileTest {
  protected:
   void SetUp() override {
     StyleFileTest::SetUp();
-    StyleDefaults_InitModule();
+    StartDataLayer();
     StyleCheck_Hooks() = StyleCheckHooks{};
     Style_InitDefaults(file_, 36, 0, 0);
     // The user's own settings in every set.
@@ -169,16 +171,16 @@ TEST_F(StyleCheckTest, ACorruptedChainIsReplacedAndABookItemFollows) {
   static StyleSet s_damaged = 0, s_new = 0;
   s_damaged = damaged;
   s_new = 0;
-  StyleCheck_Hooks().Book_FindItemSet = [](FamilyFile*, StyleSet set, std::uint32_t* book,
-                                           std::uint32_t* position) {
-    *book = 2;
-    *position = 4;
-    return set == s_damaged;
-  };
-  StyleCheck_Hooks().Book_SetItemSet = [](FamilyFile*, std::uint32_t book, std::uint32_t position,
-                                          StyleSet set) {
-    if (book == 2 && position == 4) s_new = set;
-  };
+  HookOverride find(Data_Hooks().Book_FindItemSet,
+                    [](FamilyFile*, StyleSet set, std::uint32_t* book, std::uint32_t* position) {
+                      *book = 2;
+                      *position = 4;
+                      return set == s_damaged;
+                    });
+  HookOverride put(Data_Hooks().Book_SetItemSet,
+                   [](FamilyFile*, std::uint32_t book, std::uint32_t position, StyleSet set) {
+                     if (book == 2 && position == 4) s_new = set;
+                   });
   // The second block of the set's chain is typed as something else.
   const std::uint32_t second = Le_Get32(Block_Get(file_, damaged, 0), kChainNext);
   Le_Put8(Block_Get(file_, second, 1), kBlockType, 115);
@@ -204,14 +206,13 @@ TEST_F(StyleCheckTest, ABookItemsPermanentSetIsReportedAsRevertAndTheWorkingCopy
   Le_Put32(g, kGdBookViewSnapshot.offset, working);
   Damage(permanent, kStyleTableOffset, 0);
   Damage(working, kStyleTableOffset, 0);
-  Store_Hooks().BookView_SetCurrent = [](FamilyFile* file, int n) {
+  HookOverride view(Store_Hooks().BookView_SetCurrent, [](FamilyFile* file, int n) {
     unsigned char* image = DB_Image(file);
     Style_PutSet(file, n, Le_Get32(image, kGdStyleRevertRecord.offset));
     Le_Put32(image, kGdStyleRevertRecord.offset, 0);
     Le_Put16(image, kGdStyleRevertSet.offset, 0);
-  };
+  });
   EXPECT_EQ(Run(1), (Lines{{50105, "Misplaced hash table: Revert Style OUTLINE DESCENDANT TREE"}}));
-  Store_Hooks().BookView_SetCurrent = nullptr;
   EXPECT_NE(Style_GetSet(file_, 9), permanent);
   EXPECT_EQ(Get(Style_GetSet(file_, 9), 0x35000), 46u);
 }

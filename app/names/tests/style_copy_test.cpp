@@ -186,6 +186,8 @@ TEST_F(StyleCopyTest, ACopyIntoAnotherFileMapsItsIndividualsAndGroups) {
 }
 
 TEST_F(StyleCopyTest, ResettingFreesEverySetWithWhatItOwns) {
+  // The sets a new file gets go first, so that the count starts from set 0 alone.
+  ASSERT_EQ(Style_ResetAll(file_, 0), 1);
   const std::uint32_t before = BlocksInUse();
   for (int n : {1, 12, 54}) Style_PutSet(file_, n, Customised());
   Set(root_, 0x1800, 644);
@@ -234,6 +236,8 @@ TEST_F(StyleCopyTest, ABookItemsSlotKeepsItsPermanentSet) {
 }
 
 TEST_F(StyleCopyTest, CopyingAllSetsReplacesTheTargetsAndCarriesTheGlobalKeys) {
+  // The source holds only the sets made here (not the ones a new file gets).
+  ASSERT_EQ(Style_ResetAll(file_, 0), 1);
   Style_PutSet(file_, 3, Customised());
   const StyleSet permanent = Customised();
   Set(permanent, 0x1800, 999);

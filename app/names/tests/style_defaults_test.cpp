@@ -9,6 +9,7 @@
 
 #include "app/names/style_copy.h"
 #include "app/names/tests/support/style_file_fixture.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/module_hooks.h"
 
 namespace {
@@ -17,7 +18,7 @@ class StyleDefaultsTest : public StyleFileTest {
  protected:
   void SetUp() override {
     StyleFileTest::SetUp();
-    StyleDefaults_InitModule();
+    StartDataLayer();
     Style_InitDefaults(file_, 36, 0, 0);  // set 0 is a fresh empty root: everything is made
   }
 

@@ -295,6 +295,8 @@ TEST_F(StyleSetTest, TheValueReadAtOpenComesFromTheRootSet) {
   Set(root_, 0x84800, 0x3556);
   ASSERT_NE(Store_Hooks().Style_GetValue, nullptr);
   EXPECT_EQ(Store_Hooks().Style_GetValue(file_, 0, 0x84800), 0x3556u);
+  // A slot without a set reads nothing (a new file fills every slot: one is emptied here).
+  Style_PutSet(file_, 1, 0);
   EXPECT_EQ(Store_Hooks().Style_GetValue(file_, 1, 0x84800), 0u);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/fact_map.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -65,16 +66,7 @@ void StartOnce() {
     return (type & MB_TYPEMASK) == MB_OKCANCEL ? IDOK : message_box_cancel_answer(type);
   });
   Ini_Initialize(nullptr);
-  DB_InitModule();
-  Block_InitModule();
-  PagedFile_Init();
-  ObjStore_InitModule();
-  Attch_InitModule();
-  Fact_InitModule();
-  Ind_InitModule();
-  Mrg_InitModule();
-  NameIndex_InitModule();
-  RecordCheck_InitModule();
+  Data_Start();
 }
 
 // The seed with the patches in its data streams, on a new in-memory file system.

@@ -20,6 +20,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
@@ -44,17 +45,10 @@ class CopyRecordsTest : public ObjectFileTest {
  protected:
   void SetUp() override {
     ObjectFileTest::SetUp();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    NameIndex_InitModule();
-    CopyRec_InitModule();
+    StartDataLayer();
     file_ = Create("source.gvx");
   }
-  void TearDown() override {
-    Repair_Hooks() = RepairHooks{};
-    ObjectFileTest::TearDown();
-  }
+  void TearDown() override { ObjectFileTest::TearDown(); }
 
   std::uint32_t Person(const char* name, int sex = 0) {
     const std::uint32_t id = Fam_NewIndividual(file_, sex);
@@ -324,8 +318,7 @@ TEST_F(CopyRecordsTest, ASubRecordHoldingOnlyEmptyValuesIsNotCopied) {
 
 // The repair open's last question rebuilds the file from a copy of every individual.
 TEST_F(CopyRecordsTest, TheRepairRebuildCopiesEveryIndividualIntoTheFilesPlace) {
-  Repair_InitModule();
-  CopyRec_InitModule();
+  StartDataLayer();
   const std::uint32_t a = Person("Kept One");
   const std::uint32_t b = Person("Gone");
   const std::uint32_t c = Person("Kept Two");

@@ -56,26 +56,28 @@ class FactLabelTest : public IndRecordTest {
   std::uint32_t ListRef(int list) const {
     return Le_Get32(Block_Get(file_, Header(), 0), kLabelHeaderList[list]);
   }
-  // The built-in labels a new file gets, in stored form: birth, death and fact 5 (individual),
-  // the marriage fact 18, kind 2 and status 5 (marriage).
-  void StoreDefaults() {
-    FactLabel_Store(file_, 0, Text(26604).c_str(), 0, 0);
-    FactLabel_Store(file_, 0, Text(26605).c_str(), 1, 0);
-    FactLabel_Store(file_, 0, Text(26609).c_str(), 5, 1);
-    FactLabel_Store(file_, 0, Text(26624).c_str(), kFactNameNum, 0);
-    FactLabel_Store(file_, 1, Text(26652).c_str(), 18, 1);
-    FactLabel_Store(file_, 1, Text(8502).c_str(), kFirstKindVariant + 2, 0);
-    FactLabel_Store(file_, 1, Text(8525).c_str(), kFirstStatusVariant + 5, 0);
+  // The position of a fact's entry in its list; 0xFFFF when it has none.
+  unsigned Position(FACTNUM n, int list) const {
+    for (unsigned p = 0; p < 4000; ++p) {
+      const FACTNUM at = FactLabel_EntryFactNum(file_, p, list);
+      if (at == 0xFFFF) break;
+      if (at == n) return p;
+    }
+    return 0xFFFF;
   }
 };
 
 TEST_F(FactLabelTest, StoredLayoutOfAHeaderAndItsLists) {
-  EXPECT_EQ(Header(), 0u);  // nothing made it yet
+  // A new file has its header and the built-in labels from the start.
+  ASSERT_NE(Header(), 0u);
+  const unsigned ind = FactLabel_Count(file_, 0);
+  const unsigned mrg = FactLabel_Count(file_, 1);
+  EXPECT_NE(Position(0, 0), 0xFFFFu);
+  EXPECT_NE(Position(kFirstStatusVariant + 5, 1), 0xFFFFu);
   EXPECT_EQ(FactLabel_Find(file_, 0, "Anything"), 0xFFFF);
-  EXPECT_EQ(Header(), 0u);  // a look-up makes nothing
+  EXPECT_EQ(FactLabel_Count(file_, 0), ind);  // a look-up makes nothing
   const FACTNUM n = FactLabel_FindOrDefine(file_, 0, "occupation", 1);
   EXPECT_EQ(n, kFirstIndCustomFact);
-  ASSERT_NE(Header(), 0u);
 
   const unsigned char* h = Block_Get(file_, Header(), 0);
   EXPECT_EQ(h[kBlockType], FACT_LABEL);
@@ -84,16 +86,17 @@ TEST_F(FactLabelTest, StoredLayoutOfAHeaderAndItsLists) {
   EXPECT_EQ(Le_Get16(h, 2), 2);
   EXPECT_EQ(Le_Get16(h, 4), 59);
   EXPECT_NE(Le_Get32(h, 6), 0u);
-  EXPECT_EQ(Le_Get32(h, 10), 0u);
+  EXPECT_NE(Le_Get32(h, 10), 0u);
   EXPECT_EQ(Le_Get16(h, 14), 2048);
   EXPECT_EQ(Le_Get16(h, 16), 3072);
-  EXPECT_EQ(Le_Get16(h, 18), 1);
-  EXPECT_EQ(Le_Get16(h, 20), 0);
+  EXPECT_EQ(Le_Get16(h, 18), ind + 1);
+  EXPECT_EQ(Le_Get16(h, 20), mrg);
 
+  // The new entry follows the built-in ones, then the terminator.
   std::uint32_t list = ListRef(0);
-  ASSERT_EQ(AltChain_Count(file_, list), 2u * 59);
+  ASSERT_EQ(AltChain_Count(file_, list), (ind + 2) * 59);
   unsigned char e[118];
-  AltChain_Read(file_, &list, e, 0, sizeof e);
+  AltChain_Read(file_, &list, e, ind * 59, sizeof e);
   EXPECT_EQ(Le_Get16(e, 0), 0x4C46);
   EXPECT_EQ(Le_Get16(e, 2), 1);
   EXPECT_EQ(Le_Get16(e, 4), 59);
@@ -104,8 +107,8 @@ TEST_F(FactLabelTest, StoredLayoutOfAHeaderAndItsLists) {
   ASSERT_NE(text, 0u);
   EXPECT_EQ(Block_GetFieldCode(file_, text, AUX_FIELDCODE), FACT_LABEL);
   EXPECT_EQ(Block_GetOwner(file_, text, AUX_OWNER), 0u);
-  EXPECT_EQ(StoredText(0, 0), "Occupation");  // the first letter upper-cased
-  EXPECT_EQ(Le_Get32(e, 18), 1u);             // editable as asked
+  EXPECT_EQ(StoredText(ind, 0), "Occupation");  // the first letter upper-cased
+  EXPECT_EQ(Le_Get32(e, 18), 1u);               // editable as asked
   EXPECT_EQ(Le_Get32(e, 22), 0u);
   EXPECT_EQ(Le_Get32(e, 26), 0u);
   EXPECT_EQ(Le_Get32(e, 30), 1u);  // listed
@@ -120,8 +123,8 @@ TEST_F(FactLabelTest, StoredLayoutOfAHeaderAndItsLists) {
 
   const FACTNUM m = FactLabel_FindOrDefine(file_, 1, "Honeymoon", 0);
   EXPECT_EQ(m, kFirstMrgCustomFact);
-  EXPECT_EQ(FactLabel_Count(file_, 1), 1u);
-  EXPECT_EQ(FactLabel_Count(file_, 7), 1u);  // any other list value is list 0
+  EXPECT_EQ(FactLabel_Count(file_, 1), mrg + 1);
+  EXPECT_EQ(FactLabel_Count(file_, 7), ind + 1);  // any other list value is list 0
   EXPECT_EQ(Label(m), "Honeymoon");
   EXPECT_EQ(FactLabel_GetEditable(file_, m), 0u);
 }
@@ -146,6 +149,7 @@ TEST_F(FactLabelTest, AFullListRaisesItsError) {
   } cases[] = {{0, 1023, 306}, {1, 511, 307}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
+    const unsigned built_in = FactLabel_Count(file_, c.list);
     std::vector<FACTNUM> seen;
     for (unsigned i = 0; i < c.room; ++i) {
       seen.push_back(FactLabel_Store(file_, c.list, nullptr, 0xFFFF, 1));
@@ -153,12 +157,11 @@ TEST_F(FactLabelTest, AFullListRaisesItsError) {
     EXPECT_EQ(seen.front(), c.list == 0 ? 2048 : 3072);
     EXPECT_EQ(seen.back(), c.list == 0 ? 3070 : 3582);
     EXPECT_EQ(Raised([&] { FactLabel_FindOrDefine(file_, c.list, "One too many", 1); }), c.error);
-    EXPECT_EQ(FactLabel_Count(file_, c.list), c.room);
+    EXPECT_EQ(FactLabel_Count(file_, c.list), built_in + c.room);
   }
 }
 
 TEST_F(FactLabelTest, BuiltInLabelsShowTheirDisplayNames) {
-  StoreDefaults();
   const struct {
     FACTNUM fact;
     unsigned display;
@@ -179,15 +182,15 @@ TEST_F(FactLabelTest, BuiltInLabelsShowTheirDisplayNames) {
     }
   }
   EXPECT_EQ(Label(kFirstStatusVariant + 5), "Death of spouse");  // stored: "Death of one spouse"
-  EXPECT_EQ(FactLabel_Get(file_, 7, nullptr, 0), 0xFFFFu);       // no entry
+  EXPECT_EQ(FactLabel_Get(file_, 2100, nullptr, 0), 0xFFFFu);    // no entry
   EXPECT_EQ(FactLabel_Get(file_, 15, nullptr, 0), 0xFFFFu);
   char small[6];
-  EXPECT_EQ(FactLabel_Get(file_, kFirstStatusVariant + 5, small, sizeof small), 2u);
+  EXPECT_EQ(FactLabel_Get(file_, kFirstStatusVariant + 5, small, sizeof small),
+            Position(kFirstStatusVariant + 5, 1));
   EXPECT_STREQ(small, "Death");  // cut to the buffer
 }
 
 TEST_F(FactLabelTest, LookUpsPutTheTextInStoredForm) {
-  StoreDefaults();
   const struct {
     int list;
     const char* text;
@@ -257,13 +260,13 @@ TEST_F(FactLabelTest, ExchangeFormatFacts) {
                             return 1;
                           });
   const FACTNUM n = FactLabel_FindOrDefine(file_, 0, "will", 0);
-  EXPECT_EQ(StoredText(0, 0), "WILL");
+  const unsigned at = Position(n, 0);
+  EXPECT_EQ(StoredText(at, 0), "WILL");
   EXPECT_EQ(FactLabel_Find(file_, 0, "Will"), n);
-  EXPECT_EQ(FactLabel_DisplayId(file_, FactMap_GetLabelEntry(file_, 0, 0)), 11509u);
+  EXPECT_EQ(FactLabel_DisplayId(file_, FactMap_GetLabelEntry(file_, at, 0)), 11509u);
 }
 
 TEST_F(FactLabelTest, SettingTextsAndFlags) {
-  StoreDefaults();
   const FACTNUM custom = FactLabel_FindOrDefine(file_, 0, "Hobby", 1);
   EXPECT_EQ(Label(5), Text(15510));  // cached with its display name
   ASSERT_EQ(FactLabel_SetText(file_, 5, "A label of thirty characters"), 1);
@@ -303,15 +306,18 @@ TEST_F(FactLabelTest, SettingTextsAndFlags) {
 }
 
 TEST_F(FactLabelTest, RemovingMovesTheLastEntryIntoTheGap) {
+  const std::vector<FACTNUM> built_in = Numbers(0);
+  const unsigned first = unsigned(built_in.size());
   for (int i = 0; i < 10; ++i) {
     FactLabel_FindOrDefine(file_, 0, ("Fact " + std::to_string(i)).c_str(), 1);
   }
   ASSERT_EQ(Label(2051), "Fact 3");  // cache the entries
-  const std::uint32_t old_text = FactMap_GetLabelEntry(file_, 3, 0).text;
+  const std::uint32_t old_text = FactMap_GetLabelEntry(file_, first + 3, 0).text;
   ASSERT_EQ(FactLabel_Remove(file_, 2051), 1);
-  EXPECT_EQ(Numbers(0),
-            (std::vector<FACTNUM>{2048, 2049, 2050, 2057, 2052, 2053, 2054, 2055, 2056}));
-  EXPECT_EQ(FactLabel_Count(file_, 0), 9u);
+  std::vector<FACTNUM> expected = built_in;
+  for (FACTNUM n : {2048, 2049, 2050, 2057, 2052, 2053, 2054, 2055, 2056}) expected.push_back(n);
+  EXPECT_EQ(Numbers(0), expected);
+  EXPECT_EQ(FactLabel_Count(file_, 0), first + 9);
   EXPECT_EQ(Label(2057), "Fact 9");
   EXPECT_EQ(Label(2051), "");
   EXPECT_TRUE(Block_IsFree(file_, old_text));  // the removed label's text is freed
@@ -319,12 +325,11 @@ TEST_F(FactLabelTest, RemovingMovesTheLastEntryIntoTheGap) {
   EXPECT_EQ(FactLabel_Remove(file_, 3000), 0);
   EXPECT_EQ(FactLabel_Remove(file_, 15), 0);    // a number of no list
   ASSERT_EQ(FactLabel_Remove(file_, 2056), 1);  // the last entry
-  EXPECT_EQ(FactLabel_Count(file_, 0), 8u);
-  EXPECT_EQ(FactLabel_EntryFactNum(file_, 8, 0), 0xFFFF);
+  EXPECT_EQ(FactLabel_Count(file_, 0), first + 8);
+  EXPECT_EQ(FactLabel_EntryFactNum(file_, first + 8, 0), 0xFFFF);
 }
 
 TEST_F(FactLabelTest, UndoAndRedoReachTheCache) {
-  StoreDefaults();
   DB_Commit(file_);
   const FACTNUM n = FactLabel_FindOrDefine(file_, 0, "Hobby", 1);
   ASSERT_EQ(FactLabel_SetText(file_, 5, "Pastime"), 1);
@@ -339,13 +344,11 @@ TEST_F(FactLabelTest, UndoAndRedoReachTheCache) {
 }
 
 TEST_F(FactLabelTest, MappingAFactIntoAnotherFile) {
-  StoreDefaults();
   const FACTNUM hobby = FactLabel_FindOrDefine(file_, 0, "Hobby", 0);
   const std::string other_path = Path("other.gvx");
   FamilyFile* other = DB_CreateDefault(other_path.c_str());
   ASSERT_NE(other, nullptr);
   FactLabel_Store(other, 0, "Pet", 0xFFFF, 1);
-  FactLabel_Store(other, 0, Text(26609).c_str(), 5, 1);
   EXPECT_EQ(FactMap_MapToFile(file_, other, 5, 0, 36), 5);
   EXPECT_EQ(FactMap_MapToFile(file_, other, 16, 1, 36), 16);
   const FACTNUM mapped = FactMap_MapToFile(file_, other, hobby, 0, 36);
@@ -359,7 +362,6 @@ TEST_F(FactLabelTest, MappingAFactIntoAnotherFile) {
 }
 
 TEST_F(FactLabelTest, CopyingALabelIntoAnotherFile) {
-  StoreDefaults();
   ASSERT_EQ(FactLabel_SetText(file_, 5, "Ashes"), 1);
   const FACTNUM hobby = FactLabel_FindOrDefine(file_, 0, "Hobby", 0);
   // Three targets: fact 5 as it was made, fact 5 renamed, and a user fact named like it.
@@ -368,7 +370,6 @@ TEST_F(FactLabelTest, CopyingALabelIntoAnotherFile) {
   for (int i = 0; i < 3; ++i) {
     targets[i] = DB_CreateDefault(Path(names[i]).c_str());
     ASSERT_NE(targets[i], nullptr);
-    FactLabel_Store(targets[i], 0, Text(26609).c_str(), 5, 1);
   }
   FactLabel_SetText(targets[1], 5, "Urn");
   const FACTNUM taken = FactLabel_FindOrDefine(targets[2], 0, "Ashes", 1);
@@ -391,7 +392,6 @@ TEST_F(FactLabelTest, CopyingALabelIntoAnotherFile) {
 }
 
 TEST_F(FactLabelTest, DamageIsReported) {
-  StoreDefaults();
   // The entry size in entry 0.
   {
     std::uint32_t list = ListRef(0);
@@ -405,14 +405,15 @@ TEST_F(FactLabelTest, DamageIsReported) {
   }
   // A count beyond the entries the list holds.
   {
+    const unsigned count = FactLabel_Count(file_, 0);
     unsigned char* h = Block_Get(file_, Header(), 1);
-    Le_Put16(h, kLabelHeaderCount[0], 40);
+    Le_Put16(h, kLabelHeaderCount[0], std::uint16_t(count + 24));
     EXPECT_EQ(Raised([&] { FactLabel_Store(file_, 0, "New", 0xFFFF, 1); }), kErrDbBadRecord);
-    Le_Put16(Block_Get(file_, Header(), 1), kLabelHeaderCount[0], 4);
+    Le_Put16(Block_Get(file_, Header(), 1), kLabelHeaderCount[0], std::uint16_t(count));
   }
   // A label text too long to be one.
   {
-    FactLabelEntry entry = FactMap_GetLabelEntry(file_, 2, 0);
+    FactLabelEntry entry = FactMap_GetLabelEntry(file_, Position(5, 0), 0);
     const std::u16string long_text(300, u'x');
     Line_Set(file_, 0, &entry.text, FACT_LABEL, long_text.c_str());
     FactLabel_CacheReset(file_);

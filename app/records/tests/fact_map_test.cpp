@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/records/field_codes.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "wrapper/error.h"
@@ -248,7 +249,7 @@ TEST_F(FactNumbersTest, ObjectsLiveAndDieThroughTheWrapperAllocator) {
 class FactMapFileTest : public FamilyFileTest {};
 
 TEST_F(FactMapFileTest, EveryOpenFileOwnsItsMapsUntilItCloses) {
-  Fact_InitModule();
+  StartDataLayer();
   const std::string path = Path("maps.gvx");
   FamilyFile* file = DB_CreateDefault(path.c_str());
   ASSERT_NE(file, nullptr);

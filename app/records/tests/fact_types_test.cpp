@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,7 +128,10 @@ class FactTypeTest : public MrgFactValueTest {
 };
 
 TEST_F(FactTypeTest, UserFactsAreFoundAndDefinedByLabelAndNumber) {
-  EXPECT_EQ(Fact_CustomIndCount(file_), 0);
+  // The lists count every label: a new file's built-in ones come first.
+  const int ind = Fact_CustomIndCount(file_);
+  const int mrg = Fact_CustomMrgCount(file_);
+  EXPECT_GT(ind, 0);
   EXPECT_EQ(Fact_FindCustomInd(file_, "Hobby", kValueDate), kNoSuchFact);
   EXPECT_EQ(Fact_FindOrDefineInd(file_, "Hobby", 1, 1), 2048);
   EXPECT_EQ(Fact_FindOrDefineInd(file_, "Pets", 0, 1), 2054);
@@ -136,18 +140,18 @@ TEST_F(FactTypeTest, UserFactsAreFoundAndDefinedByLabelAndNumber) {
   EXPECT_EQ(Fact_FindCustomInd(file_, "garden", kValueTextLine), 2061);
   EXPECT_EQ(Fact_FindCustomInd(file_, "GARDEN", kValueCitationList), 2062);
   EXPECT_EQ(Fact_FindOrDefineInd(file_, "hobby", 1, 1), 2048);  // found, not defined again
-  EXPECT_EQ(Fact_CustomIndCount(file_), 3);
-  EXPECT_EQ(Fact_CustomIndAt(file_, 2, kValueDate), 2060);
-  EXPECT_EQ(Fact_CustomIndAt(file_, 1, kValueTextLine), 2055);
-  EXPECT_EQ(Fact_CustomIndAt(file_, 3, kValueDate), 0);  // past the last label
+  EXPECT_EQ(Fact_CustomIndCount(file_), ind + 3);
+  EXPECT_EQ(Fact_CustomIndAt(file_, ind + 2, kValueDate), 2060);
+  EXPECT_EQ(Fact_CustomIndAt(file_, ind + 1, kValueTextLine), 2055);
+  EXPECT_EQ(Fact_CustomIndAt(file_, ind + 3, kValueDate), 0);  // past the last label
 
   // Marriage facts have their own list and range.
   EXPECT_EQ(Fact_FindOrDefineMrg(file_, "Banns", 1, 1), Fact_FieldForNumber(file_, 3072, 0));
   EXPECT_EQ(Fact_FindCustomMrg(file_, "Banns", kValueTextLine),
             Fact_FieldForNumber(file_, 3072, 1));
   EXPECT_EQ(Fact_FindCustomMrg(file_, "Hobby", kValueDate), kNoSuchFact);
-  EXPECT_EQ(Fact_CustomMrgCount(file_), 1);
-  EXPECT_EQ(Fact_CustomMrgAt(file_, 0, kValueCitationList), Fact_FieldForNumber(file_, 3072, 2));
+  EXPECT_EQ(Fact_CustomMrgCount(file_), mrg + 1);
+  EXPECT_EQ(Fact_CustomMrgAt(file_, mrg, kValueCitationList), Fact_FieldForNumber(file_, 3072, 2));
 
   // Definition, flags and labels through any code of the fact.
   EXPECT_TRUE(Fact_CustomIsDefined(file_, 2061));
@@ -166,7 +170,7 @@ TEST_F(FactTypeTest, UserFactsAreFoundAndDefinedByLabelAndNumber) {
   EXPECT_FALSE(Fact_CustomIsDefined(file_, 2060));
   EXPECT_EQ(Fact_CustomRemoveLabel(file_, 2062), 0);
   EXPECT_EQ(Fact_CustomRemoveLabel(file_, IND_SEX), 0);
-  EXPECT_EQ(Fact_CustomIndCount(file_), 2);
+  EXPECT_EQ(Fact_CustomIndCount(file_), ind + 2);
 }
 
 TEST_F(FactTypeTest, BuiltInFactsAreLookedUpByTheirDisplayNames) {
@@ -182,12 +186,16 @@ TEST_F(FactTypeTest, BuiltInFactsAreLookedUpByTheirDisplayNames) {
   EXPECT_EQ(Field_LookupName("", 2), 0);                     // empty names never match
   EXPECT_EQ(Field_LookupName("", 4), 0);
 
-  // A built-in name answers unless only user facts are asked for.
+  // A built-in name answers, and a label of the file answers either way (a new file has one for
+  // every built-in fact); a new name becomes a user fact once.
+  const int labels = Fact_CustomIndCount(file_);
   EXPECT_EQ(Fact_FindOrDefineInd(file_, "Birth", 1, 0), IND_DATE_0);
-  EXPECT_EQ(Fact_CustomIndCount(file_), 0);
-  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Birth", 1, 1), 2048);
-  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Apprenticeship", 1, 0), 2054);
-  EXPECT_EQ(Fact_CustomIndCount(file_), 2);
+  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Birth", 1, 1), IND_DATE_0);
+  EXPECT_EQ(Fact_CustomIndCount(file_), labels);
+  const FIELDCODE apprenticeship = Fact_FindOrDefineInd(file_, "Apprenticeship", 1, 0);
+  EXPECT_GE(apprenticeship, 2048u);
+  EXPECT_EQ(Fact_FindOrDefineInd(file_, "Apprenticeship", 1, 1), apprenticeship);
+  EXPECT_EQ(Fact_CustomIndCount(file_), labels + 1);
 }
 
 TEST_F(FactTypeTest, ValueCountsAndMarriageVariants) {
@@ -293,10 +301,15 @@ TEST_F(FactTypeTest, SortedTypeListsOfUserFacts) {
   for (FIELDCODE date : {hidden, banns, fact9, fact10}) {
     for (unsigned part = 0; part < 3; ++part) sorted_by_label.push_back(date + part);
   }
-  // Fact 5 ("Cremation") sorts between Banns and fact 9.
+  // Fact 5 ("Cremation") sorts between Banns and fact 9. A new file's own labels sort among
+  // them: only the order of these facts is looked at.
   std::vector<std::uint32_t> expected = sorted_by_label;
   expected.insert(expected.begin() + 6, fact5);
-  EXPECT_EQ(all, expected);
+  std::vector<std::uint32_t> ours;
+  for (std::uint32_t code : all) {
+    if (std::find(expected.begin(), expected.end(), code) != expected.end()) ours.push_back(code);
+  }
+  EXPECT_EQ(ours, expected);
 
   // Fixed ends around the sorted middle.
   const std::uint32_t runs[] = {IND_NAME, FIELDCODE_LAST, fact10,        FIELDCODE_LAST,

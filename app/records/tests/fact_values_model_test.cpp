@@ -15,6 +15,7 @@
 
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/block.h"
 #include "app/store/text_chain.h"
@@ -66,7 +67,7 @@ class FactValueModelTest : public IndRecordTest, public ::testing::WithParamInte
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Fact_InitModule();
+    StartDataLayer();
   }
 
   FactValue Make(std::uint32_t id, const Kept& kept) {

@@ -17,6 +17,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/transaction.h"
 #include "wrapper/date_compare.h"
@@ -203,7 +204,7 @@ class FamilyLinksModelTest : public IndRecordTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
+    StartDataLayer();
   }
 
   // The first difference between the file and the graph, empty when there is none.

@@ -10,6 +10,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
@@ -22,7 +23,7 @@ class FamilyLinksTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
+    StartDataLayer();
   }
 
   std::uint32_t Person(int sex, int birth_year = 0) {

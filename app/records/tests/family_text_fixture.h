@@ -19,6 +19,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/chain.h"
 #include "platform/le_bytes.h"
@@ -31,7 +32,7 @@ class FieldTextTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
+    StartDataLayer();
     String_Initialize();
     locale_reset();
     FldValue_RegisterCallbacks();

@@ -125,6 +125,9 @@ TEST_F(FieldTextTest, EveryCodeInEveryFormGivesABoundedText) {
 }
 
 TEST_F(FieldTextTest, TheFilesOwnNamesComeFirst) {
+  // A new file has a label for every built-in fact; without one the name is form 1.
+  EXPECT_TRUE(Fact_HasFileLabel(file_, IND_DATE_0));
+  ASSERT_EQ(FactLabel_Remove(file_, 0), 1);
   EXPECT_FALSE(Fact_HasFileLabel(file_, IND_DATE_0));
   EXPECT_STREQ(Fact_Name(file_, IND_DATE_0), "Born");  // form 1
   FactLabel_Store(file_, kLabelListInd, "Birth", 0, 0);
@@ -157,12 +160,12 @@ TEST_F(FieldTextTest, TheDateWriterTakesTheFilesWordForAbout) {
 }
 
 TEST_F(FieldTextTest, LabelsOfDatesWithAndWithoutTheFilesLabel) {
-  // Form 2 of a fact with a label equal to the table's text: the table's text stands.
-  FactLabel_Store(file_, kLabelListInd, "Cremation", 5, 1);
+  // Form 2 of a fact with a label equal to the table's text (a new file's): the table's text.
   EXPECT_EQ(LabelForm(IND_DATE_5, 2), "Cremation");
   // ... and a label of its own replaces it; form 5 puts it in the pattern.
-  FactLabel_Store(file_, kLabelListInd, "Baptism", 2, 1);
   FactLabel_SetText(file_, 2, "Dedication");
+  // Burial without its label.
+  ASSERT_EQ(FactLabel_Remove(file_, 3), 1);
   EXPECT_EQ(LabelForm(IND_DATE_2, 2), "Dedication");
   EXPECT_EQ(LabelForm(IND_DATE_2, 5), "Dedication");
   EXPECT_EQ(LabelForm(IND_LINE_2, 5), "Dedication place");

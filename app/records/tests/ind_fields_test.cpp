@@ -248,6 +248,7 @@ TEST_F(IndFieldsTest, TheAliasLivesInGroupEAndOnlyANonEmptyAliasIsIndexed) {
 }
 
 TEST_F(IndFieldsTest, HeightAndWeightAreStoredInCentimetresAndGramsAndReadInTheUsersUnits) {
+  UseMetricUnits(file_);  // a new file takes the units of the user's locale
   EXPECT_EQ(Ind_GetHeightWeight(file_, id_, IND_HEIGHT), 0.0f);
   Ind_SetHeightWeight(file_, id_, IND_WEIGHT, 0.0f);
   EXPECT_EQ(Group(IND_GROUP_D), 0u) << "no value on an absent sub-record creates nothing";

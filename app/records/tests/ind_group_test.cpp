@@ -16,6 +16,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/index_fixture.h"
 #include "app/store/chain.h"
 #include "app/store/general_db.h"
@@ -71,7 +72,7 @@ class GroupTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Group_InitModule();
+    StartDataLayer();
     // The file was made before the module started: its groups are made now, as a create would.
     Group_CreateCommon(file_);
     DB_Commit(file_);

@@ -37,13 +37,6 @@ std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last) {
   return ids;
 }
 
-// What the neighbours of the record layer were asked, one line a call.
-std::vector<std::string> g_calls;
-void Note(const std::string& what, std::uint32_t id, int kind = -1) {
-  g_calls.push_back(what + " " + std::to_string(id) +
-                    (kind >= 0 ? "/" + std::to_string(kind) : ""));
-}
-
 int g_fire_watch = 0;
 int FireWatch(int watch) { return watch == g_fire_watch ? 1 : 0; }
 
@@ -253,11 +246,6 @@ class FullIndividualTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     String_Initialize();
-    g_calls.clear();
-    Store_Hooks().Attch_Delete = [](FamilyFile* file, std::uint32_t attachment) {
-      Note("attachment", attachment);
-      Block_Free(file, attachment);
-    };
   }
 
   std::uint32_t Chain(std::uint32_t owner, std::uint16_t fc, std::uint32_t length = 120) {
@@ -353,7 +341,6 @@ TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
   Ind_SetFlag(file_, id, IND_TEMP_1, 1);
   EXPECT_EQ(NameIndex_GetCount(file_, 0), 3u) << "the name and the alias of id, other's name";
   EXPECT_EQ(Uses(), 18u);
-  g_calls.clear();
   static std::vector<std::uint32_t> kithseek;
   kithseek.clear();
   const ScopedHook cache(Data_Hooks().KsFile_ClearMatchFlags,
@@ -368,8 +355,8 @@ TEST_F(FullIndividualTest, DeletingReleasesEverythingTheIndividualOwns) {
   EXPECT_EQ(NameIndex_GetCount(file_, 0), 1u) << "both keys of id left the name index";
   EXPECT_EQ(BirthIndex_GetCount(file_, 0), 1u);
   EXPECT_EQ(NameIndex_GetAt(file_, 0, 0, nullptr), other);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"attachment " + std::to_string(scrap),
-                                               "attachment " + std::to_string(note)}));
+  EXPECT_TRUE(Block_IsFree(file_, scrap)) << "the scrapbook entry went with its owner";
+  EXPECT_TRUE(Block_IsFree(file_, note));
   EXPECT_EQ(kithseek, (std::vector<std::uint32_t>{id}));
   EXPECT_EQ(Ind_InUseCount(file_), 1u);
   // Dates, links and the name stay; nothing names a freed block.

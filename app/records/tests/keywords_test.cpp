@@ -14,6 +14,7 @@
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/field_codes.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "platform/win/combo_box.h"
@@ -83,9 +84,7 @@ class KeywordsTest : public ProgramTest {
   // A family file for the checks that name a user-defined fact.
   FamilyFile* File() {
     if (file_ == nullptr) {
-      DB_InitModule();
-      Block_InitModule();
-      Fact_InitModule();
+      StartDataLayer();
       const char* home = std::getenv("GENVORA_HOME");
       const fs::path dir =
           (home != nullptr ? fs::path(home) : fs::temp_directory_path()) / "keywords";

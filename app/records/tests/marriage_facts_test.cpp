@@ -6,6 +6,7 @@
 #include "app/records/fact_map.h"
 #include "app/records/fact_values.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/store/block.h"
 #include "wrapper/date_packed.h"
@@ -20,8 +21,7 @@ class MarriageFactsTest : public IndRecordTest {
   void SetUp() override {
     IndRecordTest::SetUp();
     String_Initialize();
-    Fact_InitModule();
-    Mrg_InitModule();
+    StartDataLayer();
     // The label belongs to the file, not to the marriage.
     user_ = FactLabel_FindOrDefine(file_, 1, "Engagement", 1);
     blocks_before_ = Block_GetUsed(file_);

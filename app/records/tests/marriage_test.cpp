@@ -17,6 +17,7 @@
 #include "app/records/field_text.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
@@ -35,12 +36,8 @@ class MarriageTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
+    StartDataLayer();
     g_calls.clear();
-    Store_Hooks().Attch_Delete = [](FamilyFile* file, std::uint32_t attachment) {
-      g_calls.push_back("attachment " + std::to_string(attachment));
-      Block_Free(file, attachment);
-    };
   }
   void TearDown() override { IndRecordTest::TearDown(); }
 
@@ -253,7 +250,7 @@ TEST_F(MarriageTest, AScrapbookAttachmentLeavesItsOwnersListWithItsReferences) {
     o.set(9, b);
     Attach_RemoveFromOwner(file_, b);
     EXPECT_EQ(o.list(), (std::vector<std::uint32_t>{0, 0, 0, 0, c, 0, 0, 0, 0, a, c}));
-    EXPECT_EQ(g_calls, std::vector<std::string>{"attachment " + std::to_string(b)});
+    EXPECT_TRUE(Block_IsFree(file_, b));
     Attach_RemoveFromOwner(file_, c);  // the last one
     EXPECT_EQ(o.list(), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, a}));
     // One that is not in the scrapbook: only its references go.
@@ -544,8 +541,8 @@ TEST_F(MarriageTest, DeletingAMarriageFreesEverythingItOwns) {
   EXPECT_FALSE(Rec_IsMarriage(file_, mrg));
   // The citations went through the citation layer: their uses went with them.
   EXPECT_EQ(MasterSource_PeekUseCount(file_, source), 0u);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"attachment " + std::to_string(picture),
-                                               "attachment " + std::to_string(notes)}));
+  EXPECT_TRUE(Block_IsFree(file_, picture));
+  EXPECT_TRUE(Block_IsFree(file_, notes));
   Mrg_Delete(file_, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
 #include "app/records/tests/support/scoped_hook.h"
 #include "app/store/block.h"
@@ -25,7 +26,7 @@ class MrgFieldTextTest : public IndRecordTest {
  protected:
   void SetUp() override {
     IndRecordTest::SetUp();
-    Mrg_InitModule();
+    StartDataLayer();
     String_Initialize();
     locale_reset();
     Locale_Initialize();

@@ -187,6 +187,8 @@ TEST_F(NameIndexTest, LetterSlotsOfOneAThenOneB) {
 
 TEST_F(NameIndexTest, TextsCompareAsTheNameKeyComparisonOrInTheFilesCollation) {
   auto sign = [](int v) { return (v > 0) - (v < 0); };
+  // Without locale sorting (a new file has it on) the name keys' own comparison decides.
+  DB_GetPrefs(file_)[112] &= ~0x08;
   char a[2] = {}, b[2] = {};
   for (int x = 1; x < 256; ++x) {
     for (int y = 1; y < 256; ++y) {
@@ -216,6 +218,28 @@ TEST_F(NameIndexTest, TextsCompareAsTheNameKeyComparisonOrInTheFilesCollation) {
   EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
   for (std::uint32_t p = 1; p < NameIndex_GetCount(file_, kViewAll); ++p) {
     EXPECT_LE(DB_CompareText(TextAt(p - 1).c_str(), TextAt(p).c_str(), file_), 0) << p;
+  }
+}
+
+// A rebuild sorts by the texts' sort keys: their byte order is the comparison's, in both modes.
+TEST_F(NameIndexTest, SortKeysOrderTextsAsTheComparisonDoes) {
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  std::mt19937 random(5);
+  const char alphabet[] = "aAbBeEsSzZ \xC0\xE0\xC9\xE9\xD6\xF6\xDF\xF8,.-'19";
+  for (const bool locale : {false, true}) {
+    SCOPED_TRACE(locale);
+    unsigned char& flags = DB_GetPrefs(file_)[112];
+    flags = locale ? flags | 0x08 : flags & ~0x08;
+    std::string kx, ky;
+    for (int i = 0; i < 5000; ++i) {
+      std::string x, y;
+      for (int n = random() % 7; n > 0; --n) x += alphabet[random() % (sizeof alphabet - 1)];
+      for (int n = random() % 7; n > 0; --n) y += alphabet[random() % (sizeof alphabet - 1)];
+      ASSERT_TRUE(Index_TextSortKey(file_, x.c_str(), &kx));
+      ASSERT_TRUE(Index_TextSortKey(file_, y.c_str(), &ky));
+      ASSERT_EQ(sign(kx.compare(ky)), Index_CompareText(file_, x.c_str(), y.c_str()))
+          << x << " / " << y;
+    }
   }
 }
 

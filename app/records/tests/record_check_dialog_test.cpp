@@ -15,6 +15,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/records/tests/support/check_fixture.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/check_context.h"
 #include "app/store/family_file.h"
@@ -68,10 +69,7 @@ void StartAndRead(HWND dialog, std::vector<std::string>* shown, std::string* tot
 
 class CheckDialogTest : public CheckerTest {
  protected:
-  void StartModules() override {
-    NameIndex_InitModule();
-    CopyRec_InitModule();
-  }
+  void StartModules() override { StartDataLayer(); }
   void SetUp() override {
     CheckerTest::SetUp();
     window_system_reset();

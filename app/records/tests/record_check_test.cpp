@@ -7,12 +7,16 @@
 
 #include <functional>
 
+#include "app/records/birth_index.h"
 #include "app/records/fact_values.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/index_key.h"
+#include "app/records/index_tree.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/records/tests/support/check_fixture.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
@@ -201,6 +205,64 @@ TEST_F(CheckerTest, AGeneratedFamilyTreeChecksClean) {
   const CheckOutcome repair = Run(true);
   EXPECT_TRUE(repair.findings.empty()) << repair.Text();
   EXPECT_TRUE(Snapshot() == before);
+}
+
+// Both of the generator's roads (indexes built at the end, and kept up to date as each
+// individual is made) give a file whose name and birth-date indexes hold every individual's
+// entries, each index in its own order, and which the checker finds clean.
+TEST_F(CheckerTest, AGeneratedFileIndexesEveryIndividualInOrderOnBothRoads) {
+  NameIndex_InitModule();  // the indexes are made with the file and kept
+  for (const bool bulk : {true, false}) {
+    SCOPED_TRACE(bulk ? "built at the end" : "kept up to date");
+    if (file_ != nullptr) DB_Close(file_);
+    file_ = Create(bulk ? "bulk.gvx" : "kept.gvx");
+    DefineLabels(file_);
+    FamilyGenOptions options;
+    options.individuals = 600;
+    options.seed = 23;
+    options.commit_every = 250;
+    options.bulk_index = bulk;
+    FillFamilyFile(file_, options);
+    DB_Commit(file_);
+    std::uint32_t entries = 0;
+    for (std::uint32_t id = 1; id < Ind_Limit(file_); ++id) {
+      if (!Ind_IsLive(file_, id)) continue;
+      for (int kind : {kEntryPrimary, kEntryAlias}) {
+        if (kind == kEntryAlias && Index_AliasIsEmpty(file_, id)) continue;
+        ++entries;
+        EXPECT_LT(NameIndex_FindPosition(file_, id, kind, kViewAll),
+                  NameIndex_GetCount(file_, kViewAll))
+            << id;
+        EXPECT_LT(BirthIndex_FindPosition(file_, id, kind, kViewAll),
+                  BirthIndex_GetCount(file_, kViewAll))
+            << id;
+      }
+    }
+    ASSERT_GE(entries, options.individuals);
+    EXPECT_EQ(NameIndex_GetCount(file_, kViewAll), entries);
+    EXPECT_EQ(BirthIndex_GetCount(file_, kViewAll), entries);
+    // Each entry sorts after the one before it.
+    using Compare = int (*)(FamilyFile*, const unsigned char*, const unsigned char*);
+    using At = std::uint32_t (*)(FamilyFile*, std::uint32_t, int, int*);
+    for (const auto& [at, compare] :
+         {std::pair<At, Compare>{NameIndex_GetAt, NameIndex_CompareEntries},
+          std::pair<At, Compare>{BirthIndex_GetAt, BirthIndex_CompareEntries}}) {
+      IndexKey previous, current;
+      for (std::uint32_t position = 0; position < entries; ++position) {
+        int kind = 0;
+        const std::uint32_t id = at(file_, position, kViewAll, &kind);
+        IndexKey_Build(file_, id, kind, &current);
+        if (position > 0) {
+          EXPECT_LE(compare(file_, previous.entry, current.entry), 0) << position;
+        }
+        previous = current;
+      }
+    }
+    EXPECT_TRUE(Index_CheckAll(file_, 0));
+    const CheckOutcome outcome = Run(false);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(outcome.findings.empty()) << outcome.Text();
+  }
 }
 
 TEST_F(RecordCheckTest, ADeletedIndividualIsMarkedInTheJournalAndNothingElse) {

@@ -35,6 +35,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/records/data_start.h"
 #include "app/shell/winmain.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -100,7 +101,7 @@ class FileCommandsTest : public ::testing::Test {
     Ini_Initialize(nullptr);
     String_Initialize();
     Bitmap_Initialize();
-    Shell_StartDataLayer();
+    Data_Start();
     Locale_Initialize();
     GvxDlg_Initialize();
     Wnd_RegisterClass();

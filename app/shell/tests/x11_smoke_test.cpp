@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/shell/winmain.h"
 #include "app/store/family_file.h"
 #include "platform/win/sys_color.h"
@@ -295,7 +296,7 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   Error_Initialize();
   Ini_Initialize(nullptr);
   String_Initialize();
-  Shell_StartDataLayer();
+  Data_Start();
   DB_Close(DB_CreateDefault(family.c_str()));
 
   std::vector<std::string> env = environment_without({"DISPLAY", "GENVORA_DISPLAY"});

@@ -14,6 +14,7 @@
 #include "app/store/chain.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/map_cache.h"
+#include "app/store/module_hooks.h"
 #include "app/store/tests/support/object_fixture.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
@@ -241,9 +242,10 @@ TEST_F(AttachmentTest, CopiesShareOneObjectCopyOnOneRing) {
   Attch_SetDateOrigin(file_, a, ATTCH_DATE_ORIGIN, make_date(0x07D00036u, 0x07D10009u));
   const std::uint32_t b = Attch_Duplicate(file_, a, 2);
   const std::uint32_t note = NoteAttachment(file_, 3, "a note to copy");
-  Attch_Hooks().CopyRec_CountObjectSharers = [](FamilyFile* f, std::uint32_t n, unsigned) {
-    return static_cast<std::uint32_t>(Attch_GetType(f, n, ATTCH_TYPE) == 1 ? 1 : 0);
-  };
+  HookOverride sharers(
+      Store_Hooks().CopyRec_CountObjectSharers, [](FamilyFile* f, std::uint32_t n, unsigned) {
+        return static_cast<std::uint32_t>(Attch_GetType(f, n, ATTCH_TYPE) == 1 ? 1 : 0);
+      });
   CopyRec_BeginObjects(file_);
   MapCache_Begin();
   const std::uint32_t a2 = Attch_CopyIntoFile(file_, a, other_, 0, 0);

@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* kKeptListing =
-    "AUX.DB 0\nBIRTH.NDX 0\nGENERAL.DB 6716\nIND.DB 0\nNAME.NDX 0\nSOURCE.NDX 0";
+    "AUX.DB 0\nBIRTH.NDX 0\nF800000000000.FIN 0\nGENERAL.DB 6716\nIND.DB 0\nNAME.NDX 0\nSOURCE.NDX "
+    "0";
 
 // Rewrites bytes of the GENERAL.DB stream of a closed family file.
 void PatchGeneral(const std::string& path, std::uint32_t offset, const void* bytes, std::size_t n) {
@@ -67,13 +68,15 @@ TEST_F(FamilyFileCreate, NewFileCarriesTheCurrentHeader) {
   DB_Close(file);
 }
 
-TEST_F(FamilyFileCreate, IndependentReaderSeesNineStreamsWhileOpenAndTheKeptSixAfterClose) {
+// Every new file also holds the object storage's reserved names (one, as the fixture sets it).
+TEST_F(FamilyFileCreate, IndependentReaderSeesTheScratchStreamsOnlyWhileOpen) {
   const std::string path = Path("listing.gvx");
   FamilyFile* file = DB_CreateDefault(path.c_str());
   // The creation is committed: a reader of the file on disk finds every stream, the scratch
   // ones included.
   EXPECT_EQ(IndependentListing(path),
-            "AUX.DB 0\nBIRTH.NDX 0\nEXTRA.DB 0\nGENERAL.DB 6716\nIND.DB 0\nNAME.NDX 0\n"
+            "AUX.DB 0\nBIRTH.NDX 0\nEXTRA.DB 0\nF800000000000.FIN 0\nGENERAL.DB 6716\nIND.DB "
+            "0\nNAME.NDX 0\n"
             "SOURCE.NDX 0\nSPILLINDEX.B 0\nSPILLLIST.DB 0");
   DB_Close(file);
   EXPECT_EQ(IndependentListing(path), kKeptListing);
@@ -92,7 +95,8 @@ TEST_F(FamilyFileCreate, PagesOfEveryKeptStreamSurviveCloseAndOpen) {
   EXPECT_EQ(DB_GetMode(file), kModeChanged);
   DB_Close(file);
   EXPECT_EQ(IndependentListing(path),
-            "AUX.DB 20480\nBIRTH.NDX 20480\nGENERAL.DB 6716\nIND.DB 20480\nNAME.NDX 20480\n"
+            "AUX.DB 20480\nBIRTH.NDX 20480\nF800000000000.FIN 0\nGENERAL.DB 6716\nIND.DB "
+            "20480\nNAME.NDX 20480\n"
             "SOURCE.NDX 20480");
   int version = 0;
   file = DB_OpenPath(path.c_str(), &version);

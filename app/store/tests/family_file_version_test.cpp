@@ -109,7 +109,8 @@ TEST_F(FamilyFileVersions, Version17GainsEveryInsertionAndOpensAs36) {
   DB_Close(file);
   // The upgrade was committed: the file is now a version-36 file.
   EXPECT_EQ(IndependentListing(path),
-            "AUX.DB 0\nBIRTH.NDX 0\nGENERAL.DB 6716\nIND.DB 4096\nNAME.NDX 0\nSOURCE.NDX 0");
+            "AUX.DB 0\nBIRTH.NDX 0\nF200000080000.FIN 0\nGENERAL.DB 6716\nIND.DB 4096\nNAME.NDX "
+            "0\nSOURCE.NDX 0");
   file = DB_OpenPath(path.c_str(), &found);
   EXPECT_EQ(found, 36);
   EXPECT_EQ(DB_Image(file)[4580], 0x14);

@@ -34,7 +34,6 @@ class FileCopyTest : public FamilyFileTest {
   void TearDown() override {
     if (file_ != nullptr) DB_Close(file_);
     file_ = nullptr;
-    FileCopy_Hooks() = FileCopyHooks{};
     FamilyFileTest::TearDown();
   }
 

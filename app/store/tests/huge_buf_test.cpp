@@ -385,7 +385,8 @@ TEST_F(HugeBufTest, CompressionOfAnEmptySourceDoesNothing) {
 // stream raises the explode error and leaves the destination as it was.
 TEST_F(HugeBufTest, CompressionRoundTripsAndRefusesDamagedStreams) {
   std::string text;
-  for (int i = 0; i < 200; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME John /Smith/\n";
+  for (int i = 0; i < 200; ++i)
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME John /Smith/\n";
   HugeBuf_Append(&other_, text.data(), static_cast<std::uint32_t>(text.size()));
   for (int raw : {0, 1}) {
     HugeBuf packed;

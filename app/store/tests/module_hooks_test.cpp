@@ -1,6 +1,8 @@
 // The modules above the store come in through the hook table: create, open, commit, undo and
 // close call them in their order, what they write into pages is committed with the file, and
-// the sizes they report grow the streams.
+// the sizes they report grow the streams. The store's own modules (blocks, object storage) are
+// called directly, in their places among the hooks. Also: the scoped override of one entry and
+// the debug report of entries neither filled nor waiting.
 #include "app/store/module_hooks.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/store/block.h"
 #include "app/store/general_db.h"
 #include "app/store/page_pool.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
+#include "platform/win/debug_output.h"
 #include "wrapper/ini.h"
 #include "wrapper/label_table.h"
 
@@ -45,11 +49,6 @@ class ModuleHooksTest : public FamilyFileTest {
     RECORD(PedWalk_FreeHash);
     RECORD(Books_EnsureFirst);
     RECORD(Obj_CloseFile);
-    RECORD(ObjStore_CreateChunks);
-    RECORD(ObjStore_Preallocate);
-    RECORD(ObjStore_OnCommit);
-    RECORD(ObjStore_RestoreFromTemp);
-    RECORD(ObjStore_Close);
     RECORD(KsList_Refresh);
     RECORD(KsFile_CompactStream);
     RECORD(KsReport_Drop);
@@ -77,8 +76,6 @@ class ModuleHooksTest : public FamilyFileTest {
       g_calls.push_back("NameIndex_Init");
       Cache_GetPageData(file, 0, kPageNameIndex, 1)[0] = 0x4E;
     };
-    // The block layer says how large AUX.DB must be.
-    hooks.Block_GetStreamBytes = [](FamilyFile*) -> std::uint64_t { return 3 * kPageSize + 1; };
   }
 
   // Where a call stands in the record; -1 when it is not there.
@@ -91,11 +88,10 @@ class ModuleHooksTest : public FamilyFileTest {
 TEST_F(ModuleHooksTest, CreateSetsUpTheModulesInOrderAndCommitsWhatTheyWrote) {
   const std::string path = Path("hooks.gvx");
   FamilyFile* file = DB_CreateDefault(path.c_str());
-  const char* order[] = {"Search_InitCharMap",    "ObjStore_CreateChunks", "ObjStore_Preallocate",
-                         "NameIndex_Init",        "BirthIndex_Init",       "FactMap_Create",
-                         "FactLabel_CreateCache", "Group_CreateCommon",    "Prefs_CreateRecord206",
-                         "Prefs_InitLabels",      "Style_InitDefaults",    "Prefs_InitFromIntl",
-                         "Books_EnsureFirst",     "ObjStore_OnCommit",     "FastField_LoadLists"};
+  const char* order[] = {"Search_InitCharMap",    "NameIndex_Init",        "BirthIndex_Init",
+                         "FactMap_Create",        "FactLabel_CreateCache", "Group_CreateCommon",
+                         "Prefs_CreateRecord206", "Prefs_InitLabels",      "Style_InitDefaults",
+                         "Prefs_InitFromIntl",    "Books_EnsureFirst",     "FastField_LoadLists"};
   int last = -1;
   for (const char* name : order) {
     EXPECT_GT(At(name), last) << name << " in " << ::testing::PrintToString(g_calls);
@@ -104,13 +100,15 @@ TEST_F(ModuleHooksTest, CreateSetsUpTheModulesInOrderAndCommitsWhatTheyWrote) {
   EXPECT_EQ(Le_Get32(DB_Image(file), kGdPrefHeaderBlock.offset), 206u);
   EXPECT_EQ(DB_GetMode(file), kModeClean);
   // The commit grew AUX.DB to whole pages of what the block layer asked for.
-  EXPECT_EQ(Stream_GetSize(file, DB_GetStream(file, kPageAux)), 4u * kPageSize);
+  const std::uint64_t aux = Stream_GetSize(file, DB_GetStream(file, kPageAux));
+  EXPECT_GE(aux, Block_GetStreamBytes(file));
+  EXPECT_EQ(aux % kPageSize, 0u);
   g_calls.clear();
   DB_Close(file);
-  const char* closing[] = {"FactMap_Delete",         "FastField_SaveLists", "Obj_CloseFile",
-                           "KsReport_Drop",          "NameIndex_FreeMarks", "PedWalk_FreeHash",
-                           "ObjStore_Close",         "Style_FlushCache",    "Group_FreeArrays",
-                           "KsList_ClearFileBuffer", "KsFile_FreeCache"};
+  const char* closing[] = {"FactMap_Delete",   "FastField_SaveLists", "Obj_CloseFile",
+                           "KsReport_Drop",    "NameIndex_FreeMarks", "PedWalk_FreeHash",
+                           "Style_FlushCache", "Group_FreeArrays",    "KsList_ClearFileBuffer",
+                           "KsFile_FreeCache"};
   last = -1;
   for (const char* name : closing) {
     EXPECT_GT(At(name), last) << name << " in " << ::testing::PrintToString(g_calls);
@@ -150,8 +148,7 @@ TEST_F(ModuleHooksTest, UndoLetsTheModulesForgetWhatTheyCached) {
   WritePage(file, kPageAux, 0, 1);
   g_calls.clear();
   Txn_Undo(file);
-  const char* order[] = {"Style_FlushCache", "NameIndex_ForgetCursor", "Group_Reload",
-                         "ObjStore_RestoreFromTemp"};
+  const char* order[] = {"Style_FlushCache", "NameIndex_ForgetCursor", "Group_Reload"};
   int last = -1;
   for (const char* name : order) {
     EXPECT_GT(At(name), last) << name << " in " << ::testing::PrintToString(g_calls);
@@ -159,5 +156,49 @@ TEST_F(ModuleHooksTest, UndoLetsTheModulesForgetWhatTheyCached) {
   }
   DB_Close(file);
 }
+
+TEST(HookOverrideTest, SetsOneEntryForItsScopeAndPutsTheOldValueBack) {
+  Store_ResetHooks();
+  g_calls.clear();
+  auto outer = [](FamilyFile*) { g_calls.push_back("outer"); };
+  Store_Hooks().KsFile_FreeCache = outer;
+  {
+    HookOverride stand_in(Store_Hooks().KsFile_FreeCache,
+                          [](FamilyFile*) { g_calls.push_back("stand-in"); });
+    HookOverride other(Store_Hooks().KsReport_Drop, nullptr);
+    Store_Hooks().KsFile_FreeCache(nullptr);
+  }
+  Store_Hooks().KsFile_FreeCache(nullptr);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"stand-in", "outer"}));
+  EXPECT_EQ(Store_Hooks().KsReport_Drop, nullptr);
+  Store_ResetHooks();
+  g_calls.clear();
+}
+
+#ifndef NDEBUG
+TEST(SeamsReportTest, NamesEveryEntryNeitherFilledNorWaitingAndAListThatMissesEntries) {
+  std::vector<std::string> lines;
+  set_debug_output_listener(
+      [](const char* text, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(text);
+      },
+      &lines);
+  const SeamEntry entries[] = {
+      {"Filled", true, nullptr}, {"Waiting", false, "books"}, {"Forgotten", false, nullptr}};
+  EXPECT_EQ(Seams_Report("Table", entries, 3, 3), 1);
+  EXPECT_EQ(Seams_Report("Table", entries, 2, 3), 1);
+  // The store alone: only the data layer's entries are empty, and each is named.
+  Store_ResetHooks();
+  const int empty = Store_ReportSeams();
+  set_debug_output_listener(nullptr, nullptr);
+  ASSERT_EQ(lines.size(), 2u + std::size_t(empty));
+  EXPECT_EQ(lines[0], "Table.Forgotten is neither filled nor waiting for a subsystem\n");
+  EXPECT_EQ(lines[1], "Table: 2 entries listed of 3\n");
+  EXPECT_GT(empty, 0);
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("StoreModuleHooks.", 0), 0u) << lines[i];
+  }
+}
+#endif
 
 }  // namespace

@@ -31,7 +31,6 @@ class RepairOpenTest : public FamilyFileTest {
   void SetUp() override {
     FamilyFileTest::SetUp();
     g_calls.clear();
-    Repair_InitModule();
     StoreModuleHooks& hooks = Store_Hooks();
     hooks.Style_ResetAll = [](FamilyFile*, int all) {
       g_calls.push_back("Style_ResetAll(" + std::to_string(all) + ")");
@@ -57,7 +56,6 @@ class RepairOpenTest : public FamilyFileTest {
   }
   void TearDown() override {
     Ini_PutString(Label(401), "OpenDashNine", nullptr);
-    Repair_Hooks() = RepairHooks{};
     FamilyFileTest::TearDown();
   }
 

@@ -12,12 +12,14 @@
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
+#include "app/records/data_hooks.h"
 #include "app/records/fact_ops.h"
 #include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/tests/support/family_file_fixture.h"
@@ -31,14 +33,8 @@ class CitationTest : public FamilyFileTest {
  protected:
   void SetUp() override {
     FamilyFileTest::SetUp();
-    String_Initialize();
     ResetAllHooks();
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    NameIndex_InitModule();
-    Citation_InitModule();
+    StartDataLayer();
     path_ = Path("sources.gvx");
     file_ = DB_CreateDefault(path_.c_str());
     ASSERT_NE(file_, nullptr);
@@ -53,8 +49,7 @@ class CitationTest : public FamilyFileTest {
     FamilyFileTest::TearDown();
   }
   static void ResetAllHooks() {
-    Citation_ResetHooks();
-    MasterSource_ResetHooks();
+    Data_Hooks() = DataHooks{};  // the stand-ins a test gave for the source tools go
   }
 
   void Reopen() {

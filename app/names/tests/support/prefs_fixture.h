@@ -18,6 +18,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/tests/support/family_file_fixture.h"
@@ -42,14 +43,7 @@ class PrefsTest : public FamilyFileTest {
     FamilyFileTest::TearDown();
   }
 
-  static void StartModules() {
-    Block_InitModule();
-    Fact_InitModule();
-    Ind_InitModule();
-    Mrg_InitModule();
-    NameIndex_InitModule();
-    Prefs_InitModule();
-  }
+  static void StartModules() { StartDataLayer(); }
 
   void Reopen() {
     const std::string path = DB_GetPath(file_);

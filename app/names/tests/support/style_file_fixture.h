@@ -13,6 +13,7 @@
 #include "app/names/style_set.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_group.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/index_fixture.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
@@ -25,9 +26,7 @@ class StyleFileTest : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    Attch_InitModule();
-    Group_InitModule();
-    Style_InitModule();
+    StartDataLayer();
     Group_CreateCommon(file_);
     root_ = Style_NewSet(file_, 0);
     Style_PutSet(file_, 0, root_);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/chain.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "platform/le_bytes.h"
@@ -19,10 +21,15 @@ class StyleTest : public BlockTest {
  protected:
   void SetUp() override {
     BlockTest::SetUp();
-    Style_InitModule();
+    // The file again, made on the started layer as the program makes it (with its sets).
+    DB_Close(file_);
+    StartDataLayer();
+    std::remove(path_.c_str());
+    file_ = DB_CreateDefault(path_.c_str());
+    ASSERT_NE(file_, nullptr);
     Style_Hooks() = StyleHooks{};
-    root_ = Style_NewSet(file_, 0);
-    Style_PutSet(file_, 0, root_);
+    root_ = Style_GetRootSet(file_);
+    ASSERT_NE(root_, 0u);
   }
   void TearDown() override {
     Style_Hooks() = StyleHooks{};

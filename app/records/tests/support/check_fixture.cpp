@@ -15,6 +15,7 @@
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
 #include "app/records/record_check.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_values.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
@@ -46,11 +47,7 @@ std::string CheckOutcome::Text() const {
 
 void CheckerTest::SetUp() {
   ObjectFileTest::SetUp();
-  Fact_InitModule();
-  Ind_InitModule();
-  Mrg_InitModule();
-  NameIndex_InitModule();
-  RecordCheck_InitModule();
+  StartDataLayer();
   StartModules();
   file_ = Create("family.gvx");
   DefineLabels(file_);
@@ -63,23 +60,18 @@ void CheckerTest::TearDown() {
 }
 
 void CheckerTest::DefineLabels(FamilyFile* file) {
-  for (FACTNUM f = 0; f <= 14; ++f) {
-    FactLabel_Store(file, 0, ("Fact " + std::to_string(f)).c_str(), f, 0);
-  }
-  FactLabel_Store(file, 0, "Name", 20, 0);
+  // The built-in facts have their labels from the file's creation; these are user-defined.
   for (FACTNUM f = 2048; f < 2052; ++f) {
     FactLabel_Store(file, 0, ("User " + std::to_string(f)).c_str(), f, 1);
   }
-  for (FACTNUM f = 16; f <= 18; ++f) {
-    FactLabel_Store(file, 1, ("Marriage " + std::to_string(f)).c_str(), f, 0);
-  }
-  for (FACTNUM f = 4097; f <= 4103; ++f) {
-    FactLabel_Store(file, 1, ("Kind " + std::to_string(f)).c_str(), f, 0);
-  }
-  for (FACTNUM f = 4112; f <= 4120; ++f) {
-    FactLabel_Store(file, 1, ("Status " + std::to_string(f)).c_str(), f, 0);
-  }
   FactLabel_Store(file, 1, "Engagement", 3072, 1);
+  // gvx's files also label the exchange format's facts, which the data layer alone does not
+  // know: user facts stand in for them, up to the twenty labels a list must hold.
+  for (int list = 0; list < 2; ++list) {
+    for (int n = 0; FactLabel_Count(file, list) < 20; ++n) {
+      FactLabel_FindOrDefine(file, list, ("Event " + std::to_string(n)).c_str(), 1);
+    }
+  }
 }
 
 std::vector<unsigned char> CheckerTest::CitationList(const std::vector<std::uint32_t>& sources) {

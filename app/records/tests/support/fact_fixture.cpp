@@ -3,6 +3,7 @@
 #include "app/records/fact_map.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/text_chain.h"
@@ -12,6 +13,7 @@
 void FactValueTest::SetUp() {
   IndRecordTest::SetUp();
   String_Initialize();
+  StartDataLayer();
   id_ = Ind_Create(file_);
   blocks_before_ = Block_GetUsed(file_);
 }

@@ -3,6 +3,7 @@
 #include "app/records/fact_map.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/store/block.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/general_db.h"
@@ -10,10 +11,7 @@
 
 void IndRecordTest::SetUp() {
   FamilyFileTest::SetUp();
-  Block_InitModule();
-  Fact_InitModule();
-  Ind_InitModule();
-  NameIndex_InitModule();
+  StartDataLayer();
   path_ = Path("people.gvx");
   file_ = DB_CreateDefault(path_.c_str());
   ASSERT_NE(file_, nullptr);

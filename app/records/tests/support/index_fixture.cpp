@@ -10,6 +10,8 @@
 #include "app/records/index_key.h"
 #include "app/records/index_tree.h"
 #include "app/records/name_index.h"
+#include "app/records/tests/support/data_layer.h"
+#include "platform/le_bytes.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
@@ -58,7 +60,7 @@ std::uint32_t BirthOf(int year, int month, int day) {
 
 void IndexTest::SetUp() {
   IndRecordTest::SetUp();
-  NameIndex_InitModule();
+  StartDataLayer();
   // The file was made before the module started: its indexes are made now, as a create would.
   NameIndex_Init(file_);
   BirthIndex_Init(file_);

@@ -12,8 +12,7 @@
 
 void BlockTest::SetUp() {
   FamilyFileTest::SetUp();
-  Block_InitModule();
-  PagedFile_Init();
+  PagedFile_Init();  // emptied again after the last test's PagedFile_FreeBuffers
   path_ = Path("blocks.gvx");
   file_ = DB_CreateDefault(path_.c_str());
   ASSERT_NE(file_, nullptr);

@@ -8,17 +8,29 @@
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
+#include "app/store/store_start.h"
 #include "platform/win/child_process.h"
 #include "platform/win/message_box.h"
+#include "wrapper/ini.h"
+#include "wrapper/label_table.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr int kLabelOptions = 401;  // the settings section [Options]
+}  // namespace
 
 void FamilyFileTest::SetUp() {
   StoreTest::SetUp();
   Store_ResetHooks();
   DB_SetFileSystem(nullptr);
-  DB_InitModule();
+  Store_Start();
   UsePool(128);
+  // A new file gets no object chunks and the fewest reserved object names, so that the files the
+  // tests make stay small and quick (ObjectFileTest sets its own).
+  Ini_Initialize(nullptr);
+  Ini_PutInt(Label(kLabelOptions), "ChunksNum", 0);
+  Ini_PutInt(Label(kLabelOptions), "Preallocate", 1);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const char* home = std::getenv("GENVORA_HOME");
   const fs::path base = home && *home ? fs::path(home) : fs::temp_directory_path() / "gvx_store";
@@ -28,6 +40,8 @@ void FamilyFileTest::SetUp() {
 }
 
 void FamilyFileTest::TearDown() {
+  Ini_PutString(Label(kLabelOptions), "ChunksNum", nullptr);
+  Ini_PutString(Label(kLabelOptions), "Preallocate", nullptr);
   DB_TermModule();
   DB_SetFileSystem(nullptr);
   Store_ResetHooks();

@@ -19,10 +19,7 @@ std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.en
 
 void ObjectFileTest::SetUp() {
   FamilyFileTest::SetUp();
-  Block_InitModule();
-  PagedFile_Init();
-  ObjStore_InitModule();
-  Attch_InitModule();
+  PagedFile_Init();  // emptied again after the last test's PagedFile_FreeBuffers
   Ini_Initialize(nullptr);
   SetOption("Preallocate", 8);
   SetOption("ChunkSize", 4);  // 4 * 128 bytes: 4 more names a chunk
@@ -35,8 +32,6 @@ void ObjectFileTest::TearDown() {
   }
   file_ = other_ = nullptr;
   for (const char* key : kOptions) Ini_PutString(Label(401), key, nullptr);
-  ObjStore_Hooks() = ObjStoreHooks{};
-  Attch_Hooks() = AttchHooks{};
   PagedFile_FreeBuffers();
   FamilyFileTest::TearDown();
 }
