@@ -157,28 +157,25 @@ TEST_F(FactValueTest, CitationsOfFixedSlotsAndListedValues) {
 }
 
 TEST_F(FactValueTest, NamesKeptAsListedValues) {
-  // The text of a stored name (its part words come from the name parser: a test name has none).
-  const auto text_of = [](const unsigned char* name) {
-    return std::vector<unsigned char>(name + 8, name + kStoredNameSize);
-  };
   Ind_SetName(file_, id_, IND_NAME, StoredNameOf("Ann Smith").data());
   FactRef_SetIndName(file_, id_, IND_NAME, StoredNameOf("Ann Jones").data(), 1);
   FactRef_SetIndName(file_, id_, IND_NAME_SOURCE, StoredNameOf("Nan").data(), 2);
   EXPECT_EQ(FactValue_CountInd(file_, id_, IND_NAME), 3u);
   const FactValue listed = FactValue_ReadInd(file_, id_, IND_NAME, 1);
   EXPECT_EQ(listed.date_low, 2u);  // a name has no date
-  EXPECT_EQ(text_of(listed.name), text_of(StoredNameOf("Ann Jones").data()));
+  // Listed names are kept as their lines and read back parsed, as typed names are.
+  EXPECT_EQ(std::memcmp(listed.name, Parsed("Ann Jones").bytes, kStoredNameSize), 0);
   char16_t text[64];
   EXPECT_EQ(std::u16string(Line_Get(file_, listed.line, IND_NAME, text, 64)), u"Ann Jones");
   EXPECT_EQ(Block_GetFieldCode(file_, listed.line, AUX_FIELDCODE), IND_NAME);
   unsigned char name[kStoredNameSize];
   Ind_GetNameEx(file_, id_, IND_NAME, name, 2);  // through the individual's accessor
-  EXPECT_EQ(text_of(name), text_of(StoredNameOf("Nan").data()));
+  EXPECT_EQ(std::memcmp(name, Parsed("Nan").bytes, kStoredNameSize), 0);
 
   // The first listed name moves into the record; its line is of no further use.
   FactValue_DeleteInd(file_, id_, IND_NAME, 0, 1);
   Ind_GetName(file_, id_, IND_NAME, name);
-  EXPECT_EQ(text_of(name), text_of(StoredNameOf("Ann Jones").data()));
+  EXPECT_EQ(std::memcmp(name, Parsed("Ann Jones").bytes, kStoredNameSize), 0);
   EXPECT_TRUE(Block_IsFree(file_, listed.line));
   EXPECT_EQ(FactValue_CountInd(file_, id_, IND_NAME), 2u);
   // An empty name frees the value's line.
