@@ -77,9 +77,9 @@ void third_copy() {
   RunningCopies_ShowRunningCopy(kShowRunningCopyWait);
 }
 
-// The window classes and module initialisers the frame needs, in start-up's order, and their
-// releases; each release is safe when its initialiser never ran.
-void start_window_classes() {
+}  // namespace
+
+void App_StartWindowClasses() {
   // join (start-up): File_Initialize();
   MsgBox_Initialize();
   GvxDlg_Initialize();
@@ -95,7 +95,7 @@ void start_window_classes() {
   Line_RegisterClass();
 }
 
-void stop_window_classes() {
+void App_StopWindowClasses() {
   StatusBar_FreeFont();
   BmButton_Shutdown();
   BmCtrl_Shutdown();
@@ -107,13 +107,15 @@ void stop_window_classes() {
   Wnd_UnregisterClass();
 }
 
+namespace {
+
 void shut_down() {
   RunningCopies_SetShowHandler(nullptr);
   Online_Uninitialize();
   Online_SetNoBrowserDialog(nullptr);
   Help_Uninitialize();
   Locale_Uninitialize();
-  stop_window_classes();
+  App_StopWindowClasses();
   String_Uninitialize();
   Bitmap_Uninitialize();
   Usage_Uninitialize();
@@ -219,7 +221,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
       return;
     }
     RunningCopies_SetShowHandler(show_main_window);
-    start_window_classes();
+    App_StartWindowClasses();
     main = create_main_window(show);
     SetGlobalWnd(main);
     Online_SetNoBrowserDialog(Online_NoBrowserDialog);

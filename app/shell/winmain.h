@@ -35,4 +35,10 @@ bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy);
 std::string Gvx_KeepCommandLine(const std::string& command_line);
 const std::string& Gvx_CommandLine();
 
+// The window classes and module initialisers the frame needs, in start-up's order, and their
+// releases; each release is safe when its initialiser never ran. The frame's tests start them
+// the way the program does.
+void App_StartWindowClasses();
+void App_StopWindowClasses();
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* command_line, int show);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
@@ -35,7 +36,6 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/records/data_start.h"
 #include "app/shell/winmain.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -103,14 +103,8 @@ class FileCommandsTest : public ::testing::Test {
     Bitmap_Initialize();
     Data_Start();
     Locale_Initialize();
-    GvxDlg_Initialize();
-    Wnd_RegisterClass();
-    // The frame's bars, as start-up registers them.
-    BmButton_RegisterClass();
-    StatusBar_RegisterClass();
-    Tbar_Init();
-    BmCtrl_RegisterClass();
-    Menu_CreateCheckBitmaps();
+    // The frame's window classes and bars, as start-up registers them.
+    App_StartWindowClasses();
     Help_Initialize();
   }
 

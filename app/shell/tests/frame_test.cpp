@@ -79,14 +79,8 @@ class FrameTest : public ::testing::Test {
     Ini_Initialize(nullptr);
     String_Initialize();
     Bitmap_Initialize();
-    GvxDlg_Initialize();
-    Wnd_RegisterClass();
-    // The frame's bars, as start-up registers them.
-    BmButton_RegisterClass();
-    StatusBar_RegisterClass();
-    Tbar_Init();
-    BmCtrl_RegisterClass();
-    Menu_CreateCheckBitmaps();
+    // The frame's window classes and bars, as start-up registers them.
+    App_StartWindowClasses();
     Help_Initialize();
   }
   void SetUp() override {
