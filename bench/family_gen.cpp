@@ -399,12 +399,26 @@ void PlanFamily(LinkState& state, std::size_t husband, std::size_t wife, int mar
   }
 }
 
-// Commits as long operations do, every commit_every steps.
-void CountStep(FamilyGenContext& c, std::uint32_t& steps) {
-  if (c.options.commit_every != 0 && ++steps % c.options.commit_every == 0) {
-    DB_CommitGuarded(c.file);
+// Commits as long operations do, every commit_every families: each of the three passes over the
+// families (marriages, spouses, children) takes its share of the steps, in proportion to the
+// items it handles.
+class PassCommits {
+ public:
+  PassCommits(FamilyGenContext& c, std::size_t items, std::size_t families)
+      : c_(c),
+        every_(c.options.commit_every == 0 || families == 0
+                   ? 0
+                   : std::max<std::uint64_t>(
+                         1, std::uint64_t(3) * c.options.commit_every * items / families)) {}
+  void Step() {
+    if (every_ != 0 && ++done_ % every_ == 0) DB_CommitGuarded(c_.file);
   }
-}
+
+ private:
+  FamilyGenContext& c_;
+  std::uint64_t every_;
+  std::uint64_t done_ = 0;
+};
 
 }  // namespace
 
@@ -466,10 +480,10 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
   }
 
   // The marriages in the order drawn, each with its date in place before its spouses, so that a
-  // spouse's marriages stand in date order; people are numbered by birth year, so the spouses
-  // of one marriage and the next lie near each other.
-  std::uint32_t steps = 0;
-  c.marriages.reserve(state.families.size());
+  // spouse's marriages stand in date order.
+  const std::size_t families = state.families.size();
+  PassCommits marriage_commits(c, families, families);
+  c.marriages.reserve(families);
   for (const FamilyPlan& f : state.families) {
     const std::uint32_t mrg = Fam_NewMarriage(c.file);
     c.marriages.push_back(mrg);
@@ -477,18 +491,35 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
       Mrg_SetFactDate(c.file, mrg, MRG_DATE_0, f.date, 0);
       if (f.place >= 0) Mrg_SetFactLine(c.file, mrg, MRG_LINE_0, Widen(kPlaces[f.place]).c_str());
     }
-    if (f.husband != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[f.husband].id, mrg, 1, 1);
-    if (f.wife != YearPools::kNone) Fam_AttachSpouse(c.file, c.people[f.wife].id, mrg, 0, 1);
-    CountStep(c, steps);
+    marriage_commits.Step();
+  }
+  // Then the spouses in the order of their numbers, each one's marriages in the order drawn: the
+  // marriages a stretch of years reaches stay few, and every record is written in turn.
+  struct Spouse {
+    std::size_t person;
+    std::uint32_t family;
+    int husband;
+  };
+  std::vector<Spouse> spouses;
+  for (std::uint32_t f = 0; f < state.families.size(); ++f) {
+    const FamilyPlan& family = state.families[f];
+    if (family.husband != YearPools::kNone) spouses.push_back({family.husband, f, 1});
+    if (family.wife != YearPools::kNone) spouses.push_back({family.wife, f, 0});
+  }
+  std::stable_sort(spouses.begin(), spouses.end(),
+                   [](const Spouse& a, const Spouse& b) { return a.person < b.person; });
+  PassCommits spouse_commits(c, spouses.size(), families);
+  for (const Spouse& sp : spouses) {
+    Fam_AttachSpouse(c.file, c.people[sp.person].id, c.marriages[sp.family], sp.husband, 1);
+    spouse_commits.Step();
   }
   // The children in the order of their own numbers (their birth years): each family gets its
   // children oldest first, and the marriages a stretch of years reaches stay few.
   std::stable_sort(state.placed.begin(), state.placed.end(),
                    [](const ChildPlan& a, const ChildPlan& b) { return a.child < b.child; });
-  // Commits come as often per family as for the marriages: a family has two or three children.
-  std::uint32_t children = 0;
+  PassCommits child_commits(c, state.placed.size(), families);
   for (const ChildPlan& p : state.placed) {
     Mrg_InsertChild(c.file, c.marriages[p.family], p.relation, c.people[p.child].id, 0, 0);
-    if (++children % 3 == 0) CountStep(c, steps);
+    child_commits.Step();
   }
 }

@@ -54,14 +54,15 @@ struct FamilyGenContext;
 // children are drawn from the people born in the 15 to 45 years after the parents, so parents
 // are always older; and some people stay unlinked. Marriages get a date (a few none) and most a
 // place; a few children are adopted. Every family is drawn first; then the marriages are made in
-// the order drawn with their spouses, and the children placed in the order of their numbers, so
-// that a large file is written in stretches of nearby records rather than all over.
+// the order drawn, the spouses attached and the children placed in the order of their numbers,
+// so that a large file is written in stretches of nearby records rather than all over.
 void FamilyGen_LinkFamilies(FamilyGenContext& context);
 
 struct FamilyGenOptions {
   std::uint32_t individuals = 10000;
   std::uint64_t seed = 1;
-  // DB_CommitGuarded after this many individuals, as long operations do (0: never).
+  // DB_CommitGuarded after this many individuals, and in the families' pass after this many
+  // families' worth of work, as long operations do (0: never).
   std::uint32_t commit_every = 10000;
   // Birth years are drawn from first_year ... last_year.
   std::uint16_t first_year = 1700;

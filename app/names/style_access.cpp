@@ -7,6 +7,7 @@
 
 #include "app/records/field_codes.h"
 #include "app/records/format_record.h"
+#include "app/records/ind_group.h"
 #include "app/store/attachment.h"
 #include "app/store/module_hooks.h"
 #include "app/store/wide_string.h"
@@ -25,8 +26,6 @@ constexpr StyleKey kBlobItems[] = {
 constexpr StyleKey kBlobOnlyAtZero = 0xa800;
 constexpr std::uint32_t kArray8Element = 8;
 constexpr std::uint32_t kArray56Element = 56;
-
-StyleHooks g_hooks;
 
 // Style_EnumValues's cursor.
 bool g_enum_active = false;
@@ -517,9 +516,7 @@ void Style_FreeSet(FamilyFile* file, StyleSet* set) {
   if (set == nullptr || *set == 0) return;
   if (const unsigned char* loaded = Style_LoadSet(file, *set, 1, nullptr)) {
     const std::uint32_t group = OwnValue(loaded, kStyleKeyGroup);
-    if (group >= kStyleFirstStoredGroup && g_hooks.Group_Delete != nullptr) {
-      g_hooks.Group_Delete(file, group);
-    }
+    if (group >= kStyleFirstStoredGroup) Group_Delete(file, group);
     Style_FreePictures(file, *set);
     Style_FreeBlobs(file, *set);
     Style_ForgetSet(file, *set);
@@ -568,8 +565,6 @@ std::uint32_t Style_EntryRecord(FamilyFile*, const unsigned char* entry) {
   const StyleKey key0 = StyleKey_Key0(Get(entry, kStyleEntryKey));
   return key0 == kStyleKeyPictureA || key0 == kStyleKeyPictureB ? Get(entry, kStyleEntryValue) : 0;
 }
-
-StyleHooks& Style_Hooks() { return g_hooks; }
 
 void Style_InitModule() {
   StoreModuleHooks& hooks = Store_Hooks();

@@ -154,13 +154,6 @@ std::uint32_t Style_EntryBlob(FamilyFile* file, const unsigned char* entry);
 // The entry's picture attachment record, 0 when it holds none.
 std::uint32_t Style_EntryRecord(FamilyFile* file, const unsigned char* entry);
 
-// What freeing a set asks of the individual groups (Group_InitModule fills it in; absent, a
-// stored group named by a freed set stays).
-struct StyleHooks {
-  void (*Group_Delete)(FamilyFile* file, std::uint32_t group) = nullptr;
-};
-StyleHooks& Style_Hooks();
-
 // Start-up: fills in the store's hooks (the cache flush at undo, redo and close, and the value
 // read at open, whose set argument is a set-table slot).
 void Style_InitModule();

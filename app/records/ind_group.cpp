@@ -376,7 +376,6 @@ void Group_InitModule() {
   hooks.Group_ClearFlags = ClearFlagsHook;
   // The store calls this one at close: everything the file's group state holds goes.
   hooks.Group_FreeArrays = FreeState;
-  Style_Hooks().Group_Delete = Group_Delete;
 }
 
 void Group_Select(FamilyFile* file, std::uint32_t group, int sorted) {

@@ -13,6 +13,7 @@
 
 #include "app/names/tests/support/style_fixture.h"
 #include "app/records/format_record.h"
+#include "app/records/ind_group.h"
 #include "app/store/block.h"
 #include "platform/win/gdi_types.h"
 
@@ -331,15 +332,10 @@ TEST_F(StyleAccessTest, EnumerationStepsThroughSubIndexes) {
   EXPECT_EQ(Style_EnumValues(file_, set, 0, 0, kStyleEnumNext), 9u);
 }
 
-std::vector<std::uint32_t> g_deleted_groups;
-
 TEST_F(StyleAccessTest, FreeingASetFreesWhatItOwns) {
-  Style_Hooks().Group_Delete = [](FamilyFile*, std::uint32_t group) {
-    g_deleted_groups.push_back(group);
-  };
-  g_deleted_groups.clear();
+  const std::uint32_t parents_group = Group_New(file_);
   const StyleSet parent = Style_NewSet(file_, root_);
-  Set(parent, kStyleKeyGroup, 40);
+  Set(parent, kStyleKeyGroup, parents_group);
   StyleSet child = Style_NewSet(file_, parent);
   Style_SetString(file_, child, 0, 0, 0x24800, "text");
   Style_SetString(file_, child, 5, 5, 0x25000 | 3, "scoped");
@@ -354,13 +350,14 @@ TEST_F(StyleAccessTest, FreeingASetFreesWhatItOwns) {
   EXPECT_TRUE(Block_IsFree(file_, scoped));
   EXPECT_TRUE(Block_IsFree(file_, copy));
   EXPECT_EQ(Block_GetUsed(file_), used - 21 - 2);
-  EXPECT_TRUE(g_deleted_groups.empty());  // the group is the parent's
+  EXPECT_EQ(Group_NextMulti(file_, 0), parents_group);  // the group is the parent's: kept
   EXPECT_EQ(Get(copy, 0x24800), 0u);
 
+  const std::uint32_t own_group = Group_New(file_);
   StyleSet owner = Style_NewSet(file_, root_);
-  Set(owner, kStyleKeyGroup, 41);
+  Set(owner, kStyleKeyGroup, own_group);
   Style_FreeSet(file_, &owner);
-  EXPECT_EQ(g_deleted_groups, std::vector<std::uint32_t>{41});
+  EXPECT_EQ(Group_NextMulti(file_, parents_group), 0u);  // the set's own group is deleted
 
   // A stale handle frees nothing: the blocks are another's now.
   StyleSet stale = Style_NewSet(file_, root_);

@@ -27,14 +27,10 @@ class StyleTest : public BlockTest {
     std::remove(path_.c_str());
     file_ = DB_CreateDefault(path_.c_str());
     ASSERT_NE(file_, nullptr);
-    Style_Hooks() = StyleHooks{};
     root_ = Style_GetRootSet(file_);
     ASSERT_NE(root_, 0u);
   }
-  void TearDown() override {
-    Style_Hooks() = StyleHooks{};
-    BlockTest::TearDown();
-  }
+  void TearDown() override { BlockTest::TearDown(); }
 
   StyleSet root_ = 0;  // set 0
 
