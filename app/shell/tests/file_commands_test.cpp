@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/exchange/ged_tags.h"
 #include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
@@ -103,6 +104,7 @@ class FileCommandsTest : public ::testing::Test {
     Bitmap_Initialize();
     Data_Start();
     Locale_Initialize();
+    Ged_InitModule();  // as gvx's entry does
     // The frame's window classes and bars, as start-up registers them.
     App_StartWindowClasses();
     Help_Initialize();
@@ -342,9 +344,8 @@ TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
   // The backup made on close is a family file as well.
   EXPECT_EQ(PeopleIn(Path("New Family.FBK")), 0);
 
-  // The checker finds nothing wrong with the new file, except that its fact-label lists are
-  // short: the GEDCOM facts that complete them come from the file exchange, which this program
-  // does not have yet.
+  // The checker finds nothing wrong with the new file: its fact-label lists hold the GEDCOM
+  // facts, as they do when gvx makes it.
   int version = 0;
   FamilyFile* file = DB_OpenPath(path.c_str(), &version);
   ASSERT_NE(file, nullptr);
@@ -356,7 +357,7 @@ TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
     std::istringstream fields(line);
     unsigned number = 0, code = 0;
     fields >> number >> code;
-    EXPECT_TRUE(code == 20001 || code == 20002) << line;
+    ADD_FAILURE() << "the checker found: " << line << " (code " << code << ")";
   }
   // An independent reader of compound files lists its streams and sub-storages.
   const std::string listing = independent_listing(path);
