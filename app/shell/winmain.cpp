@@ -121,8 +121,9 @@ void shut_down() {
   Usage_Uninitialize();
 }
 
-// The main frame at its saved placement, or maximised when that cannot be used.
-HWND create_main_window(int show) {
+// The main frame at its saved placement, or maximised when that cannot be used; `show` becomes
+// the command that shows it, which waits until the data layer has started.
+HWND create_main_window(int& show) {
   const char* section = Label(470);
   const int x = Ini_GetInt(section, Label(466), 0);
   const int y = Ini_GetInt(section, Label(467), 0);
@@ -140,7 +141,6 @@ HWND create_main_window(int show) {
   // Requests of other copies wait on the running-copy socket; the loop hands them to the window.
   WSAAsyncSelect(RunningCopies_ListenHandle(), main, kMsgRunningCopyRequest, FD_ACCEPT);
   if (!saved && show == SW_SHOWNORMAL) show = SW_SHOWMAXIMIZED;
-  Frame_ShowWithTools(main, show);
   return main;
 }
 
@@ -196,6 +196,10 @@ bool App_PlacementIsUsable(const RECT& desktop, int x, int y, int cx, int cy) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
   SetInstance(instance);
+  // The wrapper calls back into the data layer: the keyword tables load and free with the locale,
+  // and dates name their words through the field names. Registering twice changes nothing.
+  FldValue_RegisterCallbacks();
+  FunctionSet_Global_String(Fact_Name);
   // This system belongs to the NT family as far as the wrapper's branches go.
   Sys_SetIsWin95(0);
   Sys_SetIsWinNT(1);
@@ -211,8 +215,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Usage_Initialize();
     String_Initialize();
     Bitmap_Initialize();
-    // The store and the data layer with their wiring; the keyword tables load with the locale.
-    Data_Start();
     Locale_Initialize();
     const int others = wCreateMutex();
     if (others >= 2) {
@@ -226,7 +228,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     SetGlobalWnd(main);
     Online_SetNoBrowserDialog(Online_NoBrowserDialog);
     Online_Initialize();
+    // The store and the data layer with their wiring and buffers. Nothing before needs them: the
+    // frame and its bars hold no file until the first command opens one.
+    Data_Start();
     Help_Initialize();
+    Frame_ShowWithTools(main, show);
     // The first command: a second copy started without a file asks for one.
     const bool ask = others == 1 && kept_command_line.empty();
     PostMessage(main, WM_COMMAND, ask ? kCmdOpen : kCmdOpenDefault, 0);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/records/keywords.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
@@ -41,6 +42,7 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   int closes = 0;
   int boxes = 0;
   bool asked_for_file = false;
+  std::string sex_text;
   set_message_box_answerer([&](HWND, LPCSTR, LPCSTR, UINT) {
     ++boxes;
     return IDOK;
@@ -59,6 +61,10 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
       return;
     }
     GetWindowText(seen, title, sizeof title);
+    // The keyword tables loaded with the locale: the data layer's callbacks were in the wrapper
+    // before it started, though the data layer itself starts only after the main window.
+    const char* text = FldValue_SexText(1, 1);
+    sex_text = text != nullptr ? text : "";
     EXPECT_TRUE(IsWindowVisible(seen));
     PostMessage(seen, WM_CLOSE, 0, 0);
   });
@@ -66,6 +72,7 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   headless_set_idle_handler(nullptr);
   set_message_box_answerer(nullptr);
   EXPECT_TRUE(asked_for_file);
+  EXPECT_FALSE(sex_text.empty());
   EXPECT_EQ(boxes, 1);
   EXPECT_STREQ(title, "Genvora");
   EXPECT_FALSE(IsWindow(seen));
