@@ -2,9 +2,10 @@
 // way the program runs them. It starts the store (Store_Start), then gives the store its module
 // hooks, the checker its passes and the data layer's modules what they ask of each other, in the
 // order written in data_start.cpp, and allocates the shared text buffer. With the string library
-// loaded it also reads the field names and the relation offsets; so the program calls it after
-// String_Initialize and before Locale_Initialize (which loads the keyword tables through the
-// callbacks registered here).
+// loaded it also reads the field names and the relation offsets, so it runs after
+// String_Initialize. The program registers the keyword tables' callbacks
+// (FldValue_RegisterCallbacks) before Locale_Initialize, which loads the tables through them, and
+// calls Data_Start once its main window exists; registering them here again changes nothing.
 //
 // gvx's start-up, the generator, every benchmark and every data-layer test fixture call it. A
 // second call does the one-time parts no more and puts the wiring back as the program has it,
