@@ -303,6 +303,10 @@ WaitBoxInfo* WaitBox_InitStruct(WaitBoxInfo* info, HWND* watched) {
   return info;
 }
 
+void WaitBox_Forget(WaitBoxInfo* info) {
+  if (current == info) current = nullptr;
+}
+
 HWND WaitBox_Create(WaitBoxInfo* info, HWND parent) {
   Mercury_Initialize();
   info->dialog = nullptr;

@@ -82,6 +82,9 @@ struct WaitBoxInfo {
 WaitBoxInfo* WaitBox_InitStruct(WaitBoxInfo* info, HWND* watched);
 // Makes the plain box (hidden, as a modeless dialog of `parent`) and makes it the current one.
 HWND WaitBox_Create(WaitBoxInfo* info, HWND parent);
+// The record of the box is about to be freed with its owner: when it is the current one, there
+// is no current box any more (a later error must not reach a freed record).
+void WaitBox_Forget(WaitBoxInfo* info);
 // Recreates the box as the animated one (on) with the icons first..last of the program (at most
 // four), or as the plain one.
 void WaitBox_Animate(int on, int first_icon, int last_icon);

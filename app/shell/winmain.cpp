@@ -209,6 +209,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
 
   int exit_code = 0;
   HWND main = nullptr;
+  bool looping = false;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     Ini_Initialize(nullptr);
@@ -238,13 +239,16 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     PostMessage(main, WM_COMMAND, ask ? kCmdOpen : kCmdOpenDefault, 0);
     AQSysInfo();
     App_LoadAccelerators();
+    looping = true;
     run_message_loop(main);
     exit_code = ErrorGet();
   });
   SetGlobalWnd(nullptr);
   if (main != nullptr && IsWindow(main)) DestroyWindow(main);
   shut_down();
-  if (code != 0) exit_code = code;
+  // An error that ends start-up leaves no main window: that is what the exit code says (the
+  // error's own message was shown when it was raised). One that ends the loop is passed on.
+  if (code != 0) exit_code = looping ? code : kExitNoMainWindow;
   Error_Close();
   return exit_code;
 }

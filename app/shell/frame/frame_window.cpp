@@ -244,6 +244,7 @@ void on_destroy(HWND frame) {
     }
     // join (name keys): the name-key context, when one is held.
     Wnd_SetState(frame, nullptr);
+    WaitBox_Forget(&state->wait_box);
     delete state;
   }
   // The menu goes with the window.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/records/keywords.h"
@@ -82,6 +84,31 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   EXPECT_EQ(Sys_IsWinNT(), 1);
   EXPECT_EQ(ErrorNumJmpBuffers(), 0);
   EXPECT_EQ(ErrorGet(), 0);
+}
+
+TEST(WinMainTest, AnErrorThatEndsStartUpLeavesNoMainWindowAndExitsWith602) {
+  // A data folder without the string pack: start-up stops at its texts with error 620, shown
+  // once, and the program ends with the code that says no main window came up.
+  const std::string empty = ::testing::TempDir() + "winmain_no_packs";
+  std::filesystem::create_directories(empty);
+  setenv("GENVORA_DATA", empty.c_str(), 1);
+  int boxes = 0;
+  set_message_box_answerer([&](HWND, LPCSTR, LPCSTR, UINT) {
+    ++boxes;
+    return IDOK;
+  });
+  headless_set_idle_handler([] {
+    ADD_FAILURE() << "the program waits for input after a failed start-up";
+    PostQuitMessage(1);
+  });
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, "", 1), kExitNoMainWindow);
+  headless_set_idle_handler(nullptr);
+  set_message_box_answerer(nullptr);
+  unsetenv("GENVORA_DATA");
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(FindWindow("GVXClassWnd", nullptr), nullptr);
+  EXPECT_EQ(GlobalWnd(), nullptr);
+  EXPECT_EQ(ErrorNumJmpBuffers(), 0);
 }
 
 }  // namespace
