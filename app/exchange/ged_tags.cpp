@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/names/prefs.h"
 #include "app/records/data_hooks.h"
 #include "wrapper/string_res.h"
 
@@ -180,9 +179,8 @@ void Ged_InitModule() {
   labels.GedFact_TagId = GedFact_TagId;
   labels.GedFact_Name = GedFact_Name;
   labels.GedFact_DisplayName = GedFact_DisplayName;
-  PrefsHooks& prefs = Prefs_Hooks();
-  prefs.GedTag_InTree = GedTag_InTree;
-  prefs.GedTag_InClass1 = GedTag_InClass1;
-  prefs.GedTag_InClass9 = GedTag_InClass9;
-  prefs.GedTag_InClass14 = GedTag_InClass14;
+  labels.GedTag_InTree = GedTag_InTree;
+  labels.GedTag_InClass1 = GedTag_InClass1;
+  labels.GedTag_InClass9 = GedTag_InClass9;
+  labels.GedTag_InClass14 = GedTag_InClass14;
 }

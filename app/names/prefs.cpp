@@ -29,8 +29,6 @@
 
 namespace {
 
-PrefsHooks g_hooks;
-
 constexpr int kLabelPreferences = 470;  // the INI section "Preferences"
 constexpr char kKeyFactsPageSort[] = "FactsPageSort";
 constexpr char kKeyFactsCard[] = "IndividualFactsCard";
@@ -164,8 +162,6 @@ char* FormatRefNum(FamilyFile* file, const char16_t* stored, std::uint32_t recor
 }
 
 }  // namespace
-
-PrefsHooks& Prefs_Hooks() { return g_hooks; }
 
 std::string Prefs_NameForm(FIELDCODE code, int form) {
   const char* name = Fact_NameForm(code, form);

@@ -133,22 +133,8 @@ constexpr int kPrefKindSalutation = 2;
 // The outside strings of the salutation defaults: kStringSalutation + n.
 constexpr unsigned kStringSalutation = 71;
 
-// What the record asks of the file checker, which the record layer's checker passes fill in
-// (absent: the automatic fact-reference check is skipped). The fast-fill lists are copied with
-// the record through Data_Hooks().FastField_CopyLists (app/records/data_hooks.h).
-struct PrefsHooks {
-  // The file checker's check of a record's fact references, in repair mode, with its code base.
-  void (*FactRef_CheckInd)(FamilyFile* file, std::uint32_t base, std::uint32_t id) = nullptr;
-  void (*FactRef_CheckMrg)(FamilyFile* file, std::uint32_t base, std::uint32_t id) = nullptr;
-  // The GEDCOM vocabulary (app/exchange): a tag inside an individual record (its alias or
-  // itself, 0 when not there) and the tag classes 1, 9 and 14. Absent: the GEDCOM facts a new
-  // file's labels take (from FactLabelHooks) all go to the individual list with no flags.
-  unsigned (*GedTag_InTree)(unsigned tag) = nullptr;
-  int (*GedTag_InClass1)(unsigned tag) = nullptr;
-  int (*GedTag_InClass9)(unsigned tag) = nullptr;
-  int (*GedTag_InClass14)(unsigned tag) = nullptr;
-};
-PrefsHooks& Prefs_Hooks();
+// The fast-fill lists are copied with the record through Data_Hooks().FastField_CopyLists
+// (app/records/data_hooks.h).
 
 // Start-up: gives the store what it asks of the preferences.
 void Prefs_InitModule();

@@ -9,6 +9,7 @@
 #include "app/names/prefs.h"
 #include "app/names/prefs_internal.h"
 #include "app/records/data_hooks.h"
+#include "app/records/fact_check.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
@@ -122,16 +123,15 @@ int InClass(int (*in_class)(unsigned tag), unsigned tag) {
 // flag is the one the fact labels keep for facts named after GEDCOM tags.)
 void AddGedcomFacts(FamilyFile* file) {
   const DataHooks& facts = Data_Hooks();
-  const PrefsHooks& tags = Prefs_Hooks();
   if (facts.GedFact_TagId == nullptr || facts.GedFact_DisplayName == nullptr) return;
   const bool mark = DB_GetStringsMatch(file) == 0;
   for (int row = 0; row < kMaxGedcomFacts; ++row) {
     const unsigned tag = facts.GedFact_TagId(row);
     char name[kLabelSearchLength] = {};
     if (tag == 0 || !facts.GedFact_DisplayName(row, name, sizeof name)) break;
-    const bool marriage = InClass(tags.GedTag_InClass9, tag) &&
-                          !InClass(tags.GedTag_InClass1, tag) &&
-                          (tags.GedTag_InTree == nullptr || tags.GedTag_InTree(tag) == 0);
+    const bool marriage = InClass(facts.GedTag_InClass9, tag) &&
+                          !InClass(facts.GedTag_InClass1, tag) &&
+                          (facts.GedTag_InTree == nullptr || facts.GedTag_InTree(tag) == 0);
     const int list = marriage ? kLabelListMrg : kLabelListInd;
     FACTNUM n = FactLabel_Find(file, list, name);
     if (n == 0xFFFF) {
@@ -140,7 +140,7 @@ void AddGedcomFacts(FamilyFile* file) {
       FactLabel_SetEdited(file, n, 0);
     }
     if (!mark) continue;
-    if (InClass(tags.GedTag_InClass14, tag)) {
+    if (InClass(facts.GedTag_InClass14, tag)) {
       FactLabel_SetExtraFlag(file, n, 1);
       FactLabel_SetEditable(file, n, 0);
     } else {
@@ -208,30 +208,32 @@ void Prefs_RepairRecord206(FamilyFile* file) {
   if (Le_Get16(Block_Get(file, header, 0), kLabelHeaderVersionAt) > 1) return;
   const std::uint16_t individuals = CountEntries(file, kLabelListInd);
   const std::uint16_t marriages = CountEntries(file, kLabelListMrg);
-  const PrefsHooks& hooks = Prefs_Hooks();
-  if (hooks.FactRef_CheckInd != nullptr || hooks.FactRef_CheckMrg != nullptr) {
+  // The counts go in before the checks: the checks read the lists by them, and a label they
+  // define is counted on top.
+  unsigned char* data = Block_Get(file, header, 1);
+  Le_Put16(data, kLabelHeaderCount[kLabelListInd], individuals);
+  Le_Put16(data, kLabelHeaderCount[kLabelListMrg], marriages);
+  FactLabel_CacheReset(file);
+  {
     ProgressLevel progress(0, 100, kLabelRepairLabels);
     {
       ProgressLevel part(0, 50, 0);
       const std::uint32_t limit = Ind_Limit(file);
-      for (std::uint32_t id = 1; id < limit && hooks.FactRef_CheckInd; ++id) {
+      for (std::uint32_t id = 1; id < limit; ++id) {
         if (id % kProgressStep == 0) WaitBox(id, limit, 0);
         if (Ind_GetFlag(file, id, IND_DELETED) == 0) {
-          hooks.FactRef_CheckInd(file, kFactRefCheckIndBase, id);
+          FactRef_RepairInd(file, kFactRefCheckIndBase, id);
         }
       }
     }
     ProgressLevel part(50, 100, 0);
     const std::uint32_t count = Block_GetCount(file);
-    for (std::uint32_t b = 1; b < count && hooks.FactRef_CheckMrg; ++b) {
+    for (std::uint32_t b = 1; b < count; ++b) {
       if (b % kProgressStep == 0) WaitBox(b, count, 0);
-      if (Rec_IsMarriage(file, b)) hooks.FactRef_CheckMrg(file, kFactRefCheckMrgBase, b);
+      if (Rec_IsMarriage(file, b)) FactRef_RepairMrg(file, kFactRefCheckMrgBase, b);
     }
   }
-  unsigned char* data = Block_Get(file, header, 1);
-  Le_Put16(data, kLabelHeaderCount[kLabelListInd], individuals);
-  Le_Put16(data, kLabelHeaderCount[kLabelListMrg], marriages);
-  Le_Put16(data, kLabelHeaderVersionAt, kLabelHeaderVersion);
+  Le_Put16(Block_Get(file, header, 1), kLabelHeaderVersionAt, kLabelHeaderVersion);
   FactLabel_CacheReset(file);
 }
 

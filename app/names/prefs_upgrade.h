@@ -43,12 +43,12 @@ std::uint32_t Prefs_CreateRecord206(FamilyFile* file);
 // At every open: the marriage variants a file of an earlier version of this program kept in
 // their fact wording take the wording they are stored in (Prefs_InitLabels). A version-1
 // header, besides: recounts both lists, checks the fact references of every individual and
-// marriage in repair mode (PrefsHooks), and becomes version 2.
+// marriage in repair mode (FactRef_RepairInd, FactRef_RepairMrg), and becomes version 2.
 void Prefs_RepairRecord206(FamilyFile* file);
 // The built-in labels: marriage kinds and statuses (kinds 2-5 and statuses 0-2 and 6 in their
 // displayed wording, the others in their fact wording), the wording an older file kept in label
 // slots 0-13 as the labels of its facts 2-14 and 18, the individual facts 0-14, the marriage fact
-// 18, the name fact and the GEDCOM facts (PrefsHooks, FactLabelHooks). A fact that has a label
+// 18, the name fact and the GEDCOM facts (DataHooks). A fact that has a label
 // keeps it.
 void Prefs_InitLabels(FamilyFile* file);
 // Gives the name fact (FACTNUM 20) its label when it has none.

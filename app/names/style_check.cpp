@@ -8,9 +8,12 @@
 #include "app/names/style_defaults.h"
 #include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
+#include "app/records/record_check.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
+#include "app/store/check_blocks.h"
+#include "app/store/check_context.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
 #include "app/store/module_hooks.h"
@@ -19,18 +22,12 @@
 
 namespace {
 
-StyleCheckHooks g_hooks;
-
 // A damaged block is the set's damage: its 523 is taken quietly by the pass.
 int QuietDamage(ErrorCode* code, int*, std::intptr_t) { return *code == kErrDbBadRecord ? 0 : 1; }
 
 void Log(StyleCheck* check, std::uint32_t code, const std::string& text) {
   ++check->errors;
-  if (g_hooks.Check_Log != nullptr) {
-    g_hooks.Check_Log(check, code, text.c_str());
-  } else {
-    check->lines.emplace_back(code, text);
-  }
+  Check_Log(check->checker, code, "%s", text.c_str());
 }
 
 template <typename... Args>
@@ -40,91 +37,37 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
-// The checker's chain check as its messages have it, for a chain of property-set blocks (code
-// 8: typed so and owned by no record) or of any blocks (code 0).
-int WalkChain(StyleCheck* check, std::uint32_t first, unsigned code, std::uint32_t base) {
-  FamilyFile* file = check->file;
-  const std::uint32_t count = Block_GetCount(file);
-  std::uint32_t recorded = 0;
-  std::uint64_t covered = 0;
-  std::uint32_t n = first;
-  for (std::uint32_t step = 0; n != 0; ++step) {
-    if (n >= count) {
-      Log(check, base + 1, Format("out-of-range STYLE (%lu)", static_cast<unsigned long>(n)));
-      return 0;
-    }
-    const unsigned char* block = Block_Get(file, n, 0);
-    if (Le_Get8(block, kBlockType) == AUX_DELETED) {
-      Log(check, base + 2, Format("deleted STYLE AUX (%lu)", static_cast<unsigned long>(n)));
-      return 0;
-    }
-    if (code != 0 && Le_Get8(block, kBlockType) != code) {
-      Log(check, base + 3,
-          Format("STYLE referencing an AUX (%lu) of a different type",
-                 static_cast<unsigned long>(n)));
-      return 0;
-    }
-    if (code != 0 && Le_Get32(block, kBlockOwner) != 0) {
-      Log(check, base + 4,
-          Format("STYLE referencing an AUX (%lu) owned by another (%lu)",
-                 static_cast<unsigned long>(n),
-                 static_cast<unsigned long>(Le_Get32(block, kBlockOwner))));
-      return 0;
-    }
-    const std::uint32_t length = Le_Get32(block, kChainLength);
-    if (step == 0) {
-      recorded = length;
-    } else if (length != 0) {
-      Log(check, base + 5,
-          Format("STYLE with non-zero ulLength CHAIN record (%lu)", static_cast<unsigned long>(n)));
-    }
-    const std::uint32_t next = Le_Get32(block, kChainNext);
-    if (next == 0) {
-      if (recorded > covered + kChainBytesPerBlock) {
-        Log(check, base + 6,
-            Format("a STYLE/CHAIN (%lu) shorter (%lu) than recorded (%lu)",
-                   static_cast<unsigned long>(first), static_cast<unsigned long>(covered),
-                   static_cast<unsigned long>(recorded)));
-        return 0;
-      }
-      return 1;
-    }
-    // A chain longer than its length, or than any chain may be (a cycle among them).
-    if (recorded < covered + kChainBytesPerBlock || step >= kMaxChainBlocks) {
-      Log(check, base + 5,
-          Format("a STYLE/CHAIN (%lu) longer (%lu) than recorded (%lu)",
-                 static_cast<unsigned long>(first),
-                 static_cast<unsigned long>(covered + kChainBytesPerBlock),
-                 static_cast<unsigned long>(recorded)));
-      return 0;
-    }
-    covered += kChainBytesPerBlock;
-    n = next;
-  }
-  return 1;
-}
-
+// The checker's chain check with its messages from base; 1 when the chain is sound.
 int ChainCheck(StyleCheck* check, std::uint32_t first, unsigned code, std::uint32_t base) {
-  if (g_hooks.Chain_Check != nullptr) return g_hooks.Chain_Check(check, first, code, base);
-  return WalkChain(check, first, code, base);
+  CheckContext* context = check->checker;
+  // Property-set chains belong to no record.
+  const std::uint32_t record = context->current_record;
+  context->current_record = 0;
+  const std::uint32_t errors = context->errors;
+  const int sound = Chain_Check(context, first, code, base, nullptr, 1);
+  check->errors += context->errors - errors;
+  context->current_record = record;
+  return sound;
 }
 
 // True when the picture has problems (which were logged).
 bool PictureProblems(StyleCheck* check, std::uint32_t picture) {
-  if (g_hooks.Attch_CheckRing != nullptr) return g_hooks.Attch_CheckRing(check, picture);
-  FamilyFile* file = check->file;
-  const auto id = static_cast<unsigned long>(picture);
-  if (picture >= Block_GetCount(file)) {
-    Log(check, kStyleCheckPictureBase + 1, Format("out-of-range ATTCH (%lu)", id));
-  } else if (Block_IsFree(file, picture)) {
-    Log(check, kStyleCheckPictureBase + 2, Format("deleted ATTCH AUX (%lu)", id));
-  } else if (!Attch_IsAttch(file, picture)) {
-    Log(check, kStyleCheckPictureBase + 3,
-        Format("ATTCH referencing an AUX (%lu) of a different type", id));
+  CheckContext* context = check->checker;
+  const std::uint32_t errors = context->errors;
+  const CheckNamer namer = context->record_namer;
+  const std::uint32_t record = context->current_record;
+  if (!Attch_IsAttch(check->file, picture)) {
+    if (Aux_Check(context, picture, AUX_ATTCH, kStyleCheckPictureBase)) {
+      Check_Log(context, kStyleCheckPictureBase + 3,
+                "ATTCH referencing an AUX (%lu) of a different type", picture);
+    }
   } else {
-    return false;
+    Attch_CheckRing(context, picture);
   }
-  return true;
+  context->record_namer = namer;
+  context->current_record = record;
+  check->errors += context->errors - errors;
+  return context->errors != errors;
 }
 
 bool ValidSlot(int n) { return n >= 0 && n < kStyleSetCount; }
@@ -156,8 +99,6 @@ StyleSet Replace(StyleCheck* check, int n, StyleSet damaged, std::uint32_t code)
 }
 
 }  // namespace
-
-StyleCheckHooks& StyleCheck_Hooks() { return g_hooks; }
 
 void Style_CheckAllEntry(StyleCheck* check) {
   check->errors = 0;

@@ -20,19 +20,17 @@
 // repair mode, a bad one is dropped from its entry; a picture whose attachment check finds
 // problems likewise.
 //
-// The pass runs inside the file checker and logs through it. Run on its own (no checker), the
-// pass keeps the lines itself and checks chains and pictures with the walks of style_check.cpp.
+// The pass runs inside the file checker: it logs through the checker's context and checks
+// chains and pictures with the checker's own checks.
 // The books' own check and their items' sets are the books' (Data_Hooks(), app/records/
 // data_hooks.h; absent: no book item holds a set).
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "app/names/style_set.h"
 
+struct CheckContext;
 struct FamilyFile;
 
 constexpr std::uint32_t kStyleCheckChainBase = 50000;
@@ -52,26 +50,9 @@ struct StyleCheck {
   int repair = 0;
   // Findings logged since the pass began.
   std::uint32_t errors = 0;
-  // The file checker's context, when the pass runs as its step (for the hooks below).
-  void* checker = nullptr;
-  // The logged lines (code, text) while no logger hook is set.
-  std::vector<std::pair<std::uint32_t, std::string>> lines;
+  // The file checker's context the pass runs in (required).
+  CheckContext* checker = nullptr;
 };
-
-// What the pass asks of the file checker, which the record layer's checker passes fill in
-// (absent: the pass runs on its own, as the comments say).
-struct StyleCheckHooks {
-  // Logs one line (absent: kept in StyleCheck::lines).
-  void (*Check_Log)(StyleCheck* check, std::uint32_t code, const char* text) = nullptr;
-  // The checker's chain check with its messages from base; 1 when the chain is sound (absent:
-  // the walk of this file, with the checker's messages).
-  int (*Chain_Check)(StyleCheck* check, std::uint32_t first, unsigned code,
-                     std::uint32_t base) = nullptr;
-  // The attachment-ring check of a picture; true when it logged problems (absent: a picture
-  // that is no live attachment is reported from base 31000).
-  bool (*Attch_CheckRing)(StyleCheck* check, std::uint32_t picture) = nullptr;
-};
-StyleCheckHooks& StyleCheck_Hooks();
 
 // Resets the error count and runs Style_CheckAll.
 void Style_CheckAllEntry(StyleCheck* check);

@@ -32,6 +32,13 @@ struct DataHooks {
   unsigned (*GedFact_TagId)(int row) = nullptr;
   int (*GedFact_Name)(int row, char* buffer, std::size_t size) = nullptr;
   int (*GedFact_DisplayName)(int row, char* buffer, std::size_t size) = nullptr;
+  // The exchange-format vocabulary: a tag inside an individual record (its alias or itself, 0
+  // when not there) and the tag classes 1, 9 and 14. Empty: the exchange-format facts a new
+  // file's labels take all go to the individual list with no flags.
+  unsigned (*GedTag_InTree)(unsigned tag) = nullptr;
+  int (*GedTag_InClass1)(unsigned tag) = nullptr;
+  int (*GedTag_InClass9)(unsigned tag) = nullptr;
+  int (*GedTag_InClass14)(unsigned tag) = nullptr;
 
   // ---- Sources (master-source images, citation text forms).
   // The file checker's check of a master source's image chain; false when it failed (reported

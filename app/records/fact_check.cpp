@@ -254,3 +254,36 @@ int FieldRef_Check(CheckContext* context, std::uint32_t base, FACTNUM f, std::ui
   }
   return 1;
 }
+
+namespace {
+
+// The automatic mode: repairs made, nothing written; a record whose chain cannot be used is
+// dropped.
+template <typename Check, typename Drop>
+void Automatic(FamilyFile* file, std::uint32_t base, std::uint32_t id, Check check, Drop drop) {
+  CheckContext context;
+  Check_InitState(&context, nullptr, file);
+  context.to_list = 0;
+  context.repair = 1;
+  context.fact_repair = 1;
+  context.current_record = id;
+  if (!check(&context, base, id)) drop();
+  Check_ReleaseState(&context);
+}
+
+}  // namespace
+
+void FactRef_RepairInd(FamilyFile* file, std::uint32_t base, std::uint32_t individual) {
+  Automatic(file, base, individual, FactRef_CheckInd, [&] {
+    if (Ind_GroupBlock(file, individual, IND_GROUP_H, 0) != nullptr) {
+      Le_Put32(Ind_GroupBlock(file, individual, IND_GROUP_H, 1), kGroupHFieldRefs, 0);
+    }
+  });
+}
+
+void FactRef_RepairMrg(FamilyFile* file, std::uint32_t base, std::uint32_t marriage) {
+  Automatic(file, base, marriage, FactRef_CheckMrg, [&] {
+    const std::uint32_t o = Mrg_GetGroupRef(file, marriage, MRG_GROUP_O);
+    if (o != 0) Le_Put32(Block_Get(file, o, 1), kGroupOFieldRefs, 0);
+  });
+}

@@ -26,10 +26,15 @@
 #include "app/records/fact_values.h"
 
 struct CheckContext;
+struct FamilyFile;
 
 // 0 when the record's chain is unusable (the caller drops the record in repair mode), else 1.
 int FactRef_CheckInd(CheckContext* context, std::uint32_t base, std::uint32_t individual);
 int FactRef_CheckMrg(CheckContext* context, std::uint32_t base, std::uint32_t marriage);
+// The automatic mode, run by the preferences layer outside a checker run: repairs are made,
+// nothing is written, and a record whose chain is unusable loses its fact references.
+void FactRef_RepairInd(FamilyFile* file, std::uint32_t base, std::uint32_t individual);
+void FactRef_RepairMrg(FamilyFile* file, std::uint32_t base, std::uint32_t marriage);
 // record_class 0 (individual) or 9 (marriage).
 int FieldRef_CheckRecord(CheckContext* context, std::uint32_t base, std::uint32_t first,
                          int record_class, std::uint32_t individual, std::uint32_t marriage);

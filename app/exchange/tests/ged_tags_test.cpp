@@ -72,7 +72,10 @@ class NewFileCheckTest : public CheckerTest {
     Data_Hooks().GedFact_TagId = nullptr;
     Data_Hooks().GedFact_Name = nullptr;
     Data_Hooks().GedFact_DisplayName = nullptr;
-    Prefs_Hooks() = PrefsHooks{};
+    Data_Hooks().GedTag_InTree = nullptr;
+    Data_Hooks().GedTag_InClass1 = nullptr;
+    Data_Hooks().GedTag_InClass9 = nullptr;
+    Data_Hooks().GedTag_InClass14 = nullptr;
     CheckerTest::TearDown();
   }
   static FACTNUM Find(FamilyFile* file, int list, unsigned string_id) {

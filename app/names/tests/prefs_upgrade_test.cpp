@@ -15,10 +15,12 @@
 #include "app/names/tests/support/prefs_fixture.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
+#include "app/records/fact_values.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
 #include "app/store/general_db.h"
 #include "app/store/text_chain.h"
+#include "wrapper/date_packed.h"
 
 namespace {
 
@@ -142,7 +144,6 @@ TEST_F(PrefsUpgradeTest, AnOlderFilesVariantLabelsAreStoredAsShownAtItsNextOpen)
   EXPECT_EQ(FactLabel_GetEdited(file_, 4098), 0u);
 }
 
-
 TEST_F(PrefsUpgradeTest, TheWordingOfAnOlderFileBecomesTheLabelsOfItsFacts) {
   FreshHeader();
   const FACTNUM occupation = FactLabel_FindOrDefine(file_, kLabelListInd, "Occupation", 1);
@@ -192,24 +193,27 @@ TEST_F(PrefsUpgradeTest, AVersionOneHeaderIsRecountedCheckedAndBecomesVersionTwo
   Le_Put16(h, 2, 1);
   Le_Put16(h, 18, 3);
   Le_Put16(h, 20, 999);
-  static std::vector<std::pair<std::uint32_t, std::uint32_t>> checked;
-  checked.clear();
-  Prefs_Hooks().FactRef_CheckInd = [](FamilyFile*, std::uint32_t base, std::uint32_t id) {
-    checked.emplace_back(base, id);
-  };
-  Prefs_Hooks().FactRef_CheckMrg = [](FamilyFile*, std::uint32_t base, std::uint32_t id) {
-    checked.emplace_back(base, id);
-  };
+  // Facts without labels: the check of the fact references in the automatic mode labels them.
+  FactValue value;
+  value.date_low = date_low(DateSet(1900, 0, 0, kDateExact));
+  const auto code = [](FACTNUM f) { return FIELDCODE(2048 + 6 * (f - 2048)); };
+  FactValue_WriteInd(file_, a, code(2100), 0, value);
+  FactValue_WriteInd(file_, b, code(2101), 0, value);
+  FactValue_WriteMrg(file_, mrg, code(3100), 0, value);
+  for (const FACTNUM f : {2100, 2101, 3100}) ASSERT_EQ(LabelOf(file_, f), "(none)") << f;
   Prefs_RepairRecord206(file_);
   h = Block_Get(file_, Header(), 0);
   EXPECT_EQ(Le_Get16(h, 2), 2);
-  EXPECT_EQ(Le_Get16(h, 18), 16);
-  EXPECT_EQ(Le_Get16(h, 20), 17);
-  EXPECT_EQ(checked, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-                         {11000, a}, {11000, b}, {21000, mrg}}));
+  // The counts are those of the lists, the labels the check made included.
+  EXPECT_EQ(Le_Get16(h, 18), FactLabel_Count(file_, kLabelListInd));
+  EXPECT_EQ(Le_Get16(h, 20), FactLabel_Count(file_, kLabelListMrg));
+  EXPECT_EQ(LabelOf(file_, 2100), "Unknown2100");
+  EXPECT_EQ(LabelOf(file_, 2101), "Unknown2101");
+  EXPECT_EQ(LabelOf(file_, 3100), "Unknown3100");
   // Version 2: nothing more.
+  FactValue_WriteInd(file_, a, code(2103), 0, value);
   Prefs_RepairRecord206(file_);
-  EXPECT_EQ(checked.size(), 3u);
+  EXPECT_EQ(LabelOf(file_, 2103), "(none)");
 }
 
 TEST_F(PrefsUpgradeTest, PassOneDeletesMarriagesOfFewerThanTwoMembersOnce) {

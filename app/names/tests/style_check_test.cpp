@@ -1,7 +1,9 @@
 #include "app/names/style_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "app/names/tests/support/style_file_fixture.h"
 #include "app/records/data_hooks.h"
 #include "app/records/tests/support/data_layer.h"
+#include "app/store/check_context.h"
 #include "app/store/general_db.h"
 #include "app/store/module_hooks.h"
+#include "wrapper/files.h"
 
 namespace {
 
@@ -23,15 +27,10 @@ class StyleCheckTest : public StyleFileTest {
   void SetUp() override {
     StyleFileTest::SetUp();
     StartDataLayer();
-    StyleCheck_Hooks() = StyleCheckHooks{};
     Style_InitDefaults(file_, 36, 0, 0);
     // The user's own settings in every set.
     for (int n = 1; n < kStyleSetCount; ++n) Set(Style_GetSet(file_, n), 0x55000, 1000 + n);
     DB_Commit(file_);
-  }
-  void TearDown() override {
-    StyleCheck_Hooks() = StyleCheckHooks{};
-    StyleFileTest::TearDown();
   }
 
   // Writes value at offset of a chain behind the property sets' back.
@@ -42,14 +41,38 @@ class StyleCheckTest : public StyleFileTest {
     Chain_Write(file_, &first, bytes, offset, 4, Chain_GetLength(file_, chain), kStyleChainCode, 0);
     Style_FlushCache(file_);
   }
+  // The pass as the checker runs it, its findings read back from the checker's log.
   Lines Run(int repair) {
+    const std::string log = Path("style_check.log");
+    ::unlink(log.c_str());
+    CheckContext context;
+    Check_InitState(&context, nullptr, file_);
+    context.to_list = 0;
+    context.to_log = 1;
+    context.repair = std::uint32_t(repair);
+    FileOpenInfo info{};
+    context.log_file = File_Open(log.c_str(), &info, kFileCreate | kFileWrite);
     StyleCheck check;
     check.file = file_;
     check.repair = repair;
     check.errors = 7;
+    check.checker = &context;
     Style_CheckAllEntry(&check);
-    EXPECT_EQ(check.errors, check.lines.size());
-    return check.lines;
+    _lclose(context.log_file);
+    EXPECT_EQ(check.errors, context.errors);
+    Check_ReleaseState(&context);
+    Lines lines;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t number_end = line.find('\t');
+      const std::size_t code_end = line.find('\t', number_end + 1);
+      lines.emplace_back(
+          std::uint32_t(std::stoul(line.substr(number_end + 1, code_end - number_end - 1))),
+          line.substr(code_end + 1));
+    }
+    return lines;
   }
   // Every slot but the given one still holds its set with the user's setting.
   void ExpectOthersKept(int except, const std::map<int, StyleSet>& before) {

@@ -39,7 +39,6 @@ class PrefsTest : public FamilyFileTest {
   void TearDown() override {
     if (file_ != nullptr) DB_Close(file_);
     file_ = nullptr;
-    Prefs_Hooks() = PrefsHooks{};
     FamilyFileTest::TearDown();
   }
 
