@@ -20,6 +20,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/store/block.h"
+#include "app/store/check_context.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
 #include "app/store/progress.h"
@@ -186,7 +187,7 @@ void SetFlagADone(FamilyFile* file, std::uint8_t bit) {
 
 void Report(PrefsCheckState* state, int* findings, std::uint32_t code, const char* text) {
   ++*findings;
-  if (state->log != nullptr) state->log(state->context, code, text);
+  if (state->checker != nullptr) Check_Log(state->checker, code, "%s", text);
 }
 
 }  // namespace

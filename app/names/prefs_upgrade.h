@@ -66,12 +66,13 @@ void Prefs_UpgradePass2(FamilyFile* file);
 
 // What the check of the record asks of the file checker: where its lines go and whether it
 // repairs.
+struct CheckContext;
+
 struct PrefsCheckState {
   FamilyFile* file = nullptr;
   int repair = 0;
-  // One line of the check log.
-  void (*log)(void* context, std::uint32_t code, const char* text) = nullptr;
-  void* context = nullptr;
+  // The checker whose log takes the findings; none: they are only counted.
+  CheckContext* checker = nullptr;
 };
 // Checks the label, salutation and affix chains and the bytes that must be zero; in repair mode
 // clears what is bad (a bad chain's handle, the stray bits). Answers the number of findings.

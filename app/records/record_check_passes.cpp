@@ -26,16 +26,11 @@ void StylePass(CheckContext* context) {
   Style_CheckAllEntry(&check);
 }
 
-void PrefsLog(void* context, std::uint32_t code, const char* text) {
-  Check_Log(static_cast<CheckContext*>(context), code, "%s", text);
-}
-
 void PrefsPass(CheckContext* context, std::uint32_t base) {
   PrefsCheckState state;
   state.file = context->file;
   state.repair = int(context->repair);
-  state.log = PrefsLog;
-  state.context = context;
+  state.checker = context;
   Prefs_Check(&state, base);
 }
 

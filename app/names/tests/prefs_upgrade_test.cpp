@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,9 +19,12 @@
 #include "app/records/fact_values.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
+#include "app/store/check_context.h"
 #include "app/store/general_db.h"
+#include "app/store/tests/support/check_log.h"
 #include "app/store/text_chain.h"
 #include "wrapper/date_packed.h"
+#include "wrapper/files.h"
 
 namespace {
 
@@ -48,16 +52,24 @@ class PrefsUpgradeTest : public PrefsTest {
     return ids;
   }
   std::vector<std::pair<std::uint32_t, std::string>> Check(int repair) {
-    std::vector<std::pair<std::uint32_t, std::string>> lines;
+    // The check as the checker runs it, its findings read back from the checker's log.
+    const std::string log = Path("prefs_check.log");
+    std::remove(log.c_str());
+    CheckContext context;
+    Check_InitState(&context, nullptr, file_);
+    context.to_list = 0;
+    context.to_log = 1;
+    context.repair = std::uint32_t(repair);
+    FileOpenInfo info{};
+    context.log_file = File_Open(log.c_str(), &info, kFileCreate | kFileWrite);
     PrefsCheckState state;
     state.file = file_;
     state.repair = repair;
-    state.context = &lines;
-    state.log = [](void* context, std::uint32_t code, const char* text) {
-      static_cast<std::vector<std::pair<std::uint32_t, std::string>>*>(context)->emplace_back(code,
-                                                                                              text);
-    };
+    state.checker = &context;
     const int findings = Prefs_Check(&state, kPrefsCheckBase);
+    _lclose(context.log_file);
+    Check_ReleaseState(&context);
+    const std::vector<std::pair<std::uint32_t, std::string>> lines = ReadCheckLog(log);
     EXPECT_EQ(findings, int(lines.size()));
     return lines;
   }

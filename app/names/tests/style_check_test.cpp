@@ -16,6 +16,7 @@
 #include "app/store/check_context.h"
 #include "app/store/general_db.h"
 #include "app/store/module_hooks.h"
+#include "app/store/tests/support/check_log.h"
 #include "wrapper/files.h"
 
 namespace {
@@ -61,18 +62,7 @@ class StyleCheckTest : public StyleFileTest {
     _lclose(context.log_file);
     EXPECT_EQ(check.errors, context.errors);
     Check_ReleaseState(&context);
-    Lines lines;
-    std::ifstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::size_t number_end = line.find('\t');
-      const std::size_t code_end = line.find('\t', number_end + 1);
-      lines.emplace_back(
-          std::uint32_t(std::stoul(line.substr(number_end + 1, code_end - number_end - 1))),
-          line.substr(code_end + 1));
-    }
-    return lines;
+    return ReadCheckLog(log);
   }
   // Every slot but the given one still holds its set with the user's setting.
   void ExpectOthersKept(int except, const std::map<int, StyleSet>& before) {
