@@ -53,23 +53,13 @@ class PrefsUpgradeTest : public PrefsTest {
   }
   std::vector<std::pair<std::uint32_t, std::string>> Check(int repair) {
     // The check as the checker runs it, its findings read back from the checker's log.
-    const std::string log = Path("prefs_check.log");
-    std::remove(log.c_str());
-    CheckContext context;
-    Check_InitState(&context, nullptr, file_);
-    context.to_list = 0;
-    context.to_log = 1;
-    context.repair = std::uint32_t(repair);
-    FileOpenInfo info{};
-    context.log_file = File_Open(log.c_str(), &info, kFileCreate | kFileWrite);
+    LoggingChecker checker(file_, Path("prefs_check.log"), repair);
     PrefsCheckState state;
     state.file = file_;
     state.repair = repair;
-    state.checker = &context;
+    state.checker = checker.context();
     const int findings = Prefs_Check(&state, kPrefsCheckBase);
-    _lclose(context.log_file);
-    Check_ReleaseState(&context);
-    const std::vector<std::pair<std::uint32_t, std::string>> lines = ReadCheckLog(log);
+    const CheckLogLines lines = checker.Finish();
     EXPECT_EQ(findings, int(lines.size()));
     return lines;
   }

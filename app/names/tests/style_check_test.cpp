@@ -44,25 +44,15 @@ class StyleCheckTest : public StyleFileTest {
   }
   // The pass as the checker runs it, its findings read back from the checker's log.
   Lines Run(int repair) {
-    const std::string log = Path("style_check.log");
-    ::unlink(log.c_str());
-    CheckContext context;
-    Check_InitState(&context, nullptr, file_);
-    context.to_list = 0;
-    context.to_log = 1;
-    context.repair = std::uint32_t(repair);
-    FileOpenInfo info{};
-    context.log_file = File_Open(log.c_str(), &info, kFileCreate | kFileWrite);
+    LoggingChecker checker(file_, Path("style_check.log"), repair);
     StyleCheck check;
     check.file = file_;
     check.repair = repair;
     check.errors = 7;
-    check.checker = &context;
+    check.checker = checker.context();
     Style_CheckAllEntry(&check);
-    _lclose(context.log_file);
-    EXPECT_EQ(check.errors, context.errors);
-    Check_ReleaseState(&context);
-    return ReadCheckLog(log);
+    EXPECT_EQ(check.errors, checker.context()->errors);
+    return checker.Finish();
   }
   // Every slot but the given one still holds its set with the user's setting.
   void ExpectOthersKept(int except, const std::map<int, StyleSet>& before) {

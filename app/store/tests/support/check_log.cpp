@@ -1,9 +1,12 @@
 #include "app/store/tests/support/check_log.h"
 
+#include <cstdio>
 #include <fstream>
 
-std::vector<std::pair<std::uint32_t, std::string>> ReadCheckLog(const std::string& path) {
-  std::vector<std::pair<std::uint32_t, std::string>> lines;
+#include "wrapper/files.h"
+
+CheckLogLines ReadCheckLog(const std::string& path) {
+  CheckLogLines lines;
   std::ifstream in(path);
   std::string line;
   // Each line: the finding's number, its code and its text, separated by tabs.
@@ -16,4 +19,29 @@ std::vector<std::pair<std::uint32_t, std::string>> ReadCheckLog(const std::strin
         line.substr(code_end + 1));
   }
   return lines;
+}
+
+LoggingChecker::LoggingChecker(FamilyFile* file, const std::string& path, int repair)
+    : path_(path) {
+  std::remove(path_.c_str());
+  Check_InitState(&context_, nullptr, file);
+  context_.to_list = 0;
+  context_.to_log = 1;
+  context_.repair = std::uint32_t(repair);
+  FileOpenInfo info{};
+  context_.log_file = File_Open(path_.c_str(), &info, kFileCreate | kFileWrite);
+  open_ = true;
+}
+
+LoggingChecker::~LoggingChecker() {
+  if (open_) Finish();
+}
+
+CheckLogLines LoggingChecker::Finish() {
+  if (open_) {
+    _lclose(context_.log_file);
+    Check_ReleaseState(&context_);
+    open_ = false;
+  }
+  return ReadCheckLog(path_);
 }
