@@ -23,8 +23,13 @@
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/controls/bm_button.h"
+#include "app/shell/controls/color_list.h"
+#include "app/shell/controls/edit_num.h"
+#include "app/shell/controls/flex_buttons.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
+#include "app/shell/controls/scroll_pane.h"
+#include "app/shell/controls/spin.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/store/attachment.h"
@@ -46,6 +51,7 @@
 #include "wrapper/cursor_stack.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
+#include "wrapper/flex_text.h"
 #include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
@@ -88,11 +94,17 @@ void App_StartWindowClasses() {
   Brush_Initialize();
   BmButton_RegisterClass();
   StatusBar_RegisterClass();
+  NumEdit_Register();
   Tbar_Init();
   BmCtrl_RegisterClass();
   Menu_CreateCheckBitmaps();
+  NFButton_RegisterClass();
   Button_RegisterSuper();
+  FlexText_Initialize();
+  SmartBtn_RegisterClass();
+  FlexBtn_RegisterClass();
   Line_RegisterClass();
+  ComboBox_RegisterSuper(Label(kLabelComboBoxClass));
 }
 
 void App_StopWindowClasses() {
@@ -103,6 +115,10 @@ void App_StopWindowClasses() {
   Brush_Uninitialize();
   Menu_DeleteCheckBitmaps();
   KbHook_Remove();
+  ScrollPane_Unregister();
+  Spin_Shutdown();
+  FlexBtn_Shutdown();
+  FlexText_Uninitialize();
   GvxDlg_Uninitialize();
   Wnd_UnregisterClass();
 }
@@ -232,6 +248,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     // The store and the data layer with their wiring and buffers. Nothing before needs them: the
     // frame and its bars hold no file until the first command opens one.
     Data_Start();
+    Spin_RegisterClass();
+    ScrollPane_Register();
     Help_Initialize();
     Frame_ShowWithTools(main, show);
     // The first command: a second copy started without a file asks for one.

@@ -109,6 +109,8 @@ class FileCommandsTest : public ::testing::Test {
     App_StartWindowClasses();
     Help_Initialize();
   }
+  // Released as shutdown releases them: a keyboard hook left behind would stay unanswered.
+  static void TearDownTestSuite() { App_StopWindowClasses(); }
 
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("gvx_file_commands_" + std::to_string(getpid()));

@@ -83,6 +83,8 @@ class FrameTest : public ::testing::Test {
     App_StartWindowClasses();
     Help_Initialize();
   }
+  // Released as shutdown releases them: a keyboard hook left behind would stay unanswered.
+  static void TearDownTestSuite() { App_StopWindowClasses(); }
   void SetUp() override {
     set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
       boxes_.push_back(text);
