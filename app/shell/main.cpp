@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/exchange/ged_tags.h"
+#include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
@@ -16,6 +17,8 @@ namespace {
 // view; a file exchange that is missing says so with error 165).
 ShellHooks program_hooks() {
   ShellHooks hooks;
+  hooks.FastField_RegisterClass = FastField_RegisterClass;
+  hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
   return hooks;
 }
 
