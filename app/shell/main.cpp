@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/exchange/ged_tags.h"
+#include "app/familypage/date_calc.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -19,6 +20,7 @@ ShellHooks program_hooks() {
   ShellHooks hooks;
   hooks.FastField_RegisterClass = FastField_RegisterClass;
   hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
+  hooks.DateCalc_Run = DateCalc_Run;
   return hooks;
 }
 

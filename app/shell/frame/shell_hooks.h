@@ -105,6 +105,10 @@ struct ShellHooks {
   int (*FastField_RegisterClass)(const char* name, EditKeyRoutine key, EditCharRoutine character,
                                  bool wants_all_keys) = nullptr;
   void (*FastField_WriteChangedLists)(FamilyFile* file) = nullptr;
+  // The Date Calculator over parent, pre-filled from an individual or marriage (record 0: none)
+  // with the given birth and event fields and value numbers; absent: the command is the view's.
+  int (*DateCalc_Run)(HWND parent, std::uint32_t record, bool is_marriage, unsigned birth_field,
+                      unsigned event_field, unsigned birth_index, unsigned event_index) = nullptr;
   ShellExchangeHooks exchange;
 };
 
