@@ -461,6 +461,41 @@ def _(p):
         p.line(6 - i, 6 - i, 6 + i, 6 - i, K)
 
 
+@picture("GVXBmpDateCalc", "date_calc.bmp")
+def _(p):
+    """The date-calculator button beside a date field: a calendar leaf with a plus and a minus."""
+    p.box(1, 2, 12, 12, fill=WHITE, edge=K)
+    p.box(1, 2, 12, 4, fill=RED, edge=K)
+    p.dot(4, 1, K)
+    p.dot(9, 1, K)
+    p.text(2, 6, "+", NAVY)
+    p.text(7, 6, "-", NAVY)
+
+
+def trash_strip():
+    """The trash button beside a completed field: a small bin in the six frames of a button
+    strip (normal image and mask, down image and mask, disabled image and mask). Images are black
+    where the face shows; masks are white where the picture shows."""
+    size = 14
+    bin_ = Picture(size, size)
+    bin_.box(2, 2, 11, 3, fill=GREY, edge=K)
+    bin_.box(5, 1, 8, 2, fill=GREY, edge=K)
+    bin_.box(3, 4, 10, 12, fill=SILVER, edge=K)
+    for x in (5, 7, 9):
+        bin_.line(x, 6, x, 10, GREY)
+    strip = Picture(6 * size, size, background=K)
+    for y in range(size):
+        for x in range(size):
+            c = bin_.px[y][x]
+            face = c == KEY
+            for frame in (0, 2):
+                strip.dot(frame * size + x, y, K if face else c)
+            strip.dot(4 * size + x, y, K if face else (WHITE if c == WHITE else GREY))
+            for frame in (1, 3, 5):
+                strip.dot(frame * size + x, y, K if face else WHITE)
+    return strip
+
+
 def title_picture():
     """The vertical bar's title strip: "Tools" marks over a mask, image and mask side by side."""
     w, h = 24, 12
@@ -503,7 +538,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     files = []
     for name, (file_name, draw) in PICTURES.items():
-        size = 9 if name in ("GVXBmpLtbMax", "GVXBmpLtbMin") else 24
+        size = {"GVXBmpLtbMax": 9, "GVXBmpLtbMin": 9, "GVXBmpDateCalc": 14}.get(name, 24)
         p = Picture(size, size)
         draw(p)
         files.append((name, file_name, bmp_bytes(p)))
@@ -513,6 +548,7 @@ def main():
     files.append(("GVXBmpOMSToolbar256", "collection_toolbar256.bmp",
                   bmp_bytes(collection_tile(), bits=8)))
     files.append(("GVXBmpGenericButton", "generic_button.bmp", bmp_bytes(generic_button())))
+    files.append(("GVXBmpTrash", "trash.bmp", bmp_bytes(trash_strip())))
     for _, file_name, data in files:
         with open(os.path.join(out, file_name), "wb") as f:
             f.write(data)

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "app/exchange/ged_tags.h"
+#include "app/familypage/date_calc.h"
+#include "app/familypage/fast_field.h"
+#include "app/familypage/fast_field_lists.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "platform/win/module.h"
@@ -15,6 +18,9 @@ namespace {
 // view; a file exchange that is missing says so with error 165).
 ShellHooks program_hooks() {
   ShellHooks hooks;
+  hooks.FastField_RegisterClass = FastField_RegisterClass;
+  hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
+  hooks.DateCalc_Run = DateCalc_Run;
   return hooks;
 }
 
@@ -24,6 +30,8 @@ int main(int argc, char** argv) {
   Shell_SetHooks(program_hooks());
   // The GEDCOM fact table, which every new family file's fact labels are made from.
   Ged_InitModule();
+  // The fast-fill word lists load, save and copy with every family file.
+  FastField_InitModule();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

@@ -32,6 +32,7 @@
 #include "app/shell/controls/spin.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -83,6 +84,17 @@ void third_copy() {
   RunningCopies_ShowRunningCopy(kShowRunningCopyWait);
 }
 
+// The fast-fill edit classes, registered by the Family Page's module with the shell's key and
+// character routines.
+void register_fast_field_classes() {
+  const auto register_class = Shell_Hooks().FastField_RegisterClass;
+  if (register_class == nullptr) return;
+  register_class(Label(9), Edit_RouteKey, Edit_FilterChar, true);
+  register_class(Label(10), Edit_RouteKey, Edit_FilterChar, true);
+  register_class(Label(11), nullptr, Edit_TypeOverChar, false);
+  register_class(Label(12), Edit_RouteKey, Edit_FilterChar, true);
+}
+
 }  // namespace
 
 void App_StartWindowClasses() {
@@ -105,6 +117,7 @@ void App_StartWindowClasses() {
   FlexBtn_RegisterClass();
   Line_RegisterClass();
   ComboBox_RegisterSuper(Label(kLabelComboBoxClass));
+  register_fast_field_classes();
 }
 
 void App_StopWindowClasses() {

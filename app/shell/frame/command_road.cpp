@@ -8,6 +8,7 @@
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
@@ -31,6 +32,7 @@ constexpr int kCmdPrint = 106;
 constexpr int kCmdBatchPrint = 107;
 constexpr int kCmdNewBook = 399;
 constexpr int kCmdGreeting = 715;
+constexpr int kCmdDateCalculator = 267;
 constexpr int kCmdNothing = 712;
 
 constexpr unsigned kMsgGuideMissing = 214;
@@ -174,6 +176,11 @@ bool run_frame_command(HWND frame, FrameState& state, int id, HWND control, int 
       return true;
     case kCmdGreeting:
       MessageBox(frame, "Hello from the Genvora team.", Gvx_GetAppName(), MB_OK);
+      return true;
+    case kCmdDateCalculator:
+      // The date calculator with no preset values (the Family Page's module runs it).
+      if (Shell_Hooks().DateCalc_Run == nullptr) return false;
+      Shell_Hooks().DateCalc_Run(frame, 0, false, 0, 0, 0, 0);
       return true;
     default:
       return false;

@@ -878,6 +878,10 @@ void FamFile_SaveCopy(HWND owner, const char* name) {
   const ErrorCode code = frame.Run([&] {
     ProgressLevel progress(0, 100, static_cast<int>(kLabelCopying));
     // join (collection submission): the submission data while a CD tree is shown.
+    // The copy carries the fast-fill words added since the last view switch.
+    if (Shell_Hooks().FastField_WriteChangedLists != nullptr) {
+      Shell_Hooks().FastField_WriteChangedLists(cur.file);
+    }
     DB_WriteFileVia(owner, &cur.file, cur.file_path.data(), name, 0, nullptr, kWriteCopy);
   });
   if (code != 0 && ErrorLevel(code) > kLevelKept) ErrorLongJmp(code);

@@ -20,6 +20,12 @@ constexpr int kViewKindCount = 62;  // view kinds 0..61
 // Raised for a file exchange whose module is not in this program.
 constexpr std::int32_t kErrExchangeMissing = 165;
 
+// The routines an edit class of the fast-fill fields is registered with (controls/
+// superclassed_controls.h): each gets the class's superclass index.
+using EditKeyRoutine = LRESULT (*)(int index, HWND window, UINT key, bool down, int repeat,
+                                   UINT flags);
+using EditCharRoutine = void (*)(int index, HWND window, UINT character, LPARAM key_data);
+
 // What a view's creator is given.
 struct ViewCreateContext {
   HWND frame;
@@ -92,6 +98,17 @@ struct ShellHooks {
   bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
   // The tree views: the selected individual of a tree view kind (3, 4, 61), false for none.
   bool (*tree_selection)(FrameState& state, int kind, std::uint32_t* ind) = nullptr;
+  // The fast-fill fields of the Family Page: registers one of their edit classes (start-up; the
+  // superclass index, 0 when it failed), and writes the open file's changed word lists (at every
+  // view switch and before a copy of the file is written). Absent: the classes are not
+  // registered and there are no lists to write.
+  int (*FastField_RegisterClass)(const char* name, EditKeyRoutine key, EditCharRoutine character,
+                                 bool wants_all_keys) = nullptr;
+  void (*FastField_WriteChangedLists)(FamilyFile* file) = nullptr;
+  // The Date Calculator over parent, pre-filled from an individual or marriage (record 0: none)
+  // with the given birth and event fields and value numbers; absent: the command is the view's.
+  int (*DateCalc_Run)(HWND parent, std::uint32_t record, bool is_marriage, unsigned birth_field,
+                      unsigned event_field, unsigned birth_index, unsigned event_index) = nullptr;
   ShellExchangeHooks exchange;
 };
 

@@ -115,7 +115,10 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
     if (old_book && new_book) return;
   }
 
-  // join (fast fill): if (doc.file != nullptr) FastField_CheckLists();
+  // The fast-fill lists catch up: what was added to them since the last switch is written.
+  if (doc.file != nullptr && Shell_Hooks().FastField_WriteChangedLists != nullptr) {
+    Shell_Hooks().FastField_WriteChangedLists(doc.file);
+  }
   StatusBar_ClearAll(doc.status_bar, 0);
   if (kind != state.view) {
     Tbar_SetView(doc.tool_bar, kind);

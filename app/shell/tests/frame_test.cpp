@@ -453,4 +453,19 @@ TEST_F(FrameTest, ObnoxiousDebugTextAsksAndCancelContinues) {
   EXPECT_NE(logged.find("plain 5"), std::string::npos);
 }
 
+TEST_F(FrameTest, TheDateCalculatorCommandOpensTheCalculatorWithNoPresetValues) {
+  MakeFrame();
+  static std::vector<std::uint32_t> opened;
+  opened.clear();
+  ShellHooks hooks = Shell_Hooks();
+  hooks.DateCalc_Run = [](HWND parent, std::uint32_t record, bool, unsigned birth, unsigned event,
+                          unsigned, unsigned) {
+    opened = {parent != nullptr ? 1u : 0u, record, birth, event};
+    return 1;
+  };
+  Shell_SetHooks(hooks);
+  Command(267);
+  EXPECT_EQ(opened, (std::vector<std::uint32_t>{1, 0, 0, 0}));
+}
+
 }  // namespace
