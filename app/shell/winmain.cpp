@@ -33,6 +33,8 @@
 #include "app/store/object_store.h"
 #include "app/store/paged_table.h"
 #include "app/store/repair_open.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
@@ -114,6 +116,7 @@ void shut_down() {
   Online_Uninitialize();
   Online_SetNoBrowserDialog(nullptr);
   Help_Uninitialize();
+  Draw_Term();
   Locale_Uninitialize();
   App_StopWindowClasses();
   String_Uninitialize();
@@ -232,7 +235,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     // The store and the data layer with their wiring and buffers. Nothing before needs them: the
     // frame and its bars hold no file until the first command opens one.
     Data_Start();
+    Draw_Init();
     Help_Initialize();
+    BoxText_InitMetrics();
     Frame_ShowWithTools(main, show);
     // The first command: a second copy started without a file asks for one.
     const bool ask = others == 1 && kept_command_line.empty();
