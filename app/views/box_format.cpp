@@ -283,11 +283,9 @@ void BoxFmt_ShrinkToLines(BoxFormat* fmt, const BoxLineSet* lines) {
 }
 
 void Draw_RectPolygon(G32Device* dc, const RECT* rect) {
-  const POINT p[4] = {{rect->left, rect->top},
-                      {rect->right - 1, rect->top},
-                      {rect->right - 1, rect->bottom - 1},
-                      {rect->left, rect->bottom - 1}};
-  G32_Polygon(dc, p, 4);
+  // The polygon through left, top, right - 1 and bottom - 1 covers what the rectangle call
+  // covers, and that call has the faster road through the device.
+  G32_Rectangle(dc, rect->left, rect->top, rect->right, rect->bottom);
 }
 
 void Draw_NotchedFrame(G32Device* dc, std::int32_t x, std::int32_t y, std::int32_t width,

@@ -201,8 +201,9 @@ void BoxText_TextOut(DrawCtx* ctx, std::int32_t x, std::int32_t y, UINT options,
     Draw_SelectFontRef(ctx, font);
     measuring = ctx->screen_ref_dc;
   }
-  SIZE size{};
-  G32_GetTextExtentPoint(measuring, text, length, &size);
+  SIZE size{laid_width, 0};
+  // Drawn where it was laid out, a text measures as it was laid.
+  if (measuring != ctx->ref_dc) G32_GetTextExtentPoint(measuring, text, length, &size);
   const char break_char = static_cast<char>(Font_GetBreakChar(font));
   int breaks = 0;
   if (size.cx > column_width) {
