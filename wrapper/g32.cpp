@@ -730,6 +730,39 @@ int G32_GetTextExtentPoint(G32Device* d, LPCSTR text, int length, SIZE* size) {
   return 1;
 }
 
+int G32_GetTextExtentExPoint(G32Device* d, LPCSTR text, int length, std::int32_t max_extent,
+                             int* fit, int* dx, SIZE* size) {
+  if (!d || !size || length < 0 || (length > 0 && !text)) return 0;
+  // Chunk by chunk as G32_GetTextExtentPoint measures, so that a prefix's width is the one it
+  // gives: the device widths of the earlier chunks, then the prefix within the current one.
+  const int chunk = std::max(1, d->text_chunk);
+  std::int64_t before = 0;
+  LONG height = 0;
+  int fitting = 0;
+  int start = 0;
+  // Kept between calls: the layout measures every line this way.
+  thread_local std::vector<int> device;
+  const auto need = static_cast<std::size_t>(std::min(chunk, std::max(1, length)));
+  if (device.size() < need) device.resize(need);
+  do {
+    const int n = std::min(chunk, length - start);
+    SIZE s{};
+    if (!GetTextExtentExPoint(d->dc, text + start, n, 0, nullptr, device.data(), &s)) return 0;
+    for (int i = 0; i < n; ++i) {
+      const std::int32_t w = G32_LogicalWid(d, to32(before + device[static_cast<std::size_t>(i)]));
+      if (dx) dx[start + i] = w;
+      if (w <= max_extent && fitting == start + i) fitting = start + i + 1;
+    }
+    before += s.cx;
+    height = s.cy;
+    start += n;
+  } while (start < length);
+  if (fit) *fit = fitting;
+  size->cx = G32_LogicalWid(d, to32(before));
+  size->cy = G32_LogicalHgt(d, height);
+  return 1;
+}
+
 int G32_GetCharWidth(G32Device* d, UINT first, UINT last, int* widths) {
   const BOOL ok = GetCharWidth(d->dc, first, last, widths);
   if (ok) {

@@ -123,6 +123,11 @@ int G32_ExtTextOut(G32Device* device, std::int32_t x, std::int32_t y, UINT optio
                    LPCSTR text, int length, const int* spacing);
 int G32_GetTextExtentPoint(G32Device* device, LPCSTR text, int length, SIZE* size);
 int G32_GetCharWidth(G32Device* device, UINT first, UINT last, int* widths);
+// The widths of every prefix of a text in one pass (dx[i]: the first i + 1 characters, logical
+// units, each equal to G32_GetTextExtentPoint of that prefix) and how many leading characters
+// fit max_extent. dx and fit may be null.
+int G32_GetTextExtentExPoint(G32Device* device, LPCSTR text, int length, std::int32_t max_extent,
+                             int* fit, int* dx, SIZE* size);
 int G32_GetTextMetrics(G32Device* device, TEXTMETRIC* metrics);
 UINT G32_SetTextAlign(G32Device* device, UINT flags);
 int G32_SetTextJustification(G32Device* device, std::int32_t extra, int count);

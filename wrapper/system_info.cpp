@@ -218,6 +218,12 @@ unsigned long SysInfo_ColorCount(int planes, int bits_per_pixel, int palette_siz
   return colors == 0 ? kTrueColor : colors;
 }
 
+unsigned long SysInfo_GetNumColors(HDC dc) {
+  const bool palette = (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0;
+  return SysInfo_ColorCount(GetDeviceCaps(dc, PLANES), GetDeviceCaps(dc, BITSPIXEL),
+                            palette ? GetDeviceCaps(dc, SIZEPALETTE) : 0);
+}
+
 std::string SysInfo_FormatThousands(std::uint64_t n) {
   std::string digits = std::to_string(n);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 
 // Controls of IDD_SYSTEM_INFO that receive a fact.
@@ -70,6 +71,9 @@ int SysInfo_GetTempDir(char* buffer, WORD length);
 // Colours of a device: 2^b for b, the larger of the planes and the bits per pixel, below 25,
 // else 16,777,216; a larger palette wins; 0 becomes 16,777,216.
 unsigned long SysInfo_ColorCount(int planes, int bits_per_pixel, int palette_size);
+// The colours of a device by SysInfo_ColorCount, its palette counted only when the device is a
+// palette device.
+unsigned long SysInfo_GetNumColors(HDC dc);
 // A number with a comma every three digits from the right ("1,234,567").
 std::string SysInfo_FormatThousands(std::uint64_t n);
 // The dialog's facts, one row per control.

@@ -39,6 +39,8 @@
 #include "app/store/object_store.h"
 #include "app/store/paged_table.h"
 #include "app/store/repair_open.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
@@ -143,6 +145,7 @@ void shut_down() {
   Online_Uninitialize();
   Online_SetNoBrowserDialog(nullptr);
   Help_Uninitialize();
+  Draw_Term();
   Locale_Uninitialize();
   App_StopWindowClasses();
   String_Uninitialize();
@@ -263,7 +266,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Data_Start();
     Spin_RegisterClass();
     ScrollPane_Register();
+    Draw_Init();
     Help_Initialize();
+    BoxText_InitMetrics();
     Frame_ShowWithTools(main, show);
     // The first command: a second copy started without a file asks for one.
     const bool ask = others == 1 && kept_command_line.empty();

@@ -1,4 +1,3 @@
-#include "platform/win/code_page.h"
 #include "platform/win/font.h"
 
 #include <hb.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/win/code_page.h"
 #include "platform/win/font_internal.h"
 
 // One installed face at one weight and slant, with the numbers of its tables that the system's
@@ -519,6 +519,30 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
         return advance;
       },
       size);
+}
+
+BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, int* fit, int* dx,
+                          SIZE* size) {
+  HDC dc = dc_lookup(handle);
+  if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
+  const RealFont* font = font_realize(dc);
+  Spacing spacing(dc, font);
+  double width = 0;
+  int fitting = 0;
+  for (int i = 0; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    double& advance = font->ansi_advance[b];
+    if (advance < 0) advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
+    width += advance + spacing.After(b);
+    // The same rounding as a measure of the prefix alone, so that both agree to the unit.
+    const int prefix = std::abs(dc_dx_to_lx(dc, std::round(width)));
+    if (dx) dx[i] = prefix;
+    if (prefix <= max_extent && fitting == i) fitting = i + 1;
+  }
+  if (fit) *fit = fitting;
+  size->cx = std::abs(dc_dx_to_lx(dc, std::round(width)));
+  size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+  return TRUE;
 }
 
 BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int length, SIZE* size) {

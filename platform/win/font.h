@@ -18,6 +18,12 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size);
 BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int length, SIZE* size);
 BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size);
+// One pass over a text for line breaking: `dx[i]` (when dx is not null) receives the width of
+// the first i + 1 characters, each as GetTextExtentPoint32 would measure that prefix; `fit` (when
+// not null) the number of leading characters whose width is at most `max_extent`; `size` the
+// whole text's extent.
+BOOL GetTextExtentExPoint(HDC dc, LPCSTR text, int length, int max_extent, int* fit, int* dx,
+                          SIZE* size);
 // Advance widths of the characters first..last (8-bit codes), rounded to logical units.
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int* widths);
 BOOL GetCharWidth32(HDC dc, UINT first, UINT last, int* widths);
