@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/exchange/ged_tags.h"
+#include "app/familypage/estimate/date_estimate.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "platform/win/module.h"
@@ -24,12 +25,15 @@ int main(int argc, char** argv) {
   Shell_SetHooks(program_hooks());
   // The GEDCOM fact table, which every new family file's fact labels are made from.
   Ged_InitModule();
+  // The lifespan rules the privacy pass asks whether someone may be living.
+  DateEst_Start();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
   const int code = WinMain(GetModuleHandle(nullptr), nullptr, command_line.c_str(), 1);
+  DateEst_Stop();
   // Exit statuses are 8 bits: keep a failure visible even when its low byte is 0.
   return code == 0 ? 0 : ((code & 0xFF) != 0 ? (code & 0xFF) : 1);
 }
