@@ -30,6 +30,7 @@ class DateEstimateTest : public IndRecordTest {
     rules_ = DateEst_LoadRules(kDateEstRulesResource);
   }
   void TearDown() override {
+    DateEst_Stop();  // a test that filled the lifespan seam leaves it empty again
     DateEst_FreeRules(&rules_);
     IndRecordTest::TearDown();
   }
@@ -229,9 +230,12 @@ TEST_F(DateEstimateTest, ThePrivacyPassAsksTheLifespanRules) {
   DateEst_Start();
   EXPECT_NE(Data_Hooks().DateEst_MayBeLiving, nullptr);
   const PackedDate today = DateSystem();
-  // The rules answer for the data layer: past any lifespan they hold, or young enough.
-  const std::uint32_t old = Person(kSexMale, ThisYear() - 130);
-  EXPECT_FALSE(Person_MayBeLiving(file_, old, today));
+  // Without the rules the data layer takes an undated person for living; the rules estimate
+  // her birth from her father's and know better.
+  const std::uint32_t father = Person(kSexMale, 1700);
+  const std::uint32_t daughter = Person(kSexFemale);
+  Child(Marry(father, 0), daughter);
+  EXPECT_FALSE(Person_MayBeLiving(file_, daughter, today));
   EXPECT_TRUE(Person_MayBeLiving(file_, Person(kSexFemale, ThisYear() - 30), today));
   DateEst_Stop();
   EXPECT_EQ(Data_Hooks().DateEst_MayBeLiving, nullptr);
