@@ -100,6 +100,21 @@ void SetMark(FamilyFile* file, std::uint32_t id, unsigned value) {
   rt->mark_word = 0xFFFFFFFFu;  // the rank cursor of the bitmap no longer holds
 }
 
+}  // namespace
+
+void Ind_ClearAllMarks(FamilyFile* file) {
+  FamilyFileRuntime* rt = Runtime(file);
+  if (rt->mark_count == 0) return;
+  for (std::uint32_t page = 0; page <= kMarkHighestId / kIdsPerMarkPage; ++page) {
+    const int row = Mark_GetPage(file, page * kPageSize, 0);
+    if (row >= 0) std::fill_n(Cache_PageData(row, 0), kPageSize, 0);
+  }
+  rt->mark_count = 0;
+  rt->mark_word = 0xFFFFFFFFu;
+}
+
+namespace {
+
 // The sub-record D flag bits: read (0 without the sub-record) and written (created only for a
 // value that sets something, released when the write leaves it empty).
 unsigned GetGroupDBits(FamilyFile* file, std::uint32_t id, std::uint16_t mask) {

@@ -43,6 +43,10 @@ constexpr std::uint16_t kGroupDIgnoreDateErrors = 1u << 3;
 int Ind_GetFlag(FamilyFile* file, std::uint32_t id, unsigned code);
 // Only bit 0 of value counts.
 void Ind_SetFlag(FamilyFile* file, std::uint32_t id, unsigned code, unsigned value);
+// Clears every mark of the bitmap (IND_TEMP_1) a page at a time: what a search that marks the
+// individuals it visits does before it starts, in time that does not grow with the file's
+// individuals but with its mark pages.
+void Ind_ClearAllMarks(FamilyFile* file);
 // IND_IMPORT_STATUS, 0-3.
 unsigned Ind_GetImportStatus(FamilyFile* file, std::uint32_t id, unsigned code);
 void Ind_SetImportStatus(FamilyFile* file, std::uint32_t id, unsigned code, unsigned value);

@@ -6,6 +6,7 @@
 #include "app/familypage/date_calc.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/estimate/date_estimate.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "platform/win/module.h"
@@ -32,12 +33,15 @@ int main(int argc, char** argv) {
   Ged_InitModule();
   // The fast-fill word lists load, save and copy with every family file.
   FastField_InitModule();
+  // The lifespan rules the privacy pass asks whether someone may be living.
+  DateEst_Start();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
   const int code = WinMain(GetModuleHandle(nullptr), nullptr, command_line.c_str(), 1);
+  DateEst_Stop();
   // Exit statuses are 8 bits: keep a failure visible even when its low byte is 0.
   return code == 0 ? 0 : ((code & 0xFF) != 0 ? (code & 0xFF) : 1);
 }
