@@ -1,8 +1,9 @@
 // The family-file generator that the other benchmarks use.
-//   MakeFamily/N/bulk: a new family file of N individuals made, with families, committed and
-//   closed; the figure is individuals created per second, names, dates, places and the name and
-//   birth-date indexes included. bulk 1: the indexes are built in one pass at the end (the
-//   generator's default); bulk 0: they are kept up to date as each individual is made.
+//   MakeFamily/N/bulk/every: a new family file of N individuals made, with families, committed
+//   and closed; the figure is individuals created per second, names, dates, places and the name
+//   and birth-date indexes included. bulk 1: the indexes are built in one pass at the end (the
+//   generator's default); bulk 0: they are kept up to date as each individual is made. every:
+//   commits after every so many individuals as long operations do (0: one transaction).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,6 +28,7 @@ void BM_MakeFamily(benchmark::State& state) {
   FamilyGenOptions options;
   options.individuals = static_cast<std::uint32_t>(state.range(0));
   options.bulk_index = state.range(1) != 0;
+  options.commit_every = static_cast<std::uint32_t>(state.range(2));
   const std::uint32_t n = options.individuals;
   const std::string path = NewPath("family.gvx");
   for (auto _ : state) {
@@ -40,18 +42,20 @@ void BM_MakeFamily(benchmark::State& state) {
       benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MakeFamily)
-    ->ArgNames({"n", "bulk"})
-    ->Args({10000, 1})
-    ->Args({10000, 0})
+    ->ArgNames({"n", "bulk", "every"})
+    ->Args({10000, 1, 10000})
+    ->Args({10000, 0, 10000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK(BM_MakeFamily)
-    ->ArgNames({"n", "bulk"})
-    ->Args({100000, 1})
-    ->Args({100000, 0})
-    ->Args({1000000, 1})
-    ->Args({1000000, 0})
+    ->ArgNames({"n", "bulk", "every"})
+    ->Args({100000, 1, 10000})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 0, 10000})
+    ->Args({1000000, 1, 10000})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 0, 10000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

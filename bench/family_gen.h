@@ -62,7 +62,10 @@ struct FamilyGenOptions {
   std::uint32_t individuals = 10000;
   std::uint64_t seed = 1;
   // DB_CommitGuarded after this many individuals, and in the families' pass after this many
-  // families' worth of work, as long operations do (0: never).
+  // families' worth of work, as long operations do. 0: one transaction, committed when the file
+  // is whole; what does not fit the page pool waits in the spill stream, so memory stays the
+  // pool's. Each page is then written home once instead of at every commit that finds it
+  // changed again, but the spill stream's space is left free inside the file.
   std::uint32_t commit_every = 10000;
   // Birth years are drawn from first_year ... last_year.
   std::uint16_t first_year = 1700;

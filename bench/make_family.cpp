@@ -1,7 +1,9 @@
 // make_family: writes a generated family file.
-//   make_family <path> <individuals> [seed] [--show K]
+//   make_family <path> <individuals> [seed] [--commit-every N] [--show K]
 // The same count and seed always give the same people. --show K reopens the file and prints its
-// first K individuals (name, sex, birth and death with their places).
+// first K individuals (name, sex, birth and death with their places). --commit-every N commits
+// after every N individuals (default 10,000, as long operations do); 0 writes the new file in
+// one transaction: faster, but the spill's space is left free inside the file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +68,8 @@ void Show(const char* path, std::uint32_t count) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: make_family <path> <individuals> [seed] [--show K]\n");
+  std::fprintf(stderr,
+               "usage: make_family <path> <individuals> [seed] [--commit-every N] [--show K]\n");
   return 2;
 }
 
@@ -80,8 +83,12 @@ bool Number(const char* text, unsigned long long* value) {
 
 int main(int argc, char** argv) {
   unsigned long long show = 0;
-  if (argc >= 3 && std::strcmp(argv[argc - 2], "--show") == 0) {
-    if (!Number(argv[argc - 1], &show)) return Usage();
+  unsigned long long every = FamilyGenOptions{}.commit_every;
+  while (argc >= 5 && std::strncmp(argv[argc - 2], "--", 2) == 0) {
+    unsigned long long* value = std::strcmp(argv[argc - 2], "--show") == 0           ? &show
+                                : std::strcmp(argv[argc - 2], "--commit-every") == 0 ? &every
+                                                                                     : nullptr;
+    if (value == nullptr || !Number(argv[argc - 1], value)) return Usage();
     argc -= 2;
   }
   unsigned long long n = 0;
@@ -96,7 +103,11 @@ int main(int argc, char** argv) {
   FamilyGen_Init();
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
-    MakeFamilyFile(argv[1], std::uint32_t(n), seed);
+    FamilyGenOptions options;
+    options.individuals = std::uint32_t(n);
+    options.seed = seed;
+    options.commit_every = std::uint32_t(every);
+    MakeFamilyFile(argv[1], options);
     if (show != 0) Show(argv[1], std::uint32_t(show));
   });
   if (code != 0) {

@@ -108,6 +108,7 @@ HRESULT CompoundFile::Create(std::unique_ptr<Pager> pager, std::unique_ptr<Compo
   DirEntry& root = cf->entries_[kRootId];
   root.name = u"Root Entry";
   root.type = kTypeRoot;
+  cf->RememberFreeAtCommit();
   *out = std::move(cf);
   return S_OK;
 }
@@ -116,6 +117,7 @@ HRESULT CompoundFile::Open(std::unique_ptr<Pager> pager, std::unique_ptr<Compoun
   std::unique_ptr<CompoundFile> cf(new CompoundFile(std::move(pager)));
   HRESULT hr = cf->Load();
   if (FAILED(hr)) return hr;
+  cf->RememberFreeAtCommit();
   *out = std::move(cf);
   return S_OK;
 }
@@ -821,9 +823,31 @@ HRESULT CompoundFile::Commit() {
     std::abort();
   }
 #endif
-  return pager_->Commit();
+  if (FAILED(hr = pager_->Commit())) return hr;
+  RememberFreeAtCommit();
+  return S_OK;
 }
 
 HRESULT CompoundFile::Rollback() { return pager_->Rollback(); }
+
+void CompoundFile::RememberFreeAtCommit() {
+  // A new file has nothing committed yet: its pages are past the committed size and never
+  // journaled anyway.
+  free_at_commit_.assign(fat_.size(), false);
+  for (std::size_t i = 0; i < fat_.size(); ++i) free_at_commit_[i] = fat_[i] == kFreeSect;
+  pager_->SetUnusedAtCommit([this](std::uint64_t page) { return PageUnusedAtCommit(page); });
+}
+
+bool CompoundFile::PageUnusedAtCommit(std::uint64_t page) const {
+  // Sector s lies at (s + 1) * 512: page p holds sectors 8p - 1 to 8p + 6, and page 0 the header.
+  constexpr std::uint64_t kPer = Pager::kPageSize / kSectorSize;
+  if (page == 0) return false;
+  const std::uint64_t first = page * kPer - 1;
+  if (first + kPer > free_at_commit_.size()) return false;
+  for (std::uint64_t s = first; s < first + kPer; ++s) {
+    if (!free_at_commit_[s]) return false;
+  }
+  return true;
+}
 
 }  // namespace gvx::storage

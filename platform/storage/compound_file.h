@@ -157,6 +157,10 @@ class CompoundFile {
   void TreeRebuild(std::uint32_t storage);
 
   HRESULT WriteMetadata();
+  // Notes which sectors are free in the state just loaded or committed, and lets the pager
+  // overwrite pages made only of such sectors without journaling them.
+  void RememberFreeAtCommit();
+  bool PageUnusedAtCommit(std::uint64_t page) const;
 
   static constexpr std::uint64_t kMiniCutoff = 4096;
 
@@ -181,6 +185,7 @@ class CompoundFile {
   std::uint32_t free_hint_ = 0;
   std::uint32_t mini_free_hint_ = 0;
   std::vector<std::uint32_t> free_entries_;
+  std::vector<bool> free_at_commit_;  // by sector, as of the last commit
 };
 
 }  // namespace gvx::storage

@@ -89,7 +89,10 @@ FsStatus ReadFirstSector(File* file, unsigned char* sector, std::uint64_t* size)
 HRESULT SetAsideName(FileSystem* fs, const std::string& journal_path, std::string* out) {
   for (int k = 1; k < 10000; ++k) {
     std::string name = journal_path + ".set-aside";
-    if (k > 1) name += "-" + std::to_string(k);
+    if (k > 1) {
+      name += '-';
+      name += std::to_string(k);
+    }
     bool there = false;
     const FsStatus st = fs->Exists(name, &there);
     if (st != FsStatus::kOk) return ResultFromFs(st);
@@ -343,7 +346,14 @@ HRESULT Pager::SetSize(std::uint64_t size) {
 HRESULT Pager::JournalPages(std::uint64_t upto) {
   std::vector<std::uint64_t> pages;
   for (const auto& [index, page] : dirty_) {
-    if (index * kPageSize < committed_size_ && journaled_.count(index) == 0) pages.push_back(index);
+    if (index * kPageSize >= committed_size_ || journaled_.count(index) != 0) continue;
+    // Free space of the last commit: a rollback need not bring its bytes back (this is most of
+    // what a long operation's scratch pages, freed at each commit and reused, would cost).
+    if (index != 0 && unused_at_commit_ && unused_at_commit_(index)) {
+      journaled_.insert(index);
+      continue;
+    }
+    pages.push_back(index);
   }
   for (std::uint64_t i = size_ / kPageSize; i * kPageSize < std::min(upto, committed_size_); ++i) {
     if (journaled_.count(i) == 0 && dirty_.count(i) == 0) pages.push_back(i);

@@ -23,7 +23,9 @@
 //
 // Invariants:
 //  (1) No byte below committed_size_ in the file differs from the last commit unless its page's
-//      original is in a synced journal record (journaled_ holds the page).
+//      original is in a synced journal record (journaled_ holds the page), or the owner said
+//      the page's committed bytes belong to nothing (free space at the last commit, which no
+//      reader of the committed state looks at: a rollback may leave newer bytes there).
 //  (2) The journal header, with committed_size_, is synced before the file is changed at all,
 //      so bytes past committed_size_ are cut off by a rollback; and before the file is cut
 //      below committed_size_, every page it loses is journaled.
@@ -40,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -97,6 +100,13 @@ class Pager {
   // After Open: where a foreign journal was set aside, empty when none was.
   const std::string& set_aside_journal() const { return set_aside_; }
 
+  // The owner's answer to "do the bytes of page n at the last commit belong to nothing?": such a
+  // page is overwritten without journaling its original. The owner answers from its committed
+  // state only; no answer (the default) journals every page.
+  void SetUnusedAtCommit(std::function<bool(std::uint64_t page)> unused) {
+    unused_at_commit_ = std::move(unused);
+  }
+
   // How many changed pages wait in memory before they spill into the file; tests lower it to
   // make spills happen on small data.
   static void SetDefaultCacheLimit(std::size_t pages) { default_cache_limit_ = pages; }
@@ -126,7 +136,8 @@ class Pager {
   std::uint64_t file_size_ = 0;       // the file's physical size
   std::uint64_t committed_size_ = 0;  // size at the last commit
   std::map<std::uint64_t, Page> dirty_;
-  std::set<std::uint64_t> journaled_;
+  std::set<std::uint64_t> journaled_;  // also the unused pages let through unjournaled
+  std::function<bool(std::uint64_t)> unused_at_commit_;
   std::unique_ptr<File> journal_;
   std::uint64_t journal_end_ = 0;  // where the next record goes
   bool file_touched_ = false;      // the file differs from the last commit

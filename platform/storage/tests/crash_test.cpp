@@ -75,6 +75,17 @@ HRESULT Shrink(IStorage* root) {
   return hr;
 }
 
+// State A again, but committed over space a scratch stream held and gave back at an earlier
+// commit: the transaction to B writes its growth into sectors free at the last commit, which
+// are overwritten without being journaled.
+HRESULT BuildAOverFreed(IStorage* root) {
+  HRESULT hr = PutStream(root, "SCRATCH.DB", Pattern(40 * 4096, 14));
+  if (SUCCEEDED(hr)) hr = root->Commit(STGC_OVERWRITE);
+  if (SUCCEEDED(hr)) hr = root->DestroyElement(u"SCRATCH.DB");
+  if (SUCCEEDED(hr)) hr = root->Commit(STGC_OVERWRITE);
+  return FAILED(hr) ? hr : BuildA(root);
+}
+
 struct Transaction {
   const char* name;
   HRESULT (*build)(IStorage*);
@@ -201,7 +212,8 @@ TEST_P(CrashTest, ReopenFindsTheLastCommit) {
 INSTANTIATE_TEST_SUITE_P(
     EveryOperation, CrashTest,
     ::testing::Combine(::testing::Values(Transaction{"grow", BuildA, ChangeToB},
-                                         Transaction{"shrink", BuildATail, Shrink}),
+                                         Transaction{"shrink", BuildATail, Shrink},
+                                         Transaction{"reuse", BuildAOverFreed, ChangeToB}),
                        ::testing::Values(Case{"fail then power loss", Ending::kFailThenPowerLoss},
                                          Case{"power cut", Ending::kPowerCutBefore},
                                          Case{"power cut, unsynced bytes kept",
@@ -254,6 +266,31 @@ TEST(CrashTest2, CommitWritesInProportionToTheChange) {
   ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
   EXPECT_LE(fault.changing_ops(), 12);
   root->Release();
+}
+
+TEST(CrashTest2, SpaceFreeAtTheLastCommitIsNotJournaled) {
+  // A long operation's scratch pages are given back at each commit and taken again after it:
+  // writing them again costs their bytes once, not once more in the journal.
+  auto mem = NewMemoryFileSystem();
+  FaultFileSystem fault(mem.get());
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgCreateDocfileOn(&fault, kPath, kRW, &root), S_OK);
+  ASSERT_EQ(PutStream(root, "AUX.DB", Pattern(64 * 4096, 1)), S_OK);
+  ASSERT_EQ(PutStream(root, "SPILL.DB", Pattern(256 * 4096, 2)), S_OK);
+  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
+  ASSERT_EQ(root->DestroyElement(u"SPILL.DB"), S_OK);
+  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
+  fault.ResetCounts();
+  // One MB of new data: with the freed space journaled as well, it would cost twice that.
+  fault.SetSpaceLimit(1600 << 10);
+  ASSERT_EQ(PutStream(root, "SPILL.DB", Pattern(256 * 4096, 3)), S_OK);
+  ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
+  root->Release();
+  ASSERT_EQ(StgOpenStorageOn(mem.get(), kPath, kRO, &root), S_OK);
+  Tree now;
+  ASSERT_EQ(DumpTree(root, &now), S_OK);
+  root->Release();
+  EXPECT_EQ(now.at("SPILL.DB"), Pattern(256 * 4096, 3));
 }
 
 }  // namespace
