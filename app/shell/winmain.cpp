@@ -64,9 +64,10 @@ namespace {
 std::string kept_command_line;
 AppStepWatcher step_watcher = nullptr;
 
-// One step of start-up or shutdown, on one line: `step(phase, "Name", Name)`, or a lambda for a
-// call with arguments, named by the function it calls. Every module's initialiser and release
-// runs through here, so the start-up test sees the order and can stop start-up at each step.
+// One step of start-up or shutdown, on one line: `start("Name", Name)` or `release("Name", Name)`,
+// with a lambda for a call with arguments, named by the function it calls. Every module's
+// initialiser and release runs through here, so the start-up test sees the order and can stop
+// start-up at each step.
 template <typename Call>
 decltype(auto) step(AppPhase phase, const char* name, Call&& call) {
   if (step_watcher != nullptr) step_watcher(phase, name);
