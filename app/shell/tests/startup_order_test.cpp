@@ -203,10 +203,14 @@ const struct {
 // The error a failing step raises.
 constexpr ErrorCode kInjected = 605;
 
+constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
+
 struct Recording {
   std::vector<std::string> start_up;
   std::vector<std::string> shutdown;
-  std::string fail_at;  // the start-up step that raises, or none
+  // The start-up step that raises, counted from 0 in the order they run (a step may run more
+  // than once); none by default.
+  std::size_t fail_at = kNoStep;
 };
 Recording* recording = nullptr;
 
@@ -216,7 +220,7 @@ void record_step(AppPhase phase, const char* step) {
     return;
   }
   recording->start_up.push_back(step);
-  if (recording->fail_at == step) Error(kInjected, 0);
+  if (recording->start_up.size() - 1 == recording->fail_at) Error(kInjected, 0);
 }
 
 struct ProgramRun {
@@ -228,7 +232,7 @@ struct ProgramRun {
 
 // The program with an empty command line. Once it waits for input it cancels the Open dialog
 // that Open(Default) shows without a last file, then closes the main window.
-ProgramRun RunProgram(const std::string& fail_at) {
+ProgramRun RunProgram(std::size_t fail_at = kNoStep) {
   ProgramRun run;
   run.steps.fail_at = fail_at;
   recording = &run.steps;
@@ -274,6 +278,17 @@ void ExpectInOrder(const std::vector<std::string>& steps, const char* const (&or
   }
 }
 
+int TopLevelWindows() {
+  int count = 0;
+  EnumWindows(
+      [](HWND, LPARAM counter) {
+        ++*reinterpret_cast<int*>(counter);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
 bool MainClassRegistered() {
   WNDCLASS wc{};
   return GetClassInfo(Instance(), "GVXClassWnd", &wc) != FALSE;
@@ -284,7 +299,7 @@ bool Has(const std::vector<std::string>& steps, const char* step) {
 }
 
 TEST(StartUpOrderTest, StartsAndShutsDownInOrderAndReleasesWhatStarted) {
-  const ProgramRun run = RunProgram("");
+  const ProgramRun run = RunProgram();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.reached_loop);
   ExpectInOrder(run.steps.start_up, kStartUpOrder);
@@ -305,13 +320,13 @@ TEST(StartUpOrderTest, StartsAndShutsDownInOrderAndReleasesWhatStarted) {
 }
 
 TEST(StartUpOrderTest, AnErrorAtAnyStepLeavesNoMainWindowAndRunsEveryRelease) {
-  const ProgramRun full = RunProgram("");
+  const int windows = TopLevelWindows();
+  const ProgramRun full = RunProgram();
   ASSERT_EQ(full.exit_code, 0);
   ASSERT_FALSE(full.steps.start_up.empty());
   for (std::size_t i = 0; i < full.steps.start_up.size(); ++i) {
-    const std::string& step = full.steps.start_up[i];
-    SCOPED_TRACE("error at " + step);
-    const ProgramRun run = RunProgram(step);
+    SCOPED_TRACE("error at " + full.steps.start_up[i]);
+    const ProgramRun run = RunProgram(i);
     EXPECT_EQ(run.exit_code, kExitNoMainWindow);
     EXPECT_FALSE(run.reached_loop);
     // The error's message, once.
@@ -322,12 +337,13 @@ TEST(StartUpOrderTest, AnErrorAtAnyStepLeavesNoMainWindowAndRunsEveryRelease) {
     EXPECT_EQ(run.steps.start_up, before);
     EXPECT_EQ(run.steps.shutdown, full.steps.shutdown);
     EXPECT_EQ(FindWindow("GVXClassWnd", nullptr), nullptr);
+    EXPECT_EQ(TopLevelWindows(), windows);
     EXPECT_EQ(GlobalWnd(), nullptr);
     EXPECT_FALSE(MainClassRegistered());
     EXPECT_EQ(ErrorNumJmpBuffers(), 0);
   }
   // Nothing a stopped start-up left behind stands in the way of the next one.
-  const ProgramRun again = RunProgram("");
+  const ProgramRun again = RunProgram();
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_TRUE(again.reached_loop);
   EXPECT_EQ(again.steps.start_up, full.steps.start_up);
