@@ -56,6 +56,9 @@ int Locale_Uninitialize() {
   if (Wrapper_Callbacks().fld_value_uninitialize != nullptr) {
     Wrapper_Callbacks().fld_value_uninitialize();
   }
+  // The date and keyword tables are gone: a later start must build them again, not find the
+  // locale fixed and do nothing.
+  program_locale = 0;
   return 1;
 }
 

@@ -18,9 +18,10 @@ constexpr ErrorCode kErrTextCopy = 614;
 // with another locale returns 1 and changes nothing), builds the date vocabulary and calls the
 // field-value initialisation callback. 1 when it set the locale.
 int Locale_Initialize();
-// Frees the date vocabulary and calls the field-value release callback.
+// Frees the date vocabulary, calls the field-value release callback and forgets the locale, so
+// that a later Locale_Initialize starts again.
 int Locale_Uninitialize();
-// The program locale; 0 before Locale_Initialize.
+// The program locale; 0 before Locale_Initialize and after Locale_Uninitialize.
 LCID Locale_Id();
 
 // Lengths of −1 mean NUL-terminated.

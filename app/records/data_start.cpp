@@ -40,10 +40,11 @@ constexpr const char* kFileCopy = "whole-file copies";
 constexpr const char* kOlderFormats = "older formats";
 constexpr const char* kFaultInjection = "fault injection";
 
-void LoadTextsOnce() {
-  static bool loaded = false;
-  if (loaded || String_Library() == nullptr) return;
-  loaded = true;
+// The field names and the relation offsets, once the string library is there. gvx's start-up
+// loads them at its own steps, the names before the locale and the offsets after help: it has
+// loaded the names by now, and nothing is read twice.
+void LoadTexts() {
+  if (String_Library() == nullptr || Fact_NamesLoaded()) return;
   Fact_LoadNames();
   Fact_InitBuffers();
 }
@@ -69,7 +70,7 @@ void Data_Start() {
   Style_InitModule();
   StyleDefaults_InitModule();
   FactText_InitBuffer();
-  LoadTextsOnce();
+  LoadTexts();
   Store_ReportSeams();
   Check_ReportSeams();
   Data_ReportSeams();

@@ -2,8 +2,9 @@
 // way the program runs them. It starts the store (Store_Start), then gives the store its module
 // hooks, the checker its passes and the data layer's modules what they ask of each other, in the
 // order written in data_start.cpp, and allocates the shared text buffer. With the string library
-// loaded it also reads the field names and the relation offsets, so it runs after
-// String_Initialize. The program registers the keyword tables' callbacks
+// loaded it also reads the field names and the relation offsets when the names are not loaded
+// yet (gvx's start-up loads both at steps of its own), so it runs after String_Initialize. The
+// program registers the keyword tables' callbacks
 // (FldValue_RegisterCallbacks) before Locale_Initialize, which loads the tables through them, and
 // calls Data_Start once its main window exists; registering them here again changes nothing.
 //

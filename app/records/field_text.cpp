@@ -228,6 +228,8 @@ void Fact_FreeNames() {
   names_loaded = false;
 }
 
+bool Fact_NamesLoaded() { return names_loaded; }
+
 void Fact_LoadNames() {
   Fact_FreeNames();
   for (int f = 0; f < kNameForms; ++f) {

@@ -72,6 +72,8 @@ const std::uint32_t* Fact_RelationOffsets();
 // string library as they are asked for.
 void Fact_LoadNames();
 void Fact_FreeNames();
+// Whether the display-name table is loaded.
+bool Fact_NamesLoaded();
 
 // ---- Names and labels.
 

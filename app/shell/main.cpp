@@ -9,6 +9,8 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
 #include "platform/win/module.h"
 
 namespace {
@@ -22,6 +24,9 @@ ShellHooks program_hooks() {
   hooks.FastField_RegisterClass = FastField_RegisterClass;
   hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
   hooks.DateCalc_Run = DateCalc_Run;
+  hooks.Draw_Init = Draw_Init;
+  hooks.BoxText_InitMetrics = BoxText_InitMetrics;
+  hooks.Draw_Term = Draw_Term;
   return hooks;
 }
 

@@ -39,8 +39,6 @@
 #include "app/store/object_store.h"
 #include "app/store/paged_table.h"
 #include "app/store/repair_open.h"
-#include "app/views/box_text.h"
-#include "app/views/draw_ctx.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
@@ -71,6 +69,25 @@
 namespace {
 
 std::string kept_command_line;
+AppStepWatcher step_watcher = nullptr;
+
+// One step of start-up or shutdown, on one line: `start("Name", Name)` or `release("Name", Name)`,
+// with a lambda for a call with arguments, named by the function it calls. Every module's
+// initialiser and release runs through here, so the start-up test sees the order and can stop
+// start-up at each step.
+template <typename Call>
+decltype(auto) step(AppPhase phase, const char* name, Call&& call) {
+  if (step_watcher != nullptr) step_watcher(phase, name);
+  return call();
+}
+template <typename Call>
+decltype(auto) start(const char* name, Call&& call) {
+  return step(AppPhase::kStartUp, name, call);
+}
+template <typename Call>
+void release(const char* name, Call&& call) {
+  step(AppPhase::kShutdown, name, call);
+}
 
 // Another copy asked for this one: the main window comes back from the task bar and to the front.
 void show_main_window() {
@@ -99,58 +116,70 @@ void register_fast_field_classes() {
 
 }  // namespace
 
+void App_SetStepWatcher(AppStepWatcher watcher) { step_watcher = watcher; }
+
 void App_StartWindowClasses() {
-  // join (start-up): File_Initialize();
-  MsgBox_Initialize();
-  GvxDlg_Initialize();
-  Wnd_RegisterClass();
-  KbHook_Install();
-  Brush_Initialize();
-  BmButton_RegisterClass();
-  StatusBar_RegisterClass();
-  NumEdit_Register();
-  Tbar_Init();
-  BmCtrl_RegisterClass();
-  Menu_CreateCheckBitmaps();
-  NFButton_RegisterClass();
-  Button_RegisterSuper();
-  FlexText_Initialize();
-  SmartBtn_RegisterClass();
-  FlexBtn_RegisterClass();
-  Line_RegisterClass();
-  ComboBox_RegisterSuper(Label(kLabelComboBoxClass));
-  register_fast_field_classes();
+  // join (start-up): start("File_Initialize", File_Initialize);
+  start("MsgBox_Initialize", MsgBox_Initialize);
+  start("GvxDlg_Initialize", GvxDlg_Initialize);
+  start("Wnd_RegisterClass", Wnd_RegisterClass);
+  start("KbHook_Install", KbHook_Install);
+  start("Brush_Initialize", Brush_Initialize);
+  start("BmButton_RegisterClass", BmButton_RegisterClass);
+  start("StatusBar_RegisterClass", StatusBar_RegisterClass);
+  start("NumEdit_Register", NumEdit_Register);
+  start("Tbar_Init", Tbar_Init);
+  start("BmCtrl_RegisterClass", BmCtrl_RegisterClass);
+  start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
+  start("NFButton_RegisterClass", NFButton_RegisterClass);
+  start("Button_RegisterSuper", Button_RegisterSuper);
+  start("FlexText_Initialize", FlexText_Initialize);
+  start("SmartBtn_RegisterClass", SmartBtn_RegisterClass);
+  start("FlexBtn_RegisterClass", FlexBtn_RegisterClass);
+  start("Line_RegisterClass", Line_RegisterClass);
+  start("ComboBox_RegisterSuper", [] { ComboBox_RegisterSuper(Label(kLabelComboBoxClass)); });
+  start("FastField_RegisterClass", register_fast_field_classes);
 }
 
 void App_StopWindowClasses() {
-  StatusBar_FreeFont();
-  BmButton_Shutdown();
-  BmCtrl_Shutdown();
-  Tbar_Shutdown();
-  Brush_Uninitialize();
-  Menu_DeleteCheckBitmaps();
-  KbHook_Remove();
-  ScrollPane_Unregister();
-  Spin_Shutdown();
-  FlexBtn_Shutdown();
-  FlexText_Uninitialize();
-  GvxDlg_Uninitialize();
-  Wnd_UnregisterClass();
+  release("StatusBar_FreeFont", StatusBar_FreeFont);
+  release("BmButton_Shutdown", BmButton_Shutdown);
+  release("BmCtrl_Shutdown", BmCtrl_Shutdown);
+  release("Tbar_Shutdown", Tbar_Shutdown);
+  release("Brush_Uninitialize", Brush_Uninitialize);
+  release("Menu_DeleteCheckBitmaps", Menu_DeleteCheckBitmaps);
+  release("KbHook_Remove", KbHook_Remove);
+  release("ScrollPane_Unregister", ScrollPane_Unregister);
+  release("Spin_Shutdown", Spin_Shutdown);
+  release("FlexBtn_Shutdown", FlexBtn_Shutdown);
+  // The paged tables' page buffers come back when a table is next read.
+  release("PagedFile_FreeBuffers", PagedFile_FreeBuffers);
+  release("FlexText_Uninitialize", FlexText_Uninitialize);
+  release("GvxDlg_Uninitialize", GvxDlg_Uninitialize);
+  release("Wnd_UnregisterClass", Wnd_UnregisterClass);
 }
 
 namespace {
 
+// Every module's release, whether its initialiser ran or not: this runs after a full start-up
+// and after one that an error stopped at any step.
 void shut_down() {
-  RunningCopies_SetShowHandler(nullptr);
-  Online_Uninitialize();
-  Online_SetNoBrowserDialog(nullptr);
-  Help_Uninitialize();
-  Draw_Term();
-  Locale_Uninitialize();
+  release("RunningCopies_SetShowHandler", [] { RunningCopies_SetShowHandler(nullptr); });
+  release("Online_Uninitialize", Online_Uninitialize);
+  release("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(nullptr); });
+  release("Help_Uninitialize", Help_Uninitialize);
+  release("Draw_Term", [] { Shell_Run(Shell_Hooks().Draw_Term); });
+  // The store's page pool; the program's windows closed its family file.
+  release("DB_TermModule", DB_TermModule);
+  release("Locale_Uninitialize", Locale_Uninitialize);
   App_StopWindowClasses();
-  String_Uninitialize();
-  Bitmap_Uninitialize();
-  Usage_Uninitialize();
+  release("String_Uninitialize", String_Uninitialize);
+  release("Bitmap_Uninitialize", Bitmap_Uninitialize);
+  release("Fact_FreeNames", Fact_FreeNames);
+  release("FactText_FreeBuffer", FactText_FreeBuffer);
+  release("Fact_FreeBuffers", Fact_FreeBuffers);
+  release("Citation_FreeBuffers", Citation_FreeBuffers);
+  release("Usage_Uninitialize", Usage_Uninitialize);
 }
 
 // The main frame at its saved placement, or maximised when that cannot be used; `show` becomes
@@ -243,44 +272,62 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
   HWND main = nullptr;
   bool looping = false;
   ErrorFrame frame;
+  // Start-up: one line per step, in this order; any step may raise an error, which ends start-up
+  // with no main window and every release run.
   const ErrorCode code = frame.Run([&] {
-    Ini_Initialize(nullptr);
-    Usage_Initialize();
-    String_Initialize();
-    Bitmap_Initialize();
-    Locale_Initialize();
-    const int others = wCreateMutex();
+    start("Ini_Initialize", [] { Ini_Initialize(nullptr); });
+    // The usage log reads whether it may record from the settings.
+    start("Usage_Initialize", Usage_Initialize);
+    start("String_Initialize", String_Initialize);
+    start("Bitmap_Initialize", Bitmap_Initialize);
+    start("Fact_LoadNames", Fact_LoadNames);
+    start("Locale_Initialize", Locale_Initialize);
+    const int others = start("wCreateMutex", wCreateMutex);
     if (others >= 2) {
       third_copy();
       exit_code = kExitNoMainWindow;
       return;
     }
-    RunningCopies_SetShowHandler(show_main_window);
+    start("RunningCopies_SetShowHandler", [] { RunningCopies_SetShowHandler(show_main_window); });
     App_StartWindowClasses();
-    main = create_main_window(show);
+    main = start("Wnd_Create", [&] { return create_main_window(show); });
     SetGlobalWnd(main);
-    Online_SetNoBrowserDialog(Online_NoBrowserDialog);
-    Online_Initialize();
+    start("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(Online_NoBrowserDialog); });
+    start("Online_Initialize", Online_Initialize);
     // The store and the data layer with their wiring and buffers. Nothing before needs them: the
     // frame and its bars hold no file until the first command opens one.
-    Data_Start();
-    Spin_RegisterClass();
-    ScrollPane_Register();
-    Draw_Init();
-    Help_Initialize();
-    BoxText_InitMetrics();
-    Frame_ShowWithTools(main, show);
-    // The first command: a second copy started without a file asks for one.
+    start("Data_Start", Data_Start);
+    start("Spin_RegisterClass", Spin_RegisterClass);
+    start("ScrollPane_Register", ScrollPane_Register);
+    start("Draw_Init", [] { Shell_Run(Shell_Hooks().Draw_Init); });
+    start("Help_Initialize", Help_Initialize);
+    start("FactText_InitBuffer", FactText_InitBuffer);
+    start("Fact_InitBuffers", Fact_InitBuffers);
+    start("Citation_AllocBuffers", Citation_AllocBuffers);
+    start("BoxText_InitMetrics", [] { Shell_Run(Shell_Hooks().BoxText_InitMetrics); });
+    start("Frame_ShowWithTools", [&] { Frame_ShowWithTools(main, show); });
+    // The first command: a second copy started without a file asks for one. A main window that
+    // went while it was shown ends start-up silently.
+    if (!IsWindow(main)) {
+      main = nullptr;
+      Error(kErrCancelled, 0);
+    }
     const bool ask = others == 1 && kept_command_line.empty();
     PostMessage(main, WM_COMMAND, ask ? kCmdOpen : kCmdOpenDefault, 0);
-    AQSysInfo();
-    App_LoadAccelerators();
+    start("AQSysInfo", AQSysInfo);
+    start("App_LoadAccelerators", App_LoadAccelerators);
     looping = true;
     run_message_loop(main);
     exit_code = ErrorGet();
   });
   SetGlobalWnd(nullptr);
-  if (main != nullptr && IsWindow(main)) DestroyWindow(main);
+  if (main != nullptr && IsWindow(main)) {
+    DestroyWindow(main);
+    // The main window's end asks the message loop to stop; none runs now, and the request must
+    // not stop the next one this process runs.
+    MSG quit;
+    PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  }
   shut_down();
   // An error that ends start-up leaves no main window: that is what the exit code says (the
   // error's own message was shown when it was raised). One that ends the loop is passed on.

@@ -41,4 +41,12 @@ const std::string& Gvx_CommandLine();
 void App_StartWindowClasses();
 void App_StopWindowClasses();
 
+// Start-up and shutdown run as named steps, each named by the function it calls, one line each in
+// winmain.cpp. A watcher hears each step's name just before the step runs and may raise a
+// numbered error at a start-up step, as the step itself would: the start-up test records the
+// order this way and stops start-up at each step in turn. The program sets none.
+enum class AppPhase { kStartUp, kShutdown };
+using AppStepWatcher = void (*)(AppPhase phase, const char* step);
+void App_SetStepWatcher(AppStepWatcher watcher);
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* command_line, int show);

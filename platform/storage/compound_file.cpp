@@ -168,6 +168,11 @@ HRESULT CompoundFile::Load() {
   }
   if (fat_sectors_.size() < num_fat) return STG_E_DOCFILECORRUPT;
   fat_.resize(static_cast<std::size_t>(num_fat) * kIdsPerSector);
+  // A large file's FAT sectors lie every 128 sectors across it: on a first open after the
+  // machine started, reading them one by one waits on the disk thousands of times.
+  for (std::uint32_t loc : fat_sectors_) {
+    if (loc < sectors) pager_->WillRead(FileOffset(loc), kSectorSize);
+  }
   for (std::size_t k = 0; k < fat_sectors_.size(); ++k) {
     const std::uint32_t loc = fat_sectors_[k];
     if (loc >= sectors || claimed[loc]) return STG_E_DOCFILECORRUPT;

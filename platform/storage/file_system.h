@@ -32,6 +32,10 @@ class File {
   virtual ~File() = default;
   // Reads up to n bytes at offset; *got is less than n only at the end of the file.
   virtual FsStatus ReadAt(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) = 0;
+  // A hint that the n bytes at offset are read soon: a file on disk starts reading them in the
+  // background, so that many scattered reads wait on the disk together rather than one by one.
+  // Changes nothing a read returns.
+  virtual void WillRead(std::uint64_t /*offset*/, std::size_t /*n*/) {}
   virtual FsStatus WriteAt(std::uint64_t offset, const void* data, std::size_t n) = 0;
   virtual FsStatus Size(std::uint64_t* size) = 0;
   virtual FsStatus Truncate(std::uint64_t size) = 0;

@@ -252,6 +252,10 @@ HRESULT Pager::LoadPage(std::uint64_t index, unsigned char* out) {
   return S_OK;  // a short read leaves zeros, as the file ended there
 }
 
+void Pager::WillRead(std::uint64_t offset, std::size_t n) {
+  if (offset < valid_size_) file_->WillRead(offset, n);
+}
+
 HRESULT Pager::Read(std::uint64_t offset, void* buf, std::size_t n) {
   if (offset > size_ || n > size_ - offset) return STG_E_READFAULT;
   auto* out = static_cast<unsigned char*>(buf);

@@ -70,6 +70,8 @@ class Pager {
 
   // Reads inside [0, size()).
   HRESULT Read(std::uint64_t offset, void* buf, std::size_t n);
+  // Tells the file that [offset, offset + n) is read soon (File::WillRead).
+  void WillRead(std::uint64_t offset, std::size_t n);
   // Writes, growing the size when the range ends past it.
   HRESULT Write(std::uint64_t offset, const void* data, std::size_t n);
   HRESULT SetSize(std::uint64_t size);

@@ -60,6 +60,10 @@ class PosixFile : public File {
     return FsStatus::kOk;
   }
 
+  void WillRead(std::uint64_t offset, std::size_t n) override {
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+  }
+
   FsStatus WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;

@@ -109,8 +109,18 @@ struct ShellHooks {
   // with the given birth and event fields and value numbers; absent: the command is the view's.
   int (*DateCalc_Run)(HWND parent, std::uint32_t record, bool is_marriage, unsigned birth_field,
                       unsigned event_field, unsigned birth_index, unsigned event_index) = nullptr;
+  // The views' drawing: the drawing context and its font table, and the box text's metrics,
+  // started and released at their places in start-up's order. Absent: nothing to start.
+  void (*Draw_Init)() = nullptr;
+  void (*BoxText_InitMetrics)() = nullptr;
+  void (*Draw_Term)() = nullptr;
   ShellExchangeHooks exchange;
 };
+
+// Runs a step of the table when its module is there.
+inline void Shell_Run(void (*step)()) {
+  if (step != nullptr) step();
+}
 
 // Replaces the table (a copy is kept).
 void Shell_SetHooks(const ShellHooks& hooks);
