@@ -27,6 +27,7 @@
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
+#include "app/shell/services/shell_services.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -46,6 +47,7 @@
 #include "wrapper/cursor_stack.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
+#include "wrapper/flex_text.h"
 #include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
@@ -90,6 +92,7 @@ void App_StartWindowClasses() {
   StatusBar_RegisterClass();
   Tbar_Init();
   BmCtrl_RegisterClass();
+  FlexText_Initialize();
   Menu_CreateCheckBitmaps();
   Button_RegisterSuper();
   Line_RegisterClass();
@@ -103,6 +106,7 @@ void App_StopWindowClasses() {
   Brush_Uninitialize();
   Menu_DeleteCheckBitmaps();
   KbHook_Remove();
+  FlexText_Uninitialize();
   GvxDlg_Uninitialize();
   Wnd_UnregisterClass();
 }
@@ -118,6 +122,7 @@ void shut_down() {
   App_StopWindowClasses();
   String_Uninitialize();
   Bitmap_Uninitialize();
+  ResLib_Free();
   Usage_Uninitialize();
 }
 
@@ -144,8 +149,9 @@ HWND create_main_window(int& show) {
   return main;
 }
 
-// The program's one message loop; it ends when the main window goes (WM_QUIT).
-void run_message_loop(HWND main) {
+}  // namespace
+
+void App_RunMessageLoop(HWND main) {
   bool close_requested = false;
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
@@ -176,8 +182,6 @@ void run_message_loop(HWND main) {
     }
   }
 }
-
-}  // namespace
 
 std::string Gvx_KeepCommandLine(const std::string& command_line) {
   std::string kept = command_line.substr(0, kMaxCommandLine);
@@ -216,6 +220,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Usage_Initialize();
     String_Initialize();
     Bitmap_Initialize();
+    ResLib_Load();
     Locale_Initialize();
     const int others = wCreateMutex();
     if (others >= 2) {
@@ -240,7 +245,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     AQSysInfo();
     App_LoadAccelerators();
     looping = true;
-    run_message_loop(main);
+    App_RunMessageLoop(main);
     exit_code = ErrorGet();
   });
   SetGlobalWnd(nullptr);

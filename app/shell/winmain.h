@@ -41,4 +41,9 @@ const std::string& Gvx_CommandLine();
 void App_StartWindowClasses();
 void App_StopWindowClasses();
 
+// The program's one message loop, until the main window goes (WM_QUIT): accelerators, dialogs,
+// and after each message that left an error pending the frame's question whether the program
+// must close (message 3024), which closes the main window when it answers nonzero.
+void App_RunMessageLoop(HWND main);
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* command_line, int show);
