@@ -31,19 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kPeople = 1000000;
 
-std::string FamilyPath() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_shell";
-  fs::create_directories(dir);
-  // The program's settings and running-copy slots of its own, never the user's.
-  fs::create_directories(dir + "/home/run");
-  ::setenv("GENVORA_HOME", (dir + "/home").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir + "/home/run").c_str(), 1);
-  ::setenv("GENVORA_DISPLAY", "headless", 1);
-  const std::string path = dir + "/family_" + std::to_string(kPeople) + ".gvx";
-  if (!fs::exists(path)) MakeFamilyFile(path, kPeople, 36);
-  return path;
-}
+std::string FamilyPath() { return FamilyGen_ProgramFile("gvx_bench_shell", kPeople); }
 
 struct Timings {
   double open_seconds = 0;
