@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/exchange/ged_tags.h"
@@ -522,4 +524,16 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
     Mrg_InsertChild(c.file, c.marriages[p.family], p.relation, c.people[p.child].id, 0, 0);
     child_commits.Step();
   }
+}
+
+std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + folder;
+  std::filesystem::create_directories(dir + "/home/run");
+  ::setenv("GENVORA_HOME", (dir + "/home").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir + "/home/run").c_str(), 1);
+  ::setenv("GENVORA_DISPLAY", "headless", 1);
+  const std::string path = dir + "/family_" + std::to_string(n) + ".gvx";
+  if (!std::filesystem::exists(path)) MakeFamilyFile(path, n, 36);
+  return path;
 }

@@ -101,6 +101,11 @@ std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path,
 std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32_t n,
                                             std::uint64_t seed);
 
+// A generated file of n individuals (seed 36) for a benchmark that runs the program itself, made
+// once and kept in $TMPDIR/<folder> between runs. The program's settings and running-copy slots
+// go to that folder too, never the user's, and the display is the headless one.
+std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n);
+
 // The name lists the generator draws from (Windows-1252 texts).
 const std::vector<const char*>& FamilyGen_Surnames();
 const std::vector<const char*>& FamilyGen_GivenNames(int sex);

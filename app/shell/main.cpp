@@ -18,7 +18,8 @@ namespace {
 // The modules above the shell join here as they land: each view kind's creator, the per-view
 // blocks of the frame record, the book layer's questions, the object layer's agreement and the
 // file exchange. Entries left empty answer neutrally (a view kind without a creator shows no
-// view; a file exchange that is missing says so with error 165).
+// view; a file exchange that is missing says so with error 165). The random-edit self-test
+// (commands.RandomEdit_Run) is never filled here: it edits the open file, so only tests run it.
 ShellHooks program_hooks() {
   ShellHooks hooks;
   hooks.FastField_RegisterClass = FastField_RegisterClass;

@@ -33,6 +33,7 @@
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/services/shell_services.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -175,6 +176,7 @@ void shut_down() {
   App_StopWindowClasses();
   release("String_Uninitialize", String_Uninitialize);
   release("Bitmap_Uninitialize", Bitmap_Uninitialize);
+  release("ResLib_Free", ResLib_Free);
   release("Fact_FreeNames", Fact_FreeNames);
   release("FactText_FreeBuffer", FactText_FreeBuffer);
   release("Fact_FreeBuffers", Fact_FreeBuffers);
@@ -205,8 +207,9 @@ HWND create_main_window(int& show) {
   return main;
 }
 
-// The program's one message loop; it ends when the main window goes (WM_QUIT).
-void run_message_loop(HWND main) {
+}  // namespace
+
+void App_RunMessageLoop(HWND main) {
   bool close_requested = false;
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) {
@@ -237,8 +240,6 @@ void run_message_loop(HWND main) {
     }
   }
 }
-
-}  // namespace
 
 std::string Gvx_KeepCommandLine(const std::string& command_line) {
   std::string kept = command_line.substr(0, kMaxCommandLine);
@@ -280,6 +281,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Usage_Initialize", Usage_Initialize);
     start("String_Initialize", String_Initialize);
     start("Bitmap_Initialize", Bitmap_Initialize);
+    start("ResLib_Load", ResLib_Load);
     start("Fact_LoadNames", Fact_LoadNames);
     start("Locale_Initialize", Locale_Initialize);
     const int others = start("wCreateMutex", wCreateMutex);
@@ -317,7 +319,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("AQSysInfo", AQSysInfo);
     start("App_LoadAccelerators", App_LoadAccelerators);
     looping = true;
-    run_message_loop(main);
+    App_RunMessageLoop(main);
     exit_code = ErrorGet();
   });
   SetGlobalWnd(nullptr);

@@ -49,4 +49,9 @@ enum class AppPhase { kStartUp, kShutdown };
 using AppStepWatcher = void (*)(AppPhase phase, const char* step);
 void App_SetStepWatcher(AppStepWatcher watcher);
 
+// The program's one message loop, until the main window goes (WM_QUIT): accelerators, dialogs,
+// and after each message that left an error pending the frame's question whether the program
+// must close (message 3024), which closes the main window when it answers nonzero.
+void App_RunMessageLoop(HWND main);
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* command_line, int show);

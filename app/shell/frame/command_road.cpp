@@ -6,6 +6,7 @@
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/file_commands.h"
+#include "app/shell/frame/frame_commands.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -31,9 +32,6 @@ namespace {
 constexpr int kCmdPrint = 106;
 constexpr int kCmdBatchPrint = 107;
 constexpr int kCmdNewBook = 399;
-constexpr int kCmdGreeting = 715;
-constexpr int kCmdDateCalculator = 267;
-constexpr int kCmdNothing = 712;
 
 constexpr unsigned kMsgGuideMissing = 214;
 constexpr unsigned kOnlineHelpAddress = 2016;
@@ -148,8 +146,6 @@ bool run_help_command(HWND frame, FrameState& state, int id, int code) {
 // The frame's own commands (after the Help and Internet groups); false for ids it leaves to the
 // view.
 bool run_frame_command(HWND frame, FrameState& state, int id, HWND control, int code) {
-  (void)control;
-  (void)code;
   const int view = Frame_ViewForCommand(frame, state, id);
   if (view > 0) {
     const bool history = id != 244;
@@ -161,30 +157,7 @@ bool run_frame_command(HWND frame, FrameState& state, int id, HWND control, int 
     Frame_FileCommand(frame, id);
     return true;
   }
-  switch (id) {
-    case 12001:
-    case 12002:
-    case 12003:
-    case 12004:
-      // These arm the record store's fault injection. Only the program's own tests may reach
-      // the occurrence counter (HitCount_Command); a command never does.
-      return true;
-    case kCmdNothing:
-      return true;
-    case kCmdCustomizeToolbar:
-      Tbar_Customize(frame, state.current.tool_bar, state.view);
-      return true;
-    case kCmdGreeting:
-      MessageBox(frame, "Hello from the Genvora team.", Gvx_GetAppName(), MB_OK);
-      return true;
-    case kCmdDateCalculator:
-      // The date calculator with no preset values (the Family Page's module runs it).
-      if (Shell_Hooks().DateCalc_Run == nullptr) return false;
-      Shell_Hooks().DateCalc_Run(frame, 0, false, 0, 0, 0, 0);
-      return true;
-    default:
-      return false;
-  }
+  return Frame_RunOwnCommand(frame, state, id, control, code);
 }
 
 }  // namespace
@@ -284,15 +257,17 @@ int Frame_ViewForCommand(HWND frame, FrameState& state, int id) {
       }
       return kind;
     }
-    case 210:
-      // join (books): a file with books switches to the Books window (40).
-      if (file != nullptr && !read_only_file(state) && !state.current.cd_tree_mode) {
+    case 210: {
+      const auto books = Shell_Hooks().commands.Book_Count;
+      if (file != nullptr && books != nullptr && books(file) != 0) return kViewBooks;
+      if (!read_only_file(state) && !state.current.cd_tree_mode) {
         SendMessage(frame, WM_COMMAND, kCmdNewBook, 0);
       } else if (file != nullptr) {
         MsgBox_StringId(frame, read_only_file(state) ? kMsgBooksReadOnly : kMsgBooksCdTree,
                         MB_OK | MB_ICONEXCLAMATION);
       }
       return 0;
+    }
     default:
       if (id >= 220 && id <= 228) return id - 220 + 24;
       if (id >= 390 && id <= 396) return id - 390 + 13;

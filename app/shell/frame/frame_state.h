@@ -94,6 +94,8 @@ struct FrameSearchContext {
 // The view-settings block that the frame keeps for the views.
 struct FrameViewSettings {
   bool scrapbook_for_marriage = false;
+  // The scrapbook view starts in its second mode (commands 218, 618 and 619 set it).
+  bool scrapbook_mode = false;
 };
 
 struct FrameState {

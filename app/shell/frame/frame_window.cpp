@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/names/prefs.h"
+#include "app/records/ind_links.h"
 #include "app/records/keywords.h"
+#include "app/records/marriage.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
@@ -20,9 +22,15 @@
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/menu_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/services/shell_services.h"
+#include "app/store/attachment.h"
+#include "app/store/check_run.h"
 #include "app/store/family_file.h"
+#include "app/store/field_table.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/async_select.h"
 #include "platform/win/button.h"
@@ -49,6 +57,7 @@
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/locale.h"
+#include "wrapper/memory.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/running_copies.h"
 #include "wrapper/string_res.h"
@@ -112,13 +121,6 @@ void pump_queue() {
 void defer_settings(HWND frame) {
   pump_queue();
   PostMessage(frame, kMsgFramePendingSettings, 0, 0);
-}
-
-void read_start_options(FrameState& state) {
-  char section[64];
-  String_LoadBuffer(kOptionsSectionString, section, sizeof section);
-  state.backup_on_close = Ini_GetBool(section, String_Load(kBackupOnCloseString), 1) != 0;
-  state.overwrite_confirm = Ini_GetBool(section, String_Load(kOverwriteConfirmString), 0) != 0;
 }
 
 // The radio-style dot on the View menu's choices.
@@ -208,7 +210,7 @@ LRESULT on_create(HWND frame) {
   state->fampage_brush = CreateSolidBrush(Frame_LoadColors());
   state->readonly_brush = CreateSolidBrush(Frame_LoadColorsRO());
   state->private_brush = CreateSolidBrush(Frame_LoadColorsPRV());
-  read_start_options(*state);
+  Frame_ReadStartOptions(*state);
   state->removable_media = Ini_GetBool(Label(401), "RemovableMedia", 0) != 0;
   state->prev_view = 0;
   FrameState* record = state.release();
@@ -221,6 +223,8 @@ LRESULT on_create(HWND frame) {
 
 void on_destroy(HWND frame) {
   FrameState* state = Frame_GetState(frame);
+  // The decorative animation draws on this window: it stops before the window goes.
+  Anim_Stop();
   // The running-copy socket no longer has a window to wake.
   WSAAsyncSelect(RunningCopies_ListenHandle(), frame, kMsgRunningCopyRequest, 0);
   if (state != nullptr) {
@@ -426,11 +430,82 @@ LRESULT on_outside_query(FrameState& state, UINT message, WPARAM query, LPARAM v
         break;
     }
   } else if (query == 2 && state.current.file != nullptr) {
-    // join (store): the file check pass without a log file.
-    return 0;
+    return Check_OpenLog(state.current.file, nullptr);
   }
   return state.view_window != nullptr ? Window_SendMessage(state.view_window, message, query, value)
                                       : 0;
+}
+
+// A block the sender allocated with the wrapper's allocator: the view sees it, then it is freed,
+// also when there is no view.
+void forward_block(FrameState& state, UINT message, LPARAM lparam) {
+  void* block = reinterpret_cast<void*>(lparam);
+  if (state.view_window != nullptr) Window_SendMessage(state.view_window, message, 0, lparam);
+  if (block != nullptr) Far_Free(&block);
+}
+
+// The attachments of a ring handed over one by one to the view, each removed from its owner
+// afterwards, inside one undo step. The block {family file, attachment} is freed in every case.
+struct AttachmentBlock {
+  FamilyFile* file;
+  std::uint32_t attachment;
+};
+void on_attachment_ring(FrameState& state, LPARAM lparam) {
+  auto* block = reinterpret_cast<AttachmentBlock*>(lparam);
+  struct Free {
+    void* block;
+    ~Free() {
+      if (block != nullptr) Far_Free(&block);
+    }
+  } free_block{block};
+  if (block == nullptr || ErrorGet() != 0 || block->file == nullptr) return;
+  FamilyFile* file = block->file;
+  Undo_Begin(file, 0);
+  std::uint32_t current = block->attachment;
+  while (current != 0) {
+    const std::uint32_t next = Attch_GetRingNext(file, current, ATTCH_OBJ_OTHER);
+    block->attachment = current;
+    if (state.view_window != nullptr) {
+      Window_SendMessage(state.view_window, kMsgViewAttachment, 0, lparam);
+    }
+    if (const std::uint32_t ind = Attch_GetIndOwner(file, current, ATTCH_IND_OWNER)) {
+      Ind_RemoveAttachRef(file, ind, current);
+    } else if (const std::uint32_t mrg = Attch_GetMrgOwner(file, current, ATTCH_MRG_OWNER)) {
+      Mrg_RemoveAttachRef(file, mrg, current);
+    }
+    if (next == current) break;
+    current = next;
+  }
+  Undo_Begin(file, 0);
+  if (state.view_window != nullptr) Window_SendMessage(state.view_window, kMsgViewRebuild, 0, 0);
+}
+
+// While a rebuild (2025) still waits in the queue, the lift waits behind it.
+void on_lift_undo_suspension(HWND frame, FrameState& state) {
+  MSG waiting;
+  if (state.view_window != nullptr &&
+      PeekMessage(&waiting, state.view_window, kMsgViewRebuild, kMsgViewRebuild, PM_NOREMOVE)) {
+    PostMessage(frame, kMsgFrameLiftUndoSuspension, 0, 0);
+    return;
+  }
+  if (state.current.file != nullptr) DB_SetNoUndo(state.current.file, 0);
+}
+
+// The family group sheet to a file, for the views that show one.
+LRESULT on_group_sheet_to_file(FrameState& state, LPARAM lparam) {
+  const auto close = Shell_Hooks().commands.FGSheet_Close;
+  const auto* path = reinterpret_cast<const char*>(lparam);
+  int mode = 0;
+  if (state.view == kViewFamilyPage) {
+    if (state.view_window != nullptr) Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
+    mode = 1;
+  } else if (state.view == 13 || state.view == 15 || state.view == 16 || state.view == 17) {
+    mode = 2;
+  } else if (state.view == 18) {
+    mode = 3;
+  }
+  if (mode == 0 || close == nullptr) return 0;
+  return close(state, mode, false, path);
 }
 
 LRESULT on_focus_report(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
@@ -507,8 +582,8 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
     case WM_SYSCOMMAND:
       return on_sys_command(frame, state, wparam, lparam);
     case WM_INITMENUPOPUP:
-      // join (menu state rules): the popup's items follow the frame, the file and the view.
-      if (view != nullptr) Window_SendMessage(view, message, wparam, lparam);
+      Frame_OnInitMenuPopup(frame, reinterpret_cast<HMENU>(wparam), LOWORD(lparam),
+                            HIWORD(lparam) != 0);
       return 0;
     case WM_MENUSELECT:
       on_menu_select(frame, state, wparam, lparam);
@@ -547,6 +622,31 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
     case kMsgFrameCloseFile:
       Frame_CloseFile(frame, wparam != 0);
       return 0;
+    case kMsgViewBlock:
+    case kMsgViewBlock2:
+      forward_block(state, message, lparam);
+      return 0;
+    case kMsgFrameObjectsChanged:
+      if (const auto update = Shell_Hooks().commands.Objects_UpdateChanged) update(state);
+      return 0;
+    case kMsgViewNotice:
+      if (view != nullptr) Window_SendMessage(view, message, 0, 0);
+      return 0;
+    case kMsgViewAttachment:
+      on_attachment_ring(state, lparam);
+      return 0;
+    case kMsgFrameCueCard:
+      // join (bubble help and cue cards): a nonzero topic closes the open cue card and shows the
+      // card of that topic for the view.
+      return 0;
+    case kMsgFrameCollectionTree:
+      // join (Kithseek CD viewer): the collection tree from a data CD in place of the family file.
+      return 0;
+    case kMsgFrameLiftUndoSuspension:
+      on_lift_undo_suspension(frame, state);
+      return 0;
+    case kMsgViewExportFile:
+      return on_group_sheet_to_file(state, lparam);
     case kMsgFrameErrorQuery:
       return Frame_ErrorQuery(frame);
     case kMsgFrameWindowOf:
@@ -591,6 +691,13 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
 COLORREF Frame_LoadColors() { return load_color(fampage_color); }
 COLORREF Frame_LoadColorsRO() { return load_color(readonly_color); }
 COLORREF Frame_LoadColorsPRV() { return load_color(private_color); }
+
+void Frame_ReadStartOptions(FrameState& state) {
+  char section[64];
+  String_LoadBuffer(kOptionsSectionString, section, sizeof section);
+  state.backup_on_close = Ini_GetBool(section, String_Load(kBackupOnCloseString), 1) != 0;
+  state.overwrite_confirm = Ini_GetBool(section, String_Load(kOverwriteConfirmString), 0) != 0;
+}
 
 void frame_forget_colors() {
   fampage_color.read = readonly_color.read = private_color.read = false;

@@ -19,6 +19,9 @@ void Frame_ShowWithTools(HWND frame, int show);
 COLORREF Frame_LoadColors();
 COLORREF Frame_LoadColorsRO();
 COLORREF Frame_LoadColorsPRV();
+struct FrameState;
+// The two start-up options of the frame (backup on close, overwrite confirmation) from the INI.
+void Frame_ReadStartOptions(FrameState& state);
 // Test seam: the colours are read again on next use.
 void frame_forget_colors();
 

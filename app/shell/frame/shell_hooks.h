@@ -78,6 +78,81 @@ struct ShellExchangeHooks {
   // removal.
   bool (*FamCopy_Exists)(FrameDoc* doc, int which) = nullptr;
   void (*FamCopy_Delete)(FrameDoc* doc, int which) = nullptr;
+  // The copy of kind which put back over the family file (the user is asked first); true when
+  // restored.
+  bool (*FamCopy_Restore)(HWND frame, FrameDoc* doc, int which) = nullptr;
+};
+
+// The subsystems that the frame's own commands and its menu rules reach: the books, the find
+// and sources tools, the reports' exports, the family group sheet, the scrapbook, the calculators,
+// the preferences dialog and Kithseek. An empty entry leaves its command silent (nothing happens,
+// nothing is shown) and answers its menu question neutrally, as its comment says.
+struct ShellCommandHooks {
+  // Books. The number of books of the file (empty: 0); the New, Open, Delete and Publish Book
+  // dialogs (true: done; empty: nothing happens).
+  int (*Book_Count)(FamilyFile* file) = nullptr;
+  bool (*Book_NewDialog)(HWND frame, int view_kind, HWND control) = nullptr;
+  bool (*Book_OpenDialog)(HWND frame, int view_kind) = nullptr;
+  void (*Book_DeleteDialog)(HWND frame) = nullptr;
+  bool (*Book_PublishDialog)(HWND frame) = nullptr;
+  // Looks the frame's current individual up in the books (command 135): 0 when the user
+  // cancelled the record pass (empty: 0, nothing happens).
+  int (*Book_FindCurrent)(HWND frame, HWND view) = nullptr;
+  // The find tools: open the find dialog for the view (objects: the scrapbook's object mode).
+  void (*Find_Open)(HWND frame, HWND view, FamilyFile* file, bool objects) = nullptr;
+  // Find Error's dialog on the view and the file.
+  void (*DataErrors_Run)(HWND view, FamilyFile* file) = nullptr;
+  // The master-source editor.
+  void (*MasterSources_Edit)(HWND frame, HWND view, FamilyFile* file, bool read_only) = nullptr;
+  // The research journal's new to-do item for the view (its kind).
+  void (*Todo_New)(HWND view, FamilyFile* file, int view_kind) = nullptr;
+  // The search-and-replace dialog (false: cancelled) and its passes.
+  bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
+  void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
+  // Two of the three calculators: relationship and Soundex (the date calculator is the Family
+  // Page's DateCalc_Run below, run with no preset values).
+  void (*RelCalc_Run)(HWND frame) = nullptr;
+  void (*Soundex_Run)(HWND frame) = nullptr;
+  // The preferences dialog on the file: 1 when something changed.
+  int (*Preferences_Run)(FamilyFile* file, HWND owner) = nullptr;
+  // The scrapbook's play dialog on the file: true when the slide show is to be shown.
+  bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
+  // The view framework's save-as dialog of Export View (empty: the command is cancelled), and
+  // the reports' text, rich-text and comma-separated exports of a view (true: written).
+  bool (*ExportView_GetFileName)(HWND owner, int view_kind, char* path, int size,
+                                 const char* filter) = nullptr;
+  bool (*ViewExport_Text)(HWND view, int view_kind, const char* path) = nullptr;
+  bool (*ViewExport_RichText)(HWND view, int view_kind, const char* path) = nullptr;
+  bool (*ViewExport_Delimited)(HWND view, int view_kind, const char* path) = nullptr;
+  // The family group sheet: closed or rebuilt after an edit, or written to a path (mode 1-3);
+  // refreshed off-screen; the picture page filled from the scrapbook; the archive CD's image
+  // page.
+  int (*FGSheet_Close)(FrameState& state, int mode, bool keep, const char* path) = nullptr;
+  void (*FGSheet_RunOffscreen)(FrameState& state) = nullptr;
+  void (*PicturePage_Fill)(FrameState& state, bool second_mode) = nullptr;
+  void (*ArchiveImagePage_Create)(FrameState& state) = nullptr;
+  // The embedded objects: update the sites marked as changed (message 2041); build the Edit
+  // menu's object items for no object.
+  void (*Objects_UpdateChanged)(FrameState& state) = nullptr;
+  void (*Objects_EditMenu)(HMENU popup) = nullptr;
+  // Kithseek: delete the file's report, empty its match list.
+  void (*KsReport_Delete)(FamilyFile* file) = nullptr;
+  void (*KsList_ResetFile)(FamilyFile* file) = nullptr;
+  // The Internet menu's own update of its popup (grey: every item greyed). Empty: the frame
+  // greys the items itself when asked to.
+  void (*InetMenu_Update)(HMENU popup, bool grey) = nullptr;
+  // The tree views' records: whether the tree of this kind (3, 4 or 61) has moved boxes not yet
+  // saved (empty: none).
+  bool (*Tree_HasMovedBoxes)(FrameState& state, int kind) = nullptr;
+  // The box trees' pedigree walk: whether two individuals share an ancestor (empty: the shell
+  // walks the parent families itself).
+  bool (*PedWalk_HaveCommonAncestor)(FamilyFile* file, std::uint32_t a, std::uint32_t b) = nullptr;
+  // The clipboard family file of copied individuals exists and is not in use (empty: it does
+  // not exist, so nothing can be pasted).
+  bool (*Paste_SourceReady)() = nullptr;
+  // The random-edit self-tests of the Family Page and the scrapbook. Test programs only: gvx
+  // never fills this entry, so the self-test can never edit a user's family file.
+  void (*RandomEdit_Run)(FrameState& state, int view_kind) = nullptr;
 };
 
 struct ShellHooks {
@@ -115,6 +190,7 @@ struct ShellHooks {
   void (*BoxText_InitMetrics)() = nullptr;
   void (*Draw_Term)() = nullptr;
   ShellExchangeHooks exchange;
+  ShellCommandHooks commands;
 };
 
 // Runs a step of the table when its module is there.

@@ -67,6 +67,9 @@ class FrameBarsTest : public BarTest {
     input_set_toggle(VK_NUMLOCK, false);
     // The rest of start-up's classes, in its order around those the bar fixture registered.
     Wnd_RegisterClass();
+    // A suite that ran earlier in this process may have installed the hook in the window system
+    // the bar fixture has just reset: it is installed afresh.
+    KbHook_Remove();
     KbHook_Install();
     Key_SetInsertMode(true);
     Tbar_Init();

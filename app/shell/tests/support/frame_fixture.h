@@ -1,0 +1,81 @@
+// The main frame as the program has it after start-up, on the headless display, for the tests of
+// its commands, messages and menu rules: the frame with the real main menu, a stand-in view for
+// every view kind (it records what it hears and answers the frame's questions as the test sets),
+// family files made and opened as the program opens them, a user who answers message boxes from
+// a script, and the item states of the real menu read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/storage/file_system.h"
+#include "platform/win/gdi_types.h"
+#include "platform/win/types.h"
+
+struct FrameState;
+struct ShellHooks;
+
+// What the stand-in view heard.
+struct HeardMessage {
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+class FrameFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Hooks of the test on top of the stand-in views (called before the frame is made).
+  virtual void AddHooks(ShellHooks& hooks) { (void)hooks; }
+
+  FrameState& State();
+  std::string Path(const std::string& name) const;
+  void Command(int id);
+  // Dispatches what waits in the queue; the posted messages the view heard meanwhile.
+  std::vector<HeardMessage> Pump();
+
+  // A closed family file with `people` individuals and, when couples, that many marriages of
+  // two of them each (husband 2k + 1, wife 2k + 2).
+  void MakeFile(const std::string& path, int people, int couples = 0);
+  // Opens it in the frame as the Open dialog's OK does; read_only opens it from a medium that
+  // refuses writes. The Family Page is shown afterwards.
+  void OpenFile(const std::string& path, bool read_only = false);
+  // Switches to a view kind (the current individual set to 1 first, as views need one).
+  void ShowView(int kind);
+
+  // The popup of the main menu with this popup number, opened as the menu loop opens it
+  // (WM_INITMENUPOPUP to the frame).
+  HMENU OpenPopup(int number);
+  // The item's state in the menu: 'E' enabled, 'G' greyed, '-' absent; with a 'C' after it
+  // when checked.
+  static std::string ItemState(HMENU menu, int id);
+  static std::string ItemText(HMENU menu, int id);
+  // The command ids of the popup's items in order (0 for separators, -1 for submenus).
+  static std::vector<int> ItemIds(HMENU menu);
+
+  HWND frame_ = nullptr;
+  std::filesystem::path dir_;
+  // The message boxes' texts, and the answers the user gives (then IDOK or IDYES).
+  std::vector<std::string> boxes_;
+  std::deque<int> answers_;
+  // The file system while a file is open read-only: it refuses writes to that file alone.
+  std::unique_ptr<gvx::storage::FileSystem> read_only_fs_;
+
+ public:
+  // The stand-in view: what it heard, and its answers to the frame's questions.
+  static std::vector<HeardMessage> heard_;
+  static std::map<UINT, LRESULT> view_answers_;
+  static int created_kind_;
+  static int created_count_;
+};
