@@ -2,7 +2,7 @@
 // line the one text WinMain expects.
 #include <string>
 
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "platform/win/module.h"

@@ -1,7 +1,7 @@
 // The GEDCOM fact table and tag classes, and what a new family file makes of them: its fact
 // labels take the GEDCOM facts, so that a new file, and one the family generator fills, check
 // clean.
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_tags.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
