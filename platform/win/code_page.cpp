@@ -56,6 +56,9 @@ const OemPage* oem_page(UINT code_page) {
       UErrorCode s = U_ZERO_ERROR;
       const int n = U_SUCCESS(status) ? ucnv_toUChars(cnv, &unit, 1, &byte, 1, &s) : 0;
       page->high[b] = (n == 1 && U_SUCCESS(s)) ? unit : static_cast<char16_t>(0x80 + b);
+      // ICU's 437 table gives the Greek mu where the system's gives the micro sign, which the
+      // ANSI code page holds.
+      if (page->high[b] == 0x03BC) page->high[b] = 0x00B5;
     }
     if (cnv != nullptr) ucnv_close(cnv);
     return page;
