@@ -2,6 +2,7 @@
 // line the one text WinMain expects.
 #include <string>
 
+#include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
@@ -15,6 +16,8 @@ namespace {
 // view; a file exchange that is missing says so with error 165).
 ShellHooks program_hooks() {
   ShellHooks hooks;
+  // A GEDCOM file is recognised by its header line, whatever its encoding.
+  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   return hooks;
 }
 
