@@ -37,7 +37,7 @@ std::string Repeat(const std::string& piece) {
   return out;
 }
 
-// Translates every line of the text; returns the bytes of Windows text made.
+// Translates every line of the text; returns the number of lines.
 std::size_t ReadText(std::string& text, int charset) {
   GedContext context;
   context.charset = charset;
@@ -45,12 +45,13 @@ std::size_t ReadText(std::string& text, int charset) {
                  std::int32_t(text.size()), 1);
   char raw[kGedLineLimit + 1];
   char line[3 * kGedLineLimit + 1];
-  std::size_t made = 0;
+  std::size_t lines = 0;
   while (!GedReader_AtEnd(&context.reader)) {
     Ged_ReadTranslatedLine(&context, raw, line, sizeof line, nullptr);
-    made += std::strlen(line);
+    benchmark::DoNotOptimize(line[0]);
+    ++lines;
   }
-  return made;
+  return lines;
 }
 
 const std::string& AnselText() {

@@ -500,13 +500,10 @@ char* Ged_AnselToAnsi(const GedContext* /*context*/, char* out, std::size_t size
   Out o = MakeOut(out, size);
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   while (*p != 0) {
+    // The common case: a run of plain characters.
+    while (Printable(*p) && o.p < o.end) *o.p++ = static_cast<char>(*p++);
     const unsigned char c = *p;
-    if (Printable(c)) {
-      if (!o.Room(1)) break;
-      o.Put(c);
-      ++p;
-      continue;
-    }
+    if (c == 0 || (Printable(c) && o.p >= o.end)) break;
     if (c < 0x80) {  // a control character
       SetLossy(lossy);
       ++p;

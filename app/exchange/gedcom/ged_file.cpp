@@ -307,11 +307,28 @@ bool GedReader_ReadLine(GedReader* reader, char* buffer, int n) {
     if (reader->remaining > 0) {
       const unsigned char* from = reader->buffer + (reader->filled - reader->remaining);
       const int take = std::min(reader->remaining, n - length);
+      char* to = buffer + length;
       int k = 0;
-      while (k < take && !kSpecial.is[from[k]]) ++k;
-      std::memcpy(buffer + length, from, std::size_t(k));
+      for (; k < take; ++k) {
+        const unsigned char c = from[k];
+        if (kSpecial.is[c]) break;
+        to[k] = static_cast<char>(c);
+      }
       length += k;
       reader->remaining -= k;
+      // A line end with its partner and the byte after it in the buffer: taken here, without
+      // the byte-at-a-time road below.
+      if (k < take && reader->remaining >= 3 && (from[k] == '\r' || from[k] == '\n')) {
+        const unsigned char* after = from + k + 1;
+        const unsigned char partner = from[k] == '\r' ? '\n' : '\r';
+        const int used = after[0] == partner ? 2 : 1;  // the line end and its partner
+        if (after[used - 1] == kGedEndOfData) {        // Ctrl-Z right after the line end
+          reader->remaining = -1;
+        } else {
+          reader->remaining -= used;
+        }
+        break;
+      }
     }
     const int c = GedReader_GetChar(reader);
     if (c == kGedEndOfData) {
