@@ -297,6 +297,21 @@ void SetLossy(int* lossy) {
 // Bytes the translation takes as they are, and what it does with control characters.
 bool Printable(unsigned char c) { return c >= 0x20 && c < 0x80; }
 
+// Copies the run of plain characters at *in, eight at a time while a whole word is plain; the
+// input's end is given, so that no word is read past it.
+void CopyPlainRun(Out& o, const unsigned char*& in, const unsigned char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  while (end - in >= 8 && o.end - o.p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in, 8);
+    if ((((w - kOnes * 32) & ~w) | w) & (kOnes * 0x80)) break;  // a control or high byte
+    std::memcpy(o.p, &w, 8);
+    o.p += 8;
+    in += 8;
+  }
+  while (Printable(*in) && o.p < o.end) *o.p++ = static_cast<char>(*in++);
+}
+
 char* ExportTable(Out o, const unsigned char* in, const unsigned char (*pairs)[2],
                   const unsigned char* singles, int* lossy) {
   for (; *in != 0; ++in) {
@@ -425,9 +440,10 @@ long DecodeUtf8(const unsigned char* in, int* used) {
 
 char* Utf8Import(Out o, const unsigned char* in, char* start, int* lossy) {
   const icu::Normalizer2* nfc = nullptr;
+  const unsigned char* end = in + std::strlen(reinterpret_cast<const char*>(in));
   while (*in != 0) {
     // The common case: a run of plain characters.
-    while (Printable(*in) && o.p < o.end) *o.p++ = static_cast<char>(*in++);
+    CopyPlainRun(o, in, end);
     const unsigned char c = *in;
     if (c == 0 || o.p >= o.end) break;
     if (c < 0x80) {
@@ -499,9 +515,10 @@ char* Ged_AnselToAnsi(const GedContext* /*context*/, char* out, std::size_t size
                       int* lossy) {
   Out o = MakeOut(out, size);
   const auto* p = reinterpret_cast<const unsigned char*>(in);
+  const auto* end = p + std::strlen(in);
   while (*p != 0) {
     // The common case: a run of plain characters.
-    while (Printable(*p) && o.p < o.end) *o.p++ = static_cast<char>(*p++);
+    CopyPlainRun(o, p, end);
     const unsigned char c = *p;
     if (c == 0 || (Printable(c) && o.p >= o.end)) break;
     if (c < 0x80) {  // a control character

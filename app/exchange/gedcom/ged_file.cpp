@@ -25,6 +25,12 @@ struct SpecialBytes {
 };
 constexpr SpecialBytes kSpecial;
 
+// True when a byte of the word is below 32 (a control character).
+inline bool HasByteBelow32(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  return ((w - kOnes * 32) & ~w & (kOnes * 0x80)) != 0;
+}
+
 // Reads up to count bytes; a read failure raises 132 and is tried again while the user asks.
 std::int32_t ReadBytes(HFILE file, unsigned char* into, std::int32_t count) {
   for (;;) {
@@ -309,10 +315,16 @@ bool GedReader_ReadLine(GedReader* reader, char* buffer, int n) {
       const int take = std::min(reader->remaining, n - length);
       char* to = buffer + length;
       int k = 0;
-      for (; k < take; ++k) {
-        const unsigned char c = from[k];
-        if (kSpecial.is[c]) break;
-        to[k] = static_cast<char>(c);
+      for (;;) {
+        // Eight bytes at a time while none is a control character.
+        for (std::uint64_t w; k + 8 <= take; k += 8) {
+          std::memcpy(&w, from + k, 8);
+          if (HasByteBelow32(w)) break;
+          std::memcpy(to + k, &w, 8);
+        }
+        if (k >= take || kSpecial.is[from[k]]) break;
+        to[k] = static_cast<char>(from[k]);
+        ++k;
       }
       length += k;
       reader->remaining -= k;
