@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/names/prefs.h"
 #include "app/records/data_start.h"
 #include "app/records/fact_map.h"

@@ -2,7 +2,8 @@
 // line the one text WinMain expects.
 #include <string>
 
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
@@ -28,6 +29,8 @@ ShellHooks program_hooks() {
   hooks.Draw_Init = Draw_Init;
   hooks.BoxText_InitMetrics = BoxText_InitMetrics;
   hooks.Draw_Term = Draw_Term;
+  // A GEDCOM file is recognised by its header line, whatever its encoding.
+  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   return hooks;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/win/code_page.h"
 
+#include <unicode/ucnv.h>
+
 #include <climits>
+#include <memory>
 
 #include "platform/win/process.h"
 
@@ -32,8 +35,45 @@ int to_1252(char16_t ch) {
   return -1;
 }
 
-bool is_1252(UINT code_page) {
-  return code_page == CP_ACP || code_page == CP_OEMCP || code_page == CP_1252;
+bool is_1252(UINT code_page) { return code_page == CP_ACP || code_page == CP_1252; }
+
+// The upper halves of the OEM code pages, read once from ICU's tables. A byte ICU leaves
+// unmapped keeps its own value as a C1 control, as undefined bytes of 1252 do.
+struct OemPage {
+  char16_t high[128];
+};
+const OemPage* oem_page(UINT code_page) {
+  if (code_page == CP_OEMCP) code_page = GetOEMCP();
+  const char* name = code_page == CP_437 ? "ibm-437" : code_page == CP_850 ? "ibm-850" : nullptr;
+  if (name == nullptr) return nullptr;
+  static const auto load = [](const char* converter) {
+    auto page = std::make_unique<OemPage>();
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(converter, &status);
+    for (int b = 0; b < 128; ++b) {
+      const char byte = static_cast<char>(0x80 + b);
+      UChar unit = 0;
+      UErrorCode s = U_ZERO_ERROR;
+      const int n = U_SUCCESS(status) ? ucnv_toUChars(cnv, &unit, 1, &byte, 1, &s) : 0;
+      page->high[b] = (n == 1 && U_SUCCESS(s)) ? unit : static_cast<char16_t>(0x80 + b);
+      // ICU's 437 table gives the Greek mu where the system's gives the micro sign, which the
+      // ANSI code page holds.
+      if (page->high[b] == 0x03BC) page->high[b] = 0x00B5;
+    }
+    if (cnv != nullptr) ucnv_close(cnv);
+    return page;
+  };
+  static const std::unique_ptr<OemPage> p437 = load("ibm-437");
+  static const std::unique_ptr<OemPage> p850 = load("ibm-850");
+  return code_page == CP_437 ? p437.get() : p850.get();
+}
+
+int to_oem(const OemPage& page, char16_t ch) {
+  if (ch < 0x80) return ch;
+  for (int i = 0; i < 128; ++i) {
+    if (page.high[i] == ch) return 0x80 + i;
+  }
+  return -1;
 }
 
 int fail(DWORD error) {
@@ -94,14 +134,17 @@ struct Sink {
 }  // namespace
 
 UINT GetACP() { return CP_1252; }
-UINT GetOEMCP() { return CP_1252; }
+UINT GetOEMCP() { return CP_437; }
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, WCHAR* wide,
                         int wide_size) {
   if (text == nullptr || wide_size < 0 || (wide_size > 0 && wide == nullptr) || length < -1) {
     return fail(kErrorInvalidParameter);
   }
-  if (!is_1252(code_page) && code_page != CP_UTF8) return fail(kErrorInvalidParameter);
+  const OemPage* oem = oem_page(code_page);
+  if (!is_1252(code_page) && oem == nullptr && code_page != CP_UTF8) {
+    return fail(kErrorInvalidParameter);
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   int n = length;
   if (n == -1) {
@@ -113,6 +156,11 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, WC
   for (int i = 0; i < n && !sink.overflow;) {
     if (is_1252(code_page)) {
       sink.put(from_1252(bytes[i]));
+      ++i;
+      continue;
+    }
+    if (oem != nullptr) {
+      sink.put(bytes[i] < 0x80 ? char16_t(bytes[i]) : oem->high[bytes[i] - 0x80]);
       ++i;
       continue;
     }
@@ -141,7 +189,10 @@ int WideCharToMultiByte(UINT code_page, DWORD, const WCHAR* wide, int length, LP
   if (wide == nullptr || size < 0 || (size > 0 && text == nullptr) || length < -1) {
     return fail(kErrorInvalidParameter);
   }
-  if (!is_1252(code_page) && code_page != CP_UTF8) return fail(kErrorInvalidParameter);
+  const OemPage* oem = oem_page(code_page);
+  if (!is_1252(code_page) && oem == nullptr && code_page != CP_UTF8) {
+    return fail(kErrorInvalidParameter);
+  }
   if (used_default != nullptr) *used_default = FALSE;
   int n = length;
   if (n == -1) {
@@ -160,8 +211,10 @@ int WideCharToMultiByte(UINT code_page, DWORD, const WCHAR* wide, int length, LP
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;  // a lone surrogate
     }
-    if (is_1252(code_page)) {
-      const int byte = cp <= 0xFFFF ? to_1252(static_cast<char16_t>(cp)) : -1;
+    if (is_1252(code_page) || oem != nullptr) {
+      const int byte = cp > 0xFFFF      ? -1
+                       : oem != nullptr ? to_oem(*oem, static_cast<char16_t>(cp))
+                                        : to_1252(static_cast<char16_t>(cp));
       if (byte < 0) {
         sink.put(fallback);
         if (used_default != nullptr) *used_default = TRUE;

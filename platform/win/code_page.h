@@ -9,6 +9,8 @@
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_437 = 437;
+constexpr UINT CP_850 = 850;
 constexpr UINT CP_1252 = 1252;
 constexpr UINT CP_UTF8 = 65001;
 
@@ -16,14 +18,16 @@ constexpr DWORD MB_PRECOMPOSED = 0x0001;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x0008;
 constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x0400;
 
-// The ANSI code page of this system: always 1252.
+// The ANSI code page of this system: always 1252. The OEM code page (CP_OEMCP), the one of
+// text files made for DOS: 437, the United States one.
 UINT GetACP();
 UINT GetOEMCP();
 
 // Converts `length` bytes of text (−1: up to and including the NUL) into UTF-16. With a wide
 // buffer of size 0 answers the characters needed. Returns 0 on failure with the last error set
 // (ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER, ERROR_NO_UNICODE_TRANSLATION with
-// MB_ERR_INVALID_CHARS). Code pages: CP_ACP, CP_OEMCP and 1252 mean Windows-1252; CP_UTF8.
+// MB_ERR_INVALID_CHARS). Code pages: CP_ACP and 1252 mean Windows-1252; CP_OEMCP the OEM code
+// page; 437 and 850, the DOS code pages of the United States and of Western Europe; CP_UTF8.
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, WCHAR* wide,
                         int wide_size);
 // The reverse. A character the code page cannot hold becomes the default character ("?" unless

@@ -22,7 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
@@ -317,6 +318,14 @@ TEST_F(FileCommandsTest, OpenDefaultTakesItsCandidateAndProbesItInOrder) {
   for (const auto& p : probes) {
     EXPECT_EQ(Frame_ProbeDefault(p.path, false), p.probe) << p.path;
   }
+  // gvx's own GEDCOM probe reads the header line: a UTF-8 sample with a byte-order mark.
+  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
+  Shell_SetHooks(hooks);
+  const std::string sample = std::string(GVX_TESTDATA_DIR) + "/gedcom/555SAMPLE.GED";
+  if (std::filesystem::exists(sample)) {
+    EXPECT_EQ(Frame_ProbeDefault(sample, false), OpenDefaultProbe::kGedcom);
+  }
+  EXPECT_EQ(Frame_ProbeDefault("/d/no-such-tree.ged", false), OpenDefaultProbe::kAsk);
   // Without the file exchange nothing but family files and backups on close is claimed.
   Shell_SetHooks(ShellHooks{});
   EXPECT_EQ(Frame_ProbeDefault("/d/tree.ged", false), OpenDefaultProbe::kAsk);
