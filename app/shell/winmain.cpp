@@ -33,6 +33,7 @@
 #include "app/store/object_store.h"
 #include "app/store/paged_table.h"
 #include "app/store/repair_open.h"
+#include "app/trees/pedigree/pedigree_start.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
@@ -232,6 +233,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     // The store and the data layer with their wiring and buffers. Nothing before needs them: the
     // frame and its bars hold no file until the first command opens one.
     Data_Start();
+    Pedigree_Start();  // the pedigree walk frees its visit hash as a file closes
     Help_Initialize();
     Frame_ShowWithTools(main, show);
     // The first command: a second copy started without a file asks for one.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/records/keywords.h"
+#include "app/store/module_hooks.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
@@ -67,6 +68,8 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
     // before it started, though the data layer itself starts only after the main window.
     const char* text = FldValue_SexText(1, 1);
     sex_text = text != nullptr ? text : "";
+    // The layers above the data layer joined the store at their start-up steps.
+    EXPECT_NE(Store_Hooks().PedWalk_FreeHash, nullptr);
     EXPECT_TRUE(IsWindowVisible(seen));
     PostMessage(seen, WM_CLOSE, 0, 0);
   });
