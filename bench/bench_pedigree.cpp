@@ -9,7 +9,8 @@
 //   MarkImplex/40:      PedWalk_Mark from the youngest of a pedigree of 40 generations with two
 //                       couples in each, each child's parents being one of the two couples
 //                       above (about 2^40 paths up; every ancestor reached along very many).
-// The generated files are made once in $TMPDIR/gvx_bench_pedigree and kept for later runs.
+// The generated files are made once in $TMPDIR/gvx_bench_pedigree and kept for later runs; each
+// run opens a copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -51,7 +52,10 @@ Tree& TheTree(std::uint32_t people) {
   Pedigree_Start();
   const std::string path = Folder() + "/family_" + std::to_string(people) + ".gvx";
   if (!fs::exists(path)) MakeFamilyFile(path, people, 65);
-  t.file = DB_OpenPath(path.c_str(), nullptr);
+  // The run works on a copy: the kept file stays closed properly whatever becomes of the run.
+  const std::string work = Folder() + "/work_" + std::to_string(people) + ".gvx";
+  fs::copy_file(path, work, fs::copy_options::overwrite_existing);
+  t.file = DB_OpenPath(work.c_str(), nullptr);
   t.middle = people / 2;
   t.other = people / 2 + 1000;
   while (PedWalk_IsAncestor(t.file, t.middle, t.other)) ++t.other;
