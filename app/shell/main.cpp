@@ -10,6 +10,7 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
+#include "app/trees/pedigree/pedigree_start.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "platform/win/module.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   Ged_InitModule();
   // The fast-fill word lists load, save and copy with every family file.
   FastField_InitModule();
+  // The pedigree walk frees its visit hash as a file closes.
+  Pedigree_Start();
   // The lifespan rules the privacy pass asks whether someone may be living.
   DateEst_Start();
   std::string command_line;

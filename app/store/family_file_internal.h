@@ -37,11 +37,11 @@ class FieldNumberMap;   // app/records/fact_map.h
 struct GroupState;      // app/records/ind_group.cpp
 struct LabelCache;      // app/records/fact_labels.cpp
 struct ObjectMapEntry;  // app/store/attachment.cpp
+struct PedVisitHash;    // app/trees/pedigree/relatives_internal.h
 struct SpillMap;        // app/store/spill.cpp
 // Owned by subsystems that are not built yet; nothing defines them so far.
-struct KsList;       // the Kithseek list of the file
-struct KsCache;      // the Kithseek report's cache
-struct PedWalkHash;  // the pedigree walk's tables
+struct KsList;   // the Kithseek list of the file
+struct KsCache;  // the Kithseek report's cache
 
 struct FamilyFileRuntime {
   // The storage and its streams: the store's (family_file.cpp), released by CloseFile.
@@ -60,7 +60,9 @@ struct FamilyFileRuntime {
   std::uint32_t mark_word;  // 0xFFFFFFFF: the cursor is unset
   std::int16_t mark_bit;
   std::int16_t mark_pages[kMarkPages];
-  PedWalkHash* pedwalk_hash[2];  // the pedigree walk's, freed by PedWalk_FreeHash
+  // The pedigree walk's visit hash (app/trees/pedigree/relatives.cpp), freed by
+  // PedWalk_FreeHash.
+  PedVisitHash* pedwalk_hash;
   // The object map of a record copy: the attachments' (attachment.cpp), a malloc'd array freed
   // by CopyRec_EndObjects.
   ObjectMapEntry* append_map;
