@@ -188,3 +188,49 @@ macro(gvx_sources var)
 endmacro()
 
 include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake)
+
+# gvx_fuzz_target(<name> SOURCE <file> LIBS <targets...> LABEL <label> SECONDS <n> MAX_LEN <n>
+#                 [DEFINITIONS <defs...>])
+# A libFuzzer target over code that needs the project's own libraries, run for a bounded time as
+# one of the folder's tests, with its seeds in the folder's fuzz/corpus (only read; new inputs go
+# to the build folder). With clang it is built through -fsanitize=fuzzer; with another compiler
+# it links the libFuzzer runtime of an installed clang and is guided by the comparisons of the
+# target itself. Without either it is left out, and the configure step says so.
+function(gvx_fuzz_target name)
+  cmake_parse_arguments(F "" "SOURCE;LABEL;SECONDS;MAX_LEN" "LIBS;DEFINITIONS" ${ARGN})
+  find_program(GVX_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+  set(compile "")
+  set(link "")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(compile -fsanitize=fuzzer)
+    set(link -fsanitize=fuzzer)
+  elseif(GVX_FUZZ_CXX AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    execute_process(COMMAND ${GVX_FUZZ_CXX} --print-runtime-dir OUTPUT_VARIABLE runtime_dir
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(runtime ${runtime_dir}/libclang_rt.fuzzer-${CMAKE_SYSTEM_PROCESSOR}.a)
+    if(EXISTS ${runtime})
+      set(compile -fsanitize-coverage=trace-cmp)
+      set(link ${runtime})
+    endif()
+  endif()
+  if(NOT link)
+    message(STATUS "${name}: no libFuzzer runtime, the fuzz target is left out")
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCE})
+  target_compile_options(${name} PRIVATE ${compile})
+  if(F_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS})
+  endif()
+  target_link_libraries(${name} PRIVATE ${F_LIBS} ${link})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+  file(MAKE_DIRECTORY ${dir}/corpus)
+  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  file(MAKE_DIRECTORY ${home}/run)
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${F_SECONDS} -max_len=${F_MAX_LEN} -timeout=10
+                   -use_value_profile=1 -rss_limit_mb=2048 -artifact_prefix=${dir}/
+                   ${dir}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
+  set_tests_properties(${name} PROPERTIES LABELS ${F_LABEL} TIMEOUT 120
+    ENVIRONMENT "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run")
+endfunction()
