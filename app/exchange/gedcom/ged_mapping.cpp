@@ -593,7 +593,9 @@ void store(MapDlgState& state) {
 }
 
 // Columns: the list's client width less one average character per gap is shared out; fixed
-// columns take their character widths, the others share the rest by their weights.
+// columns take their character widths, the others share the rest by their weights. A fixed
+// column is never narrower than its widest text: tags and the arrow are mostly capitals and
+// signs, wider than the average character, and a cut tag would say nothing.
 void lay_out_columns(MapDlgState& state, HWND list) {
   RECT client{};
   GetClientRect(list, &client);
@@ -602,24 +604,33 @@ void lay_out_columns(MapDlgState& state, HWND list) {
       SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0))));
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(list, dc);
   const int average = std::max<int>(1, tm.tmAveCharWidth);
   const int count = state.columnCount;
+  int fixed[kMapColumns] = {};
+  for (int c = 0; c < count; ++c) {
+    if (state.weights[c] <= 0) continue;
+    fixed[c] = state.weights[c] * average;
+    for (const auto& item : state.items) {
+      SIZE size{};
+      const std::string& text = item->texts[c];
+      GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      fixed[c] = std::max<int>(fixed[c], size.cx + 2);  // room for the last pixel's ink
+    }
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
   int room = client.right - client.left - average * (count - 1);
   int shares = 0;
   for (int c = 0; c < count; ++c) {
-    if (state.weights[c] > 0) room -= state.weights[c] * average;
+    room -= fixed[c];
     if (state.weights[c] < 0) shares -= state.weights[c];
   }
   room = std::max(room, 0);
   int left = 0;
   int given = 0;
   for (int c = 0; c < count; ++c) {
-    int width = 0;
-    if (state.weights[c] > 0) {
-      width = state.weights[c] * average;
-    } else if (shares > 0) {
+    int width = fixed[c];
+    if (state.weights[c] < 0 && shares > 0) {
       given -= state.weights[c];
       // The last share takes what rounding left over.
       width = room * given / shares - room * (given + state.weights[c]) / shares;
@@ -672,11 +683,11 @@ void init_dialog(HWND dialog, MapDlgState& state) {
   std::copy(std::begin(look->weights), std::end(look->weights), state.weights);
   state.columnCount = look->columnCount;
   state.unmappedColumns = look->unmappedColumns;
-  lay_out_columns(state, list);
   fill_rows(state);
   first_targets(state);
+  for (auto& item : state.items) set_texts(state, *item);
+  lay_out_columns(state, list);
   for (auto& item : state.items) {
-    set_texts(state, *item);
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.get()));
   }
   update_buttons(state);
