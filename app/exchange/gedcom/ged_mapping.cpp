@@ -107,7 +107,6 @@ constexpr std::uint32_t kFactSlots[] = {IND_DATE_2,  IND_DATE_3,  IND_DATE_4,  I
                                         IND_DATE_10, IND_DATE_11, IND_DATE_12, IND_DATE_13,
                                         IND_DATE_14, MRG_DATE_1,  MRG_DATE_2};
 
-bool is_import_of_tags(int mode) { return mode == kMapGedImport || mode == kMapCopyFound; }
 bool targets_are_tags(int mode) { return mode == kMapGedExport; }
 
 // Built-in individual facts IND_DATE_2 to IND_DATE_14 as candidates.
@@ -223,15 +222,6 @@ std::string tag_label(const MapDlgState& state, GedTagId tag) {
   return display_name(tag);
 }
 
-// A built-in field's name form 2 with its placeholders left empty.
-std::string name_form_2(std::uint32_t code) {
-  std::string text = Fact_NameForm(code, kNameFormTyped);
-  for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at)) {
-    text.erase(at, 2);
-  }
-  return text;
-}
-
 void set_texts(const MapDlgState& state, MapItem& item) {
   for (std::string& text : item.texts) text.clear();
   FamilyFile* file = state.file;
@@ -263,7 +253,7 @@ void set_texts(const MapDlgState& state, MapItem& item) {
     case kMapFileExport:
       item.texts[0] = label_of(file, item.source);
       item.texts[1] = kArrow;
-      if (item.target != 0) item.texts[3] = name_form_2(item.target);
+      if (item.target != 0) item.texts[3] = MapDlg_SlotName(item.target);
       break;
     default:
       // join (DOS-format import: DosKind_Label; PAF import: the importer's field names)
@@ -439,7 +429,7 @@ void first_targets(MapDlgState& state) {
       continue;
     }
     if (state.mode == kMapFileExport) continue;
-    if (is_import_of_tags(state.mode) && !GedTag_IsDirectValue(item.source)) continue;
+    if (MapDlg_ImportsTags(state.mode) && !GedTag_IsDirectValue(item.source)) continue;
     take(state, item, stored_target(state, item.source));
   }
   if (state.mode != kMapGedImport) return;
@@ -497,7 +487,7 @@ void update_buttons(MapDlgState& state) {
   }
   EnableWindow(GetDlgItem(dialog, kMapChange), change);
   EnableWindow(GetDlgItem(dialog, kMapDontImport), drop);
-  EnableWindow(GetDlgItem(dialog, kMapCreateFact), change && is_import_of_tags(state.mode));
+  EnableWindow(GetDlgItem(dialog, kMapCreateFact), change && MapDlg_ImportsTags(state.mode));
   unsigned text = kTextImportAs;
   if (item != nullptr && item->target != 0) {
     text = kTextChange;
@@ -694,7 +684,7 @@ void init_dialog(HWND dialog, MapDlgState& state) {
   EnableWindow(GetDlgItem(dialog, kMapChange), FALSE);
   EnableWindow(GetDlgItem(dialog, kMapDontImport), FALSE);
   EnableWindow(GetDlgItem(dialog, kMapCreateFact), FALSE);
-  if (!is_import_of_tags(state.mode)) ShowWindow(GetDlgItem(dialog, kMapCreateFact), SW_HIDE);
+  if (!MapDlg_ImportsTags(state.mode)) ShowWindow(GetDlgItem(dialog, kMapCreateFact), SW_HIDE);
   const bool exporting = state.mode == kMapGedExport || state.mode == kMapFileExport;
   SetDlgItemText(dialog, kMapDontImport,
                  String_Load(exporting ? kTextDontExport : kTextDontImport));
@@ -758,6 +748,14 @@ void measure_item(HWND dialog, MEASUREITEMSTRUCT* measure) {
 }
 
 }  // namespace
+
+std::string MapDlg_SlotName(std::uint32_t code) {
+  std::string text = Fact_NameForm(code, kNameFormTyped);
+  for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at)) {
+    text.erase(at, 2);
+  }
+  return text;
+}
 
 std::string MapDlg_TagName(GedTagId tag) {
   std::string name = String_Load(kGedNameTextBase + tag);
@@ -829,7 +827,7 @@ std::unique_ptr<MapDlgState> MapDlg_NewState(int mode, FamilyFile* file, GedCont
   state->styleSet = Style_GetSet(file, mode);
   state->olderForm = older_form;
   state->sourceFile = source != nullptr ? source : file;
-  state->dynamicValues = is_import_of_tags(mode) ? 1 : 0;
+  state->dynamicValues = MapDlg_ImportsTags(mode) ? 1 : 0;
   if (context == nullptr) {
     // The candidate lists of the export ask the file for a field's record class.
     state->ownContext.file = file;

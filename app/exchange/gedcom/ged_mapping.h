@@ -135,6 +135,10 @@ LRESULT MapDlg_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
 std::vector<std::uint32_t> MapDlg_Candidates(const MapDlgState& state, const MapItem& item,
                                              bool free_only = true);
 
+// Modes 10 and 28 map the tags a GEDCOM file used onto fields.
+inline bool MapDlg_ImportsTags(int mode) { return mode == kMapGedImport || mode == kMapCopyFound; }
+// A built-in field's name form 2 with its placeholders left empty (mode 48's slots).
+std::string MapDlg_SlotName(std::uint32_t code);
 // A tag's name as a fact kind; for a tag that has none (most tags that are no facts), its long
 // form.
 std::string MapDlg_TagName(std::uint32_t tag);

@@ -29,8 +29,6 @@ MapDlgState* state_of(HWND dialog) {
   return reinterpret_cast<MapDlgState*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
 }
 
-bool is_import_of_tags(int mode) { return mode == kMapGedImport || mode == kMapCopyFound; }
-
 std::string formatted(unsigned id, const std::string& value) {
   char text[512];
   std::snprintf(text, sizeof text, String_Load(id), value.c_str());
@@ -47,11 +45,7 @@ void set_help(HWND dialog, unsigned help) {
 // placeholders left empty, anything else by its label.
 std::string value_text(const MapDlgState& state, std::uint32_t value) {
   if (state.mode == kMapFileExport && !Field_IsCustom(state.file, value)) {
-    std::string text = Fact_NameForm(value, kNameFormTyped);
-    for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at)) {
-      text.erase(at, 2);
-    }
-    return text;
+    return MapDlg_SlotName(value);
   }
   const char* label = Fact_LabelText(state.file, 0, 0, value, kNameFormTyped, 0, 0, 0, 0);
   return label != nullptr ? label : "";
@@ -82,7 +76,7 @@ void change_fields_init(HWND dialog, MapDlgState& state) {
     }
   }
   SendMessage(list, LB_SETCURSEL, chosen, 0);
-  set_help(dialog, is_import_of_tags(state.mode) ? 17280000 : exporting ? 17260000 : 17250000);
+  set_help(dialog, MapDlg_ImportsTags(state.mode) ? 17280000 : exporting ? 17260000 : 17250000);
 }
 
 bool change_fields_ok(HWND dialog, MapDlgState& state) {
