@@ -3,11 +3,12 @@
 #include <string>
 
 #include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/familypage/date_calc.h"
+#include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
-#include "app/familypage/estimate/date_estimate.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "app/trees/pedigree/pedigree_start.h"
@@ -32,6 +33,10 @@ ShellHooks program_hooks() {
   hooks.Draw_Term = Draw_Term;
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
+  // The export into an older family file asks which facts go into its fixed fact slots.
+  hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {
+    return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);
+  };
   return hooks;
 }
 

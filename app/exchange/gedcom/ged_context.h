@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/names/style_set.h"
@@ -60,6 +61,13 @@ struct GedReader {
   std::vector<unsigned char> owned;  // UTF-16 text mode: the whole text turned into UTF-8
 };
 
+// One label of the GEDCOM file's own fact definitions (its header's fact-definition block): the
+// tag as found in the individual or family tag tree, and the label the file gives it.
+struct GedSchemaEntry {
+  std::uint32_t tag = 0;
+  std::string label;
+};
+
 struct GedContext {
   FamilyFile* file = nullptr;  // the family file read (export) or filled (import)
   StyleSet styleSet = 0;       // export options (set 11) or import options (set 10)
@@ -98,4 +106,7 @@ struct GedContext {
   std::int32_t importAll = 0;  // every tag is taken, whatever the mapping says
   // The OEM code page of character-set codes 2, 5 and 6; 0 is the system's (GetOEMCP).
   std::uint32_t oemCodePage = 0;
+  // The labels of the file's own fact definitions, from the first pass until the mapping
+  // dialog has shown them.
+  std::vector<GedSchemaEntry> schema;
 };

@@ -150,7 +150,10 @@ enum Std : GedTagId {
   kWILL,
 };
 static_assert(kBLOB == 22 && kWILL == 130 && GedTagId(kRFN) == GedTagId(kGedRfn) &&
-              GedTagId(kHEAD) == GedTagId(kGedHead));
+              GedTagId(kHEAD) == GedTagId(kGedHead) && GedTagId(kRELI) == GedTagId(kGedReli) &&
+              GedTagId(kSLGS) == GedTagId(kGedSlgs) && GedTagId(kLANG) == GedTagId(kGedLang) &&
+              GedTagId(kENDL) == GedTagId(kGedEndl) && GedTagId(kFCOM) == GedTagId(kGedFcom) &&
+              GedTagId(kSLGC) == GedTagId(kGedSlgc));
 
 constexpr GedChild End() { return {kGedListEnd, nullptr, 0}; }
 constexpr GedChild Tag(GedTagId tag) { return {tag, nullptr, 0}; }
