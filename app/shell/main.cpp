@@ -7,6 +7,7 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/estimate/date_estimate.h"
+#include "app/familypage/ind_ndx.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "platform/win/module.h"
@@ -22,6 +23,8 @@ ShellHooks program_hooks() {
   hooks.FastField_RegisterClass = FastField_RegisterClass;
   hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
   hooks.DateCalc_Run = DateCalc_Run;
+  hooks.IndNdx_Register = IndNdx_Register;
+  hooks.IndNdx_FrameBox = IndNdx_FrameBox;
   return hooks;
 }
 

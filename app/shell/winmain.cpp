@@ -266,6 +266,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     Data_Start();
     Spin_RegisterClass();
     ScrollPane_Register();
+    if (Shell_Hooks().IndNdx_Register != nullptr) Shell_Hooks().IndNdx_Register();
     Draw_Init();
     Help_Initialize();
     BoxText_InitMetrics();

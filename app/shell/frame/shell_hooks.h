@@ -109,6 +109,12 @@ struct ShellHooks {
   // with the given birth and event fields and value numbers; absent: the command is the view's.
   int (*DateCalc_Run)(HWND parent, std::uint32_t record, bool is_marriage, unsigned birth_field,
                       unsigned event_field, unsigned birth_index, unsigned event_index) = nullptr;
+  // The Index of Individuals: registers its list class (start-up), and runs the frame's own
+  // request for the Index command over the document, with the spouse choice the view asks for
+  // (0 cancelled, 1 go to the Family Page, 2 chosen). Absent: no class, and the command does
+  // nothing.
+  void (*IndNdx_Register)() = nullptr;
+  int (*IndNdx_FrameBox)(FrameDoc* doc, bool pick_marriage, bool allow_no_marriage) = nullptr;
   ShellExchangeHooks exchange;
 };
 
