@@ -441,8 +441,9 @@ void widen_frame(HWND dialog) {
   RECT r{};
   GetWindowRect(frame, &r);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-  SetWindowPos(frame, nullptr, r.left - 2, r.top - 2, r.right - r.left + 4, r.bottom - r.top + 4,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  // Beneath the list and its scroll bar, which it frames.
+  SetWindowPos(frame, HWND_BOTTOM, r.left - 2, r.top - 2, r.right - r.left + 4,
+               r.bottom - r.top + 4, SWP_NOACTIVATE);
 }
 
 void on_init(HWND dialog, IndNdxRequest* req) {
