@@ -202,14 +202,14 @@ INT_PTR find_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       Locale_StringMap(Locale_Id(), LCMAP_UPPERCASE, req->findText, -1, req->findText,
                        sizeof req->findText);
       FamilyFile* file = IndNdx_File(req);
-      std::int64_t first = -1;
-      std::int64_t last = -1;
+      std::uint32_t first = 0;
+      std::uint32_t last = 0;
       ErrorFrame frame;
       const ErrorCode code = frame.Run([&] {
         ProgressLevel progress(0, 100, kStringIndNdxFinding);
-        first = IndNdx_FindRow(file, req, req->findText, 0, true);
-        if (first < 0) Error(kErrIndNdxNoMatch, 0);
-        last = IndNdx_FindRow(file, req, req->findText, IndNdx_RowCount(req) - 1, false);
+        if (!IndNdx_FindAll(file, req, req->findText, &first, &last)) {
+          Error(kErrIndNdxNoMatch, 0);
+        }
       });
       if (code != 0) {
         if (code != kErrIndNdxNoMatch && code != kErrFindA && code != kErrFindB) {
@@ -222,8 +222,8 @@ INT_PTR find_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         SetFocus(GetDlgItem(dialog, kIndNdxFindText));
         return TRUE;
       }
-      req->findFirst = static_cast<std::uint32_t>(first);
-      req->findLast = static_cast<std::uint32_t>(last);
+      req->findFirst = first;
+      req->findLast = last;
       req->findActive = 1;
       EndDialog(dialog, 1);
       return TRUE;

@@ -165,6 +165,9 @@ std::int64_t IndNdx_TypeAhead(FamilyFile* file, const NameItemList* rows, const 
 // upper-cased text, or -1.
 std::int64_t IndNdx_FindRow(FamilyFile* file, const IndNdxRequest* req, const char* upper_text,
                             std::int64_t from, bool forward);
+// The first and last display rows whose text holds the upper-cased text; false when none does.
+bool IndNdx_FindAll(FamilyFile* file, const IndNdxRequest* req, const char* upper_text,
+                    std::uint32_t* first, std::uint32_t* last);
 // Moves the selection (codes above); pressed false does nothing but the closing updates.
 void IndNdx_MoveCursor(IndNdxRequest* req, int code, bool pressed, std::uint32_t target,
                        bool empty_name);

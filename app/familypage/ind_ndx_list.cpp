@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/familypage/ind_ndx.h"
 #include "app/familypage/ind_ndx_internal.h"
@@ -185,7 +186,10 @@ void IndNdx_RowText(FamilyFile* file, const NameListItem& row, char* out, std::s
     text = Mrg_FormatCoupleName(file, marriage, row.id, 0, 0, kNameFormatSurnameFirst,
                                 row.kind == kNameItemMarriedName, 0);
   }
-  std::snprintf(out, size, "%s", text != nullptr ? text : "");
+  if (size == 0) return;
+  const std::size_t length = text != nullptr ? strnlen(text, size - 1) : 0;
+  if (length > 0) std::memcpy(out, text, length);
+  out[length] = '\0';
 }
 
 // A lower-bound search: the first row whose first n characters are not below the text. On rows
@@ -211,23 +215,76 @@ std::int64_t IndNdx_TypeAhead(FamilyFile* file, const NameItemList* rows, const 
   return low < rows->count && compare(low) == 0 ? static_cast<std::int64_t>(low) : -1;
 }
 
+namespace {
+
+// Upper-cases a row's text into text: the program's code page has one byte a character, so the
+// locale's upper case of each byte, asked once, serves every row.
+class RowMatcher {
+ public:
+  RowMatcher(FamilyFile* file, const char* upper_text) : file_(file), find_(upper_text) {
+    for (int c = 0; c < 256; ++c) upper_[c] = Char_To(static_cast<char>(c), LCMAP_UPPERCASE);
+  }
+  bool Matches(const NameListItem& row) {
+    IndNdx_RowText(file_, row, text_, sizeof text_);
+    for (char* p = text_; *p != '\0'; ++p) *p = upper_[static_cast<unsigned char>(*p)];
+    return std::strstr(text_, find_) != nullptr;
+  }
+
+ private:
+  FamilyFile* file_;
+  const char* find_;
+  char upper_[256];
+  char text_[kFieldTextSize];
+};
+
+}  // namespace
+
 std::int64_t IndNdx_FindRow(FamilyFile* file, const IndNdxRequest* req, const char* upper_text,
                             std::int64_t from, bool forward) {
   const std::int64_t count = IndNdx_RowCount(req);
   if (upper_text == nullptr || upper_text[0] == '\0') return -1;
-  char text[kFieldTextSize];
+  RowMatcher matcher(file, upper_text);
   const std::int64_t step = forward ? 1 : -1;
   std::uint32_t seen = 0;
   for (std::int64_t r = from; r >= 0 && r < count; r += step) {
-    IndNdx_RowText(file, *IndNdx_Row(req, static_cast<std::uint32_t>(r)), text, sizeof text);
-    Locale_StringMap(Locale_Id(), LCMAP_UPPERCASE, text, -1, text, sizeof text);
-    if (std::strstr(text, upper_text) != nullptr) return r;
+    if (matcher.Matches(*IndNdx_Row(req, static_cast<std::uint32_t>(r)))) return r;
     if (++seen % kFindProgressEvery == 0) {
       WaitBox(static_cast<std::uint32_t>(forward ? r - from : from - r),
               static_cast<std::uint32_t>(count), 0);
     }
   }
   return -1;
+}
+
+// Every row is looked at in the order of the records rather than of the rows: records that
+// stand together in the file are read together, where the order of names would send the store
+// all over the file.
+bool IndNdx_FindAll(FamilyFile* file, const IndNdxRequest* req, const char* upper_text,
+                    std::uint32_t* first, std::uint32_t* last) {
+  const std::uint32_t count = IndNdx_RowCount(req);
+  if (count == 0 || upper_text == nullptr || upper_text[0] == '\0') return false;
+  const NameListItem* rows = req->rows->items();
+  std::vector<std::uint32_t> by_record(count);
+  for (std::uint32_t i = 0; i < count; ++i) by_record[i] = i;
+  std::sort(by_record.begin(), by_record.end(),
+            [rows](std::uint32_t a, std::uint32_t b) { return rows[a].id < rows[b].id; });
+  RowMatcher matcher(file, upper_text);
+  std::vector<bool> matched(count, false);
+  for (std::uint32_t n = 0; n < count; ++n) {
+    matched[by_record[n]] = matcher.Matches(rows[by_record[n]]);
+    if ((n + 1) % kFindProgressEvery == 0) WaitBox(n, count, 0);
+  }
+  std::int64_t found_first = -1;
+  std::int64_t found_last = -1;
+  for (std::uint32_t r = 0; r < count; ++r) {
+    if (!matched[IndNdx_StoredRow(req, r)]) continue;
+    if (found_first < 0) found_first = r;
+    found_last = r;
+  }
+  if (found_first < 0) return false;
+  *first = static_cast<std::uint32_t>(found_first);
+  *last = static_cast<std::uint32_t>(found_last);
+  return true;
 }
 
 int IndNdx_ScrollPage(std::uint32_t rows, std::uint32_t visible) {
