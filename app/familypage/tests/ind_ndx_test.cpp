@@ -30,6 +30,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
+#include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/nls.h"
 #include "platform/win/paint.h"
@@ -75,6 +76,7 @@ class IndNdxTest : public ProgramTest {
     fs::copy_file(generated_file(), path_, fs::copy_options::overwrite_existing);
     Open();
     set_message_handler([this](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (w == main_ && m != kStep && extra_ && extra_(m)) return 0;
       if (w != main_ || m != kStep) return std::nullopt;
       if (next_ < steps_.size()) {
         const auto step = steps_[next_++];
@@ -152,38 +154,19 @@ class IndNdxTest : public ProgramTest {
   // Sets an option in the options dialog from inside its own loop, then presses OK.
   void Options(std::function<void(HWND)> choose) {
     option_choice_ = std::move(choose);
+    extra_ = [this](UINT m) {
+      if (m != kStep + 1) return false;
+      HWND options = req_.hwndOptions;
+      if (options == nullptr) {
+        PostMessage(main_, kStep + 1, 0, 0);
+        return true;
+      }
+      option_choice_(options);
+      SendMessage(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return true;
+    };
     PostMessage(main_, kStep + 1, 0, 0);
-    set_message_handler_for_options();
     Press(kIndNdxOptions);
-  }
-  void set_message_handler_for_options() {
-    auto previous_steps = steps_;
-    set_message_handler([this](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (w == main_ && m == kStep + 1) {
-        HWND options = req_.hwndOptions;
-        if (options == nullptr) {
-          PostMessage(main_, kStep + 1, 0, 0);
-          return 0;
-        }
-        option_choice_(options);
-        SendMessage(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return 0;
-      }
-      if (w == main_ && m == kStep) {
-        if (next_ < steps_.size()) {
-          const auto step = steps_[next_++];
-          step();
-        } else if (req_.hwndDialog != nullptr) {
-          ADD_FAILURE() << "the script ended with the dialog open";
-          EndDialog(req_.hwndDialog, -1);
-        }
-        if (req_.hwndDialog != nullptr && IsWindow(req_.hwndDialog)) {
-          PostMessage(main_, kStep, 0, 0);
-        }
-        return 0;
-      }
-      return std::nullopt;
-    });
   }
   void Check(HWND dialog, int id, bool on) {
     CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED);
@@ -199,6 +182,8 @@ class IndNdxTest : public ProgramTest {
   std::size_t next_ = 0;
   std::function<void(HWND)> option_choice_;
   std::function<bool()> set_on_find_;
+  // Messages of a test's own to the main window, answered from inside nested loops.
+  std::function<bool(UINT)> extra_;
   bool find_left_open_ = false;
   std::string find_text_after_;
 };
@@ -552,6 +537,78 @@ TEST_F(IndNdxTest, OptionsChangeTheRowsAndStayWithTheFile) {
   Reopen();
   EXPECT_EQ(req_.options.sort_key, kIndexSortByBirth);
   EXPECT_EQ(req_.options.ascending, 0);
+}
+
+TEST_F(IndNdxTest, PickingAMarriageAfterOkGoesThroughOtherSpouses) {
+  // Someone with two marriages and someone with none.
+  std::uint32_t twice = 0;
+  std::uint32_t single = 0;
+  for (std::uint32_t id = 1; id <= kPeople && (twice == 0 || single == 0); ++id) {
+    const std::uint32_t n = Ind_GetMarriageCount(file_, id);
+    if (n == 2 && twice == 0) twice = id;
+    if (n == 0 && single == 0) single = id;
+  }
+  ASSERT_NE(twice, 0u);
+  ASSERT_NE(single, 0u);
+  req_.pickMarriage = 1;
+  const std::uint32_t second = Ind_GetMarriage(file_, twice, 2);
+  // OK opens Other Spouses over the Index; its second row is chosen.
+  doc_.current_ind = twice;
+  const std::string caption = std::string("Spouses of ") + Ind_FormatName(file_, twice, 0, 0, 0, 0);
+  extra_ = [&](UINT m) {
+    if (m != kStep + 3) return false;
+    HWND spouses = FindWindow(nullptr, caption.c_str());
+    if (spouses == nullptr) {
+      PostMessage(main_, kStep + 3, 0, 0);
+      return true;
+    }
+    SendDlgItemMessage(spouses, 1005, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(SendDlgItemMessage(spouses, 1005, LB_GETITEMDATA, 1, 0)),
+              second);
+    SendMessage(spouses, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  };
+  const int result = Run({
+      [&] {
+        EXPECT_EQ(SelectedId(), twice);
+        PostMessage(main_, kStep + 3, 0, 0);
+        Key(VK_RETURN);
+      },
+  });
+  EXPECT_EQ(result, kIndNdxChosen);
+  EXPECT_EQ(req_.individual, twice);
+  EXPECT_EQ(doc_.current_ind, twice);
+  EXPECT_EQ(doc_.current_mrg, second);
+}
+
+TEST_F(IndNdxTest, WithoutAMarriageThePickWarnsAndStaysOpen) {
+  std::uint32_t single = 0;
+  for (std::uint32_t id = 1; id <= kPeople && single == 0; ++id) {
+    if (Ind_GetMarriageCount(file_, id) == 0) single = id;
+  }
+  ASSERT_NE(single, 0u);
+  req_.pickMarriage = 1;
+  doc_.current_ind = single;
+  bool still_open = false;
+  const int result = Run({
+      [&] {
+        EXPECT_EQ(SelectedId(), single);
+        Key(VK_RETURN);
+        still_open = IsWindowVisible(req_.hwndDialog) != 0;
+      },
+      [&] {
+        // With no marriage allowed, the same choice ends the Index.
+        req_.allowNoMarriage = 1;
+        Key(VK_RETURN);
+      },
+  });
+  EXPECT_TRUE(still_open);
+  // The warning said why the first OK did not end the Index.
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("No spouse"), std::string::npos);
+  EXPECT_EQ(result, kIndNdxChosen);
+  EXPECT_EQ(doc_.current_ind, single);
+  EXPECT_EQ(doc_.current_mrg, 0u);
 }
 
 TEST_F(IndNdxTest, AnEmptyMarkedListOpensWithNothingToScroll) {
