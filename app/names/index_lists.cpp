@@ -25,6 +25,7 @@
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
 #include "app/store/progress.h"
+#include "platform/win/code_page.h"
 #include "platform/win/nls.h"
 #include "wrapper/error.h"
 #include "wrapper/locale.h"
@@ -149,10 +150,6 @@ std::string couple_text(FamilyFile* file, std::uint32_t id, std::uint32_t kind,
                               kind == kNameItemMarriedName, 0);
 }
 
-int compare_couples(const std::string& a, const std::string& b) {
-  return Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1);
-}
-
 // What the grouping needs of one entry of the list, read once.
 struct EntryFacts {
   StoredName name{};               // the name the entry shows (its AKA for a second-name entry)
@@ -200,14 +197,26 @@ void read_facts(FamilyFile* file, const NameListItem& item, EntryFacts* out) {
   if (out->style != 2) out->husband = husband;
 }
 
-// A collation key of a text: keys compare as bytes in the order compare_couples gives.
-std::string sort_key(const std::string& text) {
-  const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
-  const int size = LCMapString(Locale_Id(), flags, text.c_str(), -1, nullptr, 0);
-  if (size <= 0) return text;
-  std::string key(static_cast<std::size_t>(size), '\0');
-  LCMapString(Locale_Id(), flags, text.c_str(), -1, key.data(), size);
-  return key;
+// A couple text widened once, so that the many comparisons of the placing convert nothing.
+std::u16string widened(const std::string& text) {
+  std::u16string wide(text.size() + 1, u'\0');
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                          reinterpret_cast<WCHAR*>(wide.data()), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return wide;
+}
+
+// Couple texts in the locale's order, case ignored, on widened texts.
+int compare_wide(const std::u16string& a, const std::u16string& b) {
+  for (;;) {
+    const int r =
+        CompareStringW(Locale_Id(), NORM_IGNORECASE, reinterpret_cast<const WCHAR*>(a.c_str()),
+                       static_cast<int>(a.size()), reinterpret_cast<const WCHAR*>(b.c_str()),
+                       static_cast<int>(b.size()));
+    if (r != 0) return r - CSTR_EQUAL;
+    Error(kErrLocale, 1);
+  }
 }
 
 // The couple text of an entry from what was read of it; the store is asked again only for a wife
@@ -232,43 +241,33 @@ std::string married_couple_text(const StoredName& his, const EntryFacts& hers,
 
 // Places the women of a group among items[first, last): each before the first entry with a
 // given name whose couple text sorts at or after hers, else after the range. Returns the
-// insertions as (position, woman) with positions into the range, in order. The women are sorted
-// by collation keys, each made once; an entry's text is compared with hers, which stops at the
-// first difference.
+// insertions as (position, woman) with positions into the range, in order. Each text is widened
+// once for all its comparisons.
 template <typename HerText>
 void place_group(FamilyFile* file, const std::vector<NameListItem>& items,
                  const std::vector<EntryFacts>& facts, const std::vector<std::uint32_t>& facts_of,
                  std::size_t first, std::size_t last, std::vector<std::uint32_t> women,
                  std::int32_t format, HerText her_text,
                  std::vector<std::pair<std::size_t, std::uint32_t>>* out) {
-  struct Her {
-    std::string key;
-    std::string text;
-    std::uint32_t woman;
-  };
-  std::vector<Her> sorted;
+  std::vector<std::pair<std::u16string, std::uint32_t>> sorted;
   sorted.reserve(women.size());
-  for (std::uint32_t w : women) {
-    std::string text = her_text(w, format);
-    std::string key = women.size() > 1 ? sort_key(text) : std::string();
-    sorted.push_back({std::move(key), std::move(text), w});
-  }
+  for (std::uint32_t w : women) sorted.emplace_back(widened(her_text(w, format)), w);
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Her& a, const Her& b) { return a.key < b.key; });
+                   [](const auto& a, const auto& b) { return compare_wide(a.first, b.first) < 0; });
   std::size_t at = first;
-  std::string text;
+  std::u16string text;
   bool text_ready = false;
-  for (const Her& her : sorted) {
+  for (const auto& [hers, woman] : sorted) {
     for (; at < last; ++at, text_ready = false) {
       const EntryFacts& entry = facts[facts_of[at]];
       if (!entry.given) continue;
       if (!text_ready) {
-        text = entry_couple_text(file, items[at], entry, format);
+        text = widened(entry_couple_text(file, items[at], entry, format));
         text_ready = true;
       }
-      if (compare_couples(text, her.text) >= 0) break;
+      if (compare_wide(text, hers) >= 0) break;
     }
-    out->emplace_back(at, her.woman);
+    out->emplace_back(at, woman);
   }
 }
 
