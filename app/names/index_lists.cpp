@@ -13,15 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "app/names/couple_name.h"
+#include "app/names/name_format.h"
 #include "app/names/stored_name.h"
 #include "app/records/birth_index.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
 #include "app/store/progress.h"
+#include "platform/win/code_page.h"
 #include "platform/win/nls.h"
 #include "wrapper/error.h"
 #include "wrapper/locale.h"
@@ -37,6 +41,11 @@ constexpr std::int32_t kCoupleFormatSurnameFirst = 15;
 
 bool same_key(const char* a, const char* b) {
   return Locale_StringCompare(Locale_Id(), NORM_IGNORECASE | NORM_IGNORESYMBOLS, a, -1, b, -1) == 0;
+}
+
+// Equal keys are mostly the same bytes: the locale is asked only about the others.
+bool same_key_fast(const char* a, const char* b) {
+  return std::strcmp(a, b) == 0 || same_key(a, b);
 }
 
 // Blind to case and to what the key comparison skips, so equal keys hash alike.
@@ -58,6 +67,7 @@ bool is_prime(std::uint32_t n) {
 
 struct Group {
   char key[kSurnameKeySize] = {};
+  std::uint32_t hash = 0;  // key_hash of the key: keys of other hashes are other keys
   std::uint32_t passed = 0;
   std::vector<std::uint32_t> women;
 };
@@ -68,12 +78,15 @@ class GroupTable {
 
   void Add(const char* key, std::uint32_t woman) {
     const std::uint32_t size = static_cast<std::uint32_t>(buckets_.size());
-    const std::uint32_t h = key_hash(key) % size;
+    const std::uint32_t hash = key_hash(key);
+    const std::uint32_t h = hash % size;
     for (std::uint32_t i = 0; i < size; ++i) {
-      if (Take(static_cast<std::uint32_t>((h + std::uint64_t{i} * i) % size), key, woman)) return;
+      if (Take(static_cast<std::uint32_t>((h + std::uint64_t{i} * i) % size), key, hash, woman)) {
+        return;
+      }
     }
     for (std::uint32_t i = 0; i < size; ++i) {
-      if (Take((h + i) % size, key, woman)) return;
+      if (Take((h + i) % size, key, hash, woman)) return;
     }
     Error(kErrHeapExhausted, 0);  // unreachable: the table holds twice the entries
   }
@@ -81,11 +94,12 @@ class GroupTable {
   // The group of a key, or null.
   Group* Find(const char* key) {
     const std::uint32_t size = static_cast<std::uint32_t>(buckets_.size());
-    const std::uint32_t h = key_hash(key) % size;
+    const std::uint32_t hash = key_hash(key);
+    const std::uint32_t h = hash % size;
     for (std::uint32_t i = 0; i < size; ++i) {
       Group& g = buckets_[static_cast<std::uint32_t>((h + std::uint64_t{i} * i) % size)];
       if (g.key[0] == '\0' && g.women.empty()) return nullptr;
-      if (!g.women.empty() && same_key(g.key, key)) return &g;
+      if (!g.women.empty() && g.hash == hash && same_key_fast(g.key, key)) return &g;
       if (g.passed == 0 && g.women.empty()) return nullptr;
     }
     return nullptr;
@@ -94,14 +108,15 @@ class GroupTable {
   std::vector<Group>& buckets() { return buckets_; }
 
  private:
-  bool Take(std::uint32_t slot, const char* key, std::uint32_t woman) {
+  bool Take(std::uint32_t slot, const char* key, std::uint32_t hash, std::uint32_t woman) {
     Group& g = buckets_[slot];
     if (g.key[0] == '\0') {
       std::snprintf(g.key, sizeof g.key, "%s", key);
+      g.hash = hash;
       g.women.push_back(woman);
       return true;
     }
-    if (same_key(g.key, key)) {
+    if (g.hash == hash && same_key_fast(g.key, key)) {
       g.women.push_back(woman);
       return true;
     }
@@ -135,94 +150,225 @@ std::string couple_text(FamilyFile* file, std::uint32_t id, std::uint32_t kind,
                               kind == kNameItemMarriedName, 0);
 }
 
-int compare_couples(const std::string& a, const std::string& b) {
-  return Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1);
+// What the grouping needs of one entry of the list, read once.
+struct EntryFacts {
+  StoredName name{};               // the name the entry shows (its AKA for a second-name entry)
+  char key[kSurnameKeySize] = {};  // the surname key
+  bool given = false;              // the name has a given name
+  bool surname = false;            // the name has a surname
+  // The entry's couple text is its own name: it is not the wife of its preferred marriage.
+  bool own_couple = false;
+  // An own entry of a married woman who may be listed under her husband's surname (when he has
+  // one, as NameList_MarriedNameHusband asks): her husband, and her name style.
+  std::uint32_t husband = 0;
+  std::uint32_t style = 0;
+};
+
+void read_facts(FamilyFile* file, const NameListItem& item, EntryFacts* out) {
+  const bool second = item.kind == kNameItemSecondName;
+  Ind_GetNameEx(file, item.id, second ? IND_AKA : IND_NAME, out->name.bytes, 0);
+  char given[kNamePartSize] = {};
+  char surname[kNamePartSize] = {};
+  Name_GetParts(&out->name, given, nullptr, surname, nullptr);
+  out->given = given[0] != '\0';
+  out->surname = surname[0] != '\0';
+  // As NameList_SurnameKey: the surname, else the given name, cut at a comma after its start.
+  char* part = surname[0] != '\0' ? surname : given;
+  if (part[0] != '\0') {
+    if (char* comma = std::strchr(part + 1, ',')) *comma = '\0';
+  }
+  std::snprintf(out->key, sizeof out->key, "%s", part);
+  // A second name that is empty shows the name, as the couple texts do.
+  if (second && Name_IsEmpty(&out->name)) {
+    Ind_GetNameEx(file, item.id, IND_NAME, out->name.bytes, 0);
+  }
+  const std::uint32_t marriage = Ind_GetPreferredMarriage(file, item.id);
+  if (marriage == 0) {
+    out->own_couple = true;
+    return;
+  }
+  const std::uint32_t husband = Mrg_GetHusband(file, marriage);
+  const std::uint32_t wife = Mrg_GetWife(file, marriage);
+  out->own_couple = husband == item.id && wife != item.id;
+  if (second || wife != item.id || husband == 0) return;
+  const int kind = Mrg_GetKind(file, marriage, MRG_KIND);
+  if (kind == 3 || kind == 4 || kind == 5) return;
+  out->style = Ind_GetNumber(file, item.id, IND_NAME_FMT);
+  if (out->style != 2) out->husband = husband;
 }
 
-bool has_given_name(FamilyFile* file, std::uint32_t id, std::uint32_t kind) {
-  StoredName name{};
-  Ind_GetNameEx(file, id, kind == kNameItemSecondName ? IND_AKA : IND_NAME, name.bytes, 0);
-  char given[kNamePartSize] = {};
-  Name_GetPart(&name, kNameFirst, given);
-  return given[0] != '\0';
+// A couple text widened once, so that the many comparisons of the placing convert nothing.
+std::u16string widened(const std::string& text) {
+  std::u16string wide(text.size() + 1, u'\0');
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                          reinterpret_cast<WCHAR*>(wide.data()), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return wide;
+}
+
+// Couple texts in the locale's order, case ignored, on widened texts.
+int compare_wide(const std::u16string& a, const std::u16string& b) {
+  for (;;) {
+    const int r =
+        CompareStringW(Locale_Id(), NORM_IGNORECASE, reinterpret_cast<const WCHAR*>(a.c_str()),
+                       static_cast<int>(a.size()), reinterpret_cast<const WCHAR*>(b.c_str()),
+                       static_cast<int>(b.size()));
+    if (r != 0) return r - CSTR_EQUAL;
+    Error(kErrLocale, 1);
+  }
+}
+
+// The couple text of an entry from what was read of it; the store is asked again only for a wife
+// who is not listed under her married name.
+std::string entry_couple_text(FamilyFile* file, const NameListItem& item, const EntryFacts& facts,
+                              std::int32_t format) {
+  if (!facts.own_couple) return couple_text(file, item.id, item.kind, format);
+  char out[kValueTextSize];
+  Name_Format(&facts.name, nullptr, out, static_cast<std::uint16_t>(kValueTextSize), format, 0);
+  return out;
+}
+
+// A grouped woman's married name: her husband's surname after her own names, in her name style.
+std::string married_couple_text(const StoredName& his, const EntryFacts& hers,
+                                std::int32_t format) {
+  char out[kValueTextSize];
+  Name_FormatWithAltNameLocale(&his, &hers.name, nullptr, out,
+                               static_cast<std::uint16_t>(kValueTextSize), format, 1, 0,
+                               hers.style);
+  return out;
 }
 
 // Places the women of a group among items[first, last): each before the first entry with a
 // given name whose couple text sorts at or after hers, else after the range. Returns the
-// insertions as (position, woman) with positions into the range, in order.
-void place_group(FamilyFile* file, const std::vector<NameListItem>& items, std::size_t first,
-                 std::size_t last, std::vector<std::uint32_t> women, std::int32_t format,
+// insertions as (position, woman) with positions into the range, in order. Each text is widened
+// once for all its comparisons.
+template <typename HerText>
+void place_group(FamilyFile* file, const std::vector<NameListItem>& items,
+                 const std::vector<EntryFacts>& facts, const std::vector<std::uint32_t>& facts_of,
+                 std::size_t first, std::size_t last, std::vector<std::uint32_t> women,
+                 std::int32_t format, HerText her_text,
                  std::vector<std::pair<std::size_t, std::uint32_t>>* out) {
-  std::vector<std::pair<std::string, std::uint32_t>> sorted;
-  for (std::uint32_t w : women)
-    sorted.emplace_back(couple_text(file, w, kNameItemMarriedName, format), w);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-    return compare_couples(a.first, b.first) < 0;
-  });
+  std::vector<std::pair<std::u16string, std::uint32_t>> sorted;
+  sorted.reserve(women.size());
+  for (std::uint32_t w : women) sorted.emplace_back(widened(her_text(w, format)), w);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return compare_wide(a.first, b.first) < 0; });
   std::size_t at = first;
-  std::string text;
+  std::u16string text;
   bool text_ready = false;
-  for (const auto& [her, woman] : sorted) {
+  for (const auto& [hers, woman] : sorted) {
     for (; at < last; ++at, text_ready = false) {
-      if (!has_given_name(file, items[at].id, items[at].kind)) continue;
+      const EntryFacts& entry = facts[facts_of[at]];
+      if (!entry.given) continue;
       if (!text_ready) {
-        text = couple_text(file, items[at].id, items[at].kind, format);
+        text = widened(entry_couple_text(file, items[at], entry, format));
         text_ready = true;
       }
-      if (compare_couples(text, her) >= 0) break;
+      if (compare_wide(text, hers) >= 0) break;
     }
     out->emplace_back(at, woman);
   }
 }
 
+// The grouping reads every entry's name and, for the women, their marriages: those reads are made
+// in the order of the records rather than of the names, so that neighbouring records share the
+// pages the store reads, and each entry is read once whatever the later passes ask of it.
 ListPtr build(FamilyFile* file, int view, int include_second_names, bool group_married) {
   const std::uint32_t count = NameIndex_GetCount(file, view);
   ListPtr list = new_list(count);
   ProgressLevel progress(0, 100, kStringBuildingNameList);
-  std::unique_ptr<GroupTable> groups;
-  if (group_married) groups = std::make_unique<GroupTable>(count);
 
-  std::vector<NameListItem> appended;
-  appended.reserve(count);
-  std::uint32_t grouped = 0;
+  std::vector<NameListItem> entries;
+  entries.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     int flag = 0;
     const std::uint32_t id = NameIndex_GetAt(file, i, view, &flag);
     if (flag != 0 && !include_second_names) continue;
-    std::uint32_t husband = 0;
-    if (flag == 0 && groups && (husband = NameList_MarriedNameHusband(file, id)) != 0) {
-      char key[kSurnameKeySize];
-      NameList_SurnameKey(file, husband, kNameItemName, key);
-      groups->Add(key, id);
-      ++grouped;
-    } else {
-      appended.push_back({id, flag != 0 ? kNameItemSecondName : kNameItemName});
-    }
-    if ((i + 1) % kProgressEvery == 0) {
-      WaitBox(i, 2 * count, 1);
+    entries.push_back({id, flag != 0 ? kNameItemSecondName : kNameItemName});
+  }
+  if (!group_married) {
+    std::copy(entries.begin(), entries.end(), list->items());
+    list->count = static_cast<std::uint32_t>(entries.size());
+    return list;
+  }
+
+  std::vector<EntryFacts> facts(entries.size());
+  std::vector<std::uint32_t> by_record(entries.size());
+  for (std::uint32_t i = 0; i < by_record.size(); ++i) by_record[i] = i;
+  std::sort(by_record.begin(), by_record.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries[a].id != entries[b].id ? entries[a].id < entries[b].id
+                                          : entries[a].kind < entries[b].kind;
+  });
+  const std::uint32_t total = static_cast<std::uint32_t>(entries.size());
+  for (std::uint32_t n = 0; n < total; ++n) {
+    read_facts(file, entries[by_record[n]], &facts[by_record[n]]);
+    if ((n + 1) % kProgressEvery == 0) {
+      WaitBox(n, 2 * total, 1);
       WaitBox_CheckAbort();
     }
   }
+  // The own entry of each individual, for the husbands' keys.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (id, entry)
+  own.reserve(entries.size());
+  for (std::uint32_t i = 0; i < total; ++i)
+    if (entries[i].kind == kNameItemName) own.emplace_back(entries[i].id, i);
+  std::sort(own.begin(), own.end());
+  // A husband's facts: his own entry's, or read for him when he is not listed.
+  std::vector<std::unique_ptr<EntryFacts>> unlisted;
+  const auto husband_facts = [&](std::uint32_t husband) -> const EntryFacts& {
+    const auto it = std::lower_bound(own.begin(), own.end(), std::make_pair(husband, 0u));
+    if (it != own.end() && it->first == husband) return facts[it->second];
+    unlisted.push_back(std::make_unique<EntryFacts>());
+    read_facts(file, {husband, kNameItemName}, unlisted.back().get());
+    return *unlisted.back();
+  };
+  // The grouped women (in the order of their ids) with their husbands' names.
+  struct Wife {
+    std::uint32_t id;
+    std::uint32_t entry;
+    StoredName his;
+  };
+  std::vector<Wife> wives;
 
-  if (!groups || grouped == 0) {
+  GroupTable groups(count);
+  std::vector<NameListItem> appended;
+  std::vector<std::uint32_t> appended_facts;  // each appended entry's facts
+  appended.reserve(entries.size());
+  appended_facts.reserve(entries.size());
+  for (std::uint32_t i = 0; i < total; ++i) {
+    if (facts[i].husband != 0) {
+      const EntryFacts& his = husband_facts(facts[i].husband);
+      if (his.surname) {
+        groups.Add(his.key, entries[i].id);
+        wives.push_back({entries[i].id, i, his.name});
+        continue;
+      }
+    }
+    appended.push_back(entries[i]);
+    appended_facts.push_back(i);
+  }
+  if (wives.empty()) {
     std::copy(appended.begin(), appended.end(), list->items());
     list->count = static_cast<std::uint32_t>(appended.size());
     return list;
   }
+  std::sort(wives.begin(), wives.end(), [](const Wife& a, const Wife& b) { return a.id < b.id; });
+  const auto her_text = [&](std::uint32_t woman, std::int32_t format) {
+    const auto it = std::lower_bound(wives.begin(), wives.end(), woman,
+                                     [](const Wife& w, std::uint32_t id) { return w.id < id; });
+    return married_couple_text(it->his, facts[it->entry], format);
+  };
 
   // Blocks of equal surname keys that have a group take its women.
   std::vector<std::pair<std::size_t, std::uint32_t>> inserts;
-  char key[kSurnameKeySize];
-  char next[kSurnameKeySize];
   for (std::size_t first = 0; first < appended.size();) {
-    NameList_SurnameKey(file, appended[first].id, appended[first].kind, key);
+    const char* key = facts[appended_facts[first]].key;
     std::size_t last = first + 1;
-    for (; last < appended.size(); ++last) {
-      NameList_SurnameKey(file, appended[last].id, appended[last].kind, next);
-      if (!same_key(key, next)) break;
-    }
-    if (Group* g = groups->Find(key)) {
-      place_group(file, appended, first, last, std::move(g->women), kCoupleFormatGiven, &inserts);
+    while (last < appended.size() && same_key_fast(key, facts[appended_facts[last]].key)) ++last;
+    if (Group* g = groups.Find(key)) {
+      place_group(file, appended, facts, appended_facts, first, last, std::move(g->women),
+                  kCoupleFormatGiven, her_text, &inserts);
       g->women.clear();
     }
     WaitBox(count + static_cast<std::uint32_t>(last * count / appended.size()), 2 * count, 1);
@@ -234,10 +380,10 @@ ListPtr build(FamilyFile* file, int view, int include_second_names, bool group_m
 
   // Groups whose surname no entry has are placed over the whole list, surname first.
   std::vector<std::pair<std::size_t, std::uint32_t>> strays;
-  for (Group& g : groups->buckets()) {
+  for (Group& g : groups.buckets()) {
     if (g.women.empty()) continue;
-    place_group(file, appended, 0, appended.size(), std::move(g.women), kCoupleFormatSurnameFirst,
-                &strays);
+    place_group(file, appended, facts, appended_facts, 0, appended.size(), std::move(g.women),
+                kCoupleFormatSurnameFirst, her_text, &strays);
     g.women.clear();
   }
   inserts.insert(inserts.end(), strays.begin(), strays.end());

@@ -9,6 +9,7 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/ind_ndx.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "app/trees/pedigree/pedigree_start.h"
@@ -37,6 +38,8 @@ ShellHooks program_hooks() {
   hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);
   };
+  hooks.IndNdx_Register = IndNdx_Register;
+  hooks.IndNdx_FrameBox = IndNdx_FrameBox;
   return hooks;
 }
 

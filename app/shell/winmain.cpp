@@ -301,6 +301,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Data_Start", Data_Start);
     start("Spin_RegisterClass", Spin_RegisterClass);
     start("ScrollPane_Register", ScrollPane_Register);
+    start("IndNdx_Register", [] { Shell_Run(Shell_Hooks().IndNdx_Register); });
     start("Draw_Init", [] { Shell_Run(Shell_Hooks().Draw_Init); });
     start("Help_Initialize", Help_Initialize);
     start("FactText_InitBuffer", FactText_InitBuffer);

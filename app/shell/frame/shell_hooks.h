@@ -189,6 +189,12 @@ struct ShellHooks {
   void (*Draw_Init)() = nullptr;
   void (*BoxText_InitMetrics)() = nullptr;
   void (*Draw_Term)() = nullptr;
+  // The Index of Individuals: registers its list class (start-up), and runs the frame's own
+  // request for the Index command over the document, with the spouse choice the view asks for
+  // (0 cancelled, 1 go to the Family Page, 2 chosen). Absent: no class, and the command does
+  // nothing.
+  void (*IndNdx_Register)() = nullptr;
+  int (*IndNdx_FrameBox)(FrameDoc* doc, bool pick_marriage, bool allow_no_marriage) = nullptr;
   ShellExchangeHooks exchange;
   ShellCommandHooks commands;
 };
