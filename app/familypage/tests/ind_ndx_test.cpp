@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/familypage/fast_field.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
