@@ -122,6 +122,10 @@ int Ask(AncView* view, unsigned id, UINT style) {
 
 int AncLayout_BuildDepth() { return g_depth; }
 
+int AncLayout_QuietNoReduction(ErrorCode* code, int*, std::intptr_t) {
+  return *code == kErrAncNoReduction ? 0 : 1;
+}
+
 std::uint32_t AncLayout_ChooseCustom(AncView* view, AncLayoutRow* row, AncFitting* fit) {
   if (FirstLeft(view, row, fit, {kAncReduceItem}) != 0) {
     // Yes: one box item less; No: the chart stays as it is (a Custom chart has nothing to
@@ -383,7 +387,7 @@ int AncLayout_Build(AncView* view, std::uint16_t chart, std::uint32_t root) {
     WaitBox_SetLabel(kAncProgressLabel);
   }
   int from = 0;
-  ErrorFrame frame;
+  ErrorFrame frame(AncLayout_QuietNoReduction);
   const ErrorCode code = frame.Run([&] {
     for (;;) {
       if (progress) {

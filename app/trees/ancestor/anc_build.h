@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "wrapper/error.h"
+
 struct AncView;
 struct AncLayoutRow;
 
@@ -66,6 +68,9 @@ bool AncLayout_ApplyReduction(AncView* view, AncLayoutRow* row, AncFitting* fit,
 bool AncLayout_RetireReduction(AncView* view, AncLayoutRow* row, AncFitting* fit,
                                std::uint32_t choice);
 void AncLayout_StoreReductions(AncView* view, AncLayoutRow* row, const AncFitting& fit);
+
+// The filter of the error frames that end on 162: 162 ends a run and is never shown.
+int AncLayout_QuietNoReduction(ErrorCode* code, int* retryable, std::intptr_t data);
 
 // The number of builds running (program-wide).
 int AncLayout_BuildDepth();

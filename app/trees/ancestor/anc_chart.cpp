@@ -67,7 +67,8 @@ std::uint32_t AncChart_CountAncestors(AncView* view, std::uint32_t individual,
     WaitBox_Begin();
     WaitBox_SetLabel(kAncCountLabel);
   }
-  ErrorFrame frame;
+  // 162 (too many boxes) ends the count quietly: the size check tells the user.
+  ErrorFrame frame(AncLayout_QuietNoReduction);
   const ErrorCode code = frame.Run([&] { count.Visit(individual, *generations, 0, 1000000); });
   if (count.progress) WaitBox_End();
   if (code != 0) {

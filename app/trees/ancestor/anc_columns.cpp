@@ -90,7 +90,7 @@ void AncLayout_Measure(AncLayoutRow* row) {
     WaitBox_Begin();
     WaitBox_SetLabel(kAncProgressLabel);
   }
-  ErrorFrame frame;
+  ErrorFrame frame(AncLayout_QuietNoReduction);
   const ErrorCode code = frame.Run([&] {
     for (int pass = 0; pass < passes; ++pass) {
       MeasurePass(row, pass, pass == passes - 1, sizes);
