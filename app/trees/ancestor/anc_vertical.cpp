@@ -8,6 +8,7 @@
 // expect.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
@@ -446,26 +447,70 @@ bool AdjustBreaks(AncLayoutRow* row, std::int32_t page, std::int32_t overlap, st
 
 }  // namespace
 
+namespace {
+
+// The page breaks down the pages, in time that grows with the boxes rather than with boxes times
+// breaks: a break moves every box whose bottom is at or below it, so the boxes sorted by bottom
+// leave the moving set one after another and share one running shift until they do.
+bool AdjustBreaksDown(AncLayoutRow* row, std::int32_t page, std::int32_t overlap,
+                      std::int32_t line) {
+  const std::int64_t step = std::int64_t(page) - overlap;
+  if (step <= 0) return true;
+  const std::uint32_t count = row->nodeCount;
+  AncBox* boxes = row->boxes;
+  const bool empty_boxes = (row->flags & kAncRowEmptyBoxes) != 0;
+  auto counts = [&](std::uint32_t n) { return empty_boxes || AncNode_Individual(row, n) != 0; };
+  auto bottom = [&](std::uint32_t n) { return std::int64_t(boxes[n].y) + boxes[n].height; };
+  std::vector<std::uint32_t> order(count);
+  std::int64_t tallest = 0;
+  for (std::uint32_t n = 1; n <= count; ++n) {
+    order[n - 1] = n;
+    if (counts(n)) tallest = std::max<std::int64_t>(tallest, boxes[n].height);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return bottom(a) < bottom(b); });
+  std::int64_t shift = 0;
+  std::size_t done = 0;  // order[0 .. done) stay where they are now
+  std::int64_t largest = 0;
+  bool fits = true;
+  for (std::int64_t brk = step; brk < row->documentHeight; brk += step) {
+    while (done < count && bottom(order[done]) + shift < brk) {
+      boxes[order[done]].y += std::int32_t(shift);
+      ++done;
+    }
+    bool straddles = false;
+    std::int64_t topmost = 0;
+    for (std::size_t i = done; i < count && bottom(order[i]) + shift <= brk + overlap + tallest;
+         ++i) {
+      const std::uint32_t n = order[i];
+      const std::int64_t top = boxes[n].y + shift;
+      if (!counts(n) || top > brk + overlap) continue;
+      topmost = straddles ? std::min(topmost, top) : top;
+      straddles = true;
+      largest = std::max<std::int64_t>(largest, boxes[n].height);
+    }
+    if (!straddles) continue;
+    if (largest > std::int64_t(page) - 2 * (std::int64_t(overlap) + line)) {
+      fits = false;
+      break;
+    }
+    const std::int64_t delta = brk - topmost + overlap + line;
+    shift += delta;
+    row->documentHeight += std::int32_t(delta);
+  }
+  for (; done < count; ++done) boxes[order[done]].y += std::int32_t(shift);
+  return fits;
+}
+
+}  // namespace
+
 void AncLayout_AdjustPageBreaks(AncLayoutRow* row) {
   AncView* view = row->view;
-  const std::uint32_t count = row->nodeCount;
   const std::int32_t line = view->line_width;
   bool warn = false;
   // Down the pages.
-  const bool down_ok = AdjustBreaks(
-      row, AncView_UsablePageHeight(view), view->page_overlap_y, line, &row->documentHeight, count,
-      [&](std::uint32_t n, std::int32_t* lo, std::int32_t* hi) {
-        if (AncNode_Individual(row, n) == 0 && !Flag(row, kAncRowEmptyBoxes)) return false;
-        *lo = row->boxes[n].y;
-        *hi = row->boxes[n].y + row->boxes[n].height;
-        return true;
-      },
-      [&](std::int32_t brk, std::int32_t delta) {
-        for (std::uint32_t n = 1; n <= count; ++n) {
-          AncBox& box = row->boxes[n];
-          if (box.y >= brk || box.y + box.height >= brk) box.y += delta;
-        }
-      });
+  const bool down_ok =
+      AdjustBreaksDown(row, AncView_UsablePageHeight(view), view->page_overlap_y, line);
   if (!down_ok) warn = true;
   // Across the pages, by columns.
   const bool across_ok = AdjustBreaks(
