@@ -4,6 +4,8 @@
 //              (2^G - 1 boxes): nodes, measuring (a chart-box double of set sizes), columns and
 //              vertical placement; boxes and boxes/s as counters.
 //   Count:     the ancestor count of the same individual over every generation it has.
+// The generated tree is about ten generations deep, so the charts above that are mostly empty
+// boxes; the box count is what the figures are about.
 // The generated file is made once in $TMPDIR/gvx_bench_ancestor and kept; each run works on a
 // copy, since the view's property set is written into it.
 #include <benchmark/benchmark.h>
@@ -22,6 +24,8 @@
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "bench/family_gen.h"
+#include "platform/win/dialog.h"
+#include "platform/win/message_box.h"
 
 namespace {
 
@@ -86,6 +90,8 @@ void Prepare(Chart& chart, Tree& t, int generations) {
   Style_SetValue(t.file, chart.view.settings, 0, 0, 0x8800, 1, 0);
   Style_SetValue(t.file, chart.view.settings, 0, 0, 0x7000, std::uint32_t(generations), 0);
   AncLayout_AddRow(&chart.view);
+  // More than 10,000 boxes are asked about: go on.
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
   AncLayout_Build(&chart.view, 1, t.deepest);  // settings and size check, once
 }
 
