@@ -1,0 +1,35 @@
+// The parts of the book layout that every ancestor layout uses: the ancestor count with its
+// duplicate set, the occurrence counts of repeated individuals, and the questions the layout
+// asks of the book drivers.
+//
+// The ancestor count marks the individuals that appear more than once (IND_TEMP_1) and enters
+// them in the view's duplicate set, each with a duplicate number (the entry's value) and an
+// occurrence counter (the entry's counter) that the node building raises for every box it makes
+// of the individual. A box whose individual's counter is above 1 is a repeat.
+#pragma once
+
+#include <cstdint>
+
+struct AncView;
+struct AncLayoutRow;
+
+// More boxes than this stop the count.
+constexpr std::uint32_t kAncCountLimit = 100000;
+constexpr int kAncCountLabel = 6136;
+
+// The number of boxes of the individual's chart down to *generations generations (0 when there
+// are more than kAncCountLimit); lowers *generations to the generations that hold ancestors.
+std::uint32_t AncChart_CountAncestors(AncView* view, std::uint32_t individual,
+                                      std::uint16_t* generations);
+bool AncChart_IsRepeat(AncLayoutRow* row, std::uint32_t node);
+void AncChart_CountOccurrence(AncLayoutRow* row, std::uint32_t node);
+// Never lowers a counter below 0.
+void AncChart_UncountOccurrence(AncLayoutRow* row, std::uint32_t node);
+// Whether the box's parents continue on another chart. join (book layout): false until the book
+// drivers are built.
+bool AncChart_NeedsContinuation(AncLayoutRow* row, std::uint32_t node);
+// join (book layout): the book drivers. Until they are built the chart is laid out once as it
+// stands; 0.
+int AncChart_BuildBook(AncView* view, std::uint16_t chart, std::uint32_t root);
+// Frees the rows from the last down to n; false when n is above the count or not in use.
+bool AncChart_FreeRowsFrom(AncView* view, std::uint16_t n);

@@ -1,0 +1,126 @@
+// The ancestor tree layout on a generated family tree of 100,000 people (bench/family_gen.h),
+// from the individual with the deepest pedigree (by first parent families).
+//   Layout/G:  one layout round of a Custom chart with G generations and empty branches
+//              (2^G - 1 boxes): nodes, measuring (a chart-box double of set sizes), columns and
+//              vertical placement; boxes and boxes/s as counters.
+//   Count:     the ancestor count of the same individual over every generation it has.
+// The generated tree is about ten generations deep, so the charts above that are mostly empty
+// boxes; the box count is what the figures are about.
+// The generated file is made once in $TMPDIR/gvx_bench_ancestor and kept; each run works on a
+// copy, since the view's property set is written into it.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/names/style_access.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
+#include "app/store/family_file.h"
+#include "app/trees/ancestor/anc_build.h"
+#include "app/trees/ancestor/anc_chart.h"
+#include "app/trees/ancestor/anc_layout.h"
+#include "app/trees/ancestor/anc_view.h"
+#include "bench/family_gen.h"
+#include "platform/win/dialog.h"
+#include "platform/win/message_box.h"
+
+namespace {
+
+class SetSizes : public AncChartServices {
+ public:
+  AncBoxSize MeasureBox(const AncBoxRequest&) override { return {2400, 1200, {1200, 600, 0}}; }
+  AncBoxSize MeasureLink(std::uint16_t, std::uint16_t) override { return {1800, 600, {}}; }
+  bool MeasureTitle(std::int32_t*, std::int32_t*) override { return false; }
+  AncBoxSize MeasureCaption(int, int) override { return {900, 300, {}}; }
+};
+
+struct Tree {
+  FamilyFile* file = nullptr;
+  std::uint32_t deepest = 0;
+  int depth = 0;
+};
+
+// The generations above an individual through first parent families (memoised).
+int Depth(FamilyFile* file, std::uint32_t ind, std::map<std::uint32_t, int>& memo) {
+  if (ind == 0) return 0;
+  if (auto it = memo.find(ind); it != memo.end()) return it->second;
+  const ParentLink link = Ind_GetFirstParentLink(file, ind);
+  int above = 0;
+  if (link.mrg != 0) {
+    above = std::max(Depth(file, Mrg_GetHusband(file, link.mrg), memo),
+                     Depth(file, Mrg_GetWife(file, link.mrg), memo));
+  }
+  return memo[ind] = above + 1;
+}
+
+Tree& TheTree() {
+  static Tree t;
+  if (t.file != nullptr) return t;
+  FamilyGen_Init();
+  const std::string kept = FamilyGen_ProgramFile("gvx_bench_ancestor", 100000);
+  const std::string work = std::filesystem::path(kept).parent_path() / "work.gvx";
+  std::filesystem::copy_file(kept, work, std::filesystem::copy_options::overwrite_existing);
+  t.file = DB_OpenPath(work.c_str(), nullptr);
+  std::map<std::uint32_t, int> memo;
+  for (std::uint32_t id = 1; id < Ind_Limit(t.file); ++id) {
+    const int d = Depth(t.file, id, memo);
+    if (d > t.depth) {
+      t.depth = d;
+      t.deepest = id;
+    }
+  }
+  return t;
+}
+
+struct Chart {
+  AncView view;
+  SetSizes boxes;
+};
+
+void Prepare(Chart& chart, Tree& t, int generations) {
+  chart.view.file = t.file;
+  chart.view.settings = Style_NewSet(t.file, 0);
+  chart.view.services = &chart.boxes;
+  chart.view.page_width = 18000;
+  chart.view.page_height = 24000;
+  Style_SetValue(t.file, chart.view.settings, 0, 0, 0xF000, kAncCustom, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, 0x8800, 1, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, 0x7000, std::uint32_t(generations), 0);
+  AncLayout_AddRow(&chart.view);
+  // More than 10,000 boxes are asked about: go on.
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+  AncLayout_Build(&chart.view, 1, t.deepest);  // settings and size check, once
+}
+
+void BM_Layout(benchmark::State& state) {
+  Tree& t = TheTree();
+  Chart chart;
+  Prepare(chart, t, int(state.range(0)));
+  for (auto _ : state) AncLayout_Build(&chart.view, 1, t.deepest);
+  const std::uint32_t boxes = AncView_Row(&chart.view, 1)->nodeCount;
+  state.counters["boxes"] = boxes;
+  state.counters["boxes/s"] =
+      benchmark::Counter(double(boxes) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["depth"] = t.depth;
+}
+BENCHMARK(BM_Layout)->DenseRange(10, 14)->Unit(benchmark::kMillisecond);
+
+void BM_Count(benchmark::State& state) {
+  Tree& t = TheTree();
+  Chart chart;
+  chart.view.file = t.file;
+  std::uint32_t boxes = 0;
+  std::uint16_t generations = 0;
+  for (auto _ : state) {
+    generations = kAncMaxGenerations;
+    boxes = AncChart_CountAncestors(&chart.view, t.deepest, &generations);
+  }
+  state.counters["boxes"] = boxes;
+  state.counters["generations"] = generations;
+}
+BENCHMARK(BM_Count)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
