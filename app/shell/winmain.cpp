@@ -33,6 +33,7 @@
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/vlist/ind_ctrl.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -112,6 +113,7 @@ void App_StartWindowClasses() {
   Tbar_Init();
   BmCtrl_RegisterClass();
   Menu_CreateCheckBitmaps();
+  IndCtrl_RegisterClass();
   NFButton_RegisterClass();
   Button_RegisterSuper();
   FlexText_Initialize();
@@ -129,6 +131,7 @@ void App_StopWindowClasses() {
   Tbar_Shutdown();
   Brush_Uninitialize();
   Menu_DeleteCheckBitmaps();
+  IndCtrl_UnregisterClass();
   KbHook_Remove();
   ScrollPane_Unregister();
   Spin_Shutdown();
