@@ -82,6 +82,16 @@ void clear_for_fill(VListState* s) {
   while (s->loaded > 0) release_row(s, s->loaded - 1);
 }
 
+// A window too low for one row shows none: a fill only takes the old rows away.
+bool no_room(VListState* s) {
+  if (s->pageRows > 0) return false;
+  VList_RedrawOff(s);
+  while (s->loaded > 0) release_row(s, s->loaded - 1);
+  VList_UpdateThumb(s);
+  VList_RedrawOn(s);
+  return true;
+}
+
 // Appends rows after the last one until the page is full or the owner has no more.
 void fill_down(VListState* s) {
   while (s->loaded < s->pageRows) {
@@ -229,11 +239,12 @@ void VList_ReleaseAll(VListState* s) {
 
 // ---- Fills ----
 
-void VList_FillFromFirst(VListState* s) {
+bool VList_FillFromFirst(VListState* s) {
+  if (no_room(s)) return true;
   name_item(s, 0, 0);
   if (!VList_Ask(s, VLN_FIRST)) {
     VList_UpdateThumb(s);
-    return;
+    return false;
   }
   clear_for_fill(s);
   s->top = s->count == kVListCountUnknown ? s->request.key
@@ -243,9 +254,11 @@ void VList_FillFromFirst(VListState* s) {
   fill_down(s);
   VList_UpdateThumb(s);
   VList_RedrawOn(s);
+  return true;
 }
 
 void VList_FillFromLast(VListState* s) {
+  if (no_room(s)) return;
   name_item(s, 0, 0);
   if (!VList_Ask(s, VLN_LAST)) return;
   clear_for_fill(s);
@@ -265,6 +278,7 @@ void VList_FillFromLast(VListState* s) {
 }
 
 int VList_FillFromItem(VListState* s, std::int32_t item, int moveTop) {
+  if (no_room(s)) return 0;
   name_item(s, item, item);
   if (!VList_Ask(s, VLN_SEEK)) return -1;
   clear_for_fill(s);
@@ -285,6 +299,7 @@ int VList_FillFromItem(VListState* s, std::int32_t item, int moveTop) {
 }
 
 int VList_FillAtPosition(VListState* s, int position) {
+  if (no_room(s)) return 0;
   name_item(s, position, position);
   if (!VList_Ask(s, VLN_ATPOS)) return -1;
   clear_for_fill(s);
@@ -535,10 +550,15 @@ void VList_RecomputePage(VListState* s) {
     VList_UpdateThumb(s);
     VList_RedrawOn(s);
   } else if (s->loaded < s->pageRows) {
-    if (s->loaded == 0 || (s->count != kVListCountUnknown && s->count <= s->pageRows)) {
+    if (s->count != kVListCountUnknown && s->count <= s->pageRows) {
+      VList_FillFromFirst(s);
+    } else if (!VList_KeyMode(s)) {
+      // The top is kept, unless the list now ends above it.
+      VList_FillFromItem(s, std::clamp(s->top, 0, s->count - s->pageRows), 0);
+    } else if (s->loaded == 0) {
       VList_FillFromFirst(s);
     } else {
-      VList_FillFromItem(s, VList_KeyMode(s) ? VList_RowValue(s, 0) : s->top, 0);
+      VList_FillFromItem(s, VList_RowValue(s, 0), 0);
     }
   }
 }

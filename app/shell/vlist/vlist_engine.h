@@ -73,7 +73,8 @@ void VList_AskCount(VListState* s);
 // Releases every row with one VLN_RELEASEALL and empties the inner list.
 void VList_ReleaseAll(VListState* s);
 
-void VList_FillFromFirst(VListState* s);
+// False when the owner has no first item (the page is left as it was).
+bool VList_FillFromFirst(VListState* s);
 void VList_FillFromLast(VListState* s);
 int VList_FillFromItem(VListState* s, std::int32_t item, int moveTop);
 int VList_FillAtPosition(VListState* s, int position);

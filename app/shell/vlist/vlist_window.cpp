@@ -134,9 +134,11 @@ LRESULT on_refresh(VListState* s) {
   VList_AskCount(s);
   if (VList_KeyMode(s)) {
     if (s->loaded == 0 || VList_FillFromItem(s, VList_RowValue(s, 0), 0) != 0) {
-      // The top row's item is gone: the list starts again at its first item.
-      VList_FillFromFirst(s);
-      if (s->loaded == 0) return -1;
+      // The top row's item is gone: the list starts again at its first item, or shows none.
+      if (!VList_FillFromFirst(s)) {
+        VList_ReleaseAll(s);
+        return -1;
+      }
     }
     if (VList_RowOfItem(s, s->current) < 0) to_list(s, LB_SETCURSEL, static_cast<WPARAM>(-1));
     return 1;
