@@ -600,8 +600,9 @@ LRESULT VList_Create(HWND window, const CREATESTRUCT* cs) {
   const DWORD dropped = WS_BORDER | WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL | LBS_SORT |
                         LBS_MULTIPLESEL | LBS_OWNERDRAWVARIABLE | LBS_MULTICOLUMN | VLS_KEYS |
                         VLS_3DFRAME;
-  const DWORD inner =
-      (s->style & ~dropped) | LBS_WANTKEYBOARDINPUT | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_CHILD;
+  // The inner list shows whenever the control does.
+  const DWORD inner = (s->style & ~dropped) | LBS_WANTKEYBOARDINPUT | LBS_NOINTEGRALHEIGHT |
+                      LBS_NOTIFY | WS_CHILD | WS_VISIBLE;
   s->list = CreateWindowEx(0, "LISTBOX", "", inner, 0, 0, client.right, client.bottom, window,
                            reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kVListInnerId)),
                            s->instance, nullptr);
