@@ -100,6 +100,9 @@ std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path,
                                             const FamilyGenOptions& options);
 std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32_t n,
                                             std::uint64_t seed);
+// The file of n individuals (seed 1) that benchmarks share: made on first use and kept in
+// $TMPDIR/gvx_bench_names between runs.
+std::string FamilyGen_SharedFile(std::uint32_t n);
 
 // The name lists the generator draws from (Windows-1252 texts).
 const std::vector<const char*>& FamilyGen_Surnames();
