@@ -74,7 +74,9 @@ class IndCtrlTest : public ProgramTest {
     DB_Close(file_);
     fs::remove_all(dir_);
     IndCtrl_UnregisterClass();
+    // The next program to start in this process loads the locale afresh.
     Locale_Uninitialize();
+    locale_reset();
     ProgramTest::TearDown();
   }
 
