@@ -42,18 +42,10 @@ std::string Folder() {
 
 void EnsureModules() { FamilyGen_Init(); }
 
-// The family file of n generated individuals with both indexes built, made on first use: the
-// generator pauses index upkeep and the indexes are rebuilt once at the end, as a bulk load of
-// individuals does.
-std::string FileOf(std::uint32_t n) {
-  EnsureModules();
-  const std::string path = Folder() + "/people" + std::to_string(n) + ".gvx";
-  if (fs::exists(path)) return path;
-  const std::string part = path + ".part";
-  MakeFamilyFile(part, n, 1);
-  fs::rename(part, path);
-  return path;
-}
+// The family file of n generated individuals with both indexes built (the generator pauses index
+// upkeep and rebuilds them once at the end, as a bulk load of individuals does), shared with the
+// other benchmarks.
+std::string FileOf(std::uint32_t n) { return FamilyGen_SharedFile(n); }
 
 // Typed texts: beginnings of the surnames the file holds, in a fixed random order.
 std::vector<std::string> TypedTexts(FamilyFile* file, std::size_t count) {

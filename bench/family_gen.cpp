@@ -302,6 +302,20 @@ std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32
   return MakeFamilyFile(path, options);
 }
 
+std::string FamilyGen_SharedFile(std::uint32_t n) {
+  FamilyGen_Init();
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_names";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/people" + std::to_string(n) + ".gvx";
+  if (std::filesystem::exists(path)) return path;
+  // Made under another name first, so that an interrupted run leaves no half-made file.
+  const std::string part = path + ".part";
+  MakeFamilyFile(part, n, 1);
+  std::filesystem::rename(part, path);
+  return path;
+}
+
 // Marriages and children.
 
 namespace {

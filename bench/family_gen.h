@@ -100,6 +100,9 @@ std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path,
                                             const FamilyGenOptions& options);
 std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32_t n,
                                             std::uint64_t seed);
+// The file of n individuals (seed 1) that benchmarks share: made on first use and kept in
+// $TMPDIR/gvx_bench_names between runs.
+std::string FamilyGen_SharedFile(std::uint32_t n);
 
 // A generated file of n individuals (seed 36) for a benchmark that runs the program itself, made
 // once and kept in $TMPDIR/<folder> between runs. The program's settings and running-copy slots

@@ -34,6 +34,7 @@
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/services/shell_services.h"
+#include "app/shell/vlist/ind_ctrl.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -132,6 +133,7 @@ void App_StartWindowClasses() {
   start("Tbar_Init", Tbar_Init);
   start("BmCtrl_RegisterClass", BmCtrl_RegisterClass);
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
+  start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
   start("NFButton_RegisterClass", NFButton_RegisterClass);
   start("Button_RegisterSuper", Button_RegisterSuper);
   start("FlexText_Initialize", FlexText_Initialize);
@@ -149,6 +151,7 @@ void App_StopWindowClasses() {
   release("Tbar_Shutdown", Tbar_Shutdown);
   release("Brush_Uninitialize", Brush_Uninitialize);
   release("Menu_DeleteCheckBitmaps", Menu_DeleteCheckBitmaps);
+  release("IndCtrl_UnregisterClass", IndCtrl_UnregisterClass);
   release("KbHook_Remove", KbHook_Remove);
   release("ScrollPane_Unregister", ScrollPane_Unregister);
   release("Spin_Shutdown", Spin_Shutdown);

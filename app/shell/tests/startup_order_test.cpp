@@ -131,6 +131,8 @@ const char* const kShutdownOrder[] = {
     "Tbar_Shutdown",
     "Brush_Uninitialize",
     "Menu_DeleteCheckBitmaps",
+    // The individual list control's class: our own release.
+    "IndCtrl_UnregisterClass",
     "KbHook_Remove",
     // The scrolling pane's, the spin's and the flexible buttons' classes: our own releases.
     "ScrollPane_Unregister",
@@ -186,6 +188,7 @@ const struct {
     {"BmCtrl_RegisterClass", "BmCtrl_Shutdown"},
     {"InetMenu_Init", "InetMenu_Free"},
     {"Menu_CreateCheckBitmaps", "Menu_DeleteCheckBitmaps"},
+    {"IndCtrl_RegisterClass", "IndCtrl_UnregisterClass"},
     {"Kithseek_StartEngine", "Kithseek_StopEngine"},
     {"PagedFile_InitBuffers", "PagedFile_FreeBuffers"},
     {"FlexText_Initialize", "FlexText_Uninitialize"},

@@ -1,4 +1,4 @@
-#include "app/views/look_3d.h"
+#include "wrapper/look_3d.h"
 
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
