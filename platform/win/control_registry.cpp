@@ -16,4 +16,5 @@ void controls_register_system_classes() {
   register_up_down_class();
   register_tab_control_class();
   register_list_view_class();
+  register_rich_edit_class();
 }
