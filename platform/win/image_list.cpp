@@ -1,7 +1,8 @@
 #include "platform/win/image_list.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/win/bitmap.h"
@@ -28,12 +29,24 @@ namespace {
 // Dest AND NOT source: clears the destination where a monochrome source is white.
 constexpr DWORD kDestAndNotSource = 0x00220326;
 
-std::set<HIMAGELIST>& live() {
-  static std::set<HIMAGELIST> lists;
+// Lists by handle. A handle is a number never given out twice, not the list's address: a stale
+// handle (a list view destroying a list its owner destroyed already) can never reach a list made
+// since at the same address.
+std::map<HIMAGELIST, std::unique_ptr<ImageListData>>& live() {
+  static std::map<HIMAGELIST, std::unique_ptr<ImageListData>> lists;
   return lists;
 }
 
-bool is_live(HIMAGELIST list) { return list != nullptr && live().count(list) != 0; }
+ImageListData* find(HIMAGELIST handle) {
+  auto it = live().find(handle);
+  return it == live().end() ? nullptr : it->second.get();
+}
+
+HIMAGELIST next_handle() {
+  static std::uintptr_t last = 0x1000;
+  last += 0x10;
+  return reinterpret_cast<HIMAGELIST>(last);
+}
 
 bool has_mask(const ImageListData& l) { return (l.flags & ILC_MASK) != 0; }
 
@@ -114,8 +127,9 @@ void put_pictures(ImageListData* l, int at, int n, HBITMAP image, HBITMAP mask, 
   }
 }
 
-int add(HIMAGELIST list, HBITMAP image, HBITMAP mask, bool by_color, COLORREF mask_color) {
-  if (!is_live(list)) return -1;
+int add(HIMAGELIST handle, HBITMAP image, HBITMAP mask, bool by_color, COLORREF mask_color) {
+  ImageListData* list = find(handle);
+  if (list == nullptr) return -1;
   const int n = pictures_in(image, list->cx);
   if (n == 0 || !make_room(list, list->count + n)) return -1;
   put_pictures(list, list->count, n, image, mask, by_color, mask_color);
@@ -205,55 +219,60 @@ BOOL draw(const ImageListData& l, int index, HDC dc, int x, int y, COLORREF back
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
   if (cx < 1 || cy < 1 || initial < 0) return nullptr;
-  auto* l = new ImageListData;
+  auto l = std::make_unique<ImageListData>();
   l->cx = cx;
   l->cy = cy;
   l->flags = flags;
   l->grow = std::max(grow, 1);
-  if (!make_room(l, std::max(initial, 1))) {
-    delete l;
-    return nullptr;
-  }
-  live().insert(l);
-  return l;
+  if (!make_room(l.get(), std::max(initial, 1))) return nullptr;
+  HIMAGELIST handle = next_handle();
+  live()[handle] = std::move(l);
+  return handle;
 }
 
-BOOL ImageList_Destroy(HIMAGELIST list) {
-  if (!is_live(list)) return FALSE;
-  live().erase(list);
+BOOL ImageList_Destroy(HIMAGELIST handle) {
+  auto it = live().find(handle);
+  if (it == live().end()) return FALSE;
+  ImageListData* list = it->second.get();
   if (list->image) DeleteObject(list->image);
   if (list->mask) DeleteObject(list->mask);
-  delete list;
+  live().erase(it);
   return TRUE;
 }
 
-int ImageList_GetImageCount(HIMAGELIST list) { return is_live(list) ? list->count : 0; }
+int ImageList_GetImageCount(HIMAGELIST handle) {
+  const ImageListData* list = find(handle);
+  return list != nullptr ? list->count : 0;
+}
 
-BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
-  if (!is_live(list) || cx == nullptr || cy == nullptr) return FALSE;
+BOOL ImageList_GetIconSize(HIMAGELIST handle, int* cx, int* cy) {
+  ImageListData* list = find(handle);
+  if (list == nullptr || cx == nullptr || cy == nullptr) return FALSE;
   *cx = list->cx;
   *cy = list->cy;
   return TRUE;
 }
 
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
-  return add(list, image, mask, false, CLR_NONE);
+int ImageList_Add(HIMAGELIST handle, HBITMAP image, HBITMAP mask) {
+  return add(handle, image, mask, false, CLR_NONE);
 }
 
-int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask_color) {
-  return add(list, image, nullptr, true, mask_color);
+int ImageList_AddMasked(HIMAGELIST handle, HBITMAP image, COLORREF mask_color) {
+  return add(handle, image, nullptr, true, mask_color);
 }
 
-BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask) {
-  if (!is_live(list) || index < 0 || index >= list->count || pictures_in(image, list->cx) == 0) {
+BOOL ImageList_Replace(HIMAGELIST handle, int index, HBITMAP image, HBITMAP mask) {
+  ImageListData* list = find(handle);
+  if (list == nullptr || index < 0 || index >= list->count || pictures_in(image, list->cx) == 0) {
     return FALSE;
   }
   put_pictures(list, index, 1, image, mask, false, CLR_NONE);
   return TRUE;
 }
 
-BOOL ImageList_Remove(HIMAGELIST list, int index) {
-  if (!is_live(list) || index < -1 || index >= list->count) return FALSE;
+BOOL ImageList_Remove(HIMAGELIST handle, int index) {
+  ImageListData* list = find(handle);
+  if (list == nullptr || index < -1 || index >= list->count) return FALSE;
   if (index == -1) {
     list->count = 0;
     return TRUE;
@@ -275,31 +294,36 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
   return TRUE;
 }
 
-COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color) {
-  if (!is_live(list)) return CLR_NONE;
+COLORREF ImageList_SetBkColor(HIMAGELIST handle, COLORREF color) {
+  ImageListData* list = find(handle);
+  if (list == nullptr) return CLR_NONE;
   const COLORREF old = list->background;
   list->background = color;
   return old;
 }
 
-COLORREF ImageList_GetBkColor(HIMAGELIST list) {
-  return is_live(list) ? list->background : CLR_NONE;
+COLORREF ImageList_GetBkColor(HIMAGELIST handle) {
+  const ImageListData* list = find(handle);
+  return list != nullptr ? list->background : CLR_NONE;
 }
 
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
-  if (!is_live(list)) return FALSE;
+BOOL ImageList_Draw(HIMAGELIST handle, int index, HDC dc, int x, int y, UINT style) {
+  ImageListData* list = find(handle);
+  if (list == nullptr) return FALSE;
   return draw(*list, index, dc, x, y, list->background, CLR_DEFAULT, style);
 }
 
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int, int,
+BOOL ImageList_DrawEx(HIMAGELIST handle, int index, HDC dc, int x, int y, int, int,
                       COLORREF background, COLORREF foreground, UINT style) {
-  if (!is_live(list)) return FALSE;
+  ImageListData* list = find(handle);
+  if (list == nullptr) return FALSE;
   if (background == CLR_DEFAULT) background = list->background;
   return draw(*list, index, dc, x, y, background, foreground, style);
 }
 
-BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info) {
-  if (!is_live(list) || info == nullptr || index < 0 || index >= list->count) return FALSE;
+BOOL ImageList_GetImageInfo(HIMAGELIST handle, int index, IMAGEINFO* info) {
+  ImageListData* list = find(handle);
+  if (list == nullptr || info == nullptr || index < 0 || index >= list->count) return FALSE;
   info->hbmImage = list->image;
   info->hbmMask = list->mask;
   info->Unused1 = 0;

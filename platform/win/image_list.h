@@ -3,9 +3,9 @@
 //
 // A list holds its pictures in one colour bitmap and, with ILC_MASK, one monochrome mask of the
 // same layout (white where the picture is transparent). It starts with room for `initial`
-// pictures and grows by `grow` at a time. Handles are checked: a call on a list that was
-// destroyed fails instead of touching freed memory, so an owner and a control that both destroy
-// the same list do no harm.
+// pictures and grows by `grow` at a time. Handles are checked and never given out twice: a call
+// on a list that was destroyed fails instead of touching freed memory or a newer list, so an
+// owner and a control that both destroy the same list do no harm.
 #pragma once
 
 #include "platform/win/gdi_types.h"

@@ -24,6 +24,7 @@
 #include "platform/win/rich_edit_min.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
+#include "platform/win/timer.h"
 #include "platform/win/up_down.h"
 #include "platform/win/window.h"
 #include "support/canvas.h"
@@ -296,6 +297,44 @@ TEST_F(UpDownTest, ANewControlCountsDownFromAHundredAndWrapsWhenAsked) {
   EXPECT_EQ(Shown(), "0");
   ClickArrow(false);
   EXPECT_EQ(Shown(), "1500");
+}
+
+TEST_F(UpDownTest, AHeldArrowRepeatsAndSpeedsUpAndLettingGoEndsTheScroll) {
+  ASSERT_TRUE(tick_count_is_manual());
+  Make(UDS_NOTHOUSANDS);
+  SendMessage(spin_, UDM_SETRANGE32, 0, 1000);
+  RECT r{};
+  GetClientRect(spin_, &r);
+  MouseDown(spin_, r.right / 2, r.bottom / 4);
+  EXPECT_EQ(Pos(), 1);
+  tick_count_advance(499);
+  Pump();
+  EXPECT_EQ(Pos(), 1);  // not yet
+  tick_count_advance(1);
+  Pump();
+  EXPECT_EQ(Pos(), 2);
+  for (int i = 0; i < 3; ++i) {
+    tick_count_advance(100);
+    Pump();
+  }
+  EXPECT_EQ(Pos(), 5);
+  // After two seconds held each step is five.
+  tick_count_advance(1400);
+  Pump();
+  tick_count_advance(100);
+  Pump();
+  EXPECT_EQ(Pos(), 15);
+  told_.clear();
+  int ended = 0;
+  set_message_handler([&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_VSCROLL && LOWORD(w) == SB_ENDSCROLL) ++ended;
+    return std::nullopt;
+  });
+  MouseUp(spin_, r.right / 2, r.bottom / 4);
+  tick_count_advance(500);
+  Pump();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(Pos(), 15);
 }
 
 // ---- List view ----

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -76,6 +77,13 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* psp = reinterpret_cast<const PROPSHEETPAGE*>(lparam);
       SetWindowLongPtr(page, DWLP_USER, psp->lParam);
       note(page, "INIT");
+      // A caller's record may carry bytes of its own after the structure; the copy keeps them.
+      if (psp->dwSize >= sizeof(PROPSHEETPAGE) + sizeof(int)) {
+        int extra = 0;
+        std::memcpy(&extra, reinterpret_cast<const char*>(psp) + sizeof(PROPSHEETPAGE),
+                    sizeof extra);
+        note(page, "EXTRA " + std::to_string(extra));
+      }
       return TRUE;
     }
     case WM_NOTIFY: {
@@ -417,6 +425,41 @@ TEST_F(PropertySheetTest, PagesTakenOutLoseTheirWindowsAndPagesAddedGetATab) {
   EXPECT_EQ(released, 3);
   DestroyWindow(sheet_);
   EXPECT_EQ(released, 5);
+}
+
+TEST_F(PropertySheetTest, PagesGivenAsRecordsAreCopiedWithTheCallersOwnBytes) {
+  struct PageRecord {
+    PROPSHEETPAGE psp;
+    int extra;
+  };
+  PageRecord records[2] = {};
+  const int ids[2] = {310, 320};
+  for (int i = 0; i < 2; ++i) {
+    PROPSHEETPAGE& psp = records[i].psp;
+    psp.dwSize = sizeof(PageRecord);
+    psp.hInstance = GetModuleHandle(nullptr);
+    psp.pszTemplate = MAKEINTRESOURCE(ids[i]);
+    psp.pfnDlgProc = page_proc;
+    psp.lParam = ids[i];
+    records[i].extra = 70 + i;
+  }
+  PROPSHEETHEADER h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW | PSH_USEPSTARTPAGE;
+  h.hwndParent = owner_;
+  h.pszCaption = "Person";
+  h.nPages = 2;
+  h.pStartPage = "Notes";
+  h.ppsp = &records[0].psp;
+  sheet_ = reinterpret_cast<HWND>(PropertySheet(&h));
+  ASSERT_NE(sheet_, nullptr);
+  records[1].extra = 0;  // the sheet has its own copy
+  EXPECT_THAT(heard, ElementsAre("320:INIT", "320:EXTRA 71", "320:SETACTIVE"));
+  ShowWindow(sheet_, SW_SHOW);
+  PumpSheet();
+  ClickTab(0);
+  EXPECT_EQ(heard.back(), "310:SETACTIVE");
+  EXPECT_EQ(heard[heard.size() - 2], "310:EXTRA 70");
 }
 
 // The owner draws the tabs, as the data-entry sheet does, by subclassing the sheet.
