@@ -583,6 +583,8 @@ bool on_command(HWND sheet, Sheet* s, WPARAM wparam, LPARAM lparam) {
     case IDHELP:
       notify(sheet, current_page(*s), PSN_HELP);
       return true;
+    case ID_APPLY_NOW:
+      return true;  // there is no Apply button
     case ID_WIZBACK:
       press_step(sheet, -1);
       return true;
@@ -771,6 +773,10 @@ INT_PTR sheet_proc(HWND sheet, UINT message, WPARAM wparam, LPARAM lparam) {
       return on_command(sheet, s, wparam, lparam);
     case WM_NOTIFY:
       return answer(on_notify(sheet, s, reinterpret_cast<const NMHDR*>(lparam)));
+    case WM_CLOSE:
+      // The close box is Cancel, and the pages hear that it was the close box.
+      press_cancel(sheet, true);
+      return answer(0);
     case WM_NCDESTROY:
       // The pages' windows went with the sheet's; their records go with the sheet's state.
       for (HPROPSHEETPAGE p : s->pages) p->window = nullptr;

@@ -300,8 +300,11 @@ LRESULT on_get_text(const RichEditState& s, WPARAM size, LPSTR buffer) {
 
 LRESULT dispatch(HWND window, RichEditState* s, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCCREATE:
+    case WM_NCCREATE: {
+      const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lparam);
+      if (cs != nullptr && cs->lpszName != nullptr) s->text = cs->lpszName;
       return DefWindowProc(window, message, wparam, lparam);
+    }
     case WM_SETTEXT: {
       const auto* text = reinterpret_cast<LPCSTR>(lparam);
       s->text = text != nullptr ? text : "";

@@ -39,6 +39,7 @@ std::vector<std::string> heard;
 std::function<LRESULT(HWND page, int id, UINT code)> answer;
 std::function<void(HWND page, int id)> on_active;
 int released = 0;
+int reset_by_close_box = 0;
 
 int id_of(HWND page) { return static_cast<int>(GetWindowLongPtr(page, DWLP_USER)); }
 
@@ -91,6 +92,9 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       const char* name = code_name(nm->code);
       if (name == nullptr) return FALSE;
       note(page, name);
+      if (nm->code == PSN_RESET && reinterpret_cast<const PSHNOTIFY*>(lparam)->lParam) {
+        ++reset_by_close_box;
+      }
       if (nm->code == PSN_SETACTIVE && on_active) on_active(page, id_of(page));
       const LRESULT result = answer ? answer(page, id_of(page), nm->code) : 0;
       SetWindowLongPtr(page, DWLP_MSGRESULT, result);
@@ -117,6 +121,7 @@ class PropertySheetTest : public DialogTest {
     answer = nullptr;
     on_active = nullptr;
     released = 0;
+    reset_by_close_box = 0;
     owner_ = Make("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 600, 480);
   }
   void TearDown() override {
@@ -368,6 +373,7 @@ TEST_F(PropertySheetTest, CancelIsAskedOfTheCurrentPageAndResetsTheMadeOnes) {
   EXPECT_TRUE(open_after_refusal);
   EXPECT_THAT(heard, ElementsAre("300:INIT", "300:SETACTIVE", "300:QUERYCANCEL", "300:QUERYCANCEL",
                                  "300:RESET"));
+  EXPECT_EQ(reset_by_close_box, 1);
 }
 
 TEST_F(PropertySheetTest, EnterPressesTheDefaultButtonAPageSet) {
