@@ -24,6 +24,7 @@
 #include "platform/win/property_sheet.h"
 #include "platform/win/shapes.h"
 #include "platform/win/tab_control.h"
+#include "platform/win/up_down.h"
 #include "platform/win/window.h"
 #include "support/canvas.h"
 
@@ -292,6 +293,15 @@ TEST_F(PropertySheetTest, CtrlTabAndClicksSwitchPagesAndAPageThatRefusesToGoStay
   EXPECT_EQ(SendMessage(Tab(), TCM_GETCURSEL, 0, 0), 1);
   // The focus was in the old page: it goes to the new page's first control.
   EXPECT_EQ(GetDlgCtrlID(GetFocus()), 311);
+  // The page's up-down control, from its template, sits on its buddy's right edge.
+  HWND spin = GetDlgItem(CurrentPage(), 312);
+  SendMessage(spin, UDM_SETRANGE, 0, MAKELPARAM(99, 1));
+  SendMessage(spin, UDM_SETPOS, 0, MAKELPARAM(12, 0));
+  SheetKey(VK_UP);
+  char generations[8];
+  GetDlgItemText(CurrentPage(), 311, generations, sizeof generations);
+  EXPECT_STREQ(generations, "13");
+  Look(sheet_, "property_sheet_dates");
 
   ClickTab(2);
   EXPECT_EQ(Current(), 320);
