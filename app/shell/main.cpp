@@ -10,9 +10,11 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "app/trees/pedigree/pedigree_start.h"
+#include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "platform/win/module.h"
@@ -39,7 +41,12 @@ ShellHooks program_hooks() {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);
   };
   hooks.IndNdx_Register = IndNdx_Register;
-  hooks.IndNdx_FrameBox = IndNdx_FrameBox;
+  // The related-couples count asks the pedigree walk whether two people share an ancestor.
+  hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
+  // F2 over the frame's current document; the frame's command records the place in the history.
+  hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool choose_spouse, bool without_spouse) {
+    return IndNdx_FrameBox(&state.current, choose_spouse, without_spouse);
+  };
   return hooks;
 }
 
