@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/exchange/ged_tags.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/records/data_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
