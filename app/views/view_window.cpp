@@ -125,7 +125,10 @@ void set_text(HWND bar, int pane, const std::string& text, bool now) {
 // The selection pane of the reports, the timeline and the map: everyone, or only the selected
 // individuals (tinted for the kinds that ask for it).
 void selection_pane(ViewState* v, HWND bar, int pane, bool tint, bool now) {
-  const bool selected_only = setting(v, kKeyShownGroup) == 1;
+  // The group shown: 1 is everybody (the settings' default), 0 none chosen; any other group
+  // (the common group, a stored group) is a selection.
+  const std::uint32_t group = setting(v, kKeyShownGroup);
+  const bool selected_only = group != 0 && group != 1;
   set_text(bar, pane, String_Load(selected_only ? kTextSelectedShown : kTextAllShown), now);
   if (tint) StatusBar_SetPaneBrush(bar, pane, selected_only ? 0 : 1, 0, kSelectedOnlyTint, now);
 }
