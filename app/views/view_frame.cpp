@@ -6,6 +6,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/views/view_kinds.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -51,7 +52,15 @@ void View_InitFrameRecords(FrameState& state) {
 void View_FreeFrameRecords(FrameState& state) {
   FrameRecords* records = records_of(state);
   if (records == nullptr) return;
-  for (unsigned char* record : records->records) std::free(record);
+  for (unsigned char* record : records->records) {
+    // A view still open on its record goes first: its window would otherwise be destroyed
+    // after the frame, on a record already freed.
+    auto* view = reinterpret_cast<ViewState*>(record);
+    if (View_IsState(view) && view->hwnd != nullptr && IsWindow(view->hwnd)) {
+      DestroyWindow(view->hwnd);
+    }
+    std::free(record);
+  }
   delete records;
   state.view_blocks = nullptr;
 }

@@ -612,3 +612,15 @@ TEST_F(ViewWindowTest, TheTooBigDialogsOfferOnlyTheRemediesGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewWindowTest, AFrameDestroyedWithAViewStillOpenClosesTheViewBeforeItsRecord) {
+  HWND view = Show(kViewKindBoxGrid);
+  FamilyFile* file = State().current.file;
+  DestroyWindow(frame_);
+  EXPECT_FALSE(IsWindow(view));
+  DB_Close(file);
+}
+
+}  // namespace
