@@ -17,6 +17,7 @@
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/view_frame.h"
 #include "platform/win/module.h"
 
 namespace {
@@ -34,6 +35,8 @@ ShellHooks program_hooks() {
   hooks.Draw_Init = Draw_Init;
   hooks.BoxText_InitMetrics = BoxText_InitMetrics;
   hooks.Draw_Term = Draw_Term;
+  // The view records the frame keeps and the creator of every kind of the common view window.
+  View_InstallShellHooks(hooks);
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   // The export into an older family file asks which facts go into its fixed fact slots.
