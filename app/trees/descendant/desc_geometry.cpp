@@ -1,0 +1,285 @@
+// The geometry of one descendant-tree row: measuring the boxes, band positions, family units in
+// relative positions, absolute positions, band y and pages down.
+#include "app/trees/descendant/desc_geometry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "app/trees/descendant/desc_view.h"
+
+namespace {
+
+constexpr std::int64_t kMostCoordinate = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMinimumRowWidth = 9000;
+
+bool IsUniform(const DescLayoutRow& row) { return (row.flags & kDescVariable) == 0; }
+
+void MeasureNode(DescLayoutRow& row, std::uint32_t i, int pass, bool last) {
+  DescChartServices* services = row.view->services;
+  DescNode& n = row.nodes[i];
+  if (n.kind == 1) {
+    const DescBoxSize size =
+        services->MeasureBox(n.word1, n.marriage, n.duplicateNumber, pass, last);
+    n.width = size.width;
+    n.height = size.height;
+  } else {
+    const DescBoxSize size = services->MeasureContinuation(
+        static_cast<std::uint16_t>(n.word3 >> 16), static_cast<std::uint16_t>(n.word2 & 0xFFFFu),
+        static_cast<std::uint16_t>(n.word2 >> 16));
+    n.width = size.width;
+    n.height = size.height;
+    row.continuationHeight = static_cast<std::uint32_t>(std::max(0, size.height));
+  }
+}
+
+// Calls f(c) for each child unit of node p, in order: c is a unit's descendant node or a
+// continuation node standing in the child list.
+template <typename F>
+void ForEachChild(const DescLayoutRow& row, std::uint32_t p, F f) {
+  const std::uint32_t first = row.nodes[p].word3;
+  const std::uint32_t last = row.nodes[p].word4;
+  if (first == 0) return;
+  for (std::uint32_t c = first;;) {
+    f(c);
+    if (c == last) break;
+    const std::uint32_t next = DescLayout_UnitEnd(row, c);
+    if (next >= row.nodes.size()) break;
+    c = DescLayout_UnitAt(row, next);
+  }
+}
+
+std::int32_t SiblingGap(const DescLayoutRow& row, std::uint16_t generation) {
+  return generation < row.bands.size() ? row.bands[generation].siblingGap : kDescUnitGap;
+}
+
+std::int32_t UnitGap(const DescLayoutRow& row, std::uint16_t generation) {
+  return generation < row.bands.size() ? row.bands[generation].unitGap : kDescUnitGap;
+}
+
+// Places the child units of p side by side from relX 0; returns the family width (0 without
+// children) or -1 on overflow.
+std::int64_t PlaceChildren(DescLayoutRow& row, std::uint32_t p) {
+  std::int64_t cursor = 0;
+  bool any = false;
+  bool overflow = false;
+  const std::int32_t gap = SiblingGap(row, static_cast<std::uint16_t>(row.nodes[p].generation + 1));
+  ForEachChild(row, p, [&](std::uint32_t c) {
+    if (overflow) return;
+    if (DescLayout_PlaceUnit(row, c) != kDescUnitPlaced) {
+      overflow = true;
+      return;
+    }
+    if (any) cursor += gap;
+    row.nodes[c].relX = static_cast<std::int32_t>(cursor);
+    cursor += row.nodes[c].blockWidth;
+    any = true;
+    if (cursor > kMostCoordinate) overflow = true;
+  });
+  if (overflow) return -1;
+  return cursor;
+}
+
+void OffsetChildren(DescLayoutRow& row, std::uint32_t p, std::int64_t offset) {
+  ForEachChild(row, p, [&](std::uint32_t c) {
+    row.nodes[c].relX = static_cast<std::int32_t>(row.nodes[c].relX + offset);
+  });
+}
+
+}  // namespace
+
+std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
+  if ((row.flags & kDescSizesCached) != 0) return kDescMeasured;
+  DescChartServices* services = row.view->services;
+  const bool uniform = IsUniform(row);
+  const int passes = uniform ? (services->HasItemOptions() ? 3 : 2) : 1;
+  std::int32_t uniform_width = 0;
+  std::int32_t uniform_height = 0;
+  for (int pass = 1; pass <= passes; ++pass) {
+    const bool last = pass == passes;
+    for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+      MeasureNode(row, i, pass, last);
+      if (last && row.nodes[i].kind == 1) {
+        uniform_width = std::max(uniform_width, row.nodes[i].width);
+        uniform_height = std::max(uniform_height, row.nodes[i].height);
+      }
+    }
+  }
+  if (uniform) {
+    // Every individual box takes the largest size; continuation boxes keep their own.
+    for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+      if (row.nodes[i].kind != 1) continue;
+      row.nodes[i].width = uniform_width;
+      row.nodes[i].height = uniform_height;
+    }
+  }
+  for (std::uint16_t g = 1; g <= row.bandsUsed && g < row.bands.size(); ++g) {
+    row.bands[g].height = 0;
+    row.bands[g].maxWidth = 0;
+  }
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+    const DescNode& n = row.nodes[i];
+    if (n.generation >= row.bands.size()) continue;
+    DescBand& band = row.bands[n.generation];
+    band.height = std::max(band.height, n.height);
+    band.maxWidth = std::max(band.maxWidth, n.width);
+  }
+
+  row.titleWidth = 0;
+  row.titleHeight = 0;
+  row.flags &= static_cast<std::uint16_t>(~kDescHasTitle);
+  std::int32_t title_width = 0;
+  std::int32_t title_height = 0;
+  if (row.number == 1 && services->MeasureTitle(&title_width, &title_height)) {
+    row.titleWidth = title_width;
+    row.titleHeight = title_height + kDescBandGap;
+    row.flags |= kDescHasTitle;
+  }
+
+  std::int32_t band_width = uniform_width;
+  if ((row.flags & kDescMinimum) != 0 && uniform && row.nodeCount > 0 &&
+      static_cast<std::int64_t>(row.nodeCount) * uniform_width > kMinimumRowWidth) {
+    band_width = kMinimumRowWidth / static_cast<std::int32_t>(row.nodeCount);
+  }
+  // join (box items): at the minimum with room to spare the view drops its last box item
+  // (View_DeleteItem) and the title when none is left.
+  if (uniform) {
+    for (std::uint16_t g = 1; g <= row.bandsUsed && g < row.bands.size(); ++g) {
+      row.bands[g].maxWidth = band_width;
+      row.bands[g].height = std::max(row.bands[g].height, uniform_height);
+    }
+  }
+  row.flags |= kDescSizesCached;
+  return kDescMeasured;
+}
+
+std::uint16_t DescLayout_PlaceBands(DescLayoutRow& row) {
+  std::int64_t y = 0;
+  for (std::uint16_t g = 1; g <= row.bandsUsed && g < row.bands.size(); ++g) {
+    DescBand& band = row.bands[g];
+    band.y = static_cast<std::int32_t>(y);
+    y += static_cast<std::int64_t>(band.height) + band.gapBelow;
+    if (y > kMostCoordinate) return kDescBandsOverflow;
+  }
+  return kDescBandsPlaced;
+}
+
+std::uint16_t DescLayout_PlaceUnit(DescLayoutRow& row, std::uint32_t d) {
+  DescNode& self = row.nodes[d];
+  self.relX = 0;
+  if (self.kind != 1) {
+    self.x = 0;
+    self.blockWidth = self.width;
+    return kDescUnitPlaced;
+  }
+  const std::uint16_t generation = self.generation;
+  const std::int32_t gap = UnitGap(row, generation);
+  const std::uint32_t first = DescLayout_UnitFirst(row, d);
+  const std::uint32_t end = DescLayout_UnitEnd(row, d);
+
+  if ((self.nodeFlags & kDescNodeCouple) != 0) {
+    const std::uint32_t s = d + 1;
+    const std::int64_t couple_children = PlaceChildren(row, s);
+    // The descendant's children of a marriage without a known spouse form a block of their own
+    // on the descendant's side, so that every box has a place.
+    const std::int64_t own_children = PlaceChildren(row, d);
+    if (couple_children < 0 || own_children < 0) return kDescUnitOverflow;
+    const std::int64_t pair =
+        static_cast<std::int64_t>(row.nodes[d].width) + gap + row.nodes[s].width;
+    const std::int64_t block = std::max(couple_children, pair);
+    const std::int64_t start =
+        own_children > 0
+            ? own_children + SiblingGap(row, static_cast<std::uint16_t>(generation + 1))
+            : 0;
+    std::int64_t dx;
+    std::int64_t sx;
+    if (IsUniform(row)) {
+      dx = (block - gap) / 2 - row.bands[generation].maxWidth;
+      sx = (block + gap) / 2;
+    } else {
+      dx = (block - pair) / 2;
+      sx = dx + row.nodes[d].width + gap;
+    }
+    row.nodes[d].x = static_cast<std::int32_t>(start + std::max<std::int64_t>(dx, 0));
+    row.nodes[s].x = static_cast<std::int32_t>(start + sx);
+    OffsetChildren(row, s, start + (block - couple_children) / 2);
+    const std::int64_t width = start + block;
+    if (width > kMostCoordinate) return kDescUnitOverflow;
+    row.nodes[d].blockWidth = static_cast<std::int32_t>(width);
+    return kDescUnitPlaced;
+  }
+
+  std::int64_t start = 0;
+  for (std::uint32_t i = first; i < end; ++i) {
+    const std::int64_t family = PlaceChildren(row, i);
+    if (family < 0) return kDescUnitOverflow;
+    const std::int64_t box = row.nodes[i].width;
+    const std::int64_t block = std::max(box, family);
+    row.nodes[i].x = static_cast<std::int32_t>(start + (block - box) / 2);
+    OffsetChildren(row, i, start + (block - family) / 2);
+    start += block;
+    if (i + 1 < end) start += gap;
+    if (start > kMostCoordinate) return kDescUnitOverflow;
+  }
+  row.nodes[d].blockWidth = static_cast<std::int32_t>(start);
+  return kDescUnitPlaced;
+}
+
+std::uint16_t DescLayout_Shift(DescLayoutRow& row, std::uint32_t d, std::int32_t dx) {
+  const bool unit = row.nodes[d].kind == 1;
+  const std::uint32_t first = unit ? DescLayout_UnitFirst(row, d) : d;
+  const std::uint32_t end = unit ? DescLayout_UnitEnd(row, d) : d + 1;
+  for (std::uint32_t i = first; i < end; ++i) {
+    const std::int64_t x = static_cast<std::int64_t>(row.nodes[i].x) + dx;
+    if (x < 0 || x > kMostCoordinate) return kDescShiftOverflow;
+    row.nodes[i].x = static_cast<std::int32_t>(x);
+  }
+  if (!unit) return kDescShifted;
+  for (std::uint32_t i = first; i < end; ++i) {
+    bool overflow = false;
+    ForEachChild(row, i, [&](std::uint32_t c) {
+      if (overflow) return;
+      const std::int64_t to = static_cast<std::int64_t>(dx) + row.nodes[c].relX;
+      if (to < 0 || to > kMostCoordinate ||
+          DescLayout_Shift(row, c, static_cast<std::int32_t>(to)) != kDescShifted) {
+        overflow = true;
+      }
+    });
+    if (overflow) return kDescShiftOverflow;
+  }
+  return kDescShifted;
+}
+
+bool DescLayout_PlaceTree(DescLayoutRow& row) {
+  if (row.rootNode == 0) return true;
+  if (DescLayout_PlaceUnit(row, row.rootNode) != kDescUnitPlaced) return false;
+  if (DescLayout_Shift(row, row.rootNode, 0) != kDescShifted) return false;
+  std::int32_t left = std::numeric_limits<std::int32_t>::max();
+  for (std::uint16_t g = 1; g <= row.generationsBuilt && g < row.bands.size(); ++g) {
+    const std::uint32_t f = row.bands[g].firstNode;
+    if (f != 0 && f < row.nodes.size()) left = std::min(left, row.nodes[f].x);
+  }
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x -= left;
+  return true;
+}
+
+void DescLayout_SetBandY(DescLayoutRow& row, std::uint16_t band, std::int32_t y) {
+  if (band >= row.bands.size()) return;
+  row.bands[band].y = y;
+  for (std::uint32_t i = row.bands[band].firstNode; i != 0 && i < row.nodes.size(); ++i) {
+    DescNode& n = row.nodes[i];
+    if (n.generation != band) break;
+    if ((n.nodeFlags & kDescNodeStacked) == 0) n.y = y;
+  }
+}
+
+std::int32_t DescLayout_PagesDown(const DescLayoutRow& row, std::int32_t height) {
+  if (height <= 0) return 1;
+  std::int32_t overlap = row.view->page_overlap_y;
+  // An overlap that leaves no fresh part of a page counts as none.
+  if (overlap < 0 || overlap >= height) overlap = 0;
+  const std::int64_t step = static_cast<std::int64_t>(height) - overlap;
+  const std::int64_t pages =
+      (static_cast<std::int64_t>(row.totalHeight) + step - overlap - 1) / step;
+  return static_cast<std::int32_t>(std::max<std::int64_t>(pages, 1));
+}

@@ -1,0 +1,103 @@
+// The layout's geometric rules over random families, with variable and with uniform box sizes:
+// every node is placed inside the chart, boxes of a band keep the gap, each family unit's boxes
+// stand in spouse order around its descendant, and children lie under their parent's block.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/trees/descendant/tests/support/desc_fixture.h"
+
+namespace {
+
+struct Mode {
+  const char* name;
+  bool variable;
+};
+
+class DescGeometry : public ::testing::TestWithParam<Mode> {};
+
+void CheckRow(const DescLayoutRow& row, bool variable) {
+  ASSERT_GT(row.nodeCount, 0u);
+  const DescNode& root = row.nodes[row.rootNode];
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    const DescNode& n = row.nodes[i];
+    SCOPED_TRACE(::testing::Message() << "node " << i);
+    // Every box lies within the root unit's block and on its band.
+    EXPECT_GE(n.x, 0);
+    EXPECT_LE(n.x + n.width, root.blockWidth);
+    EXPECT_EQ(n.y, row.bands[n.generation].y);
+    if (!variable && n.kind == 1) {
+      EXPECT_EQ(n.width, row.nodes[1].width);
+      EXPECT_EQ(n.height, row.nodes[1].height);
+    }
+    // Neighbours of a band in node order keep at least the gap.
+    if (i + 1 <= row.nodeCount && row.nodes[i + 1].generation == n.generation) {
+      EXPECT_GE(row.nodes[i + 1].x, n.x + n.width + kDescUnitGap);
+    }
+    if (n.kind == 1 && (n.nodeFlags & kDescNodeDescendant) != 0) {
+      // Spouses in slot order around the descendant.
+      const std::uint32_t first = DescLayout_UnitFirst(row, i);
+      const std::uint32_t end = DescLayout_UnitEnd(row, i);
+      for (std::uint32_t s = first; s < end; ++s) {
+        if (s != i) {
+          EXPECT_EQ(row.nodes[s].word2, i);
+        }
+        if (s + 1 < end) {
+          EXPECT_LT(row.nodes[s].x, row.nodes[s + 1].x);
+        }
+      }
+    }
+    // Children hang below and point back at the node they hang from.
+    for (std::uint32_t c = n.word3; n.kind == 1 && c != 0;) {
+      EXPECT_EQ(row.nodes[c].word2, i);
+      EXPECT_EQ(row.nodes[c].generation, n.generation + 1);
+      if (c == n.word4) break;
+      c = DescLayout_UnitAt(row, DescLayout_UnitEnd(row, c));
+    }
+  }
+  // Bands stack downwards with their gap.
+  for (std::uint16_t g = 2; g <= row.bandsUsed; ++g) {
+    EXPECT_EQ(row.bands[g].y,
+              row.bands[g - 1].y + row.bands[g - 1].height + row.bands[g - 1].gapBelow);
+  }
+}
+
+TEST_P(DescGeometry, RandomFamiliesKeepTheRules) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    DescFixture f;
+    const std::uint32_t root = RandomFamily(f.families, random, 5 + static_cast<int>(seed) * 8);
+    ASSERT_TRUE(f.Lay(root, GetParam().variable));
+    CheckRow(f.Row(), GetParam().variable);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(DescGeometry, EveryShownIndividualHasOneBox) {
+  std::mt19937 random(99);
+  DescFixture f;
+  const std::uint32_t root = RandomFamily(f.families, random, 300);
+  ASSERT_TRUE(f.Lay(root, GetParam().variable));
+  const DescLayoutRow& row = f.Row();
+  // Each child link that is not excluded gives one box, whichever node it hangs from.
+  std::uint32_t shown = 0;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    const DescNode& n = row.nodes[i];
+    if ((n.nodeFlags & kDescNodeDescendant) != 0) ++shown;
+    std::uint32_t children = 0;
+    for (std::uint32_t c = n.word3; c != 0;) {
+      ++children;
+      if (c == n.word4) break;
+      c = DescLayout_UnitAt(row, DescLayout_UnitEnd(row, c));
+    }
+    EXPECT_EQ(children, n.childCount) << "node " << i;
+  }
+  EXPECT_GT(shown, 1u);
+}
+
+const Mode kModes[] = {{"variable", true}, {"uniform", false}};
+INSTANTIATE_TEST_SUITE_P(Sizes, DescGeometry, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
