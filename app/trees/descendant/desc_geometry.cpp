@@ -89,12 +89,21 @@ void OffsetChildren(DescLayoutRow& row, std::uint32_t p, std::int64_t offset) {
 }  // namespace
 
 std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
-  if ((row.flags & kDescSizesCached) != 0) return kDescMeasured;
   DescChartServices* services = row.view->services;
   const bool uniform = IsUniform(row);
-  const int passes = uniform ? (services->HasItemOptions() ? 3 : 2) : 1;
+  const bool cached = (row.flags & kDescSizesCached) != 0;
+  // With cached sizes the boxes keep what they measured; the bands are still set afresh, as a
+  // rebuilt row starts from empty bands.
+  const int passes = cached ? 0 : uniform ? (services->HasItemOptions() ? 3 : 2) : 1;
   std::int32_t uniform_width = 0;
   std::int32_t uniform_height = 0;
+  if (cached) {
+    for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+      if (row.nodes[i].kind != 1) continue;
+      uniform_width = std::max(uniform_width, row.nodes[i].width);
+      uniform_height = std::max(uniform_height, row.nodes[i].height);
+    }
+  }
   for (int pass = 1; pass <= passes; ++pass) {
     const bool last = pass == passes;
     for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
@@ -125,15 +134,17 @@ std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
     band.maxWidth = std::max(band.maxWidth, n.width);
   }
 
-  row.titleWidth = 0;
-  row.titleHeight = 0;
-  row.flags &= static_cast<std::uint16_t>(~kDescHasTitle);
-  std::int32_t title_width = 0;
-  std::int32_t title_height = 0;
-  if (row.number == 1 && services->MeasureTitle(&title_width, &title_height)) {
-    row.titleWidth = title_width;
-    row.titleHeight = title_height + kDescBandGap;
-    row.flags |= kDescHasTitle;
+  if (!cached) {
+    row.titleWidth = 0;
+    row.titleHeight = 0;
+    row.flags &= static_cast<std::uint16_t>(~kDescHasTitle);
+    std::int32_t title_width = 0;
+    std::int32_t title_height = 0;
+    if (row.number == 1 && services->MeasureTitle(&title_width, &title_height)) {
+      row.titleWidth = title_width;
+      row.titleHeight = title_height + kDescBandGap;
+      row.flags |= kDescHasTitle;
+    }
   }
 
   std::int32_t band_width = uniform_width;

@@ -101,6 +101,8 @@ void AddChildren(DescLayoutRow& row, std::uint32_t p, std::uint32_t parent,
   }
 }
 
+bool BuildNodes(DescLayoutRow& row, std::uint32_t root);
+
 }  // namespace
 
 void DescLayout_PrepareRow(DescLayoutRow& row) {
@@ -115,7 +117,36 @@ void DescLayout_PrepareRow(DescLayoutRow& row) {
   row.bandsUsed = 0;
 }
 
+namespace {
+
+// A rebuild with fewer generations yields the same nodes up to where it ends, so sizes measured
+// by an earlier build carry over; any difference drops the cache.
+void KeepSizes(DescLayoutRow& row, const std::vector<DescNode>& before) {
+  if ((row.flags & kDescSizesCached) == 0) return;
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+    if (i >= before.size() || before[i].word1 != row.nodes[i].word1 ||
+        before[i].kind != row.nodes[i].kind) {
+      row.flags &= static_cast<std::uint16_t>(~kDescSizesCached);
+      return;
+    }
+    row.nodes[i].width = before[i].width;
+    row.nodes[i].height = before[i].height;
+  }
+}
+
+}  // namespace
+
 bool DescLayout_BuildNodes(DescLayoutRow& row, std::uint32_t root) {
+  std::vector<DescNode> before;
+  if ((row.flags & kDescSizesCached) != 0) before.swap(row.nodes);
+  const bool complete = BuildNodes(row, root);
+  KeepSizes(row, before);
+  return complete;
+}
+
+namespace {
+
+bool BuildNodes(DescLayoutRow& row, std::uint32_t root) {
   DescLayout_PrepareRow(row);
   if (root == 0) return true;
   const std::uint32_t root_node = AddUnit(row, root, 0, 1);
@@ -166,6 +197,8 @@ bool DescLayout_BuildNodes(DescLayoutRow& row, std::uint32_t root) {
   row.rootNode = root_node;
   return complete;
 }
+
+}  // namespace
 
 std::uint32_t DescLayout_UnitFirst(const DescLayoutRow& row, std::uint32_t d) {
   return d - row.nodes[d].spouseCount / 2u;

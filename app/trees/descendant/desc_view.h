@@ -31,6 +31,18 @@ class DescChartServices {
   // False when the view has no chart title.
   virtual bool MeasureTitle(std::int32_t* width, std::int32_t* height) = 0;
   virtual bool HasItemOptions() { return false; }
+  // join (view window): View_SetExtent; false when the view refuses the chart's size.
+  virtual bool SetExtent(std::int32_t width, std::int32_t height) {
+    (void)width;
+    (void)height;
+    return true;
+  }
+  // join (view window): ViewTooBig_Dialog of the descendant view; true when the user chose
+  // Undo. Outside page mode it is not shown and answers false.
+  virtual bool TooBigChoosesUndo(bool can_undo) {
+    (void)can_undo;
+    return false;
+  }
 };
 
 struct DescMarriage {

@@ -1,0 +1,80 @@
+#include "app/trees/descendant/desc_build.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "app/trees/descendant/desc_geometry.h"
+
+namespace {
+
+// One attempt: false when the chart is too big at the row's current generation count.
+bool Attempt(DescLayoutRow& row, std::uint32_t root) {
+  if (!DescLayout_BuildNodes(row, root)) {
+    // The node limit lowered maxGenerations: build once more within it.
+    if (!DescLayout_BuildNodes(row, root)) return false;
+  }
+  if (row.rootNode == 0) return true;
+  if (DescLayout_MeasureBoxes(row) != kDescMeasured) return false;
+  if (DescLayout_PlaceBands(row) != kDescBandsPlaced) return false;
+  if (!DescLayout_PlaceTree(row)) return false;
+
+  std::int64_t width = 0;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    width = std::max<std::int64_t>(width,
+                                   static_cast<std::int64_t>(row.nodes[i].x) + row.nodes[i].width);
+  }
+  const DescBand& last = row.bands[row.bandsUsed];
+  const std::int64_t height = static_cast<std::int64_t>(last.y) + last.height;
+  const std::int64_t total_width = std::max<std::int64_t>(width + row.captionWidth, row.titleWidth);
+  const std::int64_t total_height = height + row.titleHeight;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  if (total_width > kMost || total_height > kMost) return false;
+  row.totalWidth = static_cast<std::int32_t>(total_width);
+  row.totalHeight = static_cast<std::int32_t>(total_height);
+  if (!row.view->services->SetExtent(row.totalWidth, row.totalHeight)) return false;
+  for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) DescLayout_SetBandY(row, g, row.bands[g].y);
+  return true;
+}
+
+}  // namespace
+
+std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32_t root,
+                               const DescBuildOptions& options, int* reductions) {
+  DescLayoutRow& row = view->rows[number];
+  row.generations = options.generations;
+  row.flags = static_cast<std::uint16_t>(
+      row.flags & ~(kDescVariable | kDescSizesCached | kDescMinimum | kDescAskFirst));
+  if (options.variable) row.flags |= kDescVariable;
+  if (options.compact) row.flags |= kDescCompact;
+  if (options.ask_first) row.flags |= kDescAskFirst;
+  row.flags |= kDescValid;
+  int reduced = 0;
+  for (;;) {
+    if (row.generations == 0) {
+      row.generations = 1;
+      row.flags |= kDescMinimum;
+    } else {
+      row.flags &= static_cast<std::uint16_t>(~kDescMinimum);
+    }
+    if (Attempt(row, root)) break;
+    if ((row.flags & kDescMinimum) != 0) {
+      if (reductions != nullptr) *reductions = reduced;
+      return kDescCannotFit;
+    }
+    if ((row.flags & kDescAskFirst) != 0) {
+      row.flags &= static_cast<std::uint16_t>(~kDescAskFirst);
+      if (view->services->TooBigChoosesUndo(options.can_undo)) {
+        if (reductions != nullptr) *reductions = reduced;
+        return kDescUndoChosen;
+      }
+    }
+    ++reduced;
+    row.generations = row.generationsBuilt < row.generations
+                          ? static_cast<std::uint16_t>(row.generationsBuilt - 1)
+                          : static_cast<std::uint16_t>(row.generations - 1);
+  }
+  row.state |= kDescFinal;
+  if (reductions != nullptr) *reductions = reduced;
+  return kDescLaidOut;
+}

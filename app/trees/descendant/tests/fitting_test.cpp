@@ -1,0 +1,117 @@
+// The build driver: a chart too big for the view is reduced a generation at a time, with the
+// user's Undo and a chart that cannot fit at all told apart, and sizes measured once.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/trees/descendant/desc_build.h"
+#include "app/trees/descendant/tests/support/desc_fixture.h"
+
+namespace {
+
+// A view that accepts a chart only up to a set height and answers the too-big dialog as told.
+class SmallView : public SetSizes {
+ public:
+  std::int32_t most_height = 0;  // 0: refuses every size
+  bool undo = false;
+  int asked = 0;
+  int measured = 0;
+  DescBoxSize MeasureBox(std::uint32_t individual, std::uint32_t marriage, std::uint32_t duplicate,
+                         int pass, bool last_pass) override {
+    ++measured;
+    return SetSizes::MeasureBox(individual, marriage, duplicate, pass, last_pass);
+  }
+  bool SetExtent(std::int32_t width, std::int32_t height) override {
+    (void)width;
+    return height <= most_height;
+  }
+  bool TooBigChoosesUndo(bool can_undo) override {
+    ++asked;
+    return can_undo && undo;
+  }
+};
+
+struct Fitting : ::testing::Test {
+  SmallView small;
+  DescFixture f;
+  std::uint32_t root = 0;
+  void SetUp() override {
+    f.view.services = &small;
+    // A line of six generations, each a couple with one child.
+    root = f.families.NewIndividual();
+    std::uint32_t person = root;
+    for (int g = 0; g < 5; ++g) {
+      const std::uint32_t m = f.families.Marry(person, f.families.NewIndividual());
+      const std::uint32_t child = f.families.NewIndividual();
+      f.families.AddChild(m, child);
+      person = child;
+    }
+  }
+};
+
+TEST_F(Fitting, ReducesUntilTheChartFits) {
+  small.most_height = 5000;
+  DescBuildOptions options;
+  int reductions = 0;
+  ASSERT_EQ(DescLayout_Build(&f.view, 1, root, options, &reductions), kDescLaidOut);
+  const DescLayoutRow& row = f.Row();
+  EXPECT_LE(row.totalHeight, 5000);
+  EXPECT_GT(reductions, 0);
+  EXPECT_EQ(row.generations, row.generationsBuilt);
+  EXPECT_EQ(row.generationsBuilt, 6 - reductions);
+  EXPECT_EQ(small.asked, 1);
+  // The eleven boxes (five couples and the last child) were measured by the first attempt only.
+  EXPECT_EQ(small.measured, 11);
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) EXPECT_GT(row.nodes[i].width, 0);
+}
+
+TEST_F(Fitting, UndoAndCannotFitAreToldApart) {
+  struct Case {
+    bool can_undo;
+    bool undo;
+    std::uint16_t result;
+  };
+  const Case cases[] = {
+      {true, true, kDescUndoChosen},
+      {true, false, kDescCannotFit},
+      {false, true, kDescCannotFit},  // no Undo on offer
+  };
+  for (const Case& c : cases) {
+    SmallView view;
+    view.undo = c.undo;
+    f.view.services = &view;
+    DescBuildOptions options;
+    options.can_undo = c.can_undo;
+    EXPECT_EQ(DescLayout_Build(&f.view, 1, root, options), c.result) << c.can_undo << c.undo;
+    EXPECT_EQ(view.asked, 1);
+  }
+}
+
+TEST_F(Fitting, WithoutAskingTheReductionIsSilent) {
+  small.most_height = 3000;
+  DescBuildOptions options;
+  options.ask_first = false;
+  EXPECT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescLaidOut);
+  EXPECT_EQ(small.asked, 0);
+  EXPECT_LE(f.Row().totalHeight, 3000);
+}
+
+TEST(DescFitting, RandomFamiliesFitOrReportCannotFit) {
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    std::mt19937 random(seed);
+    SmallView view;
+    view.most_height = static_cast<std::int32_t>(random() % 8000);
+    DescFixture f;
+    f.view.services = &view;
+    const std::uint32_t root = RandomFamily(f.families, random, 120);
+    const std::uint16_t result = DescLayout_Build(&f.view, 1, root, DescBuildOptions{});
+    if (result == kDescLaidOut) {
+      EXPECT_LE(f.Row().totalHeight, view.most_height) << seed;
+    } else {
+      EXPECT_EQ(result, kDescCannotFit) << seed;
+      EXPECT_NE(f.Row().flags & kDescMinimum, 0u) << seed;
+    }
+  }
+}
+
+}  // namespace
