@@ -18,6 +18,7 @@ bool Attempt(DescLayoutRow& row, std::uint32_t root) {
   if (DescLayout_MeasureBoxes(row) != kDescMeasured) return false;
   if (DescLayout_PlaceBands(row) != kDescBandsPlaced) return false;
   if (!DescLayout_PlaceTree(row)) return false;
+  if ((row.flags & kDescCompact) != 0) DescLayout_Compact(row);
 
   std::int64_t width = 0;
   for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {

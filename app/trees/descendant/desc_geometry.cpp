@@ -294,3 +294,78 @@ std::int32_t DescLayout_PagesDown(const DescLayoutRow& row, std::int32_t height)
       (static_cast<std::int64_t>(row.totalHeight) + step - overlap - 1) / step;
   return static_cast<std::int32_t>(std::max<std::int64_t>(pages, 1));
 }
+
+namespace {
+
+// The nodes of a subtree in one generation form one run in node order; Next finds the run one
+// generation down from the run [first, last], or false when the subtree ends.
+bool NextRun(const DescLayoutRow& row, std::uint32_t* first, std::uint32_t* last) {
+  std::uint32_t down_first = 0;
+  std::uint32_t down_last = 0;
+  for (std::uint32_t i = *first; i <= *last; ++i) {
+    const DescNode& n = row.nodes[i];
+    if (n.kind != 1 || n.word3 == 0) continue;
+    const std::uint32_t a =
+        row.nodes[n.word3].kind == 1 ? DescLayout_UnitFirst(row, n.word3) : n.word3;
+    const std::uint32_t b =
+        row.nodes[n.word4].kind == 1 ? DescLayout_UnitEnd(row, n.word4) - 1 : n.word4;
+    if (down_first == 0) down_first = a;
+    down_last = b;
+  }
+  if (down_first == 0) return false;
+  *first = down_first;
+  *last = down_last;
+  return true;
+}
+
+// Free room left of the subtree of node i over all its generations: 0 when it has no left
+// neighbour at all.
+std::int64_t FreeLeft(const DescLayoutRow& row, std::uint32_t i) {
+  std::int64_t free = std::numeric_limits<std::int64_t>::max();
+  std::uint32_t first = i;
+  std::uint32_t last = i;
+  do {
+    const std::uint16_t g = row.nodes[first].generation;
+    if (first != row.bands[g].firstNode && first > 1 && row.nodes[first - 1].generation == g) {
+      const DescNode& left = row.nodes[first - 1];
+      const std::int32_t width =
+          IsUniform(row) && left.kind == 1 ? row.bands[g].maxWidth : left.width;
+      free = std::min<std::int64_t>(free, static_cast<std::int64_t>(row.nodes[first].x) - left.x -
+                                              width - row.bands[g].siblingGap);
+    }
+  } while (NextRun(row, &first, &last));
+  if (free == std::numeric_limits<std::int64_t>::max() || free <= 2) return 0;
+  return free;
+}
+
+void MoveSubtree(DescLayoutRow& row, std::uint32_t i, std::int32_t dx) {
+  std::uint32_t first = i;
+  std::uint32_t last = i;
+  do {
+    for (std::uint32_t k = first; k <= last; ++k) row.nodes[k].x -= dx;
+  } while (NextRun(row, &first, &last));
+}
+
+}  // namespace
+
+void DescLayout_Compact(DescLayoutRow& row) {
+  if (row.nodeCount == 0) return;
+  for (std::uint16_t g = row.generationsBuilt > 1 ? row.generationsBuilt - 1 : 1; g >= 1; --g) {
+    for (std::uint32_t i = row.bands[g].firstNode;
+         i != 0 && i < row.nodes.size() && row.nodes[i].generation == g; ++i) {
+      const DescNode& n = row.nodes[i];
+      if ((n.nodeFlags & (kDescNodeAnchored | kDescNodeStacked)) != 0) continue;
+      const bool childless_couple = (n.nodeFlags & kDescNodeCouple) != 0 && n.word3 == 0;
+      if (childless_couple) continue;
+      const std::int64_t free = FreeLeft(row, i);
+      const auto dx = static_cast<std::int32_t>(static_cast<double>(free) * row.compactFactor);
+      if (dx > 0) MoveSubtree(row, i, dx);
+    }
+  }
+  std::int32_t left = std::numeric_limits<std::int32_t>::max();
+  for (std::uint16_t g = 1; g <= row.generationsBuilt; ++g) {
+    const std::uint32_t f = row.bands[g].firstNode;
+    if (f != 0 && f < row.nodes.size()) left = std::min(left, row.nodes[f].x);
+  }
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x -= left;
+}

@@ -31,6 +31,9 @@ std::uint16_t DescLayout_Shift(DescLayoutRow& row, std::uint32_t node, std::int3
 // Places the root unit and shifts the tree so that the leftmost first node of any generation
 // stands at x 0. Returns false when the chart is too big.
 bool DescLayout_PlaceTree(DescLayoutRow& row);
+// Moves subtrees left into the free room beside them, keeping the sibling gap in every
+// generation, then brings the leftmost box to x 0.
+void DescLayout_Compact(DescLayoutRow& row);
 void DescLayout_SetBandY(DescLayoutRow& row, std::uint16_t band, std::int32_t y);
 std::int32_t DescLayout_PagesDown(const DescLayoutRow& row, std::int32_t height);
 

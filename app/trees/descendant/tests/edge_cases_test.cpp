@@ -253,3 +253,33 @@ TEST(DescRows, ContinuationAccessors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two cousins' families: compaction closes the room a wide family left beside a narrow one, and
+// never brings boxes closer than the gap.
+TEST(DescCompaction, ClosesRoomAndKeepsTheGap) {
+  DescFixture f;
+  f.sizes.varied = false;
+  const std::uint32_t root = f.families.NewIndividual();
+  const std::uint32_t m = f.families.Marry(root, 0);
+  const std::uint32_t a = f.families.NewIndividual();
+  const std::uint32_t b = f.families.NewIndividual();
+  f.families.AddChild(m, a);
+  f.families.AddChild(m, b);
+  // a has a wide family of four grandchildren, b none.
+  const std::uint32_t ma = f.families.Marry(a, 0);
+  for (int k = 0; k < 4; ++k) f.families.AddChild(ma, f.families.NewIndividual());
+  ASSERT_TRUE(f.Lay(root, false));
+  const std::int32_t before = f.Row().nodes[3].x;  // b, after a
+  ASSERT_TRUE(f.Lay(root, false, 99, true));
+  const DescLayoutRow& row = f.Row();
+  ASSERT_EQ(row.nodes[3].word1, b);
+  EXPECT_LT(row.nodes[3].x, before);
+  for (std::uint32_t i = 1; i < row.nodeCount; ++i) {
+    if (row.nodes[i + 1].generation != row.nodes[i].generation) continue;
+    EXPECT_GE(row.nodes[i + 1].x, row.nodes[i].x + row.nodes[i].width + kDescUnitGap) << i;
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // stand in spouse order around its descendant, and children lie under their parent's block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "app/trees/descendant/tests/support/desc_fixture.h"
@@ -12,19 +13,32 @@ namespace {
 struct Mode {
   const char* name;
   bool variable;
+  bool compact;
 };
 
 class DescGeometry : public ::testing::TestWithParam<Mode> {};
 
-void CheckRow(const DescLayoutRow& row, bool variable) {
+void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
   ASSERT_GT(row.nodeCount, 0u);
   const DescNode& root = row.nodes[row.rootNode];
+  // Compaction may bring a deeper generation further left than the root unit's block, so the
+  // chart is then as wide as its boxes reach.
+  std::int32_t reach = 0;
+  std::int32_t leftmost = row.nodes[1].x;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    reach = std::max(reach, row.nodes[i].x + row.nodes[i].width);
+    leftmost = std::min(leftmost, row.nodes[i].x);
+  }
+  EXPECT_EQ(leftmost, 0);
+  if (!compact) {
+    EXPECT_EQ(reach, root.blockWidth);
+  }
   for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
     const DescNode& n = row.nodes[i];
     SCOPED_TRACE(::testing::Message() << "node " << i);
-    // Every box lies within the root unit's block and on its band.
+    // Every box lies within the chart and on its band.
     EXPECT_GE(n.x, 0);
-    EXPECT_LE(n.x + n.width, root.blockWidth);
+    EXPECT_LE(n.x + n.width, reach);
     EXPECT_EQ(n.y, row.bands[n.generation].y);
     if (!variable && n.kind == 1) {
       EXPECT_EQ(n.width, row.nodes[1].width);
@@ -68,8 +82,8 @@ TEST_P(DescGeometry, RandomFamiliesKeepTheRules) {
     std::mt19937 random(seed);
     DescFixture f;
     const std::uint32_t root = RandomFamily(f.families, random, 5 + static_cast<int>(seed) * 8);
-    ASSERT_TRUE(f.Lay(root, GetParam().variable));
-    CheckRow(f.Row(), GetParam().variable);
+    ASSERT_TRUE(f.Lay(root, GetParam().variable, 99, GetParam().compact));
+    CheckRow(f.Row(), GetParam().variable, GetParam().compact);
     if (HasFatalFailure()) return;
   }
 }
@@ -78,7 +92,7 @@ TEST_P(DescGeometry, EveryShownIndividualHasOneBox) {
   std::mt19937 random(99);
   DescFixture f;
   const std::uint32_t root = RandomFamily(f.families, random, 300);
-  ASSERT_TRUE(f.Lay(root, GetParam().variable));
+  ASSERT_TRUE(f.Lay(root, GetParam().variable, 99, GetParam().compact));
   const DescLayoutRow& row = f.Row();
   // Each child link that is not excluded gives one box, whichever node it hangs from.
   std::uint32_t shown = 0;
@@ -96,7 +110,10 @@ TEST_P(DescGeometry, EveryShownIndividualHasOneBox) {
   EXPECT_GT(shown, 1u);
 }
 
-const Mode kModes[] = {{"variable", true}, {"uniform", false}};
+const Mode kModes[] = {{"variable", true, false},
+                       {"uniform", false, false},
+                       {"variable_compact", true, true},
+                       {"uniform_compact", false, true}};
 INSTANTIATE_TEST_SUITE_P(Sizes, DescGeometry, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -61,7 +61,7 @@ DescFixture::DescFixture() {
   DescLayoutRow_Add(&view);
 }
 
-bool DescFixture::Lay(std::uint32_t root, bool variable, std::uint16_t generations) {
+bool DescFixture::Lay(std::uint32_t root, bool variable, std::uint16_t generations, bool compact) {
   DescLayoutRow& row = Row();
   row.generations = generations;
   row.flags = static_cast<std::uint16_t>(row.flags & ~(kDescVariable | kDescSizesCached));
@@ -70,6 +70,7 @@ bool DescFixture::Lay(std::uint32_t root, bool variable, std::uint16_t generatio
   if (DescLayout_MeasureBoxes(row) != kDescMeasured) return false;
   if (DescLayout_PlaceBands(row) != kDescBandsPlaced) return false;
   if (!DescLayout_PlaceTree(row)) return false;
+  if (compact) DescLayout_Compact(row);
   for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
     DescLayout_SetBandY(row, g, row.bands[g].y);
   }

@@ -46,7 +46,7 @@ struct DescFixture {
   DescFixture();
   DescLayoutRow& Row() { return view.rows[1]; }
   // Builds the nodes and the geometry of row 1 from root.
-  bool Lay(std::uint32_t root, bool variable, std::uint16_t generations = 99);
+  bool Lay(std::uint32_t root, bool variable, std::uint16_t generations = 99, bool compact = false);
 };
 
 // A random descendant family of up to `people` descendants under root; returns the root.
