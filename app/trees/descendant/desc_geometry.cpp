@@ -369,3 +369,82 @@ void DescLayout_Compact(DescLayoutRow& row) {
   }
   for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x -= left;
 }
+
+namespace {
+
+constexpr std::uint16_t kBoxesAcrossPageBreak = 215;
+
+// How far a crossing box must move past a break, or 0 when none crosses; *misfit is set when a
+// crossing box is too big for any page.
+struct BreakScan {
+  bool crossing = false;
+  bool misfit = false;
+  std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+};
+
+void ScanBox(BreakScan* scan, std::int64_t start, std::int64_t extent, std::int64_t at,
+             std::int64_t overlap, std::int64_t room) {
+  if (start >= at + overlap || start + extent <= at) return;
+  scan->crossing = true;
+  if (extent > room) scan->misfit = true;
+  scan->highest = std::min(scan->highest, start);
+}
+
+}  // namespace
+
+bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
+  const DescView& view = *row.view;
+  bool misfit = false;
+  // Horizontal breaks: whole bands move down.
+  const std::int64_t step_y = static_cast<std::int64_t>(view.page_height) - view.page_overlap_y;
+  const std::int64_t room_y =
+      static_cast<std::int64_t>(view.page_height) - 2 * (view.page_overlap_y + view.page_margin);
+  for (std::int64_t at = step_y; step_y > 0 && !misfit && at < row.totalHeight; at += step_y) {
+    BreakScan scan;
+    for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
+      ScanBox(&scan, row.bands[g].y, row.bands[g].height, at, view.page_overlap_y, room_y);
+    }
+    if (scan.misfit) {
+      misfit = true;
+      break;
+    }
+    if (!scan.crossing) continue;
+    const std::int64_t shift = at - scan.highest + view.page_overlap_y + view.page_margin;
+    for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
+      DescBand& band = row.bands[g];
+      if (band.y >= at || static_cast<std::int64_t>(band.y) + band.height >= at) {
+        DescLayout_SetBandY(row, g, static_cast<std::int32_t>(band.y + shift));
+      }
+    }
+    row.totalHeight = static_cast<std::int32_t>(row.totalHeight + shift);
+  }
+  // Vertical breaks: boxes at or right of the break move right.
+  bool misfit_x = false;
+  const std::int64_t step_x = static_cast<std::int64_t>(view.page_width) - view.page_overlap_x;
+  const std::int64_t room_x =
+      static_cast<std::int64_t>(view.page_width) - 2 * (view.page_overlap_x + view.page_margin);
+  for (std::int64_t at = step_x; step_x > 0 && at < row.totalWidth; at += step_x) {
+    BreakScan scan;
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+      ScanBox(&scan, row.nodes[i].x, row.nodes[i].width, at, view.page_overlap_x, room_x);
+    }
+    if (scan.misfit) {
+      misfit_x = true;
+      break;
+    }
+    if (!scan.crossing) continue;
+    const std::int64_t shift = at - scan.highest + view.page_overlap_x + view.page_margin;
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+      DescNode& n = row.nodes[i];
+      if (n.x >= at || static_cast<std::int64_t>(n.x) + n.width >= at) {
+        n.x = static_cast<std::int32_t>(n.x + shift);
+      }
+    }
+    row.totalWidth = static_cast<std::int32_t>(row.totalWidth + shift);
+  }
+  if (misfit || misfit_x) {
+    view.services->Warning(kBoxesAcrossPageBreak);
+    return false;
+  }
+  return true;
+}

@@ -34,6 +34,10 @@ bool DescLayout_PlaceTree(DescLayoutRow& row);
 // Moves subtrees left into the free room beside them, keeping the sibling gap in every
 // generation, then brings the leftmost box to x 0.
 void DescLayout_Compact(DescLayoutRow& row);
+// Moves boxes off page breaks: bands down past horizontal breaks, boxes right past vertical ones.
+// A box too big for any page stays across its break, later breaks of that direction are left
+// alone, and warning 215 is shown; the answer is then false.
+bool DescLayout_AvoidPageBreaks(DescLayoutRow& row);
 void DescLayout_SetBandY(DescLayoutRow& row, std::uint16_t band, std::int32_t y);
 std::int32_t DescLayout_PagesDown(const DescLayoutRow& row, std::int32_t height);
 

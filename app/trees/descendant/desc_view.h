@@ -31,6 +31,8 @@ class DescChartServices {
   // False when the view has no chart title.
   virtual bool MeasureTitle(std::int32_t* width, std::int32_t* height) = 0;
   virtual bool HasItemOptions() { return false; }
+  // join (messages): a numbered warning, shown only when warnings are enabled.
+  virtual void Warning(std::uint16_t id) { (void)id; }
   // join (view window): View_SetExtent; false when the view refuses the chart's size.
   virtual bool SetExtent(std::int32_t width, std::int32_t height) {
     (void)width;

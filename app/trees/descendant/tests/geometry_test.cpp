@@ -118,3 +118,86 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DescGeometry, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Where boxes may not overlap page breaks, no box that fits a page crosses one, and the rules
+// of the band still hold.
+TEST_P(DescGeometry, BoxesThatFitAPageCrossNoBreak) {
+  class Warned : public SetSizes {
+   public:
+    int warnings = 0;
+    void Warning(std::uint16_t id) override {
+      EXPECT_EQ(id, 215);
+      ++warnings;
+    }
+  };
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    Warned warned;
+    DescFixture f;
+    f.view.services = &warned;
+    f.view.page_width = 6000 + static_cast<std::int32_t>(random() % 6000);
+    f.view.page_height = 3000 + static_cast<std::int32_t>(random() % 3000);
+    f.view.page_overlap_x = static_cast<std::int32_t>(random() % 300);
+    f.view.page_overlap_y = static_cast<std::int32_t>(random() % 300);
+    f.view.page_margin = 50;
+    const std::uint32_t root = RandomFamily(f.families, random, 150);
+    ASSERT_TRUE(f.Lay(root, GetParam().variable, 99, GetParam().compact));
+    DescLayoutRow& row = f.Row();
+    std::int32_t width = 0;
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+      width = std::max(width, row.nodes[i].x + row.nodes[i].width);
+    }
+    row.totalWidth = width;
+    row.totalHeight = row.bands[row.bandsUsed].y + row.bands[row.bandsUsed].height;
+    EXPECT_TRUE(DescLayout_AvoidPageBreaks(row));
+    EXPECT_EQ(warned.warnings, 0);
+    const std::int32_t step_y = f.view.page_height - f.view.page_overlap_y;
+    const std::int32_t step_x = f.view.page_width - f.view.page_overlap_x;
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+      const DescNode& n = row.nodes[i];
+      const std::int32_t top = row.bands[n.generation].y;
+      const std::int32_t bottom = top + row.bands[n.generation].height;
+      for (std::int32_t at = step_y; at < row.totalHeight; at += step_y) {
+        EXPECT_FALSE(top < at + f.view.page_overlap_y && bottom > at) << "node " << i;
+      }
+      for (std::int32_t at = step_x; at < row.totalWidth; at += step_x) {
+        EXPECT_FALSE(n.x < at + f.view.page_overlap_x && n.x + n.width > at) << "node " << i;
+      }
+      if (i < row.nodeCount && row.nodes[i + 1].generation == n.generation) {
+        EXPECT_GE(row.nodes[i + 1].x, n.x + n.width + kDescUnitGap);
+      }
+      EXPECT_EQ(n.y, top);
+    }
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(DescPageBreaks, BoxTallerThanAPageStaysAndWarnsOnce) {
+  class Warned : public SetSizes {
+   public:
+    int warnings = 0;
+    void Warning(std::uint16_t id) override {
+      (void)id;
+      ++warnings;
+    }
+  };
+  Warned warned;
+  DescFixture f;
+  f.view.services = &warned;
+  f.view.page_width = 100000;
+  f.view.page_height = 1000;  // room 1000 - 2 x (100 + 50) = 700; boxes are 600 to 1080 high
+  f.view.page_overlap_y = 100;
+  f.view.page_margin = 50;
+  std::mt19937 random(3);
+  ASSERT_TRUE(f.Lay(RandomFamily(f.families, random, 60), true));
+  DescLayoutRow& row = f.Row();
+  row.totalWidth = 90000;
+  row.totalHeight = row.bands[row.bandsUsed].y + row.bands[row.bandsUsed].height;
+  EXPECT_FALSE(DescLayout_AvoidPageBreaks(row));
+  EXPECT_EQ(warned.warnings, 1);
+}
+
+}  // namespace
