@@ -38,6 +38,36 @@ bool Attempt(DescLayoutRow& row, std::uint32_t root) {
   return true;
 }
 
+constexpr std::uint32_t kAskAbove = 10000;
+constexpr std::uint16_t kFewerGenerations = 4;
+
+// Counts the tree until its size is accepted: too many boxes, or the user's Cancel to a large
+// count, drop the generations to four; when four are still refused each repeat drops one more,
+// so the pass always ends.
+void CountUntilAccepted(DescView* view, DescLayoutRow& row, std::uint32_t root) {
+  for (;;) {
+    std::uint16_t reached = row.generations;
+    const std::uint32_t count = DescLayout_Count(view, root, &reached);
+    bool refused = false;
+    if (count == 0 && root != 0) {
+      view->services->TooManyBoxes(100000);
+      refused = true;
+    } else if (count > kAskAbove && row.generations > 1 && !view->services->AcceptBoxCount(count)) {
+      refused = true;
+    }
+    if (!refused || row.generations <= 1) {
+      view->box_count = count;
+      if (root != 0 && reached < row.generations) row.generations = reached;
+      view->duplicate_numbers.clear();
+      view->duplicate_counter = 0;
+      return;
+    }
+    row.generations = row.generations > kFewerGenerations
+                          ? kFewerGenerations
+                          : static_cast<std::uint16_t>(row.generations - 1);
+  }
+}
+
 }  // namespace
 
 std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32_t root,
@@ -50,6 +80,7 @@ std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32
   if (options.compact) row.flags |= kDescCompact;
   if (options.ask_first) row.flags |= kDescAskFirst;
   row.flags |= kDescValid;
+  if (options.count && number == 1) CountUntilAccepted(view, row, root);
   int reduced = 0;
   for (;;) {
     if (row.generations == 0) {

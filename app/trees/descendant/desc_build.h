@@ -21,6 +21,7 @@ struct DescBuildOptions {
   bool ask_first = true;           // ask the user before the first reduction
   bool can_undo = false;           // the file can undo, so the too-big dialog offers Undo
   bool avoid_page_breaks = false;  // boxes may not overlap page breaks
+  bool count = true;               // run the count pass with its size questions (main chart)
 };
 
 // Lays out row `number` of the view from root. Records in *reductions (when given) how many

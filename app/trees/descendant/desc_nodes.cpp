@@ -33,6 +33,18 @@ std::vector<DescMarriage> ShownSpouses(const std::vector<DescMarriage>& marriage
   return shown;
 }
 
+// An individual the count pass reached more than once is marked and numbered alike in each box.
+void MarkDuplicate(DescLayoutRow& row, std::uint32_t i) {
+  DescView* view = row.view;
+  DescNode& n = row.nodes[i];
+  const auto it = view->reach.find(n.word1);
+  if (it == view->reach.end() || it->second < 2) return;
+  if ((n.nodeFlags & kDescNodeContRoot) == 0) n.nodeFlags |= kDescNodeDuplicate;
+  std::uint32_t& number = view->duplicate_numbers[n.word1];
+  if (number == 0) number = ++view->duplicate_counter;
+  n.duplicateNumber = number;
+}
+
 // Adds the family unit of an individual and returns its descendant node.
 std::uint32_t AddUnit(DescLayoutRow& row, std::uint32_t individual, std::uint32_t owner,
                       std::uint16_t generation) {
@@ -58,6 +70,7 @@ std::uint32_t AddUnit(DescLayoutRow& row, std::uint32_t individual, std::uint32_
   desc.spouseCount = static_cast<std::uint16_t>(count);
   desc.childCount = ChildTotal(own_children);
   desc.nodeFlags = kDescNodeDescendant;
+  MarkDuplicate(row, d);
   if (count > 0) desc.nodeFlags |= kDescNodeHasSpouses;
   if (count == 1) desc.nodeFlags |= kDescNodeCouple;
 
@@ -70,6 +83,7 @@ std::uint32_t AddUnit(DescLayoutRow& row, std::uint32_t individual, std::uint32_
     spouse.kind = 1;
     spouse.generation = generation;
     spouse.childCount = ChildTotal(family->Children(spouses[k].marriage, individual).size());
+    MarkDuplicate(row, slot);
   }
   return d;
 }

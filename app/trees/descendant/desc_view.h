@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "app/trees/descendant/desc_layout.h"
@@ -31,6 +32,14 @@ class DescChartServices {
   // False when the view has no chart title.
   virtual bool MeasureTitle(std::int32_t* width, std::int32_t* height) = 0;
   virtual bool HasItemOptions() { return false; }
+  // join (messages): message 6134, asked when a tree counts more than 10,000 boxes; false for
+  // Cancel.
+  virtual bool AcceptBoxCount(std::uint32_t count) {
+    (void)count;
+    return true;
+  }
+  // join (messages): message 6135, shown when a tree counts more than 100,000 boxes.
+  virtual void TooManyBoxes(std::uint32_t most) { (void)most; }
   // join (messages): a numbered warning, shown only when warnings are enabled.
   virtual void Warning(std::uint16_t id) { (void)id; }
   // join (view window): View_SetExtent; false when the view refuses the chart's size.
@@ -89,7 +98,19 @@ struct DescView {
   std::uint16_t current_row = 1;
   std::uint16_t selected_row = 0;
   std::uint32_t selected_node = 0;
+
+  // What the count pass found: per individual 1 reached once, 2 reached more than once; the
+  // duplicate numbers handed out, and the box count.
+  std::unordered_map<std::uint32_t, std::uint8_t> reach;
+  std::unordered_map<std::uint32_t, std::uint32_t> duplicate_numbers;
+  std::uint32_t duplicate_counter = 0;
+  std::uint32_t box_count = 0;
 };
+
+// The count pass: counts the boxes of the tree of individual, at most *generations deep, and
+// sets *generations to the depth reached. Returns 0 when the tree has more than 100,000 boxes.
+std::uint32_t DescLayout_Count(DescView* view, std::uint32_t individual,
+                               std::uint16_t* generations);
 
 // Adds a row and returns its number (row 1 is the main chart).
 std::uint16_t DescLayoutRow_Add(DescView* view);
