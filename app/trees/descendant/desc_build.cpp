@@ -107,6 +107,9 @@ std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32
                           : static_cast<std::uint16_t>(row.generations - 1);
   }
   row.state |= kDescFinal;
+  if (reduced > 0 && row.generations < options.generations) {
+    view->services->StoreGenerations(row.generations);
+  }
   if (options.avoid_page_breaks && !view->book_layout) DescLayout_AvoidPageBreaks(row);
   if (reductions != nullptr) *reductions = reduced;
   return kDescLaidOut;

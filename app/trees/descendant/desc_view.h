@@ -40,6 +40,9 @@ class DescChartServices {
   }
   // join (messages): message 6135, shown when a tree counts more than 100,000 boxes.
   virtual void TooManyBoxes(std::uint32_t most) { (void)most; }
+  // join (view settings): writes the reduced generation count back to the generations setting
+  // in an undoable step, so that the next build starts from it.
+  virtual void StoreGenerations(std::uint16_t generations) { (void)generations; }
   // join (messages): a numbered warning, shown only when warnings are enabled.
   virtual void Warning(std::uint16_t id) { (void)id; }
   // join (view window): View_SetExtent; false when the view refuses the chart's size.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
@@ -25,6 +26,8 @@ class SmallView : public SetSizes {
     (void)width;
     return height <= most_height;
   }
+  std::vector<std::uint16_t> stored;
+  void StoreGenerations(std::uint16_t generations) override { stored.push_back(generations); }
   bool TooBigChoosesUndo(bool can_undo) override {
     ++asked;
     return can_undo && undo;
@@ -60,6 +63,8 @@ TEST_F(Fitting, ReducesUntilTheChartFits) {
   EXPECT_EQ(row.generations, row.generationsBuilt);
   EXPECT_EQ(row.generationsBuilt, 6 - reductions);
   EXPECT_EQ(small.asked, 1);
+  // The reduced count is written back once, for the next build to start from.
+  EXPECT_EQ(small.stored, std::vector<std::uint16_t>{row.generations});
   // The eleven boxes (five couples and the last child) were measured by the first attempt only.
   EXPECT_EQ(small.measured, 11);
   for (std::uint32_t i = 1; i <= row.nodeCount; ++i) EXPECT_GT(row.nodes[i].width, 0);
@@ -94,6 +99,13 @@ TEST_F(Fitting, WithoutAskingTheReductionIsSilent) {
   EXPECT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescLaidOut);
   EXPECT_EQ(small.asked, 0);
   EXPECT_LE(f.Row().totalHeight, 3000);
+}
+
+TEST_F(Fitting, AChartThatFitsStoresNothing) {
+  small.most_height = 1000000;
+  ASSERT_EQ(DescLayout_Build(&f.view, 1, root, DescBuildOptions{}), kDescLaidOut);
+  EXPECT_TRUE(small.stored.empty());
+  EXPECT_EQ(f.Row().generationsBuilt, 6u);
 }
 
 TEST(DescFitting, RandomFamiliesFitOrReportCannotFit) {
