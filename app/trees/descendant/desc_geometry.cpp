@@ -448,3 +448,12 @@ bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
   }
   return true;
 }
+
+void DescLayout_CenterOnPage(DescLayoutRow& row, std::int32_t width, std::int32_t height) {
+  const std::int32_t dx = (width - row.totalWidth) / 2;
+  const std::int32_t dy = (height - row.totalHeight) / 2;
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x += dx;
+  for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
+    DescLayout_SetBandY(row, g, row.bands[g].y + dy);
+  }
+}

@@ -38,6 +38,8 @@ void DescLayout_Compact(DescLayoutRow& row);
 // A box too big for any page stays across its break, later breaks of that direction are left
 // alone, and warning 215 is shown; the answer is then false.
 bool DescLayout_AvoidPageBreaks(DescLayoutRow& row);
+// Centres a row on a page of the given size (book layout): boxes across, bands down.
+void DescLayout_CenterOnPage(DescLayoutRow& row, std::int32_t width, std::int32_t height);
 void DescLayout_SetBandY(DescLayoutRow& row, std::uint16_t band, std::int32_t y);
 std::int32_t DescLayout_PagesDown(const DescLayoutRow& row, std::int32_t height);
 

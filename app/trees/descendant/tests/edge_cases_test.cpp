@@ -1,6 +1,7 @@
 // Edge cases of node building and placement as small families, and the row and page tables.
 #include <gtest/gtest.h>
 
+#include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
 
 namespace {
@@ -280,6 +281,24 @@ TEST(DescCompaction, ClosesRoomAndKeepsTheGap) {
     if (row.nodes[i + 1].generation != row.nodes[i].generation) continue;
     EXPECT_GE(row.nodes[i + 1].x, row.nodes[i].x + row.nodes[i].width + kDescUnitGap) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DescPages, CentringMovesBoxesAndBandsByHalfTheRoom) {
+  DescFixture f;
+  const std::uint32_t root = f.families.NewIndividual();
+  f.families.AddChild(f.families.Marry(root, 0), f.families.NewIndividual());
+  ASSERT_EQ(DescLayout_Build(&f.view, 1, root, DescBuildOptions{}), kDescLaidOut);
+  DescLayoutRow& row = f.Row();
+  const std::int32_t x = row.nodes[2].x;
+  const std::int32_t y = row.nodes[2].y;
+  DescLayout_CenterOnPage(row, row.totalWidth + 1000, row.totalHeight + 600);
+  EXPECT_EQ(row.nodes[2].x, x + 500);
+  EXPECT_EQ(row.nodes[2].y, y + 300);
+  EXPECT_EQ(row.bands[2].y, y + 300);
 }
 
 }  // namespace
