@@ -18,7 +18,13 @@ bool Attempt(DescLayoutRow& row, std::uint32_t root) {
   if (DescLayout_MeasureBoxes(row) != kDescMeasured) return false;
   if (DescLayout_PlaceBands(row) != kDescBandsPlaced) return false;
   if (!DescLayout_PlaceTree(row)) return false;
-  if ((row.flags & kDescCompact) != 0) DescLayout_Compact(row);
+  // The one-column arrangement keeps its stacks where placement put them: compaction there
+  // would have to follow the band lists, which it does not yet.
+  if ((row.flags & kDescCompact) != 0 && (row.flags & kDescOneColumn) == 0) {
+    DescLayout_Compact(row);
+  }
+  for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) DescLayout_SetBandY(row, g, row.bands[g].y);
+  DescLayout_SetStackedY(row);
 
   std::int64_t width = 0;
   for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
@@ -26,16 +32,18 @@ bool Attempt(DescLayoutRow& row, std::uint32_t root) {
                                    static_cast<std::int64_t>(row.nodes[i].x) + row.nodes[i].width);
   }
   const DescBand& last = row.bands[row.bandsUsed];
-  const std::int64_t height = static_cast<std::int64_t>(last.y) + last.height;
+  std::int64_t height = static_cast<std::int64_t>(last.y) + last.height;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    height = std::max<std::int64_t>(
+        height, static_cast<std::int64_t>(row.nodes[i].y) + row.nodes[i].height);
+  }
   const std::int64_t total_width = std::max<std::int64_t>(width + row.captionWidth, row.titleWidth);
   const std::int64_t total_height = height + row.titleHeight;
   constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
   if (total_width > kMost || total_height > kMost) return false;
   row.totalWidth = static_cast<std::int32_t>(total_width);
   row.totalHeight = static_cast<std::int32_t>(total_height);
-  if (!row.view->services->SetExtent(row.totalWidth, row.totalHeight)) return false;
-  for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) DescLayout_SetBandY(row, g, row.bands[g].y);
-  return true;
+  return row.view->services->SetExtent(row.totalWidth, row.totalHeight);
 }
 
 constexpr std::uint32_t kAskAbove = 10000;
@@ -78,6 +86,8 @@ std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32
       row.flags & ~(kDescVariable | kDescSizesCached | kDescMinimum | kDescAskFirst));
   if (options.variable) row.flags |= kDescVariable;
   if (options.compact) row.flags |= kDescCompact;
+  row.flags = static_cast<std::uint16_t>(row.flags & ~kDescOneColumn);
+  if (options.one_column) row.flags |= kDescOneColumn;
   if (options.ask_first) row.flags |= kDescAskFirst;
   row.flags |= kDescValid;
   if (options.count && number == 1) CountUntilAccepted(view, row, root);
@@ -110,7 +120,10 @@ std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32
   if (reduced > 0 && row.generations < options.generations) {
     view->services->StoreGenerations(row.generations);
   }
-  if (options.avoid_page_breaks && !view->book_layout) DescLayout_AvoidPageBreaks(row);
+  if (options.avoid_page_breaks && !view->book_layout) {
+    DescLayout_AvoidPageBreaks(row);
+    DescLayout_SetStackedY(row);
+  }
   if (reductions != nullptr) *reductions = reduced;
   return kDescLaidOut;
 }

@@ -59,7 +59,43 @@ std::int32_t UnitGap(const DescLayoutRow& row, std::uint16_t generation) {
 
 // Places the child units of p side by side from relX 0; returns the family width (0 without
 // children) or -1 on overflow.
+bool HasStackedChildren(const DescLayoutRow& row, std::uint32_t p) {
+  const std::uint32_t c = row.nodes[p].word3;
+  return c != 0 && (row.nodes[c].nodeFlags & kDescNodeStacked) != 0;
+}
+
+// How far a stack of children reaches beyond the box it hangs from.
+std::int64_t StackWidening(const DescLayoutRow& row, std::uint32_t p) {
+  if (!HasStackedChildren(row, p)) return 0;
+  if (IsUniform(row)) return kDescBandGap;
+  std::int64_t reach = 0;
+  ForEachChild(row, p, [&](std::uint32_t c) {
+    const std::uint32_t end = DescLayout_UnitEnd(row, c);
+    for (std::uint32_t i = DescLayout_UnitFirst(row, c); i < end; ++i) {
+      reach = std::max<std::int64_t>(reach,
+                                     static_cast<std::int64_t>(row.nodes[i].width) + kDescBandGap);
+    }
+  });
+  return std::max<std::int64_t>(0, reach - row.nodes[p].width);
+}
+
+// Stacked children stand one below the other, indented from the left edge of their parent's
+// box: every node of their units at relative x 0, the units starting at the parent box + 480.
+void PlaceStack(DescLayoutRow& row, std::uint32_t p) {
+  ForEachChild(row, p, [&](std::uint32_t c) {
+    const std::uint32_t end = DescLayout_UnitEnd(row, c);
+    for (std::uint32_t i = DescLayout_UnitFirst(row, c); i < end; ++i) {
+      row.nodes[i].x = 0;
+      row.nodes[i].relX = 0;
+      row.nodes[i].blockWidth =
+          IsUniform(row) ? row.bands[row.nodes[i].generation].maxWidth : row.nodes[i].width;
+    }
+    row.nodes[c].relX = row.nodes[p].x + kDescBandGap;
+  });
+}
+
 std::int64_t PlaceChildren(DescLayoutRow& row, std::uint32_t p) {
+  if (HasStackedChildren(row, p)) return 0;
   std::int64_t cursor = 0;
   bool any = false;
   bool overflow = false;
@@ -86,7 +122,98 @@ void OffsetChildren(DescLayoutRow& row, std::uint32_t p, std::int64_t offset) {
   });
 }
 
+// The band of every node and the band lists of the one-column arrangement, visiting units depth
+// first so that each list runs left to right.
+struct BandLists {
+  DescLayoutRow& row;
+  std::vector<std::uint32_t> last;  // last node of each band's list
+  std::uint16_t most;
+  bool too_many = false;
+
+  void Append(std::uint32_t i, std::uint16_t band) {
+    if (band > most) {
+      too_many = true;
+      return;
+    }
+    DescNode& n = row.nodes[i];
+    DescBand& b = row.bands[band];
+    if (b.gapBelow == 0) {
+      b.gapBelow = kDescBandGap;
+      b.unitGap = kDescUnitGap;
+      b.siblingGap = kDescUnitGap;
+    }
+    b.height = std::max(b.height, n.height);
+    b.maxWidth = std::max(b.maxWidth, IsUniform(row) ? row.bands[n.generation].maxWidth : n.width);
+    n.band = band;
+    n.prevInBand = last[band];
+    n.nextInBand = 0;
+    if (last[band] != 0) row.nodes[last[band]].nextInBand = i;
+    last[band] = i;
+    row.bandsUsed = std::max(row.bandsUsed, band);
+  }
+
+  void Unit(std::uint32_t d) {
+    const bool unit = row.nodes[d].kind == 1;
+    const std::uint32_t first = unit ? DescLayout_UnitFirst(row, d) : d;
+    const std::uint32_t end = unit ? DescLayout_UnitEnd(row, d) : d + 1;
+    for (std::uint32_t i = first; i < end && !too_many; ++i) {
+      Append(i, row.nodes[i].generation);
+      if (!unit || too_many) continue;
+      if (HasStackedChildren(row, i)) {
+        Stack(i);
+      } else {
+        ForEachChild(row, i, [&](std::uint32_t c) {
+          if (!too_many) Unit(c);
+        });
+      }
+    }
+  }
+
+  void Stack(std::uint32_t p) {
+    const std::int64_t h = row.bands[1].height;
+    std::int64_t k = 0;
+    ForEachChild(row, p, [&](std::uint32_t c) {
+      const std::uint32_t end = DescLayout_UnitEnd(row, c);
+      for (std::uint32_t i = DescLayout_UnitFirst(row, c); i < end && !too_many; ++i) {
+        ++k;
+        const std::int64_t band =
+            IsUniform(row)
+                ? row.nodes[p].generation + k * (h + kDescStackStep) / (h + kDescBandGap) + 1
+                : row.nodes[p].generation + k;
+        Append(i, static_cast<std::uint16_t>(std::min<std::int64_t>(band, kDescMaxBands - 1)));
+        if (band > most) too_many = true;
+      }
+    });
+  }
+};
+
+std::uint16_t BuildBandLists(DescLayoutRow& row) {
+  BandLists lists{row, std::vector<std::uint32_t>(kDescMaxBands, 0),
+                  static_cast<std::uint16_t>(IsUniform(row) ? 254 : 253)};
+  row.bandsUsed = 0;
+  lists.Unit(row.rootNode);
+  return lists.too_many ? kDescBandsTooMany : kDescMeasured;
+}
+
 }  // namespace
+
+void DescLayout_SetStackedY(DescLayoutRow& row) {
+  for (std::uint32_t p = 1; p < row.nodes.size(); ++p) {
+    if (row.nodes[p].kind != 1 || (row.nodes[p].nodeFlags & kDescNodeStacked) != 0) continue;
+    if (!HasStackedChildren(row, p)) continue;
+    std::int32_t k = 0;
+    ForEachChild(row, p, [&](std::uint32_t c) {
+      const std::uint32_t end = DescLayout_UnitEnd(row, c);
+      for (std::uint32_t i = DescLayout_UnitFirst(row, c); i < end; ++i) {
+        ++k;
+        DescNode& n = row.nodes[i];
+        n.y = IsUniform(row) ? row.bands[row.nodes[p].generation].y +
+                                   k * (row.bands[1].height + kDescStackStep)
+                             : row.bands[n.band].y;
+      }
+    });
+  }
+}
 
 std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
   DescChartServices* services = row.view->services;
@@ -161,6 +288,7 @@ std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
     }
   }
   row.flags |= kDescSizesCached;
+  if ((row.flags & kDescOneColumn) != 0 && row.rootNode != 0) return BuildBandLists(row);
   return kDescMeasured;
 }
 
@@ -214,7 +342,9 @@ std::uint16_t DescLayout_PlaceUnit(DescLayoutRow& row, std::uint32_t d) {
     row.nodes[d].x = static_cast<std::int32_t>(start + std::max<std::int64_t>(dx, 0));
     row.nodes[s].x = static_cast<std::int32_t>(start + sx);
     OffsetChildren(row, s, start + (block - couple_children) / 2);
-    const std::int64_t width = start + block;
+    if (HasStackedChildren(row, s)) PlaceStack(row, s);
+    if (HasStackedChildren(row, d)) PlaceStack(row, d);
+    const std::int64_t width = start + block + StackWidening(row, s);
     if (width > kMostCoordinate) return kDescUnitOverflow;
     row.nodes[d].blockWidth = static_cast<std::int32_t>(width);
     return kDescUnitPlaced;
@@ -228,7 +358,8 @@ std::uint16_t DescLayout_PlaceUnit(DescLayoutRow& row, std::uint32_t d) {
     const std::int64_t block = std::max(box, family);
     row.nodes[i].x = static_cast<std::int32_t>(start + (block - box) / 2);
     OffsetChildren(row, i, start + (block - family) / 2);
-    start += block;
+    if (HasStackedChildren(row, i)) PlaceStack(row, i);
+    start += block + StackWidening(row, i);
     if (i + 1 < end) start += gap;
     if (start > kMostCoordinate) return kDescUnitOverflow;
   }

@@ -40,6 +40,9 @@ void DescLayout_Compact(DescLayoutRow& row);
 bool DescLayout_AvoidPageBreaks(DescLayoutRow& row);
 // Centres a row on a page of the given size (book layout): boxes across, bands down.
 void DescLayout_CenterOnPage(DescLayoutRow& row, std::int32_t width, std::int32_t height);
+// Sets the y of every stacked node of the one-column arrangement from its band or its stack
+// position.
+void DescLayout_SetStackedY(DescLayoutRow& row);
 void DescLayout_SetBandY(DescLayoutRow& row, std::uint16_t band, std::int32_t y);
 std::int32_t DescLayout_PagesDown(const DescLayoutRow& row, std::int32_t height);
 

@@ -88,6 +88,23 @@ std::uint32_t AddUnit(DescLayoutRow& row, std::uint32_t individual, std::uint32_
   return d;
 }
 
+// In the one-column arrangement a family whose children have no children to show is stacked.
+bool IsLeafFamily(DescLayoutRow& row, std::uint32_t parent,
+                  const std::vector<std::uint32_t>& marriages, std::uint16_t generation) {
+  if ((row.flags & kDescOneColumn) == 0) return false;
+  if (generation + 1 >= row.generations) return true;
+  DescFamilySource* family = row.view->family;
+  for (std::uint32_t marriage : marriages) {
+    for (const DescChild& child : family->Children(marriage, parent)) {
+      if (child.excluded) continue;
+      for (const DescMarriage& m : family->Marriages(child.individual)) {
+        if (!family->Children(m.marriage, child.individual).empty()) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Hangs the children of the marriages from node p, the descending parent being individual.
 void AddChildren(DescLayoutRow& row, std::uint32_t p, std::uint32_t parent,
                  const std::vector<std::uint32_t>& marriages) {
@@ -97,6 +114,10 @@ void AddChildren(DescLayoutRow& row, std::uint32_t p, std::uint32_t parent,
     row.nodes[p].childCount = 0;  // the chart ends here
     return;
   }
+  // A couple's own stack would share its bands with the spouse's stack, so the descendant's
+  // children of an unknown spouse beside a couple stand side by side.
+  const bool beside_couple = (row.nodes[p].nodeFlags & kDescNodeCouple) != 0;
+  const bool leaf = !beside_couple && IsLeafFamily(row, parent, marriages, generation);
   bool first_unit = true;
   for (std::uint32_t marriage : marriages) {
     for (const DescChild& child : row.view->family->Children(marriage, parent)) {
@@ -107,7 +128,12 @@ void AddChildren(DescLayoutRow& row, std::uint32_t p, std::uint32_t parent,
       const std::uint32_t c =
           AddUnit(row, child.individual, p, static_cast<std::uint16_t>(generation + 1));
       const std::uint32_t left = DescLayout_UnitFirst(row, c);
-      if (first_unit || left != c) row.nodes[left].nodeFlags |= kDescNodeAnchored;
+      if (first_unit || left != c || leaf) row.nodes[left].nodeFlags |= kDescNodeAnchored;
+      if (leaf) {
+        for (std::uint32_t i = left; i < DescLayout_UnitEnd(row, c); ++i) {
+          row.nodes[i].nodeFlags |= kDescNodeStacked;
+        }
+      }
       if (first_unit) row.nodes[p].word3 = c;
       row.nodes[p].word4 = c;
       first_unit = false;

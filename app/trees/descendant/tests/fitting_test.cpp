@@ -127,3 +127,33 @@ TEST(DescFitting, RandomFamiliesFitOrReportCannotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-column tree whose stack needs more bands than there are is too big, and is reduced.
+TEST(DescFitting, OneColumnTreeNeedingTooManyBandsIsReduced) {
+  for (bool variable : {true, false}) {
+    SmallView view;
+    view.most_height = 1 << 30;
+    DescFixture f;
+    f.view.services = &view;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, 0);
+    // Uniform stacks share bands (about three boxes to two bands), so they need more children.
+    for (int k = 0; k < 600; ++k) f.families.AddChild(m, f.families.NewIndividual());
+    DescLayoutRow& row = f.Row();
+    row.flags |= kDescOneColumn;
+    DescLayout_BuildNodes(row, root);
+    EXPECT_EQ(DescLayout_MeasureBoxes(row), kDescBandsTooMany) << variable;
+
+    DescBuildOptions options;
+    options.one_column = true;
+    options.variable = variable;
+    int reductions = 0;
+    ASSERT_EQ(DescLayout_Build(&f.view, 1, root, options, &reductions), kDescLaidOut);
+    EXPECT_GT(reductions, 0) << variable;
+    EXPECT_EQ(row.generationsBuilt, 1u) << variable;
+  }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@ struct Mode {
   const char* name;
   bool variable;
   bool compact;
+  bool one_column = false;
 };
 
 class DescGeometry : public ::testing::TestWithParam<Mode> {};
@@ -39,13 +40,25 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
     // Every box lies within the chart and on its band.
     EXPECT_GE(n.x, 0);
     EXPECT_LE(n.x + n.width, reach);
-    EXPECT_EQ(n.y, row.bands[n.generation].y);
+    const bool stacked = (n.nodeFlags & kDescNodeStacked) != 0;
+    if (stacked) {
+      // A stacked box stands below and indented from the box its family hangs from.
+      std::uint32_t p = n.word2;
+      if ((row.nodes[p].nodeFlags & kDescNodeStacked) != 0) p = row.nodes[p].word2;
+      EXPECT_GT(n.y, row.nodes[p].y);
+      EXPECT_EQ(n.x, row.nodes[p].x + kDescBandGap);
+    } else {
+      EXPECT_EQ(n.y, row.bands[n.generation].y);
+    }
     if (!variable && n.kind == 1) {
       EXPECT_EQ(n.width, row.nodes[1].width);
       EXPECT_EQ(n.height, row.nodes[1].height);
     }
     // Neighbours of a band in node order keep at least the gap.
-    if (i + 1 <= row.nodeCount && row.nodes[i + 1].generation == n.generation) {
+    const bool next_stacked =
+        i + 1 <= row.nodeCount && (row.nodes[i + 1].nodeFlags & kDescNodeStacked) != 0;
+    if (i + 1 <= row.nodeCount && row.nodes[i + 1].generation == n.generation && !stacked &&
+        !next_stacked) {
       EXPECT_GE(row.nodes[i + 1].x, n.x + n.width + kDescUnitGap);
     }
     if (n.kind == 1 && (n.nodeFlags & kDescNodeDescendant) != 0) {
@@ -56,7 +69,10 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
         if (s != i) {
           EXPECT_EQ(row.nodes[s].word2, i);
         }
-        if (s + 1 < end) {
+        // A stacked unit keeps its order down the stack.
+        if (s + 1 < end && stacked) {
+          EXPECT_LT(row.nodes[s].y, row.nodes[s + 1].y);
+        } else if (s + 1 < end) {
           EXPECT_LT(row.nodes[s].x, row.nodes[s + 1].x);
         }
       }
@@ -69,6 +85,16 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
       c = DescLayout_UnitAt(row, DescLayout_UnitEnd(row, c));
     }
   }
+  // No two boxes that share height come closer than the gap.
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    for (std::uint32_t j = i + 1; j <= row.nodeCount; ++j) {
+      const DescNode& a = row.nodes[i];
+      const DescNode& b = row.nodes[j];
+      if (a.y >= b.y + b.height || b.y >= a.y + a.height) continue;
+      EXPECT_TRUE(b.x >= a.x + a.width + kDescUnitGap || a.x >= b.x + b.width + kDescUnitGap)
+          << "nodes " << i << " and " << j;
+    }
+  }
   // Bands stack downwards with their gap.
   for (std::uint16_t g = 2; g <= row.bandsUsed; ++g) {
     EXPECT_EQ(row.bands[g].y,
@@ -77,15 +103,22 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
 }
 
 TEST_P(DescGeometry, RandomFamiliesKeepTheRules) {
+  std::uint32_t stacked = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     DescFixture f;
+    f.one_column = GetParam().one_column;
     const std::uint32_t root = RandomFamily(f.families, random, 5 + static_cast<int>(seed) * 8);
     ASSERT_TRUE(f.Lay(root, GetParam().variable, 99, GetParam().compact));
     CheckRow(f.Row(), GetParam().variable, GetParam().compact);
     if (HasFatalFailure()) return;
+    for (std::uint32_t i = 1; i <= f.Row().nodeCount; ++i) {
+      if ((f.Row().nodes[i].nodeFlags & kDescNodeStacked) != 0) ++stacked;
+    }
   }
+  // Only the one-column arrangement stacks, and random families give it leaf families.
+  EXPECT_EQ(stacked > 0, GetParam().one_column);
 }
 
 TEST_P(DescGeometry, EveryShownIndividualHasOneBox) {
@@ -113,7 +146,9 @@ TEST_P(DescGeometry, EveryShownIndividualHasOneBox) {
 const Mode kModes[] = {{"variable", true, false},
                        {"uniform", false, false},
                        {"variable_compact", true, true},
-                       {"uniform_compact", false, true}};
+                       {"uniform_compact", false, true},
+                       {"variable_one_column", true, false, true},
+                       {"uniform_one_column", false, false, true}};
 INSTANTIATE_TEST_SUITE_P(Sizes, DescGeometry, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 

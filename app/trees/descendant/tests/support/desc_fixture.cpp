@@ -66,6 +66,8 @@ bool DescFixture::Lay(std::uint32_t root, bool variable, std::uint16_t generatio
   row.generations = generations;
   row.flags = static_cast<std::uint16_t>(row.flags & ~(kDescVariable | kDescSizesCached));
   if (variable) row.flags |= kDescVariable;
+  row.flags = static_cast<std::uint16_t>(row.flags & ~kDescOneColumn);
+  if (one_column) row.flags |= kDescOneColumn;
   if (!DescLayout_BuildNodes(row, root)) return false;
   if (DescLayout_MeasureBoxes(row) != kDescMeasured) return false;
   if (DescLayout_PlaceBands(row) != kDescBandsPlaced) return false;
@@ -74,6 +76,7 @@ bool DescFixture::Lay(std::uint32_t root, bool variable, std::uint16_t generatio
   for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
     DescLayout_SetBandY(row, g, row.bands[g].y);
   }
+  DescLayout_SetStackedY(row);
   return true;
 }
 

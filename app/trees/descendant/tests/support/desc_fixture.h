@@ -43,6 +43,7 @@ struct DescFixture {
   MemoryFamilies families;
   SetSizes sizes;
   DescView view;
+  bool one_column = false;  // what Lay builds
   DescFixture();
   DescLayoutRow& Row() { return view.rows[1]; }
   // Builds the nodes and the geometry of row 1 from root.
