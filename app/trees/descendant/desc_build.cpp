@@ -76,10 +76,74 @@ void CountUntilAccepted(DescView* view, DescLayoutRow& row, std::uint32_t root) 
   }
 }
 
+std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root,
+                        const DescBuildOptions& options, int* reductions, bool store = true);
+
+std::int32_t PagesAcross(const DescLayoutRow& row) {
+  const DescView& view = *row.view;
+  if (view.page_width <= 0) return 1;
+  std::int32_t overlap = view.page_overlap_x;
+  if (overlap < 0 || overlap >= view.page_width) overlap = 0;
+  const std::int64_t step = static_cast<std::int64_t>(view.page_width) - overlap;
+  return static_cast<std::int32_t>(std::max<std::int64_t>(
+      1, (static_cast<std::int64_t>(row.totalWidth) + step - overlap - 1) / step));
+}
+
+struct Trial {
+  std::uint16_t generations = 0;  // 0: nothing was built
+  int reductions = 0;
+  std::int64_t pages = 0;
+};
+
+Trial Try(DescView* view, std::uint16_t number, std::uint32_t root, DescBuildOptions options) {
+  Trial trial;
+  const std::uint16_t result = BuildOnce(view, number, root, options, &trial.reductions, false);
+  if (result != kDescLaidOut) return trial;
+  const DescLayoutRow& row = view->rows[number];
+  trial.generations = row.generationsBuilt;
+  trial.pages =
+      static_cast<std::int64_t>(PagesAcross(row)) + DescLayout_PagesDown(row, view->page_height);
+  return trial;
+}
+
 }  // namespace
 
 std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32_t root,
                                const DescBuildOptions& options, int* reductions) {
+  if (!options.automatic) return BuildOnce(view, number, root, options, reductions);
+  // Both arrangements are tried without asking; the one that shows more generations wins, then
+  // the one on fewer pages, and the horizontal one on a tie.
+  DescBuildOptions trial = options;
+  trial.automatic = false;
+  trial.ask_first = false;
+  trial.one_column = false;
+  const Trial horizontal = Try(view, number, root, trial);
+  trial.one_column = true;
+  trial.count = false;
+  const Trial column = Try(view, number, root, trial);
+  if (horizontal.generations == 0 && column.generations == 0) return kDescCannotFit;
+  const bool column_wins =
+      column.generations > horizontal.generations ||
+      (column.generations == horizontal.generations && column.pages < horizontal.pages);
+  const Trial& winner = column_wins ? column : horizontal;
+  if (winner.reductions > 0 && options.ask_first &&
+      view->services->TooBigChoosesUndo(options.can_undo)) {
+    return kDescUndoChosen;
+  }
+  trial.one_column = column_wins;
+  trial.generations = winner.generations;
+  const std::uint16_t result = BuildOnce(view, number, root, trial, nullptr, false);
+  if (reductions != nullptr) *reductions = winner.reductions;
+  if (result == kDescLaidOut && winner.reductions > 0 && winner.generations < options.generations) {
+    view->services->StoreGenerations(winner.generations);
+  }
+  return result;
+}
+
+namespace {
+
+std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root,
+                        const DescBuildOptions& options, int* reductions, bool store) {
   DescLayoutRow& row = view->rows[number];
   row.generations = options.generations;
   row.flags = static_cast<std::uint16_t>(
@@ -117,7 +181,7 @@ std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32
                           : static_cast<std::uint16_t>(row.generations - 1);
   }
   row.state |= kDescFinal;
-  if (reduced > 0 && row.generations < options.generations) {
+  if (store && reduced > 0 && row.generations < options.generations) {
     view->services->StoreGenerations(row.generations);
   }
   if (options.avoid_page_breaks && !view->book_layout) {
@@ -127,3 +191,5 @@ std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32
   if (reductions != nullptr) *reductions = reduced;
   return kDescLaidOut;
 }
+
+}  // namespace

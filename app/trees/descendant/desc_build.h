@@ -19,6 +19,7 @@ struct DescBuildOptions {
   bool variable = true;            // each box its own size
   bool compact = true;
   bool one_column = false;         // leaf families stacked
+  bool automatic = false;          // try both arrangements and keep the better
   bool ask_first = true;           // ask the user before the first reduction
   bool can_undo = false;           // the file can undo, so the too-big dialog offers Undo
   bool avoid_page_breaks = false;  // boxes may not overlap page breaks

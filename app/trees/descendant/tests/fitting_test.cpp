@@ -157,3 +157,43 @@ TEST(DescFitting, OneColumnTreeNeedingTooManyBandsIsReduced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DescAutomatic, FewerPagesWinAndTheHorizontalArrangementWinsATie) {
+  struct Case {
+    int children;
+    bool one_column;
+  };
+  // No children: both arrangements are one box on one page. Thirty children: side by side they
+  // span seven pages across, stacked four down.
+  const Case cases[] = {{0, false}, {30, true}};
+  for (const Case& c : cases) {
+    DescFixture f;
+    f.view.page_width = 10000;
+    f.view.page_height = 10000;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, 0);
+    for (int k = 0; k < c.children; ++k) f.families.AddChild(m, f.families.NewIndividual());
+    DescBuildOptions options;
+    options.automatic = true;
+    ASSERT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescLaidOut) << c.children;
+    EXPECT_EQ((f.Row().flags & kDescOneColumn) != 0, c.one_column) << c.children;
+    EXPECT_EQ(f.Row().nodeCount, static_cast<std::uint32_t>(c.children + 1));
+  }
+}
+
+TEST(DescAutomatic, NothingBuiltIsCannotFit) {
+  SmallView view;  // refuses every size
+  DescFixture f;
+  f.view.services = &view;
+  const std::uint32_t root = f.families.NewIndividual();
+  DescBuildOptions options;
+  options.automatic = true;
+  options.can_undo = true;
+  view.undo = true;
+  EXPECT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescCannotFit);
+  EXPECT_EQ(view.asked, 0);
+}
+
+}  // namespace
