@@ -9,6 +9,7 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
+#include "app/sources/sources_start.h"
 #include "platform/win/module.h"
 
 namespace {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   FastField_InitModule();
   // The lifespan rules the privacy pass asks whether someone may be living.
   DateEst_Start();
+  // The master-source list, the source images and the footnotes the data layer asks for.
+  Sources_Start();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';
