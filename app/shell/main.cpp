@@ -4,9 +4,9 @@
 
 #include "app/exchange/ged_tags.h"
 #include "app/familypage/date_calc.h"
+#include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
-#include "app/familypage/estimate/date_estimate.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "app/sources/sources_start.h"

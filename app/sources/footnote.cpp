@@ -28,29 +28,29 @@ constexpr MediaKind kMarked = {kTitleMarked, kFactsParenthesised, kPagePlain, 0}
 constexpr MediaKind kPlain = {kTitlePlain, kFactsPlain, kPagePlain, 0};
 // By kind, in the order of kSourceMediaStrings.
 constexpr std::array<MediaKind, kSourceMediaKinds> kKinds = {{
-    kMarked,                                                     // 0
-    kMarked,                                                     // 1
-    kMarked,                                                     // 2
-    kMarked,                                                     // 3
-    {kTitleMarked, kFactsParenthesised, kPageLabelled, 4611},    // 4
-    {kTitleMarked, kFactsParenthesised, kPageLabelled, 4610},    // 5
-    kPlain,                                                      // 6
-    kMarked,                                                     // 7
-    kMarked,                                                     // 8
-    kMarked,                                                     // 9
-    {kTitleQuoted, kFactsMarkedColon, kPageTrailing, 0},         // 10
-    {kTitleQuoted, kFactsPlainPeriod, kPageTrailing, 0},         // 11
-    {kTitleMarked, kFactsParenthesised, kPageLabelled, 4612},    // 12
-    {kTitleQuoted, kFactsPlainPeriod, kPageTrailing, 0},         // 13
-    kMarked,                                                     // 14
+    kMarked,                                                       // 0
+    kMarked,                                                       // 1
+    kMarked,                                                       // 2
+    kMarked,                                                       // 3
+    {kTitleMarked, kFactsParenthesised, kPageLabelled, 4611},      // 4
+    {kTitleMarked, kFactsParenthesised, kPageLabelled, 4610},      // 5
+    kPlain,                                                        // 6
+    kMarked,                                                       // 7
+    kMarked,                                                       // 8
+    kMarked,                                                       // 9
+    {kTitleQuoted, kFactsMarkedColon, kPageTrailing, 0},           // 10
+    {kTitleQuoted, kFactsPlainPeriod, kPageTrailing, 0},           // 11
+    {kTitleMarked, kFactsParenthesised, kPageLabelled, 4612},      // 12
+    {kTitleQuoted, kFactsPlainPeriod, kPageTrailing, 0},           // 13
+    kMarked,                                                       // 14
     {kTitleMarked, kFactsParenthesised, kPageLabelledOpen, 4613},  // 15
-    kPlain,                                                      // 16
-    kPlain,                                                      // 17
-    kPlain,                                                      // 18
-    kPlain,                                                      // 19
-    kPlain,                                                      // 20
-    kMarked,                                                     // 21
-    kMarked,                                                     // 22
+    kPlain,                                                        // 16
+    kPlain,                                                        // 17
+    kPlain,                                                        // 18
+    kPlain,                                                        // 19
+    kPlain,                                                        // 20
+    kMarked,                                                       // 21
+    kMarked,                                                       // 22
 }};
 
 constexpr std::size_t kMediaNameBytes = 50;
@@ -226,8 +226,8 @@ int Citation_FormatFootnote(char16_t* out, const char16_t* author_in, const char
   out[kFootnoteMaxChars] = 0;
   const int kind_number = SourceMedia_Kind(media);
   const MediaKind& kind = kKinds[std::size_t(kind_number)];
-  const std::u16string author = Text(author_in), title = Text(title_in),
-                       facts = Text(pubfacts_in), page = Text(page_in), text = Text(text_in);
+  const std::u16string author = Text(author_in), title = Text(title_in), facts = Text(pubfacts_in),
+                       page = Text(page_in), text = Text(text_in);
   const unsigned mode = flags & kFootnoteModeMask;
   Builder b(kind, flags);
 
@@ -244,12 +244,11 @@ int Citation_FormatFootnote(char16_t* out, const char16_t* author_in, const char
   }
 
   // The full footnote.
-  const std::u16string images = has_images != 0 && (flags & kFootnoteImagesNote) != 0
-                                    ? StringText(kStringImagesNote)
-                                    : u"";
+  const std::u16string images =
+      has_images != 0 && (flags & kFootnoteImagesNote) != 0 ? StringText(kStringImagesNote) : u"";
   const std::size_t nA = author.size(), nT = title.size(), nP = facts.size();
-  const std::size_t nG = LabelledPage(kind_number) ? std::max<std::size_t>(page.size(), 1)
-                                                   : page.size();
+  const std::size_t nG =
+      LabelledPage(kind_number) ? std::max<std::size_t>(page.size(), 1) : page.size();
   std::size_t out_length = Length(out);
   if (out_length != 0 && (flags & kFootnoteAppend) == 0) return 0;  // the stored one stands
   if (nA == 0 && nT == 0 && nP == 0 && nG == 0 && (flags & kFootnoteWithText) == 0 &&
@@ -338,8 +337,8 @@ int Citation_FormatFootnoteText(char* footnote, const char* author, const char* 
                        m = widen(media, kSourceMediumUnits);
   std::u16string out = widen(footnote, kFootnoteUnits);
   out.resize(kFootnoteUnits, u'\0');
-  const int result = Citation_FormatFootnote(out.data(), a.c_str(), t.c_str(), p.c_str(),
-                                             g.c_str(), c.c_str(), m.c_str(), flags, 0);
+  const int result = Citation_FormatFootnote(out.data(), a.c_str(), t.c_str(), p.c_str(), g.c_str(),
+                                             c.c_str(), m.c_str(), flags, 0);
   WStr_ToNarrowN(out.c_str(), footnote, int(kFootnoteMaxChars));
   return result;
 }
@@ -358,8 +357,7 @@ void Footnote_FromScratch(const CitationScratch& f, unsigned flags, char16_t* ou
                           std::size_t capacity) {
   if (capacity == 0) return;
   char16_t note[kFootnoteUnits] = {};
-  Citation_FormatFootnote(note, f.author, f.title, f.pubfacts, f.page, f.text, f.medium, flags,
-                          0);
+  Citation_FormatFootnote(note, f.author, f.title, f.pubfacts, f.page, f.text, f.medium, flags, 0);
   const std::size_t n = std::min(Length(note), capacity - 1);
   std::copy_n(note, n, out);
   out[n] = 0;

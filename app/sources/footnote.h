@@ -23,8 +23,8 @@ constexpr std::size_t kFootnoteUnits = kFootnoteMaxChars + 1;
 
 // Flags word: the mode in the low byte, then the option bits.
 constexpr unsigned kFootnoteModeMask = 0xFF;
-constexpr unsigned kFootnoteModeTitle = 1;      // the title alone
-constexpr unsigned kFootnoteModeTitlePage = 2;  // the title and the page
+constexpr unsigned kFootnoteModeTitle = 1;        // the title alone
+constexpr unsigned kFootnoteModeTitlePage = 2;    // the title and the page
 constexpr unsigned kFootnoteReportTexts = 0x100;  // title (and kind 10's facts) in report texts
 // kFootnoteWithText (0x200, citation.h): the citation text is included.
 constexpr unsigned kFootnoteImagesNote = 0x800;  // with images, end with string 15758

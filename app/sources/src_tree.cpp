@@ -121,8 +121,8 @@ class Tree {
 
   unsigned char* Page(std::uint32_t n, int dirty) const {
     if (n >= Nodes()) Damaged(n);
-    unsigned char* page = Cache_GetPageData(file_, (n / kSrcNodesPerPage) * kPageSize,
-                                            kPageSourceIndex, dirty);
+    unsigned char* page =
+        Cache_GetPageData(file_, (n / kSrcNodesPerPage) * kPageSize, kPageSourceIndex, dirty);
     return page + (n % kSrcNodesPerPage) * kSrcNodeSize;
   }
   void Load(std::uint32_t n, NodeBuf* node) const {

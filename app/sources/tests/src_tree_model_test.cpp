@@ -24,7 +24,7 @@ struct ModelCase {
   std::uint32_t seed;
   int batches;
   int ops_per_batch;
-  int alphabet;    // letters a title draws from: few letters make equal titles
+  int alphabet;     // letters a title draws from: few letters make equal titles
   int pool_frames;  // a small pool makes nodes and records spill and come back
 };
 
@@ -89,8 +89,8 @@ TEST_P(SrcTreeModelTest, TheListFollowsTheModelThroughEditsCommitsUndosAndReopen
   Model model;
   Model committed;
   for (int batch = 0; batch < c.batches; ++batch) {
-    const std::string where = std::string(c.name) + " seed " + std::to_string(c.seed) +
-                              " batch " + std::to_string(batch);
+    const std::string where =
+        std::string(c.name) + " seed " + std::to_string(c.seed) + " batch " + std::to_string(batch);
     for (int op = 0; op < c.ops_per_batch; ++op) {
       const unsigned roll = rng() % 10;
       if (model.empty() || roll < 5) {
@@ -143,8 +143,9 @@ const ModelCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SrcTreeModelTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ModelCase>& info) {
                            std::string name = info.param.name;
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char ch) { return !std::isalnum(ch); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); },
+                               '_');
                            return name;
                          });
 

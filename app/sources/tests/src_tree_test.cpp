@@ -1,16 +1,17 @@
 // The master-source list as a tree: its shapes after splits and merges, positions by every road,
 // equal titles, the reuse of freed nodes, damage refused before it is used, and the list built
 // from the records of a file that never had one.
+#include "app/sources/src_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/sources/src_tree.h"
 #include "app/sources/tests/support/sources_fixture.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
@@ -27,20 +28,18 @@ class SrcTreeTest : public SourcesTest {
  protected:
   // A copy of node n.
   std::vector<unsigned char> Node(std::uint32_t n) {
-    const unsigned char* page = Cache_GetPageData(file_, (n / kSrcNodesPerPage) * kPageSize,
-                                                  kPageSourceIndex, 0);
+    const unsigned char* page =
+        Cache_GetPageData(file_, (n / kSrcNodesPerPage) * kPageSize, kPageSourceIndex, 0);
     const unsigned char* at = page + (n % kSrcNodesPerPage) * kSrcNodeSize;
     return {at, at + kSrcNodeSize};
   }
   unsigned char* NodeForWrite(std::uint32_t n) {
-    unsigned char* page = Cache_GetPageData(file_, (n / kSrcNodesPerPage) * kPageSize,
-                                            kPageSourceIndex, 1);
+    unsigned char* page =
+        Cache_GetPageData(file_, (n / kSrcNodesPerPage) * kPageSize, kPageSourceIndex, 1);
     return page + (n % kSrcNodesPerPage) * kSrcNodeSize;
   }
   std::uint32_t LeafCount(std::uint32_t n) { return Le_Get16(Node(n).data(), kSrcLeafCount); }
-  std::uint32_t BranchCount(std::uint32_t n) {
-    return Le_Get16(Node(n).data(), kSrcBranchCount);
-  }
+  std::uint32_t BranchCount(std::uint32_t n) { return Le_Get16(Node(n).data(), kSrcBranchCount); }
   // Leaf sizes along the chain.
   std::vector<std::uint32_t> LeafSizes() {
     std::vector<std::uint32_t> sizes;
@@ -127,12 +126,11 @@ TEST_F(SrcTreeTest, DeletingLastEntriesRenewsKeysAndMiddleOnesOnlyCounts) {
   // The last entry of the first leaf: that leaf's key above it changes.
   ASSERT_TRUE(MasterSource_Remove(file_, made[125]));
   std::vector<unsigned char> after = Node(root);
-  EXPECT_NE(std::vector<unsigned char>(before.begin() + kSrcBranchEntries + kSrcEntryKey,
-                                       before.begin() + kSrcBranchEntries + kSrcEntryKey +
-                                           kSrcKeySize),
-            std::vector<unsigned char>(after.begin() + kSrcBranchEntries + kSrcEntryKey,
-                                       after.begin() + kSrcBranchEntries + kSrcEntryKey +
-                                           kSrcKeySize));
+  EXPECT_NE(
+      std::vector<unsigned char>(before.begin() + kSrcBranchEntries + kSrcEntryKey,
+                                 before.begin() + kSrcBranchEntries + kSrcEntryKey + kSrcKeySize),
+      std::vector<unsigned char>(after.begin() + kSrcBranchEntries + kSrcEntryKey,
+                                 after.begin() + kSrcBranchEntries + kSrcEntryKey + kSrcKeySize));
   // A middle entry: only the count moves.
   ASSERT_TRUE(MasterSource_Remove(file_, made[60]));
   const std::vector<unsigned char> later = Node(root);
@@ -269,8 +267,7 @@ TEST_F(SrcTreeTest, AFileWhoseListWasNeverBuiltGetsItFromItsRecordsOnFirstOpen) 
   Reopen();
   EXPECT_EQ(MasterSource_Count(file_), 701u);
   EXPECT_EQ(SrcTree_Check(file_), 0);
-  EXPECT_GE(Stream_GetSize(file_, DB_GetStream(file_, kPageSourceIndex)),
-            SrcTree_StoreSize(file_));
+  EXPECT_GE(Stream_GetSize(file_, DB_GetStream(file_, kPageSourceIndex)), SrcTree_StoreSize(file_));
   EXPECT_EQ(SrcTree_StoreSize(file_), std::uint64_t(Header(kSrcHeaderNodes)) * kSrcNodeSize);
 }
 
