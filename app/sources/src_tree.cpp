@@ -81,6 +81,21 @@ std::uint32_t SumOf(const NodeBuf& branch, std::uint32_t n) {
   return sum;
 }
 
+// A key's title in the 8-bit form the key order compares: the low byte of each unit, as the
+// master sources' own comparison narrows it.
+void NarrowTitle(const char16_t* title, char* out) {
+  std::size_t i = 0;
+  for (; i < kSourceKeyTitleUnits && title[i] != 0; ++i) out[i] = char(title[i] & 0xFF);
+  out[i] = 0;
+}
+
+// A searched key, narrowed once.
+struct Probe {
+  explicit Probe(const MasterSourceKey& key) : record(key.record) { NarrowTitle(key.title, title); }
+  char title[kSourceKeyTitleUnits + 1];
+  std::uint32_t record;
+};
+
 // What one level of an insert tells the level above.
 struct Summary {
   std::uint32_t count = 0;
@@ -179,18 +194,27 @@ class Tree {
   int Compare(const MasterSourceKey& a, const MasterSourceKey& b) const {
     return MasterSource_CompareKeys(file_, a, b);
   }
+  // MasterSource_CompareKeys with the searched key narrowed once for a whole search.
+  int CompareProbe(const Probe& probe, const MasterSourceKey& at) const {
+    char title[kSourceKeyTitleUnits + 1];
+    NarrowTitle(at.title, title);
+    const int titles = MasterSource_CompareTitles(file_, probe.title, title);
+    if (titles != 0 || probe.record == 0 || at.record == 0) return titles;
+    return probe.record < at.record ? -1 : probe.record > at.record ? 1 : 0;
+  }
 
   // The first slot whose key is not smaller than key; *found when that slot's key is equal.
   std::uint32_t LeafSearch(const NodeBuf& leaf, std::uint32_t count, const MasterSourceKey& key,
                            bool* found) const {
     *found = false;
     if (count == 0) return 0;
+    const Probe probe(key);
     std::uint32_t low = 0, high = count - 1;
     for (;;) {
       const std::uint32_t mid = (low + high) / 2;
       MasterSourceKey at;
       KeyOf(Ref(leaf, mid), &at);
-      const int c = Compare(key, at);
+      const int c = CompareProbe(probe, at);
       if (c == 0) {
         *found = true;
         return mid;
@@ -208,12 +232,13 @@ class Tree {
   std::uint32_t BranchSearch(const NodeBuf& branch, std::uint32_t count,
                              const MasterSourceKey& key) const {
     if (count <= 1) return 0;
+    const Probe probe(key);
     std::uint32_t low = 0, high = count - 2;
     for (;;) {
       const std::uint32_t mid = (low + high) / 2;
       MasterSourceKey at;
       EntryKey(branch, mid, &at);
-      const int c = Compare(key, at);
+      const int c = CompareProbe(probe, at);
       if (c == 0) return mid;
       if (c < 0) {
         if (mid == low) return mid;
