@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/store/block.h"
+#include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
 #include "platform/le_bytes.h"
@@ -29,14 +30,22 @@ void SetRef(NodeBuf& leaf, std::uint32_t i, std::uint32_t ref) {
 unsigned char* Entry(NodeBuf& branch, std::uint32_t i) {
   return branch.data() + kSrcBranchEntries + kSrcBranchEntrySize * i;
 }
-const unsigned char* Entry(const NodeBuf& branch, std::uint32_t i) {
-  return branch.data() + kSrcBranchEntries + kSrcBranchEntrySize * i;
+// Branch fields read from a node's bytes, wherever they lie (a copy, or the pool's page).
+const unsigned char* Entry(const unsigned char* branch, std::uint32_t i) {
+  return branch + kSrcBranchEntries + kSrcBranchEntrySize * i;
 }
-std::uint32_t Child(const NodeBuf& branch, std::uint32_t i) {
+const unsigned char* Entry(const NodeBuf& branch, std::uint32_t i) {
+  return Entry(branch.data(), i);
+}
+std::uint32_t Child(const unsigned char* branch, std::uint32_t i) {
   return Le_Get32(Entry(branch, i), kSrcEntryChild);
 }
-std::uint32_t EntryCount(const NodeBuf& branch, std::uint32_t i) {
+std::uint32_t Child(const NodeBuf& branch, std::uint32_t i) { return Child(branch.data(), i); }
+std::uint32_t EntryCount(const unsigned char* branch, std::uint32_t i) {
   return Le_Get32(Entry(branch, i), kSrcEntryCount);
+}
+std::uint32_t EntryCount(const NodeBuf& branch, std::uint32_t i) {
+  return EntryCount(branch.data(), i);
 }
 
 // A key in its stored form: 151 title units (zero after the terminator), then the record.
@@ -87,6 +96,25 @@ void NarrowTitle(const char16_t* title, char* out) {
   std::size_t i = 0;
   for (; i < kSourceKeyTitleUnits && title[i] != 0; ++i) out[i] = char(title[i] & 0xFF);
   out[i] = 0;
+}
+
+// NarrowTitle over stored little-endian units: at most `units` of them, up to the first 0.
+void NarrowStoredTitle(const unsigned char* bytes, std::uint32_t units, char* out) {
+  std::uint32_t n = 0;
+  for (; n < units; ++n) {
+    const std::uint16_t unit = Le_Get16(bytes, 2 * n);
+    if (unit == 0) break;
+    out[n] = char(unit & 0xFF);
+  }
+  out[n] = 0;
+}
+
+// A branch entry's key as a search compares it: the title narrowed straight from its stored
+// units, and the record.
+std::uint32_t EntryNarrowKey(const unsigned char* branch, std::uint32_t i, char* title) {
+  const unsigned char* at = Entry(branch, i) + kSrcEntryKey;
+  NarrowStoredTitle(at, kSourceKeyTitleUnits, title);
+  return Le_Get32(at, 2 * (kSourceKeyTitleUnits + 1));
 }
 
 // A searched key, narrowed once.
@@ -151,15 +179,21 @@ class Tree {
   }
 
   // Counts from a node are bounded before they index its slots.
-  std::uint32_t LeafCount(const NodeBuf& leaf, std::uint32_t n) const {
-    const std::uint32_t count = Le_Get16(leaf.data(), kSrcLeafCount);
+  std::uint32_t LeafCount(const unsigned char* leaf, std::uint32_t n) const {
+    const std::uint32_t count = Le_Get16(leaf, kSrcLeafCount);
     if (count > kSrcLeafMax) Damaged(n);
     return count;
   }
-  std::uint32_t BranchCount(const NodeBuf& branch, std::uint32_t n) const {
-    const std::uint32_t count = Le_Get16(branch.data(), kSrcBranchCount);
+  std::uint32_t LeafCount(const NodeBuf& leaf, std::uint32_t n) const {
+    return LeafCount(leaf.data(), n);
+  }
+  std::uint32_t BranchCount(const unsigned char* branch, std::uint32_t n) const {
+    const std::uint32_t count = Le_Get16(branch, kSrcBranchCount);
     if (count == 0 || count > kSrcBranchMax) Damaged(n);
     return count;
+  }
+  std::uint32_t BranchCount(const NodeBuf& branch, std::uint32_t n) const {
+    return BranchCount(branch.data(), n);
   }
   std::uint32_t LeafCountOf(std::uint32_t n) const {
     NodeBuf leaf;
@@ -194,27 +228,47 @@ class Tree {
   int Compare(const MasterSourceKey& a, const MasterSourceKey& b) const {
     return MasterSource_CompareKeys(file_, a, b);
   }
-  // MasterSource_CompareKeys with the searched key narrowed once for a whole search.
-  int CompareProbe(const Probe& probe, const MasterSourceKey& at) const {
-    char title[kSourceKeyTitleUnits + 1];
-    NarrowTitle(at.title, title);
+  // MasterSource_CompareKeys with the searched key narrowed once for a whole search, against
+  // an entry's narrowed title and record.
+  int CompareProbe(const Probe& probe, const char* title, std::uint32_t record) const {
     const int titles = MasterSource_CompareTitles(file_, probe.title, title);
-    if (titles != 0 || probe.record == 0 || at.record == 0) return titles;
-    return probe.record < at.record ? -1 : probe.record > at.record ? 1 : 0;
+    if (titles != 0 || probe.record == 0 || record == 0) return titles;
+    return probe.record < record ? -1 : probe.record > record ? 1 : 0;
+  }
+  // The narrowed title of a source's key (MasterSource_Key) into the caller's buffer, read with
+  // as few page fetches as the store allows: a search reads the titles of several records
+  // scattered over AUX.DB, and those reads are most of its cost. The record is fetched once
+  // and its type checked there; the title is the first part of the field chain, so only the
+  // bytes a key holds of it are read, not the source's other texts after it; nothing is
+  // allocated.
+  static_assert(kFieldTable[SRC_TITLE].part == 0);
+  void NarrowTitleOf(std::uint32_t source, char* out) const {
+    if (source == 0) Damaged(source);
+    const unsigned char* record = Block_Get(file_, source, 0);
+    if (Le_Get8(record, kBlockType) != AUX_SRC) Damaged(source);
+    const std::uint32_t chain = Le_Get32(record, kSrcFields);
+    std::uint32_t units = 0;
+    unsigned char bytes[2 * kSourceKeyTitleUnits];
+    if (chain != 0) {
+      units = std::min<std::uint32_t>(Chain_GetLength(file_, chain) / 2, kSourceKeyTitleUnits);
+      if (units != 0) Chain_Read(file_, chain, bytes, 0, 2 * units);
+    }
+    NarrowStoredTitle(bytes, units, out);
   }
 
-  // The first slot whose key is not smaller than key; *found when that slot's key is equal.
-  std::uint32_t LeafSearch(const NodeBuf& leaf, std::uint32_t count, const MasterSourceKey& key,
+  // The first slot whose key is not smaller than the probe's; *found when that slot's key is
+  // equal. refs: the leaf's record numbers as stored (kSrcLeafRefs on).
+  std::uint32_t LeafSearch(const unsigned char* refs, std::uint32_t count, const Probe& probe,
                            bool* found) const {
     *found = false;
     if (count == 0) return 0;
-    const Probe probe(key);
     std::uint32_t low = 0, high = count - 1;
     for (;;) {
       const std::uint32_t mid = (low + high) / 2;
-      MasterSourceKey at;
-      KeyOf(Ref(leaf, mid), &at);
-      const int c = CompareProbe(probe, at);
+      const std::uint32_t record = Le_Get32(refs, 4 * mid);
+      char title[kSourceKeyTitleUnits + 1];
+      NarrowTitleOf(record, title);
+      const int c = CompareProbe(probe, title, record);
       if (c == 0) {
         *found = true;
         return mid;
@@ -228,26 +282,15 @@ class Tree {
       }
     }
   }
-  // The entry whose subtree holds key: the last entry takes every key above the others.
-  std::uint32_t BranchSearch(const NodeBuf& branch, std::uint32_t count,
-                             const MasterSourceKey& key) const {
+  // The entry whose subtree holds the probe's key: with at most two entries, the second takes
+  // every key above the first's.
+  static_assert(kSrcBranchMax == 2);
+  std::uint32_t BranchSearch(const unsigned char* branch, std::uint32_t count,
+                             const Probe& probe) const {
     if (count <= 1) return 0;
-    const Probe probe(key);
-    std::uint32_t low = 0, high = count - 2;
-    for (;;) {
-      const std::uint32_t mid = (low + high) / 2;
-      MasterSourceKey at;
-      EntryKey(branch, mid, &at);
-      const int c = CompareProbe(probe, at);
-      if (c == 0) return mid;
-      if (c < 0) {
-        if (mid == low) return mid;
-        high = mid - 1;
-      } else {
-        if (mid == high) return mid + 1;
-        low = mid + 1;
-      }
-    }
+    char title[kSourceKeyTitleUnits + 1];
+    const std::uint32_t record = EntryNarrowKey(branch, 0, title);
+    return CompareProbe(probe, title, record) > 0 ? 1 : 0;
   }
 
   // Takes a leaf out of the chain; the header's ends follow.
@@ -284,7 +327,7 @@ void Tree::InsertLeaf(std::uint32_t leaf, const MasterSourceKey& key, Summary* o
   Load(leaf, &b);
   std::uint32_t count = LeafCount(b, leaf);
   bool found = false;
-  const std::uint32_t at = LeafSearch(b, count, key, &found);
+  const std::uint32_t at = LeafSearch(b.data() + kSrcLeafRefs, count, Probe(key), &found);
   std::memmove(b.data() + kSrcLeafRefs + 4 * (at + 1), b.data() + kSrcLeafRefs + 4 * at,
                4 * (count - at));
   SetRef(b, at, key.record);
@@ -334,7 +377,7 @@ void Tree::InsertNode(std::uint32_t node, std::uint32_t level, std::uint32_t dep
   NodeBuf b;
   Load(node, &b);
   std::uint32_t n = BranchCount(b, node);
-  const std::uint32_t i = BranchSearch(b, n, key);
+  const std::uint32_t i = BranchSearch(b.data(), n, Probe(key));
   Summary sub;
   InsertNode(Child(b, i), level + 1, depth, key, &sub);
   SetEntryCountKey(b, i, sub.count, sub.key_changed || sub.split ? &sub.last : nullptr);
@@ -379,7 +422,7 @@ void Tree::RemoveLeaf(std::uint32_t leaf, std::uint32_t left, std::uint32_t righ
   Load(leaf, &b);
   std::uint32_t count = LeafCount(b, leaf);
   bool found = false;
-  const std::uint32_t at = LeafSearch(b, count, key, &found);
+  const std::uint32_t at = LeafSearch(b.data() + kSrcLeafRefs, count, Probe(key), &found);
   // A key equal by title alone (record 0) names no entry to remove.
   if (!found || Ref(b, at) != key.record) return;
   out->found = true;
@@ -446,7 +489,7 @@ void Tree::RemoveNode(std::uint32_t node, std::uint32_t level, std::uint32_t dep
   NodeBuf b;
   Load(node, &b);
   std::uint32_t n = BranchCount(b, node);
-  const std::uint32_t i = BranchSearch(b, n, key);
+  const std::uint32_t i = BranchSearch(b.data(), n, Probe(key));
   const std::uint32_t child_left = i > 0 ? Child(b, i - 1) : kSrcNoNode;
   const std::uint32_t child_right = i + 1 < n ? Child(b, i + 1) : kSrcNoNode;
   Removal sub;
@@ -654,20 +697,26 @@ std::uint32_t SrcTree::Count() { return Tree(file_).H(kSrcHeaderEntries); }
 std::int32_t SrcTree::Find(const MasterSourceKey& key, bool insertion) {
   Tree t(file_);
   const std::uint32_t depth = t.Depth();
+  const Probe probe(key);
   std::uint32_t node = t.H(kSrcHeaderRoot);
   std::uint32_t position = 0;
-  NodeBuf b;
+  // A branch step compares with a key inside the node and fetches no other page: the node is
+  // read where it lies in the pool instead of being copied first.
   for (std::uint32_t level = 1; level < depth; ++level) {
-    t.Load(node, &b);
+    const unsigned char* b = t.Page(node, 0);
     const std::uint32_t n = t.BranchCount(b, node);
-    const std::uint32_t i = t.BranchSearch(b, n, key);
+    const std::uint32_t i = t.BranchSearch(b, n, probe);
     for (std::uint32_t j = 0; j < i; ++j) position += EntryCount(b, j);
     node = Child(b, i);
   }
-  t.Load(node, &b);
-  const std::uint32_t count = t.LeafCount(b, node);
+  // The leaf's search reads records, which may fetch pages and push the leaf's page out of the
+  // pool: its record numbers are copied first.
+  const unsigned char* leaf = t.Page(node, 0);
+  const std::uint32_t count = t.LeafCount(leaf, node);
+  unsigned char refs[4 * kSrcLeafSlots];
+  std::memcpy(refs, leaf + kSrcLeafRefs, 4 * std::size_t(count));
   bool found = false;
-  const std::uint32_t at = t.LeafSearch(b, count, key, &found);
+  const std::uint32_t at = t.LeafSearch(refs, count, probe, &found);
   position += at;
   // The cursor stays only on a slot that holds an entry: an insert position past a leaf's last
   // entry is the next leaf's first.

@@ -49,6 +49,14 @@ class SrcTreeTest : public SourcesTest {
     }
     return sizes;
   }
+  void SetLeafRefs(std::uint32_t leaf, std::uint32_t ref) {
+    for (std::uint32_t i = 0; i < LeafCount(leaf); ++i) {
+      Le_Put32(NodeForWrite(leaf), kSrcLeafRefs + 4 * i, ref);
+    }
+  }
+  std::uint32_t TitleChain(std::uint32_t source) {
+    return Le_Get32(MasterSource_Block(file_, source, 0), kSrcFields);
+  }
   std::vector<std::uint32_t> Ascending(int n, const char* prefix = "T") {
     std::vector<std::uint32_t> made;
     for (int i = 0; i < n; ++i) made.push_back(Source(Numbered(prefix, i)));
@@ -212,7 +220,7 @@ TEST_F(SrcTreeTest, EqualTitlesSortByRecordAndATitleKeyFindsOneOfThem) {
 }
 
 TEST_F(SrcTreeTest, DamagedCountsDepthsAndNodeNumbersRaise523BeforeAnySlotIsUsed) {
-  Ascending(300);
+  const std::uint32_t first = Ascending(300)[0];
   DB_Commit(file_);
   const std::uint32_t root = Header(kSrcHeaderRoot);
   const std::uint32_t leaf = Header(kSrcHeaderFirstLeaf);
@@ -229,6 +237,10 @@ TEST_F(SrcTreeTest, DamagedCountsDepthsAndNodeNumbersRaise523BeforeAnySlotIsUsed
       {"root past the store", [&] { SetHeader(kSrcHeaderRoot, Header(kSrcHeaderNodes)); }},
       {"child past the store",
        [&] { Le_Put32(NodeForWrite(root), kSrcBranchEntries + kSrcEntryChild, 0x7FFFFFFF); }},
+      // The search reads the titles of the records a leaf names: each must be a master source.
+      {"leaf entries naming record 0", [&] { SetLeafRefs(leaf, 0); }},
+      {"leaf entries past the blocks", [&] { SetLeafRefs(leaf, 0x7FFFFFFF); }},
+      {"leaf entries naming a text block", [&] { SetLeafRefs(leaf, TitleChain(first)); }},
   };
   const std::vector<unsigned char> header(DB_Image(file_) + kGdSourceTreeHeader,
                                           DB_Image(file_) + kGdSourceTreeCursor);
