@@ -6,6 +6,7 @@
 // status 2. The family files a command only reads are handed to the store through a file system
 // that refuses to change them (read_only_files.h), so the store opens them read-only and no step
 // of an open (an upgrade, a commit, a repair count) can touch their bytes.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -301,6 +302,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (famtool dump IN | head) makes the write fail, which is reported,
+  // instead of ending the process by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   int status = kExitError;
   try {
     status = Run(argc, argv);
