@@ -11,6 +11,8 @@
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/name_format.h"
+#include "app/records/fact_labels.h"
+#include "app/records/fact_map.h"
 #include "app/records/fact_values.h"
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
@@ -196,36 +198,75 @@ std::string CitationText(const Owner& owner, FIELDCODE code, std::uint32_t n, st
   return line;
 }
 
-// Every further value of every stored field of the record's class: one line a non-empty value
-// and one line a citation. The fields the record's own line shows give their later values only.
+// The values of one field from value number `first` on: one line a non-empty value, one line a
+// citation.
+void FieldValues(const Owner& owner, FIELDCODE code, int value_type, const std::string& field,
+                 std::uint32_t first, std::ostream& out) {
+  const std::uint32_t values = HasFactValues(value_type) ? owner.ValueCount(code) : 1u;
+  for (std::uint32_t index = first; index < std::max<std::uint32_t>(values, 1); ++index) {
+    if (value_type == kValueCitationList) {
+      const std::uint32_t count = owner.CitationCount(code, index);
+      for (std::uint32_t n = 1; n <= count; ++n) {
+        out << (owner.marriage ? "MC" : "IC") << '\t' << owner.label << '\t' << field << '\t'
+            << index << '\t' << CitationText(owner, code, n, index) << '\n';
+      }
+      continue;
+    }
+    const std::string text = owner.Value(code, index);
+    if (!text.empty()) {
+      out << (owner.marriage ? "MF" : "IF") << '\t' << owner.label << '\t' << field << '\t' << index
+          << '\t' << text << '\n';
+    }
+  }
+}
+
+// The file's user-defined facts of the record's class, by label: the same facts come in the
+// same order whatever order a file defined them in.
+struct UserFact {
+  std::string label;
+  FIELDCODE date, line, citations;
+};
+std::vector<UserFact> UserFacts(FamilyFile* file, bool marriage) {
+  std::vector<UserFact> facts;
+  const int list = marriage ? kLabelListMrg : kLabelListInd;
+  const unsigned count = FactLabel_Count(file, list);
+  for (unsigned k = 0; k < count; ++k) {
+    // The label lists also name the built-in facts and the variants of the first marriage
+    // facts by kind and status, whose values the built-in fields show already.
+    const FACTNUM n = FactLabel_EntryFactNum(file, k, list);
+    if (n < kFirstIndCustomFact || n > kLastMrgCustomFact) continue;
+    const FactMap& map = FactMap_Of(file);
+    const FIELDCODE date = FactMap_FieldForFactNum(map, n, 0);
+    char label[kFileLabelChars + 1] = {};
+    Fact_StoredLabel(file, date, label, sizeof label);
+    facts.push_back({Text8(label), date, FactMap_FieldForFactNum(map, n, 1),
+                     FactMap_FieldForFactNum(map, n, 2)});
+  }
+  std::stable_sort(facts.begin(), facts.end(),
+                   [](const UserFact& a, const UserFact& b) { return a.label < b.label; });
+  return facts;
+}
+
+// Every further value of every stored field of the record's class, built-in fields in code
+// order, then the user-defined facts by label. The fields the record's own line shows give
+// their later values only.
 void FurtherValues(const Owner& owner, const FIELDCODE* shown_begin, const FIELDCODE* shown_end,
                    std::ostream& out) {
   const int record_class = owner.marriage ? kRecordClassMarriage : kRecordClassIndividual;
-  const char* value_tag = owner.marriage ? "MF" : "IF";
-  const char* citation_tag = owner.marriage ? "MC" : "IC";
   for (unsigned code = 1; code < unsigned(kBuiltInFieldCodes); ++code) {
     const FieldCodeInfo& row = kFieldTable[code];
     if (row.record_class != record_class || !Printable(row)) continue;
     const char* field = FieldCode_Name(code);
     if (field == nullptr) continue;
     const bool shown = std::find(shown_begin, shown_end, code) != shown_end;
-    const std::uint32_t indexes =
-        HasFactValues(row.value_type) ? owner.ValueCount(FIELDCODE(code)) : 1u;
-    for (std::uint32_t index = shown ? 1 : 0; index < std::max<std::uint32_t>(indexes, 1);
-         ++index) {
-      if (row.value_type == kValueCitationList) {
-        const std::uint32_t count = owner.CitationCount(FIELDCODE(code), index);
-        for (std::uint32_t n = 1; n <= count; ++n) {
-          out << citation_tag << '\t' << owner.label << '\t' << field << '\t' << index << '\t'
-              << CitationText(owner, FIELDCODE(code), n, index) << '\n';
-        }
-        continue;
-      }
-      const std::string text = owner.Value(code, index);
-      if (!text.empty()) {
-        out << value_tag << '\t' << owner.label << '\t' << field << '\t' << index << '\t' << text
-            << '\n';
-      }
+    FieldValues(owner, FIELDCODE(code), row.value_type, field, shown ? 1 : 0, out);
+  }
+  for (const UserFact& fact : UserFacts(owner.file, owner.marriage)) {
+    const std::string field = "fact:" + fact.label;
+    if (fact.date != 0) FieldValues(owner, fact.date, kValueDate, field + ":date", 0, out);
+    if (fact.line != 0) FieldValues(owner, fact.line, kValueTextLine, field + ":place", 0, out);
+    if (fact.citations != 0) {
+      FieldValues(owner, fact.citations, kValueCitationList, field + ":citations", 0, out);
     }
   }
 }

@@ -7,7 +7,8 @@
 //   S   a master source's eight texts, in title order
 //   NI  an individual's id and note;  NM  a marriage's husband and wife ids and note
 // with --all further lines after each individual and marriage:
-//   IF / MF  the owner, the field's name, the value number (from 0) and the value's text
+//   IF / MF  the owner, the field's name (a user-defined fact's by its label), the value
+//            number (from 0) and the value's text
 //   IC / MC  the owner, the field's name, the value number and one citation's footnote text
 // Individuals come in id order, marriages in the order of their spouses' ids (then date and
 // children), sources in the list's title order, notes by owner in the same orders. Inside a text

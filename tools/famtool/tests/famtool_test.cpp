@@ -21,6 +21,9 @@
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
+#include "app/records/fact_labels.h"
+#include "app/records/fact_map.h"
+#include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -147,6 +150,19 @@ class FamtoolTest : public FamilyFileTest {
     }
     EXPECT_TRUE(Citation_SetInd(file, john, IND_DATE_0, census, u"Living with his parents",
                                 u"p. 12", nullptr, nullptr, 0, 0, 0));
+    // Two user-defined facts of Pierre's, defined in either order.
+    const char* fact_labels[] = {"Occupation", "Religion"};
+    FIELDCODE facts[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      const int i = order.sources_reversed ? 1 - k : k;
+      const FACTNUM n = FactLabel_FindOrDefine(file, 0, fact_labels[i], 1);
+      facts[i] = FactMap_FieldForFactNum(FactMap_Of(file), n, 0);
+    }
+    Ind_SetFactDateEx(file, pierre, facts[0], date_low(DateSet(1900, 0, 0, kDateExact)), 0, 0);
+    Ind_SetFactLineEx(file, pierre, Field_FactPart(file, facts[0], kValueTextLine), u"Baker", 0);
+    Ind_SetFactLineEx(file, pierre, Field_FactPart(file, facts[1], kValueTextLine), u"Catholic", 0);
+    EXPECT_TRUE(
+        Citation_SetInd(file, pierre, facts[0], census, u"", u"p. 40", nullptr, nullptr, 0, 0, 0));
     Ind_SetRefNum(file, john, IND_REF_NUM, u"R-17");
     Notes_SetIndText(file, john, u"Line one\r\nTab\there \\ back");
     DB_Close(file);
