@@ -13,6 +13,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
+#include "app/sources/sources_start.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
   Pedigree_Start();
   // The lifespan rules the privacy pass asks whether someone may be living.
   DateEst_Start();
+  // The master-source list, the source images and the footnotes the data layer asks for.
+  Sources_Start();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';
