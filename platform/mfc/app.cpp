@@ -58,6 +58,18 @@ CWinApp::~CWinApp() {
   if (module_->app == this) module_->app = nullptr;
 }
 
+const char* CWinApp::AppName() {
+  if (app_name_id_ != 0) {
+    AFX_MANAGE_STATE(module_);
+    std::string loaded = AfxLoadString(app_name_id_);
+    if (!loaded.empty()) {
+      app_name_ = std::move(loaded);
+      app_name_id_ = 0;
+    }
+  }
+  return app_name_.c_str();
+}
+
 BOOL AfxInitModule(AFX_MODULE_STATE* state) {
   AFX_MANAGE_STATE(state);
   return state->app != nullptr ? state->app->InitInstance() : TRUE;

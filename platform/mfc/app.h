@@ -58,12 +58,17 @@ class CWinApp {
   virtual BOOL InitInstance() { return TRUE; }
   virtual int ExitInstance() { return 0; }
 
-  const char* AppName() const { return app_name_.c_str(); }
+  // The name message boxes carry. With a name string set, the string of the module's resources
+  // (read when first asked for, in the module's state: a library's resources may register after
+  // its application object is made).
+  const char* AppName();
   void SetAppName(const char* name) { app_name_ = name != nullptr ? name : ""; }
+  void SetAppNameId(UINT string_id) { app_name_id_ = string_id; }
   AFX_MODULE_STATE* ModuleState() const { return module_; }
 
  private:
   std::string app_name_;
+  UINT app_name_id_ = 0;
   AFX_MODULE_STATE* module_;
 };
 
