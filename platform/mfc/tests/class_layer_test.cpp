@@ -32,10 +32,20 @@ std::vector<std::string> heard;
 class SelfAwareCombo : public CComboBox {
  public:
   void OnSelChange() { heard.push_back("combo:selchange"); }
+  void OnClicked(NMHDR* header, LRESULT* result) {
+    heard.push_back("combo:notify " + std::to_string(header->idFrom));
+    *result = 5;
+  }
+  HBRUSH CtlColor(HDC, UINT type) {
+    heard.push_back("combo:ctlcolor " + std::to_string(type));
+    return reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(0x1234));
+  }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(SelfAwareCombo, CComboBox)
 ON_CBN_SELCHANGE_REFLECT(&SelfAwareCombo::OnSelChange)
+ON_NOTIFY_REFLECT(static_cast<UINT>(-2), &SelfAwareCombo::OnClicked)
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 class PersonDlg : public CDialog {
@@ -70,6 +80,10 @@ class PersonDlg : public CDialog {
     return CDialog::PreTranslateMessage(msg);
   }
   void OnLookUp() { heard.push_back("lookup"); }
+  void OnLookUpNotify(NMHDR*, LRESULT* result) {
+    heard.push_back("dialog:notify");
+    *result = 9;
+  }
   void OnComboChange() { heard.push_back("dialog:selchange"); }
   LRESULT OnPrivate(WPARAM wparam, LPARAM lparam) {
     heard.push_back("private " + std::to_string(wparam) + "," + std::to_string(lparam));
@@ -79,6 +93,7 @@ class PersonDlg : public CDialog {
 };
 BEGIN_MESSAGE_MAP(PersonDlg, CDialog)
 ON_BN_CLICKED(107, &PersonDlg::OnLookUp)
+ON_NOTIFY(static_cast<UINT>(-2), 107, &PersonDlg::OnLookUpNotify)
 ON_CBN_SELCHANGE(106, &PersonDlg::OnComboChange)
 ON_MESSAGE(WM_USER + 25, &PersonDlg::OnPrivate)
 END_MESSAGE_MAP()
@@ -140,7 +155,18 @@ TEST_F(ClassLayerTest, MessageMapsRouteCommandsMessagesAndReflectedNotifications
               reinterpret_cast<LPARAM>(dialog.combo.m_hWnd));
   // A private message with its parameters and its answer.
   EXPECT_EQ(SendMessage(dialog.m_hWnd, WM_USER + 25, 3, 4), 77);
-  EXPECT_EQ(heard, (std::vector<std::string>{"init", "lookup", "combo:selchange", "private 3,4"}));
+  // Notifications: the combo's own goes back to the combo, the button's to the dialog's entry.
+  NMHDR from_combo{dialog.combo.m_hWnd, 106, static_cast<UINT>(-2)};
+  EXPECT_EQ(SendMessage(dialog.m_hWnd, WM_NOTIFY, 106, reinterpret_cast<LPARAM>(&from_combo)), 5);
+  NMHDR from_button{dialog.GetDlgItemHandle(107), 107, static_cast<UINT>(-2)};
+  EXPECT_EQ(SendMessage(dialog.m_hWnd, WM_NOTIFY, 107, reinterpret_cast<LPARAM>(&from_button)), 9);
+  // The combo answers for its own colours.
+  EXPECT_EQ(SendMessage(dialog.m_hWnd, WM_CTLCOLORLISTBOX, 0,
+                        reinterpret_cast<LPARAM>(dialog.combo.m_hWnd)),
+            0x1234);
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"init", "lookup", "combo:selchange", "private 3,4",
+                                      "combo:notify 106", "dialog:notify", "combo:ctlcolor 2"}));
 
   // A command nobody maps goes on to the window's own procedure, unharmed.
   SendMessage(dialog.m_hWnd, WM_COMMAND, 4242, 0);
@@ -263,6 +289,35 @@ TEST_F(ClassLayerTest, WithoutAParentTheActiveWindowOwnsTheDialog) {
   EXPECT_EQ(dialog_owner, other);
   EXPECT_TRUE(other_disabled);
   EXPECT_TRUE(IsWindowEnabled(other));
+}
+
+// OnInitDialog answering TRUE leaves the focus to the dialog manager (the first control that
+// takes it); a dialog that focused a control itself answers FALSE and keeps it there.
+class FocusDlg : public CDialog {
+ public:
+  FocusDlg(CWnd* parent, bool focus_itself) : CDialog(100, parent), focus_itself_(focus_itself) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (!focus_itself_) return TRUE;
+    ::SetFocus(GetDlgItemHandle(107));
+    return FALSE;
+  }
+
+ private:
+  bool focus_itself_;
+};
+
+TEST_F(ClassLayerTest, OnInitDialogsAnswerDecidesWhoSetsTheFocus) {
+  for (const bool focus_itself : {false, true}) {
+    FocusDlg dialog(CWnd::FromHandle(owner_), focus_itself);
+    int focused = 0;
+    Script({[&] {
+      focused = GetDlgCtrlID(GetFocus());
+      Click(IDCANCEL);
+    }});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(focused, focus_itself ? 107 : 101);
+  }
 }
 
 TEST_F(ClassLayerTest, ADialogThatCannotBeMadeAnswersMinusOne) {
