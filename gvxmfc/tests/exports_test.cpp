@@ -390,3 +390,25 @@ TEST_F(ExportsTest, TheClipboardKludgeLeavesTheSameTextPlainAndAsRichText) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::intptr_t> service_heard;
+std::int32_t recording_service(std::int32_t code, const MfcArgs* args) {
+  service_heard.assign(args->v, args->v + args->count);
+  service_heard.insert(service_heard.begin(), code);
+  return 31;
+}
+
+TEST(MfcCall, HandsTheCodeAndEachArgumentInOrder) {
+  char buffer[4] = {};
+  MfcServiceTable table{};
+  table.MfcSvc_Write = recording_service;
+  EXPECT_EQ(Mfc_Call(table.MfcSvc_Write, 7, 5u, buffer, -1, nullptr), 31);
+  EXPECT_EQ(service_heard,
+            (std::vector<std::intptr_t>{7, 5, reinterpret_cast<std::intptr_t>(buffer), -1, 0}));
+  // A service the caller left out answers 0.
+  EXPECT_EQ(Mfc_Call(table.MfcSvc_Read, 3, 1), 0);
+}
+
+}  // namespace
