@@ -335,6 +335,7 @@ void View_LoadItems(ViewState* view, int wrap) {
   FamilyFile* file = file_of(view);
   for (ViewItem& it : g_items) {
     std::fill(std::begin(it.LineCounts), std::end(it.LineCounts), std::uint16_t{1});
+    it.OutputLines = 0;
   }
   std::uint16_t count = 0;
   view->items.firstItem = 0;

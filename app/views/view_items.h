@@ -97,6 +97,9 @@ constexpr std::uint32_t kPictureDateLine = 0x2;
 struct ViewItem {
   std::uint32_t FieldCode;  // 0: empty record; a built-in record: its id
   std::uint16_t LineCounts[4];
+  // Output lines the item had in the measuring pass (at most; 0 after a load): the line-count
+  // pass pads a record with fewer to it.
+  std::uint16_t OutputLines;
   COLORREF TextColor;
   std::uint32_t Align;  // 0 left, 1 centred, 2 right
   std::uint16_t Font;
