@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
+#include "app/records/data_hooks.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/records/tests/support/scoped_hook.h"
 #include "app/views/box_format.h"
 #include "app/views/loc_approx.h"
 #include "app/views/tests/support/chart_box_fixture.h"
@@ -408,37 +413,58 @@ TEST_F(ChartBoxTest, FamilyBoxesSeparateTheChildrenWithRules) {
   }
 }
 
-TEST_F(ChartBoxTest, LongItemTextsStayWholeWhileTheTextBufferGrowsUnderThem) {
-  // Twenty-five items of 3,200 characters (the longest a line keeps): the write position passes
-  // 65,535 and the buffer moves at every item.
-  std::u16string cause;
-  std::string expected;
-  for (int i = 0; cause.size() < 3200; ++i) {
-    const std::string word = "w" + std::to_string(i) + " ";
-    for (char ch : word) cause += static_cast<char16_t>(ch);
-    expected += word;
+// Citation n of any value as a footnote of 3,199 characters: thirteen of them make a field text
+// of 40,000.
+void long_citation(FamilyFile*, std::uint32_t, int, unsigned, std::uint32_t n, std::uint32_t,
+                   std::uint32_t, char* out, std::size_t size) {
+  std::string text = "c" + std::to_string(n) + ":";
+  while (text.size() < 3199) text += " w" + std::to_string(text.size());
+  text.resize(std::min<std::size_t>(3199, size - 1));
+  std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+TEST_F(ChartBoxTest, ItemTextsOf40000CharactersStayWholeWhileTheBufferGrowsUnderThem) {
+  ScopedHook<decltype(Data_Hooks().Citation_Text)> hook(Data_Hooks().Citation_Text, long_citation);
+  const char16_t* fields[kMasterSourceTexts] = {u"Register"};
+  const std::uint32_t source = MasterSource_CreateWithFields(file_, 0, fields, 0);
+  for (int i = 0; i < 13; ++i) {
+    ASSERT_TRUE(Citation_SetInd(file_, john_, IND_DATE_0, source, u"", u"", u"n", u"", 0, 0, 0));
   }
-  cause.resize(3200);
-  expected.resize(3200);
-  Ind_SetFactLine(file_, john_, IND_DEATH_CAUSE, cause.c_str());
-  Items(Codes(25, IND_DEATH_CAUSE));
+  // The birth's citations as four items: each text is the thirteen footnotes, one a line.
+  Items(Codes(4, IND_SOURCE_0));
   Load(12);
-  BoxFormat f = PlainFormat(0, 0);
-  ChartBoxArgs a = Args(&f, john_);
-  a.fixed = false;
-  ASSERT_EQ(ChartBox_Compose(a), 0);
-  EXPECT_GT(ViewText_Capacity(&view_), std::size_t{65536 + kChartBoxItemRoom});
-  ASSERT_EQ(a.lines->count, 25);
-  for (int i = 0; i < a.lines->count; ++i) {
-    const BoxLine& l = a.lines->lines[i];
-    ASSERT_GT(l.length, 0);
-    // Each line points at its own item's text in the buffer, the whole text after it.
-    EXPECT_EQ(std::string(l.text, l.length), expected.substr(0, l.length)) << i;
-    EXPECT_EQ(std::string(l.text), expected) << i;
-    EXPECT_GE(l.text, view_.textBuffer);
-    EXPECT_LT(l.text, view_.textBuffer + ViewText_Capacity(&view_));
+  // The field's whole text as the data layer writes it: thirteen numbered footnotes, cut to
+  // the 40,000 characters a field text holds.
+  const std::string expected =
+      Fact_Text(file_, john_, 0, 0, 0, 0, IND_SOURCE_0, 0, 1, IND_SOURCE_0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(expected.rfind("(1) c1:", 0), 0u);
+  EXPECT_NE(expected.find("\r\n(13) c13:"), std::string::npos);
+  ASSERT_GE(expected.size(), 39999u);
+  for (const bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed" : "grown");
+    ViewText_Free(&view_);
+    BoxFormat f = PlainFormat(300, 300);
+    ChartBoxArgs a = Args(&f, john_);
+    a.fixed = fixed;
+    ASSERT_EQ(ChartBox_Compose(a), 0);
+    // The write position passed 65,535 and the buffer moved under the lines laid before.
+    EXPECT_GT(ViewText_Capacity(&view_), std::size_t{3 * 40000});
+    std::vector<const char*> starts;
+    for (int i = 0; i < a.lines->count; ++i) {
+      const BoxLine& l = a.lines->lines[i];
+      if (l.kind != kBoxLineText || l.length == 0) continue;
+      EXPECT_GE(l.text, view_.textBuffer);
+      EXPECT_LT(l.text + l.length, view_.textBuffer + ViewText_Capacity(&view_));
+      EXPECT_TRUE(std::string(l.text, l.length) == expected.substr(0, l.length)) << i;
+      // The whole text the line begins is still there.
+      EXPECT_TRUE(std::string(l.text) == expected) << i;
+      starts.push_back(l.text);
+    }
+    EXPECT_EQ(starts.size(), 4u);
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(std::unique(starts.begin(), starts.end()), starts.end());
+    BoxText_Draw(ctx(), a.lines, &f, POINT{0, 0}, 0, 1);
   }
-  BoxText_Draw(ctx(), a.lines, &f, POINT{0, 0}, 0, 1);
 }
 
 // The bounding box of the pixels that are not white.
