@@ -29,8 +29,10 @@
 #include "app/store/undo_steps.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/font_table.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
+#include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "platform/win/dc.h"
@@ -650,6 +652,14 @@ TEST_F(ViewWindowTest, TheBoxGridShowsTheChartBoxOfEachIndividual) {
   ASSERT_NE(grid, nullptr);
   // Four individuals: four boxes measured, the last two cells empty.
   EXPECT_EQ(grid->boxesMeasured, 4u);
+  // Asked to, the view makes its item fonts again: at the size an override gives.
+  v->items.fontSizeOverride = 30;
+  SendMessage(view, kMsgViewRecreateFonts, 0, 0);
+  LOGFONT font{};
+  ASSERT_EQ(Font_GetEntry(View_GetItem(v, 1)->Font, &font), 1);
+  EXPECT_EQ(font.lfHeight, -1000);  // 30 points in 1/2400 inch
+  v->items.fontSizeOverride = 0;
+  SendMessage(view, kMsgViewRecreateFonts, 0, 0);
   View_ApplyZoom(v, 100);
   View_SetScrollPos(view, v, 0, 0);
   Repaint(view);
