@@ -413,6 +413,35 @@ TEST_F(ChartBoxTest, FamilyBoxesSeparateTheChildrenWithRules) {
   }
 }
 
+TEST_F(ChartBoxTest, AFamilyBoxIsMeasuredThenDrawnAtItsMeasuredSize) {
+  Items({IND_NAME, IND_DATE_0});
+  Put(3, 2, 0x01);
+  Load();
+  const std::uint32_t tom = Person("Tom Smith", kSexMale, DateSet(1952, 2, 3, kDateExact), nullptr);
+  Mrg_InsertChild(file_, mrg_, kParentLinkNatural, tom, 0, 0);
+  view_.items.common.line = 0x000000FF;
+  BoxFormat measured = PlainFormat(0, 0);
+  ChartBoxLook look;
+  look.lineCount = false;
+  ASSERT_EQ(ChartBox_MeasureFamily(&view_, ctx(), &measured, mrg_, ann_, 0, look), 1);
+  const BoxLineSet* set = BoxText_GetWork();
+  EXPECT_EQ(Texts(set), (std::vector<std::string>{"Ann Smith", "June 1, 1950", "Tom Smith",
+                                                  "February 3, 1952"}));
+  EXPECT_EQ(Separators(set), (std::vector<std::int32_t>{45}));
+  const std::int32_t height = set->total_height;
+  // Drawn fixed in the line-count pass at the measured size: the same lines, the separator in
+  // the view's line colour across the box between the two children.
+  BoxFormat drawn = measured;
+  ChartBox_DrawFamily(&view_, ctx(), &drawn, POINT{10, 10}, mrg_, ann_, 0, look);
+  EXPECT_EQ(Texts(set), (std::vector<std::string>{"Ann Smith", "June 1, 1950", "Tom Smith",
+                                                  "February 3, 1952"}));
+  EXPECT_EQ(set->total_height, height);
+  EXPECT_EQ(set->cut, 0);
+  const int rule_y = 10 + drawn.text_y + height / 2;
+  EXPECT_GT(canvas_->canvas().Count(0x000000FF, 10, rule_y - 20, 10 + drawn.width, rule_y + 20),
+            drawn.inner_width / 2);
+}
+
 // Citation n of any value as a footnote of 3,199 characters: thirteen of them make a field text
 // of 40,000.
 void long_citation(FamilyFile*, std::uint32_t, int, unsigned, std::uint32_t n, std::uint32_t,
