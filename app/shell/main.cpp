@@ -2,6 +2,8 @@
 // line the one text WinMain expects.
 #include <string>
 
+#include "app/exchange/backup/backup.h"
+#include "app/exchange/backup/backup_command.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
@@ -44,6 +46,14 @@ ShellHooks program_hooks() {
   hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);
   };
+  // Backups: recognised in the open and restore dialogs, restored, written for the compact
+  // export, and the File menu's Backup with its destination dialog.
+  hooks.exchange.Backup_IsBackupFile = Backup_IsBackupFile;
+  hooks.exchange.Backup_RestoreRun = Backup_RestoreRun;
+  hooks.exchange.Backup_Run = Backup_RunFamilyFile;
+  hooks.exchange.Backup_ToCD = [](HWND frame, FamilyFile** file, const char* path) {
+    return Backup_ToCD(frame, file, path, nullptr, false) ? 1 : 0;
+  };
   hooks.IndNdx_Register = IndNdx_Register;
   // The related-couples count asks the pedigree walk whether two people share an ancestor.
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
@@ -58,6 +68,8 @@ ShellHooks program_hooks() {
 
 int main(int argc, char** argv) {
   Shell_SetHooks(program_hooks());
+  // The store's copy driver writes and reads backups through the volume writer and reader.
+  Backup_InitModule();
   // The GEDCOM fact table, which every new family file's fact labels are made from.
   Ged_InitModule();
   // The fast-fill word lists load, save and copy with every family file.

@@ -37,7 +37,9 @@ constexpr int kTempNames = 50;
 constexpr std::size_t kCopyBuffer = 61440;
 constexpr int kLevelDropped = 5;  // errors up to this level end an operation quietly
 
-ErrorCode FsErrorCode(FsStatus st) {
+}  // namespace
+
+ErrorCode DB_FsErrorCode(FsStatus st) {
   switch (st) {
     case FsStatus::kNotFound:
       return kErrDbNotFound;
@@ -54,13 +56,15 @@ ErrorCode FsErrorCode(FsStatus st) {
   }
 }
 
+namespace {
+
 // Runs a file-system call, offering Retry for as long as it fails.
 template <typename Call>
 void FsRetry(Call&& call) {
   for (;;) {
     const FsStatus st = call();
     if (st == FsStatus::kOk) return;
-    Error(FsErrorCode(st), 1);
+    Error(DB_FsErrorCode(st), 1);
   }
 }
 
@@ -106,7 +110,7 @@ void ReplaceTarget(const std::string& temp, const char* target) {
   for (;;) {
     const FsStatus st = fs->Rename(temp, target);
     if (st == FsStatus::kOk) break;
-    Error(st == FsStatus::kNotFound ? kErrNoTempName : FsErrorCode(st),
+    Error(st == FsStatus::kNotFound ? kErrNoTempName : DB_FsErrorCode(st),
           st == FsStatus::kNotFound ? 0 : 1);
   }
   // The rename is done; a folder that cannot be synced only leaves the old target in place
@@ -315,7 +319,7 @@ void DB_DeleteFile(const char* path) {
     for (;;) {
       const FsStatus st = DB_FileSystem()->Remove(path);
       if (st == FsStatus::kOk || st == FsStatus::kNotFound) return;
-      Error(FsErrorCode(st), 1);
+      Error(DB_FsErrorCode(st), 1);
     }
   });
   DropOrPass(code);

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/storage/file_system.h"
 #include "platform/win/types.h"
+#include "wrapper/error.h"
 
 struct FamilyFile;
 
@@ -37,6 +39,9 @@ constexpr int kWriteRestore = 2;
 
 // A backup or restore is written by the file-exchange layer's writer and reader,
 // Store_Hooks().Backup_Write and Backup_Read (absent: a backup or restore fails).
+
+// The error code a failed call of the store's file-system seam raises (offered with Retry).
+ErrorCode DB_FsErrorCode(gvx::storage::FsStatus status);
 
 int DB_ProbeFile(const char* path);
 

@@ -2,8 +2,11 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -20,6 +23,21 @@ struct Mount {
 
 std::mutex table_lock;
 std::string fake_table;
+
+// The test seam's media folders.
+struct MediaFolder {
+  std::string folder;
+  std::int64_t free_bytes;
+  std::string label;
+};
+std::vector<MediaFolder> media_folders;
+
+const MediaFolder* media_folder_of(const std::string& point) {
+  for (const MediaFolder& m : media_folders) {
+    if (m.folder == point) return &m;
+  }
+  return nullptr;
+}
 
 // The mount table, or the test's. Read at each call: media come and go.
 std::vector<Mount> mounts() {
@@ -55,12 +73,18 @@ std::vector<Mount> mounts() {
     }
     list.push_back({decoded, type});
   }
+  std::lock_guard<std::mutex> guard(table_lock);
+  for (const MediaFolder& m : media_folders) list.push_back({m.folder, "vfat"});
   return list;
 }
 
 bool is_cd(const std::string& type) { return type == "iso9660" || type == "udf"; }
 
 bool is_media(const std::string& point) {
+  {
+    std::lock_guard<std::mutex> guard(table_lock);
+    if (media_folder_of(point) != nullptr) return true;
+  }
   return point.rfind("/media/", 0) == 0 || point.rfind("/run/media/", 0) == 0 ||
          point.rfind("/mnt/", 0) == 0;
 }
@@ -101,11 +125,35 @@ int letter_index(std::string_view path) {
   return -1;
 }
 
+// The mount holding a drive or path; empty point when none.
+Mount mount_of(LPCSTR root) {
+  const int index = letter_index(root);
+  if (index >= 0) return lettered()[index];
+  const std::string path(root);
+  Mount best;
+  for (const Mount& m : mounts()) {
+    const bool holds = path == m.point || (path.rfind(m.point, 0) == 0 &&
+                                           (m.point == "/" || path[m.point.size()] == '/'));
+    if (holds && m.point.size() >= best.point.size()) best = m;
+  }
+  return best;
+}
+
 }  // namespace
 
 void drives_use_mount_table(const std::string& text) {
   std::lock_guard<std::mutex> guard(table_lock);
   fake_table = text;
+}
+
+void drives_use_media_folder(const std::string& folder, std::int64_t free_bytes) {
+  std::lock_guard<std::mutex> guard(table_lock);
+  media_folders.push_back({folder, free_bytes, ""});
+}
+
+void drives_clear_media_folders() {
+  std::lock_guard<std::mutex> guard(table_lock);
+  media_folders.clear();
 }
 
 DWORD GetLogicalDrives() {
@@ -138,17 +186,8 @@ std::string native_path(std::string_view path) {
 
 UINT GetDriveType(LPCSTR root) {
   if (root == nullptr) return DRIVE_NO_ROOT_DIR;
-  const int index = letter_index(root);
-  if (index >= 0) return type_of(lettered()[index]);
-  // A path: the mount with the longest point that holds it.
-  const std::string path(root);
-  Mount best;
-  for (const Mount& m : mounts()) {
-    const bool holds = path == m.point || (path.rfind(m.point, 0) == 0 &&
-                                           (m.point == "/" || path[m.point.size()] == '/'));
-    if (holds && m.point.size() >= best.point.size()) best = m;
-  }
-  return best.point.empty() ? DRIVE_NO_ROOT_DIR : type_of(best);
+  const Mount m = mount_of(root);
+  return m.point.empty() ? DRIVE_NO_ROOT_DIR : type_of(m);
 }
 
 BOOL GetDiskFreeSpaceEx(LPCSTR path, std::uint64_t* free_to_caller, std::uint64_t* total,
@@ -164,6 +203,18 @@ BOOL GetDiskFreeSpaceEx(LPCSTR path, std::uint64_t* free_to_caller, std::uint64_
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
+  {
+    std::lock_guard<std::mutex> guard(table_lock);
+    for (const MediaFolder& m : media_folders) {
+      const bool holds = where == m.folder || where.rfind(m.folder + "/", 0) == 0;
+      if (!holds || m.free_bytes < 0) continue;
+      const auto bytes = static_cast<std::uint64_t>(m.free_bytes);
+      if (free_to_caller != nullptr) *free_to_caller = bytes;
+      if (total != nullptr) *total = bytes;
+      if (total_free != nullptr) *total_free = bytes;
+      return TRUE;
+    }
+  }
   if (::statvfs(where.c_str(), &st) != 0) {
     SetLastError(win_error_from_errno(errno));
     return FALSE;
@@ -174,4 +225,100 @@ BOOL GetDiskFreeSpaceEx(LPCSTR path, std::uint64_t* free_to_caller, std::uint64_
   if (total != nullptr) *total = std::uint64_t{st.f_blocks} * unit;
   if (total_free != nullptr) *total_free = std::uint64_t{st.f_bfree} * unit;
   return TRUE;
+}
+
+namespace {
+
+// The label /dev/disk/by-label gives the device mounted at point (labels there are written with
+// \x20 for a blank and the like).
+std::string system_label(const std::string& point) {
+  std::string device;
+  {
+    std::ifstream in("/proc/self/mounts");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string dev, at;
+      if (fields >> dev >> at && at == point) device = dev;
+    }
+  }
+  if (device.empty()) return "";
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(device, ec);
+  if (ec) return "";
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
+    std::error_code link_ec;
+    if (std::filesystem::canonical(entry.path(), link_ec) != real || link_ec) continue;
+    const std::string name = entry.path().filename().string();
+    std::string label;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+        label += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+        i += 3;
+      } else {
+        label += name[i];
+      }
+    }
+    return label;
+  }
+  return "";
+}
+
+void copy_out(const std::string& text, LPSTR out, DWORD size) {
+  if (out == nullptr || size == 0) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, DWORD* serial,
+                          DWORD* max_component, DWORD* flags, LPSTR fs_name, DWORD fs_name_size) {
+  if (root == nullptr) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const Mount m = mount_of(root);
+  if (m.point.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  struct statvfs st;
+  if (::statvfs(m.point.c_str(), &st) != 0) {
+    SetLastError(win_error_from_errno(errno));
+    return FALSE;
+  }
+  std::string label;
+  bool seam = false;
+  {
+    std::lock_guard<std::mutex> guard(table_lock);
+    if (const MediaFolder* f = media_folder_of(m.point)) {
+      label = f->label;
+      seam = true;
+    }
+  }
+  if (!seam) label = system_label(m.point);
+  copy_out(label, name, name_size);
+  if (serial != nullptr) *serial = static_cast<DWORD>(st.f_fsid);
+  if (max_component != nullptr) *max_component = static_cast<DWORD>(st.f_namemax);
+  if (flags != nullptr) *flags = 0;
+  copy_out(m.type, fs_name, fs_name_size);
+  return TRUE;
+}
+
+BOOL SetVolumeLabel(LPCSTR root, LPCSTR label) {
+  if (root == nullptr) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const Mount m = mount_of(root);
+  std::lock_guard<std::mutex> guard(table_lock);
+  for (MediaFolder& f : media_folders) {
+    if (f.folder != m.point) continue;
+    f.label = label != nullptr ? label : "";
+    return TRUE;
+  }
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
 }

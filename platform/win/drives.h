@@ -28,6 +28,16 @@ UINT GetDriveType(LPCSTR root);
 BOOL GetDiskFreeSpaceEx(LPCSTR path, std::uint64_t* free_to_caller, std::uint64_t* total,
                         std::uint64_t* total_free);
 
+// The label, serial number, longest name, flags and file-system name of a drive ("D:\\") or of
+// the file system holding a path; each out parameter may be null. The label is the one the
+// system lists under /dev/disk/by-label for the mount's device (empty when none). FALSE with the
+// last error set when the drive is not in use.
+BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, DWORD* serial,
+                          DWORD* max_component, DWORD* flags, LPSTR fs_name, DWORD fs_name_size);
+// Sets a drive's label. Mounted media can't be relabelled from here: FALSE with
+// ERROR_NOT_SUPPORTED, except on the test seam's media folders, which keep the label given.
+BOOL SetVolumeLabel(LPCSTR root, LPCSTR label);
+
 // The mount point of drive 'A' + index; empty when the letter is not in use.
 std::string drive_root(int index);
 // A path with its drive letter replaced by the mount point and '\' by '/'; other paths unchanged.
@@ -36,3 +46,8 @@ std::string native_path(std::string_view path);
 // Test seam: reads mounts from this text (the format of /proc/self/mounts) instead of the
 // system's; an empty text goes back to the system's.
 void drives_use_mount_table(const std::string& text);
+// Test seam: a folder that counts as a removable disk mounted there (after the mount table's
+// media), reporting free_bytes free (-1: what its file system has) and keeping the label set on
+// it. drives_clear_media_folders drops them all.
+void drives_use_media_folder(const std::string& folder, std::int64_t free_bytes);
+void drives_clear_media_folders();
