@@ -252,11 +252,13 @@ void FamilyGen_Init() {
     String_Initialize();
     Data_Start();
     Locale_Initialize();
-    Ged_InitModule();
     Cache_AllocPool(kPoolMaxFrames);
     return true;
   }();
   (void)started;
+  // The layers' hook tables again at every call: a test fixture may have emptied them since.
+  Data_Start();
+  Ged_InitModule();
 }
 
 std::vector<GeneratedPerson> FillFamilyFile(FamilyFile* file, const FamilyGenOptions& options) {
