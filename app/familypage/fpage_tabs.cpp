@@ -200,31 +200,50 @@ void paint(HWND tabs) {
   if (code != 0) ErrorLongJmp(code);
 }
 
-// Redraws one tab now, pressed or not.
-void redraw_tab(FamPageState* r, int index, bool pressed) {
-  if (r->hwndTabs == nullptr || index < 0 || index >= 6) return;
-  const FamTab& tab = (*current_layout)[static_cast<std::size_t>(index)];
+// The text area of a tab in the main window's client coordinates.
+RECT tab_area(FamPageState* r, const FamTab& tab) {
   HDC dc = GetDC(r->hwndTabs);
   const int saved = SaveDC(dc);
   map_picture(dc, r);
-  prepare_text(dc, r);
   RECT area{tab.textLeft, tab.textTop, tab.textRight, tab.textBottom};
   LPtoDP(dc, reinterpret_cast<POINT*>(&area), 2);
   RestoreDC(dc, saved);
   ReleaseDC(r->hwndTabs, dc);
-  // The tab's text area is painted again under the new text: the strip is drawn over the page.
   MapWindowPoints(r->hwndTabs, r->owner->owner, reinterpret_cast<POINT*>(&area), 2);
-  InvalidateRect(r->owner->owner, &area, TRUE);
-  UpdateWindow(r->owner->owner);
-  if (pressed) {
-    dc = GetDC(r->hwndTabs);
-    const int again = SaveDC(dc);
-    map_picture(dc, r);
-    prepare_text(dc, r);
-    draw_tab(dc, r, tab, true);
-    RestoreDC(dc, again);
-    ReleaseDC(r->hwndTabs, dc);
+  return area;
+}
+
+// Redraws tabs now, pressed or not: their text areas are painted again (the strip lies over the
+// main window, so the main window repaints under them), in one update for all of them, and the
+// pressed ones are then written over in grey.
+void redraw_tabs(FamPageState* r, const bool (&chosen)[6], bool pressed) {
+  if (r->hwndTabs == nullptr) return;
+  bool any = false;
+  for (int i = 0; i < 6; ++i) {
+    if (!chosen[i]) continue;
+    const RECT area = tab_area(r, (*current_layout)[static_cast<std::size_t>(i)]);
+    InvalidateRect(r->owner->owner, &area, TRUE);
+    any = true;
   }
+  if (!any) return;
+  UpdateWindow(r->owner->owner);
+  if (!pressed) return;
+  HDC dc = GetDC(r->hwndTabs);
+  const int saved = SaveDC(dc);
+  map_picture(dc, r);
+  prepare_text(dc, r);
+  for (int i = 0; i < 6; ++i) {
+    if (chosen[i]) draw_tab(dc, r, (*current_layout)[static_cast<std::size_t>(i)], true);
+  }
+  RestoreDC(dc, saved);
+  ReleaseDC(r->hwndTabs, dc);
+}
+
+void redraw_tab(FamPageState* r, int index, bool pressed) {
+  if (index < 0 || index >= 6) return;
+  bool chosen[6] = {};
+  chosen[index] = true;
+  redraw_tabs(r, chosen, pressed);
 }
 
 }  // namespace
@@ -334,18 +353,18 @@ RECT Tabs_TabBounds(const FamPageState* r, int index) {
 
 void FamPage_RedrawTabs(FamPageState* r, int selector, bool pressed) {
   if (r == nullptr || r->hwndTabs == nullptr) return;
+  bool chosen[6] = {};
   for (int i = 0; i < 6; ++i) {
     const int who = (*current_layout)[static_cast<std::size_t>(i)].who;
-    bool chosen;
     if (selector >= kWhoChildRow1 && selector <= kWhoChildRow4) {
-      chosen = who == selector;
+      chosen[i] = who == selector;
     } else {
-      chosen = (who == kWhoHusband && (selector & 1) != 0) ||
-               (who == kWhoWife && (selector & 2) != 0) ||
-               (who >= kWhoChildRow1 && (selector & 8) != 0);
+      chosen[i] = (who == kWhoHusband && (selector & 1) != 0) ||
+                  (who == kWhoWife && (selector & 2) != 0) ||
+                  (who >= kWhoChildRow1 && (selector & 8) != 0);
     }
-    if (chosen) redraw_tab(r, i, pressed);
   }
+  redraw_tabs(r, chosen, pressed);
 }
 
 LRESULT Tabs_WndProc(HWND tabs, UINT message, WPARAM wparam, LPARAM lparam) {
