@@ -756,8 +756,9 @@ FamPageState* FamPage_FrameRecord(FrameState& state) {
 }
 
 void FamPage_InstallShellHooks(ShellHooks& hooks) {
-  views_init = hooks.init_view_blocks;
-  views_free = hooks.free_view_blocks;
+  // Installed twice on one table, the page would otherwise chain to itself.
+  if (hooks.init_view_blocks != init_blocks) views_init = hooks.init_view_blocks;
+  if (hooks.free_view_blocks != free_blocks) views_free = hooks.free_view_blocks;
   hooks.init_view_blocks = init_blocks;
   hooks.free_view_blocks = free_blocks;
   hooks.create_view[2] = create_for_switch;

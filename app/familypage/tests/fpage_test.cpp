@@ -24,6 +24,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/frame/view_switch.h"
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
 #include "app/views/draw_ctx.h"
@@ -557,6 +558,37 @@ TEST_F(FamilyPageTest, BalloonHelpAnswersTheControlUnderThePointOrATab) {
   POINT nowhere{2, 2};
   ClientToScreen(Page(), &nowhere);
   EXPECT_EQ(ask(nowhere), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A kind whose window the fixture's stand-in view makes (the facts page of an individual).
+constexpr int kOtherView = 13;
+
+TEST_F(FamilyPageTest, TheViewMenuBringsThePageBackWithItsCoupleOrTheFramesNewOne) {
+  Open(2);
+  ShowCouple(family_.child_marriage, 0);
+  SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpWifeName, EN_SETFOCUS),
+              reinterpret_cast<LPARAM>(Item(kFpWifeName)));
+  // Another view: the page hands its couple to the frame as it goes.
+  Frame_SwitchView(frame_, kOtherView, true, false, false, true, false);
+  EXPECT_EQ(State().view, kOtherView);
+  EXPECT_EQ(State().current.current_mrg, family_.child_marriage);
+  EXPECT_EQ(State().current.current_ind, family_.in_law);
+  // View > Family Page: the page comes back on the couple it showed.
+  ASSERT_TRUE(Choose(201));
+  ASSERT_EQ(State().view, kViewFamilyPage);
+  EXPECT_EQ(Text(kFpHusbandName), "Child1 Smith");
+  EXPECT_EQ(Text(kFpWifeName), "Ann Miller");
+  // A view that chose someone else tells the page to take the frame's couple.
+  Frame_SwitchView(frame_, kOtherView, true, false, false, true, false);
+  Frame_SetSelection(frame_, family_.single, 0);
+  State().current.changed = true;
+  ASSERT_TRUE(Choose(201));
+  EXPECT_EQ(Text(kFpHusbandName), "Lone Walker");
+  EXPECT_EQ(Record()->marriage, 0u);
 }
 
 }  // namespace
