@@ -11,6 +11,7 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/fpage.h"
 #include "app/familypage/ind_ndx.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -40,6 +41,8 @@ ShellHooks program_hooks() {
   hooks.Draw_Term = Draw_Term;
   // The view records the frame keeps and the creator of every kind of the common view window.
   View_InstallShellHooks(hooks);
+  // The Family Page, view 2, with its record beside the views' records.
+  FamPage_InstallShellHooks(hooks);
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   // The export into an older family file asks which facts go into its fixed fact slots.

@@ -187,8 +187,9 @@ std::uint32_t rgb_of(COLORREF c) {
 std::uint32_t sys_rgb(int index) { return rgb_of(GetSysColor(index)); }
 
 // The main window's parts on the screenshot, top to bottom; empty when they all look right, else
-// what does not. The window (left, top, width, height) shows no family file and no view: the
-// client area between the bars is the Family Page colour.
+// what does not. The window (left, top, width, height) shows a family file without individuals
+// on the Family Page, which is transparent: the client area between the bars is the Family Page
+// colour around the page's fields, under the line the page draws across its top.
 std::string what_looks_wrong(const Screenshot& screen, int left, int top, int width, int height) {
   const std::uint32_t fampage = rgb_of(RGB(250, 246, 199));
   const std::uint32_t face = sys_rgb(COLOR_BTNFACE);
@@ -219,16 +220,17 @@ std::string what_looks_wrong(const Screenshot& screen, int left, int top, int wi
     return "the Family Page background";
   }
 
-  // The tool bar: its face ending in a dark grey line over a white one, and button pictures at
-  // its left: many colours along the middle of its buttons.
-  if (screen.At(right_side, view_top - 1) != 0xFFFFFF ||
-      screen.At(right_side, view_top - 2) != 0x808080 ||
-      screen.At(right_side, view_top - 6) != face) {
+  // The tool bar: its face ending in a dark grey line over a white one (above the page's own
+  // line), and button pictures at its left: many colours along the middle of its buttons.
+  const int bar_bottom = view_top - 2;
+  if (screen.At(right_side, bar_bottom) != 0xFFFFFF ||
+      screen.At(right_side, bar_bottom - 1) != 0x808080 ||
+      screen.At(right_side, bar_bottom - 5) != face) {
     return "the tool bar's face and bottom line";
   }
-  // With a family file open and no view built yet the buttons are disabled, so their pictures
-  // are drawn in greys: look for drawing off the face rather than for many colours.
-  const int buttons_y = view_top - 18;
+  // A file without individuals leaves most buttons disabled, so their pictures are drawn in
+  // greys: look for drawing off the face rather than for many colours.
+  const int buttons_y = bar_bottom + 1 - 18;
   std::vector<std::uint32_t> colours;
   int drawn = 0;
   for (int x = left; x < left + 200; ++x) {
@@ -239,7 +241,7 @@ std::string what_looks_wrong(const Screenshot& screen, int left, int top, int wi
   if (colours.size() < 3 || drawn < 40) return "the tool bar's button pictures";
 
   // The status bar: its top edge, a window-frame line over a highlight line, then the face with
-  // the sunken frames of one text pane and the three key panes.
+  // the sunken frames of its panes.
   if (screen.At(right_side, view_bottom + 1) != sys_rgb(COLOR_WINDOWFRAME) ||
       screen.At(right_side, view_bottom + 2) != sys_rgb(COLOR_BTNHIGHLIGHT)) {
     return "the status bar's top edge";
@@ -252,7 +254,8 @@ std::string what_looks_wrong(const Screenshot& screen, int left, int top, int wi
     if (edge && !in_pane) ++panes;
     in_pane = edge;
   }
-  if (panes != 4) return "the status bar's panes (" + std::to_string(panes) + " found)";
+  // The Family Page's three panes and the three key panes.
+  if (panes != 6) return "the status bar's panes (" + std::to_string(panes) + " found)";
   if (screen.At(left + width / 2, frames_y + 4) != face) return "the status bar's face";
   return std::string();
 }

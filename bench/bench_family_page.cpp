@@ -1,0 +1,209 @@
+// The Family Page in the running program: gvx starts on the headless display with a generated
+// family file of 100,000 individuals in a view area of 1280 x 800 pixels.
+//   SwitchToFamilyPage: the view switch from no view to the Family Page: the page made from its
+//     template, the tab strip, the layout scaled to the view, every field filled and the first
+//     paint of the main window with the page over it.
+//   RefillForAnotherCouple: the page moved to another couple of the file (FamPage_SetCurrent):
+//     every field, mark, caption, child row and tab filled again.
+//   RefillAndPaint: the same with the repaint of what changed.
+// The couples are the first 60 marriages with children found from individual 1 on. The
+// generated file is kept in $TMPDIR/gvx_bench_family_page between runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/familypage/fast_field.h"
+#include "app/familypage/fast_field_lists.h"
+#include "app/familypage/fpage.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/frame/view_switch.h"
+#include "app/shell/winmain.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/view_frame.h"
+#include "bench/family_gen.h"
+#include "platform/win/display.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/module.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "wrapper/ini.h"
+#include "wrapper/running_copies.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kPeople = 100000;
+constexpr int kSamples = 60;
+constexpr int kViewWidth = 1280;
+constexpr int kViewHeight = 800;
+
+struct Samples {
+  bool shown = false;
+  int width = 0;
+  int height = 0;
+  std::vector<double> switch_to;
+  std::vector<double> refill;
+  std::vector<double> refill_paint;
+};
+
+template <typename Work>
+double timed(Work&& work) {
+  const Clock::time_point t0 = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void pump() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+RECT view_area(HWND main) {
+  RECT area{};
+  SendMessage(main, kMsgFrameViewArea, 0, reinterpret_cast<LPARAM>(&area));
+  return area;
+}
+
+// Grows the frame until its view area is 1280 x 800 pixels.
+void size_view(HWND main) {
+  for (int i = 0; i < 3; ++i) {
+    const RECT area = view_area(main);
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const int dw = kViewWidth - (area.right - area.left);
+    const int dh = kViewHeight - (area.bottom - area.top);
+    if (dw == 0 && dh == 0) return;
+    MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
+    pump();
+  }
+}
+
+std::vector<std::uint32_t> couples(FamilyFile* file) {
+  std::vector<std::uint32_t> found;
+  const std::uint32_t limit = Ind_Limit(file);
+  for (std::uint32_t i = 1; i < limit && found.size() < kSamples; ++i) {
+    const std::uint32_t m = Ind_GetPreferredMarriage(file, i);
+    if (m != 0 && Mrg_GetHusband(file, m) == i && Mrg_GetChildCount(file, m) != 0) {
+      found.push_back(m);
+    }
+  }
+  return found;
+}
+
+void measure(HWND main, Samples& s) {
+  FrameState* state = Frame_GetState(main);
+  if (state == nullptr || state->current.file == nullptr) return;
+  size_view(main);
+  const RECT area = view_area(main);
+  s.width = area.right - area.left;
+  s.height = area.bottom - area.top;
+  for (int i = 0; i < kSamples; ++i) {
+    Frame_SwitchView(main, kViewNone, true, false, false, true, false);
+    pump();
+    s.switch_to.push_back(timed([&] {
+      Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+      UpdateWindow(main);
+    }));
+    pump();
+  }
+  FamPageState* page = FamPage_FrameRecord(*state);
+  if (page == nullptr || page->hwndPage == nullptr) return;
+  s.shown = true;
+  const std::vector<std::uint32_t> marriages = couples(state->current.file);
+  for (std::size_t i = 0; i < marriages.size(); ++i) {
+    s.refill.push_back(
+        timed([&] { FamPage_SetCurrent(page, marriages[i], 0, 0, false, true, 0); }));
+    UpdateWindow(main);
+    pump();
+  }
+  for (std::size_t i = 0; i < marriages.size(); ++i) {
+    const std::uint32_t m = marriages[marriages.size() - 1 - i];
+    s.refill_paint.push_back(timed([&] {
+      FamPage_SetCurrent(page, m, 0, 0, false, true, 0);
+      UpdateWindow(main);
+    }));
+    pump();
+  }
+}
+
+Samples RunProgram(const std::string& path) {
+  Samples s;
+  display_set(make_headless_display(2400, 1600, 96));
+  ShellHooks hooks;
+  hooks.FastField_RegisterClass = FastField_RegisterClass;
+  hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
+  hooks.Draw_Init = Draw_Init;
+  hooks.BoxText_InitMetrics = BoxText_InitMetrics;
+  hooks.Draw_Term = Draw_Term;
+  View_InstallShellHooks(hooks);
+  FamPage_InstallShellHooks(hooks);
+  Shell_SetHooks(hooks);
+  FastField_InitModule();
+  Ini_Initialize(nullptr);
+  Ini_PutString("Options", "BackupOnClose", "0");
+  const std::string title = fs::path(path).filename().string();
+  bool done = false;
+  headless_set_idle_handler([&] {
+    HWND main = FindWindow("GVXClassWnd", nullptr);
+    if (!done && main != nullptr) {
+      char caption[512] = {};
+      GetWindowText(main, caption, sizeof caption);
+      if (std::string(caption).find(title) != std::string::npos) measure(main, s);
+      done = true;
+      PostMessage(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    PostQuitMessage(0);
+  });
+  WinMain(GetModuleHandle(nullptr), nullptr, path.c_str(), 1);
+  headless_set_idle_handler(nullptr);
+  running_copies_release();
+  return s;
+}
+
+const Samples& Measured() {
+  static const Samples samples =
+      RunProgram(FamilyGen_ProgramFile("gvx_bench_family_page", kPeople));
+  return samples;
+}
+
+void Report(benchmark::State& state, const std::vector<double> Samples::*which) {
+  const Samples& s = Measured();
+  const std::vector<double>& times = s.*which;
+  if (!s.shown || times.empty()) {
+    state.SkipWithError("the file did not open or the page was not shown");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height));
+  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1000;
+  state.counters["p95_ms"] = sorted[sorted.size() * 95 / 100] * 1000;
+  state.counters["worst_ms"] = sorted.back() * 1000;
+}
+
+void SwitchToFamilyPage(benchmark::State& state) { Report(state, &Samples::switch_to); }
+void RefillForAnotherCouple(benchmark::State& state) { Report(state, &Samples::refill); }
+void RefillAndPaint(benchmark::State& state) { Report(state, &Samples::refill_paint); }
+
+BENCHMARK(SwitchToFamilyPage)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefillForAnotherCouple)
+    ->UseManualTime()
+    ->Iterations(kSamples)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RefillAndPaint)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+
+}  // namespace
