@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "app/trees/descendant/desc_view.h"
 
@@ -521,6 +522,62 @@ void ScanBox(BreakScan* scan, std::int64_t start, std::int64_t extent, std::int6
   scan->highest = std::min(scan->highest, start);
 }
 
+// Vertical breaks: every box whose right edge is at or right of a break moves right past it.
+// A box moved by one break keeps its place among the boxes ordered by right edge, so one sort
+// serves every break: the boxes still to the right of the breaks met so far form a suffix of
+// that order, all moved by the same running shift, and only the few near a break are looked at.
+// False when a box crossing a break is too wide for any page (later breaks are then left alone).
+bool MoveOffVerticalBreaks(DescLayoutRow& row) {
+  const DescView& view = *row.view;
+  const std::int64_t overlap = view.page_overlap_x;
+  const std::int64_t step = static_cast<std::int64_t>(view.page_width) - overlap;
+  const std::int64_t room =
+      static_cast<std::int64_t>(view.page_width) - 2 * (overlap + view.page_margin);
+  if (step <= 0 || row.nodeCount == 0) return true;
+  std::vector<std::uint32_t> order(row.nodeCount);
+  std::int64_t widest = 0;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    order[i - 1] = i;
+    widest = std::max<std::int64_t>(widest, row.nodes[i].width);
+  }
+  const auto right = [&](std::uint32_t i) {
+    return static_cast<std::int64_t>(row.nodes[i].x) + row.nodes[i].width;
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return right(a) != right(b) ? right(a) < right(b) : a < b;
+  });
+  std::int64_t shift = 0;  // added to every box from `next` on
+  std::size_t next = 0;
+  bool fits = true;
+  std::int64_t total = row.totalWidth;
+  for (std::int64_t at = step; at < total; at += step) {
+    // Boxes wholly left of this break keep their place from now on.
+    while (next < order.size() && right(order[next]) + shift < at) {
+      row.nodes[order[next]].x = static_cast<std::int32_t>(row.nodes[order[next]].x + shift);
+      ++next;
+    }
+    BreakScan scan;
+    for (std::size_t k = next; k < order.size() && right(order[k]) + shift <= at + overlap + widest;
+         ++k) {
+      const DescNode& n = row.nodes[order[k]];
+      ScanBox(&scan, n.x + shift, n.width, at, overlap, room);
+    }
+    if (scan.misfit) {
+      fits = false;
+      break;
+    }
+    if (!scan.crossing) continue;
+    const std::int64_t moved = at - scan.highest + overlap + view.page_margin;
+    shift += moved;
+    total += moved;
+  }
+  for (std::size_t k = next; k < order.size(); ++k) {
+    row.nodes[order[k]].x = static_cast<std::int32_t>(row.nodes[order[k]].x + shift);
+  }
+  row.totalWidth = static_cast<std::int32_t>(total);
+  return fits;
+}
+
 }  // namespace
 
 bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
@@ -549,30 +606,7 @@ bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
     }
     row.totalHeight = static_cast<std::int32_t>(row.totalHeight + shift);
   }
-  // Vertical breaks: boxes at or right of the break move right.
-  bool misfit_x = false;
-  const std::int64_t step_x = static_cast<std::int64_t>(view.page_width) - view.page_overlap_x;
-  const std::int64_t room_x =
-      static_cast<std::int64_t>(view.page_width) - 2 * (view.page_overlap_x + view.page_margin);
-  for (std::int64_t at = step_x; step_x > 0 && at < row.totalWidth; at += step_x) {
-    BreakScan scan;
-    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
-      ScanBox(&scan, row.nodes[i].x, row.nodes[i].width, at, view.page_overlap_x, room_x);
-    }
-    if (scan.misfit) {
-      misfit_x = true;
-      break;
-    }
-    if (!scan.crossing) continue;
-    const std::int64_t shift = at - scan.highest + view.page_overlap_x + view.page_margin;
-    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
-      DescNode& n = row.nodes[i];
-      if (n.x >= at || static_cast<std::int64_t>(n.x) + n.width >= at) {
-        n.x = static_cast<std::int32_t>(n.x + shift);
-      }
-    }
-    row.totalWidth = static_cast<std::int32_t>(row.totalWidth + shift);
-  }
+  const bool misfit_x = !MoveOffVerticalBreaks(row);
   if (misfit || misfit_x) {
     view.services->Warning(kBoxesAcrossPageBreak);
     return false;
