@@ -283,6 +283,41 @@ TEST(DescCompaction, ClosesRoomAndKeepsTheGap) {
   }
 }
 
+// A childless couple after a wide family closes up on its own, and the parent it is the last
+// child of comes back over the middle of what lies below it.
+TEST(DescCompaction, ChildlessCoupleClosesUpAndItsParentIsCentredAgain) {
+  for (bool variable : {true, false}) {
+    SCOPED_TRACE(variable);
+    DescFixture f;
+    f.sizes.varied = variable;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, 0);
+    const std::uint32_t a = f.families.NewIndividual();
+    const std::uint32_t b = f.families.NewIndividual();
+    f.families.AddChild(m, a);
+    f.families.AddChild(m, b);
+    const std::uint32_t ma = f.families.Marry(a, f.families.NewIndividual());
+    for (int k = 0; k < 5; ++k) f.families.AddChild(ma, f.families.NewIndividual());
+    f.families.Marry(b, f.families.NewIndividual());  // no children
+    ASSERT_TRUE(f.Lay(root, variable, 99, true));
+    const DescLayoutRow& row = f.Row();
+    // Slots: root; a, a's wife, b, b's wife; the five grandchildren.
+    ASSERT_EQ(row.nodes[4].word1, b);
+    const DescNode& wife = row.nodes[3];
+    const std::int32_t gap = kDescUnitGap;
+    const std::int32_t wife_width = variable ? wife.width : row.bands[2].maxWidth;
+    EXPECT_EQ(row.nodes[4].x, wife.x + wife_width + gap);
+    EXPECT_EQ(row.nodes[5].x, row.nodes[4].x + row.nodes[4].width + gap);
+    std::int32_t low = row.nodes[2].x;
+    std::int32_t high = row.nodes[2].x;
+    for (std::uint32_t i = 2; i <= row.nodeCount; ++i) {
+      low = std::min(low, row.nodes[i].x);
+      high = std::max(high, row.nodes[i].x);
+    }
+    EXPECT_EQ(row.nodes[1].x, (low + high) / 2);
+  }
+}
+
 }  // namespace
 
 namespace {
