@@ -38,6 +38,7 @@ void MeasureNode(DescLayoutRow& row, std::uint32_t i, int pass, bool last) {
 // continuation node standing in the child list.
 template <typename F>
 void ForEachChild(const DescLayoutRow& row, std::uint32_t p, F f) {
+  if (row.nodes[p].kind != 1) return;  // a continuation box has no children
   const std::uint32_t first = row.nodes[p].word3;
   const std::uint32_t last = row.nodes[p].word4;
   if (first == 0) return;
@@ -61,6 +62,7 @@ std::int32_t UnitGap(const DescLayoutRow& row, std::uint16_t generation) {
 // Places the child units of p side by side from relX 0; returns the family width (0 without
 // children) or -1 on overflow.
 bool HasStackedChildren(const DescLayoutRow& row, std::uint32_t p) {
+  if (row.nodes[p].kind != 1) return false;
   const std::uint32_t c = row.nodes[p].word3;
   return c != 0 && (row.nodes[c].nodeFlags & kDescNodeStacked) != 0;
 }
@@ -317,7 +319,9 @@ std::uint16_t DescLayout_PlaceUnit(DescLayoutRow& row, std::uint32_t d) {
   const std::uint32_t first = DescLayout_UnitFirst(row, d);
   const std::uint32_t end = DescLayout_UnitEnd(row, d);
 
-  if ((self.nodeFlags & kDescNodeCouple) != 0) {
+  // A couple whose unit also holds continuation boxes is placed box by box like any unit.
+  const bool boxes_beside = (self.nodeFlags & (kDescNodeUnitFrom | kDescNodeUnitOn)) != 0;
+  if ((self.nodeFlags & kDescNodeCouple) != 0 && !boxes_beside) {
     const std::uint32_t s = d + 1;
     const std::int64_t couple_children = PlaceChildren(row, s);
     // The descendant's children of a marriage without a known spouse form a block of their own

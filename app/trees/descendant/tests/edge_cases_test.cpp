@@ -24,10 +24,10 @@ TEST(DescEdgeCases, SpousesStandAroundTheDescendantInMarriageOrder) {
     std::uint16_t flags;
   };
   const Case cases[] = {
-      {1, 1, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeCouple},
-      {2, 2, kDescNodeDescendant | kDescNodeHasSpouses},
-      {3, 2, kDescNodeDescendant | kDescNodeHasSpouses},
-      {4, 3, kDescNodeDescendant | kDescNodeHasSpouses},
+      {1, 1, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeCouple | kDescNodeFirstSeen},
+      {2, 2, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeFirstSeen},
+      {3, 2, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeFirstSeen},
+      {4, 3, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeFirstSeen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spouses);
