@@ -315,6 +315,8 @@ void AddChildren(DescLayoutRow& row, std::uint32_t p, std::uint32_t parent,
             AddContinuationRow(row, parent, marriage, 0, position, generation);
         const std::uint32_t c = AppendChildSlot(row, p);
         SetContinuation(row, c, p, target, kDescContOn, child_generation);
+        // In a stacked family the box takes its place in the stack.
+        if (leaf) row.nodes[c].nodeFlags |= kDescNodeStacked | kDescNodeAnchored;
         return;
       }
       const std::uint32_t c = AddUnit(row, child.individual, p, child_generation);

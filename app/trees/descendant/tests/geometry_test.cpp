@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
     const bool stacked = (n.nodeFlags & kDescNodeStacked) != 0;
     if (stacked) {
       // A stacked box stands below and indented from the box its family hangs from.
-      std::uint32_t p = n.word2;
+      std::uint32_t p = n.kind == 1 ? n.word2 : n.word1;
       if ((row.nodes[p].nodeFlags & kDescNodeStacked) != 0) p = row.nodes[p].word2;
       EXPECT_GT(n.y, row.nodes[p].y);
       EXPECT_EQ(n.x, row.nodes[p].x + kDescBandGap);
@@ -51,8 +52,8 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
       EXPECT_EQ(n.y, row.bands[n.generation].y);
     }
     if (!variable && n.kind == 1) {
-      EXPECT_EQ(n.width, row.nodes[1].width);
-      EXPECT_EQ(n.height, row.nodes[1].height);
+      EXPECT_EQ(n.width, root.width);
+      EXPECT_EQ(n.height, root.height);
     }
     // Neighbours of a band in node order keep at least the gap.
     const bool next_stacked =
@@ -67,7 +68,8 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
       const std::uint32_t end = DescLayout_UnitEnd(row, i);
       for (std::uint32_t s = first; s < end; ++s) {
         if (s != i) {
-          EXPECT_EQ(row.nodes[s].word2, i);
+          // A spouse names its descendant; a continuation box beside them the node it hangs off.
+          EXPECT_EQ(row.nodes[s].kind == 1 ? row.nodes[s].word2 : row.nodes[s].word1, i);
         }
         // A stacked unit keeps its order down the stack.
         if (s + 1 < end && stacked) {
@@ -79,7 +81,7 @@ void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
     }
     // Children hang below and point back at the node they hang from.
     for (std::uint32_t c = n.word3; n.kind == 1 && c != 0;) {
-      EXPECT_EQ(row.nodes[c].word2, i);
+      EXPECT_EQ(row.nodes[c].kind == 1 ? row.nodes[c].word2 : row.nodes[c].word1, i);
       EXPECT_EQ(row.nodes[c].generation, n.generation + 1);
       if (c == n.word4) break;
       c = DescLayout_UnitAt(row, DescLayout_UnitEnd(row, c));
@@ -233,6 +235,114 @@ TEST(DescPageBreaks, BoxTallerThanAPageStaysAndWarnsOnce) {
   row.totalHeight = row.bands[row.bandsUsed].y + row.bands[row.bandsUsed].height;
   EXPECT_FALSE(DescLayout_AvoidPageBreaks(row));
   EXPECT_EQ(warned.warnings, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Book layout's answers, drawn at random on the main chart: later marriages and the rest of a
+// child list go on charts of their own.
+class RandomSplits : public DescBookQueries {
+ public:
+  explicit RandomSplits(std::uint32_t seed) : random_(seed) {}
+  bool SpouseStartsElsewhere(const DescLayoutRow& row, std::uint32_t, std::uint16_t) override {
+    return row.number == 1 && random_() % 4 == 0;
+  }
+  bool ChildStartsElsewhere(const DescLayoutRow& row, std::uint32_t, std::uint16_t) override {
+    return row.number == 1 && random_() % 6 == 0;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+// Cousins who marry, and others met twice: marriages between people already in the family.
+void MarryWithin(MemoryFamilies& families, std::mt19937& random, std::uint32_t root, int count) {
+  const std::uint32_t last = families.NewIndividual();
+  for (int k = 0; k < count; ++k) {
+    const std::uint32_t a = root + random() % (last - root);
+    const std::uint32_t b = root + random() % (last - root);
+    if (a == b) continue;
+    families.AddChild(families.Marry(a, b), families.NewIndividual());
+  }
+}
+
+// Every continued-on box is answered by its row: a continuation chart of this row that takes up
+// the family where the box stands, and points back with one continued-from box.
+TEST_P(DescGeometry, ContinuedBoxesAreAnsweredByTheirRows) {
+  int continued = 0;
+  for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    DescFixture f;
+    RandomSplits splits(seed);
+    f.view.book = &splits;
+    f.view.chart_number_offset = 10;
+    const std::uint32_t root = RandomFamily(f.families, random, 20 + static_cast<int>(seed) * 6);
+    MarryWithin(f.families, random, root, static_cast<int>(seed % 4));
+    DescBuildOptions options;
+    options.variable = GetParam().variable;
+    options.compact = GetParam().compact;
+    options.one_column = GetParam().one_column;
+    options.no_repeat = seed % 2 == 0;
+    ASSERT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescLaidOut);
+    CheckRow(f.Row(), GetParam().variable, true);
+    if (HasFatalFailure()) return;
+    const DescLayoutRow main = f.Row();
+    for (std::uint32_t i = 1; i <= main.nodeCount; ++i) {
+      if (!DscTree_IsContOn(main, i)) continue;
+      ++continued;
+      SCOPED_TRACE(::testing::Message() << "box " << i);
+      const std::uint16_t target = DscTree_GetContTarget(main, i);
+      ASSERT_GT(target, 1u);
+      ASSERT_LE(target, f.view.row_count);
+      EXPECT_EQ(DscTree_GetContNumber(main, i), target + 10);
+      EXPECT_EQ(DscTree_GetContMessage(main, i), kDescContMessage);
+      const DescChartSlot& slot = f.view.slots[target];
+      EXPECT_EQ(slot.parentRow, 1u);
+      EXPECT_EQ(f.view.rows[target].flags & kDescMainRow, 0u);
+      // The chart continues the individual the box stands for.
+      const std::uint32_t anchor = DscTree_GetAnchorNode(main, i);
+      const std::uint32_t parent = DscTree_GetParentNode(main, i);
+      ASSERT_NE(anchor == 0, parent == 0);
+      const std::uint32_t unit = anchor != 0 ? anchor : DescLayout_UnitAt(main, parent);
+      EXPECT_EQ(slot.root, main.nodes[unit].word1);
+      EXPECT_EQ(slot.captionOffset, main.nodes[unit].generation - 1);
+      const DescChartMember& member = slot.members.at(slot.root);
+      if (anchor != 0) {
+        EXPECT_GT(member.first_marriage, 1u);
+      } else {
+        EXPECT_EQ(member.first_marriage, 0u);
+        EXPECT_GE(member.first_child, 1u);
+      }
+
+      ASSERT_EQ(DescLayout_Build(&f.view, target, 0, options), kDescLaidOut);
+      const DescLayoutRow& next = f.view.rows[target];
+      CheckRow(next, GetParam().variable, true);
+      EXPECT_EQ(next.nodes[next.rootNode].word1, slot.root);
+      EXPECT_NE(next.nodes[next.rootNode].nodeFlags & kDescNodeContRoot, 0u);
+      int back = 0;
+      for (std::uint32_t k = 1; k <= next.nodeCount; ++k) {
+        if (!DscTree_IsContFrom(next, k)) continue;
+        ++back;
+        EXPECT_EQ(DscTree_GetContTarget(next, k), 1u);
+        // It hangs off the root unit, or stands first among the root family's children.
+        const std::uint32_t at =
+            anchor != 0 ? DscTree_GetAnchorNode(next, k) : DscTree_GetParentNode(next, k);
+        ASSERT_NE(at, 0u);
+        EXPECT_EQ(DescLayout_UnitAt(next, at), next.rootNode);
+        if (anchor == 0) {
+          EXPECT_EQ(next.nodes[at].word3, k);
+        }
+      }
+      EXPECT_EQ(back, 1);
+      // A continuation chart numbers its captions on from where its parent split.
+      EXPECT_EQ(next.captionOffset, slot.captionOffset);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(continued, 10);
 }
 
 }  // namespace
