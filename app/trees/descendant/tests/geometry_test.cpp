@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
@@ -343,6 +344,73 @@ TEST_P(DescGeometry, ContinuedBoxesAreAnsweredByTheirRows) {
     }
   }
   EXPECT_GT(continued, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Direct-line mode shows the marked line from the root down to the line end and nothing beside
+// it, or beside it only the line's other children, who show no family of their own.
+TEST_P(DescGeometry, DirectLineShowsTheLineToItsEnd) {
+  int lines = 0;
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    for (bool others : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " others " << others);
+      std::mt19937 random(seed);
+      DescFixture f;
+      const std::uint32_t root = RandomFamily(f.families, random, 40 + static_cast<int>(seed) * 4);
+      const std::uint32_t last = f.families.NewIndividual();
+      if (last - root < 2) continue;  // the root alone
+      const std::uint32_t end = root + 1 + static_cast<std::uint32_t>(random() % (last - root - 1));
+      f.families.MarkLine(end);
+      if (!f.families.IsMarked(root) || end == root) continue;  // not a descendant
+      // A child kept out of trees ends no line that is shown.
+      bool excluded = false;
+      for (std::uint32_t p = root; p < last; ++p) {
+        for (const DescMarriage& m : f.families.Marriages(p)) {
+          for (const DescChild& c : f.families.Children(m.marriage, p)) {
+            if (c.individual == end && c.excluded) excluded = true;
+          }
+        }
+      }
+      if (excluded) continue;
+      ++lines;
+      DescBuildOptions options;
+      options.variable = GetParam().variable;
+      options.compact = GetParam().compact;
+      options.one_column = GetParam().one_column;
+      options.direct_line = true;
+      options.direct_others = others;
+      options.line_end = end;
+      ASSERT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescLaidOut);
+      const DescLayoutRow& row = f.Row();
+      CheckRow(row, GetParam().variable, true);
+      std::set<std::uint32_t> shown;
+      for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+        const DescNode& n = row.nodes[i];
+        shown.insert(n.word1);
+        if (f.families.IsMarked(n.word1)) continue;
+        // Off the line: only another child of a marked parent, with no family shown.
+        ASSERT_TRUE(others) << "node " << i;
+        EXPECT_NE(n.nodeFlags & kDescNodeDescendant, 0u);
+        EXPECT_EQ(n.spouseCount, 0u);
+        EXPECT_EQ(n.word3, 0u);
+        EXPECT_TRUE(f.families.IsMarked(row.nodes[n.word2].word1));
+      }
+      // The line end stands with no family of its own.
+      ASSERT_TRUE(shown.count(end));
+      for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+        if (row.nodes[i].word1 != end || (row.nodes[i].nodeFlags & kDescNodeDescendant) == 0) {
+          continue;
+        }
+        EXPECT_EQ(row.nodes[i].spouseCount, 0u);
+        EXPECT_EQ(row.nodes[i].word3, 0u);
+      }
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(lines, 10);
 }
 
 }  // namespace
