@@ -238,6 +238,63 @@ TEST(DescPageBreaks, BoxTallerThanAPageStaysAndWarnsOnce) {
   EXPECT_EQ(warned.warnings, 1);
 }
 
+// Across: boxes left of the first box too wide for a page are moved off their breaks; from that
+// box on nothing moves.
+TEST(DescPageBreaks, BoxWiderThanAPageStopsTheBreaksAcross) {
+  class Warned : public SetSizes {
+   public:
+    int warnings = 0;
+    void Warning(std::uint16_t) override { ++warnings; }
+  };
+  Warned warned;
+  DescFixture f;
+  f.view.services = &warned;
+  f.view.page_width = 3000;  // room 3000 - 2 x (100 + 50) = 2700; boxes are 1200 to 3000 wide
+  f.view.page_height = 1000000;
+  f.view.page_overlap_x = 100;
+  f.view.page_margin = 50;
+  const std::uint32_t root = f.families.NewIndividual();
+  const std::uint32_t m = f.families.Marry(root, 0);
+  for (int k = 0; k < 12; ++k) f.families.AddChild(m, f.families.NewIndividual());
+  ASSERT_TRUE(f.Lay(root, true));
+  DescLayoutRow& row = f.Row();
+  std::vector<std::int32_t> before;
+  std::int32_t width = 0;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    before.push_back(row.nodes[i].x);
+    width = std::max(width, row.nodes[i].x + row.nodes[i].width);
+  }
+  row.totalWidth = width;
+  row.totalHeight = row.bands[2].y + row.bands[2].height;
+  EXPECT_FALSE(DescLayout_AvoidPageBreaks(row));
+  EXPECT_EQ(warned.warnings, 1);
+  // Find the first break whose crossing boxes hold one too wide, by the final positions.
+  const std::int32_t step = 2900;
+  std::int32_t stop = 0;
+  for (std::int32_t at = step; stop == 0 && at < row.totalWidth; at += step) {
+    bool crossing = false;
+    for (std::uint32_t i = 2; i <= row.nodeCount; ++i) {
+      const DescNode& n = row.nodes[i];
+      if (n.x < at + 100 && n.x + n.width > at) {
+        crossing = true;
+        if (n.width > 2700) stop = at;
+      }
+    }
+    // Every break before it is clear of boxes.
+    EXPECT_TRUE(stop != 0 || !crossing) << at;
+  }
+  ASSERT_NE(stop, 0);
+  // Boxes from the stopping break on kept their distances to each other.
+  std::int32_t shift = 0;
+  bool first = true;
+  for (std::uint32_t i = 2; i <= row.nodeCount; ++i) {
+    if (row.nodes[i].x + row.nodes[i].width < stop) continue;
+    if (first) shift = row.nodes[i].x - before[i - 1];
+    first = false;
+    EXPECT_EQ(row.nodes[i].x - before[i - 1], shift) << i;
+  }
+}
+
 }  // namespace
 
 namespace {
