@@ -8,6 +8,21 @@
 
 namespace {
 
+// The caption column of the generation bands: as wide as the widest caption and a margin.
+void MeasureCaptions(DescLayoutRow& row) {
+  row.captionWidth = 0;
+  row.captionHeight = 0;
+  if ((row.flags & kDescCaptions) == 0) return;
+  std::int32_t widest = 0;
+  const int last = row.generationsBuilt + row.captionOffset;
+  for (int g = 2; g <= last; ++g) {
+    const DescBoxSize size = row.view->services->MeasureCaption(static_cast<std::uint16_t>(g));
+    widest = std::max(widest, size.width);
+    row.captionHeight = std::max(row.captionHeight, size.height);
+  }
+  row.captionWidth = widest + kDescBandGap;
+}
+
 // One attempt: false when the chart is too big at the row's current generation count.
 bool Attempt(DescLayoutRow& row, std::uint32_t root) {
   if (!DescLayout_BuildNodes(row, root)) {
@@ -37,13 +52,44 @@ bool Attempt(DescLayoutRow& row, std::uint32_t root) {
     height = std::max<std::int64_t>(
         height, static_cast<std::int64_t>(row.nodes[i].y) + row.nodes[i].height);
   }
-  const std::int64_t total_width = std::max<std::int64_t>(width + row.captionWidth, row.titleWidth);
+  MeasureCaptions(row);
+  const DescView& view = *row.view;
+  std::int64_t total_width = width + row.captionWidth;
+  if (!view.paged) total_width = std::max<std::int64_t>(total_width, row.titleWidth);
   const std::int64_t total_height = height + row.titleHeight;
   constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
   if (total_width > kMost || total_height > kMost) return false;
   row.totalWidth = static_cast<std::int32_t>(total_width);
   row.totalHeight = static_cast<std::int32_t>(total_height);
-  return row.view->services->SetExtent(row.totalWidth, row.totalHeight);
+  if ((row.flags & kDescHasTitle) != 0) {
+    // The title stands below the tree: at the foot of the page in page mode.
+    row.titleX = 0;
+    row.titleY =
+        view.paged ? view.page_height - row.titleHeight : row.totalHeight - row.titleHeight;
+  }
+  if (view.book_layout) return true;
+  return view.services->SetExtent(row.totalWidth, row.totalHeight);
+}
+
+// Final positions: the view's page placement offsets, the caption column on the left.
+void Finish(DescLayoutRow& row) {
+  const DescView& view = *row.view;
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  view.services->MeasureDocument(row.totalWidth, row.totalHeight, &left, &top);
+  row.leftOffset = left;
+  if (view.paged) {
+    row.titleX = left;
+    row.titleY -= left;
+  } else {
+    row.titleX += left;
+    row.titleY += top;
+  }
+  for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) row.bands[g].y += top;
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x += left + row.captionWidth;
+  row.state |= kDescFinal;
+  for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) DescLayout_SetBandY(row, g, row.bands[g].y);
+  DescLayout_SetStackedY(row);
 }
 
 constexpr std::uint32_t kAskAbove = 10000;
@@ -146,14 +192,34 @@ std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root
                         const DescBuildOptions& options, int* reductions, bool store) {
   DescLayoutRow& row = view->rows[number];
   row.generations = options.generations;
-  row.flags = static_cast<std::uint16_t>(
-      row.flags & ~(kDescVariable | kDescSizesCached | kDescMinimum | kDescAskFirst));
+  row.state &= static_cast<std::uint16_t>(~kDescFinal);
+  constexpr std::uint16_t kModes = kDescVariable | kDescSizesCached | kDescMinimum | kDescAskFirst |
+                                   kDescOneColumn | kDescNoRepeat | kDescCaptions |
+                                   kDescDirectLine | kDescDirectOthers;
+  row.flags = static_cast<std::uint16_t>(row.flags & ~kModes);
   if (options.variable) row.flags |= kDescVariable;
   if (options.compact) row.flags |= kDescCompact;
-  row.flags = static_cast<std::uint16_t>(row.flags & ~kDescOneColumn);
   if (options.one_column) row.flags |= kDescOneColumn;
   if (options.ask_first) row.flags |= kDescAskFirst;
+  if (options.no_repeat) row.flags |= kDescNoRepeat;
+  if (options.captions) row.flags |= kDescCaptions;
+  row.lineEnd = 0;
+  if (options.direct_line) {
+    row.flags |= kDescDirectLine;
+    if (options.direct_others) row.flags |= kDescDirectOthers;
+    row.lineEnd = options.line_end;
+    row.generations = row.maxGenerations;
+  }
+  const DescChartSlot& slot = view->slots[number];
+  if ((row.flags & kDescMainRow) == 0 && slot.parentRow != 0) {
+    // A continuation chart takes up where its parent chart split.
+    row.generations = slot.generations;
+    row.maxGenerations = slot.maxGenerations;
+    row.captionOffset = slot.captionOffset;
+    if (root == 0) root = slot.root;
+  }
   row.flags |= kDescValid;
+  if (number == 1 && options.direct_line) view->family->MarkLine(options.line_end);
   if (options.count && number == 1) CountUntilAccepted(view, row, root);
   int reduced = 0;
   for (;;) {
@@ -180,8 +246,9 @@ std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root
                           ? static_cast<std::uint16_t>(row.generationsBuilt - 1)
                           : static_cast<std::uint16_t>(row.generations - 1);
   }
-  row.state |= kDescFinal;
-  if (store && reduced > 0 && row.generations < options.generations) {
+  Finish(row);
+  if (store && reduced > 0 && (row.flags & kDescMainRow) != 0 &&
+      row.generations < options.generations) {
     view->services->StoreGenerations(row.generations);
   }
   if (options.avoid_page_breaks && !view->book_layout) {

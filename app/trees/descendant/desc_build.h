@@ -24,9 +24,17 @@ struct DescBuildOptions {
   bool can_undo = false;           // the file can undo, so the too-big dialog offers Undo
   bool avoid_page_breaks = false;  // boxes may not overlap page breaks
   bool count = true;               // run the count pass with its size questions (main chart)
+  bool no_repeat = false;          // a family already shown is not expanded again
+  bool captions = false;           // label the generation bands
+  // Direct-line mode: the line from the root down to line_end (the marked ancestors of
+  // line_end), with or without the line's other children.
+  bool direct_line = false;
+  bool direct_others = false;
+  std::uint32_t line_end = 0;
 };
 
-// Lays out row `number` of the view from root. Records in *reductions (when given) how many
-// times the generation count was lowered.
+// Lays out row `number` of the view from root (for a continuation row, root 0 takes the root its
+// chart slot records, and the slot gives its generations). Records in *reductions (when given) how
+// many times the generation count was lowered.
 std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32_t root,
                                const DescBuildOptions& options, int* reductions = nullptr);

@@ -1,6 +1,9 @@
 #include "app/trees/descendant/desc_file_families.h"
 
 #include "app/records/family_links.h"
+#include "app/records/ind_flags.h"
+#include "app/store/field_table.h"
+#include "app/trees/pedigree/pedigree_walk.h"
 
 std::vector<DescMarriage> DescFileFamilies::Marriages(std::uint32_t individual) {
   std::vector<DescMarriage> marriages;
@@ -27,4 +30,15 @@ std::vector<DescChild> DescFileFamilies::Children(std::uint32_t marriage, std::u
     children.push_back({child, flag != 0});
   }
   return children;
+}
+
+bool DescFileFamilies::NaturalParents(std::uint32_t individual) {
+  return Ind_GetFather(file_, individual, 0) == Ind_GetFather(file_, individual, 1) &&
+         Ind_GetMother(file_, individual, 0) == Ind_GetMother(file_, individual, 1);
+}
+
+void DescFileFamilies::MarkLine(std::uint32_t line_end) { PedWalk_MarkAncestors(file_, line_end); }
+
+bool DescFileFamilies::IsMarked(std::uint32_t individual) {
+  return Ind_GetFlag(file_, individual, IND_TEMP_1) != 0;
 }

@@ -13,6 +13,11 @@ class DescFileFamilies : public DescFamilySource {
   // The marriage's children in order; a child whose link on parent's side is kept out of trees
   // and reports is marked excluded.
   std::vector<DescChild> Children(std::uint32_t marriage, std::uint32_t parent) override;
+  // The husband and wife of the first parent family are the natural father and mother.
+  bool NaturalParents(std::uint32_t individual) override;
+  // The pedigree walk's relative marks (IND_TEMP_1) of the line end and its ancestors.
+  void MarkLine(std::uint32_t line_end) override;
+  bool IsMarked(std::uint32_t individual) override;
 
  private:
   FamilyFile* file_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "app/trees/descendant/desc_view.h"
 
@@ -37,6 +38,7 @@ void MeasureNode(DescLayoutRow& row, std::uint32_t i, int pass, bool last) {
 // continuation node standing in the child list.
 template <typename F>
 void ForEachChild(const DescLayoutRow& row, std::uint32_t p, F f) {
+  if (row.nodes[p].kind != 1) return;  // a continuation box has no children
   const std::uint32_t first = row.nodes[p].word3;
   const std::uint32_t last = row.nodes[p].word4;
   if (first == 0) return;
@@ -60,6 +62,7 @@ std::int32_t UnitGap(const DescLayoutRow& row, std::uint16_t generation) {
 // Places the child units of p side by side from relX 0; returns the family width (0 without
 // children) or -1 on overflow.
 bool HasStackedChildren(const DescLayoutRow& row, std::uint32_t p) {
+  if (row.nodes[p].kind != 1) return false;
   const std::uint32_t c = row.nodes[p].word3;
   return c != 0 && (row.nodes[c].nodeFlags & kDescNodeStacked) != 0;
 }
@@ -316,7 +319,9 @@ std::uint16_t DescLayout_PlaceUnit(DescLayoutRow& row, std::uint32_t d) {
   const std::uint32_t first = DescLayout_UnitFirst(row, d);
   const std::uint32_t end = DescLayout_UnitEnd(row, d);
 
-  if ((self.nodeFlags & kDescNodeCouple) != 0) {
+  // A couple whose unit also holds continuation boxes is placed box by box like any unit.
+  const bool boxes_beside = (self.nodeFlags & (kDescNodeUnitFrom | kDescNodeUnitOn)) != 0;
+  if ((self.nodeFlags & kDescNodeCouple) != 0 && !boxes_beside) {
     const std::uint32_t s = d + 1;
     const std::int64_t couple_children = PlaceChildren(row, s);
     // The descendant's children of a marriage without a known spouse form a block of their own
@@ -428,81 +433,6 @@ std::int32_t DescLayout_PagesDown(const DescLayoutRow& row, std::int32_t height)
 
 namespace {
 
-// The nodes of a subtree in one generation form one run in node order; Next finds the run one
-// generation down from the run [first, last], or false when the subtree ends.
-bool NextRun(const DescLayoutRow& row, std::uint32_t* first, std::uint32_t* last) {
-  std::uint32_t down_first = 0;
-  std::uint32_t down_last = 0;
-  for (std::uint32_t i = *first; i <= *last; ++i) {
-    const DescNode& n = row.nodes[i];
-    if (n.kind != 1 || n.word3 == 0) continue;
-    const std::uint32_t a =
-        row.nodes[n.word3].kind == 1 ? DescLayout_UnitFirst(row, n.word3) : n.word3;
-    const std::uint32_t b =
-        row.nodes[n.word4].kind == 1 ? DescLayout_UnitEnd(row, n.word4) - 1 : n.word4;
-    if (down_first == 0) down_first = a;
-    down_last = b;
-  }
-  if (down_first == 0) return false;
-  *first = down_first;
-  *last = down_last;
-  return true;
-}
-
-// Free room left of the subtree of node i over all its generations: 0 when it has no left
-// neighbour at all.
-std::int64_t FreeLeft(const DescLayoutRow& row, std::uint32_t i) {
-  std::int64_t free = std::numeric_limits<std::int64_t>::max();
-  std::uint32_t first = i;
-  std::uint32_t last = i;
-  do {
-    const std::uint16_t g = row.nodes[first].generation;
-    if (first != row.bands[g].firstNode && first > 1 && row.nodes[first - 1].generation == g) {
-      const DescNode& left = row.nodes[first - 1];
-      const std::int32_t width =
-          IsUniform(row) && left.kind == 1 ? row.bands[g].maxWidth : left.width;
-      free = std::min<std::int64_t>(free, static_cast<std::int64_t>(row.nodes[first].x) - left.x -
-                                              width - row.bands[g].siblingGap);
-    }
-  } while (NextRun(row, &first, &last));
-  if (free == std::numeric_limits<std::int64_t>::max() || free <= 2) return 0;
-  return free;
-}
-
-void MoveSubtree(DescLayoutRow& row, std::uint32_t i, std::int32_t dx) {
-  std::uint32_t first = i;
-  std::uint32_t last = i;
-  do {
-    for (std::uint32_t k = first; k <= last; ++k) row.nodes[k].x -= dx;
-  } while (NextRun(row, &first, &last));
-}
-
-}  // namespace
-
-void DescLayout_Compact(DescLayoutRow& row) {
-  if (row.nodeCount == 0) return;
-  for (std::uint16_t g = row.generationsBuilt > 1 ? row.generationsBuilt - 1 : 1; g >= 1; --g) {
-    for (std::uint32_t i = row.bands[g].firstNode;
-         i != 0 && i < row.nodes.size() && row.nodes[i].generation == g; ++i) {
-      const DescNode& n = row.nodes[i];
-      if ((n.nodeFlags & (kDescNodeAnchored | kDescNodeStacked)) != 0) continue;
-      const bool childless_couple = (n.nodeFlags & kDescNodeCouple) != 0 && n.word3 == 0;
-      if (childless_couple) continue;
-      const std::int64_t free = FreeLeft(row, i);
-      const auto dx = static_cast<std::int32_t>(static_cast<double>(free) * row.compactFactor);
-      if (dx > 0) MoveSubtree(row, i, dx);
-    }
-  }
-  std::int32_t left = std::numeric_limits<std::int32_t>::max();
-  for (std::uint16_t g = 1; g <= row.generationsBuilt; ++g) {
-    const std::uint32_t f = row.bands[g].firstNode;
-    if (f != 0 && f < row.nodes.size()) left = std::min(left, row.nodes[f].x);
-  }
-  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x -= left;
-}
-
-namespace {
-
 constexpr std::uint16_t kBoxesAcrossPageBreak = 215;
 
 // How far a crossing box must move past a break, or 0 when none crosses; *misfit is set when a
@@ -519,6 +449,62 @@ void ScanBox(BreakScan* scan, std::int64_t start, std::int64_t extent, std::int6
   scan->crossing = true;
   if (extent > room) scan->misfit = true;
   scan->highest = std::min(scan->highest, start);
+}
+
+// Vertical breaks: every box whose right edge is at or right of a break moves right past it.
+// A box moved by one break keeps its place among the boxes ordered by right edge, so one sort
+// serves every break: the boxes still to the right of the breaks met so far form a suffix of
+// that order, all moved by the same running shift, and only the few near a break are looked at.
+// False when a box crossing a break is too wide for any page (later breaks are then left alone).
+bool MoveOffVerticalBreaks(DescLayoutRow& row) {
+  const DescView& view = *row.view;
+  const std::int64_t overlap = view.page_overlap_x;
+  const std::int64_t step = static_cast<std::int64_t>(view.page_width) - overlap;
+  const std::int64_t room =
+      static_cast<std::int64_t>(view.page_width) - 2 * (overlap + view.page_margin);
+  if (step <= 0 || row.nodeCount == 0) return true;
+  std::vector<std::uint32_t> order(row.nodeCount);
+  std::int64_t widest = 0;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    order[i - 1] = i;
+    widest = std::max<std::int64_t>(widest, row.nodes[i].width);
+  }
+  const auto right = [&](std::uint32_t i) {
+    return static_cast<std::int64_t>(row.nodes[i].x) + row.nodes[i].width;
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return right(a) != right(b) ? right(a) < right(b) : a < b;
+  });
+  std::int64_t shift = 0;  // added to every box from `next` on
+  std::size_t next = 0;
+  bool fits = true;
+  std::int64_t total = row.totalWidth;
+  for (std::int64_t at = step; at < total; at += step) {
+    // Boxes wholly left of this break keep their place from now on.
+    while (next < order.size() && right(order[next]) + shift < at) {
+      row.nodes[order[next]].x = static_cast<std::int32_t>(row.nodes[order[next]].x + shift);
+      ++next;
+    }
+    BreakScan scan;
+    for (std::size_t k = next; k < order.size() && right(order[k]) + shift <= at + overlap + widest;
+         ++k) {
+      const DescNode& n = row.nodes[order[k]];
+      ScanBox(&scan, n.x + shift, n.width, at, overlap, room);
+    }
+    if (scan.misfit) {
+      fits = false;
+      break;
+    }
+    if (!scan.crossing) continue;
+    const std::int64_t moved = at - scan.highest + overlap + view.page_margin;
+    shift += moved;
+    total += moved;
+  }
+  for (std::size_t k = next; k < order.size(); ++k) {
+    row.nodes[order[k]].x = static_cast<std::int32_t>(row.nodes[order[k]].x + shift);
+  }
+  row.totalWidth = static_cast<std::int32_t>(total);
+  return fits;
 }
 
 }  // namespace
@@ -549,30 +535,7 @@ bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
     }
     row.totalHeight = static_cast<std::int32_t>(row.totalHeight + shift);
   }
-  // Vertical breaks: boxes at or right of the break move right.
-  bool misfit_x = false;
-  const std::int64_t step_x = static_cast<std::int64_t>(view.page_width) - view.page_overlap_x;
-  const std::int64_t room_x =
-      static_cast<std::int64_t>(view.page_width) - 2 * (view.page_overlap_x + view.page_margin);
-  for (std::int64_t at = step_x; step_x > 0 && at < row.totalWidth; at += step_x) {
-    BreakScan scan;
-    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
-      ScanBox(&scan, row.nodes[i].x, row.nodes[i].width, at, view.page_overlap_x, room_x);
-    }
-    if (scan.misfit) {
-      misfit_x = true;
-      break;
-    }
-    if (!scan.crossing) continue;
-    const std::int64_t shift = at - scan.highest + view.page_overlap_x + view.page_margin;
-    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
-      DescNode& n = row.nodes[i];
-      if (n.x >= at || static_cast<std::int64_t>(n.x) + n.width >= at) {
-        n.x = static_cast<std::int32_t>(n.x + shift);
-      }
-    }
-    row.totalWidth = static_cast<std::int32_t>(row.totalWidth + shift);
-  }
+  const bool misfit_x = !MoveOffVerticalBreaks(row);
   if (misfit || misfit_x) {
     view.services->Warning(kBoxesAcrossPageBreak);
     return false;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // Built-in distances.
@@ -52,6 +53,10 @@ inline constexpr std::uint16_t kDescNodeFirstSeen = 1u << 7;
 inline constexpr std::uint16_t kDescNodeRelationship = 1u << 8;
 inline constexpr std::uint16_t kDescNodeMoved = 1u << 9;
 inline constexpr std::uint16_t kDescNodeNaturalParents = 1u << 10;
+// The unit's first slot holds a continued-from box, its last slot a continued-on box, both hung
+// off the descendant (set on the descendant node; the slot arithmetic of the unit reads them).
+inline constexpr std::uint16_t kDescNodeUnitFrom = 1u << 11;
+inline constexpr std::uint16_t kDescNodeUnitOn = 1u << 12;
 
 // Continuation flags.
 inline constexpr std::uint16_t kDescContFrom = 1u << 0;
@@ -95,6 +100,28 @@ struct DescBand {
   std::int32_t siblingGap = 0;
   std::uint32_t firstNode = 0;
   std::array<std::int32_t, 3> lineWidths = {0, 0, 0};
+};
+
+// What a continuation chart continues: one per row, parallel to the rows.
+struct DescChartMember {
+  std::uint16_t first_child = 1;     // the first child to show
+  std::uint16_t first_marriage = 1;  // the first marriage to show; 0: only `marriage`
+  std::uint16_t marriage_position = 0;
+  std::uint16_t child_position = 0;
+  std::uint16_t depth = 0;
+  bool split = false;  // already split in this pass
+  std::uint32_t marriage = 0;
+};
+
+struct DescChartSlot {
+  std::map<std::uint32_t, DescChartMember> members;
+  std::vector<std::uint32_t> queue;  // individuals waiting to be placed (book layout)
+  std::uint32_t root = 0;
+  std::uint32_t marriage = 0;
+  std::uint16_t maxGenerations = 0;
+  std::uint16_t captionOffset = 0;
+  std::uint16_t generations = 0;
+  std::uint16_t parentRow = 0;  // 0 for a main row
 };
 
 struct DescView;

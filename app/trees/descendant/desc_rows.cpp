@@ -10,6 +10,8 @@ std::uint16_t DescLayoutRow_Add(DescView* view) {
   while (view->rows.size() <= view->row_count) {
     for (int i = 0; i < 4; ++i) view->rows.emplace_back();
   }
+  while (view->slots.size() < view->rows.size()) view->slots.emplace_back();
+  view->slots[view->row_count] = DescChartSlot{};
   DescLayoutRow& row = view->rows[view->row_count];
   row = DescLayoutRow{};
   row.maxGenerations = 99;
@@ -33,6 +35,7 @@ void DscTree_RemoveRow(DescView* view, std::uint16_t number) {
   std::vector<DescNode>().swap(row.nodes);
   std::vector<DescBand>().swap(row.bands);
   row.nodeCapacity = 0;
+  if (number < view->slots.size()) view->slots[number] = DescChartSlot{};
   if (view->row_count > 0) --view->row_count;
   if (view->current_row == number && number != 1) {
     view->current_row = 1;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/trees/descendant/desc_layout.h"
@@ -32,6 +33,20 @@ class DescChartServices {
   // False when the view has no chart title.
   virtual bool MeasureTitle(std::int32_t* width, std::int32_t* height) = 0;
   virtual bool HasItemOptions() { return false; }
+  // join (chart boxes): ChartCaption_Measure, the caption of a generation band.
+  virtual DescBoxSize MeasureCaption(std::uint16_t generation) {
+    (void)generation;
+    return {};
+  }
+  // join (view window): View_MeasureDocument, where the tree stands in the view's pages: the
+  // offsets of its left and top edges.
+  virtual void MeasureDocument(std::int32_t width, std::int32_t height, std::int32_t* left,
+                               std::int32_t* top) {
+    (void)width;
+    (void)height;
+    *left = 0;
+    *top = 0;
+  }
   // join (messages): message 6134, asked when a tree counts more than 10,000 boxes; false for
   // Cancel.
   virtual bool AcceptBoxCount(std::uint32_t count) {
@@ -78,11 +93,49 @@ class DescFamilySource {
   virtual ~DescFamilySource() = default;
   virtual std::vector<DescMarriage> Marriages(std::uint32_t individual) = 0;
   virtual std::vector<DescChild> Children(std::uint32_t marriage, std::uint32_t parent) = 0;
+  // False when the individual's preferred father or mother is not the natural one.
+  virtual bool NaturalParents(std::uint32_t individual) {
+    (void)individual;
+    return true;
+  }
+  // Direct-line mode: clears the marks and marks the line end and all its ancestors; then
+  // whether an individual is marked.
+  virtual void MarkLine(std::uint32_t line_end) { (void)line_end; }
+  virtual bool IsMarked(std::uint32_t individual) {
+    (void)individual;
+    return false;
+  }
+};
+
+// join (book layout): what the page-filling driver of book layout decides for a row. Until it
+// is built, and outside book layout, these answers stand: a continuation row shows what its slot
+// records, and nothing else continues elsewhere.
+class DescBookQueries {
+ public:
+  virtual ~DescBookQueries() = default;
+  // Marriage number k (from 2) of the individual, with its spouse, is shown on another chart.
+  virtual bool SpouseStartsElsewhere(const DescLayoutRow& row, std::uint32_t individual,
+                                     std::uint16_t k) {
+    (void)row;
+    (void)individual;
+    (void)k;
+    return false;
+  }
+  // Child number k (from 1) of the marriage and the children after it are shown on another
+  // chart.
+  virtual bool ChildStartsElsewhere(const DescLayoutRow& row, std::uint32_t marriage,
+                                    std::uint16_t k) {
+    (void)row;
+    (void)marriage;
+    (void)k;
+    return false;
+  }
 };
 
 struct DescView {
   DescChartServices* services = nullptr;
   DescFamilySource* family = nullptr;
+  DescBookQueries* book = nullptr;  // null: the answers of DescBookQueries itself
 
   // Page geometry of the view's page set-up.
   bool paged = false;
@@ -97,6 +150,7 @@ struct DescView {
   // Rows: rows[i] for i = 1 ... row_count (element 0 unused). A deque keeps a row where it is
   // while rows are added.
   std::deque<DescLayoutRow> rows;
+  std::deque<DescChartSlot> slots;  // parallel to rows
   std::uint16_t row_count = 0;
   std::uint16_t current_row = 1;
   std::uint16_t selected_row = 0;
@@ -108,6 +162,11 @@ struct DescView {
   std::unordered_map<std::uint32_t, std::uint32_t> duplicate_numbers;
   std::uint32_t duplicate_counter = 0;
   std::uint32_t box_count = 0;
+  bool counted = false;  // a count pass ran: individuals it did not reach get no box
+  // Individuals placed by the build (the shown bits) and families expanded (when duplicates
+  // are not repeated).
+  std::unordered_set<std::uint32_t> shown;
+  std::unordered_set<std::uint32_t> expanded;
 };
 
 // The count pass: counts the boxes of the tree of individual, at most *generations deep, and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
@@ -91,6 +92,59 @@ TEST(DescCount, TooManyBoxesIsCountedAgainWithFewerGenerations) {
   EXPECT_EQ(f.Row().generations, 1u);
   EXPECT_EQ(f.Row().nodeCount, 1u);
   EXPECT_EQ(f.Row().nodes[1].childCount, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Cousins ca and cb marry and have a child: with duplicates repeated the family stands under
+// both cousins; without, only under the first, and the second occurrence shows no children.
+TEST(DescCount, FamilyReachedTwiceIsExpandedOnceWhenDuplicatesAreNotRepeated) {
+  for (bool repeat : {true, false}) {
+    SCOPED_TRACE(repeat);
+    DescFixture f;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, 0);
+    const std::uint32_t a = f.families.NewIndividual();
+    const std::uint32_t b = f.families.NewIndividual();
+    f.families.AddChild(m, a);
+    f.families.AddChild(m, b);
+    const std::uint32_t ca = f.families.NewIndividual();
+    const std::uint32_t cb = f.families.NewIndividual();
+    f.families.AddChild(f.families.Marry(a, 0), ca);
+    f.families.AddChild(f.families.Marry(b, 0), cb);
+    const std::uint32_t child = f.families.NewIndividual();
+    f.families.AddChild(f.families.Marry(ca, cb), child);
+    DescBuildOptions options;
+    options.no_repeat = !repeat;
+    ASSERT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescLaidOut);
+    const DescLayoutRow& row = f.Row();
+    std::vector<std::uint32_t> child_boxes;
+    std::vector<std::uint32_t> spouse_nodes;  // the couple's spouse nodes, in node order
+    std::map<std::uint32_t, std::uint32_t> numbers;
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+      const DescNode& n = row.nodes[i];
+      if (n.word1 == child) child_boxes.push_back(i);
+      if (n.kind == 1 && n.marriage != 0 && (n.word1 == ca || n.word1 == cb)) {
+        spouse_nodes.push_back(i);
+      }
+      if (n.word1 == ca || n.word1 == cb) {
+        // Each cousin carries one number in all its boxes.
+        EXPECT_NE(n.duplicateNumber, 0u);
+        auto [it, fresh] = numbers.emplace(n.word1, n.duplicateNumber);
+        if (!fresh) {
+          EXPECT_EQ(it->second, n.duplicateNumber);
+        }
+      }
+    }
+    ASSERT_EQ(spouse_nodes.size(), 2u);
+    EXPECT_EQ(child_boxes.size(), repeat ? 2u : 1u);
+    EXPECT_EQ(row.nodes[spouse_nodes[1]].childCount, repeat ? 1u : 0u);
+    EXPECT_EQ(row.nodes[spouse_nodes[1]].word3 == 0, !repeat);
+    // The count pass expands the family once too.
+    EXPECT_EQ(f.view.box_count, row.nodeCount);
+  }
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ TEST(DescEdgeCases, SpousesStandAroundTheDescendantInMarriageOrder) {
     std::uint16_t flags;
   };
   const Case cases[] = {
-      {1, 1, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeCouple},
-      {2, 2, kDescNodeDescendant | kDescNodeHasSpouses},
-      {3, 2, kDescNodeDescendant | kDescNodeHasSpouses},
-      {4, 3, kDescNodeDescendant | kDescNodeHasSpouses},
+      {1, 1, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeCouple | kDescNodeFirstSeen},
+      {2, 2, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeFirstSeen},
+      {3, 2, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeFirstSeen},
+      {4, 3, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeFirstSeen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spouses);
@@ -283,6 +283,41 @@ TEST(DescCompaction, ClosesRoomAndKeepsTheGap) {
   }
 }
 
+// A childless couple after a wide family closes up on its own, and the parent it is the last
+// child of comes back over the middle of what lies below it.
+TEST(DescCompaction, ChildlessCoupleClosesUpAndItsParentIsCentredAgain) {
+  for (bool variable : {true, false}) {
+    SCOPED_TRACE(variable);
+    DescFixture f;
+    f.sizes.varied = variable;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, 0);
+    const std::uint32_t a = f.families.NewIndividual();
+    const std::uint32_t b = f.families.NewIndividual();
+    f.families.AddChild(m, a);
+    f.families.AddChild(m, b);
+    const std::uint32_t ma = f.families.Marry(a, f.families.NewIndividual());
+    for (int k = 0; k < 5; ++k) f.families.AddChild(ma, f.families.NewIndividual());
+    f.families.Marry(b, f.families.NewIndividual());  // no children
+    ASSERT_TRUE(f.Lay(root, variable, 99, true));
+    const DescLayoutRow& row = f.Row();
+    // Slots: root; a, a's wife, b, b's wife; the five grandchildren.
+    ASSERT_EQ(row.nodes[4].word1, b);
+    const DescNode& wife = row.nodes[3];
+    const std::int32_t gap = kDescUnitGap;
+    const std::int32_t wife_width = variable ? wife.width : row.bands[2].maxWidth;
+    EXPECT_EQ(row.nodes[4].x, wife.x + wife_width + gap);
+    EXPECT_EQ(row.nodes[5].x, row.nodes[4].x + row.nodes[4].width + gap);
+    std::int32_t low = row.nodes[2].x;
+    std::int32_t high = row.nodes[2].x;
+    for (std::uint32_t i = 2; i <= row.nodeCount; ++i) {
+      low = std::min(low, row.nodes[i].x);
+      high = std::max(high, row.nodes[i].x);
+    }
+    EXPECT_EQ(row.nodes[1].x, (low + high) / 2);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -299,6 +334,77 @@ TEST(DescPages, CentringMovesBoxesAndBandsByHalfTheRoom) {
   EXPECT_EQ(row.nodes[2].x, x + 500);
   EXPECT_EQ(row.nodes[2].y, y + 300);
   EXPECT_EQ(row.bands[2].y, y + 300);
+}
+
+}  // namespace
+
+namespace {
+
+// A view that measures captions by generation and places the tree at set offsets in its pages.
+class PlacedView : public SetSizes {
+ public:
+  std::vector<std::uint16_t> captions;
+  DescBoxSize MeasureCaption(std::uint16_t generation) override {
+    captions.push_back(generation);
+    DescBoxSize size;
+    size.width = 400 + generation * 100;
+    size.height = 250;
+    return size;
+  }
+  void MeasureDocument(std::int32_t, std::int32_t, std::int32_t* left, std::int32_t* top) override {
+    *left = 300;
+    *top = 200;
+  }
+};
+
+// Generation captions take a column on the left; the title stands under the tree, or at the
+// foot of the page in page mode; the view's offsets move everything into its pages.
+TEST(DescFinal, CaptionColumnTitleAndPageOffsets) {
+  struct Case {
+    bool paged;
+    bool captions;
+  };
+  const Case cases[] = {{false, true}, {false, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.paged << c.captions);
+    PlacedView placed;
+    placed.title = true;
+    DescFixture f;
+    f.view.services = &placed;
+    f.view.paged = c.paged;
+    f.view.page_height = 30000;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, f.families.NewIndividual());
+    const std::uint32_t child = f.families.NewIndividual();
+    f.families.AddChild(m, child);
+    f.families.AddChild(f.families.Marry(child, 0), f.families.NewIndividual());
+    DescBuildOptions options;
+    options.captions = c.captions;
+    ASSERT_EQ(DescLayout_Build(&f.view, 1, root, options), kDescLaidOut);
+    const DescLayoutRow& row = f.Row();
+    const std::int32_t column = c.captions ? 400 + 3 * 100 + kDescBandGap : 0;
+    EXPECT_EQ(row.captionWidth, column);
+    EXPECT_EQ(row.captionHeight, c.captions ? 250 : 0);
+    const std::vector<std::uint16_t> asked =
+        c.captions ? std::vector<std::uint16_t>{2, 3} : std::vector<std::uint16_t>{};
+    EXPECT_EQ(placed.captions, asked);
+    std::int32_t left = row.nodes[1].x;
+    std::int32_t right = 0;
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+      left = std::min(left, row.nodes[i].x);
+      right = std::max(right, row.nodes[i].x + row.nodes[i].width);
+    }
+    EXPECT_EQ(left, 300 + column);
+    EXPECT_EQ(row.totalWidth, std::max(right - 300, c.paged ? 0 : 5000));
+    EXPECT_EQ(row.leftOffset, 300);
+    EXPECT_EQ(row.bands[1].y, 200);
+    EXPECT_EQ(row.nodes[row.rootNode].y, 200);
+    const std::int32_t tree_height = row.totalHeight - row.titleHeight;
+    EXPECT_EQ(tree_height, row.bands[3].y - 200 + row.bands[3].height);
+    EXPECT_EQ(row.titleX, 300);
+    EXPECT_EQ(row.titleY, c.paged ? 30000 - row.titleHeight - 300 : tree_height + 200);
+    EXPECT_NE(row.state & kDescFinal, 0u);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/trees/descendant/tests/support/desc_fixture.h"
 
+#include <algorithm>
 #include <deque>
 
 std::uint32_t MemoryFamilies::Marry(std::uint32_t individual, std::uint32_t spouse) {
@@ -23,6 +24,26 @@ std::vector<DescChild> MemoryFamilies::Children(std::uint32_t marriage, std::uin
   (void)parent;
   auto it = children_.find(marriage);
   return it == children_.end() ? std::vector<DescChild>{} : it->second;
+}
+
+void MemoryFamilies::MarkLine(std::uint32_t line_end) {
+  marks_.clear();
+  std::deque<std::uint32_t> waiting{line_end};
+  while (!waiting.empty()) {
+    const std::uint32_t person = waiting.front();
+    waiting.pop_front();
+    if (!marks_.insert(person).second) continue;
+    for (const auto& [marriage, children] : children_) {
+      const bool child_of = std::any_of(children.begin(), children.end(),
+                                        [&](const DescChild& c) { return c.individual == person; });
+      if (!child_of) continue;
+      for (const auto& [parent, marriages] : marriages_) {
+        for (const DescMarriage& m : marriages) {
+          if (m.marriage == marriage) waiting.push_back(parent);
+        }
+      }
+    }
+  }
 }
 
 DescBoxSize SetSizes::MeasureBox(std::uint32_t individual, std::uint32_t marriage,

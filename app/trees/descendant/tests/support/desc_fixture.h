@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "app/trees/descendant/desc_geometry.h"
@@ -19,8 +20,12 @@ class MemoryFamilies : public DescFamilySource {
 
   std::vector<DescMarriage> Marriages(std::uint32_t individual) override;
   std::vector<DescChild> Children(std::uint32_t marriage, std::uint32_t parent) override;
+  // Marks the line end and every ancestor through any family.
+  void MarkLine(std::uint32_t line_end) override;
+  bool IsMarked(std::uint32_t individual) override { return marks_.count(individual) != 0; }
 
  private:
+  std::set<std::uint32_t> marks_;
   std::map<std::uint32_t, std::vector<DescMarriage>> marriages_;
   std::map<std::uint32_t, std::vector<DescChild>> children_;
   std::uint32_t last_marriage_ = 0;

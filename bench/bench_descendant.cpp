@@ -1,0 +1,173 @@
+// The descendant tree layout on a generated family tree of 100,000 people (bench/family_gen.h)
+// born from 1600 on, from the individual with the most descendants (the most boxes: descendants and
+// their spouses, an individual reached twice counted twice, as the count pass counts them).
+//   Horizontal/R:  one build of a custom layout in the horizontal arrangement, from the count
+//                  pass to the final positions: count, nodes, measuring (a chart-box double of
+//                  set sizes), bands, placement, compaction, page breaks. R 1 is the individual
+//                  with the most boxes, R 2 the one whose count is nearest half of that, so that
+//                  the two figures show how the time grows with the boxes (us/box counter).
+//   Automatic:     the automatic arrangement of the same individual (three builds).
+// The generator's usual span of years (from 1700) gives no descendant tree of 10,000 boxes; from
+// 1600 the largest has about 33,000. The largest tree within the count pass's 100,000 boxes is
+// taken, since a larger one would be cut to four generations.
+// The generated file is made once in $TMPDIR/gvx_bench_descendant and kept; each run reads a copy.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
+#include "app/store/family_file.h"
+#include "app/trees/descendant/desc_build.h"
+#include "app/trees/descendant/desc_file_families.h"
+#include "app/trees/descendant/desc_view.h"
+#include "bench/family_gen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SetSizes : public DescChartServices {
+ public:
+  DescBoxSize MeasureBox(std::uint32_t individual, std::uint32_t, std::uint32_t, int,
+                         bool) override {
+    // Names differ in length: boxes of a few widths.
+    return {2400 + static_cast<std::int32_t>(individual % 4) * 300, 1200, {0, 0, 0}};
+  }
+  DescBoxSize MeasureContinuation(std::uint16_t, std::uint16_t, std::uint16_t) override {
+    return {1800, 600, {0, 0, 0}};
+  }
+  bool MeasureTitle(std::int32_t*, std::int32_t*) override { return false; }
+  // More than 10,000 boxes are asked about: go on.
+  bool AcceptBoxCount(std::uint32_t) override { return true; }
+};
+
+struct Tree {
+  FamilyFile* file = nullptr;
+  std::uint32_t most = 0;  // the individual with the most boxes
+  std::uint64_t most_boxes = 0;
+  std::uint32_t half = 0;  // the one whose count is nearest half of that
+  std::uint64_t half_boxes = 0;
+};
+
+// The boxes of an individual's descendant tree, memoised.
+std::uint64_t Boxes(FamilyFile* file, std::uint32_t ind, std::vector<std::uint64_t>& memo) {
+  if (memo[ind] != 0) return memo[ind];
+  std::uint64_t boxes = 1;
+  const std::uint32_t marriages = Ind_GetMarriageCount(file, ind);
+  for (std::uint32_t m = 1; m <= marriages; ++m) {
+    const std::uint32_t mrg = Ind_GetMarriage(file, ind, m);
+    if (mrg == 0) continue;
+    if (Mrg_GetSpouseOf(file, ind, mrg) != 0) ++boxes;
+    const std::uint32_t children = Mrg_GetChildCount(file, mrg);
+    for (std::uint32_t c = 1; c <= children; ++c) {
+      const std::uint32_t child = Mrg_GetChild(file, mrg, c);
+      if (child != 0 && child < memo.size()) boxes += Boxes(file, child, memo);
+    }
+  }
+  return memo[ind] = boxes;
+}
+
+Tree& TheTree() {
+  static Tree t = [] {
+    FamilyGen_Init();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_descendant";
+    fs::create_directories(dir);
+    const std::string kept = dir + "/tree.gvx";
+    if (!fs::exists(kept)) {
+      FamilyGenOptions options;
+      options.individuals = 100000;
+      options.first_year = 1600;
+      MakeFamilyFile(kept + ".part", options);
+      fs::rename(kept + ".part", kept);
+    }
+    const std::string work = dir + "/work.gvx";
+    fs::copy_file(kept, work, fs::copy_options::overwrite_existing);
+    Tree tree;
+    tree.file = DB_OpenPath(work.c_str(), nullptr);
+    std::vector<std::uint64_t> memo(Ind_Limit(tree.file), 0);
+    for (std::uint32_t id = 1; id < memo.size(); ++id) {
+      // The count pass stops past 100,000 boxes, so a larger tree would be cut to four
+      // generations: the figures are for whole trees.
+      const std::uint64_t boxes = Boxes(tree.file, id, memo);
+      if (boxes > tree.most_boxes && boxes <= 100000) {
+        tree.most_boxes = boxes;
+        tree.most = id;
+      }
+    }
+    for (std::uint32_t id = 1; id < memo.size(); ++id) {
+      const auto gap = [&](std::uint64_t b) {
+        return b > tree.most_boxes / 2 ? b - tree.most_boxes / 2 : tree.most_boxes / 2 - b;
+      };
+      if (tree.half == 0 || gap(memo[id]) < gap(tree.half_boxes)) {
+        tree.half = id;
+        tree.half_boxes = memo[id];
+      }
+    }
+    return tree;
+  }();
+  return t;
+}
+
+struct Chart {
+  SetSizes boxes;
+  DescFileFamilies families;
+  DescView view;
+  explicit Chart(FamilyFile* file) : families(file) {
+    view.services = &boxes;
+    view.family = &families;
+    view.page_width = 19200;
+    view.page_height = 25200;
+    view.page_overlap_x = 240;
+    view.page_overlap_y = 240;
+    view.page_margin = 240;
+    DescLayoutRow_Add(&view);
+  }
+};
+
+void Report(benchmark::State& state, const Chart& chart) {
+  const DescLayoutRow& row = chart.view.rows[1];
+  state.counters["boxes"] = row.nodeCount;
+  state.counters["generations"] = row.generationsBuilt;
+  state.counters["us/box"] = benchmark::Counter(
+      double(row.nodeCount) * double(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+
+void BM_Horizontal(benchmark::State& state) {
+  Tree& t = TheTree();
+  Chart chart(t.file);
+  const std::uint32_t root = state.range(0) == 1 ? t.most : t.half;
+  DescBuildOptions options;
+  options.avoid_page_breaks = true;
+  for (auto _ : state) {
+    if (DescLayout_Build(&chart.view, 1, root, options) != kDescLaidOut) {
+      state.SkipWithError("not laid out");
+      break;
+    }
+  }
+  Report(state, chart);
+}
+BENCHMARK(BM_Horizontal)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_Automatic(benchmark::State& state) {
+  Tree& t = TheTree();
+  Chart chart(t.file);
+  DescBuildOptions options;
+  options.automatic = true;
+  options.avoid_page_breaks = true;
+  for (auto _ : state) {
+    if (DescLayout_Build(&chart.view, 1, t.most, options) != kDescLaidOut) {
+      state.SkipWithError("not laid out");
+      break;
+    }
+  }
+  Report(state, chart);
+}
+BENCHMARK(BM_Automatic)->Unit(benchmark::kMillisecond);
+
+}  // namespace
