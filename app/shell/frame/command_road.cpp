@@ -12,6 +12,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/help/about_box.h"
 #include "app/shell/help/file_status.h"
 #include "app/shell/help/user_info.h"
 #include "app/store/family_file.h"
@@ -114,7 +115,7 @@ bool run_help_command(HWND frame, FrameState& state, int id, int code) {
       return true;
     case 355:
       usage("About GVQ");
-      // join (splash and About box): the About box.
+      About_Box(frame);
       return true;
     case 356:
       usage("Help via Shift F1");

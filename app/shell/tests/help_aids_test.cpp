@@ -1,8 +1,9 @@
 // The Help menu's facts about the family file and the machine, driven through the real frame:
 // Family File Statistics with and without an open file (counts, earliest birth, average
-// lifespan, the surname count on request), the size and lifespan rules as tables, and System
-// Information opening over the frame; the user-information checks and name rules as tables, and
-// the read-only and editable User Information dialogs driven by a scripted user.
+// lifespan, the surname count on request), the size and lifespan rules as tables, System
+// Information opening over the frame, the About box with its texts, the user-information checks
+// and name rules as tables, and the read-only and editable User Information dialogs driven by a
+// scripted user.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -13,6 +14,7 @@
 #include "app/names/stored_name.h"
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/help/about_box.h"
 #include "app/shell/help/file_status.h"
 #include "app/shell/help/user_info.h"
 #include "app/shell/tests/support/frame_fixture.h"
@@ -223,6 +225,30 @@ TEST_F(HelpAidsTest, SystemInformationShowsTheFoldersOverTheFrame) {
   });
   EXPECT_FALSE(program.empty());
   EXPECT_EQ(save, State().current.data_folder.data());
+}
+
+TEST_F(HelpAidsTest, AboutBoxShowsTheProgramAndItsNotice) {
+  std::string caption;
+  std::string title;
+  std::string notice;
+  bool picture_shown = false;
+  RunDialog(355, [&](HWND dialog) {
+    char text[256] = {};
+    GetWindowText(dialog, text, sizeof text);
+    caption = text;
+    title = Text(dialog, kAboutTitle);
+    notice = Text(dialog, kAboutNotice);
+    picture_shown = IsWindowVisible(GetDlgItem(dialog, kAboutPicture));
+  });
+  // The application's name stands in for its token everywhere.
+  EXPECT_EQ(caption.find('#'), std::string::npos) << caption;
+  EXPECT_EQ(caption.rfind("About ", 0), 0u) << caption;
+  EXPECT_FALSE(title.empty());
+  EXPECT_EQ(title.find('#'), std::string::npos) << title;
+  std::string expected;
+  for (unsigned id : {2704u, 2705u, 2706u}) expected += String_Load(id);
+  EXPECT_EQ(notice, expected);
+  EXPECT_TRUE(picture_shown);
 }
 
 TEST_F(HelpAidsTest, UserInformationShownThenUpdatedWithItsChecks) {
