@@ -33,6 +33,8 @@
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/help/app_registration.h"
+#include "app/shell/help/splash.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/store/attachment.h"
@@ -299,6 +301,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     SetGlobalWnd(main);
     start("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(Online_NoBrowserDialog); });
     start("Online_Initialize", Online_Initialize);
+    start("Splash_Show", [&] { Splash_Show(main); });
     // The store and the data layer with their wiring and buffers. Nothing before needs them: the
     // frame and its bars hold no file until the first command opens one.
     start("Data_Start", Data_Start);
@@ -311,7 +314,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Fact_InitBuffers", Fact_InitBuffers);
     start("Citation_AllocBuffers", Citation_AllocBuffers);
     start("BoxText_InitMetrics", [] { Shell_Run(Shell_Hooks().BoxText_InitMetrics); });
+    start("AppReg_Cleanup", AppReg_Cleanup);
     start("Frame_ShowWithTools", [&] { Frame_ShowWithTools(main, show); });
+    start("Splash_End", Splash_End);
     // The first command: a second copy started without a file asks for one. A main window that
     // went while it was shown ends start-up silently.
     if (!IsWindow(main)) {
