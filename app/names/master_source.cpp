@@ -345,8 +345,12 @@ std::int32_t MasterSource_IndexOf(FamilyFile* file, std::uint32_t source) {
 }
 
 std::uint32_t MasterSource_FindByTitle(FamilyFile* file, const char16_t* title) {
-  const std::int32_t at = MasterSource_FindTitlePos(file, title);
-  return at < 0 ? 0 : MasterSource_At(file, std::uint32_t(at));
+  MasterSourceKey key;
+  MasterSource_TitleKey(title, 0, &key);
+  // One accessor: the find leaves its cursor on the entry, which the read then takes at once.
+  const std::unique_ptr<MasterSourceTree> tree = MasterSource_OpenTree(file);
+  const std::int32_t at = tree->Find(key, false);
+  return at < 0 ? 0 : tree->At(std::uint32_t(at));
 }
 
 // ---- Records and fields.

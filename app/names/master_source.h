@@ -24,11 +24,12 @@
 // equal titles by record number, except that record number 0 matches any record of that title
 // (searches by title use 0).
 //
-// The sorted list lies in the source tree (SOURCE.NDX), which the source tools own; every
-// operation opens an accessor on it (MasterSourceTree) and closes it before it returns. Without
-// that tree the list is made, for each accessor, from the master-source records themselves
-// (every AUX_SRC block not marked deleted): correct at any moment, undo and redo included, at
-// the price of a pass over AUX.DB per operation.
+// The sorted list lies in the source tree (SOURCE.NDX), which the source tools own (app/sources,
+// joined at start-up through Data_Hooks().SrcTree_Open); every operation opens an accessor on it
+// (MasterSourceTree) and closes it before it returns. Only a data layer started without the
+// source tools (its own tests) makes the list, for each accessor, from the master-source records
+// themselves (every AUX_SRC block not marked deleted), at the price of a pass over AUX.DB per
+// operation. A file changed that way would leave its tree behind: every program starts them.
 //
 // Invariants: (1) a source is in the list from its creation until its removal, except inside
 // an operation that changes its title; (2) its use count equals the citations that name it;
@@ -96,7 +97,7 @@ class MasterSourceTree {
 };
 
 // The source tree's accessor comes from the source tools through the data layer's table of
-// seams (Data_Hooks().SrcTree_Open); until they fill it, the list made from the records serves.
+// seams (Data_Hooks().SrcTree_Open); without them, the list made from the records serves.
 
 std::unique_ptr<MasterSourceTree> MasterSource_OpenTree(FamilyFile* file);
 

@@ -363,7 +363,8 @@ void DB_CopyRecords(FamilyFile* source, FamilyFile* target, unsigned flag, int l
           person = store.Style_GetValue(source, kStyleSetCurrent, kStyleKeyCurrent);
         }
         const std::uint32_t mapped = MapInd(source, person, flag);
-        Style_SetValue(target, kStyleSetCurrent, 0, 0, kStyleKeyCurrent, mapped, 0);
+        Style_SetValue(target, Style_GetSet(target, kStyleSetCurrent), 0, 0, kStyleKeyCurrent,
+                       mapped, 0);
       } else if (keep_current && current != nullptr) {
         *current = MapInd(source, *current, flag);
       }

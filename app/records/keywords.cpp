@@ -226,13 +226,15 @@ void Locale_SeparatorToPoint(char* text) {
   if (char* p = std::strchr(text, s)) *p = '.';
 }
 
-void Locale_PointToSeparator(char* text) {
+void Locale_DotToDecimal(char* text) {
   const char s = separator();
   if (text == nullptr) return;
   for (char* p = text; *p != 0; ++p) {
     if (*p == '.') *p = s;
   }
 }
+
+void Locale_PointToSeparator(char* text) { Locale_DotToDecimal(text); }
 
 // ---- Messages.
 

@@ -107,7 +107,9 @@ int Number_ParseReal(float* out, char* text, int blank_result);
 char Locale_ReadDecimal();
 // The first separator of the text becomes "." (nothing when the separator is ".").
 void Locale_SeparatorToPoint(char* text);
-// Every "." of the text becomes the separator.
+// Every "." of a formatted number becomes the separator, in place (nothing for null).
+void Locale_DotToDecimal(char* text);
+// The same, under the name the entry checks use.
 void Locale_PointToSeparator(char* text);
 // Test seam: the separator is read again on next use.
 void Locale_ResetDecimal();

@@ -10,11 +10,15 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
+#include "app/sources/sources_start.h"
 #include "app/trees/pedigree/pedigree_start.h"
+#include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/view_frame.h"
 #include "platform/win/module.h"
 
 namespace {
@@ -32,6 +36,8 @@ ShellHooks program_hooks() {
   hooks.Draw_Init = Draw_Init;
   hooks.BoxText_InitMetrics = BoxText_InitMetrics;
   hooks.Draw_Term = Draw_Term;
+  // The view records the frame keeps and the creator of every kind of the common view window.
+  View_InstallShellHooks(hooks);
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   // The export into an older family file asks which facts go into its fixed fact slots.
@@ -39,7 +45,12 @@ ShellHooks program_hooks() {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);
   };
   hooks.IndNdx_Register = IndNdx_Register;
-  hooks.IndNdx_FrameBox = IndNdx_FrameBox;
+  // The related-couples count asks the pedigree walk whether two people share an ancestor.
+  hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
+  // F2 over the frame's current document; the frame's command records the place in the history.
+  hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool choose_spouse, bool without_spouse) {
+    return IndNdx_FrameBox(&state.current, choose_spouse, without_spouse);
+  };
   return hooks;
 }
 
@@ -55,6 +66,8 @@ int main(int argc, char** argv) {
   Pedigree_Start();
   // The lifespan rules the privacy pass asks whether someone may be living.
   DateEst_Start();
+  // The master-source list, the source images and the footnotes the data layer asks for.
+  Sources_Start();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

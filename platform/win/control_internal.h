@@ -1,6 +1,6 @@
-// Private to the standard controls (button, static, edit, list box, combo box, scroll bar,
-// tooltip): where a control keeps its state, how it talks to its parent, and the one way each
-// paints.
+// Private to the standard and common controls (button, static, edit, list box, combo box, scroll
+// bar, tooltip, up-down, tab, list view, rich edit): where a control keeps its state, how it talks
+// to its parent, and the one way each paints.
 //
 // Every control keeps a pointer to its state in its first extra window bytes (a superclass's own
 // bytes follow them). The state is made at WM_NCCREATE and freed at WM_NCDESTROY. A control that
@@ -13,6 +13,7 @@
 
 #include "platform/win/gdi_types.h"
 #include "platform/win/messages.h"
+#include "platform/win/nmhdr.h"
 #include "platform/win/types.h"
 #include "platform/win/window.h"
 
@@ -52,6 +53,10 @@ ATOM control_register(LPCSTR name, WNDPROC proc, UINT class_style, LPCSTR cursor
 
 // WM_COMMAND (the control's id, code) to `notify`; false when the control is gone afterwards.
 bool control_notify(HWND control, HWND notify, WORD code);
+
+// WM_NOTIFY to the control's parent: the header's sender fields are filled in with the control,
+// its id and `code`; answers the parent's result (0 when the control has no parent).
+LRESULT control_notify_parent(HWND control, UINT code, NMHDR* header);
 
 // The brush (and the DC's colours) for painting a control: asked of `parent` with message (one of
 // the WM_CTLCOLOR* messages); the system's default when the parent gives none.
@@ -100,3 +105,7 @@ ATOM register_list_box_class();
 ATOM register_combo_box_class();
 ATOM register_scroll_bar_class();
 ATOM register_tooltip_class();
+ATOM register_up_down_class();
+ATOM register_tab_control_class();
+ATOM register_list_view_class();
+ATOM register_rich_edit_class();

@@ -13,4 +13,8 @@ void controls_register_system_classes() {
   register_combo_box_class();
   register_scroll_bar_class();
   register_tooltip_class();
+  register_up_down_class();
+  register_tab_control_class();
+  register_list_view_class();
+  register_rich_edit_class();
 }

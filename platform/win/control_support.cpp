@@ -3,6 +3,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/nmhdr.h"
 #include "platform/win/owner_draw.h"
 #include "platform/win/scroll_bar.h"
 #include "platform/win/window_class.h"
@@ -27,6 +28,16 @@ bool control_notify(HWND control, HWND notify, WORD code) {
   SendMessage(notify, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
               reinterpret_cast<LPARAM>(control));
   return IsWindow(control) != FALSE;
+}
+
+LRESULT control_notify_parent(HWND control, UINT code, NMHDR* header) {
+  header->hwndFrom = control;
+  header->idFrom = static_cast<std::uintptr_t>(GetDlgCtrlID(control));
+  header->code = code;
+  HWND parent = GetParent(control);
+  if (parent == nullptr) return 0;
+  return SendMessage(parent, WM_NOTIFY, static_cast<WPARAM>(header->idFrom),
+                     reinterpret_cast<LPARAM>(header));
 }
 
 HBRUSH control_brush(HWND control, HWND parent, HDC dc, UINT message) {

@@ -34,8 +34,16 @@ HWND dialog_create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
                    LPARAM init_param, bool modal);
 // Runs a dialog made by dialog_create with modal set, to its end (DialogBox's loop), offering
 // each message to the message-filter hooks with `filter_code` (MSGF_DIALOGBOX, or
-// MSGF_MESSAGEBOX for message boxes).
-INT_PTR dialog_run_modal(HWND dialog, int filter_code = 0);
+// MSGF_MESSAGEBOX for message boxes), then to `keys` when given (true: it dealt with the
+// message), then to the keyboard interface.
+INT_PTR dialog_run_modal(HWND dialog, int filter_code = 0,
+                         const std::function<bool(MSG&)>& keys = {});
+// A named template of a module, or an in-memory one, parsed; false when it is missing or
+// malformed (with the last error set as the creation calls set it).
+bool dialog_load_template(HINSTANCE instance, LPCSTR name, DialogTemplate* t);
+bool dialog_parse_indirect(LPCDLGTEMPLATE dialog_template, DialogTemplate* t);
+// The size of a template's client area in pixels, by the units of its own font.
+SIZE dialog_template_pixels(const DialogTemplate& t);
 // The font a template asks for (DS_SETFONT; null without it) and the dialog units it gives.
 HFONT dialog_template_font(const DialogTemplate& t);
 void dialog_font_units(HFONT font, int* base_x, int* base_y);

@@ -542,7 +542,24 @@ void dialog_font_units(HFONT font, int* base_x, int* base_y) {
   measure_base_units(font, base_x, base_y);
 }
 
-INT_PTR dialog_run_modal(HWND dialog, int filter_code) {
+bool dialog_load_template(HINSTANCE instance, LPCSTR name, DialogTemplate* t) {
+  return load_template(instance, name, t);
+}
+
+bool dialog_parse_indirect(LPCDLGTEMPLATE dialog_template, DialogTemplate* t) {
+  return parse_indirect(dialog_template, t);
+}
+
+SIZE dialog_template_pixels(const DialogTemplate& t) {
+  HFONT font = dialog_template_font(t);
+  int base_x = 0;
+  int base_y = 0;
+  measure_base_units(font, &base_x, &base_y);
+  if (font != nullptr) DeleteObject(font);
+  return SIZE{mul_div(t.cx, base_x, 4), mul_div(t.cy, base_y, 8)};
+}
+
+INT_PTR dialog_run_modal(HWND dialog, int filter_code, const std::function<bool(MSG&)>& keys) {
   // Whatever happens inside the loop, the owner is enabled again and the dialog destroyed.
   struct Cleanup {
     HWND dialog;
@@ -565,7 +582,10 @@ INT_PTR dialog_run_modal(HWND dialog, int filter_code) {
     DialogState* st = dialog_state(dialog);
     return st == nullptr || st->ended;
   };
-  loop.pre_dispatch = [dialog](MSG& msg) { return dialog_message(dialog, &msg, false) != FALSE; };
+  loop.pre_dispatch = [dialog, &keys](MSG& msg) {
+    if (keys && keys(msg)) return true;
+    return dialog_message(dialog, &msg, false) != FALSE;
+  };
   if (!(GetWindowLong(dialog, GWL_STYLE) & DS_NOIDLEMSG) && owner != nullptr) {
     loop.idle_owner = owner;
     loop.idle_reason = MSGF_DIALOGBOX;

@@ -279,7 +279,9 @@ void CountVec_Trim(CountVector* v) {
   if (start != 0) {
     std::memmove(v->counts, v->counts + start, std::size_t(end - start) * 4);
     std::fill(v->counts + (end - start), v->counts + end, 0u);
-    v->first += std::int32_t(start);
+    // Summed wide, as the other moves of the first value are: a vector read from outside may
+    // start anywhere in the 32-bit range.
+    v->first = static_cast<std::int32_t>(std::int64_t(v->first) + start);
   }
   v->count = static_cast<std::uint16_t>(end - start);
 }

@@ -315,6 +315,10 @@ TEST_F(KeywordsTest, DecimalNumbersWithTheUsersSeparator) {
     char points[] = "1.2.3";
     Locale_PointToSeparator(points);
     EXPECT_STREQ(points, "1,2,3");  // every one
+    char size[] = "8.5\"";
+    Locale_DotToDecimal(size);
+    EXPECT_STREQ(size, "8,5\"");
+    Locale_DotToDecimal(nullptr);
   });
   WithLocale("en_US.UTF-8", [] {
     EXPECT_EQ(Locale_ReadDecimal(), '.');

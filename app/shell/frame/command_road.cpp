@@ -37,8 +37,6 @@ namespace {
 constexpr int kCmdPrint = 106;
 constexpr int kCmdBatchPrint = 107;
 constexpr int kCmdNewBook = 399;
-constexpr int kCmdIndex = 200;
-constexpr int kCmdFamilyPage = 201;
 
 constexpr unsigned kMsgGuideMissing = 214;
 constexpr unsigned kOnlineHelpAddress = 2016;
@@ -160,36 +158,6 @@ bool run_help_command(HWND frame, FrameState& state, int id, int code) {
 
 // The frame's own commands (after the Help and Internet groups); false for ids it leaves to the
 // view.
-// The Index of Individuals (200, F2): the frame's own request over the current document. The
-// views whose pages edit one couple ask for a spouse too; the marriage facts view may go on
-// without one.
-void run_index_command(HWND frame, FrameState& state) {
-  FrameDoc& doc = state.current;
-  const std::uint32_t individual = doc.current_ind;
-  const std::uint32_t marriage = doc.current_mrg;
-  HWND view = state.view_window;
-  if (view != nullptr && state.view != 13 && state.view != 18) {
-    Window_SendMessage(view, kMsgViewSuspend, 0, 0);
-  }
-  const bool pick = state.view == 8 || state.view == 18 || state.view == 19;
-  int answer = Shell_Hooks().IndNdx_FrameBox(&doc, pick, state.view == 8);
-  if (answer == 1 && state.view == kViewFamilyPage) answer = 2;
-  if (answer == 2) {
-    doc.changed = true;
-    if (view != nullptr && IsWindow(view) && Window_SendMessage(view, kMsgViewReload, 0, 0) == 0) {
-      Window_SendMessage(view, kMsgViewIndChanged, 0, 0);
-    }
-    if (HWND focus = GetFocus()) PostMessage(focus, kMsgViewFocusNotice, 1, 0);
-    // join (navigation history): push the view kind with the new individual and marriage.
-  } else if (answer == 1) {
-    doc.changed = true;
-    SendMessage(frame, WM_COMMAND, kCmdFamilyPage, 0);
-  } else {
-    doc.current_ind = individual;
-    doc.current_mrg = marriage;
-  }
-}
-
 bool run_frame_command(HWND frame, FrameState& state, int id, HWND control, int code) {
   const int view = Frame_ViewForCommand(frame, state, id);
   if (view > 0) {
@@ -200,10 +168,6 @@ bool run_frame_command(HWND frame, FrameState& state, int id, HWND control, int 
   if (view == 0) return true;
   if (Frame_IsFileCommand(id)) {
     Frame_FileCommand(frame, id);
-    return true;
-  }
-  if (id == kCmdIndex && Shell_Hooks().IndNdx_FrameBox != nullptr) {
-    run_index_command(frame, state);
     return true;
   }
   return Frame_RunOwnCommand(frame, state, id, control, code);

@@ -8,6 +8,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "app/store/undo_steps.h"
@@ -69,7 +70,7 @@ void Frame_CloseDocument(HWND frame) {
     Undo_RollBack(file, 5);
     if (ErrorLevel(pending) >= 7) return;
     doc.file = nullptr;
-    // join (history): History_Destroy(doc.history).
+    History_Destroy(&doc);
     DB_Close(file);
   } else {
     Prefs_SetCurrentInd(file, doc.current_ind);
@@ -79,7 +80,7 @@ void Frame_CloseDocument(HWND frame) {
     const bool read_only = DB_IsReadOnly(file);
     const bool privatized = Prefs_GetFlag4000(file) != 0;
     doc.file = nullptr;
-    // join (history): History_Destroy(doc.history).
+    History_Destroy(&doc);
     DB_Close(file);
     if (privatized) {
       delete_private_copy(doc.file_path.data());
@@ -122,11 +123,11 @@ void Frame_AdoptIncoming(HWND frame) {
     Error_OnOff(kErrShowOnce, 1);
     Window_SendMessage(view, kMsgViewResume, 0, 0);
   }
-  // join (history): History_Destroy(state->current.history).
+  History_Destroy(&state->current);
   Frame_SwitchView(frame, kViewNone, true, false, false, true, false);
   Frame_CloseDocument(frame);
   state->current = state->incoming;
   state->incoming.file = nullptr;
-  // join (history): state->current.history = History_Create().
+  History_Create(&state->current);
   Frame_SwitchView(frame, kViewFamilyPage, true, true, false, true, true);
 }

@@ -121,8 +121,9 @@ std::string current_path(FrameState& state) { return state.current.file_path.dat
 
 void run_mode(HWND frame, std::uint32_t mode) { FileDlg_Run(frame, frame, mode); }
 
-// The Backup command's routine: the file exchange asks the target and writes the backup.
-int run_backup(HWND frame, FrameState& state) {
+}  // namespace
+
+int Frame_RunBackup(HWND frame, FrameState& state) {
   FrameDoc& doc = state.current.cd_tree_mode ? state.saved : state.current;
   if (doc.file == nullptr) return 0;
   if (!objects_agree(state, true) || !book_leave_check(state)) return 0;
@@ -132,6 +133,10 @@ int run_backup(HWND frame, FrameState& state) {
   // join (objects): the clipboard object is handed over; join (books): the book item returns.
   return x.Backup_ToCD(frame, &doc.file, doc.file_path.data());
 }
+
+namespace {
+
+int run_backup(HWND frame, FrameState& state) { return Frame_RunBackup(frame, state); }
 
 void command_append(HWND frame, FrameState& state) {
   if (!book_leave_check(state) || !objects_agree(state, false)) return;

@@ -33,6 +33,10 @@ constexpr std::uint32_t kModeImportDos = 0x20112;
 bool Frame_IsFileCommand(int id);
 void Frame_FileCommand(HWND frame, int id);
 
+// The Backup command's routine on the real family file (the saved one while a CD tree is shown):
+// the file exchange asks the target and writes the backup. 0 when cancelled or failed.
+int Frame_RunBackup(HWND frame, FrameState& state);
+
 // What Open(Default) does with its candidate, in its probing order.
 enum class OpenDefaultProbe {
   kFamilyFile,   // a GVX file (not on a removable drive unless allowed): opened at once

@@ -225,7 +225,7 @@ int open_chosen(HWND owner, HWND frame, FrameState& state, const char* name, boo
   FrameDoc& in = state.incoming;
   if (append && cur.file != nullptr) {
     if (exchange().Merge_Files == nullptr) Shell_ExchangeMissing();
-    return exchange().Merge_Files(frame, &cur, cur.file, name) ? 1 : 0;
+    return exchange().Merge_Files(frame, &cur, cur.file, name, 0) ? 1 : 0;
   }
   set_path(in.data_folder, FileDlg_FolderOf(name));
   set_path(in.file_path, name);

@@ -9,9 +9,11 @@
 #include "app/records/name_index.h"
 #include "app/records/record_check_dialog.h"
 #include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/frame/copy_paste.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/frame_window.h"
+#include "app/shell/frame/individual_commands.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
 #include "app/shell/services/shell_services.h"
@@ -334,6 +336,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
     return true;
   }
   if (book_command(frame, state, id, control)) return true;
+  if (Frame_RunIndividualCommand(frame, state, id)) return true;
   switch (id) {
     case 125:
       if (h.Find_Open != nullptr) h.Find_Open(frame, view, file, state.view == kViewScrapbook);
@@ -353,8 +356,9 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       }
       return true;
     case 135:
-      // join (individual commands): Frame_LeaveView to the Family Page first.
-      if (h.Book_FindCurrent != nullptr && file != nullptr) h.Book_FindCurrent(frame, view);
+      if (h.Book_FindCurrent == nullptr || file == nullptr) return true;
+      if (Frame_LeaveView(state, frame, kViewFamilyPage) == 0) return true;
+      h.Book_FindCurrent(frame, state.view_window);
       return true;
     case 138:
       if (h.Todo_New != nullptr && file != nullptr) h.Todo_New(view, file, state.view);
@@ -391,8 +395,9 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       Tbar_Customize(frame, doc.tool_bar, state.view);
       return true;
     case 654:
-      // join (individual commands): Frame_LeaveView to the Family Page first.
-      if (h.Replace_Dialog != nullptr && h.Replace_Dialog(frame, state)) {
+      if (h.Replace_Dialog == nullptr) return true;
+      if (Frame_LeaveView(state, frame, kViewFamilyPage) == 0) return true;
+      if (h.Replace_Dialog(frame, state)) {
         SendMessage(frame, WM_COMMAND, kCmdFindAndReplaceRun, 0);
       }
       return true;
@@ -400,6 +405,15 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       if (h.Replace_Run == nullptr) return true;
       h.Replace_Run(frame, state);
       switch_to(frame, kViewFamilyPage, true);
+      return true;
+    case 671:
+    case 672:
+    case 673:
+    case 674:
+      Frame_CopyIndividuals(frame, view, file, id - 671);
+      return true;
+    case 675:
+      Frame_PasteIndividuals(frame, view, file);
       return true;
     case 12001:
     case 12002:

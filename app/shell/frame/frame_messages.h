@@ -30,6 +30,8 @@ constexpr UINT kMsgViewOnMarriage = 2052;
 constexpr UINT kMsgViewMaintenance = 2055;
 // The family group sheet (or the view as PDF) to the file at the path in lParam; nonzero: written.
 constexpr UINT kMsgViewExportFile = 2093;
+// The view makes an individual in its empty focused place and answers it (0: none).
+constexpr UINT kMsgViewCreateInFocus = 2094;
 // The Family Page's own form of 2048.
 constexpr UINT kMsgViewFamPageInd = 2095;
 // wParam a yes/no field (81: the temporary mark): the view marks the individuals it shows.

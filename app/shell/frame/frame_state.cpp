@@ -5,6 +5,7 @@
 
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/cursor.h"
@@ -88,8 +89,11 @@ void FrameState_Init(FrameState* state, HWND frame, bool wait_box) {
   copy_path(doc.help_files[kHelpTutorial].data(), program_folder() + Label(366));
   if (doc.help_cursor == nullptr) doc.help_cursor = LoadCursor(Instance(), Label(78));
   if (doc.help_cursor == nullptr) doc.help_cursor = LoadCursor(nullptr, IDC_HELP);
+  // A record made afresh over a document that is still shown keeps no ring of the old one.
+  HistoryRing* old_ring = doc.history;
   FrameDoc_Init(&doc, frame);
-  // join (history): doc.history = History_Create();
+  doc.history = old_ring;
+  History_Create(&doc);
   doc.search_context = &state->search;
 
   if (Shell_Hooks().init_view_blocks != nullptr) Shell_Hooks().init_view_blocks(*state);

@@ -19,6 +19,7 @@
 #include "wrapper/wait_box.h"
 
 struct FamilyFile;
+struct HistoryRing;
 struct OPENFILENAME;
 
 constexpr std::uint16_t kFrameDocSize = 1928;
@@ -59,8 +60,8 @@ struct FrameDoc {
   // A tree from a data CD is shown in place of the family file.
   bool cd_tree_mode = false;
   std::array<std::uint16_t, 2> cd_tree_numbers{};
-  // The navigation history of the document.
-  void* history = nullptr;
+  // The navigation history of the document (app/shell/history/history.h), owned by it.
+  HistoryRing* history = nullptr;
   bool busy = false;
   std::array<std::uint32_t, 4> file_words{};
   // The file was filled by an import (GEDCOM, the older DOS format, PAF) or a restore.

@@ -25,6 +25,7 @@
 #include "app/shell/frame/menu_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/history/history.h"
 #include "app/shell/services/shell_services.h"
 #include "app/store/attachment.h"
 #include "app/store/check_run.h"
@@ -231,7 +232,7 @@ void on_destroy(HWND frame) {
     if (File_CheckExt(state->current.file_path.data(), Label(337))) {
       Frame_UpdateRecentFiles(state);
     }
-    // join (history): History_Destroy(state->current.history).
+    History_Destroy(&state->current);
     // join (objects): the program-folder work file goes when this is the only running copy.
     if (Shell_Hooks().free_view_blocks != nullptr) Shell_Hooks().free_view_blocks(*state);
     for (HBRUSH* brush : {&state->fampage_brush, &state->readonly_brush, &state->private_brush}) {

@@ -9,6 +9,7 @@
 #include "app/records/name_index.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/feature_switches.h"
+#include "app/shell/frame/copy_paste.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -396,8 +397,7 @@ void text_entry(HMENU parent, int position, unsigned id) {
 bool Frame_CanPasteIndividuals(HWND view) {
   if (view == nullptr) return false;
   if (Window_SendMessage(view, kMsgViewHasObject, 0, 0) != 0) return false;
-  const auto ready = Shell_Hooks().commands.Paste_SourceReady;
-  if (ready == nullptr || !ready()) return false;
+  if (!Frame_ClipboardReady()) return false;
   const int v = Frame_GetViewId(GetParent(view));
   if (one_of(v, {2, 3, 4, 5, 9, 47, 48, 49, 50, 51, 54, 55, 61}) &&
       Window_SendMessage(view, kMsgViewSelectedInd, 0, 0) != 0) {

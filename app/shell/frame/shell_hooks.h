@@ -72,15 +72,36 @@ struct ShellExchangeHooks {
   bool (*Backup_RestoreRun)(HWND owner, const char* target, const char* backup) = nullptr;
   bool (*Backup_Run)(HWND owner, const char* source, const char* target) = nullptr;
   int (*Backup_ToCD)(HWND frame, FamilyFile** file, const char* path) = nullptr;
-  // Merges a second family file into the open one; true when merged.
-  bool (*Merge_Files)(HWND frame, FrameDoc* doc, FamilyFile* file, const char* path) = nullptr;
-  // The family file's companion copies (which 0: FBM, 1: FBP): whether one exists, and its
-  // removal.
+  // Merges a second family file into the open one (path null: finds the duplicate individuals
+  // within it), attaching the second file's current individual to attach_to when that is not 0;
+  // true when merged.
+  bool (*Merge_Files)(HWND frame, FrameDoc* doc, FamilyFile* file, const char* path,
+                      std::uint32_t attach_to) = nullptr;
+  // The family file's companion copies (which 0: FBM, 1: FBP): whether one exists, the copy
+  // made of the open file (false: it failed, and the user was told), and its removal.
   bool (*FamCopy_Exists)(FrameDoc* doc, int which) = nullptr;
+  bool (*FamCopy_Make)(HWND frame, FrameDoc* doc, int which) = nullptr;
   void (*FamCopy_Delete)(FrameDoc* doc, int which) = nullptr;
   // The copy of kind which put back over the family file (the user is asked first); true when
   // restored.
   bool (*FamCopy_Restore)(HWND frame, FrameDoc* doc, int which) = nullptr;
+};
+
+// What the Save View and Edit Saved View dialogs work on and answer.
+struct SaveViewRequest {
+  FamilyFile* file = nullptr;
+  std::uint32_t individual = 0;
+  // Stays 1 when nothing was saved.
+  int result = 1;
+  bool cancelled = false;
+  // In: the current book item (kind -1: none); out: the new item.
+  std::uint32_t book = 0;
+  std::uint16_t item = 0xFFFF;
+  int item_kind = -1;
+  bool custom = false;
+  bool book_item_view = false;
+  // The dialog changed the item's content.
+  bool changed = false;
 };
 
 // The subsystems that the frame's own commands and its menu rules reach: the books, the find
@@ -147,9 +168,71 @@ struct ShellCommandHooks {
   // The box trees' pedigree walk: whether two individuals share an ancestor (empty: the shell
   // walks the parent families itself).
   bool (*PedWalk_HaveCommonAncestor)(FamilyFile* file, std::uint32_t a, std::uint32_t b) = nullptr;
-  // The clipboard family file of copied individuals exists and is not in use (empty: it does
-  // not exist, so nothing can be pasted).
-  bool (*Paste_SourceReady)() = nullptr;
+  // The Index of Individuals (F2) on the frame's request, with the spouse choice and the
+  // permission to go on without a spouse: 0 cancelled, 1 go to the Family Page, 2 show the chosen
+  // individual here; the choice is written into the current document. Empty: F2 does nothing.
+  int (*IndNdx_Box)(HWND frame, FrameState& state, bool choose_spouse,
+                    bool without_spouse) = nullptr;
+  // The individual data-entry dialog on an individual and marriage (read_only: look only): 0 OK,
+  // 1 cancelled (its changes undone), 2 OK and go to the Family Page; on 0 and 2 the individual
+  // and marriage chosen in it are written back. Empty: the Facts Card does nothing.
+  int (*MfcSvc_DataEntryDialog)(HWND frame, FamilyFile* file, std::uint32_t* ind,
+                                std::uint32_t* mrg, bool read_only, FrameDoc* doc) = nullptr;
+  // The facts pages rebuild and re-sort their list of facts when next shown.
+  void (*MoreAbout_MarkResort)(FrameState& state) = nullptr;
+  // Resets the stored box positions of tree kind tree_kind for the view kind's settings.
+  void (*BoxPos_Reset)(FamilyFile* file, int view_kind, int tree_kind) = nullptr;
+  // The property set number of a view kind's settings (empty: none, 0).
+  int (*View_KindToStyleSet)(int view_kind) = nullptr;
+  // Toggles the marked individuals out of the common group (view 9 showing that group).
+  void (*Group_RemoveMarkedFromCommon)(FamilyFile* file) = nullptr;
+  // Whether the box tree of this kind has an unsaved layout change (empty: never), and the
+  // clearing of its change flags (and, with current_box, its current box) after a save offer.
+  void (*Tree_ClearChanges)(FrameState& state, int kind, bool current_box) = nullptr;
+
+  // Books: the places the history and the saved views name. A book is known by its record and
+  // an item by its position in the book's item list. Empty: the file has no books, so no book
+  // item can be found.
+  bool (*Book_IsBook)(FamilyFile* file, std::uint32_t book) = nullptr;
+  // The record of book j of the file's list (0 when none).
+  std::uint32_t (*Book_GetEntry)(FamilyFile* file, int j) = nullptr;
+  // The number of entries of the book's outline (book 0: the current book).
+  std::uint32_t (*Book_GetOutlineCount)(FamilyFile* file, std::uint32_t book) = nullptr;
+  // The position of outline entry k in the book's item list.
+  std::uint16_t (*Book_GetItemPos)(FamilyFile* file, std::uint32_t book, std::uint32_t k) = nullptr;
+  // The property set holding the view settings of the item at that position.
+  std::uint32_t (*Book_GetItemRecord)(FamilyFile* file, std::uint32_t book,
+                                      std::uint16_t position) = nullptr;
+  // The book item shown in the view of this kind when it is the file's current book item view,
+  // or (kind 40) the Books window's current book with no item; false for none.
+  bool (*BookView_CurrentItem)(FrameState& state, int kind, std::uint32_t* book,
+                               std::uint16_t* item) = nullptr;
+  // The view kind a book item is shown in (46: the text editor).
+  int (*BookItem_ViewKind)(FamilyFile* file, std::uint32_t book, std::uint16_t item) = nullptr;
+  // Makes the book current, opens the item as the current book item and applies it to the frame
+  // (its individual, companion and saved settings). Raises 101 when the user cancelled.
+  void (*BookView_Open)(HWND frame, FamilyFile* file, std::uint32_t book,
+                        std::uint16_t item) = nullptr;
+  // The modal text editor on a text item.
+  void (*TextView_Open)(HWND frame, FamilyFile* file, std::uint32_t book,
+                        std::uint16_t item) = nullptr;
+  // Books' writing of the frame's current individual and marriage into the current book item.
+  void (*BookView_SaveSelection)(FrameState& state) = nullptr;
+  // The saved-view offer for a box tree with an unsaved layout (forced: the tree of a CD): 0
+  // when the user refused.
+  int (*BookView_OfferSave)(FrameState& state, int view_kind, bool forced) = nullptr;
+  // The dialogs Save View (custom: as a saved view of its own) and Edit Saved View on a request.
+  void (*Book_SaveViewDialog)(HWND frame, SaveViewRequest& request) = nullptr;
+  void (*Book_EditSavedViewDialog)(HWND frame, SaveViewRequest& request) = nullptr;
+  // Updates the current item after Edit Saved View changed its content.
+  void (*BookView_UpdateItem)(FrameState& state) = nullptr;
+  // The individual and marriage of a book item, checked (a deleted individual may make the user
+  // pick another); false refuses.
+  bool (*BookView_ValidateIndividual)(HWND frame, FamilyFile* file, std::uint32_t book,
+                                      std::uint16_t item, std::uint32_t* ind,
+                                      std::uint32_t* mrg) = nullptr;
+  // Closes the current book item, answering its individual and marriage.
+  void (*BookView_CloseItem)(FrameState& state, std::uint32_t* ind, std::uint32_t* mrg) = nullptr;
   // The random-edit self-tests of the Family Page and the scrapbook. Test programs only: gvx
   // never fills this entry, so the self-test can never edit a user's family file.
   void (*RandomEdit_Run)(FrameState& state, int view_kind) = nullptr;
@@ -189,12 +272,9 @@ struct ShellHooks {
   void (*Draw_Init)() = nullptr;
   void (*BoxText_InitMetrics)() = nullptr;
   void (*Draw_Term)() = nullptr;
-  // The Index of Individuals: registers its list class (start-up), and runs the frame's own
-  // request for the Index command over the document, with the spouse choice the view asks for
-  // (0 cancelled, 1 go to the Family Page, 2 chosen). Absent: no class, and the command does
-  // nothing.
+  // The Index of Individuals' list class, registered at start-up (absent: none). The Index
+  // itself is the command table's IndNdx_Box.
   void (*IndNdx_Register)() = nullptr;
-  int (*IndNdx_FrameBox)(FrameDoc* doc, bool pick_marriage, bool allow_no_marriage) = nullptr;
   ShellExchangeHooks exchange;
   ShellCommandHooks commands;
 };

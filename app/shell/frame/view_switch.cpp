@@ -15,6 +15,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/focus.h"
@@ -163,7 +164,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   }
 
   if (history && !doc.cd_tree_mode && doc.current_ind != 0) {
-    // join (history): History_Push(doc.history, kind, doc.current_ind, doc.current_mrg, book);
+    Frame_PushHistory(state, kind, new_book || kind == kViewBooks);
   }
 
   state.view = static_cast<std::uint16_t>(created != nullptr ? kind : kViewNone);
@@ -183,7 +184,8 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   Frame_UpdateCaption(frame, "");
   // join (books): BookView_SaveSelection when a book item view was created.
   // join (views): the tool states a view's creation names go to the vertical bar
-  // (Tbar_UpdateFromState). join (history): History_UpdateButtons.
+  // (Tbar_UpdateFromState).
+  History_UpdateButtons(&doc);
 }
 
 }  // namespace
@@ -214,6 +216,24 @@ int Frame_GetTreeSelection(FrameState* state, bool* has_selection, std::uint32_t
     *has_selection = hooks.tree_selection(*state, view, ind);
   }
   return 1;
+}
+
+void Frame_PushHistory(FrameState& state, int kind, bool book_place) {
+  HistoryEntry entry;
+  entry.kind = static_cast<std::uint16_t>(kind);
+  entry.ind = state.current.current_ind;
+  entry.mrg = state.current.current_mrg;
+  const auto item_of = Shell_Hooks().commands.BookView_CurrentItem;
+  if (book_place && item_of != nullptr && item_of(state, kind, &entry.book, &entry.item)) {
+    const auto record = Shell_Hooks().commands.Book_GetItemRecord;
+    if (entry.item != kHistoryNoItem && record != nullptr && state.current.file != nullptr) {
+      entry.settings = record(state.current.file, entry.book, entry.item);
+    }
+  } else {
+    entry.book = 0;
+    entry.item = kHistoryNoItem;
+  }
+  History_Push(&state.current, entry);
 }
 
 void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, bool consult_book,

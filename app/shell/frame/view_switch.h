@@ -16,6 +16,9 @@ struct FrameState;
 
 void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, bool consult_book,
                       bool suspend, bool history);
+// Records the current individual and marriage in the view kind as a place of the navigation
+// history; with book_place, the book item shown in it (or the Books window's book) too.
+void Frame_PushHistory(FrameState& state, int kind, bool book_place);
 // The switch with suspend off and history on.
 void Frame_Refresh(HWND frame, int kind, bool update_bars, bool announce, bool consult_book);
 // Switches to no view (before a family file is replaced on disk).

@@ -15,6 +15,7 @@
 #include "app/names/prefs.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
+#include "app/shell/frame/copy_paste.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/menu_state.h"
@@ -32,7 +33,6 @@
 namespace {
 
 bool moved_boxes = false;
-bool paste_ready = false;
 
 void tap(int key) {
   input_key(key, true);
@@ -43,9 +43,7 @@ class MenuRulesTest : public FrameFixture {
  protected:
   void AddHooks(ShellHooks& hooks) override {
     moved_boxes = false;
-    paste_ready = false;
     hooks.commands.Tree_HasMovedBoxes = [](FrameState&, int) { return moved_boxes; };
-    hooks.commands.Paste_SourceReady = [] { return paste_ready; };
   }
   // A family file made once for the suite and copied into the test's folder (making one is the
   // slow part of a case).
@@ -281,8 +279,14 @@ TEST_F(MenuRulesTest, PasteIndividualsNeedsTheClipboardFileAWritableFileAndSomeo
     LRESULT object;
     const char* state;
   } cases[] = {{false, 1, 0, "G"}, {true, 1, 0, "E"}, {true, 0, 0, "G"}, {true, 1, 1, "G"}};
+  // The clipboard family file is there, or not.
+  const std::string clipboard = Frame_ClipboardPath();
   for (const auto& c : cases) {
-    paste_ready = c.ready;
+    if (!c.ready) {
+      std::filesystem::remove(clipboard);
+    } else if (!std::filesystem::exists(clipboard)) {
+      MakeFile(clipboard, 1);
+    }
     view_answers_[kMsgViewSelectedInd] = c.selected;
     view_answers_[kMsgViewHasObject] = c.object;
     EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 675), c.state) << c.ready << c.selected << c.object;

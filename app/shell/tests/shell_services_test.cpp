@@ -13,6 +13,7 @@
 #include "app/names/stored_name.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
@@ -195,7 +196,9 @@ TEST_F(ShellServicesTest, TheTriggerNamesStartStopAndRestartTheAnimationWhichEnd
   ReleaseDC(frame_, dc);
   EXPECT_GT(darker, 0);
 
-  // The frame stops it before it goes: no timer outlives the window.
+  // The frame stops it before it goes: no timer outlives the window. The file is closed first,
+  // as the program closes it before its window goes.
+  Frame_CloseFile(frame_, false);
   DestroyWindow(frame_);
   EXPECT_FALSE(Anim_IsRunning());
   frame_ = nullptr;

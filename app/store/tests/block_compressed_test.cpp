@@ -626,7 +626,9 @@ TEST_F(BlockFileTest, CreateMyILockBytesOpensRealFiles) {
   const stdfs::path home = stdfs::path(std::getenv("GENVORA_HOME"));
   const stdfs::path files = home / "block_files";
   const stdfs::path temp = home / "temp";
+  // A run that died (a full disk) may have left its cache file: each run starts clean.
   stdfs::remove_all(files);
+  stdfs::remove_all(temp);
   stdfs::create_directories(files);
   stdfs::create_directories(temp);
   ini_reset();

@@ -244,6 +244,13 @@ TEST(CountVector, ShapeCases) {
   EXPECT_EQ(s->capacity % kCountVecStep, 0u);
   EXPECT_GT(s->capacity, s->count);
   EXPECT_EQ(s->counts[70], 1u);
+
+  // A vector read from outside may start at the top of the range: trimming its leading zeros
+  // moves the first value without overflowing (found by the fuzz target).
+  Vec top = Make({0, 0, 0, 4}, 2147483645);
+  CountVec_Trim(top.get());
+  EXPECT_EQ(Counts(top.get()), (std::vector<std::uint32_t>{4}));
+  EXPECT_EQ(top->first, static_cast<std::int32_t>(std::int64_t(2147483645) + 3));
 }
 
 TEST(CountVector, ScalingWithoutScaleGivesAnEmptyVectorInsteadOfDividingByZero) {

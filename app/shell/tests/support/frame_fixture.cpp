@@ -8,6 +8,7 @@
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/gvx_window.h"
+#include "app/shell/frame/copy_paste.h"
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -38,6 +39,7 @@ std::vector<HeardMessage> FrameFixture::heard_;
 std::map<UINT, LRESULT> FrameFixture::view_answers_;
 int FrameFixture::created_kind_ = 0;
 int FrameFixture::created_count_ = 0;
+std::function<void(HWND, UINT, WPARAM, LPARAM)> FrameFixture::on_message_;
 
 namespace {
 
@@ -47,6 +49,7 @@ LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       message == 8193) {
     FrameFixture::heard_.push_back({message, wparam, lparam});
   }
+  if (FrameFixture::on_message_) FrameFixture::on_message_(window, message, wparam, lparam);
   if (message == kMsgViewMayAct && wparam == 0) return 1;
   if (auto it = FrameFixture::view_answers_.find(message);
       it != FrameFixture::view_answers_.end()) {
@@ -113,8 +116,12 @@ void FrameFixture::SetUp() {
     Ini_PutString("Files", key, "");
   }
   Ini_PutString("Options", "BackupOnClose", "0");
+  // The clipboard of individuals lives in the test's folder, and each test is a run of its own.
+  frame_set_clipboard_path(Path("Clipboard.gvx"));
+  frame_reset_first_paste();
   heard_.clear();
   view_answers_.clear();
+  on_message_ = nullptr;
   created_kind_ = 0;
   created_count_ = 0;
   set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT style) {
@@ -156,8 +163,55 @@ void FrameFixture::TearDown() {
   SetGlobalWnd(nullptr);
   Shell_SetHooks(ShellHooks{});
   set_message_box_answerer(nullptr);
+  frame_set_clipboard_path("");
   ErrorClear();
   fs::remove_all(dir_);
+}
+
+namespace {
+
+// Opens the popups of menu in turn, as the menu loop does, down to the one holding the command:
+// its state there, or -1 when no popup holds it.
+int open_down_to(HWND frame, HMENU menu, int id) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    HMENU sub = GetSubMenu(menu, i);
+    if (sub == nullptr) continue;
+    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, 0));
+    for (int j = 0; j < GetMenuItemCount(sub); ++j) {
+      if (GetSubMenu(sub, j) == nullptr && GetMenuItemID(sub, j) == static_cast<UINT>(id)) {
+        return static_cast<int>(GetMenuState(sub, static_cast<UINT>(j), MF_BYPOSITION));
+      }
+    }
+    const int found = open_down_to(frame, sub, id);
+    if (found != -1) return found;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool FrameFixture::Choose(int id) {
+  const int state = open_down_to(frame_, GetMenu(frame_), id);
+  if (state == -1 || (state & (MF_GRAYED | MF_DISABLED)) != 0) return false;
+  SendMessage(frame_, WM_COMMAND, static_cast<WPARAM>(id), 0);
+  return true;
+}
+
+bool FrameFixture::Says(const std::string& text, unsigned id) {
+  const std::string pattern = String_Load(id);
+  std::size_t at = 0;
+  std::size_t from = 0;
+  while (from <= pattern.size()) {
+    std::size_t mark = pattern.find('%', from);
+    if (mark == std::string::npos) mark = pattern.size();
+    const std::string piece = pattern.substr(from, mark - from);
+    const std::size_t found = text.find(piece, at);
+    if (found == std::string::npos || (from == 0 && found != 0)) return false;
+    at = found + piece.size();
+    from = mark + 2;
+  }
+  return true;
 }
 
 FrameState& FrameFixture::State() { return *Frame_GetState(frame_); }

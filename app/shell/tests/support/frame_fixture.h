@@ -78,4 +78,11 @@ class FrameFixture : public ::testing::Test {
   static std::map<UINT, LRESULT> view_answers_;
   static int created_kind_;
   static int created_count_;
+  // Called for every message the stand-in view hears (a view that acts, e.g. marks on 2056).
+  static std::function<void(HWND view, UINT message, WPARAM wparam, LPARAM lparam)> on_message_;
+  // A command chosen from the real menu: the popup holding it is opened as the menu loop opens
+  // it, and a greyed item is not sent. False when it was greyed or absent.
+  bool Choose(int id);
+  // The text of a message box matches string id's template (its fixed parts in order).
+  static bool Says(const std::string& text, unsigned id);
 };

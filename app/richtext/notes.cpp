@@ -1,0 +1,216 @@
+#include "app/richtext/notes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/records/ind_links.h"
+#include "app/records/marriage.h"
+#include "app/store/attachment.h"
+#include "app/store/family_file.h"
+#include "app/store/huge_buf.h"
+#include "app/store/wide_string.h"
+#include "platform/le_bytes.h"
+#include "platform/win/code_page.h"
+#include "wrapper/error.h"
+
+namespace {
+
+// Releases a stream however the operation ends.
+class StreamHolder {
+ public:
+  explicit StreamHolder(IStream* stream) : stream_(stream) {}
+  ~StreamHolder() {
+    if (stream_ != nullptr) stream_->Release();
+  }
+  StreamHolder(const StreamHolder&) = delete;
+  StreamHolder& operator=(const StreamHolder&) = delete;
+  IStream* get() const { return stream_; }
+
+ private:
+  IStream* stream_;
+};
+
+// Runs a storage call until it succeeds; a failure goes to the family file's error reporting,
+// which returns only when the user asks to retry.
+template <typename Call>
+void Retrying(FamilyFile* file, Call&& call) {
+  for (;;) {
+    const HRESULT hr = call();
+    if (SUCCEEDED(hr)) return;
+    DB_ReportStorageError(file, hr, 1);
+  }
+}
+
+std::size_t WideLength(const char16_t* text) {
+  std::size_t n = 0;
+  while (text != nullptr && text[n] != 0) ++n;
+  return n;
+}
+
+// Reads up to bytes from the start of the stream; the count read.
+ULONG ReadFromStart(FamilyFile* file, IStream* stream, unsigned char* out, ULONG bytes) {
+  ULONG read = 0;
+  Retrying(file, [&] {
+    HRESULT hr = stream->Seek(0, STREAM_SEEK_SET, nullptr);
+    if (SUCCEEDED(hr)) hr = stream->Read(out, bytes, &read);
+    return hr;
+  });
+  return read;
+}
+
+FileId NewNote(FamilyFile* file, std::uint32_t owner, std::uint32_t* attachment) {
+  *attachment = Attch_New(file, owner);
+  const FileId id = ObjStore_NextFileId(file, kFileIdForNote);
+  Attch_SetObj(file, *attachment, ATTCH_OBJ, id);
+  Attch_SetType(file, *attachment, ATTCH_TYPE, kAttchTypeNote);
+  return id;
+}
+
+}  // namespace
+
+std::uint64_t Notes_GetSize(FamilyFile* file, FileId id) {
+  if (id == 0) return 0;
+  const std::u16string name = ObjStore_StreamName(id);
+  const StreamHolder stream(Stream_Open(file, name.c_str()));
+  return stream.get() != nullptr ? Stream_GetSize(file, stream.get()) : 0;
+}
+
+std::uint32_t Notes_Load(FamilyFile* file, FileId id, char16_t* buffer, std::size_t capacity) {
+  buffer[0] = 0;
+  if (id == 0 || capacity == 0) return 0;
+  const std::u16string name = ObjStore_StreamName(id);
+  const StreamHolder stream(Stream_Open(file, name.c_str()));
+  if (stream.get() == nullptr) return 0;
+  // The stream's own size is not trusted with the caller's buffer: a note longer than the
+  // buffer, or than any note may be, is read only as far as both allow.
+  const std::uint64_t chars = std::min<std::uint64_t>(
+      {Stream_GetSize(file, stream.get()) / 2, capacity - 1, kNoteMaxChars});
+  std::vector<unsigned char> bytes(std::size_t(chars) * 2);
+  const ULONG read =
+      bytes.empty() ? 0 : ReadFromStart(file, stream.get(), bytes.data(), ULONG(bytes.size()));
+  const std::uint32_t got = read / 2;
+  for (std::uint32_t i = 0; i < got; ++i) buffer[i] = char16_t(Le_Get16(bytes.data(), 2 * i));
+  buffer[got] = 0;
+  return got;
+}
+
+void Notes_Save(FamilyFile* file, FileId id, const char16_t* text) {
+  if (DB_IsReadOnly(file) || id == 0) return;
+  const std::size_t chars = std::min<std::size_t>(WideLength(text), kNoteMaxChars);
+  std::vector<unsigned char> bytes(chars * 2);
+  for (std::size_t i = 0; i < chars; ++i) Le_Put16(bytes.data(), 2 * i, text[i]);
+  const std::u16string name = ObjStore_StreamName(id);
+  IStream* opened = Stream_Open(file, name.c_str());
+  if (opened == nullptr) opened = Stream_Create(file, name.c_str());
+  StreamHolder stream(opened);
+  Retrying(file, [&] {
+    HRESULT hr = stream.get()->Seek(0, STREAM_SEEK_SET, nullptr);
+    ULONG written = 0;
+    if (SUCCEEDED(hr) && !bytes.empty()) {
+      hr = stream.get()->Write(bytes.data(), ULONG(bytes.size()), &written);
+      if (SUCCEEDED(hr) && written != bytes.size()) hr = STG_E_MEDIUMFULL;
+    }
+    if (SUCCEEDED(hr)) hr = stream.get()->SetSize(bytes.size());
+    return hr;
+  });
+  // The stream lies outside the pages a commit follows: the file is changed all the same.
+  DB_SetChanged(file);
+}
+
+std::uint32_t Notes_Copy(FamilyFile* file, std::uint32_t source, std::uint32_t owner) {
+  const FileId from = Attch_GetObj(file, source, ATTCH_OBJ);
+  if (from == 0) return 0;
+  std::uint32_t attachment = 0;
+  const FileId to = NewNote(file, owner, &attachment);
+  const std::u16string from_name = ObjStore_StreamName(from);
+  const std::u16string to_name = ObjStore_StreamName(to);
+  const StreamHolder in(Stream_Open(file, from_name.c_str()));
+  if (in.get() == nullptr) return attachment;  // a note without its stream copies as empty
+  IStream* opened = Stream_Open(file, to_name.c_str());
+  if (opened == nullptr) opened = Stream_Create(file, to_name.c_str());
+  const StreamHolder out(opened);
+  const std::uint64_t size = Stream_GetSize(file, in.get());
+  std::vector<unsigned char> bytes(std::size_t(std::min<std::uint64_t>(size, 2 * kNoteMaxChars)));
+  ULONG read = 0, written = 0;
+  HRESULT hr = in.get()->Seek(0, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(hr) && !bytes.empty())
+    hr = in.get()->Read(bytes.data(), ULONG(bytes.size()), &read);
+  if (SUCCEEDED(hr)) hr = out.get()->Seek(0, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(hr) && read != 0) hr = out.get()->Write(bytes.data(), read, &written);
+  if (SUCCEEDED(hr)) hr = out.get()->SetSize(written);
+  if (FAILED(hr)) DB_ReportStorageError(file, hr, 0);
+  if (read != bytes.size() || written != read) Error(kErrDbWriteFault, 0);
+  return attachment;
+}
+
+void Text_NarrowToWide(const char* text, char16_t* wide) { WStr_FromNarrow(text, wide); }
+void Text_WideToNarrow(const char16_t* wide, char* text) { WStr_ToNarrow(wide, text); }
+
+std::uint32_t Notes_IndAttachment(FamilyFile* file, std::uint32_t individual) {
+  return Ind_GetAttach(file, individual, IND_ATTCHS, 1);
+}
+std::uint32_t Notes_MrgAttachment(FamilyFile* file, std::uint32_t marriage) {
+  return Mrg_GetAttach(file, marriage, MRG_ATTCHS, 1);
+}
+
+std::uint32_t Notes_GetIndText(FamilyFile* file, std::uint32_t individual, char16_t* buffer,
+                               std::size_t capacity) {
+  const std::uint32_t a = Notes_IndAttachment(file, individual);
+  if (a == 0) {
+    if (capacity != 0) buffer[0] = 0;
+    return 0;
+  }
+  return Notes_Load(file, Attch_GetObj(file, a, ATTCH_OBJ), buffer, capacity);
+}
+std::uint32_t Notes_GetMrgText(FamilyFile* file, std::uint32_t marriage, char16_t* buffer,
+                               std::size_t capacity) {
+  const std::uint32_t a = Notes_MrgAttachment(file, marriage);
+  if (a == 0) {
+    if (capacity != 0) buffer[0] = 0;
+    return 0;
+  }
+  return Notes_Load(file, Attch_GetObj(file, a, ATTCH_OBJ), buffer, capacity);
+}
+
+void Notes_SetIndText(FamilyFile* file, std::uint32_t individual, const char16_t* text) {
+  std::uint32_t a = Notes_IndAttachment(file, individual);
+  FileId id = a != 0 ? Attch_GetObj(file, a, ATTCH_OBJ) : 0;
+  if (a == 0) {
+    id = NewNote(file, individual, &a);
+    Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, individual);
+    Ind_SetAttach(file, individual, IND_ATTCHS, 1, a);
+  } else if (id == 0) {
+    id = ObjStore_NextFileId(file, kFileIdForNote);
+    Attch_SetObj(file, a, ATTCH_OBJ, id);
+  }
+  Notes_Save(file, id, text);
+}
+void Notes_SetMrgText(FamilyFile* file, std::uint32_t marriage, const char16_t* text) {
+  std::uint32_t a = Notes_MrgAttachment(file, marriage);
+  FileId id = a != 0 ? Attch_GetObj(file, a, ATTCH_OBJ) : 0;
+  if (a == 0) {
+    id = NewNote(file, marriage, &a);
+    Attch_SetMrgOwner(file, a, ATTCH_MRG_OWNER, marriage);
+    Mrg_SetAttach(file, marriage, MRG_ATTCHS, 1, a);
+  } else if (id == 0) {
+    id = ObjStore_NextFileId(file, kFileIdForNote);
+    Attch_SetObj(file, a, ATTCH_OBJ, id);
+  }
+  Notes_Save(file, id, text);
+}
+
+void Notes_WriteTextFile(const char* path, const char* text) {
+  std::string oem(text != nullptr ? text : "");
+  if (oem.size() > kNoteMaxChars) oem.resize(kNoteMaxChars);
+  // The OEM character set of this system is its ANSI code page: the bytes pass through it.
+  oem = wide_to_ansi(ansi_to_wide(oem));
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) Error(kErrDbWriteFault, 0);
+  const std::size_t written = oem.empty() ? 0 : std::fwrite(oem.data(), 1, oem.size(), out);
+  const int failure = written != oem.size() ? errno : 0;
+  const bool closed = std::fclose(out) == 0;
+  if (written != oem.size() || !closed) Error(failure == ENOSPC ? kErrDiskFull : kErrWriteShort, 0);
+}

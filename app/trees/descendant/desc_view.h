@@ -1,0 +1,121 @@
+// What the descendant layout needs of its view: the least of the descendant tree view's record,
+// the family links it walks, and the chart-box services that measure boxes.
+//
+// join (view record): the view window framework keeps these fields in its view record and
+// fills DescChartServices from the chart boxes once both are built; until then the descendant
+// tree view (and every test) owns a DescView and gives it its services and family links.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "app/trees/descendant/desc_layout.h"
+
+struct DescBoxSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t line_widths[3] = {0, 0, 0};
+};
+
+// join (chart boxes): ChartBox_Draw in measuring mode, ChartFootnote_Measure and
+// ChartTitle_Measure.
+class DescChartServices {
+ public:
+  virtual ~DescChartServices() = default;
+  // An individual's box; marriage is the one that joins a spouse box to its descendant.
+  virtual DescBoxSize MeasureBox(std::uint32_t individual, std::uint32_t marriage,
+                                 std::uint32_t duplicate, int pass, bool last_pass) = 0;
+  virtual DescBoxSize MeasureContinuation(std::uint16_t message, std::uint16_t number,
+                                          std::uint16_t number2) = 0;
+  // False when the view has no chart title.
+  virtual bool MeasureTitle(std::int32_t* width, std::int32_t* height) = 0;
+  virtual bool HasItemOptions() { return false; }
+  // join (messages): message 6134, asked when a tree counts more than 10,000 boxes; false for
+  // Cancel.
+  virtual bool AcceptBoxCount(std::uint32_t count) {
+    (void)count;
+    return true;
+  }
+  // join (messages): message 6135, shown when a tree counts more than 100,000 boxes.
+  virtual void TooManyBoxes(std::uint32_t most) { (void)most; }
+  // join (view settings): writes the reduced generation count back to the generations setting
+  // in an undoable step, so that the next build starts from it.
+  virtual void StoreGenerations(std::uint16_t generations) { (void)generations; }
+  // join (messages): a numbered warning, shown only when warnings are enabled.
+  virtual void Warning(std::uint16_t id) { (void)id; }
+  // join (view window): View_SetExtent; false when the view refuses the chart's size.
+  virtual bool SetExtent(std::int32_t width, std::int32_t height) {
+    (void)width;
+    (void)height;
+    return true;
+  }
+  // join (view window): ViewTooBig_Dialog of the descendant view; true when the user chose
+  // Undo. Outside page mode it is not shown and answers false.
+  virtual bool TooBigChoosesUndo(bool can_undo) {
+    (void)can_undo;
+    return false;
+  }
+};
+
+struct DescMarriage {
+  std::uint32_t marriage = 0;
+  std::uint32_t spouse = 0;  // 0: no known spouse
+};
+
+struct DescChild {
+  std::uint32_t individual = 0;
+  // The link to the descending parent is kept out of trees and reports.
+  bool excluded = false;
+};
+
+// join (family file): the records layer's marriages of an individual in marriage order and the
+// children of a marriage in birth order, with the trees-and-reports exclusion of the link to the
+// parent the tree descends through.
+class DescFamilySource {
+ public:
+  virtual ~DescFamilySource() = default;
+  virtual std::vector<DescMarriage> Marriages(std::uint32_t individual) = 0;
+  virtual std::vector<DescChild> Children(std::uint32_t marriage, std::uint32_t parent) = 0;
+};
+
+struct DescView {
+  DescChartServices* services = nullptr;
+  DescFamilySource* family = nullptr;
+
+  // Page geometry of the view's page set-up.
+  bool paged = false;
+  bool book_layout = false;
+  std::int32_t page_width = 0;
+  std::int32_t page_height = 0;
+  std::int32_t page_overlap_x = 0;
+  std::int32_t page_overlap_y = 0;
+  std::int32_t page_margin = 0;
+  std::uint16_t chart_number_offset = 0;
+
+  // Rows: rows[i] for i = 1 ... row_count (element 0 unused). A deque keeps a row where it is
+  // while rows are added.
+  std::deque<DescLayoutRow> rows;
+  std::uint16_t row_count = 0;
+  std::uint16_t current_row = 1;
+  std::uint16_t selected_row = 0;
+  std::uint32_t selected_node = 0;
+
+  // What the count pass found: per individual 1 reached once, 2 reached more than once; the
+  // duplicate numbers handed out, and the box count.
+  std::unordered_map<std::uint32_t, std::uint8_t> reach;
+  std::unordered_map<std::uint32_t, std::uint32_t> duplicate_numbers;
+  std::uint32_t duplicate_counter = 0;
+  std::uint32_t box_count = 0;
+};
+
+// The count pass: counts the boxes of the tree of individual, at most *generations deep, and
+// sets *generations to the depth reached. Returns 0 when the tree has more than 100,000 boxes.
+std::uint32_t DescLayout_Count(DescView* view, std::uint32_t individual,
+                               std::uint16_t* generations);
+
+// Adds a row and returns its number (row 1 is the main chart).
+std::uint16_t DescLayoutRow_Add(DescView* view);
+// Frees a row's nodes and bands; row 0 is ignored.
+void DscTree_RemoveRow(DescView* view, std::uint16_t row);

@@ -1,0 +1,304 @@
+// Edge cases of node building and placement as small families, and the row and page tables.
+#include <gtest/gtest.h>
+
+#include "app/trees/descendant/desc_build.h"
+#include "app/trees/descendant/tests/support/desc_fixture.h"
+
+namespace {
+
+TEST(DescEdgeCases, RootWithoutMarriagesIsOneBoxAtZero) {
+  DescFixture f;
+  const std::uint32_t root = f.families.NewIndividual();
+  ASSERT_TRUE(f.Lay(root, true));
+  const DescLayoutRow& row = f.Row();
+  EXPECT_EQ(row.nodeCount, 1u);
+  EXPECT_EQ(row.bandsUsed, 1u);
+  EXPECT_EQ(row.nodes[row.rootNode].x, 0);
+  EXPECT_EQ(row.nodes[row.rootNode].blockWidth, row.nodes[row.rootNode].width);
+}
+
+TEST(DescEdgeCases, SpousesStandAroundTheDescendantInMarriageOrder) {
+  struct Case {
+    int spouses;
+    std::uint32_t descendant_slot;  // of the root unit, from 1
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {1, 1, kDescNodeDescendant | kDescNodeHasSpouses | kDescNodeCouple},
+      {2, 2, kDescNodeDescendant | kDescNodeHasSpouses},
+      {3, 2, kDescNodeDescendant | kDescNodeHasSpouses},
+      {4, 3, kDescNodeDescendant | kDescNodeHasSpouses},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spouses);
+    DescFixture f;
+    const std::uint32_t root = f.families.NewIndividual();
+    std::vector<std::uint32_t> spouses;
+    for (int k = 0; k < c.spouses; ++k) {
+      spouses.push_back(f.families.NewIndividual());
+      f.families.Marry(root, spouses.back());
+    }
+    ASSERT_TRUE(f.Lay(root, true));
+    const DescLayoutRow& row = f.Row();
+    EXPECT_EQ(row.rootNode, c.descendant_slot);
+    EXPECT_EQ(row.nodes[row.rootNode].nodeFlags, c.flags);
+    // Spouse k fills the slots left to right, skipping the descendant's.
+    std::uint32_t slot = 1;
+    for (std::uint32_t spouse : spouses) {
+      if (slot == row.rootNode) ++slot;
+      EXPECT_EQ(row.nodes[slot].word1, spouse);
+      EXPECT_EQ(row.nodes[slot].word2, row.rootNode);
+      ++slot;
+    }
+  }
+}
+
+TEST(DescEdgeCases, CoupleStandsAsAPairWithTheSpouseOnTheRight) {
+  for (bool variable : {true, false}) {
+    DescFixture f;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, f.families.NewIndividual());
+    for (int k = 0; k < 3; ++k) f.families.AddChild(m, f.families.NewIndividual());
+    ASSERT_TRUE(f.Lay(root, variable));
+    const DescLayoutRow& row = f.Row();
+    const DescNode& d = row.nodes[1];
+    const DescNode& s = row.nodes[2];
+    EXPECT_EQ(s.x, d.x + d.width + kDescUnitGap) << variable;
+    // The pair is centred over its children.
+    const DescNode& first = row.nodes[s.word3];
+    const DescNode& last = row.nodes[s.word4];
+    const std::int32_t pair_mid = (d.x + s.x + s.width) / 2;
+    const std::int32_t kids_mid = (first.x + last.x + last.width) / 2;
+    EXPECT_NEAR(pair_mid, kids_mid, 1) << variable;
+  }
+}
+
+TEST(DescEdgeCases, ChildrenWithoutAKnownSpouseHangFromTheDescendant) {
+  DescFixture f;
+  const std::uint32_t root = f.families.NewIndividual();
+  const std::uint32_t alone = f.families.Marry(root, 0);
+  const std::uint32_t child = f.families.NewIndividual();
+  f.families.AddChild(alone, child);
+  ASSERT_TRUE(f.Lay(root, true));
+  const DescLayoutRow& row = f.Row();
+  ASSERT_EQ(row.nodeCount, 2u);
+  EXPECT_EQ(row.nodes[1].spouseCount, 0u);
+  EXPECT_EQ(row.nodes[1].word3, 2u);
+  EXPECT_EQ(row.nodes[2].word1, child);
+  EXPECT_EQ(row.nodes[2].word2, 1u);
+}
+
+TEST(DescEdgeCases, CoupleWithChildrenOfAnUnknownSpouseGivesEveryBoxAPlace) {
+  for (bool variable : {true, false}) {
+    DescFixture f;
+    const std::uint32_t root = f.families.NewIndividual();
+    const std::uint32_t couple = f.families.Marry(root, f.families.NewIndividual());
+    const std::uint32_t alone = f.families.Marry(root, 0);
+    for (int k = 0; k < 2; ++k) f.families.AddChild(couple, f.families.NewIndividual());
+    for (int k = 0; k < 2; ++k) f.families.AddChild(alone, f.families.NewIndividual());
+    ASSERT_TRUE(f.Lay(root, variable));
+    const DescLayoutRow& row = f.Row();
+    ASSERT_EQ(row.nodeCount, 6u);
+    // Both families stand in band 2 without overlapping.
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+    for (std::uint32_t i = 3; i <= 6; ++i) spans.push_back({row.nodes[i].x, row.nodes[i].width});
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      EXPECT_GE(spans[i].first, spans[i - 1].first + spans[i - 1].second + kDescUnitGap)
+          << variable;
+    }
+    for (std::uint32_t i = 1; i <= 6; ++i) {
+      EXPECT_LE(row.nodes[i].x + row.nodes[i].width, row.nodes[1].blockWidth) << variable;
+    }
+  }
+}
+
+TEST(DescEdgeCases, ExcludedChildIsNeitherShownNorCounted) {
+  DescFixture f;
+  const std::uint32_t root = f.families.NewIndividual();
+  const std::uint32_t m = f.families.Marry(root, f.families.NewIndividual());
+  const std::uint32_t kept = f.families.NewIndividual();
+  f.families.AddChild(m, f.families.NewIndividual(), true);
+  f.families.AddChild(m, kept);
+  ASSERT_TRUE(f.Lay(root, true));
+  const DescLayoutRow& row = f.Row();
+  ASSERT_EQ(row.nodeCount, 3u);
+  EXPECT_EQ(row.nodes[2].childCount, 1u);
+  EXPECT_EQ(row.nodes[3].word1, kept);
+  EXPECT_NE(row.nodes[3].nodeFlags & kDescNodeAnchored, 0u);
+}
+
+TEST(DescEdgeCases, TwoGenerationsEndWithTheChildren) {
+  DescFixture f;
+  const std::uint32_t root = f.families.NewIndividual();
+  const std::uint32_t m = f.families.Marry(root, f.families.NewIndividual());
+  const std::uint32_t child = f.families.NewIndividual();
+  f.families.AddChild(m, child);
+  const std::uint32_t m2 = f.families.Marry(child, f.families.NewIndividual());
+  f.families.AddChild(m2, f.families.NewIndividual());
+  ASSERT_TRUE(f.Lay(root, true, 2));
+  const DescLayoutRow& row = f.Row();
+  EXPECT_EQ(row.generationsBuilt, 2u);
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    EXPECT_LE(row.nodes[i].generation, 2u);
+    if (row.nodes[i].generation == 2) {
+      EXPECT_EQ(row.nodes[i].childCount, 0u);
+    }
+  }
+}
+
+TEST(DescEdgeCases, NodeLimitLowersTheGenerationLimit) {
+  std::mt19937 random(7);
+  DescFixture f;
+  const std::uint32_t root = RandomFamily(f.families, random, 200);
+  DescLayoutRow& row = f.Row();
+  row.nodeLimit = 20;
+  EXPECT_FALSE(DescLayout_BuildNodes(row, root));
+  EXPECT_LT(row.maxGenerations, 99u);
+}
+
+TEST(DescEdgeCases, UniformBoxesAtTheMinimumShareNineThousand) {
+  DescFixture f;
+  f.sizes.varied = false;
+  const std::uint32_t root = f.families.NewIndividual();
+  for (int k = 0; k < 6; ++k) f.families.Marry(root, f.families.NewIndividual());
+  DescLayoutRow& row = f.Row();
+  ASSERT_TRUE(DescLayout_BuildNodes(row, root));
+  row.flags |= kDescMinimum;
+  ASSERT_EQ(DescLayout_MeasureBoxes(row), kDescMeasured);
+  // Seven boxes of 2000 pass 9000, so the band gives each 9000 / 7; the boxes keep their size.
+  EXPECT_EQ(row.bands[1].maxWidth, 9000 / 7);
+  EXPECT_EQ(row.nodes[1].width, 2000);
+}
+
+TEST(DescEdgeCases, TitleIsMeasuredForTheMainRowWithItsGap) {
+  DescFixture f;
+  f.sizes.title = true;
+  ASSERT_TRUE(f.Lay(f.families.NewIndividual(), true));
+  EXPECT_EQ(f.Row().titleWidth, 5000);
+  EXPECT_EQ(f.Row().titleHeight, 700 + kDescBandGap);
+  EXPECT_NE(f.Row().flags & kDescHasTitle, 0u);
+}
+
+TEST(DescPages, PagesDown) {
+  struct Case {
+    std::int32_t total;
+    std::int32_t page;
+    std::int32_t overlap;
+    std::int32_t pages;
+  };
+  const Case cases[] = {
+      {0, 1000, 100, 1},
+      {1000, 1000, 100, 1},
+      {1001, 1000, 100, 2},
+      {1900, 1000, 100, 2},
+      {1901, 1000, 100, 3},
+      {2500, 1000, 0, 3},
+      // An overlap as large as the page leaves no fresh part: it counts as none.
+      {2500, 1000, 1000, 3},
+      {2500, 1000, 5000, 3},
+      {5, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    DescFixture f;
+    f.view.page_overlap_y = c.overlap;
+    f.Row().totalHeight = c.total;
+    EXPECT_EQ(DescLayout_PagesDown(f.Row(), c.page), c.pages)
+        << c.total << " " << c.page << " " << c.overlap;
+  }
+}
+
+TEST(DescRows, AddAndRemove) {
+  DescFixture f;
+  const std::uint16_t second = DescLayoutRow_Add(&f.view);
+  EXPECT_EQ(second, 2u);
+  const DescLayoutRow& row = f.view.rows[2];
+  EXPECT_EQ(row.maxGenerations, 99u);
+  EXPECT_EQ(row.nodeLimit, 1000000u);
+  EXPECT_EQ(row.flags & kDescMainRow, 0u);
+  EXPECT_EQ(row.state, kDescInUse);
+  EXPECT_EQ(f.Row().state, kDescInUse | kDescFromPlaced);
+  f.view.current_row = 2;
+  DscTree_RemoveRow(&f.view, 2);
+  EXPECT_EQ(f.view.row_count, 1u);
+  EXPECT_EQ(f.view.current_row, 1u);
+  EXPECT_EQ(f.view.rows[2].state & kDescInUse, 0u);
+  DscTree_RemoveRow(&f.view, 0);
+  EXPECT_EQ(f.view.row_count, 1u);
+}
+
+TEST(DescRows, ContinuationAccessors) {
+  DescFixture f;
+  DescLayoutRow& row = f.Row();
+  DescLayout_PrepareRow(row);
+  DescNode cont;
+  cont.kind = 0;
+  cont.word1 = 7;
+  cont.word2 = 3u | (4u << 16);
+  cont.word3 = 2u | (static_cast<std::uint32_t>(kDescContMessage) << 16);
+  cont.word4 = kDescContOn | kDescContHangs | kDescContHigher;
+  row.nodes.push_back(cont);
+  row.continuationHeight = 300;
+  EXPECT_EQ(DscTree_GetContTarget(row, 1), 2u);
+  EXPECT_EQ(DscTree_GetContMessage(row, 1), kDescContMessage);
+  EXPECT_EQ(DscTree_GetContNumber(row, 1), 3u);
+  EXPECT_EQ(DscTree_GetContNumber2(row, 1), 4u);
+  EXPECT_TRUE(DscTree_IsContOn(row, 1));
+  EXPECT_FALSE(DscTree_IsContFrom(row, 1));
+  EXPECT_EQ(DscTree_GetAnchorNode(row, 1), 7u);
+  EXPECT_EQ(DscTree_GetParentNode(row, 1), 0u);
+  EXPECT_TRUE(DscTree_IsNaturalChild(row, 1));
+  EXPECT_EQ(DscTree_GetNodeIndividual(row, 1), 0u);
+  EXPECT_EQ(DscTree_GetNodeBox(row, 1), 300);
+  EXPECT_EQ(DscTree_GetFirstChild(row, 99), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two cousins' families: compaction closes the room a wide family left beside a narrow one, and
+// never brings boxes closer than the gap.
+TEST(DescCompaction, ClosesRoomAndKeepsTheGap) {
+  DescFixture f;
+  f.sizes.varied = false;
+  const std::uint32_t root = f.families.NewIndividual();
+  const std::uint32_t m = f.families.Marry(root, 0);
+  const std::uint32_t a = f.families.NewIndividual();
+  const std::uint32_t b = f.families.NewIndividual();
+  f.families.AddChild(m, a);
+  f.families.AddChild(m, b);
+  // a has a wide family of four grandchildren, b none.
+  const std::uint32_t ma = f.families.Marry(a, 0);
+  for (int k = 0; k < 4; ++k) f.families.AddChild(ma, f.families.NewIndividual());
+  ASSERT_TRUE(f.Lay(root, false));
+  const std::int32_t before = f.Row().nodes[3].x;  // b, after a
+  ASSERT_TRUE(f.Lay(root, false, 99, true));
+  const DescLayoutRow& row = f.Row();
+  ASSERT_EQ(row.nodes[3].word1, b);
+  EXPECT_LT(row.nodes[3].x, before);
+  for (std::uint32_t i = 1; i < row.nodeCount; ++i) {
+    if (row.nodes[i + 1].generation != row.nodes[i].generation) continue;
+    EXPECT_GE(row.nodes[i + 1].x, row.nodes[i].x + row.nodes[i].width + kDescUnitGap) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DescPages, CentringMovesBoxesAndBandsByHalfTheRoom) {
+  DescFixture f;
+  const std::uint32_t root = f.families.NewIndividual();
+  f.families.AddChild(f.families.Marry(root, 0), f.families.NewIndividual());
+  ASSERT_EQ(DescLayout_Build(&f.view, 1, root, DescBuildOptions{}), kDescLaidOut);
+  DescLayoutRow& row = f.Row();
+  const std::int32_t x = row.nodes[2].x;
+  const std::int32_t y = row.nodes[2].y;
+  DescLayout_CenterOnPage(row, row.totalWidth + 1000, row.totalHeight + 600);
+  EXPECT_EQ(row.nodes[2].x, x + 500);
+  EXPECT_EQ(row.nodes[2].y, y + 300);
+  EXPECT_EQ(row.bands[2].y, y + 300);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "app/views/box_grid_view.h"
+
+#include <algorithm>
+#include <new>
+
+#include "app/views/view_coords.h"
+#include "app/views/view_kinds.h"
+#include "app/views/view_messages.h"
+#include "app/views/view_window.h"
+#include "platform/win/gdi_objects.h"
+#include "platform/win/pen_brush.h"
+#include "wrapper/g32.h"
+
+namespace {
+
+// The settings set of the kind under its own number: the set table's spare slot, which no
+// kind the user sees reads.
+constexpr std::uint16_t kBoxGridSet = 16;
+
+BoxGridRecord* record_of(ViewState* view) { return reinterpret_cast<BoxGridRecord*>(view); }
+
+std::int64_t pitch_x(const BoxGridOptions& o) { return std::int64_t{o.boxWidth} + o.gap; }
+std::int64_t pitch_y(const BoxGridOptions& o) { return std::int64_t{o.boxHeight} + o.gap; }
+
+std::uint32_t rows_on_page(const BoxGridOptions& o) {
+  return o.rowsPerPage != 0 ? std::min(o.rowsPerPage, o.rows) : o.rows;
+}
+
+void fill(ViewState* view, FrameDoc* owner, int kind) {
+  auto* record = new (view) BoxGridRecord{};
+  record->size = sizeof(BoxGridRecord);
+  record->tag[0] = 'B';
+  record->tag[1] = 'G';
+  record->owner = owner;
+  View_InitState(view, static_cast<std::uint16_t>(kind), owner);
+  view->styleSetIndex = kind == kViewKindBoxGrid ? kBoxGridSet : View_KindToStyleSet(kind);
+  record->options = BoxGrid_Defaults();
+  view->pageMode = record->options.rowsPerPage != 0 ? 1 : 0;
+}
+
+// The contents: the sheet when the options give one, the document's size, and the layout.
+void build(HWND window, BoxGridRecord* record) {
+  ViewState* v = &record->head;
+  const BoxGridOptions& o = record->options;
+  ++record->builds;
+  if (o.buildError != 0) {
+    ErrorSet(o.buildError);
+    ErrorLongJmp(o.buildError);
+  }
+  if (o.paperWidth != 0 && o.paperHeight != 0) {
+    v->paperWidth = o.paperWidth;
+    v->paperHeight = o.paperHeight;
+    v->margins = o.margins;
+    v->bodyWidth = o.paperWidth - static_cast<std::uint32_t>(o.margins.left + o.margins.right);
+    v->bodyHeight = o.paperHeight - static_cast<std::uint32_t>(o.margins.top + o.margins.bottom);
+    v->overlapX = v->pageModeAcross != 0 ? 0 : o.overlap;
+    v->overlapY = v->pageMode != 0 ? 0 : o.overlap;
+    v->setupWidth = v->bodyWidth;
+    v->setupHeight = v->bodyHeight;
+  }
+  v->showPageLines = o.showPageLines;
+  v->pageMode = o.rowsPerPage != 0 ? 1 : 0;
+  v->statusCount = static_cast<std::uint16_t>(
+      std::min<std::uint64_t>(0xFFFF, std::uint64_t{o.rows} * o.columns));
+  if (v->pageMode != 0) {
+    View_SetExtentPages(window, BoxGrid_Width(o), BoxGrid_PageOf(o, o.rows - 1));
+  } else {
+    View_SetExtent(window, BoxGrid_Width(o), BoxGrid_Height(o));
+  }
+  View_Layout(window, false, v->zoom);
+}
+
+// The boxes that meet the paint rectangle, found by arithmetic: the cost follows what is on the
+// screen, not the size of the grid.
+void draw(BoxGridRecord* record) {
+  ViewState* v = &record->head;
+  const BoxGridOptions& o = record->options;
+  ++record->bodies;
+  if (o.drawError != 0) {
+    ErrorSet(o.drawError);
+    ErrorLongJmp(o.drawError);
+  }
+  if (o.rows == 0 || o.columns == 0) return;
+  const RECT& r = v->pageRect;
+  const auto span = [](std::int64_t low, std::int64_t high, std::int64_t gap, std::int64_t pitch,
+                       std::int64_t count, std::int64_t* first, std::int64_t* last) {
+    *first = std::max<std::int64_t>(0, (low - gap - pitch + 1) / pitch);
+    *last = std::min<std::int64_t>(count - 1, (high - gap) / pitch);
+  };
+  std::int64_t c0 = 0;
+  std::int64_t c1 = 0;
+  span(r.left, r.right, o.gap, pitch_x(o), o.columns, &c0, &c1);
+  std::int64_t first_row = 0;
+  std::int64_t row_count = o.rows;
+  if (v->pageMode != 0) {
+    first_row = (std::int64_t{v->page} - 1) * o.rowsPerPage;
+    row_count = std::min<std::int64_t>(o.rowsPerPage, std::int64_t{o.rows} - first_row);
+  }
+  std::int64_t r0 = 0;
+  std::int64_t r1 = 0;
+  span(r.top, r.bottom, o.gap, pitch_y(o), row_count, &r0, &r1);
+  if (c0 > c1 || r0 > r1) return;
+  HBRUSH brush = CreateSolidBrush(o.color);
+  for (std::int64_t row = r0; row <= r1; ++row) {
+    for (std::int64_t column = c0; column <= c1; ++column) {
+      const RECT box = BoxGrid_BoxRect(o, static_cast<std::uint32_t>(first_row + row),
+                                       static_cast<std::uint32_t>(column));
+      G32_FillRect(v->dc, &box, brush);
+      ++record->boxesDrawn;
+    }
+  }
+  DeleteObject(brush);
+}
+
+LRESULT current_box(BoxGridRecord* record, ViewLocation* location) {
+  const BoxGridOptions& o = record->options;
+  if (o.currentBox < 0 || o.columns == 0 ||
+      static_cast<std::uint64_t>(o.currentBox) >= std::uint64_t{o.rows} * o.columns) {
+    return 0;
+  }
+  const auto row = static_cast<std::uint32_t>(o.currentBox) / o.columns;
+  const auto column = static_cast<std::uint32_t>(o.currentBox) % o.columns;
+  location->rect = BoxGrid_BoxRect(o, row, column);
+  location->page = BoxGrid_PageOf(o, row);
+  return 1;
+}
+
+LRESULT box_grid_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (BoxGridRecord* record = BoxGrid_Record(window)) {
+    switch (message) {
+      case kMsgViewRebuild:
+        build(window, record);
+        return 0;
+      case kMsgViewDrawBody:
+        draw(record);
+        return 0;
+      case kMsgViewCurrentBox:
+        return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
+      case kMsgViewSelectedInd:
+        return static_cast<LRESULT>(record->options.selected);
+      case kMsgViewReleaseContents:
+        ++record->releases;
+        return 0;
+      default:
+        break;
+    }
+  }
+  return View_SafeDispatch(window, message, wparam, lparam);
+}
+
+HWND create(ViewState* view, int, int) {
+  HWND window = View_CreateWindow(view, box_grid_proc);
+  const int toolbar = View_KindToolbarId(view);
+  if (toolbar >= 0) View_PostToolbarId(view, toolbar);
+  return window;
+}
+
+}  // namespace
+
+BoxGridOptions& BoxGrid_Defaults() {
+  static BoxGridOptions defaults;
+  return defaults;
+}
+
+bool BoxGrid_Register(int kind) {
+  ViewKindRoutines routines;
+  routines.recordSize = sizeof(BoxGridRecord);
+  routines.fill = fill;
+  routines.create = create;
+  return View_RegisterKind(kind, routines);
+}
+
+void BoxGrid_Unregister(int kind) { View_UnregisterKind(kind); }
+
+BoxGridRecord* BoxGrid_Record(HWND window) {
+  ViewState* view = View_GetState(window);
+  if (view == nullptr) return nullptr;
+  BoxGridRecord* record = record_of(view);
+  return record->tag[0] == 'B' && record->tag[1] == 'G' ? record : nullptr;
+}
+
+RECT BoxGrid_BoxRect(const BoxGridOptions& o, std::uint32_t row, std::uint32_t column) {
+  const std::uint32_t on_page = o.rowsPerPage != 0 ? row % o.rowsPerPage : row;
+  const auto left = static_cast<std::int32_t>(o.gap + column * pitch_x(o));
+  const auto top = static_cast<std::int32_t>(o.gap + on_page * pitch_y(o));
+  return {left, top, left + o.boxWidth, top + o.boxHeight};
+}
+
+std::uint32_t BoxGrid_PageOf(const BoxGridOptions& o, std::uint32_t row) {
+  return o.rowsPerPage != 0 ? row / o.rowsPerPage + 1 : 1;
+}
+
+std::uint32_t BoxGrid_Width(const BoxGridOptions& o) {
+  return static_cast<std::uint32_t>(o.gap + o.columns * pitch_x(o));
+}
+
+std::uint32_t BoxGrid_Height(const BoxGridOptions& o) {
+  return static_cast<std::uint32_t>(o.gap + rows_on_page(o) * pitch_y(o));
+}

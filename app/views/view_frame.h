@@ -1,0 +1,25 @@
+// The views in the main frame: the frame keeps one view record per family of view kinds in its
+// state (the per-view blocks), so that a view's settings survive switching away and back, and its
+// view switch creates a kind's window on that record through the shell's hook table.
+#pragma once
+
+#include "platform/win/types.h"
+
+struct FrameState;
+struct ShellHooks;
+struct ViewCreateContext;
+struct ViewState;
+
+// The frame's records: made with the frame record, each family filled in the fixed order by its
+// first kind's registered routine; freed with it.
+void View_InitFrameRecords(FrameState& state);
+void View_FreeFrameRecords(FrameState& state);
+// The record of the kind's family in the frame (filled on first use when its kind registered
+// after the frame was made); null for a kind without one or nothing registered.
+ViewState* View_FrameRecord(FrameState& state, int kind);
+// The view switch's creator of every kind that runs in the common view window: the family record
+// made to fit the kind, then the kind's create routine. Null for a kind nobody registered.
+HWND View_CreateForSwitch(const ViewCreateContext& context);
+// Fills the frame's entries of the shell's table: the per-view blocks and the creator of every
+// common-view kind.
+void View_InstallShellHooks(ShellHooks& hooks);

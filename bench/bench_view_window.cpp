@@ -1,0 +1,214 @@
+// The common view window in the running program: gvx starts on the headless display with a
+// generated family file of 100,000 individuals, and the box-grid test kind (a grid of 100 x 100
+// boxes, 10,000 in all) is shown in a view window of 1600 x 1000 pixels at 100 %.
+//   CreateAndFirstPaint: the view switch from the Family Page to the grid: the window made, the
+//     contents built and laid out, and the first paint (only the boxes that meet the window).
+//   LineScroll / PageScroll: a line (a quarter inch) or a page (half the window) down or up: the
+//     window's contents moved and the uncovered strip painted.
+//   FitToWindow: the zoom set to fit the window: the layout and the paint that follows it.
+// The counter boxes_per_paint is how many boxes the first paint drew. The generated file is kept
+// in $TMPDIR/gvx_bench_views between runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/frame/view_switch.h"
+#include "app/shell/winmain.h"
+#include "app/views/box_grid_view.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/view_coords.h"
+#include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
+#include "app/views/view_messages.h"
+#include "app/views/view_state.h"
+#include "bench/family_gen.h"
+#include "platform/win/display.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/module.h"
+#include "platform/win/window.h"
+#include "wrapper/ini.h"
+#include "wrapper/running_copies.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kPeople = 100000;
+constexpr int kSamples = 60;
+constexpr int kViewWidth = 1600;
+constexpr int kViewHeight = 1000;
+
+struct Samples {
+  bool shown = false;
+  int width = 0;
+  int height = 0;
+  std::uint64_t first_paint_boxes = 0;
+  std::vector<double> create;
+  std::vector<double> line;
+  std::vector<double> page;
+  std::vector<double> fit;
+};
+
+// The Family Page is not in the program yet: a plain window stands in for it.
+LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kMsgViewMayAct) return 1;
+  if (message >= 2024 && message <= 2095) return 0;
+  return DefWindowProc(window, message, wparam, lparam);
+}
+HWND create_family_page(const ViewCreateContext& context) {
+  return Wnd_Create(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, context.frame, nullptr,
+                    stand_in_view, nullptr);
+}
+
+template <typename Work>
+double timed(Work&& work) {
+  const Clock::time_point t0 = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void show_grid(HWND main) {
+  Frame_SetSelection(main, 1, 0);
+  Frame_SwitchView(main, kViewKindBoxGrid, true, false, false, true, false);
+}
+void show_family_page(HWND main) {
+  Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+}
+
+// Grows the frame until the grid's window is 1600 x 1000 pixels.
+void size_view(HWND main) {
+  for (int i = 0; i < 3; ++i) {
+    HWND view = Frame_GetViewWnd(main);
+    RECT client{};
+    GetClientRect(view, &client);
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const int dw = kViewWidth - client.right;
+    const int dh = kViewHeight - client.bottom;
+    if (dw == 0 && dh == 0) return;
+    MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
+    SendMessage(view, kMsgViewLayout, 0, 0);
+  }
+}
+
+void measure(HWND main, Samples& s) {
+  show_grid(main);
+  size_view(main);
+  HWND view = Frame_GetViewWnd(main);
+  ViewState* v = View_GetState(view);
+  if (v == nullptr) return;
+  View_ApplyZoom(v, 100);
+  RECT client{};
+  GetClientRect(view, &client);
+  s.width = client.right;
+  s.height = client.bottom;
+  s.shown = true;
+
+  auto* grid = reinterpret_cast<BoxGridRecord*>(v);
+  for (int i = 0; i < kSamples; ++i) {
+    show_family_page(main);
+    const std::uint64_t before = grid->boxesDrawn;
+    s.create.push_back(timed([&] { show_grid(main); }));
+    s.first_paint_boxes = grid->boxesDrawn - before;
+  }
+  view = Frame_GetViewWnd(main);
+  v = View_GetState(view);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+
+  for (int i = 0; i < kSamples; ++i) {
+    const WPARAM code = (i / 10) % 2 == 0 ? SB_LINEDOWN : SB_LINEUP;
+    s.line.push_back(timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));
+  }
+  for (int i = 0; i < kSamples; ++i) {
+    const WPARAM code = (i / 10) % 2 == 0 ? SB_PAGEDOWN : SB_PAGEUP;
+    s.page.push_back(timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));
+  }
+  for (int i = 0; i < kSamples; ++i) {
+    s.fit.push_back(timed([&] { View_ApplyZoom(v, 0); }));
+    View_ApplyZoom(v, 100);
+  }
+}
+
+Samples RunProgram(const std::string& path) {
+  Samples s;
+  display_set(make_headless_display(2400, 1600, 96));
+  ShellHooks hooks;
+  hooks.create_view[kViewFamilyPage] = create_family_page;
+  hooks.Draw_Init = Draw_Init;
+  hooks.BoxText_InitMetrics = BoxText_InitMetrics;
+  hooks.Draw_Term = Draw_Term;
+  View_InstallShellHooks(hooks);
+  Shell_SetHooks(hooks);
+  BoxGridOptions& grid = BoxGrid_Defaults();
+  grid.rows = 100;
+  grid.columns = 100;
+  BoxGrid_Register(kViewKindBoxGrid);
+  Ini_Initialize(nullptr);
+  Ini_PutString("Options", "BackupOnClose", "0");
+  const std::string title = fs::path(path).filename().string();
+  bool done = false;
+  headless_set_idle_handler([&] {
+    HWND main = FindWindow("GVXClassWnd", nullptr);
+    if (!done && main != nullptr) {
+      char caption[512] = {};
+      GetWindowText(main, caption, sizeof caption);
+      if (std::string(caption).find(title) != std::string::npos) measure(main, s);
+      done = true;
+      PostMessage(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    PostQuitMessage(0);
+  });
+  WinMain(GetModuleHandle(nullptr), nullptr, path.c_str(), 1);
+  headless_set_idle_handler(nullptr);
+  running_copies_release();
+  return s;
+}
+
+const Samples& Measured() {
+  static const Samples samples = RunProgram(FamilyGen_ProgramFile("gvx_bench_views", kPeople));
+  return samples;
+}
+
+void Report(benchmark::State& state, const std::vector<double> Samples::*which) {
+  const Samples& s = Measured();
+  const std::vector<double>& times = s.*which;
+  if (!s.shown || times.empty()) {
+    state.SkipWithError("the file did not open or the view was not shown");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height));
+  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1000;
+  state.counters["p95_ms"] = sorted[sorted.size() * 95 / 100] * 1000;
+  state.counters["worst_ms"] = sorted.back() * 1000;
+  state.counters["boxes_per_paint"] = static_cast<double>(s.first_paint_boxes);
+}
+
+void BM_CreateAndFirstPaint(benchmark::State& state) { Report(state, &Samples::create); }
+void BM_LineScroll(benchmark::State& state) { Report(state, &Samples::line); }
+void BM_PageScroll(benchmark::State& state) { Report(state, &Samples::page); }
+void BM_FitToWindow(benchmark::State& state) { Report(state, &Samples::fit); }
+BENCHMARK(BM_CreateAndFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kSamples);
+BENCHMARK(BM_LineScroll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+BENCHMARK(BM_PageScroll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+BENCHMARK(BM_FitToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+
+}  // namespace

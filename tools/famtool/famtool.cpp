@@ -1,0 +1,320 @@
+// famtool: the program's own code driven from the command line, with no window. See README.md
+// beside this file for the commands, the dump's layout and the exit statuses.
+//
+// Every command runs inside one error frame whose filter keeps the program's message boxes shut:
+// the first numbered error is remembered, its text goes to stderr and the command ends with
+// status 2. The family files a command only reads are handed to the store through a file system
+// that refuses to change them (read_only_files.h), so the store opens them read-only and no step
+// of an open (an upgrade, a commit, a repair count) can touch their bytes.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/exchange/gedcom/ged_tags.h"
+#include "app/records/data_start.h"
+#include "app/records/field_text.h"
+#include "app/records/keywords.h"
+#include "app/sources/sources_start.h"
+#include "app/store/check_run.h"
+#include "app/store/family_file.h"
+#include "platform/storage/file_system.h"
+#include "platform/win/code_page.h"
+#include "platform/win/display.h"
+#include "platform/win/message_box.h"
+#include "tools/famtool/dump.h"
+#include "tools/famtool/read_only_files.h"
+#include "wrapper/error.h"
+#include "wrapper/files.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/locale.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitFindings = 1;
+constexpr int kExitError = 2;
+
+const char kUsage[] =
+    "usage: famtool import IN.ged OUT\n"
+    "       famtool export IN OUT.ged\n"
+    "       famtool dump IN [--all]\n"
+    "       famtool check IN [--repair]\n";
+
+// A command that cannot go on: its message for stderr.
+struct Failure {
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& message) { throw Failure{message}; }
+
+// The first numbered error raised inside the command's frame; the box it would have shown is
+// never shown.
+int KeepFirstError(ErrorCode* code, int* retryable, std::intptr_t data) {
+  ErrorCode* first = reinterpret_cast<ErrorCode*>(data);
+  if (*first == 0) *first = *code;
+  *retryable = 0;
+  return 0;
+}
+
+std::string ErrorMessage(ErrorCode code) {
+  const char* text = Error_Text(code);
+  std::string message = ansi_to_utf8(text != nullptr ? text : "");
+  if (message.empty()) message = "the operation failed";
+  return message + " (error " + std::to_string(code) + ")";
+}
+
+// Runs work inside the command's frame: a numbered error becomes a Failure naming the file.
+template <typename Work>
+void Guarded(const std::string& path, Work&& work) {
+  ErrorCode first = 0;
+  ErrorFrame frame(KeepFirstError, reinterpret_cast<std::intptr_t>(&first));
+  const ErrorCode code = frame.Run(work);
+  if (code == 0) return;
+  ErrorClear();
+  const ErrorCode shown = first != 0 ? first : code;
+  Fail(path + ": " + ErrorMessage(shown));
+}
+
+// The modules started as the program starts them: the wrapper's settings, strings and locale,
+// the data layer with the store, the GEDCOM fact table new files' labels come from, and the
+// source tools. No window is ever shown: the display is the headless one, and a message box
+// that some step would show has its text written to stderr and is answered with its cancelling
+// button.
+void StartModules() {
+  display_set(make_headless_display());
+  set_message_box_answerer([](HWND, LPCSTR text, LPCSTR, UINT type) {
+    std::cerr << "famtool: " << ansi_to_utf8(text != nullptr ? text : "") << '\n';
+    return message_box_cancel_answer(type);
+  });
+  FldValue_RegisterCallbacks();
+  FunctionSet_Global_String(Fact_Name);
+  if (!Error_Initialize()) Fail("the error handling could not be set up");
+  Guarded("start-up", [] {
+    Ini_Initialize(nullptr);
+    String_Initialize();
+    Locale_Initialize();
+    Data_Start();
+    Ged_InitModule();
+    Sources_Start();
+  });
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+void RequireReadableFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) Fail(path + ": no such file");
+  if (status.type() != std::filesystem::file_type::regular) Fail(path + ": not a file");
+  std::ifstream probe(path, std::ios::binary);
+  if (!probe) Fail(path + ": cannot be read");
+}
+
+void RefuseExisting(const std::string& path) {
+  if (Exists(path)) Fail(path + ": already exists; famtool never replaces a file");
+}
+
+// A family file opened for reading only, closed (without writing) when it goes.
+class ReadOnlyFamilyFile {
+ public:
+  explicit ReadOnlyFamilyFile(const std::string& path)
+      : path_(path), guard_(DB_FileSystem(), path), previous_(DB_FileSystem()) {
+    RequireReadableFile(path);
+    DB_SetFileSystem(&guard_);
+    try {
+      Guarded(path, [&] { file_ = DB_OpenPath(path.c_str(), nullptr); });
+      if (file_ == nullptr) Fail(path + ": not opened");
+    } catch (...) {
+      RestoreFileSystem();
+      throw;
+    }
+  }
+  ~ReadOnlyFamilyFile() {
+    if (file_ != nullptr) {
+      ErrorFrame frame(KeepFirstError, reinterpret_cast<std::intptr_t>(&close_error_));
+      frame.Run([&] { DB_Close(file_); });
+      ErrorClear();
+    }
+    RestoreFileSystem();
+  }
+  ReadOnlyFamilyFile(const ReadOnlyFamilyFile&) = delete;
+  ReadOnlyFamilyFile& operator=(const ReadOnlyFamilyFile&) = delete;
+
+  FamilyFile* get() const { return file_; }
+
+ private:
+  void RestoreFileSystem() {
+    DB_SetFileSystem(previous_ == gvx::storage::PosixFileSystem() ? nullptr : previous_);
+  }
+
+  std::string path_;
+  ReadOnlyFiles guard_;
+  gvx::storage::FileSystem* previous_;
+  FamilyFile* file_ = nullptr;
+  ErrorCode close_error_ = 0;
+};
+
+int Dump(const std::vector<std::string>& args) {
+  bool all = false;
+  std::string path;
+  for (const std::string& arg : args) {
+    if (arg == "--all") {
+      all = true;
+    } else if (path.empty() && arg.rfind("--", 0) != 0) {
+      path = arg;
+    } else {
+      Fail("dump: unexpected argument '" + arg + "'\n" + kUsage);
+    }
+  }
+  if (path.empty()) Fail(std::string("dump: no family file given\n") + kUsage);
+  ReadOnlyFamilyFile file(path);
+  // The whole text is made before any of it is written: a file that fails half-way gives no
+  // output that could pass for a dump.
+  std::ostringstream text;
+  Guarded(path, [&] { Famtool_Dump(file.get(), all, text); });
+  std::cout << text.str();
+  std::cout.flush();
+  if (!std::cout) Fail("dump: the output could not be written");
+  return kExitClean;
+}
+
+// A new empty file in the program's temporary folder for the checker's log.
+std::string NewLog() {
+  char path[kMaxPath] = {};
+  if (File_GetTempFileName(0, "FTC", 0, path) == 0 || path[0] == 0) {
+    Fail("check: no temporary file for the checker's log");
+  }
+  return path;
+}
+
+// Prints a log's lines (the checker's 8-bit text) and removes the log.
+void PrintLog(const std::string& log) {
+  std::ifstream in(log, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::cout << ansi_to_utf8(line) << '\n';
+  }
+  in.close();
+  std::remove(log.c_str());
+}
+
+// One run without repair on an open file: 1 when clean, its findings printed.
+int CheckOnce(FamilyFile* file, const std::string& path) {
+  const std::string log = NewLog();
+  int clean = 0;
+  Guarded(path, [&] { clean = Check_OpenLog(file, log.c_str()); });
+  PrintLog(log);
+  return clean;
+}
+
+int Check(const std::vector<std::string>& args) {
+  bool repair = false;
+  std::string path;
+  for (const std::string& arg : args) {
+    if (arg == "--repair") {
+      repair = true;
+    } else if (path.empty() && arg.rfind("--", 0) != 0) {
+      path = arg;
+    } else {
+      Fail("check: unexpected argument '" + arg + "'\n" + kUsage);
+    }
+  }
+  if (path.empty()) Fail(std::string("check: no family file given\n") + kUsage);
+  if (!repair) {
+    ReadOnlyFamilyFile file(path);
+    return CheckOnce(file.get(), path) != 0 ? kExitClean : kExitFindings;
+  }
+
+  // Repair writes to the file: it is opened as the program opens it.
+  RequireReadableFile(path);
+  FamilyFile* file = nullptr;
+  Guarded(path, [&] { file = DB_OpenPath(path.c_str(), nullptr); });
+  if (file == nullptr) Fail(path + ": not opened");
+  if (DB_IsReadOnly(file)) {
+    Guarded(path, [&] { DB_Close(file); });
+    Fail(path + ": the file refuses writes and cannot be repaired");
+  }
+  int clean = 0;
+  try {
+    const std::string log = NewLog();
+    int repaired = 0;
+    Guarded(path, [&] { repaired = Check_FixWithLog(file, log.c_str()); });
+    std::cout << "repair:\n";
+    PrintLog(log);
+    if (repaired == 0) Fail(path + ": the repair did not run to its end");
+    std::cout << "after repair:\n";
+    clean = CheckOnce(file, path);
+  } catch (...) {
+    ErrorFrame frame(KeepFirstError, 0);
+    frame.Run([&] { DB_Close(file); });
+    ErrorClear();
+    throw;
+  }
+  Guarded(path, [&] { DB_Close(file); });
+  return clean != 0 ? kExitClean : kExitFindings;
+}
+
+// import and export: the checks of their arguments, then the GEDCOM exchange.
+int Exchange(const char* command, const std::vector<std::string>& args, bool importing) {
+  if (args.size() != 2) {
+    Fail(std::string(command) + ": two files are needed\n" + kUsage);
+  }
+  const std::string& in = args[0];
+  const std::string& out = args[1];
+  RequireReadableFile(in);
+  RefuseExisting(out);
+  // join (GEDCOM import and export): the exchange's entries run here once they exist; an import
+  // that fails removes the OUT it began.
+  Fail(std::string(command) + ": GEDCOM " + (importing ? "import" : "export") +
+       " is not available in this version");
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) Fail(std::string("no command given\n") + kUsage);
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command != "import" && command != "export" && command != "dump" && command != "check") {
+    Fail("unknown command '" + command + "'\n" + kUsage);
+  }
+  StartModules();
+  if (command == "import") return Exchange("import", args, true);
+  if (command == "export") return Exchange("export", args, false);
+  if (command == "dump") return Dump(args);
+  return Check(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that goes away (famtool dump IN | head) makes the write fail, which is reported,
+  // instead of ending the process by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  int status = kExitError;
+  try {
+    status = Run(argc, argv);
+  } catch (const Failure& failure) {
+    std::cerr << "famtool: " << failure.message;
+    if (failure.message.empty() || failure.message.back() != '\n') std::cerr << '\n';
+    status = kExitError;
+  } catch (const std::exception& e) {
+    std::cerr << "famtool: " << e.what() << '\n';
+    status = kExitError;
+  }
+  return status;
+}
