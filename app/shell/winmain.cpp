@@ -301,7 +301,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     SetGlobalWnd(main);
     start("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(Online_NoBrowserDialog); });
     start("Online_Initialize", Online_Initialize);
-    start("Splash_Show", [&] { Splash_Show(main); });
+    // A second copy shows no splash.
+    if (others == 0) start("Splash_Show", [&] { Splash_Show(main); });
     // The store and the data layer with their wiring and buffers. Nothing before needs them: the
     // frame and its bars hold no file until the first command opens one.
     start("Data_Start", Data_Start);

@@ -1,8 +1,11 @@
 #include "app/shell/help/splash.h"
 
+#include <algorithm>
+
 #include "app/shell/help/about_box.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
+#include "platform/win/hook.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
@@ -10,71 +13,113 @@
 #include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/ini.h"
+#include "wrapper/label_table.h"
 
 namespace {
 
+constexpr int kLabelSplashDialog = 263;
+constexpr int kLabelSplashSwitch = 405;
 constexpr std::uintptr_t kSplashTimer = 1;
+// Posted to the splash to close it from a hook or a notification that must not destroy it there.
+constexpr UINT kMsgSplashClose = WM_USER + 1;
 
-HWND splash = nullptr;
-DWORD shown_at = 0;
+struct Splash {
+  HWND window = nullptr;
+  DWORD shown_at = 0;
+  bool escape_held = false;
+  bool time_over = false;
+  HHOOK keys = nullptr;
+};
+Splash splash;
+
+void forget() {
+  if (splash.keys != nullptr) UnhookWindowsHookEx(splash.keys);
+  splash = Splash{};
+}
+
+// Gives the owner back its input and takes the splash down.
+void close_splash() {
+  HWND shown = splash.window;
+  if (shown == nullptr) return;
+  const bool was_active = GetActiveWindow() == shown;
+  KillTimer(shown, kSplashTimer);
+  HWND owner = GetWindow(shown, GW_OWNER);
+  forget();
+  if (owner != nullptr) EnableWindow(owner, TRUE);
+  ShowWindow(shown, SW_HIDE);
+  DestroyWindow(shown);
+  if (owner != nullptr && was_active && IsWindowEnabled(owner)) SetForegroundWindow(owner);
+}
+
+// Escape belongs to the splash while it shows, wherever the focus is: held down it keeps the
+// splash up, let go it ends it.
+LRESULT on_key(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION && splash.window != nullptr && wparam == VK_ESCAPE) {
+    const bool released = (static_cast<std::uint32_t>(lparam) & 0x80000000u) != 0;
+    splash.escape_held = !released;
+    if (released) PostMessage(splash.window, kMsgSplashClose, 0, 0);
+    return 1;
+  }
+  return CallNextHookEx(splash.keys, code, wparam, lparam);
+}
 
 LRESULT splash_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    About_FillTexts(dialog);
-    return 0;
+  switch (message) {
+    case WM_INITDIALOG:
+      About_FillTexts(dialog);
+      return 0;
+    case WM_TIMER:
+      if (wparam != kSplashTimer) break;
+      KillTimer(dialog, kSplashTimer);
+      splash.time_over = true;
+      if (!splash.escape_held) close_splash();
+      return 0;
+    case kMsgSplashClose:
+      if (dialog == splash.window) close_splash();
+      return 0;
+    case WM_ENABLE:
+      // A modal dialog or message box disables the modeless dialogs: it needs the user, and the
+      // splash must not stand over it.
+      if (wparam == FALSE && dialog == splash.window) PostMessage(dialog, kMsgSplashClose, 0, 0);
+      break;
+    case WM_DESTROY:
+      // Its owner may take it down first (the program ending while it shows).
+      if (dialog == splash.window) forget();
+      break;
+    default:
+      break;
   }
-  if (message == WM_DESTROY && dialog == splash) splash = nullptr;
   return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
 }
 
-bool escape(const MSG& msg) { return msg.wParam == VK_ESCAPE; }
-
 }  // namespace
 
-HWND Splash_Window() { return splash; }
+HWND Splash_Window() { return splash.window; }
 
 void Splash_Show(HWND main_window) {
-  if (splash != nullptr || Ini_GetBool("Options", "Splash", 1) == 0) return;
-  splash = GvxDlg_Create("GVXDlgSplash", main_window, splash_proc, nullptr, 0);
-  if (splash == nullptr) return;
-  ShowWindow(splash, SW_SHOW);
-  UpdateWindow(splash);
+  if (splash.window != nullptr || Ini_GetBool("Options", Label(kLabelSplashSwitch), 1) == 0) {
+    return;
+  }
+  HWND window = GvxDlg_Create(Label(kLabelSplashDialog), main_window, splash_proc, nullptr, 0);
+  if (window == nullptr) return;
+  splash.window = window;
+  splash.shown_at = GetTickCount();
+  splash.keys = SetWindowsHookEx(WH_KEYBOARD, on_key, nullptr, 0);
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
   EnableWindow(main_window, FALSE);
-  shown_at = GetTickCount();
 }
 
 void Splash_End() {
-  if (splash == nullptr) return;
-  HWND shown = splash;
-  bool holding = false;
-  bool waiting = GetTickCount() - shown_at < kSplashMinimumMs;
-  // A timer wakes the loop when the time is up, so that it waits without spinning.
-  if (waiting)
-    SetTimer(shown, kSplashTimer, kSplashMinimumMs - (GetTickCount() - shown_at), nullptr);
-  MSG msg;
-  while (waiting || holding) {
-    if (GetMessage(&msg, nullptr, 0, 0) <= 0) {
-      // The program is ending: the request stays for the loop that ends it.
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (msg.message == WM_TIMER && msg.hwnd == shown && msg.wParam == kSplashTimer) {
-      waiting = false;
-      continue;
-    }
-    if (msg.message == WM_KEYDOWN && escape(msg)) {
-      holding = true;
-      continue;
-    }
-    if (msg.message == WM_KEYUP && escape(msg)) break;
-    if (Message_IsDialog(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
+  if (splash.window == nullptr) return;
+  const DWORD shown_for = GetTickCount() - splash.shown_at;
+  if (shown_for >= kSplashMinimumMs) {
+    splash.time_over = true;
+    if (!splash.escape_held) close_splash();
+    return;
   }
-  if (!IsWindow(shown)) return;
-  KillTimer(shown, kSplashTimer);
-  if (HWND owner = GetWindow(shown, GW_OWNER)) EnableWindow(owner, TRUE);
-  ShowWindow(shown, SW_HIDE);
-  DestroyWindow(shown);
-  splash = nullptr;
+  // Over the main window that start-up has just shown.
+  SetWindowPos(splash.window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetTimer(splash.window, kSplashTimer,
+           std::max<UINT>(kSplashMinimumMs - shown_for, USER_TIMER_MINIMUM), nullptr);
 }
