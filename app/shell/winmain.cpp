@@ -18,6 +18,8 @@
 #include "app/records/name_index.h"
 #include "app/records/record_check.h"
 #include "app/shell/accelerators.h"
+#include "app/shell/bars/bubble_help.h"
+#include "app/shell/bars/help_prefs.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/bars/tool_bar.h"
@@ -174,6 +176,7 @@ void shut_down() {
   release("Online_Uninitialize", Online_Uninitialize);
   release("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(nullptr); });
   release("Help_Uninitialize", Help_Uninitialize);
+  release("Bubble_Shutdown", Bubble_Shutdown);
   release("Draw_Term", [] { Shell_Run(Shell_Hooks().Draw_Term); });
   // The store's page pool; the program's windows closed its family file.
   release("DB_TermModule", DB_TermModule);
@@ -326,6 +329,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     }
     const bool ask = others == 1 && kept_command_line.empty();
     PostMessage(main, WM_COMMAND, ask ? kCmdOpen : kCmdOpenDefault, 0);
+    start("Bubble_Init", [&] { Bubble_Init(main); });
+    start("HelpPrefs_Load", HelpPrefs_Load);
     start("AQSysInfo", AQSysInfo);
     start("App_LoadAccelerators", App_LoadAccelerators);
     looping = true;
