@@ -396,3 +396,4 @@ void Bubble_SetRect(HWND window, BubbleRequest* request, int id, const RECT& rec
 
 HWND Bubble_Window() { return bubble.window; }
 bool Bubble_IsShown() { return bubble.shown; }
+const char* Bubble_Text() { return bubble.text.c_str(); }

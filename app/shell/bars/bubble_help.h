@@ -36,3 +36,4 @@ void Bubble_SetRect(HWND window, BubbleRequest* request, int id, const RECT& rec
 // What the note shows now (tests and screenshots).
 HWND Bubble_Window();
 bool Bubble_IsShown();
+const char* Bubble_Text();
