@@ -451,3 +451,7 @@ int UserInfo_Box(HWND main_window, FrameState& state) {
   return static_cast<int>(GvxDlg_Box("GVXDlgUserInfo", main_window, edit_proc, nullptr,
                                      reinterpret_cast<LPARAM>(&record)));
 }
+
+void Text_SetNone(char* buffer) {
+  if (buffer != nullptr) std::strcpy(buffer, kNone);
+}

@@ -59,3 +59,6 @@ void UserInfo_ClearIfIndividual(FamilyFile* file, std::uint32_t individual);
 void UserInfoStatic_Box(HWND main_window, FrameState& state);
 // The editable dialog; 1 when OK stored the texts.
 int UserInfo_Box(HWND main_window, FrameState& state);
+
+// Writes "<none>", the text shown for an empty field (the buffer holds at least 7 characters).
+void Text_SetNone(char* buffer);
