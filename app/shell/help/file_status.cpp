@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/names/index_lists.h"
@@ -163,13 +164,17 @@ long FileStatus_AverageLifespan(FamilyFile* file) {
 }
 
 std::uint32_t FileStatus_CountSurnames(FamilyFile* file) {
-  std::vector<std::string> surnames;
+  // Files hold many people and few surnames: the texts are gathered once each, and only the
+  // different texts are ordered and compared under the name lists' rules (which may still make
+  // two texts one surname).
+  std::unordered_set<std::string> seen;
   const std::uint32_t limit = Ind_Limit(file);
   for (std::uint32_t id = 1; id < limit; ++id) {
     if (!Ind_IsLive(file, id)) continue;
     std::string surname = surname_of(file, id);
-    if (!surname.empty()) surnames.push_back(std::move(surname));
+    if (!surname.empty()) seen.insert(std::move(surname));
   }
+  std::vector<std::string> surnames(seen.begin(), seen.end());
   std::sort(surnames.begin(), surnames.end(), [](const std::string& a, const std::string& b) {
     return NameList_CompareNames(a.c_str(), b.c_str()) < 0;
   });
