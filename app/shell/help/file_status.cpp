@@ -9,9 +9,12 @@
 
 #include "app/names/index_lists.h"
 #include "app/names/stored_name.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -41,6 +44,11 @@ constexpr unsigned kWordYear = 93301;
 constexpr unsigned kWordMonth = 93303;
 constexpr int kDisplayNameLimit = 513;
 constexpr std::size_t kDateTextSize = 51;
+constexpr std::size_t kPrinterTextSize = 513;
+// The printer saved in a view's settings.
+constexpr StyleKey kKeyPrinterDriver = 0x16800;
+constexpr StyleKey kKeyPrinterDevice = 0x17000;
+constexpr StyleKey kKeyPrinterPort = 0x17800;
 
 std::string load(unsigned id) { return String_Load(id); }
 
@@ -272,14 +280,34 @@ void FileStatus_Box(HWND main_window, FamilyFile* file, const char* folder, cons
 }
 
 void SysInfo_Box(HWND main_window, FamilyFile* file, int view_kind, const char* folder) {
-  (void)file;
-  (void)view_kind;
   std::array<char, 1024> program{};
   File_ModulePath(program.data(), 0);
-  // join (view properties): the printer saved in the current view's property set wins over the
-  // default printer once views keep one.
-  std::array<char, 513> device{};
-  GetProfileString("windows", "device", "", device.data(), device.size());
+  const SysInfoPrinter printer = SysInfo_Printer(file, view_kind);
   Dlg_SysInfo(main_window, Online_Version(), program.data(), folder != nullptr ? folder : "",
-              device.data(), "", "");
+              printer.device.c_str(), printer.driver.c_str(), printer.port.c_str());
+}
+
+SysInfoPrinter SysInfo_Printer(FamilyFile* file, int view_kind) {
+  SysInfoPrinter printer;
+  const auto set_of = Shell_Hooks().commands.View_KindToStyleSet;
+  const int n = file != nullptr && set_of != nullptr ? set_of(view_kind) : 0;
+  const StyleSet set = n > 0 ? Style_GetSet(file, n) : 0;
+  if (set != 0) {
+    std::array<char, kPrinterTextSize> text{};
+    const std::pair<StyleKey, std::string*> fields[] = {{kKeyPrinterDriver, &printer.driver},
+                                                        {kKeyPrinterDevice, &printer.device},
+                                                        {kKeyPrinterPort, &printer.port}};
+    for (const auto& [key, out] : fields) {
+      text[0] = 0;
+      Style_GetString(file, set, 0, 0, key, text.data(), text.size());
+      *out = text.data();
+    }
+  }
+  if (printer.driver.empty() && printer.device.empty() && printer.port.empty()) {
+    // No printer saved with the view: the default printer.
+    std::array<char, kPrinterTextSize> device{};
+    GetProfileString("windows", "device", "", device.data(), device.size());
+    printer.device = device.data();
+  }
+  return printer;
 }

@@ -71,6 +71,12 @@ LRESULT FileStatus_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
 void FileStatus_Box(HWND main_window, FamilyFile* file, const char* folder, const char* path,
                     const char* display_name);
 
-// The System Information dialog: the program folder, the family file's folder and the default
-// printer.
+// The System Information dialog: the program folder, the family file's folder and the printer
+// saved in the current view's settings, else the default printer.
 void SysInfo_Box(HWND main_window, FamilyFile* file, int view_kind, const char* folder);
+struct SysInfoPrinter {
+  std::string device;
+  std::string driver;
+  std::string port;
+};
+SysInfoPrinter SysInfo_Printer(FamilyFile* file, int view_kind);

@@ -12,8 +12,11 @@
 #include <string>
 
 #include "app/names/stored_name.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/help/about_box.h"
 #include "app/shell/help/file_status.h"
 #include "app/shell/help/user_info.h"
@@ -23,6 +26,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/ini_file.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/date_packed.h"
@@ -225,6 +229,39 @@ TEST_F(HelpAidsTest, SystemInformationShowsTheFoldersOverTheFrame) {
   });
   EXPECT_FALSE(program.empty());
   EXPECT_EQ(save, State().current.data_folder.data());
+}
+
+TEST_F(HelpAidsTest, ThePrinterSavedWithTheViewElseTheDefaultPrinter) {
+  MakeFile(Path("printer.gvx"), 2);
+  OpenFile(Path("printer.gvx"));
+  FamilyFile* file = State().current.file;
+  ShellHooks hooks = Shell_Hooks();
+  hooks.commands.View_KindToStyleSet = [](int kind) { return kind == 2 ? 20 : 0; };
+  Shell_SetHooks(hooks);
+  char fallback[513] = {};
+  GetProfileString("windows", "device", "", fallback, sizeof fallback);
+  const StyleSet set = Style_GetSet(file, 20);
+  ASSERT_NE(set, 0u);
+  Style_SetString(file, set, 0, 0, 0x16800, "laserdrv");
+  Style_SetString(file, set, 0, 0, 0x17000, "Office Laser");
+  Style_SetString(file, set, 0, 0, 0x17800, "LPT1:");
+  const struct {
+    FamilyFile* file;
+    int kind;
+    const char* device;
+    const char* driver;
+    const char* port;
+  } cases[] = {
+      {file, 2, "Office Laser", "laserdrv", "LPT1:"},
+      {file, 3, fallback, "", ""},     // a view kind without settings
+      {nullptr, 2, fallback, "", ""},  // no file open
+  };
+  for (const auto& c : cases) {
+    const SysInfoPrinter printer = SysInfo_Printer(c.file, c.kind);
+    EXPECT_EQ(printer.device, c.device) << c.kind;
+    EXPECT_EQ(printer.driver, c.driver) << c.kind;
+    EXPECT_EQ(printer.port, c.port) << c.kind;
+  }
 }
 
 TEST_F(HelpAidsTest, AboutBoxShowsTheProgramAndItsNotice) {
