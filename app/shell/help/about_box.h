@@ -11,5 +11,7 @@ constexpr int kAboutNotice = 102;
 
 // Runs the About box modally; 1 when it ended.
 INT_PTR About_Box(HWND owner);
-// The texts of the About box and the splash: the title line and the notice.
+// The picture's bitmap for this display.
+const char* About_PictureName();
+// The picture, the title line and the notice of the About box and the splash.
 void About_FillTexts(HWND dialog);

@@ -15,6 +15,7 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/records/ind_fields.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/help/about_box.h"
@@ -117,6 +118,10 @@ TEST(UserInfoRules, ReadOnlyNameJoinsThePartsWithBlanks) {
 
 class HelpAidsTest : public FrameFixture {
  protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    BmCtrl_RegisterClass();
+  }
   void TearDown() override {
     headless_set_idle_handler(nullptr);
     FrameFixture::TearDown();
@@ -269,7 +274,9 @@ TEST_F(HelpAidsTest, AboutBoxShowsTheProgramAndItsNotice) {
   std::string title;
   std::string notice;
   bool picture_shown = false;
+  std::string picture;
   RunDialog(355, [&](HWND dialog) {
+    picture = Text(dialog, kAboutPicture);
     char text[256] = {};
     GetWindowText(dialog, text, sizeof text);
     caption = text;
@@ -286,6 +293,8 @@ TEST_F(HelpAidsTest, AboutBoxShowsTheProgramAndItsNotice) {
   for (unsigned id : {2704u, 2705u, 2706u}) expected += String_Load(id);
   EXPECT_EQ(notice, expected);
   EXPECT_TRUE(picture_shown);
+  // The headless display has true colour: the 256-colour picture.
+  EXPECT_EQ(picture, "GVXBmpSplash256");
 }
 
 TEST_F(HelpAidsTest, UserInformationShownThenUpdatedWithItsChecks) {

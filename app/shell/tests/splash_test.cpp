@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/shell/controls/bm_button.h"
 #include "app/shell/help/about_box.h"
 #include "app/shell/tests/support/frame_fixture.h"
 #include "platform/win/display.h"
@@ -27,6 +28,7 @@ class SplashTest : public FrameFixture {
  protected:
   void SetUp() override {
     FrameFixture::SetUp();
+    BmCtrl_RegisterClass();
     tick_count_use_manual(1000);
     // Nothing else to do: the loop stops instead of waiting for input that never comes.
     headless_set_idle_handler([] { PostQuitMessage(0); });
