@@ -22,6 +22,7 @@ constexpr int kLabelSplashSwitch = 405;
 constexpr std::uintptr_t kSplashTimer = 1;
 // Posted to the splash to close it from a hook or a notification that must not destroy it there.
 constexpr UINT kMsgSplashClose = WM_USER + 1;
+constexpr UINT kMsgSplashFront = WM_USER + 2;
 
 struct Splash {
   HWND window = nullptr;
@@ -77,11 +78,25 @@ LRESULT splash_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     case kMsgSplashClose:
       if (dialog == splash.window) close_splash();
       return 0;
-    case WM_ENABLE:
-      // A modal dialog or message box disables the modeless dialogs: it needs the user, and the
-      // splash must not stand over it.
-      if (wparam == FALSE && dialog == splash.window) PostMessage(dialog, kMsgSplashClose, 0, 0);
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE && dialog == splash.window) {
+        HWND other = reinterpret_cast<HWND>(lparam);
+        if (other != nullptr && other == GetWindow(dialog, GW_OWNER)) {
+          // The main window it stands over took the activation (the first command switching to
+          // its view): the splash stays in front of it.
+          PostMessage(dialog, kMsgSplashFront, 0, 0);
+        } else if (other != nullptr) {
+          // A dialog or message box that takes the activation needs the user: the splash must
+          // not stand over it. (Progress boxes show without taking it.)
+          PostMessage(dialog, kMsgSplashClose, 0, 0);
+        }
+      }
       break;
+    case kMsgSplashFront:
+      if (dialog == splash.window && GetActiveWindow() == GetWindow(dialog, GW_OWNER)) {
+        SetActiveWindow(dialog);
+      }
+      return 0;
     case WM_DESTROY:
       // Its owner may take it down first (the program ending while it shows).
       if (dialog == splash.window) forget();
@@ -118,8 +133,9 @@ void Splash_End() {
     if (!splash.escape_held) close_splash();
     return;
   }
-  // Over the main window that start-up has just shown.
-  SetWindowPos(splash.window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Over the main window that start-up has just shown, and the active window again.
+  SetWindowPos(splash.window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetActiveWindow(splash.window);
   SetTimer(splash.window, kSplashTimer,
            std::max<UINT>(kSplashMinimumMs - shown_for, USER_TIMER_MINIMUM), nullptr);
 }

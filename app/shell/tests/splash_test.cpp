@@ -1,6 +1,7 @@
 // The splash over the real frame on the manual clock: the INI switch off and on, start-up not
 // held back by it, the five seconds it stays while the message loop runs, Escape held past them
-// and Escape let go ending it at once, a message box ending it, and the main window given back
+// and Escape let go ending it at once, a dialog that needs the user ending it and a progress box
+// not, and the main window given back
 // its input.
 #include "app/shell/help/splash.h"
 
@@ -14,13 +15,13 @@
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
-#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/ini.h"
-#include "wrapper/message_boxes.h"
+#include "wrapper/instance.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -84,19 +85,30 @@ TEST_F(SplashTest, SwitchedOffShowsNothing) {
   EXPECT_TRUE(IsWindowEnabled(frame_));
 }
 
-int heard_by_frame = 0;
+int main_activated_at = 0;
+bool splash_in_front_again = false;
 
-TEST_F(SplashTest, StaysItsMinimumTimeWhileTheLoopRuns) {
+TEST_F(SplashTest, StaysItsMinimumTimeInFrontWhileTheLoopRuns) {
   HWND splash = ShowAndEnd([](HWND) {});
   ASSERT_NE(splash, nullptr);
-  // The loop runs under the splash: a message to the main window is handled at once.
-  heard_by_frame = 0;
+  // The loop runs under the splash: the first command switches the main window to its view,
+  // which activates it; the splash comes back in front of it.
+  main_activated_at = 0;
+  splash_in_front_again = false;
   SetTimer(nullptr, 0, 100, [](HWND, UINT, std::uintptr_t id, DWORD) {
     KillTimer(nullptr, id);
-    heard_by_frame = Splash_Window() != nullptr ? static_cast<int>(GetTickCount()) : -1;
+    main_activated_at = static_cast<int>(GetTickCount());
+    SetActiveWindow(GlobalWnd());
+  });
+  SetTimer(nullptr, 0, 200, [](HWND, UINT, std::uintptr_t id, DWORD) {
+    KillTimer(nullptr, id);
+    splash_in_front_again = Splash_Window() != nullptr && GetActiveWindow() == Splash_Window();
   });
   EXPECT_EQ(RunUntilGone(splash), kSplashMinimumMs);
-  EXPECT_EQ(heard_by_frame, static_cast<int>(start_ + 100));
+  EXPECT_EQ(main_activated_at, static_cast<int>(start_ + 100));
+  EXPECT_TRUE(splash_in_front_again);
+  // Gone, it hands the main window the activation.
+  EXPECT_EQ(GetActiveWindow(), frame_);
 }
 
 TEST_F(SplashTest, TimeAlreadyPassedEndsAtOnce) {
@@ -134,17 +146,43 @@ TEST_F(SplashTest, EscapeHeldKeepsItPastItsTimeUntilLetGo) {
   EXPECT_NE(released_at, 0u);
 }
 
-TEST_F(SplashTest, AMessageBoxThatNeedsTheUserEndsIt) {
+TEST_F(SplashTest, ADialogThatNeedsTheUserEndsIt) {
   HWND splash = ShowAndEnd([](HWND) {});
   ASSERT_NE(splash, nullptr);
-  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+  // The user closes the dialog once it waits for input.
+  headless_set_idle_handler([this] {
+    HWND active = GetActiveWindow();
+    if (active != nullptr && active != frame_ && active != Splash_Window()) {
+      PostMessage(active, WM_COMMAND, IDOK, 0);
+    } else {
+      PostQuitMessage(0);
+    }
+  });
   SetTimer(nullptr, 0, 200, [](HWND, UINT, std::uintptr_t id, DWORD) {
     KillTimer(nullptr, id);
-    MsgBox_String(nullptr, "A question", MB_OK);
+    About_Box(GlobalWnd());
   });
-  const DWORD stayed = RunUntilGone(splash);
-  set_message_box_answerer(nullptr);
-  EXPECT_EQ(stayed, 200u);
+  EXPECT_EQ(RunUntilGone(splash), 200u);
+}
+
+bool splash_disabled_by_progress = false;
+
+TEST_F(SplashTest, AProgressBoxOfTheFirstCommandLeavesItUp) {
+  HWND splash = ShowAndEnd([](HWND) {});
+  ASSERT_NE(splash, nullptr);
+  splash_disabled_by_progress = false;
+  // Opening a large file: its progress box comes up over the splash and keeps it from input
+  // meanwhile, but needs nothing of the user.
+  SetTimer(nullptr, 0, 200, [](HWND, UINT, std::uintptr_t id, DWORD) {
+    KillTimer(nullptr, id);
+    WaitBox_Begin();
+    tick_count_advance(1500);
+    WaitBox(1, 2, 0);
+    splash_disabled_by_progress = !IsWindowEnabled(Splash_Window());
+    WaitBox_End();
+  });
+  EXPECT_EQ(RunUntilGone(splash), kSplashMinimumMs);
+  EXPECT_TRUE(splash_disabled_by_progress);
 }
 
 }  // namespace
