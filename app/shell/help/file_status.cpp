@@ -28,17 +28,27 @@
 #include "wrapper/date_compare.h"
 #include "wrapper/date_format.h"
 #include "wrapper/dialog_manager.h"
+#include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/online_ids.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
 #include "wrapper/system_info_dialog.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
 constexpr unsigned kStringNoFile = 16122;
 constexpr unsigned kStringNoSize = 16104;
 constexpr unsigned kStringNone = 6713;
+constexpr unsigned kStringCancelled = 6714;
+constexpr unsigned kLabelMarriages = 6715;
+constexpr unsigned kLabelSurnames = 6717;
+constexpr unsigned kLabelLifespan = 6718;
+// How often each count reports its progress (and lets the user stop it).
+constexpr std::uint32_t kMarriageStep = 32768;
+constexpr std::uint32_t kLifespanStep = 2048;
+constexpr std::uint32_t kSurnameStep = 1024;
 constexpr unsigned kPatternYearsMonths = 93308;
 constexpr unsigned kWordYear = 93301;
 constexpr unsigned kWordMonth = 93303;
@@ -84,6 +94,24 @@ std::string surname_of(FamilyFile* file, std::uint32_t id) {
   return surname.data();
 }
 
+// A count that can take long on a large file runs under the wait box with its label, and the
+// user may stop it: false then, with the count's figure left alone.
+template <typename Count>
+bool under_wait_box(unsigned label, Count&& count) {
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    WaitBox_Begin();
+    WaitBox_SetLabel(static_cast<int>(label));
+    count();
+    WaitBox_End();
+  });
+  if (code == 0) return true;
+  WaitBox_End();
+  if (code != kErrCancelled) ErrorLongJmp(code);
+  ErrorClear();
+  return false;
+}
+
 void set_texts(HWND dialog, const FileStatusRecord& r) {
   const std::pair<int, const std::string*> texts[] = {{kStatusName, &r.name},
                                                       {kStatusSize, &r.size},
@@ -102,8 +130,13 @@ void calculate(HWND dialog, FileStatusRecord& record, int button) {
   // its button stays disabled, so only the surname count can arrive here.
   if (button != kStatusCalcSurnames) return;
   const HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  record.surnames = count_text(FileStatus_CountSurnames(record.file));
+  std::uint32_t surnames = 0;
+  const bool done =
+      under_wait_box(kLabelSurnames, [&] { surnames = FileStatus_CountSurnames(record.file); });
   SetCursor(before);
+  // Stopped: the button stays for another try and the figure stays empty.
+  if (!done) return;
+  record.surnames = count_text(surnames);
   SetDlgItemText(dialog, kStatusSurnames, record.surnames.c_str());
   EnableWindow(GetDlgItem(dialog, button), FALSE);
 }
@@ -151,6 +184,7 @@ std::uint32_t FileStatus_CountMarriages(FamilyFile* file) {
   std::uint32_t count = 0;
   const std::uint32_t blocks = Block_GetCount(file);
   for (std::uint32_t n = 1; n < blocks; ++n) {
+    if (n % kMarriageStep == 1) WaitBox(n, blocks, 1);
     if (!Block_IsFree(file, n) && Rec_IsMarriage(file, n) && Mrg_HasBothSpouses(file, n)) ++count;
   }
   return count;
@@ -161,6 +195,7 @@ long FileStatus_AverageLifespan(FamilyFile* file) {
   long long counted = 0;
   const std::uint32_t limit = Ind_Limit(file);
   for (std::uint32_t id = 1; id < limit; ++id) {
+    if (id % kLifespanStep == 1) WaitBox(id, limit, 1);
     if (!Ind_IsLive(file, id)) continue;
     const int months =
         FileStatus_LifespanMonths(fact_date(file, id, IND_DATE_0), fact_date(file, id, IND_DATE_1));
@@ -178,6 +213,7 @@ std::uint32_t FileStatus_CountSurnames(FamilyFile* file) {
   std::unordered_set<std::string> seen;
   const std::uint32_t limit = Ind_Limit(file);
   for (std::uint32_t id = 1; id < limit; ++id) {
+    if (id % kSurnameStep == 1) WaitBox(id, limit, 1);
     if (!Ind_IsLive(file, id)) continue;
     std::string surname = surname_of(file, id);
     if (!surname.empty()) seen.insert(std::move(surname));
@@ -234,9 +270,17 @@ void FileStatus_Gather(FamilyFile* file, const char* path, const char* display_n
     r.earliest_date = load(kStringNone);
     r.earliest_name.clear();
   }
-  r.marriages = count_text(FileStatus_CountMarriages(file));
-  const long average = FileStatus_AverageLifespan(file);
-  r.lifespan = average < 0 ? load(kStringNone) : FileStatus_LifespanText(average);
+  std::uint32_t marriages = 0;
+  r.marriages =
+      under_wait_box(kLabelMarriages, [&] { marriages = FileStatus_CountMarriages(file); })
+          ? count_text(marriages)
+          : load(kStringCancelled);
+  long average = -1;
+  if (!under_wait_box(kLabelLifespan, [&] { average = FileStatus_AverageLifespan(file); })) {
+    r.lifespan = load(kStringCancelled);
+  } else {
+    r.lifespan = average < 0 ? load(kStringNone) : FileStatus_LifespanText(average);
+  }
   r.generations.clear();
   r.surnames.clear();
 }

@@ -29,10 +29,13 @@
 #include "platform/win/focus.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "wrapper/date_packed.h"
+#include "wrapper/error.h"
 #include "wrapper/string_res.h"
 #include "wrapper/system_info.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -201,6 +204,31 @@ TEST_F(HelpAidsTest, StatisticsOfTheOpenFileAndTheSurnameCountOnRequest) {
   // Smith and smith are one surname; the two unnamed individuals have none.
   EXPECT_EQ(shown[-kStatusSurnames], "3");
   EXPECT_FALSE(generations_enabled);
+}
+
+TEST_F(HelpAidsTest, AStoppedCountSaysSoAndTheOtherFiguresStillCome) {
+  MakeFile(Path("stopped.gvx"), 4, 2);
+  OpenFile(Path("stopped.gvx"));
+  FamilyFile* file = State().current.file;
+  Person(file, 1, "John Smith", Year(1900), Month(1950, 5));
+  ASSERT_NE(WaitBox_Current(), nullptr);
+  // Cancel waits in the queue of a long operation already under way; the user answers Yes to
+  // stopping. The marriage count is the first to report its progress.
+  tick_count_use_manual(1000);
+  WaitBox_SetTimes(0, 0, 0);
+  WaitBox_Begin();
+  tick_count_advance(10);
+  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
+  answers_ = {IDYES};
+  FileStatusRecord record;
+  FileStatus_Gather(file, Path("stopped.gvx").c_str(), "stopped.gvx", record);
+  WaitBox_End();
+  WaitBox_ResetTimes();
+  tick_count_use_system();
+  EXPECT_EQ(record.marriages, String_Load(6714));
+  EXPECT_EQ(record.lifespan, "50 years, 4 months");
+  EXPECT_EQ(record.individuals, "4");
+  EXPECT_EQ(ErrorGet(), 0);
 }
 
 TEST_F(HelpAidsTest, StatisticsWithoutAFileSayNoneIsOpen) {
