@@ -77,6 +77,7 @@ Samples RunProgram(const std::string& path) {
   Shell_SetHooks(hooks);
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "BackupOnClose", "0");
+  Ini_PutString("Options", "Splash", "False");
   const std::string title = fs::path(path).filename().string();
   int step = 0;
   int popup = 0;

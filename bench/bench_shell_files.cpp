@@ -108,6 +108,7 @@ double Since(Clock::time_point start) {
 std::string StartUpToIdle() {
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "LastFile", "0");
+  Ini_PutString("Options", "Splash", "False");
   double seconds = -1;
   bool main_shown = false;
   Clock::time_point start;
@@ -138,6 +139,7 @@ std::string StartUpToIdle() {
 std::string OpenAndClose(const std::string& path) {
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "BackupOnClose", "0");
+  Ini_PutString("Options", "Splash", "False");
   const std::string title = fs::path(path).filename().string();
   int step = 0;
   double open_seconds = 0, close_seconds = 0;

@@ -156,6 +156,7 @@ Samples RunProgram(const std::string& path) {
   BoxGrid_Register(kViewKindBoxGrid);
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "BackupOnClose", "0");
+  Ini_PutString("Options", "Splash", "False");
   const std::string title = fs::path(path).filename().string();
   bool done = false;
   headless_set_idle_handler([&] {

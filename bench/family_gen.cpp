@@ -523,6 +523,7 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
     const FamilyPlan& family = state.families[f];
     if (family.husband != YearPools::kNone) spouses.push_back({family.husband, f, 1});
     if (family.wife != YearPools::kNone) spouses.push_back({family.wife, f, 0});
+    if (family.husband != YearPools::kNone && family.wife != YearPools::kNone) ++c.couples;
   }
   std::stable_sort(spouses.begin(), spouses.end(),
                    [](const Spouse& a, const Spouse& b) { return a.person < b.person; });

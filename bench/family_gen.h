@@ -85,6 +85,8 @@ struct FamilyGenContext {
   std::vector<GeneratedPerson> people;
   // The marriages FamilyGen_LinkFamilies made, in the order made.
   std::vector<std::uint32_t> marriages;
+  // How many of them have both a husband and a wife (the rest have one parent only).
+  std::uint32_t couples = 0;
 };
 
 // The benchmarks' one start-up, run once per process: error handling, the data layer as the

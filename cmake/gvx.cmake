@@ -143,8 +143,8 @@ function(_gvx_test_program target sources)
     math(EXPR count "(${files} + 4) / 5")
   endif()
   # Tests never show windows on the developer's screen (the headless display), and each CTest
-  # entry has its own settings and its own running-copy slots, so that entries running side by
-  # side, or a copy of the program the developer has open, never count as each other's copies.
+  # entry has its own settings, desktop data folder and running-copy slots, so that entries
+  # running side by side, or a copy of the program the developer has open, never count as each other's copies.
   foreach(shard RANGE 1 ${count})
     if(count EQUAL 1)
       set(test ${target})
@@ -156,7 +156,7 @@ function(_gvx_test_program target sources)
     file(MAKE_DIRECTORY ${home}/run)
     add_test(NAME ${test} COMMAND ${target})
     set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT
-      "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
+      "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;XDG_DATA_HOME=${home}/share;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 

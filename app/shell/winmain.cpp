@@ -18,6 +18,8 @@
 #include "app/records/name_index.h"
 #include "app/records/record_check.h"
 #include "app/shell/accelerators.h"
+#include "app/shell/bars/bubble_help.h"
+#include "app/shell/bars/help_prefs.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/bars/tool_bar.h"
@@ -33,6 +35,8 @@
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/help/app_registration.h"
+#include "app/shell/help/splash.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/store/attachment.h"
@@ -172,6 +176,7 @@ void shut_down() {
   release("Online_Uninitialize", Online_Uninitialize);
   release("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(nullptr); });
   release("Help_Uninitialize", Help_Uninitialize);
+  release("Bubble_Shutdown", Bubble_Shutdown);
   release("Draw_Term", [] { Shell_Run(Shell_Hooks().Draw_Term); });
   // The store's page pool; the program's windows closed its family file.
   release("DB_TermModule", DB_TermModule);
@@ -299,6 +304,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     SetGlobalWnd(main);
     start("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(Online_NoBrowserDialog); });
     start("Online_Initialize", Online_Initialize);
+    // A second copy shows no splash.
+    if (others == 0) start("Splash_Show", [&] { Splash_Show(main); });
     // The store and the data layer with their wiring and buffers. Nothing before needs them: the
     // frame and its bars hold no file until the first command opens one.
     start("Data_Start", Data_Start);
@@ -311,7 +318,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Fact_InitBuffers", Fact_InitBuffers);
     start("Citation_AllocBuffers", Citation_AllocBuffers);
     start("BoxText_InitMetrics", [] { Shell_Run(Shell_Hooks().BoxText_InitMetrics); });
+    start("AppReg_Cleanup", AppReg_Cleanup);
     start("Frame_ShowWithTools", [&] { Frame_ShowWithTools(main, show); });
+    start("Splash_End", Splash_End);
     // The first command: a second copy started without a file asks for one. A main window that
     // went while it was shown ends start-up silently.
     if (!IsWindow(main)) {
@@ -320,6 +329,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     }
     const bool ask = others == 1 && kept_command_line.empty();
     PostMessage(main, WM_COMMAND, ask ? kCmdOpen : kCmdOpenDefault, 0);
+    start("Bubble_Init", [&] { Bubble_Init(main); });
+    start("HelpPrefs_Load", HelpPrefs_Load);
     start("AQSysInfo", AQSysInfo);
     start("App_LoadAccelerators", App_LoadAccelerators);
     looping = true;

@@ -1,6 +1,7 @@
 #include "app/shell/frame/command_road.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/names/prefs.h"
 #include "app/shell/bars/tool_bar.h"
@@ -11,6 +12,9 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/help/about_box.h"
+#include "app/shell/help/file_status.h"
+#include "app/shell/help/user_info.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/cursor.h"
@@ -70,6 +74,14 @@ void refuse_view(HWND frame, unsigned message, int kind) {
                   String_Load(kViewNames + static_cast<unsigned>(kind)));
 }
 
+// The statistics of the current family file, named as the title bar names it.
+void file_status(HWND frame, FrameDoc& doc) {
+  const char* path = doc.file != nullptr ? doc.file_path.data() : "";
+  const char* slash = std::strrchr(path, '/');
+  FileStatus_Box(frame, doc.file, doc.data_folder.data(), path,
+                 slash != nullptr ? slash + 1 : path);
+}
+
 // Runs a command of the Help group; false for ids of the range without a row.
 bool run_help_command(HWND frame, FrameState& state, int id, int code) {
   auto usage = [](const char* name) { Aq_record_event("Menu->Help", name); };
@@ -93,15 +105,15 @@ bool run_help_command(HWND frame, FrameState& state, int id, int code) {
       return true;
     case 353:
       usage("Fam. File Status");
-      // join (statistics): the file status dialog, once the object layer agrees.
+      file_status(frame, doc);
       return true;
     case 354:
       usage("System Info");
-      // join (statistics): the system information dialog.
+      SysInfo_Box(frame, doc.file, state.view, doc.data_folder.data());
       return true;
     case 355:
       usage("About GVQ");
-      // join (splash and About box): the About box.
+      About_Box(frame);
       return true;
     case 356:
       usage("Help via Shift F1");
@@ -120,7 +132,7 @@ bool run_help_command(HWND frame, FrameState& state, int id, int code) {
     }
     case 360:
       usage("User Info");
-      // join (user information): the user information dialog on the current document.
+      UserInfoStatic_Box(frame, state);
       return true;
     case 363:
       usage("Getting Started");

@@ -10,6 +10,7 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/shell/bars/bubble_request.h"
+#include "app/shell/bars/cue_card.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/bars/tool_bar.h"
@@ -637,8 +638,11 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       on_attachment_ring(state, lparam);
       return 0;
     case kMsgFrameCueCard:
-      // join (bubble help and cue cards): a nonzero topic closes the open cue card and shows the
-      // card of that topic for the view.
+      // A view that opens names its cue card: the open card goes, the view's card shows.
+      if (wparam != 0) {
+        CueCard_Close();
+        CueCard_Show(frame, static_cast<int>(wparam));
+      }
       return 0;
     case kMsgFrameCollectionTree:
       // join (Kithseek CD viewer): the collection tree from a data CD in place of the family file.

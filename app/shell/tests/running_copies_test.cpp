@@ -22,6 +22,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
+#include "wrapper/ini.h"
 #include "wrapper/instance.h"
 
 extern char** environ;
@@ -52,6 +53,9 @@ TEST(RunningCopiesShellTest, AThirdCopyBringsTheFirstForwardAndStops) {
   fs::create_directories(runtime);
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   ::setenv("GENVORA_DISPLAY", "headless", 1);
+  // The splash has tests of its own: every copy starts without it, as its settings allow.
+  Ini_Initialize(nullptr);
+  Ini_PutString("Options", "Splash", "False");
 
   pid_t second = -1;
   std::thread third;

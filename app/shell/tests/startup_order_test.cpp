@@ -18,6 +18,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
 #include "wrapper/instance.h"
 
 namespace {
@@ -246,6 +247,9 @@ struct ProgramRun {
 // The program with an empty command line. Once it waits for input it cancels the Open dialog
 // that Open(Default) shows without a last file, then closes the main window.
 ProgramRun RunProgram(std::size_t fail_at = kNoStep) {
+  // The splash has tests of its own: the program starts without it, as its settings allow.
+  Ini_Initialize(nullptr);
+  Ini_PutString("Options", "Splash", "False");
   ProgramRun run;
   run.steps.fail_at = fail_at;
   recording = &run.steps;

@@ -14,6 +14,7 @@
 #include "platform/win/module.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
 #include "wrapper/instance.h"
 
 namespace {
@@ -44,6 +45,9 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   int closes = 0;
   int boxes = 0;
   bool asked_for_file = false;
+  // The splash has tests of its own: the program starts without it, as its settings allow.
+  Ini_Initialize(nullptr);
+  Ini_PutString("Options", "Splash", "False");
   std::string sex_text;
   set_message_box_answerer([&](HWND, LPCSTR, LPCSTR, UINT) {
     ++boxes;

@@ -298,6 +298,8 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   std::remove(family.c_str());
   Error_Initialize();
   Ini_Initialize(nullptr);
+  // The splash has tests of its own: this start goes straight to the main window.
+  Ini_PutString("Options", "Splash", "False");
   String_Initialize();
   Data_Start();
   DB_Close(DB_CreateDefault(family.c_str()));
