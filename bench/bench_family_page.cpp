@@ -152,6 +152,9 @@ Samples RunProgram(const std::string& path) {
   FastField_InitModule();
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "BackupOnClose", "0");
+  // Straight to the main window, without the splash or the cue cards the views name as they open.
+  Ini_PutString("Options", "Splash", "False");
+  Ini_PutString("Preferences", "CueCards", "4294967295");
   const std::string title = fs::path(path).filename().string();
   bool done = false;
   headless_set_idle_handler([&] {

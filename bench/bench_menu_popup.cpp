@@ -78,6 +78,7 @@ Samples RunProgram(const std::string& path) {
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "BackupOnClose", "0");
   Ini_PutString("Options", "Splash", "False");
+  Ini_PutString("Preferences", "CueCards", "4294967295");  // no cue cards either
   const std::string title = fs::path(path).filename().string();
   int step = 0;
   int popup = 0;

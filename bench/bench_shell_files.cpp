@@ -109,6 +109,7 @@ std::string StartUpToIdle() {
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "LastFile", "0");
   Ini_PutString("Options", "Splash", "False");
+  Ini_PutString("Preferences", "CueCards", "4294967295");  // no cue cards either
   double seconds = -1;
   bool main_shown = false;
   Clock::time_point start;
@@ -140,6 +141,7 @@ std::string OpenAndClose(const std::string& path) {
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "BackupOnClose", "0");
   Ini_PutString("Options", "Splash", "False");
+  Ini_PutString("Preferences", "CueCards", "4294967295");  // no cue cards either
   const std::string title = fs::path(path).filename().string();
   int step = 0;
   double open_seconds = 0, close_seconds = 0;

@@ -157,6 +157,8 @@ Samples RunProgram(const std::string& path) {
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "BackupOnClose", "0");
   Ini_PutString("Options", "Splash", "False");
+  // Nor do the cue cards the views name as they open (every card turned off).
+  Ini_PutString("Preferences", "CueCards", "4294967295");
   const std::string title = fs::path(path).filename().string();
   bool done = false;
   headless_set_idle_handler([&] {

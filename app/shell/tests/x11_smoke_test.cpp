@@ -300,6 +300,8 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   Ini_Initialize(nullptr);
   // The splash has tests of its own: this start goes straight to the main window.
   Ini_PutString("Options", "Splash", "False");
+  // Nor do the cue cards the views name as they open (every card turned off).
+  Ini_PutString("Preferences", "CueCards", "4294967295");
   String_Initialize();
   Data_Start();
   DB_Close(DB_CreateDefault(family.c_str()));
