@@ -54,7 +54,7 @@ bool BackUp(const std::string& source, const std::string& target) {
 
 void BM_Backup(benchmark::State& state) {
   const std::string source = TheTree();
-  const std::string target = Folder() + "/family.gbk";
+  const std::string target = Folder() + "/family.fbk";
   const long before = PeakKilobytes();
   for (auto _ : state) {
     // A file already at the target would be asked about (it is no family file).
@@ -71,7 +71,7 @@ BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Restore(benchmark::State& state) {
   const std::string source = TheTree();
-  const std::string backup = Folder() + "/family.gbk";
+  const std::string backup = Folder() + "/family.fbk";
   if (!fs::exists(backup)) BackUp(source, backup);
   const std::string restored = Folder() + "/restored.gvx";
   const long before = PeakKilobytes();

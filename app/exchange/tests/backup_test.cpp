@@ -101,7 +101,7 @@ class BackupTest : public FamilyFileTest {
 };
 
 TEST_F(BackupTest, AFixedDiskBackupIsOneVolumeThatRestoresByteForByte) {
-  const std::string target = Path("family.gbk");
+  const std::string target = Path("family.fbk");
   ASSERT_TRUE(Backup(target));
   const std::vector<unsigned char> volume = Bytes(target);
   const std::vector<unsigned char> family = Bytes(source_);
@@ -157,13 +157,13 @@ TEST_F(BackupTest, AFixedDiskBackupIsOneVolumeThatRestoresByteForByte) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"expanded.bin", "family.gbk", "family.gvx",
+  EXPECT_EQ(names, (std::vector<std::string>{"expanded.bin", "family.fbk", "family.gvx",
                                              "restored.gvx", "stream.bin"}));
   EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(BackupTest, DamagedBackupsAreRefusedAndLeaveNoFamilyFile) {
-  const std::string target = Path("family.gbk");
+  const std::string target = Path("family.fbk");
   ASSERT_TRUE(Backup(target));
   const std::vector<unsigned char> good = Bytes(target);
   const std::vector<unsigned char> family = Bytes(source_);
@@ -225,7 +225,7 @@ TEST_F(BackupTest, VolumeLabelsNameTheDateAndTheVolume) {
 }
 
 TEST(BackupCdWriterTest, TheWriterGetsOnlyAddressesAndSpeedsOfItsOwnForm) {
-  const std::vector<std::string> fixed = {"gvxr",    "/tmp/x y/f.gbk", "/DEDUP",   "/SESSION",
+  const std::vector<std::string> fixed = {"gvxr",    "/tmp/x y/f.fbk", "/DEDUP",   "/SESSION",
                                           "/IMPORT", "/JOLIET",        "/RECURSE", "/VERIFY",
                                           "/HIDDEN", "/DELETE",        "/EJECT"};
   struct Case {
@@ -248,7 +248,7 @@ TEST(BackupCdWriterTest, TheWriterGetsOnlyAddressesAndSpeedsOfItsOwnForm) {
     SCOPED_TRACE(std::string(c.address) + " | " + c.speed);
     std::vector<std::string> want = fixed;
     want.insert(want.end(), c.extra.begin(), c.extra.end());
-    EXPECT_EQ(Backup_CdWriterArgs("/tmp/x y/f.gbk", c.address, c.speed), want);
+    EXPECT_EQ(Backup_CdWriterArgs("/tmp/x y/f.fbk", c.address, c.speed), want);
   }
 }
 
@@ -263,7 +263,7 @@ class RemovableBackupTest : public BackupTest {
     drive_ = Path("drive");
     fs::create_directories(drive_);
     drives_use_media_folder(drive_, kDisk);
-    target_ = drive_ + "/family.gbk";
+    target_ = drive_ + "/family.fbk";
   }
   std::string Shelf(int disk) { return Path("disk" + std::to_string(disk)); }
   // Takes the disk out of the drive: its volume and label go onto the shelf.
@@ -326,7 +326,7 @@ TEST_F(RemovableBackupTest, ABackupAcrossDisksRestoresWhole) {
 
   // Restore, with a wrong disk of this backup offered first for disk 2 (asked again), and a
   // disk of another backup for disk 3 (message 4358, then the right one).
-  const std::string other = Path("other.gbk");
+  const std::string other = Path("other.fbk");
   {
     std::vector<unsigned char> v = Bytes(Shelf(3));
     v[kBackupTime] ^= 1;  // another backup's time
