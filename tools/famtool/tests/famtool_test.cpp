@@ -317,7 +317,7 @@ TEST_F(FamtoolTest, EveryErrorRoadExitsTwoWithAMessageAndTouchesNothing) {
       {"check", missing, "--repair"},
       {"import", text},
       {"import", text, family},  // an existing OUT is refused
-      {"import", text, fresh},   // no import yet: nothing is left behind
+      {"import", text, fresh},   // nothing to import: nothing is left behind
       {"import", missing, fresh},
       {"export", family, text},   // an existing OUT is refused
       {"export", family, fresh},  // no export yet
