@@ -51,9 +51,9 @@ inline GedByteOrderMark GedReader_Mark(const GedReader* reader) {
 }
 
 // Reads the context's next line (at most kGedLineLimit characters; a longer line is cut and
-// its rest dropped) and translates it into out in the import direction. A byte-order mark met
-// at the start sets the run's character set first. Returns false when the line was too long;
-// *lossy as Ged_Translate.
+// its rest dropped) and translates it into out in the import direction, a tab read as a blank. A
+// byte-order mark met at the start sets the run's character set first. Returns false when the line
+// was too long; *lossy as Ged_Translate.
 bool Ged_ReadTranslatedLine(GedContext* context, char* raw, char* out, std::size_t size,
                             int* lossy);
 

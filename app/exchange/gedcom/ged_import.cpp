@@ -141,6 +141,8 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     }
     while (GedTag_NextFound(&context, 0) != 0) {
     }
+    // A file without individuals is refused before any dialog asks about it.
+    if (GedXref_CountKind(&context, kXrefIndividual) == 0) Error(kErrGedNoIndividuals, 0);
 
     if (in_memory) {
       // 6. The mapping of the copied data.

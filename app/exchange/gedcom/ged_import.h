@@ -249,6 +249,11 @@ void GedImp_NoteToMarriage(GedContext* context, std::uint32_t marriage);
 void GedImp_NoteToSource(GedContext* context, std::uint32_t source);
 void GedImp_NoteToSourceLocation(GedContext* context, std::uint32_t source);
 
+// For tests: a routine run at every level-0 line of pass 3 before it is dispatched, so that a
+// test can fail a run after it has begun to write. None in the program.
+using GedImpRecordHook = void (*)(GedContext* context);
+void GedImp_SetRecordHook(GedImpRecordHook hook);
+
 // ---- The driver.
 // Imports the GEDCOM file at ged_path into file. holder: the family file rolled back when the
 // import fails (may be null). owner: the window of the dialogs and messages; without one no

@@ -165,11 +165,17 @@ void GedLine_ReadText(GedContext* context, char16_t* buffer, int capacity) {
   GedImport& g = GedImp(context);
   int position = 0;
   buffer[0] = u'\0';
-  if (!GedText_Append(buffer, capacity, &position, g.value)) {
+  const std::int32_t level = g.level;
+  // A text cut to its buffer drops the rest of its lines too, so that no continuation line is
+  // left for the caller to take for something else.
+  const auto cut = [&] {
     GedImp_ProblemSkip(context, kGedProbTooLong);
+    while (!g.ended && g.level > level) GedLine_SkipSubtree(context);
+  };
+  if (!GedText_Append(buffer, capacity, &position, g.value)) {
+    cut();
     return;
   }
-  const std::int32_t level = g.level;
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
     if (g.level > level + 1) {
@@ -181,12 +187,9 @@ void GedLine_ReadText(GedContext* context, char16_t* buffer, int capacity) {
       return;
     }
     if (g.tag != kGedConc && g.tag != kGedCont) return;
-    if (g.tag == kGedCont && position > 0 && !AppendLineBreak(buffer, capacity, &position)) {
-      GedImp_ProblemSkip(context, kGedProbTooLong);
-      return;
-    }
-    if (!GedText_Append(buffer, capacity, &position, g.value)) {
-      GedImp_ProblemSkip(context, kGedProbTooLong);
+    if ((g.tag == kGedCont && position > 0 && !AppendLineBreak(buffer, capacity, &position)) ||
+        !GedText_Append(buffer, capacity, &position, g.value)) {
+      cut();
       return;
     }
     GedLine_Next(context, 1);

@@ -13,6 +13,8 @@
 
 namespace {
 
+GedImpRecordHook g_record_hook = nullptr;
+
 // The common start of every pass: the reader at the start of the input, no current line.
 void StartPass(GedContext* context, int pass) {
   GedImport& g = GedImp(context);
@@ -76,6 +78,8 @@ void NoteRecord(GedContext* context) {
 }
 
 }  // namespace
+
+void GedImp_SetRecordHook(GedImpRecordHook hook) { g_record_hook = hook; }
 
 void GedImp_SettleCharSet(GedContext* context) {
   GedImport& g = GedImp(context);
@@ -240,6 +244,7 @@ void GedImp_Pass(GedContext* context, int pass) {
   GedLine_Next(context, 1);
   bool header = false;
   while (!g.ended && g.tag != kGedTrlr) {
+    if (pass == 3 && g.level == 0 && g_record_hook != nullptr) g_record_hook(context);
     switch (g.tag) {
       case 0:
         GedLine_Next(context, 1);
