@@ -95,7 +95,7 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     context.path = ged_path;
     context.exporting = 0;
     g.text = text;
-    g.importAll = in_memory ? 0 : 1;
+    context.importAll = in_memory ? 0 : 1;
     g.tempFile = temp_file;
     // Commits while reading keep a large import's changed pages out of memory, but a commit
     // cannot be rolled back: only a file no one had before the import (a new or temporary

@@ -27,6 +27,7 @@
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "platform/win/types.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 
 struct FamilyFile;
@@ -53,6 +54,26 @@ constexpr GedTagId kGedTagFirstOwnFact = 165;  // the system's own fact tags 165
 constexpr GedTagId kGedTagLastOwnFact = 177;
 constexpr GedTagId kGedTagLinkA = 138;  // further member links below a family
 constexpr GedTagId kGedTagLinkB = 162;
+
+// Further GEDCOM tags the import names (ids of the tag vocabulary).
+enum GedImpTag : GedTagId {
+  kGedImpAbbr = 1,
+  kGedImpAge = 7,
+  kGedImpCity = 33,
+  kGedImpCtry = 41,
+  kGedImpGivn = 64,
+  kGedImpNick = 83,
+  kGedImpNpfx = 86,
+  kGedImpNsfx = 87,
+  kGedImpPost = 96,
+  kGedImpQuay = 100,
+  kGedImpSpfx = 115,
+  kGedImpStae = 117,
+  kGedImpStat = 118,
+  kGedImpSurn = 121,
+  kGedImpTemp = 122,
+  kGedImpType = 127,
+};
 
 // Problem codes (log message 11800 + code).
 enum GedProblem : int {
@@ -130,13 +151,32 @@ struct GedXrefTable {
   bool sorted = true;
 };
 
+// One piece of a fact's text line, waiting for the fact's other pieces.
+struct GedTextPiece {
+  std::uint32_t field = 0;
+  GedTagId tag = 0;
+  bool used = false;
+  std::string text;
+};
+
+// The fact being filled: its type, which value of it, and the pieces of its text line.
+struct GedPendingFact {
+  std::vector<GedTextPiece> queue;
+  std::string name;
+  std::uint32_t individual = 0;
+  std::uint32_t marriage = 0;
+  GedTagId tag = 0;
+  std::uint32_t code = 0xFFFE;  // none
+  std::uint16_t valueIndex = 0;
+  bool firstValue = false;
+};
+
 // The import's members of the run context (GedContext::import), owned by the driver.
 struct GedImport {
   // The input.
   const char* text = nullptr;  // the text of an in-memory import (read in place)
   std::int64_t inputLength = 0;
   std::vector<unsigned char> readBuffer;
-  int importAll = 0;
   int commitWhileReading = 0;
   int tempFile = 0;  // filling a temporary file: the header's fact labels are not written
   // The current line. The texts point into `line` and last until the next read.
@@ -148,6 +188,7 @@ struct GedImport {
   const char* tagText = "";
   const char* xref = nullptr;
   const char* value = "";
+  std::int32_t trailingBlanks = 0;  // blanks taken off the end of the value
   std::int32_t lineNumber = 0;
   std::int32_t pass = 0;
   std::int32_t problemCount = 0;
@@ -163,6 +204,7 @@ struct GedImport {
   std::uint32_t lastIndividual = 0, lastMarriage = 0, lastSource = 0;
   // The options of set 10.
   int noUnderscore = 0, placeSpacing = 0, keepEnd = 0;
+  GedPendingFact pending;
   // The repository texts of pass 1, slot n at n - 1.
   std::vector<std::array<char16_t, kGedRepoSlotChars + 1>> repoTexts;
 };
@@ -195,6 +237,8 @@ void GedLine_ReadStructureText(GedContext* context, char16_t* buffer, int capaci
 // it was cut.
 bool GedText_Append(char16_t* buffer, int capacity, int* position, const char* text);
 bool GedText_AppendNote(char16_t* buffer, int* position, const char* text);
+// Appends that many blanks (the blanks a value ended with, before its CONC piece).
+bool GedText_AppendBlanks(char16_t* buffer, int capacity, int* position, int blanks);
 // Counts and logs a problem of the current line (problems are reported in pass 3 only).
 void GedImp_Problem(GedContext* context, int code);
 void GedImp_ProblemSkip(GedContext* context, int code);
@@ -238,9 +282,57 @@ void GedImp_SchemaRecordType(GedContext* context, int individual, int pass1);
 void GedImp_SchemaLabel(GedContext* context, int fact_index, int individual, int pass1);
 void GedImp_FreeSchema(GedContext* context);
 
+// ---- Facts, names, dates and places (ged_import_facts.cpp).
+void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_FindFact(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                     const char* name, std::uint32_t* code, std::uint16_t* value_index,
+                     bool* first_value, int user_only);
+void GedImp_BeginFact(GedContext* context, std::uint32_t code, std::uint16_t value_index,
+                      std::uint32_t individual, std::uint32_t marriage, bool first_value,
+                      GedTagId tag, const char* name);
+void GedImp_SetPendingFact(GedContext* context, std::uint32_t code, std::uint16_t value_index,
+                           std::uint32_t individual, std::uint32_t marriage, bool first_value,
+                           GedTagId tag, const char* name);
+void GedImp_DefineFact(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_TextField(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                      std::uint32_t field, int max_length, int skip, int keep_empty, int direct);
+void GedImp_PlaceText(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                      std::uint32_t field, int max_length, int keep_empty, int direct);
+void GedImp_QueueText(GedContext* context, std::uint32_t field, const std::string& text,
+                      GedTagId tag);
+void GedImp_FlushFactText(GedContext* context);
+// Normalises the commas of a place (when the option asks) and cuts it to max characters.
+std::string GedImp_FitPlace(GedContext* context, std::string text, int max_length, int normalise);
+void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+PackedDate GedImp_Date(GedContext* context);
+void GedImp_Address(GedContext* context, std::uint32_t individual);
+void GedImp_Name(GedContext* context, std::uint32_t individual, int mode);
+void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* text,
+                    std::uint32_t field, std::uint16_t value_index);
+// A GEDCOM name (the surname between slashes) as the stored name text; *slashes the slashes it
+// held, *cut set when it was shortened to fit.
+std::string GedImp_ConvertName(GedContext* context, std::string text, int* slashes, bool* cut);
+// Shortens a stored name text word by word to the limit; true when it was cut.
+bool GedImp_CutName(std::string* text, std::size_t limit);
+// Adds the current NOTE line (and its continuation) to the notes of the individual, or of the
+// marriage when the individual is 0.
+void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+// A SOUR line below a name, fact or family: read and passed over. join (citations)
+void GedImp_Citation(GedContext* context);
+
 // ---- The record parsers of pass 3 (ged_import_records.cpp). Each starts on its level-0 line
 // and returns with the next level-0 line (or the end) current.
-void GedImp_Individual(GedContext* context);
+// marriage: 0 for an INDI record; the family whose child line is being read otherwise.
+void GedImp_Individual(GedContext* context, std::uint32_t marriage = 0);
+bool GedImp_SetSex(GedContext* context, std::uint32_t individual, int sex);
+void GedImp_ChildRelation(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                          GedTagId tag);
+void GedImp_Link(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_LinkSpouse(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                       GedTagId tag);
+void GedImp_FamilyChild(GedContext* context, std::uint32_t marriage);
+bool GedImp_TakeYesNo(GedContext* context, std::string* value);
 void GedImp_Family(GedContext* context);
 void GedImp_MasterSource(GedContext* context);
 // A NOTE record (its level-0 line current) added to the notes of its owner.

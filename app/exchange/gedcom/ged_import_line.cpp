@@ -141,8 +141,10 @@ void GedLine_SetValue(GedContext* context, char* text) {
   GedImport& g = GedImp(context);
   if (g.tag != kGedCont) text = GedLine_SkipBlanks(text);
   std::size_t n = std::strlen(text);
+  const std::size_t length = n;
   while (n > 0 && text[n - 1] == ' ') --n;
   text[n] = '\0';
+  g.trailingBlanks = std::int32_t(length - n);
   // "@@" stands for one "@" inside a value.
   char* to = text;
   for (const char* from = text; *from != '\0'; ++from) {
@@ -176,6 +178,9 @@ void GedLine_ReadText(GedContext* context, char16_t* buffer, int capacity) {
     cut();
     return;
   }
+  // A CONC piece follows the blanks the piece before it ended with: a line broken after a
+  // blank joins with that blank, one broken inside a word joins with nothing between.
+  int blanks = g.trailingBlanks;
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
     if (g.level > level + 1) {
@@ -188,10 +193,12 @@ void GedLine_ReadText(GedContext* context, char16_t* buffer, int capacity) {
     }
     if (g.tag != kGedConc && g.tag != kGedCont) return;
     if ((g.tag == kGedCont && position > 0 && !AppendLineBreak(buffer, capacity, &position)) ||
+        (g.tag == kGedConc && !GedText_AppendBlanks(buffer, capacity, &position, blanks)) ||
         !GedText_Append(buffer, capacity, &position, g.value)) {
       cut();
       return;
     }
+    blanks = g.trailingBlanks;
     GedLine_Next(context, 1);
   }
 }
@@ -227,6 +234,18 @@ bool GedText_Append(char16_t* buffer, int capacity, int* position, const char* t
   *position += take;
   buffer[*position] = u'\0';
   return take == length;
+}
+
+bool GedText_AppendBlanks(char16_t* buffer, int capacity, int* position, int blanks) {
+  static const char kBlanks[] = "                                ";
+  for (; blanks > 0; blanks -= int(sizeof kBlanks) - 1) {
+    const int n = std::min(blanks, int(sizeof kBlanks) - 1);
+    if (!GedText_Append(buffer, capacity, position,
+                        kBlanks + (sizeof kBlanks - 1 - std::size_t(n)))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool GedText_AppendNote(char16_t* buffer, int* position, const char* text) {

@@ -195,7 +195,10 @@ TEST_F(GedImportTest, ContinuedTextsJoinLinesAndStopAtTheirCapacity) {
   } cases[] = {
       {"CONT and CONC", "1 NOTE first\n2 CONT second\n2 CONC half\n2 CONC way\n1 SEX M\n", 100,
        u"first\r\nsecondhalfway", 0, kGedSex},
-      {"a blank before CONC is lost", "1 NOTE ab \n2 CONC cd\n1 SEX M\n", 100, u"abcd", 0, kGedSex},
+      {"a blank before CONC is kept", "1 NOTE ab \n2 CONC cd\n1 SEX M\n", 100, u"ab cd", 0,
+       kGedSex},
+      {"CONC inside a word", "1 NOTE wo\n2 CONC rd  \n2 CONT x\n1 SEX M\n", 100, u"word\r\nx", 0,
+       kGedSex},
       {"empty first line", "1 NOTE\n2 CONT second\n1 SEX M\n", 100, u"second", 0, kGedSex},
       {"another tag ends it", "1 NOTE a\n2 DATE 1900\n1 SEX M\n", 100, u"a", 0, kGedDate},
       {"an unknown tag ends it", "1 NOTE a\n2 _X b\n3 CONT c\n1 SEX M\n", 100, u"a", 1, kGedSex},
