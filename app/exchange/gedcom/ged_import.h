@@ -318,8 +318,22 @@ bool GedImp_CutName(std::string* text, std::size_t limit);
 // Adds the current NOTE line (and its continuation) to the notes of the individual, or of the
 // marriage when the individual is 0.
 void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
-// A SOUR line below a name, fact or family: read and passed over. join (citations)
-void GedImp_Citation(GedContext* context);
+// A citation read from a SOUR line below a name, fact or family.
+struct GedCitation {
+  std::uint32_t source = 0;  // the master source it names, 0 for none
+  std::u16string text, page, comment;
+  // A citation is kept only when it names a source or holds a text.
+  bool HoldsAnything() const {
+    return source != 0 || !text.empty() || !page.empty() || !comment.empty();
+  }
+};
+// Reads the SOUR line and its sub-structure into *citation.
+void GedImp_Citation(GedContext* context, GedCitation* citation);
+// Attaches the citation, when it holds anything, to value value_index of the field of the
+// individual (or of the marriage when the individual is 0).
+void GedImp_AttachCitation(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                           std::uint32_t field, std::uint16_t value_index,
+                           const GedCitation& citation);
 
 // ---- The record parsers of pass 3 (ged_import_records.cpp). Each starts on its level-0 line
 // and returns with the next level-0 line (or the end) current.

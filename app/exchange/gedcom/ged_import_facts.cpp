@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/exchange/gedcom/ged_import.h"
+#include "app/names/citation.h"
 #include "app/names/stored_name.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
@@ -385,6 +386,36 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
   GedImp_FlushFactText(context);
 }
 
+namespace {
+
+// A CAUS line below the first value of a fact: the cause of death, when the fact is the
+// individual's death; anywhere else it has no place.
+void DeathCause(GedContext* context, std::uint32_t individual) {
+  GedImport& g = GedImp(context);
+  if (individual == 0 || g.pending.code != IND_DATE_1) {
+    GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    return;
+  }
+  std::string text = g.value;
+  if (text.size() > std::size_t(kDirectChars)) text.resize(kDirectChars);
+  SetDirect(context, individual, 0, IND_DEATH_CAUSE, 0, text);
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+    } else if (g.tag == kGedSour) {
+      GedCitation citation;
+      GedImp_Citation(context, &citation);
+      GedImp_AttachCitation(context, individual, 0, IND_DEATH_CAUSE, 0, citation);
+    } else {
+      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    }
+  }
+}
+
+}  // namespace
+
 void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   if (!GedTag_IsEvent(g.tag)) {
@@ -414,6 +445,12 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
         GedLine_SkipSubtree(context);
         break;
       case kGedCaus:
+        if (g.pending.firstValue) {
+          DeathCause(context, individual);
+        } else {
+          GedImp_TextField(context, individual, marriage, g.pending.code, kPieceChars, 1, 1, 0);
+        }
+        break;
       case kGedImpQuay:
         GedImp_TextField(context, individual, marriage, g.pending.code, kPieceChars, 1, 1, 0);
         break;
@@ -433,9 +470,16 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
       case kGedImpTemp:
         GedImp_PlaceText(context, individual, marriage, g.pending.code, kPieceChars, 1, 0);
         break;
-      case kGedSour:
-        GedImp_Citation(context);
+      case kGedSour: {
+        GedCitation citation;
+        GedImp_Citation(context, &citation);
+        if (citation.HoldsAnything()) {
+          GedImp_DefineFact(context, individual, marriage);
+          GedImp_AttachCitation(context, individual, marriage, g.pending.code, g.pending.valueIndex,
+                                citation);
+        }
         break;
+      }
       default:
         GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
         break;
@@ -493,9 +537,17 @@ void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t m
           GedImp_Notes(context, individual, marriage);
         }
         break;
-      case kGedSour:
-        GedImp_Citation(context);
+      case kGedSour: {
+        // Kept only once a TYPE line has named the fact.
+        GedCitation citation;
+        GedImp_Citation(context, &citation);
+        if (typed && citation.HoldsAnything()) {
+          GedImp_DefineFact(context, individual, marriage);
+          GedImp_AttachCitation(context, individual, marriage, g.pending.code, g.pending.valueIndex,
+                                citation);
+        }
         break;
+      }
       case kGedImpType: {
         std::uint32_t code = 0;
         std::uint16_t index = 0;
@@ -657,9 +709,12 @@ void GedImp_Name(GedContext* context, std::uint32_t individual, int mode) {
       case kGedImpSurn:
         GedLine_Next(context, 1);
         break;
-      case kGedSour:
-        GedImp_Citation(context);
+      case kGedSour: {
+        GedCitation citation;
+        GedImp_Citation(context, &citation);
+        GedImp_AttachCitation(context, individual, 0, IND_NAME, index, citation);
         break;
+      }
       default:
         GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
         break;
@@ -821,4 +876,135 @@ void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t m
   }
 }
 
-void GedImp_Citation(GedContext* context) { GedLine_SkipSubtree(context); }
+namespace {
+
+constexpr int kCitationText = 2000;
+constexpr int kCitationPage = 256;
+constexpr int kCitationComment = 3200;
+
+std::u16string WideText(GedContext* context, int capacity) {
+  std::vector<char16_t> buffer(std::size_t(capacity) + 1, u'\0');
+  GedLine_ReadText(context, buffer.data(), capacity);
+  return buffer.data();
+}
+
+void AppendBounded(GedContext* context, std::u16string* to, const std::u16string& text,
+                   std::size_t capacity) {
+  if (to->size() + text.size() > capacity) {
+    GedImp_Problem(context, kGedProbTooLong);
+    to->append(text.substr(0, capacity - std::min(capacity, to->size())));
+    return;
+  }
+  to->append(text);
+}
+
+std::u16string WideOf(const char* text) {
+  std::u16string wide(std::strlen(text) + 1, u'\0');
+  WStr_FromNarrow(text, wide.data());
+  wide.resize(std::strlen(text));
+  return wide;
+}
+
+// The current line and every line below it as text lines, appended to the comment.
+void AppendStructure(GedContext* context, std::u16string* to, int capacity) {
+  std::vector<char16_t> buffer(std::size_t(capacity) + 1, u'\0');
+  std::copy(to->begin(), to->begin() + std::min<std::size_t>(to->size(), std::size_t(capacity)),
+            buffer.begin());
+  GedLine_ReadStructureText(context, buffer.data(), capacity);
+  *to = buffer.data();
+}
+
+void CitationNote(GedContext* context, GedCitation* c) {
+  GedImport& g = GedImp(context);
+  if (IsPointer(g.value)) {
+    AppendStructure(context, &c->comment, kCitationComment);
+    return;
+  }
+  const std::int32_t level = g.level;
+  c->comment = WideText(context, kCitationComment);
+  if (!g.ended && g.level > level) {
+    AppendStructure(context, &c->comment, kCitationComment);
+    // What ReadStructureText leaves current is the next line at the note's level or above.
+  }
+}
+
+void CitationData(GedContext* context, GedCitation* c) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    if (g.tag == kGedDate || g.tag == kGedText) {
+      if (!c->text.empty()) AppendBounded(context, &c->text, u" ", kCitationText);
+      if (g.tag == kGedDate) {
+        AppendBounded(context, &c->text, WideOf(g.value), kCitationText);
+        GedLine_SkipSubtree(context);
+      } else {
+        AppendBounded(context, &c->text, WideText(context, kCitationText), kCitationText);
+      }
+    } else {
+      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    }
+  }
+}
+
+}  // namespace
+
+void GedImp_Citation(GedContext* context, GedCitation* c) {
+  GedImport& g = GedImp(context);
+  *c = GedCitation{};
+  const std::int32_t level = g.level;
+  const bool pointer = IsPointer(g.value);
+  if (pointer) {
+    const char* id = nullptr;
+    GedLine_TakeXref(const_cast<char*>(g.value), &id);
+    // A source not in the table is dropped without a problem; the rest of the citation stays.
+    c->source = id != nullptr ? GedXref_Source(context, id) : 0;
+    GedLine_Next(context, 1);
+  } else {
+    c->comment = WideText(context, kCitationComment);
+  }
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    const GedTagId tag = g.tag;
+    if (tag == kGedNote) {
+      CitationNote(context, c);
+    } else if (pointer && tag == kGedData) {
+      CitationData(context, c);
+    } else if (pointer && (tag == kGedEven || tag == kGedImpQuay)) {
+      const char* abbr = GedTag_AbbrText(tag);
+      const std::u16string tag_text = WideOf(abbr != nullptr ? abbr : "");
+      const std::u16string value = WideText(context, kCitationText);
+      if (c->text.size() + tag_text.size() + 1 <= std::size_t(kCitationText)) {
+        c->text += tag_text + u" ";
+        c->text += value.substr(0, std::size_t(kCitationText) - c->text.size());
+      }
+    } else if (pointer && tag == kGedPage) {
+      AppendBounded(context, &c->page, WideText(context, kCitationPage), kCitationPage);
+    } else if (!pointer && tag == kGedText) {
+      c->text = WideText(context, kCitationText);
+    } else {
+      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    }
+  }
+}
+
+void GedImp_AttachCitation(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                           std::uint32_t field, std::uint16_t value_index, const GedCitation& c) {
+  if (!c.HoldsAnything() || field == 0 || field == kImpNoFact) return;
+  const char16_t flag[2] = {c.text.empty() ? u'\0' : char16_t(kCitationIncludeText), u'\0'};
+  FamilyFile* file = FileOf(context);
+  if (individual != 0) {
+    Citation_SetInd(file, individual, FIELDCODE(field), c.source, c.text.c_str(), c.page.c_str(),
+                    c.comment.c_str(), flag, value_index, 0, kCitationListGeneral);
+  } else if (marriage != 0) {
+    Citation_SetMrg(file, marriage, FIELDCODE(field), c.source, c.text.c_str(), c.page.c_str(),
+                    c.comment.c_str(), flag, value_index, 0, kCitationListGeneral);
+  }
+}

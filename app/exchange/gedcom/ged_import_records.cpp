@@ -181,9 +181,12 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
       case kGedTitl:
         GedImp_TextField(context, ind, 0, IND_TITLE, kTitleChars, 1, 1, 1);
         break;
-      case kGedSour:
-        GedImp_Citation(context);
+      case kGedSour: {
+        GedCitation citation;
+        GedImp_Citation(context, &citation);
+        GedImp_AttachCitation(context, ind, 0, IND_NAME, 0, citation);
         break;
+      }
       default:
         GedImp_Fact(context, ind, 0);
         break;
@@ -355,9 +358,12 @@ void GedImp_Family(GedContext* context) {
         GedImp_Link(context, 0, mrg);
         GedLine_SkipSubtree(context);
         break;
-      case kGedSour:
-        GedImp_Citation(context);
+      case kGedSour: {
+        GedCitation citation;
+        GedImp_Citation(context, &citation);
+        GedImp_AttachCitation(context, 0, mrg, MRG_DATE_0, 0, citation);
         break;
+      }
       case kGedTagKind:
       case kGedTagStatus: {
         int value = 0;

@@ -8,6 +8,7 @@
 
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/tests/support/ged_dialog_fixture.h"
+#include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -132,7 +133,8 @@ TEST_F(GedImportRecordsTest, IndividualsFamiliesNotesAndSourcesAreFilled) {
   const std::string text =
       "0 HEAD\n1 CHAR ANSI\n"
       "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1850\n2 PLAC Leeds\n"
-      "1 DEAT\n2 DATE 1900\n1 FAMS @F1@\n1 NOTE @N1@\n1 NOTE Inline \n2 CONC text\n"
+      "2 SOUR @S1@\n3 PAGE f. 12\n2 CAUS no place for a cause\n"
+      "1 DEAT\n2 DATE 1900\n2 CAUS Fever\n1 FAMS @F1@\n1 NOTE @N1@\n1 NOTE Inline \n2 CONC text\n"
       "1 TITL Dr.\n1 SEX F\n"
       "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n"
       "0 @I3@ INDI\n1 NAME Ann /Smith/\n1 FAMC @F1@\n"
@@ -144,7 +146,8 @@ TEST_F(GedImportRecordsTest, IndividualsFamiliesNotesAndSourcesAreFilled) {
       "0 @R1@ REPO\n1 NAME County archive\n"
       "0 TRLR\n";
   const std::int32_t problems = Import(text);
-  EXPECT_EQ(problems, 1);  // the second SEX line contradicts the first
+  // The second SEX line contradicts the first; a birth has no cause.
+  EXPECT_EQ(problems, 2);
   const std::uint32_t john = 1, mary = 2, ann = 3, bob = 4;
   EXPECT_EQ(Text(john, IND_NAME), "John Smith");
   EXPECT_EQ(Ind_GetSex(file_, john, IND_SEX), 1u);
@@ -153,6 +156,16 @@ TEST_F(GedImportRecordsTest, IndividualsFamiliesNotesAndSourcesAreFilled) {
   EXPECT_EQ(Text(john, IND_LINE_0), "Leeds");
   EXPECT_NE(Text(john, IND_DATE_1).find("1900"), std::string::npos);
   EXPECT_EQ(Text(john, IND_TITLE), "Dr.");
+  EXPECT_EQ(Text(john, IND_DEATH_CAUSE), "Fever");
+  // The birth's citation names the master source and its page.
+  ASSERT_EQ(Citation_CountInd(file_, john, IND_SOURCE_0, 0, kCitationListGeneral), 1u);
+  std::uint32_t source = 0, images = 0;
+  char16_t cited_text[kCitationTextUnits] = {}, page[kCitationPageUnits] = {},
+           footnote[kCitationFootnoteUnits] = {}, flag[kCitationFlagUnits] = {};
+  Citation_GetNthInd(file_, john, IND_SOURCE_0, 1, &source, cited_text, page, footnote, flag, 0,
+                     &images, kCitationListGeneral);
+  EXPECT_EQ(source, MasterSource_At(file_, 0));
+  EXPECT_EQ(std::u16string(page), u"f. 12");
   // The family and its links.
   ASSERT_EQ(Ind_GetMarriageCount(file_, john), 1u);
   const std::uint32_t family = Ind_GetMarriage(file_, john, 1);
