@@ -444,6 +444,20 @@ void PlaceSourceNote(SourceTexts* s, const std::u16string& note) {
   }
 }
 
+// A CALN line: the call number, and the medium from a MEDI line below it.
+void CallNumber(GedContext* context, SourceTexts* s) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  s->text[kSourceCallNum] = ReadText(context, 256);
+  while (!g.ended && g.level > level) {
+    if (g.level == level + 1 && g.tag == kGedMedi) {
+      s->text[kSourceMedium] = ReadText(context, 50);
+    } else {
+      GedImp_ProblemSkip(context, g.level > level + 1 ? kGedProbLevelJump : kGedProbUnexpectedTag);
+    }
+  }
+}
+
 void Repository(GedContext* context, SourceTexts* s) {
   GedImport& g = GedImp(context);
   bool from_record = false;
@@ -467,8 +481,7 @@ void Repository(GedContext* context, SourceTexts* s) {
       continue;
     }
     if (g.tag == kGedCaln) {
-      s->text[kSourceCallNum] = ReadText(context, 256);
-      // join (media of a call number): the MEDI lines below it are read with the text's end.
+      CallNumber(context, s);
     } else if (g.tag == kGedNote) {
       if (IsPointer(g.value)) {
         GedLine_SkipSubtree(context);

@@ -142,7 +142,8 @@ TEST_F(GedImportRecordsTest, IndividualsFamiliesNotesAndSourcesAreFilled) {
       "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n2 ADOP\n"
       "1 MARR\n2 DATE 1 JUN 1875\n1 DIV N\n"
       "0 @N1@ NOTE First line\n1 CONT second li\n1 CONC ne\n"
-      "0 @S1@ SOUR\n1 TITL Parish register\n1 AUTH The vicar\n1 REPO @R1@\n"
+      "0 @S1@ SOUR\n1 TITL Parish register\n1 AUTH The vicar\n1 REPO @R1@\n2 CALN 12/B\n"
+      "3 MEDI Book\n"
       "0 @R1@ REPO\n1 NAME County archive\n"
       "0 TRLR\n";
   const std::int32_t problems = Import(text);
@@ -187,6 +188,13 @@ TEST_F(GedImportRecordsTest, IndividualsFamiliesNotesAndSourcesAreFilled) {
   char title[200] = {};
   MasterSource_GetTitle(file_, MasterSource_At(file_, 0), title, sizeof title);
   EXPECT_STREQ(title, "Parish register");
+  char field[300] = {};
+  MasterSource_GetField(file_, MasterSource_At(file_, 0), SRC_CALLNUM, field, sizeof field);
+  EXPECT_STREQ(field, "12/B");
+  MasterSource_GetField(file_, MasterSource_At(file_, 0), SRC_MEDIUM, field, sizeof field);
+  EXPECT_STREQ(field, "Book");
+  MasterSource_GetField(file_, MasterSource_At(file_, 0), SRC_LOCATION, field, sizeof field);
+  EXPECT_STREQ(field, "\r\nNAME County archive\r\n");
 }
 
 }  // namespace
