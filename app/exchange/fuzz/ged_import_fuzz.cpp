@@ -26,15 +26,24 @@ namespace {
 
 constexpr const char* kFamilyPath = "/fuzz/import.gvx";
 
-// A folder of this process for the GEDCOM file and its log.
-const std::string& Folder() {
-  static const std::string folder = [] {
+// A folder of this process for the GEDCOM file and its log, removed when the process ends.
+struct ProcessFolder {
+  std::string path;
+  ProcessFolder() {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("gvx-ged-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    return dir.string();
-  }();
-  return folder;
+    path = dir.string();
+  }
+  ~ProcessFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::string& Folder() {
+  static const ProcessFolder folder;
+  return folder.path;
 }
 
 // The bytes of a new default family file, made once: each input starts from a copy.
