@@ -5,6 +5,7 @@
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/backup/backup_command.h"
 #include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/familypage/date_calc.h"
@@ -17,6 +18,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "app/sources/sources_start.h"
+#include "app/store/family_file.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
@@ -45,6 +47,12 @@ ShellHooks program_hooks() {
   FamPage_InstallShellHooks(hooks);
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
+  // A GEDCOM file opened (into a new family file) or appended (into the open one); a failed
+  // import leaves the file it was filling as it was before.
+  hooks.exchange.Ged_Import = [](FrameDoc*, HWND owner, FamilyFile* file, const char* ged_path,
+                                 bool) {
+    Ged_Import(file, owner, file, DB_GetPath(file), ged_path, 1, nullptr, nullptr);
+  };
   // The export into an older family file asks which facts go into its fixed fact slots.
   hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);

@@ -19,11 +19,17 @@
 #include <system_error>
 #include <vector>
 
+#include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/names/master_source.h"
 #include "app/records/data_start.h"
 #include "app/records/field_text.h"
+#include "app/records/ind_record.h"
 #include "app/records/keywords.h"
+#include "app/records/marriage.h"
+#include "app/richtext/notes.h"
 #include "app/sources/sources_start.h"
+#include "app/store/block.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "platform/storage/file_system.h"
@@ -270,6 +276,66 @@ int Check(const std::vector<std::string>& args) {
   return clean != 0 ? kExitClean : kExitFindings;
 }
 
+// What an import made: the records of each kind, then the header's source program, the problems
+// logged and the log's path.
+void PrintImported(FamilyFile* file, const char* program, std::int32_t problems, const char* log,
+                   std::ostream& out) {
+  std::uint32_t individuals = 0, families = 0, notes = 0;
+  for (std::uint32_t id = 1, limit = Ind_Limit(file); id < limit; ++id) {
+    if (!Ind_IsLive(file, id)) continue;
+    ++individuals;
+    if (Notes_IndAttachment(file, id) != 0) ++notes;
+  }
+  for (std::uint32_t n = 1, blocks = Block_GetCount(file); n < blocks; ++n) {
+    if (Block_IsFree(file, n) || !Rec_IsMarriage(file, n)) continue;
+    ++families;
+    if (Notes_MrgAttachment(file, n) != 0) ++notes;
+  }
+  out << "individuals " << individuals << "\nfamilies " << families << "\nsources "
+      << MasterSource_Count(file) << "\nnotes " << notes << "\nprogram " << ansi_to_utf8(program)
+      << "\nproblems " << problems << "\nlog " << log << '\n';
+}
+
+// A new family file OUT filled from the GEDCOM file IN. No dialog opens: the file's own stored
+// options are used and every tag is taken. An import that fails, or finds nothing to import,
+// leaves neither OUT nor a log it began behind.
+int Import(const std::string& in, const std::string& out) {
+  char log[kGedLogPathMax] = {};
+  Guarded(in, [&] { GedLog_Path(in.c_str(), out.c_str(), log, sizeof log); });
+  const bool had_log = log[0] == '\0' || Exists(log);
+  FamilyFile* file = nullptr;
+  Guarded(out, [&] { file = DB_CreateDefault(out.c_str()); });
+  if (file == nullptr) Fail(out + ": not created");
+  char program[kGedProgramChars + 1] = {};
+  std::int32_t problems = 0;
+  try {
+    Guarded(in, [&] {
+      Ged_Import(nullptr, nullptr, file, out.c_str(), in.c_str(), 0, program, &problems);
+    });
+    if (Ind_Limit(file) <= 1) Fail(in + ": the file holds nothing that can be imported");
+    std::ostringstream text;
+    Guarded(out, [&] { PrintImported(file, program, problems, log, text); });
+    Guarded(out, [&] {
+      FamilyFile* done = file;
+      file = nullptr;
+      DB_Close(done);
+    });
+    std::cout << text.str();
+  } catch (...) {
+    if (file != nullptr) {
+      ErrorFrame frame(KeepFirstError, 0);
+      frame.Run([&] { DB_Close(file); });
+      ErrorClear();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+    if (!had_log) std::filesystem::remove(log, ignored);
+    throw;
+  }
+  std::cout.flush();
+  return kExitClean;
+}
+
 // import and export: the checks of their arguments, then the GEDCOM exchange.
 int Exchange(const char* command, const std::vector<std::string>& args, bool importing) {
   if (args.size() != 2) {
@@ -279,6 +345,7 @@ int Exchange(const char* command, const std::vector<std::string>& args, bool imp
   const std::string& out = args[1];
   RequireReadableFile(in);
   RefuseExisting(out);
+  if (importing) return Import(in, out);
   // join (GEDCOM import and export): the exchange's entries run here once they exist; an import
   // that fails removes the OUT it began.
   Fail(std::string(command) + ": GEDCOM " + (importing ? "import" : "export") +

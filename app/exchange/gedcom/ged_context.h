@@ -18,6 +18,7 @@
 #include "wrapper/packed_string_list.h"
 
 struct FamilyFile;
+struct GedImport;
 
 constexpr int kGedMappingMax = 200;
 constexpr int kGedLineBytes = 1028;
@@ -109,4 +110,7 @@ struct GedContext {
   // The labels of the file's own fact definitions, from the first pass until the mapping
   // dialog has shown them.
   std::vector<GedSchemaEntry> schema;
+  // The reader's current line, the cross-reference table and the rest of an import run
+  // (ged_import.h); made and freed by the import's driver.
+  GedImport* import = nullptr;
 };

@@ -371,6 +371,11 @@ bool Ged_ReadTranslatedLine(GedContext* context, char* raw, char* out, std::size
     while (!GedReader_ReadLine(reader, rest, 256)) {
     }
   }
+  // Tabs separate the parts of a line as blanks do; inside a value a tab reads as a blank rather
+  // than being dropped with the other control characters.
+  for (char* p = raw; *p != '\0'; ++p) {
+    if (*p == '\t') *p = ' ';
+  }
   // A byte-order mark decides the character set before anything the header says.
   if (reader->bom == kGedBomUtf8) context->charset = kGedUtf8;
   if (IsUtf16(reader)) context->charset = kGedUtf16;
@@ -441,18 +446,27 @@ void GedFile_PutString(HFILE file, const char* text) {
 
 // ---- The import log.
 
-void GedLog_Open(GedContext* context, const char* path_in_folder) {
-  GedLog_Close(context);
+bool GedLog_Path(const char* ged_path, const char* path_in_folder, char* out, std::size_t size) {
   char folder[kMaxPath] = {};
   char name[kMaxPath] = {};
   File_Split(path_in_folder, folder, nullptr, 0);
-  File_Split(context->path != nullptr ? context->path : "", nullptr, name, 0);
+  File_Split(ged_path != nullptr ? ged_path : "", nullptr, name, 0);
   File_SetExt(name, Label(kLabelLogExtension));
   char path[kMaxPath] = {};
   File_Build(path, folder, name);
-  context->logPath[0] = '\0';
-  if (std::strlen(path) >= sizeof context->logPath) return;  // no room for the path: no log
-  std::memcpy(context->logPath, path, std::strlen(path) + 1);
+  if (size > 0) out[0] = '\0';
+  if (std::strlen(path) >= size) return false;
+  std::memcpy(out, path, std::strlen(path) + 1);
+  return true;
+}
+
+void GedLog_Open(GedContext* context, const char* path_in_folder) {
+  GedLog_Close(context);
+  // No room for the path: no log.
+  if (!GedLog_Path(context->path, path_in_folder, context->logPath, sizeof context->logPath)) {
+    return;
+  }
+  const char* path = context->logPath;
   FileOpenInfo info{};
   context->logHandle = File_Open(path, &info, kFileCreate);
   context->logColumn = 0;

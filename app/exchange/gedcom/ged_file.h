@@ -51,9 +51,9 @@ inline GedByteOrderMark GedReader_Mark(const GedReader* reader) {
 }
 
 // Reads the context's next line (at most kGedLineLimit characters; a longer line is cut and
-// its rest dropped) and translates it into out in the import direction. A byte-order mark met
-// at the start sets the run's character set first. Returns false when the line was too long;
-// *lossy as Ged_Translate.
+// its rest dropped) and translates it into out in the import direction, a tab read as a blank. A
+// byte-order mark met at the start sets the run's character set first. Returns false when the line
+// was too long; *lossy as Ged_Translate.
 bool Ged_ReadTranslatedLine(GedContext* context, char* raw, char* out, std::size_t size,
                             int* lossy);
 
@@ -70,6 +70,8 @@ void GedFile_PutString(HFILE file, const char* text);
 
 // ---- The import log: a text file named after the GEDCOM file with the extension LST, in the
 // folder of the given path; 80 columns, continuation lines indented.
+// The log's path for a GEDCOM file into out (size bytes); false (out empty) when it does not fit.
+bool GedLog_Path(const char* ged_path, const char* path_in_folder, char* out, std::size_t size);
 // Creates it and keeps its handle in the context (-1 when it cannot be made: no log then).
 void GedLog_Open(GedContext* context, const char* path_in_folder);
 void GedLog_Close(GedContext* context);

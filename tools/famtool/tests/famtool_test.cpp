@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -317,7 +318,7 @@ TEST_F(FamtoolTest, EveryErrorRoadExitsTwoWithAMessageAndTouchesNothing) {
       {"check", missing, "--repair"},
       {"import", text},
       {"import", text, family},  // an existing OUT is refused
-      {"import", text, fresh},   // no import yet: nothing is left behind
+      {"import", text, fresh},   // nothing to import: nothing is left behind
       {"import", missing, fresh},
       {"export", family, text},   // an existing OUT is refused
       {"export", family, fresh},  // no export yet
@@ -336,6 +337,52 @@ TEST_F(FamtoolTest, EveryErrorRoadExitsTwoWithAMessageAndTouchesNothing) {
     EXPECT_EQ(outcome.out, "");
     for (const auto& [path, bytes] : inputs) EXPECT_EQ(ReadAll(path), bytes) << path;
     EXPECT_EQ(Listing(), files);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every real GEDCOM file of the shared test data through famtool import: the records each file
+// defines, or the refusal of one without individuals, which leaves nothing behind.
+TEST_F(FamtoolTest, ImportTakesEveryRealFileWithTheRecordsItDefines) {
+  const fs::path data = fs::path(FAMTOOL_SOURCE_DIR) / "../../../shared/testdata/gedcom";
+  const struct {
+    const char* file;
+    int individuals;  // -1: refused
+    int families;
+    const char* program;
+  } cases[] = {
+      {"royal92.ged", 3010, 1422, "PAF 2.2"},        {"TGC55C.ged", 15, 7, "GEDitCOM 2.9.4"},
+      {"allged.ged", 8, 4, "APPROVED_SOURCE_NAME"},  {"basic.ged", 5, 2, "Legacy 10.0"},
+      {"bronte.ged", 14, 4, "webtreeprint.com 1.0"}, {"555SAMPLE.GED", 3, 2, "GS 5.5.5"},
+      {"REMARR.GED", 3, 3, "gedcom.org 5.5.5"},      {"MINIMAL555.GED", -1, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string out = Path(std::string(c.file) + ".gvx");
+    const Outcome outcome = Run({"import", (data / c.file).string(), out});
+    if (c.individuals < 0) {
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_NE(outcome.err.find("(error 133)"), std::string::npos) << outcome.err;
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::istringstream lines(outcome.out);
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t blank = line.find(' ');
+      values[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
+    }
+    EXPECT_EQ(values["individuals"], std::to_string(c.individuals));
+    EXPECT_EQ(values["families"], std::to_string(c.families));
+    EXPECT_EQ(values["program"], c.program);
+    EXPECT_TRUE(fs::exists(values["log"])) << values["log"];
+    const Outcome check = Run({"check", out});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
   }
 }
 

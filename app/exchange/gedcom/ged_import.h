@@ -1,0 +1,380 @@
+// GEDCOM import: the line reader, the cross-reference table, the three passes and the driver.
+//
+// The import reads the GEDCOM text three times. Pass 1 learns what the file holds before
+// anything is written: every record and link goes into the cross-reference table, the tags are
+// counted under their parents (for the option and mapping dialogs), the repository texts and the
+// labels of the file's own fact definitions are gathered. The table then creates one empty
+// record per individual, family and source id, in the sorted order of the ids. Pass 2 reads the
+// header (character set, source program), pass 3 every record, each through its record parser.
+//
+// Problems inside the data never stop the import: each is numbered, counted and written to the
+// import log (the GEDCOM file's name with the extension LST, in the family file's folder) with
+// its line number. Only a file that is not GEDCOM (129), one without individuals (133), a file
+// that cannot be opened (128), the user's cancel (101) and the wrapper's own failures end it;
+// then everything the import wrote to the family file is rolled back.
+//
+// One import at a time: the tag texts and counters (ged_tags.h) are process-wide.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/exchange/gedcom/ged_context.h"
+#include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_tags.h"
+#include "platform/win/types.h"
+#include "wrapper/date_packed.h"
+#include "wrapper/error.h"
+
+struct FamilyFile;
+
+constexpr ErrorCode kErrGedOpen = 128;           // the GEDCOM file cannot be opened (retryable)
+constexpr ErrorCode kErrGedNotGedcom = 129;      // the first line is no level-0 HEAD
+constexpr ErrorCode kErrGedNoIndividuals = 133;  // the file defines and names no individual
+
+// The tag stack: entry n + 1 holds the tag of the last line read at level n. Levels above
+// kGedMaxLevel are refused (problem 4) so that no entry past the stack is ever written.
+constexpr int kGedTagStackSize = 100;
+constexpr int kGedMaxLevel = kGedTagStackSize - 2;
+
+constexpr int kGedReadBufferBytes = 32000;
+constexpr int kGedRepoSlotChars = 256;
+constexpr int kGedNoteChars = 30000;
+constexpr int kGedProgramChars = 31;
+
+// Tag ids of the program's own that the passes name.
+constexpr GedTagId kGedTagLabel = 146;   // the label line of a fact definition
+constexpr GedTagId kGedTagSchema = 159;  // fact-definition blocks in the header
+constexpr GedTagId kGedTagSchemaOther = 220;
+constexpr GedTagId kGedTagFirstOwnFact = 165;  // the system's own fact tags 165-177
+constexpr GedTagId kGedTagLastOwnFact = 177;
+constexpr GedTagId kGedTagLinkA = 138;  // further member links below a family
+constexpr GedTagId kGedTagLinkB = 162;
+
+// Further GEDCOM tags the import names (ids of the tag vocabulary).
+enum GedImpTag : GedTagId {
+  kGedImpAbbr = 1,
+  kGedImpAge = 7,
+  kGedImpCity = 33,
+  kGedImpCtry = 41,
+  kGedImpGivn = 64,
+  kGedImpNick = 83,
+  kGedImpNpfx = 86,
+  kGedImpNsfx = 87,
+  kGedImpPost = 96,
+  kGedImpQuay = 100,
+  kGedImpSpfx = 115,
+  kGedImpStae = 117,
+  kGedImpStat = 118,
+  kGedImpSurn = 121,
+  kGedImpTemp = 122,
+  kGedImpType = 127,
+};
+
+// Problem codes (log message 11800 + code).
+enum GedProblem : int {
+  kGedProbNoLevel = 1,
+  kGedProbUnknownTag = 2,
+  kGedProbUnexpectedRecord = 3,
+  kGedProbLevelJump = 4,
+  kGedProbNoXref = 5,
+  kGedProbUndefinedXref = 6,
+  kGedProbUnexpectedTag = 7,
+  kGedProbBadSex = 9,
+  kGedProbTwoSpouses = 10,
+  kGedProbParents99 = 12,
+  kGedProbEmptyTag = 13,
+  kGedProbSexConflict = 14,
+  kGedProbCharSet = 15,
+  kGedProbNameCut = 16,
+  kGedProbSlashes = 17,
+  kGedProbChildren99 = 18,
+  kGedProbMarriages99 = 19,
+  kGedProbBadDate = 20,
+  kGedProbTextCut = 22,
+  kGedProbNotTaken = 23,
+  kGedProbNoTrailer = 25,
+  kGedProbTooLong = 26,
+  kGedProbNoEquivalent = 27,
+  kGedProbValueNotTaken = 28,
+  kGedProbSecondHeader = 30,
+  kGedProbNoteTooLong = 36,
+};
+// Log messages of the import besides the problems.
+enum GedLogMessage : unsigned {
+  kGedLogTag = 37,
+  kGedLogLine = 38,
+  kGedLogUndefinedInd = 40,
+  kGedLogUndefinedFam = 41,
+  kGedLogImporting = 50,
+  kGedLogHeader = 51,
+  kGedLogRecords = 52,
+  kGedLogFinishing = 53,
+  kGedLogSource = 55,
+  kGedLogDest = 56,
+  kGedLogDate = 57,
+  kGedLogCharSet = 58,
+  kGedLogFile = 59,
+};
+
+// Cross-reference kinds.
+enum GedXrefKind : std::uint32_t {
+  kXrefIndividual = 0,
+  kXrefFamily = 1,
+  kXrefIndNote = 2,  // a note record pointed to by an individual (owner kind 0)
+  kXrefFamNote = 3,  // by a family (owner kind 1)
+  kXrefSource = 4,
+  kXrefSourceNote = 6,  // by a master source (owner kind 4)
+  kXrefRepository = 7,  // target: the repository's text slot
+  kXrefRepoNote = 8,    // by a repository line inside a source (owner kind 4)
+};
+
+struct GedXref {
+  std::uint32_t index = 0;
+  std::uint32_t text = 0;  // offset in the pool
+  std::uint32_t kind = 0;
+  std::uint32_t target = 0;  // record id, text slot, or the owner entry's index
+  std::uint32_t defined = 0;
+};
+
+// Entries are collected in file order; the order by (text, kind) is made once, when it is
+// first needed after a change, instead of by moving entries at every insertion.
+struct GedXrefTable {
+  std::vector<GedXref> entries;
+  std::vector<std::uint32_t> order;
+  std::string pool = std::string(1, '\0');                // NUL-ended texts; offset 0 is never used
+  std::unordered_map<std::string, std::uint32_t> lookup;  // text + kind byte -> entry
+  bool sorted = true;
+};
+
+// One piece of a fact's text line, waiting for the fact's other pieces.
+struct GedTextPiece {
+  std::uint32_t field = 0;
+  GedTagId tag = 0;
+  bool used = false;
+  std::string text;
+};
+
+// The fact being filled: its type, which value of it, and the pieces of its text line.
+struct GedPendingFact {
+  std::vector<GedTextPiece> queue;
+  std::string name;
+  std::uint32_t individual = 0;
+  std::uint32_t marriage = 0;
+  GedTagId tag = 0;
+  std::uint32_t code = 0xFFFE;  // none
+  std::uint16_t valueIndex = 0;
+  bool firstValue = false;
+};
+
+// The import's members of the run context (GedContext::import), owned by the driver.
+struct GedImport {
+  // The input.
+  const char* text = nullptr;  // the text of an in-memory import (read in place)
+  std::int64_t inputLength = 0;
+  std::vector<unsigned char> readBuffer;
+  int commitWhileReading = 0;
+  int tempFile = 0;  // filling a temporary file: the header's fact labels are not written
+  // The current line. The texts point into `line` and last until the next read.
+  std::int32_t level = 0;
+  std::int32_t baseLevel = 0;
+  GedTagId tag = 0;
+  GedTagId recordTag = 0;
+  GedTagId lastTag = 0;  // the tag of the last line parsed
+  const char* tagText = "";
+  const char* xref = nullptr;
+  const char* value = "";
+  std::int32_t trailingBlanks = 0;  // blanks taken off the end of the value
+  std::int32_t lineNumber = 0;
+  std::int32_t pass = 0;
+  std::int32_t problemCount = 0;
+  bool ended = true;  // no current line: the input is exhausted
+  GedTagId tagStack[kGedTagStackSize] = {};
+  char raw[kGedLineLimit + 1] = {};
+  char line[2 * kGedLineLimit + 8] = {};
+  // Header results.
+  char sourceProgram[kGedProgramChars + 1] = {};
+  bool headerSeen = false;
+  // The records.
+  GedXrefTable xrefs;
+  std::uint32_t lastIndividual = 0, lastMarriage = 0, lastSource = 0;
+  // The options of set 10.
+  int noUnderscore = 0, placeSpacing = 0, keepEnd = 0;
+  GedPendingFact pending;
+  // The repository texts of pass 1, slot n at n - 1.
+  std::vector<std::array<char16_t, kGedRepoSlotChars + 1>> repoTexts;
+};
+
+// The import's state of a context (its driver made it).
+inline GedImport& GedImp(GedContext* context) { return *context->import; }
+
+// ---- The line reader.
+// Reads lines until one that is not blank was parsed, or the input ends (then level and tag
+// are 0 unless the last tag read was TRLR, and GedLine_AtEnd answers true).
+void GedLine_Next(GedContext* context, int validate);
+bool GedLine_AtEnd(GedContext* context);
+// Splits the translated line into level, id, tag and value; false for a blank line or a line
+// refused for its level.
+bool GedLine_Parse(GedContext* context, int validate);
+// An id between @ signs at the start of text: *out the id (none when text does not start with
+// @); answers the rest.
+char* GedLine_TakeXref(char* text, const char** out);
+char* GedLine_SkipBlanks(char* text);
+void GedLine_SetTag(GedContext* context, char* text, int validate);
+void GedLine_SetValue(GedContext* context, char* text);
+// Skips the current line and every line below it; the next line at its level or above is then
+// current.
+void GedLine_SkipSubtree(GedContext* context);
+// The current value with its CONT and CONC lines, appended at position 0.
+void GedLine_ReadText(GedContext* context, char16_t* buffer, int capacity);
+// The current line's value and every line below it as text lines, appended to the buffer.
+void GedLine_ReadStructureText(GedContext* context, char16_t* buffer, int capacity);
+// Appends text at *position (the buffer holds capacity characters and a terminator); false when
+// it was cut.
+bool GedText_Append(char16_t* buffer, int capacity, int* position, const char* text);
+bool GedText_AppendNote(char16_t* buffer, int* position, const char* text);
+// Appends that many blanks (the blanks a value ended with, before its CONC piece).
+bool GedText_AppendBlanks(char16_t* buffer, int capacity, int* position, int blanks);
+// Counts and logs a problem of the current line (problems are reported in pass 3 only).
+void GedImp_Problem(GedContext* context, int code);
+void GedImp_ProblemSkip(GedContext* context, int code);
+// The repository text pool.
+int GedRepo_NewSlot(GedContext* context);
+const char16_t* GedRepo_Text(GedContext* context, int slot);
+void GedRepo_CollectText(GedContext* context, int* slot);
+
+// ---- The cross-reference table.
+void GedXref_Add(GedContext* context, const char* id, const char* owner, std::uint32_t kind,
+                 std::uint32_t defined, std::uint32_t target);
+const GedXref* GedXref_Find(GedContext* context, const char* id, std::uint32_t kind);
+std::uint32_t GedXref_CountKind(GedContext* context, std::uint32_t kind);
+const char* GedXref_Text(GedContext* context, const GedXref& entry);
+// The entries in the order of (text, kind).
+const std::vector<std::uint32_t>& GedXref_Order(GedContext* context);
+void GedXref_CreateRecords(GedContext* context);
+std::uint32_t GedXref_Individual(GedContext* context, const char* id);
+std::uint32_t GedXref_Family(GedContext* context, const char* id);
+std::uint32_t GedXref_Source(GedContext* context, const char* id);
+std::uint32_t GedXref_Kind7(GedContext* context, const char* id);
+std::uint32_t GedXref_NoteOwnerInd(GedContext* context, const char* id);
+std::uint32_t GedXref_NoteOwnerFam(GedContext* context, const char* id);
+std::uint32_t GedXref_NoteOwnerSrc(GedContext* context, const char* id);
+std::uint32_t GedXref_Kind8Owner(GedContext* context, const char* id);
+std::uint32_t GedXref_FirstIndividual(GedContext* context);
+void GedXref_ReportUndefined(GedContext* context);
+void GedXref_Free(GedContext* context);
+
+// ---- The passes.
+// Before pass 1: the character set from the byte-order mark or the header's CHAR line, so that
+// the first pass reads the file's texts in the set they are written in.
+void GedImp_SettleCharSet(GedContext* context);
+void GedImp_Prescan(GedContext* context);
+void GedImp_Pass(GedContext* context, int pass);
+void GedImp_Header(GedContext* context);
+void GedImp_SourceVersion(GedContext* context);
+void GedImp_SchemaBlock(GedContext* context);
+void GedImp_HeaderSchema(GedContext* context);
+void GedImp_SchemaRecordType(GedContext* context, int individual, int pass1);
+void GedImp_SchemaLabel(GedContext* context, int fact_index, int individual, int pass1);
+void GedImp_FreeSchema(GedContext* context);
+
+// ---- Facts, names, dates and places (ged_import_facts.cpp).
+void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_FindFact(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                     const char* name, std::uint32_t* code, std::uint16_t* value_index,
+                     bool* first_value, int user_only);
+void GedImp_BeginFact(GedContext* context, std::uint32_t code, std::uint16_t value_index,
+                      std::uint32_t individual, std::uint32_t marriage, bool first_value,
+                      GedTagId tag, const char* name);
+void GedImp_SetPendingFact(GedContext* context, std::uint32_t code, std::uint16_t value_index,
+                           std::uint32_t individual, std::uint32_t marriage, bool first_value,
+                           GedTagId tag, const char* name);
+void GedImp_DefineFact(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_TextField(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                      std::uint32_t field, int max_length, int skip, int keep_empty, int direct);
+void GedImp_PlaceText(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                      std::uint32_t field, int max_length, int keep_empty, int direct);
+void GedImp_QueueText(GedContext* context, std::uint32_t field, const std::string& text,
+                      GedTagId tag);
+void GedImp_FlushFactText(GedContext* context);
+// Normalises the commas of a place (when the option asks) and cuts it to max characters.
+std::string GedImp_FitPlace(GedContext* context, std::string text, int max_length, int normalise);
+void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+PackedDate GedImp_Date(GedContext* context);
+void GedImp_Address(GedContext* context, std::uint32_t individual);
+void GedImp_Name(GedContext* context, std::uint32_t individual, int mode);
+void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* text,
+                    std::uint32_t field, std::uint16_t value_index);
+// A GEDCOM name (the surname between slashes) as the stored name text; *slashes the slashes it
+// held, *cut set when it was shortened to fit.
+std::string GedImp_ConvertName(GedContext* context, std::string text, int* slashes, bool* cut);
+// Shortens a stored name text word by word to the limit; true when it was cut.
+bool GedImp_CutName(std::string* text, std::size_t limit);
+// Adds the current NOTE line (and its continuation) to the notes of the individual, or of the
+// marriage when the individual is 0.
+void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+// A citation read from a SOUR line below a name, fact or family.
+struct GedCitation {
+  std::uint32_t source = 0;  // the master source it names, 0 for none
+  std::u16string text, page, comment;
+  // A citation is kept only when it names a source or holds a text.
+  bool HoldsAnything() const {
+    return source != 0 || !text.empty() || !page.empty() || !comment.empty();
+  }
+};
+// Reads the SOUR line and its sub-structure into *citation.
+void GedImp_Citation(GedContext* context, GedCitation* citation);
+// Attaches the citation, when it holds anything, to value value_index of the field of the
+// individual (or of the marriage when the individual is 0).
+void GedImp_AttachCitation(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                           std::uint32_t field, std::uint16_t value_index,
+                           const GedCitation& citation);
+
+// ---- The record parsers of pass 3 (ged_import_records.cpp). Each starts on its level-0 line
+// and returns with the next level-0 line (or the end) current.
+// marriage: 0 for an INDI record; the family whose child line is being read otherwise.
+void GedImp_Individual(GedContext* context, std::uint32_t marriage = 0);
+bool GedImp_SetSex(GedContext* context, std::uint32_t individual, int sex);
+void GedImp_ChildRelation(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                          GedTagId tag);
+void GedImp_Link(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+void GedImp_LinkSpouse(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                       GedTagId tag);
+void GedImp_FamilyChild(GedContext* context, std::uint32_t marriage);
+bool GedImp_TakeYesNo(GedContext* context, std::string* value);
+void GedImp_Family(GedContext* context);
+void GedImp_MasterSource(GedContext* context);
+// A NOTE record (its level-0 line current) added to the notes of its owner.
+void GedImp_NoteToIndividual(GedContext* context, std::uint32_t individual);
+void GedImp_NoteToMarriage(GedContext* context, std::uint32_t marriage);
+void GedImp_NoteToSource(GedContext* context, std::uint32_t source);
+void GedImp_NoteToSourceLocation(GedContext* context, std::uint32_t source);
+
+// For tests: a routine run at every level-0 line of pass 3 before it is dispatched, so that a
+// test can fail a run after it has begun to write. None in the program.
+using GedImpRecordHook = void (*)(GedContext* context);
+void GedImp_SetRecordHook(GedImpRecordHook hook);
+
+// ---- The driver.
+// Imports the GEDCOM file at ged_path into file. holder: the family file rolled back when the
+// import fails (may be null). owner: the window of the dialogs and messages; without one no
+// dialog opens (the stored options are used and every tag is taken). temp_file: the caller
+// wants the import to go through a temporary family file and the file merge. program (at least
+// 32 bytes) receives the source program's name, problems the problem count, when given.
+void Ged_Import(FamilyFile* holder, HWND owner, FamilyFile* file, const char* file_path,
+                const char* ged_path, int temp_file, char* program, std::int32_t* problems);
+// Imports a GEDCOM text held in memory (NUL-ended) straight into file, with the mapping of set
+// 28; record (when given) receives the last marriage made, else the last individual.
+std::int32_t Ged_ImportFile(FamilyFile* holder, HWND owner, FamilyFile* file, std::uint32_t* record,
+                            const char* file_path, const char* text, int temp_file, char* program,
+                            std::int32_t* problems);
+// The driver: the problem count, 0 when the input holds nothing to import, -1 when the mapping
+// dialog was cancelled. Exactly one of ged_path and text is given.
+std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, const char* file_path,
+                           const char* ged_path, const char* text, int temp_file, char* program,
+                           std::uint32_t* record, const char* temp_path);

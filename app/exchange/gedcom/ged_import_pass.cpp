@@ -1,0 +1,347 @@
+// The import's three passes over the GEDCOM text and its header. Pass 1 registers every record
+// and link in the cross-reference table, counts the tags under their parents, gathers the
+// repository texts and the labels of the file's own fact definitions; it writes nothing. Pass 2
+// reads the header, pass 3 every record.
+#include <cstring>
+#include <string>
+
+#include "app/exchange/gedcom/ged_charset.h"
+#include "app/exchange/gedcom/ged_import.h"
+#include "app/names/prefs.h"
+#include "app/store/field_table.h"
+#include "platform/win/files.h"
+
+namespace {
+
+GedImpRecordHook g_record_hook = nullptr;
+
+// The common start of every pass: the reader at the start of the input, no current line.
+void StartPass(GedContext* context, int pass) {
+  GedImport& g = GedImp(context);
+  if (g.text != nullptr) {
+    GedReader_Init(&context->reader, HFILE_ERROR,
+                   reinterpret_cast<unsigned char*>(const_cast<char*>(g.text)),
+                   std::int32_t(g.inputLength), 1);
+  } else {
+    g.readBuffer.resize(kGedReadBufferBytes);
+    _llseek(context->handle, 0, FILE_BEGIN);
+    GedReader_Init(&context->reader, context->handle, g.readBuffer.data(), kGedReadBufferBytes, 0);
+  }
+  g.lineNumber = 0;
+  g.pass = pass;
+  g.level = g.baseLevel = 0;
+  g.tag = g.recordTag = g.lastTag = 0;
+  g.ended = false;
+  std::memset(g.tagStack, 0, sizeof g.tagStack);
+}
+
+void EndPass(GedContext* context) {
+  GedImport& g = GedImp(context);
+  g.readBuffer.clear();
+  g.readBuffer.shrink_to_fit();
+}
+
+// The pointer a link line's value holds (none when the value is no pointer).
+const char* PointerOf(GedContext* context) {
+  GedImport& g = GedImp(context);
+  const char* id = nullptr;
+  GedLine_TakeXref(const_cast<char*>(g.value), &id);
+  return id;
+}
+
+bool IsOwnFactTag(GedTagId tag) { return tag >= kGedTagFirstOwnFact && tag <= kGedTagLastOwnFact; }
+
+// The level-1 line of a record: the parent's tag, or 0 when the line is deeper.
+GedTagId RecordParent(const GedImport& g) { return g.level == 1 ? g.tagStack[1] : 0; }
+
+// Pass 3: NOTE records go to the first owner that points to them.
+void NoteRecord(GedContext* context) {
+  GedImport& g = GedImp(context);
+  if (g.pass != 3 || g.xref == nullptr) {
+    GedLine_SkipSubtree(context);
+    return;
+  }
+  const std::string id = g.xref;
+  if (const std::uint32_t ind = GedXref_NoteOwnerInd(context, id.c_str());
+      ind != 0 && GedMap_Has(context, FGS_NOTES_IND)) {
+    GedImp_NoteToIndividual(context, ind);
+  } else if (const std::uint32_t mrg = GedXref_NoteOwnerFam(context, id.c_str());
+             mrg != 0 && GedMap_Has(context, FGS_NOTES_MRG)) {
+    GedImp_NoteToMarriage(context, mrg);
+  } else if (const std::uint32_t src = GedXref_NoteOwnerSrc(context, id.c_str()); src != 0) {
+    GedImp_NoteToSource(context, src);
+  } else if (const std::uint32_t loc = GedXref_Kind8Owner(context, id.c_str()); loc != 0) {
+    GedImp_NoteToSourceLocation(context, loc);
+  } else {
+    GedLine_SkipSubtree(context);
+  }
+}
+
+}  // namespace
+
+void GedImp_SetRecordHook(GedImpRecordHook hook) { g_record_hook = hook; }
+
+void GedImp_SettleCharSet(GedContext* context) {
+  GedImport& g = GedImp(context);
+  StartPass(context, 0);
+  GedLine_Next(context, 0);
+  if (!g.ended && g.level == 0 && g.tag == kGedHead) {
+    GedLine_Next(context, 0);
+    while (!g.ended && g.level > 0) {
+      if (g.level == 1 && g.tag == kGedChar) {
+        GedImp_CharSet(context, g.value);
+        break;
+      }
+      GedLine_Next(context, 0);
+    }
+  }
+  EndPass(context);
+}
+
+void GedImp_Prescan(GedContext* context) {
+  GedImport& g = GedImp(context);
+  StartPass(context, 1);
+  GedTag_ClearCounts();
+  GedLine_Next(context, 0);
+  if (g.ended || g.level != 0 || g.tag != kGedHead) Error(kErrGedNotGedcom, 0);
+  std::string record;  // the id of the record being read
+  while (!g.ended && g.tag != kGedTrlr) {
+    if (g.level == 0) {
+      const GedTagId tag = g.tag;
+      const bool named = tag == kGedIndi || tag == kGedFam || tag == kGedSour || tag == kGedSubm ||
+                         tag == kGedRepo;
+      record = named && g.xref != nullptr ? g.xref : "";
+      if (tag == kGedIndi) GedXref_Add(context, g.xref, nullptr, kXrefIndividual, 1, 0);
+      if (tag == kGedFam) GedXref_Add(context, g.xref, nullptr, kXrefFamily, 1, 0);
+      if (tag == kGedSour) GedXref_Add(context, g.xref, nullptr, kXrefSource, 1, 0);
+      if (tag == kGedRepo) {
+        int slot = 0;
+        GedRepo_CollectText(context, &slot);
+        GedXref_Add(context, record.c_str(), nullptr, kXrefRepository, 1, std::uint32_t(slot));
+        continue;
+      }
+      GedLine_Next(context, 1);
+      continue;
+    }
+    const GedTagId tag = g.tag;
+    const GedTagId parent = g.tagStack[g.level];
+    if (tag == 0) {
+      GedLine_SkipSubtree(context);
+      continue;
+    }
+    if (tag == kGedChil || tag == kGedHusb || tag == kGedWife || tag == kGedTagLinkA ||
+        tag == kGedTagLinkB) {
+      if (parent == kGedFam)
+        GedXref_Add(context, PointerOf(context), nullptr, kXrefIndividual, 0, 0);
+    } else if (tag == kGedFamc || tag == kGedFams) {
+      if (parent == kGedIndi) GedXref_Add(context, PointerOf(context), nullptr, kXrefFamily, 0, 0);
+    } else if (tag == kGedNote) {
+      // Only a note pointed to from the record's own level counts as the record's note; one
+      // pointed to from below an event or a citation belongs to that structure.
+      const GedTagId owner = RecordParent(g);
+      const char* record_id = record.c_str();
+      if (owner == kGedIndi) {
+        GedXref_Add(context, PointerOf(context), record_id, kXrefIndNote, 0, 0);
+      } else if (owner == kGedFam) {
+        GedXref_Add(context, PointerOf(context), record_id, kXrefFamNote, 0, 0);
+      } else if (owner == kGedSour) {
+        GedXref_Add(context, PointerOf(context), record_id, kXrefSourceNote, 0, 0);
+      } else if (g.level == 2 && parent == kGedRepo && g.recordTag == kGedSour) {
+        GedXref_Add(context, PointerOf(context), record_id, kXrefRepoNote, 0, 0);
+      }
+      GedTag_CountChild(tag, parent);
+    } else if (tag == kGedTagSchema || tag == kGedTagSchemaOther) {
+      GedImp_SchemaBlock(context);
+      continue;
+    } else {
+      GedTag_CountChild(tag, parent);
+    }
+    GedLine_Next(context, 1);
+  }
+  EndPass(context);
+}
+
+void GedImp_SchemaBlock(GedContext* context) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level == level + 1 && (g.tag == kGedFam || g.tag == kGedIndi)) {
+      GedImp_SchemaRecordType(context, g.tag == kGedIndi, 1);
+    } else {
+      GedLine_SkipSubtree(context);
+    }
+  }
+}
+
+void GedImp_HeaderSchema(GedContext* context) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level == level + 1 && (g.tag == kGedFam || g.tag == kGedIndi)) {
+      GedImp_SchemaRecordType(context, g.tag == kGedIndi, 0);
+    } else {
+      if (g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
+      GedLine_SkipSubtree(context);
+    }
+  }
+}
+
+void GedImp_SchemaRecordType(GedContext* context, int individual, int pass1) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  const GedTagId saved = g.recordTag;
+  g.recordTag = individual ? kGedIndi : kGedFam;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level == level + 1 && (pass1 || g.pass == 3) && IsOwnFactTag(g.tag)) {
+      const int fact_index = int(g.tag - kGedTagFirstOwnFact);
+      if (g.pass == 1) {
+        GedSchemaEntry entry;
+        entry.tag = individual ? GedTag_InTree(g.tag) : GedTag_InFamTree(g.tag);
+        context->schema.push_back(entry);
+      }
+      GedImp_SchemaLabel(context, fact_index, individual, pass1);
+    } else {
+      if (g.pass == 3 && g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
+      GedLine_SkipSubtree(context);
+    }
+  }
+  g.recordTag = saved;
+}
+
+void GedImp_SchemaLabel(GedContext* context, int fact_index, int individual, int pass1) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level == level + 1 && g.tag == kGedTagLabel) {
+      if (pass1 && g.pass == 1) {
+        if (!context->schema.empty()) context->schema.back().label = g.value;
+      } else if (g.pass == 3 && !g.tempFile && individual && *g.value != '\0') {
+        // Straight into the family file: the facts take the file's own names, so that a file
+        // this program wrote comes back with the fact names it went out with.
+        const FIELDCODE code = Prefs_LabelSlotOfIndex(fact_index);
+        if (code != 0) Prefs_SetFactLabel(context->file, code, g.value);
+      }
+      GedLine_SkipSubtree(context);
+    } else {
+      if (g.pass == 3 && g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
+      GedLine_SkipSubtree(context);
+    }
+  }
+}
+
+void GedImp_FreeSchema(GedContext* context) {
+  context->schema.clear();
+  context->schema.shrink_to_fit();
+}
+
+void GedImp_Pass(GedContext* context, int pass) {
+  GedImport& g = GedImp(context);
+  StartPass(context, pass);
+  GedLine_Next(context, 1);
+  bool header = false;
+  while (!g.ended && g.tag != kGedTrlr) {
+    if (pass == 3 && g.level == 0 && g_record_hook != nullptr) g_record_hook(context);
+    switch (g.tag) {
+      case 0:
+        GedLine_Next(context, 1);
+        break;
+      case kGedFam:
+        GedImp_Family(context);
+        break;
+      case kGedHead:
+        if (!header) {
+          header = true;
+          GedImp_Header(context);
+        } else {
+          GedImp_ProblemSkip(context, kGedProbSecondHeader);
+        }
+        break;
+      case kGedIndi:
+        GedImp_Individual(context);
+        break;
+      case kGedNote:
+        NoteRecord(context);
+        break;
+      case kGedRepo:
+      case kGedSubm:
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedSour:
+        GedImp_MasterSource(context);
+        break;
+      default:
+        GedImp_ProblemSkip(context, kGedProbUnexpectedRecord);
+        break;
+    }
+    if (pass == 2) break;
+  }
+  if (pass == 3 && g.tag != kGedTrlr) GedImp_Problem(context, kGedProbNoTrailer);
+  EndPass(context);
+}
+
+void GedImp_Header(GedContext* context) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    const GedTagId tag = g.tag;
+    if (g.pass == 2) {
+      unsigned message = 0;
+      if (tag == kGedChar) {
+        GedImp_CharSet(context, g.value);
+        message = kGedLogCharSet;
+      } else if (tag == kGedDate) {
+        message = kGedLogDate;
+      } else if (tag == kGedDest) {
+        message = kGedLogDest;
+      } else if (tag == kGedFile) {
+        message = kGedLogFile;
+      } else if (tag == kGedSour) {
+        GedLog_Write(context, 1, 0, kGedLogSource, g.value);
+        std::strncpy(g.sourceProgram, g.value, kGedProgramChars);
+        g.sourceProgram[kGedProgramChars] = '\0';
+        GedImp_SourceVersion(context);
+        continue;
+      }
+      if (message != 0) GedLog_Write(context, 1, 0, message, g.value);
+      GedLine_SkipSubtree(context);
+      continue;
+    }
+    if (tag == kGedChar) {
+      if (!GedImp_CharSet(context, g.value)) GedImp_Problem(context, kGedProbCharSet);
+      GedLine_SkipSubtree(context);
+    } else if (tag == 0 || tag == kGedDate || tag == kGedDest || tag == kGedFile ||
+               tag == kGedGedc || tag == kGedSour || tag == kGedSubm) {
+      GedLine_SkipSubtree(context);
+    } else if (tag == kGedTagSchema || tag == kGedTagSchemaOther) {
+      GedImp_HeaderSchema(context);
+    } else {
+      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    }
+  }
+}
+
+void GedImp_SourceVersion(GedContext* context) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.pass == 2 && g.level == level + 1 && g.tag == kGedVers) {
+      const std::size_t name = std::strlen(g.sourceProgram);
+      const std::size_t version = std::strlen(g.value);
+      if (name > 0 && name + 1 + version <= std::size_t(kGedProgramChars)) {
+        g.sourceProgram[name] = ' ';
+        std::memcpy(g.sourceProgram + name + 1, g.value, version + 1);
+      }
+    }
+    GedLine_SkipSubtree(context);
+  }
+}

@@ -1,0 +1,594 @@
+// The record parsers of the import's third pass: individuals, families with their links, NOTE
+// records and master sources. The records themselves were made between the first and second
+// pass (the cross-reference table); each parser starts on its record's level-0 line and returns
+// with the next line at that level (or the end) current.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "app/exchange/gedcom/ged_import.h"
+#include "app/names/master_source.h"
+#include "app/records/fact_types.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
+#include "app/records/keywords.h"
+#include "app/records/marriage.h"
+#include "app/store/field_table.h"
+#include "app/store/wide_string.h"
+#include "wrapper/label_table.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr GedTagId kGedTagWife2 = 138;    // a child line that also says "female"
+constexpr GedTagId kGedTagHusb2 = 162;    // ... "male"
+constexpr GedTagId kGedTagSpouseA = 140;  // spouse links of the individual's own record
+constexpr GedTagId kGedTagSpouseB = 150;
+constexpr GedTagId kGedTagSpouseC = 160;
+constexpr GedTagId kGedTagFemale = 141;
+constexpr GedTagId kGedTagMale = 148;
+constexpr GedTagId kGedTagAdopted = 142;
+constexpr GedTagId kGedTagMotherRel = 183;
+constexpr GedTagId kGedTagFatherRel = 184;
+constexpr GedTagId kGedTagKind = 185;
+constexpr GedTagId kGedTagStatus = 186;
+constexpr GedTagId kGedTagDivorceOther = 219;
+constexpr int kMaxLinks = 99;
+constexpr int kTitleChars = 25;
+constexpr unsigned kStringSexUnknownAsRead = 11796;
+constexpr unsigned kStringSexUnknown = 11793;
+constexpr unsigned kLabelYes = 523;
+constexpr unsigned kLabelNo = 524;
+constexpr int kSourceWork = 2000;
+
+FamilyFile* FileOf(GedContext* context) { return context->file; }
+
+// The record's id in the table, or 0 with its problem reported (the record is then skipped).
+std::uint32_t RecordOf(GedContext* context, std::uint32_t (*lookup)(GedContext*, const char*)) {
+  GedImport& g = GedImp(context);
+  if (g.xref == nullptr || *g.xref == '\0') {
+    GedImp_ProblemSkip(context, kGedProbNoXref);
+    return 0;
+  }
+  const std::uint32_t record = lookup(context, g.xref);
+  if (record == 0) GedImp_ProblemSkip(context, kGedProbUndefinedXref);
+  return record;
+}
+
+bool IsPointer(const char* value) { return value[0] == '@' && value[1] != '@'; }
+
+std::u16string Wide(const std::string& text) {
+  std::u16string wide(text.size() + 1, u'\0');
+  WStr_FromNarrow(text.c_str(), wide.data());
+  wide.resize(text.size());
+  return wide;
+}
+
+// The value of the current line with its continuation, at most capacity characters.
+std::u16string ReadText(GedContext* context, int capacity) {
+  std::vector<char16_t> buffer(std::size_t(capacity) + 1, u'\0');
+  GedLine_ReadText(context, buffer.data(), capacity);
+  return buffer.data();
+}
+
+void AppendCut(std::u16string* to, const std::u16string& text, std::size_t capacity) {
+  if (to->size() >= capacity) return;
+  to->append(text.substr(0, capacity - to->size()));
+}
+
+}  // namespace
+
+// ---- Individuals.
+
+bool GedImp_SetSex(GedContext* context, std::uint32_t individual, int sex) {
+  FamilyFile* file = FileOf(context);
+  const int now = int(Ind_GetSex(file, individual, IND_SEX));
+  if (now != 0 && now != sex) {
+    GedImp_Problem(context, kGedProbSexConflict);
+    return false;
+  }
+  if (now != sex) Ind_SetSex(file, individual, IND_SEX, unsigned(sex));
+  return true;
+}
+
+void GedImp_ChildRelation(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                          GedTagId tag) {
+  GedImport& g = GedImp(context);
+  FamilyFile* file = FileOf(context);
+  if (tag == kGedAdop || tag == kGedTagAdopted) {
+    const unsigned code = tag == kGedAdop ? 2 : 3;
+    const std::uint32_t position = marriage != 0
+                                       ? Ind_FindParents(file, marriage, individual)
+                                       : (Ind_GetParentsCount(file, individual) > 0 ? 1 : 0);
+    if (position == 0) return;
+    Ind_SetParentage(file, individual, IND_PARENTAGES_1, position, code);
+    Ind_SetParentage(file, individual, IND_PARENTAGES_2, position, code);
+    return;
+  }
+  int value = 0;
+  if (!FldValue_ParentageParse(g.value, &value)) return;
+  const std::uint32_t position = marriage != 0 ? Ind_FindParents(file, marriage, individual) : 0;
+  if (position == 0) return;
+  const bool father = tag == kGedTagFatherRel;
+  Ind_SetParentage(file, individual, father ? IND_PARENTAGES_1 : IND_PARENTAGES_2, position,
+                   unsigned(value));
+  Ind_CopyParentRelation(file, individual, position, father ? 1 : 0);
+}
+
+void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
+  GedImport& g = GedImp(context);
+  const std::uint32_t ind = RecordOf(context, GedXref_Individual);
+  if (ind == 0) return;
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    switch (g.tag) {
+      case 0:
+      case kGedFams:
+      case kGedTagSpouseA:
+      case kGedTagSpouseB:
+      case kGedTagSpouseC:
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedName: {
+        const std::string name = String_Load(kGedNameTextBase + kGedName);
+        std::uint32_t code = 0;
+        std::uint16_t index = 0;
+        bool first = false;
+        GedImp_FindFact(context, ind, 0, name.c_str(), &code, &index, &first, 0);
+        GedImp_BeginFact(context, code, index, ind, 0, first, kGedName, name.c_str());
+        GedImp_Name(context, ind, 1);
+        break;
+      }
+      case kGedSex: {
+        std::string value = g.value;
+        if (value.empty() || value == String_Load(kStringSexUnknownAsRead)) {
+          value = String_Load(kStringSexUnknown);
+        }
+        int sex = 0;
+        if (FldValue_GedcomSexParse(value.c_str(), &sex)) {
+          GedImp_SetSex(context, ind, sex);
+        } else {
+          GedImp_Problem(context, kGedProbBadSex);
+        }
+        GedLine_SkipSubtree(context);
+        break;
+      }
+      case kGedTagFemale:
+      case kGedTagMale:
+        GedImp_SetSex(context, ind, g.tag == kGedTagMale ? 1 : 2);
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedFamc:
+        GedImp_Link(context, ind, 0);
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedAdop:
+      case kGedTagAdopted:
+        GedImp_ChildRelation(context, ind, marriage, g.tag);
+        GedImp_Fact(context, ind, 0);
+        break;
+      case kGedTagMotherRel:
+      case kGedTagFatherRel:
+        GedImp_ChildRelation(context, ind, marriage, g.tag);
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedTitl:
+        GedImp_TextField(context, ind, 0, IND_TITLE, kTitleChars, 1, 1, 1);
+        break;
+      case kGedSour: {
+        GedCitation citation;
+        GedImp_Citation(context, &citation);
+        GedImp_AttachCitation(context, ind, 0, IND_NAME, 0, citation);
+        break;
+      }
+      default:
+        GedImp_Fact(context, ind, 0);
+        break;
+    }
+  }
+  Fact_SortIndFacts(FileOf(context), ind);
+}
+
+// ---- Families and links.
+
+void GedImp_LinkSpouse(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                       GedTagId tag) {
+  FamilyFile* file = FileOf(context);
+  const std::uint32_t husband = Mrg_GetHusband(file, marriage);
+  const std::uint32_t wife = Mrg_GetWife(file, marriage);
+  if (husband == individual || wife == individual) return;
+  if (husband != 0 && wife != 0) {
+    GedImp_Problem(context, kGedProbTwoSpouses);
+    return;
+  }
+  if (Ind_GetMarriageCount(file, individual) >= std::uint32_t(kMaxLinks)) {
+    GedImp_Problem(context, kGedProbMarriages99);
+    return;
+  }
+  bool as_husband = tag == kGedHusb;
+  if (as_husband && husband != 0) as_husband = false;
+  if (!as_husband && wife != 0) as_husband = true;
+  Fam_AttachSpouse(file, individual, marriage, as_husband ? 1 : 0, 1);
+  if (tag == kGedFams) Mrg_FixSpouseOrder(file, marriage);
+}
+
+void GedImp_Link(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
+  GedImport& g = GedImp(context);
+  FamilyFile* file = FileOf(context);
+  const GedTagId tag = g.tag;
+  const char* id = nullptr;
+  GedLine_TakeXref(const_cast<char*>(g.value), &id);
+  if (id == nullptr || *id == '\0') {
+    GedImp_Problem(context, kGedProbNoXref);
+    return;
+  }
+  const bool names_individual = tag == kGedChil || tag == kGedHusb || tag == kGedWife ||
+                                tag == kGedTagWife2 || tag == kGedTagHusb2 ||
+                                tag == kGedTagSpouseA || tag == kGedTagSpouseB;
+  if (names_individual) {
+    individual = GedXref_Individual(context, id);
+  } else {
+    marriage = GedXref_Family(context, id);
+  }
+  if (individual == 0 || marriage == 0) {
+    GedImp_Problem(context, kGedProbUndefinedXref);
+    return;
+  }
+  if (tag == kGedTagSpouseA || tag == kGedTagSpouseB) return;
+  if (tag == kGedTagWife2) GedImp_SetSex(context, individual, 2);
+  if (tag == kGedTagHusb2) GedImp_SetSex(context, individual, 1);
+  if (tag == kGedHusb || tag == kGedWife || tag == kGedFams) {
+    GedImp_LinkSpouse(context, individual, marriage, tag);
+    return;
+  }
+  // A child link. The relations are natural unless the child has a natural father (mother)
+  // elsewhere who is not this family's husband (wife).
+  bool linked = false;
+  std::uint32_t natural_father = 0, natural_mother = 0;
+  const std::uint32_t parents = Ind_GetParentsCount(file, individual);
+  for (std::uint32_t i = 1; i <= parents; ++i) {
+    const ParentLink link = Ind_GetParentLink(file, individual, i);
+    if (link.mrg == marriage) linked = true;
+    if (link.mrg == 0) continue;
+    if (ParentLink_FatherRelation(link.relation) == 1 && natural_father == 0) {
+      natural_father = Mrg_GetHusband(file, link.mrg);
+    }
+    if (ParentLink_MotherRelation(link.relation) == 1 && natural_mother == 0) {
+      natural_mother = Mrg_GetWife(file, link.mrg);
+    }
+  }
+  if (linked) return;
+  if (parents >= std::uint32_t(kMaxLinks)) {
+    GedImp_Problem(context, kGedProbParents99);
+    return;
+  }
+  if (Mrg_GetChildCount(file, marriage) >= std::uint32_t(kMaxLinks)) {
+    GedImp_Problem(context, kGedProbChildren99);
+    return;
+  }
+  const std::uint32_t husband = Mrg_GetHusband(file, marriage);
+  const std::uint32_t wife = Mrg_GetWife(file, marriage);
+  const int father = natural_father != 0 && natural_father != husband ? 0 : 1;
+  const int mother = natural_mother != 0 && natural_mother != wife ? 0 : 1;
+  Mrg_InsertChild(file, marriage, ParentLink_Make(father, mother, 0, 0), individual, 0, 0);
+}
+
+void GedImp_FamilyChild(GedContext* context, std::uint32_t marriage) {
+  GedImport& g = GedImp(context);
+  GedImp_Link(context, 0, marriage);
+  const char* id = nullptr;
+  GedLine_TakeXref(const_cast<char*>(g.value), &id);
+  if (id != nullptr && GedXref_Individual(context, id) != 0) {
+    // The lines below the child line speak of the child in this family.
+    g.xref = id;
+    GedImp_Individual(context, marriage);
+  } else {
+    GedLine_SkipSubtree(context);
+  }
+}
+
+bool GedImp_TakeYesNo(GedContext* /*context*/, std::string* value) {
+  const auto matches = [&](const std::string& word, std::size_t tail) {
+    if (tail > word.size() || tail > value->size()) return false;
+    for (std::size_t i = 0; i < tail; ++i) {
+      const char a = (*value)[value->size() - tail + i];
+      if (std::tolower(static_cast<unsigned char>(a)) !=
+          std::tolower(static_cast<unsigned char>(word[i]))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const std::string yes = Label(kLabelYes);
+  const std::string no = Label(kLabelNo);
+  for (std::size_t tail = 1; tail <= value->size(); ++tail) {
+    if (matches(yes, tail)) {
+      value->resize(value->size() - tail);
+      return true;
+    }
+    if (matches(no, tail)) {
+      value->resize(value->size() - tail);
+      return false;
+    }
+  }
+  return true;
+}
+
+void GedImp_Family(GedContext* context) {
+  GedImport& g = GedImp(context);
+  FamilyFile* file = FileOf(context);
+  const std::uint32_t mrg = RecordOf(context, GedXref_Family);
+  if (mrg == 0) return;
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    switch (g.tag) {
+      case 0:
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedAnul:
+      case kGedDiv:
+      case kGedTagDivorceOther: {
+        std::string value = g.value;
+        const bool yes = GedImp_TakeYesNo(context, &value);
+        if (yes) Mrg_SetStatus(file, mrg, MRG_STATUS, g.tag == kGedAnul ? 0 : 2);
+        // The value keeps what the yes or no left of it.
+        char* line = const_cast<char*>(g.value);
+        line[value.size()] = '\0';
+        GedImp_Fact(context, 0, mrg);
+        break;
+      }
+      case kGedChil:
+      case kGedTagWife2:
+      case kGedTagHusb2:
+        GedImp_FamilyChild(context, mrg);
+        break;
+      case kGedHusb:
+      case kGedWife:
+        GedImp_Link(context, 0, mrg);
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedSour: {
+        GedCitation citation;
+        GedImp_Citation(context, &citation);
+        GedImp_AttachCitation(context, 0, mrg, MRG_DATE_0, 0, citation);
+        break;
+      }
+      case kGedTagKind:
+      case kGedTagStatus: {
+        int value = 0;
+        if (g.tag == kGedTagKind ? FldValue_KindParse(g.value, &value)
+                                 : FldValue_StatusParse(g.value, &value)) {
+          if (g.tag == kGedTagKind) {
+            Mrg_SetKind(file, mrg, MRG_KIND, value);
+          } else {
+            Mrg_SetStatus(file, mrg, MRG_STATUS, value);
+          }
+        }
+        GedLine_SkipSubtree(context);
+        break;
+      }
+      default:
+        GedImp_Fact(context, 0, mrg);
+        break;
+    }
+  }
+  Fact_SortMrgFacts(file, mrg);
+}
+
+// ---- NOTE records.
+
+void GedImp_NoteToIndividual(GedContext* context, std::uint32_t individual) {
+  GedImp_Notes(context, individual, 0);
+}
+
+void GedImp_NoteToMarriage(GedContext* context, std::uint32_t marriage) {
+  GedImp_Notes(context, 0, marriage);
+}
+
+namespace {
+
+// A master source's eight texts, read and written whole.
+struct SourceTexts {
+  std::u16string text[kMasterSourceTexts];
+
+  void Load(FamilyFile* file, std::uint32_t source) {
+    std::vector<std::vector<char16_t>> buffers(kMasterSourceTexts);
+    char16_t* pointers[kMasterSourceTexts];
+    for (int i = 0; i < kMasterSourceTexts; ++i) {
+      buffers[std::size_t(i)].assign(kMasterSourceTextUnits[i] + 1, u'\0');
+      pointers[i] = buffers[std::size_t(i)].data();
+    }
+    MasterSource_GetFields(file, source, pointers, nullptr);
+    for (int i = 0; i < kMasterSourceTexts; ++i) text[i] = pointers[i];
+  }
+  void Store(FamilyFile* file, std::uint32_t source) {
+    const char16_t* texts[kMasterSourceTexts];
+    for (int i = 0; i < kMasterSourceTexts; ++i) {
+      if (text[i].size() >= kMasterSourceTextUnits[i])
+        text[i].resize(kMasterSourceTextUnits[i] - 1);
+      texts[i] = text[i].c_str();
+    }
+    MasterSource_SetFields(file, source, 0, texts, 0);
+  }
+};
+
+// The tag's abbreviated text, a blank and the text, appended to a 2000-character text.
+void AppendTagged(std::u16string* to, GedTagId tag, const std::u16string& text) {
+  const char* abbr = GedTag_AbbrText(tag);
+  const std::u16string tag_text = Wide(abbr != nullptr ? abbr : "");
+  if (to->size() + tag_text.size() + 1 > std::size_t(kSourceWork)) return;
+  *to += tag_text + u" ";
+  AppendCut(to, text, kSourceWork);
+}
+
+// An inline NOTE of a source: the comments when empty, else the quality when empty, else more
+// comments.
+void PlaceSourceNote(SourceTexts* s, const std::u16string& note) {
+  if (s->text[kSourceComments].empty()) {
+    s->text[kSourceComments] = note;
+  } else if (s->text[kSourceQuality].empty()) {
+    s->text[kSourceQuality] = note.substr(0, 256);
+  } else {
+    AppendCut(&s->text[kSourceComments], note, kSourceWork);
+  }
+}
+
+// A CALN line: the call number, and the medium from a MEDI line below it.
+void CallNumber(GedContext* context, SourceTexts* s) {
+  GedImport& g = GedImp(context);
+  const std::int32_t level = g.level;
+  s->text[kSourceCallNum] = ReadText(context, 256);
+  while (!g.ended && g.level > level) {
+    if (g.level == level + 1 && g.tag == kGedMedi) {
+      s->text[kSourceMedium] = ReadText(context, 50);
+    } else {
+      GedImp_ProblemSkip(context, g.level > level + 1 ? kGedProbLevelJump : kGedProbUnexpectedTag);
+    }
+  }
+}
+
+void Repository(GedContext* context, SourceTexts* s) {
+  GedImport& g = GedImp(context);
+  bool from_record = false;
+  if (IsPointer(g.value)) {
+    const char* id = nullptr;
+    GedLine_TakeXref(const_cast<char*>(g.value), &id);
+    const std::uint32_t slot = id != nullptr ? GedXref_Kind7(context, id) : 0;
+    if (slot == 0) {
+      GedImp_ProblemSkip(context,
+                         id == nullptr || *id == '\0' ? kGedProbNoXref : kGedProbUndefinedXref);
+      return;
+    }
+    s->text[kSourceLocation] = GedRepo_Text(context, int(slot));
+    from_record = true;
+  }
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    if (g.tag == kGedCaln) {
+      CallNumber(context, s);
+    } else if (g.tag == kGedNote) {
+      if (IsPointer(g.value)) {
+        GedLine_SkipSubtree(context);
+        continue;
+      }
+      const std::u16string note = ReadText(context, 256);
+      if (from_record) {
+        AppendCut(&s->text[kSourceLocation], u" " + note, 256);
+      } else {
+        s->text[kSourceLocation] = note;
+      }
+    } else {
+      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    }
+  }
+}
+
+}  // namespace
+
+void GedImp_MasterSource(GedContext* context) {
+  GedImport& g = GedImp(context);
+  FamilyFile* file = FileOf(context);
+  const std::uint32_t source = RecordOf(context, GedXref_Source);
+  if (source == 0) return;
+  SourceTexts s;
+  std::u16string fallback;
+  bool titled = false;
+  const std::int32_t level = g.level;
+  if (*g.value != '\0') {
+    s.text[kSourceTitle] = ReadText(context, 150);
+  } else {
+    GedLine_Next(context, 1);
+  }
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    const GedTagId tag = g.tag;
+    switch (tag) {
+      case 0:
+        GedLine_SkipSubtree(context);
+        break;
+      case kGedAuth:
+        s.text[kSourceAuthor] = ReadText(context, kSourceWork);
+        break;
+      case kGedPubl:
+        s.text[kSourcePubFacts] = ReadText(context, kSourceWork);
+        break;
+      case kGedRepo:
+        Repository(context, &s);
+        break;
+      case kGedNote:
+        if (IsPointer(g.value)) {
+          GedLine_SkipSubtree(context);
+        } else {
+          PlaceSourceNote(&s, ReadText(context, kSourceWork));
+        }
+        break;
+      case kGedTitl: {
+        const std::u16string text = ReadText(context, kSourceWork);
+        const std::size_t line_end = text.find(u"\r\n");
+        const std::u16string first = text.substr(0, line_end);
+        if (first.size() > 150 || line_end != std::u16string::npos) {
+          AppendTagged(&s.text[kSourceComments], tag, text);
+        }
+        s.text[kSourceTitle] = first.substr(0, 150);
+        titled = true;
+        break;
+      }
+      default: {
+        const std::u16string text = ReadText(context, kSourceWork);
+        AppendTagged(&s.text[kSourceComments], tag, text);
+        if (tag == kGedImpAbbr && fallback.empty()) fallback = text.substr(0, 150);
+        break;
+      }
+    }
+  }
+  if (!titled && s.text[kSourceTitle].empty()) {
+    if (!fallback.empty()) {
+      s.text[kSourceTitle] = fallback.substr(0, fallback.find(u"\r\n"));
+    } else {
+      const char* full = GedTag_FullText(kGedTitl);
+      s.text[kSourceTitle] = Wide(full != nullptr ? full : "").substr(0, 150);
+    }
+  }
+  s.Store(file, source);
+}
+
+void GedImp_NoteToSource(GedContext* context, std::uint32_t source) {
+  GedImport& g = GedImp(context);
+  SourceTexts s;
+  s.Load(FileOf(context), source);
+  std::vector<char16_t> buffer(kSourceWork + 1, u'\0');
+  GedLine_ReadText(context, buffer.data(), kSourceWork);
+  if (!g.ended && g.level > 0) GedLine_ReadStructureText(context, buffer.data(), kSourceWork);
+  PlaceSourceNote(&s, buffer.data());
+  s.Store(FileOf(context), source);
+}
+
+void GedImp_NoteToSourceLocation(GedContext* context, std::uint32_t source) {
+  GedImport& g = GedImp(context);
+  SourceTexts s;
+  s.Load(FileOf(context), source);
+  std::vector<char16_t> buffer(256 + 1, u'\0');
+  GedLine_ReadText(context, buffer.data(), 256);
+  if (!g.ended && g.level > 0) GedLine_ReadStructureText(context, buffer.data(), 256);
+  s.text[kSourceLocation] = buffer.data();
+  s.Store(FileOf(context), source);
+}
