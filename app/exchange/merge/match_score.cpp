@@ -365,7 +365,7 @@ MatchScore Match_Score(FamilyFile* file, std::uint32_t a, std::uint32_t b, Match
   // the sum positive.
   std::int64_t points = std::int64_t(MatchScore_Points(names)) + MatchScore_Points(birth) +
                         MatchScore_Points(relatives) + MatchScore_Points(facts);
-  points += MatchScore_IsExact(death) ? MatchScore_Points(death) : -1;
+  points += MatchScore_IsExact(death) ? std::int64_t(MatchScore_Points(death)) : -1;
   const bool exact = MatchScore_IsExact(names) && MatchScore_IsExact(birth) &&
                      MatchScore_IsExact(relatives) && MatchScore_IsExact(death) &&
                      MatchScore_IsExact(facts);
