@@ -1,5 +1,6 @@
 // The candidates of one individual among its neighbours in the name index, and the test for
 // related individuals.
+#include "app/exchange/merge/match_internal.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
 #include "app/records/family_links.h"
@@ -9,6 +10,28 @@
 namespace {
 
 constexpr int kViewAllIndividuals = 0;
+
+// The name index as the context holds it, read again when it no longer matches the file.
+const MatchPeople* IndexCopy(FamilyFile* file, MatchContext* context, std::uint32_t a,
+                             std::uint32_t position, std::uint32_t entries) {
+  if (context == nullptr || context->people == nullptr || context->file != file) return nullptr;
+  MatchPeople& people = *context->people;
+  if (people.index_read && (people.index_ids.size() != entries || position >= entries ||
+                            people.index_ids[position] != a)) {
+    people.index_read = false;
+  }
+  if (!people.index_read) {
+    people.index_ids.resize(entries);
+    people.index_kinds.resize(entries);
+    for (std::uint32_t q = 0; q < entries; ++q) {
+      int kind = 0;
+      people.index_ids[q] = NameIndex_GetAt(file, q, kViewAllIndividuals, &kind);
+      people.index_kinds[q] = std::uint8_t(kind);
+    }
+    people.index_read = true;
+  }
+  return &people;
+}
 
 }  // namespace
 
@@ -34,9 +57,16 @@ std::uint32_t Match_FindCandidates(MergeContext* merge, std::uint32_t a, std::ui
 
   // The index is sorted by surname: each walk ends at the first scored neighbour whose surname
   // no longer shares A's prefix.
+  const MatchPeople* index = IndexCopy(file, context, a, position, entries);
   auto visit = [&](std::uint32_t q) -> bool {
     int kind = 0;
-    const std::uint32_t b = NameIndex_GetAt(file, q, kViewAllIndividuals, &kind);
+    std::uint32_t b;
+    if (index != nullptr) {
+      b = index->index_ids[q];
+      kind = index->index_kinds[q];
+    } else {
+      b = NameIndex_GetAt(file, q, kViewAllIndividuals, &kind);
+    }
     if (kind != 0 || b <= a || b < merge->appendBase) return true;
     std::uint32_t pair_flags = 0;
     int prefix = 0, relatives_veto = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,14 @@ struct MatchPerson {
   int sex = 0;
   PackedDate birth = 0;
   PackedDate death = 0;
+  // The collation key of the surname-first form ignoring case, made when first needed: what
+  // tells two names with different part boundaries alike.
+  mutable std::string form_key;
+  mutable bool has_form_key = false;
+  // The given-name equivalents of the first and of the middle name for the person's own sex,
+  // found when first needed (null: not looked up yet).
+  mutable const std::vector<std::string>* first_equivalents = nullptr;
+  mutable const std::vector<std::string>* middle_equivalents = nullptr;
 };
 
 struct MatchPeople {
@@ -32,15 +41,33 @@ struct MatchPeople {
   std::deque<MatchPerson> people;   // a deque: references stay valid as it grows
   // The equivalents of a given name, by sex digit + upper-cased name.
   std::unordered_map<std::string, std::vector<std::string>> equivalents;
+  // Collation keys by upper-cased surname and by surname-first form: names repeat, keys are
+  // dear.
+  std::unordered_map<std::string, std::string> surname_keys;
+  std::unordered_map<std::string, std::string> form_keys;
+  // The program locale's upper case of each byte (the case mapping works byte by byte).
+  char upper[256] = {};
+  // Individuals in use, read again whenever an individual is forgotten.
+  std::uint32_t in_use = 0;
+  // The name index (view 0) as the candidate walks read it: individual and kind byte of each
+  // entry. Read once; dropped whenever an individual is forgotten, and read again when the
+  // index no longer has the count or the looked-up individual where the copy says.
+  std::vector<std::uint32_t> index_ids;
+  std::vector<std::uint8_t> index_kinds;
+  bool index_read = false;
 };
 
-// Parts upper-cased and the surname's collation key from a stored name.
-void MatchPerson_SetName(MatchPerson* person, const StoredName& name);
-// The individual as read once per context (or into scratch without a context).
+// Parts upper-cased and the surname's collation key from a stored name; with people, through
+// its tables.
+void MatchPerson_SetName(MatchPerson* person, const StoredName& name,
+                         MatchPeople* people = nullptr);
+// The individual as read once per context (or into scratch, made only then, without one).
 const MatchPerson& Match_Person(FamilyFile* file, MatchContext* context, std::uint32_t ind,
-                                MatchPerson* scratch);
+                                std::optional<MatchPerson>* scratch);
 
 // Names.
+// Name_Equal(a, b) == 0, with the keys of the context when there is one.
+bool Match_SameName(MatchContext* context, const MatchPerson& a, const MatchPerson& b);
 bool Match_SurnamesClose(const char* a, const char* b);
 bool Match_GivenNamesMatch(MatchContext* context, const char* a, const char* b, int sex);
 bool Match_CompareNameParts(MatchContext* context, const MatchPerson& a, const MatchPerson& b,

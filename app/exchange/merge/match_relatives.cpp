@@ -6,6 +6,7 @@
 // ones among what is left. 6 points for every exact pair, 3 for every similar one; exact when
 // every item of the first found an exact partner.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/exchange/merge/match_internal.h"
@@ -95,23 +96,23 @@ struct Relatives {
   FamilyFile* file;
   MatchContext* context;
 
-  const MatchPerson& Person(std::uint32_t ind, MatchPerson* scratch) const {
+  const MatchPerson& Person(std::uint32_t ind, std::optional<MatchPerson>* scratch) const {
     return Match_Person(file, context, ind, scratch);
   }
   // The same record (two absent ones too), or identical stored names.
   bool SamePerson(std::uint32_t x, std::uint32_t y) const {
     if (x == y) return true;
     if (x == 0 || y == 0) return false;
-    MatchPerson sx, sy;
+    std::optional<MatchPerson> sx, sy;
     const MatchPerson& px = Person(x, &sx);
     const MatchPerson& py = Person(y, &sy);
-    return Name_Equal(&px.name, &py.name) == 0;
+    return Match_SameName(context, px, py);
   }
   // The same record, or surnames with the same first letter and similar name parts.
   bool SimilarPerson(std::uint32_t x, std::uint32_t y) const {
     if (x == y) return true;
     if (x == 0 || y == 0) return false;
-    MatchPerson sx, sy;
+    std::optional<MatchPerson> sx, sy;
     const MatchPerson& px = Person(x, &sx);
     const MatchPerson& py = Person(y, &sy);
     if (px.surname[0] != py.surname[0]) return false;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/exchange/merge/match_internal.h"
 #include "app/familypage/estimate/date_estimate.h"
+#include "app/names/name_format.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -20,18 +22,45 @@ constexpr MatchScore kExact1 = kMatchExactBits | 1;
 // A given name with more equivalents than this is not a table line but damage: stop there.
 constexpr std::size_t kMaxEquivalents = 512;
 
-void Upper(char* text) {
-  if (text[0] != 0) String_Convert(text, LCMAP_UPPERCASE);
+void Upper(char* text, const MatchPeople* people) {
+  if (text[0] == 0) return;
+  if (people == nullptr) {
+    String_Convert(text, LCMAP_UPPERCASE);
+    return;
+  }
+  for (char* p = text; *p != 0; ++p) *p = people->upper[static_cast<unsigned char>(*p)];
 }
 
-// The collation key of a text in the program locale: two texts compare equal exactly when their
-// keys are equal, so the comparison is made once per individual rather than once per pair.
-std::string CollationKey(const char* text) {
+// The collation key of a text in the program locale: two texts compare equal (with the same
+// flags) exactly when their keys are equal, so the comparison is made once per individual
+// rather than once per pair.
+std::string CollationKey(const char* text, DWORD flags = 0) {
   const LCID locale = Locale_Id();
   if (locale == 0 || text[0] == 0) return text;
   char key[1024];
-  const int n = Locale_StringMap(locale, LCMAP_SORTKEY, text, -1, key, int(sizeof key));
+  const int n = Locale_StringMap(locale, LCMAP_SORTKEY | flags, text, -1, key, int(sizeof key));
   return std::string(key, std::size_t(std::max(n, 0)));
+}
+
+std::uint16_t PartIndexes(const StoredName& name, int part) {
+  return std::uint16_t((name.bytes[2 * part] | name.bytes[2 * part + 1] << 8) & 0x0FFF);
+}
+
+// What Name_Equal compares names with different part boundaries by: the surname-first form,
+// ignoring case.
+const std::string& FormKey(MatchPeople* people, const MatchPerson& person) {
+  if (!person.has_form_key) {
+    char text[kNameCompareLimit];
+    Name_FormatEx(&person.name, nullptr, nullptr, text, kNameCompareLimit, kNameFormatSurnameFirst,
+                  0, Locale_Id());
+    auto known = people->form_keys.find(text);
+    if (known == people->form_keys.end()) {
+      known = people->form_keys.emplace(text, CollationKey(text, NORM_IGNORECASE)).first;
+    }
+    person.form_key = known->second;
+    person.has_form_key = true;
+  }
+  return person.form_key;
 }
 
 // The text ignoring case, in the program locale.
@@ -62,10 +91,10 @@ const std::vector<std::string>& EquivalentsOf(MatchContext* context, const char*
   return memo.emplace(std::move(key), std::move(names)).first->second;
 }
 
-void ReadPerson(FamilyFile* file, std::uint32_t ind, MatchPerson* person) {
+void ReadPerson(FamilyFile* file, std::uint32_t ind, MatchPerson* person, MatchPeople* people) {
   unsigned char bytes[kStoredNameSize] = {};
   Ind_GetName(file, ind, IND_NAME, bytes);
-  MatchPerson_SetName(person, Name_OfBytes(bytes));
+  MatchPerson_SetName(person, Name_OfBytes(bytes), people);
   person->sex = int(Ind_GetSex(file, ind, IND_SEX));
   person->birth = Ind_GetFactDate(file, ind, IND_DATE_0);
   person->death = Ind_GetFactDate(file, ind, IND_DATE_1);
@@ -119,6 +148,12 @@ void Match_InitContext(MatchContext* context, FamilyFile* file) {
   Match_FreeContext(context);
   context->file = file;
   context->people = new MatchPeople;
+  for (int c = 1; c < 256; ++c) {
+    char text[2] = {char(c), 0};
+    String_Convert(text, LCMAP_UPPERCASE);
+    context->people->upper[c] = text[0];
+  }
+  context->people->in_use = Ind_InUseCount(file);
   NameEquiv_Load(&context->equivalents, nullptr, 0);
   context->rules = DateEst_LoadRules(kDateEstRulesResource);
   const std::uint32_t count = Ind_Limit(file);
@@ -145,30 +180,40 @@ void Match_FreeContext(MatchContext* context) {
 
 void Match_ForgetIndividual(MatchContext* context, std::uint32_t ind) {
   if (context == nullptr) return;
-  if (context->people != nullptr && ind < context->people->slot.size()) {
-    context->people->slot[ind] = 0;
+  if (context->people != nullptr) {
+    if (ind < context->people->slot.size()) context->people->slot[ind] = 0;
+    context->people->index_read = false;
+    if (context->file != nullptr) context->people->in_use = Ind_InUseCount(context->file);
   }
   if (ind < context->estimate_count) {
     context->estimates[ind][0] = context->estimates[ind][1] = kEstimateNotComputed;
   }
 }
 
-void MatchPerson_SetName(MatchPerson* person, const StoredName& name) {
+void MatchPerson_SetName(MatchPerson* person, const StoredName& name, MatchPeople* people) {
   person->name = name;
   person->name_empty = Name_IsEmpty(&name) != 0;
   Name_GetParts(&name, person->first, person->middle, person->surname, person->suffix);
-  Upper(person->first);
-  Upper(person->middle);
-  Upper(person->surname);
-  Upper(person->suffix);
-  person->surname_key = CollationKey(person->surname);
+  Upper(person->first, people);
+  Upper(person->middle, people);
+  Upper(person->surname, people);
+  Upper(person->suffix, people);
+  if (people == nullptr) {
+    person->surname_key = CollationKey(person->surname);
+    return;
+  }
+  auto known = people->surname_keys.find(person->surname);
+  if (known == people->surname_keys.end()) {
+    known = people->surname_keys.emplace(person->surname, CollationKey(person->surname)).first;
+  }
+  person->surname_key = known->second;
 }
 
 const MatchPerson& Match_Person(FamilyFile* file, MatchContext* context, std::uint32_t ind,
-                                MatchPerson* scratch) {
+                                std::optional<MatchPerson>* scratch) {
   if (context == nullptr || context->people == nullptr || context->file != file) {
-    ReadPerson(file, ind, scratch);
-    return *scratch;
+    ReadPerson(file, ind, &scratch->emplace(), nullptr);
+    return **scratch;
   }
   MatchPeople& people = *context->people;
   if (ind >= people.slot.size())
@@ -176,13 +221,25 @@ const MatchPerson& Match_Person(FamilyFile* file, MatchContext* context, std::ui
   std::uint32_t& slot = people.slot[ind];
   if (slot == 0) {
     people.people.emplace_back();
-    ReadPerson(file, ind, &people.people.back());
+    ReadPerson(file, ind, &people.people.back(), &people);
     slot = std::uint32_t(people.people.size());
   }
   return people.people[slot - 1];
 }
 
 // ---- Names.
+
+bool Match_SameName(MatchContext* context, const MatchPerson& a, const MatchPerson& b) {
+  bool same_parts = true;
+  for (int part = 0; part < 4 && same_parts; ++part) {
+    same_parts = PartIndexes(a.name, part) == PartIndexes(b.name, part);
+  }
+  // Texts cut alike compare cell by cell, which is cheap.
+  if (same_parts || context == nullptr || context->people == nullptr || Locale_Id() == 0) {
+    return Name_Equal(&a.name, &b.name) == 0;
+  }
+  return FormKey(context->people, a) == FormKey(context->people, b);
+}
 
 bool Match_SurnamesClose(const char* a, const char* b) {
   const char* shorter = a;
@@ -198,7 +255,8 @@ bool Match_SurnamesClose(const char* a, const char* b) {
   // Sellers' approximate substring search, both texts read from their ends: D[i] is the least
   // number of edits that turn the shorter's last i characters into a run of the longer ending
   // at the character just read.
-  std::vector<std::size_t> d(m + 1);
+  std::size_t d[kNamePartSize + 1];  // m < kNamePartSize: parts hold at most 48 characters
+  if (m > kNamePartSize) return false;
   for (std::size_t i = 0; i <= m; ++i) d[i] = i;
   if (d[m] <= k) return true;
   for (std::size_t j = 0; j < n; ++j) {
@@ -216,18 +274,43 @@ bool Match_SurnamesClose(const char* a, const char* b) {
   return false;
 }
 
-bool Match_GivenNamesMatch(MatchContext* context, const char* a, const char* b, int sex) {
+namespace {
+
+bool HasEquivalents(const MatchContext* context) {
+  return context != nullptr && context->people != nullptr && context->equivalents.text != nullptr;
+}
+
+// The given-name test with a's equivalents found by `equivalents` only when they are needed.
+template <typename EquivalentsFn>
+bool GivenNamesMatch(const char* a, const char* b, EquivalentsFn equivalents) {
   if (a[0] == 0 || b[0] == 0) return false;
   if (std::strcmp(a, b) == 0) return true;
   if (a[0] == b[0] && (IsInitial(a) || IsInitial(b))) return true;
   // Only the equivalents of a are tried: the relation need not be symmetric.
-  if (context == nullptr || context->people == nullptr || context->equivalents.text == nullptr) {
-    return false;
-  }
-  for (const std::string& name : EquivalentsOf(context, a, sex)) {
-    if (name == b) return true;
+  const std::vector<std::string>* names = equivalents();
+  if (names == nullptr) return false;
+  for (const std::string& name : *names) {
+    if (std::strcmp(name.c_str(), b) == 0) return true;
   }
   return false;
+}
+
+// The equivalents of one of a person's given names, kept with the person.
+const std::vector<std::string>* PersonEquivalents(MatchContext* context, const MatchPerson& p,
+                                                  bool middle, int sex) {
+  if (!HasEquivalents(context)) return nullptr;
+  if (sex != p.sex) return &EquivalentsOf(context, middle ? p.middle : p.first, sex);
+  const std::vector<std::string>*& kept = middle ? p.middle_equivalents : p.first_equivalents;
+  if (kept == nullptr) kept = &EquivalentsOf(context, middle ? p.middle : p.first, sex);
+  return kept;
+}
+
+}  // namespace
+
+bool Match_GivenNamesMatch(MatchContext* context, const char* a, const char* b, int sex) {
+  return GivenNamesMatch(a, b, [&]() -> const std::vector<std::string>* {
+    return HasEquivalents(context) ? &EquivalentsOf(context, a, sex) : nullptr;
+  });
 }
 
 bool Match_CompareNameParts(MatchContext* context, const MatchPerson& a, const MatchPerson& b,
@@ -237,19 +320,19 @@ bool Match_CompareNameParts(MatchContext* context, const MatchPerson& a, const M
     return false;
   }
   if (a.suffix[0] != 0 && b.suffix[0] != 0 && !SameIgnoringCase(a.suffix, b.suffix)) return false;
-  if (Match_GivenNamesMatch(context, a.first, b.first, sex)) {
-    return a.middle[0] == 0 || b.middle[0] == 0 ||
-           Match_GivenNamesMatch(context, a.middle, b.middle, sex);
+  auto first = [&]() { return PersonEquivalents(context, a, false, sex); };
+  auto middle = [&]() { return PersonEquivalents(context, a, true, sex); };
+  if (GivenNamesMatch(a.first, b.first, first)) {
+    return a.middle[0] == 0 || b.middle[0] == 0 || GivenNamesMatch(a.middle, b.middle, middle);
   }
   // First and middle names may stand the other way round.
-  return a.middle[0] != 0 && b.middle[0] != 0 &&
-         Match_GivenNamesMatch(context, a.first, b.middle, sex) &&
-         Match_GivenNamesMatch(context, a.middle, b.first, sex);
+  return a.middle[0] != 0 && b.middle[0] != 0 && GivenNamesMatch(a.first, b.middle, first) &&
+         GivenNamesMatch(a.middle, b.first, middle);
 }
 
 MatchScore Match_CompareNames(MatchContext* context, const MatchPerson& a, const MatchPerson& b,
                               bool large_file, int* prefix) {
-  if (Name_Equal(&a.name, &b.name) == 0) {
+  if (Match_SameName(context, a, b)) {
     if (prefix != nullptr) *prefix = 1;
     return a.name_empty ? 6 : kMatchExactBits | 12;
   }
@@ -336,11 +419,13 @@ MatchScore Match_CompareDeathDates(PackedDate d1, PackedDate d2) {
 MatchScore Match_Score(FamilyFile* file, std::uint32_t a, std::uint32_t b, MatchContext* context,
                        std::uint32_t* flags, int* prefix, int* relatives_veto) {
   if (relatives_veto != nullptr) *relatives_veto = 0;
-  MatchPerson scratch_a, scratch_b;
+  std::optional<MatchPerson> scratch_a, scratch_b;
   const MatchPerson& pa = Match_Person(file, context, a, &scratch_a);
   const MatchPerson& pb = Match_Person(file, context, b, &scratch_b);
 
-  const bool large = Ind_InUseCount(file) >= kMatchLargeFile;
+  const bool cached = context != nullptr && context->people != nullptr && context->file == file;
+  const std::uint32_t in_use = cached ? context->people->in_use : Ind_InUseCount(file);
+  const bool large = in_use >= kMatchLargeFile;
   const MatchScore names = Match_CompareNames(context, pa, pb, large, prefix);
   if (names == kMatchVeto) return kMatchVeto;
 
@@ -380,7 +465,7 @@ bool Match_IsCandidate(MatchScore score) {
 }
 
 int Match_ShouldSkip(FamilyFile* file, std::uint32_t ind, MatchContext* context) {
-  MatchPerson scratch;
+  std::optional<MatchPerson> scratch;
   const MatchPerson& person = Match_Person(file, context, ind, &scratch);
   if (person.name_empty) return 1;
   std::int16_t pair[2];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/exchange/merge/tests/merge_fixture.h"
+#include "app/records/name_index.h"
 
 namespace {
 
@@ -198,6 +199,48 @@ TEST_F(MatchFamilyTest, DifferentRelativesGiveTheirReasonsAndRecords) {
   // Ids outside the reasons leave everything 0.
   d = Details(son_, son2_, 999);
   EXPECT_EQ(d.person1 | d.person2 | d.family1 | d.family2, 0u);
+}
+
+TEST_F(MatchFamilyTest, RelatedPeopleAreNotOfferedAsDuplicates) {
+  MergeContext merge;
+  MergeContext_Init(&merge, nullptr, nullptr, file_);
+  EXPECT_EQ(Match_NotRelated(&merge, father_, son_), 0) << "father and son";
+  EXPECT_EQ(Match_NotRelated(&merge, daughter_, father_), 0) << "granddaughter and grandfather";
+  EXPECT_EQ(Match_NotRelated(&merge, son_, wife_), 0) << "husband and wife";
+  EXPECT_EQ(Match_NotRelated(&merge, wife_, son_), 0) << "wife and husband";
+  EXPECT_EQ(Match_NotRelated(&merge, son_, son2_), 1);
+  EXPECT_EQ(Match_NotRelated(&merge, mother_, wife_), 1) << "in-laws are not in a direct line";
+
+  // Father and son of the same name, entered with the same rough birth year, pass the scoring;
+  // the duplicate search leaves the pair out.
+  SetDate(father_, IND_DATE_0, Ymd(1835, 0, 0, kDateAbout));
+  SetDate(son_, IND_DATE_0, Ymd(1835, 0, 0, kDateAbout));
+  MatchContext* context = Context();
+  std::uint32_t flags = 0;
+  ASSERT_TRUE(
+      Match_IsCandidate(Match_Score(file_, father_, son_, context, &flags, nullptr, nullptr)));
+  MergeContext_InitLists(&merge);
+  const std::uint32_t entries = NameIndex_GetCount(file_, 0);
+  std::uint32_t ids[kMatchCandidateCapacity], cf[kMatchCandidateCapacity];
+  MatchScore scores[kMatchCandidateCapacity];
+  for (std::uint32_t j = 0; j < entries; ++j) {
+    int kind = 0;
+    const std::uint32_t a = NameIndex_GetAt(file_, j, 0, &kind);
+    if (kind != 0) continue;
+    const std::uint32_t n =
+        Match_FindCandidates(&merge, a, j, ids, scores, cf, kMatchCandidateCapacity, context);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      EXPECT_EQ(Match_NotRelated(&merge, a, ids[k]), 1) << a << " " << ids[k];
+    }
+  }
+  for (MergeListIndex list : {kMergeWeak, kMergeRelativesConflict}) {
+    for (std::uint32_t i = 0; i < MatchList_Count(merge.lists[list]); ++i) {
+      MatchEntry e;
+      MatchList_Get(merge.lists[list], i, &e);
+      EXPECT_FALSE(e.first == father_ && e.second == son_) << "not even as a weak pair";
+    }
+  }
+  MergeContext_Free(&merge);
 }
 
 TEST_F(MatchFamilyTest, MoreMarriagesOnTheSideWithFewerRelativesRuleThePairOut) {
