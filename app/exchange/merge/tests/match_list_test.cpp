@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "app/exchange/merge/merge_context.h"
+#include "wrapper/memory.h"
+
 namespace {
 
 bool Cleared(const MatchEntry& e) { return e.first == 0 || e.second == 0; }
@@ -202,6 +205,29 @@ TEST(MatchListTest, AgreesWithAVectorModel) {
     MatchList_Free(&list);
     MatchList_Free(&other);
   }
+}
+
+// A merge context frees every list once, also lists two pointers share (as the context of a
+// single pair does), and its arrays, however often it is freed.
+TEST(MergeContextTest, FreesSharedListsOnce) {
+  MergeContext context;
+  MergeContext_Init(&context, nullptr, nullptr, nullptr);
+  for (int i = 0; i < kMergeListCount; ++i) {
+    EXPECT_EQ(context.lists[i], &context.own[i]);
+    EXPECT_EQ(context.lists[i]->entries, nullptr);
+  }
+  context.lists[kMergeWeak] = context.lists[kMergeRelativesConflict];
+  MergeContext_InitLists(&context);
+  const MatchEntry e{1, 2, 3, 0};
+  MatchList_Add(MergeContext_List(&context, kMergeWeak), &e);
+  EXPECT_EQ(MatchList_Count(context.lists[kMergeRelativesConflict]), 1u);
+  context.sourcesBefore = static_cast<std::uint32_t*>(Huge_Alloc(16, 406));
+  context.indFactTypes = static_cast<std::uint32_t*>(Huge_Alloc(16, 406));
+  MergeContext_Free(&context);  // ASan reports a second free of the shared list
+  for (int i = 0; i < kMergeListCount; ++i) EXPECT_EQ(context.lists[i]->entries, nullptr);
+  EXPECT_EQ(context.sourcesBefore, nullptr);
+  EXPECT_EQ(context.indFactTypes, nullptr);
+  MergeContext_Free(&context);
 }
 
 }  // namespace

@@ -118,6 +118,53 @@ TEST_F(MatchNamesTest, GivenNameEquivalentsAreTriedFromTheFirstNameOnly) {
   EXPECT_TRUE(one_way) << "the built-in table has lines that list a name without its own line";
 }
 
+// The context answers the stored-name identity from keys kept per individual; it must agree with
+// Name_Equal for every pair, also when the part boundaries differ.
+TEST_F(MatchNamesTest, NameIdentityFromKeysAgreesWithNameEqual) {
+  auto stored = [](const char* text, int part = 0, std::uint16_t word = 0) {
+    StoredName name{};
+    Name_Parse(&name, text);
+    if (word != 0) {  // boundaries set by hand, as another program's import may
+      name.bytes[2 * part] = std::uint8_t(word);
+      name.bytes[2 * part + 1] = std::uint8_t(word >> 8);
+    }
+    return name;
+  };
+  const StoredName names[] = {
+      stored("John Smith"),
+      stored("JOHN SMITH"),
+      stored("john smith"),
+      stored("John William Smith"),
+      stored("Smith"),
+      stored("John \\Smith Jones\\"),
+      stored("John Smith Jones"),
+      stored("John Smith, Jr."),
+      stored("John Smith", kNameSurname, 5 | 9 << 6),  // marked as the parser marks it
+      stored("John Smith", kNameSurname, 6 | 9 << 6),  // surname "mith"
+      // An empty middle name marked past the end: other boundaries, the same name.
+      stored("John Smith", kNameMiddle, 11 | 11 << 6),
+      stored("JOHN SMITH", kNameMiddle, 11 | 11 << 6),
+      stored(""),
+  };
+  MatchContext* context = Context();
+  int alike_across_boundaries = 0;
+  for (const StoredName& a : names) {
+    for (const StoredName& b : names) {
+      MatchPerson pa, pb;
+      MatchPerson_SetName(&pa, a, context->people);
+      MatchPerson_SetName(&pb, b, context->people);
+      char ta[kNamePartSize], tb[kNamePartSize];
+      EXPECT_EQ(Match_SameName(context, pa, pb), Name_Equal(&a, &b) == 0)
+          << Name_GetText(&a, ta) << " / " << Name_GetText(&b, tb);
+      EXPECT_EQ(Match_SameName(nullptr, pa, pb), Name_Equal(&a, &b) == 0);
+      if (Name_Equal(&a, &b) == 0 && std::memcmp(a.bytes, b.bytes, 8) != 0) {
+        ++alike_across_boundaries;
+      }
+    }
+  }
+  EXPECT_GT(alike_across_boundaries, 0) << "the table holds pairs the keys must decide";
+}
+
 // The plain definition, written apart from the scoring: the least edit distance between the
 // shorter text and any run of the longer (dynamic programming over every start of the run).
 bool CloseByOracle(const std::string& a, const std::string& b) {
