@@ -5,11 +5,13 @@
 //                       scores each individual against many): pairs scored per second.
 //   ScorePairsFirstPass/100000: the same pairs with a new context each time, so that every
 //                       individual's name parts, dates and name keys are read inside the
-//                       timing.
+//                       timing (in id order, Match_ReadIndividuals, as the candidate search
+//                       of a merge starts).
 //   Candidates/N:       a generated N-person tree appended to a copy of itself (2N people), and
 //                       Match_FindCandidates for every individual of the first half, as the file
-//                       merge pairs an appended file: the scoring context is made inside the
-//                       timing; candidates found and pairs scored as counters.
+//                       merge pairs an appended file: the scoring context is made and reads
+//                       everybody inside the timing; candidates found and pairs kept in the
+//                       merge's lists as counters.
 // The files are made once in $TMPDIR/gvx_bench_match and kept for later runs; each run opens a
 // copy.
 #include <benchmark/benchmark.h>
@@ -122,6 +124,7 @@ void BM_ScorePairsFirstPass(benchmark::State& state) {
   for (auto _ : state) {
     MatchContext context;
     Match_InitContext(&context, t.file);
+    Match_ReadIndividuals(&context);
     pairs += ScoreNeighbours(t.file, ids, &context, &candidates);
     Match_FreeContext(&context);
   }
@@ -141,6 +144,7 @@ void BM_Candidates(benchmark::State& state) {
     MergeContext_InitLists(&merge);
     MatchContext context;
     Match_InitContext(&context, t.file);
+    Match_ReadIndividuals(&context);
     std::uint32_t ids[kMatchCandidateCapacity];
     MatchScore scores[kMatchCandidateCapacity];
     std::uint32_t flags[kMatchCandidateCapacity];

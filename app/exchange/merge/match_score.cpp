@@ -190,6 +190,16 @@ void Match_ForgetIndividual(MatchContext* context, std::uint32_t ind) {
   }
 }
 
+void Match_ReadIndividuals(MatchContext* context) {
+  if (context == nullptr || context->people == nullptr || context->file == nullptr) return;
+  FamilyFile* file = context->file;
+  std::optional<MatchPerson> unused;
+  const std::uint32_t limit = Ind_Limit(file);
+  for (std::uint32_t id = 1; id < limit; ++id) {
+    if (Ind_IsLive(file, id)) Match_Person(file, context, id, &unused);
+  }
+}
+
 void MatchPerson_SetName(MatchPerson* person, const StoredName& name, MatchPeople* people) {
   person->name = name;
   person->name_empty = Name_IsEmpty(&name) != 0;

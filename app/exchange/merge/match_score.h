@@ -79,6 +79,10 @@ void Match_InitContext(MatchContext* context, FamilyFile* file);
 void Match_FreeContext(MatchContext* context);
 // Forgets what was read of one individual (its name, sex, dates and its birth estimate).
 void Match_ForgetIndividual(MatchContext* context, std::uint32_t ind);
+// Reads every live individual into the context in id order, the order of the records in the
+// file: a pass that will score nearly everybody (the candidate search) reads the records
+// sequentially instead of in name order.
+void Match_ReadIndividuals(MatchContext* context);
 
 // The score of A (the individual looked up) against B (the candidate). flags receives 0x20 when
 // a fixed individual field differs. prefix (may be null) receives 1 when the surnames share the

@@ -139,11 +139,21 @@ TEST_F(FactPairingTest, FixedFieldsSetTheFlag) {
   Ind_SetFactLine(file_, a, IND_CITY, u"Boston");
   Ind_SetFactLine(file_, b, IND_CITY, u"Boston");
   Ind_SetTitle(file_, a, IND_TITLE, u"Dr.");
+  Ind_SetFactLine(file_, a, IND_DEATH_CAUSE, u"Fever");
+  Ind_SetFactLine(file_, b, IND_DEATH_CAUSE, u"Fall");
+  Ind_SetHeightWeight(file_, a, IND_HEIGHT, 180.0f);
+  Ind_SetHeightWeight(file_, b, IND_HEIGHT, 180.0f);
+  Ind_SetHeightWeight(file_, b, IND_WEIGHT, 70000.0f);
+  StoredName alias{};
+  Name_Parse(&alias, "Jack Smith");
+  Ind_SetName(file_, b, IND_AKA, alias.bytes);
   MatchScore result = 0;
   std::uint32_t flags = 0;
-  EXPECT_EQ(Differences(a, b, &result, &flags), (Pairs{{IND_SEX, 0}, {IND_TITLE, 0}}));
+  EXPECT_EQ(Differences(a, b, &result, &flags),
+            (Pairs{{IND_AKA, 0}, {IND_SEX, 0}, {IND_DEATH_CAUSE, 0}, {IND_WEIGHT, 0},
+                   {IND_TITLE, 0}}));
   EXPECT_EQ(flags, kMatchFixedFieldDiffers);
-  EXPECT_EQ(result, 2u) << "the name and the city";
+  EXPECT_EQ(result, 3u) << "the name, the height and the city";
 }
 
 TEST_F(FactPairingTest, KindOfUnionBesideAMarriageDate) {

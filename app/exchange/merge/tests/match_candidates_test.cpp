@@ -38,12 +38,15 @@ class MatchCandidatesTest : public MergeFamilyTest {
   }
 
   // Every pair the candidate search finds for the individuals below `bound`, with its score.
-  std::map<Pair, MatchScore> FindAll(std::uint32_t append_base, std::uint32_t bound) {
+  // read_first: everybody is read into the context before the search, in id order.
+  std::map<Pair, MatchScore> FindAll(std::uint32_t append_base, std::uint32_t bound,
+                                     bool read_first = false) {
     MergeContext_Free(&merge_);
     MergeContext_Init(&merge_, nullptr, nullptr, file_);
     merge_.appendBase = append_base;
     MergeContext_InitLists(&merge_);
     MatchContext* context = Context();
+    if (read_first) Match_ReadIndividuals(context);
     std::map<Pair, MatchScore> found;
     std::uint32_t ids[kMatchCandidateCapacity];
     MatchScore scores[kMatchCandidateCapacity];
@@ -122,8 +125,15 @@ TEST_F(MatchCandidatesTest, EveryCopyIsFoundAsAnExactPairAndNoPairIsRelated) {
   // file's people (their walks pass the rest too): a person and an ancestor, or two spouses,
   // are never offered, however alike.
   const std::uint32_t bound = originals_[originals_.size() / 4].id;
-  const std::map<Pair, MatchScore> duplicates = FindAll(0, bound);
+  const std::map<Pair, MatchScore> duplicates = FindAll(0, bound, true);
   EXPECT_GT(duplicates.size(), found.size() / 8);
+  // Every original of that quarter still finds its copy, read ahead or not.
+  for (const auto& [pair, score] : found) {
+    if (pair.first >= bound) continue;
+    auto same = duplicates.find(pair);
+    ASSERT_NE(same, duplicates.end()) << pair.first;
+    EXPECT_EQ(same->second, score) << pair.first;
+  }
   for (const auto& [pair, score] : duplicates) {
     const auto [a, b] = pair;
     EXPECT_LT(a, b);
