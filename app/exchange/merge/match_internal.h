@@ -61,6 +61,12 @@ struct MatchPeople {
 // its tables.
 void MatchPerson_SetName(MatchPerson* person, const StoredName& name,
                          MatchPeople* people = nullptr);
+// The context when it was made for this file, else null: a context of another file has no
+// estimates or copies to give.
+inline MatchContext* Match_ContextFor(MatchContext* context, FamilyFile* file) {
+  return context != nullptr && context->file == file ? context : nullptr;
+}
+
 // The individual as read once per context (or into scratch, made only then, without one).
 const MatchPerson& Match_Person(FamilyFile* file, MatchContext* context, std::uint32_t ind,
                                 std::optional<MatchPerson>* scratch);

@@ -280,7 +280,7 @@ MatchScore Match_CompareRelatives(FamilyFile* file, MatchContext* context, std::
 
 int Match_ReasonList(FamilyFile* file, std::uint32_t ind1, std::uint32_t ind2,
                      MatchContext* context, FactPair* reasons) {
-  const Relatives rel{file, context};
+  const Relatives rel{file, Match_ContextFor(context, file)};
   const Order order = OrderPair(rel, ind1, ind2);
   int n = 0;
   auto add = [&](std::uint32_t id) { reasons[n++] = FactPair{id, 0, 0}; };
@@ -320,7 +320,7 @@ void Match_ReasonDetail(FamilyFile* file, std::uint32_t ind1, std::uint32_t ind2
                         std::uint32_t* person2, std::uint32_t* family1, std::uint32_t* family2) {
   *person1 = *person2 = *family1 = *family2 = 0;
   if (reason < kReasonChildrenCount || reason > kReasonParentsNotExact) return;
-  const Relatives rel{file, context};
+  const Relatives rel{file, Match_ContextFor(context, file)};
   const Order order = OrderPair(rel, ind1, ind2);
   const bool ind1_first = order.first == ind1 && order.first != order.second;
   // The first's record goes to ind1's side when ind1 is the first, the second's when it is not.

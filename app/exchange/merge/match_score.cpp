@@ -429,6 +429,7 @@ MatchScore Match_CompareDeathDates(PackedDate d1, PackedDate d2) {
 MatchScore Match_Score(FamilyFile* file, std::uint32_t a, std::uint32_t b, MatchContext* context,
                        std::uint32_t* flags, int* prefix, int* relatives_veto) {
   if (relatives_veto != nullptr) *relatives_veto = 0;
+  context = Match_ContextFor(context, file);
   std::optional<MatchPerson> scratch_a, scratch_b;
   const MatchPerson& pa = Match_Person(file, context, a, &scratch_a);
   const MatchPerson& pb = Match_Person(file, context, b, &scratch_b);
@@ -475,6 +476,7 @@ bool Match_IsCandidate(MatchScore score) {
 }
 
 int Match_ShouldSkip(FamilyFile* file, std::uint32_t ind, MatchContext* context) {
+  context = Match_ContextFor(context, file);
   std::optional<MatchPerson> scratch;
   const MatchPerson& person = Match_Person(file, context, ind, &scratch);
   if (person.name_empty) return 1;
