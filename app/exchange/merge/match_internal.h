@@ -41,8 +41,8 @@ struct MatchPeople {
   std::deque<MatchPerson> people;   // a deque: references stay valid as it grows
   // The equivalents of a given name, by sex digit + upper-cased name.
   std::unordered_map<std::string, std::vector<std::string>> equivalents;
-  // Collation keys by upper-cased surname and by surname-first form: names repeat, keys are
-  // dear.
+  // Collation keys by upper-cased surname and (of the surname-first form) by stored name:
+  // names repeat, keys are dear.
   std::unordered_map<std::string, std::string> surname_keys;
   std::unordered_map<std::string, std::string> form_keys;
   // The program locale's upper case of each byte (the case mapping works byte by byte).

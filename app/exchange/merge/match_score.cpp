@@ -50,12 +50,17 @@ std::uint16_t PartIndexes(const StoredName& name, int part) {
 // ignoring case.
 const std::string& FormKey(MatchPeople* people, const MatchPerson& person) {
   if (!person.has_form_key) {
-    char text[kNameCompareLimit];
-    Name_FormatEx(&person.name, nullptr, nullptr, text, kNameCompareLimit, kNameFormatSurnameFirst,
-                  0, Locale_Id());
-    auto known = people->form_keys.find(text);
+    // Kept by the stored bytes (part words and text): the same bytes give the same form, and
+    // a name met again is not formatted again.
+    const int length = Name_TextLength(&person.name);
+    const std::string bytes(reinterpret_cast<const char*>(person.name.bytes),
+                            kNameTextOffset + 2 * std::size_t(length));
+    auto known = people->form_keys.find(bytes);
     if (known == people->form_keys.end()) {
-      known = people->form_keys.emplace(text, CollationKey(text, NORM_IGNORECASE)).first;
+      char text[kNameCompareLimit];
+      Name_FormatEx(&person.name, nullptr, nullptr, text, kNameCompareLimit,
+                    kNameFormatSurnameFirst, 0, Locale_Id());
+      known = people->form_keys.emplace(bytes, CollationKey(text, NORM_IGNORECASE)).first;
     }
     person.form_key = known->second;
     person.has_form_key = true;
