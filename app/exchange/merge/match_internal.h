@@ -1,0 +1,97 @@
+// The steps of the match scoring, for the scoring's own files and their tests: what is read of
+// an individual once per run, and the comparisons of names, dates and relatives.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/exchange/merge/match_score.h"
+#include "app/names/stored_name.h"
+#include "wrapper/date_packed.h"
+
+// What the comparisons read of one individual: the stored name and its four parts upper-cased,
+// the collation key of the upper-cased surname, the sex and the birth and death dates.
+struct MatchPerson {
+  StoredName name{};
+  bool name_empty = true;
+  char first[kNamePartSize] = {};
+  char middle[kNamePartSize] = {};
+  char surname[kNamePartSize] = {};
+  char suffix[kNamePartSize] = {};
+  std::string surname_key;
+  int sex = 0;
+  PackedDate birth = 0;
+  PackedDate death = 0;
+  // The collation key of the surname-first form ignoring case, made when first needed: what
+  // tells two names with different part boundaries alike.
+  mutable std::string form_key;
+  mutable bool has_form_key = false;
+  // The given-name equivalents of the first and of the middle name for the person's own sex,
+  // found when first needed (null: not looked up yet).
+  mutable const std::vector<std::string>* first_equivalents = nullptr;
+  mutable const std::vector<std::string>* middle_equivalents = nullptr;
+};
+
+struct MatchPeople {
+  std::vector<std::uint32_t> slot;  // individual id -> 1 + position in people; 0 unread
+  std::deque<MatchPerson> people;   // a deque: references stay valid as it grows
+  // The equivalents of a given name, by sex digit + upper-cased name.
+  std::unordered_map<std::string, std::vector<std::string>> equivalents;
+  // Collation keys by upper-cased surname and (of the surname-first form) by stored name:
+  // names repeat, keys are dear.
+  std::unordered_map<std::string, std::string> surname_keys;
+  std::unordered_map<std::string, std::string> form_keys;
+  // The program locale's upper case of each byte (the case mapping works byte by byte).
+  char upper[256] = {};
+  // Individuals in use, read again whenever an individual is forgotten.
+  std::uint32_t in_use = 0;
+  // The name index (view 0) as the candidate walks read it: individual and kind byte of each
+  // entry. Read once; dropped whenever an individual is forgotten, and read again when the
+  // index no longer has the count or the looked-up individual where the copy says.
+  std::vector<std::uint32_t> index_ids;
+  std::vector<std::uint8_t> index_kinds;
+  bool index_read = false;
+};
+
+// Parts upper-cased and the surname's collation key from a stored name; with people, through
+// its tables.
+void MatchPerson_SetName(MatchPerson* person, const StoredName& name,
+                         MatchPeople* people = nullptr);
+// The context when it was made for this file, else null: a context of another file has no
+// estimates or copies to give.
+inline MatchContext* Match_ContextFor(MatchContext* context, FamilyFile* file) {
+  return context != nullptr && context->file == file ? context : nullptr;
+}
+
+// The individual as read once per context (or into scratch, made only then, without one).
+const MatchPerson& Match_Person(FamilyFile* file, MatchContext* context, std::uint32_t ind,
+                                std::optional<MatchPerson>* scratch);
+
+// Names.
+// Name_Equal(a, b) == 0, with the keys of the context when there is one.
+bool Match_SameName(MatchContext* context, const MatchPerson& a, const MatchPerson& b);
+bool Match_SurnamesClose(const char* a, const char* b);
+bool Match_GivenNamesMatch(MatchContext* context, const char* a, const char* b, int sex);
+bool Match_CompareNameParts(MatchContext* context, const MatchPerson& a, const MatchPerson& b,
+                            int sex);
+// large_file: the file holds kMatchLargeFile individuals in use or more.
+MatchScore Match_CompareNames(MatchContext* context, const MatchPerson& a, const MatchPerson& b,
+                              bool large_file, int* prefix);
+
+// Dates.
+PackedDate Match_EstimatedDate(int first, int last);
+bool Match_DatesCompatible(PackedDate d1, PackedDate d2);
+// 1 and the pair when the individual has an estimate; 0 without a context or an estimate.
+int Match_GetEstimate(MatchContext* context, std::uint32_t ind, std::int16_t pair[2]);
+// The birth comparison over given dates; an estimate pointer is null when there is none.
+MatchScore Match_CompareBirthDates(PackedDate d1, PackedDate d2, const std::int16_t* estimate_a,
+                                   const std::int16_t* estimate_b);
+MatchScore Match_CompareDeathDates(PackedDate d1, PackedDate d2);
+
+// Relatives.
+MatchScore Match_CompareRelatives(FamilyFile* file, MatchContext* context, std::uint32_t a,
+                                  std::uint32_t b);
