@@ -6,6 +6,11 @@
 //   RefillForAnotherCouple: the page moved to another couple of the file (FamPage_SetCurrent):
 //     every field, mark, caption, child row and tab filled again.
 //   RefillAndPaint: the same with the repaint of what changed.
+//   BackAndForward: Back (437) and Forward (436) between a couple and its first child's family,
+//     through the frame's command road, with the repaint; the counters beyond_refill_ms and
+//     beyond_switch_ms are what it costs beyond the page's own move (RefillAndPaint's median)
+//     and beyond the view switch (SwitchToFamilyPage's median), and back_missed
+//     counts the Backs that did not bring the parents' couple back.
 // The couples are the first 60 marriages with children found from individual 1 on. The
 // generated file is kept in $TMPDIR/gvx_bench_family_page between runs.
 #include <benchmark/benchmark.h>
@@ -55,6 +60,8 @@ struct Samples {
   std::vector<double> switch_to;
   std::vector<double> refill;
   std::vector<double> refill_paint;
+  std::vector<double> back_forward;
+  int back_missed = 0;  // Back that did not bring the couple back
 };
 
 template <typename Work>
@@ -135,6 +142,29 @@ void measure(HWND main, Samples& s) {
     }));
     pump();
   }
+  FamilyFile* file = state->current.file;
+  for (const std::uint32_t m : marriages) {
+    const std::uint32_t child = Mrg_GetChild(file, m, 0);
+    if (child == 0 || Ind_GetPreferredMarriage(file, child) == 0) continue;
+    // The two places go into the history as the user's moves put them there: up to the
+    // child's parents, then down to the child's own family.
+    FamPage_SetCurrent(page, Ind_GetPreferredMarriage(file, child), 0, 0, false, true, 0);
+    FamPage_GoToParents(page, child);
+    FamPage_GoToFamily(page, child);
+    UpdateWindow(main);
+    pump();
+    s.back_forward.push_back(timed([&] {
+      SendMessage(main, WM_COMMAND, 437, 0);
+      UpdateWindow(main);
+    }));
+    pump();
+    if (page->marriage != m) ++s.back_missed;
+    s.back_forward.push_back(timed([&] {
+      SendMessage(main, WM_COMMAND, 436, 0);
+      UpdateWindow(main);
+    }));
+    pump();
+  }
 }
 
 Samples RunProgram(const std::string& path) {
@@ -201,6 +231,18 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
 void SwitchToFamilyPage(benchmark::State& state) { Report(state, &Samples::switch_to); }
 void RefillForAnotherCouple(benchmark::State& state) { Report(state, &Samples::refill); }
 void RefillAndPaint(benchmark::State& state) { Report(state, &Samples::refill_paint); }
+void BackAndForward(benchmark::State& state) {
+  Report(state, &Samples::back_forward);
+  const Samples& s = Measured();
+  if (s.back_forward.empty() || s.refill_paint.empty()) return;
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["beyond_refill_ms"] = (median(s.back_forward) - median(s.refill_paint)) * 1000;
+  state.counters["beyond_switch_ms"] = (median(s.back_forward) - median(s.switch_to)) * 1000;
+  state.counters["back_missed"] = s.back_missed;
+}
 
 BENCHMARK(SwitchToFamilyPage)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefillForAnotherCouple)
@@ -208,5 +250,6 @@ BENCHMARK(RefillForAnotherCouple)
     ->Iterations(kSamples)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RefillAndPaint)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BackAndForward)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

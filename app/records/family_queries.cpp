@@ -33,12 +33,14 @@ namespace {
 constexpr unsigned kAddressFields[] = {IND_STREET_1, IND_STREET_2, IND_CITY,
                                        IND_STATE,    IND_ZIP,      IND_COUNTRY};
 
+// One line of the address: the part of the address chain the field's code names.
 std::u16string line(FamilyFile* file, std::uint32_t individual, unsigned code) {
   const std::uint32_t chain = Ind_GetFactLineEx(file, individual, code, 0);
   if (chain == 0) return {};
-  int index = 0;
+  const FieldCodeInfo* row = FieldTable_Row(code);
+  int index = row != nullptr ? row->part : 0;
   const char16_t* text = Line_Locate(file, chain, &index);
-  return text != nullptr ? std::u16string(text) : std::u16string();
+  return text != nullptr && index == 0 ? std::u16string(text) : std::u16string();
 }
 
 bool has_address(FamilyFile* file, std::uint32_t individual, int with_email) {

@@ -65,16 +65,28 @@ TEST_F(FamilyQueriesTest, SharedAddresses) {
   EXPECT_TRUE(Ind_SameAddress(file_, ann_, bob));  // both through their father
   EXPECT_TRUE(Ind_SameAddress(file_, ann_, john_));
   EXPECT_FALSE(Ind_SameAddress(file_, ann_, mary_));
-  // Equal address fields make the same address, whoever holds them.
-  for (unsigned code : {IND_STREET_1, IND_STREET_2, IND_CITY, IND_STATE, IND_ZIP}) {
-    char16_t text[64] = {};
-    int index = 0;
-    const char16_t* part = Line_Locate(file_, Ind_GetFactLineEx(file_, john_, code, 0), &index);
-    for (int i = 0; part != nullptr && part[i] != 0 && i < 63; ++i) text[i] = part[i];
-    Ind_SetFactLine(file_, mary_, code, text);
+  // Equal address fields make the same address, whoever holds them; each field counts.
+  const unsigned fields[] = {IND_STREET_1, IND_STREET_2, IND_CITY, IND_STATE, IND_ZIP};
+  const auto copy_johns = [&] {
+    for (unsigned code : fields) {
+      char16_t text[64] = {};
+      int index = FieldTable_Row(code)->part;
+      const char16_t* part = Line_Locate(file_, Ind_GetFactLineEx(file_, john_, code, 0), &index);
+      for (int i = 0; index == 0 && part != nullptr && part[i] != 0 && i < 63; ++i) {
+        text[i] = part[i];
+      }
+      Ind_SetFactLine(file_, mary_, code, text);
+    }
+  };
+  for (unsigned code : fields) {
+    SCOPED_TRACE(code);
+    copy_johns();
+    EXPECT_TRUE(Ind_SameAddress(file_, john_, mary_));
+    EXPECT_TRUE(Ind_SameAddress(file_, ann_, mary_));  // Ann's address is her mother's now
+    EXPECT_TRUE(Ind_HasAddress(file_, mary_, 0));
+    Ind_SetFactLine(file_, mary_, code, u"Elsewhere 9");
+    EXPECT_FALSE(Ind_SameAddress(file_, john_, mary_));
   }
-  EXPECT_TRUE(Ind_SameAddress(file_, ann_, mary_));
-  EXPECT_TRUE(Ind_HasAddress(file_, mary_, 0));
 }
 
 TEST_F(FamilyQueriesTest, TitlesAndSalutations) {
