@@ -2,6 +2,7 @@
 // line the one text WinMain expects.
 #include <string>
 
+#include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
@@ -40,6 +41,11 @@ ShellHooks program_hooks() {
   View_InstallShellHooks(hooks);
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
+  // Copy/Export and Export View write GEDCOM through the export's option dialog.
+  hooks.exchange.Ged_Export = [](HWND owner, FamilyFile* file, const char* path, int form,
+                                 int flag_field, bool) {
+    Ged_Export(owner, file, path, form, flag_field, nullptr);
+  };
   // The export into an older family file asks which facts go into its fixed fact slots.
   hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/exchange/gedcom/ged_charset.h"
+#include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/records/data_start.h"
 #include "app/records/field_text.h"
@@ -47,7 +49,7 @@ constexpr int kExitError = 2;
 
 const char kUsage[] =
     "usage: famtool import IN.ged OUT\n"
-    "       famtool export IN OUT.ged\n"
+    "       famtool export IN OUT.ged [--dest N] [--form N] [--charset NAME]\n"
     "       famtool dump IN [--all]\n"
     "       famtool check IN [--repair]\n";
 
@@ -285,6 +287,42 @@ int Exchange(const char* command, const std::vector<std::string>& args, bool imp
        " is not available in this version");
 }
 
+// export: family file IN written as GEDCOM with the fixed options of the program's own
+// destination (GEDCOM 5.5, abbreviated tags, no indent, ANSI), or the destination, form and
+// character set given. The family file is opened read-only and never changed.
+int Export(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  GedExportOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--dest" || arg == "--form" || arg == "--charset") {
+      if (i + 1 >= args.size()) Fail("export: " + arg + " needs a value\n" + kUsage);
+      const std::string value = args[++i];
+      if (arg == "--charset") {
+        options.charset = Ged_CharSetOfText(value.c_str());
+        if (options.charset < 0) Fail("export: unknown character set '" + value + "'");
+        continue;
+      }
+      const int number =
+          value.size() == 1 && value[0] >= '0' && value[0] <= '4' ? value[0] - '0' : -1;
+      if (number < 0 || (arg == "--form" && number > 1)) {
+        Fail("export: " + arg + " takes " + (arg == "--form" ? "0 or 1" : "0 to 4"));
+      }
+      (arg == "--dest" ? options.destination : options.form) = number;
+    } else if (arg.rfind("--", 0) != 0) {
+      files.push_back(arg);
+    } else {
+      Fail("export: unexpected argument '" + arg + "'\n" + kUsage);
+    }
+  }
+  if (files.size() != 2) Fail(std::string("export: two files are needed\n") + kUsage);
+  const std::string& out = files[1];
+  RefuseExisting(out);
+  ReadOnlyFamilyFile file(files[0]);
+  Guarded(out, [&] { Ged_ExportWith(nullptr, file.get(), out.c_str(), options); });
+  return kExitClean;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) Fail(std::string("no command given\n") + kUsage);
   const std::string command = argv[1];
@@ -294,7 +332,7 @@ int Run(int argc, char** argv) {
   }
   StartModules();
   if (command == "import") return Exchange("import", args, true);
-  if (command == "export") return Exchange("export", args, false);
+  if (command == "export") return Export(args);
   if (command == "dump") return Dump(args);
   return Check(args);
 }

@@ -320,7 +320,9 @@ TEST_F(FamtoolTest, EveryErrorRoadExitsTwoWithAMessageAndTouchesNothing) {
       {"import", text, fresh},   // no import yet: nothing is left behind
       {"import", missing, fresh},
       {"export", family, text},   // an existing OUT is refused
-      {"export", family, fresh},  // no export yet
+      {"export", family, fresh, "--charset", "EBCDIC"},
+      {"export", family, fresh, "--dest", "7"},
+      {"export", family},
       {"export", text, fresh},
   };
   std::vector<std::pair<std::string, std::string>> inputs;

@@ -1,0 +1,45 @@
+// What the export's driver (ged_export.cpp) and its record writers (ged_export_records.cpp)
+// share: the run's buffered output and the lookups the records need.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/exchange/gedcom/ged_context.h"
+
+// Bytes are gathered here and handed to the writer a block at a time, so that the output costs
+// one system call per block rather than per line and memory stays flat however large the file.
+constexpr std::size_t kGedOutBlock = 64 * 1024;
+
+struct GedExportRun {
+  std::string out;                // translated bytes not yet written
+  std::string line;               // the line being built (Windows text)
+  std::string translated;         // its translation
+  std::string fileName;           // HEAD's FILE: the target's name without its folder
+  std::vector<char16_t> note;     // a note's text (kNoteBufferUnits)
+  bool submitter = false;         // the submitter record is written (HEAD points to it)
+  std::uint32_t written = 0;      // individuals written, for the progress box
+  std::uint32_t individuals = 0;  // individuals to write
+};
+
+// The line builders' output: flushes the gathered bytes through the writer.
+void GedOut_Flush(GedContext* context);
+
+// The family's number in the exported list (from 1), 0 when it is not exported: a binary search
+// of the ascending list.
+std::uint32_t GedExport_FamilyNumber(const GedContext* context, std::uint32_t marriage);
+// Whether individual id is written.
+bool GedExport_Selected(GedContext* context, std::uint32_t id);
+// Enters a master source into the cited-source set (a full set takes nothing more).
+void GedExport_CiteSource(GedContext* context, std::uint32_t source);
+
+// ---- The records (ged_export_records.cpp).
+void GedRec_Header(GedContext* context);
+void GedRec_FactDefinitions(GedContext* context);
+// Whether the user information holds anything (the submitter record is written then).
+bool GedRec_HasSubmitter(GedContext* context);
+void GedRec_Submitter(GedContext* context);
+void GedRec_Individual(GedContext* context, std::uint32_t id);
+void GedRec_Family(GedContext* context, std::uint32_t number);
+void GedRec_Source(GedContext* context, std::uint32_t source);
