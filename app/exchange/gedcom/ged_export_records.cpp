@@ -318,11 +318,15 @@ void Facts(const Owner& owner) {
       const FIELDCODE base = Fact_CustomPairType(file, code);
       if (base != code && (base == MRG_DATE_0 || base == MRG_DATE_1)) {
         code = base;
-        if (c->destination == kGedOwnDestination) {
+        built_in = true;
+        if (c->destination == kGedOwnDestination)
           tag = base == MRG_DATE_0 ? kGedMarr : kTagOwnFact1;
-          built_in = true;
-        }
       }
+    }
+    if (tag == kGedEven && GedTag_FromField(code) != 0) {
+      // A fact of a record tag whose name the file changed ("Union" for the marriage) is still
+      // that fact: another program reads it as MARR, not as an event of a kind it does not know.
+      tag = GedTag_FromField(code);
     }
     for (std::uint32_t k = 0; k < list[r].count; ++k) {
       if (tag == kGedName && k == 0) continue;  // the record's NAME line holds it
