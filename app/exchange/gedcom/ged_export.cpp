@@ -263,7 +263,10 @@ void WriteAll(GedContext& context, const ExportRequest& request, HFILE* handle,
     if (GedExport_Selected(&context, id)) ++run.individuals;
   }
 
-  run.submitter = (request.dialog || request.withSubmitter) && GedRec_HasSubmitter(&context);
+  // GEDCOM 5.5 requires a submitter: without user information (or where the caller writes
+  // none) the record is there with an empty name.
+  run.submitterInfo = (request.dialog || request.withSubmitter) && GedRec_HasSubmitter(&context);
+  run.submitter = run.submitterInfo || context.form == 1;
   GedRec_Header(&context);
   if (context.destination == kGedOwnDestination) GedRec_FactDefinitions(&context);
   if (run.submitter) GedRec_Submitter(&context);

@@ -19,6 +19,7 @@ struct GedExportRun {
   std::string fileName;           // HEAD's FILE: the target's name without its folder
   std::vector<char16_t> note;     // a note's text (kNoteBufferUnits)
   bool submitter = false;         // the submitter record is written (HEAD points to it)
+  bool submitterInfo = false;     // ... with the user information
   std::uint32_t written = 0;      // individuals written, for the progress box
   std::uint32_t individuals = 0;  // individuals to write
 };

@@ -364,9 +364,16 @@ void NoteRecord(GedContext* c, GedXref note, std::u16string_view text) {
   GedLine_Text(c, 0, note, kGedNote, text.data(), text.size());
 }
 
+// Only the individual's own address: the one the display lends a child from its parents is the
+// parents' datum, written with them. Every part, phone and e-mail included, lies in one chain.
+bool HasOwnAddress(FamilyFile* file, std::uint32_t id) {
+  return Ind_GetFactLineEx(file, id, IND_STREET_1, 0) != 0;
+}
+
 void Address(GedContext* c, std::uint32_t id) {
   static constexpr FIELDCODE kFields[] = {IND_STREET_1, IND_STREET_2, IND_CITY, IND_STATE,
                                           IND_ZIP,      IND_COUNTRY,  IND_EMAIL};
+  if (!HasOwnAddress(c->file, id)) return;
   std::string values[std::size(kFields)];
   bool any = false;
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
@@ -468,8 +475,15 @@ bool GedRec_HasSubmitter(GedContext* c) {
 void GedRec_Submitter(GedContext* c) {
   auto user = [&](StyleKey key) { return StyleText(c, kUserInfoSet, key); };
   GedLine_Tag(c, 0, c->form == 1 ? GedXref{kGedXrefSubmitter, 1} : GedXref{}, kGedSubm);
-  GedLine_Value(c, 1, {}, kGedName,
-                JoinName(user(kUserFirst), user(kUserMiddle), user(kUserLast)).c_str());
+  const std::string name =
+      c->exportRun->submitterInfo ? JoinName(user(kUserFirst), user(kUserMiddle), user(kUserLast))
+                                  : std::string();
+  if (name.empty()) {
+    GedLine_Tag(c, 1, {}, kGedName);  // the record's one required line
+  } else {
+    GedLine_Value(c, 1, {}, kGedName, name.c_str());
+  }
+  if (!c->exportRun->submitterInfo) return;
   const std::string address1 = user(kUserAddress1);
   if (!address1.empty()) {
     GedLine_Value(c, 1, {}, kGedAddr, address1.c_str());
@@ -523,7 +537,7 @@ void GedRec_Individual(GedContext* c, std::uint32_t id) {
                   Text16(Ind_GetRefNum(file, id, IND_REF_NUM)).c_str());
   }
   Address(c, id);
-  if (c->destination != kGedOwnDestination) {
+  if (c->destination != kGedOwnDestination && HasOwnAddress(file, id)) {
     GedLine_Value(c, 1, {}, kGedPhon, Ind_GetFactText(file, id, IND_PHONE, 0));
   }
   // A cause of death without a date, place or citation: the death fact was not listed.

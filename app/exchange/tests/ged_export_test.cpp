@@ -231,7 +231,8 @@ TEST_F(GedExportTest, EachRuleGivesItsLines) {
       {"HEAD names the file alone, never its folder",
        [](FamilyFile*) {},
        {},
-       {"1 CHAR ANSI", "1 FILE out.ged", "1 GEDC", "2 VERS 5.5", "2 FORM LINEAGE-LINKED"}},
+       {"1 CHAR ANSI", "1 SUBM @SUBM@", "1 FILE out.ged", "1 GEDC", "2 VERS 5.5",
+        "2 FORM LINEAGE-LINKED"}},
       {"a family: its facts, kind and status in destination 1; DIV elsewhere",
        [&](FamilyFile* f) {
          const auto h = Person(f, "Hal Smith", 1), w = Person(f, "Wanda Roe", 2);
