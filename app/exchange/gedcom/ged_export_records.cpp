@@ -475,9 +475,9 @@ bool GedRec_HasSubmitter(GedContext* c) {
 void GedRec_Submitter(GedContext* c) {
   auto user = [&](StyleKey key) { return StyleText(c, kUserInfoSet, key); };
   GedLine_Tag(c, 0, c->form == 1 ? GedXref{kGedXrefSubmitter, 1} : GedXref{}, kGedSubm);
-  const std::string name =
-      c->exportRun->submitterInfo ? JoinName(user(kUserFirst), user(kUserMiddle), user(kUserLast))
-                                  : std::string();
+  const std::string name = c->exportRun->submitterInfo
+                               ? JoinName(user(kUserFirst), user(kUserMiddle), user(kUserLast))
+                               : std::string();
   if (name.empty()) {
     GedLine_Tag(c, 1, {}, kGedName);  // the record's one required line
   } else {

@@ -58,7 +58,9 @@ std::string ReadAll(const std::string& path) {
   return bytes.str();
 }
 
-std::string ExpectedPath(const char* name) { return std::string(GED_EXPORT_EXPECTED_DIR) + "/" + name; }
+std::string ExpectedPath(const char* name) {
+  return std::string(GED_EXPORT_EXPECTED_DIR) + "/" + name;
+}
 
 // The bytes with HEAD's date line made "1 DATE".
 std::string WithoutToday(const std::string& bytes) {

@@ -70,6 +70,19 @@ GedExportOptions Destination(int destination, int form = 1) {
   return options;
 }
 
+GedExportOptions Charset(int charset) {
+  GedExportOptions options;
+  options.destination = 0;
+  options.charset = charset;
+  return options;
+}
+
+std::string Repeat8(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 GedExportOptions Marked() {
   GedExportOptions options;
   options.flagField = IND_TEMP_1;
@@ -242,6 +255,36 @@ TEST_F(GedExportTest, EachRuleGivesItsLines) {
        },
        Destination(0),
        {"0 @F1@ FAM", "1 HUSB @I01@", "1 WIFE @I02@", "1 MARR", "2 DATE 12 MAR 1850", "1 DIV"}},
+      {"ANSEL: \u00e9 is E2 65 and \u00df is CF",
+       [](FamilyFile* f) {
+         Ind_SetFactLine(f, Person(f, "Ann Lee", 2), IND_LINE_0, u"\u00e9\u00df");
+       },
+       Charset(kGedAnsel),
+       {"1 BIRT",
+        "2 PLAC \xE2"
+        "e\xCF"}},
+      {"Macintosh: \u00e9 is 8E and \u00df is A7",
+       [](FamilyFile* f) {
+         Ind_SetFactLine(f, Person(f, "Ann Lee", 2), IND_LINE_0, u"\u00e9\u00df");
+       },
+       Charset(kGedMacintosh),
+       {"1 BIRT", "2 PLAC \x8E\xA7"}},
+      {"UTF-8: \u00e9 is C3 A9",
+       [](FamilyFile* f) { Ind_SetFactLine(f, Person(f, "Ann Lee", 2), IND_LINE_0, u"\u00e9"); },
+       Charset(kGedUtf8),
+       {"1 BIRT", "2 PLAC \xC3\xA9"}},
+      {"a place of 300 accented letters in ANSEL: pieces of 200 letters, no line lost or cut",
+       [](FamilyFile* f) {
+         Ind_SetFactLine(f, Person(f, "Ann Lee", 2), IND_LINE_0,
+                         std::u16string(300, u'\u00e9').c_str());
+       },
+       Charset(kGedAnsel),
+       {"2 PLAC " + Repeat8("\xE2"
+                            "e",
+                            200),
+        "3 CONC " + Repeat8("\xE2"
+                            "e",
+                            100)}},
       {"an adopted child: ADOP under CHIL outside destination 1",
        [](FamilyFile* f) {
          const auto h = Person(f, "Hal Smith", 1), c = Person(f, "Cy Smith", 1);
@@ -260,7 +303,8 @@ TEST_F(GedExportTest, EachRuleGivesItsLines) {
     for (const std::string& line : c.absent) {
       EXPECT_EQ(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     }
-    for (const std::string& line : lines) EXPECT_LE(line.size(), 255u) << line;
+    // A piece is at most 200 characters, whatever the character set makes of it in bytes.
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 420u) << line;
     DB_Close(file);
     file_ = nullptr;
   }

@@ -12,13 +12,13 @@
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
-#include "app/records/field_codes.h"
 #include "app/records/family_links.h"
+#include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
-#include "app/richtext/notes.h"
 #include "app/records/tests/support/data_layer.h"
+#include "app/richtext/notes.h"
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
 #include "wrapper/error.h"
@@ -119,7 +119,8 @@ namespace {
 
 void UserFactValue(FamilyFile* file, std::uint32_t id, bool marriage, const char* label,
                    PackedDate date, const char16_t* place) {
-  const FACTNUM n = FactLabel_FindOrDefine(file, marriage ? kLabelListMrg : kLabelListInd, label, 1);
+  const FACTNUM n =
+      FactLabel_FindOrDefine(file, marriage ? kLabelListMrg : kLabelListInd, label, 1);
   const FIELDCODE code = FactMap_FieldForFactNum(FactMap_Of(file), n, 0);
   const FIELDCODE line = Field_FactPart(file, code, kValueTextLine);
   if (marriage) {
@@ -145,10 +146,14 @@ void GedExport_MakeRichFixture(FamilyFile* file) {
   Ind_Delete(file, gone);
 
   // Master sources: one with every field, one with a title alone, one never cited.
-  const char16_t* full[kMasterSourceTexts] = {
-      u"Parish register of Z\u00fcrich", u"Clerk of the parish", u"Z\u00fcrich, 1850-1900",
-      u"Book", u"Film 1234", u"State archive", u"Kept in the tower.\r\nSecond line of comments.",
-      u"Good"};
+  const char16_t* full[kMasterSourceTexts] = {u"Parish register of Z\u00fcrich",
+                                              u"Clerk of the parish",
+                                              u"Z\u00fcrich, 1850-1900",
+                                              u"Book",
+                                              u"Film 1234",
+                                              u"State archive",
+                                              u"Kept in the tower.\r\nSecond line of comments.",
+                                              u"Good"};
   const std::uint32_t parish = MasterSource_CreateWithFields(file, 0, full, 0);
   const char16_t* plain[kMasterSourceTexts] = {u"Census of 1900"};
   const std::uint32_t census = MasterSource_CreateWithFields(file, 0, plain, 0);
@@ -165,12 +170,13 @@ void GedExport_MakeRichFixture(FamilyFile* file) {
   Ind_SetFactLineEx(file, john, IND_LINE_0, u"Salem", 1);
   T::SetFact(file, john, IND_DATE_1, DateSet(1901, 0, 0, kDateAbout), u"Z\u00fcrich, Switzerland");
   Ind_SetFactLine(file, john, IND_DEATH_CAUSE, u"Pneumonia");
-  Citation_SetInd(file, john, IND_DEATH_CAUSE_SOURCE, census, u"", u"sheet 3", nullptr, nullptr,
-                  0, 0, 0);
+  Citation_SetInd(file, john, IND_DEATH_CAUSE_SOURCE, census, u"", u"sheet 3", nullptr, nullptr, 0,
+                  0, 0);
   for (unsigned slot = 2; slot <= 14; ++slot) {
     T::SetFact(file, john, IND_DATE_0 + slot, DateSet(std::uint16_t(1850 + slot), 6, 1, kDateExact),
                nullptr);
-    Ind_SetFactLine(file, john, IND_LINE_0 + slot, (u"Place " + std::u16string(1, u'A' + slot)).c_str());
+    Ind_SetFactLine(file, john, IND_LINE_0 + slot,
+                    (u"Place " + std::u16string(1, u'A' + slot)).c_str());
   }
   Citation_SetInd(file, john, IND_NAME_SOURCE, census, u"", u"line 9", nullptr, nullptr, 0, 0, 0);
   StoredName alias{};
@@ -188,9 +194,10 @@ void GedExport_MakeRichFixture(FamilyFile* file) {
   Ind_SetFactLine(file, john, IND_COUNTRY, u"USA");
   Ind_SetFactLine(file, john, IND_EMAIL, u"john@smith.example");
   Ind_SetFactLine(file, john, IND_PHONE, u"555-0101");
-  const std::u16string note = u"First paragraph about John.\r\nSecond paragraph: he moved to "
-                             u"Z\u00fcrich.\r\n\r\nAfter a blank line, a long one: " +
-                             std::u16string(300, u'x') + u" end.";
+  const std::u16string note =
+      u"First paragraph about John.\r\nSecond paragraph: he moved to "
+      u"Z\u00fcrich.\r\n\r\nAfter a blank line, a long one: " +
+      std::u16string(300, u'x') + u" end.";
   Notes_SetIndText(file, john, note.c_str());
 
   // Mary: user-defined facts, ordinance facts, the e-mail address alone, a price in euros.

@@ -39,7 +39,6 @@ class GedExportTest : public FamilyFileTest {
                                          const std::string& head);
 
  protected:
-
   FamilyFile* file_ = nullptr;
 };
 
