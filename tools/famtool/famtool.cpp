@@ -343,6 +343,9 @@ int main(int argc, char** argv) {
   // A reader that goes away (famtool dump IN | head) makes the write fail, which is reported,
   // instead of ending the process by a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit (a full disk, a quota) fails its write, which is reported,
+  // instead of ending the process by a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = kExitError;
   try {
     status = Run(argc, argv);
