@@ -248,6 +248,16 @@ void WriteAll(GedContext& context, const ExportRequest& request, HFILE* handle,
   if (context.destination < 0 || context.destination >= kGedDestinations) context.destination = 0;
 
   context.widthI = Digits(Ind_Limit(file));
+  const std::uint32_t limit = Ind_Limit(file);
+  GedExportRun& run = *context.exportRun;
+  run.selected.assign(limit, 0);
+  for (std::uint32_t id = 1; id < limit; ++id) {
+    const bool selected =
+        Ind_IsLive(file, id) &&
+        (context.flagField == 0 || Ind_GetFlag(file, id, unsigned(context.flagField)) != 0);
+    run.selected[id] = selected ? 1 : 0;
+    if (selected) ++run.individuals;
+  }
   CollectFamilies(&context, families);
   context.families = families.data();
   context.familyCount = std::uint32_t(families.size());
@@ -256,12 +266,6 @@ void WriteAll(GedContext& context, const ExportRequest& request, HFILE* handle,
   cited.assign(std::size_t(MasterSource_Count(file)) * 11 / 10 + 10, 0);
   context.citedSources = cited.data();
   context.citedSize = std::uint32_t(cited.size());
-
-  const std::uint32_t limit = Ind_Limit(file);
-  GedExportRun& run = *context.exportRun;
-  for (std::uint32_t id = 1; id < limit; ++id) {
-    if (GedExport_Selected(&context, id)) ++run.individuals;
-  }
 
   // GEDCOM 5.5 requires a submitter: without user information (or where the caller writes
   // none) the record is there with an empty name.
@@ -376,8 +380,16 @@ std::string GedLine_Id(const GedContext* context, GedXref xref) {
     case kGedXrefSubmitter:
       return "@SUBM@";
   }
-  char id[32];
-  std::snprintf(id, sizeof id, "@%s%0*u@", prefix, width, xref.number);
+  // "@", the prefix, the number zero-padded to the width, "@" (by hand: every line of the file
+  // has one or two ids).
+  char digits[16];
+  int n = 0;
+  for (std::uint32_t v = xref.number; v > 0; v /= 10) digits[n++] = char('0' + v % 10);
+  std::string id = "@";
+  id += prefix;
+  id.append(std::size_t(std::max(width - n, 0)), '0');
+  while (n > 0) id += digits[--n];
+  id += '@';
   return id;
 }
 
@@ -439,8 +451,8 @@ std::uint32_t GedExport_FamilyNumber(const GedContext* context, std::uint32_t ma
 }
 
 bool GedExport_Selected(GedContext* context, std::uint32_t id) {
-  if (!Ind_IsLive(context->file, id)) return false;
-  return context->flagField == 0 || Ind_GetFlag(context->file, id, unsigned(context->flagField));
+  const std::vector<std::uint8_t>& selected = context->exportRun->selected;
+  return id < selected.size() && selected[id] != 0;
 }
 
 void GedExport_CiteSource(GedContext* context, std::uint32_t source) {

@@ -173,9 +173,9 @@ void Citations(const Owner& owner, int level, FIELDCODE code, std::uint32_t k) {
   GedContext* c = owner.c;
   const std::uint32_t count = owner.CitationCount(code, k);
   if (count != 0) {
-    auto fields = std::make_unique<CitationScratch>();
+    CitationScratch* fields = c->exportRun->citation.get();
     for (std::uint32_t n = 1; n <= count; ++n) {
-      CitationScratch_Clear(fields.get());
+      CitationScratch_Clear(fields);
       std::uint32_t source = 0, images = 0;
       if (owner.marriage) {
         Citation_GetNthMrg(owner.file(), owner.record, code, n, &source, fields->text, fields->page,
@@ -217,7 +217,7 @@ void Citations(const Owner& owner, int level, FIELDCODE code, std::uint32_t k) {
 
 // The tag of a fact kind: the tag whose name as a fact kind is the fact's name; for a built-in
 // fact of an individual its stored form is tried too; EVEN without a match.
-GedTagId FactTag(const Owner& owner, FIELDCODE code, std::string* name) {
+GedTagId FactTagOf(const Owner& owner, FIELDCODE code, std::string* name) {
   const char* shown = Fact_Name(owner.file(), std::uint16_t(code));
   *name = shown != nullptr ? shown : "";
   GedTagId tag = GedTag_ByDisplayName(name->c_str());
@@ -228,6 +228,19 @@ GedTagId FactTag(const Owner& owner, FIELDCODE code, std::string* name) {
     tag = GedTag_ByDisplayName(stored);
   }
   return tag != 0 ? tag : kGedEven;
+}
+
+// The same, found once a run for each fact kind.
+GedTagId FactTag(const Owner& owner, FIELDCODE code, std::string* name) {
+  auto& kinds = owner.c->exportRun->factKinds[owner.marriage ? 1 : 0];
+  auto found = kinds.find(code);
+  if (found == kinds.end()) {
+    GedExportRun::FactKind kind;
+    kind.tag = FactTagOf(owner, code, &kind.name);
+    found = kinds.emplace(code, std::move(kind)).first;
+  }
+  *name = found->second.name;
+  return found->second.tag;
 }
 
 // The fact's name as TYPE gives it: the stored form for an individual, the displayed form for a
@@ -304,7 +317,8 @@ void Facts(const Owner& owner) {
   FamilyFile* file = owner.file();
   const std::size_t capacity =
       kBuiltInFieldCodes + (owner.marriage ? Fact_CustomMrgCount(file) : Fact_CustomIndCount(file));
-  std::vector<FactUse> list(capacity);
+  std::vector<FactUse>& list = c->exportRun->facts;
+  if (list.size() < capacity) list.resize(capacity);
   const std::uint32_t rows = owner.marriage
                                  ? Fact_ListMrgTypes(file, owner.record, list.data(), capacity)
                                  : Fact_ListIndTypes(file, owner.record, list.data(), capacity);
@@ -343,7 +357,10 @@ void Facts(const Owner& owner) {
 // record written after the record.
 bool NoteText(GedContext* c, bool marriage, std::uint32_t record, std::u16string_view* text) {
   GedExportRun& run = *c->exportRun;
-  run.note.assign(kNoteBufferUnits, u'\0');
+  const std::uint32_t attachment =
+      marriage ? Notes_MrgAttachment(c->file, record) : Notes_IndAttachment(c->file, record);
+  if (attachment == 0) return false;
+  if (run.note.size() < kNoteBufferUnits) run.note.resize(kNoteBufferUnits);
   const std::uint32_t n = marriage
                               ? Notes_GetMrgText(c->file, record, run.note.data(), run.note.size())
                               : Notes_GetIndText(c->file, record, run.note.data(), run.note.size());
@@ -414,6 +431,7 @@ void Address(GedContext* c, std::uint32_t id) {
 // ---- HEAD.
 
 void GedRec_Header(GedContext* c) {
+  c->exportRun->noAlias = String_Load(kStringNoAlias);
   GedLine_Tag(c, 0, {}, kGedHead);
   GedLine_Value(c, 1, {}, kGedSour, String_Load(kStringSourceId));
   if (c->form == 1) {
@@ -525,7 +543,7 @@ void GedRec_Individual(GedContext* c, std::uint32_t id) {
   const unsigned sex = Ind_GetSex(file, id, IND_SEX);
   if (sex != 0) GedLine_Value(c, 1, {}, kGedSex, FldValue_GedcomSexText(int(sex), 0));
   const std::string alias = ExchangeName(file, id, IND_AKA, 0, kNameChars);
-  if (alias != String_Load(kStringNoAlias)) GedLine_Value(c, 1, {}, kGedAlia, alias.c_str());
+  if (alias != c->exportRun->noAlias) GedLine_Value(c, 1, {}, kGedAlia, alias.c_str());
   char16_t title[kTitleCells] = {};
   if (Ind_GetTitle(file, id, IND_TITLE, title) != nullptr) {
     GedLine_Value(c, 1, {}, kGedTitl, Text16(title).c_str());
