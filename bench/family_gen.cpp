@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
 #include "app/names/prefs.h"
 #include "app/records/data_start.h"
 #include "app/records/fact_map.h"
@@ -18,6 +20,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
+#include "app/richtext/notes.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
@@ -540,6 +543,57 @@ void FamilyGen_LinkFamilies(FamilyGenContext& c) {
   for (const ChildPlan& p : state.placed) {
     Mrg_InsertChild(c.file, c.marriages[p.family], p.relation, c.people[p.child].id, 0, 0);
     child_commits.Step();
+  }
+}
+
+void FamilyGen_AddSourcesAndNotes(FamilyGenContext& context) {
+  FamilyFile* file = context.file;
+  FamilyRng& rng = context.rng;
+  const std::uint32_t count =
+      std::max<std::uint32_t>(10, std::uint32_t(context.people.size() / 100));
+  static const char16_t* const kMedia[] = {u"Book", u"Microfilm", u"Census", u"Letter", u""};
+  std::vector<std::uint32_t> sources;
+  sources.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::u16string title =
+        u"Register of the parish, volume " + Widen(std::to_string(i + 1).c_str());
+    const std::u16string author = u"Clerk " + Widen(std::to_string(rng.Below(50)).c_str());
+    const char16_t* texts[kMasterSourceTexts] = {title.c_str(), author.c_str(), u"1850-1900",
+                                                 kMedia[rng.Below(5)]};
+    sources.push_back(MasterSource_CreateWithFields(file, 0, texts, 0));
+  }
+  static const char16_t* const kParagraphs[] = {
+      u"Born at the family farm, the third of the children.",
+      u"Moved to the town with the parents; worked as a clerk and later as a baker.",
+      u"Letters from the family tell of a long illness in the winter.",
+      u"Buried beside the parents in the old churchyard; the stone reads the same dates."};
+  std::uint32_t done = 0;
+  for (const GeneratedPerson& person : context.people) {
+    if (person.birth_year != 0 && rng.Chance(50)) {
+      const std::u16string page = u"p. " + Widen(std::to_string(rng.Below(400) + 1).c_str());
+      const bool with_source = !rng.Chance(5);
+      const char16_t* text = rng.Chance(20) ? u"Entry in the clerk's hand." : u"";
+      Citation_SetInd(file, person.id, IND_DATE_0, with_source ? sources[rng.Below(count)] : 0,
+                      text, page.c_str(), nullptr, nullptr, 0, 0, 0);
+    }
+    if (rng.Chance(33)) {
+      std::u16string note;
+      const std::uint32_t paragraphs = rng.Below(3) + 1;
+      for (std::uint32_t k = 0; k < paragraphs; ++k) {
+        if (k != 0) note += u"\r\n";
+        note += kParagraphs[rng.Below(4)];
+        if (rng.Chance(20))
+          note += std::u16string(u" ") + kParagraphs[rng.Below(4)] + u" " +
+                  kParagraphs[rng.Below(4)] + u" " + kParagraphs[rng.Below(4)];
+      }
+      Notes_SetIndText(file, person.id, note.c_str());
+    }
+    if (context.options.commit_every != 0 && ++done % context.options.commit_every == 0) {
+      DB_CommitGuarded(file);
+    }
+  }
+  for (const std::uint32_t marriage : context.marriages) {
+    if (rng.Chance(10)) Notes_SetMrgText(file, marriage, kParagraphs[rng.Below(4)]);
   }
 }
 

@@ -58,6 +58,12 @@ struct FamilyGenContext;
 // so that a large file is written in stretches of nearby records rather than all over.
 void FamilyGen_LinkFamilies(FamilyGenContext& context);
 
+// A pass the exchange benchmarks add after the families: one master source for every hundred
+// people (at least ten), cited by about half of the births (a page each, some with a citation
+// text), a few citations without master source, and notes on about a third of the people (one
+// to three paragraphs, some longer than a GEDCOM line) and on a tenth of the marriages.
+void FamilyGen_AddSourcesAndNotes(FamilyGenContext& context);
+
 struct FamilyGenOptions {
   std::uint32_t individuals = 10000;
   std::uint64_t seed = 1;

@@ -4,6 +4,7 @@
 
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/backup/backup_command.h"
+#include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_mapping.h"
@@ -52,6 +53,11 @@ ShellHooks program_hooks() {
   hooks.exchange.Ged_Import = [](FrameDoc*, HWND owner, FamilyFile* file, const char* ged_path,
                                  bool) {
     Ged_Import(file, owner, file, DB_GetPath(file), ged_path, 1, nullptr, nullptr);
+  };
+  // Copy/Export and Export View write GEDCOM through the export's option dialog.
+  hooks.exchange.Ged_Export = [](HWND owner, FamilyFile* file, const char* path, int form,
+                                 int flag_field, bool) {
+    Ged_Export(owner, file, path, form, flag_field, nullptr);
   };
   // The export into an older family file asks which facts go into its fixed fact slots.
   hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/exchange/gedcom/ged_charset.h"
+#include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/names/master_source.h"
@@ -53,7 +55,7 @@ constexpr int kExitError = 2;
 
 const char kUsage[] =
     "usage: famtool import IN.ged OUT\n"
-    "       famtool export IN OUT.ged\n"
+    "       famtool export IN OUT.ged [--dest N] [--form N] [--charset NAME]\n"
     "       famtool dump IN [--all]\n"
     "       famtool check IN [--repair]\n";
 
@@ -336,20 +338,48 @@ int Import(const std::string& in, const std::string& out) {
   return kExitClean;
 }
 
-// import and export: the checks of their arguments, then the GEDCOM exchange.
-int Exchange(const char* command, const std::vector<std::string>& args, bool importing) {
-  if (args.size() != 2) {
-    Fail(std::string(command) + ": two files are needed\n" + kUsage);
+// import: the checks of its arguments, then the GEDCOM import.
+int ImportCommand(const std::vector<std::string>& args) {
+  if (args.size() != 2) Fail(std::string("import: two files are needed\n") + kUsage);
+  RequireReadableFile(args[0]);
+  RefuseExisting(args[1]);
+  return Import(args[0], args[1]);
+}
+
+// export: family file IN written as GEDCOM with the fixed options of the program's own
+// destination (GEDCOM 5.5, abbreviated tags, no indent, ANSI), or the destination, form and
+// character set given. The family file is opened read-only and never changed.
+int Export(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  GedExportOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--dest" || arg == "--form" || arg == "--charset") {
+      if (i + 1 >= args.size()) Fail("export: " + arg + " needs a value\n" + kUsage);
+      const std::string value = args[++i];
+      if (arg == "--charset") {
+        options.charset = Ged_CharSetOfText(value.c_str());
+        if (options.charset < 0) Fail("export: unknown character set '" + value + "'");
+        continue;
+      }
+      const int number =
+          value.size() == 1 && value[0] >= '0' && value[0] <= '4' ? value[0] - '0' : -1;
+      if (number < 0 || (arg == "--form" && number > 1)) {
+        Fail("export: " + arg + " takes " + (arg == "--form" ? "0 or 1" : "0 to 4"));
+      }
+      (arg == "--dest" ? options.destination : options.form) = number;
+    } else if (arg.rfind("--", 0) != 0) {
+      files.push_back(arg);
+    } else {
+      Fail("export: unexpected argument '" + arg + "'\n" + kUsage);
+    }
   }
-  const std::string& in = args[0];
-  const std::string& out = args[1];
-  RequireReadableFile(in);
+  if (files.size() != 2) Fail(std::string("export: two files are needed\n") + kUsage);
+  const std::string& out = files[1];
   RefuseExisting(out);
-  if (importing) return Import(in, out);
-  // join (GEDCOM import and export): the exchange's entries run here once they exist; an import
-  // that fails removes the OUT it began.
-  Fail(std::string(command) + ": GEDCOM " + (importing ? "import" : "export") +
-       " is not available in this version");
+  ReadOnlyFamilyFile file(files[0]);
+  Guarded(out, [&] { Ged_ExportWith(nullptr, file.get(), out.c_str(), options); });
+  return kExitClean;
 }
 
 int Run(int argc, char** argv) {
@@ -360,8 +390,8 @@ int Run(int argc, char** argv) {
     Fail("unknown command '" + command + "'\n" + kUsage);
   }
   StartModules();
-  if (command == "import") return Exchange("import", args, true);
-  if (command == "export") return Exchange("export", args, false);
+  if (command == "import") return ImportCommand(args);
+  if (command == "export") return Export(args);
   if (command == "dump") return Dump(args);
   return Check(args);
 }
@@ -372,6 +402,9 @@ int main(int argc, char** argv) {
   // A reader that goes away (famtool dump IN | head) makes the write fail, which is reported,
   // instead of ending the process by a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit (a full disk, a quota) fails its write, which is reported,
+  // instead of ending the process by a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = kExitError;
   try {
     status = Run(argc, argv);

@@ -19,6 +19,7 @@
 
 struct FamilyFile;
 struct GedImport;
+struct GedExportRun;
 
 constexpr int kGedMappingMax = 200;
 constexpr int kGedLineBytes = 1028;
@@ -101,6 +102,8 @@ struct GedContext {
   void* indFacts = nullptr;
   std::uint32_t mrgFactCount = 0;
   void* mrgFacts = nullptr;
+  // The export's output and the record lookups of its run (ged_export_internal.h).
+  GedExportRun* exportRun = nullptr;
 
   // ---- Import.
   GedReader reader;

@@ -344,6 +344,25 @@ int GedExpOpt_StoreDefaultMapping(FamilyFile* file, int destination) {
   return n;
 }
 
+void GedExpOpt_DefaultMapping(int destination, GedMapping* mapping) {
+  mapping->count = 0;
+  auto add = [&](const MapEntry* entries, std::size_t count) {
+    for (std::size_t i = 0; i < count && mapping->count < kGedMappingMax; ++i) {
+      mapping->first[mapping->count] = entries[i].tag;
+      mapping->second[mapping->count] = entries[i].field;
+      ++mapping->count;
+    }
+  };
+  add(kCommonMapping, std::size(kCommonMapping));
+  if (destination == kGedOwnDestination) {
+    add(kOwnMapping, std::size(kOwnMapping));
+  } else if (destination == 3) {
+    add(kOrdinanceMapping, std::size(kOrdinanceMapping));
+  } else {
+    add(kStandardMapping, std::size(kStandardMapping));
+  }
+}
+
 void GedExpOpt_StoreMapping(HWND dialog) {
   GedOptRecord* record = record_of(dialog);
   if (record == nullptr) return;

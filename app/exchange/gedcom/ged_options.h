@@ -18,6 +18,7 @@
 
 struct FamilyFile;
 struct GedContext;
+struct GedMapping;
 
 // The property sets of the two dialogs and the keys they store.
 constexpr int kGedImportSet = 10;
@@ -81,6 +82,9 @@ void GedExpOpt_StoreMapping(HWND dialog);
 // and 0x30000 + n the fields, ended by an entry whose two keys hold 0. Answers the number of
 // entries written before the ending one.
 int GedExpOpt_StoreDefaultMapping(FamilyFile* file, int destination);
+// The same mapping into a run's GedMapping (tag ids in `first`, fields in `second`, as
+// GedMap_Load reads the stored one), nothing stored: the fixed-option export's.
+void GedExpOpt_DefaultMapping(int destination, GedMapping* mapping);
 
 LRESULT GedExpOpt_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT GedImpOpt_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

@@ -282,7 +282,7 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
   const ShellExchangeHooks& x = exchange();
   if ((flags & kFdOffersGedcom) && (type == 8 || type == 9)) {
     if (x.Ged_Export == nullptr) Shell_ExchangeMissing();
-    x.Ged_Export(owner, cur.file, name.c_str(), type, cur.cd_tree_mode);
+    x.Ged_Export(owner, cur.file, name.c_str(), type, 0, cur.cd_tree_mode);
   } else if ((flags & kFdOldVersions) && type == 1) {
     if (x.Ged_MappingBox == nullptr) Shell_ExchangeMissing();
     if (x.Ged_MappingBox(owner, cur.file)) {
@@ -903,7 +903,7 @@ void FamFile_ExportVersion(HWND owner, HWND view, FamilyFile* file, const char* 
   }
   if (type == 8 || type == 9) {
     if (exchange().Ged_Export == nullptr) Shell_ExchangeMissing();
-    exchange().Ged_Export(owner, file, name, type, false);
+    exchange().Ged_Export(owner, file, name, type, IND_TEMP_1, false);
     return;
   }
   const bool compact = type == 10;

@@ -50,12 +50,13 @@ struct ShellExchangeHooks {
   void (*DosImport_BuildFile)(FrameDoc* doc, HWND owner, FamilyFile* file, bool append,
                               const char* path) = nullptr;
   void (*DosImport_FreeTables)() = nullptr;
-  // GEDCOM: the probe, the import and the export in form 8 or 9 of the individuals marked with
-  // the temporary mark (cd_tree: with the CD tree numbers).
+  // GEDCOM: the probe, the import and the export in form 8 or 9 of every individual
+  // (flag_field 0) or of those whose yes/no field is set (IND_TEMP_1: the marked individuals);
+  // cd_tree: with the CD tree numbers.
   bool (*Ged_ProbeFile)(const char* path) = nullptr;
   void (*Ged_Import)(FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged_path,
                      bool append) = nullptr;
-  void (*Ged_Export)(HWND owner, FamilyFile* file, const char* path, int form,
+  void (*Ged_Export)(HWND owner, FamilyFile* file, const char* path, int form, int flag_field,
                      bool cd_tree) = nullptr;
   // The import-mapping dialog of the version-29 export; true when confirmed.
   bool (*Ged_MappingBox)(HWND owner, FamilyFile* file) = nullptr;

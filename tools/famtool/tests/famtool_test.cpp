@@ -179,14 +179,21 @@ class FamtoolTest : public FamilyFileTest {
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> words = {FAMTOOL_PROGRAM};
-    words.insert(words.end(), args.begin(), args.end());
+    // "--fsize-limit N" first: the child runs under prlimit with that file-size limit.
+    std::vector<std::string> words;
+    std::vector<std::string> rest = args;
+    if (rest.size() >= 2 && rest[0] == "--fsize-limit") {
+      words = {"/usr/bin/prlimit", "--fsize=" + rest[1]};
+      rest.erase(rest.begin(), rest.begin() + 2);
+    }
+    words.push_back(FAMTOOL_PROGRAM);
+    words.insert(words.end(), rest.begin(), rest.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     Outcome outcome;
-    const int spawned = posix_spawn(&pid, FAMTOOL_PROGRAM, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return outcome;
     int wait_status = 0;
@@ -284,6 +291,48 @@ TEST_F(FamtoolTest, CheckAnswersOneOnADamagedCopyAndZeroAfterRepair) {
   EXPECT_EQ(after.status, 0) << after.out << after.err;
 }
 
+// export writes the program's own destination with the fixed options (GEDCOM 5.5, abbreviated
+// tags, no indent, ANSI): the checked-in text, HEAD's date of today aside. The family file is
+// not touched.
+TEST_F(FamtoolTest, ExportOfTheFixtureIsTheCheckedInGedcom) {
+  const std::string path = Path("fixture.gvx");
+  MakeFixture(path);
+  const std::string before = ReadAll(path);
+  const std::string out = Path("fixture.ged");
+  const Outcome outcome = Run({"export", path, out});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  std::string text = ReadAll(out);
+  const std::size_t date = text.find("\r\n1 DATE ");
+  ASSERT_NE(date, std::string::npos);
+  text.erase(date + 8, text.find("\r\n", date + 2) - (date + 8));
+  EXPECT_EQ(text, Expected("fixture.ged", text));
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+// A disk that fills up while the file is written (a file-size limit on the child): status 2
+// with the write error's message, no GEDCOM file and nothing half-written left behind.
+TEST_F(FamtoolTest, ExportOntoAFullDiskLeavesNothing) {
+  if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit";
+  const std::string path = Path("big.gvx");
+  {
+    FamilyFile* file = DB_CreateDefault(path.c_str());
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 600; ++i) {
+      const std::uint32_t id = Person(file, "Jane Roe", 2);
+      Notes_SetIndText(file, id, std::u16string(2000, u'n').c_str());
+    }
+    DB_Close(file);
+  }
+  // The limit lets the store open the family file with its work files (reading is not limited),
+  // and stops the GEDCOM file (over a megabyte) on the way.
+  const std::set<std::string> files = Listing();
+  const Outcome outcome = Run({"--fsize-limit", "500000", "export", path, Path("big.ged")});
+  EXPECT_EQ(outcome.status, 2) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.err.find("(error 131)"), std::string::npos) << outcome.err;
+  EXPECT_EQ(Listing(), files);
+}
+
 // Each case: what is run and which files exist first. Every one must end with status 2, a
 // message on stderr, the files' bytes as they were and no file left behind.
 TEST_F(FamtoolTest, EveryErrorRoadExitsTwoWithAMessageAndTouchesNothing) {
@@ -320,8 +369,10 @@ TEST_F(FamtoolTest, EveryErrorRoadExitsTwoWithAMessageAndTouchesNothing) {
       {"import", text, family},  // an existing OUT is refused
       {"import", text, fresh},   // nothing to import: nothing is left behind
       {"import", missing, fresh},
-      {"export", family, text},   // an existing OUT is refused
-      {"export", family, fresh},  // no export yet
+      {"export", family, text},  // an existing OUT is refused
+      {"export", family, fresh, "--charset", "EBCDIC"},
+      {"export", family, fresh, "--dest", "7"},
+      {"export", family},
       {"export", text, fresh},
   };
   std::vector<std::pair<std::string, std::string>> inputs;

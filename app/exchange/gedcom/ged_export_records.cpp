@@ -1,0 +1,701 @@
+// The records of a GEDCOM export, line by line: HEAD with the fact definitions, the submitter,
+// each individual and family with its facts, citations and note, and the cited master sources.
+// The driver (ged_export.cpp) decides the order and what is selected.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/exchange/gedcom/ged_charset.h"
+#include "app/exchange/gedcom/ged_export.h"
+#include "app/exchange/gedcom/ged_export_internal.h"
+#include "app/exchange/gedcom/ged_options.h"
+#include "app/exchange/gedcom/ged_tags.h"
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
+#include "app/names/name_format.h"
+#include "app/names/prefs.h"
+#include "app/names/stored_name.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
+#include "app/records/fact_display.h"
+#include "app/records/fact_labels.h"
+#include "app/records/fact_types.h"
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/field_text.h"
+#include "app/records/ind_fields.h"
+#include "app/records/keywords.h"
+#include "app/records/marriage.h"
+#include "app/richtext/notes.h"
+#include "platform/win/code_page.h"
+#include "wrapper/date_compare.h"
+#include "wrapper/date_packed.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+// Header texts of the string library.
+constexpr unsigned kStringSourceId = 11787;
+constexpr unsigned kStringVersion = 11780;
+constexpr unsigned kStringProgramName = 11781;
+constexpr unsigned kStringCorporation = 11782;
+constexpr unsigned kStringAddress1 = 11783;
+constexpr unsigned kStringAddress2 = 11784;
+constexpr unsigned kStringPhone = 11785;
+constexpr unsigned kStringGedcomVersion = 11786;
+constexpr unsigned kStringGedcomForm = 11788;
+constexpr unsigned kStringNoAlias = 11797;
+// Names of the fact definitions that are no label slot.
+constexpr unsigned kStringMotherRelation = 11683;
+constexpr unsigned kStringFatherRelation = 11684;
+constexpr unsigned kStringSecondFamilyFact = 11666;
+constexpr unsigned kStringMarriageKind = 11685;
+constexpr unsigned kStringMarriageStatus = 11686;
+
+// Tags by id that ged_tags.h does not name.
+constexpr GedTagId kTagComment = 137;
+constexpr GedTagId kTagFoster = 142;
+constexpr GedTagId kTagFactName = 146;
+constexpr GedTagId kTagOrdinanceUnit = 155;
+constexpr GedTagId kTagFactDefinitions = 159;
+constexpr GedTagId kTagStake = 163;
+constexpr GedTagId kTagReference = 153;
+constexpr GedTagId kTagOwnFact1 = 165;
+constexpr GedTagId kTagOwnFact2 = 166;
+constexpr GedTagId kTagUnitLine1 = 181;
+constexpr GedTagId kTagUnitLine2 = 182;
+constexpr GedTagId kTagMotherRelation = 183;
+constexpr GedTagId kTagFatherRelation = 184;
+constexpr GedTagId kTagMarriageKind = 185;
+constexpr GedTagId kTagMarriageStatus = 186;
+constexpr GedTagId kTagMedical = 198;
+constexpr GedTagId kTagCaus = kGedCaus;
+constexpr GedTagId kTagTemp = 122;
+constexpr GedTagId kTagType = 127;
+constexpr GedTagId kTagCorp = 39;
+
+// The user information (property set 15) the submitter record is made of.
+constexpr int kUserInfoSet = 15;
+constexpr StyleKey kUserFirst = 0x24800;
+constexpr StyleKey kUserMiddle = 0x27800;
+constexpr StyleKey kUserLast = 0x28000;
+constexpr StyleKey kUserAddress1 = 0x25000;
+constexpr StyleKey kUserAddress2 = 0x25800;
+constexpr StyleKey kUserCity = 0x26000;
+constexpr StyleKey kUserState = 0x28800;
+constexpr StyleKey kUserPostal = 0x29000;
+constexpr StyleKey kUserPhone = 0x26800;
+// The submitter extras of the export set (11).
+constexpr StyleKey kSubmStake = 0x27800;
+constexpr StyleKey kSubmUnit = 0x28000;
+constexpr StyleKey kSubmComment1 = 0x28800;
+constexpr StyleKey kSubmComment2 = 0x29000;
+constexpr std::size_t kStyleTextChars = 256;
+
+// Parent relations and marriage kinds and statuses the export names.
+constexpr int kRelationAdopted = 2;
+constexpr int kRelationFoster = 3;
+constexpr int kKindDefault = 2;
+constexpr int kStatusDefault = 3;
+constexpr int kStatusDivorced = 2;
+constexpr int kStatusAnnulled = 0;
+
+constexpr std::size_t kNameChars = 1024;
+constexpr std::size_t kFactNameChars = 256;
+
+bool DestinationKeepsAll(const GedContext* c) { return c->destination == 1 || c->destination == 2; }
+
+std::string StyleText(GedContext* c, int set_number, StyleKey key) {
+  char text[kStyleTextChars] = {};
+  Style_GetString(c->file, Style_GetSet(c->file, set_number), 0, 0, key, text, sizeof text);
+  return text;
+}
+
+std::string Text16(const char16_t* text) {
+  return text != nullptr ? wide_to_ansi(std::u16string_view(text)) : std::string();
+}
+
+// The name in exchange form ("Given /Surname/ Suffix"); empty for an empty name.
+std::string ExchangeName(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t n,
+                         std::size_t limit) {
+  unsigned char stored[kStoredNameSize] = {};
+  if (Ind_GetNameEx(file, id, code, stored, n) == nullptr) return {};
+  const StoredName name = Name_OfBytes(stored);
+  if (Name_IsEmpty(&name)) return {};
+  char text[kNameWorkLength + 1] = {};
+  Name_Format(&name, nullptr, text, std::uint16_t(std::min(limit, sizeof text)),
+              kNameFormatExchange, 0);
+  return text;
+}
+
+// Fields joined by single blanks, nothing when the first is empty.
+std::string JoinName(const std::string& first, const std::string& middle, const std::string& last) {
+  if (first.empty()) return {};
+  std::string out = first;
+  if (!middle.empty()) out += ' ' + middle;
+  if (!last.empty()) out += ' ' + last;
+  return out;
+}
+
+// Who a fact belongs to, and the reads that differ between an individual and a marriage.
+struct Owner {
+  GedContext* c;
+  bool marriage;
+  std::uint32_t record;
+
+  FamilyFile* file() const { return c->file; }
+  std::uint64_t Date(FIELDCODE code, std::uint32_t k) const {
+    return marriage ? Mrg_GetFactDateEx(file(), record, code, int(k))
+                    : Ind_GetFactDateEx(file(), record, code, k);
+  }
+  std::string Line(FIELDCODE code, std::uint32_t k) const {
+    const FIELDCODE line = Field_FactPart(file(), code, kValueTextLine);
+    const char* text = marriage ? Mrg_GetFactText(file(), record, line, std::uint16_t(k))
+                                : Ind_GetFactText(file(), record, line, std::uint16_t(k));
+    return text != nullptr ? text : "";
+  }
+  std::uint32_t CitationCount(FIELDCODE code, std::uint32_t k) const {
+    return marriage ? Citation_CountMrg(file(), record, code, k, kCitationListGeneral)
+                    : Citation_CountInd(file(), record, code, k, kCitationListGeneral);
+  }
+};
+
+bool EmptyDate(std::uint64_t date) {
+  return date_low(date) == kDateEmptyLow || date_low(date) == 0;
+}
+
+// The citations of one value at level L, then the upload source.
+void Citations(const Owner& owner, int level, FIELDCODE code, std::uint32_t k) {
+  GedContext* c = owner.c;
+  const std::uint32_t count = owner.CitationCount(code, k);
+  if (count != 0) {
+    CitationScratch* fields = c->exportRun->citation.get();
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      CitationScratch_Clear(fields);
+      std::uint32_t source = 0, images = 0;
+      if (owner.marriage) {
+        Citation_GetNthMrg(owner.file(), owner.record, code, n, &source, fields->text, fields->page,
+                           fields->footnote, fields->flag, k, &images, kCitationListGeneral);
+      } else {
+        Citation_GetNthInd(owner.file(), owner.record, code, n, &source, fields->text, fields->page,
+                           fields->footnote, fields->flag, k, &images, kCitationListGeneral);
+      }
+      if (source != 0) {
+        GedExport_CiteSource(c, source);
+        GedLine_Pointer(c, level, kGedSour, {kGedXrefSource, source});
+        GedLine_Value(c, level + 1, {}, kGedPage, Text16(fields->page).c_str());
+        const std::u16string text(fields->text);
+        if (!text.empty()) {
+          GedLine_Tag(c, level + 1, {}, kGedData);
+          GedLine_Text(c, level + 2, {}, kGedText, text.data(), text.size());
+        }
+        const std::u16string note(fields->footnote);
+        GedLine_Text(c, level + 1, {}, kGedNote, note.data(), note.size());
+        continue;
+      }
+      // Without a master source the footnote made of the page and the text is the value.
+      const unsigned flags = fields->flag[0] != 0 ? kFootnoteWithText : 0;
+      char16_t footnote[kCitationFootnoteUnits] = {};
+      CitationScratch bare;
+      CitationScratch_Clear(&bare);
+      std::memcpy(bare.page, fields->page, sizeof bare.page);
+      std::memcpy(bare.text, fields->text, sizeof bare.text);
+      Citation_FormatFootnote(bare, flags, footnote, kCitationFootnoteUnits);
+      const std::u16string value(footnote);
+      GedLine_Text(c, level, {}, kGedSour, value.data(), value.size());
+    }
+  }
+  if (c->submissionSource != 0) {
+    GedExport_CiteSource(c, c->submissionSource);
+    GedLine_Pointer(c, level, kGedSour, {kGedXrefSource, c->submissionSource});
+  }
+}
+
+// The tag of a fact kind: the tag whose name as a fact kind is the fact's name; for a built-in
+// fact of an individual its stored form is tried too; EVEN without a match.
+GedTagId FactTagOf(const Owner& owner, FIELDCODE code, std::string* name) {
+  const char* shown = Fact_Name(owner.file(), std::uint16_t(code));
+  *name = shown != nullptr ? shown : "";
+  GedTagId tag = GedTag_ByDisplayName(name->c_str());
+  if (tag == 0 && !owner.marriage && code < kFirstCustomFieldCode) {
+    char stored[kFactNameChars] = {};
+    std::snprintf(stored, sizeof stored, "%s", name->c_str());
+    FactLabel_ToStoredName(stored, sizeof stored);
+    tag = GedTag_ByDisplayName(stored);
+  }
+  return tag != 0 ? tag : kGedEven;
+}
+
+// The same, found once a run for each fact kind.
+GedTagId FactTag(const Owner& owner, FIELDCODE code, std::string* name) {
+  auto& kinds = owner.c->exportRun->factKinds[owner.marriage ? 1 : 0];
+  auto found = kinds.find(code);
+  if (found == kinds.end()) {
+    GedExportRun::FactKind kind;
+    kind.tag = FactTagOf(owner, code, &kind.name);
+    found = kinds.emplace(code, std::move(kind)).first;
+  }
+  *name = found->second.name;
+  return found->second.tag;
+}
+
+// The fact's name as TYPE gives it: the stored form for an individual, the displayed form for a
+// marriage.
+std::string TypeName(const Owner& owner, const std::string& name) {
+  char text[kFactNameChars] = {};
+  std::snprintf(text, sizeof text, "%s", name.c_str());
+  if (owner.marriage) {
+    FactLabel_ToDisplay(text, sizeof text);
+  } else {
+    FactLabel_ToStoredName(text, sizeof text);
+  }
+  return text;
+}
+
+void BuiltInForm(const Owner& owner, GedTagId tag, FIELDCODE code) {
+  GedContext* c = owner.c;
+  const std::string place = owner.Line(code, 0);
+  if (!GedTag_IsEvent(tag)) {
+    GedLine_Value(c, 1, {}, tag, place.c_str());
+    return;
+  }
+  const std::uint64_t date = owner.Date(code, 0);
+  const FIELDCODE citations = Field_FactPart(owner.file(), code, kValueCitationList);
+  const bool death = !owner.marriage && code == IND_DATE_1;
+  const std::string cause =
+      death ? std::string(Ind_GetFactText(owner.file(), owner.record, IND_DEATH_CAUSE, 0))
+            : std::string();
+  if (EmptyDate(date) && place.empty() && owner.CitationCount(citations, 0) == 0 && cause.empty()) {
+    return;
+  }
+  GedLine_Tag(c, 1, {}, tag);
+  GedLine_Date(c, 2, date);
+  GedLine_Value(c, 2, {}, kGedPlac, place.c_str());
+  Citations(owner, 2, citations, 0);
+  if (death && c->destination != 3 && c->destination != 4 && !cause.empty()) {
+    GedLine_Value(c, 2, {}, kTagCaus, cause.c_str());
+    Citations(owner, 3, IND_DEATH_CAUSE_SOURCE, 0);
+  }
+}
+
+void GeneralForm(const Owner& owner, GedTagId tag, FIELDCODE code, std::uint32_t k,
+                 const std::string& name) {
+  GedContext* c = owner.c;
+  const bool is_name = tag == kGedName;
+  const std::string text =
+      is_name ? ExchangeName(owner.file(), owner.record, IND_NAME, k, 256) : owner.Line(code, k);
+  if (!GedTag_IsEvent(tag) && !is_name) {
+    GedLine_Value(c, 1, {}, tag, text.c_str());
+    return;
+  }
+  const FIELDCODE citations = Field_FactPart(owner.file(), code, kValueCitationList);
+  const std::uint64_t date = owner.Date(code, k);
+  if (EmptyDate(date) && text.empty() && owner.CitationCount(citations, k) == 0) return;
+  if (tag == kGedEven) {
+    GedLine_Tag(c, 1, {}, kGedEven);
+    GedLine_Value(c, 2, {}, kTagType, TypeName(owner, name).c_str());
+  } else if (is_name) {
+    GedLine_Value(c, 1, {}, kGedName, text.c_str());
+  } else {
+    GedLine_Tag(c, 1, {}, tag);
+  }
+  GedLine_Date(c, 2, date);
+  if (!is_name) {
+    const bool temple = c->destination == 3 && GedTag_InClass13(tag);
+    GedLine_Value(c, 2, {}, temple ? kTagTemp : kGedPlac, text.c_str());
+  }
+  Citations(owner, 2, citations, k);
+}
+
+// Every fact of the record, in the order of its fact list.
+void Facts(const Owner& owner) {
+  GedContext* c = owner.c;
+  FamilyFile* file = owner.file();
+  const std::size_t capacity =
+      kBuiltInFieldCodes + (owner.marriage ? Fact_CustomMrgCount(file) : Fact_CustomIndCount(file));
+  std::vector<FactUse>& list = c->exportRun->facts;
+  if (list.size() < capacity) list.resize(capacity);
+  const std::uint32_t rows = owner.marriage
+                                 ? Fact_ListMrgTypes(file, owner.record, list.data(), capacity)
+                                 : Fact_ListIndTypes(file, owner.record, list.data(), capacity);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    FIELDCODE code = FIELDCODE(list[r].code);
+    std::string name;
+    GedTagId tag = FactTag(owner, code, &name);
+    bool built_in = code < kFirstCustomFieldCode;
+    if (owner.marriage) {
+      // A marriage's kind and status variants of its first two facts keep their values there.
+      const FIELDCODE base = Fact_CustomPairType(file, code);
+      if (base != code && (base == MRG_DATE_0 || base == MRG_DATE_1)) {
+        code = base;
+        built_in = true;
+        if (c->destination == kGedOwnDestination)
+          tag = base == MRG_DATE_0 ? kGedMarr : kTagOwnFact1;
+      }
+    }
+    if (tag == kGedEven && GedTag_FromField(code) != 0) {
+      // A fact of a record tag whose name the file changed ("Union" for the marriage) is still
+      // that fact: another program reads it as MARR, not as an event of a kind it does not know.
+      tag = GedTag_FromField(code);
+    }
+    for (std::uint32_t k = 0; k < list[r].count; ++k) {
+      if (tag == kGedName && k == 0) continue;  // the record's NAME line holds it
+      if (k == 0 && built_in && tag != kGedEven) {
+        BuiltInForm(owner, tag, code);
+      } else {
+        GeneralForm(owner, tag, code, k, name);
+      }
+    }
+  }
+}
+
+// The note of an individual or a family: the text inline (older form) or a pointer to a note
+// record written after the record.
+bool NoteText(GedContext* c, bool marriage, std::uint32_t record, std::u16string_view* text) {
+  GedExportRun& run = *c->exportRun;
+  const std::uint32_t attachment =
+      marriage ? Notes_MrgAttachment(c->file, record) : Notes_IndAttachment(c->file, record);
+  if (attachment == 0) return false;
+  if (run.note.size() < kNoteBufferUnits) run.note.resize(kNoteBufferUnits);
+  const std::uint32_t n = marriage
+                              ? Notes_GetMrgText(c->file, record, run.note.data(), run.note.size())
+                              : Notes_GetIndText(c->file, record, run.note.data(), run.note.size());
+  *text = std::u16string_view(run.note.data(), std::min<std::size_t>(n, run.note.size()));
+  return n != 0;
+}
+
+void NotePointerOrText(GedContext* c, GedXref note, std::u16string_view text) {
+  if (c->form == 0) {
+    GedLine_Text(c, 1, {}, kGedNote, text.data(), text.size());
+  } else {
+    GedLine_Pointer(c, 1, kGedNote, note);
+  }
+}
+
+void NoteRecord(GedContext* c, GedXref note, std::u16string_view text) {
+  if (c->form == 0 || text.empty()) return;
+  GedLine_Text(c, 0, note, kGedNote, text.data(), text.size());
+}
+
+// Only the individual's own address: the one the display lends a child from its parents is the
+// parents' datum, written with them. Every part, phone and e-mail included, lies in one chain.
+bool HasOwnAddress(FamilyFile* file, std::uint32_t id) {
+  return Ind_GetFactLineEx(file, id, IND_STREET_1, 0) != 0;
+}
+
+void Address(GedContext* c, std::uint32_t id) {
+  static constexpr FIELDCODE kFields[] = {IND_STREET_1, IND_STREET_2, IND_CITY, IND_STATE,
+                                          IND_ZIP,      IND_COUNTRY,  IND_EMAIL};
+  if (!HasOwnAddress(c->file, id)) return;
+  std::string values[std::size(kFields)];
+  bool any = false;
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    const char* text = Ind_GetFactText(c->file, id, kFields[i], 0);
+    values[i] = text != nullptr ? text : "";
+    any = any || !values[i].empty();
+  }
+  const char* phone_text = Ind_GetFactText(c->file, id, IND_PHONE, 0);
+  const std::string phone = phone_text != nullptr ? phone_text : "";
+  if (c->destination == kGedOwnDestination) {
+    if (!any && phone.empty()) return;
+    // Every part on its own line, so that the import gives each back to its field.
+    if (values[0].empty()) {
+      GedLine_Tag(c, 1, {}, kGedAddr);
+    } else {
+      GedLine_Value(c, 1, {}, kGedAddr, values[0].c_str());
+    }
+    for (std::size_t i = 1; i < std::size(kFields); ++i) {
+      if (values[i].empty()) {
+        GedLine_Tag(c, 2, {}, kGedCont);
+      } else {
+        GedLine_Value(c, 2, {}, kGedCont, values[i].c_str());
+      }
+    }
+    GedLine_Value(c, 1, {}, kGedPhon, phone.c_str());
+    return;
+  }
+  bool first = true;
+  for (const std::string& value : values) {
+    if (value.empty()) continue;
+    GedLine_Value(c, first ? 1 : 2, {}, first ? kGedAddr : kGedCont, value.c_str());
+    first = false;
+  }
+}
+
+}  // namespace
+
+// ---- HEAD.
+
+void GedRec_Header(GedContext* c) {
+  c->exportRun->noAlias = String_Load(kStringNoAlias);
+  GedLine_Tag(c, 0, {}, kGedHead);
+  GedLine_Value(c, 1, {}, kGedSour, String_Load(kStringSourceId));
+  if (c->form == 1) {
+    GedLine_Value(c, 2, {}, kGedVers, String_Load(kStringVersion));
+    GedLine_Value(c, 2, {}, kGedName, String_Load(kStringProgramName));
+    GedLine_Value(c, 2, {}, kTagCorp, String_Load(kStringCorporation));
+    GedLine_Value(c, 3, {}, kGedAddr, String_Load(kStringAddress1));
+    GedLine_Value(c, 4, {}, kGedCont, String_Load(kStringAddress2));
+    GedLine_Value(c, 3, {}, kGedPhon, String_Load(kStringPhone));
+  }
+  GedLine_Value(c, 1, {}, kGedDest, String_Load(kGedDestinationTextBase + c->destination));
+  GedLine_Date(c, 1, DateSystem());
+  GedLine_Value(c, 1, {}, kGedChar, String_Load(kGedCharSetTextBase + unsigned(c->charset)));
+  // The submitter is pointed to only when its record is written.
+  if (c->form == 1 && c->exportRun->submitter) {
+    GedLine_Pointer(c, 1, kGedSubm, {kGedXrefSubmitter, 1});
+  }
+  // The file's name alone: the folders it was written in are nobody else's business.
+  GedLine_Value(c, 1, {}, kGedFile, c->exportRun->fileName.c_str());
+  if (c->form == 1) {
+    GedLine_Tag(c, 1, {}, kGedGedc);
+    GedLine_Value(c, 2, {}, kGedVers, String_Load(kStringGedcomVersion));
+    GedLine_Value(c, 2, {}, kGedForm, String_Load(kStringGedcomForm));
+  }
+}
+
+void GedRec_FactDefinitions(GedContext* c) {
+  GedLine_Tag(c, 1, {}, kTagFactDefinitions);
+  if (c->form != 1) return;
+  auto define = [&](GedTagId tag, const std::string& label) {
+    GedLine_Tag(c, 3, {}, tag);
+    GedLine_Value(c, 4, {}, kTagFactName, label.c_str());
+  };
+  auto slot_label = [&](int slot) {
+    const char* label = Fact_Name(c->file, std::uint16_t(Prefs_LabelSlotOfIndex(slot)));
+    return std::string(label != nullptr ? label : "");
+  };
+  GedLine_Tag(c, 2, {}, kGedIndi);
+  for (int i = 0; i <= 12; ++i) define(kTagOwnFact1 + GedTagId(i), slot_label(i));
+  define(kTagMotherRelation, String_Load(kStringMotherRelation));
+  define(kTagFatherRelation, String_Load(kStringFatherRelation));
+  GedLine_Tag(c, 2, {}, kGedFam);
+  define(kTagOwnFact1, slot_label(13));
+  define(kTagOwnFact2, String_Load(kStringSecondFamilyFact));
+  define(kTagMarriageKind, String_Load(kStringMarriageKind));
+  define(kTagMarriageStatus, String_Load(kStringMarriageStatus));
+}
+
+// ---- The submitter.
+
+bool GedRec_HasSubmitter(GedContext* c) {
+  for (StyleKey key : {kUserFirst, kUserMiddle, kUserLast, kUserAddress1, kUserAddress2, kUserCity,
+                       kUserState, kUserPostal, kUserPhone}) {
+    if (!StyleText(c, kUserInfoSet, key).empty()) return true;
+  }
+  return false;
+}
+
+void GedRec_Submitter(GedContext* c) {
+  auto user = [&](StyleKey key) { return StyleText(c, kUserInfoSet, key); };
+  GedLine_Tag(c, 0, c->form == 1 ? GedXref{kGedXrefSubmitter, 1} : GedXref{}, kGedSubm);
+  const std::string name = c->exportRun->submitterInfo
+                               ? JoinName(user(kUserFirst), user(kUserMiddle), user(kUserLast))
+                               : std::string();
+  if (name.empty()) {
+    GedLine_Tag(c, 1, {}, kGedName);  // the record's one required line
+  } else {
+    GedLine_Value(c, 1, {}, kGedName, name.c_str());
+  }
+  if (!c->exportRun->submitterInfo) return;
+  const std::string address1 = user(kUserAddress1);
+  if (!address1.empty()) {
+    GedLine_Value(c, 1, {}, kGedAddr, address1.c_str());
+    GedLine_Value(c, 2, {}, kGedCont, user(kUserAddress2).c_str());
+    std::string place = user(kUserCity);
+    const std::string state = user(kUserState), postal = user(kUserPostal);
+    if (!state.empty()) place += ", " + state;
+    if (!postal.empty()) place += "  " + postal;
+    GedLine_Value(c, 2, {}, kGedCont, place.c_str());
+  }
+  GedLine_Value(c, 1, {}, kGedPhon, user(kUserPhone).c_str());
+  const std::string unit1 = StyleText(c, kGedExportSet, kSubmStake);
+  const std::string unit2 = StyleText(c, kGedExportSet, kSubmUnit);
+  if (!unit1.empty() || !unit2.empty()) {
+    GedLine_Tag(c, 1, {}, c->form == 1 ? kTagOrdinanceUnit : kTagStake);
+    GedLine_Value(c, 2, {}, c->form == 1 ? kTagUnitLine1 : kGedName, unit1.c_str());
+    GedLine_Value(c, 2, {}, c->form == 1 ? kTagUnitLine2 : kTagReference, unit2.c_str());
+  }
+  bool first = true;
+  for (StyleKey key : {kSubmComment1, kSubmComment2}) {
+    const std::string comment = StyleText(c, kGedExportSet, key);
+    if (comment.empty()) continue;
+    GedLine_Value(c, first ? 1 : 2, {}, first ? kTagComment : kGedCont, comment.c_str());
+    first = false;
+  }
+}
+
+// ---- An individual.
+
+void GedRec_Individual(GedContext* c, std::uint32_t id) {
+  FamilyFile* file = c->file;
+  const Owner owner{c, false, id};
+  GedLine_Tag(c, 0, {kGedXrefInd, id}, kGedIndi);
+  const std::string name = ExchangeName(file, id, IND_NAME, 0, kNameChars);
+  if (!name.empty()) {
+    GedLine_Value(c, 1, {}, kGedName, name.c_str());
+    Citations(owner, 2, IND_NAME_SOURCE, 0);
+  }
+  const unsigned sex = Ind_GetSex(file, id, IND_SEX);
+  if (sex != 0) GedLine_Value(c, 1, {}, kGedSex, FldValue_GedcomSexText(int(sex), 0));
+  const std::string alias = ExchangeName(file, id, IND_AKA, 0, kNameChars);
+  if (alias != c->exportRun->noAlias) GedLine_Value(c, 1, {}, kGedAlia, alias.c_str());
+  char16_t title[kTitleCells] = {};
+  if (Ind_GetTitle(file, id, IND_TITLE, title) != nullptr) {
+    GedLine_Value(c, 1, {}, kGedTitl, Text16(title).c_str());
+  }
+  Facts(owner);
+  for (int i = 0; i < c->mapping.count; ++i) {
+    if (c->mapping.second[i] != IND_REF_NUM) continue;
+    GedLine_Value(c, 1, {}, c->mapping.first[i],
+                  Text16(Ind_GetRefNum(file, id, IND_REF_NUM)).c_str());
+  }
+  Address(c, id);
+  if (c->destination != kGedOwnDestination && HasOwnAddress(file, id)) {
+    GedLine_Value(c, 1, {}, kGedPhon, Ind_GetFactText(file, id, IND_PHONE, 0));
+  }
+  // A cause of death without a date, place or citation: the death fact was not listed.
+  const std::string cause = Ind_GetFactText(file, id, IND_DEATH_CAUSE, 0);
+  if (!cause.empty() && EmptyDate(Ind_GetFactDate(file, id, IND_DATE_1)) &&
+      std::string(Ind_GetFactText(file, id, IND_LINE_1, 0)).empty() &&
+      Citation_CountInd(file, id, IND_SOURCE_1, 0, kCitationListGeneral) == 0) {
+    BuiltInForm(owner, kGedDeat, IND_DATE_1);
+  }
+  const std::string medical = Ind_GetFactText(file, id, IND_MEDICAL, 0);
+  if (!medical.empty()) {
+    GedLine_Value(c, 1, {}, kTagMedical, medical.c_str());
+    Citations(owner, 2, IND_MEDICAL_SOURCE, 0);
+  }
+  const std::uint32_t marriages = Ind_GetMarriageCount(file, id);
+  for (std::uint32_t i = 1; i <= marriages; ++i) {
+    const std::uint32_t number = GedExport_FamilyNumber(c, Ind_GetMarriage(file, id, i));
+    GedLine_Pointer(c, 1, kGedFams, {kGedXrefFam, number});
+  }
+  const std::uint32_t parents = Ind_GetParentsCount(file, id);
+  for (std::uint32_t i = 1; i <= parents; ++i) {
+    const std::uint32_t number = GedExport_FamilyNumber(c, Ind_GetParents(file, id, i));
+    GedLine_Pointer(c, 1, kGedFamc, {kGedXrefFam, number});
+    if (!DestinationKeepsAll(c)) break;
+  }
+  std::u16string_view note;
+  if (NoteText(c, false, id, &note)) {
+    NotePointerOrText(c, {kGedXrefIndNote, id}, note);
+    NoteRecord(c, {kGedXrefIndNote, id}, note);
+  }
+}
+
+// ---- A family.
+
+void GedRec_Family(GedContext* c, std::uint32_t number) {
+  FamilyFile* file = c->file;
+  const std::uint32_t mrg = c->families[number - 1];
+  const Owner owner{c, true, mrg};
+  GedLine_Tag(c, 0, {kGedXrefFam, number}, kGedFam);
+  const std::uint32_t husband = Mrg_GetHusband(file, mrg);
+  const std::uint32_t wife = Mrg_GetWife(file, mrg);
+  if (husband != 0 && GedExport_Selected(c, husband)) {
+    GedLine_Pointer(c, 1, kGedHusb, {kGedXrefInd, husband});
+  }
+  if (wife != 0 && GedExport_Selected(c, wife)) {
+    GedLine_Pointer(c, 1, kGedWife, {kGedXrefInd, wife});
+  }
+  const std::uint32_t children = Mrg_GetChildCount(file, mrg);
+  for (std::uint32_t i = 1; i <= children; ++i) {
+    const std::uint32_t child = Mrg_GetChild(file, mrg, i);
+    if (child == 0 || !GedExport_Selected(c, child)) continue;
+    if (!DestinationKeepsAll(c) && Ind_GetParents(file, child, 1) != mrg) continue;
+    GedLine_Pointer(c, 1, kGedChil, {kGedXrefInd, child});
+    const std::uint32_t position = Ind_FindParents(file, mrg, child);
+    const std::uint8_t relation =
+        position != 0 ? Ind_GetParentLink(file, child, position).relation : 0;
+    const int father = ParentLink_FatherRelation(relation);
+    const int mother = ParentLink_MotherRelation(relation);
+    if (c->destination == kGedOwnDestination) {
+      GedLine_Value(c, 2, {}, kTagFatherRelation, FldValue_ParentageText(father, 0));
+      GedLine_Value(c, 2, {}, kTagMotherRelation, FldValue_ParentageText(mother, 0));
+    } else if (father == kRelationAdopted || mother == kRelationAdopted) {
+      GedLine_Tag(c, 2, {}, kGedAdop);
+    } else if (father == kRelationFoster || mother == kRelationFoster) {
+      GedLine_Tag(c, 2, {}, kTagFoster);
+    }
+  }
+  Facts(owner);
+  const int kind = Mrg_GetKind(file, mrg, MRG_KIND);
+  const int status = Mrg_GetStatus(file, mrg, MRG_STATUS);
+  if (c->destination == kGedOwnDestination) {
+    if (kind != kKindDefault) GedLine_Value(c, 1, {}, kTagMarriageKind, FldValue_KindText(kind, 0));
+    if (status != kStatusDefault) {
+      GedLine_Value(c, 1, {}, kTagMarriageStatus, FldValue_StatusText(status, 0));
+    }
+  } else if (status == kStatusDivorced) {
+    GedLine_Tag(c, 1, {}, kGedDiv);
+  } else if (status == kStatusAnnulled) {
+    GedLine_Tag(c, 1, {}, kGedAnul);
+  }
+  for (int i = 0; i < c->mapping.count; ++i) {
+    if (c->mapping.second[i] != MRG_REF_NUM) continue;
+    char16_t ref[kRefNumChars + 2] = {};
+    Mrg_GetRefNum(file, mrg, MRG_REF_NUM, ref);
+    GedLine_Value(c, 1, {}, c->mapping.first[i], Text16(ref).c_str());
+  }
+  std::u16string_view note;
+  if (NoteText(c, true, mrg, &note)) {
+    NotePointerOrText(c, {kGedXrefFamNote, number}, note);
+    NoteRecord(c, {kGedXrefFamNote, number}, note);
+  }
+}
+
+// ---- A master source.
+
+void GedRec_Source(GedContext* c, std::uint32_t source) {
+  std::vector<std::u16string> texts(kMasterSourceTexts);
+  char16_t* buffers[kMasterSourceTexts];
+  for (int i = 0; i < kMasterSourceTexts; ++i) {
+    texts[std::size_t(i)].assign(kMasterSourceTextUnits[i], u'\0');
+    buffers[i] = texts[std::size_t(i)].data();
+  }
+  MasterSource_GetFields(c->file, source, buffers, nullptr);
+  auto text = [&](int i) { return std::u16string_view(buffers[i]); };
+  auto line = [&](int level, GedTagId tag, int i) {
+    GedLine_Text(c, level, {}, tag, text(i).data(), text(i).size());
+  };
+  GedLine_Tag(c, 0, {kGedXrefSource, source}, kGedSour);
+  line(1, kGedTitl, kSourceTitle);
+  line(1, kGedAuth, kSourceAuthor);
+  line(1, kGedPubl, kSourcePubFacts);
+  // The source's three notes: inline in the older form, note records in GEDCOM 5.5.
+  auto note = [&](int level, int i, std::uint32_t n) {
+    if (text(i).empty()) return;
+    if (c->form == 0) {
+      line(level, kGedNote, i);
+    } else {
+      GedLine_Pointer(c, level, kGedNote, {kGedXrefSourceNote, source * 10 + n});
+    }
+  };
+  note(1, kSourceComments, 1);
+  note(1, kSourceQuality, 2);
+  const bool medium = !text(kSourceMedium).empty();
+  if (!text(kSourceCallNum).empty() || !text(kSourceLocation).empty() || medium) {
+    GedLine_Tag(c, 1, {}, kGedRepo);
+    note(2, kSourceLocation, 3);
+    if (!text(kSourceCallNum).empty()) {
+      line(2, kGedCaln, kSourceCallNum);
+    } else if (medium) {
+      GedLine_Tag(c, 2, {}, kGedCaln);
+    }
+    if (!text(kSourceCallNum).empty() || medium) line(3, kGedMedi, kSourceMedium);
+  }
+  if (c->form == 1) {
+    const std::pair<int, std::uint32_t> notes[] = {
+        {kSourceComments, 1}, {kSourceQuality, 2}, {kSourceLocation, 3}};
+    for (const auto& [i, n] : notes) {
+      if (text(i).empty()) continue;
+      GedLine_Text(c, 0, {kGedXrefSourceNote, source * 10 + n}, kGedNote, text(i).data(),
+                   text(i).size());
+    }
+  }
+}
