@@ -75,12 +75,12 @@ void Emit(GedContext* context) {
 }
 
 // Starts a line: indent, level, the record's id, the tag.
-void Begin(GedContext* context, int level, GedXref id, std::uint32_t tag) {
+void Begin(GedContext* context, int level, GedLineId id, std::uint32_t tag) {
   std::string& line = context->exportRun->line;
   line.clear();
   if (context->indent) line.append(std::size_t(2 * std::max(level, 0)), ' ');
   line += std::to_string(level);
-  if (id.kind != kGedXrefNone) {
+  if (id.kind != kGedLineIdNone) {
     line += ' ';
     line += GedLine_Id(context, id);
   }
@@ -99,7 +99,7 @@ void AppendValue(std::string& line, const char* text, std::size_t length) {
 
 // The shared road of every value: pieces of at most 200 characters, CONT after a line break of
 // the text, CONC between two non-blank characters.
-void WritePieces(GedContext* context, int level, GedXref id, std::uint32_t tag, const char* text,
+void WritePieces(GedContext* context, int level, GedLineId id, std::uint32_t tag, const char* text,
                  std::size_t length) {
   bool first = true;
   GedText_Split(text, length, [&](const GedPiece& piece) {
@@ -347,37 +347,37 @@ void GedOut_Flush(GedContext* context) {
   run.out.clear();
 }
 
-std::string GedLine_Id(const GedContext* context, GedXref xref) {
+std::string GedLine_Id(const GedContext* context, GedLineId xref) {
   const char* prefix = "";
   int width = 0;
   switch (xref.kind) {
-    case kGedXrefNone:
+    case kGedLineIdNone:
       return {};
-    case kGedXrefInd:
+    case kGedLineIdInd:
       prefix = "I";
       width = context->widthI;
       break;
-    case kGedXrefFam:
+    case kGedLineIdFam:
       prefix = "F";
       width = context->widthF;
       break;
-    case kGedXrefIndNote:
+    case kGedLineIdIndNote:
       prefix = "NI";
       width = context->widthI;
       break;
-    case kGedXrefFamNote:
+    case kGedLineIdFamNote:
       prefix = "NF";
       width = context->widthF;
       break;
-    case kGedXrefSource:
+    case kGedLineIdSource:
       prefix = "S";
       width = context->widthS;
       break;
-    case kGedXrefSourceNote:
+    case kGedLineIdSourceNote:
       prefix = "NS";
       width = context->widthS;
       break;
-    case kGedXrefSubmitter:
+    case kGedLineIdSubmitter:
       return "@SUBM@";
   }
   // "@", the prefix, the number zero-padded to the width, "@" (by hand: every line of the file
@@ -393,19 +393,19 @@ std::string GedLine_Id(const GedContext* context, GedXref xref) {
   return id;
 }
 
-void GedLine_Tag(GedContext* context, int level, GedXref id, std::uint32_t tag) {
+void GedLine_Tag(GedContext* context, int level, GedLineId id, std::uint32_t tag) {
   Begin(context, level, id, tag);
   Emit(context);
 }
 
-void GedLine_Value(GedContext* context, int level, GedXref id, std::uint32_t tag,
+void GedLine_Value(GedContext* context, int level, GedLineId id, std::uint32_t tag,
                    const char* value) {
   if (value == nullptr || value[0] == 0) return;
   WritePieces(context, level, id, tag, value, std::strlen(value));
 }
 
-void GedLine_Pointer(GedContext* context, int level, std::uint32_t tag, GedXref target) {
-  if (target.kind == kGedXrefNone || target.number == 0) return;
+void GedLine_Pointer(GedContext* context, int level, std::uint32_t tag, GedLineId target) {
+  if (target.kind == kGedLineIdNone || target.number == 0) return;
   Begin(context, level, {}, tag);
   std::string& line = context->exportRun->line;
   line += ' ';
@@ -413,7 +413,7 @@ void GedLine_Pointer(GedContext* context, int level, std::uint32_t tag, GedXref 
   Emit(context);
 }
 
-void GedLine_Text(GedContext* context, int level, GedXref id, std::uint32_t tag,
+void GedLine_Text(GedContext* context, int level, GedLineId id, std::uint32_t tag,
                   const char16_t* text, std::size_t length) {
   if (text == nullptr || length == 0) return;
   const std::string narrow = Narrow(text, length);

@@ -82,36 +82,36 @@ bool Ged_ExportAndSubmit(HWND parent, FamilyFile* file, int flag_field);
 
 // ---- The line builders the records are written with. They write through the run's output,
 // which exists only inside a run. kind names what a record number is an id of.
-enum GedXrefKind : int {
-  kGedXrefNone = 0,
-  kGedXrefInd,
-  kGedXrefFam,
-  kGedXrefIndNote,
-  kGedXrefFamNote,
-  kGedXrefSource,
-  kGedXrefSourceNote,
-  kGedXrefSubmitter,
+enum GedLineIdKind : int {
+  kGedLineIdNone = 0,
+  kGedLineIdInd,
+  kGedLineIdFam,
+  kGedLineIdIndNote,
+  kGedLineIdFamNote,
+  kGedLineIdSource,
+  kGedLineIdSourceNote,
+  kGedLineIdSubmitter,
 };
 // A record number and its kind: the line's own id or the record a pointer names.
-struct GedXref {
-  GedXrefKind kind = kGedXrefNone;
+struct GedLineId {
+  GedLineIdKind kind = kGedLineIdNone;
   std::uint32_t number = 0;
 };
 
-// The id text ("@I007@") of a record of the run; empty for kGedXrefNone.
-std::string GedLine_Id(const GedContext* context, GedXref xref);
+// The id text ("@I007@") of a record of the run; empty for kGedLineIdNone.
+std::string GedLine_Id(const GedContext* context, GedLineId xref);
 // level, optional id, tag.
-void GedLine_Tag(GedContext* context, int level, GedXref id, std::uint32_t tag);
+void GedLine_Tag(GedContext* context, int level, GedLineId id, std::uint32_t tag);
 // level, optional id, tag, a blank and the value ("@" doubled), in pieces as above; nothing
 // when the value is empty.
-void GedLine_Value(GedContext* context, int level, GedXref id, std::uint32_t tag,
+void GedLine_Value(GedContext* context, int level, GedLineId id, std::uint32_t tag,
                    const char* value);
 // level, tag, a blank and the id of the record pointed to; nothing when that record has no id
 // (a family that is not exported, number 0).
-void GedLine_Pointer(GedContext* context, int level, std::uint32_t tag, GedXref target);
+void GedLine_Pointer(GedContext* context, int level, std::uint32_t tag, GedLineId target);
 // A 16-bit text of any length: the first piece with level, id and tag, the others on level + 1
 // as CONT (after a line break of the text) or CONC. An empty text writes nothing.
-void GedLine_Text(GedContext* context, int level, GedXref id, std::uint32_t tag,
+void GedLine_Text(GedContext* context, int level, GedLineId id, std::uint32_t tag,
                   const char16_t* text, std::size_t length);
 // level, DATE and the date in the export's date format without "," and "."; nothing for the
 // empty date; a bare DATE for an unknown date in destinations 2 to 4.

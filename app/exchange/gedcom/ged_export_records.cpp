@@ -186,7 +186,7 @@ void Citations(const Owner& owner, int level, FIELDCODE code, std::uint32_t k) {
       }
       if (source != 0) {
         GedExport_CiteSource(c, source);
-        GedLine_Pointer(c, level, kGedSour, {kGedXrefSource, source});
+        GedLine_Pointer(c, level, kGedSour, {kGedLineIdSource, source});
         GedLine_Value(c, level + 1, {}, kGedPage, Text16(fields->page).c_str());
         const std::u16string text(fields->text);
         if (!text.empty()) {
@@ -211,7 +211,7 @@ void Citations(const Owner& owner, int level, FIELDCODE code, std::uint32_t k) {
   }
   if (c->submissionSource != 0) {
     GedExport_CiteSource(c, c->submissionSource);
-    GedLine_Pointer(c, level, kGedSour, {kGedXrefSource, c->submissionSource});
+    GedLine_Pointer(c, level, kGedSour, {kGedLineIdSource, c->submissionSource});
   }
 }
 
@@ -368,7 +368,7 @@ bool NoteText(GedContext* c, bool marriage, std::uint32_t record, std::u16string
   return n != 0;
 }
 
-void NotePointerOrText(GedContext* c, GedXref note, std::u16string_view text) {
+void NotePointerOrText(GedContext* c, GedLineId note, std::u16string_view text) {
   if (c->form == 0) {
     GedLine_Text(c, 1, {}, kGedNote, text.data(), text.size());
   } else {
@@ -376,7 +376,7 @@ void NotePointerOrText(GedContext* c, GedXref note, std::u16string_view text) {
   }
 }
 
-void NoteRecord(GedContext* c, GedXref note, std::u16string_view text) {
+void NoteRecord(GedContext* c, GedLineId note, std::u16string_view text) {
   if (c->form == 0 || text.empty()) return;
   GedLine_Text(c, 0, note, kGedNote, text.data(), text.size());
 }
@@ -447,7 +447,7 @@ void GedRec_Header(GedContext* c) {
   GedLine_Value(c, 1, {}, kGedChar, String_Load(kGedCharSetTextBase + unsigned(c->charset)));
   // The submitter is pointed to only when its record is written.
   if (c->form == 1 && c->exportRun->submitter) {
-    GedLine_Pointer(c, 1, kGedSubm, {kGedXrefSubmitter, 1});
+    GedLine_Pointer(c, 1, kGedSubm, {kGedLineIdSubmitter, 1});
   }
   // The file's name alone: the folders it was written in are nobody else's business.
   GedLine_Value(c, 1, {}, kGedFile, c->exportRun->fileName.c_str());
@@ -492,7 +492,7 @@ bool GedRec_HasSubmitter(GedContext* c) {
 
 void GedRec_Submitter(GedContext* c) {
   auto user = [&](StyleKey key) { return StyleText(c, kUserInfoSet, key); };
-  GedLine_Tag(c, 0, c->form == 1 ? GedXref{kGedXrefSubmitter, 1} : GedXref{}, kGedSubm);
+  GedLine_Tag(c, 0, c->form == 1 ? GedLineId{kGedLineIdSubmitter, 1} : GedLineId{}, kGedSubm);
   const std::string name = c->exportRun->submitterInfo
                                ? JoinName(user(kUserFirst), user(kUserMiddle), user(kUserLast))
                                : std::string();
@@ -534,7 +534,7 @@ void GedRec_Submitter(GedContext* c) {
 void GedRec_Individual(GedContext* c, std::uint32_t id) {
   FamilyFile* file = c->file;
   const Owner owner{c, false, id};
-  GedLine_Tag(c, 0, {kGedXrefInd, id}, kGedIndi);
+  GedLine_Tag(c, 0, {kGedLineIdInd, id}, kGedIndi);
   const std::string name = ExchangeName(file, id, IND_NAME, 0, kNameChars);
   if (!name.empty()) {
     GedLine_Value(c, 1, {}, kGedName, name.c_str());
@@ -573,18 +573,18 @@ void GedRec_Individual(GedContext* c, std::uint32_t id) {
   const std::uint32_t marriages = Ind_GetMarriageCount(file, id);
   for (std::uint32_t i = 1; i <= marriages; ++i) {
     const std::uint32_t number = GedExport_FamilyNumber(c, Ind_GetMarriage(file, id, i));
-    GedLine_Pointer(c, 1, kGedFams, {kGedXrefFam, number});
+    GedLine_Pointer(c, 1, kGedFams, {kGedLineIdFam, number});
   }
   const std::uint32_t parents = Ind_GetParentsCount(file, id);
   for (std::uint32_t i = 1; i <= parents; ++i) {
     const std::uint32_t number = GedExport_FamilyNumber(c, Ind_GetParents(file, id, i));
-    GedLine_Pointer(c, 1, kGedFamc, {kGedXrefFam, number});
+    GedLine_Pointer(c, 1, kGedFamc, {kGedLineIdFam, number});
     if (!DestinationKeepsAll(c)) break;
   }
   std::u16string_view note;
   if (NoteText(c, false, id, &note)) {
-    NotePointerOrText(c, {kGedXrefIndNote, id}, note);
-    NoteRecord(c, {kGedXrefIndNote, id}, note);
+    NotePointerOrText(c, {kGedLineIdIndNote, id}, note);
+    NoteRecord(c, {kGedLineIdIndNote, id}, note);
   }
 }
 
@@ -594,21 +594,21 @@ void GedRec_Family(GedContext* c, std::uint32_t number) {
   FamilyFile* file = c->file;
   const std::uint32_t mrg = c->families[number - 1];
   const Owner owner{c, true, mrg};
-  GedLine_Tag(c, 0, {kGedXrefFam, number}, kGedFam);
+  GedLine_Tag(c, 0, {kGedLineIdFam, number}, kGedFam);
   const std::uint32_t husband = Mrg_GetHusband(file, mrg);
   const std::uint32_t wife = Mrg_GetWife(file, mrg);
   if (husband != 0 && GedExport_Selected(c, husband)) {
-    GedLine_Pointer(c, 1, kGedHusb, {kGedXrefInd, husband});
+    GedLine_Pointer(c, 1, kGedHusb, {kGedLineIdInd, husband});
   }
   if (wife != 0 && GedExport_Selected(c, wife)) {
-    GedLine_Pointer(c, 1, kGedWife, {kGedXrefInd, wife});
+    GedLine_Pointer(c, 1, kGedWife, {kGedLineIdInd, wife});
   }
   const std::uint32_t children = Mrg_GetChildCount(file, mrg);
   for (std::uint32_t i = 1; i <= children; ++i) {
     const std::uint32_t child = Mrg_GetChild(file, mrg, i);
     if (child == 0 || !GedExport_Selected(c, child)) continue;
     if (!DestinationKeepsAll(c) && Ind_GetParents(file, child, 1) != mrg) continue;
-    GedLine_Pointer(c, 1, kGedChil, {kGedXrefInd, child});
+    GedLine_Pointer(c, 1, kGedChil, {kGedLineIdInd, child});
     const std::uint32_t position = Ind_FindParents(file, mrg, child);
     const std::uint8_t relation =
         position != 0 ? Ind_GetParentLink(file, child, position).relation : 0;
@@ -644,8 +644,8 @@ void GedRec_Family(GedContext* c, std::uint32_t number) {
   }
   std::u16string_view note;
   if (NoteText(c, true, mrg, &note)) {
-    NotePointerOrText(c, {kGedXrefFamNote, number}, note);
-    NoteRecord(c, {kGedXrefFamNote, number}, note);
+    NotePointerOrText(c, {kGedLineIdFamNote, number}, note);
+    NoteRecord(c, {kGedLineIdFamNote, number}, note);
   }
 }
 
@@ -663,7 +663,7 @@ void GedRec_Source(GedContext* c, std::uint32_t source) {
   auto line = [&](int level, GedTagId tag, int i) {
     GedLine_Text(c, level, {}, tag, text(i).data(), text(i).size());
   };
-  GedLine_Tag(c, 0, {kGedXrefSource, source}, kGedSour);
+  GedLine_Tag(c, 0, {kGedLineIdSource, source}, kGedSour);
   line(1, kGedTitl, kSourceTitle);
   line(1, kGedAuth, kSourceAuthor);
   line(1, kGedPubl, kSourcePubFacts);
@@ -673,7 +673,7 @@ void GedRec_Source(GedContext* c, std::uint32_t source) {
     if (c->form == 0) {
       line(level, kGedNote, i);
     } else {
-      GedLine_Pointer(c, level, kGedNote, {kGedXrefSourceNote, source * 10 + n});
+      GedLine_Pointer(c, level, kGedNote, {kGedLineIdSourceNote, source * 10 + n});
     }
   };
   note(1, kSourceComments, 1);
@@ -694,7 +694,7 @@ void GedRec_Source(GedContext* c, std::uint32_t source) {
         {kSourceComments, 1}, {kSourceQuality, 2}, {kSourceLocation, 3}};
     for (const auto& [i, n] : notes) {
       if (text(i).empty()) continue;
-      GedLine_Text(c, 0, {kGedXrefSourceNote, source * 10 + n}, kGedNote, text(i).data(),
+      GedLine_Text(c, 0, {kGedLineIdSourceNote, source * 10 + n}, kGedNote, text(i).data(),
                    text(i).size());
     }
   }

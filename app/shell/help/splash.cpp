@@ -93,8 +93,11 @@ LRESULT splash_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case kMsgSplashFront:
-      if (dialog == splash.window && GetActiveWindow() == GetWindow(dialog, GW_OWNER)) {
-        SetActiveWindow(dialog);
+      // Raised over its owner without taking the activation back: a view that puts the focus in
+      // one of its fields activates the main window again, and the two would pass the
+      // activation back and forth for ever, starving the paints and the splash's own timer.
+      if (dialog == splash.window) {
+        SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       }
       return 0;
     case WM_DESTROY:

@@ -92,7 +92,9 @@ TEST_F(SplashTest, StaysItsMinimumTimeInFrontWhileTheLoopRuns) {
   HWND splash = ShowAndEnd([](HWND) {});
   ASSERT_NE(splash, nullptr);
   // The loop runs under the splash: the first command switches the main window to its view,
-  // which activates it; the splash comes back in front of it.
+  // which activates it (a view putting the focus in a field does it again and again); the
+  // splash comes back in front of it without taking the activation, so the two never pass it
+  // back and forth.
   main_activated_at = 0;
   splash_in_front_again = false;
   SetTimer(nullptr, 0, 100, [](HWND, UINT, std::uintptr_t id, DWORD) {
@@ -102,7 +104,9 @@ TEST_F(SplashTest, StaysItsMinimumTimeInFrontWhileTheLoopRuns) {
   });
   SetTimer(nullptr, 0, 200, [](HWND, UINT, std::uintptr_t id, DWORD) {
     KillTimer(nullptr, id);
-    splash_in_front_again = Splash_Window() != nullptr && GetActiveWindow() == Splash_Window();
+    splash_in_front_again = Splash_Window() != nullptr &&
+                            GetTopWindow(nullptr) == Splash_Window() &&
+                            GetActiveWindow() == GlobalWnd();
   });
   EXPECT_EQ(RunUntilGone(splash), kSplashMinimumMs);
   EXPECT_EQ(main_activated_at, static_cast<int>(start_ + 100));
