@@ -23,20 +23,27 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kBoxes = 10000;
 
-// Texts of three lines in a box of bench_drawing's width: a name, the dates and a place.
-std::vector<std::string> make_texts() {
-  static const char* kGiven[] = {"Jean-Baptiste", "Marie",    "Johann", "Elisabeth",
-                                 "William",       "Margaret", "Pieter", "Anna"};
-  static const char* kSurnames[] = {"Dubois",  "Smith",    "Van der Berg", "Mueller",
-                                    "O'Brien", "Kowalski", "Lindqvist",    "Rossi"};
+// bench_drawing's names.
+const char* const kGiven[] = {"Jean-Baptiste", "Marie",    "Johann", "Elisabeth",
+                              "William",       "Margaret", "Pieter", "Anna"};
+const char* const kSurnames[] = {"Dubois",  "Smith",    "Van der Berg", "Mueller",
+                                 "O'Brien", "Kowalski", "Lindqvist",    "Rossi"};
+
+// Texts of three lines in a box of bench_drawing's width. chart: its chart boxes' own name and
+// dates, with a town as the third line, each line its own paragraph (the glyphs of its raw boxes
+// and a few more); otherwise a name, the dates and a place broken where they fill the line,
+// about twice the glyphs of its raw boxes.
+std::vector<std::string> make_texts(bool chart) {
+  static const char* kTowns[] = {"Lyon", "York", "Utrecht", "Bremen"};
   static const char* kPlaces[] = {"Lyon, Rhone, France", "York, Yorkshire, England",
                                   "Utrecht, Utrecht, Netherlands", "Bremen, Bremen, Germany"};
   std::vector<std::string> texts;
   for (int i = 0; i < kBoxes; ++i) {
     char dates[64];
-    std::snprintf(dates, sizeof dates, " born %d, died %d at ", 1700 + i % 150, 1760 + i % 150);
+    std::snprintf(dates, sizeof dates, chart ? "\r\n%d - %d\r\n" : " born %d, died %d at ",
+                  1700 + i % 150, 1760 + i % 150);
     texts.push_back(std::string(kGiven[i % 8]) + " " + kSurnames[(i / 8) % 8] + dates +
-                    kPlaces[i % 4]);
+                    (chart ? kTowns : kPlaces)[i % 4]);
   }
   return texts;
 }
@@ -55,7 +62,7 @@ void BM_DrawWrappedBoxes(benchmark::State& state) {
   HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
   G32Device* device = G32_AllocateDC(dc);
   const int font = arial(13);
-  const std::vector<std::string> texts = make_texts();
+  const std::vector<std::string> texts = make_texts(state.range(0) == 0);
   BoxFormat format{};
   format.border_kind = kBorderPlain;
   format.width = 190;
@@ -93,7 +100,8 @@ void BM_DrawWrappedBoxes(benchmark::State& state) {
   DeleteObject(bitmap);
   Draw_Term();
 }
-BENCHMARK(BM_DrawWrappedBoxes)->Unit(benchmark::kMillisecond);
+// 0: the chart boxes' own texts; 1: the longer texts wrapped where they fill the line.
+BENCHMARK(BM_DrawWrappedBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The views' units: 1/2400 inch on the screen at 100 %.
 void map_view_units(G32Device* device) {

@@ -177,7 +177,9 @@ void read_facts(FamilyFile* file, const NameListItem& item, EntryFacts* out) {
   if (part[0] != '\0') {
     if (char* comma = std::strchr(part + 1, ',')) *comma = '\0';
   }
-  std::snprintf(out->key, sizeof out->key, "%s", part);
+  const std::size_t key_length = strnlen(part, sizeof out->key - 1);
+  std::memcpy(out->key, part, key_length);
+  out->key[key_length] = '\0';
   // A second name that is empty shows the name, as the couple texts do.
   if (second && Name_IsEmpty(&out->name)) {
     Ind_GetNameEx(file, item.id, IND_NAME, out->name.bytes, 0);

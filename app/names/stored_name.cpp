@@ -43,6 +43,13 @@ int TextLength(const StoredName* name) {
 // (kNamePartSize bytes); its length.
 int NarrowText(const StoredName* name, char* out) {
   const int length = TextLength(name);
+  char16_t cells[kNameMaxLength + 1];
+  for (int i = 0; i < length; ++i) cells[i] = static_cast<char16_t>(Cell(name, i));
+  cells[length] = 0;
+  // One conversion for the whole text; only a surrogate pair, which becomes one byte, moves the
+  // positions, and then the text is narrowed again cell by cell.
+  WStr_ToNarrowN(cells, out, length);
+  if (static_cast<int>(std::strlen(out)) == length) return length;
   for (int i = 0; i < length; ++i) {
     const char16_t cell[2] = {static_cast<char16_t>(Cell(name, i)), 0};
     char narrow[2];

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <new>
 
+#include "app/records/field_codes.h"
+#include "app/records/ind_record.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/views/chart_box.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
+#include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/pen_brush.h"
 #include "wrapper/g32.h"
@@ -38,6 +44,68 @@ void fill(ViewState* view, FrameDoc* owner, int kind) {
   view->pageMode = record->options.rowsPerPage != 0 ? 1 : 0;
 }
 
+constexpr std::uint32_t kChartItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
+// The dates with their labels.
+constexpr std::uint16_t kChartDateOptions = kDateItemDate | kDateItemLabel;
+
+FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
+
+// The individual a box shows; 0 when there is none.
+std::uint32_t individual_at(FamilyFile* file, std::uint64_t index) {
+  if (file == nullptr || index + 1 >= Ind_Limit(file)) return 0;
+  const auto id = static_cast<std::uint32_t>(index + 1);
+  return Ind_IsLive(file, id) ? id : 0;
+}
+
+BoxFormat chart_format(const BoxGridOptions& o) {
+  BoxFormat f{};
+  f.border_kind = kBorderPlain;
+  f.fill = RGB(255, 255, 230);
+  f.ring[0] = {24, 24, o.color};
+  f.width = o.boxWidth;
+  f.height = o.boxHeight;
+  BoxFmt_Init(&f);
+  return f;
+}
+
+// The measuring pass over every box of the grid: the items' line counts come out of it, so
+// that every box the paint draws gives each item as many lines.
+void measure_chart_boxes(BoxGridRecord* record) {
+  ViewState* v = &record->head;
+  const BoxGridOptions& o = record->options;
+  FamilyFile* file = file_of(v);
+  record->boxesMeasured = 0;
+  View_UseItemList(v, kChartItems, 3);
+  View_GetItem(v, 2)->Format = kChartDateOptions;
+  View_GetItem(v, 3)->Format = kChartDateOptions;
+  for (std::uint32_t n = 2; n <= 3; ++n) View_GetItem(v, n)->Flags |= kItemShowLabel;
+  v->items.maxBoxWidth = o.boxWidth;
+  if (file == nullptr) return;
+  HDC screen = GetDC(nullptr);
+  G32Device* device = G32_AllocateDC(screen);
+  View_SetMapMode(device, 10000);
+  DrawCtx ctx{};
+  DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+  const std::uint64_t boxes = std::uint64_t{o.rows} * o.columns;
+  for (std::uint64_t i = 0; i < boxes; ++i) {
+    const std::uint32_t ind = individual_at(file, i);
+    if (ind == 0) break;
+    BoxFormat f = chart_format(o);
+    ChartBoxArgs a;
+    a.view = v;
+    a.ctx = &ctx;
+    a.individual = ind;
+    a.format = &f;
+    a.lines = BoxText_GetWork();
+    a.recordGiven = true;
+    ChartBox_Measure(a, false);
+    ++record->boxesMeasured;
+  }
+  DrawCtx_End(&ctx);
+  G32_FreeDC(device);
+  ReleaseDC(nullptr, screen);
+}
+
 // The contents: the sheet when the options give one, the document's size, and the layout.
 void build(HWND window, BoxGridRecord* record) {
   ViewState* v = &record->head;
@@ -67,6 +135,7 @@ void build(HWND window, BoxGridRecord* record) {
   } else {
     View_SetExtent(window, BoxGrid_Width(o), BoxGrid_Height(o));
   }
+  if (o.chartBoxes) measure_chart_boxes(record);
   View_Layout(window, false, v->zoom);
 }
 
@@ -101,14 +170,25 @@ void draw(BoxGridRecord* record) {
   span(r.top, r.bottom, o.gap, pitch_y(o), row_count, &r0, &r1);
   if (c0 > c1 || r0 > r1) return;
   HBRUSH brush = CreateSolidBrush(o.color);
+  DrawCtx ctx{};
+  if (o.chartBoxes) DrawCtx_Begin(&ctx, v->dc, v->dc, 1, nullptr, 0);
   for (std::int64_t row = r0; row <= r1; ++row) {
     for (std::int64_t column = c0; column <= c1; ++column) {
       const RECT box = BoxGrid_BoxRect(o, static_cast<std::uint32_t>(first_row + row),
                                        static_cast<std::uint32_t>(column));
-      G32_FillRect(v->dc, &box, brush);
+      if (o.chartBoxes) {
+        const std::uint32_t ind =
+            individual_at(file_of(v), std::uint64_t(first_row + row) * o.columns + column);
+        if (ind == 0) continue;
+        BoxFormat f = chart_format(o);
+        ChartBox_DrawFramed(v, &ctx, &f, POINT{box.left, box.top}, ind, 0, 0, ChartBoxLook{});
+      } else {
+        G32_FillRect(v->dc, &box, brush);
+      }
       ++record->boxesDrawn;
     }
   }
+  if (o.chartBoxes) DrawCtx_End(&ctx);
   DeleteObject(brush);
 }
 

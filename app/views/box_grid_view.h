@@ -1,6 +1,7 @@
-// The box-grid test kind: a grid of plain coloured boxes in the common view window. It is never
-// offered to users; the tests and the benchmarks register it (under its own kind number, or in
-// place of a kind whose owner is not in the program) and drive the framework through it: its
+// The box-grid test kind: a grid of plain coloured boxes in the common view window, or, with
+// chartBoxes, one chart box per individual of the open file (name, birth and death items). It is
+// never offered to users; the tests and the benchmarks register it (under its own kind number, or
+// in place of a kind whose owner is not in the program) and drive the framework through it: its
 // build sets the document and lays the window out, its body draws the boxes that meet the paint
 // rectangle, and it answers the framework's questions (current box, selected individual) as its
 // options say. Options can make the build give up (error 101) or raise an error while building or
@@ -32,6 +33,9 @@ struct BoxGridOptions {
   // The current box (row-major index; -1 for none) and the individual the view calls selected.
   std::int32_t currentBox = 0;
   std::uint32_t selected = 0;
+  // Each box shows the chart box of individual row * columns + column + 1 (name, birth and
+  // death): the build measures every box, the paint draws them in the line-count pass.
+  bool chartBoxes = false;
   // Raised while building (101 gives the build up) and while drawing the body; 0 for none.
   ErrorCode buildError = 0;
   ErrorCode drawError = 0;
@@ -47,6 +51,7 @@ struct BoxGridRecord {
   std::uint32_t builds;
   std::uint32_t bodies;
   std::uint64_t boxesDrawn;
+  std::uint64_t boxesMeasured;  // chart boxes measured by the last build
   std::uint32_t releases;
 };
 

@@ -59,13 +59,41 @@ struct ViewDragState {
   std::int32_t dragThreshold;
 };
 
-// The view's items, box styles by sex and the other chart-text settings.
+// Fill, shadow and line colours and the style of one kind of box.
+struct ViewBoxStyle {
+  COLORREF fill;
+  COLORREF shadow;
+  COLORREF line;
+  std::uint32_t style;
+};
+
+// The view's items, box styles by sex and the other chart-text settings (view_items.h).
 struct ViewItemsState {
   std::uint16_t count;
   ViewItem* items;
-  std::uint32_t boxStyles[3];
+  ViewItem* builtins;
+  std::uint16_t firstItem;     // the item the box number precedes
+  std::int32_t maxBoxWidth;    // largest box width
+  std::int32_t pictureSize;    // side of a picture item's square
+  std::int32_t lineThickness;  // of box lines
+  std::uint32_t commonStyle;   // 0..5
+  std::uint32_t borderKind;    // from the common style
+  std::uint32_t shadowKind;
+  ViewBoxStyle common;
+  ViewBoxStyle bySex[3];  // male, female, other
+  std::uint32_t titleOutlined;
+  COLORREF chartBorderColor;
+  std::uint32_t titleBorderStyle;
+  COLORREF backgroundColor;
+  std::uint32_t colorCodedCaptions;
+  std::uint32_t showPageNumber;
+  std::uint32_t showPrintedDate;
   std::int32_t fontSizeOverride;
   std::uint32_t firstPageNumber;
+  // The page-top and page-bottom blocks' heights and what they leave of the printable height.
+  std::int32_t topBlockHeight, bottomBlockHeight;
+  std::int32_t topAllowance, bottomAllowance;
+  std::int32_t usableHeight;
 };
 
 // The print values of a book's layout, in order.
@@ -149,7 +177,7 @@ struct ViewState {
   std::uint32_t nextItemId;
   ViewItemsState items;
   char* textBuffer;
-  std::uint32_t textBufferSize;
+  std::size_t textBufferSize;
   std::uint32_t setupPending;
   std::uint32_t pendingJoinPages, pendingMultiPage;
   RECT pendingMargins;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_page_geometry.h"
@@ -267,9 +267,7 @@ void on_destroy(HWND window, ViewState* v) {
   // join (books): a book item stores its page count (pagesDown) into its book entry.
   if (v->offscreen == 0 && v->kind != 9) Font_ReleaseAll();
   ScrollPane_Destroy(&v->scroll);
-  std::free(v->textBuffer);
-  v->textBuffer = nullptr;
-  v->textBufferSize = 0;
+  ViewText_Free(v);
   View_FreePrinter(v);
   v->created = 0;
   v->hwnd = nullptr;
@@ -466,7 +464,8 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       View_UpdateStatusBar(v, wparam != 0, lparam != 0);
       return 0;
     case kMsgViewRecreateFonts:
-      // join (view items): the item fonts are made again, then the kind hears 2037.
+      // The item fonts are made again at the size last asked for; the kind hears 2037.
+      View_LoadItemFonts(v, v->items.fontSizeOverride);
       return 0;
     case kMsgViewReload:
       View_Rebuild(v);

@@ -320,6 +320,15 @@ bool clipboard_text_for_display(std::string* utf8) {
   return false;
 }
 
+bool clipboard_rich_text_for_display(std::string* rtf) {
+  const UINT format = RegisterClipboardFormat("Rich Text Format");
+  if (!find(format)) return false;
+  HANDLE h = render(format);
+  if (h == nullptr) return false;
+  *rtf = narrow_text(h);
+  return true;
+}
+
 void clipboard_forget_window(HWND window) {
   if (board.opener == window && board.open) CloseClipboard();
   if (board.owner == window) {

@@ -4,7 +4,8 @@
 // is handed over as global memory (global_memory.h); from then on the clipboard owns it and frees
 // it when the clipboard is emptied. Text put in as CF_TEXT can be read as CF_UNICODETEXT and the
 // other way round. Data put in as null is rendered when first asked for (WM_RENDERFORMAT to the
-// owner). On the X11 display the clipboard's text is shared with other programs.
+// owner). On the X11 display the clipboard's text, and its rich text ("Rich Text Format", as
+// text/rtf), are shared with other programs.
 #pragma once
 
 #include <string>
@@ -59,5 +60,8 @@ HWND GetOpenClipboardWindow();
 void clipboard_taken_by_other_program();
 // Our text as UTF-8, for other programs that ask; false when there is none.
 bool clipboard_text_for_display(std::string* utf8);
+// Our rich text (the "Rich Text Format" data) as it is, for other programs that ask for rich
+// text; false when there is none.
+bool clipboard_rich_text_for_display(std::string* rtf);
 // Empties the clipboard and forgets its owner (tests start clean).
 void clipboard_reset();

@@ -141,10 +141,6 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, WC
   if (text == nullptr || wide_size < 0 || (wide_size > 0 && wide == nullptr) || length < -1) {
     return fail(kErrorInvalidParameter);
   }
-  const OemPage* oem = oem_page(code_page);
-  if (!is_1252(code_page) && oem == nullptr && code_page != CP_UTF8) {
-    return fail(kErrorInvalidParameter);
-  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   int n = length;
   if (n == -1) {
@@ -152,13 +148,18 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, WC
     while (bytes[n] != 0) ++n;
     ++n;  // the NUL travels too
   }
+  if (is_1252(code_page)) {
+    // The program's own code page, on every name and text it shows: one unit per byte.
+    if (n == 0) return fail(kErrorInvalidParameter);
+    if (wide_size == 0) return n;
+    if (wide_size < n) return fail(kErrorInsufficientBuffer);
+    for (int i = 0; i < n; ++i) wide[i] = from_1252(bytes[i]);
+    return n;
+  }
+  const OemPage* oem = oem_page(code_page);
+  if (oem == nullptr && code_page != CP_UTF8) return fail(kErrorInvalidParameter);
   Sink<WCHAR> sink{wide_size == 0 ? nullptr : wide, wide_size};
   for (int i = 0; i < n && !sink.overflow;) {
-    if (is_1252(code_page)) {
-      sink.put(from_1252(bytes[i]));
-      ++i;
-      continue;
-    }
     if (oem != nullptr) {
       sink.put(bytes[i] < 0x80 ? char16_t(bytes[i]) : oem->high[bytes[i] - 0x80]);
       ++i;
@@ -189,10 +190,9 @@ int WideCharToMultiByte(UINT code_page, DWORD, const WCHAR* wide, int length, LP
   if (wide == nullptr || size < 0 || (size > 0 && text == nullptr) || length < -1) {
     return fail(kErrorInvalidParameter);
   }
-  const OemPage* oem = oem_page(code_page);
-  if (!is_1252(code_page) && oem == nullptr && code_page != CP_UTF8) {
-    return fail(kErrorInvalidParameter);
-  }
+  const bool ansi = is_1252(code_page);
+  const OemPage* oem = ansi ? nullptr : oem_page(code_page);
+  if (!ansi && oem == nullptr && code_page != CP_UTF8) return fail(kErrorInvalidParameter);
   if (used_default != nullptr) *used_default = FALSE;
   int n = length;
   if (n == -1) {
@@ -201,6 +201,19 @@ int WideCharToMultiByte(UINT code_page, DWORD, const WCHAR* wide, int length, LP
     ++n;
   }
   const char fallback = (default_char != nullptr && *default_char != 0) ? *default_char : '?';
+  if (ansi && size >= n) {
+    // The common case, a name or text narrowed into a buffer that holds it: plain units go
+    // straight across, and only the rest take the full road below.
+    int i = 0;
+    while (i < n && (wide[i] < 0x80 || (wide[i] >= 0xA0 && wide[i] <= 0xFF))) {
+      text[i] = static_cast<char>(wide[i]);
+      ++i;
+    }
+    if (i == n) {
+      if (n == 0) return fail(kErrorInvalidParameter);
+      return n;
+    }
+  }
   Sink<char> sink{size == 0 ? nullptr : text, size};
   for (int i = 0; i < n && !sink.overflow; ++i) {
     char32_t cp = wide[i];
@@ -211,7 +224,7 @@ int WideCharToMultiByte(UINT code_page, DWORD, const WCHAR* wide, int length, LP
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;  // a lone surrogate
     }
-    if (is_1252(code_page) || oem != nullptr) {
+    if (ansi || oem != nullptr) {
       const int byte = cp > 0xFFFF      ? -1
                        : oem != nullptr ? to_oem(*oem, static_cast<char16_t>(cp))
                                         : to_1252(static_cast<char16_t>(cp));

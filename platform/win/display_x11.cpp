@@ -180,6 +180,7 @@ class X11Display : public DisplayBackend {
     utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
     clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
     targets_ = XInternAtom(dpy_, "TARGETS", False);
+    rich_text_ = XInternAtom(dpy_, "text/rtf", False);
     incr_ = XInternAtom(dpy_, "INCR", False);
     motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     transfer_ = XInternAtom(dpy_, "GENVORA_SELECTION", False);
@@ -444,9 +445,17 @@ class X11Display : public DisplayBackend {
     const Atom property = request.property != None ? request.property : request.target;
     std::string utf8;
     if (request.selection == clipboard_ && request.target == targets_) {
-      const Atom offered[3] = {targets_, utf8_, XA_STRING};
+      // Rich text is offered only while the clipboard holds some.
+      const Atom offered[4] = {targets_, utf8_, XA_STRING, rich_text_};
+      const int count = clipboard_rich_text_for_display(&utf8) ? 4 : 3;
       XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(offered), 3);
+                      reinterpret_cast<const unsigned char*>(offered), count);
+      reply.property = property;
+    } else if (request.selection == clipboard_ && request.target == rich_text_ &&
+               clipboard_rich_text_for_display(&utf8)) {
+      XChangeProperty(dpy_, request.requestor, property, rich_text_, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(utf8.data()),
+                      static_cast<int>(utf8.size()));
       reply.property = property;
     } else if (request.selection == clipboard_ &&
                (request.target == utf8_ || request.target == XA_STRING) &&
@@ -583,6 +592,7 @@ class X11Display : public DisplayBackend {
   Atom utf8_ = None;
   Atom clipboard_ = None;
   Atom targets_ = None;
+  Atom rich_text_ = None;
   Atom incr_ = None;
   Atom motif_hints_ = None;
   Atom transfer_ = None;

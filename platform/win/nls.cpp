@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,9 +89,18 @@ icu::Collator* collator(LCID lcid, DWORD flags) {
   static std::map<std::pair<LCID, DWORD>, std::unique_ptr<icu::Collator>> cache;
   const DWORD kept = flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS);
   const std::pair<LCID, DWORD> key{resolve(lcid) & 0xFFFF, kept};
+  // Sorting asks for the same collator a million times over: each thread keeps the last one it
+  // got (the cache never drops one, so the pointer stays good).
+  thread_local std::pair<LCID, DWORD> last_key{};
+  thread_local icu::Collator* last = nullptr;
+  if (last != nullptr && last_key == key) return last;
   std::lock_guard<std::mutex> guard(lock);
   auto found = cache.find(key);
-  if (found != cache.end()) return found->second.get();
+  if (found != cache.end()) {
+    last_key = key;
+    last = found->second.get();
+    return last;
+  }
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu_locale(key.first), status));
   if (U_FAILURE(status) || made == nullptr) return nullptr;
@@ -359,16 +369,46 @@ int CompareStringW(LCID locale, DWORD flags, const WCHAR* a, int a_length, const
   return r == UCOL_LESS ? CSTR_LESS_THAN : (r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN);
 }
 
+namespace {
+
+// An 8-bit text widened for one comparison: on the stack when short, as titles and names are,
+// since sorted lists compare them by the million.
+class Widened {
+ public:
+  Widened(LPCSTR text, int length) {
+    const std::size_t n = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+    WCHAR* out = local_;
+    if (n > std::size(local_)) {
+      heap_.resize(n);
+      out = heap_.data();
+    }
+    const int got = n == 0 ? 0
+                           : MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(n), out,
+                                                 static_cast<int>(n));
+    data_ = out;
+    size_ = got > 0 ? got : 0;
+  }
+  Widened(const Widened&) = delete;
+  Widened& operator=(const Widened&) = delete;
+  const WCHAR* data() const { return data_; }
+  int size() const { return size_; }
+
+ private:
+  WCHAR local_[256];
+  std::u16string heap_;
+  const WCHAR* data_ = local_;
+  int size_ = 0;
+};
+
+}  // namespace
+
 int CompareString(LCID locale, DWORD flags, LPCSTR a, int a_length, LPCSTR b, int b_length) {
   if (a == nullptr || b == nullptr || a_length < -1 || b_length < -1) {
     return fail(kErrorInvalidParameter);
   }
-  const std::u16string wa =
-      ansi_to_wide(a_length < 0 ? std::string_view(a) : std::string_view(a, a_length));
-  const std::u16string wb =
-      ansi_to_wide(b_length < 0 ? std::string_view(b) : std::string_view(b, b_length));
-  return CompareStringW(locale, flags, wa.data(), static_cast<int>(wa.size()), wb.data(),
-                        static_cast<int>(wb.size()));
+  const Widened wa(a, a_length);
+  const Widened wb(b, b_length);
+  return CompareStringW(locale, flags, wa.data(), wa.size(), wb.data(), wb.size());
 }
 
 int LCMapStringW(LCID locale, DWORD flags, const WCHAR* source, int length, WCHAR* dest, int size) {

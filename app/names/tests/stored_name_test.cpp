@@ -17,7 +17,6 @@
 #include "app/records/marriage.h"
 #include "app/records/record_sort.h"
 #include "app/records/tests/support/data_layer.h"
-#include "platform/le_bytes.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/text_chain.h"
 #include "platform/le_bytes.h"
@@ -130,6 +129,13 @@ TEST_F(StoredNameTest, StoredLayout) {
   EXPECT_EQ(Le_Get16(name.bytes, 8 + 2 * 3), 0x00E9);
   EXPECT_EQ(Le_Get16(name.bytes, 8 + 2 * 5), 0x0160);
   EXPECT_EQ(PartsOf(name), (Parts{"Ren\xE9", "", "\x8Avejk", ""}));
+
+  // A character outside the 16-bit range, as an import can store it, fills two cells: each
+  // reads as one "?", so that the parts keep their cell positions.
+  Name_Parse(&name, "Abxyc Smith");
+  Le_Put16(name.bytes, 8 + 2 * 2, 0xD83D);
+  Le_Put16(name.bytes, 8 + 2 * 3, 0xDE00);
+  EXPECT_EQ(PartsOf(name), (Parts{"Ab??c", "", "Smith", ""}));
 }
 
 TEST_F(StoredNameTest, EmptyAndBlankNamesAreNotStored) {

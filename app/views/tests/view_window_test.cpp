@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_messages.h"
@@ -25,8 +29,10 @@
 #include "app/store/undo_steps.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/font_table.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
+#include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "platform/win/dc.h"
@@ -37,6 +43,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 #include "wrapper/string_res.h"
 
@@ -621,6 +628,68 @@ TEST_F(ViewWindowTest, AFrameDestroyedWithAViewStillOpenClosesTheViewBeforeItsRe
   DestroyWindow(frame_);
   EXPECT_FALSE(IsWindow(view));
   DB_Close(file);
+}
+
+TEST_F(ViewWindowTest, TheBoxGridShowsTheChartBoxOfEachIndividual) {
+  FamilyFile* file = State().current.file;
+  const char* names[] = {"Ann Lee", "Bob Lee", "Cy Lee", "Di Lee"};
+  for (std::uint32_t id = 1; id <= 4; ++id) {
+    StoredName name;
+    Name_Parse(&name, names[id - 1]);
+    Ind_SetName(file, id, IND_NAME, name.bytes);
+    Ind_SetFactDate(file, id, IND_DATE_0, date_low(DateSet(1900 + id, 1, 2, kDateExact)), 0);
+  }
+  BoxGridOptions& o = Options(kViewKindBoxGrid);
+  o.chartBoxes = true;
+  o.rows = 2;
+  o.columns = 3;
+  o.boxWidth = 6000;
+  o.boxHeight = 1800;
+  o.gap = 600;
+  HWND view = Show(kViewKindBoxGrid);
+  ViewState* v = View(view);
+  BoxGridRecord* grid = Grid(view);
+  ASSERT_NE(grid, nullptr);
+  // Four individuals: four boxes measured, the last two cells empty.
+  EXPECT_EQ(grid->boxesMeasured, 4u);
+  // Asked to, the view makes its item fonts again: at the size an override gives.
+  v->items.fontSizeOverride = 30;
+  SendMessage(view, kMsgViewRecreateFonts, 0, 0);
+  LOGFONT font{};
+  ASSERT_EQ(Font_GetEntry(View_GetItem(v, 1)->Font, &font), 1);
+  EXPECT_EQ(font.lfHeight, -1000);  // 30 points in 1/2400 inch
+  v->items.fontSizeOverride = 0;
+  SendMessage(view, kMsgViewRecreateFonts, 0, 0);
+  View_ApplyZoom(v, 100);
+  View_SetScrollPos(view, v, 0, 0);
+  Repaint(view);
+  HDC dc = GetDC(view);
+  const auto dark_pixels = [&](const RECT& box) {
+    int dark = 0;
+    for (int y = at(box.top, 100) + 2; y < at(box.bottom, 100) - 2; ++y) {
+      for (int x = at(box.left, 100) + 2; x < at(box.right, 100) - 2; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) ++dark;
+      }
+    }
+    return dark;
+  };
+  for (std::uint32_t cell = 0; cell < 6; ++cell) {
+    SCOPED_TRACE(cell);
+    const RECT box = BoxGrid_BoxRect(o, cell / 3, cell % 3);
+    if (cell < 4) {
+      EXPECT_GT(dark_pixels(box), 40);  // the name and the birth date
+      // The frame in the grid's colour on the box's left edge, the box's fill inside.
+      EXPECT_EQ(GetPixel(dc, at(box.left, 100), at(box.top + 600, 100)), kBox);
+    } else {
+      EXPECT_EQ(dark_pixels(box), 0);
+      EXPECT_EQ(GetPixel(dc, at(box.left, 100), at(box.top + 600, 100)), kWhite);
+    }
+  }
+  ReleaseDC(view, dc);
+  if (const char* home = std::getenv("GENVORA_HOME")) {
+    window_save_png(view, (std::string(home) + "/box_grid_chart_boxes.png").c_str());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+// The library's combo boxes and its clipboard export on a real X display: a virtual X server
+// (Xvfb) is started and the program's X11 display put in place of the headless one. The colour
+// combos (one dropped down) and a completing combo are shown and the screen dumped with xwd (the
+// dump stays in the build folder as gvxmfc_x11.xwd for a person to look at) and probed; then the
+// clipboard is rendered again through the library and read back by another X client, as plain
+// text and as rich text. Without Xvfb and xwd the test is skipped; every wait is bounded.
+
+// The test framework comes before Xlib, whose macros (None, Bool, Status) would break it.
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gvxmfc/combos/auto_complete_combo.h"
+#include "gvxmfc/combos/color_combo.h"
+#include "gvxmfc/frame/gvxmfc_app.h"
+#include "gvxmfc/gvxmfc.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/combo_box.h"
+#include "platform/win/display.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/sys_color.h"
+#include "platform/win/window.h"
+#include "platform/win/window_class.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string on_path(const std::string& name) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const std::string path = std::string(dir) + "/" + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return std::string();
+}
+
+pid_t spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  return pid;
+}
+
+bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  int status = 0;
+  while (Clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// Dispatches what comes for a while, so that the X server has every window drawn.
+void pump_for(std::chrono::milliseconds time) {
+  const auto until = Clock::now() + time;
+  MSG msg;
+  while (Clock::now() < until) {
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The pixels of an X window dump of 32 bits a pixel.
+struct Dump {
+  int width = 0, height = 0, stride = 0;
+  bool lsb = true;
+  std::vector<unsigned char> data;
+  std::size_t start = 0;
+  bool Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto be = [&](std::size_t at) {
+      return std::uint32_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+    };
+    if (data.size() < 100 || be(44) != 32) return false;
+    width = int(be(16));
+    height = int(be(20));
+    lsb = be(28) == 0;
+    stride = int(be(48));
+    start = be(0) + std::size_t(be(76)) * 12;
+    return start + std::size_t(stride) * height <= data.size();
+  }
+  COLORREF At(int x, int y) const {
+    const unsigned char* p = data.data() + start + std::size_t(y) * stride + std::size_t(x) * 4;
+    return lsb ? RGB(p[2], p[1], p[0]) : RGB(p[1], p[2], p[3]);
+  }
+  int Count(const RECT& r, COLORREF color) const {
+    int n = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(height, int(r.bottom)); ++y) {
+      for (int x = std::max(0, int(r.left)); x < std::min(width, int(r.right)); ++x) {
+        n += At(x, y) == color ? 1 : 0;
+      }
+    }
+    return n;
+  }
+};
+
+// Asks for the clipboard in `target` as another X client does, while the program's queue is
+// taken so that it can answer; the bytes, or nothing when no answer came.
+std::string ask_clipboard(::Display* dpy, ::Window window, const char* target) {
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+  const Atom wanted = XInternAtom(dpy, target, False);
+  const Atom property = XInternAtom(dpy, "GVX_TEST_SELECTION", False);
+  XConvertSelection(dpy, clipboard, wanted, property, window, CurrentTime);
+  XFlush(dpy);
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < until) {
+    pump_for(std::chrono::milliseconds(20));
+    while (XPending(dpy) > 0) {
+      XEvent event;
+      XNextEvent(dpy, &event);
+      if (event.type != SelectionNotify) continue;
+      if (event.xselection.property == 0) return std::string();
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long left = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(dpy, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                         &items, &left, &data);
+      std::string bytes(reinterpret_cast<char*>(data), items);
+      if (data != nullptr) XFree(data);
+      return bytes;
+    }
+  }
+  return std::string();
+}
+
+LRESULT host_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST(GvxmfcOnX11, CombosShowTheirColoursAndTheClipboardGoesOutAsRichText) {
+  const std::string xvfb = on_path("Xvfb");
+  const std::string xwd = on_path("xwd");
+  if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd is not installed";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t server = spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                              "800x600x24", "-nolisten", "tcp"});
+  close(ready[1]);
+  ASSERT_GT(server, 0);
+  std::string number;
+  const auto started_by = Clock::now() + std::chrono::seconds(15);
+  while (Clock::now() < started_by && number.find('\n') == std::string::npos) {
+    pollfd fd{ready[0], POLLIN, 0};
+    char buffer[16];
+    if (::poll(&fd, 1, 100) <= 0) continue;
+    const ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, std::size_t(n));
+  }
+  close(ready[0]);
+  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+  const std::string display_name = ":" + number.substr(0, number.find('\n'));
+  auto x11 = make_x11_display(display_name.c_str());
+  ASSERT_TRUE(x11);
+  display_set(std::move(x11));
+
+  {
+    AFX_MANAGE_STATE(Gvxmfc_ModuleState());
+    WNDCLASS wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "GvxmfcX11Host";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    RegisterClass(&wc);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "GvxmfcX11Host", "Colours",
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                              RECT{40, 40, 520, 420}, nullptr, 0));
+    constexpr DWORD kStyle =
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT;
+    CColorCombo fill;
+    CColorCombo line;
+    CColorCombo background;
+    ASSERT_TRUE(fill.Create(kStyle, RECT{20, 20, 220, 300}, &host, 101));
+    ASSERT_TRUE(line.Create(kStyle, RECT{20, 60, 220, 300}, &host, 102));
+    ASSERT_TRUE(background.Create(kStyle, RECT{250, 20, 450, 330}, &host, 103));
+    fill.Fill(0, kColorComboUnset);
+    fill.SelectColor(kColorComboNone);
+    line.Fill(1, kColorComboUnset);
+    line.SelectColor(0x0000FF);
+    background.Fill(2, 0x123456);
+    background.SelectColor(0x123456);
+    CAutoCompleteCombo names;
+    ASSERT_TRUE(names.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_SORT,
+                             RECT{20, 100, 220, 250}, &host, 104));
+    names.AddString("Smith");
+    names.AddString("Jones");
+    names.SetWindowText("Smith");
+    pump_for(std::chrono::milliseconds(800));
+    background.ShowDropDown(TRUE);
+    pump_for(std::chrono::milliseconds(1200));
+
+    const std::string shot = std::string(GVX_BINARY_DIR) + "/gvxmfc_x11.xwd";
+    setenv("DISPLAY", display_name.c_str(), 1);
+    ASSERT_TRUE(
+        wait_exit(spawn({xwd, "-root", "-silent", "-out", shot}), std::chrono::seconds(10)));
+    Dump screen;
+    ASSERT_TRUE(screen.Load(shot));
+    RECT field{};
+    line.GetWindowRect(&field);
+    EXPECT_GT(screen.Count(field, RGB(255, 0, 0)), 20) << "the red swatch of the line colour";
+    fill.GetWindowRect(&field);
+    EXPECT_EQ(screen.Count(field, RGB(255, 0, 0)), 0);
+    RECT dropped{};
+    SendMessage(background.m_hWnd, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_GT(screen.Count(dropped, RGB(0x56, 0x34, 0x12)), 10)
+        << "the dropped list shows the user's own colour as \"User Defined\"";
+    EXPECT_GT(screen.Count(dropped, RGB(0xFA, 0xF6, 0xC7)), 10) << "and Manila";
+    background.ShowDropDown(FALSE);
+
+    // The clipboard's text rendered again through the library: other programs get it plain and
+    // as rich text.
+    const std::string text = "Ann Smith {1850}";
+    ASSERT_TRUE(OpenClipboard(host.m_hWnd));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+    EXPECT_EQ(RtfClipboardKludge(host.m_hWnd, 0), 1);
+    pump_for(std::chrono::milliseconds(100));
+
+    ::Display* other = XOpenDisplay(display_name.c_str());
+    ASSERT_NE(other, nullptr);
+    const ::Window window =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    EXPECT_EQ(ask_clipboard(other, window, "UTF8_STRING"), text);
+    const std::string rich = ask_clipboard(other, window, "text/rtf");
+    EXPECT_EQ(rich.rfind("{\\rtf", 0), 0u) << rich;
+    EXPECT_NE(rich.find("Ann Smith \\{1850\\}"), std::string::npos) << rich;
+    XDestroyWindow(other, window);
+    XCloseDisplay(other);
+    host.DestroyWindow();
+    clipboard_reset();
+  }
+  display_set(make_headless_display());
+  kill(server, SIGTERM);
+  wait_exit(server, std::chrono::seconds(5));
+}
+
+}  // namespace
