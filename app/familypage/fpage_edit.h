@@ -66,6 +66,9 @@ void FamPage_Sibling(FamPageState* record, bool forward);
 void FamPage_GoToIndividual(FamPageState* record, std::uint32_t code, std::uint32_t individual);
 void FamPage_GoToMarriage(FamPageState* record, std::uint32_t code, std::uint32_t marriage,
                           bool wife_side);
+// Other Spouses for the husband or wife shown; Other Parents for a child (fpage_relations.cpp).
+void FamPage_OtherSpouses(FamPageState* record, std::uint32_t person);
+void FamPage_OtherParents(FamPageState* record, std::uint32_t child);
 // A history entry of the page for Back and Forward.
 void FamPage_PushHistory(FamPageState* record, std::uint32_t individual, std::uint32_t marriage);
 

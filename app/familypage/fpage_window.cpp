@@ -25,6 +25,7 @@
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "app/views/view_kinds.h"
+#include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
@@ -388,6 +389,9 @@ void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
       r->focusTextLen = GetWindowTextLength(field);
     }
     if (moved) FamPage_UpdateStatusBar(r, true, true);
+  }
+  if ((id == kFpHusbandSpouses || id == kFpWifeSpouses) && code == BN_CLICKED) {
+    FamPage_OtherSpouses(r, id == kFpHusbandSpouses ? r->husband : r->wife);
   }
   if (row->kind == kFpEdit && code == EN_KILLFOCUS) FamPage_SaveField(r, control, id, true);
   if (row->kind == kFpEdit && code == EN_UPDATE) FamPage_OnFieldChange(r, id);

@@ -9,12 +9,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fpage.h"
+#include "app/familypage/relation_dialogs.h"
 #include "app/names/citation.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
@@ -23,6 +25,7 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
+#include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_state.h"
@@ -36,6 +39,7 @@
 #include "app/store/undo_steps.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
+#include "platform/win/button.h"
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
@@ -48,6 +52,28 @@
 #include "wrapper/message_boxes.h"
 
 namespace {
+
+constexpr UINT kStep = WM_USER + 93;
+
+// Steps run from inside a modal dialog's loop: a hidden window takes them one by one.
+std::vector<std::function<void()>> steps;
+LRESULT stepper(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kStep) {
+    if (!steps.empty()) {
+      const auto step = steps.front();
+      steps.erase(steps.begin());
+      step();
+      PostMessage(window, kStep, 0, 0);
+    }
+    return 0;
+  }
+  return DefWindowProc(window, message, wparam, lparam);
+}
+
+void press(HWND dialog, int id) {
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+              reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
 
 class FamilyPageEditTest : public FrameFixture {
  protected:
@@ -127,6 +153,15 @@ class FamilyPageEditTest : public FrameFixture {
     }
     return names;
   }
+  void Script(std::vector<std::function<void()>> list) {
+    steps = std::move(list);
+    if (stepper_ == nullptr) {
+      stepper_ = Wnd_Create(0, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, stepper, nullptr);
+    }
+    PostMessage(stepper_, kStep, 0, 0);
+  }
+  HWND stepper_ = nullptr;
+
   // Runs the file checker over the closed file: the lines it logged.
   std::vector<std::string> CheckerFindings(const std::string& path) {
     int version = 0;
@@ -534,6 +569,65 @@ TEST_F(FamilyPageEditTest, NameWarnings) {
     text = "Mary Smith";
     Ind_SetFieldFromText(File(), mary, IND_NAME, 0, text.data(), nullptr, 0);
   }
+}
+
+// Other Spouses with a new spouse takes the children along as step-children of the new partner;
+// Other Parents with new parents keeps the relations for the parents typed afterwards.
+TEST_F(FamilyPageEditTest, NewSpouseAndNewParents) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  Enter(kFpHusbandName, "John Smith");
+  Enter(kFpWifeName, "Mary Jones");
+  Enter(kFpChildName, "Kid Smith");
+  Focus(kFpHusbandName);
+  const std::uint32_t john = r->husband;
+  const std::uint32_t kid = r->loneChild;
+  const std::uint32_t first = r->marriage;
+
+  answers_ = {IDYES};
+  Script({[&] {
+    HWND d = FindWindow(nullptr, "Spouses of John Smith");
+    ASSERT_NE(d, nullptr);
+    press(d, kOtherSpouseCreate);
+  }});
+  FamPage_OtherSpouses(r, john);
+  Pump();
+  ASSERT_NE(r->marriage, first);
+  EXPECT_EQ(r->husband, john);
+  EXPECT_EQ(r->wife, 0u);
+  EXPECT_EQ(r->childCount, 1);
+  EXPECT_EQ(ParentLink_MotherRelation(Ind_GetParentLink(File(), kid, 2).relation), 4);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), kFpWifeName) << "the empty partner's name takes the focus";
+  Type("Sue Lee");
+  Focus(kFpHusbandName);
+  EXPECT_EQ(Name(Mrg_GetWife(File(), r->marriage)), "Sue Lee");
+  EXPECT_EQ(Ind_GetMarriageCount(File(), john), 2u);
+
+  // New parents for the child alone: an empty couple over it, the relations kept for them.
+  FamPage_SetCurrent(r, first, 0, 0, false, true, 0);
+  Pump();
+  Script({[&] {
+            HWND d = GetActiveWindow();
+            ASSERT_NE(GetDlgItem(d, kOtherParentsCreate), nullptr);
+            ASSERT_NE(d, nullptr);
+            // Posted: the New Parents dialog it opens runs the next step from its own loop.
+            PostMessage(d, WM_COMMAND, MAKEWPARAM(kOtherParentsCreate, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(d, kOtherParentsCreate)));
+          },
+          [&] {
+            HWND d = GetActiveWindow();
+            ASSERT_NE(d, nullptr);
+            press(d, IDOK);
+          }});
+  FamPage_OtherParents(r, kid);
+  Pump();
+  EXPECT_EQ(r->marriage, 0u);
+  EXPECT_EQ(r->loneChild, kid);
+  Enter(kFpHusbandName, "Step Father");
+  Focus(kFpWifeName);
+  ASSERT_NE(r->marriage, 0u);
+  EXPECT_EQ(Ind_GetParentsCount(File(), kid), 3u);
+  EXPECT_EQ(Mrg_GetChild(File(), r->marriage, 1), kid);
 }
 
 }  // namespace
