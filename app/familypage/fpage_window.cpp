@@ -8,6 +8,7 @@
 
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fpage.h"
+#include "app/familypage/fpage_edit.h"
 #include "app/names/prefs.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -24,6 +25,7 @@
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "app/views/view_kinds.h"
+#include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
@@ -50,6 +52,12 @@
 
 namespace {
 
+constexpr int kCmdUndo = 120;
+constexpr int kCmdNextSibling = 807;
+constexpr int kCmdPreviousSibling = 817;
+constexpr UINT kMsgShowIndividual = 2033;
+constexpr UINT kMsgShowMarriageHusband = 2034;
+constexpr UINT kMsgShowMarriageWife = 2035;
 constexpr int kLabelTemplate = 252;
 constexpr int kLabelOptions = 401;
 constexpr unsigned kStringSpouses = 1621;
@@ -252,11 +260,10 @@ void on_init(HWND page, FamPageState* r) {
   r->moveChildPending = 0;
   r->moveChild = r->moveFromMarriage = 0;
   r->moveFromPosition = 0;
-  // join (field editing): FamPage_EndEdit with operation 0 takes the snapshot and begins the
-  // undo step.
   r->prevEditedId = r->editedId = r->busy = 0;
   r->undoOp = 0;
   r->fieldUndoToggle = 1;
+  FamPage_EndEdit(r, kFpOpSettle, false, true);
   lay_out(r);
   if (r->readOnly != 0) {
     for (int id = kFamPageFirstId; id <= kFamPageLastId; ++id) {
@@ -348,49 +355,15 @@ LRESULT on_bubble(HWND page, FamPageState* r, BubbleRequest* q) {
   return 0;
 }
 
-// The children's scroll bar: the rows move and refill.
-void on_scroll(FamPageState* r, int code, int position) {
-  const int n = r->childCount;
-  if (n < 4) return;
-  int first = r->firstChild;
-  switch (code) {
-    case SB_LINEUP:
-      first -= 1;
-      break;
-    case SB_LINEDOWN:
-      first += 1;
-      break;
-    case SB_PAGEUP:
-      first -= 3;
-      break;
-    case SB_PAGEDOWN:
-      first += 3;
-      break;
-    case SB_TOP:
-      first = 1;
-      break;
-    case SB_BOTTOM:
-      first = n;
-      break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-      first = position;
-      break;
-    default:
-      return;
-  }
-  // The last rows show the last children; the first row never passes 96.
-  first = std::clamp(first, 1, std::max(1, std::min(n - 2, 96)));
-  if (first == r->firstChild) return;
-  // join (navigation): the current child field is stored before the rows move.
-  r->firstChild = static_cast<std::uint16_t>(first);
-  FamPage_Fill(r, kFillChildren);
-  FamPage_UpdateStatusBar(r, true, true);
-}
-
 void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
-  (void)page;
-  (void)control;
+  if (control == nullptr && id != kFpTabCommand) {
+    // The frame's commands the page claimed.
+    if (id == kCmdUndo) FamPage_Undo(r);
+    if (id == kCmdNextSibling || id == kCmdPreviousSibling) {
+      FamPage_Sibling(r, id == kCmdNextSibling);
+    }
+    return;
+  }
   if (id == kFpTabCommand) {
     if (code == kWhoHusband || code == kWhoWife) {
       FamPage_GoToParents(r, FamPage_PersonOf(r, code));
@@ -411,8 +384,18 @@ void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
       if (person != 0) r->owner->current_ind = person;
       r->owner->current_mrg = r->marriage;
     }
+    if (HWND field = GetDlgItem(page, id); row->kind == kFpEdit && field != nullptr) {
+      GetWindowText(field, r->textAtFocus, static_cast<int>(sizeof r->textAtFocus));
+      r->focusTextLen = GetWindowTextLength(field);
+    }
     if (moved) FamPage_UpdateStatusBar(r, true, true);
   }
+  if ((id == kFpHusbandSpouses || id == kFpWifeSpouses) && code == BN_CLICKED) {
+    FamPage_OtherSpouses(r, id == kFpHusbandSpouses ? r->husband : r->wife);
+  }
+  if (row->kind == kFpEdit && code == EN_KILLFOCUS) FamPage_SaveField(r, control, id, true);
+  if (row->kind == kFpEdit && code == EN_UPDATE) FamPage_OnFieldChange(r, id);
+  if (id == kFpStatusBox && code == CBN_SELCHANGE) FamPage_OnStatusChange(r);
   // join (commands): the buttons, the star and the field notifications of the page's commands.
 }
 
@@ -513,7 +496,7 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lparam) == GetDlgItem(page, kFpChildrenScroll)) {
-        on_scroll(r, LOWORD(wparam), static_cast<short>(HIWORD(wparam)));
+        FamPage_OnScrollBar(r, LOWORD(wparam), static_cast<short>(HIWORD(wparam)));
       }
       return 0;
     case WM_CTLCOLORMSGBOX:
@@ -534,9 +517,8 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
         r->interactive = 0;
         return 0;
       }
-      // join (field editing): FamPage_SaveField stores the current field and answers whether it
-      // was taken; until then there is never anything unsaved.
-      return 1;
+      // The current field is stored before the frame acts; a refused entry stops it.
+      return FamPage_SaveCurrent(r, true);
     case kMsgViewRebuild: {
       if (r->hwndTabs != nullptr) DestroyWindow(r->hwndTabs);
       r->hwndTabs = nullptr;
@@ -562,8 +544,24 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       lay_out(r);
       return 0;
     case kMsgViewTakesCommand:
-      // join (commands): the page takes the edit commands 120-123 and 650 before the frame, and
+      // join (commands): the page takes the edit commands 121-123 and 650 before the frame, and
       // settles its field after command 229.
+      if (lparam == 0 && wparam == kCmdUndo) return 1;
+      if (lparam == 0 && (wparam == kCmdNextSibling || wparam == kCmdPreviousSibling)) {
+        return FamPage_SaveCurrent(r, true) != 0 ? 1 : 0;
+      }
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      return FamPage_OnKey(page, static_cast<int>(wparam), message == WM_KEYDOWN);
+    case kMsgShowIndividual:
+      FamPage_GoToIndividual(r, static_cast<std::uint32_t>(wparam),
+                             static_cast<std::uint32_t>(lparam));
+      return 0;
+    case kMsgShowMarriageHusband:
+    case kMsgShowMarriageWife:
+      FamPage_GoToMarriage(r, static_cast<std::uint32_t>(wparam),
+                           static_cast<std::uint32_t>(lparam), message == kMsgShowMarriageWife);
       return 0;
     case kMsgViewFocusNotice:
       FamPage_UpdateStatusBar(r, wparam != 0, lparam != 0);
@@ -595,8 +593,7 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
     case kMsgViewExportFile:
       return SendMessage(frame_of(r), kMsgViewExportFile, wparam, lparam);
     case kMsgViewCreateInFocus:
-      // join (field editing): a new individual for the current field.
-      return 0;
+      return static_cast<LRESULT>(FamPage_NewForFocus(r));
     case kMsgViewFamPageInd:
       return who_of(r->focusId) != kWhoMarriage ? 1 : 0;
     default:
@@ -664,26 +661,8 @@ void FamPage_SetCurrent(FamPageState* r, std::uint32_t m, std::uint32_t i, std::
   if (r->hwndPage != nullptr && who_of(target) == who_of(r->focusId)) {
     PostMessage(r->hwndPage, kMsgViewFocusNotice, 1, 0);
   }
-  // join (field editing): with settle and no new partner, FamPage_EndEdit starts a fresh step.
-  (void)settle;
+  if (!new_partner && settle) FamPage_EndEdit(r, kFpOpSettle, false, true);
 }
-
-namespace {
-
-void push_history(FamPageState* r, std::uint32_t ind, std::uint32_t mrg) {
-  FrameDoc* doc = r->owner;
-  if (doc == nullptr || doc->cd_tree_mode || doc->history == nullptr) return;
-  HistoryEntry entry;
-  entry.kind = 2;
-  entry.ind = ind;
-  entry.mrg = mrg;
-  entry.book = 0;
-  entry.item = kHistoryNoItem;
-  entry.settings = View_KindToStyleSet(2);
-  History_Push(doc, entry);
-}
-
-}  // namespace
 
 void FamPage_GoToParents(FamPageState* r, std::uint32_t person) {
   FamilyFile* file = file_of(r);
@@ -692,7 +671,7 @@ void FamPage_GoToParents(FamPageState* r, std::uint32_t person) {
   if (parents != 0) {
     std::uint32_t partner = Mrg_GetHusband(file, parents);
     if (partner == 0) partner = Mrg_GetWife(file, parents);
-    push_history(r, partner, parents);
+    FamPage_PushHistory(r, partner, parents);
   }
   FamPage_SetCurrent(r, parents, 0, person, false, true, 0);
 }
@@ -700,7 +679,7 @@ void FamPage_GoToParents(FamPageState* r, std::uint32_t person) {
 void FamPage_GoToFamily(FamPageState* r, std::uint32_t child) {
   FamilyFile* file = file_of(r);
   if (file == nullptr || child == 0) return;
-  push_history(r, child, Ind_GetPreferredMarriage(file, child));
+  FamPage_PushHistory(r, child, Ind_GetPreferredMarriage(file, child));
   FamPage_SetCurrent(r, 0, child, 0, false, true, 0);
 }
 
@@ -723,6 +702,9 @@ void (*views_init)(FrameState&) = nullptr;
 void (*views_free)(FrameState&) = nullptr;
 
 void init_blocks(FrameState& state) {
+  // Closing a document makes the frame's record afresh over the same frame: the view records
+  // of the document closed are freed first, or they would be lost.
+  if (state.view_blocks != nullptr && views_free != nullptr) views_free(state);
   if (views_init != nullptr) views_init(state);
   FamPage_FrameRecord(state);
 }

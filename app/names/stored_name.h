@@ -103,6 +103,8 @@ int Name_WordInLists(LCID locale, const char* text, unsigned first_id, unsigned 
 // 0 when the text begins with a word of the listed-word strings followed by a NUL, blank or
 // full stop; else 1 (also for an empty text).
 int Name_IsNotListedWord(const char* text);
+// The same test under the name the name checks use: 0 for a text that begins with a listed word.
+inline int Name_IsNoiseWord(const char* text) { return Name_IsNotListedWord(text); }
 // Trims both ends and collapses each run of blanks to one, in place.
 void Name_SqueezeBlanks(char* text);
 // Positions of text whose character equals pattern's first, case ignored, program locale.
