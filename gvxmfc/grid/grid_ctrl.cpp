@@ -99,7 +99,12 @@ CGridCtrl::~CGridCtrl() {
 }
 
 BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT id, DWORD style) {
-  if (!CreateEx(0, kGridClass, "", style, rect, parent, id)) return FALSE;
+  // The class belongs to the module's instance, so the window is made for that instance.
+  HWND window = CreateWindowEx(
+      0, kGridClass, "", style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+      parent != nullptr ? parent->m_hWnd : nullptr,
+      reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), AfxGetInstanceHandle(), nullptr);
+  if (window == nullptr || !SubclassWindow(window)) return FALSE;
   row_heights_.assign(static_cast<size_t>(rows_), default_row_height_);
   col_widths_.assign(static_cast<size_t>(cols_), default_col_width_);
   col_limits_.assign(static_cast<size_t>(cols_), default_text_limit_);

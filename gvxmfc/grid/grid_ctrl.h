@@ -221,6 +221,7 @@ class CGridCtrl : public CWnd {
   void MoveCellControls();
   BOOL BeginCellEdit(int row, int col, UINT first_char);
   void ResetSelectedRange();
+  void SetScrollRangesFor(const RECT& client);
   int ScrollPos(int bar) const;
   int ScrollMax(int bar) const;
   void SetScrollPos32(int bar, int pos);

@@ -223,8 +223,19 @@ void CGridCtrl::ScrollCellIntoView(int row, int col) {
 
 void CGridCtrl::UpdateScrollRanges() {
   if (!allow_draw_ || m_hWnd == nullptr) return;
-  RECT client{};
-  GetClientRect(&client);
+  // A bar that appears or goes changes the client area, and with it the other bar's page:
+  // settle both against the client area they leave.
+  for (int pass = 0; pass < 3; ++pass) {
+    RECT before{};
+    GetClientRect(&before);
+    SetScrollRangesFor(before);
+    RECT after{};
+    GetClientRect(&after);
+    if (after.right == before.right && after.bottom == before.bottom) return;
+  }
+}
+
+void CGridCtrl::SetScrollRangesFor(const RECT& client) {
   const int fixed_w = GetFixedColumnWidth();
   const int fixed_h = GetFixedRowHeight();
   const int width = client.right - fixed_w;
