@@ -589,9 +589,10 @@ BOOL CGridCtrl::BeginCellEdit(int row, int col, UINT first_char) {
   }
   CInPlaceEdit* edit =
       CreateInPlaceEdit(rect, style, kGridEditId, row, col, cell->text, first_char);
-  // The edit's first keystroke may already have closed it (Escape): only a live one is recorded.
+  // The edit's first keystroke may already have ended it (Escape): it has reported and closes
+  // itself, so only an edit still open is recorded for the cell.
   cell = GetCell(row, col);
-  if (cell != nullptr && edit != nullptr && edit->m_hWnd != nullptr && IsWindow(edit->m_hWnd)) {
+  if (cell != nullptr && edit != nullptr && edit->m_hWnd != nullptr && edit->m_row == row) {
     cell->control = edit;
     cell->control_kind = GVCK_NONE;
   }

@@ -58,19 +58,14 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, const RECT& rect, DWORD style, UINT id,
   SetWindowText(text.c_str());
   LimitText(text_limit);
   SetFocus();
+  // The typed character that opened the editor is its first input. A press of the mouse (1),
+  // Tab, Enter and space only open it. The navigation keys never arrive here as characters (they
+  // make no WM_CHAR), so the codes 33 to 40 are the characters ! " # $ % & ' ( and are kept.
   switch (first_char) {
     case VK_LBUTTON:
     case VK_TAB:
     case VK_RETURN:
     case VK_SPACE:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
       break;
     default:
       SendMessage(WM_CHAR, first_char);

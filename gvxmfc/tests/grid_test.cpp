@@ -273,15 +273,38 @@ TEST_F(GridTest, PressesAndReleasesSendTheirNotificationsInOrder) {
   EXPECT_EQ(notes_, std::vector<std::string>({Note(GVN_CLICKED, 3, 0)}));
   EXPECT_EQ(g.GetFocusCell(), (CCellID{3, 0}));
 
+  // A double click on another cell moves the focus there and opens its editor.
+  notes_.clear();
+  {
+    RECT r{};
+    g.GetCellRect(4, 3, &r);
+    const POINT p = ScreenPoint(r.left + 3, r.top + 3);
+    tick_count_advance(1000);
+    input_mouse_move(p);
+    for (int i = 0; i < 2; ++i) {
+      input_mouse_button(VK_LBUTTON, true, p);
+      input_mouse_button(VK_LBUTTON, false, p);
+    }
+    Pump();
+  }
+  ASSERT_NE(OpenEdit(), nullptr);
+  EXPECT_EQ(OpenEdit()->m_row, 4);
+  EXPECT_EQ(notes_, std::vector<std::string>({Note(GVN_FOCUSLEAVING, 3, 0), Note(GVN_FOCUSED, 4, 3),
+                                              Note(GVN_CLICKED, 4, 3), "command",
+                                              Note(GVN_BEGINCHANGE, 4, 3)}))
+      << "the second release falls on the open editor";
+  ::SetFocus(g.m_hWnd);
+  Pump();
+
   // A press on the focus cell opens its editor on release, with nothing typed into it.
   notes_.clear();
-  ClickCell(3, 0);
+  ClickCell(4, 3);
   CInPlaceEdit* edit = OpenEdit();
   ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->GetWindowText(), "3/0");
+  EXPECT_EQ(edit->GetWindowText(), "4/3");
   EXPECT_FALSE(edit->m_exitOnArrows);
   EXPECT_EQ(notes_, std::vector<std::string>(
-                        {Note(GVN_BEGINCHANGE, 3, 0), Note(GVN_CLICKED, 3, 0), "command"}));
+                        {Note(GVN_BEGINCHANGE, 4, 3), Note(GVN_CLICKED, 4, 3), "command"}));
 }
 
 TEST_F(GridTest, HotTrackingHonoursItsMargins) {
@@ -499,6 +522,10 @@ TEST_F(GridTest, TheFirstCharacterDecidesWhatReachesTheEditor) {
       {"a letter is the first input", 'x', "x1/1"},
       {"a space only opens", ' ', "1/1"},
       {"Enter only opens", VK_RETURN, "1/1"},
+      // Characters whose codes equal the navigation keys' codes are typed text all the same.
+      {"an opening bracket is the first input", '(', "(1/1"},
+      {"a quote is the first input", '\'', "'1/1"},
+      {"Escape ends the editor at once", VK_ESCAPE, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -506,6 +533,13 @@ TEST_F(GridTest, TheFirstCharacterDecidesWhatReachesTheEditor) {
     Focus(1, 1);
     g.SendMessage(WM_CHAR, c.ch);
     CInPlaceEdit* edit = OpenEdit();
+    if (c.ch == VK_ESCAPE) {
+      EXPECT_EQ(edit, nullptr);
+      EXPECT_EQ(g.GetCellControl(1, 1), nullptr) << "an editor that ended is not the cell's";
+      Pump();
+      EXPECT_EQ(g.GetCellText(1, 1), "1/1");
+      continue;
+    }
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->GetWindowText(), c.text);
     EXPECT_TRUE(edit->m_exitOnArrows);
