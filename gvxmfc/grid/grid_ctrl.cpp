@@ -492,6 +492,9 @@ BOOL CGridCtrl::SetCellControlKind(int row, int col, UINT kind) {
 }
 
 void CGridCtrl::MoveCellControls() {
+  // The visible range is taken once: a grid holds a control in every row of a long list, and
+  // only those in view (or just leaving it) have anything to do.
+  const CCellRange visible = GetVisibleNonFixedCellRange();
   for (int c = fixed_cols_; c < cols_; ++c) {
     for (int r = fixed_rows_; r < rows_; ++r) {
       CGridCell* cell = cells_[r][c].get();
@@ -499,8 +502,10 @@ void CGridCtrl::MoveCellControls() {
           cell->control->m_hWnd == nullptr) {
         continue;
       }
+      const bool in_view = visible.IsValid() && r >= visible.minRow && r <= visible.maxRow &&
+                           c >= visible.minCol && c <= visible.maxCol;
       RECT rect{};
-      if (IsCellVisible(r, c) && GetCellRect(r, c, &rect)) {
+      if (in_view && GetCellRect(r, c, &rect)) {
         RECT former{};
         cell->control->GetWindowRect(&former);
         MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&former), 2);
@@ -517,7 +522,8 @@ void CGridCtrl::MoveCellControls() {
         }
         InvalidateRect(m_hWnd, &rect, TRUE);
         InvalidateRect(m_hWnd, &former, TRUE);
-      } else {
+      } else if (cell->control->IsWindowVisible()) {
+        // A control already hidden has left nothing on the grid to mend.
         cell->control->ShowWindow(SW_HIDE);
         RepaintCell(r, c);
         InvalidateCell(r, c);
@@ -617,8 +623,9 @@ CInPlaceButton* CGridCtrl::CreateInPlaceButton(const RECT& rect, DWORD style, UI
   const CGridCell* cell = GetCell(row, col);
   COLORREF bk = cell != nullptr ? cell->bk_color : bk_color_;
   if (bk == kGridDefaultColor) bk = bk_color_;
+  // A check box of a cell out of view is made hidden: scrolling shows it when its cell comes in.
   return new CInPlaceButton(this, rect, style, id, row, col, text, first_char, bk, read_only,
-                            one_way);
+                            one_way, IsCellVisible(row, col));
 }
 
 // ---- Fonts and colours ----

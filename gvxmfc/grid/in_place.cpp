@@ -161,14 +161,16 @@ END_MESSAGE_MAP()
 
 CInPlaceButton::CInPlaceButton(CWnd* parent, const RECT& rect, DWORD style, UINT id, int row,
                                int col, const std::string& text, UINT first_char, COLORREF bk_color,
-                               BOOL read_only, BOOL one_way)
+                               BOOL read_only, BOOL one_way, BOOL visible)
     : m_initialText(text),
       m_row(row),
       m_col(col),
       m_readOnly(read_only),
       m_oneWay(one_way),
       m_bkColor(bk_color) {
-  if (!Create(text.c_str(), style | WS_CHILD | WS_VISIBLE, rect, parent, id)) return;
+  if (!Create(text.c_str(), style | WS_CHILD | (visible ? WS_VISIBLE : 0), rect, parent, id)) {
+    return;
+  }
   FitToCell(rect.left, rect.top, rect.right, rect.bottom);
   SendMessage(WM_SETFONT, static_cast<WPARAM>(parent->SendMessage(WM_GETFONT)), TRUE);
   SetWindowText(text.c_str());

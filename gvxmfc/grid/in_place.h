@@ -50,7 +50,7 @@ class CInPlaceButton : public CButton {
  public:
   CInPlaceButton(CWnd* parent, const RECT& rect, DWORD style, UINT id, int row, int col,
                  const std::string& text, UINT first_char, COLORREF bk_color, BOOL read_only,
-                 BOOL one_way);
+                 BOOL one_way, BOOL visible = TRUE);
   ~CInPlaceButton() override;
 
   void FitToCell(int left, int top, int right, int bottom);
