@@ -453,7 +453,7 @@ BOOL CGridCtrl::PasteText(int row, int col, const std::string& text) {
     std::string line = text.substr(line_start, last ? std::string::npos : line_end - line_start);
     // A text ending in a line feed has no further line.
     if (last && line.empty() && n > 0) break;
-    if (line.empty() && !last) line = " ";
+    if (line.empty() && !last) line.assign(1, ' ');
     size_t pos = 0;
     for (int k = 0;; ++k) {
       pos = line.find_first_not_of(separators, pos);
