@@ -18,6 +18,8 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/dc.h"
 #include "platform/win/focus.h"
+#include "platform/win/font.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
@@ -920,6 +922,97 @@ TEST_F(GridTest, ASystemColourChangeMovesTheDefaultBackgroundToShadow) {
   Pump();
   EXPECT_EQ(Pixel(kClientW - 5, kClientH - 5), GetSysColor(COLOR_BTNSHADOW));
   EXPECT_EQ(g.GetTextBkColor(), GetSysColor(COLOR_WINDOW));
+}
+
+// ---- What no dialog reaches: fixed cells, multi-cell selection, sorting, fonts ----
+
+TEST_F(GridTest, MultiCellSelectionExtendsWithShiftAndTheAutoScrollTimer) {
+  CGridCtrl& g = MakeGrid(40, 4, 1, 1);
+  g.SetMultiCellSelection(TRUE);
+  g.SetSingleCellSelection(FALSE);
+  g.SetExtendWithKeys(TRUE);
+  ClickCell(2, 1);
+  Key(VK_DOWN, true);
+  Key(VK_RIGHT, true);
+  const CCellRange bounds = g.GetSelectionBounds();
+  EXPECT_EQ(bounds.minRow, 2);
+  EXPECT_EQ(bounds.minCol, 1);
+  EXPECT_EQ(bounds.maxRow, 3);
+  EXPECT_EQ(bounds.maxCol, 2);
+  EXPECT_EQ(g.GetSelectedCount(), 4);
+  Key('C', false, true);
+  EXPECT_EQ(ReadClipboard(), "2/1\t2/2\n3/1\t3/2");
+
+  // A press held while the pointer leaves the bottom of the grid: the timer scrolls and selects.
+  RECT r{};
+  g.GetCellRect(4, 1, &r);
+  const POINT press = ScreenPoint(r.left + 3, r.top + 3);
+  tick_count_advance(1000);
+  input_mouse_move(press);
+  input_mouse_button(VK_LBUTTON, true, press);
+  Pump();
+  EXPECT_EQ(g.GetMouseMode(), CGridCtrl::MOUSE_SELECT_CELLS);
+  input_mouse_move(ScreenPoint(r.left + 3, kClientH + 40));
+  Pump();
+  for (int i = 0; i < 12; ++i) {
+    tick_count_advance(30);
+    Pump();
+  }
+  EXPECT_GT(g.GetTopLeftNonFixedCell().row, 1) << "the view followed the pointer down";
+  EXPECT_GT(g.GetSelectionBounds().maxRow, 4);
+  input_mouse_button(VK_LBUTTON, false, ScreenPoint(r.left + 3, kClientH + 40));
+  Pump();
+  EXPECT_EQ(g.GetMouseMode(), CGridCtrl::MOUSE_NOTHING);
+  const int first = g.GetTopLeftNonFixedCell().row;
+  tick_count_advance(200);
+  Pump();
+  EXPECT_EQ(g.GetTopLeftNonFixedCell().row, first) << "the timer ends with the press";
+
+  // A press in a fixed cell changes nothing.
+  notes_.clear();
+  const CCellID focus = g.GetFocusCell();
+  ClickAt(5, 5);
+  EXPECT_EQ(g.GetFocusCell(), focus);
+  EXPECT_EQ(notes_, std::vector<std::string>({Note(GVN_CLICKED, focus.row, focus.col), "command"}));
+}
+
+TEST_F(GridTest, ListModeSortsByAClickedHeader) {
+  CGridCtrl& g = MakeGrid(5, 2, 1, 0);
+  const char* names[] = {"Name", "Miller", "Adams", "Young", "Baker"};
+  for (int r = 0; r < 5; ++r) {
+    g.SetCellText(r, 0, names[r]);
+    g.SetRowHeight(r, 20 + r);
+  }
+  g.SetListMode(TRUE);
+  g.SetSortOnHeaderClick(TRUE);
+  g.ClickFixedRowCell(CCellID{0, 0});
+  std::string order;
+  for (int r = 1; r < 5; ++r) order += g.GetCellText(r, 0) + " ";
+  EXPECT_EQ(order, "Adams Baker Miller Young ");
+  EXPECT_EQ(g.GetRowHeight(1), 22) << "heights move with their rows";
+  EXPECT_EQ(g.GetCellText(1, 1), "2/1");
+  g.ClickFixedRowCell(CCellID{0, 0});
+  order.clear();
+  for (int r = 1; r < 5; ++r) order += g.GetCellText(r, 0) + " ";
+  EXPECT_EQ(order, "Young Miller Baker Adams ") << "the same column again sorts descending";
+  EXPECT_EQ(g.GetCellText(0, 0), "Name") << "the fixed row stays";
+}
+
+TEST_F(GridTest, AFontSetsTheMarginAndTheDefaultSizes) {
+  CGridCtrl& g = MakeGrid(2, 2);
+  EXPECT_EQ(g.SendMessage(WM_GETFONT), 0) << "no font object before WM_SETFONT";
+  LOGFONT lf{};
+  lf.lfHeight = -20;
+  std::strcpy(lf.lfFaceName, "Sans");
+  HFONT font = CreateFontIndirect(&lf);
+  g.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  EXPECT_NE(g.SendMessage(WM_GETFONT), 0);
+  EXPECT_EQ(g.GetCellFont(1, 1).lfHeight, -20) << "every cell takes the font";
+  EXPECT_GT(g.GetDefaultRowHeight(), 20);
+  EXPECT_EQ(g.GetRowHeight(0), 26) << "existing rows keep their height";
+  g.SetRowCount(3);
+  EXPECT_EQ(g.GetRowHeight(2), g.GetDefaultRowHeight());
+  DeleteObject(font);
 }
 
 // ---- Random presses, keys, scrolls and row counts against a small model ----
