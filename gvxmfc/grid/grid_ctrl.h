@@ -160,6 +160,9 @@ class CGridCtrl : public CWnd {
   virtual void CutSelection();
   // Writes text into cells from the start cell on; FALSE unless the start cell is editable.
   virtual BOOL PasteText(int row, int col, const std::string& text);
+  // The command-update answer for ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE and
+  // ID_EDIT_SELECT_ALL (FALSE for any other id).
+  BOOL IsEditCommandEnabled(UINT id) const;
   virtual void OnEditCut();
   virtual void OnEditCopy();
   virtual void OnEditPaste();

@@ -408,6 +408,23 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
+BOOL CGridCtrl::IsEditCommandEnabled(UINT id) const {
+  const bool selection = !selected_.empty() && GetSelectionBounds().IsValid();
+  switch (id) {
+    case ID_EDIT_COPY:
+      return selection;
+    case ID_EDIT_CUT:
+      return selection && editable_;
+    case ID_EDIT_PASTE:
+      return IsValidCell(focus_.row, focus_.col) && IsCellEditable(focus_.row, focus_.col) &&
+             IsClipboardFormatAvailable(CF_TEXT);
+    case ID_EDIT_SELECT_ALL:
+      return multi_cell_selection_;
+    default:
+      return FALSE;
+  }
+}
+
 void CGridCtrl::OnEditCopy() {
   std::string text;
   if (CopySelection(&text)) PutClipboardText(m_hWnd, text);

@@ -848,6 +848,20 @@ TEST_F(GridTest, PasteIntoAReadOnlyStartCellDoesNothing) {
   EXPECT_EQ(g.GetCellText(0, 0), "0/0");
   EXPECT_EQ(g.GetCellText(0, 1), "0/1");
   EXPECT_TRUE(notes_.empty());
+  struct Case {
+    UINT id;
+    BOOL enabled;
+  } commands[] = {{ID_EDIT_COPY, TRUE},
+                  {ID_EDIT_CUT, TRUE},
+                  {ID_EDIT_PASTE, FALSE},  // the focus cell is read-only
+                  {ID_EDIT_SELECT_ALL, FALSE}};
+  for (const Case& c : commands) EXPECT_EQ(g.IsEditCommandEnabled(c.id), c.enabled) << c.id;
+  Focus(1, 1);
+  EXPECT_TRUE(g.IsEditCommandEnabled(ID_EDIT_PASTE));
+  g.SetEditable(FALSE);
+  EXPECT_FALSE(g.IsEditCommandEnabled(ID_EDIT_CUT));
+  EXPECT_FALSE(g.IsEditCommandEnabled(ID_EDIT_PASTE));
+  g.SetEditable(TRUE);
   // Select All with single-cell selection changes nothing.
   Key('A', false, true);
   EXPECT_EQ(g.GetSelectedCount(), 1);
