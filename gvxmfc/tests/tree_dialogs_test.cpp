@@ -421,8 +421,10 @@ TEST_F(TreeDialogsTest, TheBordersPageReturnsThePictureAndColoursChosen) {
   EXPECT_EQ(static_cast<COLORREF>(record.border_color), kBlue);
   EXPECT_EQ(static_cast<COLORREF>(record.background_color), kColorNone);
 
-  // A style outside the pictures checks none; left so, it comes back as 0xFFFF.
+  // A style outside the pictures checks none; left so, it comes back as 0xFFFF. A colour of
+  // the user's own that no list holds is shown as it is and kept, not replaced by a listed one.
   record.border_style = 9;
+  record.border_color = 0x123456;
   Script({
       [&] {
         Tab(1);
@@ -430,11 +432,13 @@ TEST_F(TreeDialogsTest, TheBordersPageReturnsThePictureAndColoursChosen) {
       },
       [&] {
         for (int id = 1013; id <= 1018; ++id) EXPECT_FALSE(Checked(id)) << id;
+        EXPECT_EQ(Shown(1021), COLORREF{0x123456});
         Button(IDOK);
       },
   });
   ASSERT_EQ(TreeStylesDialog(main_, 1, &record), 1);
   EXPECT_EQ(record.border_style, 0xFFFF);
+  EXPECT_EQ(record.border_color, 0x123456);
 }
 
 TEST_F(TreeDialogsTest, TheLinesPageCutsLongNames) {
