@@ -118,37 +118,7 @@ void check_copy_back(ExportsTest* test, const char* what, std::function<std::int
 }
 
 TEST_F(ExportsTest, OrdinaryDialogsCopyBackOnOkOnly) {
-  HWND parent = main_;
-  check_copy_back<TreeStyleRec, CTreeStyle>(
-      this, "TreeStylesDialog", [&](TreeStyleRec* r) { return TreeStylesDialog(parent, 2, r); },
-      [](CTreeStyle* s) -> TreeStyleRec& { return s->m_rec; }, 1, 0);
-  check_copy_back<TFormat, CHrgTreeFormat>(
-      this, "HrgTreeFormatDialog", [&](TFormat* r) { return HrgTreeFormatDialog(parent, r); },
-      [](CHrgTreeFormat* s) -> TFormat& { return s->m_rec; }, 1, 0);
-  check_copy_back<FanTFormat, CFanTreeFormat>(
-      this, "FanHrgTreeFormatDialog",
-      [&](FanTFormat* r) { return FanHrgTreeFormatDialog(parent, r); },
-      [](CFanTreeFormat* s) -> FanTFormat& { return s->m_rec; }, 1, 0);
-  check_copy_back<HrgOptionsRec, CHrgTreeOptionDlg>(
-      this, "HrgTreeOptionDialog",
-      [&](HrgOptionsRec* r) { return HrgTreeOptionDialog(parent, 6, r); },
-      [](CHrgTreeOptionDlg* d) -> HrgOptionsRec& { return d->m_rec; }, 1, 0);
-  check_copy_back<GenerationsRec, CAllTreeGenerationsDlg>(
-      this, "AllTreeGenerationsDialog",
-      [&](GenerationsRec* r) { return AllTreeGenerationsDialog(parent, r); },
-      [](CAllTreeGenerationsDlg* d) -> GenerationsRec& { return d->m_rec; }, 1, 0);
-  check_copy_back<std::int16_t, CAncVertTreeGenerationsDlg>(
-      this, "AncVertTreeGenerationsDialog",
-      [&](std::int16_t* r) { return AncVertTreeGenerationsDialog(parent, r); },
-      [](CAncVertTreeGenerationsDlg* d) -> std::int16_t& { return d->m_ancestors; }, 1, 0);
-  struct Pair {
-    std::int16_t counts[2];
-  };
-  check_copy_back<Pair, CHrgTreeGenerationsDlg>(
-      this, "HrgTreeGenerationsDialog",
-      [&](Pair* r) { return HrgTreeGenerationsDialog(parent, r->counts); },
-      [](CHrgTreeGenerationsDlg* d) -> Pair& { return *reinterpret_cast<Pair*>(d->m_counts); }, 1,
-      0);
+  // The tree dialogs' copies are tested with their real pages in tree_dialogs_test.cpp.
   // The data-entry dialog takes no parent; its results are 0 OK and 1 Cancel.
   check_copy_back<DataEntryContext, CDataEntryDlg>(
       this, "DataEntryDialog", [&](DataEntryContext* r) { return DataEntryDialog(nullptr, r); },
