@@ -1,10 +1,13 @@
 // The GEDCOM import of generated files (bench/ged_gen.h: names, events with dates and places,
 // families, notes, master sources and citations) into a new family file, as `famtool import`
 // runs it: the three passes, the records, the name and birth-date indexes and the commits.
-//   ImportGedcom/N: N individuals. Each run is a fresh process forked from this one, so that the
-//   peak memory it reports (peak_MB, the process's resident high-water mark, the store's page
-//   pool included) is that run's own. The time is the import's alone, from the new empty family
-//   file to the import's return; people_per_s follows from it.
+//   ImportGedcom/people:N/details:D: N individuals, with every detail of the generator (D 1) or
+//   names, sexes, births, deaths and families only (D 0: a million people with every detail
+//   are more than a family file's 4,000,000 blocks hold; the import stops with error 301). Each run
+//   is a fresh process forked from this one, so that the peak memory it reports (peak_MB, the
+//   process's resident high-water mark, the store's page pool included) is that run's own. The time
+//   is the import's alone, from the new empty family file to the import's return; people_per_s
+//   follows from it.
 // The generated files are kept in $TMPDIR/gvx_bench_gedcom_import between runs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -62,14 +65,16 @@ std::string InChild(Work&& work) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
 }
 
-std::string GeneratedFile(std::uint32_t n) {
-  const std::string path = BenchFolder() + "/people_" + std::to_string(n) + ".ged";
+std::string GeneratedFile(std::uint32_t n, bool details) {
+  const std::string path =
+      BenchFolder() + "/people_" + std::to_string(n) + (details ? "" : "_plain") + ".ged";
   if (!fs::exists(path)) {
     // Made in a child too, so that this process stays small for the runs it forks.
     const std::string made = InChild([&] {
       GedGenOptions options;
       options.individuals = n;
       options.seed = 80;
+      options.details = details;
       return GedGen_WriteFile(path + ".part", options) ? std::string("ok") : std::string();
     });
     if (made != "ok") return {};
@@ -80,7 +85,7 @@ std::string GeneratedFile(std::uint32_t n) {
 
 void BM_ImportGedcom(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
-  const std::string ged = GeneratedFile(n);
+  const std::string ged = GeneratedFile(n, state.range(1) != 0);
   if (ged.empty()) {
     state.SkipWithError("the GEDCOM file could not be made");
     return;
@@ -127,9 +132,12 @@ void BM_ImportGedcom(benchmark::State& state) {
   state.counters["peak_MB"] = peak_mb;
 }
 BENCHMARK(BM_ImportGedcom)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"people", "details"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

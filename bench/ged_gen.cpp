@@ -167,12 +167,12 @@ std::string GedGen_Text(const GedGenOptions& options) {
   w.Line(2, "VERS 5.5");
   w.Line(2, "FORM LINEAGE-LINKED");
   w.Line(1, "CHAR ANSI");
-  for (int r = 1; r <= kRepositories; ++r) {
+  for (int r = 1; options.details && r <= kRepositories; ++r) {
     w.Line(0, w.F("@R%d@ REPO", r));
     w.Line(1, w.F("NAME County Record Office %d", r));
     w.Line(1, w.F("ADDR %d %s", r * 3, kStreets[std::size_t(r) % kStreets.size()]));
   }
-  for (int s = 1; s <= kSources; ++s) {
+  for (int s = 1; options.details && s <= kSources; ++s) {
     w.Line(0, w.F("@S%d@ SOUR", s));
     w.Line(1, w.F("TITL Parish register of %s, volume %d", kPlaces[std::size_t(s) % kPlaces.size()],
                   s));
@@ -190,23 +190,25 @@ std::string GedGen_Text(const GedGenOptions& options) {
     std::string name = given[p.given];
     if (p.middle >= 0) name += std::string(" ") + given[std::size_t(p.middle)];
     w.Line(1, "NAME " + name + " /" + surname_list[p.surname] + "/");
-    if (rng.Chance(30)) w.Line(2, "SOUR @S" + std::to_string(rng.Below(kSources) + 1) + "@");
+    const bool details = options.details;
+    if (details && rng.Chance(30))
+      w.Line(2, "SOUR @S" + std::to_string(rng.Below(kSources) + 1) + "@");
     w.Line(1, p.sex == 1 ? "SEX M" : "SEX F");
     w.Line(1, "BIRT");
     if (!rng.Chance(5)) w.Date(2, p.birth);
     if (rng.Chance(80)) w.Place(2);
-    if (rng.Chance(40)) w.Citation(2);
+    if (details && rng.Chance(40)) w.Citation(2);
     if (p.birth < 1930 && rng.Chance(85)) {
       w.Line(1, "DEAT");
       w.Date(2, Clamp(std::uint32_t(p.birth) + 1 + rng.Below(90)));
       if (rng.Chance(60)) w.Place(2);
-      if (rng.Chance(15)) w.Line(2, std::string("CAUS ") + kCauses[rng.Below(4)]);
-      if (rng.Chance(25)) w.Citation(2);
+      if (details && rng.Chance(15)) w.Line(2, std::string("CAUS ") + kCauses[rng.Below(4)]);
+      if (details && rng.Chance(25)) w.Citation(2);
     }
-    if (rng.Chance(30)) {
+    if (details && rng.Chance(30)) {
       w.Line(1, std::string("OCCU ") + kOccupations[rng.Below(std::uint32_t(kOccupations.size()))]);
     }
-    if (rng.Chance(15)) {
+    if (details && rng.Chance(15)) {
       w.Line(1, "RESI");
       w.Date(2, Clamp(std::uint32_t(p.birth) + 20 + rng.Below(30)));
       w.Place(2);
@@ -214,7 +216,7 @@ std::string GedGen_Text(const GedGenOptions& options) {
                     kStreets[rng.Below(std::uint32_t(kStreets.size()))]));
       w.Line(2, std::string("CITY ") + kCities[rng.Below(std::uint32_t(kCities.size()))]);
     }
-    if (rng.Chance(20)) {
+    if (details && rng.Chance(20)) {
       w.Line(1, w.F("NOTE Remembered by the family as %s; the register gives", given[p.given]));
       w.Line(2, "CONC  more about the farm at the edge of the vill");
       w.Line(2, "CONC age.");
@@ -232,7 +234,7 @@ std::string GedGen_Text(const GedGenOptions& options) {
     w.Line(1, "MARR");
     if (!rng.Chance(10)) w.Date(2, f.year);
     if (rng.Chance(70)) w.Place(2);
-    if (rng.Chance(20)) w.Citation(2);
+    if (options.details && rng.Chance(20)) w.Citation(2);
   }
   w.Line(0, "TRLR");
   return std::move(w.Text());

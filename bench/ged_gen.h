@@ -19,6 +19,10 @@
 struct GedGenOptions {
   std::uint32_t individuals = 10000;
   std::uint64_t seed = 1;
+  // False: names, sexes, births, deaths and families only (no occupations, residences,
+  // addresses, notes, causes, master sources or citations). A family file holds 4,000,000
+  // blocks: a million people with every detail above do not fit in one.
+  bool details = true;
 };
 
 std::string GedGen_Text(const GedGenOptions& options);
