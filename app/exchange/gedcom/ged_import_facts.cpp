@@ -13,6 +13,7 @@
 #include "app/records/fact_entry.h"
 #include "app/records/fact_types.h"
 #include "app/records/field_codes.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
@@ -68,6 +69,9 @@ void SetDirect(GedContext* context, std::uint32_t individual, std::uint32_t marr
 }
 
 bool IsPointer(const char* value) { return value[0] == '@' && value[1] != '@'; }
+
+void TextWithCitations(GedContext* context, std::uint32_t individual, std::uint32_t field,
+                       int max_length);
 
 // A date stored at the pending fact's value, when the fact can hold one.
 void StoreDate(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
@@ -343,7 +347,17 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
   std::uint32_t flags = tag != 0 ? GedTag_Flags(tag) : 0;
   if (flags != 0 && flags != kGedEvenTag) {
     if (mapped != 0 || tag == kGedTagOwnEvent || tag == kGedTagDivorceOther || context->importAll) {
-      const std::string& name = DisplayName(context, tag);
+      // A tag the user mapped to a fact of their own is named by that fact's label, so that it
+      // lands in that fact; otherwise the tag names its fact type.
+      std::string name = DisplayName(context, tag);
+      if (mapped != 0 && mapped != IND_NAME) {
+        const char* label =
+            Fact_LabelText(FileOf(context), individual, marriage, mapped, 1, 0, 0, 0, 0);
+        if (label != nullptr && *label != '\0' &&
+            Fact_FindCustomInd(FileOf(context), label, kValueDate) != kNoSuchFact) {
+          name = label;
+        }
+      }
       std::uint32_t code = 0;
       std::uint16_t index = 0;
       bool first = false;
@@ -386,7 +400,7 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
     }
   } else if (flags & kGedMedical) {
     if (individual != 0) {
-      GedImp_TextField(context, individual, 0, IND_MEDICAL, kMedicalChars, 1, 1, 1);
+      TextWithCitations(context, individual, IND_MEDICAL, kMedicalChars);
     } else {
       GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
     }
@@ -405,17 +419,14 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
 
 namespace {
 
-// A CAUS line below the first value of a fact: the cause of death, when the fact is the
-// individual's death; anywhere else it has no place.
-void DeathCause(GedContext* context, std::uint32_t individual) {
+// A text set straight in an individual's field (cut to its length) whose SOUR lines below are
+// the citations of that field; nothing else has a place below it.
+void TextWithCitations(GedContext* context, std::uint32_t individual, std::uint32_t field,
+                       int max_length) {
   GedImport& g = GedImp(context);
-  if (individual == 0 || g.pending.code != IND_DATE_1) {
-    GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    return;
-  }
   std::string text = g.value;
-  if (text.size() > std::size_t(kDirectChars)) text.resize(kDirectChars);
-  SetDirect(context, individual, 0, IND_DEATH_CAUSE, 0, text);
+  if (text.size() > std::size_t(max_length)) text.resize(std::size_t(max_length));
+  SetDirect(context, individual, 0, field, 0, text);
   const std::int32_t level = g.level;
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
@@ -424,11 +435,21 @@ void DeathCause(GedContext* context, std::uint32_t individual) {
     } else if (g.tag == kGedSour) {
       GedCitation citation;
       GedImp_Citation(context, &citation);
-      GedImp_AttachCitation(context, individual, 0, IND_DEATH_CAUSE, 0, citation);
+      GedImp_AttachCitation(context, individual, 0, field, 0, citation);
     } else {
       GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
     }
   }
+}
+
+// A CAUS line below the first value of a fact: the cause of death, when the fact is the
+// individual's death; anywhere else it has no place.
+void DeathCause(GedContext* context, std::uint32_t individual) {
+  if (individual == 0 || GedImp(context).pending.code != IND_DATE_1) {
+    GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    return;
+  }
+  TextWithCitations(context, individual, IND_DEATH_CAUSE, kDirectChars);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/tests/support/ged_dialog_fixture.h"
 #include "app/names/citation.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -45,8 +47,10 @@ class GedImportFactsTest : public GedDialogTest {
                 Ged_Import(file_, nullptr, file_, path.c_str(), ged.c_str(), 0, nullptr, &problems);
               }),
               0);
-    std::vector<int> codes = LoggedProblems((dir_ / "facts.LST").string());
-    EXPECT_EQ(int(codes.size()), problems) << "a problem that the log does not name";
+    const std::string log = (dir_ / "facts.LST").string();
+    std::vector<int> codes = LoggedProblems(log);
+    EXPECT_EQ(int(codes.size()), problems) << "a problem the log does not name:\n"
+                                           << std::ifstream(log).rdbuf();
     return codes;
   }
 
@@ -59,7 +63,7 @@ class GedImportFactsTest : public GedDialogTest {
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!entries.empty() && line.rfind("        ", 0) == 0) {
-        entries.back() += " " + line.substr(8);
+        entries.back() += " " + line.substr(line.find_first_not_of(' '));
       } else if (!line.empty()) {
         entries.push_back(line);
       }
@@ -418,6 +422,38 @@ TEST_F(GedImportFactsTest, SpousesTakeTheFreePlaceAndAThirdIsRefused) {
     EXPECT_EQ(Text(Mrg_GetHusband(file_, mrg), IND_NAME), c.husband);
     EXPECT_EQ(Text(Mrg_GetWife(file_, mrg), IND_NAME), c.wife);
   }
+}
+
+TEST_F(GedImportFactsTest, MedicalTextsAndCausesOfDeathKeepTheirCitations) {
+  const Codes problems = Import(
+      "0 @I1@ INDI\n1 NAME A /B/\n1 _MDCL Asthma since childhood\n2 SOUR @S1@\n3 PAGE 7\n"
+      "2 DATE 1900\n1 DEAT\n2 DATE 1950\n2 CAUS Fever\n3 SOUR @S1@\n4 PAGE 9\n"
+      "0 @F1@ FAM\n1 _MDCL no place for it\n");
+  // A date below the medical text, and a medical text of a family, have no place.
+  EXPECT_EQ(problems, (Codes{kGedProbUnexpectedTag, kGedProbUnexpectedTag}));
+  EXPECT_EQ(Text(1, IND_MEDICAL), "Asthma since childhood");
+  EXPECT_EQ(Citation_CountInd(file_, 1, IND_MEDICAL_SOURCE, 0, kCitationListGeneral), 1u);
+  EXPECT_EQ(Text(1, IND_DEATH_CAUSE), "Fever");
+  EXPECT_EQ(Citation_CountInd(file_, 1, IND_DEATH_CAUSE_SOURCE, 0, kCitationListGeneral), 1u);
+}
+
+TEST_F(GedImportFactsTest, ATextInMemoryGoesToTheUserFactItsTagIsMappedTo) {
+  // The copy mapping (set 28) maps OCCU onto the user-defined fact "Trade".
+  const FIELDCODE trade = Fact_FindOrDefineInd(file_, "Trade", 1, 1);
+  ASSERT_NE(trade, 0);
+  const StyleSet set = Style_GetSet(file_, 28);
+  Style_SetValue(file_, set, 0, 0, 1, kGedOccu, 0);
+  Style_SetValue(file_, set, 0, 0, 0x30000 + 1, trade, 0);
+  std::uint32_t record = 0;
+  std::int32_t problems = -1;
+  ASSERT_EQ(Raised([&] {
+              Ged_ImportFile(file_, nullptr, file_, &record, DB_GetPath(file_),
+                             "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n1 OCCU Smith\n0 TRLR\n", 0,
+                             nullptr, &problems);
+            }),
+            0);
+  ASSERT_NE(record, 0u);
+  EXPECT_EQ(Text(record, Field_FactPart(file_, trade, kValueTextLine)), "Smith");
 }
 
 }  // namespace
