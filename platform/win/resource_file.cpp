@@ -89,7 +89,13 @@ bool ResourceIndex::add(const BYTE* bytes, std::size_t size, std::string* error)
     if (!(e.type.ordinal && e.type.number == 0)) added.push_back(std::move(e));
     offset = align4(offset + header_size + data_size);
   }
-  entries_.insert(entries_.end(), added.begin(), added.end());
+  for (ResourceEntry& e : added) {
+    entries_.push_back(std::move(e));
+    const ResourceEntry& kept = entries_.back();
+    if (kept.type.ordinal && kept.type.number == kResourceTypeString && kept.name.ordinal) {
+      string_blocks_[kept.name.number].push_back(&kept);
+    }
+  }
   return true;
 }
 
@@ -102,15 +108,13 @@ const ResourceEntry* ResourceIndex::find(const ResourceKey& type, const Resource
 
 bool ResourceIndex::string(UINT id, std::u16string* text) const {
   const WORD low = static_cast<WORD>(id & 0xFFFF);
-  ResourceKey type;
-  type.number = kResourceTypeString;
-  ResourceKey block;
-  block.number = static_cast<WORD>((low >> 4) + 1);
+  const auto blocks = string_blocks_.find(static_cast<WORD>((low >> 4) + 1));
+  if (blocks == string_blocks_.end()) return false;
   const unsigned index = low & 15;
   // Several images of one module may each hold a block with this number: the first that has a
   // text for the id wins.
-  for (const ResourceEntry& e : entries_) {
-    if (!(e.type == type && e.name == block)) continue;
+  for (const ResourceEntry* entry : blocks->second) {
+    const ResourceEntry& e = *entry;
     const BYTE* p = e.data;
     const BYTE* end = e.data + e.size;
     for (unsigned i = 0; i <= index; ++i) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win/types.h"
@@ -41,6 +42,11 @@ struct ResourceEntry {
 
 class ResourceIndex {
  public:
+  // Not copied: the string blocks point into the entries.
+  ResourceIndex() = default;
+  ResourceIndex(const ResourceIndex&) = delete;
+  ResourceIndex& operator=(const ResourceIndex&) = delete;
+
   // Adds the entries of one .res image. The bytes must outlive the index. False (and nothing
   // added) when the image is malformed; `error` then says why.
   bool add(const BYTE* bytes, std::size_t size, std::string* error);
@@ -55,6 +61,9 @@ class ResourceIndex {
  private:
   // A deque, so that handles to entries stay valid when a module gains resources.
   std::deque<ResourceEntry> entries_;
+  // The string-table entries by block number, in the order added: a text is found without a
+  // walk over every resource of the module (the name parser alone loads thousands a second).
+  std::unordered_map<WORD, std::vector<const ResourceEntry*>> string_blocks_;
 };
 
 // The resource index of a module; null for a handle that is no module (module.cpp).

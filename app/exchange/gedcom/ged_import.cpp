@@ -13,6 +13,7 @@
 #include "app/names/style_access.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/name_index.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
@@ -85,7 +86,8 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
   FamilyFile* temp = nullptr;
   const bool in_memory = text != nullptr;
   std::int32_t result = 0;
-  int ranges = 0;  // progress ranges open, closed again on the error road
+  int ranges = 0;                // progress ranges open, closed again on the error road
+  FamilyFile* paused = nullptr;  // the file whose index upkeep waits for the end of the run
 
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
@@ -168,6 +170,14 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     GedMap_Load(&context);
 
     // 9. One record for every individual, family and source id, in the order of the ids.
+    // A file import leaves the name and birth-date indexes alone until its records are whole
+    // and then builds them in one sorted pass: one insertion (and one move at every name and
+    // birth date set) per individual is many times slower for a file of any size. A text held
+    // in memory is small beside the file it goes into, whose indexes are kept as it is read.
+    if (!in_memory) {
+      Index_PauseUpkeep(file);
+      paused = file;
+    }
     WaitBox_Begin();
     ++ranges;
     WaitBox_SetRange(0, 4);
@@ -200,6 +210,11 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     GedLog_Write(&context, 1, 0, kGedLogFinishing);
     GedXref_ReportUndefined(&context);
     GedLog_Write(&context, 1, 0, 0);
+
+    if (paused != nullptr) {
+      paused = nullptr;
+      Index_ResumeUpkeep(file);
+    }
 
     // 14. The input and the log are done with.
     LONG log_size = 0;
@@ -252,6 +267,11 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
   // Every road out of a failed run: the inputs closed, the lists freed, the family file back at
   // the state it had before the import.
   while (ranges-- > 0) WaitBox_End();
+  if (paused != nullptr) {
+    // The indexes are whole again before the file is rolled back or closed.
+    ErrorFrame resume;
+    (void)resume.Run([&] { Index_ResumeUpkeep(paused); });
+  }
   CloseInputs(&context);
   FreeLists(&context);
   if (holder != nullptr) Undo_RollBack(holder, kRollBackLevel);

@@ -207,10 +207,17 @@ struct GedImport {
   GedPendingFact pending;
   // The repository texts of pass 1, slot n at n - 1.
   std::vector<std::array<char16_t, kGedRepoSlotChars + 1>> repoTexts;
+  // What a run looks up again and again, found once: the texts of the string library it names,
+  // and the fact type of each name (by the owner's kind and the user-defined-only flag). The
+  // fact labels do not change during a run but through the run itself, which these follow.
+  std::unordered_map<unsigned, std::string> texts;
+  std::unordered_map<std::string, std::uint32_t> factCodes;
 };
 
 // The import's state of a context (its driver made it).
 inline GedImport& GedImp(GedContext* context) { return *context->import; }
+// A text of the string library, loaded once a run.
+const std::string& GedImp_Text(GedContext* context, unsigned id);
 
 // ---- The line reader.
 // Reads lines until one that is not blank was parsed, or the input ends (then level and tag

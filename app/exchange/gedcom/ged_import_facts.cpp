@@ -13,6 +13,7 @@
 #include "app/records/fact_entry.h"
 #include "app/records/fact_types.h"
 #include "app/records/field_codes.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
@@ -43,7 +44,9 @@ constexpr unsigned kStringNameAsRead = 11797;
 
 FamilyFile* FileOf(GedContext* context) { return context->file; }
 
-std::string DisplayName(GedTagId tag) { return String_Load(kGedNameTextBase + tag); }
+const std::string& DisplayName(GedContext* context, GedTagId tag) {
+  return GedImp_Text(context, kGedNameTextBase + tag);
+}
 
 // The value of the current line read with its continuation lines, narrowed.
 std::string ReadValue(GedContext* context, int capacity) {
@@ -66,6 +69,9 @@ void SetDirect(GedContext* context, std::uint32_t individual, std::uint32_t marr
 }
 
 bool IsPointer(const char* value) { return value[0] == '@' && value[1] != '@'; }
+
+void TextWithCitations(GedContext* context, std::uint32_t individual, std::uint32_t field,
+                       int max_length);
 
 // A date stored at the pending fact's value, when the fact can hold one.
 void StoreDate(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
@@ -131,6 +137,12 @@ std::string SurnameOf(const std::string& text) {
 
 }  // namespace
 
+const std::string& GedImp_Text(GedContext* context, unsigned id) {
+  auto& texts = GedImp(context).texts;
+  if (const auto hit = texts.find(id); hit != texts.end()) return hit->second;
+  return texts.emplace(id, String_Load(id)).first->second;
+}
+
 // ---- The pending fact.
 
 void GedImp_FindFact(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
@@ -139,8 +151,17 @@ void GedImp_FindFact(GedContext* context, std::uint32_t individual, std::uint32_
   FamilyFile* file = FileOf(context);
   FIELDCODE found = 0;
   if (name != nullptr && *name != '\0') {
-    found = individual != 0 ? Fact_FindOrDefineInd(file, name, 1, user_only)
-                            : Fact_FindOrDefineMrg(file, name, 1, user_only);
+    // Finding a name among the labels is slow, and the same few names come back at every
+    // record: each is found (or defined) once a run.
+    std::string key = std::string(individual != 0 ? "I" : "M") + (user_only ? "U" : "A") + name;
+    auto& codes = GedImp(context).factCodes;
+    if (const auto hit = codes.find(key); hit != codes.end()) {
+      found = FIELDCODE(hit->second);
+    } else {
+      found = individual != 0 ? Fact_FindOrDefineInd(file, name, 1, user_only)
+                              : Fact_FindOrDefineMrg(file, name, 1, user_only);
+      codes.emplace(std::move(key), found);
+    }
   }
   *code = found != 0 ? found : kImpNoFact;
   *value_index = found != 0 ? Fact_ValueCount(file, individual, marriage, found) : 0;
@@ -221,7 +242,7 @@ void TakeText(GedContext* context, std::uint32_t individual, std::uint32_t marri
   GedImport& g = GedImp(context);
   const bool refn = field == IND_REF_NUM || field == MRG_REF_NUM;
   std::string text = GedImp_FitPlace(context, value, max_length, g.placeSpacing && !refn);
-  if (text.empty() && !keep_empty) text = DisplayName(tag);
+  if (text.empty() && !keep_empty) text = DisplayName(context, tag);
   if (direct) {
     SetDirect(context, individual, marriage, field, 0, text);
   } else {
@@ -269,7 +290,7 @@ void GedImp_FlushFactText(GedContext* context) {
       if (piece.used || (round != 0 && piece.tag != round)) continue;
       piece.used = true;
       placed = true;
-      const std::string tag_name = DisplayName(piece.tag);
+      const std::string& tag_name = DisplayName(context, piece.tag);
       if (text.size() + piece.text.size() + tag_name.size() + 4 >= std::size_t(kReadChars)) {
         continue;  // dropped, but counted as placed
       }
@@ -326,7 +347,17 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
   std::uint32_t flags = tag != 0 ? GedTag_Flags(tag) : 0;
   if (flags != 0 && flags != kGedEvenTag) {
     if (mapped != 0 || tag == kGedTagOwnEvent || tag == kGedTagDivorceOther || context->importAll) {
-      const std::string name = DisplayName(tag);
+      // A tag the user mapped to a fact of their own is named by that fact's label, so that it
+      // lands in that fact; otherwise the tag names its fact type.
+      std::string name = DisplayName(context, tag);
+      if (mapped != 0 && mapped != IND_NAME) {
+        const char* label =
+            Fact_LabelText(FileOf(context), individual, marriage, mapped, 1, 0, 0, 0, 0);
+        if (label != nullptr && *label != '\0' &&
+            Fact_FindCustomInd(FileOf(context), label, kValueDate) != kNoSuchFact) {
+          name = label;
+        }
+      }
       std::uint32_t code = 0;
       std::uint16_t index = 0;
       bool first = false;
@@ -369,7 +400,7 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
     }
   } else if (flags & kGedMedical) {
     if (individual != 0) {
-      GedImp_TextField(context, individual, 0, IND_MEDICAL, kMedicalChars, 1, 1, 1);
+      TextWithCitations(context, individual, IND_MEDICAL, kMedicalChars);
     } else {
       GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
     }
@@ -388,17 +419,14 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
 
 namespace {
 
-// A CAUS line below the first value of a fact: the cause of death, when the fact is the
-// individual's death; anywhere else it has no place.
-void DeathCause(GedContext* context, std::uint32_t individual) {
+// A text set straight in an individual's field (cut to its length) whose SOUR lines below are
+// the citations of that field; nothing else has a place below it.
+void TextWithCitations(GedContext* context, std::uint32_t individual, std::uint32_t field,
+                       int max_length) {
   GedImport& g = GedImp(context);
-  if (individual == 0 || g.pending.code != IND_DATE_1) {
-    GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    return;
-  }
   std::string text = g.value;
-  if (text.size() > std::size_t(kDirectChars)) text.resize(kDirectChars);
-  SetDirect(context, individual, 0, IND_DEATH_CAUSE, 0, text);
+  if (text.size() > std::size_t(max_length)) text.resize(std::size_t(max_length));
+  SetDirect(context, individual, 0, field, 0, text);
   const std::int32_t level = g.level;
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
@@ -407,11 +435,21 @@ void DeathCause(GedContext* context, std::uint32_t individual) {
     } else if (g.tag == kGedSour) {
       GedCitation citation;
       GedImp_Citation(context, &citation);
-      GedImp_AttachCitation(context, individual, 0, IND_DEATH_CAUSE, 0, citation);
+      GedImp_AttachCitation(context, individual, 0, field, 0, citation);
     } else {
       GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
     }
   }
+}
+
+// A CAUS line below the first value of a fact: the cause of death, when the fact is the
+// individual's death; anywhere else it has no place.
+void DeathCause(GedContext* context, std::uint32_t individual) {
+  if (individual == 0 || GedImp(context).pending.code != IND_DATE_1) {
+    GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
+    return;
+  }
+  TextWithCitations(context, individual, IND_DEATH_CAUSE, kDirectChars);
 }
 
 }  // namespace
@@ -422,7 +460,7 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
     // A fact line whose own tag is no event: its value is the fact's text.
     std::string text = g.value;
     if (text.size() > std::size_t(kDirectChars)) text.resize(kDirectChars);
-    if (text.empty()) text = DisplayName(g.tag);
+    if (text.empty()) text = DisplayName(context, g.tag);
     GedImp_QueueText(context, g.pending.code, text, g.tag);
     GedLine_SkipSubtree(context);
     return;
@@ -493,7 +531,7 @@ void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t m
   bool typed = false;
   const std::int32_t level = g.level;
   GedImp_BeginFact(context, kImpNoFact, 0, individual, marriage, false, kGedEven,
-                   DisplayName(kGedEven).c_str());
+                   DisplayName(context, kGedEven).c_str());
   if (*g.value != '\0') GedImp_QueueText(context, kImpNoFact, g.value, kGedEven);
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
@@ -570,7 +608,7 @@ void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t m
     std::uint32_t code = 0;
     std::uint16_t index = 0;
     bool first = false;
-    const std::string name = DisplayName(kGedEven);
+    const std::string name = DisplayName(context, kGedEven);
     GedImp_FindFact(context, individual, marriage, name.c_str(), &code, &index, &first, 1);
     GedImp_SetPendingFact(context, code, index, individual, marriage, first, kGedEven,
                           name.c_str());
@@ -724,7 +762,7 @@ void GedImp_Name(GedContext* context, std::uint32_t individual, int mode) {
 
 void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* text,
                     std::uint32_t field, std::uint16_t value_index) {
-  const bool as_read = std::strcmp(text, String_Load(kStringNameAsRead)) == 0;
+  const bool as_read = std::strcmp(text, GedImp_Text(context, kStringNameAsRead).c_str()) == 0;
   int slashes = 0;
   bool cut = false;
   std::string name = GedImp_ConvertName(context, text, &slashes, &cut);

@@ -136,7 +136,7 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
         GedLine_SkipSubtree(context);
         break;
       case kGedName: {
-        const std::string name = String_Load(kGedNameTextBase + kGedName);
+        const std::string& name = GedImp_Text(context, kGedNameTextBase + kGedName);
         std::uint32_t code = 0;
         std::uint16_t index = 0;
         bool first = false;
@@ -147,8 +147,8 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
       }
       case kGedSex: {
         std::string value = g.value;
-        if (value.empty() || value == String_Load(kStringSexUnknownAsRead)) {
-          value = String_Load(kStringSexUnknown);
+        if (value.empty() || value == GedImp_Text(context, kStringSexUnknownAsRead)) {
+          value = GedImp_Text(context, kStringSexUnknown);
         }
         int sex = 0;
         if (FldValue_GedcomSexParse(value.c_str(), &sex)) {
