@@ -10,6 +10,7 @@
 #include "app/views/text_block.h"
 #include "app/views/titled_border.h"
 #include "app/views/view_items.h"
+#include "platform/win/dc.h"
 
 namespace {
 
@@ -183,11 +184,17 @@ void View_PaintBackgroundAndBorder(ViewState* view, DrawCtx* ctx) {
 
 void View_MeasureDocument(ViewState* view, std::int32_t* x, std::int32_t* y, SIZE* size, int grow) {
   G32Device* dc = view->printDC != nullptr ? view->printDC : view->dc;
+  HDC screen = nullptr;
+  G32Device* temporary = nullptr;
+  if (dc == nullptr && view->owner != nullptr) {
+    screen = GetDC(nullptr);
+    if (screen != nullptr) dc = temporary = G32_AllocateDC(screen);
+  }
   if (dc == nullptr) {
-    // No device to measure the title on: the border's own room, without its title.
-    const std::int32_t k =
-        TitledBorder_Inset(static_cast<int>(view->items.titleBorderStyle), kChartBorderSpacing);
-    const std::int32_t extra = view->items.titleBorderStyle == 0 ? kChartBorderSpacing : 0;
+    // A record of no window and no file: the border's own room, without a title.
+    const auto style = static_cast<int>(view->items.titleBorderStyle);
+    const std::int32_t k = TitledBorder_Inset(style, kChartBorderSpacing);
+    const std::int32_t extra = style == 0 ? kChartBorderSpacing : 0;
     const std::int32_t sign = grow != 0 ? 1 : -1;
     *x += k;
     *y += k + extra;
@@ -198,6 +205,8 @@ void View_MeasureDocument(ViewState* view, std::int32_t* x, std::int32_t* y, SIZ
   DrawCtx_Begin(&ctx, dc, dc, view->printWord2, &view->pageRect, view->printWord);
   View_ChartBorder(view, &ctx, x, y, size, 0, grow);
   DrawCtx_End(&ctx);
+  if (temporary != nullptr) G32_FreeDC(temporary);
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
 }
 
 void View_RectLPtoDP(HWND window, ViewPoint point, RECT* out, const RECT* logical) {

@@ -376,7 +376,7 @@ std::string ChartPage_DateText(ViewState* view) {
 std::int32_t ChartPage_MeasureBlock(ViewState* view, int top, std::int32_t width) {
   // join (books): the top block is the book page's header, measured once books are built.
   if (top != 0 || view->bookItem != 0) return 0;
-  G32Device* dc = view->printDC != nullptr ? view->printDC : view->dc;
+  G32Device* dc = view->dc != nullptr ? view->dc : view->printDC;
   if (dc == nullptr) return 0;
   DrawCtx ctx{};
   DrawCtx_Begin(&ctx, dc, dc, 1, nullptr, 0);
@@ -492,4 +492,19 @@ std::string View_StatusText(ViewState* view) {
   return osprintf_string(format.c_str(), argument.c_str());
 }
 
-void TextBlock_InitModule() { View_SetPageBlockMeasure(ChartPage_MeasureBlock); }
+bool View_HasPageBottom(ViewState* view) {
+  return view->items.showPageNumber != 0 || view->items.showPrintedDate != 0;
+}
+
+void View_DrawTitleBlock(ViewState* view, DrawCtx* ctx) {
+  SIZE size{};
+  if (ChartTitle_Measure(view, ctx, &size) == 0) return;
+  BoxFormat fmt{};
+  ChartTitle_InitStyle(view, &fmt);
+  fmt.width = size.cx;
+  fmt.height = size.cy;
+  BoxFmt_Init(&fmt);
+  const std::int32_t x =
+      view->docOriginX + (static_cast<std::int32_t>(view->docWidth) - size.cx) / 2;
+  ChartTitle_Draw(view, ctx, &fmt, POINT{x, 0});
+}

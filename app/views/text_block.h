@@ -76,5 +76,7 @@ std::string ChartBox_DefaultName(ViewState* view);
 // The status text of the view's first pane.
 std::string View_StatusText(ViewState* view);
 
-// Starts the module: the view items' page-block measure comes from here.
-void TextBlock_InitModule();
+// True when the view shows a page bottom: its page number or printed date is set.
+bool View_HasPageBottom(ViewState* view);
+// The title block, centred over the document at the top of the page.
+void View_DrawTitleBlock(ViewState* view, DrawCtx* ctx);
