@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/records/field_codes.h"
 #include "app/store/family_file.h"
 #include "app/views/box_styles.h"
+#include "app/views/connectors.h"
 #include "app/views/page_background.h"
 #include "app/views/text_block.h"
+#include "app/views/titled_border.h"
+#include "app/views/view_coords.h"
 #include "platform/win/module.h"
 #include "support/chart_box_fixture.h"
 #include "wrapper/bitmaps.h"
@@ -420,6 +424,122 @@ TEST_F(ChartBlocksTest, TheBackgroundColourFillsTheDocumentOrThePrintableGrid) {
     EXPECT_EQ(cv.Count(kGreen), area);
     EXPECT_EQ(cv.Count(kGreen, r.left, r.top, r.right, r.bottom), area);
   }
+}
+
+// Dark pixels (text and lines, smoothed edges included) in [x0, x1) x [y0, y1).
+int Dark(const Canvas& canvas, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(canvas.height(), y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(canvas.width(), x1); ++x) {
+      const COLORREF c = canvas.At(x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 300) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(ChartBlocksTest, APageComposedWithItsBorderConnectorsBoxesAndPageBottom) {
+  const COLORREF border = RGB(120, 60, 0), paper = RGB(255, 250, 225), lines = RGB(0, 110, 0);
+  UseView(3, 1);
+  UseBareSettings();
+  StoreItems({IND_NAME, IND_DATE_0, IND_DATE_1});
+  Put(3, 2, 0x02 | 0x80);
+  Put(3, 3, 0x01 | 0x80);
+  Put(23, 1, 2);  // names centred
+  Put(11, 0, 5);  // the first ornament
+  Put(34, 0, border);
+  Put(35, 0, paper);
+  Put(222, 0, RGB(215, 230, 255)), Put(224, 0, RGB(0, 0, 140)), Put(238, 0, 1);
+  Put(225, 0, RGB(255, 225, 235)), Put(227, 0, RGB(140, 0, 60)), Put(239, 0, 3);
+  Put(33, 0, lines);
+  Put(19, 0, 1);  // the page number
+  Put(84, 0, 2);  // the printed date
+  Text(8, "The Smith Family");
+  Put(69, 0, john_);
+  doc_.current_ind = john_;
+  View_LoadItems(&view_, 0);
+  view_.items.maxBoxWidth = 5000;
+  view_.pageMode = 1, view_.pagesDown = 3, view_.page = 2;
+  view_.paintBackground = 1;
+  view_.docOriginX = 240, view_.docOriginY = 240;
+  view_.setupWidth = view_.bodyWidth = view_.docWidth = 13520;
+  view_.setupHeight = view_.bodyHeight = view_.docHeight = 8400;
+  View_LoadItems(&view_, 0);  // the page blocks measured for this page
+  view_.items.maxBoxWidth = 5000;
+  ASSERT_EQ(view_.items.backgroundColor, paper);
+  EXPECT_STREQ(ChartBox_CountText(&view_), "The Smith Family (2 of 3)");
+
+  // A page of 14000 x 10000 units at 100 %: 25 units a pixel.
+  Canvas canvas(560, 400);
+  G32Device* device = G32_AllocateDC(canvas.dc());
+  View_SetMapMode(device, 10000);
+  Font_ResetObjects();
+  DrawCtx c{};
+  DrawCtx_Begin(&c, device, device, 1, nullptr, 0);
+  View_PaintBackgroundAndBorder(&view_, &c);
+
+  // The couple side by side, their daughter below; each box measured, then drawn at its size.
+  struct Placed {
+    std::uint32_t ind;
+    POINT at;
+    BoxFormat f;
+  };
+  Placed boxes[] = {{john_, {1600, 2400}, {}}, {mary_, {8200, 2400}, {}}, {ann_, {4900, 5600}, {}}};
+  for (Placed& b : boxes) {
+    ChartBox_InitStyle(&view_, &b.f, b.ind);
+    ChartBox_Draw(&view_, &c, &b.f, b.ind, 0, mrg_, ChartBoxLook{});
+  }
+  Margins m{};
+  ChartBox_DefaultMargins(&view_, &m);
+  const LinePen pen{m.width, PS_SOLID, static_cast<COLORREF>(m.color)};
+  const ConnectorAnchor couple[2] = {
+      {&boxes[0].f, boxes[0].at.x, boxes[0].at.y, 1, 0, 0, 0, 0, 0},
+      {&boxes[1].f, boxes[1].at.x, boxes[1].at.y, -1, 0, 0, 0, 0, 0}};
+  Chart_DrawBracket(&c, &pen, 48, couple);
+  POINT left{}, right{}, child{};
+  Chart_ConnectorPoint(&couple[0], &left);
+  Chart_ConnectorPoint(&couple[1], &right);
+  const ConnectorAnchor daughter{&boxes[2].f, boxes[2].at.x, boxes[2].at.y, 0, -1, 0, 0, 0, 0};
+  Chart_ConnectorPoint(&daughter, &child);
+  const std::int32_t mid = (left.x + right.x) / 2, bend = (right.y + child.y) / 2;
+  const ConnectorAnchor down[4] = {{nullptr, mid, left.y + 60, 0, 0, 0, 0, 0, 0},
+                                   {nullptr, mid, bend, 0, 0, 0, 0, 0, 0},
+                                   {nullptr, child.x, bend, 0, 0, 0, 0, 0, 0},
+                                   daughter};
+  Chart_DrawConnector(&c, &pen, down, 4);
+  for (Placed& b : boxes) {
+    ChartBox_DrawFramed(&view_, &c, &b.f, b.at, b.ind, 0, mrg_, ChartBoxLook{});
+  }
+  // The page bottom, below the body.
+  G32_OffsetWindowOrgEx(device, -view_.docOriginX, -(view_.docOriginY + 8400), nullptr);
+  ChartPage_DrawSecondBlock(&c, &view_);
+  G32_OffsetWindowOrgEx(device, view_.docOriginX, view_.docOriginY + 8400, nullptr);
+  DrawCtx_End(&c);
+  G32_FreeDC(device);
+  const std::string png = canvas.SavePng("composed_chart_page");
+  SCOPED_TRACE(png);
+
+  // The paper inside the frame only; the frame's outer line at 240 units (pixel 9-10).
+  EXPECT_EQ(canvas.At(3, 3), RGB(255, 255, 255));
+  EXPECT_EQ(canvas.At(40, 200), paper);
+  EXPECT_GT(canvas.Count(border, 8, 100, 12, 300), 150);
+  EXPECT_GT(canvas.Count(border, 548, 100, 552, 300), 150);
+  // The name line in the cartouche at the top centre.
+  EXPECT_GT(Dark(canvas, 200, 10, 360, 40), 40);
+  // The couple's bracket: two green lines between the boxes at the boxes' middle height.
+  const int bracket_x = (left.x + right.x) / 2 / 25 - 20;
+  EXPECT_GE(canvas.Count(lines, bracket_x, left.y / 25 - 4, bracket_x + 1, left.y / 25 + 5), 2);
+  // The line down to the daughter, at the middle and at her box's top centre.
+  EXPECT_GT(canvas.Count(lines, mid / 25 - 1, (left.y + 600) / 25, mid / 25 + 2, bend / 25), 10);
+  EXPECT_GT(
+      canvas.Count(lines, child.x / 25 - 1, bend / 25 + 2, child.x / 25 + 2, child.y / 25 - 1), 3);
+  // The boxes: the man's fill, the woman's fill.
+  EXPECT_GT(canvas.Count(RGB(215, 230, 255)), 500);
+  EXPECT_GT(canvas.Count(RGB(255, 225, 235)), 1000);
+  // The page number "2" at the left of the bottom block, the date at its right.
+  const int bottom = (240 + 8400 + 240) / 25;
+  EXPECT_GT(Dark(canvas, 10, bottom, 40, bottom + 20), 5);
+  EXPECT_GT(Dark(canvas, 400, bottom, 550, bottom + 20), 20);
 }
 
 }  // namespace
