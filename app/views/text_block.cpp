@@ -38,6 +38,8 @@ constexpr std::size_t kDatePartMax = 50;
 // Layout flags: grow and widen while measuring, cut while drawing.
 constexpr unsigned kMeasureFlags = kBoxGrow | kBoxWiden;
 constexpr unsigned kDrawFlags = kBoxCut;
+// A page block keeps its line even on a page whose height is not known yet.
+constexpr unsigned kPageBlockFlags = kBoxGrow | kBoxCut;
 
 constexpr unsigned kStringFirstChartName = 1312;
 constexpr unsigned kStringFirstStatus = 1440;
@@ -89,11 +91,12 @@ SIZE measure_line(ViewState* v, DrawCtx* ctx, BoxFormat* fmt, const TextRun& run
   return SIZE{fmt->width, fmt->height};
 }
 
-void draw_line(DrawCtx* ctx, BoxFormat* fmt, POINT origin, const TextRun& run, bool frame) {
+void draw_line(DrawCtx* ctx, BoxFormat* fmt, POINT origin, const TextRun& run, bool frame,
+               unsigned flags = kDrawFlags) {
   if (frame) Box_Draw(ctx, fmt, origin);
   BoxLineSet* set = BoxText_GetWork();
   BoxText_Reset(ctx, set);
-  lay_line(ctx, fmt, set, run, kDrawFlags);
+  lay_line(ctx, fmt, set, run, flags);
   BoxText_Draw(ctx, set, fmt, origin, 0, 1);
 }
 
@@ -412,13 +415,14 @@ void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view) {
   const std::string number = ChartPage_NumberText(view);
   if (!number.empty()) {
     BoxFormat f = fmt;
-    draw_line(ctx, &f, origin, run_of(view, kItemPageNumber, number.data(), number.size()), false);
+    draw_line(ctx, &f, origin, run_of(view, kItemPageNumber, number.data(), number.size()), false,
+              kPageBlockFlags);
   }
   const std::string date = ChartPage_DateText(view);
   if (!date.empty()) {
     BoxFormat f = fmt;
     draw_line(ctx, &f, origin, run_of(view, kItemPageNumber, date.data(), date.size(), kAlignRight),
-              false);
+              false, kPageBlockFlags);
   }
 }
 

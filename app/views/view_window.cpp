@@ -529,7 +529,7 @@ void View_DrawDocument(ViewState* v) {
       v->bookItem != 0 ? v->bookShowFootnote != 0 : v->showFootnote != 0 && View_HasPageBottom(v);
   if (title || footnote) {
     DrawCtx ctx{};
-    DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
+    DrawCtx_Begin(&ctx, v->dc, v->dc, 1, nullptr, 0);
     if (title) {
       View_DrawTitleBlock(v, &ctx);
       G32_OffsetWindowOrgEx(v->dc, 0, -static_cast<std::int32_t>(v->titleHeight), nullptr);
