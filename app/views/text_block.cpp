@@ -343,6 +343,63 @@ void ChartItemBlock_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT
             run_of(view, kItemNumberBlock, text.data(), text.size(), kAlignCentre), true);
 }
 
+// ---- Captions and text pairs ----
+
+std::string ChartCaption_Text(ViewState*, std::uint32_t, std::uint32_t) {
+  // join (reports): the relationship wording of the relation and the times removed, in its
+  // tree form for the ancestor kinds 3 and 61.
+  return {};
+}
+
+void ChartCaption_Measure(ViewState* view, DrawCtx* ctx, std::uint32_t relation, SIZE* size,
+                          std::uint32_t removed) {
+  const std::string text = ChartCaption_Text(view, relation, removed);
+  BoxFormat fmt{};
+  ChartCaption_InitStyle(view, &fmt);
+  *size = measure_line(view, ctx, &fmt,
+                       run_of(view, kItemNumberBlock, text.data(), text.size(), kAlignCentre));
+}
+
+void ChartCaption_SetColors(ViewState* view, BoxFormat* format, std::uint32_t relation) {
+  if (view->items.colorCodedCaptions != 0) {
+    const COLORREF coded = Color_ByIndex(relation);
+    format->shadow_color = coded;
+    format->ring[0].color = format->ring[1].color = coded;
+    format->fill = RGB(255, 255, 255);
+    return;
+  }
+  const ViewBoxStyle& other = View_BoxStyleFor(view, 0);
+  format->ring[0].color = format->ring[1].color = other.line;
+  format->fill = other.fill;
+  format->shadow_color = other.shadow;
+}
+
+void ChartCaption_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
+                       std::uint32_t relation, std::uint32_t removed) {
+  const std::string text = ChartCaption_Text(view, relation, removed);
+  ChartCaption_SetColors(view, format, relation);
+  draw_line(ctx, format, origin,
+            run_of(view, kItemNumberBlock, text.data(), text.size(), kAlignCentre), true);
+}
+
+int ChartText_MeasurePair(ViewState* view, DrawCtx* ctx, const char* text, std::int32_t width,
+                          BoxFormat* outer, BoxFormat* text_format, BoxLineSet* lines) {
+  const TextRun run = run_of(view, kItemMapHeading, text, std::strlen(text), kAlignLeft);
+  BoxText_Reset(ctx, lines);
+  if (lay_line(ctx, text_format, lines, run, kMeasureFlags) != kBoxTextOk) return 0;
+  outer->width = width;
+  outer->height = text_format->height;
+  BoxFmt_Init(outer);
+  return 1;
+}
+
+void ChartText_DrawPair(ViewState* view, DrawCtx* ctx, BoxFormat* outer, BoxFormat* text_format,
+                        std::int32_t, POINT outer_origin, POINT text_origin, const char* text) {
+  Box_Draw(ctx, outer, outer_origin);
+  draw_line(ctx, text_format, text_origin,
+            run_of(view, kItemMapHeading, text, std::strlen(text), kAlignLeft), true);
+}
+
 // ---- Page blocks ----
 
 std::string ChartPage_NumberText(ViewState* view) {

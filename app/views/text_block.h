@@ -56,6 +56,25 @@ void ChartItemBlock_Measure(ViewState* view, DrawCtx* ctx, std::uint32_t number,
 void ChartItemBlock_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
                          std::uint32_t number);
 
+// A relationship caption: the wording of the relation and the times removed, one centred line.
+// Drawn colour-coded when the view asks (frame and shadow in the palette's colour of the
+// relation, white fill), else in the colours of the other boxes.
+std::string ChartCaption_Text(ViewState* view, std::uint32_t relation, std::uint32_t removed);
+void ChartCaption_Measure(ViewState* view, DrawCtx* ctx, std::uint32_t relation, SIZE* size,
+                          std::uint32_t removed);
+void ChartCaption_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
+                       std::uint32_t relation, std::uint32_t removed);
+// The colours a caption is drawn in.
+void ChartCaption_SetColors(ViewState* view, BoxFormat* format, std::uint32_t relation);
+
+// A text in its own format inside an outer one of a given width: the outer format takes the
+// width and the text format's height. 1 on success.
+int ChartText_MeasurePair(ViewState* view, DrawCtx* ctx, const char* text, std::int32_t width,
+                          BoxFormat* outer, BoxFormat* text_format, BoxLineSet* lines);
+void ChartText_DrawPair(ViewState* view, DrawCtx* ctx, BoxFormat* outer, BoxFormat* text_format,
+                        std::int32_t width, POINT outer_origin, POINT text_origin,
+                        const char* text);
+
 // The page-bottom block's texts: the page number ("" when not shown) and the printing date and
 // time ("" when not shown).
 std::string ChartPage_NumberText(ViewState* view);

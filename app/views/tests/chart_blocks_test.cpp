@@ -172,6 +172,49 @@ TEST_F(ChartBlocksTest, BoxesTakeTheirSexsStyleInTreesAndTheCommonOneInReports) 
   EXPECT_EQ(f.ring[0].width, 48);
 }
 
+TEST_F(ChartBlocksTest, CaptionsAreColourCodedByRelationWhenAsked) {
+  UseBareSettings();
+  Put(228, 0, RGB(250, 240, 200)), Put(229, 0, RGB(20, 20, 20)), Put(230, 0, RGB(0, 0, 90));
+  View_LoadItems(&view_, 0);
+  const struct {
+    std::uint32_t coded, relation;
+    COLORREF line, fill, shadow;
+  } cases[] = {
+      {0, 14, RGB(0, 0, 90), RGB(250, 240, 200), RGB(20, 20, 20)},  // the other boxes' colours
+      {1, 14, RGB(255, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0)},  // palette entry 13
+      {1, 41, RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0)},      // wrapped to entry 0
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.relation);
+    view_.items.colorCodedCaptions = k.coded;
+    BoxFormat f{};
+    ChartCaption_InitStyle(&view_, &f);
+    ChartCaption_SetColors(&view_, &f, k.relation);
+    EXPECT_EQ(f.ring[0].color, k.line);
+    EXPECT_EQ(f.ring[1].color, k.line);
+    EXPECT_EQ(f.fill, k.fill);
+    EXPECT_EQ(f.shadow_color, k.shadow);
+  }
+}
+
+TEST_F(ChartBlocksTest, ATextPairTakesTheGivenWidthAndTheTextsHeight) {
+  UseBareSettings();
+  View_LoadItems(&view_, 0);
+  UseCanvas();
+  const int font = RegisterArial(20);
+  View_GetItem(&view_, kItemMapHeading)->Font = static_cast<std::uint16_t>(font);
+  BoxFormat outer{}, inner{};
+  BoxFmt_InitHollow(&view_, &outer);
+  BoxFmt_InitHollow(&view_, &inner);
+  ASSERT_EQ(ChartText_MeasurePair(&view_, ctx(), "Leeds, Yorkshire", 700, &outer, &inner,
+                                  BoxText_GetWork()),
+            1);
+  EXPECT_EQ(outer.width, 700);
+  EXPECT_EQ(outer.height, inner.height);
+  EXPECT_GE(inner.width, TextWidth(ctx(), font, "Leeds, Yorkshire"));
+  EXPECT_EQ(BoxText_GetWork()->count, 1);
+}
+
 TEST(TextBlocks, TitlesSplitAtEachLineBreak) {
   const struct {
     const char* text;
