@@ -7,6 +7,7 @@
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/views/chart_box.h"
+#include "app/views/page_background.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
@@ -135,7 +136,18 @@ void build(HWND window, BoxGridRecord* record) {
   } else {
     View_SetExtent(window, BoxGrid_Width(o), BoxGrid_Height(o));
   }
+  if (o.borderStyle != 0 || o.pageBottom) View_LoadItems(v, 0);
   if (o.chartBoxes) measure_chart_boxes(record);
+  // The page as a chart shows it: border, background and page bottom, in the built-in items of
+  // the view's settings.
+  v->items.titleBorderStyle = o.borderStyle;
+  v->items.chartBorderColor = o.color;
+  v->items.backgroundColor = o.background;
+  v->items.showPageNumber = v->items.showPrintedDate = o.pageBottom ? 1 : 0;
+  v->items.firstPageNumber = std::max<std::uint32_t>(1, v->items.firstPageNumber);
+  v->showFootnote = o.pageBottom ? 1 : 0;
+  v->blankChart = o.blankChart ? 1 : 0;
+  v->paintBackground = o.borderStyle != 0 ? 1 : 0;
   View_Layout(window, false, v->zoom);
 }
 
@@ -148,6 +160,12 @@ void draw(BoxGridRecord* record) {
   if (o.drawError != 0) {
     ErrorSet(o.drawError);
     ErrorLongJmp(o.drawError);
+  }
+  if (o.borderStyle != 0) {
+    DrawCtx page{};
+    DrawCtx_Begin(&page, v->dc, v->dc, 1, nullptr, 0);
+    View_PaintBackgroundAndBorder(v, &page);
+    DrawCtx_End(&page);
   }
   if (o.rows == 0 || o.columns == 0) return;
   const RECT& r = v->pageRect;

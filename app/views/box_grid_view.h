@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "app/views/draw_ctx.h"
 #include "app/views/view_state.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
@@ -36,6 +37,13 @@ struct BoxGridOptions {
   // Each box shows the chart box of individual row * columns + column + 1 (name, birth and
   // death): the build measures every box, the paint draws them in the line-count pass.
   bool chartBoxes = false;
+  // A chart's page: the title-border style (0: none drawn by the grid), drawn in the box colour
+  // on a page background of `background`, with the page-bottom block (page number and printed
+  // date) below each page; blankChart as a chart printed empty.
+  std::uint32_t borderStyle = 0;
+  COLORREF background = kNoBrushColor;
+  bool pageBottom = false;
+  bool blankChart = false;
   // Raised while building (101 gives the build up) and while drawing the body; 0 for none.
   ErrorCode buildError = 0;
   ErrorCode drawError = 0;

@@ -11,6 +11,7 @@
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
+#include "app/views/page_background.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "platform/win/dc.h"
@@ -363,12 +364,14 @@ bool View_SetExtentPages(HWND window, std::uint32_t width, std::uint32_t pages) 
 
 std::int32_t View_SetDocumentRect(ViewState* v, std::int32_t left, std::int32_t top,
                                   std::int32_t right, std::int32_t bottom) {
-  // join (page background and chart border): View_MeasureDocument adds the border's overhang to
-  // the left and above and gives the final size; until the border is drawn there is none.
-  const std::int32_t overhang_left = 0;
-  const std::int32_t overhang_top = 0;
-  v->docWidth = static_cast<std::uint32_t>(std::max(0, right - left));
-  v->docHeight = static_cast<std::uint32_t>(std::max(0, bottom - top));
+  // The chart border and its title lie around the content: their overhang to the left and
+  // above, and the size of the whole.
+  std::int32_t overhang_left = 0;
+  std::int32_t overhang_top = 0;
+  SIZE size{std::max(0, right - left), std::max(0, bottom - top)};
+  View_MeasureDocument(v, &overhang_left, &overhang_top, &size, 1);
+  v->docWidth = static_cast<std::uint32_t>(std::max<LONG>(0, size.cx));
+  v->docHeight = static_cast<std::uint32_t>(std::max<LONG>(0, size.cy));
   v->docOriginX = left - overhang_left;
   v->docOriginY = top - overhang_top;
   fit_axis(across(v), v->docOriginX, v->docWidth, &v->centerOffsetX, &v->pagesAcross,

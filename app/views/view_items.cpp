@@ -12,6 +12,7 @@
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
+#include "app/views/text_block.h"
 #include "app/views/view_messages.h"
 #include "wrapper/memory.h"
 #include "wrapper/window_wrappers.h"
@@ -84,7 +85,7 @@ ViewItem g_items[kViewItemSlots];
 // lost fact that a read-only file kept in its list.
 std::uint32_t g_item_subs[kViewItemSlots];
 ViewItem g_builtins[2][kViewBuiltinItems];
-ViewPageBlockMeasure g_block_measure = nullptr;
+ViewPageBlockMeasure g_block_measure = ChartPage_MeasureBlock;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 StyleSet items_set(const ViewState* v) {

@@ -141,9 +141,10 @@ void View_LoadItems(ViewState* view, int wrap);
 // items 1..count with the settings' common font, colour and alignment.
 void View_UseItemList(ViewState* view, const std::uint32_t* codes, int count);
 
-// The page-top and page-bottom blocks' heights come from the chart text blocks: until they
-// are in place a view shows none. Returns the block's height for the page width; top is 1 for
-// the title block and 0 for the page-bottom block.
+// The page-top and page-bottom blocks' heights come from the chart text blocks
+// (ChartPage_MeasureBlock, text_block.h); a test may put another measure in its place. Returns
+// the block's height for the page width; top is 1 for the title block and 0 for the page-bottom
+// block.
 using ViewPageBlockMeasure = std::int32_t (*)(ViewState* view, int top, std::int32_t width);
 ViewPageBlockMeasure View_SetPageBlockMeasure(ViewPageBlockMeasure measure);
 

@@ -18,6 +18,7 @@
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
+#include "app/views/text_block.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
@@ -524,12 +525,23 @@ void View_Paint(HWND window, ViewState* v) {
 void View_DrawDocument(ViewState* v) {
   if (v->busy != 0 || v->dc == nullptr) return;
   const bool title = v->bookItem != 0 ? v->bookShowTitle != 0 : v->showTitle != 0;
-  if (title) {
-    // join (chart text blocks): the title block is laid out and drawn above the body.
-    G32_OffsetWindowOrgEx(v->dc, 0, -static_cast<std::int32_t>(v->titleHeight), nullptr);
+  const bool footnote =
+      v->bookItem != 0 ? v->bookShowFootnote != 0 : v->showFootnote != 0 && View_HasPageBottom(v);
+  if (title || footnote) {
+    DrawCtx ctx{};
+    DrawCtx_Begin(&ctx, v->dc, v->dc, 1, nullptr, 0);
+    if (title) {
+      View_DrawTitleBlock(v, &ctx);
+      G32_OffsetWindowOrgEx(v->dc, 0, -static_cast<std::int32_t>(v->titleHeight), nullptr);
+    }
+    if (footnote) {
+      const auto below = static_cast<std::int32_t>(v->setupHeight);
+      G32_OffsetWindowOrgEx(v->dc, 0, -below, nullptr);
+      ChartPage_DrawSecondBlock(&ctx, v);
+      G32_OffsetWindowOrgEx(v->dc, 0, below, nullptr);
+    }
+    DrawCtx_End(&ctx);
   }
-  // join (chart text blocks): the footnote block at setupHeight, when shown and its text is set
-  // (keys 0x9800, 0x2a000), or the book item's footer.
   if (v->bookLayout != 0 && v->bookSkipBody != 0) return;
   const int saved = G32_SaveDC(v->dc);
   Window_SendMessage(v->hwnd, kMsgViewDrawBody, 0, 0);

@@ -30,11 +30,13 @@
 #include "app/views/box_grid_view.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/font_table.h"
+#include "app/views/text_block.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
+#include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
@@ -42,6 +44,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
+#include "platform/win/tests/support/canvas.h"
 #include "platform/win/window.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
@@ -690,6 +693,83 @@ TEST_F(ViewWindowTest, TheBoxGridShowsTheChartBoxOfEachIndividual) {
   if (const char* home = std::getenv("GENVORA_HOME")) {
     window_save_png(view, (std::string(home) + "/box_grid_chart_boxes.png").c_str());
   }
+}
+
+// Pixels darker than the page's paper (text, smoothed edges included, and lines) in a rectangle
+// of the window.
+int DarkPixels(HWND window, const RECT& r) {
+  HDC dc = GetDC(window);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 600) ++n;
+    }
+  }
+  ReleaseDC(window, dc);
+  return n;
+}
+
+TEST_F(ViewWindowTest, AChartOnThreePagesNamesItsPagesInItsBorderAndNumbersThemBelow) {
+  const COLORREF paper = RGB(255, 250, 225);
+  BoxGridOptions& o = Options(3);
+  o.rows = 30;
+  o.columns = 5;
+  o.rowsPerPage = 10;
+  o.borderStyle = 1;
+  o.background = paper;
+  o.pageBottom = true;
+  HWND view = Show(3);
+  ViewState* v = View(view);
+  ASSERT_EQ(v->pagesDown, 3u);
+  View_ApplyZoom(v, 0);
+  ScrollPane_SetPos(v->scroll, 0, 1);
+  Repaint(view);
+  v->page = 2;
+  const std::string line = ChartBox_CountText(v);
+  EXPECT_NE(line.find(" (2 of 3)"), std::string::npos) << line;
+
+  const auto at = [&](std::int32_t x, std::int32_t y) {
+    POINT p{};
+    View_LPtoDP(view, {x, y, 0, 1}, &p);
+    return p;
+  };
+  {
+    RECT client{};
+    GetClientRect(view, &client);
+    Canvas shot(client.right, client.bottom);
+    HDC dc = GetDC(view);
+    BitBlt(shot.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(view, dc);
+    SCOPED_TRACE(shot.SavePng("chart_three_pages"));
+  }
+  // The paper between the border and the first boxes; the border's line on the frame.
+  const POINT inside = at(400, 3000);
+  EXPECT_EQ(Pixel(view, inside.x, inside.y), paper);
+  const POINT edge = at(20, 12000);
+  EXPECT_TRUE(Pixel(view, edge.x, edge.y) == kBox || Pixel(view, edge.x + 1, edge.y) == kBox);
+  // The name line centred at the top of the frame.
+  const POINT title_left = at(6000, 336), title_right = at(12000, 580);
+  const RECT title{title_left.x, title_left.y, title_right.x, title_right.y};
+  EXPECT_GT(DarkPixels(view, title), 10);
+  // Below the body: the page number (aligned as the settings say) and the printed time at the
+  // right.
+  const std::int32_t below = static_cast<std::int32_t>(v->setupHeight) + 240;
+  const POINT band_a = at(0, below),
+              band_b = at(static_cast<std::int32_t>(v->setupWidth) / 2 + 1200, below + 500);
+  EXPECT_GT(DarkPixels(view, {band_a.x, band_a.y, band_b.x, band_b.y}), 0);
+  const POINT date_a = at(14000, below), date_b = at(18000, below + 500);
+  EXPECT_GT(DarkPixels(view, {date_a.x, date_a.y, date_b.x, date_b.y}), 3);
+
+  // Printed empty, the chart keeps its border and the title's room, without the title.
+  const std::uint32_t height = v->docHeight;
+  o.blankChart = true;
+  View_Rebuild(v);
+  ScrollPane_SetPos(v->scroll, 0, 1);
+  Repaint(view);
+  EXPECT_EQ(v->docHeight, height);
+  EXPECT_EQ(DarkPixels(view, title), 0);
+  EXPECT_TRUE(Pixel(view, edge.x, edge.y) == kBox || Pixel(view, edge.x + 1, edge.y) == kBox);
 }
 
 }  // namespace
