@@ -10,6 +10,7 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/familypage/more_about.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
@@ -38,6 +39,8 @@ ShellHooks program_hooks() {
   hooks.Draw_Term = Draw_Term;
   // The view records the frame keeps and the creator of every kind of the common view window.
   View_InstallShellHooks(hooks);
+  // The More About pages, views 13 to 19, with their record beside the views' records.
+  MoreAbout_InstallShellHooks(hooks);
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   // The export into an older family file asks which facts go into its fixed fact slots.
