@@ -202,6 +202,9 @@ MoreAboutState* MoreAbout_FrameRecord(FrameState& state);
 // pages and the keeping of the buttons within a group. The notes pages (views 14 and 19) show
 // the notes window, not built yet: join (notes window).
 void MoreAbout_InstallShellHooks(ShellHooks& hooks);
+// The title strip's text: the individual's name, or the role label and the couple's names, in
+// the page kind's pattern.
+std::string MoreAbout_TitleText(const MoreAboutState* state);
 // The button scale of a view area of w x h pixels (at most 1).
 float MoreAbout_ButtonScale(int w, int h);
 

@@ -131,13 +131,16 @@ RECT view_area(MoreAboutState* s) {
   return area;
 }
 
-std::string title_text(MoreAboutState* s) {
+std::string title_text(const MoreAboutState* s) {
   FamilyFile* file = file_of(s);
   if (file == nullptr) return "";
-  const char* pattern = String_Load(kStringTitleFirst + static_cast<unsigned>(s->pageKind));
+  // The pattern is loaded last: the names and the role label load texts of their own.
+  const auto pattern = [s] {
+    return std::string(String_Load(kStringTitleFirst + static_cast<unsigned>(s->pageKind)));
+  };
   if (!is_marriage_page(s->pageKind)) {
     const std::string name = Ind_FormatName(file, *s->pCurInd, 0, kNameFormatTitle, 0, 0);
-    return osprintf_string(pattern, name);
+    return osprintf_string(pattern().c_str(), name);
   }
   const std::uint32_t mrg = *s->pCurMrg;
   const std::string role = Fact_SpouseRoleWord(file, mrg, 0, 1);
@@ -145,7 +148,7 @@ std::string title_text(MoreAboutState* s) {
       Ind_FormatName(file, Mrg_GetHusband(file, mrg), 0, kNameFormatTitle, 0, 0);
   const std::string wife = Ind_FormatName(file, Mrg_GetWife(file, mrg), 0, kNameFormatTitle, 0, 0);
   // The patterns take the role label first, then both names.
-  return osprintf_string(pattern, role, husband, wife);
+  return osprintf_string(pattern().c_str(), role, husband, wife);
 }
 
 void put_status(MoreAboutState* s, int now) {
@@ -319,6 +322,8 @@ void on_destroy(MoreAboutState* s) {
 }
 
 }  // namespace
+
+std::string MoreAbout_TitleText(const MoreAboutState* state) { return title_text(state); }
 
 void MoreAbout_InitState(MoreAboutState* state, FrameDoc* doc) {
   std::memset(static_cast<void*>(state), 0, sizeof *state);

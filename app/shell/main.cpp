@@ -39,8 +39,6 @@ ShellHooks program_hooks() {
   hooks.Draw_Term = Draw_Term;
   // The view records the frame keeps and the creator of every kind of the common view window.
   View_InstallShellHooks(hooks);
-  // The More About pages, views 13 to 19, with their record beside the views' records.
-  MoreAbout_InstallShellHooks(hooks);
   // A GEDCOM file is recognised by its header line, whatever its encoding.
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   // The export into an older family file asks which facts go into its fixed fact slots.
@@ -48,6 +46,8 @@ ShellHooks program_hooks() {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);
   };
   hooks.IndNdx_Register = IndNdx_Register;
+  // The More About pages, views 13 to 19, with their record beside the views' records.
+  MoreAbout_InstallShellHooks(hooks);
   // The related-couples count asks the pedigree walk whether two people share an ancestor.
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
   // F2 over the frame's current document; the frame's command records the place in the history.

@@ -290,11 +290,12 @@ TEST_F(MoreAboutTest, APageButtonIsIgnoredWhileAFieldIsBeingStored) {
 TEST_F(MoreAboutTest, TheTitleNamesTheIndividualOrTheCouple) {
   Open();
   Show(family_.john, family_.marriage, 392);
-  EXPECT_NE(MoreAbout_Record(Container()), nullptr);
+  EXPECT_EQ(MoreAbout_TitleText(Record()), "Address for John Smith");
+  // The marriage patterns take three arguments: the role label, then both names.
   Show(family_.john, family_.marriage, 395);
-  // The marriage pattern takes the role label and both names.
-  const std::string pattern = String_Load(4238);
-  EXPECT_NE(pattern.find("%s3"), std::string::npos);
+  const std::string title = MoreAbout_TitleText(Record());
+  EXPECT_NE(title.find(" Facts for John Smith and Mary Jones"), std::string::npos) << title;
+  EXPECT_EQ(title.find("%s"), std::string::npos) << title;
 }
 
 TEST_F(MoreAboutTest, AddressOwnerLineNamesTheRelativeAndHidesWhileTyping) {
