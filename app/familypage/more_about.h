@@ -156,7 +156,7 @@ struct MoreAboutState {
   HWND hwndBtnMedical;
   HWND hwndBtnSpecial;
   // A field's own undo (more_about_page.cpp).
-  std::int32_t fieldUndoMode;  // 0: Undo undoes the field edit; 1: it redoes it
+  std::int32_t fieldUndoMode;  // 1: Undo undoes the field edit; 0: it redoes it
   std::int32_t refilling;
   std::int32_t fieldUndoCtl;
   std::int32_t undoFocusId;

@@ -667,12 +667,14 @@ void MoreAbout_UpdateUndoItem(MoreAboutState* state, HMENU menu) {
   FamilyFile* file = file_of(state);
   if (file == nullptr) return;
   if (state->fieldUndoCtl != 0 && Undo_GetOp(file) == 0) {
+    // An edit just made sets the mode to 1, and the item offers to undo it; the field's undo
+    // inverts the mode, and the item offers to redo.
     const int op =
         role_of(state, state->fieldUndoCtl) == kRoleEdit ? kUndoOpFieldEdit : kUndoOpFieldOther;
     if (state->menuUp) {
-      Undo_SetMenuTextShort(file, menu, state->fieldUndoMode == 0 ? 1 : 0, op, 120);
+      Undo_SetMenuTextShort(file, menu, state->fieldUndoMode, op, 120);
     } else {
-      Undo_SetMenuText(file, menu, state->fieldUndoMode == 0 ? 1 : 0, op, 120);
+      Undo_SetMenuText(file, menu, state->fieldUndoMode, op, 120);
     }
     return;
   }

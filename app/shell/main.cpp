@@ -11,10 +11,12 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/ind_ndx.h"
 #include "app/familypage/more_about.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "app/sources/sources_start.h"
+#include "app/store/module_hooks.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
@@ -61,6 +63,10 @@ ShellHooks program_hooks() {
 
 int main(int argc, char** argv) {
   Shell_SetHooks(program_hooks());
+  // The undo steps name the operation they would undo or redo in the Edit menu.
+  Store_Hooks().Menu_SetItemText = Menu_SetItemText;
+  Store_Hooks().Menu_EnableItem = Menu_EnableItem;
+  Store_Hooks().Menu_GrayItem = Menu_GrayItem;
   // The GEDCOM fact table, which every new family file's fact labels are made from.
   Ged_InitModule();
   // The fast-fill word lists load, save and copy with every family file.

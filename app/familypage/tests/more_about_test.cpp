@@ -21,6 +21,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/document.h"
@@ -30,6 +31,7 @@
 #include "app/shell/frame/view_switch.h"
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
+#include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/view_frame.h"
@@ -39,6 +41,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
+#include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
@@ -106,8 +109,17 @@ class MoreAboutTest : public FrameFixture {
     View_InstallShellHooks(hooks);
     MoreAbout_InstallShellHooks(hooks);
   }
+  void SetUp() override {
+    FrameFixture::SetUp();
+    // The undo steps write their labels into menus as the program has them do.
+    saved_store_hooks_ = Store_Hooks();
+    Store_Hooks().Menu_SetItemText = Menu_SetItemText;
+    Store_Hooks().Menu_EnableItem = Menu_EnableItem;
+    Store_Hooks().Menu_GrayItem = Menu_GrayItem;
+  }
   void TearDown() override {
     FrameFixture::TearDown();
+    Store_Hooks() = saved_store_hooks_;
     ErrorClear();
   }
 
@@ -185,6 +197,7 @@ class MoreAboutTest : public FrameFixture {
   }
 
   Family family_;
+  StoreModuleHooks saved_store_hooks_;
 };
 
 TEST_F(MoreAboutTest, ButtonsAreSizedByTheViewAreaNeverAboveDesignSize) {
@@ -419,9 +432,20 @@ TEST_F(MoreAboutTest, FieldUndoOnTheAddressPageLeavesTheFileAlone) {
   Leave();
   ASSERT_EQ(std::string(Ind_GetFactText(File(), family_.john, IND_STREET_1, 0)), "1 Mill Lane");
   Type(kAddrFirst, "2 Mill Lane");
+  // The Edit menu offers to undo the typing (operation label 2), then to redo it.
+  HMENU reference = CreatePopupMenu();
+  AppendMenu(reference, MF_STRING, 120, "x");
+  Undo_SetMenuText(File(), reference, 1, kUndoOpFieldEdit, 120);
+  const std::string undo_typing = ItemText(reference, 120);
+  Undo_SetMenuText(File(), reference, 0, kUndoOpFieldEdit, 120);
+  const std::string redo_typing = ItemText(reference, 120);
+  DestroyMenu(reference);
+  ASSERT_NE(undo_typing, redo_typing);
+  EXPECT_EQ(ItemText(OpenPopup(1), 120), undo_typing);
   // Undo through the frame: the field goes back, the file is not undone.
   Command(120);
   Pump();
+  EXPECT_EQ(ItemText(OpenPopup(1), 120), redo_typing);
   EXPECT_EQ(Text(kAddrFirst), "1 Mill Lane");
   EXPECT_EQ(std::string(Ind_GetFactText(File(), family_.john, IND_STREET_1, 0)), "1 Mill Lane");
   // Undo again puts the typed text back.
