@@ -506,4 +506,29 @@ TEST_F(MoreAboutTest, MeasureTextIsCutAtABlankWithTheEllipsis) {
   ReleaseDC(frame_, dc);
 }
 
+TEST_F(MoreAboutTest, AReadOnlyFileShowsTheFieldsWithoutEditing) {
+  family_ = make_family(Path("Family.gvx"), true);
+  OpenFile(Path("Family.gvx"), true);
+  Show(family_.john, family_.parents, 394);
+  EXPECT_NE(GetWindowLong(Item(kLinTitle), GWL_STYLE) & ES_READONLY, 0);
+  for (int id :
+       {kLinCalendar, kLinFatherRel, kLinFatherExclude, kLinMotherRel, kLinMotherExclude}) {
+    EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+  }
+  // The parent lines still name the parents.
+  EXPECT_NE(Text(kLinMotherText).find("Eve Brown"), std::string::npos) << Text(kLinMotherText);
+}
+
+TEST_F(MoreAboutTest, BalloonsNameTheFieldUnderThePoint) {
+  Open();
+  Show(family_.john, family_.marriage, 392);
+  RECT field{};
+  GetWindowRect(Item(kAddrFirst + 6), &field);  // the phone
+  RECT hit{};
+  const POINT inside{(field.left + field.right) / 2, (field.top + field.bottom) / 2};
+  EXPECT_EQ(MoreAbout_BalloonHit(Record(), inside, &hit), 1409u);
+  EXPECT_EQ(hit.left, field.left);
+  EXPECT_EQ(MoreAbout_BalloonHit(Record(), POINT{field.left - 400, field.top - 400}, &hit), 0u);
+}
+
 }  // namespace
