@@ -399,7 +399,7 @@ void MoreAbout_FillLineage(MoreAboutState* s) {
   each_control(s, [&](const MoreControlDef& def) {
     if (def.role == kRoleEdit) {
       fill_edit(s, def, fact_text(file, ind, static_cast<unsigned>(def.fieldCode)).c_str());
-    } else if (def.role == kRoleLabel && def.id != kLinNameFmtLabel) {
+    } else if (def.role == kRoleLabel) {
       fill_label(s, def, true);
     }
   });
