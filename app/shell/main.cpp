@@ -15,11 +15,14 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/familypage/more_about.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
+#include "app/store/module_hooks.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
@@ -72,6 +75,8 @@ ShellHooks program_hooks() {
     return Backup_ToCD(frame, file, path, nullptr, false) ? 1 : 0;
   };
   hooks.IndNdx_Register = IndNdx_Register;
+  // The More About pages, views 13 to 19, with their record beside the views' records.
+  MoreAbout_InstallShellHooks(hooks);
   // The related-couples count asks the pedigree walk whether two people share an ancestor.
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
   // F2 over the frame's current document; the frame's command records the place in the history.
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
   Shell_SetHooks(program_hooks());
   // The store's copy driver writes and reads backups through the volume writer and reader.
   Backup_InitModule();
+  // The undo steps name the operation they would undo or redo in the Edit menu.
+  Store_Hooks().Menu_SetItemText = Menu_SetItemText;
+  Store_Hooks().Menu_EnableItem = Menu_EnableItem;
+  Store_Hooks().Menu_GrayItem = Menu_GrayItem;
   // The GEDCOM fact table, which every new family file's fact labels are made from.
   Ged_InitModule();
   // The fast-fill word lists load, save and copy with every family file.

@@ -244,6 +244,9 @@ struct ShellHooks {
   // The per-view blocks of the frame record: made with the record, freed with it.
   void (*init_view_blocks)(FrameState& state) = nullptr;
   void (*free_view_blocks)(FrameState& state) = nullptr;
+  // The view of old_kind is about to be replaced by one of new_kind (a view that keeps parts of
+  // itself across such a switch learns it here, before its window goes).
+  void (*view_replacing)(FrameState& state, int old_kind, int new_kind) = nullptr;
   // The book layer: whether the view kind's settings are the file's current book item view, and
   // whether a switch may go ahead (0 abandons it).
   bool (*book_view_is_current)(FrameState& state, int kind) = nullptr;

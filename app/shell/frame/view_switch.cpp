@@ -131,8 +131,10 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   state.view = kViewNone;
 
   if (state.view_window != nullptr) {
-    // join (facts pages): when both kinds are individual or both marriage facts pages,
-    // MoreAbout_SetFlag() keeps the facts container's state.
+    // Between two individual pages, or the two marriage pages, the pages keep their buttons.
+    if (Shell_Hooks().view_replacing != nullptr) {
+      Shell_Hooks().view_replacing(state, state.prev_view, kind);
+    }
     Window_Destroy(&state.view_window);
   }
   state.focus_window = nullptr;
