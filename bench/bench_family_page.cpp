@@ -192,8 +192,9 @@ Samples RunProgram(const std::string& path) {
     if (!done && main != nullptr) {
       char caption[512] = {};
       GetWindowText(main, caption, sizeof caption);
-      if (std::string(caption).find(title) != std::string::npos) measure(main, s);
+      // Once only: a box the program shows while it is measured runs a loop that goes idle too.
       done = true;
+      if (std::string(caption).find(title) != std::string::npos) measure(main, s);
       PostMessage(main, WM_CLOSE, 0, 0);
       return;
     }
