@@ -31,14 +31,9 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
-#include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
 namespace {
-
-constexpr unsigned kStringSubmitHintDefault = 1944;
-constexpr unsigned kFieldMarriageDate = 86;
-constexpr int kCmdContribute = 111;
 
 FamilyFile* file_of(const FamPageState* r) { return FamPage_File(r); }
 
@@ -175,11 +170,6 @@ FamilyFile* FamPage_File(const FamPageState* r) {
 int FamPage_WhoOf(int id) {
   const FamPageControl* row = FamPage_Control(id);
   return row != nullptr ? row->who : kWhoNone;
-}
-
-FamPageEditHooks& FamPage_EditHooks() {
-  static FamPageEditHooks hooks{};
-  return hooks;
 }
 
 int FamPage_FieldIsBlank(HWND page, int id) {
@@ -374,28 +364,16 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
       }
       if (result != 0 || interactive) FamPage_Fill(r, mask);
       if (result != 0 && child && code == IND_SEX) Ind_FixSpouseOrderAll(file, person);
-      if (result != 0 && FamPage_EditHooks().duplicate_check != nullptr) {
-        FamPage_EditHooks().duplicate_check(r, person, code);
-      }
+      // join (duplicate check): after a name or birth was stored, the file merge's check for a
+      // likely duplicate of the person.
     } else {
       if (interactive) FamPage_Fill(r, mask);
       result = 0;
     }
   }
-  // The data-error scan of the person just stored.
-  if (result == 1 && interactive && FamPage_EditHooks().error_scan != nullptr &&
-      (r->lastSaved != 0 || code == kFieldMarriageDate)) {
-    const std::uint32_t burial_date = FamPage_FieldCode(file, 124);
-    if (code == IND_NAME) {
-      FamPage_EditHooks().error_scan(page, file, r->lastSaved, 1);
-    } else if (code == kFieldMarriageDate) {
-      if (r->husband != 0) FamPage_EditHooks().error_scan(page, file, r->husband, 2);
-      if (r->wife != 0) FamPage_EditHooks().error_scan(page, file, r->wife, 2);
-    } else if (code == IND_DATE_0 || code == IND_DATE_1 ||
-               (burial_date != 0 && code == burial_date)) {
-      FamPage_EditHooks().error_scan(page, file, r->lastSaved, 2);
-    }
-  }
+  // join (data-error scan): after an interactive store, the single-individual scan of the
+  // reports checks the names (a name stored) or the dates (a birth, death or burial date; both
+  // spouses for a marriage date) of the person just stored.
   if ((created || agreed) && is_name_field(id) && result == 1) {
     char typed[kNamePartSize] = {};
     std::strncpy(typed, text, kNameMaxLength);
@@ -409,16 +387,8 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
   if (is_name_field(id)) FamPage_RedrawTabs(r, who, false);
   ShowCaret(nullptr);
   r->saving = 0;
-  if (created) {
-    const std::uint32_t count = Ind_InUseCount(file);
-    const int hint_default = std::atoi(String_Load(kStringSubmitHintDefault));
-    if (count != 0 && count % 100 == 0 &&
-        Ini_GetBool("Options", "OMSSubmitHint", hint_default != 0 ? 1 : 0) != 0 &&
-        FamPage_EditHooks().submit_hint != nullptr &&
-        FamPage_EditHooks().submit_hint(page, 1, count) == 1 && r->owner != nullptr) {
-      PostMessage(r->owner->owner, WM_COMMAND, kCmdContribute, 0);
-    }
-  }
+  // join (online submission): at every hundredth individual created, while [Options]
+  // OMSSubmitHint is on, the submission hint, whose Yes posts the Contribute command.
   return result;
 }
 

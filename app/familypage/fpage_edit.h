@@ -86,14 +86,3 @@ int NameEdit_WarnSpouseSurname(HWND window, FamilyFile* file, std::uint32_t indi
 // After a name was stored: warns when the given names changed and begin with a listed word.
 void NameEdit_WarnGivenNames(HWND window, FamilyFile* file, std::uint32_t individual,
                              std::uint32_t code, const char* old_given, int name_number);
-
-// ---- Subsystems that come later reach the page through these (null: nothing happens).
-struct FamPageEditHooks {
-  // The single-individual data-error scan after an interactive store (checks: 1 names, 2 dates).
-  void (*error_scan)(HWND page, FamilyFile* file, std::uint32_t individual, int checks);
-  // The submission hint at every hundredth individual; 1 when the user chose to submit.
-  int (*submit_hint)(HWND page, int kind, std::uint32_t individuals);
-  // The duplicate check after a name or birth was stored.
-  void (*duplicate_check)(FamPageState* record, std::uint32_t individual, std::uint32_t code);
-};
-FamPageEditHooks& FamPage_EditHooks();
