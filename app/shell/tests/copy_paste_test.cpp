@@ -1,8 +1,9 @@
 // Copy and paste of individuals through the real frame and its Edit menu: the clipboard family
 // file read back after copying with ancestors and with descendants on a generated tree holds
-// exactly the individuals an independent walk finds, with their marriages and facts, and names
-// the selected one; a copy failing at any storage step keeps the previous clipboard; the paste's
-// confirmations with a stand-in merge; an empty clipboard pastes nothing and says nothing.
+// exactly the individuals an independent walk finds, with their marriages, facts and the sources
+// they cite (and no other source), and names the selected one; a copy failing at any storage step
+// keeps the previous clipboard; the paste's confirmations with a stand-in merge; an empty clipboard
+// pastes nothing and says nothing.
 #include "app/shell/frame/copy_paste.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/records/copy_records.h"
@@ -71,6 +74,16 @@ class CopyPasteTest : public FrameFixture {
     ASSERT_NE(file, nullptr);
     std::mt19937 random(7);
     std::vector<std::uint32_t> generation;
+    // One source for each tenth person, cited on that person's birth only.
+    auto person_source = [&](std::uint32_t id) {
+      if (id % 10 != 0) return;
+      const std::u16string title = u"Register " + std::u16string(1, u'A' + id / 10);
+      const char16_t* texts[kMasterSourceTexts] = {title.c_str()};
+      const std::uint32_t source = MasterSource_CreateWithFields(file, 0, texts, 0);
+      ASSERT_NE(source, 0u);
+      ASSERT_TRUE(Citation_SetInd(file, id, IND_SOURCE_0, source, u"entry", nullptr, nullptr,
+                                  nullptr, 0, 0, kCitationListGeneral));
+    };
     auto person = [&](int sex) {
       const std::uint32_t id = Fam_NewIndividual(file, sex);
       StoredName name{};
@@ -78,6 +91,7 @@ class CopyPasteTest : public FrameFixture {
       Ind_SetName(file, id, IND_NAME, name.bytes);
       Ind_SetFactDate(file, id, IND_DATE_0,
                       date_low(DateSet(1700 + static_cast<int>(id), 1, 1, kDateExact)), 0);
+      person_source(id);
       return id;
     };
     for (int i = 0; i < 4; ++i) generation.push_back(person(1 + i % 2));
@@ -130,19 +144,42 @@ class CopyPasteTest : public FrameFixture {
   struct Content {
     std::multiset<std::string> people;
     std::multiset<std::string> couples;
+    std::multiset<std::string> sources;  // "person: title" for each cited source
+    std::set<std::string> titles;        // every master source the file holds
     std::string selected;
   };
+  static std::string title_of(FamilyFile* file, std::uint32_t source) {
+    char title[256] = {};
+    MasterSource_GetTitle(file, source, title, sizeof(title));
+    return title;
+  }
+  static void AddCitations(FamilyFile* file, std::uint32_t n, Content* c) {
+    const std::uint32_t count = Citation_CountInd(file, n, IND_SOURCE_0, 0, kCitationListGeneral);
+    for (std::uint32_t i = 1; i <= count; ++i) {
+      std::uint32_t source = 0;
+      Citation_GetNthInd(file, n, IND_SOURCE_0, i, &source, nullptr, nullptr, nullptr, nullptr, 0,
+                         nullptr, kCitationListGeneral);
+      c->sources.insert(name_of(file, n) + ": " + title_of(file, source));
+      c->titles.insert(title_of(file, source));
+    }
+  }
   static Content Read(FamilyFile* file) {
     Content c;
     for (std::uint32_t n = 1; n < Ind_Limit(file); ++n) {
       if (!Ind_IsLive(file, n)) continue;
       c.people.insert(name_of(file, n) + " " + year(file, n));
+      AddCitations(file, n, &c);
       for (std::uint32_t i = 1; i <= Ind_GetMarriageCount(file, n); ++i) {
         const std::uint32_t m = Ind_GetMarriage(file, n, i);
         if (Mrg_GetHusband(file, m) == n && Mrg_GetWife(file, m) != 0) {
           c.couples.insert(name_of(file, n) + "+" + name_of(file, Mrg_GetWife(file, m)));
         }
       }
+    }
+    // The file's own list of sources, which must hold only what the copied people cite.
+    c.titles.clear();
+    for (std::uint32_t i = 0; i < MasterSource_Count(file); ++i) {
+      c.titles.insert(title_of(file, MasterSource_At(file, i)));
     }
     const std::uint32_t selected =
         Style_GetValue(file, Style_GetSet(file, kStyleSetCurrent), 0, 0, kStyleKeyCurrent);
@@ -154,6 +191,7 @@ class CopyPasteTest : public FrameFixture {
     Content c;
     for (std::uint32_t n : ids) {
       c.people.insert(name_of(file, n) + " " + year(file, n));
+      AddCitations(file, n, &c);
       for (std::uint32_t i = 1; i <= Ind_GetMarriageCount(file, n); ++i) {
         const std::uint32_t m = Ind_GetMarriage(file, n, i);
         const std::uint32_t wife = Mrg_GetWife(file, m);
@@ -192,6 +230,8 @@ TEST_F(CopyPasteTest, CopiesWithAncestorsOrDescendantsHoldExactlyTheLineAndNameT
       const Content got = ReadClipboard();
       EXPECT_EQ(got.people, want.people) << selected << (up ? " up" : " down");
       EXPECT_EQ(got.couples, want.couples) << selected << (up ? " up" : " down");
+      EXPECT_EQ(got.sources, want.sources) << selected << (up ? " up" : " down");
+      EXPECT_EQ(got.titles, want.titles) << selected << (up ? " up" : " down");
       EXPECT_EQ(got.selected, want.selected) << selected << (up ? " up" : " down");
     }
   }
