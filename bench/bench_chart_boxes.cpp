@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "app/records/fact_display.h"
 #include "app/records/field_codes.h"
@@ -16,6 +17,7 @@
 #include "app/records/keywords.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "app/views/box_format.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
@@ -67,6 +69,11 @@ Chart& TheChart() {
   FieldText_InitModule();
   Draw_Init();
   c.doc.file = DB_OpenPath(FamilyGen_SharedFile(100000).c_str(), nullptr);
+  // Closed at exit: a file left open reads as unclean to the next run, which then refuses it.
+  std::atexit([] {
+    Txn_RollBack(c.doc.file);
+    DB_Close(c.doc.file);
+  });
   View_InitState(&c.view, 3, &c.doc);
   c.view.styleSetIndex = 1;
   c.view.styleSet = Style_GetSet(c.doc.file, 1);
