@@ -400,14 +400,36 @@ class Widened {
   int size_ = 0;
 };
 
+bool is_ascii(LPCSTR text, std::size_t n) {
+  unsigned char seen = 0;
+  for (std::size_t i = 0; i < n; ++i) seen |= static_cast<unsigned char>(text[i]);
+  return seen < 0x80;
+}
+
 }  // namespace
 
 int CompareString(LCID locale, DWORD flags, LPCSTR a, int a_length, LPCSTR b, int b_length) {
   if (a == nullptr || b == nullptr || a_length < -1 || b_length < -1) {
     return fail(kErrorInvalidParameter);
   }
-  const Widened wa(a, a_length);
-  const Widened wb(b, b_length);
+  // Plain ASCII reads the same in the program's code page and in UTF-8, so the collator takes
+  // it as it stands. Sorted lists compare titles and names by the million, and widening both
+  // sides cost as much as the comparison itself.
+  const std::size_t na = a_length < 0 ? std::strlen(a) : static_cast<std::size_t>(a_length);
+  const std::size_t nb = b_length < 0 ? std::strlen(b) : static_cast<std::size_t>(b_length);
+  if (is_ascii(a, na) && is_ascii(b, nb)) {
+    if (flags & ~kCompareFlags) return fail(ERROR_INVALID_FLAGS);
+    icu::Collator* c = collator(locale, flags);
+    if (c == nullptr) return fail(kErrorInvalidParameter);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r =
+        c->compareUTF8(icu::StringPiece(a, static_cast<std::int32_t>(na)),
+                       icu::StringPiece(b, static_cast<std::int32_t>(nb)), status);
+    if (U_FAILURE(status)) return fail(kErrorInvalidParameter);
+    return r == UCOL_LESS ? CSTR_LESS_THAN : (r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN);
+  }
+  const Widened wa(a, static_cast<int>(na));
+  const Widened wb(b, static_cast<int>(nb));
   return CompareStringW(locale, flags, wa.data(), wa.size(), wb.data(), wb.size());
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/win/code_page.h"
 #include "platform/win/process.h"
 
 namespace {
@@ -86,6 +87,30 @@ TEST(NlsTest, ComparisonFlagsChooseWhatCounts) {
   EXPECT_EQ(CompareString(uk, 0x40000000, "a", -1, "b", -1), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
   EXPECT_EQ(CompareString(uk, 0, nullptr, -1, "b", -1), 0);
+}
+
+// Plain ASCII goes to the collator without widening; every pair, ASCII or not, must order as
+// its widened texts do, under every flag the lists use.
+TEST(NlsTest, NarrowComparisonsOrderAsTheirWidenedTexts) {
+  const char* texts[] = {"",         "a",      "A",        "ab",          "a-b",
+                         "ab c",     "Smith",  "smith",    "Smithe",      "Sm\xeeth",
+                         "\xc9mile", "Emile",  "emile",    "Register 9",  "Register 10",
+                         "O'Brien",  "OBrien", "van Dyke", "Van Dyke",    "\x8a" "abo",
+                         "Zo\xeb",   "Zoe",    "zoe ",     "1841 census", "Census 1841"};
+  const DWORD flag_sets[] = {0, NORM_IGNORECASE, NORM_IGNORECASE | NORM_IGNORESYMBOLS,
+                             NORM_IGNORENONSPACE, NORM_IGNORECASE | NORM_IGNORENONSPACE};
+  for (DWORD flags : flag_sets) {
+    for (const char* a : texts) {
+      for (const char* b : texts) {
+        WCHAR wa[64] = {}, wb[64] = {};
+        const int la = *a ? MultiByteToWideChar(CP_ACP, 0, a, -1, wa, 64) - 1 : 0;
+        const int lb = *b ? MultiByteToWideChar(CP_ACP, 0, b, -1, wb, 64) - 1 : 0;
+        EXPECT_EQ(CompareString(2057, flags, a, -1, b, -1),
+                  CompareStringW(2057, flags, wa, la, wb, lb))
+            << a << " / " << b << " flags " << flags;
+      }
+    }
+  }
 }
 
 TEST(NlsTest, CaseMappingKeepsTheLengthAndTheCodePage) {
