@@ -44,8 +44,19 @@ int TextLength(const StoredName* name) {
 int NarrowText(const StoredName* name, char* out) {
   const int length = TextLength(name);
   char16_t cells[kNameMaxLength + 1];
-  for (int i = 0; i < length; ++i) cells[i] = static_cast<char16_t>(Cell(name, i));
+  char16_t seen = 0;
+  for (int i = 0; i < length; ++i) {
+    cells[i] = static_cast<char16_t>(Cell(name, i));
+    seen |= cells[i];
+  }
   cells[length] = 0;
+  // Plain ASCII, as most names are, is the same in the code page: each cell is its byte. Lists
+  // of every name in the file narrow each several times.
+  if (seen < 0x80) {
+    for (int i = 0; i < length; ++i) out[i] = static_cast<char>(cells[i]);
+    out[length] = 0;
+    return length;
+  }
   // One conversion for the whole text; only a surrogate pair, which becomes one byte, moves the
   // positions, and then the text is narrowed again cell by cell.
   WStr_ToNarrowN(cells, out, length);
