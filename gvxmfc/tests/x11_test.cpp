@@ -1,8 +1,8 @@
-// The library's combo boxes, its clipboard export and a grid on a real X display: a virtual X server
-// (Xvfb) is started and the program's X11 display put in place of the headless one. The colour
-// combos (one dropped down) and a completing combo are shown and the screen dumped with xwd (the
-// dump stays in the build folder as gvxmfc_x11.xwd for a person to look at) and probed; then the
-// clipboard is rendered again through the library and read back by another X client, as plain
+// The library's combo boxes, its clipboard export and a grid on a real X display: a virtual X
+// server (Xvfb) is started and the program's X11 display put in place of the headless one. The
+// colour combos (one dropped down) and a completing combo are shown and the screen dumped with xwd
+// (the dump stays in the build folder as gvxmfc_x11.xwd for a person to look at) and probed; then
+// the clipboard is rendered again through the library and read back by another X client, as plain
 // text and as rich text. Without Xvfb and xwd the test is skipped; every wait is bounded.
 
 // The test framework comes before Xlib, whose macros (None, Bool, Status) would break it.
