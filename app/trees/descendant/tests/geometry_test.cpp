@@ -151,7 +151,9 @@ const Mode kModes[] = {{"variable", true, false},
                        {"variable_compact", true, true},
                        {"uniform_compact", false, true},
                        {"variable_one_column", true, false, true},
-                       {"uniform_one_column", false, false, true}};
+                       {"uniform_one_column", false, false, true},
+                       {"variable_one_column_compact", true, true, true},
+                       {"uniform_one_column_compact", false, true, true}};
 INSTANTIATE_TEST_SUITE_P(Sizes, DescGeometry, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
