@@ -451,11 +451,24 @@ void ScanBox(BreakScan* scan, std::int64_t start, std::int64_t extent, std::int6
   scan->highest = std::min(scan->highest, start);
 }
 
-// Vertical breaks: every box whose right edge is at or right of a break moves right past it.
-// A box moved by one break keeps its place among the boxes ordered by right edge, so one sort
-// serves every break: the boxes still to the right of the breaks met so far form a suffix of
-// that order, all moved by the same running shift, and only the few near a break are looked at.
-// False when a box crossing a break is too wide for any page (later breaks are then left alone).
+// The node a stacked node's family hangs from; the node itself when it is not stacked.
+std::uint32_t StackOwner(const DescLayoutRow& row, std::uint32_t i) {
+  while ((row.nodes[i].nodeFlags & kDescNodeStacked) != 0) {
+    const DescNode& n = row.nodes[i];
+    const std::uint32_t up = n.kind == 1 ? n.word2 : n.word1;
+    if (up == 0 || up >= row.nodes.size() || up == i) break;
+    i = up;
+  }
+  return i;
+}
+
+// Vertical breaks: every box whose right edge is at or right of a break moves right past it; in
+// the one-column arrangement a stacked family moves as one, so its boxes stay one above the
+// other. The boxes (and stacked families) are taken as pieces ordered by right edge. A piece
+// moved by one break keeps its place in that order, so one sort serves every break: the pieces
+// still to the right of the breaks met so far form a suffix of the order, all moved by the same
+// running shift, and only the few near a break are looked at. False when a box crossing a break
+// is too wide for any page (later breaks are then left alone).
 bool MoveOffVerticalBreaks(DescLayoutRow& row) {
   const DescView& view = *row.view;
   const std::int64_t overlap = view.page_overlap_x;
@@ -463,33 +476,66 @@ bool MoveOffVerticalBreaks(DescLayoutRow& row) {
   const std::int64_t room =
       static_cast<std::int64_t>(view.page_width) - 2 * (overlap + view.page_margin);
   if (step <= 0 || row.nodeCount == 0) return true;
-  std::vector<std::uint32_t> order(row.nodeCount);
+  // Pieces: each node on its own, except stacked nodes, which join the piece of the first
+  // stacked node of their family. Members are listed by piece: piece k's are members[start[k]]
+  // up to members[start[k + 1]].
+  std::vector<std::uint32_t> piece_of(row.nodeCount + 1, 0);
+  std::vector<std::uint32_t> family_piece(row.nodes.size(), 0);  // piece + 1, 0: none yet
+  std::vector<std::int64_t> piece_right;
   std::int64_t widest = 0;
   for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
-    order[i - 1] = i;
-    widest = std::max<std::int64_t>(widest, row.nodes[i].width);
+    const DescNode& n = row.nodes[i];
+    widest = std::max<std::int64_t>(widest, n.width);
+    const std::int64_t right = static_cast<std::int64_t>(n.x) + n.width;
+    std::uint32_t* family = nullptr;
+    if ((n.nodeFlags & kDescNodeStacked) != 0) family = &family_piece[StackOwner(row, i)];
+    if (family != nullptr && *family != 0) {
+      piece_of[i] = *family - 1;
+      piece_right[piece_of[i]] = std::max(piece_right[piece_of[i]], right);
+      continue;
+    }
+    piece_of[i] = static_cast<std::uint32_t>(piece_right.size());
+    piece_right.push_back(right);
+    if (family != nullptr) *family = piece_of[i] + 1;
   }
-  const auto right = [&](std::uint32_t i) {
-    return static_cast<std::int64_t>(row.nodes[i].x) + row.nodes[i].width;
-  };
+  const std::size_t pieces = piece_right.size();
+  std::vector<std::uint32_t> start(pieces + 1, 0);
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) ++start[piece_of[i] + 1];
+  for (std::size_t k = 1; k <= pieces; ++k) start[k] += start[k - 1];
+  std::vector<std::uint32_t> members(row.nodeCount);
+  {
+    std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) members[cursor[piece_of[i]]++] = i;
+  }
+  std::vector<std::uint32_t> order(pieces);
+  for (std::size_t k = 0; k < pieces; ++k) order[k] = static_cast<std::uint32_t>(k);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return right(a) != right(b) ? right(a) < right(b) : a < b;
+    return piece_right[a] != piece_right[b] ? piece_right[a] < piece_right[b] : a < b;
   });
-  std::int64_t shift = 0;  // added to every box from `next` on
+  const auto move = [&](std::uint32_t piece, std::int64_t dx) {
+    for (std::uint32_t m = start[piece]; m < start[piece + 1]; ++m) {
+      DescNode& n = row.nodes[members[m]];
+      n.x = static_cast<std::int32_t>(n.x + dx);
+    }
+  };
+  std::int64_t shift = 0;  // added to every piece from `next` on
   std::size_t next = 0;
   bool fits = true;
   std::int64_t total = row.totalWidth;
   for (std::int64_t at = step; at < total; at += step) {
-    // Boxes wholly left of this break keep their place from now on.
-    while (next < order.size() && right(order[next]) + shift < at) {
-      row.nodes[order[next]].x = static_cast<std::int32_t>(row.nodes[order[next]].x + shift);
+    // Pieces wholly left of this break keep their place from now on.
+    while (next < order.size() && piece_right[order[next]] + shift < at) {
+      move(order[next], shift);
       ++next;
     }
     BreakScan scan;
-    for (std::size_t k = next; k < order.size() && right(order[k]) + shift <= at + overlap + widest;
-         ++k) {
-      const DescNode& n = row.nodes[order[k]];
-      ScanBox(&scan, n.x + shift, n.width, at, overlap, room);
+    for (std::size_t k = next;
+         k < order.size() && piece_right[order[k]] + shift <= at + overlap + widest; ++k) {
+      const std::uint32_t piece = order[k];
+      for (std::uint32_t m = start[piece]; m < start[piece + 1]; ++m) {
+        const DescNode& n = row.nodes[members[m]];
+        ScanBox(&scan, n.x + shift, n.width, at, overlap, room);
+      }
     }
     if (scan.misfit) {
       fits = false;
@@ -500,9 +546,7 @@ bool MoveOffVerticalBreaks(DescLayoutRow& row) {
     shift += moved;
     total += moved;
   }
-  for (std::size_t k = next; k < order.size(); ++k) {
-    row.nodes[order[k]].x = static_cast<std::int32_t>(row.nodes[order[k]].x + shift);
-  }
+  for (std::size_t k = next; k < order.size(); ++k) move(order[k], shift);
   row.totalWidth = static_cast<std::int32_t>(total);
   return fits;
 }

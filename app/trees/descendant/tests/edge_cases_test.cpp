@@ -508,3 +508,36 @@ TEST(DescEdgeCases, OneColumnCompactionKeepsStacksUnderTheirBoxesAndClearOfTheir
     EXPECT_LE(reach1, reach0);
   }
 }
+
+TEST(DescPageBreaks, AStackedFamilyMovesOffAVerticalBreakAsAWhole) {
+  StackFixture s;
+  ASSERT_TRUE(s.f.Lay(s.root, true, 99, false));
+  DescLayoutRow& row = s.f.Row();
+  const std::uint32_t a = s.Node(s.a);
+  const std::uint32_t a1 = s.Node(s.a1);
+  // A's stack stands at one x; a break at 3000 passes through its widest boxes only.
+  constexpr std::int32_t kBreak = 3000;
+  const std::int32_t stack_x = row.nodes[a1].x;
+  ASSERT_LT(row.nodes[a1].x + row.nodes[a1].width, kBreak);
+  ASSERT_GT(row.nodes[a1 + 2].x + row.nodes[a1 + 2].width, kBreak);
+  s.f.view.page_width = kBreak;
+  s.f.view.page_height = 1000000;
+  s.f.view.page_overlap_x = 0;
+  s.f.view.page_overlap_y = 0;
+  s.f.view.page_margin = 0;
+  std::int32_t width = 0;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    width = std::max(width, row.nodes[i].x + row.nodes[i].width);
+  }
+  row.totalWidth = width;
+  row.totalHeight = row.bands[row.bandsUsed].y + row.bands[row.bandsUsed].height;
+  const std::int32_t a_x = row.nodes[a].x;
+  DescLayout_AvoidPageBreaks(row);
+  // The whole family moved past the break together, the box that did not cross it as well, and
+  // stands one above the other as before; the box it hangs from stays on its page.
+  for (std::uint32_t i = a1; i < a1 + 3; ++i) {
+    EXPECT_EQ(row.nodes[i].x, kBreak) << "node " << i;
+  }
+  EXPECT_GT(row.nodes[a1].x, stack_x);
+  EXPECT_EQ(row.nodes[a].x, a_x);
+}
