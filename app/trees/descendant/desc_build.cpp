@@ -84,6 +84,7 @@ void Finish(DescLayoutRow& row) {
   for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) row.bands[g].y += top;
   for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x += left + row.captionWidth;
   row.state |= kDescFinal;
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].breakShift = 0;
   for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) DescLayout_SetBandY(row, g, row.bands[g].y);
   DescLayout_SetStackedY(row);
 }

@@ -16,6 +16,17 @@ constexpr std::int32_t kMinimumRowWidth = 9000;
 
 bool IsUniform(const DescLayoutRow& row) { return (row.flags & kDescVariable) == 0; }
 
+// The node a stacked node's family hangs from; the node itself when it is not stacked.
+std::uint32_t StackOwner(const DescLayoutRow& row, std::uint32_t i) {
+  while ((row.nodes[i].nodeFlags & kDescNodeStacked) != 0) {
+    const DescNode& n = row.nodes[i];
+    const std::uint32_t up = n.kind == 1 ? n.word2 : n.word1;
+    if (up == 0 || up >= row.nodes.size() || up == i) break;
+    i = up;
+  }
+  return i;
+}
+
 void MeasureNode(DescLayoutRow& row, std::uint32_t i, int pass, bool last) {
   DescChartServices* services = row.view->services;
   DescNode& n = row.nodes[i];
@@ -200,21 +211,26 @@ std::uint16_t BuildBandLists(DescLayoutRow& row) {
 
 }  // namespace
 
+std::int32_t DscTree_GetStackedY(const DescLayoutRow& row, std::uint32_t node) {
+  if (node == 0 || node >= row.nodes.size()) return 0;
+  const DescNode& n = row.nodes[node];
+  if ((n.nodeFlags & kDescNodeStacked) == 0) return n.y;
+  if (!IsUniform(row)) return n.band < row.bands.size() ? row.bands[n.band].y : n.y;
+  // A family's nodes run on in node order down the stack: the position counts from its first.
+  const std::uint32_t parent = StackOwner(row, node);
+  const std::uint32_t first = DescLayout_UnitFirst(row, row.nodes[parent].word3);
+  const std::int64_t k = static_cast<std::int64_t>(node) - first + 1;
+  const std::uint16_t g = row.nodes[parent].generation;
+  const std::int64_t y = static_cast<std::int64_t>(row.bands[g].y) +
+                         k * (row.bands[1].height + kDescStackStep) + n.breakShift;
+  return static_cast<std::int32_t>(y);
+}
+
 void DescLayout_SetStackedY(DescLayoutRow& row) {
-  for (std::uint32_t p = 1; p < row.nodes.size(); ++p) {
-    if (row.nodes[p].kind != 1 || (row.nodes[p].nodeFlags & kDescNodeStacked) != 0) continue;
-    if (!HasStackedChildren(row, p)) continue;
-    std::int32_t k = 0;
-    ForEachChild(row, p, [&](std::uint32_t c) {
-      const std::uint32_t end = DescLayout_UnitEnd(row, c);
-      for (std::uint32_t i = DescLayout_UnitFirst(row, c); i < end; ++i) {
-        ++k;
-        DescNode& n = row.nodes[i];
-        n.y = IsUniform(row) ? row.bands[row.nodes[p].generation].y +
-                                   k * (row.bands[1].height + kDescStackStep)
-                             : row.bands[n.band].y;
-      }
-    });
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+    if ((row.nodes[i].nodeFlags & kDescNodeStacked) != 0) {
+      row.nodes[i].y = DscTree_GetStackedY(row, i);
+    }
   }
 }
 
@@ -451,17 +467,6 @@ void ScanBox(BreakScan* scan, std::int64_t start, std::int64_t extent, std::int6
   scan->highest = std::min(scan->highest, start);
 }
 
-// The node a stacked node's family hangs from; the node itself when it is not stacked.
-std::uint32_t StackOwner(const DescLayoutRow& row, std::uint32_t i) {
-  while ((row.nodes[i].nodeFlags & kDescNodeStacked) != 0) {
-    const DescNode& n = row.nodes[i];
-    const std::uint32_t up = n.kind == 1 ? n.word2 : n.word1;
-    if (up == 0 || up >= row.nodes.size() || up == i) break;
-    i = up;
-  }
-  return i;
-}
-
 // Vertical breaks: every box whose right edge is at or right of a break moves right past it; in
 // the one-column arrangement a stacked family moves as one, so its boxes stay one above the
 // other. The boxes (and stacked families) are taken as pieces ordered by right edge. A piece
@@ -556,7 +561,10 @@ bool MoveOffVerticalBreaks(DescLayoutRow& row) {
 bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
   const DescView& view = *row.view;
   bool misfit = false;
-  // Horizontal breaks: whole bands move down.
+  // Horizontal breaks: whole bands move down. Uniform stacked boxes stand between the bands:
+  // they are looked at one by one, and a stack hanging from a box above the break moves down
+  // from its first box reaching past the break on (those above it stay on their page).
+  const bool loose_stacks = IsUniform(row) && (row.flags & kDescOneColumn) != 0;
   const std::int64_t step_y = static_cast<std::int64_t>(view.page_height) - view.page_overlap_y;
   const std::int64_t room_y =
       static_cast<std::int64_t>(view.page_height) - 2 * (view.page_overlap_y + view.page_margin);
@@ -565,18 +573,35 @@ bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
     for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
       ScanBox(&scan, row.bands[g].y, row.bands[g].height, at, view.page_overlap_y, room_y);
     }
+    for (std::uint32_t i = 1; loose_stacks && i <= row.nodeCount; ++i) {
+      const DescNode& n = row.nodes[i];
+      if ((n.nodeFlags & kDescNodeStacked) == 0) continue;
+      ScanBox(&scan, n.y, n.height, at, view.page_overlap_y, room_y);
+    }
     if (scan.misfit) {
       misfit = true;
       break;
     }
     if (!scan.crossing) continue;
     const std::int64_t shift = at - scan.highest + view.page_overlap_y + view.page_margin;
+    for (std::uint32_t i = 1; loose_stacks && i <= row.nodeCount; ++i) {
+      DescNode& n = row.nodes[i];
+      if ((n.nodeFlags & kDescNodeStacked) == 0) continue;
+      const DescBand& parent_band = row.bands[row.nodes[StackOwner(row, i)].generation];
+      const bool parent_above = static_cast<std::int64_t>(parent_band.y) + parent_band.height < at;
+      // Node order runs down a stack: once one box of it reaches past the break, so do the
+      // boxes after it.
+      if (parent_above && static_cast<std::int64_t>(n.y) + n.height > at) {
+        n.breakShift = static_cast<std::int32_t>(n.breakShift + shift);
+      }
+    }
     for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
       DescBand& band = row.bands[g];
       if (band.y >= at || static_cast<std::int64_t>(band.y) + band.height >= at) {
         DescLayout_SetBandY(row, g, static_cast<std::int32_t>(band.y + shift));
       }
     }
+    if (loose_stacks) DescLayout_SetStackedY(row);
     row.totalHeight = static_cast<std::int32_t>(row.totalHeight + shift);
   }
   const bool misfit_x = !MoveOffVerticalBreaks(row);

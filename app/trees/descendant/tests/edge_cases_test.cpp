@@ -541,3 +541,33 @@ TEST(DescPageBreaks, AStackedFamilyMovesOffAVerticalBreakAsAWhole) {
   EXPECT_GT(row.nodes[a1].x, stack_x);
   EXPECT_EQ(row.nodes[a].x, a_x);
 }
+
+TEST(DescPageBreaks, AUniformStackMovesDownFromItsFirstBoxPastABreak) {
+  StackFixture s;
+  ASSERT_TRUE(s.f.Lay(s.root, false, 99, false));
+  DescLayoutRow& row = s.f.Row();
+  const std::uint32_t a1 = s.Node(s.a1);
+  // A's stack: three boxes of the uniform height, that and 120 apart, hanging from A's band. A
+  // break between the top of the second and its bottom.
+  const std::int32_t y1 = row.nodes[a1].y;
+  const std::int32_t y2 = row.nodes[a1 + 1].y;
+  const std::int32_t y3 = row.nodes[a1 + 2].y;
+  ASSERT_EQ(y2 - y1, row.nodes[a1].height + kDescStackStep);
+  ASSERT_GT(row.nodes[a1].height, 380);
+  const std::int32_t at = y2 + 380;
+  s.f.view.page_width = 1000000;
+  s.f.view.page_height = at;
+  s.f.view.page_overlap_x = 0;
+  s.f.view.page_overlap_y = 0;
+  s.f.view.page_margin = 0;
+  row.totalWidth = 100000;
+  row.totalHeight = y3 + 2000;
+  EXPECT_TRUE(DescLayout_AvoidPageBreaks(row));
+  // The box above the break stays on its page; the one across it and the one after move down
+  // by the same shift, the crossing one to the top of the next page.
+  EXPECT_EQ(row.nodes[a1].y, y1);
+  EXPECT_EQ(row.nodes[a1 + 1].y, at);
+  EXPECT_EQ(row.nodes[a1 + 2].y, y3 + 380);
+  EXPECT_EQ(row.nodes[a1 + 1].breakShift, 380);
+  EXPECT_EQ(DscTree_GetStackedY(row, a1 + 2), y3 + 380);
+}

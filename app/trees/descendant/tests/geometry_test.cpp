@@ -215,13 +215,14 @@ TEST_P(DescGeometry, BoxesThatFitAPageCrossNoBreak) {
       const std::uint16_t band = GetParam().one_column ? n.band : n.generation;
       const std::int32_t top = row.bands[band].y;
       const std::int32_t bottom = top + row.bands[band].height;
-      // Stacked boxes of uniform size stand between the bands: only variable ones keep to them.
-      if (!stacked || GetParam().variable) {
-        for (std::int32_t at = step_y; at < row.totalHeight; at += step_y) {
-          EXPECT_FALSE(top < at + f.view.page_overlap_y && bottom > at) << "node " << i;
-        }
-        EXPECT_EQ(n.y, top);
+      // Stacked boxes of uniform size stand between the bands, at their place down the stack.
+      const bool loose = stacked && !GetParam().variable;
+      const std::int32_t y = loose ? n.y : top;
+      const std::int32_t y_end = loose ? n.y + n.height : bottom;
+      for (std::int32_t at = step_y; at < row.totalHeight; at += step_y) {
+        EXPECT_FALSE(y < at + f.view.page_overlap_y && y_end > at) << "node " << i;
       }
+      EXPECT_EQ(n.y, loose ? DscTree_GetStackedY(row, i) : top);
       for (std::int32_t at = step_x; at < row.totalWidth; at += step_x) {
         EXPECT_FALSE(n.x < at + f.view.page_overlap_x && n.x + n.width > at) << "node " << i;
       }
