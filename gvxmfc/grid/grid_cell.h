@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/wnd.h"
 #include "platform/win/gdi_types.h"
@@ -49,6 +51,13 @@ constexpr UINT GVN_FOCUSED = static_cast<UINT>(-151);       // a new valid focus
 constexpr UINT kGridEditId = 8;  // the in-place edit and hosted bitmap buttons
 constexpr UINT kGridCheckBoxId = 1004;
 
+// The choices a cell offers: the grid edits such a cell with a drop-down list. `style` is
+// CBS_DROPDOWNLIST (one of the items) or CBS_DROPDOWN (an item or typed text).
+struct GridCellOptions {
+  std::vector<std::string> items;
+  DWORD style;
+};
+
 class CGridCell : public CObject {
  public:
   CWnd* control = nullptr;
@@ -61,6 +70,7 @@ class CGridCell : public CObject {
   LOGFONT font{};
   std::uint32_t data = 0;
   UINT control_kind = GVCK_NONE;
+  std::shared_ptr<const GridCellOptions> options;  // none: the column's, else the text editor
 };
 
 struct GridCellItem {

@@ -108,6 +108,7 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT id, DWORD style) {
   row_heights_.assign(static_cast<size_t>(rows_), default_row_height_);
   col_widths_.assign(static_cast<size_t>(cols_), default_col_width_);
   col_limits_.assign(static_cast<size_t>(cols_), default_text_limit_);
+  col_options_.resize(static_cast<size_t>(cols_));
   UpdateScrollRanges();
   return TRUE;
 }
@@ -148,6 +149,7 @@ BOOL CGridCtrl::SetColumnCount(int cols) {
   const int old = cols_;
   col_widths_.resize(static_cast<size_t>(cols), default_col_width_);
   col_limits_.resize(static_cast<size_t>(cols), default_text_limit_);
+  col_options_.resize(static_cast<size_t>(cols));
   cols_ = cols;
   for (int r = 0; r < rows_; ++r) {
     cells_[r].resize(static_cast<size_t>(cols));
@@ -229,6 +231,7 @@ BOOL CGridCtrl::RemoveAllCells() {
   ClearSelection();
   col_widths_.clear();
   col_limits_.clear();
+  col_options_.clear();
   row_heights_.clear();
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) ClearCell(cells_[r][c].get(), r, c, FALSE);
@@ -290,7 +293,13 @@ void CGridCtrl::ClearCell(CGridCell* cell, int row, int col, BOOL notify) {
   held_.erase(Key(row, col));
   cell->state = 0;
   cell->text.clear();
-  if (cell->control_kind != GVCK_NONE && cell->control != nullptr) {
+  if (cell->control_kind == GVCK_LIST && cell->control != nullptr) {
+    // An open drop-down list deletes itself with its window; it leaves without reporting, or its
+    // choice would be written back into the cell being cleared.
+    auto* list = static_cast<CInPlaceList*>(cell->control);
+    list->Abandon();
+    list->DestroyWindow();
+  } else if (cell->control_kind != GVCK_NONE && cell->control != nullptr) {
     cell->control->DestroyWindow();
     delete cell->control;
   }
@@ -411,6 +420,45 @@ LOGFONT CGridCtrl::GetCellFont(int row, int col) const {
 int CGridCtrl::GetCellImage(int row, int col) const {
   const CGridCell* cell = GetCell(row, col);
   return cell == nullptr ? -1 : cell->image;
+}
+
+BOOL CGridCtrl::SetCellImage(int row, int col, int image) {
+  CGridCell* cell = GetCell(row, col);
+  if (cell == nullptr) return FALSE;
+  cell->image = image;
+  return TRUE;
+}
+
+CImageList* CGridCtrl::SetImageList(CImageList* list) {
+  CImageList* old = image_list_;
+  image_list_ = list;
+  return old;
+}
+
+BOOL CGridCtrl::SetCellOptions(int row, int col, std::vector<std::string> items, DWORD style) {
+  CGridCell* cell = GetCell(row, col);
+  if (cell == nullptr) return FALSE;
+  cell->options =
+      items.empty()
+          ? nullptr
+          : std::make_shared<const GridCellOptions>(GridCellOptions{std::move(items), style});
+  return TRUE;
+}
+
+BOOL CGridCtrl::SetColumnOptions(int col, std::vector<std::string> items, DWORD style) {
+  if (col < 0 || col >= cols_ || col >= static_cast<int>(col_options_.size())) return FALSE;
+  col_options_[col] =
+      items.empty()
+          ? nullptr
+          : std::make_shared<const GridCellOptions>(GridCellOptions{std::move(items), style});
+  return TRUE;
+}
+
+const GridCellOptions* CGridCtrl::GetCellOptions(int row, int col) const {
+  const CGridCell* cell = GetCell(row, col);
+  if (cell == nullptr) return nullptr;
+  if (cell->options != nullptr) return cell->options.get();
+  return col < static_cast<int>(col_options_.size()) ? col_options_[col].get() : nullptr;
 }
 
 // ---- Hosted controls ----
@@ -554,10 +602,11 @@ void CGridCtrl::OnEditEnded(NMHDR* header, LRESULT* result) {
   if (m_hWnd == nullptr) return;
   const auto* info = reinterpret_cast<const GridDispInfo*>(header);
   CGridCell* cell = GetCell(info->item.row, info->item.col);
-  // The closing edit no longer stands for the cell (it deletes itself once closed).
-  if (cell != nullptr && cell->control_kind == GVCK_NONE && cell->control != nullptr &&
-      cell->control->m_hWnd == header->hwndFrom) {
+  // The closing edit or list no longer stands for the cell (it deletes itself once closed).
+  if (cell != nullptr && (cell->control_kind == GVCK_NONE || cell->control_kind == GVCK_LIST) &&
+      cell->control != nullptr && cell->control->m_hWnd == header->hwndFrom) {
     cell->control = nullptr;
+    cell->control_kind = GVCK_NONE;
   }
   CommitCellEdit(info->item.row, info->item.col, info->item.text);
 }
@@ -587,6 +636,16 @@ BOOL CGridCtrl::BeginCellEdit(int row, int col, UINT first_char) {
   SendNotify(GVN_BEGINCHANGE, row, col);
   CGridCell* cell = GetCell(row, col);
   if (cell == nullptr) return FALSE;  // the dialog changed the grid in its answer
+  if (const GridCellOptions* options = GetCellOptions(row, col)) {
+    CInPlaceList* list = CreateInPlaceList(rect, options->style, kGridEditId, row, col, cell->text,
+                                           first_char, options->items);
+    cell = GetCell(row, col);
+    if (cell != nullptr && list != nullptr && list->m_hWnd != nullptr && list->m_row == row) {
+      cell->control = list;
+      cell->control_kind = GVCK_LIST;
+    }
+    return TRUE;
+  }
   DWORD style = 0;
   if (cell->format & DT_RIGHT) {
     style = ES_RIGHT;
@@ -615,6 +674,16 @@ CInPlaceEdit* CGridCtrl::CreateInPlaceEdit(const RECT& rect, DWORD style, UINT i
   const RECT window{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
   return new CInPlaceEdit(this, window, style, id, GetColumnTextLimit(col), row, col, text,
                           first_char);
+}
+
+CInPlaceList* CGridCtrl::CreateInPlaceList(const RECT& rect, DWORD style, UINT id, int row, int col,
+                                           const std::string& text, UINT first_char,
+                                           const std::vector<std::string>& items) {
+  const CGridCell* cell = GetCell(row, col);
+  COLORREF bk = cell != nullptr ? cell->bk_color : bk_color_;
+  if (bk == kGridDefaultColor) bk = bk_color_;
+  const RECT window{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+  return new CInPlaceList(this, window, style, id, row, col, items, text, first_char, bk);
 }
 
 CInPlaceButton* CGridCtrl::CreateInPlaceButton(const RECT& rect, DWORD style, UINT id, int row,

@@ -17,7 +17,9 @@
 
 #include "gvxmfc/grid/grid_cell.h"
 #include "gvxmfc/grid/in_place.h"
+#include "platform/mfc/image_list.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win/combo_box.h"
 #include "platform/win/gdi_types.h"
 
 struct CCellID {
@@ -107,6 +109,36 @@ class CGridCtrl : public CWnd {
   BOOL SetCellFont(int row, int col, const LOGFONT& font);
   LOGFONT GetCellFont(int row, int col) const;
   int GetCellImage(int row, int col) const;
+  // The picture drawn at the cell's left, an index into the grid's image list (-1: none).
+  BOOL SetCellImage(int row, int col, int image);
+  // The pictures cells draw; the caller keeps the list and must outlive its use (null: none).
+  CImageList* SetImageList(CImageList* list);
+  CImageList* GetImageList() const { return image_list_; }
+
+  // ---- Lists of choices ----
+  // A cell that offers choices is edited with a drop-down list (CInPlaceList) instead of the
+  // text editor: CBS_DROPDOWNLIST takes one of the items, CBS_DROPDOWN an item or typed text.
+  // A cell's own choices come before its column's; no items take the choices away. FALSE for a
+  // cell or column out of range.
+  BOOL SetCellOptions(int row, int col, std::vector<std::string> items,
+                      DWORD style = CBS_DROPDOWNLIST);
+  BOOL SetColumnOptions(int col, std::vector<std::string> items, DWORD style = CBS_DROPDOWNLIST);
+  // The choices the cell offers (its own, else its column's), or null.
+  const GridCellOptions* GetCellOptions(int row, int col) const;
+
+  // ---- Fitting to contents ----
+  // The size a cell's content needs: its text in its font (every line unless the format is
+  // DT_SINGLELINE), its picture and hosted check box, the margins and the focus frame. {0, 0}
+  // for no cell or when nothing can be measured.
+  virtual SIZE MeasureCell(HDC dc, int row, int col);
+  // Widen or narrow a column to its widest cell (fixed rows included), or a row to its tallest;
+  // FALSE out of range or without a window. The view, scroll ranges and hosted controls follow.
+  BOOL AutoSizeColumn(int col);
+  BOOL AutoSizeRow(int row);
+  void AutoSizeColumns();
+  void AutoSizeRows();
+  // Columns first, then rows (a row's height may depend on its cells' new widths).
+  void AutoSize();
 
   // ---- Hosted controls ----
   void AddCellCheckBox(int row, int col, BOOL read_only, BOOL one_way);
@@ -175,6 +207,10 @@ class CGridCtrl : public CWnd {
   virtual void CommitCellEdit(int row, int col, const std::string& text);
   virtual CInPlaceEdit* CreateInPlaceEdit(const RECT& rect, DWORD style, UINT id, int row, int col,
                                           const std::string& text, UINT first_char);
+  // Opens the drop-down list over a cell; `rect` is the cell's rectangle.
+  virtual CInPlaceList* CreateInPlaceList(const RECT& rect, DWORD style, UINT id, int row, int col,
+                                          const std::string& text, UINT first_char,
+                                          const std::vector<std::string>& items);
   virtual CInPlaceButton* CreateInPlaceButton(const RECT& rect, DWORD style, UINT id, int row,
                                               int col, const std::string& text, UINT first_char,
                                               BOOL read_only, BOOL one_way);
@@ -260,6 +296,13 @@ class CGridCtrl : public CWnd {
            static_cast<std::uint32_t>(col);
   }
   HFONT FontFor(const LOGFONT& font, bool* made);
+  // The room a cell's picture takes at its left (picture, one pixel and the margin), 0 without.
+  int ImageRoom(const CGridCell& cell) const;
+  void DrawCellImage(HDC dc, const CGridCell& cell, RECT* rect);
+  // Sizes a column or row from its cells' measures through `dc`.
+  void FitColumn(HDC dc, int col);
+  void FitRow(HDC dc, int row);
+  void AfterResize();
 
   int rows_ = 0;
   int cols_ = 0;
@@ -268,6 +311,8 @@ class CGridCtrl : public CWnd {
   std::vector<int> row_heights_;
   std::vector<int> col_widths_;
   std::vector<int> col_limits_;
+  std::vector<std::shared_ptr<const GridCellOptions>> col_options_;
+  CImageList* image_list_ = nullptr;
   std::vector<CGridRow> cells_;
 
   BOOL editable_ = TRUE;

@@ -11,12 +11,14 @@
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/image_list.h"
 #include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/rect.h"
 #include "platform/win/region.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
+#include "platform/win/system_metrics.h"
 #include "platform/win/text.h"
 #include "platform/win/window.h"
 
@@ -45,6 +47,129 @@ HFONT CGridCtrl::FontFor(const LOGFONT& font, bool* made) {
   }
   *made = true;
   return CreateFontIndirect(&font);
+}
+
+int CGridCtrl::ImageRoom(const CGridCell& cell) const {
+  if (image_list_ == nullptr || cell.image < 0 ||
+      cell.image >= ImageList_GetImageCount(image_list_->m_hImageList)) {
+    return 0;
+  }
+  int cx = 0;
+  int cy = 0;
+  ImageList_GetIconSize(image_list_->m_hImageList, &cx, &cy);
+  return cx + 1 + margin_;
+}
+
+// Draws the cell's picture at the rectangle's top-left corner and moves the text past it.
+void CGridCtrl::DrawCellImage(HDC dc, const CGridCell& cell, RECT* rect) {
+  const int room = ImageRoom(cell);
+  if (room == 0) return;
+  ImageList_Draw(image_list_->m_hImageList, cell.image, dc, rect->left, rect->top, ILD_NORMAL);
+  rect->left += room;
+}
+
+SIZE CGridCtrl::MeasureCell(HDC dc, int row, int col) {
+  const CGridCell* cell = GetCell(row, col);
+  if (dc == nullptr || cell == nullptr) return SIZE{0, 0};
+  // What drawing takes from the cell: the focus frame (or a fixed cell's edge) on each side and
+  // the grid line at its right and bottom, the margins, and the picture's room.
+  constexpr int kFrame = 3;
+  const int image_room = ImageRoom(*cell);
+  bool made = false;
+  HFONT font = FontFor(cell->font, &made);
+  const int saved = SaveDC(dc);
+  if (font != nullptr) SelectObject(dc, font);
+  RECT text{0, 0, 0, 0};
+  UINT format = cell->format | DT_CALCRECT;
+  if ((format & DT_WORDBREAK) != 0 && !(format & DT_SINGLELINE)) {
+    // Wrapped text fits the column as it is: it is measured at the width drawing gives it.
+    text.right = std::max(1, GetColumnWidth(col) - kFrame - 2 * margin_ - image_room);
+  } else {
+    format &= ~static_cast<UINT>(DT_WORDBREAK);
+  }
+  // An empty cell still needs one line's height.
+  const std::string shown = cell->text.empty() ? std::string(" ") : cell->text;
+  DrawText(dc, shown.c_str(), -1, &text, format);
+  RestoreDC(dc, saved);
+  if (made) DeleteObject(font);
+  int width = cell->text.empty() ? 0 : static_cast<int>(text.right - text.left);
+  int height = static_cast<int>(text.bottom - text.top);
+  if (image_room > 0) {
+    int cx = 0;
+    int cy = 0;
+    ImageList_GetIconSize(image_list_->m_hImageList, &cx, &cy);
+    width += image_room;
+    height = std::max(height, cy);
+  }
+  if (cell->control_kind == GVCK_CHECKBOX) width = std::max(width, GetSystemMetrics(SM_CXVSCROLL));
+  return SIZE{width + 2 * margin_ + kFrame, height + kFrame};
+}
+
+void CGridCtrl::FitColumn(HDC dc, int col) {
+  int widest = 0;
+  for (int r = 0; r < rows_; ++r) widest = std::max<int>(widest, MeasureCell(dc, r, col).cx);
+  col_widths_[col] = widest;
+}
+
+void CGridCtrl::FitRow(HDC dc, int row) {
+  int tallest = 0;
+  for (int c = 0; c < cols_; ++c) tallest = std::max<int>(tallest, MeasureCell(dc, row, c).cy);
+  row_heights_[row] = tallest;
+}
+
+void CGridCtrl::AfterResize() {
+  if (!allow_draw_) return;
+  UpdateScrollRanges();
+  MoveCellControls();
+  Invalidate();
+}
+
+BOOL CGridCtrl::AutoSizeColumn(int col) {
+  if (col < 0 || col >= cols_ || m_hWnd == nullptr) return FALSE;
+  HDC dc = GetDC(m_hWnd);
+  if (dc == nullptr) return FALSE;
+  FitColumn(dc, col);
+  ReleaseDC(m_hWnd, dc);
+  AfterResize();
+  return TRUE;
+}
+
+BOOL CGridCtrl::AutoSizeRow(int row) {
+  if (row < 0 || row >= rows_ || m_hWnd == nullptr) return FALSE;
+  HDC dc = GetDC(m_hWnd);
+  if (dc == nullptr) return FALSE;
+  FitRow(dc, row);
+  ReleaseDC(m_hWnd, dc);
+  AfterResize();
+  return TRUE;
+}
+
+void CGridCtrl::AutoSizeColumns() {
+  if (m_hWnd == nullptr) return;
+  HDC dc = GetDC(m_hWnd);
+  if (dc == nullptr) return;
+  for (int c = 0; c < cols_; ++c) FitColumn(dc, c);
+  ReleaseDC(m_hWnd, dc);
+  AfterResize();
+}
+
+void CGridCtrl::AutoSizeRows() {
+  if (m_hWnd == nullptr) return;
+  HDC dc = GetDC(m_hWnd);
+  if (dc == nullptr) return;
+  for (int r = 0; r < rows_; ++r) FitRow(dc, r);
+  ReleaseDC(m_hWnd, dc);
+  AfterResize();
+}
+
+void CGridCtrl::AutoSize() {
+  if (m_hWnd == nullptr) return;
+  HDC dc = GetDC(m_hWnd);
+  if (dc == nullptr) return;
+  for (int c = 0; c < cols_; ++c) FitColumn(dc, c);
+  for (int r = 0; r < rows_; ++r) FitRow(dc, r);
+  ReleaseDC(m_hWnd, dc);
+  AfterResize();
 }
 
 void CGridCtrl::OnPaint() {
@@ -220,6 +345,7 @@ BOOL CGridCtrl::DrawCell(HDC dc, int row, int col, RECT rect, BOOL) {
   if (font != nullptr) SelectObject(dc, font);
   rect.left += margin_;
   rect.right -= margin_;
+  DrawCellImage(dc, *cell, &rect);
   if (!buffering_ && cell->control_kind != GVCK_NONE && cell->control != nullptr &&
       cell->control->m_hWnd != nullptr && cell->control->IsWindowVisible()) {
     RedrawWindow(cell->control->m_hWnd, nullptr, nullptr,
@@ -269,6 +395,7 @@ BOOL CGridCtrl::DrawFixedCell(HDC dc, int row, int col, RECT rect, BOOL) {
   SetBkMode(dc, TRANSPARENT);
   rect.left += margin_;
   rect.right -= margin_;
+  DrawCellImage(dc, *cell, &rect);
   if (!cell->text.empty()) DrawText(dc, cell->text.c_str(), -1, &rect, cell->format);
   RestoreDC(dc, saved);
   if (made) DeleteObject(font);

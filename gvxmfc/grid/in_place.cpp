@@ -5,6 +5,7 @@
 
 #include "platform/win/bitmap.h"
 #include "platform/win/button.h"
+#include "platform/win/combo_box.h"
 #include "platform/win/dc.h"
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
@@ -18,7 +19,8 @@
 #include "platform/win/system_metrics.h"
 #include "platform/win/window.h"
 
-void Grid_ReportToParent(CWnd& control, UINT code, int row, int col, UINT last_key) {
+void Grid_ReportToParent(CWnd& control, UINT code, int row, int col, UINT last_key,
+                         const std::string* text) {
   if (control.m_hWnd == nullptr) return;
   HWND target = GetWindow(control.m_hWnd, GW_OWNER);
   if (target == nullptr) target = ::GetParent(control.m_hWnd);
@@ -30,7 +32,7 @@ void Grid_ReportToParent(CWnd& control, UINT code, int row, int col, UINT last_k
   info.item.row = row;
   info.item.col = col;
   info.item.mask = GVIF_TEXT | GVIF_PARAM;
-  info.item.text = control.GetWindowText();
+  info.item.text = text != nullptr ? *text : control.GetWindowText();
   info.item.data = last_key;
   ::SendMessage(target, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
 }
@@ -228,6 +230,198 @@ LRESULT CInPlaceButton::OnKeyUp(WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   return DefWindowProc(WM_KEYUP, wparam, lparam);
+}
+
+// ---- CComboEdit ----
+
+BEGIN_MESSAGE_MAP(CComboEdit, CEdit)
+ON_MESSAGE(WM_GETDLGCODE, &CComboEdit::OnGetDlgCode)
+ON_MESSAGE(WM_KEYDOWN, &CComboEdit::OnKeyDown)
+ON_MESSAGE(WM_KEYUP, &CComboEdit::OnKeyUp)
+ON_MESSAGE(WM_CHAR, &CComboEdit::OnChar)
+ON_MESSAGE(WM_KILLFOCUS, &CComboEdit::OnKillFocus)
+END_MESSAGE_MAP()
+
+namespace {
+
+bool IsLeavingKey(UINT key) {
+  return key == VK_PRIOR || key == VK_NEXT || key == VK_LEFT || key == VK_UP || key == VK_RIGHT ||
+         key == VK_DOWN;
+}
+
+CInPlaceList* ListOf(CWnd& edit) {
+  return dynamic_cast<CInPlaceList*>(CWnd::FromHandlePermanent(::GetParent(edit.m_hWnd)));
+}
+
+}  // namespace
+
+BOOL CComboEdit::PreTranslateMessage(MSG* msg) {
+  // The dialog's Alt mnemonics stay quiet while a cell is edited.
+  if (msg->message == WM_SYSCHAR) return TRUE;
+  return CEdit::PreTranslateMessage(msg);
+}
+
+// Inside a dialog, Tab, Enter and Escape end the cell's edit rather than move the dialog on or
+// close it.
+LRESULT CComboEdit::OnGetDlgCode(WPARAM, LPARAM) { return DLGC_WANTALLKEYS; }
+
+LRESULT CComboEdit::OnKeyDown(WPARAM wparam, LPARAM lparam) {
+  const UINT key = static_cast<UINT>(wparam);
+  if (IsLeavingKey(key) && GetKeyState(VK_CONTROL) < 0) {
+    if (CWnd* list = GetParent()) return list->SendMessage(WM_KEYDOWN, wparam, lparam);
+  }
+  return DefWindowProc(WM_KEYDOWN, wparam, lparam);
+}
+
+LRESULT CComboEdit::OnKeyUp(WPARAM wparam, LPARAM lparam) {
+  const UINT key = static_cast<UINT>(wparam);
+  if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) {
+    if (CWnd* list = GetParent()) return list->SendMessage(WM_KEYUP, wparam, lparam);
+  }
+  return DefWindowProc(WM_KEYUP, wparam, lparam);
+}
+
+LRESULT CComboEdit::OnChar(WPARAM wparam, LPARAM lparam) {
+  const UINT ch = static_cast<UINT>(wparam);
+  if (ch == VK_TAB || ch == VK_RETURN || ch == VK_ESCAPE) return 0;
+  return DefWindowProc(WM_CHAR, wparam, lparam);
+}
+
+LRESULT CComboEdit::OnKillFocus(WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = DefWindowProc(WM_KILLFOCUS, wparam, lparam);
+  CInPlaceList* list = ListOf(*this);
+  if (list != nullptr && !list->Owns(reinterpret_cast<HWND>(wparam))) list->EndEdit();
+  return result;
+}
+
+// ---- CInPlaceList ----
+
+BEGIN_MESSAGE_MAP(CInPlaceList, CComboBox)
+ON_MESSAGE(WM_GETDLGCODE, &CInPlaceList::OnGetDlgCode)
+ON_MESSAGE(WM_KEYDOWN, &CInPlaceList::OnKeyDown)
+ON_MESSAGE(WM_KEYUP, &CInPlaceList::OnKeyUp)
+ON_MESSAGE(WM_KILLFOCUS, &CInPlaceList::OnKillFocus)
+ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+CInPlaceList::CInPlaceList(CWnd* parent, const RECT& rect, DWORD style, UINT id, int row, int col,
+                           const std::vector<std::string>& items, const std::string& text,
+                           UINT first_char, COLORREF bk_color)
+    : m_initialText(text), m_row(row), m_col(col), m_bkColor(bk_color) {
+  // Room for the field and four cells' worth of dropped-down items.
+  const int cell_height = rect.bottom - rect.top;
+  const RECT at{rect.left, rect.top, rect.right + 3,
+                rect.bottom + GetSystemMetrics(SM_CYHSCROLL) + 4 * cell_height};
+  if (!Create(style | WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_AUTOHSCROLL, at, parent, id)) {
+    return;
+  }
+  for (const std::string& item : items) AddString(item.c_str());
+  MoveWindow(at);
+  SendMessage(WM_SETFONT, static_cast<WPARAM>(parent->SendMessage(WM_GETFONT)), TRUE);
+  SendMessage(CB_SETHORIZONTALEXTENT, 0);
+  const int found = FindStringExact(-1, text.c_str());
+  if (found >= 0) {
+    SetCurSel(found);
+  } else {
+    SetWindowText(text.c_str());
+  }
+  m_bkBrush = CreateSolidBrush(m_bkColor);
+  if ((style & 3) == CBS_DROPDOWNLIST) {
+    SetFocus();
+    return;
+  }
+  if (HWND edit = GetDlgItemHandle(1001)) m_edit.SubclassWindow(edit);
+  SetFocus();
+  // As with the in-place edit: a mouse press, Tab and Enter only open the list; a typed
+  // character is the edit field's first input.
+  switch (first_char) {
+    case VK_LBUTTON:
+    case VK_TAB:
+    case VK_RETURN:
+      break;
+    default:
+      if (m_edit.m_hWnd != nullptr) m_edit.SendMessage(WM_CHAR, first_char);
+      break;
+  }
+}
+
+CInPlaceList::~CInPlaceList() {
+  if (m_bkBrush != nullptr) DeleteObject(m_bkBrush);
+}
+
+bool CInPlaceList::Owns(HWND window) const {
+  if (window == nullptr || m_hWnd == nullptr) return false;
+  if (window == m_hWnd || ::GetParent(window) == m_hWnd) return true;
+  // The dropped-down part is a pop-up owned by the combo box.
+  return GetWindow(window, GW_OWNER) == m_hWnd;
+}
+
+LRESULT CInPlaceList::OnGetDlgCode(WPARAM, LPARAM) { return DLGC_WANTALLKEYS; }
+
+void CInPlaceList::EndWithKey(UINT key) {
+  m_lastKey = key;
+  if (CWnd* parent = GetParent()) parent->SetFocus();
+}
+
+void CInPlaceList::RestoreInitial() {
+  const int found = FindStringExact(-1, m_initialText.c_str());
+  if (found >= 0 || GetStyle() % 4 == CBS_DROPDOWNLIST) {
+    SetCurSel(found);
+  } else {
+    SetWindowText(m_initialText.c_str());
+  }
+}
+
+LRESULT CInPlaceList::OnKeyDown(WPARAM wparam, LPARAM lparam) {
+  if (IsLeavingKey(static_cast<UINT>(wparam)) && GetKeyState(VK_CONTROL) < 0) {
+    EndWithKey(static_cast<UINT>(wparam));
+    return 0;
+  }
+  return DefWindowProc(WM_KEYDOWN, wparam, lparam);
+}
+
+LRESULT CInPlaceList::OnKeyUp(WPARAM wparam, LPARAM lparam) {
+  const UINT key = static_cast<UINT>(wparam);
+  if (key == VK_ESCAPE) RestoreInitial();
+  if (key == VK_ESCAPE || key == VK_TAB || key == VK_RETURN) {
+    EndWithKey(key);
+    return 0;
+  }
+  return DefWindowProc(WM_KEYUP, wparam, lparam);
+}
+
+LRESULT CInPlaceList::OnKillFocus(WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = DefWindowProc(WM_KILLFOCUS, wparam, lparam);
+  if (!Owns(reinterpret_cast<HWND>(wparam))) EndEdit();
+  return result;
+}
+
+void CInPlaceList::EndEdit() {
+  // Reports once, as the in-place edit does.
+  if (m_row == -1 && m_col == -1) return;
+  if (m_hWnd == nullptr) return;
+  const int row = m_row;
+  const int col = m_col;
+  m_row = m_col = -1;
+  // A drop-down list over a cell whose text is none of its items shows no choice until the user
+  // makes one: leaving it then keeps the cell's text rather than emptying it.
+  const bool no_choice = GetStyle() % 4 == CBS_DROPDOWNLIST && GetCurSel() < 0;
+  Grid_ReportToParent(*this, GVN_ENDCHANGE, row, col, m_lastKey,
+                      no_choice ? &m_initialText : nullptr);
+  if (m_hWnd != nullptr) PostMessage(WM_CLOSE);
+}
+
+HBRUSH CInPlaceList::OnCtlColor(HDC dc, CWnd* control, UINT ctl_type) {
+  DefWindowProc(WM_CTLCOLORMSGBOX + ctl_type, reinterpret_cast<WPARAM>(dc),
+                reinterpret_cast<LPARAM>(control != nullptr ? control->m_hWnd : nullptr));
+  SetBkMode(dc, TRANSPARENT);
+  return m_bkBrush;
+}
+
+HBRUSH CInPlaceList::CtlColor(HDC dc, UINT) {
+  SetBkMode(dc, TRANSPARENT);
+  return m_bkBrush;
 }
 
 // ---- CInPlaceBitmapButton ----

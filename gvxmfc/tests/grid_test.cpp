@@ -5,7 +5,9 @@
 // random presses, keys, scrolls and row-count changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -14,6 +16,7 @@
 
 #include "gvxmfc/frame/gvxmfc_app.h"
 #include "gvxmfc/grid/grid_ctrl.h"
+#include "platform/win/bitmap.h"
 #include "platform/win/button.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/dc.h"
@@ -21,8 +24,10 @@
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/image_list.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/pen_brush.h"
 #include "platform/win/scroll_bar.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
@@ -1189,3 +1194,380 @@ TEST_F(GridTest, RandomUseKeepsFocusSelectionViewAndControlsConsistent) {
 }
 
 }  // namespace
+
+// ---- Drop-down lists ----
+
+class GridListTest : public GridTest {
+ protected:
+  CInPlaceList* OpenList() {
+    HWND focus = ::GetFocus();
+    const HWND grid = grid_ != nullptr ? grid_->m_hWnd : nullptr;
+    for (HWND w = focus; w != nullptr && w != grid; w = ::GetParent(w)) {
+      if (auto* list = dynamic_cast<CInPlaceList*>(CWnd::FromHandlePermanent(w))) return list;
+    }
+    return nullptr;
+  }
+  // A grid whose column 1 offers three choices.
+  CGridCtrl& MakeChoiceGrid(DWORD style) {
+    CGridCtrl& g = MakeGrid(4, 3);
+    EXPECT_TRUE(g.SetColumnOptions(1, {"unknown", "male", "female"}, style));
+    g.SetCellText(1, 1, "male");
+    return g;
+  }
+};
+
+TEST_F(GridListTest, AListOpensOnTheCellAndCommitsTheChoice) {
+  CGridCtrl& g = MakeChoiceGrid(CBS_DROPDOWNLIST);
+  Focus(1, 1);
+  ClickCell(1, 1);  // a press and release on the focus cell opens its editor
+  notes_.erase(std::remove(notes_.begin(), notes_.end(), "command"), notes_.end());
+  EXPECT_EQ(notes_,
+            std::vector<std::string>({Note(GVN_BEGINCHANGE, 1, 1), Note(GVN_CLICKED, 1, 1)}));
+  notes_.clear();
+  CInPlaceList* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(g.GetCellControlKind(1, 1), GVCK_LIST);
+  EXPECT_EQ(g.GetCellControl(1, 1), list);
+  EXPECT_EQ(list->GetCount(), 3);
+  EXPECT_EQ(list->GetCurSel(), 1) << "the cell's text is the selected item";
+  EXPECT_EQ(OpenEdit(), nullptr) << "no text editor besides";
+  // Placed on the cell, 3 pixels wider, with room for four cells below when dropped.
+  RECT cell{};
+  RECT window{};
+  RECT dropped{};
+  g.GetCellRect(1, 1, &cell);
+  list->GetWindowRect(&window);
+  MapWindowPoints(nullptr, g.m_hWnd, reinterpret_cast<POINT*>(&window), 2);
+  EXPECT_EQ(window.left, cell.left);
+  EXPECT_EQ(window.top, cell.top);
+  EXPECT_EQ(window.right, cell.right + 1 + 3);
+  list->SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  const int cell_height = cell.bottom - cell.top + 1;
+  EXPECT_EQ(dropped.bottom - dropped.top,
+            cell_height + GetSystemMetrics(SM_CYHSCROLL) + 4 * cell_height);
+  // A typed character on the cell while it is open opens nothing more.
+  g.SendMessage(WM_CHAR, 'x');
+  EXPECT_EQ(OpenList(), list);
+
+  Key(VK_DOWN);
+  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_EQ(g.GetCellText(1, 1), "male") << "nothing lands before the list ends";
+  Key(VK_RETURN);
+  Pump();
+  EXPECT_EQ(g.GetCellText(1, 1), "female");
+  EXPECT_EQ(notes_, std::vector<std::string>({Note(GVN_CHANGED, 1, 1)}));
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_EQ(::GetFocus(), g.m_hWnd);
+  EXPECT_EQ(g.GetCellControl(1, 1), nullptr);
+  EXPECT_EQ(g.GetCellControlKind(1, 1), GVCK_NONE) << "the closed list is no longer the cell's";
+  EXPECT_EQ(g.GetFocusCell(), (CCellID{1, 1}));
+}
+
+TEST_F(GridListTest, HowAListEndsDecidesWhatLands) {
+  struct Case {
+    const char* what;
+    std::string start;          // the cell's text before
+    std::function<void()> act;  // with the list open
+    std::string after;          // the cell's text after
+  };
+  std::vector<Case> cases = {
+      {"Escape puts the first choice back", "male",
+       [&] {
+         Key(VK_DOWN);
+         Key(VK_ESCAPE);
+       },
+       "male"},
+      {"Tab takes the choice", "male",
+       [&] {
+         Key(VK_UP);
+         Key(VK_TAB);
+       },
+       "unknown"},
+      {"Ctrl+Down leaves with the choice", "male", [&] { Key(VK_DOWN, false, true); }, "male"},
+      {"a press on another cell takes the choice", "male",
+       [&] {
+         Key(VK_DOWN);
+         ClickCell(3, 2);
+       },
+       "female"},
+      // The cell's text is none of the items: leaving without a choice keeps it.
+      {"no choice keeps a text that is not an item", "other", [&] { Key(VK_TAB); }, "other"},
+      {"a choice replaces a text that is not an item", "other",
+       [&] {
+         Key(VK_DOWN);
+         Key(VK_TAB);
+       },
+       "unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGridCtrl& g = MakeChoiceGrid(CBS_DROPDOWNLIST);
+    g.SetCellText(1, 1, c.start);
+    Focus(1, 1);
+    g.SendMessage(WM_CHAR, VK_RETURN);
+    ASSERT_NE(OpenList(), nullptr);
+    c.act();
+    Pump();
+    EXPECT_EQ(OpenList(), nullptr);
+    EXPECT_EQ(g.GetCellText(1, 1), c.after);
+    const bool changed = c.after != c.start;
+    EXPECT_EQ(std::count(notes_.begin(), notes_.end(), Note(GVN_CHANGED, 1, 1)), changed ? 1 : 0);
+    EXPECT_EQ(g.GetCellControl(1, 1), nullptr);
+  }
+}
+
+TEST_F(GridListTest, AnEditableListTakesTypedTextAndACellsOwnChoices) {
+  CGridCtrl& g = MakeChoiceGrid(CBS_DROPDOWN);
+  // A cell's own choices come before its column's.
+  ASSERT_TRUE(g.SetCellOptions(2, 1, {"Springfield", "Shelbyville"}, CBS_DROPDOWN));
+  EXPECT_EQ(g.GetCellOptions(2, 1)->items.size(), 2U);
+  EXPECT_EQ(g.GetCellOptions(1, 1)->items.size(), 3U);
+  EXPECT_EQ(g.GetCellOptions(1, 0), nullptr);
+  EXPECT_FALSE(g.SetCellOptions(9, 1, {"x"}));
+  EXPECT_FALSE(g.SetColumnOptions(3, {"x"}));
+
+  g.SetCellText(2, 1, "");
+  Focus(2, 1);
+  g.SendMessage(WM_CHAR, 'C');  // the typed letter is the field's first input
+  CInPlaceList* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 2);
+  input_type_text("apital City");
+  Pump();
+  EXPECT_EQ(list->GetWindowText(), "Capital City");
+  Key(VK_TAB);
+  Pump();
+  EXPECT_EQ(g.GetCellText(2, 1), "Capital City");
+  EXPECT_EQ(OpenList(), nullptr);
+
+  // Escape in the field puts the cell's text back.
+  Focus(1, 1);
+  g.SendMessage(WM_CHAR, 'z');
+  ASSERT_NE(OpenList(), nullptr);
+  Key(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(g.GetCellText(1, 1), "male");
+
+  // No items take the choices away: the text editor opens again.
+  ASSERT_TRUE(g.SetColumnOptions(1, {}));
+  Focus(1, 1);
+  g.SendMessage(WM_CHAR, 'q');
+  EXPECT_EQ(OpenList(), nullptr);
+  EXPECT_NE(OpenEdit(), nullptr);
+  Key(VK_ESCAPE);
+}
+
+TEST_F(GridListTest, AMouseChoiceFromTheDroppedListLands) {
+  CGridCtrl& g = MakeChoiceGrid(CBS_DROPDOWNLIST);
+  Focus(1, 1);
+  g.SendMessage(WM_CHAR, VK_RETURN);
+  CInPlaceList* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  list->ShowDropDown(TRUE);
+  Pump();
+  ASSERT_TRUE(list->GetDroppedState());
+  RECT field{};
+  list->GetWindowRect(&field);
+  const int item = static_cast<int>(list->SendMessage(CB_GETITEMHEIGHT, 0));
+  const POINT p{field.left + 10, field.bottom + 1 + item / 2};  // the first item
+  input_mouse_move(p);
+  input_mouse_button(VK_LBUTTON, true, p);
+  input_mouse_button(VK_LBUTTON, false, p);
+  Pump();
+  EXPECT_FALSE(list->GetDroppedState());
+  ASSERT_EQ(OpenList(), list) << "a choice leaves the list open until the focus goes";
+  EXPECT_EQ(list->GetCurSel(), 0);
+  ::SetFocus(g.m_hWnd);
+  Pump();
+  EXPECT_EQ(g.GetCellText(1, 1), "unknown");
+}
+
+TEST_F(GridListTest, ClearingTheCellUnderAnOpenListClosesItWithoutAReport) {
+  struct Case {
+    const char* what;
+    std::function<void(CGridCtrl&)> clear;
+  };
+  const Case cases[] = {
+      {"fewer rows", [](CGridCtrl& g) { g.SetRowCount(1); }},
+      {"all cells removed", [](CGridCtrl& g) { g.RemoveAllCells(); }},
+      {"the grid deleted", [this](CGridCtrl&) { grid_.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGridCtrl& g = MakeChoiceGrid(CBS_DROPDOWNLIST);
+    Focus(1, 1);
+    g.SendMessage(WM_CHAR, VK_RETURN);
+    ASSERT_NE(OpenList(), nullptr);
+    Key(VK_DOWN);
+    notes_.clear();
+    c.clear(g);
+    Pump();
+    // The list deleted itself with its window (ASan sees a leak or a double delete).
+    EXPECT_EQ(OpenList(), nullptr);
+    EXPECT_EQ(std::count(notes_.begin(), notes_.end(), Note(GVN_CHANGED, 1, 1)), 0);
+  }
+}
+
+// ---- Pictures and fitting to contents ----
+
+// A one-picture image list of a solid colour.
+void FillImageList(CImageList& list, int cx, int cy, COLORREF colour) {
+  ASSERT_TRUE(list.Create(cx, cy, ILC_COLOR24 | ILC_MASK, 1, 1));
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, cx, cy);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  HBRUSH brush = CreateSolidBrush(colour);
+  const RECT all{0, 0, cx, cy};
+  FillRect(mem, &all, brush);
+  DeleteObject(brush);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  // A mask colour no pixel has: the picture is opaque.
+  ASSERT_EQ(list.Add(bitmap, colour ^ 0x00FFFFFF), 0);
+  DeleteObject(bitmap);
+}
+
+TEST_F(GridTest, ACellDrawsItsPictureAndMovesItsTextPastIt) {
+  CGridCtrl& g = MakeGrid(4, 3, 1, 0);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) g.SetCellText(r, c, "");
+  }
+  g.SetColumnWidth(1, 120);
+  CImageList pictures;
+  FillImageList(pictures, 16, 16, RGB(255, 0, 0));
+  EXPECT_EQ(g.SetImageList(&pictures), nullptr);
+  EXPECT_EQ(g.GetImageList(), &pictures);
+  EXPECT_TRUE(g.SetCellImage(2, 1, 0));
+  EXPECT_TRUE(g.SetCellImage(0, 1, 0));  // a fixed cell draws one too
+  EXPECT_TRUE(g.SetCellImage(3, 1, 5));  // no such picture: nothing drawn, no room kept
+  EXPECT_FALSE(g.SetCellImage(9, 1, 0));
+  EXPECT_EQ(g.GetCellImage(2, 1), 0);
+  for (int r : {2, 3}) g.SetCellText(r, 1, "WWWW");
+  g.Invalidate();
+  Pump();
+  // The leftmost dark text pixel of a cell's rectangle.
+  auto first_ink = [&](int row) {
+    RECT r{};
+    g.GetCellRect(row, 1, &r);
+    for (int x = r.left; x < r.right; ++x) {
+      for (int y = r.top + 1; y < r.bottom; ++y) {
+        const COLORREF p = Pixel(x, y);
+        if (GetRValue(p) < 0x40 && GetGValue(p) < 0x40 && GetBValue(p) < 0x40) {
+          return x - static_cast<int>(r.left);
+        }
+      }
+    }
+    return -1;
+  };
+  RECT cell{};
+  g.GetCellRect(2, 1, &cell);
+  EXPECT_EQ(Pixel(cell.left + 1, cell.top + 1), RGB(255, 0, 0)) << "at the top-left corner";
+  EXPECT_EQ(Pixel(cell.left + 15, cell.top + 15), RGB(255, 0, 0));
+  EXPECT_NE(Pixel(cell.left + 17, cell.top + 1), RGB(255, 0, 0));
+  g.GetCellRect(0, 1, &cell);
+  EXPECT_EQ(Pixel(cell.left + 5, cell.top + 5), RGB(255, 0, 0)) << "in a fixed cell";
+  g.GetCellRect(3, 1, &cell);
+  EXPECT_NE(Pixel(cell.left + 1, cell.top + 1), RGB(255, 0, 0));
+  const int plain = first_ink(3);
+  const int pictured = first_ink(2);
+  ASSERT_GE(plain, 0);
+  EXPECT_EQ(pictured, plain + 16 + 1) << "the text starts past the picture and one pixel";
+  // Without the list no cell draws a picture.
+  g.SetImageList(nullptr);
+  g.Invalidate();
+  Pump();
+  g.GetCellRect(2, 1, &cell);
+  EXPECT_NE(Pixel(cell.left + 1, cell.top + 1), RGB(255, 0, 0));
+}
+
+TEST_F(GridTest, AutoSizingFitsColumnsAndRowsToWhatTheirCellsHold) {
+  CGridCtrl& g = MakeGrid(4, 4, 1, 0);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      g.SetCellText(r, c, "");
+      g.SetCellFormat(r, c, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+  }
+  // What the grid's font makes of a text.
+  HDC dc = GetDC(g.m_hWnd);
+  const LOGFONT lf = g.GetCellFont(0, 0);
+  HFONT font = CreateFontIndirect(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  auto extent = [&](const std::string& text) {
+    SIZE s{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &s);
+    return s;
+  };
+  const SIZE wide = extent("A rather long place name");
+  const SIZE heading = extent("Heading wider than any");
+  const int line = static_cast<int>(extent("X").cy);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(g.m_hWnd, dc);
+  CImageList pictures;
+  FillImageList(pictures, 20, 40, RGB(0, 0, 255));
+  g.SetImageList(&pictures);
+
+  g.SetCellText(2, 0, "A rather long place name");
+  g.SetCellText(1, 0, "short");
+  g.SetCellText(0, 1, "Heading wider than any");  // a fixed row counts as well
+  g.SetCellText(2, 1, "x");
+  g.SetCellText(1, 2, "ab");
+  ASSERT_TRUE(g.AutoSizeColumn(2));
+  const int ab = g.GetColumnWidth(2);
+  g.SetCellImage(1, 2, 0);  // a tall picture
+  g.SetCellFormat(3, 3, DT_LEFT);
+  g.SetCellText(3, 3, "one\ntwo\nthree");  // three lines: not single-line
+  g.SetCellBkColour(2, 3, GetSysColor(COLOR_WINDOW));
+  g.AddCellCheckBox(2, 3, FALSE, FALSE);
+
+  struct Case {
+    const char* what;
+    std::function<BOOL()> fit;
+    std::function<int()> size;
+    int expected;
+  } cases[] = {
+      {"the longest text and the frame", [&] { return g.AutoSizeColumn(0); },
+       [&] { return g.GetColumnWidth(0); }, static_cast<int>(wide.cx) + 3},
+      {"a fixed row's text", [&] { return g.AutoSizeColumn(1); },
+       [&] { return g.GetColumnWidth(1); }, static_cast<int>(heading.cx) + 3},
+      {"a picture, one pixel, then the text", [&] { return g.AutoSizeColumn(2); },
+       [&] { return g.GetColumnWidth(2); }, 20 + 1 + ab},
+      {"a picture taller than the text", [&] { return g.AutoSizeRow(1); },
+       [&] { return g.GetRowHeight(1); }, 40 + 3},
+      {"three lines", [&] { return g.AutoSizeRow(3); }, [&] { return g.GetRowHeight(3); },
+       3 * line + 3},
+      {"one line of text", [&] { return g.AutoSizeRow(2); }, [&] { return g.GetRowHeight(2); },
+       line + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.fit());
+    EXPECT_EQ(c.size(), c.expected);
+  }
+  EXPECT_FALSE(g.AutoSizeColumn(4));
+  EXPECT_FALSE(g.AutoSizeRow(-1));
+  // An empty column shrinks to the frame, and to a check box's width where one sits.
+  EXPECT_TRUE(g.AutoSizeColumn(3));
+  const int three_lines_wide = g.GetColumnWidth(3);
+  g.SetCellText(3, 3, "");
+  EXPECT_TRUE(g.AutoSizeColumn(3));
+  EXPECT_EQ(g.GetColumnWidth(3), GetSystemMetrics(SM_CXVSCROLL) + 3);
+  EXPECT_LT(g.GetColumnWidth(3), three_lines_wide);
+  // The check box follows its narrowed column.
+  RECT cell{};
+  RECT box{};
+  g.GetCellRect(2, 3, &cell);
+  g.GetCellControl(2, 3)->GetWindowRect(&box);
+  MapWindowPoints(nullptr, g.m_hWnd, reinterpret_cast<POINT*>(&box), 2);
+  EXPECT_EQ(box.left, cell.left + (cell.right - cell.left - GetSystemMetrics(SM_CXVSCROLL)) / 2);
+
+  // The whole grid: every column and row at its own measure.
+  g.SetCellText(3, 3, "one\ntwo\nthree");
+  g.AutoSize();
+  EXPECT_EQ(g.GetColumnWidth(0), static_cast<int>(wide.cx) + 3);
+  EXPECT_EQ(g.GetRowHeight(3), 3 * line + 3);
+  EXPECT_EQ(g.GetRowHeight(1), 40 + 3);
+}

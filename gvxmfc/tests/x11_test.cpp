@@ -1,8 +1,8 @@
-// The library's combo boxes and its clipboard export on a real X display: a virtual X server
-// (Xvfb) is started and the program's X11 display put in place of the headless one. The colour
-// combos (one dropped down) and a completing combo are shown and the screen dumped with xwd (the
-// dump stays in the build folder as gvxmfc_x11.xwd for a person to look at) and probed; then the
-// clipboard is rendered again through the library and read back by another X client, as plain
+// The library's combo boxes, its clipboard export and a grid on a real X display: a virtual X
+// server (Xvfb) is started and the program's X11 display put in place of the headless one. The
+// colour combos (one dropped down) and a completing combo are shown and the screen dumped with xwd
+// (the dump stays in the build folder as gvxmfc_x11.xwd for a person to look at) and probed; then
+// the clipboard is rendered again through the library and read back by another X client, as plain
 // text and as rich text. Without Xvfb and xwd the test is skipped; every wait is bounded.
 
 // The test framework comes before Xlib, whose macros (None, Bool, Status) would break it.
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,13 +29,23 @@
 #include "gvxmfc/combos/auto_complete_combo.h"
 #include "gvxmfc/combos/color_combo.h"
 #include "gvxmfc/frame/gvxmfc_app.h"
+#include "gvxmfc/grid/grid_ctrl.h"
 #include "gvxmfc/gvxmfc.h"
+#include "platform/win/bitmap.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/combo_box.h"
+#include "platform/win/dc.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/image_list.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/pen_brush.h"
+#include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
+#include "platform/win/text.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 
@@ -156,29 +167,45 @@ LRESULT host_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProc(window, message, wparam, lparam);
 }
 
+// A virtual X server started for one test; its display name is empty when it did not start.
+struct VirtualScreen {
+  pid_t server = -1;
+  std::string name;
+  bool Start(const std::string& xvfb) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    server = spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0", "800x600x24",
+                    "-nolisten", "tcp"});
+    close(ready[1]);
+    std::string number;
+    const auto started_by = Clock::now() + std::chrono::seconds(15);
+    while (server > 0 && Clock::now() < started_by && number.find('\n') == std::string::npos) {
+      pollfd fd{ready[0], POLLIN, 0};
+      char buffer[16];
+      if (::poll(&fd, 1, 100) <= 0) continue;
+      const ssize_t n = read(ready[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, std::size_t(n));
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) return false;
+    name = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+  ~VirtualScreen() {
+    if (server <= 0) return;
+    kill(server, SIGTERM);
+    wait_exit(server, std::chrono::seconds(5));
+  }
+};
+
 TEST(GvxmfcOnX11, CombosShowTheirColoursAndTheClipboardGoesOutAsRichText) {
   const std::string xvfb = on_path("Xvfb");
   const std::string xwd = on_path("xwd");
   if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd is not installed";
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t server = spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                              "800x600x24", "-nolisten", "tcp"});
-  close(ready[1]);
-  ASSERT_GT(server, 0);
-  std::string number;
-  const auto started_by = Clock::now() + std::chrono::seconds(15);
-  while (Clock::now() < started_by && number.find('\n') == std::string::npos) {
-    pollfd fd{ready[0], POLLIN, 0};
-    char buffer[16];
-    if (::poll(&fd, 1, 100) <= 0) continue;
-    const ssize_t n = read(ready[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, std::size_t(n));
-  }
-  close(ready[0]);
-  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-  const std::string display_name = ":" + number.substr(0, number.find('\n'));
+  VirtualScreen screen_server;
+  ASSERT_TRUE(screen_server.Start(xvfb)) << "Xvfb did not start";
+  const std::string display_name = screen_server.name;
   auto x11 = make_x11_display(display_name.c_str());
   ASSERT_TRUE(x11);
   display_set(std::move(x11));
@@ -263,8 +290,99 @@ TEST(GvxmfcOnX11, CombosShowTheirColoursAndTheClipboardGoesOutAsRichText) {
     clipboard_reset();
   }
   display_set(make_headless_display());
-  kill(server, SIGTERM);
-  wait_exit(server, std::chrono::seconds(5));
+}
+
+// A grid on a real X display with a cell picture and a drop-down list dropped over a cell; the
+// dump stays in the build folder as gvxmfc_grid_x11.xwd.
+TEST(GvxmfcOnX11, AGridShowsACellPictureAndADroppedList) {
+  const std::string xvfb = on_path("Xvfb");
+  const std::string xwd = on_path("xwd");
+  if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd is not installed";
+  VirtualScreen screen_server;
+  ASSERT_TRUE(screen_server.Start(xvfb)) << "Xvfb did not start";
+  auto x11 = make_x11_display(screen_server.name.c_str());
+  ASSERT_TRUE(x11);
+  display_set(std::move(x11));
+  {
+    AFX_MANAGE_STATE(Gvxmfc_ModuleState());
+    WNDCLASS wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "GvxmfcX11GridHost";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    RegisterClass(&wc);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "GvxmfcX11GridHost", "Facts",
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                              RECT{40, 40, 560, 400}, nullptr, 0));
+    CImageList pictures;
+    ASSERT_TRUE(pictures.Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1));
+    {
+      HDC screen_dc = GetDC(nullptr);
+      HDC mem = CreateCompatibleDC(screen_dc);
+      HBITMAP bitmap = CreateCompatibleBitmap(screen_dc, 16, 16);
+      HGDIOBJ old = SelectObject(mem, bitmap);
+      const RECT all{0, 0, 16, 16};
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      FillRect(mem, &all, red);
+      DeleteObject(red);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+      ReleaseDC(nullptr, screen_dc);
+      ASSERT_EQ(pictures.Add(bitmap, RGB(0, 255, 0)), 0);
+      DeleteObject(bitmap);
+    }
+    auto grid = std::make_unique<CGridCtrl>(6, 3, 1, 0);
+    ASSERT_TRUE(grid->Create(RECT{10, 10, 490, 300}, &host, 1294, WS_CHILD | WS_VISIBLE));
+    const char* rows[][3] = {{"Fact", "Date", "Sex"},
+                             {"Birth", "12 Mar 1850", "male"},
+                             {"Baptism", "20 Mar 1850", "male"},
+                             {"Residence", "1880", "unknown"},
+                             {"Death", "3 Jan 1921", "female"},
+                             {"Burial", "7 Jan 1921", "female"}};
+    for (int r = 0; r < 6; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        grid->SetCellText(r, c, rows[r][c]);
+        grid->SetCellFormat(r, c, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      }
+    }
+    grid->SetImageList(&pictures);
+    grid->SetCellImage(1, 0, 0);
+    grid->SetColumnOptions(2, {"unknown", "male", "female"});
+    grid->AutoSizeColumn(0);
+    grid->SetColumnWidth(1, 140);
+    grid->SetColumnWidth(2, 120);
+    ::SetFocus(grid->m_hWnd);
+    grid->SetCurrentCell(2, 2);
+    grid->SelectRange(2, 2, 2, 2);
+    grid->SendMessage(WM_CHAR, VK_RETURN);
+    auto* list = dynamic_cast<CInPlaceList*>(grid->GetCellControl(2, 2));
+    ASSERT_NE(list, nullptr);
+    pump_for(std::chrono::milliseconds(600));
+    list->ShowDropDown(TRUE);
+    pump_for(std::chrono::milliseconds(1000));
+
+    const std::string shot = std::string(GVX_BINARY_DIR) + "/gvxmfc_grid_x11.xwd";
+    setenv("DISPLAY", screen_server.name.c_str(), 1);
+    ASSERT_TRUE(
+        wait_exit(spawn({xwd, "-root", "-silent", "-out", shot}), std::chrono::seconds(10)));
+    Dump screen;
+    ASSERT_TRUE(screen.Load(shot));
+    RECT cell{};
+    grid->GetCellRect(1, 0, &cell);
+    MapWindowPoints(grid->m_hWnd, nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    EXPECT_GT(screen.Count(cell, RGB(255, 0, 0)), 200) << "the cell's red picture";
+    RECT dropped{};
+    list->SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    RECT field{};
+    list->GetWindowRect(&field);
+    dropped.top = field.bottom;
+    EXPECT_GT(screen.Count(dropped, GetSysColor(COLOR_HIGHLIGHT)), 50)
+        << "the dropped list shows its selected item";
+    list->ShowDropDown(FALSE);
+    grid.reset();
+    host.DestroyWindow();
+  }
+  display_set(make_headless_display());
 }
 
 }  // namespace

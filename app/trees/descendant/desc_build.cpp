@@ -33,11 +33,7 @@ bool Attempt(DescLayoutRow& row, std::uint32_t root) {
   if (DescLayout_MeasureBoxes(row) != kDescMeasured) return false;
   if (DescLayout_PlaceBands(row) != kDescBandsPlaced) return false;
   if (!DescLayout_PlaceTree(row)) return false;
-  // The one-column arrangement keeps its stacks where placement put them: compaction there
-  // would have to follow the band lists, which it does not yet.
-  if ((row.flags & kDescCompact) != 0 && (row.flags & kDescOneColumn) == 0) {
-    DescLayout_Compact(row);
-  }
+  if ((row.flags & kDescCompact) != 0) DescLayout_Compact(row);
   for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) DescLayout_SetBandY(row, g, row.bands[g].y);
   DescLayout_SetStackedY(row);
 
@@ -88,6 +84,7 @@ void Finish(DescLayoutRow& row) {
   for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) row.bands[g].y += top;
   for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x += left + row.captionWidth;
   row.state |= kDescFinal;
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].breakShift = 0;
   for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) DescLayout_SetBandY(row, g, row.bands[g].y);
   DescLayout_SetStackedY(row);
 }

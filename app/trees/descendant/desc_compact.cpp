@@ -1,5 +1,6 @@
 // Compaction of a placed descendant tree: subtrees move left into the room beside them,
-// generation by generation from the bottom up, keeping the sibling gap in every generation.
+// generation by generation from the bottom up, keeping the sibling gap in every generation (or
+// in every band of the one-column arrangement).
 //
 // The room left of a subtree is found from its contours (the leftmost and rightmost box of each
 // generation below it, kept relative to the subtree's top node) rather than by walking the
@@ -25,9 +26,60 @@ struct Edge {
   std::int64_t right_edge = 0;  // right edge of the rightmost box
 };
 
-struct Compactor {
+// What both arrangements' compaction read of the row: box widths, gaps, child runs, the room a
+// move may use, and which nodes stay where they are.
+struct Basis {
   DescLayoutRow& row;
   bool uniform;
+
+  explicit Basis(DescLayoutRow& r) : row(r), uniform((r.flags & kDescVariable) == 0) {}
+
+  std::int64_t Width(std::uint32_t i) const {
+    const DescNode& n = row.nodes[i];
+    return uniform && n.kind == 1 ? row.bands[n.generation].maxWidth : n.width;
+  }
+
+  // The nodes of the units hanging from node p, one run in node order; false without children.
+  bool Children(std::uint32_t p, std::uint32_t* first, std::uint32_t* last) const {
+    const DescNode& n = row.nodes[p];
+    if (n.kind != 1 || n.word3 == 0) return false;
+    *first = row.nodes[n.word3].kind == 1 ? DescLayout_UnitFirst(row, n.word3) : n.word3;
+    *last = row.nodes[n.word4].kind == 1 ? DescLayout_UnitEnd(row, n.word4) - 1 : n.word4;
+    return true;
+  }
+
+  std::int64_t Usable(std::int64_t room) const {
+    if (room == kNone || room <= 2) return 0;
+    return static_cast<std::int64_t>(static_cast<double>(room) * row.compactFactor);
+  }
+
+  // Left-anchored and stacked nodes, and a childless descendant of a couple, keep their place
+  // when subtrees close up.
+  bool Fixed(std::uint32_t i) const {
+    const DescNode& n = row.nodes[i];
+    return (n.nodeFlags & (kDescNodeAnchored | kDescNodeStacked)) != 0 ||
+           ((n.nodeFlags & kDescNodeCouple) != 0 && n.word3 == 0);
+  }
+
+  // The parent's target x when it is brought back over its subtree spanning [low, high] (x of
+  // boxes): the middle, or for the spouse of a couple whose descendant has no children of its
+  // own and who has one child or a stack, half a box and a gap right of it.
+  std::int64_t Target(std::uint32_t p, std::int64_t low, std::int64_t high) const {
+    const DescNode& n = row.nodes[p];
+    std::int64_t target = (low + high) / 2;
+    if ((n.nodeFlags & kDescNodeDescendant) == 0 && n.kind == 1) {
+      const DescNode& desc = row.nodes[n.word2];
+      const bool lone_child =
+          n.word3 == n.word4 || (row.nodes[n.word3].nodeFlags & kDescNodeStacked) != 0;
+      if ((desc.nodeFlags & kDescNodeCouple) != 0 && desc.word3 == 0 && lone_child) {
+        target += (static_cast<std::int64_t>(n.width) + kDescUnitGap) / 2;
+      }
+    }
+    return target;
+  }
+};
+
+struct Compactor : Basis {
   // Per node: where its contour starts in `edges`, how many generations it has below the node,
   // and the shift still to be given to the boxes below it.
   std::vector<std::uint32_t> start;
@@ -39,29 +91,9 @@ struct Compactor {
   std::vector<std::int64_t> frontier;
 
   explicit Compactor(DescLayoutRow& r)
-      : row(r),
-        uniform((r.flags & kDescVariable) == 0),
-        start(r.nodes.size(), 0),
-        depth(r.nodes.size(), 0),
-        pending(r.nodes.size(), 0) {}
-
-  DescNode& At(std::uint32_t i) { return row.nodes[i]; }
-
-  std::int64_t Width(std::uint32_t i) {
-    const DescNode& n = row.nodes[i];
-    return uniform && n.kind == 1 ? row.bands[n.generation].maxWidth : n.width;
-  }
+      : Basis(r), start(r.nodes.size(), 0), depth(r.nodes.size(), 0), pending(r.nodes.size(), 0) {}
 
   std::int64_t Gap(std::uint16_t generation) { return row.bands[generation].siblingGap; }
-
-  // The nodes of the units hanging from node p, one run in node order; false without children.
-  bool Children(std::uint32_t p, std::uint32_t* first, std::uint32_t* last) {
-    const DescNode& n = row.nodes[p];
-    if (n.kind != 1 || n.word3 == 0) return false;
-    *first = row.nodes[n.word3].kind == 1 ? DescLayout_UnitFirst(row, n.word3) : n.word3;
-    *last = row.nodes[n.word4].kind == 1 ? DescLayout_UnitEnd(row, n.word4) - 1 : n.word4;
-    return true;
-  }
 
   // Makes node p's contour from its children's: the children's own boxes, then each deeper
   // generation from the leftmost (rightmost) child that reaches it.
@@ -123,11 +155,6 @@ struct Compactor {
     return row.nodes[i].x - (row.nodes[i - 1].x + Width(i - 1)) - Gap(g);
   }
 
-  std::int64_t Usable(std::int64_t room) {
-    if (room == kNone || room <= 2) return 0;
-    return static_cast<std::int64_t>(static_cast<double>(room) * row.compactFactor);
-  }
-
   // Step 1 for generation g: each node with the generations below it, by the least room over
   // them, measured against the part of the generation already compacted.
   void MoveSubtrees(std::uint16_t g) {
@@ -136,9 +163,7 @@ struct Compactor {
          i != 0 && i < row.nodes.size() && row.nodes[i].generation == g; ++i) {
       Contour(i);
       const DescNode& n = row.nodes[i];
-      const bool fixed = (n.nodeFlags & (kDescNodeAnchored | kDescNodeStacked)) != 0 ||
-                         ((n.nodeFlags & kDescNodeCouple) != 0 && n.word3 == 0);
-      if (!fixed) {
+      if (!Fixed(i)) {
         std::int64_t room = kNone;
         if (frontier[0] != kNone) room = n.x - frontier[0] - Gap(g);
         for (std::uint16_t k = 0; k < depth[i]; ++k) {
@@ -217,15 +242,7 @@ struct Compactor {
       low = std::min(low, edges[start[p] + k].left);
       high = std::max(high, edges[start[p] + k].right_x);
     }
-    std::int64_t target = n.x + (low + high) / 2;
-    if ((n.nodeFlags & kDescNodeDescendant) == 0 && n.kind == 1) {
-      const DescNode& desc = row.nodes[n.word2];
-      const bool lone_child =
-          n.word3 == n.word4 || (row.nodes[n.word3].nodeFlags & kDescNodeStacked) != 0;
-      if ((desc.nodeFlags & kDescNodeCouple) != 0 && desc.word3 == 0 && lone_child) {
-        target += (static_cast<std::int64_t>(n.width) + kDescUnitGap) / 2;
-      }
-    }
+    const std::int64_t target = n.x + Target(p, low, high);
     const std::int64_t distance = n.x - target;
     if (distance <= 0) return;
     // The run that must give way: childless nodes of the parent's own unit just left of it
@@ -264,23 +281,196 @@ struct Compactor {
   }
 };
 
-}  // namespace
+// Compaction of the one-column arrangement. Leaf families stand stacked below the box they hang
+// from, each in a band of its own, so a generation's band also holds stacked boxes of families
+// higher up: the box left of another is its previous one in the band list, not in node order.
+// Stacked boxes never move by themselves; they go wherever the box they hang from goes, so the
+// stack stays indented under it. Gaps next to a stacked box count 240 less: a stack reaches into
+// the gaps between bands, and the extra room keeps it clear of the boxes beside it.
+//
+// Moves are made at once, every box of a moving group shifted, and the room of a group is read
+// from the band lists: for each of its boxes whose left neighbour is outside the group, the gap
+// to that neighbour.
+struct OneColumnCompactor : Basis {
+  std::vector<std::uint32_t> stamp;
+  std::uint32_t mark = 0;
+  std::vector<std::uint32_t> group;
+  std::vector<std::uint32_t> todo;
 
-void DescLayout_Compact(DescLayoutRow& row) {
-  if (row.nodeCount == 0) return;
-  Compactor compactor(row);
-  compactor.edges.reserve(row.nodes.size());
-  compactor.edges.emplace_back();  // start 0 stands for "no contour yet"
-  for (std::uint16_t g = row.generationsBuilt > 1 ? row.generationsBuilt - 1 : 1; g >= 1; --g) {
-    compactor.MoveSubtrees(g);
-    compactor.PushDown(g);
-    compactor.MoveUnits(static_cast<std::uint16_t>(g + 1));
+  explicit OneColumnCompactor(DescLayoutRow& r) : Basis(r), stamp(r.nodes.size(), 0) {}
+
+  bool Stacked(std::uint32_t i) const { return (row.nodes[i].nodeFlags & kDescNodeStacked) != 0; }
+
+  bool HasStack(std::uint32_t i) const {
+    const DescNode& n = row.nodes[i];
+    return n.kind == 1 && n.word3 != 0 && Stacked(n.word3);
   }
-  compactor.Settle();
+
+  // Adds node i and everything hanging below it to the group.
+  void AddSubtree(std::uint32_t i) {
+    todo.assign(1, i);
+    while (!todo.empty()) {
+      const std::uint32_t p = todo.back();
+      todo.pop_back();
+      group.push_back(p);
+      std::uint32_t a = 0;
+      std::uint32_t b = 0;
+      if (!Children(p, &a, &b)) continue;
+      for (std::uint32_t c = a; c <= b; ++c) todo.push_back(c);
+    }
+  }
+
+  // Node i with the stack hanging from it, if any (a box never leaves its stack behind).
+  void AddWithStack(std::uint32_t i) {
+    if (HasStack(i)) {
+      AddSubtree(i);
+    } else {
+      group.push_back(i);
+    }
+  }
+
+  std::int64_t Room() {
+    ++mark;
+    for (std::uint32_t m : group) stamp[m] = mark;
+    std::int64_t room = kNone;
+    for (std::uint32_t m : group) {
+      const std::uint32_t q = row.nodes[m].prevInBand;
+      if (q == 0 || stamp[q] == mark) continue;
+      std::int64_t gap = static_cast<std::int64_t>(row.nodes[m].x) - row.nodes[q].x - Width(q) -
+                         row.bands[row.nodes[m].band].siblingGap;
+      if (Stacked(m) || Stacked(q)) gap -= kDescUnitGap;
+      room = room == kNone ? gap : std::min(room, gap);
+    }
+    return room;
+  }
+
+  void Move(std::int64_t dx) {
+    for (std::uint32_t m : group) row.nodes[m].x = static_cast<std::int32_t>(row.nodes[m].x - dx);
+  }
+
+  // Step 1: each node of generation g that may move goes left with its whole subtree.
+  void MoveSubtrees(std::uint16_t g) {
+    for (std::uint32_t i = row.bands[g].firstNode;
+         i != 0 && i < row.nodes.size() && row.nodes[i].generation == g; ++i) {
+      if (Fixed(i)) continue;
+      group.clear();
+      AddSubtree(i);
+      const std::int64_t dx = Usable(Room());
+      if (dx > 0) Move(dx);
+    }
+  }
+
+  // Step 2 for the children's generation g: units that are not a first child close up without
+  // their children (but with their stacks), and a parent whose last child has been seen is
+  // brought back over its subtree.
+  void MoveUnits(std::uint16_t g) {
+    for (std::uint32_t d = row.bands[g].firstNode;
+         d != 0 && d < row.nodes.size() && row.nodes[d].generation == g; ++d) {
+      const DescNode& n = row.nodes[d];
+      std::uint32_t owner = 0;
+      if (n.kind == 1 && (n.nodeFlags & kDescNodeDescendant) != 0) {
+        owner = n.word2;
+      } else if (n.kind == 0 && (n.word4 & kDescContHangs) == 0) {
+        owner = n.word1;
+      }
+      if (owner == 0 || Stacked(d)) continue;
+      if (n.kind == 1 && row.nodes[owner].word3 != d) {
+        const std::uint32_t first = DescLayout_UnitFirst(row, d);
+        const std::uint32_t end = DescLayout_UnitEnd(row, d);
+        if ((row.nodes[first].nodeFlags & kDescNodeAnchored) == 0) {
+          group.clear();
+          for (std::uint32_t i = first; i < end; ++i) AddWithStack(i);
+          const std::int64_t dx = Usable(Room());
+          if (dx > 0) Move(dx);
+        }
+      }
+      if (row.nodes[owner].word4 == d) Recentre(owner);
+    }
+  }
+
+  void Recentre(std::uint32_t p) {
+    group.clear();
+    AddSubtree(p);
+    if (group.size() <= 1) return;
+    std::int64_t low = std::numeric_limits<std::int64_t>::max();
+    std::int64_t high = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t k = 1; k < group.size(); ++k) {
+      low = std::min<std::int64_t>(low, row.nodes[group[k]].x);
+      high = std::max<std::int64_t>(high, row.nodes[group[k]].x);
+    }
+    // A parent only ever moves left, so one over a stack (which stands right of its left edge)
+    // stays where it is and keeps the stack indented under it.
+    const DescNode& n = row.nodes[p];
+    const std::int64_t target = Target(p, low, high);
+    const std::int64_t distance = n.x - target;
+    if (distance <= 0) return;
+    // The run that must give way: childless boxes of the parent's unit just left of it in its
+    // band whose room to the right is smaller than the parent's move.
+    const std::uint32_t unit = DescLayout_UnitAt(row, p);
+    std::vector<std::uint32_t> run{p};
+    for (std::uint32_t q = n.prevInBand; q != 0; q = row.nodes[q].prevInBand) {
+      const DescNode& m = row.nodes[q];
+      if (Stacked(q) || DescLayout_UnitAt(row, q) != unit || (m.kind == 1 && m.word3 != 0)) break;
+      const std::uint32_t right = run.back();
+      if (row.nodes[right].x - m.x - Width(q) - row.bands[m.band].siblingGap >= distance) break;
+      run.push_back(q);
+    }
+    std::vector<std::int64_t> placed(run.size());
+    placed[0] = target;
+    for (std::size_t k = 1; k < run.size(); ++k) {
+      placed[k] = placed[k - 1] - kDescUnitGap - Width(run[k]);
+    }
+    const std::uint32_t before = row.nodes[run.back()].prevInBand;
+    if (before != 0) {
+      std::int64_t limit = row.nodes[before].x + Width(before) + kDescUnitGap;
+      if (Stacked(before)) limit += kDescUnitGap;
+      if (placed.back() < limit) {
+        const std::int64_t up = limit - placed.back();
+        for (std::int64_t& x : placed) x += up;
+      }
+    }
+    if (placed[0] >= n.x) return;
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      const std::int64_t dx = row.nodes[run[k]].x - placed[k];
+      group.clear();
+      group.push_back(run[k]);
+      Move(dx);
+    }
+  }
+};
+
+// Every x less the smallest x among the first boxes of the generations.
+void ToLeftEdge(DescLayoutRow& row) {
   std::int32_t left = std::numeric_limits<std::int32_t>::max();
   for (std::uint16_t g = 1; g <= row.generationsBuilt; ++g) {
     const std::uint32_t f = row.bands[g].firstNode;
     if (f != 0 && f < row.nodes.size()) left = std::min(left, row.nodes[f].x);
   }
   for (std::uint32_t i = 1; i < row.nodes.size(); ++i) row.nodes[i].x -= left;
+}
+
+}  // namespace
+
+void DescLayout_Compact(DescLayoutRow& row) {
+  if (row.nodeCount == 0) return;
+  const std::uint16_t bottom = row.generationsBuilt > 1 ? row.generationsBuilt - 1 : 1;
+  if ((row.flags & kDescOneColumn) != 0) {
+    OneColumnCompactor compactor(row);
+    for (std::uint16_t g = bottom; g >= 1; --g) {
+      compactor.MoveSubtrees(g);
+      compactor.MoveUnits(static_cast<std::uint16_t>(g + 1));
+    }
+    ToLeftEdge(row);
+    return;
+  }
+  Compactor compactor(row);
+  compactor.edges.reserve(row.nodes.size());
+  compactor.edges.emplace_back();  // start 0 stands for "no contour yet"
+  for (std::uint16_t g = bottom; g >= 1; --g) {
+    compactor.MoveSubtrees(g);
+    compactor.PushDown(g);
+    compactor.MoveUnits(static_cast<std::uint16_t>(g + 1));
+  }
+  compactor.Settle();
+  ToLeftEdge(row);
 }

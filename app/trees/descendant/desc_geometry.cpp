@@ -16,6 +16,17 @@ constexpr std::int32_t kMinimumRowWidth = 9000;
 
 bool IsUniform(const DescLayoutRow& row) { return (row.flags & kDescVariable) == 0; }
 
+// The node a stacked node's family hangs from; the node itself when it is not stacked.
+std::uint32_t StackOwner(const DescLayoutRow& row, std::uint32_t i) {
+  while ((row.nodes[i].nodeFlags & kDescNodeStacked) != 0) {
+    const DescNode& n = row.nodes[i];
+    const std::uint32_t up = n.kind == 1 ? n.word2 : n.word1;
+    if (up == 0 || up >= row.nodes.size() || up == i) break;
+    i = up;
+  }
+  return i;
+}
+
 void MeasureNode(DescLayoutRow& row, std::uint32_t i, int pass, bool last) {
   DescChartServices* services = row.view->services;
   DescNode& n = row.nodes[i];
@@ -200,21 +211,26 @@ std::uint16_t BuildBandLists(DescLayoutRow& row) {
 
 }  // namespace
 
+std::int32_t DscTree_GetStackedY(const DescLayoutRow& row, std::uint32_t node) {
+  if (node == 0 || node >= row.nodes.size()) return 0;
+  const DescNode& n = row.nodes[node];
+  if ((n.nodeFlags & kDescNodeStacked) == 0) return n.y;
+  if (!IsUniform(row)) return n.band < row.bands.size() ? row.bands[n.band].y : n.y;
+  // A family's nodes run on in node order down the stack: the position counts from its first.
+  const std::uint32_t parent = StackOwner(row, node);
+  const std::uint32_t first = DescLayout_UnitFirst(row, row.nodes[parent].word3);
+  const std::int64_t k = static_cast<std::int64_t>(node) - first + 1;
+  const std::uint16_t g = row.nodes[parent].generation;
+  const std::int64_t y = static_cast<std::int64_t>(row.bands[g].y) +
+                         k * (row.bands[1].height + kDescStackStep) + n.breakShift;
+  return static_cast<std::int32_t>(y);
+}
+
 void DescLayout_SetStackedY(DescLayoutRow& row) {
-  for (std::uint32_t p = 1; p < row.nodes.size(); ++p) {
-    if (row.nodes[p].kind != 1 || (row.nodes[p].nodeFlags & kDescNodeStacked) != 0) continue;
-    if (!HasStackedChildren(row, p)) continue;
-    std::int32_t k = 0;
-    ForEachChild(row, p, [&](std::uint32_t c) {
-      const std::uint32_t end = DescLayout_UnitEnd(row, c);
-      for (std::uint32_t i = DescLayout_UnitFirst(row, c); i < end; ++i) {
-        ++k;
-        DescNode& n = row.nodes[i];
-        n.y = IsUniform(row) ? row.bands[row.nodes[p].generation].y +
-                                   k * (row.bands[1].height + kDescStackStep)
-                             : row.bands[n.band].y;
-      }
-    });
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+    if ((row.nodes[i].nodeFlags & kDescNodeStacked) != 0) {
+      row.nodes[i].y = DscTree_GetStackedY(row, i);
+    }
   }
 }
 
@@ -451,11 +467,13 @@ void ScanBox(BreakScan* scan, std::int64_t start, std::int64_t extent, std::int6
   scan->highest = std::min(scan->highest, start);
 }
 
-// Vertical breaks: every box whose right edge is at or right of a break moves right past it.
-// A box moved by one break keeps its place among the boxes ordered by right edge, so one sort
-// serves every break: the boxes still to the right of the breaks met so far form a suffix of
-// that order, all moved by the same running shift, and only the few near a break are looked at.
-// False when a box crossing a break is too wide for any page (later breaks are then left alone).
+// Vertical breaks: every box whose right edge is at or right of a break moves right past it; in
+// the one-column arrangement a stacked family moves as one, so its boxes stay one above the
+// other. The boxes (and stacked families) are taken as pieces ordered by right edge. A piece
+// moved by one break keeps its place in that order, so one sort serves every break: the pieces
+// still to the right of the breaks met so far form a suffix of the order, all moved by the same
+// running shift, and only the few near a break are looked at. False when a box crossing a break
+// is too wide for any page (later breaks are then left alone).
 bool MoveOffVerticalBreaks(DescLayoutRow& row) {
   const DescView& view = *row.view;
   const std::int64_t overlap = view.page_overlap_x;
@@ -463,33 +481,66 @@ bool MoveOffVerticalBreaks(DescLayoutRow& row) {
   const std::int64_t room =
       static_cast<std::int64_t>(view.page_width) - 2 * (overlap + view.page_margin);
   if (step <= 0 || row.nodeCount == 0) return true;
-  std::vector<std::uint32_t> order(row.nodeCount);
+  // Pieces: each node on its own, except stacked nodes, which join the piece of the first
+  // stacked node of their family. Members are listed by piece: piece k's are members[start[k]]
+  // up to members[start[k + 1]].
+  std::vector<std::uint32_t> piece_of(row.nodeCount + 1, 0);
+  std::vector<std::uint32_t> family_piece(row.nodes.size(), 0);  // piece + 1, 0: none yet
+  std::vector<std::int64_t> piece_right;
   std::int64_t widest = 0;
   for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
-    order[i - 1] = i;
-    widest = std::max<std::int64_t>(widest, row.nodes[i].width);
+    const DescNode& n = row.nodes[i];
+    widest = std::max<std::int64_t>(widest, n.width);
+    const std::int64_t right = static_cast<std::int64_t>(n.x) + n.width;
+    std::uint32_t* family = nullptr;
+    if ((n.nodeFlags & kDescNodeStacked) != 0) family = &family_piece[StackOwner(row, i)];
+    if (family != nullptr && *family != 0) {
+      piece_of[i] = *family - 1;
+      piece_right[piece_of[i]] = std::max(piece_right[piece_of[i]], right);
+      continue;
+    }
+    piece_of[i] = static_cast<std::uint32_t>(piece_right.size());
+    piece_right.push_back(right);
+    if (family != nullptr) *family = piece_of[i] + 1;
   }
-  const auto right = [&](std::uint32_t i) {
-    return static_cast<std::int64_t>(row.nodes[i].x) + row.nodes[i].width;
-  };
+  const std::size_t pieces = piece_right.size();
+  std::vector<std::uint32_t> start(pieces + 1, 0);
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) ++start[piece_of[i] + 1];
+  for (std::size_t k = 1; k <= pieces; ++k) start[k] += start[k - 1];
+  std::vector<std::uint32_t> members(row.nodeCount);
+  {
+    std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) members[cursor[piece_of[i]]++] = i;
+  }
+  std::vector<std::uint32_t> order(pieces);
+  for (std::size_t k = 0; k < pieces; ++k) order[k] = static_cast<std::uint32_t>(k);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return right(a) != right(b) ? right(a) < right(b) : a < b;
+    return piece_right[a] != piece_right[b] ? piece_right[a] < piece_right[b] : a < b;
   });
-  std::int64_t shift = 0;  // added to every box from `next` on
+  const auto move = [&](std::uint32_t piece, std::int64_t dx) {
+    for (std::uint32_t m = start[piece]; m < start[piece + 1]; ++m) {
+      DescNode& n = row.nodes[members[m]];
+      n.x = static_cast<std::int32_t>(n.x + dx);
+    }
+  };
+  std::int64_t shift = 0;  // added to every piece from `next` on
   std::size_t next = 0;
   bool fits = true;
   std::int64_t total = row.totalWidth;
   for (std::int64_t at = step; at < total; at += step) {
-    // Boxes wholly left of this break keep their place from now on.
-    while (next < order.size() && right(order[next]) + shift < at) {
-      row.nodes[order[next]].x = static_cast<std::int32_t>(row.nodes[order[next]].x + shift);
+    // Pieces wholly left of this break keep their place from now on.
+    while (next < order.size() && piece_right[order[next]] + shift < at) {
+      move(order[next], shift);
       ++next;
     }
     BreakScan scan;
-    for (std::size_t k = next; k < order.size() && right(order[k]) + shift <= at + overlap + widest;
-         ++k) {
-      const DescNode& n = row.nodes[order[k]];
-      ScanBox(&scan, n.x + shift, n.width, at, overlap, room);
+    for (std::size_t k = next;
+         k < order.size() && piece_right[order[k]] + shift <= at + overlap + widest; ++k) {
+      const std::uint32_t piece = order[k];
+      for (std::uint32_t m = start[piece]; m < start[piece + 1]; ++m) {
+        const DescNode& n = row.nodes[members[m]];
+        ScanBox(&scan, n.x + shift, n.width, at, overlap, room);
+      }
     }
     if (scan.misfit) {
       fits = false;
@@ -500,9 +551,7 @@ bool MoveOffVerticalBreaks(DescLayoutRow& row) {
     shift += moved;
     total += moved;
   }
-  for (std::size_t k = next; k < order.size(); ++k) {
-    row.nodes[order[k]].x = static_cast<std::int32_t>(row.nodes[order[k]].x + shift);
-  }
+  for (std::size_t k = next; k < order.size(); ++k) move(order[k], shift);
   row.totalWidth = static_cast<std::int32_t>(total);
   return fits;
 }
@@ -512,7 +561,10 @@ bool MoveOffVerticalBreaks(DescLayoutRow& row) {
 bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
   const DescView& view = *row.view;
   bool misfit = false;
-  // Horizontal breaks: whole bands move down.
+  // Horizontal breaks: whole bands move down. Uniform stacked boxes stand between the bands:
+  // they are looked at one by one, and a stack hanging from a box above the break moves down
+  // from its first box reaching past the break on (those above it stay on their page).
+  const bool loose_stacks = IsUniform(row) && (row.flags & kDescOneColumn) != 0;
   const std::int64_t step_y = static_cast<std::int64_t>(view.page_height) - view.page_overlap_y;
   const std::int64_t room_y =
       static_cast<std::int64_t>(view.page_height) - 2 * (view.page_overlap_y + view.page_margin);
@@ -521,18 +573,35 @@ bool DescLayout_AvoidPageBreaks(DescLayoutRow& row) {
     for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
       ScanBox(&scan, row.bands[g].y, row.bands[g].height, at, view.page_overlap_y, room_y);
     }
+    for (std::uint32_t i = 1; loose_stacks && i <= row.nodeCount; ++i) {
+      const DescNode& n = row.nodes[i];
+      if ((n.nodeFlags & kDescNodeStacked) == 0) continue;
+      ScanBox(&scan, n.y, n.height, at, view.page_overlap_y, room_y);
+    }
     if (scan.misfit) {
       misfit = true;
       break;
     }
     if (!scan.crossing) continue;
     const std::int64_t shift = at - scan.highest + view.page_overlap_y + view.page_margin;
+    for (std::uint32_t i = 1; loose_stacks && i <= row.nodeCount; ++i) {
+      DescNode& n = row.nodes[i];
+      if ((n.nodeFlags & kDescNodeStacked) == 0) continue;
+      const DescBand& parent_band = row.bands[row.nodes[StackOwner(row, i)].generation];
+      const bool parent_above = static_cast<std::int64_t>(parent_band.y) + parent_band.height < at;
+      // Node order runs down a stack: once one box of it reaches past the break, so do the
+      // boxes after it.
+      if (parent_above && static_cast<std::int64_t>(n.y) + n.height > at) {
+        n.breakShift = static_cast<std::int32_t>(n.breakShift + shift);
+      }
+    }
     for (std::uint16_t g = 1; g <= row.bandsUsed; ++g) {
       DescBand& band = row.bands[g];
       if (band.y >= at || static_cast<std::int64_t>(band.y) + band.height >= at) {
         DescLayout_SetBandY(row, g, static_cast<std::int32_t>(band.y + shift));
       }
     }
+    if (loose_stacks) DescLayout_SetStackedY(row);
     row.totalHeight = static_cast<std::int32_t>(row.totalHeight + shift);
   }
   const bool misfit_x = !MoveOffVerticalBreaks(row);

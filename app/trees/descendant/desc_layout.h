@@ -83,6 +83,9 @@ struct DescNode {
   std::int32_t blockWidth = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
+  // How far page breaks moved a stacked box of uniform size down (the stack's own y is reckoned
+  // from the band of the box it hangs from, which may stay above the break).
+  std::int32_t breakShift = 0;
   std::uint16_t generation = 0;
   std::uint16_t band = 0;
   std::uint16_t childCount = 0;
@@ -164,6 +167,10 @@ std::uint32_t DscTree_GetFirstChild(const DescLayoutRow& row, std::uint32_t node
 std::uint32_t DscTree_GetLastChild(const DescLayoutRow& row, std::uint32_t node);
 std::uint32_t DscTree_GetNodeIndividual(const DescLayoutRow& row, std::uint32_t node);
 std::int32_t DscTree_GetNodeBox(const DescLayoutRow& row, std::uint32_t node);
+// The y of a stacked node: its band's with variable sizes; with uniform sizes the y of the band
+// of the box its family hangs from, its place down the stack and its page-break shift. Any other
+// node's own y.
+std::int32_t DscTree_GetStackedY(const DescLayoutRow& row, std::uint32_t node);
 std::uint32_t DscTree_GetParentNodeRaw(const DescLayoutRow& row, std::uint32_t node);
 std::uint32_t DscTree_GetAnchorNodeRaw(const DescLayoutRow& row, std::uint32_t node);
 std::uint16_t DscTree_GetContTarget(const DescLayoutRow& row, std::uint32_t node);

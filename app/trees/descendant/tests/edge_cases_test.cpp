@@ -1,6 +1,8 @@
 // Edge cases of node building and placement as small families, and the row and page tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
 
@@ -408,3 +410,164 @@ TEST(DescFinal, CaptionColumnTitleAndPageOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A root with two children: A with three childless children (a leaf family, stacked under A in
+// the one-column arrangement), B with one child who has one child of her own (stacked under
+// her). Returns the individuals A, B, B's child, and A's first child.
+struct StackFixture {
+  DescFixture f;
+  std::uint32_t root = 0, a = 0, b = 0, b1 = 0, a1 = 0;
+  StackFixture() {
+    f.one_column = true;
+    root = f.families.NewIndividual();
+    const std::uint32_t m = f.families.Marry(root, 0);
+    a = f.families.NewIndividual();
+    b = f.families.NewIndividual();
+    f.families.AddChild(m, a);
+    f.families.AddChild(m, b);
+    const std::uint32_t ma = f.families.Marry(a, 0);
+    a1 = f.families.NewIndividual();
+    f.families.AddChild(ma, a1);
+    f.families.AddChild(ma, f.families.NewIndividual());
+    f.families.AddChild(ma, f.families.NewIndividual());
+    const std::uint32_t mb = f.families.Marry(b, 0);
+    b1 = f.families.NewIndividual();
+    f.families.AddChild(mb, b1);
+    f.families.AddChild(f.families.Marry(b1, 0), f.families.NewIndividual());
+  }
+  std::uint32_t Node(std::uint32_t individual) {
+    const DescLayoutRow& row = f.Row();
+    for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+      if (row.nodes[i].kind == 1 && row.nodes[i].word1 == individual) return i;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST(DescEdgeCases, OneColumnCompactionKeepsStacksUnderTheirBoxesAndClearOfTheirNeighbours) {
+  for (bool variable : {true, false}) {
+    SCOPED_TRACE(variable ? "variable" : "uniform");
+    StackFixture before;
+    ASSERT_TRUE(before.f.Lay(before.root, variable, 99, false));
+    StackFixture after;
+    ASSERT_TRUE(after.f.Lay(after.root, variable, 99, true));
+    const DescLayoutRow& r0 = before.f.Row();
+    const DescLayoutRow& r1 = after.f.Row();
+    const std::uint32_t a = after.Node(after.a);
+    const std::uint32_t b = after.Node(after.b);
+    const std::uint32_t b1 = after.Node(after.b1);
+    const std::uint32_t a1 = after.Node(after.a1);
+    const std::uint32_t b1a = r1.nodes[b1].word3;
+    ASSERT_NE(b1a, 0u);
+    const auto right = [](const DescLayoutRow& row, std::uint32_t i) {
+      return row.nodes[i].x + row.nodes[i].width;
+    };
+    // Before: A's stack hangs 480 in from A, B's family stands right of it; B's child is first in
+    // its band after A's first stacked child, and B's grandchild after A's second.
+    EXPECT_EQ(r1.nodes[b1].prevInBand, a1);
+    EXPECT_EQ(r1.nodes[b1a].prevInBand, a1 + 1);
+    // After: every stack still hangs 480 in from the box it hangs from.
+    for (std::uint32_t i = 1; i <= r1.nodeCount; ++i) {
+      if ((r1.nodes[i].nodeFlags & kDescNodeStacked) == 0) continue;
+      const std::uint32_t parent = r1.nodes[i].word2;
+      EXPECT_EQ(r1.nodes[i].x, r1.nodes[parent].x + kDescBandGap) << "node " << i;
+    }
+    if (variable) {
+      // B's family moved left as a whole until its child came within the sibling gap and 240
+      // more of the stacked box beside it; then B, not a first child, closed up to A on its own.
+      EXPECT_EQ(r1.nodes[b1].x, right(r1, a1) + 2 * kDescUnitGap);
+      EXPECT_GE(r1.nodes[b1a].x, right(r1, a1 + 1) + 2 * kDescUnitGap);
+      EXPECT_EQ(r0.nodes[b1].x - r1.nodes[b1].x, r0.nodes[b1a].x - r1.nodes[b1a].x);
+      EXPECT_GT(r0.nodes[b1].x, r1.nodes[b1].x);
+    } else {
+      // Placement left B's child only the sibling gap from the stack: less than compaction
+      // keeps there, so it stays.
+      EXPECT_EQ(r1.nodes[b1].x, right(r1, a1) + kDescUnitGap);
+      EXPECT_EQ(r1.nodes[b1].x, r0.nodes[b1].x);
+    }
+    EXPECT_EQ(r1.nodes[b].x, right(r1, a) + kDescUnitGap);
+    EXPECT_LT(r1.nodes[b].x, r0.nodes[b].x);
+    // The root stands over the middle of its subtree.
+    std::int32_t low = r1.nodes[2].x;
+    std::int32_t high = low;
+    for (std::uint32_t i = 2; i <= r1.nodeCount; ++i) {
+      low = std::min(low, r1.nodes[i].x);
+      high = std::max(high, r1.nodes[i].x);
+    }
+    EXPECT_EQ(r1.nodes[r1.rootNode].x, (low + high) / 2);
+    std::int32_t reach0 = 0;
+    std::int32_t reach1 = 0;
+    for (std::uint32_t i = 1; i <= r1.nodeCount; ++i) {
+      reach0 = std::max(reach0, right(r0, i));
+      reach1 = std::max(reach1, right(r1, i));
+    }
+    EXPECT_LE(reach1, reach0);
+  }
+}
+
+TEST(DescPageBreaks, AStackedFamilyMovesOffAVerticalBreakAsAWhole) {
+  StackFixture s;
+  ASSERT_TRUE(s.f.Lay(s.root, true, 99, false));
+  DescLayoutRow& row = s.f.Row();
+  const std::uint32_t a = s.Node(s.a);
+  const std::uint32_t a1 = s.Node(s.a1);
+  // A's stack stands at one x; a break at 3000 passes through its widest boxes only.
+  constexpr std::int32_t kBreak = 3000;
+  const std::int32_t stack_x = row.nodes[a1].x;
+  ASSERT_LT(row.nodes[a1].x + row.nodes[a1].width, kBreak);
+  ASSERT_GT(row.nodes[a1 + 2].x + row.nodes[a1 + 2].width, kBreak);
+  s.f.view.page_width = kBreak;
+  s.f.view.page_height = 1000000;
+  s.f.view.page_overlap_x = 0;
+  s.f.view.page_overlap_y = 0;
+  s.f.view.page_margin = 0;
+  std::int32_t width = 0;
+  for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
+    width = std::max(width, row.nodes[i].x + row.nodes[i].width);
+  }
+  row.totalWidth = width;
+  row.totalHeight = row.bands[row.bandsUsed].y + row.bands[row.bandsUsed].height;
+  const std::int32_t a_x = row.nodes[a].x;
+  DescLayout_AvoidPageBreaks(row);
+  // The whole family moved past the break together, the box that did not cross it as well, and
+  // stands one above the other as before; the box it hangs from stays on its page.
+  for (std::uint32_t i = a1; i < a1 + 3; ++i) {
+    EXPECT_EQ(row.nodes[i].x, kBreak) << "node " << i;
+  }
+  EXPECT_GT(row.nodes[a1].x, stack_x);
+  EXPECT_EQ(row.nodes[a].x, a_x);
+}
+
+TEST(DescPageBreaks, AUniformStackMovesDownFromItsFirstBoxPastABreak) {
+  StackFixture s;
+  ASSERT_TRUE(s.f.Lay(s.root, false, 99, false));
+  DescLayoutRow& row = s.f.Row();
+  const std::uint32_t a1 = s.Node(s.a1);
+  // A's stack: three boxes of the uniform height, that and 120 apart, hanging from A's band. A
+  // break between the top of the second and its bottom.
+  const std::int32_t y1 = row.nodes[a1].y;
+  const std::int32_t y2 = row.nodes[a1 + 1].y;
+  const std::int32_t y3 = row.nodes[a1 + 2].y;
+  ASSERT_EQ(y2 - y1, row.nodes[a1].height + kDescStackStep);
+  ASSERT_GT(row.nodes[a1].height, 380);
+  const std::int32_t at = y2 + 380;
+  s.f.view.page_width = 1000000;
+  s.f.view.page_height = at;
+  s.f.view.page_overlap_x = 0;
+  s.f.view.page_overlap_y = 0;
+  s.f.view.page_margin = 0;
+  row.totalWidth = 100000;
+  row.totalHeight = y3 + 2000;
+  EXPECT_TRUE(DescLayout_AvoidPageBreaks(row));
+  // The box above the break stays on its page; the one across it and the one after move down
+  // by the same shift, the crossing one to the top of the next page.
+  EXPECT_EQ(row.nodes[a1].y, y1);
+  EXPECT_EQ(row.nodes[a1 + 1].y, at);
+  EXPECT_EQ(row.nodes[a1 + 2].y, y3 + 380);
+  EXPECT_EQ(row.nodes[a1 + 1].breakShift, 380);
+  EXPECT_EQ(DscTree_GetStackedY(row, a1 + 2), y3 + 380);
+}

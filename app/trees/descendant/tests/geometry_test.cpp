@@ -21,6 +21,17 @@ struct Mode {
 
 class DescGeometry : public ::testing::TestWithParam<Mode> {};
 
+// The first child of the family a stacked node belongs to.
+std::uint32_t StackParentFirstChild(const DescLayoutRow& row, std::uint32_t i) {
+  while ((row.nodes[i].nodeFlags & kDescNodeStacked) != 0) {
+    const DescNode& n = row.nodes[i];
+    const std::uint32_t up = n.kind == 1 ? n.word2 : n.word1;
+    if ((row.nodes[up].nodeFlags & kDescNodeStacked) == 0) return row.nodes[up].word3;
+    i = up;
+  }
+  return i;
+}
+
 void CheckRow(const DescLayoutRow& row, bool variable, bool compact) {
   ASSERT_GT(row.nodeCount, 0u);
   const DescNode& root = row.nodes[row.rootNode];
@@ -151,7 +162,9 @@ const Mode kModes[] = {{"variable", true, false},
                        {"variable_compact", true, true},
                        {"uniform_compact", false, true},
                        {"variable_one_column", true, false, true},
-                       {"uniform_one_column", false, false, true}};
+                       {"uniform_one_column", false, false, true},
+                       {"variable_one_column_compact", true, true, true},
+                       {"uniform_one_column_compact", false, true, true}};
 INSTANTIATE_TEST_SUITE_P(Sizes, DescGeometry, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,6 +188,7 @@ TEST_P(DescGeometry, BoxesThatFitAPageCrossNoBreak) {
     std::mt19937 random(seed);
     Warned warned;
     DescFixture f;
+    f.one_column = GetParam().one_column;
     f.view.services = &warned;
     f.view.page_width = 6000 + static_cast<std::int32_t>(random() % 6000);
     f.view.page_height = 3000 + static_cast<std::int32_t>(random() % 3000);
@@ -191,23 +205,36 @@ TEST_P(DescGeometry, BoxesThatFitAPageCrossNoBreak) {
     row.totalWidth = width;
     row.totalHeight = row.bands[row.bandsUsed].y + row.bands[row.bandsUsed].height;
     EXPECT_TRUE(DescLayout_AvoidPageBreaks(row));
+    DescLayout_SetStackedY(row);
     EXPECT_EQ(warned.warnings, 0);
     const std::int32_t step_y = f.view.page_height - f.view.page_overlap_y;
     const std::int32_t step_x = f.view.page_width - f.view.page_overlap_x;
     for (std::uint32_t i = 1; i <= row.nodeCount; ++i) {
       const DescNode& n = row.nodes[i];
-      const std::int32_t top = row.bands[n.generation].y;
-      const std::int32_t bottom = top + row.bands[n.generation].height;
+      const bool stacked = (n.nodeFlags & kDescNodeStacked) != 0;
+      const std::uint16_t band = GetParam().one_column ? n.band : n.generation;
+      const std::int32_t top = row.bands[band].y;
+      const std::int32_t bottom = top + row.bands[band].height;
+      // Stacked boxes of uniform size stand between the bands, at their place down the stack.
+      const bool loose = stacked && !GetParam().variable;
+      const std::int32_t y = loose ? n.y : top;
+      const std::int32_t y_end = loose ? n.y + n.height : bottom;
       for (std::int32_t at = step_y; at < row.totalHeight; at += step_y) {
-        EXPECT_FALSE(top < at + f.view.page_overlap_y && bottom > at) << "node " << i;
+        EXPECT_FALSE(y < at + f.view.page_overlap_y && y_end > at) << "node " << i;
       }
+      EXPECT_EQ(n.y, loose ? DscTree_GetStackedY(row, i) : top);
       for (std::int32_t at = step_x; at < row.totalWidth; at += step_x) {
         EXPECT_FALSE(n.x < at + f.view.page_overlap_x && n.x + n.width > at) << "node " << i;
       }
-      if (i < row.nodeCount && row.nodes[i + 1].generation == n.generation) {
+      if (!stacked && i < row.nodeCount && row.nodes[i + 1].generation == n.generation &&
+          (row.nodes[i + 1].nodeFlags & kDescNodeStacked) == 0) {
         EXPECT_GE(row.nodes[i + 1].x, n.x + n.width + kDescUnitGap);
       }
-      EXPECT_EQ(n.y, top);
+      // A stacked family moves as one: every box of it at one x, still right of its parent's.
+      if (stacked) {
+        const std::uint32_t first = DescLayout_UnitFirst(row, StackParentFirstChild(row, i));
+        EXPECT_EQ(n.x, row.nodes[first].x) << "node " << i;
+      }
     }
     if (HasFatalFailure()) return;
   }
