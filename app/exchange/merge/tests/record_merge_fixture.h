@@ -68,3 +68,82 @@ class RecordMergeTest : public CheckerTest {
     EXPECT_TRUE(outcome.findings.empty()) << outcome.Text();
   }
 };
+
+#include "app/exchange/merge/merge_context.h"
+#include "app/exchange/merge/record_merge.h"
+#include "app/richtext/notes.h"
+#include "app/store/attachment.h"
+#include "app/store/family_file.h"
+#include "app/store/stg_ref.h"
+#include "platform/storage/storage.h"
+#include "platform/win/message_box.h"
+
+// The record merge over a context of its own, with every message box answered and kept.
+class MergeRunTest : public RecordMergeTest {
+ protected:
+  void SetUp() override {
+    RecordMergeTest::SetUp();
+    MergeContext_Init(&merge_, nullptr, nullptr, file_);
+    MergeContext_InitLists(&merge_);
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
+      messages_.push_back(text != nullptr ? text : "");
+      return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
+  }
+  void TearDown() override {
+    set_message_box_answerer(nullptr);
+    MergeContext_Free(&merge_);
+    RecordMergeTest::TearDown();
+  }
+
+  std::uint32_t Merge(std::uint32_t away, std::uint32_t kept, const FactPair* choices = nullptr,
+                      int fill_only = 0) {
+    return Merge_Individuals(nullptr, &merge_, away, kept, choices, fill_only);
+  }
+
+  std::u16string NoteOf(std::uint32_t ind) {
+    std::u16string text(kNoteBufferUnits, u'\0');
+    text.resize(Notes_GetIndText(file_, ind, text.data(), text.size()));
+    return text;
+  }
+
+  // A picture attachment of the individual, in its scrapbook, showing an object sub-storage
+  // with the streams given as (name, content).
+  std::uint32_t Picture(std::uint32_t owner,
+                        const std::vector<std::pair<std::u16string, std::string>>& streams,
+                        std::uint32_t width = 100) {
+    const std::uint32_t n = Attch_New(file_, owner);
+    Attch_SetIndOwner(file_, n, ATTCH_IND_OWNER, owner);
+    Attch_SetType(file_, n, ATTCH_TYPE, 3);
+    Attch_SetLong(file_, n, ATTCH_WIDTH, width);
+    const FileId id = ObjStore_NextFileId(file_, kFileIdForStorage);
+    const std::u16string name = ObjStore_StreamName(id);
+    constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    IStorage* root = DB_GetRootStorage(file_);
+    root->DestroyElement(name.c_str());
+    StgRef<IStorage> storage;
+    EXPECT_EQ(root->CreateStorage(name.c_str(), kRW, 0, 0, storage.out()), S_OK);
+    for (const auto& [stream_name, content] : streams) {
+      StgRef<IStream> stream;
+      EXPECT_EQ(storage->CreateStream(stream_name.c_str(), kRW, 0, 0, stream.out()), S_OK);
+      ULONG written = 0;
+      stream->Write(content.data(), ULONG(content.size()), &written);
+    }
+    Attch_SetObj(file_, n, ATTCH_OBJ, id);
+    if (Ind_GetAttachCount(file_, owner) < kAttachLastPreferred) {
+      Ind_SetAttach(file_, owner, IND_ATTCHS, kAttachLastPreferred, 0);
+    }
+    Ind_SetAttach(file_, owner, IND_ATTCHS, 0, n);
+    return n;
+  }
+  std::vector<std::uint32_t> Scrapbook(std::uint32_t ind) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t s = kAttachFirstScrapbook; s <= Ind_GetAttachCount(file_, ind); ++s) {
+      out.push_back(Ind_GetAttach(file_, ind, IND_ATTCHS, s));
+    }
+    return out;
+  }
+
+  MergeContext merge_;
+  std::vector<std::string> messages_;
+};
