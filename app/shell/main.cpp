@@ -4,6 +4,7 @@
 
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/backup/backup_command.h"
+#include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_import.h"
@@ -73,6 +74,20 @@ ShellHooks program_hooks() {
   hooks.exchange.Backup_Run = Backup_RunFamilyFile;
   hooks.exchange.Backup_ToCD = [](HWND frame, FamilyFile** file, const char* path) {
     return Backup_ToCD(frame, file, path, nullptr, false) ? 1 : 0;
+  };
+  // The family file's companion copies: FBM before a merge, FBP before a paste of individuals,
+  // offered for restoring by the Edit menu while they exist and deleted as the file closes.
+  hooks.exchange.FamCopy_Exists = [](FrameDoc* doc, int which) {
+    return FamCopy_Exists(doc->file_path.data(), which);
+  };
+  hooks.exchange.FamCopy_Make = [](HWND frame, FrameDoc* doc, int which) {
+    return FamCopy_Make(frame, &doc->file, which, doc->file_path.data());
+  };
+  hooks.exchange.FamCopy_Delete = [](FrameDoc* doc, int which) {
+    FamCopy_Delete(doc->file_path.data(), which);
+  };
+  hooks.exchange.FamCopy_Restore = [](HWND, FrameDoc* doc, int which) {
+    return FamCopy_Restore(doc, &doc->file, 1, which);
   };
   hooks.IndNdx_Register = IndNdx_Register;
   // The More About pages, views 13 to 19, with their record beside the views' records.
