@@ -1,6 +1,7 @@
 #include "app/exchange/merge/record_merge.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,6 @@
 #include "app/store/transaction.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/ini.h"
-#include "wrapper/memory.h"
 #include "wrapper/message_boxes.h"
 
 namespace {
@@ -643,14 +643,6 @@ void merge_mrg_children(HWND owner, FamilyFile* file, std::uint32_t m, std::uint
   }
 }
 
-// Frees a Huge_Alloc block on every path.
-struct HugeBlock {
-  void* block = nullptr;
-  ~HugeBlock() {
-    if (block != nullptr) Huge_Free(&block);
-  }
-};
-
 }  // namespace
 
 std::uint32_t Merge_ScrapbookMax() {
@@ -692,20 +684,14 @@ void Merge_SharedMarriages(HWND owner, FrameDoc* file_state, FamilyFile* file,
   if (Match_SharedSpouseMarriages(file, merged_away, kept, ours.data(), theirs.data()) == 0) {
     return;
   }
-  HugeBlock list;
-  std::uint32_t capacity = 0;
-  if (compare_facts) {
-    capacity = Match_FactPairCapacity(file, true);
-    list.block = Huge_Alloc(std::size_t(capacity) * sizeof(FactPair), kErrFactTypesMemory);
-  }
+  std::unique_ptr<FactPairList> list;
+  if (compare_facts) list = std::make_unique<FactPairList>(file, true);
   for (std::size_t i = 0; ours[i] != 0; ++i) {
-    FactPair* choices = nullptr;
-    if (compare_facts) {
-      auto* pairs = static_cast<FactPair*>(list.block);
-      std::fill(pairs, pairs + capacity, FactPair{});
-      Match_CompareMrgFacts(file, ours[i], theirs[i], &pairs, nullptr, &capacity);
-      list.block = pairs;
-      choices = pairs;
+    const FactPair* choices = nullptr;
+    if (list != nullptr) {
+      list->Clear();
+      Match_CompareMrgFacts(file, ours[i], theirs[i], list->address(), nullptr, list->capacity());
+      choices = list->get();
     }
     Merge_Marriages(owner, file_state, file, ours[i], theirs[i], choices, compare_facts);
   }
