@@ -4,12 +4,12 @@
 
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/backup/backup_command.h"
-#include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/exchange/merge/companion_copy.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
@@ -77,18 +77,7 @@ ShellHooks program_hooks() {
   };
   // The family file's companion copies: FBM before a merge, FBP before a paste of individuals,
   // offered for restoring by the Edit menu while they exist and deleted as the file closes.
-  hooks.exchange.FamCopy_Exists = [](FrameDoc* doc, int which) {
-    return FamCopy_Exists(doc->file_path.data(), which);
-  };
-  hooks.exchange.FamCopy_Make = [](HWND frame, FrameDoc* doc, int which) {
-    return FamCopy_Make(frame, &doc->file, which, doc->file_path.data());
-  };
-  hooks.exchange.FamCopy_Delete = [](FrameDoc* doc, int which) {
-    FamCopy_Delete(doc->file_path.data(), which);
-  };
-  hooks.exchange.FamCopy_Restore = [](HWND, FrameDoc* doc, int which) {
-    return FamCopy_Restore(doc, &doc->file, 1, which);
-  };
+  FamCopy_InstallShellHooks(hooks);
   hooks.IndNdx_Register = IndNdx_Register;
   // The More About pages, views 13 to 19, with their record beside the views' records.
   MoreAbout_InstallShellHooks(hooks);
