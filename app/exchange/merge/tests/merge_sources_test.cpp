@@ -67,4 +67,18 @@ TEST_F(MergeSourcesTest, OnlyDecidedPairsAreMerged) {
   ExpectClean();
 }
 
+TEST_F(MergeSourcesTest, AnExactMergeJoinsTheCitationsOfEveryFact) {
+  // No fact value moves in an exact merge, but every citation of a's facts joins b's, each once.
+  const std::uint32_t register_ = Source(u"Parish register");
+  const std::uint32_t census = Source(u"Census 1880");
+  const std::uint32_t a = Person("John Smith", kSexMale, 1850);
+  const std::uint32_t b = Person("John Smith", kSexMale, 1850);
+  ASSERT_TRUE(Citation_SetInd(file_, a, IND_SOURCE_0, register_, u"", u"p. 3", u"", u"", 0, 0, 0));
+  ASSERT_TRUE(Citation_SetInd(file_, a, IND_SOURCE_0, census, u"", u"", u"", u"", 0, 0, 0));
+  ASSERT_TRUE(Citation_SetInd(file_, b, IND_SOURCE_0, register_, u"", u"p. 3", u"", u"", 0, 0, 0));
+  Merge(a, b);
+  EXPECT_EQ(Cited(b), (std::vector<std::uint32_t>{register_, census}));
+  ExpectClean();
+}
+
 }  // namespace
