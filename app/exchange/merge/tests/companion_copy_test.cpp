@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "app/exchange/merge/merge_pass.h"
 #include "app/exchange/merge/tests/record_merge_fixture.h"
 #include "app/names/prefs.h"
+#include "app/records/data_hooks.h"
+#include "app/records/tests/support/scoped_hook.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
@@ -152,6 +155,31 @@ TEST_F(CompanionCopyTest, AFailedStepLeavesTheOldOrTheRestoredFile) {
     FamCopy_DeleteFbm(&doc_);
   }
   EXPECT_TRUE(restored_once);
+}
+
+TEST_F(CompanionCopyTest, ACancelledExactPassPutsTheCopyBack) {
+  // The user cancels while the second individual of a pair is being taken out of the file: the
+  // pass puts the copy made before the merge back, and the cancel goes on to its caller.
+  const std::uint32_t kept = Person("Ann Lee", kSexFemale, 1900);
+  const std::uint32_t away = Person("Ann Lee", kSexFemale, 1900);
+  DB_Commit(file_);
+  ASSERT_TRUE(FamCopy_Make(nullptr, &file_, kFamCopyMerge, path_.c_str()));
+  doc_.file = file_;
+  merge_.file = file_;
+  merge_.fileState = &doc_;
+  const MatchEntry pair{kept, away, 0, 0};
+  MatchList_Add(MergeContext_List(&merge_, kMergeExact), &pair);
+  {
+    ScopedHook cancel(Data_Hooks().FindDlg_OnRecordDeleted,
+                      [](SearchContext*, std::uint32_t) { Error(kErrCancelled, 0); });
+    EXPECT_EQ(Raised([&] { Merge_ExactPass(&merge_, nullptr, 1, 0); }), kErrCancelled);
+  }
+  file_ = merge_.file;
+  ASSERT_NE(file_, nullptr);
+  EXPECT_EQ(doc_.file, file_);
+  EXPECT_TRUE(Ind_IsLive(file_, kept));
+  EXPECT_TRUE(Ind_IsLive(file_, away));
+  EXPECT_FALSE(FamCopy_FbmExists(&doc_));
 }
 
 }  // namespace
