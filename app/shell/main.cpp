@@ -9,6 +9,7 @@
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/exchange/merge/companion_copy.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
@@ -74,6 +75,9 @@ ShellHooks program_hooks() {
   hooks.exchange.Backup_ToCD = [](HWND frame, FamilyFile** file, const char* path) {
     return Backup_ToCD(frame, file, path, nullptr, false) ? 1 : 0;
   };
+  // The family file's companion copies: FBM before a merge, FBP before a paste of individuals,
+  // offered for restoring by the Edit menu while they exist and deleted as the file closes.
+  FamCopy_InstallShellHooks(hooks);
   hooks.IndNdx_Register = IndNdx_Register;
   // The More About pages, views 13 to 19, with their record beside the views' records.
   MoreAbout_InstallShellHooks(hooks);

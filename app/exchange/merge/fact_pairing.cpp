@@ -242,6 +242,20 @@ std::uint32_t Match_FactPairCapacity(FamilyFile* file, bool marriages) {
   return (marriages ? Fact_CustomMrgCount(file) : Fact_CustomIndCount(file)) + kFactPairSpare;
 }
 
+FactPairList::FactPairList(FamilyFile* file, bool marriages)
+    : capacity_(Match_FactPairCapacity(file, marriages)) {
+  list_ = static_cast<FactPair*>(
+      Huge_Alloc(std::size_t{capacity_} * sizeof(FactPair), kErrFactTypesMemory));
+  Clear();
+}
+
+FactPairList::~FactPairList() {
+  void* block = list_;
+  if (block != nullptr) Huge_Free(&block);
+}
+
+void FactPairList::Clear() { std::fill(list_, list_ + capacity_, FactPair{}); }
+
 MatchScore Match_CompareFacts(FamilyFile* file, std::uint32_t a, std::uint32_t b, FactPair** list,
                               const std::uint32_t* exclusion, std::uint32_t* capacity,
                               std::uint32_t* flags) {

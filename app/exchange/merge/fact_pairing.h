@@ -38,6 +38,25 @@ constexpr ErrorCode kErrFactPairGrow = 407;
 // The capacity callers give a difference list of individuals (marriage: false) or marriages.
 std::uint32_t Match_FactPairCapacity(FamilyFile* file, bool marriages);
 
+// A difference list of that capacity (error 201 when memory is short), freed however its owner
+// ends; a comparison given its address and capacity may enlarge it.
+class FactPairList {
+ public:
+  FactPairList(FamilyFile* file, bool marriages);
+  ~FactPairList();
+  FactPairList(const FactPairList&) = delete;
+  FactPairList& operator=(const FactPairList&) = delete;
+  // Every entry zero: the empty list.
+  void Clear();
+  FactPair** address() { return &list_; }
+  std::uint32_t* capacity() { return &capacity_; }
+  const FactPair* get() const { return list_; }
+
+ private:
+  FactPair* list_ = nullptr;
+  std::uint32_t capacity_ = 0;
+};
+
 // Differences of individuals A and B. list may be null (count only); exclusion is a
 // 0-terminated list of codes to leave out, or null. flags receives 0x20
 // (kMatchFixedFieldDiffers) when a fixed individual field differs; its other bits stay.

@@ -24,8 +24,7 @@ void FreeArray(std::uint32_t*& array) {
 
 }  // namespace
 
-void MergeContext_Init(MergeContext* context, HWND owner, FrameState* file_state,
-                       FamilyFile* file) {
+void MergeContext_Init(MergeContext* context, HWND owner, FrameDoc* file_state, FamilyFile* file) {
   context->owner = owner;
   context->fileState = file_state;
   context->file = file;

@@ -18,7 +18,8 @@
 #include "platform/win/types.h"
 
 struct FamilyFile;
-struct FrameState;
+// The frame's record of the open family file (app/shell/frame/frame_state.h).
+struct FrameDoc;
 
 enum MergeListIndex : int {
   kMergeLikely = 0,             // individual pairs that are candidates but not exact
@@ -41,7 +42,7 @@ constexpr int kImportStatusAbsorbed = 2;
 
 struct MergeContext {
   HWND owner = nullptr;
-  FrameState* fileState = nullptr;
+  FrameDoc* fileState = nullptr;
   FamilyFile* file = nullptr;
   MatchList* lists[kMergeListCount] = {};
   std::uint32_t appendBase = 0;  // 0: duplicates within one file
@@ -72,7 +73,7 @@ struct MergeContext {
 
 // Clears every field, points each list at the context's own record and leaves it without
 // storage.
-void MergeContext_Init(MergeContext* context, HWND owner, FrameState* file_state, FamilyFile* file);
+void MergeContext_Init(MergeContext* context, HWND owner, FrameDoc* file_state, FamilyFile* file);
 // Gives every list its storage (as matching begins).
 void MergeContext_InitLists(MergeContext* context);
 // Frees the storage of every list (a list two pointers share, once), the sources-before array

@@ -1,0 +1,217 @@
+#include "app/exchange/merge/merge_pass.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/fact_pairing.h"
+#include "app/exchange/merge/match_list.h"
+#include "app/exchange/merge/match_score.h"
+#include "app/exchange/merge/merge_context.h"
+#include "app/exchange/merge/record_merge.h"
+#include "app/records/fact_types.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/progress.h"
+#include "wrapper/error.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/wait_box.h"
+
+namespace {
+
+// The spouses and children of each marriage, then the parents of each parent family.
+std::vector<std::uint32_t> relatives_of(FamilyFile* file, std::uint32_t ind) {
+  std::vector<std::uint32_t> out;
+  auto add = [&](std::uint32_t id) {
+    if (id != 0) out.push_back(id);
+  };
+  for (std::uint32_t i = 1; i <= Ind_GetMarriageCount(file, ind); ++i) {
+    const std::uint32_t mrg = Ind_GetMarriage(file, ind, i);
+    if (mrg == 0) continue;
+    add(Mrg_GetSpouseOf(file, ind, mrg));
+    for (std::uint32_t c = 1; c <= Mrg_GetChildCount(file, mrg); ++c) {
+      add(Mrg_GetChild(file, mrg, c));
+    }
+  }
+  for (std::uint32_t i = 1; i <= Ind_GetParentsCount(file, ind); ++i) {
+    const std::uint32_t family = Ind_GetParents(file, ind, i);
+    if (family == 0) continue;
+    add(Mrg_GetHusband(file, family));
+    add(Mrg_GetWife(file, family));
+  }
+  return out;
+}
+
+// What the scoring context read of the pair and of the kept individual's relatives is stale.
+void forget(MatchContext* scoring, FamilyFile* file, std::uint32_t kept, std::uint32_t away) {
+  if (scoring == nullptr) return;
+  Match_ForgetIndividual(scoring, away);
+  Match_ForgetIndividual(scoring, kept);
+  for (std::uint32_t id : relatives_of(file, kept)) Match_ForgetIndividual(scoring, id);
+}
+
+bool both_live(FamilyFile* file, const MatchEntry& entry) {
+  return entry.first != entry.second && entry.first < Ind_Limit(file) &&
+         entry.second < Ind_Limit(file) && Ind_IsLive(file, entry.first) &&
+         Ind_IsLive(file, entry.second);
+}
+
+// Runs a pass; a cancel of a pass that made a companion copy puts the copy back before the
+// cancel goes on.
+template <typename Work>
+void guarded(MergeContext* context, int make_copy, int paste_mode, Work&& work) {
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run(work);
+  if (code == 0) return;
+  if (code == kErrCancelled && make_copy && context->fileState != nullptr) {
+    ErrorClear();
+    FamCopy_Restore(context->fileState, &context->file, 0,
+                    paste_mode ? kFamCopyPaste : kFamCopyMerge);
+  }
+  ErrorLongJmp(code);
+}
+
+}  // namespace
+
+void Merge_RenameInLists(MergeContext* context, std::uint32_t merged_away, std::uint32_t kept) {
+  for (MergeListIndex which : {kMergeWeak, kMergeRelativesConflict}) {
+    MatchList* list = MergeContext_List(context, which);
+    for (std::uint32_t i = 0; i < MatchList_Count(list); ++i) {
+      MatchEntry* e = &list->entries[i];
+      if (MatchEntry_IsCleared(e)) continue;
+      if (e->first == merged_away) e->first = kept;
+      if (e->second == merged_away) e->second = kept;
+    }
+  }
+  MatchList* choices = MergeContext_List(context, kMergeParentChoices);
+  for (std::uint32_t i = 0; i < MatchList_Count(choices); ++i) {
+    MatchEntry* e = &choices->entries[i];
+    if (!MatchEntry_IsCleared(e) && e->first == merged_away) MatchEntry_Clear(e);
+  }
+}
+
+void Merge_ServiceDropPair(MergeContext* context, std::uint32_t merged_away, std::uint32_t kept) {
+  Merge_RenameInLists(context, merged_away, kept);
+}
+
+void Merge_ExactPass(MergeContext* context, MatchContext* scoring, int make_copy, int paste_mode) {
+  FamilyFile* file = context->file;
+  MatchList* exact = MergeContext_List(context, kMergeExact);
+  const std::uint32_t count = MatchList_Count(exact);
+  guarded(context, make_copy, paste_mode, [&] {
+    ProgressLevel progress(0, 100, kLabelExactPass);
+    for (std::uint32_t i = context->exactResume; i < count; ++i) {
+      WaitBox(i, count, make_copy);
+      MatchEntry e;
+      if (MatchList_Get(exact, i, &e) == 0) continue;
+      if (paste_mode && context->pastedRoot != 0 &&
+          (e.first == context->pastedRoot || e.second == context->pastedRoot)) {
+        continue;
+      }
+      // A member merged away by an earlier pair cannot be merged again.
+      if (!both_live(file, e)) {
+        e.flags |= kMatchMemberDeleted;
+        MatchList_Set(exact, i, &e);
+        continue;
+      }
+      if (Match_NotRelated(context, e.first, e.second) == 0) continue;
+      Merge_SharedMarriages(context->owner, context->fileState, file, e.second, e.first, 0);
+      const std::uint32_t w =
+          Merge_Individuals(context->owner, context, e.second, e.first, nullptr, 0);
+      e.flags |= w | kMatchMerged;
+      MatchList_Set(exact, i, &e);
+      forget(scoring, file, e.first, e.second);
+      Merge_RenameInLists(context, e.second, e.first);
+    }
+  });
+  context->exactResume = std::max(context->exactResume, count);
+}
+
+void Merge_RescoreRelatives(MergeContext* context, std::uint32_t kept, MatchContext* scoring) {
+  FamilyFile* file = context->file;
+  std::vector<std::uint32_t> relatives = relatives_of(file, kept);
+  std::sort(relatives.begin(), relatives.end());
+  auto related = [&](std::uint32_t id) {
+    return std::binary_search(relatives.begin(), relatives.end(), id);
+  };
+  MatchList* likely = MergeContext_List(context, kMergeLikely);
+  MatchList* exact = MergeContext_List(context, kMergeExact);
+  for (std::uint32_t i = 0; i < MatchList_Count(likely); ++i) {
+    MatchEntry e;
+    if (MatchList_Get(likely, i, &e) == 0) continue;
+    if ((e.flags & (kMatchMerged | kMatchSkipped)) != 0) continue;
+    if (!related(e.first) && !related(e.second)) continue;
+    if (!both_live(file, e)) {
+      MatchList_ClearAt(likely, i);
+      continue;
+    }
+    std::uint32_t flags = 0;
+    const MatchScore score =
+        Match_Score(file, e.first, e.second, scoring, &flags, nullptr, nullptr);
+    if (MatchScore_IsExact(score)) {
+      // Appended with its old score word: the report shows how the pair was found.
+      MatchList_Add(exact, &e);
+      MatchList_ClearAt(likely, i);
+    } else if (MatchScore_IsVeto(score) || MatchScore_Points(score) < kMatchCandidatePoints) {
+      MatchList_ClearAt(likely, i);
+    }
+  }
+  Merge_ExactPass(context, scoring, 0, 0);
+}
+
+void Merge_ServiceDropIndividual(MergeContext* context, std::uint32_t individual,
+                                 MatchContext* scoring) {
+  Merge_RescoreRelatives(context, individual, scoring);
+}
+
+int Merge_LikelyPass(MergeContext* context, MatchContext* scoring, int make_copy, int paste_mode) {
+  FamilyFile* file = context->file;
+  MatchList* likely = MergeContext_List(context, kMergeLikely);
+  MatchList* ruled_out = MergeContext_List(context, kMergeRelativesConflict);
+  FactPairList list(file, false);
+  bool not_merged = false;
+  const std::uint32_t count = MatchList_Count(likely);
+  guarded(context, make_copy, paste_mode, [&] {
+    ProgressLevel progress(0, 100, kLabelLikelyPass);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      WaitBox(i, count, make_copy);
+      list.Clear();
+      MatchEntry e;
+      if (MatchList_Get(likely, i, &e) == 0) {
+        // A chosen pair dropped by a re-scoring was not merged.
+        if ((e.flags & kMatchUserChoseMerge) != 0 && (e.flags & kMatchMerged) == 0) {
+          not_merged = true;
+        }
+        continue;
+      }
+      if ((e.flags & kMatchRejected) != 0) {
+        MatchList_Add(ruled_out, &e);
+        MatchList_ClearAt(likely, i);
+        continue;
+      }
+      if ((e.flags & kMatchUserChoseMerge) == 0 || (e.flags & kMatchMerged) != 0) continue;
+      if (!both_live(file, e) || Match_NotRelated(context, e.first, e.second) == 0) {
+        MatchList_Add(ruled_out, &e);
+        MatchList_ClearAt(likely, i);
+        not_merged = true;
+        continue;
+      }
+      std::uint32_t fixed = 0;
+      Match_CompareFacts(file, e.first, e.second, list.address(), nullptr, list.capacity(), &fixed);
+      Merge_SharedMarriages(context->owner, context->fileState, file, e.second, e.first, 1);
+      const std::uint32_t w =
+          Merge_Individuals(context->owner, context, e.second, e.first, list.get(), 1);
+      e.flags |= w | kMatchMerged;
+      Fact_SortIndFacts(file, e.first);
+      MatchList_Set(likely, i, &e);
+      forget(scoring, file, e.first, e.second);
+      Merge_RescoreRelatives(context, e.first, scoring);
+      Merge_RenameInLists(context, e.second, e.first);
+    }
+  });
+  if (not_merged) {
+    MsgBox_StringId(context->owner, kMsgChosenNotMerged, MB_OK | MB_ICONINFORMATION);
+  }
+  return 1;
+}

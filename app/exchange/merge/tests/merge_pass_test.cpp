@@ -1,0 +1,127 @@
+// The merge passes: exact pairs merged once, chosen likely pairs merged with the pairs that
+// became exact around them, pairs that turned related refused with one message, and pairs that
+// fell below the threshold dropped.
+#include "app/exchange/merge/merge_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "app/exchange/merge/match_score.h"
+#include "app/exchange/merge/tests/record_merge_fixture.h"
+
+namespace {
+
+class MergePassTest : public MergeRunTest {
+ protected:
+  void TearDown() override {
+    Match_FreeContext(&scoring_);
+    MergeRunTest::TearDown();
+  }
+  MatchContext* Scoring() {
+    Match_FreeContext(&scoring_);
+    Match_InitContext(&scoring_, file_);
+    return &scoring_;
+  }
+  void Add(MergeListIndex which, std::uint32_t first, std::uint32_t second,
+           std::uint32_t flags = 0) {
+    const MatchEntry entry{first, second, 0, flags};
+    MatchList_Add(MergeContext_List(&merge_, which), &entry);
+  }
+  MatchEntry At(MergeListIndex which, std::uint32_t n) {
+    MatchEntry entry;
+    MatchList_Get(MergeContext_List(&merge_, which), n, &entry);
+    return entry;
+  }
+  MatchScore Score(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t flags = 0;
+    return Match_Score(file_, a, b, Scoring(), &flags, nullptr, nullptr);
+  }
+
+  MatchContext scoring_;
+};
+
+TEST_F(MergePassTest, AMergedPairMakesItsSpousesExactInTheSamePass) {
+  // Two copies of a couple; the second husband's surname is spelt differently, so neither the
+  // husbands nor, through them, the wives are exact at first.
+  const std::uint32_t h1 = Person("John Smith", kSexMale, 1850);
+  const std::uint32_t w1 = Person("Mary Jones", kSexFemale, 1852);
+  const std::uint32_t h2 = Person("John Smyth", kSexMale, 1850);
+  const std::uint32_t w2 = Person("Mary Jones", kSexFemale, 1852);
+  const std::uint32_t m1 = Marry(h1, w1);
+  Marry(h2, w2);
+  // Someone who has nothing in common with w1: the pair is dropped when w1's pairs are scored
+  // again.
+  const std::uint32_t stranger = Person("Zed Quill", kSexFemale, 1700);
+  ASSERT_FALSE(MatchScore_IsExact(Score(h1, h2)));
+  ASSERT_FALSE(MatchScore_IsExact(Score(w1, w2))) << std::hex << Score(w1, w2);
+
+  Add(kMergeLikely, h1, h2, kMatchUserChoseMerge);
+  Add(kMergeLikely, w1, w2);
+  Add(kMergeLikely, w1, stranger);
+  EXPECT_EQ(Merge_LikelyPass(&merge_, Scoring(), 0, 0), 1);
+
+  EXPECT_FALSE(Ind_IsLive(file_, h2));
+  EXPECT_FALSE(Ind_IsLive(file_, w2));
+  EXPECT_TRUE(Ind_IsLive(file_, stranger));
+  EXPECT_EQ(Marriages(h1), std::vector<std::uint32_t>{m1});
+  EXPECT_EQ(Marriages(w1), std::vector<std::uint32_t>{m1});
+  EXPECT_EQ(At(kMergeLikely, 0).flags & kMatchMerged, kMatchMerged);
+  // The wives' pair went to the exact list and was merged there; the stranger's pair was
+  // dropped.
+  EXPECT_TRUE(MatchEntry_IsCleared(&merge_.lists[kMergeLikely]->entries[1]));
+  EXPECT_TRUE(MatchEntry_IsCleared(&merge_.lists[kMergeLikely]->entries[2]));
+  EXPECT_EQ(At(kMergeExact, 0).first, w1);
+  EXPECT_EQ(At(kMergeExact, 0).flags & kMatchMerged, kMatchMerged);
+  EXPECT_TRUE(messages_.empty());
+  ExpectClean();
+}
+
+TEST_F(MergePassTest, ChosenPairsThatBecameRelatedAreRefusedWithOneMessage) {
+  const std::uint32_t father = Person("John Smith", kSexMale, 1850);
+  const std::uint32_t son = Person("John Smith", kSexMale, 1880);
+  const std::uint32_t wife = Person("Mary Jones", kSexFemale, 1852);
+  const std::uint32_t m = Marry(father, wife);
+  Child(m, son);
+  Add(kMergeLikely, father, son, kMatchUserChoseMerge);
+  Add(kMergeLikely, father, wife, kMatchUserChoseMerge);
+  Add(kMergeLikely, son, wife, kMatchRejected);
+  Merge_LikelyPass(&merge_, Scoring(), 0, 0);
+  for (std::uint32_t ind : {father, son, wife}) EXPECT_TRUE(Ind_IsLive(file_, ind));
+  EXPECT_EQ(MatchList_CountLive(MergeContext_List(&merge_, kMergeLikely)), 0u);
+  EXPECT_EQ(MatchList_CountLive(MergeContext_List(&merge_, kMergeRelativesConflict)), 3u);
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(MergePassTest, ASecondExactPassTakesOnlyTheNewPairs) {
+  const std::uint32_t a1 = Person("Ann Lee", kSexFemale, 1900);
+  const std::uint32_t a2 = Person("Ann Lee", kSexFemale, 1900);
+  const std::uint32_t b1 = Person("Bob Lee", kSexMale, 1901);
+  const std::uint32_t b2 = Person("Bob Lee", kSexMale, 1901);
+  Add(kMergeExact, a1, a2);
+  Merge_ExactPass(&merge_, Scoring(), 0, 0);
+  EXPECT_FALSE(Ind_IsLive(file_, a2));
+  EXPECT_EQ(merge_.exactResume, 1u);
+  // A pair naming the merged-away individual again, and a new pair.
+  Add(kMergeExact, a2, b1);
+  Add(kMergeExact, b1, b2);
+  Merge_ExactPass(&merge_, Scoring(), 0, 0);
+  EXPECT_FALSE(Ind_IsLive(file_, b2));
+  EXPECT_TRUE(Ind_IsLive(file_, b1));
+  EXPECT_EQ(At(kMergeExact, 1).flags, kMatchMemberDeleted);
+  EXPECT_EQ(At(kMergeExact, 2).flags & kMatchMerged, kMatchMerged);
+  EXPECT_EQ(merge_.exactResume, 3u);
+  ExpectClean();
+}
+
+TEST_F(MergePassTest, RenamingKeepsLaterDecisionsOnTheSurvivor) {
+  Add(kMergeWeak, 7, 9);
+  Add(kMergeRelativesConflict, 9, 12);
+  Add(kMergeParentChoices, 9, 3);
+  Add(kMergeParentChoices, 4, 9);
+  Merge_RenameInLists(&merge_, 9, 5);
+  EXPECT_EQ(At(kMergeWeak, 0).second, 5u);
+  EXPECT_EQ(At(kMergeRelativesConflict, 0).first, 5u);
+  EXPECT_TRUE(MatchEntry_IsCleared(&merge_.lists[kMergeParentChoices]->entries[0]));
+  EXPECT_EQ(At(kMergeParentChoices, 1).second, 9u);
+}
+
+}  // namespace
