@@ -62,13 +62,6 @@ BOOL route_key(HWND frame, const MSG* msg) {
   return FALSE;
 }
 
-// The text with the first "%s" replaced; the name is never read as a format.
-std::string with_name(const std::string& text, const std::string& name) {
-  const auto at = text.find("%s");
-  if (at == std::string::npos) return text;
-  return text.substr(0, at) + name + text.substr(at + 2);
-}
-
 }  // namespace
 
 // ---- The tabs ----
@@ -411,7 +404,7 @@ void CDataEntryDlg::OnCancel() {
     const char* name =
         mfcreq::Ind_GetFactText::Ask(svc(), m_context.file, m_context.individual, kIndName);
     if (name != nullptr && name[0] != '\0') {
-      const std::string question = with_name(AfxLoadString(kStrLoseChanges), name);
+      const std::string question = DataEntry_Format(AfxLoadString(kStrLoseChanges), {name});
       if (::MessageBox(m_hWnd, question.c_str(), AfxLoadString(kStrProductName).c_str(),
                        MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;

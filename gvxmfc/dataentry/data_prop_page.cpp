@@ -9,6 +9,18 @@
 #include "platform/win/sys_color.h"
 #include "platform/win/window.h"
 
+std::string DataEntry_Format(const std::string& form, std::initializer_list<std::string> texts) {
+  std::string out;
+  std::size_t from = 0;
+  for (const std::string& text : texts) {
+    const std::size_t at = form.find("%s", from);
+    if (at == std::string::npos) break;
+    out += form.substr(from, at - from) + text;
+    from = at + 2;
+  }
+  return out + form.substr(from);
+}
+
 void DataEntry_AskHelp(HWND window, bool post) {
   const UINT message = RegisterWindowMessage("HelpHookMessage");
   // The page's parent is the sheet, whose parent is the frame; the frame's owner answers.

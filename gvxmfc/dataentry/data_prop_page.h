@@ -2,6 +2,9 @@
 // context, the page colour, the private messages, help), and the six pages.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 #include "gvxmfc/gvxmfc.h"
 #include "platform/mfc/property_sheet.h"
 #include "platform/win/gdi_types.h"
@@ -16,6 +19,10 @@ constexpr COLORREF kDataPageColor = RGB(255, 245, 203);
 
 // The help context every data-entry window asks its owner for.
 constexpr LPARAM kHelpDataEntry = 20150000;
+
+// The form with each "%s" replaced by the next text, in order; the texts are never read as a
+// format.
+std::string DataEntry_Format(const std::string& form, std::initializer_list<std::string> texts);
 
 // Asks the owner of the frame dialog that holds `window` for the data-entry help.
 void DataEntry_AskHelp(HWND window, bool post);
@@ -43,8 +50,8 @@ class CDataPropPage : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 };
 
-// The six pages, in tab order. Their fields come with the pages' own work; each shows its
-// template until then.
+// The pages, in tab order (the Lineage page: lineage_page.h). Those below get their fields with
+// their own work; each shows its template until then.
 class CFactPage : public CDataPropPage {
  public:
   CFactPage() : CDataPropPage(219) {}
@@ -63,10 +70,6 @@ class CAddressPage : public CDataPropPage {
 class CMedicalPage : public CDataPropPage {
  public:
   CMedicalPage() : CDataPropPage(214) {}
-};
-class CLineagePage : public CDataPropPage {
- public:
-  CLineagePage() : CDataPropPage(222) {}
 };
 class CNotesPage : public CDataPropPage {
  public:

@@ -15,6 +15,8 @@
 
 #include "gvxmfc/dataentry/data_entry_dlg.h"
 #include "gvxmfc/dataentry/source_indicator.h"
+#include "gvxmfc/dataentry/tests/support/dialog_fixture.h"
+#include "gvxmfc/dataentry/tests/support/family_model.h"
 #include "gvxmfc/frame/gvxmfc_app.h"
 #include "gvxmfc/grid/grid_cell.h"
 #include "gvxmfc/gvxmfc.h"
@@ -36,313 +38,7 @@
 
 namespace {
 
-// ---- A family kept by the test's services ----
-
-struct Person {
-  std::string name;
-  int sex = 0;
-  std::vector<std::uint32_t> parents;    // parent families, first to last
-  std::vector<std::uint32_t> marriages;  // first to last
-};
-struct Family {
-  std::uint32_t husband = 0;
-  std::uint32_t wife = 0;
-  std::vector<std::uint32_t> children;
-};
-
-struct Model {
-  std::map<std::uint32_t, Person> people;
-  std::map<std::uint32_t, Family> families;
-  std::uint32_t next_person = 100;
-  std::uint32_t next_family = 500;
-  std::vector<std::string> log;  // steps, new records and links, in order
-  std::vector<std::string> captions;
-  int changed = 0;
-  std::int32_t citations = 0;
-  std::int32_t citations_after_dialog = 0;
-  std::int32_t source_box_answer = 1;
-  std::vector<std::string> source_asked;
-};
-Model* model = nullptr;
-FamilyFile* const kFile = reinterpret_cast<FamilyFile*>(std::intptr_t{0x5151});
-
-// Number i of a list numbered from 1, 0 the last.
-std::uint32_t numbered(const std::vector<std::uint32_t>& list, std::uint32_t i) {
-  if (list.empty() || i > list.size()) return 0;
-  return i == 0 ? list.back() : list[i - 1];
-}
-
-std::string str(std::uint32_t n) { return std::to_string(n); }
-
-std::intptr_t read_svc(std::int32_t code, const MfcArgs* a) {
-  if (code != mfcreq::Ind_GetFactText::code) return 0;
-  static std::string text;
-  return mfcreq::Ind_GetFactText::Answer(a, [](FamilyFile*, std::uint32_t who, std::int32_t) {
-    text = model->people.count(who) ? model->people[who].name : "";
-    return text.c_str();
-  });
-}
-
-std::intptr_t write_svc(std::int32_t code, const MfcArgs* a) {
-  using namespace mfcreq;
-  switch (code) {
-    case DB_IsChanged::code:
-      return model->changed;
-    case Citation_CountForField::code:
-      return model->citations;
-    case Source_Box::code:
-      return Source_Box::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t mrg,
-                                      std::int32_t field, std::uint32_t index, HWND view,
-                                      HWND parent, HWND ind1, HWND ind2, std::int32_t ro) {
-        model->source_asked.push_back(
-            str(f == kFile) + " " + str(ind) + " " + str(mrg) + " " + std::to_string(field) + " " +
-            str(index) + " " + str(reinterpret_cast<std::uintptr_t>(view)) + " " +
-            (parent != nullptr && IsWindow(parent) ? "parent" : "none") + " " +
-            (ind1 == ind2 ? "same" : "differ") + " " + std::to_string(ro));
-        if (model->source_box_answer != 0) model->citations = model->citations_after_dialog;
-        return model->source_box_answer;
-      });
-    default:
-      return 0;
-  }
-}
-
-std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
-  using namespace mfcreq;
-  switch (code) {
-    case FactSvc_Title::code:
-      return FactSvc_Title::Answer(a, [](FamilyFile*, std::int32_t created, std::int32_t kind,
-                                         std::uint32_t who, char* out, std::uint32_t size) {
-        const std::string c = std::to_string(created) + " " + std::to_string(kind) + " " + str(who);
-        model->captions.push_back(c);
-        snprintf(out, size, "Card %s", c.c_str());
-        return 1;
-      });
-    case Fam_AttachSpouse::code:
-      return Fam_AttachSpouse::Answer(a, [](FamilyFile*, std::uint32_t who, std::uint32_t mrg,
-                                            std::int32_t husband, std::int32_t) {
-        model->log.push_back("attach " + str(who) + " " + str(mrg) + " " + str(husband));
-        (husband ? model->families[mrg].husband : model->families[mrg].wife) = who;
-        model->people[who].marriages.push_back(mrg);
-        return 0;
-      });
-    case DB_SetNoUndo::code:
-      return DB_SetNoUndo::Answer(a, [](FamilyFile*, std::int32_t on) {
-        model->log.push_back("54 " + std::to_string(on));
-        return 0;
-      });
-    case Undo_Begin::code:
-      return Undo_Begin::Answer(a, [](FamilyFile*, std::int32_t op) {
-        model->log.push_back("55 " + std::to_string(op));
-        return 0;
-      });
-    case Mrg_InsertChild::code:
-      return Mrg_InsertChild::Answer(a, [](FamilyFile*, std::uint32_t mrg, std::uint32_t rel,
-                                           std::uint32_t child, std::uint32_t, std::uint32_t) {
-        model->log.push_back("child " + str(mrg) + " " + str(rel) + " " + str(child));
-        model->families[mrg].children.push_back(child);
-        model->people[child].parents.push_back(mrg);
-        return 0;
-      });
-    default:
-      return 0;
-  }
-}
-
-std::intptr_t query_svc(std::int32_t code, const MfcArgs* a) {
-  if (code != mfcreq::Ind_GetSex::code) return 0;
-  return mfcreq::Ind_GetSex::Answer(
-      a, [](FamilyFile*, std::uint32_t who) { return model->people[who].sex; });
-}
-
-std::intptr_t navigate_svc(std::int32_t code, const MfcArgs* a) {
-  using namespace mfcreq;
-  Model& m = *model;
-  switch (code) {
-    case Ind_GetFatherIn::code:
-      return Ind_GetFatherIn::Answer(
-          a, [&](FamilyFile*, std::uint32_t who, std::int32_t, std::uint32_t i) {
-            return m.families[numbered(m.people[who].parents, i)].husband;
-          });
-    case Ind_GetMotherIn::code:
-      return Ind_GetMotherIn::Answer(
-          a, [&](FamilyFile*, std::uint32_t who, std::int32_t, std::uint32_t i) {
-            return m.families[numbered(m.people[who].parents, i)].wife;
-          });
-    case Mrg_GetSpouseOf::code:
-      return Mrg_GetSpouseOf::Answer(a, [&](FamilyFile*, std::uint32_t who, std::uint32_t mrg) {
-        const Family& f = m.families[mrg];
-        return f.husband == who ? f.wife : f.husband;
-      });
-    case Ind_GetMarriage::code:
-      return Ind_GetMarriage::Answer(a, [&](FamilyFile*, std::uint32_t who, std::uint32_t i) {
-        return numbered(m.people[who].marriages, i);
-      });
-    case Ind_GetPreferredMarriage::code:
-      return Ind_GetPreferredMarriage::Answer(
-          a, [&](FamilyFile*, std::uint32_t who) { return numbered(m.people[who].marriages, 1); });
-    case Fam_NewIndividual::code:
-      return Fam_NewIndividual::Answer(a, [&](FamilyFile*, std::int32_t sex) {
-        const std::uint32_t id = m.next_person++;
-        m.people[id].sex = sex;
-        m.log.push_back("new ind " + std::to_string(sex) + " -> " + str(id));
-        return id;
-      });
-    case Fam_NewMarriage::code:
-      return Fam_NewMarriage::Answer(a, [&](FamilyFile*) {
-        const std::uint32_t id = m.next_family++;
-        m.families[id];
-        m.log.push_back("new mrg -> " + str(id));
-        return id;
-      });
-    case Ind_GetPreferredParents::code:
-      return Ind_GetPreferredParents::Answer(
-          a, [&](FamilyFile*, std::uint32_t who) { return numbered(m.people[who].parents, 1); });
-    case Mrg_GetChild::code:
-      return Mrg_GetChild::Answer(a, [&](FamilyFile*, std::uint32_t mrg, std::uint32_t i) {
-        return numbered(m.families[mrg].children, i);
-      });
-    case Ind_GetParents::code:
-      return Ind_GetParents::Answer(a, [&](FamilyFile*, std::uint32_t who, std::uint32_t i) {
-        return numbered(m.people[who].parents, i);
-      });
-    default:
-      return 0;
-  }
-}
-
-std::intptr_t count_svc(std::int32_t code, const MfcArgs* a) {
-  using namespace mfcreq;
-  Model& m = *model;
-  switch (code) {
-    case Ind_GetParentsCount::code:
-      return Ind_GetParentsCount::Answer(a, [&](FamilyFile*, std::uint32_t who) {
-        return static_cast<std::uint32_t>(m.people[who].parents.size());
-      });
-    case Ind_GetMarriageCount::code:
-      return Ind_GetMarriageCount::Answer(a, [&](FamilyFile*, std::uint32_t who) {
-        return static_cast<std::uint32_t>(m.people[who].marriages.size());
-      });
-    case Mrg_GetChildCount::code:
-      return Mrg_GetChildCount::Answer(a, [&](FamilyFile*, std::uint32_t mrg) {
-        return static_cast<std::uint32_t>(m.families[mrg].children.size());
-      });
-    default:
-      return 0;
-  }
-}
-
-// Ann Smith (1) with her husband Tom Brown (2) and their daughter Lily (6); her parents John
-// Smith (3) and Mary Jones (4) in family 10 with her sister Kate (5).
-Model sample_family() {
-  Model m;
-  m.people[1] = {"Ann Smith", 2, {10}, {20}};
-  m.people[2] = {"Tom Brown", 1, {}, {20}};
-  m.people[3] = {"John Smith", 1, {}, {10}};
-  m.people[4] = {"Mary Jones", 2, {}, {10}};
-  m.people[5] = {"Kate Smith", 2, {10}, {}};
-  m.people[6] = {"Lily Brown", 2, {20}, {}};
-  m.families[10] = {3, 4, {1, 5}};
-  m.families[20] = {2, 1, {6}};
-  return m;
-}
-
 const std::vector<std::string> kStepOpened = {"54 0", "55 91", "54 1"};
-
-class DataEntryTest : public WindowTest {
- protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    use_test_home();
-    main_ = Make("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 800, 600);
-    SetActiveWindow(main_);
-    family_ = sample_family();
-    model = &family_;
-  }
-  void TearDown() override {
-    headless_set_idle_handler(nullptr);
-    set_message_box_answerer(nullptr);
-    model = nullptr;
-    WindowTest::TearDown();
-  }
-
-  DataEntryContext Context(std::uint32_t individual, std::uint32_t marriage,
-                           std::uint32_t parents) {
-    DataEntryContext c{};
-    std::snprintf(c.text, sizeof c.text, "the caller's own");
-    c.file = kFile;
-    c.individual = individual;
-    c.marriage = marriage;
-    c.parents_family = parents;
-    c.view_window = main_;
-    c.services = MfcServiceTable{read_svc,     write_svc, edit_svc, query_svc,
-                                 navigate_svc, count_svc, nullptr,  nullptr};
-    return c;
-  }
-
-  // Each step runs when the dialog's loop runs dry; a dialog still open when they have run out
-  // fails the test and is cancelled.
-  void Script(std::vector<std::function<void()>> steps) {
-    auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-    headless_set_idle_handler([queue] {
-      if (queue->empty()) {
-        ADD_FAILURE() << "the dialog is still open when the script has run out";
-        PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
-        return;
-      }
-      auto next = std::move(queue->front());
-      queue->pop_front();
-      next();
-    });
-  }
-
-  static HWND Frame() { return GetActiveWindow(); }
-  static void Next() { PostMessage(Frame(), WM_NULL, 0, 0); }
-  static CDataEntryDlg* Dialog() {
-    return dynamic_cast<CDataEntryDlg*>(CWnd::FromHandlePermanent(Frame()));
-  }
-  static HWND List(int id) { return ::GetDlgItem(Frame(), id); }
-  static std::vector<std::string> Entries(int id) {
-    std::vector<std::string> out;
-    HWND list = List(id);
-    const auto count = SendMessage(list, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-      char text[128] = {};
-      SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-      out.push_back(text);
-    }
-    return out;
-  }
-  // The user picks the entry with that text (the heading is entry 0).
-  static void Pick(int id, const std::string& text) {
-    HWND list = List(id);
-    const auto at = SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                reinterpret_cast<LPARAM>(text.c_str()));
-    ASSERT_GE(at, 0) << text;
-    Choose(id, static_cast<int>(at));
-  }
-  static void Choose(int id, int index) {
-    SendMessage(List(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessage(Frame(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
-                reinterpret_cast<LPARAM>(List(id)));
-  }
-  static void Command(int id) { PostMessage(Frame(), WM_COMMAND, static_cast<WPARAM>(id), 0); }
-  static void Key(UINT key) {
-    input_key(key, true);
-    input_key(key, false);
-  }
-  std::vector<LPARAM> HelpAsked() const {
-    const UINT help = RegisterWindowMessage("HelpHookMessage");
-    std::vector<LPARAM> out;
-    for (const LoggedMessage& m : message_log().entries()) {
-      if (m.window == main_ && m.message == help && m.wparam == 0) out.push_back(m.lparam);
-    }
-    return out;
-  }
-
-  Model family_;
-  HWND main_ = nullptr;
-};
 
 // ---- Switching ----
 
@@ -551,7 +247,7 @@ TEST_F(DataEntryTest, EachSwitchEntryMakesAndLinksWhatItNamesInANewStep) {
        0},
   };
   for (const SwitchCase& c : cases) {
-    family_ = sample_family();
+    family_ = Model_SampleFamily();
     if (c.setup) c.setup(family_);
     DataEntryContext context = Context(c.individual, c.marriage, c.parents);
     std::string caption;
@@ -693,7 +389,7 @@ TEST_F(DataEntryTest, TheAddEntriesStopAtTheirLimits) {
   };
   for (const Limit& l : limits) {
     for (const int count : {l.below, l.at}) {
-      family_ = sample_family();
+      family_ = Model_SampleFamily();
       l.grow(family_, count);
       DataEntryContext context = Context(1, 20, 10);
       bool offered = false;
@@ -713,7 +409,7 @@ TEST_F(DataEntryTest, ARelativeChangedByAPageIsListedAtTheNextDropDown) {
   Script({[&] {
     // A page linked a second husband and said so.
     family_.families[21] = {7, 1, {}};
-    family_.people[7] = {"Sam Green", 1, {}, {21}};
+    family_.people[7] = Model_Person("Sam Green", 1, {}, {21});
     family_.people[1].marriages.push_back(21);
     Dialog()->m_context.relatives_changed = 1;
     SendMessage(Frame(), WM_COMMAND, MAKEWPARAM(kIdSpouseList, CBN_DROPDOWN),
@@ -768,7 +464,7 @@ TEST_F(DataEntryTest, CancelAfterChangesAsksWithTheNameAndNoKeepsTheDialog) {
                                              "Genvora: Lose all changes to Ann Smith? [Yes No]"}));
   // Nothing changed, or no name to ask about: Cancel asks nothing.
   for (const bool nameless : {false, true}) {
-    family_ = sample_family();
+    family_ = Model_SampleFamily();
     family_.changed = nameless ? 1 : 0;
     if (nameless) family_.people[1].name.clear();
     asked.clear();
@@ -869,7 +565,7 @@ class SourceIndicatorTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    family_ = sample_family();
+    family_ = Model_SampleFamily();
     model = &family_;
     page_ = Make("page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300);
     field_ = CreateWindowEx(0, "edit", "", WS_CHILD | WS_VISIBLE, 20, 20, 120, 20, page_,
@@ -878,8 +574,7 @@ class SourceIndicatorTest : public WindowTest {
     context_.individual = 1;
     context_.marriage = 20;
     context_.view_window = reinterpret_cast<HWND>(std::intptr_t{0x77});
-    context_.services = MfcServiceTable{read_svc,     write_svc, edit_svc, query_svc,
-                                        navigate_svc, count_svc, nullptr,  nullptr};
+    context_.services = Model_Services();
     set_message_handler([this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
       if (w == page_ && m == WM_NOTIFY) {
         const auto* info = reinterpret_cast<const GridDispInfo*>(lp);
