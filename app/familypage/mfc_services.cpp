@@ -1,14 +1,21 @@
 // The data-entry bridge and the requests of the data-entry frame, answered from the records.
 #include "app/familypage/mfc_services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/familypage/relation_dialogs.h"
 #include "app/names/name_key.h"
 #include "app/records/fact_display.h"
+#include "app/records/fact_entry.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_links.h"
+#include "app/records/keywords.h"
+#include "app/records/marriage.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
@@ -55,6 +62,10 @@ std::intptr_t read_service(std::int32_t code, const MfcArgs* a) {
                                           std::int32_t format, std::int32_t placeholder) {
         return ::Ind_FormatName(f, ind, aka, format, static_cast<std::uint32_t>(placeholder), 0);
       });
+    case FldValue_ParentageText::code:
+      return FldValue_ParentageText::Answer(a, [](std::int32_t relation, std::int32_t form) {
+        return ::FldValue_ParentageText(relation, form);
+      });
     default:
       // join (the other text requests, with the fact services)
       return 0;
@@ -66,6 +77,25 @@ std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case DB_IsChanged::code:
       return DB_IsChanged::Answer(a, [](FamilyFile* f) { return ::DB_IsChanged(f) ? 1 : 0; });
+    case Ind_SetFieldFromText::code:
+      return Ind_SetFieldFromText::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, const char* text, HWND owner,
+                std::int32_t check) {
+            // The parser may rewrite the text in place: it works on a copy with room for a cell.
+            std::string copy = text != nullptr ? text : "";
+            copy.resize(std::max<std::size_t>(copy.size() + 1, kMfcCellText), '\0');
+            return ::Ind_SetFieldFromText(f, ind, static_cast<unsigned>(field), 0, copy.data(),
+                                          owner, check);
+          });
+    case Ind_GetFlag::code:
+      return Ind_GetFlag::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field) {
+        return ::Ind_GetFlag(f, ind, static_cast<unsigned>(field));
+      });
+    case Ind_GetParentUseFlag::code:
+      return Ind_GetParentUseFlag::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, std::uint32_t i) {
+            return ::Ind_GetParentUseFlag(f, ind, static_cast<unsigned>(field), i & 0xFFFF);
+          });
     case Source_Box::code:
       // join (the source-citation dialog): until then no field can carry citations here.
       MessageBeep(0);
@@ -103,6 +133,37 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
     case Undo_Begin::code:
       return Undo_Begin::Answer(
           a, [](FamilyFile* f, std::int32_t op) { return ::Undo_Begin(f, op & 0xFFFF); });
+    case FactSvc_SetRelation::code:
+      // The relationship list's order: Natural, Adopted, Foster, Unknown, Step, Family member,
+      // Private.
+      return FactSvc_SetRelation::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field,
+                                               std::uint32_t i, std::int32_t index) {
+        static const unsigned kCodes[] = {1, 2, 3, 0, 4, 5, 6};
+        if (index < 0 || index > 6) return;
+        ::Ind_SetParentage(f, ind, static_cast<unsigned>(field), i & 0xFFFF, kCodes[index]);
+      });
+    case Ind_CopyParentRelation::code:
+      return Ind_CopyParentRelation::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t i, std::int32_t father) {
+            ::Ind_CopyParentRelation(f, ind, i & 0xFFFF, father);
+          });
+    case Ind_SetParentUseFlag::code:
+      return Ind_SetParentUseFlag::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, std::uint32_t i,
+                std::int32_t value) {
+            ::Ind_SetParentUseFlag(f, ind, static_cast<unsigned>(field), i & 0xFFFF,
+                                   static_cast<unsigned>(value));
+          });
+    case Ind_SetFlag::code:
+      return Ind_SetFlag::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, std::int32_t value) {
+            ::Ind_SetFlag(f, ind, static_cast<unsigned>(field), static_cast<unsigned>(value));
+          });
+    case Ind_SetNumber::code:
+      return Ind_SetNumber::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field,
+                                         std::int32_t value) {
+        ::Ind_SetNumber(f, ind, static_cast<unsigned>(field), static_cast<std::uint32_t>(value));
+      });
     case Mrg_InsertChild::code:
       return Mrg_InsertChild::Answer(
           a, [](FamilyFile* f, std::uint32_t mrg, std::uint32_t relation, std::uint32_t child,
@@ -165,6 +226,23 @@ std::intptr_t navigate_service(std::int32_t code, const MfcArgs* a) {
       return Mrg_GetChild::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::uint32_t i) {
         return ::Mrg_GetChild(f, mrg, i & 0xFFFF);
       });
+    case Ind_GetNumber::code:
+      return Ind_GetNumber::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field) {
+        return static_cast<std::int32_t>(::Ind_GetNumber(f, ind, static_cast<unsigned>(field)));
+      });
+    case Ind_GetFather::code:
+      return Ind_GetFather::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t natural) {
+        return ::Ind_GetFather(f, ind, natural);
+      });
+    case Ind_GetMother::code:
+      return Ind_GetMother::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t natural) {
+        return ::Ind_GetMother(f, ind, natural);
+      });
+    case Mrg_GetLink::code:
+      return Mrg_GetLink::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field, std::uint32_t n) {
+            return ::Mrg_GetLink(f, mrg, static_cast<unsigned>(field), n & 0xFFFF);
+          });
     case Ind_GetParents::code:
       return Ind_GetParents::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t i) {
         return ::Ind_GetParents(f, ind, i & 0xFFFF);
@@ -187,8 +265,29 @@ std::intptr_t count_service(std::int32_t code, const MfcArgs* a) {
     case Mrg_GetChildCount::code:
       return Mrg_GetChildCount::Answer(
           a, [](FamilyFile* f, std::uint32_t mrg) { return ::Mrg_GetChildCount(f, mrg); });
+    case Ind_RelationToParent::code:
+      return Ind_RelationToParent::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t parent) {
+            return ::Ind_RelationToParent(f, ind, parent);
+          });
+    case Ind_FindParents::code:
+      return Ind_FindParents::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::uint32_t ind) {
+        return ::Ind_FindParents(f, mrg, ind);
+      });
+    case OtherParents_Dialog::code:
+      return OtherParents_Dialog::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t row, MfcParentLink* chosen,
+                std::uint32_t* kept, std::int32_t* keep_father, std::int32_t* keep_mother,
+                std::int32_t allow_create, HWND owner, std::int32_t read_only) {
+            ParentLink link{};
+            const std::int32_t answer =
+                ::OtherParents_Dialog(f, ind, static_cast<std::uint16_t>(row), &link, kept,
+                                      keep_father, keep_mother, allow_create, owner, read_only);
+            if (chosen != nullptr) *chosen = MfcParentLink{link.mrg, link.relation};
+            return answer;
+          });
     default:
-      // join (relations to parents, other parents, preference readers)
+      // join (preference readers)
       return 0;
   }
 }

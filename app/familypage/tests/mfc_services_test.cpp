@@ -14,15 +14,18 @@
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/store/family_file.h"
+#include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
 #include "bench/family_gen.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/property_sheet.h"
 #include "platform/win/window.h"
 #include "wrapper/tests/support/program_fixture.h"
 
@@ -165,6 +168,57 @@ TEST_F(FactsCardBridgeTest, AReadOnlyCardOffersNoNewRelatives) {
           [&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
   EXPECT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, true, nullptr), 0);
   EXPECT_EQ(found, CB_ERR);
+}
+
+TEST_F(FactsCardBridgeTest, TheLineagePageStoresARelationshipAndItsWayBack) {
+  const std::uint32_t john = Person("John", "Smith", kSexMale);
+  const std::uint32_t mary = Person("Mary", "Jones", kSexFemale);
+  const std::uint32_t family = Fam_NewMarriage(file_);
+  Fam_AttachSpouse(file_, john, family, 1, 1);
+  Fam_AttachSpouse(file_, mary, family, 0, 1);
+  Mrg_InsertChild(file_, family, kParentLinkNatural, ann_, 0, 0);
+  Undo_Begin(file_, 0);
+  std::uint32_t ind = ann_;
+  std::uint32_t mrg = 0;
+  std::vector<std::string> asked;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+    asked.push_back(text);
+    return IDYES;
+  });
+  unsigned adopted = 0;
+  // The page the dialog's sheet shows.
+  const auto page = [] {
+    HWND frame = GetActiveWindow();
+    for (HWND w = GetWindow(frame, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      HWND current = reinterpret_cast<HWND>(SendMessage(w, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (current != nullptr) return current;
+    }
+    return static_cast<HWND>(nullptr);
+  };
+  const auto choose = [&](int index) {
+    HWND list = GetDlgItem(page(), 1305);
+    SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessage(page(), WM_COMMAND, MAKEWPARAM(1305, CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(list));
+  };
+  Script({[&] {
+            HWND frame = GetActiveWindow();
+            for (HWND w = GetWindow(frame, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+              SendMessage(w, PSM_SETCURSEL, 4, 0);
+            }
+          },
+          [&] { choose(1); },
+          [&] {
+            adopted = Ind_GetParentage(file_, ann_, IND_PARENTAGES_1, 1);
+            SetWindowText(GetDlgItem(page(), 1301), "Dr.");
+            choose(0);
+          },
+          [&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
+  ASSERT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, false, nullptr), 0);
+  EXPECT_EQ(adopted, 2u) << "adopted, stored at once";
+  EXPECT_EQ(Ind_GetParentage(file_, ann_, IND_PARENTAGES_1, 1), 1u) << "natural again";
+  EXPECT_EQ(asked.size(), 1u) << "only leaving the natural father is asked about";
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_TITLE, 0), "Dr.");
 }
 
 }  // namespace
