@@ -256,7 +256,9 @@ using FactSvc_SetName = Edit<2, I, HWND, F, U, U, I /*field*/, U /*value index*/
 using FactSvc_BuildRows =
     Edit<4, I, F, U, U, U** /*kinds*/, U* /*kind count*/, Rows, U* /*row count*/, I /*ind_page*/>;
 using FactSvc_RowText = Edit<5, I, B, U /*size*/, F, Rows, U /*row*/, I /*column*/>;
-using PagedArray_Init = Edit<9, I, Rows, U /*slot size*/>;
+// The fact list is the main program's: it makes it (the library never needs its layout) and
+// frees it.
+using PagedArray_Init = Edit<9, Rows, U /*slot size*/>;
 using PagedArray_Free = Edit<10, I, Rows>;
 using Notes_GetIndText = Edit<12, MfcCopy, F, U, B, U /*size*/>;
 using Notes_SetIndText = Edit<13, I, F, U, S, I /*flag*/>;

@@ -9,6 +9,7 @@
 
 #include "gvxmfc/dataentry/data_prop_page.h"
 #include "gvxmfc/dataentry/lineage_page.h"
+#include "gvxmfc/dataentry/marriage_page.h"
 #include "gvxmfc/gvxmfc.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"

@@ -50,17 +50,12 @@ class CDataPropPage : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 };
 
-// The pages, in tab order (the Lineage page: lineage_page.h). Those below get their fields with
-// their own work; each shows its template until then.
+// The pages, in tab order (the Marriage page: marriage_page.h, the Lineage page: lineage_page.h).
+// Those below get their fields with their own work; each shows its template until then.
 class CFactPage : public CDataPropPage {
  public:
   CFactPage() : CDataPropPage(219) {}
   // The Facts page activates without the base's focus message.
-  BOOL OnSetActive() override { return CPropertyPage::OnSetActive(); }
-};
-class CMarriagePage : public CDataPropPage {
- public:
-  CMarriagePage() : CDataPropPage(223) {}
   BOOL OnSetActive() override { return CPropertyPage::OnSetActive(); }
 };
 class CAddressPage : public CDataPropPage {
