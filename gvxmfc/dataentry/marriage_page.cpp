@@ -513,7 +513,9 @@ void CMarriagePage::CommitSpouse() {
   char typed[kSpouseMax + 1] = {};
   ::GetWindowText(m_spouse.m_hWnd, typed, sizeof typed);
   const std::string shown = SpouseItemText(m_context->marriage);
-  if (typed == shown || m_context->read_only != 0) return;
+  // An emptied name is not stored: the page refuses to be left until a name is typed, and the
+  // spouse keeps the name it had.
+  if (typed == shown || m_context->read_only != 0 || trimmed(typed).empty()) return;
   FamilyFile* file = m_context->file;
   const std::uint32_t me = m_context->individual;
   const std::uint32_t marriage = m_context->marriage;

@@ -280,7 +280,7 @@ TEST_F(DataEntryTest, EachSwitchEntryMakesAndLinksWhatItNamesInANewStep) {
 
 TEST_F(DataEntryTest, TheListsShowEachRelativeOnceAndFollowTheNewIndividual) {
   // John is also the husband of Ann's second parent family.
-  family_.families[11] = {3, 0, {1}};
+  family_.families[11] = Model_Family(3, 0, {1});
   family_.people[1].parents.push_back(11);
   DataEntryContext context = Context(1, 20, 10);
   Script(
@@ -408,7 +408,7 @@ TEST_F(DataEntryTest, ARelativeChangedByAPageIsListedAtTheNextDropDown) {
   DataEntryContext context = Context(1, 20, 10);
   Script({[&] {
     // A page linked a second husband and said so.
-    family_.families[21] = {7, 1, {}};
+    family_.families[21] = Model_Family(7, 1, {});
     family_.people[7] = Model_Person("Sam Green", 1, {}, {21});
     family_.people[1].marriages.push_back(21);
     Dialog()->m_context.relatives_changed = 1;

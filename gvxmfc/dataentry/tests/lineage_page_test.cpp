@@ -127,7 +127,7 @@ TEST_F(LineagePageTest, TheNaturalParentRulesAskOrRefuseAndRestoreTheChoice) {
   // Natural for the adoptive father of the first family while John, in the second, is the
   // natural one: refused with OK, the list goes back.
   family_ = Model_SampleFamily();
-  family_.families[11] = {7, 0, {1}};
+  family_.families[11] = Model_Family(7, 0, {1});
   family_.people[7] = Model_Person("Sam Green", 1, {}, {11});
   family_.people[1].parents = {11, 10};
   family_.people[1].father_rel[11] = 2;
@@ -170,7 +170,7 @@ TEST_F(LineagePageTest, ExclusionBoxesWriteOnlyChangesOfAParentThatIsThere) {
 }
 
 TEST_F(LineagePageTest, OtherParentsMovesTheShownFamilyAndTellsTheFrame) {
-  family_.families[11] = {7, 8, {1}};
+  family_.families[11] = Model_Family(7, 8, {1});
   family_.people[7] = Model_Person("Sam Green", 1, {}, {11});
   family_.people[8] = Model_Person("Eve Green", 2, {}, {11});
   family_.people[1].parents = {10, 11};

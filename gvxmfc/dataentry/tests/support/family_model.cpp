@@ -40,6 +40,21 @@ std::intptr_t read_svc(std::int32_t code, const MfcArgs* a) {
                                              "Step",    "Family member", "Private"};
         return relation >= 0 && relation <= 6 ? kTexts[relation] : "";
       });
+    case mfcreq::Mrg_GetFactText::code:
+      return mfcreq::Mrg_GetFactText::Answer(
+          a, [](FamilyFile*, std::uint32_t mrg, std::int32_t field) {
+            const Family& f = model->families[mrg];
+            text = field == 86 ? f.date : field == 89 ? f.place : field == 97 ? f.ref : "";
+            return text.c_str();
+          });
+    case mfcreq::FldValue_KindText::code:
+      return mfcreq::FldValue_KindText::Answer(a, [](std::int32_t kind, std::int32_t) {
+        return kind == 1 ? "Married" : kind == 2 ? "Partners" : "";
+      });
+    case mfcreq::FldValue_StatusText::code:
+      return mfcreq::FldValue_StatusText::Answer(a, [](std::int32_t status, std::int32_t) {
+        return status == 1 ? "Divorce" : status == 2 ? "Separation" : "";
+      });
     default:
       return 0;
   }
@@ -84,6 +99,48 @@ std::intptr_t write_svc(std::int32_t code, const MfcArgs* a) {
                              std::to_string(check));
         return 1;
       });
+    case Mrg_SetFieldFromText::code:
+      return Mrg_SetFieldFromText::Answer(a, [](FamilyFile*, std::uint32_t mrg, std::int32_t field,
+                                                const char* text, HWND, std::int32_t) {
+        Family& f = model->families[mrg];
+        const std::string t = text;
+        if (field == 86) f.date = t;
+        if (field == 89) f.place = t;
+        if (field == 97) f.ref = t;
+        if (field == 96) f.kind = t == "Married" ? 1 : t == "Partners" ? 2 : 3;
+        if (field == 95) f.status = t == "Divorce" ? 1 : t == "Separation" ? 2 : 3;
+        model->log.push_back("mrg " + std::to_string(field) + " " + t);
+        return 1;
+      });
+    case FactSvc_RowInfo::code:
+      return FactSvc_RowInfo::Answer(a, [](FamilyFile*, std::uint32_t, std::uint32_t mrg,
+                                           PagedArray*, std::uint32_t row, std::int32_t part,
+                                           std::int32_t) {
+        // Facts have dates; the first has a second value.
+        return part == 1 ? 1 : part == 4 ? (row == 0 && !model->families[mrg].facts.empty()) : 0;
+      });
+    case FactSvc_EditCell::code:
+      return FactSvc_EditCell::Answer(
+          a,
+          [](char* text, FamilyFile*, std::uint32_t, std::uint32_t, HWND, PagedArray*,
+             std::uint32_t row, std::int32_t column, std::int32_t, std::uint32_t, NameKeyContext*) {
+            model->log.push_back("cell " + str(row) + " " + std::to_string(column) + " " + text);
+            return 0;
+          });
+    case FactSvc_OfferedTypeLabel::code:
+      return FactSvc_OfferedTypeLabel::Answer(
+          a, [](FamilyFile*, std::uint32_t, std::uint32_t, const std::uint32_t* kinds,
+                std::uint32_t index, char* out) {
+            std::snprintf(out, 128, "%s", kinds[index] == 1 ? "Engagement" : "Banns");
+            return 1;
+          });
+    case FactSvc_RowPreferred::code:
+      return FactSvc_RowPreferred::Answer(
+          a, [](PagedArray*, std::uint32_t row) { return row == 0 ? 1 : 0; });
+    case FactName_CheckKind::code:
+      return FactName_CheckKind::Answer(
+          a, [](HWND, FamilyFile*, std::uint32_t, std::uint32_t, const char* name, std::int32_t,
+                std::uint32_t) { return std::string(name) == "Birth" ? 0 : 1; });
     case Ind_GetFlag::code:
       return model->people[static_cast<std::uint32_t>(a->v[1])].in_calendar;
     case Ind_GetParentUseFlag::code:
@@ -142,6 +199,77 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
         model->log.push_back("55 " + std::to_string(op));
         return 0;
       });
+    case FactSvc_SetName::code:
+      return FactSvc_SetName::Answer(
+          a, [](HWND, FamilyFile*, std::uint32_t who, std::uint32_t, std::int32_t, std::uint32_t,
+                char* text, NameKeyContext*) {
+            // The main program keeps 48 characters.
+            model->people[who].name = std::string(text).substr(0, 48);
+            model->log.push_back("name " + str(who) + " " + text);
+            return 1;
+          });
+    case FactSvc_CheckCouple::code:
+      return FactSvc_CheckCouple::Answer(a, [](HWND, FamilyFile*, std::uint32_t mrg) {
+        model->log.push_back("check couple " + str(mrg));
+        return 0;
+      });
+    case PagedArray_Init::code: {
+      static int rows;
+      ++model->fact_lists;
+      return reinterpret_cast<std::intptr_t>(&rows);
+    }
+    case PagedArray_Free::code:
+      --model->fact_lists;
+      return 0;
+    case FactSvc_BuildRows::code:
+      return FactSvc_BuildRows::Answer(
+          a, [](FamilyFile*, std::uint32_t, std::uint32_t mrg, std::uint32_t** kinds,
+                std::uint32_t* kind_count, PagedArray*, std::uint32_t* row_count, std::int32_t) {
+            model->current_marriage = mrg;
+            *kinds = new std::uint32_t[2]{1, 2};
+            *kind_count = 2;
+            *row_count = static_cast<std::uint32_t>(model->families[mrg].facts.size());
+            return 0;
+          });
+    case Huge_Free::code:
+      return Huge_Free::Answer(a, [](void* block) {
+        delete[] static_cast<std::uint32_t*>(block);
+        return 0;
+      });
+    case FactSvc_RowText::code:
+      return FactSvc_RowText::Answer(a, [](char* out, std::uint32_t size, FamilyFile*, PagedArray*,
+                                           std::uint32_t row, std::int32_t column) {
+        const auto& facts = model->families[model->current_marriage].facts;
+        const Fact& f = facts.at(row);
+        std::snprintf(out, size, "%s",
+                      (column == 0   ? f.name
+                       : column == 1 ? f.date
+                                     : f.comment)
+                          .c_str());
+        return 1;
+      });
+    case FactSvc_AddFact::code:
+      return FactSvc_AddFact::Answer(
+          a, [](HWND, FamilyFile*, std::uint32_t, std::uint32_t mrg, const char* name,
+                const char* date, const char* comment, std::int32_t, NameKeyContext*) {
+            model->families[mrg].facts.push_back(Fact{name, date, comment});
+            model->log.push_back(std::string("add ") + name + "|" + date + "|" + comment);
+            return 1;
+          });
+    case Notes_GetMrgText::code:
+      return Notes_GetMrgText::Answer(
+          a, [](FamilyFile*, std::uint32_t mrg, char* out, std::uint32_t size) {
+            const std::string& notes = model->families[mrg].notes;
+            std::snprintf(out, size, "%s", notes.c_str());
+            return notes.size() < size ? kMfcCopyWhole : kMfcCopyCut;
+          });
+    case Notes_SetMrgText::code:
+      return Notes_SetMrgText::Answer(
+          a, [](FamilyFile*, std::uint32_t, std::uint32_t mrg, const char* text, std::int32_t) {
+            model->families[mrg].notes = text;
+            model->log.push_back("notes " + std::string(text));
+            return 0;
+          });
     case FactSvc_SetRelation::code:
       return FactSvc_SetRelation::Answer(a, [](FamilyFile*, std::uint32_t who, std::int32_t field,
                                                std::uint32_t i, std::int32_t index) {
@@ -196,9 +324,21 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
 }
 
 std::intptr_t query_svc(std::int32_t code, const MfcArgs* a) {
-  if (code != mfcreq::Ind_GetSex::code) return 0;
-  return mfcreq::Ind_GetSex::Answer(
-      a, [](FamilyFile*, std::uint32_t who) { return model->people[who].sex; });
+  switch (code) {
+    case mfcreq::Ind_GetSex::code:
+      return mfcreq::Ind_GetSex::Answer(
+          a, [](FamilyFile*, std::uint32_t who) { return model->people[who].sex; });
+    case mfcreq::Mrg_GetKind::code:
+      return mfcreq::Mrg_GetKind::Answer(a, [](FamilyFile*, std::uint32_t mrg, std::int32_t) {
+        return model->families[mrg].kind;
+      });
+    case mfcreq::Mrg_GetStatus::code:
+      return mfcreq::Mrg_GetStatus::Answer(a, [](FamilyFile*, std::uint32_t mrg, std::int32_t) {
+        return model->families[mrg].status;
+      });
+    default:
+      return 0;
+  }
 }
 
 std::intptr_t navigate_svc(std::int32_t code, const MfcArgs* a) {
@@ -248,6 +388,11 @@ std::intptr_t navigate_svc(std::int32_t code, const MfcArgs* a) {
       return Mrg_GetChild::Answer(a, [&](FamilyFile*, std::uint32_t mrg, std::uint32_t i) {
         return numbered(m.families[mrg].children, i);
       });
+    case FactSvc_RowType::code:
+      return FactSvc_RowType::Answer(
+          a, [](PagedArray*, std::uint32_t row) { return static_cast<std::int32_t>(100 + row); });
+    case FactSvc_RowValue::code:
+      return 0;
     case Ind_GetNumber::code:
       return model->people[static_cast<std::uint32_t>(a->v[1])].name_format;
     case Ind_GetFather::code:
@@ -330,6 +475,15 @@ Person Model_Person(const std::string& name, int sex, std::vector<std::uint32_t>
   return p;
 }
 
+Family Model_Family(std::uint32_t husband, std::uint32_t wife,
+                    std::vector<std::uint32_t> children) {
+  Family f;
+  f.husband = husband;
+  f.wife = wife;
+  f.children = std::move(children);
+  return f;
+}
+
 Model Model_SampleFamily() {
   Model m;
   m.people[1] = Model_Person("Ann Smith", 2, {10}, {20});
@@ -338,7 +492,7 @@ Model Model_SampleFamily() {
   m.people[4] = Model_Person("Mary Jones", 2, {}, {10});
   m.people[5] = Model_Person("Kate Smith", 2, {10}, {});
   m.people[6] = Model_Person("Lily Brown", 2, {20}, {});
-  m.families[10] = {3, 4, {1, 5}};
-  m.families[20] = {2, 1, {6}};
+  m.families[10] = Model_Family(3, 4, {1, 5});
+  m.families[20] = Model_Family(2, 1, {6});
   return m;
 }

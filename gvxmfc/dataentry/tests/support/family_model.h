@@ -24,10 +24,17 @@ struct Person {
 Person Model_Person(const std::string& name, int sex, std::vector<std::uint32_t> parents,
                     std::vector<std::uint32_t> marriages);
 
+struct Fact {
+  std::string name, date, comment;
+};
 struct Family {
   std::uint32_t husband = 0;
   std::uint32_t wife = 0;
   std::vector<std::uint32_t> children;
+  std::string date, place, ref, notes;
+  int kind = 0;    // MRG_KIND: 0 none, 1 Married, 2 Partners
+  int status = 0;  // MRG_STATUS: 0 none, 1 Divorce, 2 Separation
+  std::vector<Fact> facts;
 };
 
 struct Model {
@@ -45,7 +52,13 @@ struct Model {
   // The Other Parents dialog: its answer and the family chosen.
   std::int32_t other_parents_answer = 0;
   std::uint32_t other_parents_family = 0;
+  // The fact lists the pages were given and not yet handed back.
+  int fact_lists = 0;
+  // The marriage whose rows the page asks for (the fact list stands for it).
+  std::uint32_t current_marriage = 0;
 };
+
+Family Model_Family(std::uint32_t husband, std::uint32_t wife, std::vector<std::uint32_t> children);
 
 extern Model* model;
 extern FamilyFile* const kFile;
