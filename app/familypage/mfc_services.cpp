@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/familypage/relation_dialogs.h"
 #include "app/names/name_key.h"
@@ -16,6 +17,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/richtext/notes.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
@@ -66,6 +68,17 @@ std::intptr_t read_service(std::int32_t code, const MfcArgs* a) {
       return FldValue_ParentageText::Answer(a, [](std::int32_t relation, std::int32_t form) {
         return ::FldValue_ParentageText(relation, form);
       });
+    case Mrg_GetFactText::code:
+      return Mrg_GetFactText::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
+        return ::Mrg_GetFactText(f, mrg, static_cast<unsigned>(field), 0);
+      });
+    case FldValue_KindText::code:
+      return FldValue_KindText::Answer(
+          a, [](std::int32_t kind, std::int32_t form) { return ::FldValue_KindText(kind, form); });
+    case FldValue_StatusText::code:
+      return FldValue_StatusText::Answer(a, [](std::int32_t status, std::int32_t form) {
+        return ::FldValue_StatusText(status, form);
+      });
     default:
       // join (the other text requests, with the fact services)
       return 0;
@@ -85,6 +98,15 @@ std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
             std::string copy = text != nullptr ? text : "";
             copy.resize(std::max<std::size_t>(copy.size() + 1, kMfcCellText), '\0');
             return ::Ind_SetFieldFromText(f, ind, static_cast<unsigned>(field), 0, copy.data(),
+                                          owner, check);
+          });
+    case Mrg_SetFieldFromText::code:
+      return Mrg_SetFieldFromText::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field, const char* text, HWND owner,
+                std::int32_t check) {
+            std::string copy = text != nullptr ? text : "";
+            copy.resize(std::max<std::size_t>(copy.size() + 1, kMfcCellText), '\0');
+            return ::Mrg_SetFieldFromText(f, mrg, static_cast<unsigned>(field), 0, copy.data(),
                                           owner, check);
           });
     case Ind_GetFlag::code:
@@ -133,6 +155,35 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
     case Undo_Begin::code:
       return Undo_Begin::Answer(
           a, [](FamilyFile* f, std::int32_t op) { return ::Undo_Begin(f, op & 0xFFFF); });
+    case FactSvc_SetName::code:
+      // The name as typed, through the field parser; the name checks and the data-error scan
+      // join (the fact services).
+      return FactSvc_SetName::Answer(
+          a, [](HWND owner, FamilyFile* f, std::uint32_t ind, std::uint32_t, std::int32_t field,
+                std::uint32_t, char* text, NameKeyContext*) {
+            if (text == nullptr) return 0;
+            std::string copy(text, strnlen(text, kMfcCellText - 1));
+            copy.resize(kMfcCellText, '\0');
+            return ::Ind_SetFieldFromText(f, ind, static_cast<unsigned>(field), 0, copy.data(),
+                                          owner, 1);
+          });
+    case Notes_GetMrgText::code:
+      return Notes_GetMrgText::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg, char* out, std::uint32_t size) {
+            std::vector<char16_t> wide(kNoteBufferUnits, u'\0');
+            ::Notes_GetMrgText(f, mrg, wide.data(), wide.size());
+            std::string narrow(kNoteBufferUnits, '\0');
+            Text_WideToNarrow(wide.data(), narrow.data());
+            return copy_out(narrow.c_str(), out, size);
+          });
+    case Notes_SetMrgText::code:
+      return Notes_SetMrgText::Answer(
+          a, [](FamilyFile* f, std::uint32_t, std::uint32_t mrg, const char* text, std::int32_t) {
+            const std::string narrow = text != nullptr ? text : "";
+            std::vector<char16_t> wide(narrow.size() + 1, u'\0');
+            Text_NarrowToWide(narrow.c_str(), wide.data());
+            ::Notes_SetMrgText(f, mrg, wide.data());
+          });
     case FactSvc_SetRelation::code:
       // The relationship list's order: Natural, Adopted, Foster, Unknown, Step, Family member,
       // Private.
@@ -184,8 +235,16 @@ std::intptr_t query_service(std::int32_t code, const MfcArgs* a) {
       return Ind_GetSex::Answer(a, [](FamilyFile* f, std::uint32_t ind) {
         return static_cast<std::int32_t>(::Ind_GetSex(f, ind, IND_SEX));
       });
+    case Mrg_GetKind::code:
+      return Mrg_GetKind::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
+        return ::Mrg_GetKind(f, mrg, static_cast<unsigned>(field));
+      });
+    case Mrg_GetStatus::code:
+      return Mrg_GetStatus::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
+        return ::Mrg_GetStatus(f, mrg, static_cast<unsigned>(field));
+      });
     default:
-      // join (marriage kind and status, help states, INI numbers)
+      // join (help states, INI numbers)
       return 0;
   }
 }

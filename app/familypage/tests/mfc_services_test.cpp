@@ -16,11 +16,14 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/marriage.h"
 #include "app/records/tests/support/data_layer.h"
+#include "app/richtext/notes.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
 #include "bench/family_gen.h"
+#include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
@@ -219,6 +222,70 @@ TEST_F(FactsCardBridgeTest, TheLineagePageStoresARelationshipAndItsWayBack) {
   EXPECT_EQ(Ind_GetParentage(file_, ann_, IND_PARENTAGES_1, 1), 1u) << "natural again";
   EXPECT_EQ(asked.size(), 1u) << "only leaving the natural father is asked about";
   EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_TITLE, 0), "Dr.");
+}
+
+TEST_F(FactsCardBridgeTest, TheMarriagePageStoresASpouseTypedInItsDateAndItsNotes) {
+  const std::uint32_t family = Fam_NewMarriage(file_);
+  Fam_AttachSpouse(file_, ann_, family, 0, 1);
+  Undo_Begin(file_, 0);
+  std::uint32_t ind = ann_;
+  std::uint32_t mrg = family;
+  std::vector<std::string> seen;
+  // The page the dialog's sheet shows.
+  const auto page = [] {
+    for (HWND w = GetWindow(GetActiveWindow(), GW_CHILD); w != nullptr;
+         w = GetWindow(w, GW_HWNDNEXT)) {
+      HWND current = reinterpret_cast<HWND>(SendMessage(w, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (current != nullptr) return current;
+    }
+    return static_cast<HWND>(nullptr);
+  };
+  const auto sheet_to = [](int index) {
+    for (HWND w = GetWindow(GetActiveWindow(), GW_CHILD); w != nullptr;
+         w = GetWindow(w, GW_HWNDNEXT)) {
+      SendMessage(w, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+  };
+  Script({[&] { sheet_to(1); },
+          [&] {
+            HWND spouse = GetDlgItem(page(), 1328);
+            char shown[64] = {};
+            GetWindowText(spouse, shown, sizeof shown);
+            seen.push_back(shown);
+            SetFocus(spouse);
+            SetWindowText(spouse, "Bob Green");
+            // Leaving the spouse for the date stores the name.
+            SetFocus(GetDlgItem(page(), 1332));
+          },
+          [&] {
+            SetWindowText(GetDlgItem(page(), 1332), "3 Mar 1990");
+            PostMessage(page(), WM_COMMAND, MAKEWPARAM(1345, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(page(), 1345)));
+          },
+          [&] {
+            // The notes dialog, over the page.
+            char caption[80] = {};
+            GetWindowText(GetActiveWindow(), caption, sizeof caption);
+            seen.push_back(caption);
+            SetWindowText(GetDlgItem(GetActiveWindow(), 1348), "Wed in the rain.");
+            SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0);
+          },
+          [&] { sheet_to(0); }, [&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
+  ASSERT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, false, nullptr), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "<No Spouse>");
+  EXPECT_EQ(seen[1], "Marriage Notes - Ann Smith and Bob Green");
+  const std::uint32_t bob = Mrg_GetHusband(file_, family);
+  ASSERT_NE(bob, 0u);
+  EXPECT_EQ(Ind_GetSex(file_, bob, IND_SEX), static_cast<unsigned>(kSexMale));
+  EXPECT_STREQ(Ind_GetFactText(file_, bob, IND_NAME, 0), "Bob Green");
+  EXPECT_NE(std::string(Mrg_GetFactText(file_, family, MRG_DATE_0, 0)).find("1990"),
+            std::string::npos);
+  std::vector<char16_t> notes(kNoteBufferUnits);
+  Notes_GetMrgText(file_, family, notes.data(), notes.size());
+  std::string narrow(kNoteBufferUnits, '\0');
+  Text_WideToNarrow(notes.data(), narrow.data());
+  EXPECT_STREQ(narrow.c_str(), "Wed in the rain.");
 }
 
 }  // namespace
