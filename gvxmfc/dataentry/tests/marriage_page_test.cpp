@@ -269,4 +269,30 @@ TEST_F(MarriagePageTest, NotesAreWrittenOnlyWhenChangedAndNeverWhenTheyDidNotFit
   }
 }
 
+TEST_F(MarriagePageTest, TheDateCalculatorAndCtrlSFollowTheFieldThatHadTheFocus) {
+  family_.citations = 1;
+  OnMarriage(20, [&] {
+    CMarriagePage& page = Dialog()->m_marriagePage;
+    HWND calc = Item(kIdMrgDateCalc);
+    const auto press_calc = [&] {
+      MSG down{calc, WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {}};
+      page.PreTranslateMessage(&down);
+      SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kIdMrgDateCalc, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(calc));
+    };
+    SetFocus(Item(kIdMrgDate));
+    press_calc();
+    EXPECT_EQ(GetFocus(), Item(kIdMrgDate)) << "the focus comes back";
+    SetFocus(Item(kIdMrgRefNum));
+    press_calc();
+    // Ctrl+S in the date: the marriage fact's citations.
+    MSG ctrl_s{Item(kIdMrgDate), WM_CHAR, 19, 0, 0, {}};
+    EXPECT_TRUE(page.PreTranslateMessage(&ctrl_s));
+  });
+  EXPECT_EQ(family_.log,
+            (std::vector<std::string>{"date calc 20 1 0 86 0 0", "date calc 20 1 0 0 0 0"}));
+  ASSERT_EQ(family_.source_asked.size(), 1u);
+  EXPECT_EQ(family_.source_asked[0].substr(0, 12), "1 1 20 89 0 ");
+}
+
 }  // namespace

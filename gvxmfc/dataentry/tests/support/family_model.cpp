@@ -270,6 +270,15 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
             model->log.push_back("notes " + std::string(text));
             return 0;
           });
+    case DateCalc_Run::code:
+      return DateCalc_Run::Answer(
+          a, [](HWND, std::uint32_t record, std::int32_t marriage, std::int32_t birth,
+                std::int32_t event, std::uint32_t birth_value, std::uint32_t event_value) {
+            model->log.push_back("date calc " + str(record) + " " + std::to_string(marriage) + " " +
+                                 std::to_string(birth) + " " + std::to_string(event) + " " +
+                                 str(birth_value) + " " + str(event_value));
+            return 0;
+          });
     case FactSvc_SetRelation::code:
       return FactSvc_SetRelation::Answer(a, [](FamilyFile*, std::uint32_t who, std::int32_t field,
                                                std::uint32_t i, std::int32_t index) {
