@@ -10,80 +10,40 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "gvxmfc/services.h"
 #include "platform/win/types.h"
 
-// ---- The service callbacks (MfcServiceTable) ----
-
-// A service takes its code first and then the code's arguments in order (numbers, handles,
-// addresses), at most twelve; arguments the code does not take are 0.
-struct MfcArgs {
-  std::intptr_t v[12];
-  int count;
-};
-using MfcService = std::int32_t (*)(std::int32_t code, const MfcArgs* args);
-
-struct MfcServiceTable {
-  MfcService MfcSvc_Read;
-  MfcService MfcSvc_Write;
-  MfcService MfcSvc_Edit;
-  MfcService MfcSvc_Query;
-  MfcService MfcSvc_Navigate;
-  MfcService MfcSvc_Count;
-  MfcService MfcSvc_MakeDate;
-  MfcService MfcSvc_Misc;
-};
-
-namespace mfc_detail {
-template <typename T>
-std::intptr_t to_arg(T value) {
-  if constexpr (std::is_pointer_v<T>) {
-    return reinterpret_cast<std::intptr_t>(value);
-  } else if constexpr (std::is_null_pointer_v<T>) {
-    return 0;
-  } else {
-    static_assert(std::is_integral_v<T> || std::is_enum_v<T>,
-                  "a service takes numbers and addresses");
-    return static_cast<std::intptr_t>(value);
-  }
-}
-}  // namespace mfc_detail
-
-// Calls a service with the code and its arguments; 0 when the caller gave no such service.
-template <typename... Args>
-std::int32_t Mfc_Call(MfcService service, std::int32_t code, Args... args) {
-  static_assert(sizeof...(Args) <= 12, "a service takes at most twelve arguments");
-  if (service == nullptr) return 0;
-  MfcArgs a{{mfc_detail::to_arg(args)...}, static_cast<int>(sizeof...(Args))};
-  return service(code, &a);
-}
+// The service callbacks (MfcServiceTable) and every request they answer: services.h.
 
 // The record of DataEntryDialog. The library copies it in, works on its copy and copies all of
 // it back on OK and on the Family Page button.
 struct DataEntryContext {
-  void* file;                      // the family file, first data argument of the services
+  char text[256];                  // the main program's own, carried through
+  FamilyFile* file;                // the first data argument of the services
   std::uint32_t individual;        // rewritten when the dialog switches individuals
   std::uint32_t marriage;          // 0 for none
   std::uint32_t parents_family;    // 0 for none
-  void* name_keys;                 // the caller's name-key context
+  NameKeyContext* name_keys;       // handed back with names and facts written
   std::int32_t read_only;          // nonzero: nothing may be edited
   std::int32_t relatives_changed;  // set by the pages when parents or spouses change
-  void* caller_record;             // the calling view's record
+  // The calling view's window: all the library ever wanted of the caller's record, which it
+  // hands to the source-citation dialog.
+  HWND view_window;
   MfcServiceTable services;
-  std::uint8_t caller_part[256];  // the main program's own part, carried through
 };
 
 // The record of PreferenceDialog: the family file, then the services.
 struct DialogServices {
-  void* file;
+  FamilyFile* file;
   MfcServiceTable services;
 };
 
 // The record of MergeLikelyMatchesDialog: six caller words, then five services.
 struct MergeServices {
-  void* file;
+  FamilyFile* file;
   void* merge_context;
   void* merge_buffer;
-  void* match_list;
+  MatchList* match_list;
   std::int32_t two_files;
   void* merge_state;  // its second word is the main window
   MfcService MfcSvc_Read;

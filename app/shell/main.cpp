@@ -16,6 +16,7 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
@@ -83,6 +84,8 @@ ShellHooks program_hooks() {
   MoreAbout_InstallShellHooks(hooks);
   // The related-couples count asks the pedigree walk whether two people share an ancestor.
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
+  // The Individual Facts Card: the dialog library's data-entry dialog.
+  hooks.commands.MfcSvc_DataEntryDialog = MfcSvc_DataEntryDialog;
   // F2 over the frame's current document; the frame's command records the place in the history.
   hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool choose_spouse, bool without_spouse) {
     return IndNdx_FrameBox(&state.current, choose_spouse, without_spouse);

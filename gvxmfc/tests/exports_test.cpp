@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gvxmfc/dataentry/data_entry_dlg.h"
@@ -49,6 +50,8 @@ Record patterned(unsigned seed) {
   Record r;
   auto* p = reinterpret_cast<unsigned char*>(&r);
   for (std::size_t i = 0; i < sizeof r; ++i) p[i] = static_cast<unsigned char>(seed + i * 7);
+  // The data-entry dialog calls its services as it opens: none here, so that it asks nothing.
+  if constexpr (std::is_same_v<Record, DataEntryContext>) r.services = MfcServiceTable{};
   return r;
 }
 
@@ -364,7 +367,7 @@ TEST_F(ExportsTest, TheClipboardKludgeLeavesTheSameTextPlainAndAsRichText) {
 namespace {
 
 std::vector<std::intptr_t> service_heard;
-std::int32_t recording_service(std::int32_t code, const MfcArgs* args) {
+std::intptr_t recording_service(std::int32_t code, const MfcArgs* args) {
   service_heard.assign(args->v, args->v + args->count);
   service_heard.insert(service_heard.begin(), code);
   return 31;

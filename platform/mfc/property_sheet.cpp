@@ -2,6 +2,7 @@
 #include "platform/mfc/property_sheet.h"
 
 #include "platform/mfc/app.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 
@@ -10,6 +11,31 @@ namespace {
 CPropertySheet*& sheet_being_made() {
   static CPropertySheet* sheet = nullptr;
   return sheet;
+}
+
+// The style a modeless sheet is made with, given to its template before it is made.
+struct PendingStyle {
+  bool set = false;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+};
+PendingStyle& pending_style() {
+  static PendingStyle pending;
+  return pending;
+}
+
+// The handles of a sheet's pages; empty when one of them cannot be made.
+std::vector<HPROPSHEETPAGE> page_handles(const std::vector<CPropertyPage*>& pages) {
+  std::vector<HPROPSHEETPAGE> handles;
+  for (CPropertyPage* page : pages) {
+    HPROPSHEETPAGE handle = CreatePropertySheetPage(&page->m_psp);
+    if (handle == nullptr) {
+      for (HPROPSHEETPAGE made : handles) DestroyPropertySheetPage(made);
+      return {};
+    }
+    handles.push_back(handle);
+  }
+  return handles;
 }
 
 }  // namespace
@@ -23,7 +49,13 @@ INT_PTR AfxPageDlgProc(HWND window, UINT message, WPARAM, LPARAM lparam) {
   return page->OnInitDialog();
 }
 
-int AfxSheetCallback(HWND sheet, UINT message, LPARAM) {
+int AfxSheetCallback(HWND sheet, UINT message, LPARAM lparam) {
+  if (message == PSCB_PRECREATE && pending_style().set && lparam != 0) {
+    auto* templ = reinterpret_cast<DLGTEMPLATE*>(lparam);
+    templ->style = pending_style().style;
+    templ->dwExtendedStyle = pending_style().ex_style;
+    return 0;
+  }
   if (message == PSCB_INITIALIZED && sheet_being_made() != nullptr) {
     CPropertySheet* object = sheet_being_made();
     sheet_being_made() = nullptr;
@@ -177,15 +209,8 @@ BOOL CPropertySheet::PressButton(int button) {
 }
 
 INT_PTR CPropertySheet::DoModal() {
-  std::vector<HPROPSHEETPAGE> handles;
-  for (CPropertyPage* page : pages_) {
-    HPROPSHEETPAGE handle = CreatePropertySheetPage(&page->m_psp);
-    if (handle == nullptr) {
-      for (HPROPSHEETPAGE made : handles) DestroyPropertySheetPage(made);
-      return -1;
-    }
-    handles.push_back(handle);
-  }
+  std::vector<HPROPSHEETPAGE> handles = page_handles(pages_);
+  if (handles.empty()) return -1;
   PROPSHEETHEADER header = m_psh;
   header.dwSize = sizeof header;
   header.dwFlags = (m_psh.dwFlags & ~(PSH_PROPSHEETPAGE | PSH_MODELESS)) | PSH_USECALLBACK;
@@ -206,4 +231,42 @@ INT_PTR CPropertySheet::DoModal() {
   if (answer < 0) return -1;
   if (answer == 0) return IDCANCEL;
   return IsWizard() ? ID_WIZFINISH : IDOK;
+}
+
+BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD ex_style) {
+  if (m_hWnd != nullptr) return FALSE;
+  std::vector<HPROPSHEETPAGE> handles = page_handles(pages_);
+  if (handles.empty()) return FALSE;
+  PROPSHEETHEADER header = m_psh;
+  header.dwSize = sizeof header;
+  header.dwFlags = (m_psh.dwFlags & ~PSH_PROPSHEETPAGE) | PSH_MODELESS | PSH_USECALLBACK;
+  header.hwndParent = parent != nullptr ? parent->m_hWnd : nullptr;
+  header.hInstance = AfxGetResourceHandle();
+  header.pszCaption = caption_.c_str();
+  header.nPages = static_cast<UINT>(handles.size());
+  header.phpage = handles.data();
+  header.pfnCallback = AfxSheetCallback;
+  sheet_being_made() = this;
+  pending_style() = PendingStyle{true, style, ex_style};
+  const std::intptr_t answer = PropertySheet(&header);
+  pending_style() = PendingStyle{};
+  sheet_being_made() = nullptr;
+  if (answer <= 0 || m_hWnd == nullptr) return FALSE;
+  // No buttons of its own: the sheet ends a margin below its tabs.
+  for (int id : {IDOK, IDCANCEL, IDHELP, ID_APPLY_NOW}) {
+    if (HWND button = ::GetDlgItem(m_hWnd, id); button != nullptr) {
+      ::ShowWindow(button, SW_HIDE);
+      ::EnableWindow(button, FALSE);
+    }
+  }
+  if (HWND tabs = GetTabControl(); tabs != nullptr) {
+    RECT tab{};
+    ::GetWindowRect(tabs, &tab);
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&tab), 2);
+    RECT client{0, 0, tab.right + tab.left, tab.bottom + tab.top};
+    AdjustWindowRectEx(&client, GetStyle(), FALSE, GetExStyle());
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return TRUE;
 }

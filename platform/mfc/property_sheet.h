@@ -76,6 +76,10 @@ class CPropertySheet : public CWnd {
   // Runs the sheet modally: IDOK or IDCANCEL, ID_WIZFINISH or IDCANCEL for a wizard; -1 when it
   // cannot be made (a page's template is missing).
   virtual INT_PTR DoModal();
+  // Makes the sheet modeless with that style (WS_CHILD: a sheet inside a dialog), its pages in;
+  // a modeless sheet has no OK, Cancel or Help of its own, so it ends under its tabs. FALSE when
+  // it cannot be made.
+  BOOL Create(CWnd* parent, DWORD style, DWORD ex_style = 0);
   // Once the pages are in and the window is bound.
   virtual BOOL OnInitDialog() { return TRUE; }
 

@@ -1,0 +1,400 @@
+// The data-entry bridge and the requests of the data-entry frame, answered from the records.
+#include "app/familypage/mfc_services.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/familypage/relation_dialogs.h"
+#include "app/names/name_key.h"
+#include "app/records/fact_display.h"
+#include "app/records/fact_entry.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_links.h"
+#include "app/records/keywords.h"
+#include "app/records/marriage.h"
+#include "app/richtext/notes.h"
+#include "app/store/family_file.h"
+#include "app/store/field_table.h"
+#include "app/store/transaction.h"
+#include "app/store/undo_steps.h"
+#include "gvxmfc/gvxmfc.h"
+#include "platform/win/message_box.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kOpDataEntry = 91;
+constexpr unsigned kStrCaption = 6696;
+constexpr unsigned kStrNewRelative = 6697;  // 6697-6700: parent, spouse, child, sibling
+constexpr unsigned kStrBeforeBirth = 15500;
+
+// Copies text into the buffer, never past its size; says whether it was cut.
+MfcCopy copy_out(const char* text, char* buffer, std::uint32_t size) {
+  if (buffer == nullptr || size == 0) return kMfcCopyNone;
+  const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+  const std::size_t kept = length < size ? length : size - 1;
+  if (kept > 0) std::memcpy(buffer, text, kept);
+  buffer[kept] = '\0';
+  return kept < length ? kMfcCopyCut : kMfcCopyWhole;
+}
+
+std::string with_name(const char* form, const char* name) {
+  std::string text = form != nullptr ? form : "";
+  const auto at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name != nullptr ? name : "");
+  return text;
+}
+
+std::intptr_t read_service(std::int32_t code, const MfcArgs* a) {
+  using namespace mfcreq;
+  switch (code) {
+    case Ind_GetFactText::code:
+      return Ind_GetFactText::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field) {
+        return ::Ind_GetFactText(f, ind, static_cast<unsigned>(field), 0);
+      });
+    case String_Load::code:
+      return String_Load::Answer(a, [](std::uint32_t id) { return ::String_Load(id); });
+    case Ind_FormatName::code:
+      return Ind_FormatName::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t aka,
+                                          std::int32_t format, std::int32_t placeholder) {
+        return ::Ind_FormatName(f, ind, aka, format, static_cast<std::uint32_t>(placeholder), 0);
+      });
+    case FldValue_ParentageText::code:
+      return FldValue_ParentageText::Answer(a, [](std::int32_t relation, std::int32_t form) {
+        return ::FldValue_ParentageText(relation, form);
+      });
+    case Mrg_GetFactText::code:
+      return Mrg_GetFactText::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
+        return ::Mrg_GetFactText(f, mrg, static_cast<unsigned>(field), 0);
+      });
+    case FldValue_KindText::code:
+      return FldValue_KindText::Answer(
+          a, [](std::int32_t kind, std::int32_t form) { return ::FldValue_KindText(kind, form); });
+    case FldValue_StatusText::code:
+      return FldValue_StatusText::Answer(a, [](std::int32_t status, std::int32_t form) {
+        return ::FldValue_StatusText(status, form);
+      });
+    default:
+      // join (the other text requests, with the fact services)
+      return 0;
+  }
+}
+
+std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
+  using namespace mfcreq;
+  switch (code) {
+    case DB_IsChanged::code:
+      return DB_IsChanged::Answer(a, [](FamilyFile* f) { return ::DB_IsChanged(f) ? 1 : 0; });
+    case Ind_SetFieldFromText::code:
+      return Ind_SetFieldFromText::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, const char* text, HWND owner,
+                std::int32_t check) {
+            // The parser may rewrite the text in place: it works on a copy with room for a cell.
+            std::string copy = text != nullptr ? text : "";
+            copy.resize(std::max<std::size_t>(copy.size() + 1, kMfcCellText), '\0');
+            return ::Ind_SetFieldFromText(f, ind, static_cast<unsigned>(field), 0, copy.data(),
+                                          owner, check);
+          });
+    case Mrg_SetFieldFromText::code:
+      return Mrg_SetFieldFromText::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field, const char* text, HWND owner,
+                std::int32_t check) {
+            std::string copy = text != nullptr ? text : "";
+            copy.resize(std::max<std::size_t>(copy.size() + 1, kMfcCellText), '\0');
+            return ::Mrg_SetFieldFromText(f, mrg, static_cast<unsigned>(field), 0, copy.data(),
+                                          owner, check);
+          });
+    case Ind_GetFlag::code:
+      return Ind_GetFlag::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field) {
+        return ::Ind_GetFlag(f, ind, static_cast<unsigned>(field));
+      });
+    case Ind_GetParentUseFlag::code:
+      return Ind_GetParentUseFlag::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, std::uint32_t i) {
+            return ::Ind_GetParentUseFlag(f, ind, static_cast<unsigned>(field), i & 0xFFFF);
+          });
+    case Source_Box::code:
+      // join (the source-citation dialog): until then no field can carry citations here.
+      MessageBeep(0);
+      return 0;
+    default:
+      // join (field setters, fact cells, citation counts, preference and INI readers)
+      return 0;
+  }
+}
+
+std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
+  using namespace mfcreq;
+  switch (code) {
+    case FactSvc_Title::code:
+      return FactSvc_Title::Answer(a, [](FamilyFile* f, std::int32_t created, std::int32_t kind,
+                                         std::uint32_t ind, char* out, std::uint32_t size) {
+        std::string caption = ::String_Load(kStrCaption);
+        const std::string name = ::Ind_GetFactText(f, ind, IND_NAME, 0);
+        if (created != 0 && kind >= 1 && kind <= 4) {
+          caption += with_name(::String_Load(kStrNewRelative + static_cast<unsigned>(kind) - 1),
+                               name.c_str());
+        } else {
+          caption += name;
+          const std::string birth = ::Ind_GetFactText(f, ind, IND_DATE_0, 0);
+          if (!birth.empty()) caption += ::String_Load(kStrBeforeBirth) + birth;
+        }
+        return static_cast<std::int32_t>(copy_out(caption.c_str(), out, size));
+      });
+    case Fam_AttachSpouse::code:
+      return Fam_AttachSpouse::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t mrg, std::int32_t husband,
+                std::int32_t keep) { ::Fam_AttachSpouse(f, ind, mrg, husband, keep); });
+    case DB_SetNoUndo::code:
+      return DB_SetNoUndo::Answer(a, [](FamilyFile* f, std::int32_t on) { ::DB_SetNoUndo(f, on); });
+    case Undo_Begin::code:
+      return Undo_Begin::Answer(
+          a, [](FamilyFile* f, std::int32_t op) { return ::Undo_Begin(f, op & 0xFFFF); });
+    case FactSvc_SetName::code:
+      // The name as typed, through the field parser; the name checks and the data-error scan
+      // join (the fact services).
+      return FactSvc_SetName::Answer(
+          a, [](HWND owner, FamilyFile* f, std::uint32_t ind, std::uint32_t, std::int32_t field,
+                std::uint32_t, char* text, NameKeyContext*) {
+            if (text == nullptr) return 0;
+            std::string copy(text, strnlen(text, kMfcCellText - 1));
+            copy.resize(kMfcCellText, '\0');
+            return ::Ind_SetFieldFromText(f, ind, static_cast<unsigned>(field), 0, copy.data(),
+                                          owner, 1);
+          });
+    case Notes_GetMrgText::code:
+      return Notes_GetMrgText::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg, char* out, std::uint32_t size) {
+            std::vector<char16_t> wide(kNoteBufferUnits, u'\0');
+            ::Notes_GetMrgText(f, mrg, wide.data(), wide.size());
+            std::string narrow(kNoteBufferUnits, '\0');
+            Text_WideToNarrow(wide.data(), narrow.data());
+            return copy_out(narrow.c_str(), out, size);
+          });
+    case Notes_SetMrgText::code:
+      return Notes_SetMrgText::Answer(
+          a, [](FamilyFile* f, std::uint32_t, std::uint32_t mrg, const char* text, std::int32_t) {
+            const std::string narrow = text != nullptr ? text : "";
+            std::vector<char16_t> wide(narrow.size() + 1, u'\0');
+            Text_NarrowToWide(narrow.c_str(), wide.data());
+            ::Notes_SetMrgText(f, mrg, wide.data());
+          });
+    case FactSvc_SetRelation::code:
+      // The relationship list's order: Natural, Adopted, Foster, Unknown, Step, Family member,
+      // Private.
+      return FactSvc_SetRelation::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field,
+                                               std::uint32_t i, std::int32_t index) {
+        static const unsigned kCodes[] = {1, 2, 3, 0, 4, 5, 6};
+        if (index < 0 || index > 6) return;
+        ::Ind_SetParentage(f, ind, static_cast<unsigned>(field), i & 0xFFFF, kCodes[index]);
+      });
+    case Ind_CopyParentRelation::code:
+      return Ind_CopyParentRelation::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t i, std::int32_t father) {
+            ::Ind_CopyParentRelation(f, ind, i & 0xFFFF, father);
+          });
+    case Ind_SetParentUseFlag::code:
+      return Ind_SetParentUseFlag::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, std::uint32_t i,
+                std::int32_t value) {
+            ::Ind_SetParentUseFlag(f, ind, static_cast<unsigned>(field), i & 0xFFFF,
+                                   static_cast<unsigned>(value));
+          });
+    case Ind_SetFlag::code:
+      return Ind_SetFlag::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, std::int32_t value) {
+            ::Ind_SetFlag(f, ind, static_cast<unsigned>(field), static_cast<unsigned>(value));
+          });
+    case Ind_SetNumber::code:
+      return Ind_SetNumber::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field,
+                                         std::int32_t value) {
+        ::Ind_SetNumber(f, ind, static_cast<unsigned>(field), static_cast<std::uint32_t>(value));
+      });
+    case Mrg_InsertChild::code:
+      return Mrg_InsertChild::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg, std::uint32_t relation, std::uint32_t child,
+                std::uint32_t child_pos, std::uint32_t parent_pos) {
+            ::Mrg_InsertChild(f, mrg, static_cast<std::uint8_t>(relation), child,
+                              child_pos & 0xFFFF, parent_pos & 0xFFFF);
+          });
+    default:
+      // join (record edits of the pages, notes, fact rows, preference setters, merge)
+      return 0;
+  }
+}
+
+std::intptr_t query_service(std::int32_t code, const MfcArgs* a) {
+  using namespace mfcreq;
+  switch (code) {
+    case Ind_GetSex::code:
+      return Ind_GetSex::Answer(a, [](FamilyFile* f, std::uint32_t ind) {
+        return static_cast<std::int32_t>(::Ind_GetSex(f, ind, IND_SEX));
+      });
+    case Mrg_GetKind::code:
+      return Mrg_GetKind::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
+        return ::Mrg_GetKind(f, mrg, static_cast<unsigned>(field));
+      });
+    case Mrg_GetStatus::code:
+      return Mrg_GetStatus::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
+        return ::Mrg_GetStatus(f, mrg, static_cast<unsigned>(field));
+      });
+    default:
+      // join (help states, INI numbers)
+      return 0;
+  }
+}
+
+std::intptr_t navigate_service(std::int32_t code, const MfcArgs* a) {
+  using namespace mfcreq;
+  switch (code) {
+    case Ind_GetFatherIn::code:
+      return Ind_GetFatherIn::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t nat, std::uint32_t i) {
+            return ::Ind_GetFatherIn(f, ind, nat, i & 0xFFFF);
+          });
+    case Ind_GetMotherIn::code:
+      return Ind_GetMotherIn::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::int32_t nat, std::uint32_t i) {
+            return ::Ind_GetMotherIn(f, ind, nat, i & 0xFFFF);
+          });
+    case Mrg_GetSpouseOf::code:
+      return Mrg_GetSpouseOf::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t mrg) {
+        return ::Mrg_GetSpouseOf(f, ind, mrg);
+      });
+    case Ind_GetMarriage::code:
+      return Ind_GetMarriage::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t i) {
+        return ::Ind_GetMarriage(f, ind, i & 0xFFFF);
+      });
+    case Ind_GetPreferredMarriage::code:
+      return Ind_GetPreferredMarriage::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind) { return ::Ind_GetPreferredMarriage(f, ind); });
+    case Fam_NewIndividual::code:
+      return Fam_NewIndividual::Answer(
+          a, [](FamilyFile* f, std::int32_t sex) { return ::Fam_NewIndividual(f, sex); });
+    case Fam_NewMarriage::code:
+      return Fam_NewMarriage::Answer(a, [](FamilyFile* f) { return ::Fam_NewMarriage(f); });
+    case Ind_GetPreferredParents::code:
+      return Ind_GetPreferredParents::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind) { return ::Ind_GetPreferredParents(f, ind); });
+    case Mrg_GetChild::code:
+      return Mrg_GetChild::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::uint32_t i) {
+        return ::Mrg_GetChild(f, mrg, i & 0xFFFF);
+      });
+    case Ind_GetNumber::code:
+      return Ind_GetNumber::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field) {
+        return static_cast<std::int32_t>(::Ind_GetNumber(f, ind, static_cast<unsigned>(field)));
+      });
+    case Ind_GetFather::code:
+      return Ind_GetFather::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t natural) {
+        return ::Ind_GetFather(f, ind, natural);
+      });
+    case Ind_GetMother::code:
+      return Ind_GetMother::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t natural) {
+        return ::Ind_GetMother(f, ind, natural);
+      });
+    case Mrg_GetLink::code:
+      return Mrg_GetLink::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field, std::uint32_t n) {
+            return ::Mrg_GetLink(f, mrg, static_cast<unsigned>(field), n & 0xFFFF);
+          });
+    case Ind_GetParents::code:
+      return Ind_GetParents::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t i) {
+        return ::Ind_GetParents(f, ind, i & 0xFFFF);
+      });
+    default:
+      // join (number fields, natural parents, marriage links, fact rows, preferences, merge)
+      return 0;
+  }
+}
+
+std::intptr_t count_service(std::int32_t code, const MfcArgs* a) {
+  using namespace mfcreq;
+  switch (code) {
+    case Ind_GetParentsCount::code:
+      return Ind_GetParentsCount::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind) { return ::Ind_GetParentsCount(f, ind); });
+    case Ind_GetMarriageCount::code:
+      return Ind_GetMarriageCount::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind) { return ::Ind_GetMarriageCount(f, ind); });
+    case Mrg_GetChildCount::code:
+      return Mrg_GetChildCount::Answer(
+          a, [](FamilyFile* f, std::uint32_t mrg) { return ::Mrg_GetChildCount(f, mrg); });
+    case Ind_RelationToParent::code:
+      return Ind_RelationToParent::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t parent) {
+            return ::Ind_RelationToParent(f, ind, parent);
+          });
+    case Ind_FindParents::code:
+      return Ind_FindParents::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::uint32_t ind) {
+        return ::Ind_FindParents(f, mrg, ind);
+      });
+    case OtherParents_Dialog::code:
+      return OtherParents_Dialog::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t row, MfcParentLink* chosen,
+                std::uint32_t* kept, std::int32_t* keep_father, std::int32_t* keep_mother,
+                std::int32_t allow_create, HWND owner, std::int32_t read_only) {
+            ParentLink link{};
+            const std::int32_t answer =
+                ::OtherParents_Dialog(f, ind, static_cast<std::uint16_t>(row), &link, kept,
+                                      keep_father, keep_mother, allow_create, owner, read_only);
+            if (chosen != nullptr) *chosen = MfcParentLink{link.mrg, link.relation};
+            return answer;
+          });
+    default:
+      // join (preference readers)
+      return 0;
+  }
+}
+
+std::intptr_t unanswered(std::int32_t, const MfcArgs*) {
+  // join (packed dates and label chains)
+  return 0;
+}
+
+}  // namespace
+
+MfcServiceTable MfcSvc_Table() {
+  return MfcServiceTable{read_service,     write_service, edit_service, query_service,
+                         navigate_service, count_service, unanswered,   unanswered};
+}
+
+int MfcSvc_DataEntryDialog(HWND frame, FamilyFile* file, std::uint32_t* ind, std::uint32_t* mrg,
+                           bool read_only, FrameDoc*) {
+  if (file == nullptr || ind == nullptr || mrg == nullptr) return -1;
+  DataEntryContext context{};
+  context.file = file;
+  context.individual = *ind;
+  context.marriage = *mrg;
+  context.parents_family = Ind_GetPreferredParents(file, *ind);
+  context.name_keys = NameKey_NewBuiltIn(kNameKeyVersion, 0);
+  context.read_only = read_only ? 1 : 0;
+  context.relatives_changed = 0;
+  context.view_window = frame;
+  context.services = MfcSvc_Table();
+
+  // One step for everything the dialog changes, whichever services change it.
+  Undo_Begin(file, kOpDataEntry);
+  DB_SetNoUndo(file, 1);
+  const std::int32_t result = DataEntryDialog(frame, &context);
+  DB_SetNoUndo(file, 0);
+  switch (result) {
+    case 0:
+    case 2:
+      *ind = context.individual;
+      *mrg = context.marriage;
+      break;
+    case 1:
+      Undo_Toggle(file);
+      Undo_Begin(file, 0);
+      break;
+    default:
+      break;
+  }
+  NameKey_Free(context.name_keys);
+  return result;
+}
