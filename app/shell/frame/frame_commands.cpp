@@ -14,6 +14,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/individual_commands.h"
+#include "app/shell/frame/privatize.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
 #include "app/shell/services/shell_services.h"
@@ -311,7 +312,7 @@ void Frame_Maintenance(HWND frame, FrameState& state, int id) {
       kithseek_delete(frame, state, id);
       return;
     case 714:
-      // join (privatizing and compacting): the compacting of the family file.
+      Frame_CompactCommand(frame, state);
       return;
     default:
       return;
@@ -389,6 +390,9 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       return true;
     case 330:
       preferences(frame, state);
+      return true;
+    case 331:
+      Frame_PrivatizeCommand(frame, state);
       return true;
     case kCmdCustomizeToolbar:
       // The dialog's parent is the main window, as the tool bar's customisation has it.
