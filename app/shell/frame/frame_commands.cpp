@@ -17,6 +17,7 @@
 #include "app/shell/frame/privatize.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/internet/contribute.h"
 #include "app/shell/services/shell_services.h"
 #include "app/store/family_file.h"
 #include "app/store/file_counters.h"
@@ -393,6 +394,12 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       return true;
     case 331:
       Frame_PrivatizeCommand(frame, state);
+      return true;
+    case 111:
+    case 114:
+    case 115:
+    case 116:
+      Frame_ContributeCommand(frame, state, id);
       return true;
     case kCmdCustomizeToolbar:
       // The dialog's parent is the main window, as the tool bar's customisation has it.
