@@ -26,6 +26,7 @@
 #include "app/store/undo_steps.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
@@ -110,6 +111,20 @@ bool adopt_path(HWND frame, FrameState& state, const std::string& path, bool pri
   return true;
 }
 
+// The new Family Page settles (its posted focus and layout messages run) before the notice is
+// shown, so that the view taking the focus does not bring the frame back above the notice.
+void let_view_settle() {
+  MSG msg;
+  for (int n = 0; n < 200 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
 void show_family_page(HWND frame, FrameState& state) {
   if (state.current.file != nullptr) {
     Frame_SwitchView(frame, kViewFamilyPage, true, true, false, true, false);
@@ -129,10 +144,9 @@ void make_read_only(const std::string& path) {
   }
 }
 
-// Builds the privatized copy of file at path: the live individuals copied, then everyone in it
-// who may be living made private, and the copy marked as privatized. A failure anywhere removes
-// the copy and passes the error on.
-void build_privatized_copy(FamilyFile* file, const std::string& path) {
+}  // namespace
+
+void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path) {
   FamilyFile* copy = nullptr;
   ErrorFrame guard;
   const ErrorCode code = guard.Run([&] {
@@ -166,8 +180,7 @@ void build_privatized_copy(FamilyFile* file, const std::string& path) {
   }
 }
 
-// Builds the compacted copy of file at path; a failure removes it and passes the error on.
-void build_compacted_copy(FamilyFile* file, const std::string& path) {
+void Frame_BuildCompactedCopy(FamilyFile* file, const std::string& path) {
   FamilyFile* copy = nullptr;
   ErrorFrame guard;
   const ErrorCode code = guard.Run([&] {
@@ -195,6 +208,8 @@ void build_compacted_copy(FamilyFile* file, const std::string& path) {
     ErrorLongJmp(code);
   }
 }
+
+namespace {
 
 // Puts the whole compacted copy in the family file's place in one step.
 bool replace_with_copy(const std::string& copy, const std::string& path) {
@@ -251,7 +266,7 @@ bool Frame_Privatize(HWND frame, bool privatize) {
     begin_incoming(state, frame);
     leave_view(frame, state);
     if (privatize) {
-      build_privatized_copy(state.current.file, copy_path);
+      Frame_BuildPrivatizedCopy(state.current.file, copy_path);
       made = true;
     } else {
       bool exists = false;
@@ -287,7 +302,10 @@ bool Frame_Privatize(HWND frame, bool privatize) {
       }
       return;
     }
-    if (privatize) MsgBox_StringId(frame, kMsgPrivatizedShown, MB_OK | MB_ICONINFORMATION);
+    if (privatize) {
+      let_view_settle();
+      MsgBox_StringId(frame, kMsgPrivatizedShown, MB_OK | MB_ICONINFORMATION);
+    }
     result = true;
   });
   if (code != 0) {
@@ -313,7 +331,7 @@ bool Frame_Compact(HWND frame) {
   const ErrorCode code = guard.Run([&] {
     begin_incoming(state, frame);
     leave_view(frame, state);
-    build_compacted_copy(state.current.file, copy_path);
+    Frame_BuildCompactedCopy(state.current.file, copy_path);
     close_current(frame, state);
     if (!replace_with_copy(copy_path, path)) {
       // The family file was never touched: it is opened again, and the user learns where the
@@ -361,9 +379,9 @@ void Frame_CompactCommand(HWND frame, FrameState& state) {
                     std::string(String_Load(kViewNames + static_cast<unsigned>(state.view))));
     return;
   }
-  // join (groups): the individual groups are written back first.
   if (hooks.objects_prepare_file != nullptr && !hooks.objects_prepare_file(state, false)) return;
   if (hooks.book_leave_check != nullptr && !hooks.book_leave_check(state)) return;
+  // The step's commit writes the individual groups back with everything else.
   Undo_Begin(file, 0);
   Frame_Compact(frame);
   // join (objects): the clipboard object is handed over to plain data.

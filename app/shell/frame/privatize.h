@@ -19,6 +19,7 @@
 
 #include "platform/win/types.h"
 
+struct FamilyFile;
 struct FrameState;
 
 // Message and string ids of the two commands.
@@ -43,6 +44,13 @@ bool Frame_Compact(HWND frame);
 void Frame_PrivatizeCommand(HWND frame, FrameState& state);
 // Command 714: the checks of the command, then Frame_Compact.
 void Frame_CompactCommand(HWND frame, FrameState& state);
+
+// The two copies on their own: every individual of file that is not deleted copied into a new
+// family file at path (an older one there is replaced), everyone in it who may be living made
+// private for the first. A failure removes the new file and passes the error on; the open file
+// gains only the marks of the selection.
+void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path);
+void Frame_BuildCompactedCopy(FamilyFile* file, const std::string& path);
 
 // The real family file's path for a privatized copy's path (the extension GVX).
 std::string Frame_RealFilePathOf(const char* copy_path);
