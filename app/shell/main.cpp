@@ -64,6 +64,7 @@ ShellHooks program_hooks() {
                                  int flag_field, bool) {
     Ged_Export(owner, file, path, form, flag_field, nullptr);
   };
+  hooks.exchange.Ged_ExportToFile = Ged_ExportToFile;
   // The export into an older family file asks which facts go into its fixed fact slots.
   hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {
     return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);

@@ -37,6 +37,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/help/app_registration.h"
 #include "app/shell/help/splash.h"
+#include "app/shell/internet/inet_menu.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/store/attachment.h"
@@ -136,6 +137,7 @@ void App_StartWindowClasses() {
   start("NumEdit_Register", NumEdit_Register);
   start("Tbar_Init", Tbar_Init);
   start("BmCtrl_RegisterClass", BmCtrl_RegisterClass);
+  start("InetMenu_Init", InetMenu_Init);
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
   start("NFButton_RegisterClass", NFButton_RegisterClass);
@@ -189,6 +191,7 @@ void shut_down() {
   release("FactText_FreeBuffer", FactText_FreeBuffer);
   release("Fact_FreeBuffers", Fact_FreeBuffers);
   release("Citation_FreeBuffers", Citation_FreeBuffers);
+  release("InetMenu_Free", InetMenu_Free);
   release("Usage_Uninitialize", Usage_Uninitialize);
 }
 
@@ -332,6 +335,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Bubble_Init", [&] { Bubble_Init(main); });
     start("HelpPrefs_Load", HelpPrefs_Load);
     start("AQSysInfo", AQSysInfo);
+    start("InetMenu_FirstRunNotice", [&] { InetMenu_FirstRunNotice(main); });
     start("App_LoadAccelerators", App_LoadAccelerators);
     looping = true;
     App_RunMessageLoop(main);

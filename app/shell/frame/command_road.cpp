@@ -15,6 +15,7 @@
 #include "app/shell/help/about_box.h"
 #include "app/shell/help/file_status.h"
 #include "app/shell/help/user_info.h"
+#include "app/shell/internet/inet_menu.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/cursor.h"
@@ -367,7 +368,7 @@ void Frame_OnCommand(HWND frame, int id, HWND control, int code) {
   }
   // 9. The Internet menu.
   if (Frame_IsInternetCommand(id)) {
-    // join (Internet menu): InetMenu_Command(frame, view, id, control, code).
+    InetMenu_Command(frame, state.view_window, id);
     return;
   }
   // 10. The frame's own commands.

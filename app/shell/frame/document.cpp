@@ -1,6 +1,8 @@
 #include "app/shell/frame/document.h"
 
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "app/names/prefs.h"
 #include "app/shell/frame/file_dialog.h"
@@ -12,6 +14,7 @@
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "app/store/undo_steps.h"
+#include "platform/storage/file_system.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
@@ -23,8 +26,11 @@ namespace {
 
 constexpr int kLabelBackupExt = 338;  // "FBK"
 
-// The read handle on the real family file while its privatized copy is shown (-1: none).
-int held_file = -1;
+// The real family file while its privatized copy is shown, held with the storage layer's share
+// lock: the store opens family files under the same locks, so another copy that would write to
+// the file finds it in use (a plain read handle would stop no one).
+std::unique_ptr<gvx::storage::File> held_file;
+std::string held_path;
 
 void delete_companion_copies(FrameDoc& doc) {
   const ShellExchangeHooks& x = Shell_Hooks().exchange;
@@ -46,19 +52,29 @@ void delete_private_copy(const char* path) {
 
 }  // namespace
 
-void Frame_HoldFile(const char* path) {
+bool Frame_HoldFile(const char* path) {
   Frame_ReleaseHeldFile();
-  FileOpenInfo info{};
-  const int handle = File_Open(path, &info, 0);
-  held_file = handle > 0 ? handle : -1;
+  std::unique_ptr<gvx::storage::File> file;
+  if (DB_FileSystem()->Open(path, gvx::storage::OpenAccess::kRead,
+                            gvx::storage::OpenDisposition::kOpenExisting,
+                            &file) != gvx::storage::FsStatus::kOk ||
+      file->Lock(gvx::storage::LockKind::kShared) != gvx::storage::FsStatus::kOk) {
+    return false;
+  }
+  held_file = std::move(file);
+  held_path = path;
+  return true;
 }
 
 void Frame_ReleaseHeldFile() {
-  if (held_file >= 0) _lclose(held_file);
-  held_file = -1;
+  if (held_file != nullptr) held_file->Lock(gvx::storage::LockKind::kNone);
+  held_file.reset();
+  held_path.clear();
 }
 
-bool Frame_HoldsFile() { return held_file >= 0; }
+const std::string& Frame_HeldFilePath() { return held_path; }
+
+bool Frame_HoldsFile() { return held_file != nullptr; }
 
 void Frame_CloseDocument(HWND frame) {
   FrameState* state = Frame_GetState(frame);

@@ -7,6 +7,8 @@
 // the last good one.
 #pragma once
 
+#include <string>
+
 #include "platform/win/types.h"
 
 // Closes the current document's family file. With an error pending the file is rolled back to its
@@ -20,7 +22,10 @@ void Frame_CloseAndReset(HWND frame, bool keep_record);
 // Family Page.
 void Frame_AdoptIncoming(HWND frame);
 
-// The lock on the real family file held while a privatized copy of it is shown.
-void Frame_HoldFile(const char* path);
+// The lock on the real family file held while a privatized copy of it is shown: a share lock
+// that keeps every writer out; false when the file could not be had.
+bool Frame_HoldFile(const char* path);
 void Frame_ReleaseHeldFile();
 bool Frame_HoldsFile();
+// The path of the file held (empty: none).
+const std::string& Frame_HeldFilePath();

@@ -14,8 +14,10 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/frame_window.h"
 #include "app/shell/frame/individual_commands.h"
+#include "app/shell/frame/privatize.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/internet/contribute.h"
 #include "app/shell/services/shell_services.h"
 #include "app/store/family_file.h"
 #include "app/store/file_counters.h"
@@ -311,7 +313,7 @@ void Frame_Maintenance(HWND frame, FrameState& state, int id) {
       kithseek_delete(frame, state, id);
       return;
     case 714:
-      // join (privatizing and compacting): the compacting of the family file.
+      Frame_CompactCommand(frame, state);
       return;
     default:
       return;
@@ -389,6 +391,15 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       return true;
     case 330:
       preferences(frame, state);
+      return true;
+    case 331:
+      Frame_PrivatizeCommand(frame, state);
+      return true;
+    case 111:
+    case 114:
+    case 115:
+    case 116:
+      Frame_ContributeCommand(frame, state, id);
       return true;
     case kCmdCustomizeToolbar:
       // The dialog's parent is the main window, as the tool bar's customisation has it.

@@ -27,6 +27,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
 #include "app/shell/history/history.h"
+#include "app/shell/internet/contribute.h"
 #include "app/shell/services/shell_services.h"
 #include "app/store/attachment.h"
 #include "app/store/check_run.h"
@@ -681,6 +682,9 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       return on_outside_query(state, message, wparam, lparam);
     case kMsgRunningCopyRequest:
       RunningCopies_ServeRequests();
+      return 0;
+    case kMsgUploaderChannel:
+      Uploader_OnChannel(frame);
       return 0;
     default:
       if (HelpMessage() != 0 && message == HelpMessage()) {

@@ -14,6 +14,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
+#include "app/shell/internet/inet_menu.h"
 #include "app/store/family_file.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
@@ -264,8 +265,8 @@ void internet_rules(const MenuTerms& t, HMENU m) {
   const bool grey = t.cd || t.file == nullptr || NameIndex_GetCount(t.file, 0) == 0;
   if (const auto update = Shell_Hooks().commands.InetMenu_Update) {
     update(m, grey);
-  } else if (grey) {
-    Menu_GrayAll(m);
+  } else {
+    InetMenu_Update(m, grey);
   }
 }
 

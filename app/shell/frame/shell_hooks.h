@@ -58,6 +58,9 @@ struct ShellExchangeHooks {
                      bool append) = nullptr;
   void (*Ged_Export)(HWND owner, FamilyFile* file, const char* path, int form, int flag_field,
                      bool cd_tree) = nullptr;
+  // The whole file as GEDCOM with the fixed options and no dialog (destination mode 0-5).
+  void (*Ged_ExportToFile)(HWND owner, FamilyFile* file, const char* path, int flag_field,
+                           int mode) = nullptr;
   // The import-mapping dialog of the version-29 export; true when confirmed.
   bool (*Ged_MappingBox)(HWND owner, FamilyFile* file) = nullptr;
   // PAF databases: the two probes, the import of a multi-file database by its folder and base

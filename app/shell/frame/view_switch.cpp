@@ -16,6 +16,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/shell/internet/inet_menu.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/focus.h"
@@ -355,7 +356,7 @@ void Frame_UpdateMenuTexts(HWND frame) {
   } else {
     Menu_Modify(menu, 316, MF_BYCOMMAND | MF_SEPARATOR, 316, nullptr);
   }
-  // join (Internet menu): InetMenu_Refresh for the view.
+  InetMenu_SetView(state->view);
   DrawMenuBar(frame);
 }
 

@@ -1,0 +1,64 @@
+// Privatize File and Compact on the generated tree of 100,000 people (bench/family_gen.h): the
+// copy each command builds before it swaps files.
+//   PrivatizedCopy: every live individual copied into a new family file and everyone in it who
+//                   may be living made private; the new file closed.
+//   CompactedCopy:  every live individual copied into a new family file, which is closed.
+// The generated file is made once in $TMPDIR/gvx_bench_privatize and kept; each run opens a copy.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/records/ind_record.h"
+#include "app/shell/frame/privatize.h"
+#include "app/store/family_file.h"
+#include "bench/family_gen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_privatize";
+  fs::create_directories(dir);
+  return dir;
+}
+
+FamilyFile* TheTree() {
+  static FamilyFile* file = nullptr;
+  if (file != nullptr) return file;
+  FamilyGen_Init();
+  const std::string path = Folder() + "/family_100000.gvx";
+  if (!fs::exists(path)) MakeFamilyFile(path, 100000, 66);
+  const std::string work = Folder() + "/work.gvx";
+  fs::copy_file(path, work, fs::copy_options::overwrite_existing);
+  file = DB_OpenPath(work.c_str(), nullptr);
+  return file;
+}
+
+void Run(benchmark::State& state, void (*build)(FamilyFile*, const std::string&),
+         const char* name) {
+  FamilyFile* file = TheTree();
+  const std::string copy = Folder() + "/" + name;
+  for (auto _ : state) {
+    build(file, copy);
+    state.PauseTiming();
+    fs::remove(copy);
+    state.ResumeTiming();
+  }
+  state.counters["individuals/s"] = benchmark::Counter(
+      static_cast<double>(Ind_InUseCount(file)) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+
+void BM_PrivatizedCopy(benchmark::State& state) {
+  Run(state, Frame_BuildPrivatizedCopy, "work.TMP");
+}
+void BM_CompactedCopy(benchmark::State& state) { Run(state, Frame_BuildCompactedCopy, "work.FCT"); }
+
+BENCHMARK(BM_PrivatizedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompactedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
