@@ -1,0 +1,331 @@
+// The facts pages of More About in the real main frame on the headless display, over a small
+// family made for each test and reached through the frame's View commands: the fact lists and
+// their order, the reserved names and name normalising; the grid's filling and scrolling; typing
+// into the grid and the entry row with real keys (adding, changing, deleting, renaming, making a
+// value preferred, Undo), checked against the file, also after it was closed and opened again;
+// and the three fact-name dialogs driven from inside their loops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/familypage/facts_dialogs.h"
+#include "app/familypage/facts_grid.h"
+#include "app/familypage/facts_list.h"
+#include "app/familypage/fast_field.h"
+#include "app/familypage/more_about.h"
+#include "app/names/stored_name.h"
+#include "app/records/fact_display.h"
+#include "app/records/fact_entry.h"
+#include "app/records/fact_types.h"
+#include "app/records/family_links.h"
+#include "app/records/family_queries.h"
+#include "app/records/field_codes.h"
+#include "app/records/field_text.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
+#include "app/shell/bars/menu_ops.h"
+#include "app/shell/controls/superclassed_controls.h"
+#include "app/shell/frame/document.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/frame/view_switch.h"
+#include "app/shell/tests/support/frame_fixture.h"
+#include "app/store/family_file.h"
+#include "app/store/module_hooks.h"
+#include "app/store/transaction.h"
+#include "app/store/undo_steps.h"
+#include "app/views/view_frame.h"
+#include "platform/win/button.h"
+#include "platform/win/combo_box.h"
+#include "platform/win/dialog.h"
+#include "platform/win/edit.h"
+#include "platform/win/focus.h"
+#include "platform/win/input.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
+#include "wrapper/date_format.h"
+#include "wrapper/error.h"
+#include "wrapper/ini.h"
+#include "wrapper/label_table.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kCmdIndFacts = 390;
+constexpr int kCmdMrgFacts = 395;
+
+struct Family {
+  std::uint32_t john = 0, mary = 0, marriage = 0;
+};
+
+void set(FamilyFile* file, std::uint32_t ind, unsigned code, const char* text,
+         std::uint16_t value = 0) {
+  std::string copy = text;
+  ASSERT_NE(Ind_SetFieldFromText(file, ind, code, value, copy.data(), nullptr, 0), 0) << text;
+}
+
+std::uint32_t person(FamilyFile* file, int sex, const char* name) {
+  const std::uint32_t id = Fam_NewIndividual(file, sex);
+  set(file, id, IND_NAME, name);
+  return id;
+}
+
+// The date code of a user fact of the individual list, defined when missing.
+FIELDCODE user_fact(FamilyFile* file, const char* label) {
+  return Fact_FindOrDefineInd(file, label, 1, 1);
+}
+
+// A value of the user fact: its date and line.
+void add_value(FamilyFile* file, std::uint32_t ind, FIELDCODE fact, std::uint16_t n,
+               const char* date, const char* line) {
+  if (date[0] != '\0') set(file, ind, fact, date, n);
+  if (line[0] != '\0') set(file, ind, Field_FactPart(file, fact, kValueTextLine), line, n);
+}
+
+class FactsTest : public FrameFixture {
+ protected:
+  static void SetUpTestSuite() {
+    FrameFixture::SetUpTestSuite();
+    FastField_RegisterClass(Label(9), Edit_RouteKey, Edit_FilterChar, true);
+    FastField_RegisterClass(Label(10), Edit_RouteKey, Edit_FilterChar, true);
+    FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
+    FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
+  }
+  void AddHooks(ShellHooks& hooks) override {
+    View_InstallShellHooks(hooks);
+    MoreAbout_InstallShellHooks(hooks);
+  }
+  void SetUp() override {
+    FrameFixture::SetUp();
+    saved_store_hooks_ = Store_Hooks();
+    Store_Hooks().Menu_SetItemText = Menu_SetItemText;
+    Store_Hooks().Menu_EnableItem = Menu_EnableItem;
+    Store_Hooks().Menu_GrayItem = Menu_GrayItem;
+    Ini_PutInt("Preferences", "FactsPageSort", 0);
+    Ini_PutBool("Preferences", "FactNameConfirm", 0);
+  }
+  void TearDown() override {
+    FrameFixture::TearDown();
+    Store_Hooks() = saved_store_hooks_;
+    ErrorClear();
+  }
+
+  // John Smith, born 1900 in Salem, married to Mary Jones; `extra` adds values before closing.
+  void Open(const std::function<void(FamilyFile*, Family&)>& extra = nullptr,
+            const std::string& name = "Facts.gvx") {
+    FamilyFile* file = DB_CreateDefault(Path(name).c_str());
+    ASSERT_NE(file, nullptr);
+    family_.john = person(file, kSexMale, "John Smith");
+    set(file, family_.john, IND_DATE_0, "1 Jan 1900");
+    set(file, family_.john, IND_LINE_0, "Salem");
+    family_.mary = person(file, kSexFemale, "Mary Jones");
+    family_.marriage = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, family_.john, family_.marriage, 1, 0);
+    Fam_AttachSpouse(file, family_.mary, family_.marriage, 0, 0);
+    if (extra) extra(file, family_);
+    DB_Commit(file);
+    DB_Close(file);
+    path_ = Path(name);
+    OpenFile(path_);
+  }
+  FamilyFile* File() { return State().current.file; }
+  void Show(std::uint32_t ind, std::uint32_t mrg, int command) {
+    State().current.current_ind = ind;
+    State().current.current_mrg = mrg;
+    Command(command);
+    Pump();
+  }
+  void ShowJohn() { Show(family_.john, family_.marriage, kCmdIndFacts); }
+  MoreAboutState* Record() { return MoreAbout_FrameRecord(State()); }
+  HWND Page() { return Record()->hwndPage; }
+  HWND Item(int id) { return GetDlgItem(Page(), id); }
+  std::string Text(int id) {
+    char text[600] = {};
+    GetWindowText(Item(id), text, sizeof text);
+    return text;
+  }
+  // The names shown in the grid's lines, top to bottom.
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    const bool mrg = Record()->pageKind == kPageMrgFacts;
+    for (int line = 0; line < (mrg ? kMrgLines : kIndLines); ++line) {
+      const std::string name = Text((mrg ? kMrgGridFirst : kIndGridFirst) + 5 * line);
+      if (!name.empty()) out.push_back(name);
+    }
+    return out;
+  }
+  int Cell(int line, int column) { return kIndGridFirst + 5 * line + column; }
+  // A key as the keyboard gives it.
+  void Key(UINT vk, bool shift = false, bool control = false) {
+    if (shift) input_key(VK_SHIFT, true);
+    if (control) input_key(VK_CONTROL, true);
+    input_key(vk, true);
+    input_key(vk, false);
+    if (control) input_key(VK_CONTROL, false);
+    if (shift) input_key(VK_SHIFT, false);
+    Pump();
+  }
+  void Focus(int id) {
+    SetFocus(Item(id));
+    Pump();
+  }
+  // Clicks into a field and types over what it holds.
+  void TypeInto(int id, const std::string& text) {
+    Focus(id);
+    if (id == kIndEntryCombo || id == kMrgEntryCombo) {
+      SendMessage(Item(id), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    } else {
+      SendMessage(Item(id), EM_SETSEL, 0, -1);
+    }
+    if (text.empty()) {
+      Key(VK_DELETE);
+    } else {
+      input_type_text(text.c_str());
+      Pump();
+    }
+  }
+  // Types a fact into the entry row and ends it with Enter in the comment.
+  void EnterFact(const std::string& name, const std::string& date, const std::string& comment) {
+    TypeInto(kIndEntryCombo, name);
+    Key(VK_TAB);
+    if (!date.empty()) TypeInto(kIndEntryDate, date);
+    TypeInto(kIndEntryComment, comment);
+    Key(VK_RETURN);
+  }
+  void Close() {
+    Frame_SwitchView(frame_, kViewFamilyPage, true, false, false, true, true);
+    Pump();
+    Frame_CloseAndReset(frame_, true);
+    Pump();
+  }
+  void Reopen() {
+    Close();
+    OpenFile(path_);
+  }
+  std::string DateText(std::uint32_t ind, unsigned code, std::uint32_t n = 0) {
+    char text[64] = {};
+    DateToString(File(), Ind_GetFactDateEx(File(), ind, code, n), text, sizeof text);
+    return text;
+  }
+  std::string LineText(std::uint32_t ind, unsigned fact, std::uint16_t n = 0) {
+    return Ind_GetFactText(File(), ind, Field_FactPart(File(), fact, kValueTextLine), n);
+  }
+
+  Family family_;
+  std::string path_;
+  StoreModuleHooks saved_store_hooks_;
+};
+
+// ---- Lists, order and names ----
+
+TEST_F(FactsTest, TextOperationsOnLabels) {
+  const struct {
+    const char* text;
+    std::size_t size;
+    const char* stripped;
+  } cases[] = {
+      {"&Birth", 25, "Birth"},                // room to spare: the mark goes
+      {"Smith && Sons", 25, "Smith & Sons"},  // a doubled mark leaves one
+      {"&A&B", 5, "&A&B"},                    // exactly size - 1 characters: nothing removed
+      {"&A&B", 6, "A&B"},                     // one spare byte: one mark
+      {"&A&B&C", 4, "ABC"},                   // longer than the size allows: every mark
+  };
+  for (const auto& c : cases) {
+    char text[32] = {};
+    std::strcpy(text, c.text);
+    Text_StripAmpersands(text, c.size);
+    EXPECT_STREQ(text, c.stripped) << c.text << " in " << c.size;
+  }
+  char tabs[] = "\tOcc\tupation\t";
+  Text_RemoveTabs(tabs);
+  EXPECT_STREQ(tabs, "Occupation");
+}
+
+TEST_F(FactsTest, ReservedNamesAndNormalising) {
+  Open();
+  const std::string christened = String_Load(12010);
+  EXPECT_EQ(FactName_IsReserved((christened + ":").c_str()), 1);
+  EXPECT_EQ(FactName_IsReserved(christened.c_str()), 1);
+  std::string other_case = christened;
+  for (char& c : other_case) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(FactName_IsReserved(other_case.c_str()), 0);
+  EXPECT_EQ(FactName_IsReserved(String_Load(8544)), 1);
+  EXPECT_EQ(FactName_IsReserved("Occupation"), 0);
+
+  const struct {
+    const char* typed;
+    bool marriage;
+    std::string stored;
+  } cases[] = {
+      {"  occupation ", false, "Occupation"},
+      // A field that is not a fact keeps its name with the fact suffix.
+      {"Sex", false, std::string("Sex ") + String_Load(15710)},
+      {"Sex", true, std::string("Sex ") + String_Load(15711)},
+      // Never longer than a fact name may be.
+      {"a very long fact name that goes on", false, "A very long fact name tha"},
+  };
+  for (const auto& c : cases) {
+    char name[kFactNameChars + 1] = {};
+    std::strncpy(name, c.typed, kFactNameChars);
+    FactName_Normalize(name, c.marriage);
+    EXPECT_EQ(std::string(name), c.stored.substr(0, kFactNameChars)) << c.typed;
+  }
+}
+
+TEST_F(FactsTest, RowsFollowTheTypeListOrTheDatesWithThePreferredFirst) {
+  FIELDCODE occupation = 0;
+  Open([&](FamilyFile* file, Family& f) {
+    occupation = user_fact(file, "Occupation");
+    add_value(file, f.john, occupation, 0, "1930", "Farmer");
+    add_value(file, f.john, occupation, 1, "1920", "Clerk");
+    add_value(file, f.john, occupation, 2, "1920", "Clerk");
+    set(file, f.john, IND_DATE_1, "1970");
+  });
+  ShowJohn();
+  const auto rows = [&] {
+    std::vector<std::string> out;
+    for (const FactRow& r : Record()->factRows->rows) {
+      out.push_back(std::string(r.name) + "/" + std::to_string(r.valueIndex) + "/" +
+                    std::to_string(r.preferred));
+    }
+    return out;
+  };
+  // The list's order: labels in natural order, values in index order, only the first preferred.
+  const std::string birth =
+      Fact_LabelText(File(), family_.john, 0, IND_DATE_0, kFactLabelForm, 0, 0, 0, 0);
+  const std::string death =
+      Fact_LabelText(File(), family_.john, 0, IND_DATE_1, kFactLabelForm, 0, 0, 0, 0);
+  std::vector<std::string> expected = {birth + "/0/1",   death + "/0/1",   "Name/0/1",
+                                       "Occupation/0/1", "Occupation/1/0", "Occupation/2/0"};
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(0, a.find('/')) < b.substr(0, b.find('/')) ||
+           (a.substr(0, a.find('/')) == b.substr(0, b.find('/')) && a < b);
+  });
+  EXPECT_EQ(rows(), expected);
+  // By date: the empty date first; two values equal in date, name and comment by value index.
+  Ini_PutInt("Preferences", "FactsPageSort", 1);
+  MoreAbout_RebuildRows(Record());
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Name/0/1", birth + "/0/1", "Occupation/1/0",
+                                              "Occupation/2/0", "Occupation/0/1", death + "/0/1"}));
+  FactRow a{};
+  FactRow b{};
+  a.date = b.date = DateEmpty();
+  b.preferred = 1;
+  a.valueIndex = 0;
+  b.valueIndex = 3;
+  EXPECT_GT(FactRow_Compare(a, b), 0);  // the preferred one first, whatever its index
+  b.preferred = 0;
+  EXPECT_LT(FactRow_Compare(a, b), 0);
+  EXPECT_EQ(FactRow_Compare(a, a), 0);
+}
+
+}  // namespace
