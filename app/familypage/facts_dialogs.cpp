@@ -70,6 +70,8 @@ INT_PTR FactName_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
   }
 }
 
+}  // namespace
+
 INT_PTR FactChangeName_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtr(dialog, DWLP_USER, lparam);
@@ -78,7 +80,7 @@ INT_PTR FactChangeName_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         osprintf_string(String_Load(kStringChangeAll), plain_name(s->prevName).c_str(),
                         plain_name(s->entryName).c_str());
     SetDlgItemText(dialog, kFactChangeMessage, text.c_str());
-    // Changing only the one value is the safer answer.
+    // Changing only the one value is the safer answer: No has the focus.
     PostMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDCANCEL)),
                 TRUE);
     return TRUE;
@@ -91,6 +93,8 @@ INT_PTR FactChangeName_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
   EndDialog(dialog, 1);
   return TRUE;
 }
+
+namespace {
 
 INT_PTR FactMrgOnInd_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {

@@ -23,6 +23,7 @@ INT_PTR FactName_Box(HWND parent, MoreAboutState* state);
 // "Change Fact Name": Yes sets changeAllAnswer to 1 (every value), No (the focused button, and
 // Escape) to 0 (only this value).
 INT_PTR FactChangeName_Box(HWND parent, MoreAboutState* state);
+INT_PTR FactChangeName_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The wrong-kind notice about name; only OK closes it.
 INT_PTR FactMrgOnInd_Box(HWND parent, int isIndividualPage, const char* name);
 // True while FactNameConfirm asks before a new fact name is made.

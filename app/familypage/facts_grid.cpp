@@ -225,10 +225,41 @@ void fill_line(MoreAboutState* s, int line) {
   }
 }
 
+// The entry combo's edit hands the navigation keys to the page first, as the grid's cells do,
+// so that Tab, Enter and the scrolling keys act on the entry row as on the cells.
+WNDPROC combo_edit_proc = nullptr;
+
+LRESULT combo_edit_wndproc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_KEYDOWN) {
+    switch (wparam) {
+      case VK_TAB:
+      case VK_RETURN:
+      case VK_PRIOR:
+      case VK_NEXT:
+        if (SendMessage(GetParent(GetParent(edit)), WM_KEYDOWN, wparam, lparam) != 0) return 0;
+        break;
+      default:
+        break;
+    }
+  }
+  if (message == WM_CHAR && (wparam == '\t' || wparam == '\r')) return 0;
+  return CallWindowProc(combo_edit_proc, edit, message, wparam, lparam);
+}
+
+void route_combo_keys(HWND combo) {
+  HWND edit = GetWindow(combo, GW_CHILD);
+  if (edit == nullptr) return;
+  const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(edit, GWLP_WNDPROC));
+  if (proc == combo_edit_wndproc) return;
+  combo_edit_proc = proc;
+  SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&combo_edit_wndproc));
+}
+
 void fill_entry_combo(MoreAboutState* s) {
   FamilyFile* file = file_of(s);
   HWND combo = item(s, FactsGrid_EntryCombo(s));
   if (combo == nullptr) return;
+  route_combo_keys(combo);
   EnableWindow(combo, FALSE);
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   const bool every = DB_GetStringsMatch(file) != 0;
@@ -1191,9 +1222,9 @@ int MoreAbout_CommitMarriageField(MoreAboutState* s, HWND control, int id, int m
     const std::string now = FldValue_StatusText(Mrg_GetStatus(file, mrg, MRG_STATUS), 0);
     if (chosen == now) return 1;
     MoreAbout_BeginStep(s, kFactOpChangeMarriage, false);
-    std::string text = chosen;
-    const int result =
-        Mrg_SetFieldFromText(file, mrg, MRG_STATUS, 0, text.data(), s->hwndPage, mayPrompt);
+    char text[kFactEntryTextSize] = {};
+    std::strncpy(text, chosen.c_str(), sizeof text - 1);
+    const int result = Mrg_SetFieldFromText(file, mrg, MRG_STATUS, 0, text, s->hwndPage, mayPrompt);
     MoreAbout_RebuildRows(s);
     fill(s);
     return result;

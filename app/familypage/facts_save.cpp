@@ -151,14 +151,17 @@ void delete_value(MoreAboutState* s, int row, int controlId) {
 
 // Stores text into the value's date (parsed by the data layer, which tells the user what it
 // cannot read).
-int store_date(MoreAboutState* s, int type, int value, std::string text) {
+int store_date(MoreAboutState* s, int type, int value, const std::string& typed) {
   FamilyFile* file = file_of(s);
+  // The data layer writes the text back rewritten, up to a field's full size.
+  char text[kFactEntryTextSize] = {};
+  std::strncpy(text, typed.c_str(), sizeof text - 1);
   if (marriage_page(s)) {
     return Mrg_SetFieldFromText(file, mrg_of(s), static_cast<unsigned>(type),
-                                static_cast<std::uint16_t>(value), text.data(), s->hwndPage, 1);
+                                static_cast<std::uint16_t>(value), text, s->hwndPage, 1);
   }
   return Ind_SetFieldFromText(file, ind_of(s), static_cast<unsigned>(type),
-                              static_cast<std::uint16_t>(value), text.data(), s->hwndPage, 1);
+                              static_cast<std::uint16_t>(value), text, s->hwndPage, 1);
 }
 
 void store_line(MoreAboutState* s, int type, int value, const std::string& text) {
@@ -182,10 +185,12 @@ void store_name(MoreAboutState* s, int value, std::string text) {
   char given[kNamePartSize] = {};
   char surname[kNamePartSize] = {};
   Name_GetParts(&old, given, nullptr, surname, nullptr);
-  Name_SqueezeBlanks(text.data());
-  text.resize(std::min<std::size_t>(std::strlen(text.c_str()), kNameChars));
-  Ind_SetFieldFromText(file, ind, IND_NAME, static_cast<std::uint16_t>(value), text.data(),
-                       s->hwndPage, 1);
+  char name[kFactEntryTextSize] = {};
+  std::strncpy(name, text.c_str(), kNameChars);
+  Name_SqueezeBlanks(name);
+  text = name;
+  Ind_SetFieldFromText(file, ind, IND_NAME, static_cast<std::uint16_t>(value), name, s->hwndPage,
+                       1);
   // join (data-error scan): the names scan of this value with the page's title keys.
   s->promptUp = 1;
   NameEdit_WarnSpouseSurname(s->hwndPage, file, ind, IND_NAME, text.c_str(), surname, value);

@@ -52,7 +52,9 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
+#include "platform/win/window_class.h"
 #include "wrapper/date_format.h"
+#include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 #include "wrapper/label_table.h"
@@ -114,6 +116,8 @@ class FactsTest : public FrameFixture {
     Ini_PutBool("Preferences", "FactNameConfirm", 0);
   }
   void TearDown() override {
+    script_ = nullptr;
+    if (script_window_ != nullptr) DestroyWindow(script_window_);
     FrameFixture::TearDown();
     Store_Hooks() = saved_store_hooks_;
     ErrorClear();
@@ -178,6 +182,12 @@ class FactsTest : public FrameFixture {
     SetFocus(Item(id));
     Pump();
   }
+  // The page control that has the focus (a combo box for its edit).
+  int Focused() {
+    HWND focus = GetFocus();
+    if (focus != nullptr && GetParent(focus) != Page()) focus = GetParent(focus);
+    return focus != nullptr && GetParent(focus) == Page() ? GetDlgCtrlID(focus) : 0;
+  }
   // Clicks into a field and types over what it holds.
   void TypeInto(int id, const std::string& text) {
     Focus(id);
@@ -220,6 +230,51 @@ class FactsTest : public FrameFixture {
     return Ind_GetFactText(File(), ind, Field_FactPart(File(), fact, kValueTextLine), n);
   }
 
+  // Steps run one after another from inside a modal dialog's loop, each posted when the one
+  // before it has run.
+  static LRESULT ScriptProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kStep && script_ != nullptr && step_ < script_->size()) {
+      const auto step = (*script_)[step_++];
+      step();
+      PostMessage(window, kStep, 0, 0);
+      return 0;
+    }
+    return DefWindowProc(window, message, wparam, lparam);
+  }
+  void Script(std::vector<std::function<void()>> steps) {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = ScriptProc;
+      wc.lpszClassName = "FactsTestScript";
+      RegisterClass(&wc);
+      registered = true;
+    }
+    if (script_window_ == nullptr) {
+      script_window_ = CreateWindowEx(0, "FactsTestScript", "", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                      nullptr, nullptr);
+    }
+    steps_ = std::move(steps);
+    script_ = &steps_;
+    step_ = 0;
+    PostMessage(script_window_, kStep, 0, 0);
+  }
+  static HWND Dialog(const char* caption) { return FindWindow(nullptr, caption); }
+  // A key pressed in a modal dialog on one of its controls, as the dialog's loop receives it.
+  static void DialogKey(HWND dialog, int control, UINT key) {
+    PostMessage(GetDlgItem(dialog, control), WM_KEYDOWN, key, 0);
+    PostMessage(GetDlgItem(dialog, control), WM_KEYUP, key, 0);
+  }
+  static void Press(HWND dialog, int id) {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+  }
+
+  static constexpr UINT kStep = WM_USER + 93;
+  static inline std::vector<std::function<void()>>* script_ = nullptr;
+  static inline std::size_t step_ = 0;
+  std::vector<std::function<void()>> steps_;
+  HWND script_window_ = nullptr;
   Family family_;
   std::string path_;
   StoreModuleHooks saved_store_hooks_;
@@ -326,6 +381,250 @@ TEST_F(FactsTest, RowsFollowTheTypeListOrTheDatesWithThePreferredFirst) {
   b.preferred = 0;
   EXPECT_LT(FactRow_Compare(a, b), 0);
   EXPECT_EQ(FactRow_Compare(a, a), 0);
+}
+
+// ---- The grid ----
+
+TEST_F(FactsTest, TheEntryRowAddsAFactWithItsDateAndPlace) {
+  Open();
+  ShowJohn();
+  ASSERT_EQ(State().view, 13);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
+  EXPECT_EQ(Text(Cell(0, kColDate)), DateText(family_.john, IND_DATE_0));
+  EXPECT_EQ(Text(Cell(0, kColComment)), "Salem");
+  // Each fact has one value: its box is checked and cannot be unchecked.
+  EXPECT_EQ(IsDlgButtonChecked(Page(), Cell(0, kColBox)), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(Item(Cell(0, kColBox))));
+  EXPECT_FALSE(IsWindowVisible(Item(Cell(2, kColBox))));
+  EXPECT_FALSE(IsWindowEnabled(Item(Cell(2, kColName))));
+  // The entry combo offers the facts, never a reserved name.
+  HWND combo = Item(kIndEntryCombo);
+  const int offered = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
+  EXPECT_GT(offered, 5);
+  for (int k = 0; k < offered; ++k) {
+    char label[64] = {};
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(FactName_IsReserved(label), 0) << label;
+  }
+  EnterFact("Occupation", "1925", "Farmer");
+  const FIELDCODE occupation = Fact_FindCustomInd(File(), "Occupation", kValueDate);
+  ASSERT_NE(occupation, kNoSuchFact);
+  EXPECT_EQ(DateText(family_.john, occupation), "1925");
+  EXPECT_EQ(LineText(family_.john, occupation), "Farmer");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name", "Occupation"}));
+  EXPECT_EQ(Text(kIndEntryCombo), "");
+  // One step: Undo takes the whole fact away.
+  Command(120);
+  Pump();
+  EXPECT_EQ(Fact_ValueCount(File(), family_.john, 0, occupation), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
+}
+
+TEST_F(FactsTest, ScrollingByKeysAt13And20Rows) {
+  const struct {
+    int rows;
+    bool bar;
+    UINT key;
+    bool control;
+    int top;      // topRow afterwards
+    int focused;  // the control focused afterwards (0: not checked)
+  } cases[] = {
+      // Exactly 13 rows fit: no scroll bar, and Down on the last line does not scroll.
+      {13, false, VK_DOWN, false, 0, 0},
+      {20, true, VK_DOWN, false, 1, 0},
+      // Page Down moves a page, but never past the last row.
+      {20, true, VK_NEXT, false, 7, 0},
+      // Ctrl+End shows the last row in the last line and focuses its name cell.
+      {20, true, VK_END, true, 7, kIndGridFirst + 5 * 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, key " + std::to_string(c.key));
+    const std::string name =
+        "Scroll" + std::to_string(c.rows) + "_" + std::to_string(c.key) + ".gvx";
+    Open(
+        [&](FamilyFile* file, Family& f) {
+          const FIELDCODE occupation = user_fact(file, "Occupation");
+          // Birth and Name are two rows already.
+          for (int k = 0; k < c.rows - 2; ++k) {
+            add_value(file, f.john, occupation, static_cast<std::uint16_t>(k), "",
+                      ("Work " + std::to_string(k)).c_str());
+          }
+        },
+        name);
+    ShowJohn();
+    ASSERT_EQ(Record()->factRowCount, c.rows);
+    EXPECT_EQ(IsWindowVisible(Item(kIndScroll)) != 0, c.bar);
+    Focus(Cell(12, kColComment));
+    Key(c.key, false, c.control);
+    EXPECT_EQ(Record()->topRow, c.top);
+    if (c.focused != 0) {
+      EXPECT_EQ(Focused(), c.focused);
+    }
+    Close();
+  }
+}
+
+TEST_F(FactsTest, CellEditsStoreDeleteAndKeepTheName) {
+  FIELDCODE occupation = 0;
+  Open([&](FamilyFile* file, Family& f) {
+    occupation = user_fact(file, "Occupation");
+    add_value(file, f.john, occupation, 0, "1920", "");
+    add_value(file, f.john, occupation, 1, "1930", "Clerk");
+  });
+  ShowJohn();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Birth", "Name", "Occupation", "Occupation"}));
+  // A changed date is stored when the cell loses the focus.
+  TypeInto(Cell(0, kColDate), "2 Feb 1901");
+  Focus(Cell(0, kColComment));
+  EXPECT_EQ(DateText(family_.john, IND_DATE_0), "February 2, 1901");
+  // Emptying the date of a value with no comment and no source deletes the value.
+  TypeInto(Cell(2, kColDate), "");
+  Focus(Cell(0, kColComment));
+  EXPECT_EQ(Fact_ValueCount(File(), family_.john, 0, occupation), 1);
+  EXPECT_EQ(LineText(family_.john, occupation), "Clerk");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name", "Occupation"}));
+  // The primary name cannot be emptied: the user is told, and the name stays.
+  boxes_.clear();
+  TypeInto(Cell(1, kColComment), "");
+  Focus(Cell(0, kColComment));
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(Ind_GetFactText(File(), family_.john, IND_NAME, 0), std::string("John Smith"));
+  EXPECT_EQ(Text(Cell(1, kColComment)), "John Smith");
+  // Nor deleted by the Delete fact command.
+  Focus(Cell(1, kColName));
+  Command(652);
+  Pump();
+  EXPECT_EQ(Record()->factRowCount, 3);
+  // A name in another case only gets the row's name back.
+  TypeInto(Cell(2, kColName), "OCCUPATION");
+  Focus(Cell(0, kColComment));
+  EXPECT_EQ(Text(Cell(2, kColName)), "Occupation");
+  EXPECT_EQ(Fact_ValueCount(File(), family_.john, 0, occupation), 1);
+}
+
+TEST_F(FactsTest, ThePreferredBoxMovesAValueFirst) {
+  FIELDCODE occupation = 0;
+  Open([&](FamilyFile* file, Family& f) {
+    occupation = user_fact(file, "Occupation");
+    add_value(file, f.john, occupation, 0, "1920", "Farmer");
+    add_value(file, f.john, occupation, 1, "1930", "Clerk");
+  });
+  ShowJohn();
+  const int second = Cell(3, kColBox);
+  EXPECT_EQ(IsDlgButtonChecked(Page(), second), BST_UNCHECKED);
+  EXPECT_TRUE(IsWindowEnabled(Item(second)));
+  SendMessage(Item(second), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(LineText(family_.john, occupation, 0), "Clerk");
+  EXPECT_EQ(LineText(family_.john, occupation, 1), "Farmer");
+  EXPECT_EQ(Text(Cell(2, kColComment)), "Clerk");
+  EXPECT_EQ(IsDlgButtonChecked(Page(), Cell(2, kColBox)), BST_CHECKED);
+  // Unchecking the preferred box is refused: a value stays preferred until another is chosen.
+  SendMessage(Item(Cell(2, kColBox)), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(IsDlgButtonChecked(Page(), Cell(2, kColBox)), BST_CHECKED);
+  EXPECT_EQ(LineText(family_.john, occupation, 0), "Clerk");
+}
+
+TEST_F(FactsTest, AnEntryRowWithOnlyANameAddsNothing) {
+  Open();
+  ShowJohn();
+  TypeInto(kIndEntryCombo, "Occupation");
+  Key(VK_TAB);
+  Key(VK_TAB);
+  Key(VK_RETURN);
+  const FIELDCODE occupation = Fact_FindCustomInd(File(), "Occupation", kValueDate);
+  EXPECT_TRUE(occupation == kNoSuchFact ||
+              Fact_ValueCount(File(), family_.john, 0, occupation) == 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
+  EXPECT_EQ(Focused(), kIndEntryCombo);
+}
+
+TEST_F(FactsTest, FactNameDialogs) {
+  Open();
+  ShowJohn();
+  MoreAboutState* s = Record();
+  std::strcpy(s->entryName, "Occ&upation");
+  std::strcpy(s->prevName, "Work");
+  // Change fact name: No has the focus when the dialog opens; Escape answers No, Yes changes
+  // every value.
+  // As when the page opens it: the page's notifications wait while a name dialog is up.
+  s->nameDialogUp = 1;
+  HWND change = GvxDlg_Create("GVXDlgFactChangeName", frame_, nullptr, FactChangeName_DlgProc,
+                              reinterpret_cast<LPARAM>(s));
+  ShowWindow(change, SW_SHOW);
+  Pump();
+  EXPECT_EQ(GetFocus(), GetDlgItem(change, IDCANCEL));
+  char question[256] = {};
+  GetDlgItemText(change, kFactChangeMessage, question, sizeof question);
+  EXPECT_NE(std::string(question).find("\"Work\""), std::string::npos) << question;
+  EXPECT_NE(std::string(question).find("\"Occupation\""), std::string::npos) << question;
+  DestroyWindow(change);
+  s->nameDialogUp = 0;
+  // New fact name: OK with the box checked turns the question off; Cancel never does.
+  const struct {
+    bool check;
+    int button;  // IDOK, IDCANCEL, or 0 for Escape
+    int confirm;
+    int cancelled;
+  } cases[] = {{true, IDCANCEL, 1, 1}, {false, IDOK, 1, 0}, {true, 0, 1, 1}, {true, IDOK, 0, 0}};
+  for (const auto& c : cases) {
+    Ini_PutBool("Preferences", "FactNameConfirm", 1);
+    s->addCancelled = 0;
+    std::string shown;
+    Script({[&] {
+      HWND d = Dialog("New Fact Name");
+      ASSERT_NE(d, nullptr);
+      char text[256] = {};
+      GetDlgItemText(d, kFactNameMessage, text, sizeof text);
+      shown = text;
+      if (c.check) CheckDlgButton(d, kFactNameDontAsk, BST_CHECKED);
+      if (c.button != 0) {
+        Press(d, c.button);
+      } else {
+        DialogKey(d, IDOK, VK_ESCAPE);
+      }
+    }});
+    EXPECT_EQ(FactName_Box(Page(), s), 1);
+    EXPECT_NE(shown.find("Occupation"), std::string::npos) << shown;
+    EXPECT_EQ(Ini_GetBool("Preferences", "FactNameConfirm", 1), c.confirm);
+    EXPECT_EQ(s->addCancelled, c.cancelled);
+    EXPECT_EQ(s->nameDialogUp, 0);
+  }
+  for (const UINT key : {VK_ESCAPE, VK_RETURN}) {
+    s->changeAllAnswer = 7;
+    Script({[&] {
+      HWND d = Dialog("Change Fact Name");
+      ASSERT_NE(d, nullptr);
+      // Escape anywhere answers No.
+      if (key == VK_RETURN) {
+        Press(d, IDOK);
+      } else {
+        DialogKey(d, 7500, key);
+      }
+    }});
+    FactChangeName_Box(frame_, s);
+    EXPECT_EQ(s->changeAllAnswer, key == VK_RETURN ? 1 : 0);
+  }
+  // The wrong-kind notice: Escape does not close it, OK does.
+  bool open_after_escape = false;
+  std::string notice;
+  Script({[&] {
+            HWND d = Dialog("Change Fact Name");
+            ASSERT_NE(d, nullptr);
+            char text[256] = {};
+            GetDlgItemText(d, kFactKindMessage, text, sizeof text);
+            notice = text;
+            DialogKey(d, IDOK, VK_ESCAPE);
+          },
+          [&] {
+            HWND d = Dialog("Change Fact Name");
+            open_after_escape = d != nullptr;
+            if (d != nullptr) Press(d, IDOK);
+          }});
+  EXPECT_EQ(FactMrgOnInd_Box(Page(), 1, "Divorce"), 1);
+  EXPECT_TRUE(open_after_escape);
+  EXPECT_NE(notice.find("Divorce"), std::string::npos) << notice;
 }
 
 }  // namespace
