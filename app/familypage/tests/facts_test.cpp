@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -29,6 +30,7 @@
 #include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
+#include "app/records/marriage.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/document.h"
@@ -538,6 +540,237 @@ TEST_F(FactsTest, AnEntryRowWithOnlyANameAddsNothing) {
               Fact_ValueCount(File(), family_.john, 0, occupation) == 0);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
   EXPECT_EQ(Focused(), kIndEntryCombo);
+}
+
+TEST_F(FactsTest, RenamingAFactForOneValueOrForTheWholeFile) {
+  FIELDCODE trade = 0;
+  Open([&](FamilyFile* file, Family& f) {
+    trade = user_fact(file, "Trade");
+    add_value(file, f.john, trade, 0, "1920", "Smith");
+    add_value(file, f.john, trade, 1, "1930", "Miller");
+    add_value(file, f.mary, trade, 0, "1925", "Weaver");
+  });
+  ShowJohn();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Birth", "Name", "Trade", "Trade"}));
+  // Only this value: the second trade becomes a new fact "Craft"; Mary keeps hers.
+  TypeInto(Cell(3, kColName), "craft");
+  SetFocus(Item(Cell(0, kColComment)));
+  Script({[&] {
+    HWND d = Dialog("Change Fact Name");
+    ASSERT_NE(d, nullptr);
+    Press(d, IDCANCEL);
+  }});
+  Pump();
+  const FIELDCODE craft = Fact_FindCustomInd(File(), "Craft", kValueDate);
+  ASSERT_NE(craft, kNoSuchFact);
+  EXPECT_EQ(LineText(family_.john, craft), "Miller");
+  EXPECT_EQ(Fact_ValueCount(File(), family_.john, 0, trade), 1);
+  EXPECT_EQ(Fact_ValueCount(File(), family_.mary, 0, trade), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Craft", "Name", "Trade"}));
+  // Every value: "Trade" is renamed throughout the file, Mary's value too.
+  TypeInto(Cell(3, kColName), "Occupation");
+  SetFocus(Item(Cell(0, kColComment)));
+  Script({[&] {
+    HWND d = Dialog("Change Fact Name");
+    ASSERT_NE(d, nullptr);
+    Press(d, IDOK);
+  }});
+  Pump();
+  const FIELDCODE occupation = Fact_FindCustomInd(File(), "Occupation", kValueDate);
+  ASSERT_NE(occupation, kNoSuchFact);
+  EXPECT_EQ(LineText(family_.john, occupation), "Smith");
+  EXPECT_EQ(LineText(family_.mary, occupation), "Weaver");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Craft", "Name", "Occupation"}));
+  // Both were steps of their own: Undo brings back the trade of the whole file.
+  Command(120);
+  Pump();
+  EXPECT_EQ(LineText(family_.mary, trade), "Weaver");
+}
+
+TEST_F(FactsTest, FactsAddedFromTheFamilyPageAreInTheFileWhenItIsOpenedAgain) {
+  Open();
+  // From the Family Page, John's facts through the View menu's page command.
+  ASSERT_EQ(State().view, kViewFamilyPage);
+  State().current.current_ind = family_.john;
+  Command(kCmdIndFacts);
+  Pump();
+  ASSERT_EQ(State().view, 13);
+  EnterFact("Occupation", "", "Farmer");
+  const std::string christening =
+      Fact_LabelText(File(), family_.john, 0, IND_DATE_2, kFactLabelForm, 0, 0, 0, 0);
+  EnterFact(christening, "3 Mar 1900", "Salem Church");
+  // Back to the Family Page, and the file closed and opened again.
+  Command(201);
+  Pump();
+  ASSERT_EQ(State().view, kViewFamilyPage);
+  Reopen();
+  const FIELDCODE occupation = Fact_FindCustomInd(File(), "Occupation", kValueDate);
+  ASSERT_NE(occupation, kNoSuchFact);
+  EXPECT_EQ(LineText(family_.john, occupation), "Farmer");
+  std::string march = "3 Mar 1900";
+  ASSERT_NE(Ind_SetFieldFromText(File(), family_.mary, IND_DATE_2, 0, march.data(), nullptr, 0), 0);
+  EXPECT_EQ(DateText(family_.john, IND_DATE_2), DateText(family_.mary, IND_DATE_2));
+  EXPECT_EQ(Ind_GetFactText(File(), family_.john, IND_LINE_2, 0), std::string("Salem Church"));
+  ShowJohn();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", christening, "Name", "Occupation"}));
+}
+
+TEST_F(FactsTest, TheMarriagePageShowsItsFactsReferenceNumberAndStatus) {
+  Open([](FamilyFile* file, Family& f) {
+    std::string date = "5 May 1925";
+    Mrg_SetFieldFromText(file, f.marriage, MRG_DATE_0, 0, date.data(), nullptr, 0);
+  });
+  Show(family_.john, family_.marriage, kCmdMrgFacts);
+  ASSERT_EQ(State().view, 18);
+  ASSERT_EQ(Record()->factRowCount, 1);
+  EXPECT_NE(Text(kMrgGridFirst + kColDate), "");
+  EXPECT_TRUE(IsWindowEnabled(Item(kMrgStatus)));
+  EXPECT_EQ(Text(kMrgRefNum), "");
+  TypeInto(kMrgRefNum, "M-17");
+  Focus(kMrgGridFirst + kColComment);
+  char16_t ref[16] = {};
+  Mrg_GetRefNum(File(), family_.marriage, MRG_REF_NUM, ref);
+  EXPECT_EQ(std::u16string(ref), u"M-17");
+  // A place typed into the marriage's row is its line.
+  TypeInto(kMrgGridFirst + kColComment, "Salem");
+  Focus(kMrgRefNum);
+  EXPECT_EQ(std::string(Mrg_GetFactText(File(), family_.marriage, MRG_LINE_0, 0)), "Salem");
+}
+
+// Random edits through the grid with real keys and focus changes, against a model of John's user
+// facts: each fact's values in order, each a date and a comment. A changed file keeps the values
+// after the first (preferred) one in date order, then by comment. Compared with the file and the
+// grid after every step, and with the file after it was closed and opened again.
+TEST_F(FactsTest, RandomEditsMatchAModelOfTheFacts) {
+  struct Value {
+    std::string date, comment;
+    bool operator==(const Value&) const = default;
+  };
+  using Model = std::map<std::string, std::vector<Value>>;
+  const std::vector<std::string> facts = {"Occupation", "Residence", "Trade"};
+  Open();
+  ShowJohn();
+  Model model;
+  std::mt19937 random(20261217);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto type_of = [&](const std::string& name) {
+    return Fact_FindCustomInd(File(), name.c_str(), kValueDate);
+  };
+  // The grid line of a value (every row is in view: the model stays under 10 values).
+  auto line_of = [&](const std::string& name, int n) {
+    return MoreAbout_FindRow(Record(), type_of(name), n) - Record()->topRow;
+  };
+  auto normalise = [&] {
+    for (auto& [name, list] : model) {
+      if (list.size() < 3) continue;
+      std::sort(list.begin() + 1, list.end(), [](const Value& a, const Value& b) {
+        const int ya = a.date.empty() ? -1 : std::stoi(a.date);
+        const int yb = b.date.empty() ? -1 : std::stoi(b.date);
+        if (ya != yb) return ya < yb;
+        return a.comment < b.comment;
+      });
+    }
+  };
+  auto total = [&] {
+    std::size_t n = 0;
+    for (const auto& [name, values] : model) n += values.size();
+    return n;
+  };
+  auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    for (const std::string& name : facts) {
+      const FIELDCODE type = type_of(name);
+      const auto it = model.find(name);
+      const std::size_t want = it == model.end() ? 0 : it->second.size();
+      if (type == kNoSuchFact) {
+        EXPECT_EQ(want, 0u) << name;
+        continue;
+      }
+      ASSERT_EQ(static_cast<std::size_t>(Fact_ValueCount(File(), family_.john, 0, type)), want)
+          << name;
+      for (std::size_t k = 0; k < want; ++k) {
+        EXPECT_EQ(DateText(family_.john, type, static_cast<std::uint32_t>(k)), it->second[k].date)
+            << name << " " << k;
+        EXPECT_EQ(LineText(family_.john, type, static_cast<std::uint16_t>(k)),
+                  it->second[k].comment)
+            << name << " " << k;
+      }
+    }
+    // Birth and Name, and one row per value.
+    EXPECT_EQ(static_cast<std::size_t>(Record()->factRowCount), total() + 2);
+  };
+  Model before;
+  bool can_undo = false;
+  std::array<int, 6> done{};  // the edits of each kind the run made
+  for (int step = 0; step < 40; ++step) {
+    const std::string tag = "step " + std::to_string(step);
+    std::vector<std::pair<std::string, int>> values;
+    for (const auto& [name, list] : model) {
+      for (int k = 0; k < static_cast<int>(list.size()); ++k) values.emplace_back(name, k);
+    }
+    const int op = values.empty() ? 0 : pick(6);
+    const Model saved = model;
+    if (op == 0 && total() < 9) {
+      const std::string name = facts[static_cast<std::size_t>(pick(3))];
+      const std::string date = pick(2) ? std::to_string(1900 + pick(80)) : "";
+      const std::string comment = "C" + std::to_string(100 + step);
+      EnterFact(name, date, comment);
+      model[name].push_back({date, comment});
+    } else if (op == 1 && !values.empty()) {
+      const auto [name, n] =
+          values[static_cast<std::size_t>(pick(static_cast<int>(values.size())))];
+      const std::string comment = "D" + std::to_string(100 + step);
+      TypeInto(Cell(line_of(name, n), kColComment), comment);
+      Focus(Cell(0, kColName));
+      model[name][static_cast<std::size_t>(n)].comment = comment;
+    } else if (op == 2 && !values.empty()) {
+      const auto [name, n] =
+          values[static_cast<std::size_t>(pick(static_cast<int>(values.size())))];
+      const std::string date = std::to_string(1800 + pick(100));
+      TypeInto(Cell(line_of(name, n), kColDate), date);
+      Focus(Cell(0, kColName));
+      model[name][static_cast<std::size_t>(n)].date = date;
+    } else if (op == 3 && !values.empty()) {
+      const auto [name, n] =
+          values[static_cast<std::size_t>(pick(static_cast<int>(values.size())))];
+      if (n == 0) continue;
+      SendMessage(Item(Cell(line_of(name, n), kColBox)), BM_CLICK, 0, 0);
+      Pump();
+      auto& list = model[name];
+      const Value moved = list[static_cast<std::size_t>(n)];
+      list.erase(list.begin() + n);
+      list.insert(list.begin(), moved);
+    } else if (op == 4 && !values.empty()) {
+      const auto [name, n] =
+          values[static_cast<std::size_t>(pick(static_cast<int>(values.size())))];
+      Focus(Cell(line_of(name, n), kColName));
+      Command(652);
+      Pump();
+      auto& list = model[name];
+      list.erase(list.begin() + n);
+      if (list.empty()) model.erase(name);
+    } else if (op == 5 && can_undo) {
+      Command(120);
+      Pump();
+      model = before;
+      can_undo = false;
+      ++done[5];
+      check(tag + " undo");
+      continue;
+    } else {
+      continue;
+    }
+    ++done[static_cast<std::size_t>(op)];
+    normalise();
+    before = saved;
+    can_undo = true;
+    check(tag + " op " + std::to_string(op));
+    if (HasFatalFailure()) return;
+  }
+  for (int kind = 0; kind < 6; ++kind) EXPECT_GT(done[static_cast<std::size_t>(kind)], 0) << kind;
+  Reopen();
+  ShowJohn();
+  check("reopened");
 }
 
 TEST_F(FactsTest, FactNameDialogs) {
