@@ -2,6 +2,7 @@
 // field inside an undo step, a field's own undo, colours, balloons, menus and the text control
 // GVXClassMeasure that cuts its text with an ellipsis.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -109,20 +110,49 @@ MorePageDef page_defs[kMorePageKinds] = {
     {6, nullptr, 0, 0, 0, "", 0, 0, 0, 0, nullptr},
 };
 
-// Balloon pairs of the address, lineage and medical pages and the marriage's status and
-// reference number, in the order they are tried. join (facts grid): the grids' cells and entry
-// row come first.
+// Balloon pairs, in the order they are tried: the individual grid's name, date and comment cells,
+// its entry row and the date-calculator button, the address, lineage and medical pages, the
+// marriage's status and reference number, then the marriage grid's cells and entry row.
 struct Balloon {
   int id;
   unsigned text;
 };
-constexpr Balloon kBalloons[] = {
+constexpr unsigned kBalloonName = 1406;
+constexpr unsigned kBalloonDate = 120;
+constexpr unsigned kBalloonComment = 1407;
+constexpr unsigned kBalloonEntryCombo = 1427;
+constexpr Balloon kFieldBalloons[] = {
     {1087, 1408}, {1088, 1408}, {1089, 1408}, {1090, 1408}, {1091, 1408}, {1092, 1408},
     {1093, 1409}, {1095, 1400}, {1096, 1400}, {1100, 1414}, {1101, 1415}, {1102, 1416},
     {1103, 1417}, {1112, 1426}, {1106, 1418}, {1109, 1418}, {1107, 1419}, {1110, 1419},
     {1121, 1410}, {1122, 1410}, {1123, 1411}, {1124, 1411}, {1125, 1412}, {1127, 1413},
     {2053, 1423}, {2051, 1425},
 };
+constexpr std::size_t kBalloonCount = 3 * 13 + 4 + std::size(kFieldBalloons) + 3 * 10 + 3;
+
+constexpr std::array<Balloon, kBalloonCount> make_balloons() {
+  std::array<Balloon, kBalloonCount> out{};
+  std::size_t k = 0;
+  for (const unsigned text : {kBalloonName, kBalloonDate, kBalloonComment}) {
+    const int column = text == kBalloonName ? 0 : (text == kBalloonDate ? 1 : 2);
+    for (int line = 0; line < 13; ++line) out[k++] = {1001 + 5 * line + column, text};
+  }
+  out[k++] = {1072, kBalloonEntryCombo};
+  out[k++] = {1073, kBalloonDate};
+  out[k++] = {1074, kBalloonComment};
+  out[k++] = {kDateCalcButton, 124};
+  for (const Balloon& b : kFieldBalloons) out[k++] = b;
+  for (const unsigned text : {kBalloonName, kBalloonDate, kBalloonComment}) {
+    const int column = text == kBalloonName ? 0 : (text == kBalloonDate ? 1 : 2);
+    for (int line = 0; line < 10; ++line) out[k++] = {2001 + 5 * line + column, text};
+  }
+  out[k++] = {2061, kBalloonEntryCombo};
+  out[k++] = {2062, kBalloonDate};
+  out[k++] = {2063, kBalloonComment};
+  return out;
+}
+constexpr auto kBalloons = make_balloons();
+static_assert(kBalloons.size() == 102);
 
 constexpr unsigned kStringEllipsis = 4261;
 constexpr int kMeasureTextLimit = 500;
@@ -377,7 +407,13 @@ void init_menu(MoreAboutState* s, HWND page, HMENU popup) {
       {
         const MoreControlDef* def =
             MoreAbout_ControlEntry(s, s->focusId[static_cast<std::size_t>(s->pageKind)]);
-        if (def == nullptr || def->markId < 0) EnableMenuItem(popup, 216, MF_BYCOMMAND | MF_GRAYED);
+        // The entry row's combo has a source only once it names a fact.
+        const bool empty_entry = def != nullptr && is_facts_page(s->pageKind) &&
+                                 def->id == FactsGrid_EntryCombo(s) &&
+                                 GetWindowTextLength(GetDlgItem(page, def->id)) == 0;
+        if (def == nullptr || def->markId < 0 || empty_entry) {
+          EnableMenuItem(popup, 216, MF_BYCOMMAND | MF_GRAYED);
+        }
       }
       break;
     case 3: {  // People
@@ -393,7 +429,6 @@ void init_menu(MoreAboutState* s, HWND page, HMENU popup) {
     default:
       break;
   }
-  (void)page;
 }
 
 // WM_CTLCOLOR*: fields and lists in the window colours, buttons and texts transparent.
