@@ -615,6 +615,11 @@ bool FactsGrid_IsEntry(const MoreAboutState* s, int id) {
 }
 
 FactRow* FactsGrid_Row(MoreAboutState* s, int row) {
+  // The rows freed by a release (2026) while the page stays up are made again when needed, so
+  // that a cell typed into afterwards is still stored.
+  if (s->factRows == nullptr && s->hwndPage != nullptr && file_of(s) != nullptr) {
+    MoreAbout_RebuildRows(s);
+  }
   if (s->factRows == nullptr || row < 0 || row >= s->factRowCount) return nullptr;
   if (static_cast<std::size_t>(row) >= s->factRows->rows.size()) return nullptr;
   return &s->factRows->rows[static_cast<std::size_t>(row)];

@@ -131,6 +131,9 @@ int MoreAbout_EntryFactHasValues(MoreAboutState* state, int isMarriage, int useC
 int MoreAbout_RowIsEmpty(MoreAboutState* state, int currentRow);
 int MoreAbout_CellIsBlank(MoreAboutState* state, int controlId);
 void MoreAbout_AppendEntryRow(MoreAboutState* state);
+// Before the individual's primary name changes to text: 0 refused, 1 nothing to ask (the same
+// name), kNameChangeConfirmed when the user agreed (the step of the change has begun).
+constexpr int kNameChangeConfirmed = 2;
 int MoreAbout_CheckNameFact(MoreAboutState* state, const char* text);
 // The code of the fact of a row's part (value type 10 line, 22 citations).
 unsigned FactsGrid_Part(MoreAboutState* state, int factType, int valueType);

@@ -250,12 +250,14 @@ void save_comment(MoreAboutState* s, int controlId, int row_index, FactRow& row)
     delete_value(s, row_index, controlId);
     return;
   }
-  if (primary && !MoreAbout_CheckNameFact(s, text.c_str())) {
+  const int agreed = primary ? MoreAbout_CheckNameFact(s, text.c_str()) : 1;
+  if (agreed == 0) {
     MoreAbout_RebuildRows(s);
     refill(s);
     return;
   }
-  if (!primary) MoreAbout_BeginStep(s, kFactOpChange, false);
+  // A confirmed change of the primary name began its own step.
+  if (agreed != kNameChangeConfirmed) MoreAbout_BeginStep(s, kFactOpChange, false);
   if (name_fact) {
     store_name(s, row.valueIndex, text);
   } else {
@@ -311,6 +313,10 @@ void save_name(MoreAboutState* s, int controlId, int row_index, FactRow& row) {
     return;
   }
   const bool is_new = found == 0;
+  if (is_new && FactName_IsReserved(typed)) {
+    show(s, controlId, s->prevName);
+    return;
+  }
   s->entryNameNew = is_new ? 1 : 0;
   s->entryFactType = static_cast<std::int32_t>(found);
   if (is_new && FactName_ConfirmOn()) FactName_Box(s->hwndPage, s);
@@ -411,6 +417,11 @@ int add_fact(MoreAboutState* s) {
     return back_to_combo();
   }
   const bool is_new = MoreAbout_LookupEntryName(s) != 0;
+  // A reserved name never becomes a fact type of its own.
+  if (is_new && FactName_IsReserved(s->entryName)) {
+    s->addCancelled = 1;
+    return back_to_combo();
+  }
   if (is_new && FactName_ConfirmOn()) FactName_Box(s->hwndPage, s);
   const bool name_fact = !marriage && !is_new && s->entryFactType == IND_NAME;
   if (!s->addCancelled && name_fact) {
@@ -712,7 +723,7 @@ int MoreAbout_CheckNameFact(MoreAboutState* s, const char* text) {
   s->promptUp = 0;
   if (answer == IDYES) {
     MoreAbout_BeginStep(s, kFactOpPrimaryName, false);
-    return 1;
+    return kNameChangeConfirmed;
   }
   s->promptUp = 1;
   MsgBox_StringId(s->hwndPage, kInfoNotRenamed, MB_OK | MB_ICONINFORMATION);

@@ -497,6 +497,18 @@ TEST_F(FactsTest, CellEditsStoreDeleteAndKeepTheName) {
   Command(652);
   Pump();
   EXPECT_EQ(Record()->factRowCount, 3);
+  // Changing the primary name asks first, naming the individual; No keeps the name.
+  for (const int answer : {IDNO, IDYES}) {
+    boxes_.clear();
+    answers_ = {answer};
+    TypeInto(Cell(1, kColComment), "Jon Smith");
+    Focus(Cell(0, kColComment));
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_NE(boxes_[0].find("Jon Smith"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(Ind_GetFactText(File(), family_.john, IND_NAME, 0),
+              std::string(answer == IDYES ? "Jon Smith" : "John Smith"));
+  }
+  EXPECT_EQ(Undo_GetOp(File()), kFactOpPrimaryName);
   // A name in another case only gets the row's name back.
   TypeInto(Cell(2, kColName), "OCCUPATION");
   Focus(Cell(0, kColComment));
@@ -528,7 +540,7 @@ TEST_F(FactsTest, ThePreferredBoxMovesAValueFirst) {
   EXPECT_EQ(LineText(family_.john, occupation, 0), "Clerk");
 }
 
-TEST_F(FactsTest, AnEntryRowWithOnlyANameAddsNothing) {
+TEST_F(FactsTest, AnEntryRowWithOnlyANameOrAReservedNameAddsNothing) {
   Open();
   ShowJohn();
   TypeInto(kIndEntryCombo, "Occupation");
@@ -540,6 +552,11 @@ TEST_F(FactsTest, AnEntryRowWithOnlyANameAddsNothing) {
               Fact_ValueCount(File(), family_.john, 0, occupation) == 0);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
   EXPECT_EQ(Focused(), kIndEntryCombo);
+  // A reserved name is not offered, and typed it does not become a fact.
+  const std::string reserved = String_Load(15598);
+  EnterFact(reserved, "1900", "Court");
+  EXPECT_EQ(Fact_FindCustomInd(File(), reserved.c_str(), kValueDate), kNoSuchFact);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
 }
 
 TEST_F(FactsTest, RenamingAFactForOneValueOrForTheWholeFile) {
