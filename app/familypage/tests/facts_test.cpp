@@ -790,6 +790,37 @@ TEST_F(FactsTest, RandomEditsMatchAModelOfTheFacts) {
   check("reopened");
 }
 
+TEST_F(FactsTest, DeletingAMarriageRowKeepsTheLastLineFilled) {
+  const struct {
+    int rows;
+    int top;  // topRow after the deletion, shown from 2
+  } cases[] = {{14, 2}, {12, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    Open(
+        [&](FamilyFile* file, Family& f) {
+          const FIELDCODE event = Fact_FindOrDefineMrg(file, "Engagement", 1, 1);
+          for (int k = 0; k < c.rows; ++k) {
+            std::string year = std::to_string(1900 + k);
+            Mrg_SetFieldFromText(file, f.marriage, event, static_cast<std::uint16_t>(k),
+                                 year.data(), nullptr, 0);
+          }
+        },
+        "Delete" + std::to_string(c.rows) + ".gvx");
+    Show(family_.john, family_.marriage, kCmdMrgFacts);
+    ASSERT_EQ(Record()->factRowCount, c.rows);
+    // The thumb dragged to the third row.
+    MoreAbout_ScrollRows(Record(), 0, 1, 3, 0);
+    ASSERT_EQ(Record()->topRow, 2);
+    Focus(kMrgGridFirst + 5 * 3);
+    Command(652);
+    Pump();
+    EXPECT_EQ(Record()->factRowCount, c.rows - 1);
+    EXPECT_EQ(Record()->topRow, c.top);
+    Close();
+  }
+}
+
 TEST_F(FactsTest, FactNameDialogs) {
   Open();
   ShowJohn();
