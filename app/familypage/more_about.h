@@ -34,6 +34,7 @@ struct DlgItem;
 struct FamilyFile;
 struct FrameDoc;
 struct FrameState;
+struct FactRowList;
 struct ShellHooks;
 
 constexpr std::uint16_t kMoreAboutMagic = 0x494D;
@@ -170,14 +171,33 @@ struct MoreAboutState {
   std::int32_t refNumMissing;
   std::int32_t notesSendNow;
   void* titleKeys;
-  // The facts pages' state (their grid is its own module; join (facts grid)).
-  std::int32_t editPending;
-  std::int32_t reloadRows;
-  std::int32_t addingFact;
-  std::int32_t entryPending;
+  // The facts pages' state (facts_grid.cpp, facts_save.cpp, facts_list.cpp).
+  FactRowList* factRows;
+  std::int32_t factRowCount;
+  std::uint32_t factTypeCount;
   std::int32_t topRow;
-  std::int32_t promptUp;
+  std::int32_t curFactType;  // the current row's fact and value; 0 and 0 for the entry row
+  std::int16_t curValue;
+  std::int32_t editCtlId;
+  std::int32_t entryPending;  // the entry row names a fact not yet added
+  std::int32_t editPending;   // a grid cell was changed and must be saved
+  std::int32_t addingFact;
+  std::int32_t promptUp;  // a message box of the page is up
+  std::int32_t reloadRows;
+  std::int32_t addCancelled;
+  std::int32_t nameDialogUp;
+  std::int32_t deletingRow;
+  std::int32_t changeAllAnswer;
+  std::int32_t releaseRows;
+  std::int32_t addedRow;
+  char entryName[26];
+  char prevName[26];
+  std::int32_t entryNameNew;
+  std::int32_t entryFactType;
+  std::uint32_t* factTypes;
   std::int32_t menuUp;
+  std::int32_t entryFromList;
+  std::int32_t commentLen;
   // The focused field's first change since it took the focus was recorded for its undo.
   std::int32_t changeNoted;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/familypage/facts_grid.h"
 #include "app/familypage/more_about.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -300,8 +301,12 @@ LRESULT help_hit(HWND window, MoreAboutState* s, LPARAM lparam) {
 }
 
 void on_destroy(MoreAboutState* s) {
-  // join (facts grid): a pending cell edit is saved first.
-  s->editPending = 0;
+  if (is_facts(s->pageKind)) {
+    if (s->editPending && s->hwndPage != nullptr) MoreAbout_SaveFact(s, s->editCtlId);
+    s->editPending = 0;
+    MoreAbout_FreeRows(s);
+    s->reloadRows = 1;
+  }
   if (!s->keepButtons) {
     FamilyFile* file = file_of(s);
     if (file != nullptr && s->mrgIsParents && s->parentPos != 0 && *s->pCurInd == s->indShown) {

@@ -2,9 +2,12 @@
 // field inside an undo step, a field's own undo, colours, balloons, menus and the text control
 // GVXClassMeasure that cuts its text with an ellipsis.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
+#include "app/familypage/facts_grid.h"
+#include "app/familypage/facts_list.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/more_about.h"
 #include "app/records/fact_display.h"
@@ -94,37 +97,69 @@ constexpr std::int32_t kIndRowFirstIds[13] = {1001, 1006, 1011, 1016, 1021, 1026
 constexpr std::int32_t kMrgRowFirstIds[10] = {2001, 2006, 2011, 2016, 2021,
                                               2026, 2031, 2036, 2041, 2046};
 
-// The facts pages' control tables belong to their grid: join (facts grid).
+// The facts pages' control tables belong to their grid (facts_grid.cpp).
 MorePageDef page_defs[kMorePageKinds] = {
-    {0, nullptr, 0, 1001, 0, "GVXDlgVWMAFacts_Ind", 13, 0, 1001, 1065, kIndRowFirstIds},
+    {0, FactsGrid_IndControls(), kIndFactControls, 1001, 0, "GVXDlgVWMAFacts_Ind", 13, 0, 1001,
+     1065, kIndRowFirstIds},
     {1, nullptr, 0, 0, 0, "", 0, 0, 0, 0, nullptr},
     {2, kAddressControls, 20, 1087, 0, "GVXDlgVWMAAddress", 0, 0, 0, 0, nullptr},
     {3, kMedicalControls, 16, 1121, 0, "GVXDlgVWMAMedical", 0, 0, 0, 0, nullptr},
     {4, kLineageControls, 16, 1100, 0, "GVXDlgVWMALineage", 0, 0, 0, 0, nullptr},
-    {5, nullptr, 0, 2002, 0, "GVXDlgVWMAFacts_Mrg", 10, 0, 2001, 2050, kMrgRowFirstIds},
+    {5, FactsGrid_MrgControls(), kMrgFactControls, 2002, 0, "GVXDlgVWMAFacts_Mrg", 10, 0, 2001,
+     2050, kMrgRowFirstIds},
     {6, nullptr, 0, 0, 0, "", 0, 0, 0, 0, nullptr},
 };
 
-// Balloon pairs of the address, lineage and medical pages and the marriage's status and
-// reference number, in the order they are tried. join (facts grid): the grids' cells and entry
-// row come first.
+// Balloon pairs, in the order they are tried: the individual grid's name, date and comment cells,
+// its entry row and the date-calculator button, the address, lineage and medical pages, the
+// marriage's status and reference number, then the marriage grid's cells and entry row.
 struct Balloon {
   int id;
   unsigned text;
 };
-constexpr Balloon kBalloons[] = {
+constexpr unsigned kBalloonName = 1406;
+constexpr unsigned kBalloonDate = 120;
+constexpr unsigned kBalloonComment = 1407;
+constexpr unsigned kBalloonEntryCombo = 1427;
+constexpr Balloon kFieldBalloons[] = {
     {1087, 1408}, {1088, 1408}, {1089, 1408}, {1090, 1408}, {1091, 1408}, {1092, 1408},
     {1093, 1409}, {1095, 1400}, {1096, 1400}, {1100, 1414}, {1101, 1415}, {1102, 1416},
     {1103, 1417}, {1112, 1426}, {1106, 1418}, {1109, 1418}, {1107, 1419}, {1110, 1419},
     {1121, 1410}, {1122, 1410}, {1123, 1411}, {1124, 1411}, {1125, 1412}, {1127, 1413},
     {2053, 1423}, {2051, 1425},
 };
+constexpr std::size_t kBalloonCount = 3 * 13 + 4 + std::size(kFieldBalloons) + 3 * 10 + 3;
+
+constexpr std::array<Balloon, kBalloonCount> make_balloons() {
+  std::array<Balloon, kBalloonCount> out{};
+  std::size_t k = 0;
+  for (const unsigned text : {kBalloonName, kBalloonDate, kBalloonComment}) {
+    const int column = text == kBalloonName ? 0 : (text == kBalloonDate ? 1 : 2);
+    for (int line = 0; line < 13; ++line) out[k++] = {1001 + 5 * line + column, text};
+  }
+  out[k++] = {1072, kBalloonEntryCombo};
+  out[k++] = {1073, kBalloonDate};
+  out[k++] = {1074, kBalloonComment};
+  out[k++] = {kDateCalcButton, 124};
+  for (const Balloon& b : kFieldBalloons) out[k++] = b;
+  for (const unsigned text : {kBalloonName, kBalloonDate, kBalloonComment}) {
+    const int column = text == kBalloonName ? 0 : (text == kBalloonDate ? 1 : 2);
+    for (int line = 0; line < 10; ++line) out[k++] = {2001 + 5 * line + column, text};
+  }
+  out[k++] = {2061, kBalloonEntryCombo};
+  out[k++] = {2062, kBalloonDate};
+  out[k++] = {2063, kBalloonComment};
+  return out;
+}
+constexpr auto kBalloons = make_balloons();
+static_assert(kBalloons.size() == 102);
 
 constexpr unsigned kStringEllipsis = 4261;
 constexpr int kMeasureTextLimit = 500;
 constexpr unsigned kTitlesResource = 6999;
 
 bool is_field_page(int kind) { return kind >= kPageAddress && kind <= kPageLineage; }
+bool is_facts_page(int kind) { return kind == kPageIndFacts || kind == kPageMrgFacts; }
 FamilyFile* file_of(const MoreAboutState* s) { return s->pFile != nullptr ? *s->pFile : nullptr; }
 
 MoreAboutState* state_of(HWND page) { return MoreAbout_Record(GetParent(page)); }
@@ -191,7 +226,12 @@ void rebuild(MoreAboutState* s, HWND page) {
     MoreAbout_ShowUnits(s);
     InvalidateRect(page, nullptr, TRUE);
   }
-  // join (facts grid): the facts pages rebuild their rows, fill again and refocus.
+  if (is_facts_page(s->pageKind) && !s->promptUp) {
+    MoreAbout_LoadFactTypes(s, 0, s->pageKind == kPageIndFacts, s->pageKind == kPageMrgFacts);
+    MoreAbout_RebuildRows(s);
+    MoreAbout_FillPage(s);
+    post_focus(page, s->focusId[static_cast<std::size_t>(s->pageKind)]);
+  }
 }
 
 void individual_changed(MoreAboutState* s, HWND page) {
@@ -210,6 +250,10 @@ void individual_changed(MoreAboutState* s, HWND page) {
   if (s->pageKind == kPageAddress) {
     for (int id : {kAddrOwnerLabel, kAddrOwnerLine}) SetDlgItemText(page, id, "");
     for (int id = kAddrFirst; id <= kAddrLastLine; ++id) SetDlgItemText(page, id, "");
+  }
+  if (is_facts_page(s->pageKind)) {
+    MoreAbout_ClearEntryRow(s);
+    s->entryPending = 0;
   }
   s->reloadRows = 1;
   s->pageReady = 0;
@@ -263,13 +307,25 @@ void on_command(MoreAboutState* s, HWND page, WPARAM wparam, LPARAM lparam) {
     return;
   }
   if (control != nullptr) {
-    // join (facts grid): the facts pages' notifications.
     if (is_field_page(s->pageKind)) MoreAbout_FieldNotify(s, page, id, control, code);
+    if (is_facts_page(s->pageKind)) MoreAbout_FactsNotify(s, id, control, code);
     return;
   }
   HWND frame = s->owner != nullptr ? s->owner->owner : nullptr;
   const bool marriage = s->pageKind == kPageMrgFacts;
+  const bool facts = is_facts_page(s->pageKind);
   switch (id) {
+    case 1:
+      if (facts && s->focusId[static_cast<std::size_t>(s->pageKind)] == FactsGrid_EntryCombo(s)) {
+        MoreAbout_EnterCommand(s);
+      }
+      break;
+    case 652:
+      if (facts) MoreAbout_DeleteFactCommand(s);
+      break;
+    case 216:
+      if (facts) MoreAbout_SourceCommand(s);
+      break;
     case 257:
       if (s->pageKind == kPageLineage) MoreAbout_OtherParents(s);
       break;
@@ -284,8 +340,8 @@ void on_command(MoreAboutState* s, HWND page, WPARAM wparam, LPARAM lparam) {
       PostMessage(frame, WM_COMMAND, 603, 0);
       break;
     case 120:
-      // join (facts grid): the facts pages' own undo.
       if (is_field_page(s->pageKind)) MoreAbout_UndoField(s);
+      if (facts) MoreAbout_UndoFacts(s);
       break;
     case 121:
     case 122:
@@ -325,6 +381,19 @@ void init_menu(MoreAboutState* s, HWND page, HMENU popup) {
           EnableMenuItem(popup, static_cast<UINT>(item), MF_BYCOMMAND | MF_GRAYED);
       }
       if (!read_only) MoreAbout_UpdateUndoItem(s, popup);
+      if (is_facts_page(s->pageKind)) {
+        // Delete fact needs a row, and never takes the individual's primary name.
+        const FactRow* row =
+            s->curFactType != 0
+                ? FactsGrid_Row(s, MoreAbout_FindRow(s, s->curFactType, s->curValue))
+                : nullptr;
+        const bool primary = row != nullptr && s->pageKind == kPageIndFacts &&
+                             (row->factType == IND_NAME || row->factType == 0) &&
+                             row->valueIndex == 0;
+        if (s->factRowCount == 0 || row == nullptr || primary || read_only) {
+          EnableMenuItem(popup, 652, MF_BYCOMMAND | MF_GRAYED);
+        }
+      }
       if (!s->menuUp) {
         for (int item : {124, 127, 128, 129, 130, 131}) {
           EnableMenuItem(popup, static_cast<UINT>(item), MF_BYCOMMAND | MF_GRAYED);
@@ -338,7 +407,13 @@ void init_menu(MoreAboutState* s, HWND page, HMENU popup) {
       {
         const MoreControlDef* def =
             MoreAbout_ControlEntry(s, s->focusId[static_cast<std::size_t>(s->pageKind)]);
-        if (def == nullptr || def->markId < 0) EnableMenuItem(popup, 216, MF_BYCOMMAND | MF_GRAYED);
+        // The entry row's combo has a source only once it names a fact.
+        const bool empty_entry = def != nullptr && is_facts_page(s->pageKind) &&
+                                 def->id == FactsGrid_EntryCombo(s) &&
+                                 GetWindowTextLength(GetDlgItem(page, def->id)) == 0;
+        if (def == nullptr || def->markId < 0 || empty_entry) {
+          EnableMenuItem(popup, 216, MF_BYCOMMAND | MF_GRAYED);
+        }
       }
       break;
     case 3: {  // People
@@ -354,7 +429,6 @@ void init_menu(MoreAboutState* s, HWND page, HMENU popup) {
     default:
       break;
   }
-  (void)page;
 }
 
 // WM_CTLCOLOR*: fields and lists in the window colours, buttons and texts transparent.
@@ -430,6 +504,12 @@ LRESULT Measure_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 // other edits, is never undone for it.
 void refused(MoreAboutState* s, HWND control, int id) {
   FamilyFile* file = file_of(s);
+  if (!is_field_page(s->pageKind)) {
+    // The facts pages show the stored values again.
+    s->reloadRows = 1;
+    MoreAbout_FillPage(s);
+    return;
+  }
   if (s->fieldUndoCtl == id && file != nullptr && Undo_GetOp(file) == 0) {
     MoreAbout_UndoField(s);
     return;
@@ -548,8 +628,13 @@ int MoreAbout_CommitField(MoreAboutState* state, HWND control, int id, int mayPr
       case kPageLineage:
         result = MoreAbout_CommitLineageField(state, control, id, prompt);
         break;
+      case kPageIndFacts:
+        result = MoreAbout_CommitFactsField(state, control, id, prompt);
+        break;
+      case kPageMrgFacts:
+        result = MoreAbout_CommitMarriageField(state, control, id, prompt);
+        break;
       default:
-        // join (facts grid): the facts pages' commits.
         break;
     }
   });
@@ -582,8 +667,13 @@ void MoreAbout_FillPage(MoreAboutState* state) {
     case kPageLineage:
       MoreAbout_FillLineage(state);
       break;
+    case kPageIndFacts:
+      MoreAbout_FillFactRows(state);
+      break;
+    case kPageMrgFacts:
+      MoreAbout_FillFactRowsMarriage(state);
+      break;
     default:
-      // join (facts grid): the fact rows of the facts pages.
       break;
   }
   if (field_page) state->refilling = 0;
@@ -605,8 +695,16 @@ void MoreAbout_AttachFastFill(FamilyFile* file, HWND page, int kind) {
     case kPageLineage:
       bind(kLinAka, IND_AKA);
       break;
+    case kPageIndFacts:
+    case kPageMrgFacts: {
+      const bool marriage = kind == kPageMrgFacts;
+      const unsigned places = marriage ? 27 : 25;
+      bind(marriage ? 2063 : 1074, places);
+      const int first = marriage ? 2001 : 1001;
+      for (int line = 0; line < (marriage ? 10 : 13); ++line) bind(first + 5 * line + 2, places);
+      break;
+    }
     default:
-      // join (facts grid): the comment cells and the entry comment.
       break;
   }
 }
@@ -724,15 +822,37 @@ INT_PTR MoreAbout_PageDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lpa
       return ctl_color(s, message, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
     case WM_RBUTTONDOWN:
       Aq_record_feature("Rt Mouse Click");
-      // join (facts grid): the facts pages' right-click menu.
+      if (is_facts_page(s->pageKind)) {
+        POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        ClientToScreen(page, &at);
+        MoreAbout_ContextMenu(s, at);
+      }
       return TRUE;
+    case WM_KEYDOWN:
+      if (!is_facts_page(s->pageKind)) return FALSE;
+      return answer(page, MoreAbout_KeyDown(s, static_cast<int>(wparam)));
+    case WM_VSCROLL:
+      if (is_facts_page(s->pageKind)) {
+        MoreAbout_VScroll(s, reinterpret_cast<HWND>(lparam), LOWORD(wparam),
+                          static_cast<short>(HIWORD(wparam)));
+      }
+      return TRUE;
+    case 2033:
+      if (is_facts_page(s->pageKind)) MoreAbout_GoToFact(s, static_cast<unsigned>(wparam));
+      return answer(page, 0);
+    case 2184:
+      if (is_facts_page(s->pageKind)) MoreAbout_OpenDateCalc(s, static_cast<int>(wparam));
+      return answer(page, 0);
+    case 2185:
+      if (is_facts_page(s->pageKind)) MoreAbout_SaveAndCalc(page, s, static_cast<int>(wparam));
+      return answer(page, 0);
     case kMsgViewMayAct:
       return answer(page, may_act(s, page, wparam));
     case kMsgViewRebuild:
       rebuild(s, page);
       return answer(page, 0);
     case kMsgViewSuspend:
-      // join (facts grid): the facts pages release their rows.
+      if (is_facts_page(s->pageKind)) MoreAbout_Release(s);
       return answer(page, 0);
     case kMsgViewIndChanged:
       individual_changed(s, page);
