@@ -9,6 +9,7 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/fpage_edit.h"
+#include "app/familypage/fpage_people.h"
 #include "app/names/prefs.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -52,9 +53,6 @@
 
 namespace {
 
-constexpr int kCmdUndo = 120;
-constexpr int kCmdNextSibling = 807;
-constexpr int kCmdPreviousSibling = 817;
 constexpr UINT kMsgShowIndividual = 2033;
 constexpr UINT kMsgShowMarriageHusband = 2034;
 constexpr UINT kMsgShowMarriageWife = 2035;
@@ -356,15 +354,16 @@ LRESULT on_bubble(HWND page, FamPageState* r, BubbleRequest* q) {
 }
 
 void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
-  if (control == nullptr && id != kFpTabCommand) {
-    // The frame's commands the page claimed.
-    if (id == kCmdUndo) FamPage_Undo(r);
-    if (id == kCmdNextSibling || id == kCmdPreviousSibling) {
-      FamPage_Sibling(r, id == kCmdNextSibling);
-    }
+  if (control == nullptr) {
+    // The frame's commands the page claimed, and those the frame left to the view. Command 216
+    // is the Source command here: the tab strip's clicks, which share its number, come from the
+    // strip's own window.
+    FamPage_MenuCommand(r, page, id);
     return;
   }
   if (id == kFpTabCommand) {
+    // A move stores the typing first; a refused entry keeps the page where it is.
+    if (control != r->hwndTabs || FamPage_SaveCurrent(r, true) == 0) return;
     if (code == kWhoHusband || code == kWhoWife) {
       FamPage_GoToParents(r, FamPage_PersonOf(r, code));
     } else if (code >= kWhoChildRow1 && code <= kWhoChildRow4) {
@@ -544,12 +543,10 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       lay_out(r);
       return 0;
     case kMsgViewTakesCommand:
-      // join (commands): the page takes the edit commands 121-123 and 650 before the frame, and
-      // settles its field after command 229.
-      if (lparam == 0 && wparam == kCmdUndo) return 1;
-      if (lparam == 0 && (wparam == kCmdNextSibling || wparam == kCmdPreviousSibling)) {
-        return FamPage_SaveCurrent(r, true) != 0 ? 1 : 0;
-      }
+      // join (Internet menu): the page settles its field after command 229.
+      return lparam == 0 && FamPage_TakesCommand(r, static_cast<int>(wparam)) ? 1 : 0;
+    case WM_INITMENUPOPUP:
+      FamPage_OnInitMenu(r, reinterpret_cast<HMENU>(wparam));
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
