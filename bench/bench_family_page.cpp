@@ -18,6 +18,9 @@
 //     (FamPage_SaveField: the rename confirmed, the store, the name index re-keyed, the refill
 //     and repaint). StoreNewChild: a name typed into the empty row after the children: the
 //     child made and linked, its name stored, the rows refilled and repainted.
+//   AttachChildChecks, AttachSpouseChecks: the checks Attach Child and Attach Spouse make on the
+//     individual picked (FamPage_ChildRefused, FamPage_SpouseRefused: the pedigree walks up from
+//     the parents shown and from the individual), with one of the youngest individuals picked.
 // The couples are the first 60 marriages with children found from individual 1 on. The
 // generated file is kept in $TMPDIR/gvx_bench_family_page between runs; the program opens a
 // copy of it, which the typing changes.
@@ -33,6 +36,7 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/fpage_edit.h"
+#include "app/familypage/fpage_people.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
@@ -48,6 +52,7 @@
 #include "bench/family_gen.h"
 #include "platform/win/display.h"
 #include "platform/win/edit.h"
+#include "platform/win/input.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
@@ -81,6 +86,8 @@ struct Samples {
   std::vector<double> store_name;
   std::vector<double> store_new_child;
   int stores_failed = 0;  // stores that did not leave the typed name in the file
+  std::vector<double> child_checks;
+  std::vector<double> spouse_checks;
 };
 
 template <typename Work>
@@ -210,6 +217,21 @@ void measure_typing(HWND main, FamPageState* page, const std::vector<std::uint32
   set_message_box_answerer(nullptr);
 }
 
+// The checks Attach Child and Attach Spouse make on the individual picked, before any question:
+// the youngest individuals of the file, whose ancestry is the deepest, picked for each couple.
+void measure_attach_checks(HWND main, FamPageState* page,
+                           const std::vector<std::uint32_t>& marriages, Samples& s) {
+  FamilyFile* file = FamPage_File(page);
+  std::uint32_t picked = Ind_Limit(file) - 1;
+  for (const std::uint32_t m : marriages) {
+    show(main, page, m, kFpHusbandName);
+    while (picked > 1 && Ind_GetParentsCount(file, picked) == 0) --picked;
+    const std::uint32_t k = picked--;
+    s.child_checks.push_back(timed([&] { FamPage_ChildRefused(page, k); }));
+    s.spouse_checks.push_back(timed([&] { FamPage_SpouseRefused(page, k); }));
+  }
+}
+
 void measure(HWND main, Samples& s) {
   FrameState* state = Frame_GetState(main);
   if (state == nullptr || state->current.file == nullptr) return;
@@ -269,6 +291,7 @@ void measure(HWND main, Samples& s) {
   }
   measure_moves(main, page, marriages, s);
   measure_typing(main, page, marriages, s);
+  measure_attach_checks(main, page, marriages, s);
 }
 
 Samples RunProgram(const std::string& path) {
@@ -364,6 +387,8 @@ void StoreTypedName(benchmark::State& state) {
   state.counters["stores_failed"] = Measured().stores_failed;
 }
 void StoreNewChild(benchmark::State& state) { Report(state, &Samples::store_new_child); }
+void AttachChildChecks(benchmark::State& state) { Report(state, &Samples::child_checks); }
+void AttachSpouseChecks(benchmark::State& state) { Report(state, &Samples::spouse_checks); }
 
 BENCHMARK(SwitchToFamilyPage)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefillForAnotherCouple)
@@ -377,5 +402,7 @@ BENCHMARK(ToChildFamily)->UseManualTime()->Iterations(kSamples)->Unit(benchmark:
 BENCHMARK(ToSibling)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoreTypedName)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoreNewChild)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachChildChecks)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachSpouseChecks)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -74,7 +74,6 @@ std::uint32_t pick(FamPageState* r, const std::string& title, std::uint32_t help
   req.allowOptions = 0;
   req.helpContext = help;
   req.titleText = title.c_str();
-  req.hwndParent = r->hwndPage;
   return IndNdx_Box(&req) == kIndNdxChosen ? req.individual : 0;
 }
 
@@ -139,17 +138,7 @@ void attach_spouse(FamPageState* r) {
   for (;;) {
     s = pick(r, title, kHelpAttachSpouse);
     if (s == 0) return;
-    bool refused = s == p || (r->marriage == 0 && s == r->loneChild);
-    if (!refused && r->marriage != 0) {
-      const std::uint32_t n = Mrg_GetChildCount(file, r->marriage);
-      for (std::uint32_t i = 1; i <= n && !refused; ++i) {
-        refused = PedWalk_Count(file, s, Mrg_GetChild(file, r->marriage, i));
-      }
-    } else if (!refused && r->loneChild != 0) {
-      refused = PedWalk_Count(file, s, r->loneChild);
-    }
-    refused = refused || Ind_GetMarriageCount(file, s) >= kFamLinkLimit;
-    if (!refused) break;
+    if (!FamPage_SpouseRefused(r, s)) break;
     box(r, kStringIllegalSpouse, MB_OK | MB_ICONEXCLAMATION);
   }
   const bool conflict = p != 0 && (died_before_born(file, p, s) || died_before_born(file, s, p));
@@ -198,7 +187,7 @@ void attach_child(FamPageState* r) {
     barred = false;
     sf = 0;
     const std::uint32_t families = Ind_GetParentsCount(file, k);
-    bool refused = families >= kFamLinkLimit;
+    bool refused = false;
     if (families > 1) {
       for (std::uint32_t i = families; i >= 1 && sf == 0; --i) {
         const std::uint32_t f = Ind_GetParents(file, k, i);
@@ -214,8 +203,7 @@ void attach_child(FamPageState* r) {
     } else if (families == 1) {
       sf = Ind_GetParents(file, k, 1);
     }
-    refused = refused || is_child_of_page(r, k) || k == r->husband || k == r->wife ||
-              ancestor_of_a_parent(r, k);
+    refused = refused || FamPage_ChildRefused(r, k);
     if (!refused && sf != 0 && Mrg_GetChildCount(file, sf) > 1 && !barred) {
       const std::uint32_t n = Mrg_GetChildCount(file, sf);
       for (std::uint32_t i = 1; i <= n && !barred; ++i) {
@@ -275,7 +263,7 @@ void attach_child(FamPageState* r) {
     }
     if (wife != 0 && Ind_IsChildOf(file, k, wife)) mother = Ind_RelationToParent(file, k, wife);
     link.relation = ParentLink_Make(father, mother, 0, 0);
-    SetRelParents_Dialog(r->hwndPage, file, k, &link, siblings ? 1 : 0);
+    SetRelParents_Dialog(r->owner->owner, file, k, &link, siblings ? 1 : 0);
     link.mrg = m;
   }
   if (!siblings) {
@@ -326,6 +314,27 @@ void run_attach(FamPageState* r, void (*command)(FamPageState*)) {
 }
 
 }  // namespace
+
+bool FamPage_SpouseRefused(const FamPageState* r, std::uint32_t s) {
+  FamilyFile* file = FamPage_File(r);
+  const std::uint32_t p = r->husband != 0 ? r->husband : r->wife;
+  if (s == p || (r->marriage == 0 && s == r->loneChild)) return true;
+  // A spouse must not descend from a child shown: the couple would be among its own ancestors.
+  if (r->marriage != 0) {
+    const std::uint32_t n = Mrg_GetChildCount(file, r->marriage);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+      if (PedWalk_Count(file, s, Mrg_GetChild(file, r->marriage, i))) return true;
+    }
+  } else if (r->loneChild != 0 && PedWalk_Count(file, s, r->loneChild)) {
+    return true;
+  }
+  return Ind_GetMarriageCount(file, s) >= kFamLinkLimit;
+}
+
+bool FamPage_ChildRefused(const FamPageState* r, std::uint32_t k) {
+  return Ind_GetParentsCount(FamPage_File(r), k) >= kFamLinkLimit || is_child_of_page(r, k) ||
+         k == r->husband || k == r->wife || ancestor_of_a_parent(r, k);
+}
 
 void FamPage_AttachSpouse(FamPageState* r) {
   if (r != nullptr && r->husband != 0 && r->wife != 0) {

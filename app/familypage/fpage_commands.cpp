@@ -1,6 +1,7 @@
 // The menu and accelerator commands the frame hands to the Family Page, the edit commands on its
 // fields, and the states of the People menu while the page is the active view.
 #include <cstdint>
+#include <string>
 
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
@@ -15,6 +16,9 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
+#include "wrapper/error.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -47,6 +51,14 @@ constexpr int kCmdKeyChildFamily = 805;     // F6
 constexpr int kCmdNextSibling = 807;        // F8
 constexpr int kCmdPreviousSibling = 817;    // Alt+F8
 
+constexpr int kCmdPasteIndividuals = 675;
+constexpr unsigned kStringUndo = 3320;
+constexpr unsigned kStringPasteIndividuals = 1198;
+constexpr unsigned kStringPaste = 1704;
+constexpr unsigned kStringCut = 1705;
+constexpr unsigned kStringDelete = 1829;
+constexpr unsigned kStringSelectAll = 1830;
+constexpr unsigned kStringHistoricalContext = 1845;
 constexpr unsigned kStringMoveChild = 6043;
 constexpr unsigned kStringFinishMoveChild = 6044;
 
@@ -136,7 +148,60 @@ void fix_relationship_states(FamPageState* r, HMENU popup) {
   set_item(popup, kCmdAttachSpouse, writable && persons != 0);
 }
 
+// Appends a menu item whose text is a string formatted with an empty text, cut at its tab.
+void append_text(HMENU menu, int id, unsigned string_id, UINT flags = MF_STRING) {
+  std::string text = osprintf_string(String_Load(string_id), "");
+  Menu_AppendItemText(menu, flags, static_cast<UINT_PTR>(id), text.data(), false);
+}
+
 }  // namespace
+
+void FamPage_ContextMenu(HWND page, POINT point) {
+  FamPageState* r = FamPage_Record(page);
+  if (r == nullptr || FamPage_File(r) == nullptr || r->owner == nullptr) return;
+  // Only the edit fields have the menu; a field that is not current becomes current first.
+  HWND child = ChildWindowFromPoint(page, point);
+  const int id = child != nullptr ? GetDlgCtrlID(child) : 0;
+  const FamPageControl* row = FamPage_Control(id);
+  if (row == nullptr || row->kind != kFpEdit || id > kFpChildName + 32) return;
+  if (id != r->focusId || GetFocus() != child) {
+    r->focusId = id;
+    SetFocus(child);
+  }
+  HWND main = r->owner->owner;
+  r->contextMenuUp = 1;
+  HMENU popup = CreatePopupMenu();
+  ErrorFrame frame;
+  const ErrorCode failed = frame.Run([&] {
+    append_text(popup, kCmdUndo, kStringUndo);
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    append_text(popup, kCmdCut, kStringCut);
+    // The main menu's Copy submenu, lent for the time the menu is up.
+    HMENU copy = Menu_FindPopup(GetMenu(main), kCmdCopy);
+    if (copy != nullptr) {
+      AppendMenu(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(copy), "Copy");
+    }
+    append_text(popup, kCmdPaste, kStringPaste);
+    // join (copied individuals): greyed too while the copied-individuals file is not there.
+    append_text(popup, kCmdPasteIndividuals, kStringPasteIndividuals,
+                MF_STRING | (r->readOnly != 0 ? MF_GRAYED : 0));
+    append_text(popup, kCmdClear, kStringDelete);
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    append_text(popup, kCmdSelectField, kStringSelectAll);
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    append_text(popup, kCmdHistoryHelp, kStringHistoricalContext);
+    POINT at = point;
+    ClientToScreen(page, &at);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, main, nullptr);
+  });
+  // The lent submenu goes back before the popup is destroyed with what it holds.
+  for (int k = GetMenuItemCount(popup) - 1; k >= 0; --k) {
+    if (GetSubMenu(popup, k) != nullptr) RemoveMenu(popup, static_cast<UINT>(k), MF_BYPOSITION);
+  }
+  DestroyMenu(popup);
+  r->contextMenuUp = 0;
+  if (failed != 0) ErrorLongJmp(failed);
+}
 
 bool FamPage_TakesCommand(const FamPageState* r, int command) {
   if (r == nullptr || FamPage_File(r) == nullptr) return false;

@@ -66,7 +66,13 @@ void FamPage_DetachSpouse(FamPageState* record);      // 261
 // Individuals becomes a child (with the brothers and sisters when the user wants) or a spouse of
 // the couple shown, after the checks that keep the file consistent: nobody becomes an ancestor
 // of himself, no family or individual passes its limit of 99, no link is made twice.
-void FamPage_AttachChild(FamPageState* record);   // 262
+void FamPage_AttachChild(FamPageState* record);  // 262
+// The checks of the two commands on the individual picked, before any question: true when it
+// may not become a child (a parent shown, an ancestor of one, a child already, 99 parent
+// families) or a spouse (the partner shown, a descendant of a child shown, 99 marriages) of the
+// couple shown. The pedigree walk's 427 passes to the caller.
+bool FamPage_ChildRefused(const FamPageState* record, std::uint32_t k);
+bool FamPage_SpouseRefused(const FamPageState* record, std::uint32_t s);
 void FamPage_AttachSpouse(FamPageState* record);  // 263
 
 // ---- The page's commands and menus (fpage_commands.cpp).
@@ -78,5 +84,9 @@ void FamPage_MenuCommand(FamPageState* record, HWND page, int command);
 // Cut, Copy, Paste, Delete (121, 122, 123, 650) on the current field while it has the keyboard
 // focus, and 651, which selects its whole text.
 void FamPage_EditCommand(FamPageState* record, HWND page, int command);
+// The right-click menu of an edit field at a point of the page's client area: the edit commands,
+// the main menu's Copy submenu, select all and the historical context; the chosen command goes
+// to the main window, which hands it back to the page. Elsewhere no menu.
+void FamPage_ContextMenu(HWND page, POINT point);
 // The states of a popup of the main menu while the page is the active view.
 void FamPage_OnInitMenu(FamPageState* record, HMENU popup);

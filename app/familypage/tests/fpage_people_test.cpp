@@ -7,20 +7,71 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/familypage/ind_ndx.h"
+#include "app/familypage/relation_dialogs.h"
 #include "app/familypage/tests/fpage_fixture.h"
+#include "app/records/ind_flags.h"
 #include "app/records/marriage.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
+#include "platform/win/timer.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
+using fpage_test::press;
+
+// Dialogs answered as they come: each waits for the active window to be the dialog holding its
+// control, then acts on it. A timer polls, so that loops running before a dialog opens (a
+// progress box's) do not take the answers first.
+struct Answer {
+  int control;
+  std::function<void(HWND)> act;
+};
+std::deque<Answer> pending;
+constexpr std::uintptr_t kPollTimer = 1;
+LRESULT poller(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_TIMER) return DefWindowProc(window, message, wparam, lparam);
+  if (pending.empty()) {
+    KillTimer(window, kPollTimer);
+    return 0;
+  }
+  HWND d = GetActiveWindow();
+  if (d == nullptr || GetDlgItem(d, pending.front().control) == nullptr) return 0;
+  const Answer answer = pending.front();
+  pending.pop_front();
+  answer.act(d);
+  return 0;
+}
+void Expect(std::vector<Answer> answers) {
+  static HWND window = nullptr;
+  if (window == nullptr || !IsWindow(window)) {
+    window = Wnd_Create(0, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, poller, nullptr);
+  }
+  pending.assign(answers.begin(), answers.end());
+  SetTimer(window, kPollTimer, 10, nullptr);
+}
+// Picks the first individual whose index row begins with the text, then OK.
+Answer Pick(const std::string& text) {
+  return {kIndNdxNameBox, [text](HWND d) {
+            SetDlgItemText(d, kIndNdxNameBox, text.c_str());
+            press(d, IDOK);
+          }};
+}
+
 class FamilyPagePeopleTest : public fpage_test::FamilyPageFixture {
  protected:
+  static void SetUpTestSuite() {
+    FamilyPageFixture::SetUpTestSuite();
+    // The picker's row list, which gvx registers at start-up.
+    IndNdx_Register();
+  }
   // A file of its own, built with the record layer, then opened on the page.
   FamilyFile* Build(const char* name) {
     path_ = Path(name);
@@ -346,6 +397,167 @@ TEST_F(FamilyPagePeopleTest, DetachSpouse) {
   EXPECT_TRUE(Rec_IsMarriage(File(), pair));
   EXPECT_EQ(r->marriage, pair);
   Run(261, {IDYES, IDOK});
+  CloseAndCheck();
+}
+
+// Attach Spouse: refused on a full couple, a lone child's new marriage with the picked spouse
+// (Undo takes it back), a woman beside a wife placed as the husband; the refusals of the picked
+// individual as a table.
+TEST_F(FamilyPagePeopleTest, AttachSpouse) {
+  FamilyFile* file = Build("AttachSpouse.gvx");
+  const std::uint32_t dad = Person(file, 1, "Abel Full");
+  const std::uint32_t full = Couple(file, dad, Person(file, 2, "Bella Full"));
+  const std::uint32_t kid = Person(file, 1, "Carl Full");
+  Child(file, full, kid);
+  const std::uint32_t grandchild = Person(file, 1, "Dirk Grand");
+  Child(file, Couple(file, kid, 0), grandchild);
+  const std::uint32_t lone = Person(file, 2, "Edda Lone");
+  const std::uint32_t groom = Person(file, 1, "Fritz Groom");
+  const std::uint32_t wife_only = Couple(file, 0, Person(file, 2, "Gerda Wife"));
+  const std::uint32_t woman = Person(file, 2, "Hilde Partner");
+  Open(file);
+  FamPageState* r = Record();
+
+  Show(full, kFpHusbandName);
+  Run(263);
+  EXPECT_NE(Said().find(String_Load(6016)), std::string::npos) << Said();
+
+  // A lone child under an empty couple gets parents: the spouse picked and a new marriage.
+  FamPage_GoToParents(r, lone);
+  Pump();
+  Expect({Pick("Groom")});
+  Run(263, {IDYES, IDOK});
+  ASSERT_NE(r->marriage, 0u);
+  EXPECT_EQ(Mrg_GetHusband(File(), r->marriage), groom);
+  EXPECT_EQ(Mrg_GetChild(File(), r->marriage, 1), lone);
+  UndoStep();
+  EXPECT_EQ(Ind_GetMarriageCount(File(), groom), 0u);
+  EXPECT_EQ(Ind_GetParentsCount(File(), lone), 0u);
+
+  // A woman picked beside a wife becomes the husband and the two stay in that order.
+  const std::uint32_t gerda = Mrg_GetWife(File(), wife_only);
+  Show(wife_only, kFpWifeName);
+  Expect({Pick("Partner")});
+  Run(263, {IDYES, IDOK});
+  EXPECT_EQ(Mrg_GetHusband(File(), wife_only), woman) << "a woman beside a wife is the husband";
+  EXPECT_EQ(Mrg_GetWife(File(), wife_only), gerda);
+  EXPECT_EQ(Ind_GetMarriage(File(), woman, 1), wife_only);
+  EXPECT_EQ(r->marriage, wife_only);
+
+  // The checks on the individual picked, as a table: who may not become a spouse here.
+  Show(full, kFpHusbandName);
+  r->wife = 0;  // as if the page had an empty wife's place
+  struct Case {
+    std::uint32_t picked;
+    bool refused;
+  };
+  const Case cases[] = {
+      {dad, true},         // the partner shown
+      {grandchild, true},  // a descendant of a child shown
+      {kid, true},         // a child shown
+      {groom, false},      // unrelated
+  };
+  for (const Case& c : cases) EXPECT_EQ(FamPage_SpouseRefused(r, c.picked), c.refused) << c.picked;
+  FamPage_SetCurrent(r, full, 0, 0, false, false, 0);
+  Pump();
+  CloseAndCheck();
+}
+
+// Attach Child: the refusals of the picked individual as a table (the husband's father among
+// them), an unrelated individual linked as the last child (Undo takes it back), a lone child's
+// new marriage.
+TEST_F(FamilyPagePeopleTest, AttachChild) {
+  FamilyFile* file = Build("AttachChild.gvx");
+  const std::uint32_t grandpa = Person(file, 1, "Otto Grandsire");
+  const std::uint32_t dad = Person(file, 1, "Paul Elder");
+  Child(file, Couple(file, grandpa, 0), dad);
+  const std::uint32_t m = Couple(file, dad, Person(file, 2, "Rita Elder"));
+  Child(file, m, Person(file, 1, "Sam Elder"));
+  const std::uint32_t orphans = Fam_NewMarriage(file);
+  std::vector<std::uint32_t> kids;
+  for (const char* name : {"Tom Orphan", "Uma Waif", "Vic Orphan"}) {
+    kids.push_back(Person(file, 1, name));
+    Child(file, orphans, kids.back());
+  }
+  const std::uint32_t lone = Person(file, 2, "Wanda Lone");
+  const std::uint32_t stray = Person(file, 1, "Xaver Stray");
+  Open(file);
+  FamPageState* r = Record();
+
+  // The checks on the individual picked, as a table: who may not become a child here.
+  Show(m, kFpHusbandName);
+  struct Case {
+    std::uint32_t picked;
+    bool refused;
+  };
+  const Case cases[] = {
+      {grandpa, true},                     // the husband's own father
+      {dad, true},                         // a parent shown
+      {Mrg_GetChild(File(), m, 1), true},  // a child already
+      {stray, false},                      // unrelated
+      {kids[1], false},                    // from another family
+  };
+  for (const Case& c : cases) EXPECT_EQ(FamPage_ChildRefused(r, c.picked), c.refused) << c.picked;
+
+  // An unrelated individual without parents becomes the last child, with natural relations.
+  Expect({Pick("Stray")});
+  Run(262, {IDYES, IDOK});
+  EXPECT_EQ(Children(m), (std::vector<std::string>{"Sam Elder", "Xaver Stray"}));
+  EXPECT_EQ(Ind_GetParentLink(File(), stray, 1).relation, kParentLinkNatural);
+  EXPECT_EQ(r->childCount, 2);
+  UndoStep();
+  EXPECT_EQ(Mrg_GetChildCount(File(), m), 1u);
+  EXPECT_EQ(Ind_GetParentsCount(File(), stray), 0u);
+  EXPECT_EQ(r->childCount, 1);
+
+  // A lone child without parents: the new marriage has it first and is its preferred family.
+  FamPage_GoToParents(r, lone);
+  Pump();
+  Expect({Pick("Stray")});
+  Run(262, {IDYES, IDOK});
+  ASSERT_NE(r->marriage, 0u);
+  EXPECT_EQ(Mrg_GetChild(File(), r->marriage, 1), lone);
+  EXPECT_EQ(Mrg_GetChild(File(), r->marriage, 2), stray);
+  EXPECT_EQ(Ind_GetPreferredParents(File(), lone), r->marriage);
+  CloseAndCheck();
+}
+
+// Delete Individual: the only child of a couple goes and the couple stays; a husband with two
+// marriages is asked about with the longer question; the file stays sound.
+TEST_F(FamilyPagePeopleTest, DeleteIndividual) {
+  FamilyFile* file = Build("Delete.gvx");
+  const std::uint32_t dad = Person(file, 1, "Yann Del");
+  const std::uint32_t mum = Person(file, 2, "Zoe Del");
+  const std::uint32_t m = Couple(file, dad, mum);
+  const std::uint32_t only = Person(file, 1, "Only Del");
+  Child(file, m, only);
+  const std::uint32_t second = Couple(file, dad, Person(file, 2, "Second Del"));
+  Open(file);
+  FamPageState* r = Record();
+
+  Show(m, kFpMarriageDate);
+  Run(253);
+  EXPECT_NE(Said().find(String_Load(6006)), std::string::npos) << Said();
+
+  Show(m, kFpChildName);
+  Run(253, {IDYES});
+  EXPECT_TRUE(Ind_GetFlag(File(), only, IND_DELETED));
+  EXPECT_EQ(r->marriage, m) << "the couple stays";
+  EXPECT_EQ(r->childCount, 0);
+  EXPECT_EQ(r->husband, dad);
+  UndoStep();
+  EXPECT_FALSE(Ind_GetFlag(File(), only, IND_DELETED));
+  EXPECT_EQ(r->childCount, 1);
+
+  Show(m, kFpHusbandName);
+  Run(253, {IDNO});
+  EXPECT_NE(Said().find(String_Load(6029)), std::string::npos) << Said();
+  EXPECT_FALSE(Ind_GetFlag(File(), dad, IND_DELETED));
+  Run(253, {IDYES});
+  EXPECT_TRUE(Ind_GetFlag(File(), dad, IND_DELETED));
+  EXPECT_EQ(r->husband, 0u);
+  EXPECT_EQ(r->wife, mum);
+  EXPECT_FALSE(Rec_IsMarriage(File(), second)) << "the second wife's marriage had nobody else";
   CloseAndCheck();
 }
 
