@@ -11,8 +11,19 @@
 //     beyond_switch_ms are what it costs beyond the page's own move (RefillAndPaint's median)
 //     and beyond the view switch (SwitchToFamilyPage's median), and back_missed
 //     counts the Backs that did not bring the parents' couple back.
+//   ToParents, ToChildFamily, ToSibling: the moves between generations and siblings the tabs
+//     and F-keys make (FamPage_GoToParents of the husband, FamPage_GoToFamily of the first
+//     child, FamPage_Sibling from the child's own couple), each with the refill and the repaint.
+//   StoreTypedName: a changed name typed over the husband's and stored as the focus leaves it
+//     (FamPage_SaveField: the rename confirmed, the store, the name index re-keyed, the refill
+//     and repaint). StoreNewChild: a name typed into the empty row after the children: the
+//     child made and linked, its name stored, the rows refilled and repainted.
+//   AttachChildChecks, AttachSpouseChecks: the checks Attach Child and Attach Spouse make on the
+//     individual picked (FamPage_ChildRefused, FamPage_SpouseRefused: the pedigree walks up from
+//     the parents shown and from the individual), with one of the youngest individuals picked.
 // The couples are the first 60 marriages with children found from individual 1 on. The
-// generated file is kept in $TMPDIR/gvx_bench_family_page between runs.
+// generated file is kept in $TMPDIR/gvx_bench_family_page between runs; the program opens a
+// copy of it, which the typing changes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +35,9 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
+#include "app/familypage/fpage_edit.h"
+#include "app/familypage/fpage_people.h"
+#include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_messages.h"
@@ -31,11 +45,15 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
 #include "app/shell/winmain.h"
+#include "app/store/field_table.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
 #include "bench/family_gen.h"
 #include "platform/win/display.h"
+#include "platform/win/edit.h"
+#include "platform/win/input.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/paint.h"
@@ -62,6 +80,14 @@ struct Samples {
   std::vector<double> refill_paint;
   std::vector<double> back_forward;
   int back_missed = 0;  // Back that did not bring the couple back
+  std::vector<double> to_parents;
+  std::vector<double> to_child_family;
+  std::vector<double> to_sibling;
+  std::vector<double> store_name;
+  std::vector<double> store_new_child;
+  int stores_failed = 0;  // stores that did not leave the typed name in the file
+  std::vector<double> child_checks;
+  std::vector<double> spouse_checks;
 };
 
 template <typename Work>
@@ -106,6 +132,104 @@ std::vector<std::uint32_t> couples(FamilyFile* file) {
     }
   }
   return found;
+}
+
+// Shows a couple and lets the page settle, outside the time taken.
+void show(HWND main, FamPageState* page, std::uint32_t m, int focus) {
+  FamPage_SetCurrent(page, m, 0, 0, false, true, focus);
+  UpdateWindow(main);
+  pump();
+}
+
+void measure_moves(HWND main, FamPageState* page, const std::vector<std::uint32_t>& marriages,
+                   Samples& s) {
+  FamilyFile* file = FamPage_File(page);
+  for (const std::uint32_t m : marriages) {
+    show(main, page, m, kFpHusbandName);
+    const std::uint32_t husband = page->husband;
+    s.to_parents.push_back(timed([&] {
+      FamPage_GoToParents(page, husband);
+      UpdateWindow(main);
+    }));
+    pump();
+    show(main, page, m, kFpHusbandName);
+    const std::uint32_t child = Mrg_GetChild(file, m, 1);
+    s.to_child_family.push_back(timed([&] {
+      FamPage_GoToFamily(page, child);
+      UpdateWindow(main);
+    }));
+    pump();
+    // From the first child's own couple to its next sibling (the children of one marriage).
+    if (Mrg_GetChildCount(file, m) < 2) continue;
+    page->focusId = page->husband == child ? kFpHusbandName : kFpWifeName;
+    s.to_sibling.push_back(timed([&] {
+      FamPage_Sibling(page, true);
+      UpdateWindow(main);
+    }));
+    pump();
+  }
+}
+
+void type_into(FamPageState* page, int id, const std::string& text) {
+  HWND edit = GetDlgItem(page->hwndPage, id);
+  page->busy = 1;
+  SetWindowText(edit, text.c_str());
+  page->busy = 0;
+  page->focusId = id;
+  SendMessage(edit, EM_SETMODIFY, 1, 0);
+}
+
+void measure_typing(HWND main, FamPageState* page, const std::vector<std::uint32_t>& marriages,
+                    Samples& s) {
+  FamilyFile* file = FamPage_File(page);
+  // The rename question and the name warnings answer Yes at once: the user's time is not the
+  // program's.
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT type) {
+    return (type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+  });
+  int k = 0;
+  for (const std::uint32_t m : marriages) {
+    show(main, page, m, kFpHusbandName);
+    const std::string name = "Bench" + std::string(1, static_cast<char>('a' + k % 26)) + " Typed";
+    type_into(page, kFpHusbandName, name);
+    s.store_name.push_back(timed([&] {
+      FamPage_SaveField(page, nullptr, kFpHusbandName, true);
+      UpdateWindow(main);
+    }));
+    pump();
+    if (std::string(Ind_GetFactText(file, page->husband, IND_NAME, 0)) != name) ++s.stores_failed;
+    // The empty row after the last child shown: with more than three children the rows are
+    // scrolled to the end first.
+    show(main, page, m, kFpHusbandName);
+    const int count = page->childCount;
+    if (count >= 3) FamPage_ScrollChildren(page, VK_END, true, 0, false);
+    const int row = count - page->firstChild + 1;
+    if (row < 0 || row > 3) continue;
+    type_into(page, kFpChildName + 10 * row, "Newborn Typed");
+    s.store_new_child.push_back(timed([&] {
+      FamPage_SaveField(page, nullptr, kFpChildName + 10 * row, true);
+      UpdateWindow(main);
+    }));
+    pump();
+    if (Mrg_GetChildCount(file, m) != static_cast<std::uint32_t>(count + 1)) ++s.stores_failed;
+    ++k;
+  }
+  set_message_box_answerer(nullptr);
+}
+
+// The checks Attach Child and Attach Spouse make on the individual picked, before any question:
+// the youngest individuals of the file, whose ancestry is the deepest, picked for each couple.
+void measure_attach_checks(HWND main, FamPageState* page,
+                           const std::vector<std::uint32_t>& marriages, Samples& s) {
+  FamilyFile* file = FamPage_File(page);
+  std::uint32_t picked = Ind_Limit(file) - 1;
+  for (const std::uint32_t m : marriages) {
+    show(main, page, m, kFpHusbandName);
+    while (picked > 1 && Ind_GetParentsCount(file, picked) == 0) --picked;
+    const std::uint32_t k = picked--;
+    s.child_checks.push_back(timed([&] { FamPage_ChildRefused(page, k); }));
+    s.spouse_checks.push_back(timed([&] { FamPage_SpouseRefused(page, k); }));
+  }
 }
 
 void measure(HWND main, Samples& s) {
@@ -165,6 +289,9 @@ void measure(HWND main, Samples& s) {
     }));
     pump();
   }
+  measure_moves(main, page, marriages, s);
+  measure_typing(main, page, marriages, s);
+  measure_attach_checks(main, page, marriages, s);
 }
 
 Samples RunProgram(const std::string& path) {
@@ -206,9 +333,16 @@ Samples RunProgram(const std::string& path) {
   return s;
 }
 
+// A copy of the kept generated file, so that what the benchmark types never reaches it.
+std::string Copied() {
+  const fs::path kept = FamilyGen_ProgramFile("gvx_bench_family_page", kPeople);
+  const fs::path copy = kept.parent_path() / "typed_copy.gvx";
+  fs::copy_file(kept, copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
 const Samples& Measured() {
-  static const Samples samples =
-      RunProgram(FamilyGen_ProgramFile("gvx_bench_family_page", kPeople));
+  static const Samples samples = RunProgram(Copied());
   return samples;
 }
 
@@ -245,6 +379,17 @@ void BackAndForward(benchmark::State& state) {
   state.counters["back_missed"] = s.back_missed;
 }
 
+void ToParents(benchmark::State& state) { Report(state, &Samples::to_parents); }
+void ToChildFamily(benchmark::State& state) { Report(state, &Samples::to_child_family); }
+void ToSibling(benchmark::State& state) { Report(state, &Samples::to_sibling); }
+void StoreTypedName(benchmark::State& state) {
+  Report(state, &Samples::store_name);
+  state.counters["stores_failed"] = Measured().stores_failed;
+}
+void StoreNewChild(benchmark::State& state) { Report(state, &Samples::store_new_child); }
+void AttachChildChecks(benchmark::State& state) { Report(state, &Samples::child_checks); }
+void AttachSpouseChecks(benchmark::State& state) { Report(state, &Samples::spouse_checks); }
+
 BENCHMARK(SwitchToFamilyPage)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefillForAnotherCouple)
     ->UseManualTime()
@@ -252,5 +397,12 @@ BENCHMARK(RefillForAnotherCouple)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RefillAndPaint)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(BackAndForward)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToParents)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToChildFamily)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToSibling)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreTypedName)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreNewChild)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachChildChecks)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachSpouseChecks)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

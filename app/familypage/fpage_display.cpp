@@ -252,7 +252,7 @@ void FamPage_UpdateLabels(FamPageState* r) {
     if (label == nullptr) return;
     char now[300];
     GetWindowText(label, now, static_cast<int>(sizeof now));
-    if (Locale_StringCompare(Locale_Id(), 0, now, -1, text.c_str(), -1) == CSTR_EQUAL) return;
+    if (Locale_StringCompare(Locale_Id(), 0, now, -1, text.c_str(), -1) == 0) return;
     RECT area{};
     GetWindowRect(label, &area);
     MapWindowPoints(nullptr, r->owner->owner, reinterpret_cast<POINT*>(&area), 2);

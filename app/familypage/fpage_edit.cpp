@@ -29,11 +29,17 @@
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/nls.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
+#include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 
 namespace {
+
+// The default of [Options] OMSSubmitHint, as a number.
+constexpr unsigned kStringSubmitHintDefault = 1944;
 
 FamilyFile* file_of(const FamPageState* r) { return FamPage_File(r); }
 
@@ -105,17 +111,18 @@ void make_marriage_if_needed(FamPageState* r, bool wanted) {
 // A new husband or wife in the empty place, with the marriage when the other partner or a lone
 // child is shown.
 std::uint32_t new_partner(FamPageState* r, bool husband) {
-  const std::uint32_t made = Fam_NewIndividual(file_of(r), husband ? 1 : 2);
+  const std::uint32_t made = Fam_NewIndividual(file_of(r), husband ? kSexMale : kSexFemale);
   (husband ? r->husband : r->wife) = made;
   make_marriage_if_needed(r, (husband ? r->wife : r->husband) != 0 || r->loneChild != 0);
   return made;
 }
 
 // A new child after the children shown: linked into the marriage (made when a partner or a lone
-// child is shown, the lone child linked first), else the lone child of an empty couple.
+// child is shown, the lone child linked first), else the lone child of an empty couple. Its sex
+// is unknown until the user types it into the row's sex field: a name alone does not say it.
 std::uint32_t new_child(FamPageState* r) {
   FamilyFile* file = file_of(r);
-  const std::uint32_t made = Fam_NewIndividual(file, 2);
+  const std::uint32_t made = Fam_NewIndividual(file, kSexUnknown);
   make_marriage_if_needed(r, r->husband != 0 || r->wife != 0 || r->loneChild != 0);
   if (r->marriage != 0) {
     if (r->loneChild != 0 && Mrg_GetChildCount(file, r->marriage) == 0) {
@@ -144,8 +151,8 @@ std::uint32_t create_for_slot(FamPageState* r, int id) {
     made = new_child(r);
     r->busy = 1;
     if (HWND sex = GetDlgItem(r->hwndPage, id + 1)) {
-      const char text[2] = {FldValue_SexText(2, 0)[0], '\0'};
-      SetWindowText(sex, text);
+      // As the page fills it: an unknown sex shows nothing.
+      SetWindowText(sex, "");
       SendMessage(sex, EM_SETSEL, 0, -1);
     }
     r->busy = 0;
@@ -154,6 +161,20 @@ std::uint32_t create_for_slot(FamPageState* r, int id) {
   const std::uint32_t shown = who == kWhoHusband || who == kWhoWife ? made : r->loneChild;
   FamPage_PushHistory(r, shown, r->marriage);
   return made;
+}
+
+// The sex field holds one letter, the first of the sex's keyword: the letter typed stands for the
+// keyword it begins, which is what the record layer reads. Anything else is left as typed.
+void sex_from_letter(char* text, std::size_t size) {
+  if (text[0] == '\0' || text[1] != '\0') return;
+  for (const FldValueEntry& row : FldValue_Table(FldValueTable::kSex)) {
+    const char* keyword = FldValue_SexText(row.value, 0);
+    if (keyword[0] != '\0' &&
+        Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, text, 1, keyword, 1) == 0) {
+      std::snprintf(text, size, "%s", keyword);
+      return;
+    }
+  }
 }
 
 bool program_active() {
@@ -337,6 +358,7 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
   const bool interactive = interactive_flag && r->interactive != 0 && program_active();
   char text[kFactEntryTextSize] = {};
   GetWindowText(edit, text, static_cast<int>(sizeof text));
+  if (code == IND_SEX) sex_from_letter(text, sizeof text);
   char old_given[kNamePartSize] = {};
   char old_surname[kNamePartSize] = {};
   bool agreed = false;
@@ -387,9 +409,19 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
   if (is_name_field(id)) FamPage_RedrawTabs(r, who, false);
   ShowCaret(nullptr);
   r->saving = 0;
-  // join (online submission): at every hundredth individual created, while [Options]
-  // OMSSubmitHint is on, the submission hint, whose Yes posts the Contribute command.
+  if (created && FamPage_SubmitHintDue(file)) {
+    // join (online submission): the submission hint (OmsSubmit_HintDialog with the page, 1
+    // and Ind_InUseCount), whose Yes posts the Contribute command (111) to the main window.
+  }
   return result;
+}
+
+bool FamPage_SubmitHintDue(FamilyFile* file) {
+  if (file == nullptr) return false;
+  const std::uint32_t count = Ind_InUseCount(file);
+  if (count == 0 || count % 100 != 0) return false;
+  return Ini_GetBool("Options", "OMSSubmitHint",
+                     std::atoi(String_Load(kStringSubmitHintDefault))) != 0;
 }
 
 int FamPage_SaveCurrent(FamPageState* r, bool interactive) {
@@ -555,7 +587,9 @@ void FamPage_OnFieldChange(FamPageState* r, int id) {
 void FamPage_OnStatusChange(FamPageState* r) {
   FamilyFile* file = file_of(r);
   if (file == nullptr || r->marriage == 0 || r->busy != 0) return;
-  FamPage_EndEdit(r, kFpOpSettle, true, true);
+  // A step of its own, as typing begins one: left in the pending step, the kind would be undone
+  // together with whatever that step made (the wife typed a moment before, say).
+  FamPage_EndEdit(r, kFpOpSettle, DB_GetMode(file) == kModeClean, true);
   HWND status = GetDlgItem(r->hwndPage, kFpStatusBox);
   const LRESULT at = SendMessage(status, CB_GETCURSEL, 0, 0);
   if (at < 0) return;

@@ -27,6 +27,9 @@ int FamPage_WhoOf(int id);
 // Stores the field `id` (its edit control `edit`, null: the page's own): 1 when it was stored or
 // had nothing to store, 0 when storing was refused or failed.
 int FamPage_SaveField(FamPageState* record, HWND edit, int id, bool interactive);
+// True when a person just created on the page brings the submission hint: the individuals in use
+// are a non-zero multiple of 100 and [Options] OMSSubmitHint is on.
+bool FamPage_SubmitHintDue(FamilyFile* file);
 // Stores the current field; what the frame asks before it acts (2024).
 int FamPage_SaveCurrent(FamPageState* record, bool interactive);
 // Ends the typing: with only_after_undo, only when the file was just undone, redone or is in

@@ -9,6 +9,7 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/fpage_edit.h"
+#include "app/familypage/fpage_people.h"
 #include "app/names/prefs.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -52,9 +53,6 @@
 
 namespace {
 
-constexpr int kCmdUndo = 120;
-constexpr int kCmdNextSibling = 807;
-constexpr int kCmdPreviousSibling = 817;
 constexpr UINT kMsgShowIndividual = 2033;
 constexpr UINT kMsgShowMarriageHusband = 2034;
 constexpr UINT kMsgShowMarriageWife = 2035;
@@ -355,16 +353,63 @@ LRESULT on_bubble(HWND page, FamPageState* r, BubbleRequest* q) {
   return 0;
 }
 
+// The page's buttons: More About and the scrapbook of a person or of the marriage go to the main
+// window as its commands (with the person's name field current), Spouses opens Other Spouses.
+// The typing is stored first; a refused entry stops the click.
+void on_button(FamPageState* r, int id) {
+  if (FamPage_SaveCurrent(r, true) == 0) return;
+  HWND main = frame_of(r);
+  const auto post = [&](int command, int focus) {
+    if (focus != 0) r->focusId = focus;
+    PostMessage(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+  };
+  constexpr int kCmdMoreAboutPerson = 397;
+  constexpr int kCmdMoreAboutMarriage = 398;
+  constexpr int kCmdScrapbookPerson = 618;
+  constexpr int kCmdScrapbookMarriage = 619;
+  switch (id) {
+    case kFpHusbandMore:
+      post(kCmdMoreAboutPerson, kFpHusbandName);
+      return;
+    case kFpWifeMore:
+      post(kCmdMoreAboutPerson, kFpWifeName);
+      return;
+    case kFpHusbandScrapbook:
+      post(kCmdScrapbookPerson, kFpHusbandName);
+      return;
+    case kFpWifeScrapbook:
+      post(kCmdScrapbookPerson, kFpWifeName);
+      return;
+    case kFpMarriageMore:
+      post(kCmdMoreAboutMarriage, 0);
+      return;
+    case kFpMarriageScrapbook:
+      post(kCmdScrapbookMarriage, 0);
+      return;
+    case kFpHusbandSpouses:
+    case kFpWifeSpouses:
+      FamPage_OtherSpouses(r, id == kFpHusbandSpouses ? r->husband : r->wife);
+      return;
+    default:
+      break;
+  }
+  for (int row = 0; row < 4; ++row) {
+    if (id == kFpChildMore + 10 * row) post(kCmdMoreAboutPerson, kFpChildName + 10 * row);
+    if (id == kFpChildScrapbook + 10 * row) post(kCmdScrapbookPerson, kFpChildName + 10 * row);
+  }
+}
+
 void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
-  if (control == nullptr && id != kFpTabCommand) {
-    // The frame's commands the page claimed.
-    if (id == kCmdUndo) FamPage_Undo(r);
-    if (id == kCmdNextSibling || id == kCmdPreviousSibling) {
-      FamPage_Sibling(r, id == kCmdNextSibling);
-    }
+  if (control == nullptr) {
+    // The frame's commands the page claimed, and those the frame left to the view. Command 216
+    // is the Source command here: the tab strip's clicks, which share its number, come from the
+    // strip's own window.
+    FamPage_MenuCommand(r, page, id);
     return;
   }
   if (id == kFpTabCommand) {
+    // A move stores the typing first; a refused entry keeps the page where it is.
+    if (control != r->hwndTabs || FamPage_SaveCurrent(r, true) == 0) return;
     if (code == kWhoHusband || code == kWhoWife) {
       FamPage_GoToParents(r, FamPage_PersonOf(r, code));
     } else if (code >= kWhoChildRow1 && code <= kWhoChildRow4) {
@@ -390,13 +435,14 @@ void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
     }
     if (moved) FamPage_UpdateStatusBar(r, true, true);
   }
-  if ((id == kFpHusbandSpouses || id == kFpWifeSpouses) && code == BN_CLICKED) {
-    FamPage_OtherSpouses(r, id == kFpHusbandSpouses ? r->husband : r->wife);
+  if (row->kind == kFpButton && code == BN_CLICKED) {
+    on_button(r, id);
+    return;
   }
   if (row->kind == kFpEdit && code == EN_KILLFOCUS) FamPage_SaveField(r, control, id, true);
   if (row->kind == kFpEdit && code == EN_UPDATE) FamPage_OnFieldChange(r, id);
   if (id == kFpStatusBox && code == CBN_SELCHANGE) FamPage_OnStatusChange(r);
-  // join (commands): the buttons, the star and the field notifications of the page's commands.
+  // join (Kithseek): a click on a match star makes its person the match report's subject.
 }
 
 }  // namespace
@@ -544,12 +590,14 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       lay_out(r);
       return 0;
     case kMsgViewTakesCommand:
-      // join (commands): the page takes the edit commands 121-123 and 650 before the frame, and
-      // settles its field after command 229.
-      if (lparam == 0 && wparam == kCmdUndo) return 1;
-      if (lparam == 0 && (wparam == kCmdNextSibling || wparam == kCmdPreviousSibling)) {
-        return FamPage_SaveCurrent(r, true) != 0 ? 1 : 0;
-      }
+      // join (Internet menu): the page settles its field after command 229.
+      return lparam == 0 && FamPage_TakesCommand(r, static_cast<int>(wparam)) ? 1 : 0;
+    case WM_RBUTTONDOWN:
+      FamPage_ContextMenu(
+          page, POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
+      return 0;
+    case WM_INITMENUPOPUP:
+      FamPage_OnInitMenu(r, reinterpret_cast<HMENU>(wparam));
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:

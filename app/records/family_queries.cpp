@@ -108,7 +108,7 @@ void set_current_marriage(FamilyFile* file, SearchContext* context, std::uint32_
 // Takes the individual out of a family; a family left with fewer than two members loses the last
 // one too and is deleted.
 void leave_family(FamilyFile* file, SearchContext* context, std::uint32_t individual,
-                  std::uint32_t family, bool as_spouse) {
+                  std::uint32_t family, bool as_spouse, EmptiedFamily emptied, void* arg) {
   std::uint32_t k = 0;
   if (as_spouse) {
     const std::uint32_t spouse = Mrg_GetSpouseOf(file, individual, family);
@@ -127,20 +127,25 @@ void leave_family(FamilyFile* file, SearchContext* context, std::uint32_t indivi
   } else if (Mrg_GetChildCount(file, family) != 0) {
     Mrg_RemoveChild(file, family, Mrg_GetChild(file, family, 1));
   }
-  Mrg_Delete(file, family);
+  if (emptied != nullptr) {
+    emptied(file, family, arg);
+  } else {
+    Mrg_Delete(file, family);
+  }
   set_current_marriage(file, context, family);
 }
 
-void delete_one(FamilyFile* file, SearchContext* context, std::uint32_t i) {
+void delete_one(FamilyFile* file, SearchContext* context, std::uint32_t i,
+                EmptiedFamily emptied = nullptr, void* arg = nullptr) {
   while (Ind_GetMarriageCount(file, i) != 0) {
     std::uint32_t family = Ind_GetPreferredMarriage(file, i);
     if (family == 0) family = Ind_GetMarriage(file, i, 1);
-    leave_family(file, context, i, family, true);
+    leave_family(file, context, i, family, true, emptied, arg);
   }
   while (Ind_GetParentsCount(file, i) != 0) {
     std::uint32_t family = Ind_GetPreferredParents(file, i);
     if (family == 0) family = Ind_GetParents(file, i, 1);
-    leave_family(file, context, i, family, false);
+    leave_family(file, context, i, family, false, emptied, arg);
   }
   const DataHooks& seams = Data_Hooks();
   if (seams.FindDlg_OnRecordDeleted != nullptr) seams.FindDlg_OnRecordDeleted(context, i);
@@ -298,6 +303,12 @@ std::uint32_t Ind_FindDuplicate(FamilyFile* file, SearchContext* context,
   for (std::uint32_t q = p; q > 0 && found == 0 && look(q - 1, &found); --q) {
   }
   return found;
+}
+
+void Ind_DetachAndDelete(FamilyFile* file, SearchContext* context, std::uint32_t individual,
+                         EmptiedFamily emptied, void* arg) {
+  if (individual == 0 || Ind_GetFlag(file, individual, IND_DELETED)) return;
+  delete_one(file, context, individual, emptied, arg);
 }
 
 void Ind_DeleteFlagged(FamilyFile* file, SearchContext* context, unsigned field) {

@@ -49,6 +49,15 @@ bool Ind_CanBeDuplicates(FamilyFile* file, SearchContext* context, std::uint32_t
                          std::uint32_t b);
 std::uint32_t Ind_FindDuplicate(FamilyFile* file, SearchContext* context, std::uint32_t individual);
 
+// A family an individual's removal left with at most one member, which lost that member too:
+// the callee deletes it (Mrg_Delete) and forgets it wherever it was shown.
+using EmptiedFamily = void (*)(FamilyFile* file, std::uint32_t marriage, void* arg);
+// Removes the individual from its marriages (the preferred first) and its parent families, then
+// deletes it; a family left with at most one member loses that member too and goes to `emptied`
+// (deleted here when null). When it was the file's current individual, the first of the name
+// index takes its place.
+void Ind_DetachAndDelete(FamilyFile* file, SearchContext* context, std::uint32_t individual,
+                         EmptiedFamily emptied, void* arg);
 // Deletes every individual with the yes/no field set, repairing the families left with one
 // member; on an error the deletion is undone and the error passed on.
 void Ind_DeleteFlagged(FamilyFile* file, SearchContext* context, unsigned field);

@@ -7,176 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "app/familypage/fast_field.h"
-#include "app/familypage/fpage.h"
-#include "app/familypage/relation_dialogs.h"
-#include "app/names/citation.h"
-#include "app/records/fact_display.h"
-#include "app/records/fact_entry.h"
-#include "app/records/fact_types.h"
-#include "app/records/family_links.h"
-#include "app/records/field_codes.h"
-#include "app/records/ind_fields.h"
-#include "app/records/ind_record.h"
-#include "app/shell/controls/gvx_window.h"
-#include "app/shell/controls/keyboard.h"
-#include "app/shell/controls/superclassed_controls.h"
-#include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
-#include "app/shell/history/history.h"
-#include "app/shell/tests/support/frame_fixture.h"
-#include "app/store/check_run.h"
-#include "app/store/family_file.h"
-#include "app/store/field_table.h"
-#include "app/store/transaction.h"
-#include "app/store/undo_steps.h"
-#include "app/views/draw_ctx.h"
-#include "app/views/view_frame.h"
-#include "platform/win/button.h"
-#include "platform/win/edit.h"
-#include "platform/win/focus.h"
-#include "platform/win/input.h"
-#include "platform/win/message_box.h"
-#include "platform/win/message_queue.h"
-#include "platform/win/window.h"
-#include "wrapper/error.h"
-#include "wrapper/ini.h"
-#include "wrapper/label_table.h"
-#include "wrapper/message_boxes.h"
+#include "app/familypage/tests/fpage_fixture.h"
+#include "app/records/marriage.h"
+#include "platform/win/combo_box.h"
 
 namespace {
 
-constexpr UINT kStep = WM_USER + 93;
-
-// Steps run from inside a modal dialog's loop: a hidden window takes them one by one.
-std::vector<std::function<void()>> steps;
-LRESULT stepper(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kStep) {
-    if (!steps.empty()) {
-      const auto step = steps.front();
-      steps.erase(steps.begin());
-      step();
-      PostMessage(window, kStep, 0, 0);
-    }
-    return 0;
-  }
-  return DefWindowProc(window, message, wparam, lparam);
-}
-
-void press(HWND dialog, int id) {
-  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-              reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-class FamilyPageEditTest : public FrameFixture {
- protected:
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    FastField_RegisterClass(Label(9), Edit_RouteKey, Edit_FilterChar, true);
-    FastField_RegisterClass(Label(10), Edit_RouteKey, Edit_FilterChar, true);
-    FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
-    FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
-  }
-  void AddHooks(ShellHooks& hooks) override {
-    View_InstallShellHooks(hooks);
-    FamPage_InstallShellHooks(hooks);
-  }
-  void SetUp() override {
-    Draw_Init();
-    FrameFixture::SetUp();
-  }
-  void TearDown() override {
-    FrameFixture::TearDown();
-    Draw_Term();
-    ErrorClear();
-  }
-
-  // A new empty family file, opened in the frame on the Family Page.
-  void OpenEmpty() {
-    FamilyFile* file = DB_CreateDefault(Path("Typed.gvx").c_str());
-    ASSERT_NE(file, nullptr);
-    DB_Close(file);
-    OpenFile(Path("Typed.gvx"));
-    ASSERT_NE(Record(), nullptr);
-    Pump();
-  }
-  FamilyFile* File() { return State().current.file; }
-  FamPageState* Record() { return FamPage_Record(State().view_window); }
-  HWND Page() { return State().view_window; }
-  HWND Item(int id) { return GetDlgItem(Page(), id); }
-  std::string Text(int id) {
-    char text[300] = {};
-    GetWindowText(Item(id), text, sizeof text);
-    return text;
-  }
-  // A key pressed and released, fed to the display's input as the keyboard gives it.
-  void Key(UINT vk, bool shift = false, bool control = false) {
-    if (shift) input_key(VK_SHIFT, true);
-    if (control) input_key(VK_CONTROL, true);
-    input_key(vk, true);
-    input_key(vk, false);
-    if (control) input_key(VK_CONTROL, false);
-    if (shift) input_key(VK_SHIFT, false);
-    Pump();
-  }
-  void Type(const std::string& text) {
-    input_type_text(text.c_str());
-    Pump();
-  }
-  // Clicks into a field (the focus moves there, the one left is stored) and types over it.
-  void Enter(int id, const std::string& text) {
-    Focus(id);
-    SendMessage(Item(id), EM_SETSEL, 0, -1);
-    Type(text);
-  }
-  void Focus(int id) {
-    SetFocus(Item(id));
-    Pump();
-  }
-  std::string Name(std::uint32_t person) {
-    return person != 0 ? Ind_GetFactText(File(), person, IND_NAME, 0) : "<none>";
-  }
-  std::string Fact(std::uint32_t person, unsigned code) {
-    return Ind_GetFactText(File(), person, code, 0);
-  }
-  std::vector<std::string> Children(std::uint32_t m) {
-    std::vector<std::string> names;
-    for (std::uint32_t i = 1; i <= Mrg_GetChildCount(File(), m); ++i) {
-      names.push_back(Name(Mrg_GetChild(File(), m, i)));
-    }
-    return names;
-  }
-  void Script(std::vector<std::function<void()>> list) {
-    steps = std::move(list);
-    if (stepper_ == nullptr) {
-      stepper_ = Wnd_Create(0, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, stepper, nullptr);
-    }
-    PostMessage(stepper_, kStep, 0, 0);
-  }
-  HWND stepper_ = nullptr;
-
-  // Runs the file checker over the closed file: the lines it logged.
-  std::vector<std::string> CheckerFindings(const std::string& path) {
-    int version = 0;
-    FamilyFile* file = DB_OpenPath(path.c_str(), &version);
-    EXPECT_NE(file, nullptr);
-    if (file == nullptr) return {"cannot open"};
-    const std::string log = Path("check.log");
-    Check_OpenLog(file, log.c_str());
-    DB_Close(file);
-    std::vector<std::string> lines;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-};
+using fpage_test::press;
+using fpage_test::steps;
+using FamilyPageEditTest = fpage_test::FamilyPageFixture;
 
 // The whole road: a couple with dates and places, six children with the surname offered,
 // scrolling, then the navigation to a child's family, both sets of parents typed into empty
@@ -213,6 +52,7 @@ TEST_F(FamilyPageEditTest, TypingAFamilyMakesItsRecords) {
 
   // Six children: on the first letter the husband's surname is offered after it.
   const char* given[] = {"Anna", "Bert", "Carl", "Dora", "Emil", "Fred"};
+  const char* sexes[] = {"F", "M", "M", "F", "M", "M"};
   for (int k = 0; k < 6; ++k) {
     const int row = k < 3 ? k : 3;
     const int id = kFpChildName + 10 * row;
@@ -222,6 +62,7 @@ TEST_F(FamilyPageEditTest, TypingAFamilyMakesItsRecords) {
     Type(given[k] + 1);
     EXPECT_EQ(Text(id), std::string(given[k]) + " Smith") << k;
     Enter(id + 2, "19" + std::to_string(26 + k));
+    Enter(id + 1, sexes[k]);
     if (k >= 3) Key(VK_DOWN);  // from row 4 the rows move on for the next child
   }
   Focus(kFpHusbandName);
@@ -280,14 +121,23 @@ TEST_F(FamilyPageEditTest, TypingAFamilyMakesItsRecords) {
   EXPECT_EQ(Name(Ind_GetMother(File(), husband, 0)), "Eve Brown");
   EXPECT_EQ(Ind_GetFather(File(), husband, 0), 0u);
 
-  // Back through history to the couple, then a sibling of the husband's side.
+  // Back through the frame's own Back button, then a sibling of the husband's side.
+  EXPECT_EQ(Ind_GetSex(File(), anna, IND_SEX), static_cast<unsigned>(kSexFemale));
+  EXPECT_EQ(Ind_GetSex(File(), bert, IND_SEX), static_cast<unsigned>(kSexMale));
+  const std::uint32_t anna_family = Ind_GetPreferredMarriage(File(), anna);
   FamPage_GoToFamily(r, anna);
   Pump();
-  FamPage_SetCurrent(r, family, 0, 0, false, true, 0);
   FamPage_GoToFamily(r, bert);
   Pump();
-  EXPECT_EQ(r->wife, bert) << "a typed child is made with the sex code 2";
-  Focus(kFpWifeName);
+  EXPECT_EQ(r->husband, bert);
+  EXPECT_EQ(r->marriage, 0u);
+  ClickToolButton(437);
+  EXPECT_EQ(r->marriage, anna_family) << "Back shows the family seen before Bert's";
+  EXPECT_EQ(r->wife, anna);
+  Command(436);
+  Pump();
+  EXPECT_EQ(r->husband, bert) << "Forward comes back to Bert";
+  Focus(kFpHusbandName);
   FamPage_Sibling(r, false);
   Pump();
   EXPECT_EQ(r->wife, anna) << "the previous sibling of Bert is Anna";
@@ -393,6 +243,9 @@ TEST_F(FamilyPageEditTest, StoringCases) {
   EXPECT_EQ(r->marriage, 0u);
   EXPECT_EQ(r->childCount, 1);
   const std::uint32_t solo = r->loneChild;
+  EXPECT_EQ(Ind_GetSex(File(), solo, IND_SEX), static_cast<unsigned>(kSexUnknown))
+      << "a typed name does not say the child's sex";
+  EXPECT_EQ(Text(kFpChildSex), "");
   Type("Dad Child");
   Focus(kFpWifeName);
   ASSERT_NE(r->marriage, 0u);
@@ -416,6 +269,37 @@ TEST_F(FamilyPageEditTest, StoringCases) {
   EXPECT_EQ(Fact(dad, IND_LINE_0), "");
   EXPECT_EQ(Fact_ValueCount(File(), dad, 0, IND_DATE_0), 0u) << "the birth fact is gone";
 
+  // The death fact has a citation: emptying its date and place stores the empty texts and keeps
+  // the fact with its citation; the marriage's fact without one goes.
+  Enter(118, "1970");
+  Enter(120, "Oslo");
+  Focus(kFpHusbandName);
+  const std::uint32_t source = MasterSource_Create(File(), 0);
+  ASSERT_TRUE(Citation_SetInd(File(), dad, Field_FactPart(File(), IND_DATE_1, kValueCitationList),
+                              source, u"", u"", u"death", u"", 0, 0, kCitationListGeneral));
+  FamPage_SetCurrent(r, r->marriage, 0, 0, false, true, 0);
+  Pump();
+  Enter(kFpMarriageDate, "1925");
+  Focus(kFpHusbandName);
+  ASSERT_EQ(Fact_ValueCount(File(), 0, r->marriage, MRG_DATE_0), 1u);
+  const auto empty = [&](int id) {
+    Focus(id);
+    SendMessage(Item(id), EM_SETSEL, 0, -1);
+    SendMessage(Item(id), WM_CLEAR, 0, 0);
+    SendMessage(Item(id), EM_SETMODIFY, 1, 0);
+  };
+  empty(118);
+  empty(120);
+  empty(kFpMarriageDate);
+  Focus(kFpHusbandName);
+  EXPECT_EQ(Fact(dad, IND_DATE_1), "");
+  EXPECT_EQ(Fact(dad, IND_LINE_1), "");
+  EXPECT_EQ(Fact_ValueCount(File(), dad, 0, IND_DATE_1), 1u) << "the cited death fact stays";
+  EXPECT_EQ(Ind_FieldCitationCount(File(), dad,
+                                   Field_FactPart(File(), IND_DATE_1, kValueCitationList), 0),
+            1);
+  EXPECT_EQ(Fact_ValueCount(File(), 0, r->marriage, MRG_DATE_0), 0u);
+
   // A person without parents is shown as the only child of an empty couple.
   FamPage_GoToParents(r, dad);
   Pump();
@@ -425,6 +309,129 @@ TEST_F(FamilyPageEditTest, StoringCases) {
   EXPECT_EQ(r->loneChild, dad);
   EXPECT_EQ(r->childCount, 1);
   EXPECT_EQ(Text(kFpChildName), "Dad Child");
+}
+
+// Requests of other windows to show an individual (2033) or a marriage (2034 husband's side,
+// 2035 wife's) at a field, as a table: which couple is shown and which field takes the focus.
+TEST_F(FamilyPageEditTest, RequestsToShowAPersonOrMarriageAtAField) {
+  FamilyFile* file = DB_CreateDefault(Path("Requests.gvx").c_str());
+  ASSERT_NE(file, nullptr);
+  const std::uint32_t john = Fam_NewIndividual(file, kSexMale);
+  const std::uint32_t mary = Fam_NewIndividual(file, kSexFemale);
+  const std::uint32_t lone_woman = Fam_NewIndividual(file, kSexFemale);
+  const std::uint32_t unknown = Fam_NewIndividual(file, kSexUnknown);
+  const std::uint32_t widow = Fam_NewIndividual(file, kSexMale);  // a wife by her marriage
+  const std::uint32_t couple = Fam_NewMarriage(file);
+  Fam_AttachSpouse(file, john, couple, 1, 0);
+  Fam_AttachSpouse(file, mary, couple, 0, 0);
+  const std::uint32_t half = Fam_NewMarriage(file);  // a wife without husband
+  Fam_AttachSpouse(file, widow, half, 0, 0);
+  DB_Close(file);
+  OpenFile(Path("Requests.gvx"));
+  FamPageState* r = Record();
+  ASSERT_NE(r, nullptr);
+  struct Case {
+    UINT message;
+    unsigned code;
+    std::uint32_t target;
+    std::uint32_t husband, wife, marriage;
+    int focus;
+  };
+  const Case cases[] = {
+      {2033, IND_NAME, mary, john, mary, couple, kFpWifeName},
+      {2033, IND_DATE_0, john, john, mary, couple, 112},
+      {2033, IND_LINE_1, mary, john, mary, couple, 149},
+      {2033, IND_DATE_1, lone_woman, 0, lone_woman, 0, 147},
+      {2033, IND_LINE_0, unknown, unknown, 0, 0, 114},  // not female: the husband's side
+      {2033, IND_DATE_0, widow, 0, widow, half, 141},   // the marriage decides, not the sex
+      {2034, MRG_DATE_0, couple, john, mary, couple, kFpHusbandName},
+      {2035, MRG_DATE_0, couple, john, mary, couple, kFpWifeName},
+      {2034, MRG_LINE_0, half, 0, widow, half, kFpMarriagePlace},
+      {2035, MRG_DATE_0, half, 0, widow, half, kFpMarriageDate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.message) + " code " + std::to_string(c.code) + " record " +
+                 std::to_string(c.target));
+    FamPage_SetCurrent(r, 0, 0, 0, false, true, 0);
+    Pump();
+    SendMessage(Page(), c.message, c.code, c.target);
+    Pump();
+    EXPECT_EQ(r->husband, c.husband);
+    EXPECT_EQ(r->wife, c.wife);
+    EXPECT_EQ(r->marriage, c.marriage);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
+  }
+  // 2033 goes into the history: Back returns to the couple shown before it.
+  SendMessage(Page(), 2033, IND_NAME, john);
+  Pump();
+  SendMessage(Page(), 2033, IND_NAME, unknown);
+  Pump();
+  ASSERT_EQ(r->husband, unknown);
+  Command(437);
+  Pump();
+  EXPECT_EQ(r->marriage, couple);
+}
+
+// The marriage status box stores the kind chosen as one undoable step and renames the captions;
+// without a marriage shown it stores nothing.
+TEST_F(FamilyPageEditTest, StatusBoxStoresTheMarriageKind) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  HWND status = Item(kFpStatusBox);
+  const auto choose = [&](int kind) {
+    const LRESULT at = SendMessage(status, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>(FldValue_KindText(kind, 0)));
+    ASSERT_GE(at, 0) << kind;
+    SendMessage(status, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpStatusBox, CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(status));
+    Pump();
+  };
+  Enter(kFpHusbandName, "John Smith");
+  Focus(kFpMarriageDate);
+  ASSERT_EQ(r->marriage, 0u);
+  choose(4);
+  EXPECT_EQ(r->marriage, 0u) << "no marriage is made by the box";
+
+  Enter(kFpWifeName, "Mary Jones");
+  Focus(kFpMarriageDate);
+  ASSERT_NE(r->marriage, 0u);
+  const int kind = Mrg_GetKind(File(), r->marriage, MRG_KIND);
+  const std::string caption = Text(kFpHusbandCaption);
+  Focus(kFpStatusBox);
+  choose(3);
+  EXPECT_EQ(Mrg_GetKind(File(), r->marriage, MRG_KIND), 3);
+  EXPECT_NE(Text(kFpHusbandCaption), caption) << "friends name the husband otherwise";
+  FamPage_Undo(r);
+  Pump();
+  EXPECT_EQ(Mrg_GetKind(File(), r->marriage, MRG_KIND), kind);
+  EXPECT_EQ(Text(kFpHusbandCaption), caption);
+}
+
+// The submission hint is due at every hundredth individual in use while the setting is on (on
+// by default).
+TEST_F(FamilyPageEditTest, SubmissionHintAtEveryHundredthPerson) {
+  OpenEmpty();
+  struct Case {
+    int people;
+    const char* setting;  // null: not in the INI
+    bool due;
+  };
+  const Case cases[] = {
+      {0, nullptr, false}, {99, nullptr, false}, {100, nullptr, true}, {101, nullptr, false},
+      {200, "1", true},    {200, "0", false},    {300, nullptr, true},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    while (made < c.people) {
+      Fam_NewIndividual(File(), kSexMale);
+      ++made;
+    }
+    Ini_PutString("Options", "OMSSubmitHint", c.setting);
+    EXPECT_EQ(FamPage_SubmitHintDue(File()), c.due)
+        << c.people << " " << (c.setting ? c.setting : "-");
+  }
+  Ini_PutString("Options", "OMSSubmitHint", nullptr);
 }
 
 // Scrolling the rows by key at the limits: 5 children, and 99 with the first row stopping at 96.

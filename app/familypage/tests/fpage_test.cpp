@@ -516,13 +516,15 @@ TEST_F(FamilyPageTest, ATabLeadsToAChildsFamilyAndAPersonWithoutParentsToAnEmpty
   EXPECT_EQ(Text(kFpHusbandName), "Child1 Smith");
   EXPECT_EQ(Text(kFpWifeName), "Ann Miller");
   // Ann has no parents: an empty couple over her, so that they can be typed.
-  SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpTabCommand, kWhoWife), 0);
+  SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpTabCommand, kWhoWife),
+              reinterpret_cast<LPARAM>(Record()->hwndTabs));
   EXPECT_EQ(Record()->marriage, 0u);
   EXPECT_EQ(Text(kFpHusbandName), "");
   EXPECT_EQ(Text(kFpChildName), "Ann Miller");
   EXPECT_FALSE(Enabled(kFpMarriageDate));
   // A tab without a person does nothing.
-  SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpTabCommand, kWhoChildRow4), 0);
+  SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpTabCommand, kWhoChildRow4),
+              reinterpret_cast<LPARAM>(Record()->hwndTabs));
   EXPECT_EQ(Text(kFpChildName), "Ann Miller");
 }
 

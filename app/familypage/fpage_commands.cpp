@@ -1,0 +1,351 @@
+// The menu and accelerator commands the frame hands to the Family Page, the edit commands on its
+// fields, and the states of the People menu while the page is the active view.
+#include <cstdint>
+#include <string>
+
+#include "app/familypage/fpage_edit.h"
+#include "app/familypage/fpage_people.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
+#include "app/shell/bars/menu_ops.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
+#include "platform/win/dialog.h"
+#include "platform/win/focus.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+#include "wrapper/error.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kCmdUndo = 120;
+constexpr int kCmdCut = 121;
+constexpr int kCmdCopy = 122;
+constexpr int kCmdPaste = 123;
+constexpr int kCmdClear = 650;
+constexpr int kCmdSelectField = 651;
+constexpr int kCmdSource = 216;
+constexpr int kCmdAddUnrelated = 250;
+constexpr int kCmdInsertChild = 251;
+constexpr int kCmdMoveChild = 252;
+constexpr int kCmdDeleteIndividual = 253;
+constexpr int kCmdSortChildren = 255;
+constexpr int kCmdOtherSpouses = 256;
+constexpr int kCmdOtherParents = 257;
+constexpr int kCmdDetachChild = 260;
+constexpr int kCmdDetachSpouse = 261;
+constexpr int kCmdAttachChild = 262;
+constexpr int kCmdAttachSpouse = 263;
+constexpr int kCmdMergeTwo = 264;
+constexpr int kCmdSoundex = 266;
+constexpr int kCmdDateCalculator = 267;
+constexpr int kCmdHistoryHelp = 361;
+constexpr int kCmdKeyOtherSpouses = 802;    // F3
+constexpr int kCmdKeyWifeParents = 803;     // F4
+constexpr int kCmdKeyHusbandParents = 804;  // F5
+constexpr int kCmdKeyChildFamily = 805;     // F6
+constexpr int kCmdNextSibling = 807;        // F8
+constexpr int kCmdPreviousSibling = 817;    // Alt+F8
+
+constexpr int kCmdPasteIndividuals = 675;
+constexpr unsigned kStringUndo = 3320;
+constexpr unsigned kStringPasteIndividuals = 1198;
+constexpr unsigned kStringPaste = 1704;
+constexpr unsigned kStringCut = 1705;
+constexpr unsigned kStringDelete = 1829;
+constexpr unsigned kStringSelectAll = 1830;
+constexpr unsigned kStringHistoricalContext = 1845;
+constexpr unsigned kStringMoveChild = 6043;
+constexpr unsigned kStringFinishMoveChild = 6044;
+
+// Commands that change nothing stored and work on what is typed: they do not store the field
+// first.
+bool on_the_typing(int command) {
+  return command == kCmdUndo || command == kCmdCut || command == kCmdCopy || command == kCmdPaste ||
+         command == kCmdClear || command == kCmdSelectField;
+}
+
+void set_item(HMENU menu, int id, bool enabled) {
+  if (enabled) {
+    Menu_EnableItem(menu, id);
+  } else {
+    Menu_GrayItem(menu, id);
+  }
+}
+
+// The family to go to by F6: the current row's child's, else the marriage's first child's, else
+// the lone child's.
+std::uint32_t child_for_family(const FamPageState* r) {
+  const int who = FamPage_WhoOf(r->focusId);
+  if (const std::uint32_t child = FamPage_ChildAt(r, who); child != 0) return child;
+  FamilyFile* file = FamPage_File(r);
+  if (r->marriage != 0 && Mrg_GetChildCount(file, r->marriage) != 0) {
+    return Mrg_GetChild(file, r->marriage, 1);
+  }
+  return r->loneChild;
+}
+
+void people_states(FamPageState* r, HMENU popup) {
+  FamilyFile* file = FamPage_File(r);
+  const bool read_only = r->readOnly != 0;
+  const std::uint32_t in_use = Ind_InUseCount(file);
+  const bool can_add = in_use != 0 && in_use < Ind_MaxCount(file);
+  const std::uint16_t persons = FamPage_PersonCount(r);
+  const std::uint32_t focused = FamPage_FocusedPerson(r);
+  const int who = FamPage_WhoOf(r->focusId);
+  const bool on_marriage = who == kWhoMarriage;
+  const bool on_child = who >= kWhoChildRow1 && who <= kWhoChildRow4;
+  const std::uint32_t children = r->marriage != 0 ? Mrg_GetChildCount(file, r->marriage) : 0;
+
+  // A read-only file keeps its structure: the frame greyed the menu, the calculators stay.
+  set_item(popup, kCmdMergeTwo, !read_only && persons != 0 && can_add);
+  if (read_only) {
+    Menu_EnableItem(popup, kCmdSoundex);
+    Menu_EnableItem(popup, kCmdDateCalculator);
+  }
+  if (persons == 0) {
+    Menu_GrayPopup(popup, kPopupFixRelationships);
+  } else if (!read_only) {
+    Menu_EnablePopup(popup, kPopupFixRelationships);
+  }
+  const bool add = can_add && !read_only;
+  // Insert Child works in the rows of a marriage that has children and room for one more; Other
+  // Spouses on the husband's or wife's fields, Other Parents on a child's row.
+  const bool insert =
+      add && on_child && r->marriage != 0 && children != 0 && children <= kFamLinkLimit - 1;
+  const bool spouses =
+      !on_marriage && !on_child && focused != 0 && Ind_GetMarriageCount(file, focused) != 0;
+  const bool parents =
+      on_child && r->marriage != 0 && focused != 0 && Ind_GetParentsCount(file, focused) != 0;
+  const bool remove = !read_only && focused != 0;
+  set_item(popup, kCmdAddUnrelated, add);
+  set_item(popup, kCmdInsertChild, insert);
+  set_item(popup, kCmdOtherSpouses, spouses);
+  set_item(popup, kCmdOtherParents, parents);
+  set_item(popup, kCmdDeleteIndividual, remove);
+  Menu_SetItemTextId(popup, kCmdMoveChild,
+                     r->moveChildPending != 0 ? kStringFinishMoveChild : kStringMoveChild);
+  set_item(popup, kCmdMoveChild, !read_only && r->marriage != 0 && children >= 2);
+  set_item(popup, kCmdSortChildren, !read_only && r->marriage != 0 && children != 0);
+}
+
+void fix_relationship_states(FamPageState* r, HMENU popup) {
+  const std::uint16_t persons = FamPage_PersonCount(r);
+  const std::uint32_t focused = FamPage_FocusedPerson(r);
+  const int who = FamPage_WhoOf(r->focusId);
+  const bool on_spouse = who == kWhoHusband || who == kWhoWife;
+  const bool on_marriage = who == kWhoMarriage;
+  const bool on_child = who >= kWhoChildRow1 && who <= kWhoChildRow4;
+  const bool writable = r->readOnly == 0;
+  const bool detach = writable && persons >= 2 && focused != 0;
+  set_item(popup, kCmdDetachChild, detach && !on_spouse && !on_marriage);
+  set_item(popup, kCmdDetachSpouse, detach && !on_marriage && !on_child);
+  set_item(popup, kCmdAttachChild, writable && persons != 0);
+  set_item(popup, kCmdAttachSpouse, writable && persons != 0);
+}
+
+// Appends a menu item whose text is a string formatted with an empty text, cut at its tab.
+void append_text(HMENU menu, int id, unsigned string_id, UINT flags = MF_STRING) {
+  std::string text = osprintf_string(String_Load(string_id), "");
+  Menu_AppendItemText(menu, flags, static_cast<UINT_PTR>(id), text.data(), false);
+}
+
+}  // namespace
+
+void FamPage_ContextMenu(HWND page, POINT point) {
+  FamPageState* r = FamPage_Record(page);
+  if (r == nullptr || FamPage_File(r) == nullptr || r->owner == nullptr) return;
+  // Only the edit fields have the menu; a field that is not current becomes current first.
+  HWND child = ChildWindowFromPoint(page, point);
+  const int id = child != nullptr ? GetDlgCtrlID(child) : 0;
+  const FamPageControl* row = FamPage_Control(id);
+  if (row == nullptr || row->kind != kFpEdit || id > kFpChildName + 32) return;
+  if (id != r->focusId || GetFocus() != child) {
+    r->focusId = id;
+    SetFocus(child);
+  }
+  HWND main = r->owner->owner;
+  r->contextMenuUp = 1;
+  HMENU popup = CreatePopupMenu();
+  ErrorFrame frame;
+  const ErrorCode failed = frame.Run([&] {
+    append_text(popup, kCmdUndo, kStringUndo);
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    append_text(popup, kCmdCut, kStringCut);
+    // The main menu's Copy submenu, lent for the time the menu is up.
+    HMENU copy = Menu_FindPopup(GetMenu(main), kCmdCopy);
+    if (copy != nullptr) {
+      AppendMenu(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(copy), "Copy");
+    }
+    append_text(popup, kCmdPaste, kStringPaste);
+    // join (copied individuals): greyed too while the copied-individuals file is not there.
+    append_text(popup, kCmdPasteIndividuals, kStringPasteIndividuals,
+                MF_STRING | (r->readOnly != 0 ? MF_GRAYED : 0));
+    append_text(popup, kCmdClear, kStringDelete);
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    append_text(popup, kCmdSelectField, kStringSelectAll);
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    append_text(popup, kCmdHistoryHelp, kStringHistoricalContext);
+    POINT at = point;
+    ClientToScreen(page, &at);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, main, nullptr);
+  });
+  // The lent submenu goes back before the popup is destroyed with what it holds.
+  for (int k = GetMenuItemCount(popup) - 1; k >= 0; --k) {
+    if (GetSubMenu(popup, k) != nullptr) RemoveMenu(popup, static_cast<UINT>(k), MF_BYPOSITION);
+  }
+  DestroyMenu(popup);
+  r->contextMenuUp = 0;
+  if (failed != 0) ErrorLongJmp(failed);
+}
+
+bool FamPage_TakesCommand(const FamPageState* r, int command) {
+  if (r == nullptr || FamPage_File(r) == nullptr) return false;
+  switch (command) {
+    case kCmdUndo:
+    case kCmdCut:
+    case kCmdCopy:
+    case kCmdPaste:
+    case kCmdClear:
+    case kCmdSelectField:
+    case kCmdSource:
+    case kCmdAddUnrelated:
+    case kCmdInsertChild:
+    case kCmdMoveChild:
+    case kCmdDeleteIndividual:
+    case kCmdSortChildren:
+    case kCmdOtherSpouses:
+    case kCmdOtherParents:
+    case kCmdDetachChild:
+    case kCmdDetachSpouse:
+    case kCmdAttachChild:
+    case kCmdAttachSpouse:
+    case kCmdKeyOtherSpouses:
+    case kCmdKeyWifeParents:
+    case kCmdKeyHusbandParents:
+    case kCmdKeyChildFamily:
+    case kCmdNextSibling:
+    case kCmdPreviousSibling:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FamPage_EditCommand(FamPageState* r, HWND page, int command) {
+  HWND field = GetDlgItem(page, r->focusId);
+  if (field == nullptr || GetFocus() != field) return;
+  switch (command) {
+    case kCmdCut:
+      SendMessage(field, WM_CUT, 0, 0);
+      break;
+    case kCmdCopy:
+      SendMessage(field, WM_COPY, 0, 0);
+      break;
+    case kCmdPaste:
+      SendMessage(field, WM_PASTE, 0, 0);
+      break;
+    case kCmdClear:
+      SendMessage(field, WM_CLEAR, 0, 0);
+      break;
+    case kCmdSelectField:
+      // Moving the focus to the field again selects its whole text.
+      PostMessage(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+      break;
+    default:
+      break;
+  }
+}
+
+void FamPage_MenuCommand(FamPageState* r, HWND page, int command) {
+  if (r == nullptr || FamPage_File(r) == nullptr) return;
+  // A command that changes the family, or moves the page, stores the typing first; a refused
+  // entry stops it.
+  if (!on_the_typing(command) && FamPage_SaveCurrent(r, true) == 0) return;
+  switch (command) {
+    case kCmdUndo:
+      FamPage_Undo(r);
+      break;
+    case kCmdCut:
+    case kCmdCopy:
+    case kCmdPaste:
+    case kCmdClear:
+    case kCmdSelectField:
+      FamPage_EditCommand(r, page, command);
+      break;
+    case kCmdSource:
+      // join (source citations): the citation dialog for the current field when it has a
+      // citation mark; a field without one (a sex field, the status box) does nothing.
+      break;
+    case kCmdAddUnrelated:
+      FamPage_PushHistory(r, 0, 0);
+      FamPage_AddUnrelated(r);
+      break;
+    case kCmdInsertChild:
+      FamPage_InsertChild(r);
+      break;
+    case kCmdMoveChild:
+      FamPage_MoveChild(r);
+      break;
+    case kCmdDeleteIndividual:
+      FamPage_DeleteIndividual(r);
+      break;
+    case kCmdSortChildren:
+      FamPage_SortChildren(r);
+      break;
+    case kCmdDetachChild:
+      FamPage_DetachChild(r);
+      break;
+    case kCmdDetachSpouse:
+      FamPage_DetachSpouse(r);
+      break;
+    case kCmdAttachChild:
+      FamPage_AttachChild(r);
+      break;
+    case kCmdAttachSpouse:
+      FamPage_AttachSpouse(r);
+      break;
+    case kCmdOtherSpouses:
+    case kCmdKeyOtherSpouses:
+      FamPage_OtherSpouses(r, FamPage_CurrentPerson(page));
+      break;
+    case kCmdOtherParents:
+      FamPage_OtherParents(r, FamPage_CurrentPerson(page));
+      break;
+    case kCmdKeyWifeParents:
+      if (r->wife != 0) FamPage_GoToParents(r, r->wife);
+      break;
+    case kCmdKeyHusbandParents:
+      if (r->husband != 0) FamPage_GoToParents(r, r->husband);
+      break;
+    case kCmdKeyChildFamily:
+      if (const std::uint32_t child = child_for_family(r); child != 0) {
+        FamPage_GoToFamily(r, child);
+      }
+      break;
+    case kCmdNextSibling:
+    case kCmdPreviousSibling:
+      FamPage_Sibling(r, command == kCmdNextSibling);
+      break;
+    default:
+      break;
+  }
+}
+
+void FamPage_OnInitMenu(FamPageState* r, HMENU popup) {
+  if (r == nullptr || FamPage_File(r) == nullptr || popup == nullptr) return;
+  switch (Menu_GetPopupNumber(popup)) {
+    case kPopupPeople:
+      people_states(r, popup);
+      break;
+    case kPopupFixRelationships:
+      fix_relationship_states(r, popup);
+      break;
+    default:
+      break;
+  }
+}
