@@ -212,6 +212,9 @@ struct GedImport {
   // fact labels do not change during a run but through the run itself, which these follow.
   std::unordered_map<unsigned, std::string> texts;
   std::unordered_map<std::string, std::uint32_t> factCodes;
+  // The note an individual or family gathers (kNoteBufferUnits), kept for the whole run: made
+  // afresh for each of thousands of notes, clearing it was most of a note's cost.
+  std::vector<char16_t> noteText;
 };
 
 // The import's state of a context (its driver made it).
