@@ -202,6 +202,7 @@ struct GedImport {
   // The records.
   GedXrefTable xrefs;
   std::uint32_t lastIndividual = 0, lastMarriage = 0, lastSource = 0;
+  std::uint32_t familyChildLines = 0;  // the current family's children placed by its lines
   // The options of set 10.
   int noUnderscore = 0, placeSpacing = 0, keepEnd = 0;
   GedPendingFact pending;

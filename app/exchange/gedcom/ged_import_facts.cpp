@@ -351,11 +351,17 @@ void GedImp_FlushFactText(GedContext* context) {
 void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   GedTagId tag = g.tag;
+  // A family's own second fact: the export writes the marriage's second built-in fact (the
+  // marriage ending, whichever kind its status gives it) as this tag, and it comes back there.
+  bool own_second_fact = false;
   if (individual != 0) {
     tag = GedTag_InTree(g.tag);
   } else if (marriage != 0) {
     tag = GedTag_InFamTree(g.tag);
-    if (tag == kGedTagDivorceAlias) tag = kGedTagDivorceOther;
+    if (tag == kGedTagDivorceAlias) {
+      tag = kGedTagDivorceOther;
+      own_second_fact = true;
+    }
   }
   std::uint32_t mapped = 0;
   if (!context->importAll) {
@@ -369,6 +375,10 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
       // A tag the user mapped to a fact of their own is named by that fact's label, so that it
       // lands in that fact; otherwise the tag names its fact type.
       std::string name = DisplayName(context, tag);
+      if (own_second_fact && mapped == 0) {
+        const char* second = Fact_Name(FileOf(context), MRG_DATE_1);
+        if (second != nullptr && *second != '\0') name = second;
+      }
       if (mapped != 0 && mapped != IND_NAME) {
         const char* label =
             Fact_LabelText(FileOf(context), individual, marriage, mapped, 1, 0, 0, 0, 0);
