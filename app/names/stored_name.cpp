@@ -93,8 +93,16 @@ int CutText(const char* text, char* out) {
 }
 
 void StoreText(StoredName* name, const char* cut, int length) {
-  char16_t cells[kNamePartSize] = {};
-  for (int i = 0; i < length; ++i) WStr_FromNarrowN(cut + i, cells + i, 1);
+  char16_t cells[kNamePartSize + 1] = {};
+  // One conversion for the whole text; only when a character took more than one byte (the
+  // positions would move) is the text widened again byte by byte, as the parts count them.
+  WStr_FromNarrowN(cut, cells, length);
+  bool whole = true;
+  for (int i = 0; i < length && whole; ++i) whole = cells[i] != 0;
+  if (!whole || cells[length] != 0) {
+    for (int i = 0; i <= length; ++i) cells[i] = 0;
+    for (int i = 0; i < length; ++i) WStr_FromNarrowN(cut + i, cells + i, 1);
+  }
   for (int i = 0; i < static_cast<int>(kNamePartSize); ++i) {
     Le_Put16(name->bytes, kNameTextOffset + 2 * static_cast<std::size_t>(i),
              i < length ? cells[i] : 0);
