@@ -146,8 +146,11 @@ struct GedXref {
 struct GedXrefTable {
   std::vector<GedXref> entries;
   std::vector<std::uint32_t> order;
-  std::string pool = std::string(1, '\0');                // NUL-ended texts; offset 0 is never used
-  std::unordered_map<std::string, std::uint32_t> lookup;  // text + kind byte -> entry
+  std::string pool = std::string(1, '\0');  // NUL-ended texts; offset 0 is never used
+  // Open addressing by (text, kind): a slot holds the key's hash in its high half and the
+  // entry's index + 1 in its low half (0: free), so that most probes decide without reading an
+  // entry; a large file's ids are looked up millions of times.
+  std::vector<std::uint64_t> slots;
   bool sorted = true;
 };
 
