@@ -400,6 +400,13 @@ namespace {
 // defines, or the refusal of one without individuals, which leaves nothing behind.
 TEST_F(FamtoolTest, ImportTakesEveryRealFileWithTheRecordsItDefines) {
   const fs::path data = fs::path(FAMTOOL_SOURCE_DIR) / "../../../shared/testdata/gedcom";
+  // The import opens its GEDCOM file for itself alone: each file is read from a copy of the
+  // test's own, so that other tests reading the samples at the same time cannot refuse it.
+  const auto copy = [&](const char* name) {
+    const std::string path = Path(std::string("in_") + name);
+    fs::copy_file(data / name, path, fs::copy_options::overwrite_existing);
+    return path;
+  };
   const struct {
     const char* file;
     int individuals;  // -1: refused
@@ -414,7 +421,7 @@ TEST_F(FamtoolTest, ImportTakesEveryRealFileWithTheRecordsItDefines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string out = Path(std::string(c.file) + ".gvx");
-    const Outcome outcome = Run({"import", (data / c.file).string(), out});
+    const Outcome outcome = Run({"import", copy(c.file), out});
     if (c.individuals < 0) {
       EXPECT_EQ(outcome.status, 2);
       EXPECT_NE(outcome.err.find("(error 133)"), std::string::npos) << outcome.err;
@@ -459,6 +466,14 @@ bool HasLine(const std::string& text, const std::string& line) {
 
 class FamtoolRoundTripTest : public FamtoolTest {
  protected:
+  // A copy of a sample in the test's folder: the import opens its file for itself alone, and
+  // other tests read the samples at the same time.
+  std::string Sample(const std::string& name) {
+    const std::string path = Path(name);
+    fs::copy_file(SampleFolder() / name, path, fs::copy_options::overwrite_existing);
+    return path;
+  }
+
   // famtool import of the GEDCOM file, export of what it made, import of that: the two dumps
   // (--all), the first one's empty when a step failed.
   std::pair<std::string, std::string> RoundTrip(const std::string& ged, const std::string& name) {
@@ -537,7 +552,7 @@ TEST_F(FamtoolRoundTripTest, TheSamplesComeBackFromTheirExportAsTheyWent) {
   for (const char* name :
        {"555SAMPLE.GED", "REMARR.GED", "allged.ged", "basic.ged", "royal92.ged"}) {
     SCOPED_TRACE(name);
-    const auto [first, second] = RoundTrip((SampleFolder() / name).string(), name);
+    const auto [first, second] = RoundTrip(Sample(name), name);
     ExpectSameDump(first, second);
   }
 }
@@ -547,7 +562,7 @@ TEST_F(FamtoolRoundTripTest, TheSamplesComeBackFromTheirExportAsTheyWent) {
 // FAMILY1, FAMILY2, PARENTS), and the log's word on tags the program does not take.
 TEST_F(FamtoolRoundTripTest, TheAllTagsSampleHoldsWhatItsTextSays) {
   const std::string out = Path("tgc.gvx");
-  const Outcome in = Run({"import", (SampleFolder() / "TGC55C.ged").string(), out});
+  const Outcome in = Run({"import", Sample("TGC55C.ged"), out});
   ASSERT_EQ(in.status, 0) << in.err;
   EXPECT_TRUE(HasLine(in.out, "sources 2")) << in.out;
   const std::string dump = Run({"dump", out, "--all"}).out;
