@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/names/couple_name.h"
@@ -99,8 +104,16 @@ int CutText(const char* text, char* out) {
 }
 
 void StoreText(StoredName* name, const char* cut, int length) {
-  char16_t cells[kNamePartSize] = {};
-  for (int i = 0; i < length; ++i) WStr_FromNarrowN(cut + i, cells + i, 1);
+  char16_t cells[kNamePartSize + 1] = {};
+  // One conversion for the whole text; only when a character took more than one byte (the
+  // positions would move) is the text widened again byte by byte, as the parts count them.
+  WStr_FromNarrowN(cut, cells, length);
+  bool whole = true;
+  for (int i = 0; i < length && whole; ++i) whole = cells[i] != 0;
+  if (!whole || cells[length] != 0) {
+    for (int i = 0; i <= length; ++i) cells[i] = 0;
+    for (int i = 0; i < length; ++i) WStr_FromNarrowN(cut + i, cells + i, 1);
+  }
   for (int i = 0; i < static_cast<int>(kNamePartSize); ++i) {
     Le_Put16(name->bytes, kNameTextOffset + 2 * static_cast<std::size_t>(i),
              i < length ? cells[i] : 0);
@@ -401,7 +414,11 @@ int Name_IsRomanSuffix(LCID locale, const char* word) {
   return n > 0 ? 1 : 0;
 }
 
-int Name_WordInLists(LCID locale, const char* text, unsigned first_id, unsigned last_id) {
+namespace {
+
+// A list check asked afresh: the text's words against every entry, compared by the locale's
+// collation ignoring case. An entry matches any text that begins with it.
+int WordInListsCompared(LCID locale, const char* text, unsigned first_id, unsigned last_id) {
   char upper[kNamePartSize];
   CutText(text, upper);
   String_ConvertLC(upper, locale, LCMAP_UPPERCASE);
@@ -422,6 +439,84 @@ int Name_WordInLists(LCID locale, const char* text, unsigned first_id, unsigned 
     }
   }
   return 0;
+}
+
+// The longest entry of the lists first_id..last_id.
+std::size_t LongestEntry(unsigned first_id, unsigned last_id) {
+  std::size_t longest = 0;
+  for (unsigned id = first_id; id <= last_id; ++id) {
+    char list[kStringBufferSize];
+    String_LoadBuffer(id, list, kStringBufferSize);
+    for (const char* entry = list; *entry != 0;) {
+      const char* end = std::strchr(entry, kFence);
+      const std::size_t length = end != nullptr ? std::size_t(end - entry) : std::strlen(entry);
+      if (length == 0) break;
+      longest = std::max(longest, length);
+      if (end == nullptr) break;
+      entry = end + 1;
+    }
+  }
+  return longest;
+}
+
+// The answers of the list checks already made. A collation compare costs microseconds, and the
+// parser asks about the words before every surname: an import of a large file asks millions of
+// times about the same few thousand words. An answer depends only on the locale, the lists and
+// the text's first characters, as many as the longest entry has plus one that case mapping may
+// look ahead at, so those make the key. Held per string library: another one has other lists.
+struct WordListMemo {
+  std::mutex lock;
+  HINSTANCE library = nullptr;
+  std::map<std::pair<unsigned, unsigned>, std::size_t> longest;
+  std::unordered_map<std::string, bool> answers;
+  bool enabled = true;
+};
+
+WordListMemo& Memo() {
+  static WordListMemo memo;
+  return memo;
+}
+
+// Each different word start of a file adds an answer: a bound keeps a long session's table small.
+constexpr std::size_t kMemoAnswersMax = 1 << 16;
+
+}  // namespace
+
+void Name_EnableWordListMemo(bool enabled) {
+  WordListMemo& memo = Memo();
+  const std::lock_guard<std::mutex> hold(memo.lock);
+  memo.enabled = enabled;
+  memo.answers.clear();
+  memo.longest.clear();
+}
+
+int Name_WordInLists(LCID locale, const char* text, unsigned first_id, unsigned last_id) {
+  WordListMemo& memo = Memo();
+  std::unique_lock<std::mutex> hold(memo.lock);
+  if (!memo.enabled) {
+    hold.unlock();
+    return WordInListsCompared(locale, text, first_id, last_id);
+  }
+  if (memo.library != String_Library()) {
+    memo.library = String_Library();
+    memo.answers.clear();
+    memo.longest.clear();
+  }
+  const auto range = std::make_pair(first_id, last_id);
+  auto longest = memo.longest.find(range);
+  if (longest == memo.longest.end()) {
+    longest = memo.longest.emplace(range, LongestEntry(first_id, last_id)).first;
+  }
+  std::string key(sizeof locale + 2 * sizeof first_id, '\0');
+  std::memcpy(key.data(), &locale, sizeof locale);
+  std::memcpy(key.data() + sizeof locale, &first_id, sizeof first_id);
+  std::memcpy(key.data() + sizeof locale + sizeof first_id, &last_id, sizeof last_id);
+  key.append(text, strnlen(text, longest->second + 1));
+  if (const auto hit = memo.answers.find(key); hit != memo.answers.end()) return hit->second;
+  const int found = WordInListsCompared(locale, text, first_id, last_id);
+  if (memo.answers.size() >= kMemoAnswersMax) memo.answers.clear();
+  memo.answers.emplace(std::move(key), found != 0);
+  return found;
 }
 
 int Name_IsSurnamePrefix(LCID locale, const char* word, int word_count) {

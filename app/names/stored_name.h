@@ -100,6 +100,9 @@ int Name_IsSurnamePrefix2(LCID locale, const char* first_word, const char* secon
 // 1 when the text (its first 48 characters, upper-cased) begins with an entry of outside
 // strings first_id..last_id (entries split at backslashes; an empty entry ends its string).
 int Name_WordInLists(LCID locale, const char* text, unsigned first_id, unsigned last_id);
+// The list checks keep their answers, by locale and the text's first characters; false makes
+// each check compare again (and forgets the answers), true keeps them anew.
+void Name_EnableWordListMemo(bool enabled);
 // 0 when the text begins with a word of the listed-word strings followed by a NUL, blank or
 // full stop; else 1 (also for an empty text).
 int Name_IsNotListedWord(const char* text);

@@ -197,7 +197,16 @@ void Citations(const Owner& owner, int level, FIELDCODE code, std::uint32_t k) {
         GedLine_Text(c, level + 1, {}, kGedNote, note.data(), note.size());
         continue;
       }
-      // Without a master source the footnote made of the page and the text is the value.
+      // Without a master source the description the citation keeps (an embedded source read
+      // in, or a footnote the user wrote) is the value and its text a TEXT line below, as the
+      // import reads them back; without one, the footnote made of the page and the text.
+      const std::u16string description(fields->footnote);
+      if (!description.empty()) {
+        GedLine_Text(c, level, {}, kGedSour, description.data(), description.size());
+        const std::u16string text(fields->text);
+        if (!text.empty()) GedLine_Text(c, level + 1, {}, kGedText, text.data(), text.size());
+        continue;
+      }
       const unsigned flags = fields->flag[0] != 0 ? kFootnoteWithText : 0;
       char16_t footnote[kCitationFootnoteUnits] = {};
       CitationScratch bare;

@@ -146,8 +146,11 @@ struct GedXref {
 struct GedXrefTable {
   std::vector<GedXref> entries;
   std::vector<std::uint32_t> order;
-  std::string pool = std::string(1, '\0');                // NUL-ended texts; offset 0 is never used
-  std::unordered_map<std::string, std::uint32_t> lookup;  // text + kind byte -> entry
+  std::string pool = std::string(1, '\0');  // NUL-ended texts; offset 0 is never used
+  // Open addressing by (text, kind): a slot holds the key's hash in its high half and the
+  // entry's index + 1 in its low half (0: free), so that most probes decide without reading an
+  // entry; a large file's ids are looked up millions of times.
+  std::vector<std::uint64_t> slots;
   bool sorted = true;
 };
 
@@ -202,6 +205,7 @@ struct GedImport {
   // The records.
   GedXrefTable xrefs;
   std::uint32_t lastIndividual = 0, lastMarriage = 0, lastSource = 0;
+  std::uint32_t familyChildLines = 0;  // the current family's children placed by its lines
   // The options of set 10.
   int noUnderscore = 0, placeSpacing = 0, keepEnd = 0;
   GedPendingFact pending;
@@ -212,6 +216,9 @@ struct GedImport {
   // fact labels do not change during a run but through the run itself, which these follow.
   std::unordered_map<unsigned, std::string> texts;
   std::unordered_map<std::string, std::uint32_t> factCodes;
+  // The note an individual or family gathers (kNoteBufferUnits), kept for the whole run: made
+  // afresh for each of thousands of notes, clearing it was most of a note's cost.
+  std::vector<char16_t> noteText;
 };
 
 // The import's state of a context (its driver made it).

@@ -127,13 +127,32 @@ void ChooseFences(const std::string& text, int* open, int* close) {
   }
 }
 
-std::string SurnameOf(const std::string& text) {
+// A name's text parsed, as the record layer parses a name it stores.
+struct ParsedName {
+  std::string text;
   StoredName name{};
-  Name_Parse(&name, text.c_str());
+};
+
+ParsedName Parse(std::string text) {
+  ParsedName parsed;
+  parsed.text = std::move(text);
+  Name_Parse(&parsed.name, parsed.text.c_str());
+  return parsed;
+}
+
+std::string SurnameOf(const ParsedName& parsed) {
   char surname[kNamePartSize] = {};
-  Name_GetParts(&name, nullptr, nullptr, surname, nullptr);
+  Name_GetParts(&parsed.name, nullptr, nullptr, surname, nullptr);
   return surname;
 }
+
+// The text of a name as it will be stored. Deciding on the fences parses the name with and
+// without them; the parse of the text chosen is handed back in *parsed (with the text it is
+// of), so that storing the name need not parse it again.
+std::string ConvertName(GedContext* context, std::string text, int* slashes, bool* cut,
+                        ParsedName* parsed);
+void StoreName(FamilyFile* file, std::uint32_t individual, std::uint32_t field,
+               std::uint16_t value_index, std::string text, const ParsedName& parsed);
 
 }  // namespace
 
@@ -332,11 +351,17 @@ void GedImp_FlushFactText(GedContext* context) {
 void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   GedTagId tag = g.tag;
+  // A family's own second fact: the export writes the marriage's second built-in fact (the
+  // marriage ending, whichever kind its status gives it) as this tag, and it comes back there.
+  bool own_second_fact = false;
   if (individual != 0) {
     tag = GedTag_InTree(g.tag);
   } else if (marriage != 0) {
     tag = GedTag_InFamTree(g.tag);
-    if (tag == kGedTagDivorceAlias) tag = kGedTagDivorceOther;
+    if (tag == kGedTagDivorceAlias) {
+      tag = kGedTagDivorceOther;
+      own_second_fact = true;
+    }
   }
   std::uint32_t mapped = 0;
   if (!context->importAll) {
@@ -350,6 +375,10 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
       // A tag the user mapped to a fact of their own is named by that fact's label, so that it
       // lands in that fact; otherwise the tag names its fact type.
       std::string name = DisplayName(context, tag);
+      if (own_second_fact && mapped == 0) {
+        const char* second = Fact_Name(FileOf(context), MRG_DATE_1);
+        if (second != nullptr && *second != '\0') name = second;
+      }
       if (mapped != 0 && mapped != IND_NAME) {
         const char* label =
             Fact_LabelText(FileOf(context), individual, marriage, mapped, 1, 0, 0, 0, 0);
@@ -765,12 +794,13 @@ void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* t
   const bool as_read = std::strcmp(text, GedImp_Text(context, kStringNameAsRead).c_str()) == 0;
   int slashes = 0;
   bool cut = false;
-  std::string name = GedImp_ConvertName(context, text, &slashes, &cut);
+  ParsedName parsed;
+  std::string name = ConvertName(context, text, &slashes, &cut, &parsed);
   FamilyFile* file = FileOf(context);
   if (!name.empty() || (as_read && value_index != 0)) {
     const char* existing = Ind_GetFactText(file, individual, field, value_index);
     if (existing == nullptr || existing[0] == '\0') {
-      Ind_SetFieldFromText(file, individual, field, value_index, name.data(), nullptr, 0);
+      StoreName(file, individual, field, value_index, std::move(name), parsed);
     }
   }
   if (slashes > 2) GedImp_Problem(context, kGedProbSlashes);
@@ -778,6 +808,14 @@ void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* t
 }
 
 std::string GedImp_ConvertName(GedContext* context, std::string text, int* slashes, bool* cut) {
+  ParsedName parsed;
+  return ConvertName(context, std::move(text), slashes, cut, &parsed);
+}
+
+namespace {
+
+std::string ConvertName(GedContext* context, std::string text, int* slashes, bool* cut,
+                        ParsedName* parsed) {
   *cut = false;
   if (GedImp(context).noUnderscore) std::replace(text.begin(), text.end(), '_', ' ');
   // Backslashes of the text are set aside (they come back as slashes), so that the only
@@ -796,18 +834,38 @@ std::string GedImp_ConvertName(GedContext* context, std::string text, int* slash
   std::replace(text.begin(), text.end(), kAside, '/');
   if (GedImp_CutName(&text, kNameChars)) *cut = true;
   // The fences stay only where the name parser would take another surname without them.
-  std::string fenced = text.substr(0, kFencedNameChars);
-  std::string plain = fenced;
-  plain.erase(std::remove(plain.begin(), plain.end(), '\\'), plain.end());
+  ParsedName fenced = Parse(text.substr(0, kFencedNameChars));
+  std::string plain_text = fenced.text;
+  plain_text.erase(std::remove(plain_text.begin(), plain_text.end(), '\\'), plain_text.end());
+  ParsedName plain = Parse(std::move(plain_text));
   if (SurnameOf(fenced) == SurnameOf(plain)) {
     text.erase(std::remove(text.begin(), text.end(), '\\'), text.end());
     while (!text.empty() && text.back() == ' ') text.pop_back();
-  } else if (text.size() > std::size_t(kFencedNameChars)) {
-    text.resize(kFencedNameChars);
-    *cut = true;
+    *parsed = std::move(plain);
+  } else {
+    if (text.size() > std::size_t(kFencedNameChars)) {
+      text.resize(kFencedNameChars);
+      *cut = true;
+    }
+    *parsed = std::move(fenced);
   }
   return text;
 }
+
+// Stores a name as Ind_SetFieldFromText does (blanks squeezed, then parsed), taking the parse
+// already made when it is of the same text.
+void StoreName(FamilyFile* file, std::uint32_t individual, std::uint32_t field,
+               std::uint16_t value_index, std::string text, const ParsedName& parsed) {
+  Name_SqueezeBlanks(text.data());
+  text.resize(std::strlen(text.c_str()));
+  if (text == parsed.text && Field_GetValueType(file, field) == kValuePersonalName) {
+    Ind_SetNameEx(file, individual, field, parsed.name.bytes, value_index);
+  } else {
+    Ind_SetFieldFromText(file, individual, field, value_index, text.data(), nullptr, 0);
+  }
+}
+
+}  // namespace
 
 bool GedImp_CutName(std::string* text, std::size_t limit) {
   bool cut = false;
@@ -856,7 +914,10 @@ bool GedImp_CutName(std::string* text, std::size_t limit) {
 void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   FamilyFile* file = FileOf(context);
-  std::vector<char16_t> text(kNoteBufferUnits, u'\0');
+  std::vector<char16_t>& text = g.noteText;
+  if (text.size() != kNoteBufferUnits) text.assign(kNoteBufferUnits, u'\0');
+  // Only the terminators matter: every append ends the text it made.
+  text.front() = text.back() = u'\0';
   if (individual != 0) {
     Notes_GetIndText(file, individual, text.data(), text.size());
   } else if (marriage != 0) {

@@ -21,21 +21,26 @@ bool NamesTag(int code) {
          code == 23 || (code >= 28 && code <= 30) || (code >= 33 && code <= 36);
 }
 
-// Appends CR LF.
+// Appends CR LF, whole or not at all: a text cut between the two would end in a lone CR.
 bool AppendLineBreak(char16_t* buffer, int capacity, int* position) {
+  if (capacity - *position < 2) return false;
   return GedText_Append(buffer, capacity, position, "\r\n");
 }
 
-// One text line of a structure: the tag's abbreviated text (when known), a blank, the value and
-// a line break.
+// One text line of a structure: the tag's abbreviated text (when known), a blank and the value
+// (the blank only between the two). A line break parts it from the text before it: a text ends
+// with its last line, and a tag without value is the tag alone, so that the text reads the same
+// after it went out through an export and came back.
 bool AppendStructureLine(GedContext* context, char16_t* buffer, int capacity, int* position) {
   GedImport& g = GedImp(context);
+  if (*position > 0 && !AppendLineBreak(buffer, capacity, position)) return false;
+  const int start = *position;
   if (const char* tag = GedTag_AbbrText(g.tag); tag != nullptr && g.tag != 0) {
     if (!GedText_Append(buffer, capacity, position, tag)) return false;
   }
-  return GedText_Append(buffer, capacity, position, " ") &&
-         GedText_Append(buffer, capacity, position, g.value) &&
-         AppendLineBreak(buffer, capacity, position);
+  if (*g.value == '\0') return true;
+  return (*position == start || GedText_Append(buffer, capacity, position, " ")) &&
+         GedText_Append(buffer, capacity, position, g.value);
 }
 
 }  // namespace
@@ -207,8 +212,8 @@ void GedLine_ReadStructureText(GedContext* context, char16_t* buffer, int capaci
   GedImport& g = GedImp(context);
   int position = 0;
   while (position < capacity && buffer[position] != u'\0') ++position;
-  bool fits = AppendLineBreak(buffer, capacity, &position);
-  if (fits && *g.value != '\0') fits = AppendStructureLine(context, buffer, capacity, &position);
+  bool fits = true;
+  if (*g.value != '\0') fits = AppendStructureLine(context, buffer, capacity, &position);
   if (!fits) {
     GedImp_ProblemSkip(context, kGedProbTooLong);
     return;

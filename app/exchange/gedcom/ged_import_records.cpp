@@ -279,12 +279,35 @@ void GedImp_Link(GedContext* context, std::uint32_t individual, std::uint32_t ma
   Mrg_InsertChild(file, marriage, ParentLink_Make(father, mother, 0, 0), individual, 0, 0);
 }
 
+namespace {
+
+// The family's child lines give the order of its children, also of those whose own FAMC lines
+// linked them first (individuals usually come before their families in a file): the child of
+// the n-th child line moves to place n, the children from there on one place down. A child
+// listed again stays where its first line put it.
+void PlaceChild(GedContext* context, std::uint32_t marriage, std::uint32_t child) {
+  GedImport& g = GedImp(context);
+  FamilyFile* file = FileOf(context);
+  const std::uint32_t at = Mrg_FindChild(file, marriage, child);
+  const std::uint32_t wanted = g.familyChildLines + 1;
+  if (at < wanted) return;  // not linked, or placed by an earlier line
+  g.familyChildLines = wanted;
+  for (std::uint32_t k = at; k > wanted; --k) {
+    Mrg_SetLink(file, marriage, MRG_CHILDREN, k, Mrg_GetChild(file, marriage, k - 1));
+  }
+  if (at != wanted) Mrg_SetLink(file, marriage, MRG_CHILDREN, wanted, child);
+}
+
+}  // namespace
+
 void GedImp_FamilyChild(GedContext* context, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   GedImp_Link(context, 0, marriage);
   const char* id = nullptr;
   GedLine_TakeXref(const_cast<char*>(g.value), &id);
-  if (id != nullptr && GedXref_Individual(context, id) != 0) {
+  const std::uint32_t child = id != nullptr ? GedXref_Individual(context, id) : 0;
+  if (child != 0) {
+    PlaceChild(context, marriage, child);
     // The lines below the child line speak of the child in this family.
     g.xref = id;
     GedImp_Individual(context, marriage);
@@ -325,6 +348,7 @@ void GedImp_Family(GedContext* context) {
   FamilyFile* file = FileOf(context);
   const std::uint32_t mrg = RecordOf(context, GedXref_Family);
   if (mrg == 0) return;
+  g.familyChildLines = 0;
   const std::int32_t level = g.level;
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
@@ -423,12 +447,15 @@ struct SourceTexts {
   }
 };
 
-// The tag's abbreviated text, a blank and the text, appended to a 2000-character text.
+// The tag's abbreviated text, a blank and the text, appended to a 2000-character text; a tag
+// without text alone (a blank at the end would not come back from an export).
 void AppendTagged(std::u16string* to, GedTagId tag, const std::u16string& text) {
   const char* abbr = GedTag_AbbrText(tag);
   const std::u16string tag_text = Wide(abbr != nullptr ? abbr : "");
   if (to->size() + tag_text.size() + 1 > std::size_t(kSourceWork)) return;
-  *to += tag_text + u" ";
+  *to += tag_text;
+  if (text.empty()) return;
+  *to += u" ";
   AppendCut(to, text, kSourceWork);
 }
 
@@ -439,6 +466,10 @@ void PlaceSourceNote(SourceTexts* s, const std::u16string& note) {
     s->text[kSourceComments] = note;
   } else if (s->text[kSourceQuality].empty()) {
     s->text[kSourceQuality] = note.substr(0, 256);
+    // Cut between CR and LF, the line break goes whole.
+    if (s->text[kSourceQuality].size() == 256 && s->text[kSourceQuality].back() == u'\r') {
+      s->text[kSourceQuality].pop_back();
+    }
   } else {
     AppendCut(&s->text[kSourceComments], note, kSourceWork);
   }

@@ -13,10 +13,40 @@
 
 namespace {
 
-std::string KeyOf(const char* text, std::uint32_t kind) {
-  std::string key(text);
-  key.push_back(static_cast<char>(kind));
-  return key;
+std::uint32_t HashOf(const char* text, std::uint32_t kind) {
+  std::uint32_t hash = 2166136261u ^ kind;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    hash = (hash ^ *p) * 16777619u;
+  }
+  return hash;
+}
+
+constexpr std::uint64_t Slot(std::uint32_t hash, std::uint32_t index) {
+  return (std::uint64_t(hash) << 32) | (index + 1);
+}
+
+// The slot of the key: the entry's, or the free one where it would go.
+std::size_t Probe(const GedXrefTable& t, const char* id, std::uint32_t kind, std::uint32_t hash) {
+  const std::size_t mask = t.slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = t.slots[at];
+    if (slot == 0) return at;
+    if (std::uint32_t(slot >> 32) != hash) continue;
+    const GedXref& entry = t.entries[std::uint32_t(slot) - 1];
+    if (entry.kind == kind && std::strcmp(t.pool.c_str() + entry.text, id) == 0) return at;
+  }
+}
+
+// Keeps at least half of the slots free.
+void Reserve(GedXrefTable& t, std::size_t entries) {
+  if (entries * 2 <= t.slots.size()) return;
+  std::size_t size = t.slots.empty() ? 1024 : t.slots.size();
+  while (entries * 2 > size) size *= 2;
+  t.slots.assign(size, 0);
+  for (const GedXref& entry : t.entries) {
+    const std::uint32_t hash = HashOf(t.pool.c_str() + entry.text, entry.kind);
+    t.slots[Probe(t, t.pool.c_str() + entry.text, entry.kind, hash)] = Slot(hash, entry.index);
+  }
 }
 
 // The owner kind of a note kind; -1 for the kinds that have no owner.
@@ -54,9 +84,11 @@ void GedXref_Add(GedContext* context, const char* id, const char* owner, std::ui
                  std::uint32_t defined, std::uint32_t target) {
   if (id == nullptr || *id == '\0') return;
   GedXrefTable& t = GedImp(context).xrefs;
-  std::string key = KeyOf(id, kind);
-  if (const auto found = t.lookup.find(key); found != t.lookup.end()) {
-    if (defined != 0) t.entries[found->second].defined = defined;
+  Reserve(t, t.entries.size() + 1);
+  const std::uint32_t hash = HashOf(id, kind);
+  const std::size_t at = Probe(t, id, kind, hash);
+  if (const std::uint64_t found = t.slots[at]; found != 0) {
+    if (defined != 0) t.entries[std::uint32_t(found) - 1].defined = defined;
     return;
   }
   GedXref entry;
@@ -72,7 +104,8 @@ void GedXref_Add(GedContext* context, const char* id, const char* owner, std::ui
         owner != nullptr ? GedXref_Find(context, owner, std::uint32_t(owner_kind)) : nullptr;
     entry.target = found != nullptr ? found->index : entry.index;
   }
-  t.lookup.emplace(std::move(key), entry.index);
+  // The owner's lookup leaves the slots as they were.
+  t.slots[at] = Slot(hash, entry.index);
   t.entries.push_back(entry);
   t.sorted = false;
 }
@@ -80,8 +113,9 @@ void GedXref_Add(GedContext* context, const char* id, const char* owner, std::ui
 const GedXref* GedXref_Find(GedContext* context, const char* id, std::uint32_t kind) {
   if (id == nullptr || *id == '\0') return nullptr;
   GedXrefTable& t = GedImp(context).xrefs;
-  const auto found = t.lookup.find(KeyOf(id, kind));
-  return found != t.lookup.end() ? &t.entries[found->second] : nullptr;
+  if (t.slots.empty()) return nullptr;
+  const std::uint64_t found = t.slots[Probe(t, id, kind, HashOf(id, kind))];
+  return found != 0 ? &t.entries[std::uint32_t(found) - 1] : nullptr;
 }
 
 std::uint32_t GedXref_CountKind(GedContext* context, std::uint32_t kind) {

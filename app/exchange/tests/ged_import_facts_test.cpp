@@ -334,6 +334,13 @@ TEST_F(GedImportFactsTest, ChildrenAreLinkedOnceWithTheirRelationToEachFamily) {
        {{"H One", 2, 1}},
        0,
        {}},
+      // Code 3 is foster, as the foster tag writes it; 4 is step.
+      {"foster and step relations named in words",
+       "0 @C1@ INDI\n1 NAME C /One/\n"
+       "0 @F1@ FAM\n1 HUSB @H1@\n1 WIFE @W1@\n1 CHIL @C1@\n2 _FREL Foster\n2 _MREL Step\n",
+       {{"H One", 3, 4}},
+       0,
+       {}},
       {"a child line that gives the sex",
        "0 @C1@ INDI\n1 NAME C /One/\n"
        "0 @F1@ FAM\n1 HUSB @H1@\n1 WIFE @W1@\n1 _STEP @C1@\n",

@@ -194,7 +194,7 @@ TEST_F(GedImportRecordsTest, IndividualsFamiliesNotesAndSourcesAreFilled) {
   MasterSource_GetField(file_, MasterSource_At(file_, 0), SRC_MEDIUM, field, sizeof field);
   EXPECT_STREQ(field, "Book");
   MasterSource_GetField(file_, MasterSource_At(file_, 0), SRC_LOCATION, field, sizeof field);
-  EXPECT_STREQ(field, "\r\nNAME County archive\r\n");
+  EXPECT_STREQ(field, "NAME County archive");
 }
 
 }  // namespace

@@ -228,9 +228,38 @@ TEST_F(GedImportTest, StructureTextsKeepEveryLineBelowTheirStart) {
   int slot = 0;
   GedRepo_CollectText(context, &slot);
   EXPECT_EQ(slot, 1);
-  EXPECT_EQ(std::u16string(GedRepo_Text(context, slot)), u"\r\nNAME Archive\r\nADDR Main St\r\n");
+  EXPECT_EQ(std::u16string(GedRepo_Text(context, slot)), u"NAME Archive\r\nADDR Main St");
   EXPECT_EQ(Imp().tag, kGedTrlr);
   EXPECT_EQ(std::u16string(GedRepo_Text(context, 2)), u"");
+
+  // Lines part by one line break, none before the first or after the last, and a tag without
+  // value stands alone: the text comes back the same from an export, whose lines lose the
+  // blanks at their ends. A cut never leaves half a line break.
+  const struct {
+    const char* name;
+    std::u16string before;  // the text already in the buffer
+    const char* text;
+    int capacity;
+    std::u16string expected;
+    int problems;
+  } cases[] = {
+      {"a tag without value", u"", "1 REPO x\n2 ADDR\n3 ADR1 3 Lane\n3 CITY York\n1 SEX M\n", 100,
+       u"REPO x\r\nADDR\r\nADR1 3 Lane\r\nCITY York", 0},
+      {"after a text", u"Note", "1 NAME Archive\n1 SEX M\n", 100, u"Note\r\nNAME Archive", 0},
+      {"a start without value", u"", "1 REPO\n2 NAME Archive\n1 SEX M\n", 100, u"NAME Archive", 0},
+      {"a cut between CR and LF", u"", "1 NAME Archive\n2 ADDR Main St\n1 SEX M\n", 13,
+       u"NAME Archive", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    context = Open(c.text);
+    GedLine_Next(context, 1);
+    std::vector<char16_t> buffer(std::size_t(c.capacity) + 1, u'\0');
+    std::copy(c.before.begin(), c.before.end(), buffer.begin());
+    GedLine_ReadStructureText(context, buffer.data(), c.capacity);
+    EXPECT_EQ(std::u16string(buffer.data()), c.expected);
+    EXPECT_EQ(Imp().problemCount, c.problems);
+  }
 }
 
 TEST_F(GedImportTest, SkippingASubtreeStopsAtTheNextLineAtItsLevel) {
@@ -347,7 +376,7 @@ TEST_F(GedImportTest, TheFirstPassRegistersRecordsLinksAndNoteOwners) {
   const std::uint32_t slot = GedXref_Kind7(context, "R1");
   ASSERT_EQ(slot, 1u);
   EXPECT_EQ(std::u16string(GedRepo_Text(context, int(slot))),
-            u"\r\nNAME Caf" + W("\xE9") + u" archive\r\n");
+            u"NAME Caf" + W("\xE9") + u" archive");
   EXPECT_TRUE(GedTag_Seen(kGedName));
   GedXref_CreateRecords(context);
   EXPECT_EQ(GedXref_NoteOwnerInd(context, "N1"), GedXref_Individual(context, "I1"));

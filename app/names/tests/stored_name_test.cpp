@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/names/name_format.h"
 #include "app/records/fact_ops.h"
@@ -91,6 +93,92 @@ TEST_F(StoredNameTest, ParsesTypedNamesIntoParts) {
       {"Vanessa Smith", {"Vanessa", "", "Smith", ""}},  // "VAN " needs its blank
       // Tabs are ordinary characters.
       {"John\tSmith", {"", "", "John\tSmith", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PartsOf(Parsed(c.text)), c.parts) << c.text;
+}
+
+// The prefix lists answer from what they remember of earlier words; a name must part the same
+// whether its words were compared afresh, answered from a cold table or from a warm one, whatever
+// order the names came in. Words here share their first letters with list entries, differ from
+// them only after the entry's length, in case or in accents (Windows-1252 bytes).
+TEST_F(StoredNameTest, RememberedPrefixAnswersPartNamesAsFreshComparisonsDo) {
+  const char* const names[] = {
+      "Ludwig van Beethoven",
+      "Vanessa van Dyke",
+      "Jan VAN DER Berg",
+      "Piet Vander Smit",
+      "Piet Vandermeer",
+      "Anna Vanden Bosch",
+      "Joop den Uyl",
+      "Dean Martin",
+      "Desmond de Souza",
+      "Maria de la Cruz",
+      "Maria De La Cruz, Jr.",
+      "Jos\xE9 de la Pe\xF1"
+      "a",
+      "\xC9lise d\xE9 la Tour",
+      "Marie DE\xC0 Laval",
+      "Ana dos Santos",
+      "Dasha das Neves",
+      "Luca della Robbia",
+      "Luca Dellarobbia",
+      "Gianni degli Uberti",
+      "Juan de los Reyes",
+      "Juana Delos Reyes",
+      "Stella St. John",
+      "Mary St John",
+      "Mary Stjohn",
+      "Jean Sainte-Marie",
+      "Jean Saint Paul",
+      "Jean Sainte Claire",
+      "Hans ter Horst",
+      "Ten Tenbroek",
+      "Klaas ten Boom",
+      "Jan Pieter van der Berg",
+      "John van",
+      "van",
+      "Willem van den Heuvel II",
+      "Henry de la Pole III",
+      "Mark du Bois, Esq.",
+      "\xC5sa von Kr\xE4mer",
+      "\xD8ystein von",
+      "Lena \\von Trapp\\",
+      "Lea Le Blanc",
+      "Lea Lebrun",
+      "\xC6thelred Le \xC6lf",
+  };
+  const auto parse_all = [&](bool backwards) {
+    std::vector<std::string> bytes;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      const StoredName name = Parsed(names[backwards ? std::size(names) - 1 - i : i]);
+      bytes.emplace_back(reinterpret_cast<const char*>(name.bytes), sizeof name.bytes);
+    }
+    if (backwards) std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+  };
+  Name_EnableWordListMemo(false);
+  const std::vector<std::string> compared = parse_all(false);
+  Name_EnableWordListMemo(true);
+  // Cold, then warm; then cold again for the names in the other order.
+  for (const bool backwards : {false, false, true}) {
+    if (backwards) Name_EnableWordListMemo(true);
+    const std::vector<std::string> remembered = parse_all(backwards);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      EXPECT_EQ(remembered[i], compared[i]) << names[i] << (backwards ? " (backwards)" : "");
+    }
+  }
+  // What the lists must still tell apart, from a warm table.
+  const struct {
+    const char* text;
+    Parts parts;
+  } cases[] = {
+      {"Jan VAN DER Berg", {"Jan", "", "VAN DER Berg", ""}},
+      {"Piet Vandermeer", {"Piet", "", "Vandermeer", ""}},
+      {"Piet Vander Smit", {"Piet", "", "Vander Smit", ""}},
+      {"Mary St John", {"Mary", "", "St John", ""}},
+      {"Mary Stjohn", {"Mary", "", "Stjohn", ""}},
+      {"Willem van den Heuvel II", {"Willem", "", "van den Heuvel", "II"}},
+      {"Lea Lebrun", {"Lea", "", "Lebrun", ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(PartsOf(Parsed(c.text)), c.parts) << c.text;
 }

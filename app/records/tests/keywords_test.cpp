@@ -207,6 +207,8 @@ TEST_F(KeywordsTest, TheNamedReadersAndParsersUseTheirTables) {
   EXPECT_EQ(FldValue_StatusParse("ENDED IN DIVORCE", &value), 1);  // a long text, other case
   EXPECT_EQ(value, 1);
   EXPECT_EQ(FldValue_ParentageParse("foster", &value), 1);
+  EXPECT_EQ(value, 3);  // 3 foster, 4 step: the codes other programs' files and the GEDCOM use
+  EXPECT_EQ(FldValue_ParentageParse("Stepchild", &value), 1);
   EXPECT_EQ(value, 4);
   EXPECT_EQ(FldValue_GedcomSexParse("f", &value), 1);
   EXPECT_EQ(value, 2);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -399,6 +400,13 @@ namespace {
 // defines, or the refusal of one without individuals, which leaves nothing behind.
 TEST_F(FamtoolTest, ImportTakesEveryRealFileWithTheRecordsItDefines) {
   const fs::path data = fs::path(FAMTOOL_SOURCE_DIR) / "../../../shared/testdata/gedcom";
+  // The import opens its GEDCOM file for itself alone: each file is read from a copy of the
+  // test's own, so that other tests reading the samples at the same time cannot refuse it.
+  const auto copy = [&](const char* name) {
+    const std::string path = Path(std::string("in_") + name);
+    fs::copy_file(data / name, path, fs::copy_options::overwrite_existing);
+    return path;
+  };
   const struct {
     const char* file;
     int individuals;  // -1: refused
@@ -413,7 +421,7 @@ TEST_F(FamtoolTest, ImportTakesEveryRealFileWithTheRecordsItDefines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string out = Path(std::string(c.file) + ".gvx");
-    const Outcome outcome = Run({"import", (data / c.file).string(), out});
+    const Outcome outcome = Run({"import", copy(c.file), out});
     if (c.individuals < 0) {
       EXPECT_EQ(outcome.status, 2);
       EXPECT_NE(outcome.err.find("(error 133)"), std::string::npos) << outcome.err;
@@ -434,6 +442,179 @@ TEST_F(FamtoolTest, ImportTakesEveryRealFileWithTheRecordsItDefines) {
     EXPECT_TRUE(fs::exists(values["log"])) << values["log"];
     const Outcome check = Run({"check", out});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+fs::path SampleFolder() { return fs::path(FAMTOOL_SOURCE_DIR) / "../../../shared/testdata/gedcom"; }
+
+// The lines of a text.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  const std::vector<std::string> lines = LinesOf(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class FamtoolRoundTripTest : public FamtoolTest {
+ protected:
+  // A copy of a sample in the test's folder: the import opens its file for itself alone, and
+  // other tests read the samples at the same time.
+  std::string Sample(const std::string& name) {
+    const std::string path = Path(name);
+    fs::copy_file(SampleFolder() / name, path, fs::copy_options::overwrite_existing);
+    return path;
+  }
+
+  // famtool import of the GEDCOM file, export of what it made, import of that: the two dumps
+  // (--all), the first one's empty when a step failed.
+  std::pair<std::string, std::string> RoundTrip(const std::string& ged, const std::string& name) {
+    const std::string first = Path(name + ".1.gvx");
+    const std::string exported = Path(name + ".out.ged");
+    const std::string second = Path(name + ".2.gvx");
+    const Outcome in = Run({"import", ged, first});
+    EXPECT_EQ(in.status, 0) << in.err;
+    const Outcome out = Run({"export", first, exported});
+    EXPECT_EQ(out.status, 0) << out.err;
+    const Outcome again = Run({"import", exported, second});
+    EXPECT_EQ(again.status, 0) << again.err;
+    if (in.status != 0 || out.status != 0 || again.status != 0) return {};
+    return {Run({"dump", first, "--all"}).out, Run({"dump", second, "--all"}).out};
+  }
+
+  // Reports the first line where the two dumps part.
+  static void ExpectSameDump(const std::string& first, const std::string& second) {
+    ASSERT_FALSE(first.empty());
+    const std::vector<std::string> a = LinesOf(first), b = LinesOf(second);
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+      ASSERT_EQ(i < b.size() ? b[i] : "(end)", i < a.size() ? a[i] : "(end)") << "line " << i + 1;
+    }
+  }
+};
+
+// A small file with what went astray on the way out and back: children listed by their family
+// in another order than their own records come in, a source cited by its description alone, a
+// repository address whose first line is empty, a source with a change date, a divorce, an
+// alternate name, a note broken inside a word, a foster child.
+TEST_F(FamtoolRoundTripTest, ImportExportImportKeepsPeopleFamiliesFactsNotesAndSources) {
+  const std::string ged = Path("small.ged");
+  std::ofstream(ged, std::ios::binary) << "0 HEAD\n1 SOUR Test\n1 CHAR ANSI\n"
+                                          "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n"
+                                          "1 DEAT\n2 DATE 3 MAR 1950\n2 PLAC Leeds, Yorkshire\n"
+                                          "1 FAMC @F1@\n"
+                                          "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMC @F1@\n"
+                                          "1 SOUR The register kept in the vestry, \n"
+                                          "2 CONC copied in 1900.\n"
+                                          "2 TEXT Baptised by the vicar.\n"
+                                          "1 NOTE A note that goes on in the mid\n"
+                                          "2 CONC dle of a word.\n2 CONT Second line.\n"
+                                          "0 @I3@ INDI\n1 NAME John /Lee/\n1 SEX M\n"
+                                          "1 DEAT\n2 DATE ABT 1920\n2 PLAC York\n1 FAMS @F1@\n"
+                                          "0 @I4@ INDI\n1 NAME Mary /Stone/\n1 SEX F\n"
+                                          "1 ALIA Polly /Stone/\n1 OCCU Weaver\n1 FAMS @F1@\n"
+                                          "0 @I5@ INDI\n1 NAME Kit /Lee/\n1 FAMC @F1@\n1 _FOST\n"
+                                          "0 @F1@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n"
+                                          "1 CHIL @I2@\n1 CHIL @I1@\n1 CHIL @I5@\n"
+                                          "1 MARR\n2 DATE 5 JUN 1875\n2 PLAC York\n"
+                                          "2 SOUR @S1@\n3 PAGE p. 7\n"
+                                          "1 DIV\n2 DATE 1890\n"
+                                          "0 @S1@ SOUR\n1 TITL Parish register of York\n"
+                                          "1 AUTH Clerk\n1 ABBR York PR\n1 CHAN\n"
+                                          "1 REPO @R1@\n2 CALN MS 42\n"
+                                          "0 @R1@ REPO\n1 NAME County Record Office\n"
+                                          "1 ADDR\n2 ADR1 3 Church Lane\n2 CITY York\n"
+                                          "0 TRLR\n";
+  const auto [first, second] = RoundTrip(ged, "small");
+  ExpectSameDump(first, second);
+  // What the file holds is there in the first place (ids in id order: I1 is 1).
+  EXPECT_TRUE(HasLine(first, "M\t3\t4\tJune 5, 1875\t2,1,5")) << first;
+  EXPECT_NE(first.find("The register kept in the vestry, copied in 1900."), std::string::npos);
+  EXPECT_NE(first.find("\tBaptised by the vicar.\t"), std::string::npos);
+  EXPECT_NE(first.find("County Record Office\\r\\nADDR\\r\\nADR1 3 Church Lane\\r\\nCITY York\t"),
+            std::string::npos);
+  EXPECT_TRUE(
+      HasLine(first, "NI\t2\tA note that goes on in the middle of a word.\\r\\nSecond line."))
+      << first;
+  EXPECT_TRUE(HasLine(first, "IF\t5\tIND_PARENTAGES_1\t0\tFoster child"));
+  EXPECT_TRUE(HasLine(first, "MF\t3\t4\tMRG_DATE_1\t0\t1890"));
+}
+
+// Every sample with individuals comes back from its own export as it went out.
+TEST_F(FamtoolRoundTripTest, TheSamplesComeBackFromTheirExportAsTheyWent) {
+  for (const char* name :
+       {"555SAMPLE.GED", "REMARR.GED", "allged.ged", "basic.ged", "royal92.ged"}) {
+    SCOPED_TRACE(name);
+    const auto [first, second] = RoundTrip(Sample(name), name);
+    ExpectSameDump(first, second);
+  }
+}
+
+// The sample that uses every tag of GEDCOM 5.5, in ANSEL, against what its text says (read off
+// the file: ids in id order, I10 first, PERSON1 eighth; families ADOPTIVE_PARENTS, F5, F6, F7,
+// FAMILY1, FAMILY2, PARENTS), and the log's word on tags the program does not take.
+TEST_F(FamtoolRoundTripTest, TheAllTagsSampleHoldsWhatItsTextSays) {
+  const std::string out = Path("tgc.gvx");
+  const Outcome in = Run({"import", Sample("TGC55C.ged"), out});
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_TRUE(HasLine(in.out, "sources 2")) << in.out;
+  const std::string dump = Run({"dump", out, "--all"}).out;
+  std::map<std::string, int> kinds;
+  for (const std::string& line : LinesOf(dump)) ++kinds[line.substr(0, line.find('\t'))];
+  EXPECT_EQ(kinds["I"], 15);
+  EXPECT_EQ(kinds["M"], 7);
+  EXPECT_EQ(kinds["S"], 2);
+  EXPECT_EQ(kinds["NI"], 14);  // every individual but I15 points to a note
+  const char* lines[] = {
+      // Names, sexes, dates and places.
+      "I\t1\tNonstandard Multimedia /Filelinks/\tF\t1870\t\t\tY",
+      "I\t4\tLucy Special /ANSEL/\tF\tAugust 12, 1905\t\tDecember 31, 1990\t",
+      "I\t8\tJoseph Tag /Torture/\tM\tDecember 31, 1965\tSalt Lake City, UT, USA\t"
+      "about January 15, 2001\tNew York, New York, USA",
+      "I\t9\tMary First /Jones/\tF\tbefore 1970\t\tafter 2000\t",
+      "I\t10\tChris Locked /Torture/\tU\tMarch 1999\tLas Vegas, Nevada USA\t\t",
+      "I\t15\tElizabeth Second /Smith/\tF\tbet. May - August 1979\t\t"
+      "bet. April 2000 - March 5, 2001\t",
+      // PERSON1's second NAME line, and the relation to the adoptive family he comes first in.
+      "IF\t8\tIND_NAME\t1\tWilliam John Smith",
+      "IF\t8\tIND_PARENTAGES_1\t0\tAdopted child",
+      "IF\t8\tIND_DEATH_CAUSE\t0\tCancer",
+      "IF\t8\tIND_TITLE\t0\tNobility title",
+      // The families: husband, wife, marriage date, children.
+      "M\t0\t13\t\t8",
+      "M\t7\t6\t\t1,2,3",
+      "M\t5\t4\t\t12",
+      "M\t0\t1\t\t5",
+      "M\t8\t9\tDecember 31, 1997\t10,11",
+      "M\t8\t15\t\t14",
+      "M\t12\t0\t\t8",
+  };
+  for (const char* line : lines) EXPECT_TRUE(HasLine(dump, line)) << line;
+  // A citation of the name with its page, data text and quality, and its note.
+  EXPECT_NE(dump.find("IC\t8\tIND_SOURCE_1\t0\tEverything You Every Wanted to Know about GEDCOM "
+                      "Tags, But Were Afraid to Ask!\t42\t31 DEC 1900 Some death source text."
+                      "QUAY 3\tA death source note."),
+            std::string::npos);
+  // ANSEL letters: the accented capitals of Charlie's note, the special letters of Lucy's.
+  EXPECT_NE(dump.find("\xC3\x80"
+                      "BCD\xC3\x88"
+                      "FGH\xC3\x8CJKLM"),
+            std::string::npos);                                            // ÀBCDÈFGHÌJKLM
+  for (const char* letter : {"(\xC3\x98)", "(\xC3\x86)", "(\xC5\x92)"}) {  // (Ø) (Æ) (Œ)
+    EXPECT_NE(dump.find(letter), std::string::npos) << letter;
+  }
+  // The log names the tags it leaves out, with the line.
+  const std::string log = ReadAll(Path("TGC55C.LST"));
+  for (const char* entry : {"Line 22: Tag SUBN: Unknown tag", "Line 244: Tag OBJE: Unknown tag",
+                            "Line 151: Tag TEMP: Unexpected record"}) {
+    EXPECT_NE(log.find(entry), std::string::npos) << entry;
   }
 }
 
