@@ -8,15 +8,19 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win/child_process.h"
 #include "platform/win/dc.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/files.h"
 
 struct PrintJob {
+  std::string driver;
   std::string device;
   double width_points = 0;  // the paper
   double height_points = 0;
   std::string output;  // from CreateDC
   std::string file;    // of the document being printed
+  bool spool = false;  // the file is ours, handed to the queue when the document ends
   cairo_surface_t* pdf = nullptr;
   bool in_page = false;
   ABORTPROC abort = nullptr;
@@ -26,6 +30,7 @@ struct PrintJob {
 namespace {
 
 constexpr int kDefaultDpi = 300;
+constexpr int kSpoolTimeoutMs = 60000;
 
 // Page size in tenths of a millimetre.
 void paper_size(const DEVMODE* mode, int* width, int* length) {
@@ -70,6 +75,22 @@ void apply_mode(HDC dc, const DEVMODE* mode) {
   dc_clip_changed(dc);
 }
 
+// A new private file for a queue's document; empty when none can be made.
+std::string spool_file_name() {
+  char folder[4096];
+  char name[4096];
+  if (GetTempPath(sizeof folder, folder) == 0) return {};
+  if (GetTempFileName(folder, "GVP", 0, name) == 0) return {};
+  return name;
+}
+
+// `lp` prints the finished file on the queue: queue and file are separate arguments, no shell.
+bool hand_to_queue(const std::string& queue, const std::string& file) {
+  const std::string lp = find_program("lp");
+  if (lp.empty()) return false;
+  return run_program_and_wait(lp, {lp, "-d", queue, "--", file}, kSpoolTimeoutMs) == 0;
+}
+
 HDC printer_dc(HDC handle) {
   HDC dc = dc_lookup(handle);
   return dc && dc->print ? dc : nullptr;
@@ -85,6 +106,7 @@ HDC make_printer(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mod
   HDC dc = dc_new(kind);
   dc->print = new PrintJob;
   if (name) dc->print->device = name;
+  if (driver) dc->print->driver = driver;
   if (output) dc->print->output = output;
   apply_mode(dc, mode);
   return dc;
@@ -138,6 +160,12 @@ int StartDoc(HDC handle, const DOCINFO* doc) {
   if (!dc || dc->kind != DcKind::kPrinter || dc->print->pdf) return SP_ERROR;
   PrintJob* job = dc->print;
   job->file = doc && doc->lpszOutput ? doc->lpszOutput : job->output;
+  job->spool = false;
+  if (job->file.empty() && strcasecmp(job->driver.c_str(), "CUPS") == 0 && !job->device.empty()) {
+    // A queue's document is written to a private file first and handed to `lp` at the end.
+    job->file = spool_file_name();
+    job->spool = !job->file.empty();
+  }
   if (job->file.empty()) return SP_ERROR;
   cairo_surface_t* pdf =
       cairo_pdf_surface_create(job->file.c_str(), job->width_points, job->height_points);
@@ -183,7 +211,11 @@ int EndDoc(HDC handle) {
   if (dc->print->in_page) EndPage(dc);
   if (!dc->print->pdf) return SP_ERROR;  // abandoned by the abort procedure
   end_pdf(dc, false);
-  return 1;
+  if (!dc->print->spool) return 1;
+  dc->print->spool = false;
+  const bool sent = hand_to_queue(dc->print->device, dc->print->file);
+  std::remove(dc->print->file.c_str());
+  return sent ? 1 : SP_ERROR;
 }
 
 int AbortDoc(HDC handle) {
