@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/dc_internal.h"
 #include "platform/win/files.h"
+#include "platform/win/pdf_driver.h"
 
 struct PrintJob {
   std::string driver;
@@ -23,6 +25,7 @@ struct PrintJob {
   bool spool = false;  // the file is ours, handed to the queue when the document ends
   cairo_surface_t* pdf = nullptr;
   bool in_page = false;
+  int pages = 0;  // pages started in the document
   ABORTPROC abort = nullptr;
   int job = 0;
 };
@@ -91,6 +94,22 @@ bool hand_to_queue(const std::string& queue, const std::string& file) {
   return run_program_and_wait(lp, {lp, "-d", queue, "--", file}, kSpoolTimeoutMs) == 0;
 }
 
+// The export printer's page, resolution and file, as its driver was last configured.
+void apply_export_config(HDC dc) {
+  PdfDriverConfig config;
+  if (!pdf_driver_config(dc->print->device, &config)) return;
+  if (dc->print->output.empty()) dc->print->output = config.path;
+  if (config.width <= 0 || config.length <= 0) return;
+  const int dpi = std::clamp(config.dpi, 72, 2400);
+  dc->dpi_x = dc->dpi_y = dpi;
+  dc->print->width_points = config.width / 254.0 * 72;
+  dc->print->height_points = config.length / 254.0 * 72;
+  dc->width = static_cast<int>(std::lround(config.width / 254.0 * dpi));
+  dc->height = static_cast<int>(std::lround(config.length / 254.0 * dpi));
+  dc->scale = 72.0 / dpi;
+  dc_clip_changed(dc);
+}
+
 HDC printer_dc(HDC handle) {
   HDC dc = dc_lookup(handle);
   return dc && dc->print ? dc : nullptr;
@@ -109,6 +128,7 @@ HDC make_printer(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mod
   if (driver) dc->print->driver = driver;
   if (output) dc->print->output = output;
   apply_mode(dc, mode);
+  apply_export_config(dc);
   return dc;
 }
 
@@ -177,6 +197,7 @@ int StartDoc(HDC handle, const DOCINFO* doc) {
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, doc->lpszDocName);
   }
   job->pdf = pdf;
+  job->pages = 0;
   static int jobs = 0;
   job->job = ++jobs;
   return job->job;
@@ -186,6 +207,7 @@ int StartPage(HDC handle) {
   HDC dc = printer_dc(handle);
   if (!dc || !dc->print->pdf || dc->print->in_page) return SP_ERROR;
   dc->print->in_page = true;
+  ++dc->print->pages;
   dc->surface = dc->print->pdf;
   dc->owns_surface = false;
   dc_clip_changed(dc);
@@ -222,6 +244,15 @@ int AbortDoc(HDC handle) {
   HDC dc = printer_dc(handle);
   if (!dc || !dc->print->pdf) return SP_ERROR;
   end_pdf(dc, true);
+  return 1;
+}
+
+int SetBookmark(HDC handle, LPCSTR text) {
+  HDC dc = printer_dc(handle);
+  if (!dc || !dc->print->pdf || dc->print->pages < 1 || text == nullptr) return SP_ERROR;
+  const std::string link = "page=" + std::to_string(dc->print->pages);
+  cairo_pdf_surface_add_outline(dc->print->pdf, CAIRO_PDF_OUTLINE_ROOT, text, link.c_str(),
+                                static_cast<cairo_pdf_outline_flags_t>(0));
   return 1;
 }
 

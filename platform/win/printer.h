@@ -17,6 +17,8 @@ int EndPage(HDC dc);
 // Abandons the document and removes its file.
 int AbortDoc(HDC dc);
 int SetAbortProc(HDC dc, ABORTPROC proc);
+// An outline entry of the PDF document that leads to the page being printed (the last started).
+int SetBookmark(HDC dc, LPCSTR text);
 
 constexpr int NEWFRAME = 1;
 constexpr int ABORTDOC = 2;
