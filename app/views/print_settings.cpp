@@ -1,6 +1,7 @@
 #include "app/views/print_settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/names/style_access.h"
@@ -357,9 +358,17 @@ HDC Printer_CreateDC(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames, bool wan
     Printer_Choose(v, &mode, &names);
     PrintNames chosen;
     Print_ReadNames(names, &chosen);
-    if (std::strcmp(chosen.device, stored.device) != 0 ||
-        std::strcmp(chosen.driver, stored.driver) != 0 ||
-        std::strcmp(chosen.port, stored.port) != 0) {
+    if (stored.device[0] == '\0') {
+      // No printer was ever stored: the default printer with the stored fields laid over it.
+      DEVMODE was;
+      read_mode(*devMode, &was);
+      free_block(devNames);
+      *devNames = names;
+      GlobalFree(mode);
+      if (*devMode == nullptr) write_mode(devMode, was);
+    } else if (std::strcmp(chosen.device, stored.device) != 0 ||
+               std::strcmp(chosen.driver, stored.driver) != 0 ||
+               std::strcmp(chosen.port, stored.port) != 0) {
       // A new default printer: its settings, in the stored orientation.
       DEVMODE was;
       read_mode(*devMode, &was);

@@ -14,7 +14,10 @@ constexpr std::int32_t kInch = 2400;
 }  // namespace
 
 std::int32_t View_UnitsFromInches(float inches) {
-  return static_cast<std::int32_t>((inches + 0.005f) * kInch);
+  // Rounded to the hundredth of an inch the margins are typed in: adding half a hundredth to the
+  // units themselves would make a one-inch margin 2412 units.
+  const auto hundredths = static_cast<std::int32_t>((inches + 0.005f) * 100);
+  return hundredths * (kInch / 100);
 }
 
 void View_FreePrinter(ViewState* v) {

@@ -16,5 +16,5 @@ void View_PageSetup(ViewState* view);
 void View_PageGeometry(ViewState* view);
 // Deletes the view's printer device.
 void View_FreePrinter(ViewState* view);
-// Inches to logical units as the margins take them: (inches + 0.005) x 2400, truncated.
+// Inches to logical units as the margins take them: rounded to hundredths of an inch, x 2400.
 std::int32_t View_UnitsFromInches(float inches);
