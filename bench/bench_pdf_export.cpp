@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/names/style_access.h"
+#include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
