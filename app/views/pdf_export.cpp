@@ -1,8 +1,5 @@
 #include "app/views/pdf_export.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -51,6 +48,7 @@ constexpr unsigned kStrSpreadsheetFilter = 3239;
 constexpr const char* kSection = "PDF";
 // Our own PDF pages stay within 200 inches each way, what PDF readers accept.
 constexpr std::int64_t kLargestPage = 200 * 2400;
+constexpr std::int64_t kLargestDots = 32000;
 // The JPEG bit in the first word of the DEVMODE's private area.
 constexpr std::uint32_t kJpegDevModeBit = 4;
 
@@ -60,13 +58,6 @@ HPDFDRIVER& driver() {
 }
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
-std::uint32_t item(const ViewState* v, std::uint32_t n) {
-  return file_of(v) != nullptr ? Style_GetValue(file_of(v), v->styleSet, 0, 0, n * 2048) : 0;
-}
-void free_block(HGLOBAL* block) {
-  if (*block != nullptr) GlobalFree(*block);
-  *block = nullptr;
-}
 
 std::string export_printer() { return String_Load(kStrExportPrinter); }
 
@@ -110,6 +101,11 @@ void set_page_extent(const ViewState* v, int zoom) {
   SetPaperSize(d, kPdfPaperUser);
   SetPaperWidth(d, Pdf_TenthsMm(static_cast<std::uint32_t>(w)));
   SetPaperLength(d, Pdf_TenthsMm(static_cast<std::uint32_t>(h)));
+  // Device coordinates of the drawing layer stay within 16 bits: a large page takes a lower
+  // resolution (its drawing stays vector).
+  const std::int64_t largest = std::max<std::int64_t>({w, h, 1});
+  SetResolution(d, static_cast<int>(std::clamp<std::int64_t>(kLargestDots * 2400 / largest, 72,
+                                                             Pdf_GetResolution())));
   SetDefaultConfigEx(d);
 }
 
@@ -132,12 +128,6 @@ INT_PTR option_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     default:
       return FALSE;
   }
-}
-
-bool writable_output(const char* path) {
-  struct stat info {};
-  if (stat(path, &info) != 0) return true;
-  return S_ISREG(info.st_mode) && access(path, R_OK | W_OK) == 0;
 }
 
 }  // namespace
@@ -177,17 +167,17 @@ int Pdf_TenthsMm(std::uint32_t units) {
 }
 
 void Pdf_MakeDevice(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
-  if (v->kind == kKindLabels) v->labelsPrintWord = item(v, kPrintItemLabelStock);
-  v->printWord = static_cast<std::int32_t>(item(v, kPrintItemBrightness));
+  if (v->kind == kKindLabels) v->labelsPrintWord = Print_GetItem(v, kPrintItemLabelStock);
+  v->printWord = static_cast<std::int32_t>(Print_GetItem(v, kPrintItemBrightness));
   const std::string name = export_printer();
-  free_block(devNames);
+  Print_FreeBlock(devNames);
   *devNames = Print_MakeNames("WINSPOOL", name.c_str(), "", false);
-  free_block(devMode);
+  Print_FreeBlock(devMode);
   const std::size_t size = sizeof(DEVMODE) + sizeof(std::uint32_t);
   *devMode = GlobalAlloc(GHND, size);
   if (*devNames == nullptr || *devMode == nullptr || name.empty()) {
-    free_block(devMode);
-    free_block(devNames);
+    Print_FreeBlock(devMode);
+    Print_FreeBlock(devNames);
     Error(kErrPrinterNoDevice, 0);
   }
   auto* bytes = static_cast<unsigned char*>(GlobalLock(*devMode));
@@ -202,8 +192,8 @@ void Pdf_MakeDevice(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
   std::memcpy(bytes + sizeof mode, &extra, sizeof extra);
   GlobalUnlock(*devMode);
   if (v->kind != kKindLabels) {
-    v->joinPages = v->printOptions[2] != 0 && item(v, kPrintItemJoinPages) != 0 ? 1 : 0;
-    v->multiPage = item(v, kPrintItemMultiPage) != 0 ? 1 : 0;
+    v->joinPages = v->printOptions[2] != 0 && Print_GetItem(v, kPrintItemJoinPages) != 0 ? 1 : 0;
+    v->multiPage = Print_GetItem(v, kPrintItemMultiPage) != 0 ? 1 : 0;
     // The export printer centres the page: equal margins each way.
     const std::int32_t across = (v->margins.left + v->margins.right) / 2;
     const std::int32_t down = (v->margins.top + v->margins.bottom) / 2;
@@ -238,14 +228,14 @@ int Pdf_PrintSetup(ViewState* v, HWND owner, PRINTDLG* pd) {
     if (ic == nullptr) Error(kErrPrinterNoDevice, 0);
     Print_PageGeometry(v, ic, v->kind != kKindLabels);
     if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, false);
-    free_block(&pd->hDevMode);
-    free_block(&pd->hDevNames);
+    Print_FreeBlock(&pd->hDevMode);
+    Print_FreeBlock(&pd->hDevNames);
   });
   if (code == 0) return 1;
   if (pd->hDC != nullptr) DeleteDC(pd->hDC);
   pd->hDC = nullptr;
-  free_block(&pd->hDevMode);
-  free_block(&pd->hDevNames);
+  Print_FreeBlock(&pd->hDevMode);
+  Print_FreeBlock(&pd->hDevNames);
   if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, false);
   if (code == kErrPrinterOpen || code == kErrPrinterContext || code == kErrPrinterDefault ||
       code == kErrPrinterNoDevice) {
@@ -277,6 +267,11 @@ int Pdf_PrintOnePage(ViewState* v, PRINTDLG* pd, int zoom) {
     v->pageRect = {v->docOriginX, v->docOriginY,
                    v->docOriginX + static_cast<std::int32_t>(v->extentWidth),
                    v->docOriginY + static_cast<std::int32_t>(v->extentHeight)};
+    // The whole page: the drawing, its title and its page bottom.
+    G32_IntersectClipRect(
+        v->dc, v->pageRect.left - v->margins.left - 1, v->pageRect.top - v->margins.top - 1,
+        v->pageRect.right + v->margins.right + 1,
+        v->pageRect.bottom + static_cast<std::int32_t>(v->titleHeight) + v->margins.bottom + 1);
     v->pageWord = 1;
     v->page = 1;
     View_DrawDocument(v);
@@ -296,13 +291,13 @@ int Pdf_PrintOnePage(ViewState* v, PRINTDLG* pd, int zoom) {
 }
 
 int Pdf_ExportOnePage(ViewState* v, HWND owner, PRINTDLG* pd, const char* path, int zoom) {
-  if (path == nullptr || !writable_output(path)) return kPrintFileInUse;
+  if (path == nullptr || !Print_OutputWritable(path)) return kPrintFileInUse;
   HWND disable = GetParent(v->hwnd);
   if (disable != nullptr) EnableWindow(disable, FALSE);
   const std::string name = Gvx_GetAppName();
   DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), name.c_str(), path, nullptr, 0};
   if (StartDoc(pd->hDC, &doc) <= 0)
-    return writable_output(path) ? kPrintNotStarted : kPrintFileInUse;
+    return Print_OutputWritable(path) ? kPrintNotStarted : kPrintFileInUse;
   HWND progress = GvxDlg_Create(Label(kLabelExporting), owner, nullptr, nullptr, 0);
   pd->nFromPage = pd->nToPage = 1;
   const int result = Pdf_PrintOnePage(v, pd, zoom);
@@ -363,6 +358,9 @@ int Pdf_ExportView(ViewState* v, HWND owner, const char* path, int zoom, bool no
       if (failed != 0) Error(failed, 0);
     }
   });
+  // A reported error of a lower level is over: left pending, it would stop the clean-up's
+  // repainting.
+  if (code != 0 && ErrorLevel(code) <= 4) ErrorClear();
   Print_End(v, owner, &pd, true);
   // The view goes back to its own printer's geometry.
   {

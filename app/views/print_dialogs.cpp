@@ -61,12 +61,6 @@ FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner-
 bool english(const ViewState* v) {
   return file_of(v) == nullptr || Prefs_GetMeasureSystem(file_of(v)) == 1;
 }
-std::uint32_t item(const ViewState* v, std::uint32_t n) {
-  return file_of(v) != nullptr ? Style_GetValue(file_of(v), v->styleSet, 0, 0, n * 2048) : 0;
-}
-void set_item(const ViewState* v, std::uint32_t n, std::uint32_t value) {
-  if (file_of(v) != nullptr) Style_SetValue(file_of(v), v->styleSet, 0, 0, n * 2048, value, 0);
-}
 ViewState* view_of(HWND dialog) {
   return reinterpret_cast<ViewState*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
 }
@@ -76,10 +70,6 @@ ViewState* view_from_init(HWND dialog, LPARAM lparam) {
   auto* v = pd != nullptr ? reinterpret_cast<ViewState*>(pd->lCustData) : nullptr;
   SetWindowLongPtr(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(v));
   return v;
-}
-void free_block(HGLOBAL* block) {
-  if (*block != nullptr) GlobalFree(*block);
-  *block = nullptr;
 }
 
 // The export printer is the program's own: it is never offered for printing.
@@ -238,8 +228,9 @@ INT_PTR batch_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     CheckDlgButton(dialog, kIdcPrintColor, BST_CHECKED);
     std::uint32_t numbering = 0;
     if (numbering_offered(v->kind)) {
-      numbering = std::min<std::uint32_t>(item(v, kItemBatchNumbering), 2);
-      const int start = static_cast<int>(std::max<std::uint32_t>(item(v, kItemBatchStart), 1));
+      numbering = std::min<std::uint32_t>(Print_GetItem(v, kItemBatchNumbering), 2);
+      const int start =
+          static_cast<int>(std::max<std::uint32_t>(Print_GetItem(v, kItemBatchStart), 1));
       HWND field = GetDlgItem(dialog, kIdcBatchStart);
       if (field != nullptr) NumEdit_SetMode2Range(field, start, 1, 1, kBatchStartMax, 5);
     } else {
@@ -260,7 +251,7 @@ INT_PTR batch_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       EndDialog(dialog, 0);
       return TRUE;
     case kIdcBatchOk: {
-      if (item(v, kItemBatchChosen) == 0) {
+      if (Print_GetItem(v, kItemBatchChosen) == 0) {
         char group[256] = {};
         if (file_of(v) != nullptr) {
           Style_GetString(file_of(v), v->styleSet, 0, 0, kItemBatchName * 2048, group,
@@ -288,8 +279,8 @@ INT_PTR batch_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         std::uint32_t numbering = 0;
         if (IsDlgButtonChecked(dialog, kIdcBatchConsecutive) == BST_CHECKED) numbering = 1;
         if (IsDlgButtonChecked(dialog, kIdcBatchSeparate) == BST_CHECKED) numbering = 2;
-        set_item(v, kItemBatchNumbering, numbering);
-        set_item(v, kItemBatchStart, static_cast<std::uint32_t>(start));
+        Print_SetItem(v, kItemBatchNumbering, numbering);
+        Print_SetItem(v, kItemBatchStart, static_cast<std::uint32_t>(start));
       }
       // The hidden OK completes the common dialog.
       SendMessage(dialog, WM_COMMAND, IDOK, 0);
@@ -334,8 +325,8 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
     while (!PrintDlg(pd)) {
       const DWORD err = CommDlgExtendedError();
       if (err == 0 || err == PDERR_NODEFAULTPRN) {
-        free_block(&pd->hDevMode);
-        free_block(&pd->hDevNames);
+        Print_FreeBlock(&pd->hDevMode);
+        Print_FreeBlock(&pd->hDevNames);
         if (v->setupChanged != 0) {
           // The setup the user confirmed stays, though nothing prints.
           apply_pending(v);
@@ -354,7 +345,7 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
         continue;
       }
       if (err == PDERR_RETDEFFAILURE && pd->hDevMode != nullptr) {
-        free_block(&pd->hDevMode);
+        Print_FreeBlock(&pd->hDevMode);
         continue;
       }
       Error(kErrPrinterOpen, 0);
@@ -391,8 +382,8 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
   // join (reports): the labels view checks its stock's paper against the printer's (6148/6187).
   Print_StoreSettings(v, pd->hDevMode, pd->hDevNames);
   if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, false);
-  free_block(&pd->hDevMode);
-  free_block(&pd->hDevNames);
+  Print_FreeBlock(&pd->hDevMode);
+  Print_FreeBlock(&pd->hDevNames);
   return 1;
 }
 
@@ -436,8 +427,8 @@ int Print_View(ViewState* v, HWND owner, PRINTDLG* pd, DWORD flags, bool forPrin
   if (code == 0) return result;
   if (pd->hDC != nullptr) DeleteDC(pd->hDC);
   pd->hDC = nullptr;
-  free_block(&pd->hDevMode);
-  free_block(&pd->hDevNames);
+  Print_FreeBlock(&pd->hDevMode);
+  Print_FreeBlock(&pd->hDevNames);
   if (is_printer_error(code)) {
     ErrorClear();
     return 0;

@@ -95,13 +95,6 @@ INT_PTR progress_proc(HWND dialog, UINT message, WPARAM, LPARAM lparam) {
   }
 }
 
-// An existing output file must open for reading and writing.
-bool writable_output(const char* path) {
-  struct stat info {};
-  if (stat(path, &info) != 0) return true;
-  return access(path, R_OK | W_OK) == 0 && S_ISREG(info.st_mode);
-}
-
 // The print-to-file name; false when the user cancelled.
 bool ask_output_file(HWND owner, char* path, int size) {
   std::string filter = String_Load(kStrPrintFileFilter);
@@ -180,6 +173,12 @@ std::vector<PrintPageRef> Print_PageOrder(std::uint32_t across, std::uint32_t do
         for (std::uint32_t c = 0; c < copies; ++c) order.push_back({x, y});
   }
   return order;
+}
+
+bool Print_OutputWritable(const char* path) {
+  struct stat info {};
+  if (stat(path, &info) != 0) return true;
+  return S_ISREG(info.st_mode) && access(path, R_OK | W_OK) == 0;
 }
 
 ErrorCode Print_ResultError(int result) {
@@ -280,7 +279,13 @@ int Print_Page(ViewState* v, PRINTDLG* pd, std::uint32_t column, std::uint32_t r
     G32_SetWindowOrgEx(v->dc, x + v->unprintable.left - at_x, y + v->unprintable.top - at_y,
                        nullptr);
     v->pageRect = {x, y, right, bottom};
-    // View_DrawDocument clips the body to pageRect, grown by one unit.
+    // The page and the blocks View_DrawDocument puts around the body: the title above it (the
+    // body moves down by its height) and, when shown, the page bottom down to the paper's edge.
+    const bool blocks_below = v->showFootnote != 0 || v->bookShowFootnote != 0;
+    const std::int32_t below = blocks_below
+                                   ? y - at_y + static_cast<std::int32_t>(v->paperHeight)
+                                   : bottom + static_cast<std::int32_t>(v->titleHeight) + 1;
+    G32_IntersectClipRect(v->dc, x - 1, y - 1, right + 1, std::max(below, bottom + 1));
     if (v->bookSkipBody == 0) {
       v->pageWord = column;
       v->page = row;
@@ -331,13 +336,13 @@ int Print_Job(ViewState* v, HWND owner, PRINTDLG* pd, bool toFile, const char* f
   const char* output = nullptr;
   if (toFile) {
     output = fileName;
-    if (output == nullptr || !writable_output(output)) return kPrintFileInUse;
+    if (output == nullptr || !Print_OutputWritable(output)) return kPrintFileInUse;
   } else if ((!book_to_file && (pd->Flags & PD_PRINTTOFILE) == 0 && !prints_to_file_printer(pd)) ||
              later_item) {
     output = nullptr;
   } else {
     if (!ask_output_file(owner, chosen, sizeof chosen)) return kPrintBookCancelled;
-    if (!writable_output(chosen)) return kPrintFileInUse;
+    if (!Print_OutputWritable(chosen)) return kPrintFileInUse;
     output = chosen;
   }
   SetAbortProc(pd->hDC, abort_proc);
@@ -488,6 +493,9 @@ void Print_Command(ViewState* v, HWND owner, bool immediate) {
       if (failed != 0) Error(failed, 0);
     }
   });
+  // A reported error of a lower level is over: left pending, it would stop the clean-up's
+  // repainting.
+  if (code != 0 && ErrorLevel(code) <= 4) ErrorClear();
   const bool cancelled = s.aborted || result == kPrintCancelled || result == kPrintBookCancelled;
   Print_End(v, owner, &pd, false);
   s.batchPrinting = false;

@@ -42,6 +42,8 @@ struct PrintPageRef {
 std::vector<PrintPageRef> Print_PageOrder(std::uint32_t across, std::uint32_t down,
                                           std::uint32_t copies, bool collate, bool joinAcross,
                                           bool joinDown);
+// An output file the job may write: absent, or an existing regular file it can read and write.
+bool Print_OutputWritable(const char* path);
 // The error a job's result stands for; 0 for success and cancelling.
 ErrorCode Print_ResultError(int result);
 

@@ -34,17 +34,13 @@ constexpr short kPaperUser = 256;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 
-std::uint32_t item(const ViewState* v, std::uint32_t n) {
-  FamilyFile* file = file_of(v);
-  return file != nullptr ? Style_GetValue(file, v->styleSet, 0, 0, Print_Key(n)) : 0;
-}
+std::uint32_t item(const ViewState* v, std::uint32_t n) { return Print_GetItem(v, n); }
 float item_float(const ViewState* v, std::uint32_t n) {
   FamilyFile* file = file_of(v);
   return file != nullptr ? Style_GetFloat(file, v->styleSet, 0, 0, Print_Key(n)) : 0.0f;
 }
 void set_item(const ViewState* v, std::uint32_t n, std::uint32_t value) {
-  FamilyFile* file = file_of(v);
-  if (file != nullptr) Style_SetValue(file, v->styleSet, 0, 0, Print_Key(n), value, 0);
+  Print_SetItem(v, n, value);
 }
 void set_item_float(const ViewState* v, std::uint32_t n, float value) {
   FamilyFile* file = file_of(v);
@@ -58,11 +54,6 @@ void read_text(const ViewState* v, std::uint32_t n, char* out) {
   FamilyFile* file = file_of(v);
   if (file != nullptr)
     Style_GetString(file, v->styleSet, 0, 0, Print_Key(n), out, kPrintNameMax + 1);
-}
-
-void free_block(HGLOBAL* block) {
-  if (*block != nullptr) GlobalFree(*block);
-  *block = nullptr;
 }
 
 // The DEVMODE of a block (copied, bounded by the block).
@@ -80,7 +71,7 @@ bool write_mode(HGLOBAL* block, const DEVMODE& mode) {
   if (*block == nullptr || GlobalSize(*block) < sizeof(DEVMODE)) {
     HGLOBAL fresh = GlobalAlloc(GHND, sizeof(DEVMODE));
     if (fresh == nullptr) return false;
-    free_block(block);
+    Print_FreeBlock(block);
     *block = fresh;
   }
   std::memcpy(GlobalLock(*block), &mode, sizeof mode);
@@ -122,6 +113,21 @@ std::int32_t* margin_at(ViewState* v, int i) {
 }
 
 }  // namespace
+
+std::uint32_t Print_GetItem(const ViewState* v, std::uint32_t n) {
+  FamilyFile* file = file_of(v);
+  return file != nullptr ? Style_GetValue(file, v->styleSet, 0, 0, Print_Key(n)) : 0;
+}
+
+void Print_SetItem(const ViewState* v, std::uint32_t n, std::uint32_t value) {
+  FamilyFile* file = file_of(v);
+  if (file != nullptr) Style_SetValue(file, v->styleSet, 0, 0, Print_Key(n), value, 0);
+}
+
+void Print_FreeBlock(HGLOBAL* block) {
+  if (*block != nullptr) GlobalFree(*block);
+  *block = nullptr;
+}
 
 float Print_InchesFromUnits(std::int32_t units) { return static_cast<float>(units) / kInch; }
 std::int32_t Print_UnitsFromInches(float inches) { return View_UnitsFromInches(inches); }
@@ -190,7 +196,7 @@ void Print_LoadSettings(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
   const bool usable_device = device[0] != '\0' && std::strlen(device) <= kPrintDeviceNameMax;
   if (!usable_device) device[0] = '\0';
   if (devNames != nullptr) {
-    free_block(devNames);
+    Print_FreeBlock(devNames);
     char driver[kPrintNameMax + 1];
     char port[kPrintNameMax + 1];
     read_text(v, kPrintItemDriver, driver);
@@ -321,13 +327,13 @@ void Printer_Choose(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
   if (v->bookPrint.bookToFile != 0) pd.Flags |= PD_PRINTTOFILE;
   if (!PrintDlg(&pd)) raise(v, kErrPrinterDefault);
   if (devMode != nullptr) {
-    free_block(devMode);
+    Print_FreeBlock(devMode);
     *devMode = pd.hDevMode;
   } else if (pd.hDevMode != nullptr) {
     GlobalFree(pd.hDevMode);
   }
   if (devNames != nullptr) {
-    free_block(devNames);
+    Print_FreeBlock(devNames);
     *devNames = pd.hDevNames;
   } else if (pd.hDevNames != nullptr) {
     GlobalFree(pd.hDevNames);
@@ -362,7 +368,7 @@ HDC Printer_CreateDC(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames, bool wan
       // No printer was ever stored: the default printer with the stored fields laid over it.
       DEVMODE was;
       read_mode(*devMode, &was);
-      free_block(devNames);
+      Print_FreeBlock(devNames);
       *devNames = names;
       GlobalFree(mode);
       if (*devMode == nullptr) write_mode(devMode, was);
@@ -379,8 +385,8 @@ HDC Printer_CreateDC(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames, bool wan
         now.dmFields |= DM_ORIENTATION;
       }
       write_mode(&mode, now);
-      free_block(devMode);
-      free_block(devNames);
+      Print_FreeBlock(devMode);
+      Print_FreeBlock(devNames);
       *devMode = mode;
       *devNames = names;
     } else {
@@ -403,7 +409,7 @@ HDC Printer_CreateDC(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames, bool wan
       Print_ReadNames(*devNames, &names);
       HGLOBAL flagged = Print_MakeNames(names.driver, names.device, names.port, true);
       if (flagged != nullptr) {
-        free_block(devNames);
+        Print_FreeBlock(devNames);
         *devNames = flagged;
       }
       return Printer_CreateDC(v, devMode, devNames, wantDC);
@@ -412,8 +418,8 @@ HDC Printer_CreateDC(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames, bool wan
   }
   HDC hdc = make_context(*devMode, *devNames, wantDC);
   if (hdc != nullptr) return hdc;
-  free_block(devMode);
-  free_block(devNames);
+  Print_FreeBlock(devMode);
+  Print_FreeBlock(devNames);
   Printer_Choose(v, devMode, devNames);
   hdc = make_context(*devMode, *devNames, wantDC);
   if (hdc == nullptr) raise(v, kErrPrinterContext);
@@ -589,8 +595,8 @@ void Print_SetupGeometry(ViewState* v, bool storeBack) {
       if (file_of(v) != nullptr) Undo_Begin(file_of(v), 0);
     }
   });
-  free_block(&mode);
-  free_block(&names);
+  Print_FreeBlock(&mode);
+  Print_FreeBlock(&names);
   if (code != 0) ErrorLongJmp(code);
 }
 

@@ -115,5 +115,10 @@ struct PrintNames {
   bool isDefault;
 };
 bool Print_ReadNames(HGLOBAL devNames, PrintNames* out);
+// A view setting (sub-index 0) by item number; 0 without a family file.
+std::uint32_t Print_GetItem(const ViewState* view, std::uint32_t item);
+void Print_SetItem(const ViewState* view, std::uint32_t item, std::uint32_t value);
+// Frees a movable block and clears the handle.
+void Print_FreeBlock(HGLOBAL* block);
 // A DEVNAMES block sized for its texts; null when memory is short.
 HGLOBAL Print_MakeNames(const char* driver, const char* device, const char* port, bool isDefault);

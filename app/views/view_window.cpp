@@ -546,9 +546,6 @@ void View_DrawDocument(ViewState* v) {
   }
   if (v->bookLayout != 0 && v->bookSkipBody != 0) return;
   const int saved = G32_SaveDC(v->dc);
-  // The body stays on its page; the title and the page bottom lie outside it.
-  G32_IntersectClipRect(v->dc, v->pageRect.left - 1, v->pageRect.top - 1, v->pageRect.right + 1,
-                        v->pageRect.bottom + 1);
   Window_SendMessage(v->hwnd, kMsgViewDrawBody, 0, 0);
   G32_RestoreDC(v->dc, saved);
 }

@@ -826,3 +826,61 @@ TEST(PrintQueue, AQueuesDocumentIsHandedToLpAndAFailedSpoolFailsEndDoc) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour at a point of a page rendered by pdftoppm (binary PPM), as 0xRRGGBB; -1 outside.
+long pdf_pixel(const std::string& pdf, int dpi, double x_inch, double y_inch) {
+  const std::string ppm = pdf + ".ppm";
+  run("pdftoppm -r " + std::to_string(dpi) + " -singlefile " + quoted(pdf) + " " + quoted(pdf) +
+      " 2>/dev/null");
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  in >> magic >> width >> height >> depth;
+  in.get();
+  const int x = static_cast<int>(x_inch * dpi);
+  const int y = static_cast<int>(y_inch * dpi);
+  if (magic != "P6" || x < 0 || y < 0 || x >= width || y >= height) return -1;
+  in.seekg(static_cast<std::streamoff>((static_cast<long>(y) * width + x) * 3), std::ios::cur);
+  unsigned char rgb[3] = {};
+  in.read(reinterpret_cast<char*>(rgb), 3);
+  return (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+}
+
+TEST_F(PrintViewTest, AChartOfManyPagesAsksItsLayoutAndOneLargePageHoldsItWhole) {
+  ViewState* v = ShowGrid(kNumberedKind);
+  BoxGridOptions& o = BoxGrid_Record(State().view_window)->options;
+  o.rows = 60;
+  o.columns = 60;
+  o.rowsPerPage = 0;
+  o.pageBottom = false;
+  View_Rebuild(v);
+  ASSERT_GT(v->pagesAcross * v->pagesDown, 1u);
+  const std::string pdf = Path("chart.pdf");
+  // Multiple pages: the view's letter pages.
+  Script({[] {
+    CheckRadioButton(GetActiveWindow(), 1001, 1002, 1002);
+    Press(IDOK);
+  }});
+  ASSERT_NE(Pdf_ExportFile(v, pdf.c_str()), 0);
+  EXPECT_EQ(pdf_pages(pdf), static_cast<int>(v->pagesAcross * v->pagesDown));
+  // One large page: the last box, 60 x 0.75 inch across and 60 x 0.75 inch down the drawing
+  // from the top-left margin, is on the page.
+  Script({[] { Press(IDOK); }});
+  ASSERT_NE(Pdf_ExportFile(v, pdf.c_str()), 0);
+  EXPECT_EQ(pdf_pages(pdf), 1);
+  const double left = v->margins.left / 2400.0;
+  const double top = v->margins.top / 2400.0;
+  const double last_x = left + 59 * 1.25 + 0.25 + 0.5;  // the middle of the last column's box
+  const double last_y = top + 59 * 0.75 + 0.25 + 0.25;
+  EXPECT_EQ(pdf_pixel(pdf, 10, last_x, last_y), 0x2060C0);
+  EXPECT_EQ(pdf_pixel(pdf, 10, left + 0.75, top + 0.5), 0x2060C0);
+  // Cancelling the question writes nothing.
+  fs::remove(pdf);
+  Script({[] { Press(IDCANCEL); }});
+  EXPECT_EQ(Pdf_ExportFile(v, pdf.c_str()), 0);
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+}  // namespace
