@@ -18,6 +18,8 @@
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
+#include "app/views/pdf_export.h"
+#include "app/views/print_job.h"
 #include "app/views/text_block.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_items.h"
@@ -428,7 +430,8 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       on_char(v, static_cast<UINT>(wparam), lparam);
       return 0;
     case WM_COMMAND:
-      // join (view commands): View_OnCommand.
+      // join (view commands): View_OnCommand; printing is handled already.
+      Print_ViewCommand(v, LOWORD(wparam));
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL: {
@@ -474,8 +477,7 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case kMsgViewBusy:
       return v->busy;
     case kMsgViewExportFile:
-      // join (PDF export): the view as PDF to the path in lParam.
-      return 0;
+      return Pdf_ExportFile(v, reinterpret_cast<const char*>(lparam));
     default:
       return DefWindowProc(window, message, wparam, lparam);
   }

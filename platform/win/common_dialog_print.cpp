@@ -134,21 +134,7 @@ DWORD load_choice(HGLOBAL devmode, HGLOBAL devnames, const PrinterList& list, Ch
   if (!name.empty() && !known(list, name)) return PDERR_PRINTERNOTFOUND;
   out->printer = name.empty() ? list.default_name : name;
   out->dm = default_devmode(out->printer);
-  if (have_mode) {
-    // The caller's fields where it says they are set.
-    if (dm.dmFields & DM_ORIENTATION) out->dm.dmOrientation = dm.dmOrientation;
-    if (dm.dmFields & DM_PAPERSIZE) set_paper(&out->dm, paper_of(dm.dmPaperSize));
-    if ((dm.dmFields & DM_PAPERWIDTH) && dm.dmPaperWidth > 0)
-      out->dm.dmPaperWidth = dm.dmPaperWidth;
-    if ((dm.dmFields & DM_PAPERLENGTH) && dm.dmPaperLength > 0) {
-      out->dm.dmPaperLength = dm.dmPaperLength;
-    }
-    if ((dm.dmFields & DM_COPIES) && dm.dmCopies > 0) out->dm.dmCopies = dm.dmCopies;
-    if ((dm.dmFields & DM_PRINTQUALITY) && dm.dmPrintQuality > 0) {
-      out->dm.dmPrintQuality = dm.dmPrintQuality;
-    }
-    if (dm.dmFields & kDmColor) out->dm.dmColor = dm.dmColor;
-  }
+  if (have_mode) printer_overlay_devmode(&out->dm, dm);
   return 0;
 }
 
@@ -697,4 +683,27 @@ BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
     return FALSE;
   }
   return TRUE;
+}
+
+DEVMODE printer_default_devmode(const std::string& printer) { return default_devmode(printer); }
+
+std::vector<short> printer_paper_codes() {
+  std::vector<short> codes;
+  for (const Paper& p : kPapers) codes.push_back(p.code);
+  return codes;
+}
+
+void printer_overlay_devmode(DEVMODE* out, const DEVMODE& dm) {
+  // The caller's fields where it says they are set.
+  if (dm.dmFields & DM_ORIENTATION) out->dmOrientation = dm.dmOrientation;
+  if (dm.dmFields & DM_PAPERSIZE) set_paper(out, paper_of(dm.dmPaperSize));
+  if ((dm.dmFields & DM_PAPERWIDTH) && dm.dmPaperWidth > 0) out->dmPaperWidth = dm.dmPaperWidth;
+  if ((dm.dmFields & DM_PAPERLENGTH) && dm.dmPaperLength > 0) {
+    out->dmPaperLength = dm.dmPaperLength;
+  }
+  if ((dm.dmFields & DM_COPIES) && dm.dmCopies > 0) out->dmCopies = dm.dmCopies;
+  if ((dm.dmFields & DM_PRINTQUALITY) && dm.dmPrintQuality > 0) {
+    out->dmPrintQuality = dm.dmPrintQuality;
+  }
+  if (dm.dmFields & kDmColor) out->dmColor = dm.dmColor;
 }

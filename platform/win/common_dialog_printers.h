@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/gdi_types.h"
+
 inline constexpr const char* kPdfPrinter = "PDF file";
 
 struct PrinterList {
@@ -20,5 +22,10 @@ PrinterList printer_list();
 // characters are left out.
 PrinterList printer_list_from_lpstat(const std::string& destinations,
                                      const std::string& default_line);
+// The settings a printer starts with, the papers it takes, and a caller's DEVMODE laid over them
+// where its dmFields say a field is set (unknown papers and qualities are not taken).
+DEVMODE printer_default_devmode(const std::string& printer);
+std::vector<short> printer_paper_codes();
+void printer_overlay_devmode(DEVMODE* out, const DEVMODE& in);
 // Tests give the list instead of asking lpstat (null: ask again).
 void printer_list_set_for_tests(const PrinterList* list);

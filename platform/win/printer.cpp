@@ -3,22 +3,29 @@
 #include <cairo-pdf.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/win/child_process.h"
 #include "platform/win/dc.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/files.h"
+#include "platform/win/pdf_driver.h"
 
 struct PrintJob {
+  std::string driver;
   std::string device;
   double width_points = 0;  // the paper
   double height_points = 0;
   std::string output;  // from CreateDC
   std::string file;    // of the document being printed
+  bool spool = false;  // the file is ours, handed to the queue when the document ends
   cairo_surface_t* pdf = nullptr;
   bool in_page = false;
+  int pages = 0;  // pages started in the document
   ABORTPROC abort = nullptr;
   int job = 0;
 };
@@ -26,6 +33,7 @@ struct PrintJob {
 namespace {
 
 constexpr int kDefaultDpi = 300;
+constexpr int kSpoolTimeoutMs = 60000;
 
 // Page size in tenths of a millimetre.
 void paper_size(const DEVMODE* mode, int* width, int* length) {
@@ -70,6 +78,38 @@ void apply_mode(HDC dc, const DEVMODE* mode) {
   dc_clip_changed(dc);
 }
 
+// A new private file for a queue's document; empty when none can be made.
+std::string spool_file_name() {
+  char folder[4096];
+  char name[4096];
+  if (GetTempPath(sizeof folder, folder) == 0) return {};
+  if (GetTempFileName(folder, "GVP", 0, name) == 0) return {};
+  return name;
+}
+
+// `lp` prints the finished file on the queue: queue and file are separate arguments, no shell.
+bool hand_to_queue(const std::string& queue, const std::string& file) {
+  const std::string lp = find_program("lp");
+  if (lp.empty()) return false;
+  return run_program_and_wait(lp, {lp, "-d", queue, "--", file}, kSpoolTimeoutMs) == 0;
+}
+
+// The export printer's page, resolution and file, as its driver was last configured.
+void apply_export_config(HDC dc) {
+  PdfDriverConfig config;
+  if (!pdf_driver_config(dc->print->device, &config)) return;
+  if (dc->print->output.empty()) dc->print->output = config.path;
+  if (config.width <= 0 || config.length <= 0) return;
+  const int dpi = std::clamp(config.dpi, 72, 2400);
+  dc->dpi_x = dc->dpi_y = dpi;
+  dc->print->width_points = config.width / 254.0 * 72;
+  dc->print->height_points = config.length / 254.0 * 72;
+  dc->width = static_cast<int>(std::lround(config.width / 254.0 * dpi));
+  dc->height = static_cast<int>(std::lround(config.length / 254.0 * dpi));
+  dc->scale = 72.0 / dpi;
+  dc_clip_changed(dc);
+}
+
 HDC printer_dc(HDC handle) {
   HDC dc = dc_lookup(handle);
   return dc && dc->print ? dc : nullptr;
@@ -85,8 +125,10 @@ HDC make_printer(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mod
   HDC dc = dc_new(kind);
   dc->print = new PrintJob;
   if (name) dc->print->device = name;
+  if (driver) dc->print->driver = driver;
   if (output) dc->print->output = output;
   apply_mode(dc, mode);
+  apply_export_config(dc);
   return dc;
 }
 
@@ -138,6 +180,12 @@ int StartDoc(HDC handle, const DOCINFO* doc) {
   if (!dc || dc->kind != DcKind::kPrinter || dc->print->pdf) return SP_ERROR;
   PrintJob* job = dc->print;
   job->file = doc && doc->lpszOutput ? doc->lpszOutput : job->output;
+  job->spool = false;
+  if (job->file.empty() && strcasecmp(job->driver.c_str(), "CUPS") == 0 && !job->device.empty()) {
+    // A queue's document is written to a private file first and handed to `lp` at the end.
+    job->file = spool_file_name();
+    job->spool = !job->file.empty();
+  }
   if (job->file.empty()) return SP_ERROR;
   cairo_surface_t* pdf =
       cairo_pdf_surface_create(job->file.c_str(), job->width_points, job->height_points);
@@ -149,6 +197,7 @@ int StartDoc(HDC handle, const DOCINFO* doc) {
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, doc->lpszDocName);
   }
   job->pdf = pdf;
+  job->pages = 0;
   static int jobs = 0;
   job->job = ++jobs;
   return job->job;
@@ -158,6 +207,7 @@ int StartPage(HDC handle) {
   HDC dc = printer_dc(handle);
   if (!dc || !dc->print->pdf || dc->print->in_page) return SP_ERROR;
   dc->print->in_page = true;
+  ++dc->print->pages;
   dc->surface = dc->print->pdf;
   dc->owns_surface = false;
   dc_clip_changed(dc);
@@ -183,13 +233,26 @@ int EndDoc(HDC handle) {
   if (dc->print->in_page) EndPage(dc);
   if (!dc->print->pdf) return SP_ERROR;  // abandoned by the abort procedure
   end_pdf(dc, false);
-  return 1;
+  if (!dc->print->spool) return 1;
+  dc->print->spool = false;
+  const bool sent = hand_to_queue(dc->print->device, dc->print->file);
+  std::remove(dc->print->file.c_str());
+  return sent ? 1 : SP_ERROR;
 }
 
 int AbortDoc(HDC handle) {
   HDC dc = printer_dc(handle);
   if (!dc || !dc->print->pdf) return SP_ERROR;
   end_pdf(dc, true);
+  return 1;
+}
+
+int SetBookmark(HDC handle, LPCSTR text) {
+  HDC dc = printer_dc(handle);
+  if (!dc || !dc->print->pdf || dc->print->pages < 1 || text == nullptr) return SP_ERROR;
+  const std::string link = "page=" + std::to_string(dc->print->pages);
+  cairo_pdf_surface_add_outline(dc->print->pdf, CAIRO_PDF_OUTLINE_ROOT, text, link.c_str(),
+                                static_cast<cairo_pdf_outline_flags_t>(0));
   return 1;
 }
 

@@ -1,7 +1,9 @@
 // Printing. A printer context (CreateDC with any driver but "DISPLAY") prints to a PDF file: the
 // DOCINFO's output name, or else the output name given to CreateDC; without either, StartDoc
 // fails. Its page comes from the DEVMODE (paper size, orientation, dots per inch in
-// dmPrintQuality), by default US Letter, portrait, 300 dots per inch.
+// dmPrintQuality), by default US Letter, portrait, 300 dots per inch. A context of a CUPS queue
+// (driver "CUPS") with no output name writes the document to a private file and hands it to
+// `lp` when the document ends; EndDoc fails when `lp` is missing or refuses it.
 #pragma once
 
 #include "platform/win/gdi_types.h"
@@ -15,6 +17,8 @@ int EndPage(HDC dc);
 // Abandons the document and removes its file.
 int AbortDoc(HDC dc);
 int SetAbortProc(HDC dc, ABORTPROC proc);
+// An outline entry of the PDF document that leads to the page being printed (the last started).
+int SetBookmark(HDC dc, LPCSTR text);
 
 constexpr int NEWFRAME = 1;
 constexpr int ABORTDOC = 2;

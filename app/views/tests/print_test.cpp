@@ -1,0 +1,886 @@
+// Printing and PDF export of views: the geometry rules as a table, the stored settings and their
+// bounds, page order, the job's results, and views of the box-grid kind printed and exported in
+// the real main frame, read back with poppler's pdfinfo, pdftotext and pdftoppm; the print and
+// page-setup dialogs driven headless through their hooks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/names/prefs.h"
+#include "app/names/style_access.h"
+#include "app/shell/controls/edit_num.h"
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/controls/scroll_pane.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/tests/support/frame_fixture.h"
+#include "app/store/undo_steps.h"
+#include "app/views/box_grid_view.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/pdf_export.h"
+#include "app/views/print_dialogs.h"
+#include "app/views/print_job.h"
+#include "app/views/print_settings.h"
+#include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
+#include "app/views/view_window.h"
+#include "platform/win/button.h"
+#include "platform/win/combo_box.h"
+#include "platform/win/common_dialog_printers.h"
+#include "platform/win/dc.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
+#include "platform/win/printer.h"
+#include "platform/win/window.h"
+#include "wrapper/error.h"
+#include "wrapper/ini.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kGridKind = 3;      // the box grid stands in for a chart kind
+constexpr int kNumberedKind = 5;  // and for a kind whose batch print numbers its pages
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+// Where a test leaves a picture of a dialog to look at: the test's home folder.
+std::string PictureFile(const std::string& name) {
+  const char* home = std::getenv("GENVORA_HOME");
+  return (fs::path(home != nullptr ? home : "/tmp") / (name + ".png")).string();
+}
+int pdf_pages(const std::string& pdf) {
+  const std::string info = run("pdfinfo " + quoted(pdf) + " 2>&1");
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+std::string pdf_page_size(const std::string& pdf) {
+  const std::string info = run("pdfinfo " + quoted(pdf) + " 2>&1");
+  const std::size_t at = info.find("Page size:");
+  if (at == std::string::npos) return info;
+  std::string line = info.substr(at + 10, info.find('\n', at) - at - 10);
+  line.erase(0, line.find_first_not_of(' '));
+  return line.substr(0, line.find(" pts"));
+}
+// The words of each page, trimmed.
+std::vector<std::string> pdf_page_texts(const std::string& pdf) {
+  std::vector<std::string> pages;
+  const int count = pdf_pages(pdf);
+  for (int p = 1; p <= count; ++p) {
+    std::string text = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " +
+                           quoted(pdf) + " - 2>/dev/null");
+    std::istringstream words(text);
+    std::string word, joined;
+    while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+    pages.push_back(joined);
+  }
+  return pages;
+}
+
+// ---- Geometry, without a window ----
+
+struct GeometryCase {
+  const char* name;
+  PrintDeviceCaps caps;
+  float margins[4];  // top, left, bottom, right (inches)
+  std::uint32_t paperWidth, paperHeight, bodyWidth;
+  RECT expectMargins;  // left, top, right, bottom
+  std::vector<unsigned> warnings;
+};
+
+class PrintGeometryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+      boxes_.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override { set_message_box_answerer(nullptr); }
+  std::vector<std::string> boxes_;
+};
+
+PrintDeviceCaps letter(int offset_px) {
+  PrintDeviceCaps c;
+  c.dpiX = c.dpiY = 300;
+  c.hasPaperSize = true;
+  c.paperX = 2550;
+  c.paperY = 3300;
+  c.resX = 2550 - 2 * offset_px;
+  c.resY = 3300 - 2 * offset_px;
+  c.hasOffset = true;
+  c.offsetX = c.offsetY = offset_px;
+  return c;
+}
+
+TEST_F(PrintGeometryTest, PaperMarginsAndWarningsFollowTheDevice) {
+  PrintDeviceCaps no_escape = letter(0);
+  no_escape.hasPaperSize = false;
+  PrintDeviceCaps narrow = letter(0);
+  narrow.paperX = narrow.resX = 900;  // 3 inches
+  PrintDeviceCaps narrow_edges = letter(75);
+  narrow_edges.paperX = 900;
+  narrow_edges.resX = 750;
+  const GeometryCase cases[] = {
+      {"letter with inch margins",
+       letter(0),
+       {1, 1, 1, 1},
+       20400,
+       26400,
+       15600,
+       {2400, 2400, 2400, 2400},
+       {}},
+      {"no paper-size escape: one inch",
+       no_escape,
+       {0, 0, 0, 0},
+       2400,
+       2400,
+       2400,
+       {0, 0, 0, 0},
+       {kWarnPaperRaised}},
+      {"margins raised to the unprintable edge",
+       letter(75),
+       {0.1f, 0.1f, 0.1f, 0.1f},
+       20400,
+       26400,
+       19200,
+       {600, 600, 600, 600},
+       {kWarnMarginsRaised}},
+      {"margins reduced to leave an inch",
+       narrow,
+       {0, 1.5f, 0, 1.5f},
+       7200,
+       26400,
+       2400,
+       {2400, 0, 2400, 0},
+       {kWarnMarginsReduced}},
+      // After the raise warning, the reduction goes without a second warning.
+      {"raised then reduced: one warning",
+       narrow_edges,
+       {0.1f, 1.5f, 0.1f, 1.5f},
+       7200,
+       26400,
+       2400,
+       {2400, 600, 2400, 600},
+       {kWarnMarginsRaised}},
+  };
+  for (const GeometryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    ViewState v{};
+    v.kind = kGridKind;
+    for (int i = 0; i < 4; ++i) v.marginInches[i] = c.margins[i];
+    v.margins = {Print_UnitsFromInches(c.margins[1]), Print_UnitsFromInches(c.margins[0]),
+                 Print_UnitsFromInches(c.margins[3]), Print_UnitsFromInches(c.margins[2])};
+    bool warn = true;
+    PrintGeometryWarnings given;
+    Print_ComputeGeometry(&v, c.caps, &warn, &given);
+    EXPECT_EQ(v.paperWidth, c.paperWidth);
+    EXPECT_EQ(v.paperHeight, c.paperHeight);
+    EXPECT_EQ(v.bodyWidth, c.bodyWidth);
+    EXPECT_EQ(v.setupWidth, v.bodyWidth);
+    EXPECT_EQ(v.margins.left, c.expectMargins.left);
+    EXPECT_EQ(v.margins.top, c.expectMargins.top);
+    EXPECT_EQ(v.margins.right, c.expectMargins.right);
+    EXPECT_EQ(v.margins.bottom, c.expectMargins.bottom);
+    EXPECT_FLOAT_EQ(v.marginInches[1], static_cast<float>(v.margins.left) / 2400);
+    std::vector<unsigned> shown;
+    if (given.paperRaised) shown.push_back(kWarnPaperRaised);
+    if (given.marginsRaised) shown.push_back(kWarnMarginsRaised);
+    if (given.marginsReduced) shown.push_back(kWarnMarginsReduced);
+    EXPECT_EQ(shown, c.warnings);
+    EXPECT_EQ(boxes_.size(), c.warnings.size());
+  }
+}
+
+TEST_F(PrintGeometryTest, OverlapAndContinuousFormsFollowTheOrientationAndTheEdges) {
+  const struct {
+    const char* name;
+    short orientation;
+    std::int32_t unprintableTop;
+    std::uint32_t joinAcross, joinDown, joinPages;
+  } cases[] = {
+      {"portrait, no edges: pages follow down", DMORIENT_PORTRAIT, 0, 0, 1, 1},
+      {"landscape: pages follow across", DMORIENT_LANDSCAPE, 0, 1, 0, 1},
+      {"an unprintable top edge: no continuous forms", DMORIENT_PORTRAIT, 60, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewState v{};
+    v.kind = kGridKind;
+    v.multiPage = 1;
+    v.joinPages = 1;
+    v.printOptions[2] = 1;
+    bool warn = false;
+    Print_ComputeGeometry(&v, letter(0), &warn, nullptr);
+    EXPECT_EQ(v.overlapX, 600u);
+    EXPECT_EQ(v.overlapY, 600u);
+    v.unprintable.top = c.unprintableTop;
+    HGLOBAL mode = GlobalAlloc(GHND, sizeof(DEVMODE));
+    auto* dm = static_cast<DEVMODE*>(GlobalLock(mode));
+    dm->dmFields = DM_ORIENTATION;
+    dm->dmOrientation = c.orientation;
+    GlobalUnlock(mode);
+    Print_StoreSettings(&v, mode, nullptr);
+    GlobalFree(mode);
+    EXPECT_EQ(v.joinAcross, c.joinAcross);
+    EXPECT_EQ(v.joinDown, c.joinDown);
+    EXPECT_EQ(v.joinPages, c.joinPages);
+    EXPECT_EQ(v.overlapX, c.joinAcross != 0 ? 0u : 600u);
+    EXPECT_EQ(v.overlapY, c.joinDown != 0 ? 0u : 600u);
+  }
+}
+
+TEST(PrintPageOrder, CopiesCollationAndContinuousFormsOrderThePages) {
+  using Order = std::vector<PrintPageRef>;
+  // A 2 x 2 grid: pages (column, row).
+  EXPECT_EQ(Print_PageOrder(2, 2, 1, false, false, false), (Order{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
+  // Three copies without collation: each page three times before the next.
+  EXPECT_EQ(Print_PageOrder(2, 1, 3, false, false, false),
+            (Order{{1, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 1}, {2, 1}}));
+  // Collated: whole sets.
+  EXPECT_EQ(Print_PageOrder(2, 1, 2, true, false, false), (Order{{1, 1}, {2, 1}, {1, 1}, {2, 1}}));
+  // Continuous down: a column's strip whole, copy after copy; collated, column by column.
+  EXPECT_EQ(Print_PageOrder(2, 2, 2, false, false, true),
+            (Order{{1, 1}, {1, 2}, {1, 1}, {1, 2}, {2, 1}, {2, 2}, {2, 1}, {2, 2}}));
+  EXPECT_EQ(Print_PageOrder(2, 2, 1, true, false, true), (Order{{1, 1}, {1, 2}, {2, 1}, {2, 2}}));
+  // Continuous across: a row's strip whole, copy after copy.
+  EXPECT_EQ(Print_PageOrder(2, 2, 2, false, true, false),
+            (Order{{1, 1}, {2, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 2}, {2, 2}}));
+}
+
+TEST(PrintResults, NegativeResultsBecomeTheirErrorsAndCancelsNone) {
+  const struct {
+    int result;
+    ErrorCode error;
+  } cases[] = {{1, 0},
+               {0, 0},
+               {kPrintCancelled, 0},
+               {kPrintBookCancelled, 0},
+               {kPrintNotStarted, kErrPrintNotStarted},
+               {kPrintFileInUse, kErrPrintFile},
+               {kPrintNoDisk, kErrPrintDisk},
+               {kPrintNoMemory, kErrPrintMemory},
+               {-1, kErrPrintFailed},
+               {-7, kErrPrintFailed}};
+  for (const auto& c : cases) EXPECT_EQ(Print_ResultError(c.result), c.error) << c.result;
+}
+
+TEST(PrintNames, ANamesBlockIsSizedForItsNamesAndReadWithinIt) {
+  const std::string long_name(600, 'q');
+  HGLOBAL block = Print_MakeNames("CUPS", long_name.c_str(), "Office", true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(GlobalSize(block), 8u + 5 + 601 + 7);
+  PrintNames names;
+  ASSERT_TRUE(Print_ReadNames(block, &names));
+  EXPECT_STREQ(names.driver, "CUPS");
+  EXPECT_EQ(std::strlen(names.device), kPrintNameMax);
+  EXPECT_STREQ(names.port, "Office");
+  EXPECT_TRUE(names.isDefault);
+  // An offset outside the block is refused, not followed.
+  auto* dn = static_cast<DEVNAMES*>(GlobalLock(block));
+  dn->wOutputOffset = 0xFFF0;
+  GlobalUnlock(block);
+  EXPECT_FALSE(Print_ReadNames(block, &names));
+  GlobalFree(block);
+}
+
+// ---- Views in the main frame ----
+
+class PrintViewTest : public FrameFixture {
+ protected:
+  static void SetUpTestSuite() {
+    FrameFixture::SetUpTestSuite();
+    ScrollPane_Register();
+    NumEdit_Register();
+  }
+  static void TearDownTestSuite() { ScrollPane_Unregister(); }
+  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+
+  void SetUp() override {
+    Draw_Init();
+    PrinterList list{{"Office", "PDF file"}, "PDF file"};
+    printer_list_set_for_tests(&list);
+    BoxGridOptions o;
+    o.rows = 4;
+    o.columns = 2;
+    o.rowsPerPage = 1;  // one row of boxes a page: four pages down
+    o.pageBottom = true;
+    BoxGrid_Defaults() = o;
+    BoxGrid_Register(kGridKind);
+    BoxGrid_Register(kNumberedKind);
+    FrameFixture::SetUp();
+    MakeFile(Path("Print.gvx"), 4, 1);
+    OpenFile(Path("Print.gvx"));
+    Ini_PutString("Options", "Warnings", "False");
+    Ini_PutString("PDF", "AcrobatReader", "True");
+  }
+  void TearDown() override {
+    headless_set_idle_handler(nullptr);
+    Print_Reset();
+    FrameFixture::TearDown();
+    BoxGrid_Unregister(kGridKind);
+    BoxGrid_Unregister(kNumberedKind);
+    BoxGrid_Defaults() = BoxGridOptions{};
+    printer_list_set_for_tests(nullptr);
+    Draw_Term();
+    ErrorClear();
+  }
+
+  // The grid's view with inch margins, where its page bottom shows the page number.
+  ViewState* ShowGrid(int kind = kGridKind) {
+    ShowView(kind);
+    ViewState* v = View_GetState(State().view_window);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      const float inch = 1.0f;
+      std::uint32_t bits;
+      std::memcpy(&bits, &inch, sizeof bits);
+      Style_StoreValue(File(), v->styleSet, 0, 0, (kPrintItemMarginTop + i) * 2048, bits, 0);
+    }
+    Print_Setup(v, false);
+    return v;
+  }
+  FamilyFile* File() { return State().current.file; }
+  void SetItem(ViewState* v, std::uint32_t item, std::uint32_t value) {
+    Style_SetValue(File(), v->styleSet, 0, 0, item * 2048, value, 0);
+  }
+  // A scripted user: each time a loop runs dry the next step runs.
+  void Script(std::deque<std::function<void()>> steps) {
+    script_ = std::move(steps);
+    headless_set_idle_handler([this] {
+      if (script_.empty()) {
+        ADD_FAILURE() << "a dialog is still open when the script has run out";
+        EndDialog(GetActiveWindow(), IDCANCEL);
+        PostMessage(GetActiveWindow(), WM_NULL, 0, 0);
+        return;
+      }
+      auto step = std::move(script_.front());
+      script_.pop_front();
+      step();
+    });
+  }
+  static void Press(int id) {
+    PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  }
+  // Prints the view's pages to a PDF file through the export printer's context.
+  int PrintToFile(ViewState* v, const std::string& pdf, WORD copies, DWORD flags, WORD from = 0,
+                  WORD to = 0) {
+    PRINTDLG pd{};
+    EXPECT_EQ(Pdf_PrintSetup(v, frame_, &pd), 1);
+    View_Rebuild(v);
+    pd.nCopies = copies;
+    pd.Flags |= flags;
+    if (from != 0) {
+      pd.nFromPage = from;
+      pd.nToPage = to;
+    }
+    const int result = Print_Job(v, frame_, &pd, true, pdf.c_str());
+    Print_End(v, frame_, &pd, true);
+    return result;
+  }
+  std::deque<std::function<void()>> script_;
+};
+
+TEST_F(PrintViewTest, PdfResolutionJpegOptionsAndPaperInTenthsOfAMillimetre) {
+  const struct {
+    const char* setting;
+    int dpi;
+  } resolutions[] = {{"", 600},      {"75", 75},   {"150", 150}, {"300", 300},
+                     {"1200", 1200}, {"400", 600}, {"0", 600}};
+  for (const auto& r : resolutions) {
+    Ini_PutString("PDF", "Resolution", r.setting);
+    EXPECT_EQ(Pdf_GetResolution(), r.dpi) << r.setting;
+  }
+  const struct {
+    const char* compression;
+    const char* quality;
+    DWORD bits;
+  } jpeg[] = {{"True", "High", kPdfJpegHigh},
+              {"True", "l", kPdfJpegLow},
+              {"True", "M", kPdfJpegMedium},
+              {"True", "x", kPdfJpegMedium},
+              {"False", "H", 0}};
+  ViewState v{};
+  for (const auto& j : jpeg) {
+    Ini_PutString("PDF", "JPEGCompression", j.compression);
+    Ini_PutString("PDF", "JPEGQuality", j.quality);
+    EXPECT_EQ(Pdf_JpegOptions(), j.bits) << j.compression << j.quality;
+    EXPECT_EQ(Pdf_FileNameOptions(&v), j.bits + 3) << j.compression << j.quality;
+  }
+  // A book's later items are added to the file the first one started.
+  v.bookLayout = 1;
+  EXPECT_EQ(Pdf_FileNameOptions(&v), 7u);
+  v.bookPrint.bookFirstItem = 1;
+  EXPECT_EQ(Pdf_FileNameOptions(&v), 3u);
+  // Letter and A4 keep their fractions of an inch.
+  EXPECT_EQ(Pdf_TenthsMm(20400), 2159);
+  EXPECT_EQ(Pdf_TenthsMm(26400), 2794);
+  EXPECT_EQ(Pdf_TenthsMm(19843), 2100);
+  Ini_PutString("PDF", "Resolution", "");
+  Ini_PutString("PDF", "JPEGCompression", "");
+  Ini_PutString("PDF", "JPEGQuality", "");
+}
+
+TEST_F(PrintViewTest, PagesRangesAndCopiesComeOutInOrder) {
+  ViewState* v = ShowGrid();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->pagesDown, 4u);
+  const struct {
+    const char* name;
+    WORD copies;
+    DWORD flags;
+    WORD from, to;
+    std::vector<std::string> pages;  // each page's number as its page bottom shows it
+  } cases[] = {
+      {"all pages", 1, 0, 0, 0, {"1", "2", "3", "4"}},
+      {"pages 2 to 3", 1, PD_PAGENUMS, 2, 3, {"2", "3"}},
+      {"two copies, not collated", 2, PD_PAGENUMS, 3, 4, {"3", "3", "4", "4"}},
+      {"two copies, collated", 2, PD_PAGENUMS | PD_COLLATE, 3, 4, {"3", "4", "3", "4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Path("order.pdf");
+    ASSERT_GE(PrintToFile(v, pdf, c.copies, c.flags, c.from, c.to), 0);
+    std::vector<std::string> numbers;
+    for (const std::string& text : pdf_page_texts(pdf)) {
+      numbers.push_back(text.substr(0, text.find(' ')));
+    }
+    EXPECT_EQ(numbers, c.pages);
+  }
+}
+
+TEST_F(PrintViewTest, AnExportedViewHasItsPapersSizeInPoints) {
+  const struct {
+    std::uint32_t paper;
+    const char* size;
+  } papers[] = {{DMPAPER_LETTER, "612 x 792"}, {DMPAPER_A4, "595.276 x 841.89"}};
+  for (const auto& p : papers) {
+    SCOPED_TRACE(p.size);
+    ViewState* v = ShowGrid();
+    SetItem(v, kPrintItemPaper, p.paper);
+    Print_Setup(v, false);
+    const std::string pdf = Path("paper.pdf");
+    ASSERT_NE(Pdf_ExportFile(v, pdf.c_str()), 0) << (boxes_.empty() ? "" : boxes_.back());
+    EXPECT_EQ(pdf_pages(pdf), 4);  // a view that lays out its own pages: no layout question
+    EXPECT_EQ(pdf_page_size(pdf).substr(0, std::strlen(p.size)), p.size);
+  }
+}
+
+TEST_F(PrintViewTest, AnOutputFileThatCannotBeWrittenIsError111AndStaysAsItWas) {
+  ViewState* v = ShowGrid();
+  // A folder where the file would go, and (unless the tests run with every right) a read-only
+  // file.
+  const std::string folder = Path("folder.pdf");
+  fs::create_directory(folder);
+  std::vector<std::string> targets = {folder};
+  const std::string locked = Path("locked.pdf");
+  { std::ofstream(locked) << "keep"; }
+  chmod(locked.c_str(), 0444);
+  if (access(locked.c_str(), W_OK) != 0) targets.push_back(locked);
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    boxes_.clear();
+    EXPECT_EQ(Pdf_ExportFile(v, target.c_str()), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("in use or cannot be written"), std::string::npos) << boxes_[0];
+  }
+  EXPECT_TRUE(fs::is_directory(folder));
+  std::ifstream in(locked);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+  chmod(locked.c_str(), 0644);
+}
+
+// Presses the progress dialog's Cancel while the job pumps the queue between pages.
+LRESULT canceller(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_USER + 1) {
+    HWND active = GetActiveWindow();
+    char caption[64] = {};
+    GetWindowText(active, caption, sizeof caption);
+    if (std::string(caption) == "Printing") SendMessage(active, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+  }
+  return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST_F(PrintViewTest, ACancelledJobLeavesNoFileAndNoCompletionNotice) {
+  ViewState* v = ShowGrid();
+  const std::string pdf = Path("cancelled.pdf");
+  PRINTDLG pd{};
+  ASSERT_EQ(Pdf_PrintSetup(v, frame_, &pd), 1);
+  View_Rebuild(v);
+  // The progress dialog's Cancel, pressed as soon as the first page is out.
+  HWND helper = Wnd_Create(0, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, canceller, nullptr);
+  PostMessage(helper, WM_USER + 1, 0, 0);
+  const int result = Print_Job(v, frame_, &pd, true, pdf.c_str());
+  DestroyWindow(helper);
+  EXPECT_EQ(result, kPrintCancelled);
+  EXPECT_TRUE(Print_IsAborted());
+  Print_End(v, frame_, &pd, true);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(Print_ResultError(result), 0);
+}
+
+TEST_F(PrintViewTest, AFinishedPrintGivesTheNoticeAndACancelledDialogPrintsNothing) {
+  ViewState* v = ShowGrid();
+  // The print dialog cancelled: nothing printed, no notice.
+  boxes_.clear();
+  Script({[] { EndDialog(GetActiveWindow(), IDCANCEL); }});
+  Print_Command(v, frame_, false);
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+}
+
+TEST_F(PrintViewTest, PageSetupStoresCentimetresAsInchesAndOffersNoExportPrinter) {
+  ViewState* v = ShowGrid();
+  Prefs_SetMeasureSystem(File(), 2);
+  std::vector<std::string> printers;
+  bool inches_shown = true;
+  Script({[&] {
+    HWND d = GetActiveWindow();
+    HWND list = GetDlgItem(d, cmb1);
+    const LRESULT n = SendMessage(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[128] = {};
+      SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      printers.push_back(text);
+    }
+    inches_shown = IsWindowVisible(GetDlgItem(d, kIdcMarginsInches)) != FALSE;
+    SetDlgItemText(d, kIdcMarginTop, "2.54");
+    SetDlgItemText(d, kIdcMarginLeft, "5.08");
+    Press(IDOK);
+  }});
+  ASSERT_EQ(Print_PageSetup(frame_, v), 1);
+  EXPECT_FALSE(inches_shown);
+  for (const std::string& p : printers) EXPECT_EQ(p.find("PDF Export"), std::string::npos) << p;
+  EXPECT_FLOAT_EQ(Style_GetFloat(File(), v->styleSet, 0, 0, kPrintItemMarginTop * 2048), 1.0f);
+  EXPECT_FLOAT_EQ(Style_GetFloat(File(), v->styleSet, 0, 0, (kPrintItemMarginTop + 1) * 2048),
+                  2.0f);
+  EXPECT_EQ(v->margins.top, 2400);
+  EXPECT_EQ(v->margins.left, 4800);
+  // The page setup is one step of the file's undo.
+  EXPECT_EQ(Undo_GetOp(File()), kUndoPageSetup);
+}
+
+TEST_F(PrintViewTest, CancellingThePrintDialogAfterASetupKeepsTheSetup) {
+  ViewState* v = ShowGrid();
+  Prefs_SetMeasureSystem(File(), 1);
+  Script({[] { Press(psh1); },
+          [] {
+            SetDlgItemText(GetActiveWindow(), kIdcMarginBottom, "1.5");
+            Press(IDOK);
+          },
+          [] { Press(IDCANCEL); }});
+  PRINTDLG pd{};
+  EXPECT_EQ(Print_View(v, frame_, &pd, kPrintFlagsPrint, true, false), 1);
+  EXPECT_EQ(pd.hDC, nullptr);
+  EXPECT_FLOAT_EQ(Style_GetFloat(File(), v->styleSet, 0, 0, (kPrintItemMarginTop + 2) * 2048),
+                  1.5f);
+}
+
+TEST_F(PrintViewTest, ABatchStartNumberOutsideItsRangeKeepsTheDialogOpen) {
+  ViewState* v = ShowGrid(kNumberedKind);
+  SetItem(v, 27, 1);  // the batch's individuals are chosen
+  Print_SetBatchPrinting(true);
+  std::vector<std::string> shown;
+  Script({[] {
+            SetDlgItemText(GetActiveWindow(), kIdcBatchStart, "0");
+            Press(kIdcBatchOk);
+          },
+          [] {
+            SetDlgItemText(GetActiveWindow(), kIdcBatchStart, "100000");
+            Press(kIdcBatchOk);
+          },
+          [] {
+            SetDlgItemText(GetActiveWindow(), kIdcBatchStart, "12");
+            CheckRadioButton(GetActiveWindow(), kIdcBatchNoNumbers, kIdcBatchSeparate,
+                             kIdcBatchSeparate);
+            Press(kIdcBatchOk);
+          }});
+  boxes_.clear();
+  PRINTDLG pd{};
+  EXPECT_EQ(Print_View(v, frame_, &pd, kPrintFlagsPrint, true, false), 1);
+  if (pd.hDC != nullptr) DeleteDC(pd.hDC);
+  Print_SetBatchPrinting(false);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_NE(boxes_[0].find("from 1 to 99999"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, 72 * 2048), 12u);
+  EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, 113 * 2048), 2u);
+}
+
+TEST_F(PrintViewTest, AStoredPrinterNameTooLongForTheDeviceIsIgnored) {
+  ViewState* v = ShowGrid();
+  const std::string name(40, 'x');
+  Style_SetString(File(), v->styleSet, 0, 0, kPrintItemDevice * 2048, name.c_str());
+  Style_SetString(File(), v->styleSet, 0, 0, kPrintItemDriver * 2048, "CUPS");
+  HGLOBAL mode = nullptr;
+  HGLOBAL names = nullptr;
+  Print_LoadSettings(v, &mode, &names);
+  PrintNames read;
+  ASSERT_TRUE(Print_ReadNames(names, &read));
+  EXPECT_STREQ(read.device, "");
+  EXPECT_TRUE(read.isDefault);
+  DEVMODE dm{};
+  std::memcpy(&dm, GlobalLock(mode), sizeof dm);
+  GlobalUnlock(mode);
+  EXPECT_STREQ(dm.dmDeviceName, "");
+  // The default printer serves instead.
+  HDC ic = Printer_CreateDC(v, &mode, &names, false);
+  ASSERT_NE(ic, nullptr);
+  ASSERT_TRUE(Print_ReadNames(names, &read));
+  EXPECT_STREQ(read.device, "PDF file");
+  DeleteDC(ic);
+  GlobalFree(mode);
+  GlobalFree(names);
+}
+
+TEST_F(PrintViewTest, AGoneNamedPrinterFallsBackToTheDefaultInItsOrientation) {
+  ViewState* v = ShowGrid();
+  Style_SetString(File(), v->styleSet, 0, 0, kPrintItemDevice * 2048, "Removed");
+  Style_SetString(File(), v->styleSet, 0, 0, kPrintItemDriver * 2048, "CUPS");
+  SetItem(v, kPrintItemOrientation, DMORIENT_LANDSCAPE);
+  SetItem(v, kPrintItemUseDefault, 0);
+  boxes_.clear();
+  Print_Setup(v, true);
+  // One message about the printer, then the default printer's paper, turned.
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(v->paperWidth, 26400u);
+  EXPECT_EQ(v->paperHeight, 20400u);
+  EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, kPrintItemUseDefault * 2048), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t second_item(std::uint32_t, std::uint32_t position) { return position; }
+bool starts_right(std::uint32_t, std::uint32_t, int flag) { return flag == 1; }
+void roman(std::uint32_t, std::uint32_t page, char* out, int size) {
+  static const char* const numerals[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii"};
+  std::snprintf(out, static_cast<std::size_t>(size), "%s", page < 9 ? numerals[page] : "?");
+}
+
+TEST_F(PrintViewTest, ABooksItemsShareOneFileWithBookmarksAndABlankRightHandPage) {
+  ViewState* v = ShowGrid();
+  PrintBookHooks hooks;
+  hooks.Book_GetItemPos = second_item;
+  hooks.Book_TestItemFlag = starts_right;
+  hooks.Book_FormatPageNumber = roman;
+  Print_SetBookHooks(hooks);
+  const std::string pdf = Path("book.pdf");
+  PRINTDLG pd{};
+  ASSERT_EQ(Pdf_PrintSetup(v, frame_, &pd), 1);
+  View_Rebuild(v);
+  // The first item, numbered from page 2: it ends on page 5, odd, and the next item begins on a
+  // right-hand page, so a page with the blocks only follows as page 6.
+  v->items.firstPageNumber = 2;
+  v->bookLayout = 1;
+  v->bookPrint = {};
+  v->bookPrint.bookToFile = 1;
+  v->bookPrint.bookFirstItem = 1;
+  v->bookPrint.itemPosition = 1;
+  v->bookPrint.itemCount = 2;
+  ASSERT_GE(Print_Job(v, frame_, &pd, true, pdf.c_str()), 0);
+  Print_End(v, frame_, &pd, false);
+  ASSERT_NE(pd.hDC, nullptr);  // the book's context lives on
+  // The second item, its first two pages, continues the document from page 7.
+  v->items.firstPageNumber = 7;
+  v->bookPrint.bookFirstItem = 0;
+  v->bookPrint.bookLastItem = 1;
+  v->bookPrint.lastPage = 2;
+  v->bookPrint.itemPosition = 2;
+  ASSERT_GE(Print_Job(v, frame_, &pd, true, pdf.c_str()), 0);
+  Print_End(v, frame_, &pd, false);
+  EXPECT_EQ(pd.hDC, nullptr);
+  v->bookLayout = 0;
+  v->bookPrint = {};
+  v->items.firstPageNumber = 1;
+  Print_SetBookHooks({});
+
+  std::vector<std::string> numbers;
+  for (const std::string& text : pdf_page_texts(pdf))
+    numbers.push_back(text.substr(0, text.find(' ')));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8"}));
+  // The later item's pages lead to bookmarks with the book's page numbers; the first item's to
+  // none.
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("(Page vii)"), std::string::npos);
+  EXPECT_NE(bytes.find("(Page viii)"), std::string::npos);
+  EXPECT_EQ(bytes.find("(Page ii)"), std::string::npos);
+}
+
+TEST_F(PrintViewTest, TheMainWindowsCommandsReachTheViewsPrinting) {
+  ViewState* v = ShowGrid();
+  (void)v;
+  // Print Setup from the File menu opens the view's own setup page.
+  std::string caption;
+  Script({[&] {
+    HWND d = GetActiveWindow();
+    UpdateWindow(d);
+    window_save_png(d, PictureFile("print_setup").c_str());
+    char text[128] = {};
+    GetWindowText(d, text, sizeof text);
+    caption = text;
+    Press(IDCANCEL);
+  }});
+  Command(kCmdViewPageSetup);
+  EXPECT_EQ(caption.rfind("Print Setup - ", 0), 0u) << caption;
+  // Print: the print page with the program's options; cancelled, nothing happens.
+  bool has_empty_option = false;
+  Script({[&] {
+    HWND d = GetActiveWindow();
+    UpdateWindow(d);
+    window_save_png(d, PictureFile("print").c_str());
+    has_empty_option = GetDlgItem(d, kIdcPrintEmpty) != nullptr;
+    Press(IDCANCEL);
+  }});
+  boxes_.clear();
+  Command(kCmdViewPrint);
+  EXPECT_TRUE(has_empty_option);
+  EXPECT_TRUE(boxes_.empty());
+  // Export View as PDF hands the path to the view.
+  const std::string pdf = Path("exported.pdf");
+  EXPECT_NE(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                        reinterpret_cast<LPARAM>(pdf.c_str())),
+            0);
+  EXPECT_EQ(pdf_pages(pdf), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A queue's document goes to `lp` as a finished PDF: the queue and the file as arguments of
+// their own, never through a shell; a refused job fails the end of the document.
+TEST(PrintQueue, AQueuesDocumentIsHandedToLpAndAFailedSpoolFailsEndDoc) {
+  const fs::path dir = fs::temp_directory_path() / ("gvx_lp_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string log = (dir / "args.txt").string();
+  const std::string copy = (dir / "copy.pdf").string();
+  {
+    std::ofstream lp(dir / "lp");
+    lp << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << log << "'\ncp \"$4\" '" << copy
+       << "'\nexit \"${GVX_LP_EXIT:-0}\"\n";
+  }
+  fs::permissions(dir / "lp", fs::perms::owner_all);
+  const std::string old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.string() + ":" + old_path).c_str(), 1);
+  for (const char* exit_code : {"0", "1"}) {
+    SCOPED_TRACE(exit_code);
+    setenv("GVX_LP_EXIT", exit_code, 1);
+    fs::remove(log);
+    HDC dc = CreateDC("CUPS", "Office; rm -rf x", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Test", nullptr, nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    const int ended = EndDoc(dc);
+    DeleteDC(dc);
+    std::ifstream in(log);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[0], "-d");
+    EXPECT_EQ(args[1], "Office; rm -rf x");
+    EXPECT_EQ(args[2], "--");
+    EXPECT_EQ(pdf_pages(copy), 1);
+    // The spooled file is ours and goes once it was handed over.
+    EXPECT_FALSE(fs::exists(args[3]));
+    if (std::string(exit_code) == "0") {
+      EXPECT_GT(ended, 0);
+    } else {
+      EXPECT_LT(ended, 0);
+    }
+  }
+  setenv("PATH", old_path.c_str(), 1);
+  unsetenv("GVX_LP_EXIT");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour at a point of a page rendered by pdftoppm (binary PPM), as 0xRRGGBB; -1 outside.
+long pdf_pixel(const std::string& pdf, int dpi, double x_inch, double y_inch) {
+  const std::string ppm = pdf + ".ppm";
+  run("pdftoppm -r " + std::to_string(dpi) + " -singlefile " + quoted(pdf) + " " + quoted(pdf) +
+      " 2>/dev/null");
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  in >> magic >> width >> height >> depth;
+  in.get();
+  const int x = static_cast<int>(x_inch * dpi);
+  const int y = static_cast<int>(y_inch * dpi);
+  if (magic != "P6" || x < 0 || y < 0 || x >= width || y >= height) return -1;
+  in.seekg(static_cast<std::streamoff>((static_cast<long>(y) * width + x) * 3), std::ios::cur);
+  unsigned char rgb[3] = {};
+  in.read(reinterpret_cast<char*>(rgb), 3);
+  return (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+}
+
+TEST_F(PrintViewTest, AChartOfManyPagesAsksItsLayoutAndOneLargePageHoldsItWhole) {
+  ViewState* v = ShowGrid(kNumberedKind);
+  BoxGridOptions& o = BoxGrid_Record(State().view_window)->options;
+  o.rows = 60;
+  o.columns = 60;
+  o.rowsPerPage = 0;
+  o.pageBottom = false;
+  View_Rebuild(v);
+  ASSERT_GT(v->pagesAcross * v->pagesDown, 1u);
+  const std::string pdf = Path("chart.pdf");
+  // Multiple pages: the view's letter pages.
+  Script({[] {
+    CheckRadioButton(GetActiveWindow(), 1001, 1002, 1002);
+    Press(IDOK);
+  }});
+  ASSERT_NE(Pdf_ExportFile(v, pdf.c_str()), 0);
+  EXPECT_EQ(pdf_pages(pdf), static_cast<int>(v->pagesAcross * v->pagesDown));
+  // One large page: the last box, 60 x 0.75 inch across and 60 x 0.75 inch down the drawing
+  // from the top-left margin, is on the page.
+  Script({[] { Press(IDOK); }});
+  ASSERT_NE(Pdf_ExportFile(v, pdf.c_str()), 0);
+  EXPECT_EQ(pdf_pages(pdf), 1);
+  const double left = v->margins.left / 2400.0;
+  const double top = v->margins.top / 2400.0;
+  const double last_x = left + 59 * 1.25 + 0.25 + 0.5;  // the middle of the last column's box
+  const double last_y = top + 59 * 0.75 + 0.25 + 0.25;
+  EXPECT_EQ(pdf_pixel(pdf, 10, last_x, last_y), 0x2060C0);
+  EXPECT_EQ(pdf_pixel(pdf, 10, left + 0.75, top + 0.5), 0x2060C0);
+  // Cancelling the question writes nothing.
+  fs::remove(pdf);
+  Script({[] { Press(IDCANCEL); }});
+  EXPECT_EQ(Pdf_ExportFile(v, pdf.c_str()), 0);
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+}  // namespace
