@@ -7,16 +7,34 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/storage/tests/support/storage_helpers.h"
 
+// A copy of the sample of this process's own: the import opens its GEDCOM file for itself alone,
+// so two test programs importing the shared sample at once would refuse each other.
 std::string TestdataPath(const std::string& relative) {
-  const std::filesystem::path beside = std::filesystem::path(GVX_TESTDATA_DIR) / relative;
-  if (std::filesystem::exists(beside)) return beside.string();
-  return (std::filesystem::path(GVX_SOURCE_DIR) / "../../shared/testdata" / relative).string();
+  namespace fs = std::filesystem;
+  fs::path shared = fs::path(GVX_TESTDATA_DIR) / relative;
+  if (!fs::exists(shared)) shared = fs::path(GVX_SOURCE_DIR) / "../../shared/testdata" / relative;
+  if (!fs::exists(shared)) return shared.string();
+  static const fs::path folder = [] {
+    fs::path made = fs::temp_directory_path() / ("gvx-testdata-" + std::to_string(::getpid()));
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(fs::temp_directory_path() / ("gvx-testdata-" + std::to_string(::getpid())),
+                     ignored);
+    });
+    return made;
+  }();
+  const fs::path own = folder / relative;
+  std::error_code error;
+  fs::create_directories(own.parent_path(), error);
+  if (!fs::exists(own)) fs::copy_file(shared, own, fs::copy_options::overwrite_existing, error);
+  return error ? shared.string() : own.string();
 }
 
 std::string ReadBytes(const std::string& path) {
