@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exchange/merge/merge_detach.h"
 #include "app/familypage/fpage_edit.h"
 #include "app/names/name_format.h"
 #include "app/names/prefs.h"
@@ -156,10 +157,7 @@ void drop_emptied(FamilyFile* file, std::uint32_t m, void* arg) {
 // Deletes individual x with its links; the families it leaves empty go too.
 void remove_individual(FamilyFile* file, FamPageState* r, std::uint32_t x) {
   const std::uint32_t previous = Prefs_GetCurrentInd(file);
-  void* context = r->owner != nullptr ? r->owner->search_context : nullptr;
-  // join (file merge): Merge_DetachIndividual, which also clears the individual from the user
-  // information; the data layer's removal does the rest of it.
-  Ind_DetachAndDelete(file, static_cast<SearchContext*>(context), x, drop_emptied, r);
+  Merge_DetachIndividual(r->owner, file, x, drop_emptied, r);
   FamPage_AfterRemoval(file, r, x, previous);
 }
 
