@@ -9,6 +9,7 @@
 
 #include "app/familypage/relation_dialogs.h"
 #include "app/names/name_key.h"
+#include "app/names/prefs.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
 #include "app/records/family_links.h"
@@ -18,6 +19,7 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
@@ -41,6 +43,23 @@ MfcCopy copy_out(const char* text, char* buffer, std::uint32_t size) {
   if (kept > 0) std::memcpy(buffer, text, kept);
   buffer[kept] = '\0';
   return kept < length ? kMfcCopyCut : kMfcCopyWhole;
+}
+
+// The note of an attachment (0 for none) as 8-bit text into the buffer; cut when the buffer is
+// short or the stored note is longer than a note may be (a longer stream from elsewhere), so
+// that the library never writes back a copy without its tail.
+MfcCopy note_out(FamilyFile* f, std::uint32_t attachment, char* out, std::uint32_t size) {
+  std::vector<char16_t> wide(kNoteBufferUnits, u'\0');
+  std::uint64_t stored = 0;
+  if (attachment != 0) {
+    const FileId id = Attch_GetObj(f, attachment, ATTCH_OBJ);
+    stored = Notes_GetSize(f, id) / 2;
+    ::Notes_Load(f, id, wide.data(), wide.size());
+  }
+  std::string narrow(kNoteBufferUnits, '\0');
+  Text_WideToNarrow(wide.data(), narrow.data());
+  const MfcCopy copied = copy_out(narrow.c_str(), out, size);
+  return stored > std::strlen(narrow.c_str()) ? kMfcCopyCut : copied;
 }
 
 std::string with_name(const char* form, const char* name) {
@@ -90,6 +109,12 @@ std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case DB_IsChanged::code:
       return DB_IsChanged::Answer(a, [](FamilyFile* f) { return ::DB_IsChanged(f) ? 1 : 0; });
+    case Prefs_GetMeasureSystemRaw::code:
+      // Two-part units (feet and inches, pounds and ounces) exactly where the records read the
+      // measures as imperial.
+      return Prefs_GetMeasureSystemRaw::Answer(a, [](FamilyFile* f) {
+        return ::Prefs_GetMeasureSystemRaw(f) == kMeasureEnglish ? 1 : 0;
+      });
     case Ind_SetFieldFromText::code:
       return Ind_SetFieldFromText::Answer(
           a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, const char* text, HWND owner,
@@ -170,11 +195,21 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
     case Notes_GetMrgText::code:
       return Notes_GetMrgText::Answer(
           a, [](FamilyFile* f, std::uint32_t mrg, char* out, std::uint32_t size) {
-            std::vector<char16_t> wide(kNoteBufferUnits, u'\0');
-            ::Notes_GetMrgText(f, mrg, wide.data(), wide.size());
-            std::string narrow(kNoteBufferUnits, '\0');
-            Text_WideToNarrow(wide.data(), narrow.data());
-            return copy_out(narrow.c_str(), out, size);
+            return note_out(f, Notes_MrgAttachment(f, mrg), out, size);
+          });
+    case Notes_GetIndText::code:
+      return Notes_GetIndText::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, char* out, std::uint32_t size) {
+            return note_out(f, Notes_IndAttachment(f, ind), out, size);
+          });
+    case Notes_SetIndText::code:
+      // An empty text leaves the note without characters, which shows as no notes.
+      return Notes_SetIndText::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, const char* text, std::int32_t) {
+            const std::string narrow = text != nullptr ? text : "";
+            std::vector<char16_t> wide(narrow.size() + 1, u'\0');
+            Text_NarrowToWide(narrow.c_str(), wide.data());
+            ::Notes_SetIndText(f, ind, wide.data());
           });
     case Notes_SetMrgText::code:
       return Notes_SetMrgText::Answer(

@@ -21,6 +21,12 @@ std::string DataEntry_Format(const std::string& form, std::initializer_list<std:
   return out + form.substr(from);
 }
 
+void DataEntry_LimitedText(CDataExchange* dx, int id, std::string& value, const std::string& loaded,
+                           int max) {
+  DDX_Text(dx, id, value);
+  if (!dx->m_bSaveAndValidate || value != loaded) DDV_MaxChars(dx, value, max);
+}
+
 void DataEntry_AskHelp(HWND window, bool post) {
   const UINT message = RegisterWindowMessage("HelpHookMessage");
   // The page's parent is the sheet, whose parent is the frame; the frame's owner answers.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gvxmfc/gvxmfc.h"
+#include "platform/mfc/data_exchange.h"
 #include "platform/mfc/property_sheet.h"
 #include "platform/win/gdi_types.h"
 
@@ -23,6 +24,12 @@ constexpr LPARAM kHelpDataEntry = 20150000;
 // The form with each "%s" replaced by the next text, in order; the texts are never read as a
 // format.
 std::string DataEntry_Format(const std::string& form, std::initializer_list<std::string> texts);
+
+// An edit's text, limited to `max` characters as it is typed. Taking it in refuses a longer text
+// only when it differs from `loaded`: a value stored longer by other means (an import) is shown
+// whole and can be left as it is.
+void DataEntry_LimitedText(CDataExchange* dx, int id, std::string& value, const std::string& loaded,
+                           int max);
 
 // Asks the owner of the frame dialog that holds `window` for the data-entry help.
 void DataEntry_AskHelp(HWND window, bool post);
@@ -50,23 +57,10 @@ class CDataPropPage : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 };
 
-// The pages, in tab order (the Marriage page: marriage_page.h, the Lineage page: lineage_page.h).
-// Those below get their fields with their own work; each shows its template until then.
+// The Facts page, which still shows only its template; the other pages have their own headers.
 class CFactPage : public CDataPropPage {
  public:
   CFactPage() : CDataPropPage(219) {}
   // The Facts page activates without the base's focus message.
   BOOL OnSetActive() override { return CPropertyPage::OnSetActive(); }
-};
-class CAddressPage : public CDataPropPage {
- public:
-  CAddressPage() : CDataPropPage(213) {}
-};
-class CMedicalPage : public CDataPropPage {
- public:
-  CMedicalPage() : CDataPropPage(214) {}
-};
-class CNotesPage : public CDataPropPage {
- public:
-  CNotesPage() : CDataPropPage(221) {}
 };

@@ -9,6 +9,11 @@
 Model* model = nullptr;
 FamilyFile* const kFile = reinterpret_cast<FamilyFile*>(std::intptr_t{0x5151});
 
+bool Model_KeepsField(int field) {
+  return field == 53 || field == 55 || (field >= 59 && field <= 65) || field == 209 ||
+         (field >= 134 && field <= 137);
+}
+
 std::uint32_t Model_Numbered(const std::vector<std::uint32_t>& list, std::uint32_t i) {
   if (list.empty() || i > list.size()) return 0;
   return i == 0 ? list.back() : list[i - 1];
@@ -27,6 +32,11 @@ std::intptr_t read_svc(std::int32_t code, const MfcArgs* a) {
       return mfcreq::Ind_GetFactText::Answer(
           a, [](FamilyFile*, std::uint32_t who, std::int32_t field) {
             const Person* p = model->people.count(who) ? &model->people[who] : nullptr;
+            if (p != nullptr && Model_KeepsField(field)) {
+              const auto it = p->fields.find(field);
+              text = it != p->fields.end() ? it->second : field >= 134 ? "0" : "";
+              return text.c_str();
+            }
             text = p == nullptr   ? ""
                    : field == 280 ? p->title
                    : field == 2   ? p->aka
@@ -34,6 +44,11 @@ std::intptr_t read_svc(std::int32_t code, const MfcArgs* a) {
                                   : p->name;
             return text.c_str();
           });
+    case mfcreq::String_Load::code:
+      return mfcreq::String_Load::Answer(a, [](std::uint32_t id) {
+        text = "unit " + std::to_string(id);
+        return text.c_str();
+      });
     case mfcreq::FldValue_ParentageText::code:
       return mfcreq::FldValue_ParentageText::Answer(a, [](std::int32_t relation, std::int32_t) {
         static const char* const kTexts[] = {"Unknown", "Natural",       "Adopted", "Foster",
@@ -90,10 +105,23 @@ std::intptr_t write_svc(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case DB_IsChanged::code:
       return model->changed;
+    case Prefs_GetMeasureSystemRaw::code:
+      return model->two_part;
     case Ind_SetFieldFromText::code:
       return Ind_SetFieldFromText::Answer(a, [](FamilyFile*, std::uint32_t who, std::int32_t field,
                                                 const char* text, HWND, std::int32_t check) {
         Person& p = model->people[who];
+        for (const std::string& refused : model->refused) {
+          if (refused == text) {
+            model->log.push_back("refused " + std::to_string(field) + " " + text);
+            return 0;
+          }
+        }
+        if (Model_KeepsField(field)) {
+          p.fields[field] = text;
+          model->log.push_back("set " + std::to_string(field) + " " + text);
+          return 1;
+        }
         (field == 280 ? p.title : field == 2 ? p.aka : field == 68 ? p.ref : p.name) = text;
         model->log.push_back("set " + std::to_string(field) + " " + text + " " +
                              std::to_string(check));
@@ -255,6 +283,20 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
             model->families[mrg].facts.push_back(Fact{name, date, comment});
             model->log.push_back(std::string("add ") + name + "|" + date + "|" + comment);
             return 1;
+          });
+    case Notes_GetIndText::code:
+      return Notes_GetIndText::Answer(
+          a, [](FamilyFile*, std::uint32_t who, char* out, std::uint32_t size) {
+            const std::string& notes = model->people[who].notes;
+            std::snprintf(out, size, "%s", notes.c_str());
+            return notes.size() < size ? kMfcCopyWhole : kMfcCopyCut;
+          });
+    case Notes_SetIndText::code:
+      return Notes_SetIndText::Answer(
+          a, [](FamilyFile*, std::uint32_t who, const char* text, std::int32_t) {
+            model->people[who].notes = text;
+            model->log.push_back("ind notes " + std::string(text).substr(0, 20));
+            return 0;
           });
     case Notes_GetMrgText::code:
       return Notes_GetMrgText::Answer(

@@ -20,7 +20,12 @@ struct Person {
   int name_format = 0;
   // By parent family: the relation codes (1 natural by default) and exclusion flags.
   std::map<std::uint32_t, int> father_rel, mother_rel, father_excl, mother_excl;
+  // Address, medical and measure fields by field code (a measure missing here reads "0").
+  std::map<int, std::string> fields;
+  std::string notes;
 };
+// Whether the tests' family keeps a field in Person::fields.
+bool Model_KeepsField(int field);
 Person Model_Person(const std::string& name, int sex, std::vector<std::uint32_t> parents,
                     std::vector<std::uint32_t> marriages);
 
@@ -43,6 +48,10 @@ struct Model {
   std::uint32_t next_person = 100;
   std::uint32_t next_family = 500;
   std::vector<std::string> log;  // steps, new records, links and stored values, in order
+  // Texts the main program refuses when they are stored into a field (it answers 0).
+  std::vector<std::string> refused;
+  // The measurement preference: not 0 for two-part units.
+  std::int32_t two_part = 1;
   std::vector<std::string> captions;
   int changed = 0;
   std::int32_t citations = 0;
