@@ -9,6 +9,7 @@
 
 #include "gvxmfc/dataentry/address_page.h"
 #include "gvxmfc/dataentry/data_prop_page.h"
+#include "gvxmfc/dataentry/facts_page.h"
 #include "gvxmfc/dataentry/lineage_page.h"
 #include "gvxmfc/dataentry/marriage_page.h"
 #include "gvxmfc/dataentry/medical_page.h"

@@ -4,6 +4,7 @@
 
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/sys_color.h"
@@ -56,6 +57,13 @@ CDataPropPage::~CDataPropPage() {
 BOOL CDataPropPage::OnSetActive() {
   PostMessage(kMsgFocusFirstField);
   return CPropertyPage::OnSetActive();
+}
+
+BOOL CDataPropPage::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+    return FALSE;
+  }
+  return CPropertyPage::PreTranslateMessage(msg);
 }
 
 HBRUSH CDataPropPage::OnCtlColor(HDC dc, CWnd*, UINT ctl_type) {

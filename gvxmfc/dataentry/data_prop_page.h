@@ -44,6 +44,9 @@ class CDataPropPage : public CPropertyPage {
   HBRUSH m_brush = nullptr;
 
   BOOL OnSetActive() override;
+  // Enter and Escape go on to the sheet and the frame, which give them their meaning: the
+  // page's own dialog keys would take them wherever a field has the focus.
+  BOOL PreTranslateMessage(MSG* msg) override;
   // Frees what OnInitDialog built; the frame calls it on every page after taking the pages out
   // of the sheet to switch individuals.
   virtual void ReleasePage() {}
@@ -55,12 +58,4 @@ class CDataPropPage : public CPropertyPage {
   // Focuses the page's first field (message 1027); pages with fields override it.
   virtual void FocusFirstField() {}
   DECLARE_MESSAGE_MAP()
-};
-
-// The Facts page, which still shows only its template; the other pages have their own headers.
-class CFactPage : public CDataPropPage {
- public:
-  CFactPage() : CDataPropPage(219) {}
-  // The Facts page activates without the base's focus message.
-  BOOL OnSetActive() override { return CPropertyPage::OnSetActive(); }
 };

@@ -10,11 +10,16 @@
 
 #include "gvxmfc/gvxmfc.h"
 
+struct Fact {
+  std::string name, date, comment;
+};
+
 struct Person {
   std::string name;
   int sex = 0;
   std::vector<std::uint32_t> parents;    // parent families, first to last
   std::vector<std::uint32_t> marriages;  // first to last
+  std::vector<Fact> facts;               // the facts grid of the Facts page
   std::string title, aka, ref;
   int in_calendar = 1;
   int name_format = 0;
@@ -29,9 +34,6 @@ bool Model_KeepsField(int field);
 Person Model_Person(const std::string& name, int sex, std::vector<std::uint32_t> parents,
                     std::vector<std::uint32_t> marriages);
 
-struct Fact {
-  std::string name, date, comment;
-};
 struct Family {
   std::uint32_t husband = 0;
   std::uint32_t wife = 0;
@@ -63,8 +65,11 @@ struct Model {
   std::uint32_t other_parents_family = 0;
   // The fact lists the pages were given and not yet handed back.
   int fact_lists = 0;
-  // The marriage whose rows the page asks for (the fact list stands for it).
+  // The marriage whose rows the page asks for (the fact list stands for it), or the individual
+  // when the rows are an individual's.
   std::uint32_t current_marriage = 0;
+  std::uint32_t current_individual = 0;
+  bool individual_rows = false;
 };
 
 Family Model_Family(std::uint32_t husband, std::uint32_t wife, std::vector<std::uint32_t> children);
