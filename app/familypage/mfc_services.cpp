@@ -147,8 +147,18 @@ std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
       // join (the source-citation dialog): until then no field can carry citations here.
       MessageBeep(0);
       return 0;
+    case FactSvc_RowInfo::code:
+    case FactSvc_EditCell::code:
+    case FactSvc_OfferedTypeLabel::code:
+    case FactSvc_RowPreferred::code:
+      // join (facts pages)
+      return 0;
+    case FactName_CheckKind::code:
+      // join (facts pages): the typed name is checked against the fact kinds there; until then
+      // it is taken, so that leaving the name does not wipe it.
+      return 1;
     default:
-      // join (field setters, fact cells, citation counts, preference and INI readers)
+      // join (field setters, citation counts, preference and INI readers)
       return 0;
   }
 }
@@ -257,8 +267,29 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
             ::Mrg_InsertChild(f, mrg, static_cast<std::uint8_t>(relation), child,
                               child_pos & 0xFFFF, parent_pos & 0xFFFF);
           });
+    case Ind_SetSex::code:
+      return Ind_SetSex::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t sex) {
+        if (sex >= 0 && sex <= 2) ::Ind_SetSex(f, ind, IND_SEX, static_cast<unsigned>(sex));
+      });
+    case Ind_FixSpouseOrderAll::code:
+      return Ind_FixSpouseOrderAll::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind) { ::Ind_FixSpouseOrderAll(f, ind); });
+    case FactSvc_CheckIndividual::code:
+      // join (data-error checks): the dates of an individual are checked when the scan lands.
+      return 0;
+    case PagedArray_Init::code:
+    case PagedArray_Free::code:
+    case FactSvc_BuildRows::code:
+    case FactSvc_RowText::code:
+    case FactSvc_AddFact::code:
+    case Huge_Free::code:
+    case FactSvc_MakePreferred::code:
+    case FactSvc_DropEmptyRow::code:
+      // join (facts pages): the fact rows of an individual or a marriage are built by the
+      // fact-list code of the More About facts pages; until then the grids stay empty.
+      return 0;
     default:
-      // join (record edits of the pages, notes, fact rows, preference setters, merge)
+      // join (record edits of the pages, preference setters, merge)
       return 0;
   }
 }
@@ -341,8 +372,12 @@ std::intptr_t navigate_service(std::int32_t code, const MfcArgs* a) {
       return Ind_GetParents::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t i) {
         return ::Ind_GetParents(f, ind, i & 0xFFFF);
       });
+    case FactSvc_RowType::code:
+    case FactSvc_RowValue::code:
+      // join (facts pages)
+      return 0;
     default:
-      // join (number fields, natural parents, marriage links, fact rows, preferences, merge)
+      // join (number fields, natural parents, marriage links, preferences, merge)
       return 0;
   }
 }
