@@ -9,6 +9,7 @@
 
 #include "app/familypage/relation_dialogs.h"
 #include "app/names/name_key.h"
+#include "app/names/prefs.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
 #include "app/records/family_links.h"
@@ -18,6 +19,7 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
@@ -41,6 +43,23 @@ MfcCopy copy_out(const char* text, char* buffer, std::uint32_t size) {
   if (kept > 0) std::memcpy(buffer, text, kept);
   buffer[kept] = '\0';
   return kept < length ? kMfcCopyCut : kMfcCopyWhole;
+}
+
+// The note of an attachment (0 for none) as 8-bit text into the buffer; cut when the buffer is
+// short or the stored note is longer than a note may be (a longer stream from elsewhere), so
+// that the library never writes back a copy without its tail.
+MfcCopy note_out(FamilyFile* f, std::uint32_t attachment, char* out, std::uint32_t size) {
+  std::vector<char16_t> wide(kNoteBufferUnits, u'\0');
+  std::uint64_t stored = 0;
+  if (attachment != 0) {
+    const FileId id = Attch_GetObj(f, attachment, ATTCH_OBJ);
+    stored = Notes_GetSize(f, id) / 2;
+    ::Notes_Load(f, id, wide.data(), wide.size());
+  }
+  std::string narrow(kNoteBufferUnits, '\0');
+  Text_WideToNarrow(wide.data(), narrow.data());
+  const MfcCopy copied = copy_out(narrow.c_str(), out, size);
+  return stored > std::strlen(narrow.c_str()) ? kMfcCopyCut : copied;
 }
 
 std::string with_name(const char* form, const char* name) {
@@ -90,6 +109,12 @@ std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case DB_IsChanged::code:
       return DB_IsChanged::Answer(a, [](FamilyFile* f) { return ::DB_IsChanged(f) ? 1 : 0; });
+    case Prefs_GetMeasureSystemRaw::code:
+      // Two-part units (feet and inches, pounds and ounces) exactly where the records read the
+      // measures as imperial.
+      return Prefs_GetMeasureSystemRaw::Answer(a, [](FamilyFile* f) {
+        return ::Prefs_GetMeasureSystemRaw(f) == kMeasureEnglish ? 1 : 0;
+      });
     case Ind_SetFieldFromText::code:
       return Ind_SetFieldFromText::Answer(
           a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field, const char* text, HWND owner,
@@ -122,8 +147,18 @@ std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
       // join (the source-citation dialog): until then no field can carry citations here.
       MessageBeep(0);
       return 0;
+    case FactSvc_RowInfo::code:
+    case FactSvc_EditCell::code:
+    case FactSvc_OfferedTypeLabel::code:
+    case FactSvc_RowPreferred::code:
+      // join (facts pages)
+      return 0;
+    case FactName_CheckKind::code:
+      // join (facts pages): the typed name is checked against the fact kinds there; until then
+      // it is taken, so that leaving the name does not wipe it.
+      return 1;
     default:
-      // join (field setters, fact cells, citation counts, preference and INI readers)
+      // join (field setters, citation counts, preference and INI readers)
       return 0;
   }
 }
@@ -170,11 +205,21 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
     case Notes_GetMrgText::code:
       return Notes_GetMrgText::Answer(
           a, [](FamilyFile* f, std::uint32_t mrg, char* out, std::uint32_t size) {
-            std::vector<char16_t> wide(kNoteBufferUnits, u'\0');
-            ::Notes_GetMrgText(f, mrg, wide.data(), wide.size());
-            std::string narrow(kNoteBufferUnits, '\0');
-            Text_WideToNarrow(wide.data(), narrow.data());
-            return copy_out(narrow.c_str(), out, size);
+            return note_out(f, Notes_MrgAttachment(f, mrg), out, size);
+          });
+    case Notes_GetIndText::code:
+      return Notes_GetIndText::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, char* out, std::uint32_t size) {
+            return note_out(f, Notes_IndAttachment(f, ind), out, size);
+          });
+    case Notes_SetIndText::code:
+      // An empty text leaves the note without characters, which shows as no notes.
+      return Notes_SetIndText::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, const char* text, std::int32_t) {
+            const std::string narrow = text != nullptr ? text : "";
+            std::vector<char16_t> wide(narrow.size() + 1, u'\0');
+            Text_NarrowToWide(narrow.c_str(), wide.data());
+            ::Notes_SetIndText(f, ind, wide.data());
           });
     case Notes_SetMrgText::code:
       return Notes_SetMrgText::Answer(
@@ -222,8 +267,29 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
             ::Mrg_InsertChild(f, mrg, static_cast<std::uint8_t>(relation), child,
                               child_pos & 0xFFFF, parent_pos & 0xFFFF);
           });
+    case Ind_SetSex::code:
+      return Ind_SetSex::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t sex) {
+        if (sex >= 0 && sex <= 2) ::Ind_SetSex(f, ind, IND_SEX, static_cast<unsigned>(sex));
+      });
+    case Ind_FixSpouseOrderAll::code:
+      return Ind_FixSpouseOrderAll::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind) { ::Ind_FixSpouseOrderAll(f, ind); });
+    case FactSvc_CheckIndividual::code:
+      // join (data-error checks): the dates of an individual are checked when the scan lands.
+      return 0;
+    case PagedArray_Init::code:
+    case PagedArray_Free::code:
+    case FactSvc_BuildRows::code:
+    case FactSvc_RowText::code:
+    case FactSvc_AddFact::code:
+    case Huge_Free::code:
+    case FactSvc_MakePreferred::code:
+    case FactSvc_DropEmptyRow::code:
+      // join (facts pages): the fact rows of an individual or a marriage are built by the
+      // fact-list code of the More About facts pages; until then the grids stay empty.
+      return 0;
     default:
-      // join (record edits of the pages, notes, fact rows, preference setters, merge)
+      // join (record edits of the pages, preference setters, merge)
       return 0;
   }
 }
@@ -306,8 +372,12 @@ std::intptr_t navigate_service(std::int32_t code, const MfcArgs* a) {
       return Ind_GetParents::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t i) {
         return ::Ind_GetParents(f, ind, i & 0xFFFF);
       });
+    case FactSvc_RowType::code:
+    case FactSvc_RowValue::code:
+      // join (facts pages)
+      return 0;
     default:
-      // join (number fields, natural parents, marriage links, fact rows, preferences, merge)
+      // join (number fields, natural parents, marriage links, preferences, merge)
       return 0;
   }
 }

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 
+#include "gvxmfc/dataentry/address_page.h"
 #include "gvxmfc/dataentry/data_prop_page.h"
+#include "gvxmfc/dataentry/facts_page.h"
 #include "gvxmfc/dataentry/lineage_page.h"
 #include "gvxmfc/dataentry/marriage_page.h"
+#include "gvxmfc/dataentry/medical_page.h"
+#include "gvxmfc/dataentry/notes_page.h"
 #include "gvxmfc/gvxmfc.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"

@@ -4,6 +4,7 @@
 
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/sys_color.h"
@@ -19,6 +20,12 @@ std::string DataEntry_Format(const std::string& form, std::initializer_list<std:
     from = at + 2;
   }
   return out + form.substr(from);
+}
+
+void DataEntry_LimitedText(CDataExchange* dx, int id, std::string& value, const std::string& loaded,
+                           int max) {
+  DDX_Text(dx, id, value);
+  if (!dx->m_bSaveAndValidate || value != loaded) DDV_MaxChars(dx, value, max);
 }
 
 void DataEntry_AskHelp(HWND window, bool post) {
@@ -50,6 +57,13 @@ CDataPropPage::~CDataPropPage() {
 BOOL CDataPropPage::OnSetActive() {
   PostMessage(kMsgFocusFirstField);
   return CPropertyPage::OnSetActive();
+}
+
+BOOL CDataPropPage::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+    return FALSE;
+  }
+  return CPropertyPage::PreTranslateMessage(msg);
 }
 
 HBRUSH CDataPropPage::OnCtlColor(HDC dc, CWnd*, UINT ctl_type) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gvxmfc/gvxmfc.h"
+#include "platform/mfc/data_exchange.h"
 #include "platform/mfc/property_sheet.h"
 #include "platform/win/gdi_types.h"
 
@@ -24,6 +25,12 @@ constexpr LPARAM kHelpDataEntry = 20150000;
 // format.
 std::string DataEntry_Format(const std::string& form, std::initializer_list<std::string> texts);
 
+// An edit's text, limited to `max` characters as it is typed. Taking it in refuses a longer text
+// only when it differs from `loaded`: a value stored longer by other means (an import) is shown
+// whole and can be left as it is.
+void DataEntry_LimitedText(CDataExchange* dx, int id, std::string& value, const std::string& loaded,
+                           int max);
+
 // Asks the owner of the frame dialog that holds `window` for the data-entry help.
 void DataEntry_AskHelp(HWND window, bool post);
 
@@ -37,6 +44,9 @@ class CDataPropPage : public CPropertyPage {
   HBRUSH m_brush = nullptr;
 
   BOOL OnSetActive() override;
+  // Enter and Escape go on to the sheet and the frame, which give them their meaning: the
+  // page's own dialog keys would take them wherever a field has the focus.
+  BOOL PreTranslateMessage(MSG* msg) override;
   // Frees what OnInitDialog built; the frame calls it on every page after taking the pages out
   // of the sheet to switch individuals.
   virtual void ReleasePage() {}
@@ -48,25 +58,4 @@ class CDataPropPage : public CPropertyPage {
   // Focuses the page's first field (message 1027); pages with fields override it.
   virtual void FocusFirstField() {}
   DECLARE_MESSAGE_MAP()
-};
-
-// The pages, in tab order (the Marriage page: marriage_page.h, the Lineage page: lineage_page.h).
-// Those below get their fields with their own work; each shows its template until then.
-class CFactPage : public CDataPropPage {
- public:
-  CFactPage() : CDataPropPage(219) {}
-  // The Facts page activates without the base's focus message.
-  BOOL OnSetActive() override { return CPropertyPage::OnSetActive(); }
-};
-class CAddressPage : public CDataPropPage {
- public:
-  CAddressPage() : CDataPropPage(213) {}
-};
-class CMedicalPage : public CDataPropPage {
- public:
-  CMedicalPage() : CDataPropPage(214) {}
-};
-class CNotesPage : public CDataPropPage {
- public:
-  CNotesPage() : CDataPropPage(221) {}
 };

@@ -50,8 +50,15 @@ Record patterned(unsigned seed) {
   Record r;
   auto* p = reinterpret_cast<unsigned char*>(&r);
   for (std::size_t i = 0; i < sizeof r; ++i) p[i] = static_cast<unsigned char>(seed + i * 7);
-  // The data-entry dialog calls its services as it opens: none here, so that it asks nothing.
-  if constexpr (std::is_same_v<Record, DataEntryContext>) r.services = MfcServiceTable{};
+  // The data-entry dialog calls its services as it opens: only a name here (its Facts page is
+  // not left without one), so that it asks nothing else.
+  if constexpr (std::is_same_v<Record, DataEntryContext>) {
+    r.services = MfcServiceTable{};
+    r.services.MfcSvc_Read = [](std::int32_t code, const MfcArgs* a) -> std::intptr_t {
+      if (code != mfcreq::Ind_GetFactText::code || a == nullptr || a->v[2] != 1) return 0;
+      return reinterpret_cast<std::intptr_t>("Named");
+    };
+  }
   return r;
 }
 

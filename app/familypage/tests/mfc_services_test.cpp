@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/names/prefs.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -96,6 +97,16 @@ class FactsCardBridgeTest : public ProgramTest {
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(list_id, CBN_SELCHANGE),
                 reinterpret_cast<LPARAM>(list));
   }
+  // The user types a name into the Facts page of the dialog in front, the focus staying there.
+  static void TypeName(const char* name) {
+    for (HWND w = GetWindow(GetActiveWindow(), GW_CHILD); w != nullptr;
+         w = GetWindow(w, GW_HWNDNEXT)) {
+      HWND page = reinterpret_cast<HWND>(SendMessage(w, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (page == nullptr) continue;
+      SetFocus(GetDlgItem(page, 1283));
+      SetWindowText(GetDlgItem(page, 1283), name);
+    }
+  }
   static std::string Caption() {
     char text[256] = {};
     GetWindowText(GetActiveWindow(), text, sizeof text);
@@ -117,6 +128,8 @@ TEST_F(FactsCardBridgeTest, OkAfterAddingAChildHandsBackTheChildAndKeepsTheFamil
   Script({[&] { caption = Caption(); }, [&] { Pick(kChildList, "Add a child..."); },
           [&] {
             caption_after = Caption();
+            // The Facts page is not left without a name.
+            TypeName("Lily Smith");
             SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0);
           }});
   ASSERT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, false, nullptr), 0);
@@ -131,6 +144,7 @@ TEST_F(FactsCardBridgeTest, OkAfterAddingAChildHandsBackTheChildAndKeepsTheFamil
   EXPECT_EQ(Mrg_GetChild(file_, family, 1), ind);
   EXPECT_EQ(Ind_GetSex(file_, ind, IND_SEX), static_cast<unsigned>(kSexFemale));
   EXPECT_EQ(Ind_GetPreferredParents(file_, ind), family);
+  EXPECT_STREQ(Ind_GetFactText(file_, ind, IND_NAME, 0), "Lily Smith");
   EXPECT_TRUE(Undo_CanUndo(file_)) << "the card's changes can be undone";
 }
 
@@ -144,7 +158,11 @@ TEST_F(FactsCardBridgeTest, CancelTakesBackOnlyWhatFollowedTheLastSwitch) {
     return IDYES;
   });
   Script({[&] { Pick(kParentList, "Add a parent..."); },
-          [&] { Pick(kSpouseList, "Add a spouse..."); },
+          [&] {
+            // The new mother is named before the switch, which leaving her Facts page needs.
+            TypeName("Mary Smith");
+            Pick(kSpouseList, "Add a spouse...");
+          },
           [&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); }});
   ASSERT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, false, nullptr), 1);
   EXPECT_EQ(ind, ann_) << "Cancel hands nothing back";
@@ -155,7 +173,8 @@ TEST_F(FactsCardBridgeTest, CancelTakesBackOnlyWhatFollowedTheLastSwitch) {
   EXPECT_NE(mother, 0u);
   EXPECT_EQ(Ind_GetMarriageCount(file_, mother), 1u);
   EXPECT_EQ(Ind_GetFatherIn(file_, ann_, 0, 1), 0u);
-  EXPECT_EQ(asked, 0) << "the unnamed mother gives no name to ask about";
+  EXPECT_STREQ(Ind_GetFactText(file_, mother, IND_NAME, 0), "Mary Smith");
+  EXPECT_EQ(asked, 0) << "the unnamed husband gives no name to ask about";
   EXPECT_FALSE(Undo_CanUndo(file_)) << "an empty step follows: nothing to redo or undo";
 }
 
@@ -286,6 +305,88 @@ TEST_F(FactsCardBridgeTest, TheMarriagePageStoresASpouseTypedInItsDateAndItsNote
   std::string narrow(kNoteBufferUnits, '\0');
   Text_WideToNarrow(notes.data(), narrow.data());
   EXPECT_STREQ(narrow.c_str(), "Wed in the rain.");
+}
+
+TEST_F(FactsCardBridgeTest, TheOwnDataPagesStoreWhatIsTypedAndCancelTakesItBack) {
+  Prefs_SetMeasureSystem(file_, 1);  // feet and inches, pounds and ounces
+  Undo_Begin(file_, 0);
+  std::uint32_t ind = ann_;
+  std::uint32_t mrg = 0;
+  std::vector<std::string> units;
+  const auto sheet = [] {
+    for (HWND w = GetWindow(GetActiveWindow(), GW_CHILD); w != nullptr;
+         w = GetWindow(w, GW_HWNDNEXT)) {
+      if (SendMessage(w, PSM_GETCURRENTPAGEHWND, 0, 0) != 0) return w;
+    }
+    return static_cast<HWND>(nullptr);
+  };
+  const auto item = [&](int id) {
+    return GetDlgItem(reinterpret_cast<HWND>(SendMessage(sheet(), PSM_GETCURRENTPAGEHWND, 0, 0)),
+                      id);
+  };
+  const auto type = [&](int id, const char* text) {
+    SetFocus(item(id));
+    SetWindowText(item(id), text);
+  };
+  const auto typing = [&](bool ok) -> std::vector<std::function<void()>> {
+    return {[&] {
+              // The Facts page: a birth date, left for the place (its commit is posted).
+              type(1284, "12 Mar 1950");
+              SetFocus(item(1286));
+            },
+            [&] {
+              type(1286, "York");
+              SendMessage(sheet(), PSM_SETCURSEL, 2, 0);
+            },
+            [&] {
+              type(1260, "12 Mill Lane");
+              type(1262, "Hull");
+              type(1267, "ann@example.org");
+              SendMessage(sheet(), PSM_SETCURSEL, 3, 0);
+            },
+            [&] {
+              char text[40] = {};
+              GetWindowText(item(1266), text, sizeof text);
+              units.push_back(text);
+              type(1265, "5");
+              type(1271, "10");
+              type(1275, "Influenza");
+              SendMessage(sheet(), PSM_SETCURSEL, 5, 0);
+            },
+            [&] { type(1299, "Kept the mill.\r\nSang in the choir."); },
+            [&] { SendMessage(sheet(), PSM_SETCURSEL, 0, 0); },
+            [&, ok] { SendMessage(GetActiveWindow(), WM_COMMAND, ok ? IDOK : IDCANCEL, 0); }};
+  };
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDYES; });
+  Script(typing(true));
+  ASSERT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, false, nullptr), 0);
+  EXPECT_EQ(units, std::vector<std::string>{"Feet"});
+  EXPECT_NE(std::string(Ind_GetFactText(file_, ann_, IND_DATE_0, 0)).find("1950"),
+            std::string::npos);
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_LINE_0, 0), "York");
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_STREET_1, 0), "12 Mill Lane");
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_CITY, 0), "Hull");
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_EMAIL, 0), "ann@example.org");
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_HEIGHT_DIV, 0), "5");
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_HEIGHT_MOD, 0), "10");
+  EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_DEATH_CAUSE, 0), "Influenza");
+  std::vector<char16_t> notes(kNoteBufferUnits);
+  Notes_GetIndText(file_, ann_, notes.data(), notes.size());
+  std::string narrow(kNoteBufferUnits, '\0');
+  Text_WideToNarrow(notes.data(), narrow.data());
+  EXPECT_STREQ(narrow.c_str(), "Kept the mill.\r\nSang in the choir.");
+
+  // The same typed over a fresh person and cancelled: nothing of it is left.
+  const std::uint32_t bea = Person("Bea", "Hart", kSexFemale);
+  Undo_Begin(file_, 0);
+  ind = bea;
+  Script(typing(false));
+  ASSERT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, false, nullptr), 1);
+  EXPECT_STREQ(Ind_GetFactText(file_, bea, IND_STREET_1, 0), "");
+  EXPECT_STREQ(Ind_GetFactText(file_, bea, IND_LINE_0, 0), "");
+  EXPECT_STREQ(Ind_GetFactText(file_, bea, IND_DEATH_CAUSE, 0), "");
+  EXPECT_STREQ(Ind_GetFactText(file_, bea, IND_HEIGHT_DIV, 0), "0");
+  EXPECT_EQ(Notes_GetIndText(file_, bea, notes.data(), notes.size()), 0u);
 }
 
 }  // namespace

@@ -262,6 +262,10 @@ TEST_F(DataEntryTest, EachSwitchEntryMakesAndLinksWhatItNamesInANewStep) {
             [&] {
               caption = Dialog()->GetWindowText();
               page = Dialog()->m_sheet.GetActiveIndex();
+              // The new relative shows on the Facts page, which is not left without a name:
+              // one stored as typed is no change.
+              family_.people[c.new_individual].name = "Named";
+              SetWindowText(GetDlgItem(Page(), 1283), "Named");
               Command(IDOK);
             }});
     ASSERT_EQ(DataEntryDialog(nullptr, &context), 0) << c.what;

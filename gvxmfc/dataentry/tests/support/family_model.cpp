@@ -1,6 +1,7 @@
 // The tests' family and the services that answer from it.
 #include "gvxmfc/dataentry/tests/support/family_model.h"
 
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -8,6 +9,11 @@
 
 Model* model = nullptr;
 FamilyFile* const kFile = reinterpret_cast<FamilyFile*>(std::intptr_t{0x5151});
+
+bool Model_KeepsField(int field) {
+  return field == 8 || field == 9 || field == 23 || field == 24 || field == 53 || field == 55 ||
+         (field >= 59 && field <= 65) || field == 209 || (field >= 134 && field <= 137);
+}
 
 std::uint32_t Model_Numbered(const std::vector<std::uint32_t>& list, std::uint32_t i) {
   if (list.empty() || i > list.size()) return 0;
@@ -18,6 +24,12 @@ namespace {
 
 const auto numbered = Model_Numbered;
 
+// The rows the last fact list was built from.
+std::vector<Fact>& shown_facts() {
+  return model->individual_rows ? model->people[model->current_individual].facts
+                                : model->families[model->current_marriage].facts;
+}
+
 std::string str(std::uint32_t n) { return std::to_string(n); }
 
 std::intptr_t read_svc(std::int32_t code, const MfcArgs* a) {
@@ -27,6 +39,11 @@ std::intptr_t read_svc(std::int32_t code, const MfcArgs* a) {
       return mfcreq::Ind_GetFactText::Answer(
           a, [](FamilyFile*, std::uint32_t who, std::int32_t field) {
             const Person* p = model->people.count(who) ? &model->people[who] : nullptr;
+            if (p != nullptr && Model_KeepsField(field)) {
+              const auto it = p->fields.find(field);
+              text = it != p->fields.end() ? it->second : field >= 134 ? "0" : "";
+              return text.c_str();
+            }
             text = p == nullptr   ? ""
                    : field == 280 ? p->title
                    : field == 2   ? p->aka
@@ -34,6 +51,11 @@ std::intptr_t read_svc(std::int32_t code, const MfcArgs* a) {
                                   : p->name;
             return text.c_str();
           });
+    case mfcreq::String_Load::code:
+      return mfcreq::String_Load::Answer(a, [](std::uint32_t id) {
+        text = "unit " + std::to_string(id);
+        return text.c_str();
+      });
     case mfcreq::FldValue_ParentageText::code:
       return mfcreq::FldValue_ParentageText::Answer(a, [](std::int32_t relation, std::int32_t) {
         static const char* const kTexts[] = {"Unknown", "Natural",       "Adopted", "Foster",
@@ -90,10 +112,23 @@ std::intptr_t write_svc(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case DB_IsChanged::code:
       return model->changed;
+    case Prefs_GetMeasureSystemRaw::code:
+      return model->two_part;
     case Ind_SetFieldFromText::code:
       return Ind_SetFieldFromText::Answer(a, [](FamilyFile*, std::uint32_t who, std::int32_t field,
                                                 const char* text, HWND, std::int32_t check) {
         Person& p = model->people[who];
+        for (const std::string& refused : model->refused) {
+          if (refused == text) {
+            model->log.push_back("refused " + std::to_string(field) + " " + text);
+            return 0;
+          }
+        }
+        if (Model_KeepsField(field)) {
+          p.fields[field] = text;
+          model->log.push_back("set " + std::to_string(field) + " " + text);
+          return 1;
+        }
         (field == 280 ? p.title : field == 2 ? p.aka : field == 68 ? p.ref : p.name) = text;
         model->log.push_back("set " + std::to_string(field) + " " + text + " " +
                              std::to_string(check));
@@ -113,25 +148,38 @@ std::intptr_t write_svc(std::int32_t code, const MfcArgs* a) {
         return 1;
       });
     case FactSvc_RowInfo::code:
-      return FactSvc_RowInfo::Answer(a, [](FamilyFile*, std::uint32_t, std::uint32_t mrg,
-                                           PagedArray*, std::uint32_t row, std::int32_t part,
-                                           std::int32_t) {
-        // Facts have dates; the first has a second value.
-        return part == 1 ? 1 : part == 4 ? (row == 0 && !model->families[mrg].facts.empty()) : 0;
-      });
+      return FactSvc_RowInfo::Answer(
+          a, [](FamilyFile*, std::uint32_t, std::uint32_t mrg, PagedArray*, std::uint32_t row,
+                std::int32_t part, std::int32_t) {
+            // Facts have dates; the first has a second value.
+            (void)mrg;
+            return part == 1 ? 1 : part == 4 ? (row == 0 && !shown_facts().empty()) : 0;
+          });
     case FactSvc_EditCell::code:
       return FactSvc_EditCell::Answer(
           a,
           [](char* text, FamilyFile*, std::uint32_t, std::uint32_t, HWND, PagedArray*,
              std::uint32_t row, std::int32_t column, std::int32_t, std::uint32_t, NameKeyContext*) {
             model->log.push_back("cell " + str(row) + " " + std::to_string(column) + " " + text);
-            return 0;
+            if (!model->individual_rows || row >= shown_facts().size()) return 0;
+            // An individual's dates come back as the main program writes them: in capitals.
+            Fact& f = shown_facts()[row];
+            std::string stored = text;
+            if (column == 1) {
+              for (char& ch : stored) ch = static_cast<char>(std::toupper(ch));
+            }
+            (column == 0 ? f.name : column == 1 ? f.date : f.comment) = stored;
+            std::snprintf(text, kMfcCellText, "%s", stored.c_str());
+            return 1;
           });
     case FactSvc_OfferedTypeLabel::code:
       return FactSvc_OfferedTypeLabel::Answer(
           a, [](FamilyFile*, std::uint32_t, std::uint32_t, const std::uint32_t* kinds,
                 std::uint32_t index, char* out) {
-            std::snprintf(out, 128, "%s", kinds[index] == 1 ? "Engagement" : "Banns");
+            const char* label = model->individual_rows ? (kinds[index] == 1 ? "Occupation" : "Name")
+                                : kinds[index] == 1    ? "Engagement"
+                                                       : "Banns";
+            std::snprintf(out, 128, "%s", label);
             return 1;
           });
     case FactSvc_RowPreferred::code:
@@ -223,12 +271,15 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
       return 0;
     case FactSvc_BuildRows::code:
       return FactSvc_BuildRows::Answer(
-          a, [](FamilyFile*, std::uint32_t, std::uint32_t mrg, std::uint32_t** kinds,
-                std::uint32_t* kind_count, PagedArray*, std::uint32_t* row_count, std::int32_t) {
+          a, [](FamilyFile*, std::uint32_t who, std::uint32_t mrg, std::uint32_t** kinds,
+                std::uint32_t* kind_count, PagedArray*, std::uint32_t* row_count,
+                std::int32_t ind_page) {
+            model->individual_rows = ind_page != 0;
+            model->current_individual = who;
             model->current_marriage = mrg;
             *kinds = new std::uint32_t[2]{1, 2};
             *kind_count = 2;
-            *row_count = static_cast<std::uint32_t>(model->families[mrg].facts.size());
+            *row_count = static_cast<std::uint32_t>(shown_facts().size());
             return 0;
           });
     case Huge_Free::code:
@@ -239,8 +290,7 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
     case FactSvc_RowText::code:
       return FactSvc_RowText::Answer(a, [](char* out, std::uint32_t size, FamilyFile*, PagedArray*,
                                            std::uint32_t row, std::int32_t column) {
-        const auto& facts = model->families[model->current_marriage].facts;
-        const Fact& f = facts.at(row);
+        const Fact& f = shown_facts().at(row);
         std::snprintf(out, size, "%s",
                       (column == 0   ? f.name
                        : column == 1 ? f.date
@@ -250,11 +300,26 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
       });
     case FactSvc_AddFact::code:
       return FactSvc_AddFact::Answer(
-          a, [](HWND, FamilyFile*, std::uint32_t, std::uint32_t mrg, const char* name,
-                const char* date, const char* comment, std::int32_t, NameKeyContext*) {
-            model->families[mrg].facts.push_back(Fact{name, date, comment});
+          a, [](HWND, FamilyFile*, std::uint32_t who, std::uint32_t mrg, const char* name,
+                const char* date, const char* comment, std::int32_t ind_page, NameKeyContext*) {
+            (ind_page != 0 ? model->people[who].facts : model->families[mrg].facts)
+                .push_back(Fact{name, date, comment});
             model->log.push_back(std::string("add ") + name + "|" + date + "|" + comment);
             return 1;
+          });
+    case Notes_GetIndText::code:
+      return Notes_GetIndText::Answer(
+          a, [](FamilyFile*, std::uint32_t who, char* out, std::uint32_t size) {
+            const std::string& notes = model->people[who].notes;
+            std::snprintf(out, size, "%s", notes.c_str());
+            return notes.size() < size ? kMfcCopyWhole : kMfcCopyCut;
+          });
+    case Notes_SetIndText::code:
+      return Notes_SetIndText::Answer(
+          a, [](FamilyFile*, std::uint32_t who, const char* text, std::int32_t) {
+            model->people[who].notes = text;
+            model->log.push_back("ind notes " + std::string(text).substr(0, 20));
+            return 0;
           });
     case Notes_GetMrgText::code:
       return Notes_GetMrgText::Answer(
@@ -268,6 +333,29 @@ std::intptr_t edit_svc(std::int32_t code, const MfcArgs* a) {
           a, [](FamilyFile*, std::uint32_t, std::uint32_t mrg, const char* text, std::int32_t) {
             model->families[mrg].notes = text;
             model->log.push_back("notes " + std::string(text));
+            return 0;
+          });
+    case Ind_SetSex::code:
+      return Ind_SetSex::Answer(a, [](FamilyFile*, std::uint32_t who, std::int32_t sex) {
+        model->people[who].sex = sex;
+        model->log.push_back("sex " + str(who) + " " + std::to_string(sex));
+        return 0;
+      });
+    case Ind_FixSpouseOrderAll::code:
+      return Ind_FixSpouseOrderAll::Answer(a, [](FamilyFile*, std::uint32_t who) {
+        model->log.push_back("spouse order " + str(who));
+        return 0;
+      });
+    case FactSvc_CheckIndividual::code:
+      return FactSvc_CheckIndividual::Answer(a, [](HWND, FamilyFile*, std::uint32_t who) {
+        model->log.push_back("check " + str(who));
+        return 0;
+      });
+    case FactSvc_MakePreferred::code:
+      return FactSvc_MakePreferred::Answer(
+          a, [](HWND, FamilyFile*, std::uint32_t, std::uint32_t, PagedArray*, std::uint32_t row,
+                std::int32_t ind_page) {
+            model->log.push_back("preferred " + str(row) + " " + std::to_string(ind_page));
             return 0;
           });
     case DateCalc_Run::code:
@@ -398,8 +486,14 @@ std::intptr_t navigate_svc(std::int32_t code, const MfcArgs* a) {
         return numbered(m.families[mrg].children, i);
       });
     case FactSvc_RowType::code:
-      return FactSvc_RowType::Answer(
-          a, [](PagedArray*, std::uint32_t row) { return static_cast<std::int32_t>(100 + row); });
+      return FactSvc_RowType::Answer(a, [](PagedArray*, std::uint32_t row) {
+        // An individual's birth and name rows carry their own field codes.
+        if (model->individual_rows && row < shown_facts().size()) {
+          if (shown_facts()[row].name == "Birth") return 8;
+          if (shown_facts()[row].name == "Name") return 1;
+        }
+        return static_cast<std::int32_t>(100 + row);
+      });
     case FactSvc_RowValue::code:
       return 0;
     case Ind_GetNumber::code:

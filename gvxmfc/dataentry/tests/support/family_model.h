@@ -10,23 +10,30 @@
 
 #include "gvxmfc/gvxmfc.h"
 
+struct Fact {
+  std::string name, date, comment;
+};
+
 struct Person {
   std::string name;
   int sex = 0;
   std::vector<std::uint32_t> parents;    // parent families, first to last
   std::vector<std::uint32_t> marriages;  // first to last
+  std::vector<Fact> facts;               // the facts grid of the Facts page
   std::string title, aka, ref;
   int in_calendar = 1;
   int name_format = 0;
   // By parent family: the relation codes (1 natural by default) and exclusion flags.
   std::map<std::uint32_t, int> father_rel, mother_rel, father_excl, mother_excl;
+  // Address, medical and measure fields by field code (a measure missing here reads "0").
+  std::map<int, std::string> fields;
+  std::string notes;
 };
+// Whether the tests' family keeps a field in Person::fields.
+bool Model_KeepsField(int field);
 Person Model_Person(const std::string& name, int sex, std::vector<std::uint32_t> parents,
                     std::vector<std::uint32_t> marriages);
 
-struct Fact {
-  std::string name, date, comment;
-};
 struct Family {
   std::uint32_t husband = 0;
   std::uint32_t wife = 0;
@@ -43,6 +50,10 @@ struct Model {
   std::uint32_t next_person = 100;
   std::uint32_t next_family = 500;
   std::vector<std::string> log;  // steps, new records, links and stored values, in order
+  // Texts the main program refuses when they are stored into a field (it answers 0).
+  std::vector<std::string> refused;
+  // The measurement preference: not 0 for two-part units.
+  std::int32_t two_part = 1;
   std::vector<std::string> captions;
   int changed = 0;
   std::int32_t citations = 0;
@@ -54,8 +65,11 @@ struct Model {
   std::uint32_t other_parents_family = 0;
   // The fact lists the pages were given and not yet handed back.
   int fact_lists = 0;
-  // The marriage whose rows the page asks for (the fact list stands for it).
+  // The marriage whose rows the page asks for (the fact list stands for it), or the individual
+  // when the rows are an individual's.
   std::uint32_t current_marriage = 0;
+  std::uint32_t current_individual = 0;
+  bool individual_rows = false;
 };
 
 Family Model_Family(std::uint32_t husband, std::uint32_t wife, std::vector<std::uint32_t> children);
