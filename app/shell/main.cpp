@@ -10,6 +10,7 @@
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/file_merge.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
@@ -78,6 +79,7 @@ ShellHooks program_hooks() {
   // The family file's companion copies: FBM before a merge, FBP before a paste of individuals,
   // offered for restoring by the Edit menu while they exist and deleted as the file closes.
   FamCopy_InstallShellHooks(hooks);
+  FileMerge_InstallShellHooks(hooks);
   hooks.IndNdx_Register = IndNdx_Register;
   // The More About pages, views 13 to 19, with their record beside the views' records.
   MoreAbout_InstallShellHooks(hooks);
