@@ -34,6 +34,9 @@
 
 namespace {
 
+// The document a GEDCOM append fills, for the file merge that takes the imported data into it.
+FrameDoc* importing_into = nullptr;
+
 // The modules above the shell join here as they land: each view kind's creator, the per-view
 // blocks of the frame record, the book layer's questions, the object layer's agreement and the
 // file exchange. Entries left empty answer neutrally (a view kind without a creator shows no
@@ -55,10 +58,16 @@ ShellHooks program_hooks() {
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   // A GEDCOM file opened (into a new family file) or appended (into the open one); a failed
   // import leaves the file it was filling as it was before.
-  hooks.exchange.Ged_Import = [](FrameDoc*, HWND owner, FamilyFile* file, const char* ged_path,
-                                 bool) {
-    Ged_Import(file, owner, file, DB_GetPath(file), ged_path, 1, nullptr, nullptr);
+  // Appended, it goes through a temporary family file and the file merge into the open one.
+  hooks.exchange.Ged_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged_path,
+                                 bool append) {
+    importing_into = doc;
+    Ged_Import(file, owner, file, DB_GetPath(file), ged_path, append ? 1 : 0, nullptr, nullptr);
   };
+  Ged_SetMergeRoute(
+      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
+        return Merge_ImportedFile(importing_into, owner, file, temp_path, name);
+      });
   // Copy/Export and Export View write GEDCOM through the export's option dialog.
   hooks.exchange.Ged_Export = [](HWND owner, FamilyFile* file, const char* path, int form,
                                  int flag_field, bool) {

@@ -524,6 +524,12 @@ int Merge_Files(HWND owner, FrameDoc* file_state, FamilyFile* file, const char* 
   return result;
 }
 
+int Merge_ImportedFile(FrameDoc* doc, HWND owner, FamilyFile* file, const char* temp_path,
+                       const char* incoming_name) {
+  return Merge_Files(owner, doc, file, temp_path, nullptr, nullptr, 1, doc != nullptr ? 1 : 0,
+                     incoming_name, 0, 0);
+}
+
 void FileMerge_InstallShellHooks(ShellHooks& hooks) {
   hooks.exchange.Merge_Files = [](HWND frame, FrameDoc* doc, FamilyFile* file, const char* path,
                                   std::uint32_t attach_to) {

@@ -72,6 +72,11 @@ void Merge_FindMatches(MergeContext* context, MatchContext* scoring, int make_co
 // list 2) moves to list 2: such individuals are left to the user.
 void Merge_SeparateConflicts(MergeContext* context);
 
+// An import's temporary family file merged into doc's family file: quietly, with the companion
+// copy made first and the imported file's name as the incoming data's name. 1 merged, 0 not.
+int Merge_ImportedFile(FrameDoc* doc, HWND owner, FamilyFile* file, const char* temp_path,
+                       const char* incoming_name);
+
 // The shell's Merge_Files hook: the File menu's append (a chosen file), the paste of individuals
 // (the clipboard file, attached to attach_to) and the duplicate merge (no path).
 void FileMerge_InstallShellHooks(ShellHooks& hooks);

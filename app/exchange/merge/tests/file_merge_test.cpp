@@ -6,16 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/merge_dialogs.h"
+#include "app/names/master_source.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/frame/document.h"
@@ -23,9 +26,11 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "platform/win/message_box.h"
 #include "wrapper/error.h"
+#include "wrapper/files.h"
 
 namespace {
 
@@ -53,8 +58,22 @@ struct Script {
   std::vector<std::uint32_t> unmatched_rows;
   std::string decision_text;
   int completed = 0;
+  bool force_onto_originals = false;
+  int refused = 0;
 };
 Script script;
+
+// A shared sample file; empty when it is not there.
+std::string TestData(const std::string& relative) {
+  std::string dirs = GVX_TESTDATA_DIRS;
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / relative;
+    if (fs::exists(candidate)) return candidate.string();
+    at = end + 1;
+  }
+  return "";
+}
 
 void maybe_fail(const char* phase) {
   if (script.error != 0 && script.error_in == phase) Error(script.error, 0);
@@ -86,6 +105,20 @@ void install_answers() {
   };
   ui.unmatched = [](MergeContext* context) {
     script.unmatched_rows = Unmatched_List(context);
+    if (script.force_onto_originals) {
+      // The user forces each newcomer left over onto the individual it was copied from (the
+      // second import numbers its people as the first did).
+      for (std::uint32_t x : script.unmatched_rows) {
+        const std::uint32_t original = x - context->appendBase + 1;
+        std::uint32_t flags = 0;
+        if (FileMerge_Ui().compare(context, x, original, &flags) != 1 ||
+            (flags & kMatchRejected) != 0) {
+          ++script.refused;
+          continue;
+        }
+        Merge_ForcePair(context, x, original, flags);
+      }
+    }
     maybe_fail("unmatched");
     return script.unmatched;
   };
@@ -212,6 +245,50 @@ TEST_F(FileMergeTest, CancelErrorAndFullDiskLeaveTheFileAsItsCopy) {
     EXPECT_TRUE(Bytes(path) == script.copy_bytes) << c.what;
     Frame_CloseDocument(frame_);
   }
+}
+
+FrameDoc* importing = nullptr;
+
+TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
+  const std::string ged = TestData("gedcom/royal92.ged");
+  if (ged.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
+  const std::string path = Path("royal.gvx");
+  MakeFile(path, 0);
+  OpenFile(path);
+  FrameDoc& doc = State().current;
+  Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
+  DB_Commit(doc.file);
+  const std::uint32_t people = Ind_InUseCount(doc.file);
+  const std::uint32_t sources = MasterSource_Count(doc.file);
+  ASSERT_GT(people, 3000u);
+
+  importing = &doc;
+  Ged_SetMergeRoute(
+      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp, const char* name) {
+        return Merge_ImportedFile(importing, owner, file, temp, name);
+      });
+  script.copy_path = FamCopy_Path(path.c_str(), kFamCopyMerge);
+  script.force_onto_originals = true;
+  std::int32_t problems = -1;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 1, nullptr, &problems);
+  });
+  Ged_SetMergeRoute(nullptr);
+  ASSERT_EQ(code, 0);
+  EXPECT_GE(problems, 0);
+  EXPECT_NE(script.decision_text.find("from royal92.ged"), std::string::npos)
+      << script.decision_text;
+  // The exact pairs merged without a question; the newcomers whose original had another
+  // candidate too (royal92 holds many people of one name) are left to the user, who forces each
+  // onto its original. Then the file holds as many people and sources as after the first import.
+  EXPECT_LT(script.unmatched_rows.size(), people / 5);
+  EXPECT_EQ(script.refused, 0);
+  EXPECT_EQ(Ind_InUseCount(State().current.file), people);
+  EXPECT_EQ(MasterSource_Count(State().current.file), sources);
+  char temp[4096] = {};
+  File_TempFile(temp, "TEMP.GVX");
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(FileMergeTest, TheDuplicateSearchWithoutCandidatesAsksAndRestores) {
