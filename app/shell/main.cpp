@@ -10,6 +10,7 @@
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/file_merge.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
@@ -34,6 +35,9 @@
 
 namespace {
 
+// The document a GEDCOM append fills, for the file merge that takes the imported data into it.
+FrameDoc* importing_into = nullptr;
+
 // The modules above the shell join here as they land: each view kind's creator, the per-view
 // blocks of the frame record, the book layer's questions, the object layer's agreement and the
 // file exchange. Entries left empty answer neutrally (a view kind without a creator shows no
@@ -55,10 +59,16 @@ ShellHooks program_hooks() {
   hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
   // A GEDCOM file opened (into a new family file) or appended (into the open one); a failed
   // import leaves the file it was filling as it was before.
-  hooks.exchange.Ged_Import = [](FrameDoc*, HWND owner, FamilyFile* file, const char* ged_path,
-                                 bool) {
-    Ged_Import(file, owner, file, DB_GetPath(file), ged_path, 1, nullptr, nullptr);
+  // Appended, it goes through a temporary family file and the file merge into the open one.
+  hooks.exchange.Ged_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged_path,
+                                 bool append) {
+    importing_into = doc;
+    Ged_Import(file, owner, file, DB_GetPath(file), ged_path, append ? 1 : 0, nullptr, nullptr);
   };
+  Ged_SetMergeRoute(
+      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
+        return Merge_ImportedFile(importing_into, owner, file, temp_path, name);
+      });
   // Copy/Export and Export View write GEDCOM through the export's option dialog.
   hooks.exchange.Ged_Export = [](HWND owner, FamilyFile* file, const char* path, int form,
                                  int flag_field, bool) {
@@ -80,6 +90,7 @@ ShellHooks program_hooks() {
   // The family file's companion copies: FBM before a merge, FBP before a paste of individuals,
   // offered for restoring by the Edit menu while they exist and deleted as the file closes.
   FamCopy_InstallShellHooks(hooks);
+  FileMerge_InstallShellHooks(hooks);
   hooks.IndNdx_Register = IndNdx_Register;
   // The More About pages, views 13 to 19, with their record beside the views' records.
   MoreAbout_InstallShellHooks(hooks);

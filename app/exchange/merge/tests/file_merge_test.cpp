@@ -1,0 +1,321 @@
+// The file merge from end to end in the real frame: a copy of a family file merged into it
+// pairs every individual with its original, a file merged into an empty one only adds, and
+// every cancel, error and full disk leaves the family file as its companion copy was. The
+// answers of the dialogs come from the test, except where the dialogs themselves are driven.
+#include "app/exchange/merge/file_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/match_list.h"
+#include "app/exchange/merge/merge_context.h"
+#include "app/exchange/merge/merge_dialogs.h"
+#include "app/names/master_source.h"
+#include "app/records/ind_record.h"
+#include "app/records/name_index.h"
+#include "app/shell/frame/document.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/tests/support/frame_fixture.h"
+#include "app/store/family_file.h"
+#include "app/store/transaction.h"
+#include "bench/family_gen.h"
+#include "platform/win/message_box.h"
+#include "wrapper/error.h"
+#include "wrapper/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the test's answers saw and do.
+struct Script {
+  int decide = 1;
+  int sources = 1;
+  int likely = 1;
+  int unmatched = 1;
+  bool choose_all_likely = true;
+  // A phase that raises this error instead of answering (0: none), and which one.
+  ErrorCode error = 0;
+  std::string error_in;
+  // Seen.
+  std::string copy_bytes;
+  std::string copy_path;
+  int had_candidates = -1;
+  std::vector<std::uint32_t> unmatched_rows;
+  std::string decision_text;
+  int completed = 0;
+  bool force_onto_originals = false;
+  int refused = 0;
+};
+Script script;
+
+// A shared sample file; empty when it is not there.
+std::string TestData(const std::string& relative) {
+  std::string dirs = GVX_TESTDATA_DIRS;
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / relative;
+    if (fs::exists(candidate)) return candidate.string();
+    at = end + 1;
+  }
+  return "";
+}
+
+void maybe_fail(const char* phase) {
+  if (script.error != 0 && script.error_in == phase) Error(script.error, 0);
+}
+
+void install_answers() {
+  FileMergeUi ui;
+  ui.decide = [](MergeContext* context, MatchContext*, int paste_mode) {
+    script.copy_bytes = Bytes(script.copy_path);
+    script.had_candidates = Merge_HasCandidates(context);
+    script.decision_text = AppendDlg_Text(context, paste_mode);
+    maybe_fail("decide");
+    return script.decide;
+  };
+  ui.sources = [](MergeContext*, int) {
+    maybe_fail("sources");
+    return script.sources;
+  };
+  ui.likely = [](MergeContext* context, MatchContext*) {
+    maybe_fail("likely");
+    MatchList* likely = MergeContext_List(context, kMergeLikely);
+    for (std::uint32_t i = 0; script.choose_all_likely && i < MatchList_Count(likely); ++i) {
+      MatchEntry e;
+      if (MatchList_Get(likely, i, &e) == 0) continue;
+      e.flags |= kMatchUserChoseMerge;
+      MatchList_Set(likely, i, &e);
+    }
+    return script.likely;
+  };
+  ui.unmatched = [](MergeContext* context) {
+    script.unmatched_rows = Unmatched_List(context);
+    if (script.force_onto_originals) {
+      // The user forces each newcomer left over onto the individual it was copied from (the
+      // second import numbers its people as the first did).
+      for (std::uint32_t x : script.unmatched_rows) {
+        const std::uint32_t original = x - context->appendBase + 1;
+        std::uint32_t flags = 0;
+        if (FileMerge_Ui().compare(context, x, original, &flags) != 1 ||
+            (flags & kMatchRejected) != 0) {
+          ++script.refused;
+          continue;
+        }
+        Merge_ForcePair(context, x, original, flags);
+      }
+    }
+    maybe_fail("unmatched");
+    return script.unmatched;
+  };
+  ui.complete = [](HWND, MergeContext*, MatchContext*) { ++script.completed; };
+  FileMerge_SetUi(&ui);
+}
+
+class FileMergeTest : public FrameFixture {
+ protected:
+  void AddHooks(ShellHooks& hooks) override {
+    FamCopy_InstallShellHooks(hooks);
+    FileMerge_InstallShellHooks(hooks);
+  }
+  void SetUp() override {
+    FrameFixture::SetUp();
+    script = Script{};
+    install_answers();
+  }
+  void TearDown() override {
+    FileMerge_SetUi(nullptr);
+    FrameFixture::TearDown();
+  }
+
+  // A generated family tree at `name`, and a copy of it to merge.
+  std::string Tree(const std::string& name, std::uint32_t people) {
+    const std::string path = Path(name);
+    MakeFamilyFile(path, people, 7);
+    return path;
+  }
+  std::string CopyOf(const std::string& path, const std::string& name) {
+    const std::string copy = Path(name);
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
+  int Merge(const std::string& second) {
+    FrameDoc& doc = State().current;
+    script.copy_path = FamCopy_Path(doc.file_path.data(), kFamCopyMerge);
+    return Merge_Files(frame_, &doc, doc.file, second.c_str(), nullptr, nullptr, 0, 1, nullptr, 0,
+                       0);
+  }
+  FamilyFile* File() { return State().current.file; }
+};
+
+TEST_F(FileMergeTest, ACopyMergedIntoItsOriginalFoldsEveryoneBackIntoOne) {
+  const std::string path = Tree("family.gvx", 120);
+  const std::string copy = CopyOf(path, "copy.gvx");
+  OpenFile(path);
+  const std::uint32_t before = Ind_InUseCount(File());
+  ASSERT_EQ(before, 120u);
+
+  ASSERT_EQ(Merge(copy), 1);
+  EXPECT_EQ(script.had_candidates, 1);
+  EXPECT_EQ(script.completed, 1);
+  // Every newcomer paired with its original and was folded into it.
+  EXPECT_TRUE(script.unmatched_rows.empty()) << script.unmatched_rows.size() << " left";
+  EXPECT_EQ(Ind_InUseCount(File()), before);
+  // The companion copy stays for the Edit menu's undo; the second file is as it was.
+  EXPECT_TRUE(FamCopy_Exists(path.c_str(), kFamCopyMerge));
+}
+
+TEST_F(FileMergeTest, AFileMergedIntoAnEmptyOneIsOnlyAddedAndTheFirstByNameBecomesCurrent) {
+  const std::string second = Tree("incoming.gvx", 30);
+  const std::string path = Path("empty.gvx");
+  MakeFile(path, 0);
+  OpenFile(path);
+  script.decide = 2;  // the only choice the decision offers
+
+  ASSERT_EQ(Merge(second), 1);
+  EXPECT_EQ(script.had_candidates, 0);
+  EXPECT_EQ(Ind_InUseCount(File()), 30u);
+  ASSERT_EQ(script.unmatched_rows.size(), 30u);
+  EXPECT_EQ(script.completed, 1);
+  int kind = 0;
+  const std::uint32_t first = NameIndex_GetAt(File(), 0, 0, &kind);
+  EXPECT_EQ(script.unmatched_rows.front(), first);
+  EXPECT_EQ(State().current.current_ind, first);
+  EXPECT_NE(script.decision_text.find("30 new individuals"), std::string::npos)
+      << script.decision_text;
+}
+
+// Every way out before the end puts the companion copy back: the family file is the copy byte
+// for byte, and the run answers 0 (or passes the error on).
+TEST_F(FileMergeTest, CancelErrorAndFullDiskLeaveTheFileAsItsCopy) {
+  struct Case {
+    const char* what;
+    int decide, sources, likely, unmatched;
+    ErrorCode error;
+    const char* error_in;
+    ErrorCode passed_on;
+  } cases[] = {
+      {"Cancel in the decision", 0, 1, 1, 1, 0, "", 0},
+      {"Cancel of the source decisions", 1, 0, 1, 1, 0, "", 0},
+      {"Cancel of the likely matches", 1, 1, 0, 1, 0, "", 0},
+      {"Cancel in the unmatched list after merging", 1, 1, 1, 0, 0, "", 0},
+      {"Cancel in the unmatched list after adding without merging", 2, 1, 1, 0, 0, "", 0},
+      {"An error in the decision", 1, 1, 1, 1, 401, "decide", 401},
+      {"A full disk in the source decisions", 1, 1, 1, 1, 530, "sources", 0},
+      {"A full disk in the likely matches", 1, 1, 1, 1, 530, "likely", 0},
+      {"An error in the unmatched list", 1, 1, 1, 1, 454, "unmatched", 454},
+  };
+  const std::string original = Tree("family.gvx", 40);
+  const std::string incoming = Tree("incoming.gvx", 25);
+  for (const Case& c : cases) {
+    const std::string path = CopyOf(original, "work.gvx");
+    OpenFile(path);
+    script = Script{};
+    script.decide = c.decide;
+    script.sources = c.sources;
+    script.likely = c.likely;
+    script.unmatched = c.unmatched;
+    script.error = c.error;
+    script.error_in = c.error_in;
+    int result = -1;
+    ErrorFrame frame;
+    const ErrorCode code = frame.Run([&] { result = Merge(incoming); });
+    if (code != 0) ErrorClear();
+    EXPECT_EQ(code, c.passed_on) << c.what;
+    if (code == 0) {
+      EXPECT_EQ(result, 0) << c.what;
+    }
+    ASSERT_FALSE(script.copy_bytes.empty()) << c.what;
+    ASSERT_NE(File(), nullptr) << c.what;
+    EXPECT_FALSE(FamCopy_Exists(path.c_str(), kFamCopyMerge)) << c.what;
+    EXPECT_TRUE(Bytes(path) == script.copy_bytes) << c.what;
+    Frame_CloseDocument(frame_);
+  }
+}
+
+FrameDoc* importing = nullptr;
+
+TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
+  const std::string ged = TestData("gedcom/royal92.ged");
+  if (ged.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
+  const std::string path = Path("royal.gvx");
+  MakeFile(path, 0);
+  OpenFile(path);
+  FrameDoc& doc = State().current;
+  Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
+  DB_Commit(doc.file);
+  const std::uint32_t people = Ind_InUseCount(doc.file);
+  const std::uint32_t sources = MasterSource_Count(doc.file);
+  ASSERT_GT(people, 3000u);
+
+  importing = &doc;
+  Ged_SetMergeRoute(
+      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp, const char* name) {
+        return Merge_ImportedFile(importing, owner, file, temp, name);
+      });
+  script.copy_path = FamCopy_Path(path.c_str(), kFamCopyMerge);
+  script.force_onto_originals = true;
+  std::int32_t problems = -1;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 1, nullptr, &problems);
+  });
+  Ged_SetMergeRoute(nullptr);
+  ASSERT_EQ(code, 0);
+  EXPECT_GE(problems, 0);
+  EXPECT_NE(script.decision_text.find("from royal92.ged"), std::string::npos)
+      << script.decision_text;
+  // The exact pairs merged without a question; the newcomers whose original had another
+  // candidate too (royal92 holds many people of one name) are left to the user, who forces each
+  // onto its original. Then the file holds as many people and sources as after the first import.
+  EXPECT_LT(script.unmatched_rows.size(), people / 5);
+  EXPECT_EQ(script.refused, 0);
+  EXPECT_EQ(Ind_InUseCount(State().current.file), people);
+  EXPECT_EQ(MasterSource_Count(State().current.file), sources);
+  char temp[4096] = {};
+  File_TempFile(temp, "TEMP.GVX");
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(FileMergeTest, TheDuplicateSearchWithoutCandidatesAsksAndRestores) {
+  const std::string path = Path("plain.gvx");
+  MakeFile(path, 3);
+  OpenFile(path);
+  FileMerge_SetUi(nullptr);  // the real decision
+  for (int answer : {IDNO}) {
+    answers_.push_back(answer);
+    FrameDoc& doc = State().current;
+    EXPECT_EQ(Merge_Files(frame_, &doc, doc.file, nullptr, nullptr, nullptr, 0, 1, nullptr, 0, 0),
+              0);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_TRUE(Says(boxes_.back(), kMsgNoDuplicates)) << boxes_.back();
+    EXPECT_FALSE(FamCopy_Exists(path.c_str(), kFamCopyMerge));
+    EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
+  }
+}
+
+TEST_F(FileMergeTest, TheFileMenuAppendReachesTheMerge) {
+  const std::string path = Tree("family.gvx", 20);
+  const std::string copy = CopyOf(path, "copy.gvx");
+  OpenFile(path);
+  FrameDoc& doc = State().current;
+  EXPECT_TRUE(Shell_Hooks().exchange.Merge_Files(frame_, &doc, doc.file, copy.c_str(), 0));
+  EXPECT_EQ(script.completed, 1);
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 20u);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The file merge from end to end (app/exchange/merge/file_merge.h) on generated family trees
+// (bench/family_gen.h).
+//   MergeIntoCopy/N: a generated N-person tree merged into a copy of itself, as the File menu's
+//                    append runs it: the companion copy made, the second file brought in, every
+//                    pair found, the exact pairs merged, every likely pair chosen and merged. The
+//                    dialogs are answered by the benchmark (merge, choose every likely pair,
+//                    continue). Counters: the individuals brought in, and those left in the
+//                    file afterwards (N when every newcomer was folded into its original).
+// The trees are made once in $TMPDIR/gvx_bench_file_merge and kept for later runs; each run
+// merges into a fresh copy, made outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/file_merge.h"
+#include "app/exchange/merge/match_list.h"
+#include "app/exchange/merge/merge_context.h"
+#include "app/records/ind_record.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
+#include "app/store/transaction.h"
+#include "app/trees/pedigree/pedigree_start.h"
+#include "bench/family_gen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_file_merge";
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string TreeFile(std::uint32_t people) {
+  const std::string path = Folder() + "/family_" + std::to_string(people) + ".gvx";
+  if (!fs::exists(path)) {
+    FamilyGenOptions options;
+    options.individuals = people;
+    options.seed = 81;
+    MakeFamilyFile(path, options);
+  }
+  return path;
+}
+
+// The user's answers: merge, choose every likely pair, go on.
+void AnswerDialogs() {
+  FileMergeUi ui;
+  ui.decide = [](MergeContext*, MatchContext*, int) { return 1; };
+  ui.sources = [](MergeContext*, int) { return 1; };
+  ui.likely = [](MergeContext* context, MatchContext*) {
+    MatchList* likely = MergeContext_List(context, kMergeLikely);
+    for (std::uint32_t i = 0; i < MatchList_Count(likely); ++i) {
+      MatchEntry e;
+      if (MatchList_Get(likely, i, &e) == 0) continue;
+      e.flags |= kMatchUserChoseMerge;
+      MatchList_Set(likely, i, &e);
+    }
+    return 1;
+  };
+  ui.unmatched = [](MergeContext*) { return 1; };
+  ui.complete = [](HWND, MergeContext*, MatchContext*) {};
+  FileMerge_SetUi(&ui);
+}
+
+void BM_MergeIntoCopy(benchmark::State& state) {
+  const std::uint32_t people = std::uint32_t(state.range(0));
+  FamilyGen_Init();
+  Pedigree_Start();
+  AnswerDialogs();
+  const std::string original = TreeFile(people);
+  const std::string second = Folder() + "/second_" + std::to_string(people) + ".gvx";
+  const std::string work = Folder() + "/work_" + std::to_string(people) + ".gvx";
+  fs::copy_file(original, second, fs::copy_options::overwrite_existing);
+  std::uint32_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(original, work, fs::copy_options::overwrite_existing);
+    FrameDoc doc;
+    doc.file = DB_OpenPath(work.c_str(), nullptr);
+    std::snprintf(doc.file_path.data(), doc.file_path.size(), "%s", work.c_str());
+    state.ResumeTiming();
+    const int merged =
+        Merge_Files(nullptr, &doc, doc.file, second.c_str(), nullptr, nullptr, 0, 1, nullptr, 0, 0);
+    state.PauseTiming();
+    if (merged != 1) state.SkipWithError("the merge did not complete");
+    left = Ind_InUseCount(doc.file);
+    DB_Close(doc.file);
+    std::error_code ignored;
+    fs::remove(work, ignored);
+    fs::remove(FamCopy_Path(work.c_str(), kFamCopyMerge), ignored);
+    state.ResumeTiming();
+  }
+  FileMerge_SetUi(nullptr);
+  state.counters["brought_in"] = double(people);
+  state.counters["left"] = double(left);
+}
+BENCHMARK(BM_MergeIntoCopy)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
