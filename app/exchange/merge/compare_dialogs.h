@@ -35,6 +35,13 @@ int MergeDlg_CompareIndividuals(HWND owner, FrameDoc* file_state, FamilyFile* fi
                                 std::uint32_t buttons, std::uint32_t* result_flags,
                                 std::uint32_t dialog_kind);
 
+// The dialog in which the user sets a merged individual's relation to a parent (the Family
+// Page's); answers non-zero when the link was set. Without one the relations stay as merged.
+struct ParentLink;
+using MergeParentDialog = int (*)(HWND owner, FamilyFile* file, std::uint32_t individual,
+                                  ParentLink* link, int with_siblings);
+void MergeDlg_SetParentDialog(MergeParentDialog dialog);
+
 // Display flags for Fact_Text of a field: 1 for names (and the shared-spouse pseudo code),
 // 1536 for citations, 0 otherwise.
 std::uint32_t MergeDlg_FieldStyle(FamilyFile* file, std::uint32_t code);
