@@ -638,3 +638,11 @@ int SrcMerge_Run(MergeContext* context, std::uint32_t buttons) {
   ComparePanel_Clear(&state.lower);
   return int(result);
 }
+
+std::int32_t MergeDlg_CompareService(const std::intptr_t* words, int count) {
+  if (words == nullptr || count < 8 || words[2] == 0) return kCompareCancelled;
+  return MergeDlg_CompareIndividuals(
+      reinterpret_cast<HWND>(words[0]), reinterpret_cast<FrameDoc*>(words[1]),
+      reinterpret_cast<FamilyFile*>(words[2]), std::uint32_t(words[3]), std::uint32_t(words[4]),
+      std::uint32_t(words[5]), reinterpret_cast<std::uint32_t*>(words[6]), std::uint32_t(words[7]));
+}

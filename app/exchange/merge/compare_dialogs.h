@@ -35,6 +35,13 @@ int MergeDlg_CompareIndividuals(HWND owner, FrameDoc* file_state, FamilyFile* fi
                                 std::uint32_t buttons, std::uint32_t* result_flags,
                                 std::uint32_t dialog_kind);
 
+// The likely-matches dialog's request 159: the eight arguments of MergeDlg_CompareIndividuals
+// as words, in its order (owner, file state, family file, merged away, kept, buttons, result
+// flags address, dialog kind). Fewer than eight words, or no file, answer 0 (cancelled) without
+// a dialog.
+constexpr std::int32_t kServiceCompareIndividuals = 159;
+std::int32_t MergeDlg_CompareService(const std::intptr_t* words, int count);
+
 // The dialog in which the user sets a merged individual's relation to a parent (the Family
 // Page's); answers non-zero when the link was set. Without one the relations stay as merged.
 struct ParentLink;

@@ -159,6 +159,27 @@ TEST_F(CompareDialogTest, ChosenLeftValueReachesTheKeptIndividual) {
   EXPECT_EQ(Ind_GetFactDateEx(file_, kept, IND_DATE_0, 0), Year(1851));
 }
 
+TEST_F(CompareDialogTest, TheLikelyMatchesServicePassesItsWordsThrough) {
+  const std::uint32_t kept = Person("John Smith", kSexMale, 1850);
+  const std::uint32_t away = Person("John Smith", kSexMale, 1850);
+  std::uint32_t flags = 0xFFFF;
+  const std::intptr_t words[8] = {reinterpret_cast<std::intptr_t>(frame_),
+                                  reinterpret_cast<std::intptr_t>(&State().current),
+                                  reinterpret_cast<std::intptr_t>(file_),
+                                  away,
+                                  kept,
+                                  kCompareButtonsAll,
+                                  reinterpret_cast<std::intptr_t>(&flags),
+                                  0};
+  // Too few words: no dialog, nothing merged.
+  EXPECT_EQ(MergeDlg_CompareService(words, 7), kCompareCancelled);
+  EXPECT_EQ(flags, 0xFFFFu);
+  const int result = Drive([&] { return MergeDlg_CompareService(words, 8); }, {Press(1005)});
+  EXPECT_EQ(result, kCompareMergedNext);
+  EXPECT_EQ(flags & kMatchMerged, kMatchMerged);
+  EXPECT_FALSE(Ind_IsLive(file_, away));
+}
+
 TEST_F(CompareDialogTest, DisabledButtonsFollowTheFlags) {
   const std::uint32_t kept = Person("John Smith", kSexMale, 1850);
   const std::uint32_t away = Person("John Smith", kSexMale, 1850);
