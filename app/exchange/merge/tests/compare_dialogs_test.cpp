@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,15 +24,24 @@
 #include "app/sources/sources_start.h"
 #include "app/store/transaction.h"
 #include "platform/win/button.h"
+#include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 
 namespace {
+
+// Text drawn in blue (antialiased: blue well above red and green).
+bool Bluish(COLORREF c) {
+  const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+  return b > 128 && r < 100 && g < 100;
+}
 
 PackedDate Year(int year) { return DateSet(std::uint16_t(year), 0, 0, kDateExact); }
 
@@ -178,6 +188,62 @@ TEST_F(CompareDialogTest, TheLikelyMatchesServicePassesItsWordsThrough) {
   EXPECT_EQ(result, kCompareMergedNext);
   EXPECT_EQ(flags & kMatchMerged, kMatchMerged);
   EXPECT_FALSE(Ind_IsLive(file_, away));
+}
+
+RECT ChildRect(HWND dialog, int id) {
+  RECT rect{};
+  GetWindowRect(GetDlgItem(dialog, id), &rect);
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  MapWindowPoints(nullptr, dialog, corners, 2);
+  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+TEST_F(CompareDialogTest, TheHeadingLineIsGrayAndTheNamesBlue) {
+  const std::uint32_t kept = Person("John Smith", kSexMale, 1850);
+  const std::uint32_t away = Person("John Smith", kSexMale, 1851);
+  COLORREF line = 0, above = 0;
+  int blue = 0, blue_birth = 0;
+  Compare(away, kept, kCompareButtonsAll, {[&](HWND dialog) {
+            UpdateWindow(dialog);
+            const RECT explanation = ChildRect(dialog, 1006);
+            const RECT column = ChildRect(dialog, 1001);
+            const int y = (explanation.bottom + column.top) / 2;
+            HDC dc = GetDC(dialog);
+            line = GetPixel(dc, column.left + 20, y);
+            above = GetPixel(dc, column.left + 20, y - 2);
+            ReleaseDC(dialog, dc);
+            // The texts of the left value column, top to bottom: the name heading's value
+            // first, then the birth heading's.
+            std::vector<std::pair<int, int>> column_texts;
+            for (HWND text : ChildrenOfClass(dialog, "GVXClassFlexText")) {
+              RECT w{};
+              GetWindowRect(text, &w);
+              POINT p[2] = {{w.left, w.top}, {w.right, w.bottom}};
+              MapWindowPoints(nullptr, dialog, p, 2);
+              if (p[0].x != column.left) continue;
+              UpdateWindow(text);
+              HDC tdc = GetDC(text);
+              int count = 0;
+              for (int x = 0; x < p[1].x - p[0].x; ++x) {
+                for (int yy = 0; yy < p[1].y - p[0].y; ++yy) {
+                  count += Bluish(GetPixel(tdc, x, yy)) ? 1 : 0;
+                }
+              }
+              ReleaseDC(text, tdc);
+              column_texts.emplace_back(p[0].y, count);
+            }
+            std::sort(column_texts.begin(), column_texts.end());
+            if (column_texts.size() >= 2) {
+              blue = column_texts[0].second;
+              blue_birth = column_texts[1].second;
+            }
+            PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+          }},
+          nullptr);
+  EXPECT_EQ(line, COLORREF(0x808080));
+  EXPECT_NE(above, COLORREF(0x808080));
+  EXPECT_GT(blue, 0);
+  EXPECT_EQ(blue_birth, 0);
 }
 
 TEST_F(CompareDialogTest, DisabledButtonsFollowTheFlags) {
