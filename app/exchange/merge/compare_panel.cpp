@@ -59,6 +59,8 @@ HWND make_button(HWND dialog, const ComparePanel& panel, const std::string& text
   if (window == nullptr) return nullptr;
   if (panel.font != nullptr) SendMessage(window, WM_SETFONT, WPARAM(panel.font), 0);
   FlexCtl_SetText(window, text.c_str());
+  // The box stands on the first line, however many lines the value takes.
+  FlexCtl_SetButtonHeight(window, panel.line_height);
   SendMessage(window, BM_SETCHECK, checked ? BST_CHECKED : 0, 0);
   return window;
 }

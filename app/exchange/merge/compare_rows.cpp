@@ -12,9 +12,13 @@
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
+#include "app/records/ind_links.h"
 #include "wrapper/string_res.h"
 
 namespace {
+
+// Title, given, middle, nickname, surname, suffix.
+constexpr std::int32_t kNameFormatFull = 1;
 
 std::uint32_t count_of(const FactPair* list) {
   std::uint32_t n = 0;
@@ -64,7 +68,10 @@ void parent_rows(std::vector<MergeRow>* rows, std::uint32_t pair, std::uint32_t 
 
 std::string value_text(FamilyFile* file, std::uint32_t ind, std::uint32_t mrg, unsigned code,
                        std::uint32_t format, std::uint32_t index) {
-  // Names read as the user wrote them, given names first.
+  // Names in full, given names first (the stored text would show the surname's fences).
+  if (ind != 0 && code == IND_NAME) {
+    return Ind_FormatName(file, ind, 0, kNameFormatFull, 0, std::uint16_t(index));
+  }
   if (ind != 0 && Field_GetValueType(file, code) == kValuePersonalName) {
     return Ind_GetFactText(file, ind, code, std::uint16_t(index));
   }
@@ -266,6 +273,10 @@ std::string MergeDlg_RowText(FamilyFile* file, std::uint32_t b, std::uint32_t a,
     code = IND_NAME;
   } else if (code == kCodeOtherMarriage || code == kCodeSharedSpouse) {
     ind = record != 0 ? Mrg_GetSpouseOf(file, ind, record) : 0;
+    code = IND_NAME;
+  } else if (code == IND_SPOUSE) {
+    // The spouse of the preferred marriage, by name.
+    ind = Ind_GetSpouse(file, ind, IND_SPOUSE);
     code = IND_NAME;
   } else if (row.kind == kRowMrgChoice || row.kind == kRowMrgInfo) {
     mrg = record;

@@ -11,6 +11,7 @@
 #include "app/exchange/merge/compare_dialogs.h"
 #include "app/exchange/merge/compare_text.h"
 #include "app/exchange/merge/tests/record_merge_fixture.h"
+#include "app/records/fact_display.h"
 #include "app/records/fact_types.h"
 #include "app/records/marriage.h"
 
@@ -127,11 +128,14 @@ TEST_F(CompareRowsTest, DifferencesMarriagesAndParentsComeInTheirOrder) {
   const MergeRow& father_row = set.rows[n + 2];
   EXPECT_EQ(father_row.left_record, parents);
   EXPECT_EQ(father_row.right_record, 0u);
-  EXPECT_EQ(MergeDlg_RowText(file_, b, a, father_row, 0), "Tom Smith");
+  // Names are shown in the full name format, given names first.
+  EXPECT_EQ(MergeDlg_RowText(file_, b, a, father_row, 0),
+            std::string(Ind_FormatName(file_, father, 0, 1, 0, 0)));
   const MergeRow& other = set.rows[n + 4];
   EXPECT_EQ(other.left_record, 0u);
   EXPECT_EQ(other.right_record, second);
-  EXPECT_EQ(MergeDlg_RowText(file_, b, a, other, 1), "Ann Green");
+  EXPECT_EQ(MergeDlg_RowText(file_, b, a, other, 1),
+            std::string(Ind_FormatName(file_, Mrg_GetSpouseOf(file_, a, second), 0, 1, 0, 0)));
   EXPECT_EQ(set.rows.back().left_record, mrg_b);
   EXPECT_EQ(set.rows.back().right_record, mrg_a);
 
