@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange/merge/merge_detach.h"
 #include "app/familypage/fpage_edit.h"
 #include "app/names/name_format.h"
 #include "app/names/prefs.h"
@@ -22,6 +21,7 @@
 #include "app/records/name_index.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/help/user_info.h"
 #include "app/store/field_table.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
@@ -157,7 +157,10 @@ void drop_emptied(FamilyFile* file, std::uint32_t m, void* arg) {
 // Deletes individual x with its links; the families it leaves empty go too.
 void remove_individual(FamilyFile* file, FamPageState* r, std::uint32_t x) {
   const std::uint32_t previous = Prefs_GetCurrentInd(file);
-  Merge_DetachIndividual(r->owner, file, x, drop_emptied, r);
+  // The data layer's removal, which the merge's detach also goes through.
+  void* context = r->owner != nullptr ? r->owner->search_context : nullptr;
+  Ind_DetachAndDelete(file, static_cast<SearchContext*>(context), x, drop_emptied, r);
+  UserInfo_ClearIfIndividual(file, x);
   FamPage_AfterRemoval(file, r, x, previous);
 }
 

@@ -11,9 +11,12 @@
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/file_merge.h"
+#include "app/exchange/merge/compare_dialogs.h"
+#include "app/exchange/merge/mini_view.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
+#include "app/familypage/relation_dialogs.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/ind_ndx.h"
@@ -92,6 +95,7 @@ ShellHooks program_hooks() {
   FamCopy_InstallShellHooks(hooks);
   FileMerge_InstallShellHooks(hooks);
   hooks.IndNdx_Register = IndNdx_Register;
+  hooks.MiniView_Register = MiniView_Register;
   // The More About pages, views 13 to 19, with their record beside the views' records.
   MoreAbout_InstallShellHooks(hooks);
   // The related-couples count asks the pedigree walk whether two people share an ancestor.
@@ -125,6 +129,8 @@ int main(int argc, char** argv) {
   DateEst_Start();
   // The master-source list, the source images and the footnotes the data layer asks for.
   Sources_Start();
+  // The comparison of two individuals lets the user settle parent relations after a merge.
+  MergeDlg_SetParentDialog(SetRelParents_Dialog);
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

@@ -140,6 +140,7 @@ void App_StartWindowClasses() {
   start("InetMenu_Init", InetMenu_Init);
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
+  start("MiniView_Register", [] { Shell_Run(Shell_Hooks().MiniView_Register); });
   start("NFButton_RegisterClass", NFButton_RegisterClass);
   start("Button_RegisterSuper", Button_RegisterSuper);
   start("FlexText_Initialize", FlexText_Initialize);

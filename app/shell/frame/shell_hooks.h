@@ -282,6 +282,8 @@ struct ShellHooks {
   // The Index of Individuals' list class, registered at start-up (absent: none). The Index
   // itself is the command table's IndNdx_Box.
   void (*IndNdx_Register)() = nullptr;
+  // The mini view class, in which a dialog hosts a view window (absent: not registered).
+  void (*MiniView_Register)() = nullptr;
   ShellExchangeHooks exchange;
   ShellCommandHooks commands;
 };
