@@ -3,6 +3,7 @@
 // services.
 #include "app/familypage/mfc_prefs_services.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/familypage/mfc_services.h"
@@ -36,6 +37,16 @@ MfcCopy copy_label(FamilyFile* f, std::int32_t slot, std::int32_t kind, char* bu
   return kept < length ? kMfcCopyCut : kMfcCopyWhole;
 }
 
+// The reference-number switches need a file: without one they read as off and are not stored.
+auto needs_file(int (*get)(FamilyFile*)) {
+  return [get](FamilyFile* f) { return f != nullptr ? get(f) : 0; };
+}
+auto set_with_file(void (*set)(FamilyFile*, int)) {
+  return [set](FamilyFile* f, std::int32_t v) {
+    if (f != nullptr) set(f, v);
+  };
+}
+
 MfcServiceTable base() {
   static const MfcServiceTable table = MfcSvc_Table();
   return table;
@@ -60,6 +71,22 @@ std::intptr_t read(std::int32_t code, const MfcArgs* a) {
       return Fact_NameForm::Answer(a, [](FamilyFile*, std::int32_t field, std::int32_t form) {
         return ::Fact_NameForm(static_cast<unsigned>(field), form);
       });
+    case Prefs_GetRefNumAffix::code:
+      return Prefs_GetRefNumAffix::Answer(
+          a, [](FamilyFile* f, std::int32_t n, char* buffer, std::uint32_t size) {
+            if (buffer == nullptr || size == 0) return kMfcCopyNone;
+            buffer[0] = '\0';
+            if (f == nullptr) return kMfcCopyNone;
+            // The store keeps an affix to 4 characters; read it whole, then copy what fits.
+            char whole[16] = {};
+            ::Prefs_GetRefNumAffix(f, n, whole, sizeof whole);
+            const std::size_t length = std::strlen(whole);
+            if (length == 0) return kMfcCopyNone;
+            const std::size_t kept = length < size ? length : size - 1;
+            std::memcpy(buffer, whole, kept);
+            buffer[kept] = '\0';
+            return kept < length ? kMfcCopyCut : kMfcCopyWhole;
+          });
     default:
       return base().MfcSvc_Read(code, a);
   }
@@ -104,6 +131,21 @@ std::intptr_t write(std::int32_t code, const MfcArgs* a) {
       return Prefs_GetFastfieldAddress::Answer(a, ::Prefs_GetFastfieldAddress);
     case Prefs_GetLabelText::code:
       return Prefs_GetLabelText::Answer(a, copy_label);
+    case Prefs_GetLdsFormats::code:
+      return Prefs_GetLdsFormats::Answer(
+          a, [](FamilyFile* f) { return static_cast<std::int32_t>(::Prefs_GetLdsFormats(f)); });
+    case Prefs_GetIndRefNumAuto::code:
+      return Prefs_GetIndRefNumAuto::Answer(a, needs_file(::Prefs_GetIndRefNumAuto));
+    case Prefs_GetMrgRefNumAuto::code:
+      return Prefs_GetMrgRefNumAuto::Answer(a, needs_file(::Prefs_GetMrgRefNumAuto));
+    case Prefs_GetIndRefNumPrefix::code:
+      return Prefs_GetIndRefNumPrefix::Answer(a, needs_file(::Prefs_GetIndRefNumPrefix));
+    case Prefs_GetIndRefNumSuffix::code:
+      return Prefs_GetIndRefNumSuffix::Answer(a, needs_file(::Prefs_GetIndRefNumSuffix));
+    case Prefs_GetMrgRefNumPrefix::code:
+      return Prefs_GetMrgRefNumPrefix::Answer(a, needs_file(::Prefs_GetMrgRefNumPrefix));
+    case Prefs_GetMrgRefNumSuffix::code:
+      return Prefs_GetMrgRefNumSuffix::Answer(a, needs_file(::Prefs_GetMrgRefNumSuffix));
     case Prefs_GetFactsPageSort::code:
       return Prefs_GetFactsPageSort::Answer(a, [] { return ::Prefs_GetFactsPageSort(); });
     case Prefs_GetClickToFamilyPage::code:
@@ -160,6 +202,34 @@ std::intptr_t edit(std::int32_t code, const MfcArgs* a) {
       return Prefs_SetPhotoCdResolution::Answer(a, [](FamilyFile* f, std::int32_t v) {
         ::Prefs_SetPhotoCdResolution(f, static_cast<std::uint16_t>(v));
       });
+    case Prefs_SetChildAgeLimit::code:
+      return Prefs_SetChildAgeLimit::Answer(a, [](FamilyFile* f, std::int32_t v) {
+        ::Prefs_SetChildAgeLimit(f, static_cast<std::uint16_t>(v));
+      });
+    case Prefs_SetLdsFormats::code:
+      return Prefs_SetLdsFormats::Answer(a, [](FamilyFile* f, std::int32_t v) {
+        ::Prefs_SetLdsFormats(f, static_cast<std::uint16_t>(v));
+      });
+    case Prefs_SetIndRefNumAuto::code:
+      return Prefs_SetIndRefNumAuto::Answer(a, set_with_file(::Prefs_SetIndRefNumAuto));
+    case Prefs_SetMrgRefNumAuto::code:
+      return Prefs_SetMrgRefNumAuto::Answer(a, set_with_file(::Prefs_SetMrgRefNumAuto));
+    case Prefs_SetIndRefNumPrefix::code:
+      return Prefs_SetIndRefNumPrefix::Answer(a, set_with_file(::Prefs_SetIndRefNumPrefix));
+    case Prefs_SetIndRefNumSuffix::code:
+      return Prefs_SetIndRefNumSuffix::Answer(a, set_with_file(::Prefs_SetIndRefNumSuffix));
+    case Prefs_SetMrgRefNumPrefix::code:
+      return Prefs_SetMrgRefNumPrefix::Answer(a, set_with_file(::Prefs_SetMrgRefNumPrefix));
+    case Prefs_SetMrgRefNumSuffix::code:
+      return Prefs_SetMrgRefNumSuffix::Answer(a, set_with_file(::Prefs_SetMrgRefNumSuffix));
+    case Prefs_SetRefNumAffix::code:
+      return Prefs_SetRefNumAffix::Answer(a, [](FamilyFile* f, std::int32_t n, const char* text) {
+        if (f == nullptr || n < 0 || n > 3) return;
+        // The store trims the text in place: hand it a copy.
+        char copy[kMfcCellText] = {};
+        std::snprintf(copy, sizeof copy, "%s", text != nullptr ? text : "");
+        ::Prefs_SetRefNumAffix(f, n, copy);
+      });
     case HelpPrefs_SetAllBubble::code:
       return HelpPrefs_SetAllBubble::Answer(a, ::HelpPrefs_SetAllBubble);
     case HelpPrefs_SetAllCueCards::code:
@@ -205,6 +275,9 @@ std::intptr_t navigate(std::int32_t code, const MfcArgs* a) {
 
 std::intptr_t count(std::int32_t code, const MfcArgs* a) {
   switch (code) {
+    case Prefs_GetChildAgeLimit::code:
+      return Prefs_GetChildAgeLimit::Answer(
+          a, [](FamilyFile* f) { return static_cast<std::int32_t>(::Prefs_GetChildAgeLimit(f)); });
     case Prefs_GetMeasureDefault::code:
       return Prefs_GetMeasureDefault::Answer(
           a, [](FamilyFile* f) { return static_cast<std::int32_t>(::Prefs_GetMeasureDefault(f)); });

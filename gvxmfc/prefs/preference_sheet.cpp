@@ -521,13 +521,236 @@ void CPrefPicture::Store() {
   Ini_PutBool::Ask(Svc(), kPdfSection, kPdfKey, Checked(kIdNoPdfCompression) ? 0 : 1);
 }
 
+// ---- Labels, Titles & LDS ----
+
+namespace {
+constexpr LPARAM kHelpLabels = 20290000;
+constexpr LPARAM kHelpRefNum = 20310000;
+constexpr UINT kStrAgeRange = 1419;
+// The default title of slots 0-5 (the two children's titles are empty strings).
+constexpr UINT kStrTitleDefaults[6] = {1413, 1414, 1417, 1415, 1416, 1418};
+constexpr int kTitleEdits[6] = {1337, 1338, 1339, 1341, 1342, 1343};
+constexpr int kLdsSlots[4] = {14, 15, 16, 17};
+constexpr std::int32_t kLdsFields[4] = {83, 84, 163, 162};  // husband, wife, marriage, married
+constexpr int kLdsEdits[4] = {1330, 1331, 1332, 1333};
+constexpr std::int32_t kLabelKindTitle = 2;
+constexpr int kIdLds = 1107;
+constexpr int kIdAge = 1328;
+constexpr int kIdAgeSpin = 1340;
+constexpr int kIdTitleDefaults = 1369;
+constexpr int kFormLabel = 1;
+constexpr int kFormLds = 6;
+
+// Reads a stored label; a text that did not fit the buffer is shown as far as it came and locked.
+std::string read_label(const MfcServiceTable& svc, FamilyFile* file, int slot, std::int32_t kind,
+                       bool* cut, bool* stored) {
+  char buffer[kLabelBuffer] = {};
+  const MfcCopy copied =
+      mfcreq::Prefs_GetLabelText::Ask(svc, file, slot, kind, buffer, sizeof buffer);
+  *cut = copied == kMfcCopyCut;
+  *stored = copied != kMfcCopyNone;
+  return buffer;
+}
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CPrefLabels, CPrefPage)
+ON_BN_CLICKED(kIdLds, &CPrefLabels::OnLds)
+ON_BN_CLICKED(kIdDefaults, &CPrefLabels::OnLabelDefaults)
+ON_BN_CLICKED(kIdTitleDefaults, &CPrefLabels::OnTitleDefaults)
+END_MESSAGE_MAP()
+
+CPrefLabels::CPrefLabels() : CPrefPage(229, kHelpLabels) {}
+
+std::string CPrefLabels::TitleDefault(int i) const { return AfxLoadString(kStrTitleDefaults[i]); }
+
+std::string CPrefLabels::LabelDefault(int i, bool lds) const {
+  if (lds) {
+    const std::string form =
+        text_or_empty(Fact_NameForm::Ask(Svc(), File(), kLdsFields[i], kFormLds));
+    if (!form.empty()) return form;
+  }
+  return text_or_empty(Fact_NameForm::Ask(Svc(), File(), kLdsFields[i], kFormLabel));
+}
+
+void CPrefLabels::ShowLabels(bool reset) {
+  for (int i = 0; i < 4; ++i) {
+    bool stored = false;
+    std::string text;
+    if (!reset)
+      text = read_label(Svc(), File(), kLdsSlots[i], kLabelKindFact, &label_cut_[i], &stored);
+    if (reset) label_cut_[i] = false;
+    if (reset || !stored) text = LabelDefault(i, lds_ != 0);
+    SetText(kLdsEdits[i], text);
+    if (!reset) label_read_[i] = text;
+    SendDlgItemMessage(m_hWnd, kLdsEdits[i], EM_SETREADONLY, label_cut_[i] ? TRUE : FALSE, 0);
+    ::EnableWindow(::GetDlgItem(m_hWnd, kLdsEdits[i]), lds_ == 0 ? TRUE : FALSE);
+  }
+  Check(kIdLds, lds_ != 0);
+}
+
+BOOL CPrefLabels::OnInitDialog() {
+  CPrefPage::OnInitDialog();
+  lds_ = Prefs_GetLdsFormats::Ask(Svc(), File()) != 0 ? 1 : 0;
+  for (int i = 0; i < 6; ++i) {
+    bool stored = false;
+    std::string text = read_label(Svc(), File(), i, kLabelKindTitle, &title_cut_[i], &stored);
+    if (!stored) text = TitleDefault(i);
+    title_read_[i] = text;
+    SetText(kTitleEdits[i], text);
+    if (title_cut_[i]) SendDlgItemMessage(m_hWnd, kTitleEdits[i], EM_SETREADONLY, TRUE, 0);
+  }
+  SendDlgItemMessage(m_hWnd, kIdAge, EM_LIMITTEXT, 2, 0);
+  SendDlgItemMessage(m_hWnd, kIdAgeSpin, UDM_SETRANGE32, 1, 99);
+  SetText(kIdAge, std::to_string(Prefs_GetChildAgeLimit::Ask(Svc(), File())));
+  ShowLabels(false);
+  return TRUE;
+}
+
+void CPrefLabels::OnLds() {
+  lds_ = Checked(kIdLds) ? 1 : 0;
+  ShowLabels(true);
+}
+
+void CPrefLabels::OnLabelDefaults() {
+  lds_ = 0;
+  ShowLabels(true);
+}
+
+void CPrefLabels::OnTitleDefaults() {
+  for (int i = 0; i < 6; ++i) {
+    title_cut_[i] = false;
+    SendDlgItemMessage(m_hWnd, kTitleEdits[i], EM_SETREADONLY, FALSE, 0);
+    SetText(kTitleEdits[i], TitleDefault(i));
+  }
+  SetText(kIdAge, "13");
+}
+
+bool CPrefLabels::AgeValid(std::uint32_t* age) {
+  // The digits before any other character.
+  const std::string text = Text(kIdAge);
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (parse_number(Svc(), text.substr(0, digits), age) && *age >= 1 && *age <= 99) return true;
+  MessageBox(AfxLoadString(kStrAgeRange).c_str(), AfxLoadString(kStrProductName).c_str(),
+             MB_OK | MB_ICONEXCLAMATION);
+  ::SetFocus(::GetDlgItem(m_hWnd, kIdAge));
+  return false;
+}
+
+BOOL CPrefLabels::OnKillActive() {
+  std::uint32_t age = 0;
+  if (!AgeValid(&age)) return FALSE;
+  return CPrefPage::OnKillActive();
+}
+
+void CPrefLabels::Store() {
+  // Texts left as they were read stay as they are stored, whatever their length.
+  for (int i = 0; i < 6; ++i) {
+    const std::string text = Text(kTitleEdits[i]);
+    if (title_cut_[i] || text == title_read_[i]) continue;
+    const std::string builtin = TitleDefault(i);
+    Prefs_SetLabelText::Ask(Svc(), File(), i, kLabelKindTitle, text.c_str(), builtin.c_str());
+  }
+  std::uint32_t age = 0;
+  const std::string text = Text(kIdAge);
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (parse_number(Svc(), text.substr(0, digits), &age) && age >= 1 && age <= 99) {
+    Prefs_SetChildAgeLimit::Ask(Svc(), File(), static_cast<std::int32_t>(age));
+  }
+  for (int i = 0; i < 4; ++i) {
+    const std::string label = Text(kLdsEdits[i]);
+    if (label_cut_[i] || label == label_read_[i]) continue;
+    const std::string builtin = LabelDefault(i, false);
+    Prefs_SetLabelText::Ask(Svc(), File(), kLdsSlots[i], kLabelKindFact, label.c_str(),
+                            builtin.c_str());
+  }
+  Prefs_SetLdsFormats::Ask(Svc(), File(), Checked(kIdLds) ? 1 : 0);
+}
+
+// ---- Reference Numbers ----
+
+namespace {
+constexpr int kIdIndAuto = 1107;
+constexpr int kIdMrgAuto = 1108;
+// Per group: numbers only, prefix, suffix, prefix edit, suffix edit, "plus numbers".
+constexpr int kIndGroup[6] = {1356, 1357, 1358, 1359, 1360, 1366};
+constexpr int kMrgGroup[6] = {1361, 1362, 1363, 1364, 1365, 1367};
+constexpr int kAffixEdits[4] = {1359, 1360, 1364, 1365};
+constexpr int kAffixMax = 4;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CPrefRefNum, CPrefPage)
+ON_CONTROL_RANGE(0, 1107, 1108, &CPrefRefNum::OnChange)
+ON_CONTROL_RANGE(0, 1356, 1358, &CPrefRefNum::OnChange)
+ON_CONTROL_RANGE(0, 1361, 1363, &CPrefRefNum::OnChange)
+END_MESSAGE_MAP()
+
+CPrefRefNum::CPrefRefNum() : CPrefPage(231, kHelpRefNum) {}
+
+void CPrefRefNum::EnableGroups() {
+  const auto enable = [this](int id, bool on) {
+    ::EnableWindow(::GetDlgItem(m_hWnd, id), on ? TRUE : FALSE);
+  };
+  for (const auto& [box, group] :
+       {std::pair{kIdIndAuto, kIndGroup}, std::pair{kIdMrgAuto, kMrgGroup}}) {
+    const bool on = Checked(box);
+    for (int k : {0, 1, 2, 5}) enable(group[k], on);
+    enable(group[3], on && Checked(group[1]));
+    enable(group[4], on && Checked(group[2]));
+  }
+}
+
+BOOL CPrefRefNum::OnInitDialog() {
+  CPrefPage::OnInitDialog();
+  Check(kIdIndAuto, Prefs_GetIndRefNumAuto::Ask(Svc(), File()) != 0);
+  Check(kIdMrgAuto, Prefs_GetMrgRefNumAuto::Ask(Svc(), File()) != 0);
+  const bool choice[4] = {Prefs_GetIndRefNumPrefix::Ask(Svc(), File()) != 0,
+                          Prefs_GetIndRefNumSuffix::Ask(Svc(), File()) != 0,
+                          Prefs_GetMrgRefNumPrefix::Ask(Svc(), File()) != 0,
+                          Prefs_GetMrgRefNumSuffix::Ask(Svc(), File()) != 0};
+  CheckRadioButton(m_hWnd, kIndGroup[0], kIndGroup[2],
+                   choice[0] ? kIndGroup[1] : (choice[1] ? kIndGroup[2] : kIndGroup[0]));
+  CheckRadioButton(m_hWnd, kMrgGroup[0], kMrgGroup[2],
+                   choice[2] ? kMrgGroup[1] : (choice[3] ? kMrgGroup[2] : kMrgGroup[0]));
+  for (int n = 0; n < 4; ++n) {
+    char buffer[kLabelBuffer] = {};
+    const MfcCopy copied = Prefs_GetRefNumAffix::Ask(Svc(), File(), n, buffer, sizeof buffer);
+    affix_cut_[n] = copied == kMfcCopyCut;
+    affix_read_[n] = copied == kMfcCopyNone ? std::string() : std::string(buffer);
+    SetText(kAffixEdits[n], affix_read_[n]);
+    // A longer stored affix is shown whole and can only be replaced by a shorter one.
+    if (affix_read_[n].size() <= kAffixMax) {
+      SendDlgItemMessage(m_hWnd, kAffixEdits[n], EM_LIMITTEXT, kAffixMax, 0);
+    }
+    if (affix_cut_[n]) SendDlgItemMessage(m_hWnd, kAffixEdits[n], EM_SETREADONLY, TRUE, 0);
+  }
+  EnableGroups();
+  return TRUE;
+}
+
+void CPrefRefNum::Store() {
+  Prefs_SetIndRefNumAuto::Ask(Svc(), File(), Checked(kIdIndAuto) ? 1 : 0);
+  Prefs_SetMrgRefNumAuto::Ask(Svc(), File(), Checked(kIdMrgAuto) ? 1 : 0);
+  Prefs_SetIndRefNumPrefix::Ask(Svc(), File(), Checked(kIndGroup[1]) ? 1 : 0);
+  Prefs_SetIndRefNumSuffix::Ask(Svc(), File(), Checked(kIndGroup[2]) ? 1 : 0);
+  Prefs_SetMrgRefNumPrefix::Ask(Svc(), File(), Checked(kMrgGroup[1]) ? 1 : 0);
+  Prefs_SetMrgRefNumSuffix::Ask(Svc(), File(), Checked(kMrgGroup[2]) ? 1 : 0);
+  for (int n = 0; n < 4; ++n) {
+    const std::string text = Text(kAffixEdits[n]);
+    if (affix_cut_[n] || text == affix_read_[n]) continue;
+    Prefs_SetRefNumAffix::Ask(Svc(), File(), n, text.c_str());
+  }
+}
+
 // ---- The sheet ----
 
 CPreference::CPreference(UINT caption_id, CWnd* parent, DialogServices* services)
     : CPropertySheet(caption_id, parent), m_services(services) {
   m_psh.dwFlags |= PSH_NOAPPLYNOW;
   for (CPrefPage* page : {static_cast<CPrefPage*>(&editing_), static_cast<CPrefPage*>(&dates_),
-                          static_cast<CPrefPage*>(&protect_), static_cast<CPrefPage*>(&picture_),
+                          static_cast<CPrefPage*>(&protect_), static_cast<CPrefPage*>(&labels_),
+                          static_cast<CPrefPage*>(&picture_), static_cast<CPrefPage*>(&refnum_),
                           static_cast<CPrefPage*>(&setup_)}) {
     page->m_services = services;
   }

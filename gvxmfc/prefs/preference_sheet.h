@@ -135,6 +135,47 @@ class CPrefPicture : public CPrefPage {
   std::int32_t resolution_ = 0;
 };
 
+class CPrefLabels : public CPrefPage {
+ public:
+  CPrefLabels();
+  BOOL OnInitDialog() override;
+  BOOL OnKillActive() override;
+
+ protected:
+  void Store() override;
+
+ private:
+  void ShowLabels(bool reset);
+  std::string LabelDefault(int i, bool lds) const;
+  std::string TitleDefault(int i) const;
+  bool AgeValid(std::uint32_t* age);
+  void OnLds();
+  void OnLabelDefaults();
+  void OnTitleDefaults();
+  std::int32_t lds_ = 0;
+  std::string title_read_[6];
+  std::string label_read_[4];
+  bool title_cut_[6] = {};
+  bool label_cut_[4] = {};
+  DECLARE_MESSAGE_MAP()
+};
+
+class CPrefRefNum : public CPrefPage {
+ public:
+  CPrefRefNum();
+  BOOL OnInitDialog() override;
+
+ protected:
+  void Store() override;
+
+ private:
+  void EnableGroups();
+  void OnChange(UINT) { EnableGroups(); }
+  std::string affix_read_[4];
+  bool affix_cut_[4] = {};
+  DECLARE_MESSAGE_MAP()
+};
+
 class CPreference : public CPropertySheet {
  public:
   CPreference(UINT caption_id, CWnd* parent, DialogServices* services);
@@ -144,8 +185,8 @@ class CPreference : public CPropertySheet {
   CPrefEdit editing_;
   CPrefDateMeasure dates_;
   CPrefFileProtect protect_;
-  CPendingPage labels_{229};
+  CPrefLabels labels_;
   CPrefPicture picture_;
-  CPendingPage refnum_{231};
+  CPrefRefNum refnum_;
   CPrefHelpSetup setup_;
 };

@@ -38,14 +38,17 @@ struct Stored {
   std::map<int, std::string> labels;            // fact labels (kind 1) by slot
   std::uint32_t word = 0;
   std::map<int, std::string> label_writes;  // texts stored, by slot
+  std::map<int, std::string> affixes;       // stored affixes, by number
+  std::map<int, std::string> affix_writes;  // affixes stored, by number
   std::vector<std::int32_t> writes;         // codes of the storing requests, in order
   std::map<std::int32_t, std::vector<std::intptr_t>> written;  // arguments of each
 };
 Stored stored;
 
 bool is_store(std::int32_t code) {
-  static const std::int32_t codes[] = {77,  80,  81,  83,  85,  87,  89,  91,  93,  95,  97,  99,
-                                       105, 107, 118, 121, 123, 140, 141, 143, 145, 147, 149, 150};
+  static const std::int32_t codes[] = {77,  80,  81,  83,  85,  87,  89,  91,  93,  95,  97,
+                                       99,  105, 107, 118, 121, 123, 140, 141, 143, 145, 147,
+                                       149, 150, 115, 117, 130, 131, 132, 133, 134, 135, 137};
   for (std::int32_t c : codes) {
     if (c == code) return true;
   }
@@ -58,6 +61,9 @@ std::intptr_t answer(std::int32_t code, const MfcArgs* a) {
     stored.writes.push_back(code);
     stored.written[code].assign(a->v, a->v + a->count);
     if (code == Prefs_SetDateFormat::code) stored.word = static_cast<std::uint32_t>(a->v[1]);
+    if (code == Prefs_SetRefNumAffix::code) {
+      stored.affix_writes[static_cast<int>(a->v[1])] = reinterpret_cast<const char*>(a->v[2]);
+    }
     if (code == Prefs_SetLabelText::code) {
       stored.label_writes[static_cast<int>(a->v[1])] = reinterpret_cast<const char*>(a->v[3]);
     }
@@ -83,10 +89,28 @@ std::intptr_t answer(std::int32_t code, const MfcArgs* a) {
       std::snprintf(buffer, size, "%s", it->second.c_str());
       return it->second.size() < size ? kMfcCopyWhole : kMfcCopyCut;
     }
-    case Fact_NameForm::code:
-      return reinterpret_cast<std::intptr_t>(a->v[1] == 164   ? "about"
-                                             : a->v[1] == 165 ? "abt."
-                                                              : "in");
+    case Fact_NameForm::code: {
+      const bool lds = a->v[2] == 6;
+      static const std::map<std::intptr_t, std::pair<const char*, const char*>> forms = {
+          {164, {"about", ""}},
+          {165, {"abt.", ""}},
+          {23, {"in", ""}},
+          {83, {"Husband", "Sealed husband"}},
+          {84, {"Wife", ""}},
+          {163, {"Marriage", "Sealing"}},
+          {162, {"Married", "Sealed"}}};
+      const auto it = forms.find(a->v[1]);
+      if (it == forms.end()) return reinterpret_cast<std::intptr_t>("");
+      return reinterpret_cast<std::intptr_t>(lds ? it->second.second : it->second.first);
+    }
+    case Prefs_GetRefNumAffix::code: {
+      const auto it = stored.affixes.find(static_cast<int>(a->v[1]));
+      if (it == stored.affixes.end()) return kMfcCopyNone;
+      char* buffer = reinterpret_cast<char*>(a->v[2]);
+      const auto size = static_cast<std::size_t>(a->v[3]);
+      std::snprintf(buffer, size, "%s", it->second.c_str());
+      return it->second.size() < size ? kMfcCopyWhole : kMfcCopyCut;
+    }
     case Number_ParseUnsigned::code: {
       const char* text = reinterpret_cast<const char*>(a->v[1]);
       char* end = nullptr;
@@ -167,6 +191,8 @@ class PreferenceSheetTest : public WindowTest {
 constexpr int kDates = 1;
 constexpr int kPicture = 5;
 constexpr int kSetup = 3;
+constexpr int kLabels = 4;
+constexpr int kRefNum = 6;
 
 TEST(PreferenceWord, ListsSetTheirOwnBitsAndTheOrderClearsBitsOneAndTwo) {
   using namespace prefs_word;
@@ -349,20 +375,114 @@ TEST_F(PreferenceSheetTest, MixedHelpStatesChangeNothingAndStarsAreLimited) {
   }
 }
 
-TEST_F(PreferenceSheetTest, TheDatesPageRendersForLookingAt) {
+TEST_F(PreferenceSheetTest, TitlesAndLdsLabelsShowTheirDefaultsAndStoreOnlyWhatChanged) {
+  stored.reads[mfcreq::Prefs_GetChildAgeLimit::code] = 13;
+  std::vector<std::string> titles, ordinary, lds;
+  bool lds_edits_disabled = false;
+  Run({[](CPreference* s) { s->SetActivePage(kLabels); },
+       [&](CPreference* s) {
+         HWND page = Page(s);
+         for (int id : {1337, 1338, 1339, 1341, 1342, 1343}) titles.push_back(Text(page, id));
+         for (int id : {1330, 1331, 1332, 1333}) ordinary.push_back(Text(page, id));
+         Click(page, 1107);
+         for (int id : {1330, 1331, 1332, 1333}) lds.push_back(Text(page, id));
+         lds_edits_disabled = !IsWindowEnabled(GetDlgItem(page, 1330));
+         Click(page, 1107);
+         Press(IDOK);
+       }});
+  EXPECT_EQ(titles, (std::vector<std::string>{"Mr.", "Mr.", "", "Mrs.", "Ms.", ""}));
+  EXPECT_EQ(ordinary, (std::vector<std::string>{"Husband", "Wife", "Marriage", "Married"}));
+  EXPECT_EQ(lds, (std::vector<std::string>{"Sealed husband", "Wife", "Sealing", "Sealed"}))
+      << "a field without an LDS form keeps its ordinary one";
+  EXPECT_TRUE(lds_edits_disabled);
+  EXPECT_TRUE(stored.label_writes.empty()) << "nothing changed, nothing stored";
+  ASSERT_EQ(stored.written[117].size(), 2u) << "the LDS flag is stored";
+  EXPECT_EQ(stored.written[117][1], 0);
+  EXPECT_EQ(stored.written[115][1], 13);
+
+  stored.labels[16] = std::string(60, 'm');
+  Run({[](CPreference* s) { s->SetActivePage(kLabels); },
+       [](CPreference* s) {
+         SetDlgItemText(Page(s), 1341, "Dame");
+         Press(IDOK);
+       }});
+  EXPECT_EQ(stored.label_writes, (std::map<int, std::string>{{3, "Dame"}}))
+      << "the long marriage label went untouched";
+}
+
+TEST_F(PreferenceSheetTest, TheChildrensAgeMustLieBetweenOneAndNinetyNine) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"", false}, Case{"1", true}, Case{"99", true}}) {
+    boxes_.clear();
+    bool left = false;
+    Run({[](CPreference* s) { s->SetActivePage(kLabels); },
+         [&](CPreference* s) {
+           SetDlgItemText(Page(s), 1328, c.typed);
+           s->SetActivePage(0);
+           left = s->GetActiveIndex() == 0;
+           Press(IDCANCEL);
+         }});
+    EXPECT_EQ(left, c.accepted) << c.typed;
+    EXPECT_EQ(boxes_.empty(), c.accepted) << c.typed;
+  }
+}
+
+TEST_F(PreferenceSheetTest, ReferenceNumberGroupsEnableByTheirBoxAndChoice) {
+  stored.reads[mfcreq::Prefs_GetIndRefNumAuto::code] = 1;
+  stored.reads[mfcreq::Prefs_GetIndRefNumPrefix::code] = 1;
+  stored.affixes = {{0, "AB"}, {2, "M"}};
+  bool prefix_on = false, suffix_on = true, after_uncheck = true, marriage_radios = true;
+  Run({[](CPreference* s) { s->SetActivePage(kRefNum); },
+       [&](CPreference* s) {
+         HWND page = Page(s);
+         EXPECT_EQ(IsDlgButtonChecked(page, 1357), static_cast<UINT>(BST_CHECKED));
+         EXPECT_EQ(IsDlgButtonChecked(page, 1361), static_cast<UINT>(BST_CHECKED))
+             << "numbers only when neither prefix nor suffix";
+         EXPECT_EQ(Text(page, 1359), "AB");
+         prefix_on = IsWindowEnabled(GetDlgItem(page, 1359));
+         suffix_on = IsWindowEnabled(GetDlgItem(page, 1360));
+         marriage_radios = IsWindowEnabled(GetDlgItem(page, 1362));
+         Click(page, 1107);
+         after_uncheck =
+             IsWindowEnabled(GetDlgItem(page, 1359)) || IsWindowEnabled(GetDlgItem(page, 1360));
+         Click(page, 1107);
+         SetDlgItemText(page, 1360, "x");
+         Press(IDOK);
+       }});
+  EXPECT_TRUE(prefix_on);
+  EXPECT_FALSE(suffix_on);
+  EXPECT_FALSE(marriage_radios) << "marriages are off";
+  EXPECT_FALSE(after_uncheck) << "unchecking Individuals disables both affixes";
+  EXPECT_EQ(stored.written[130][1], 1);
+  EXPECT_EQ(stored.written[132][1], 1);
+  EXPECT_EQ(stored.written[133][1], 0);
+  EXPECT_EQ(stored.affix_writes, (std::map<int, std::string>{{1, "x"}}))
+      << "affixes left as read are not rewritten";
+}
+
+TEST_F(PreferenceSheetTest, EachPageRendersForLookingAt) {
   stored.word = 0x1;
   const auto folder = std::filesystem::path(std::getenv("GENVORA_HOME")) / "preferences_png";
   std::filesystem::create_directories(folder);
-  const std::string path = (folder / "dates.png").string();
-  bool saved = false;
-  Run({[](CPreference* s) { s->SetActivePage(kDates); },
-       [&](CPreference* s) {
-         UpdateWindow(s->m_hWnd);
-         saved = window_save_png(s->m_hWnd, path.c_str());
-         Press(IDCANCEL);
-       }});
-  EXPECT_TRUE(saved);
-  EXPECT_TRUE(std::filesystem::exists(path));
+  for (const auto& [index, name] : std::vector<std::pair<int, std::string>>{{kDates, "dates"},
+                                                                            {kLabels, "labels"},
+                                                                            {kPicture, "picture"},
+                                                                            {kRefNum, "refnum"},
+                                                                            {kSetup, "setup"}}) {
+    const std::string path = (folder / (name + ".png")).string();
+    bool saved = false;
+    Run({[index = index](CPreference* s) { s->SetActivePage(index); },
+         [&](CPreference* s) {
+           UpdateWindow(s->m_hWnd);
+           saved = window_save_png(s->m_hWnd, path.c_str());
+           Press(IDCANCEL);
+         }});
+    EXPECT_TRUE(saved) << name;
+    EXPECT_TRUE(std::filesystem::exists(path)) << name;
+  }
 }
 
 }  // namespace
