@@ -65,11 +65,26 @@ using namespace mfcreq;
 
 std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
 
-// The leading number of a text as the main program parses it; false when it is not one.
+// A whole number as the main program parses it; false for anything else, a blank text included.
 bool parse_number(const MfcServiceTable& svc, const std::string& text, std::uint32_t* value) {
   *value = 0;
-  return Number_ParseUnsigned::Ask(svc, value, text.c_str(), 0xFFFFFFFFu) != 0 &&
-         *value != 0xFFFFFFFFu;
+  return Number_ParseUnsigned::Ask(svc, value, text.c_str(), 0) == 1;
+}
+
+// The window that owns the sheet a page is in (the page's parent's parent), which answers help
+// and the toolbar command.
+HWND sheet_owner(HWND page) {
+  HWND sheet = ::GetParent(page);
+  HWND owner = sheet != nullptr ? ::GetParent(sheet) : nullptr;
+  if (owner == nullptr && sheet != nullptr) owner = GetWindow(sheet, GW_OWNER);
+  return owner;
+}
+
+// The digits a text begins with (the rest is ignored, as the age field's reader does).
+std::string leading_digits(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  return text.substr(0, digits);
 }
 
 }  // namespace
@@ -123,16 +138,12 @@ void CPrefPage::SetText(int id, const std::string& text) const {
 
 void CPrefPage::OnHelp() {
   // The page's parent is the sheet; the sheet's owner answers help.
-  HWND sheet = ::GetParent(m_hWnd);
-  HWND owner = sheet != nullptr ? ::GetParent(sheet) : nullptr;
-  if (owner == nullptr && sheet != nullptr) owner = GetWindow(sheet, GW_OWNER);
+  HWND owner = sheet_owner(m_hWnd);
   if (owner != nullptr) ::SendMessage(owner, RegisterWindowMessage("HelpHookMessage"), 0, help_);
 }
 
 BOOL CPrefPage::OnHelpInfo(void*) {
-  HWND sheet = ::GetParent(m_hWnd);
-  HWND owner = sheet != nullptr ? ::GetParent(sheet) : nullptr;
-  if (owner == nullptr && sheet != nullptr) owner = GetWindow(sheet, GW_OWNER);
+  HWND owner = sheet_owner(m_hWnd);
   if (owner != nullptr) ::PostMessage(owner, RegisterWindowMessage("HelpHookMessage"), 0, help_);
   return TRUE;
 }
@@ -446,9 +457,7 @@ void CPrefHelpSetup::OnThreeState(int id) {
 }
 
 void CPrefHelpSetup::OnCustomize() {
-  HWND sheet = ::GetParent(m_hWnd);
-  HWND owner = sheet != nullptr ? ::GetParent(sheet) : nullptr;
-  if (owner == nullptr && sheet != nullptr) owner = GetWindow(sheet, GW_OWNER);
+  HWND owner = sheet_owner(m_hWnd);
   if (owner != nullptr) ::SendMessage(owner, WM_COMMAND, kIdCustomizeToolbar, 0);
 }
 
@@ -469,7 +478,7 @@ void CPrefHelpSetup::Store() {
   Ini_PutBool::Ask(Svc(), sec.c_str(), text_or_empty(Label::Ask(Svc(), kLabelShowStars)).c_str(),
                    Checked(kIdShowStars) ? 1 : 0);
   std::uint32_t stars = 0;
-  parse_number(Svc(), Text(kIdStars), &stars);
+  parse_number(Svc(), leading_digits(Text(kIdStars)), &stars);
   stars = std::clamp<std::uint32_t>(stars, 1, 5);
   Ini_PutInt::Ask(Svc(), sec.c_str(), text_or_empty(Label::Ask(Svc(), kLabelNumStars)).c_str(),
                   static_cast<std::int32_t>(stars));
@@ -626,11 +635,9 @@ void CPrefLabels::OnTitleDefaults() {
 }
 
 bool CPrefLabels::AgeValid(std::uint32_t* age) {
-  // The digits before any other character.
-  const std::string text = Text(kIdAge);
-  std::size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (parse_number(Svc(), text.substr(0, digits), age) && *age >= 1 && *age <= 99) return true;
+  if (parse_number(Svc(), leading_digits(Text(kIdAge)), age) && *age >= 1 && *age <= 99) {
+    return true;
+  }
   MessageBox(AfxLoadString(kStrAgeRange).c_str(), AfxLoadString(kStrProductName).c_str(),
              MB_OK | MB_ICONEXCLAMATION);
   ::SetFocus(::GetDlgItem(m_hWnd, kIdAge));
@@ -652,10 +659,7 @@ void CPrefLabels::Store() {
     Prefs_SetLabelText::Ask(Svc(), File(), i, kLabelKindTitle, text.c_str(), builtin.c_str());
   }
   std::uint32_t age = 0;
-  const std::string text = Text(kIdAge);
-  std::size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (parse_number(Svc(), text.substr(0, digits), &age) && age >= 1 && age <= 99) {
+  if (parse_number(Svc(), leading_digits(Text(kIdAge)), &age) && age >= 1 && age <= 99) {
     Prefs_SetChildAgeLimit::Ask(Svc(), File(), static_cast<std::int32_t>(age));
   }
   for (int i = 0; i < 4; ++i) {
