@@ -155,7 +155,7 @@ struct MfcRequest {
  private:
   template <std::size_t... I>
   static Args unpack(const MfcArgs* args, std::index_sequence<I...>) {
-    const auto cell = [args](std::size_t i) -> std::intptr_t {
+    [[maybe_unused]] const auto cell = [args](std::size_t i) -> std::intptr_t {
       return args != nullptr && static_cast<int>(i) < args->count ? args->v[i] : 0;
     };
     return Args{mfc_detail::from_arg<A>(cell(I))...};

@@ -1,5 +1,6 @@
 // The gvx program's entry: fills the shell's table of the modules above it, and makes the command
 // line the one text WinMain expects.
+#include <cstddef>
 #include <string>
 
 #include "app/exchange/backup/backup.h"
@@ -20,9 +21,11 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
@@ -35,6 +38,14 @@
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
 #include "platform/win/module.h"
+
+// The dialog library's Customize Toolbar export over the shell's record, which it edits in place;
+// the shell's record is laid out as the library's (25 buttons of id, 50-byte name and picture,
+// 25 ids, the use-defaults word).
+extern "C" std::int32_t CustomTlbrDialog(HWND parent, ToolbarCustomizeRec* record);
+static_assert(kTbarMaxButtons == 25 && offsetof(ToolbarCatalogueEntry, bitmap) == 56 &&
+                  offsetof(ToolbarCustomizeRec, current) == 25 * sizeof(ToolbarCatalogueEntry),
+              "the toolbar record must match the dialog library's");
 
 namespace {
 
@@ -102,6 +113,8 @@ ShellHooks program_hooks() {
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
   // The Individual Facts Card: the dialog library's data-entry dialog.
   hooks.commands.MfcSvc_DataEntryDialog = MfcSvc_DataEntryDialog;
+  // File > Preferences: the dialog library's Preferences sheet.
+  hooks.commands.Preferences_Run = Preferences_Run;
   // F2 over the frame's current document; the frame's command records the place in the history.
   hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool choose_spouse, bool without_spouse) {
     return IndNdx_FrameBox(&state.current, choose_spouse, without_spouse);
@@ -131,6 +144,8 @@ int main(int argc, char** argv) {
   Sources_Start();
   // The comparison of two individuals lets the user settle parent relations after a merge.
   MergeDlg_SetParentDialog(SetRelParents_Dialog);
+  // The toolbar's Customize command runs the dialog library's dialog.
+  Tbar_SetCustomizeDialog(CustomTlbrDialog);
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';
