@@ -94,6 +94,9 @@ HWND SetFocus(HWND window) {
   }
   const HWND top = window_top_level(window);
   if (top != active) {
+    // A disabled window is not activated: a modal box has it, and raising it would bury the box.
+    const Window* t = window_get(top);
+    if (t != nullptr && (t->style & WS_DISABLED)) return nullptr;
     activate(top, WA_ACTIVE);
     if (!window_get(window) || active != top) return nullptr;
     if (focus == window) return old;

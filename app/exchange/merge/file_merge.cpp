@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/compare_dialogs.h"
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_aux.h"
@@ -41,11 +42,10 @@ constexpr ErrorCode kErrDiskFullRun = 530;
 constexpr WPARAM kCmdFamilyPage = 201;
 constexpr std::uint32_t kFileVersion = 36;
 
-// The neighbours that are not in the program yet answer as their dialogs' defaults would.
-int sources_default(MergeContext*, int) {
-  // join (side-by-side comparison): SrcMerge_Run lets the user decide the differing pairs;
-  // until then they stay undecided (not merged) and the merge goes on.
-  return 1;
+// The dialogs the merge asks, when the caller's table names none of its own. The likely-matches
+// dialog of the dialog library is not in the program yet.
+int sources_default(MergeContext* context, int) {
+  return SrcMerge_Run(context, kSrcButtonMerge | kSrcButtonStop | kSrcButtonDontMerge);
 }
 int likely_default(MergeContext*, MatchContext*) {
   // join (likely-matches dialog): the dialog library's list over list 0 through the merge's
@@ -54,20 +54,8 @@ int likely_default(MergeContext*, MatchContext*) {
 }
 int compare_default(MergeContext* context, std::uint32_t newcomer, std::uint32_t individual,
                     std::uint32_t* flags) {
-  // join (side-by-side comparison): MergeDlg_CompareIndividuals shows the two and merges them
-  // when the user agrees; until it lands the pair is merged as the dialog's default answer
-  // would, unless the two are related (then it is refused as the dialog refuses it).
-  std::uint32_t found = 0;
-  if (Match_NotRelated(context, individual, newcomer) == 0) {
-    found = kMatchRejected;
-  } else {
-    Merge_SharedMarriages(context->owner, context->fileState, context->file, newcomer, individual,
-                          0);
-    found =
-        Merge_Individuals(context->owner, context, newcomer, individual, nullptr, 0) | kMatchMerged;
-  }
-  if (flags != nullptr) *flags = found;
-  return 1;
+  return MergeDlg_CompareIndividuals(context->owner, context->fileState, context->file, newcomer,
+                                     individual, kCompareButtonMerge, flags, context->appendBase);
 }
 
 FileMergeUi& ui_table() {

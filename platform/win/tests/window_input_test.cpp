@@ -253,6 +253,12 @@ TEST_F(WindowInputTest, DisablingTakesFocusAndRefusesClicks) {
   EXPECT_EQ(message_log().Count(main, WM_LBUTTONDOWN), 0);
   EXPECT_EQ(message_log().Count(main, WM_SETCURSOR), 1);
   EXPECT_EQ(GetActiveWindow(), dialog);
+  // Focusing a control of the disabled owner (a handler catching up after an earlier box) fails:
+  // the owner is neither activated nor raised over its dialog.
+  EXPECT_EQ(SetFocus(edit), nullptr);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_NE(GetFocus(), edit);
+  EXPECT_NE(GetTopWindow(nullptr), main);
   EXPECT_TRUE(EnableWindow(main, TRUE));
   EXPECT_EQ(message_log().Count(main, WM_ENABLE), 1);
 }

@@ -16,8 +16,10 @@
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/match_list.h"
+#include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/merge_dialogs.h"
+#include "app/exchange/merge/record_merge.h"
 #include "app/names/master_source.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
@@ -123,6 +125,19 @@ void install_answers() {
     return script.unmatched;
   };
   ui.complete = [](HWND, MergeContext*, MatchContext*) { ++script.completed; };
+  // The side-by-side comparison answers as its Merge button would, refusing a related pair.
+  ui.compare = [](MergeContext* context, std::uint32_t newcomer, std::uint32_t individual,
+                  std::uint32_t* flags) {
+    std::uint32_t found = kMatchRejected;
+    if (Match_NotRelated(context, individual, newcomer) != 0) {
+      Merge_SharedMarriages(context->owner, context->fileState, context->file, newcomer, individual,
+                            0);
+      found = Merge_Individuals(context->owner, context, newcomer, individual, nullptr, 0) |
+              kMatchMerged;
+    }
+    if (flags != nullptr) *flags = found;
+    return 1;
+  };
   FileMerge_SetUi(&ui);
 }
 
