@@ -25,8 +25,8 @@ constexpr std::uint32_t kBoxPosVersion = 329;
 constexpr std::uint32_t kBoxPosHeaderBytes = 10;
 constexpr std::uint32_t kBoxPosEntryBytes = 26;
 
-constexpr StyleKey kBoxPosListKey = 0x94000;     // moved boxes, list kinds 0-2
-constexpr StyleKey kBoxPosPlacedKey = 0x9a000;   // placed items, list kind 3
+constexpr StyleKey kBoxPosListKey = 0x94000;    // moved boxes, list kinds 0-2
+constexpr StyleKey kBoxPosPlacedKey = 0x9a000;  // placed items, list kind 3
 constexpr StyleKey kBoxPosTreeWidthKey = 0x94800;
 constexpr StyleKey kBoxPosTreeHeightKey = 0x95000;
 

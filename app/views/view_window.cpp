@@ -17,6 +17,7 @@
 #include "app/shell/frame/view_switch.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
+#include "app/views/box_positions.h"
 #include "app/views/font_table.h"
 #include "app/views/pdf_export.h"
 #include "app/views/print_job.h"
@@ -247,7 +248,10 @@ void on_create(HWND window, ViewState* v) {
   v->centerIfEmpty = Ini_GetBool("Options", "CenterIfEmpty", 1) != 0 ? 1 : 0;
   v->stretchObjects = Ini_GetBool("Options", "StretchObjects", 1) != 0 ? 1 : 0;
   v->lastCommand = -1;
-  // join (stored box positions): a box-tree kind whose settings hold placed items loads them.
+  // Placed pictures and captions are the view's from its creation; the box lists come with
+  // the tree's layout.
+  v->nextItemId = 1;
+  if (file != nullptr && v->styleSet != 0) BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
 
   v->relayoutPending = 0;
   if (v->offscreen == 0 || v->bookLayout != 0 || v->kind == 9) Font_ResetObjects();
@@ -271,6 +275,8 @@ void on_destroy(HWND window, ViewState* v) {
   if (v->offscreen == 0 && v->kind != 9) Font_ReleaseAll();
   ScrollPane_Destroy(&v->scroll);
   ViewText_Free(v);
+  BoxPos_FreeCopy(&v->positions);
+  BoxPos_FreeCopy(&v->placedItems);
   View_FreePrinter(v);
   v->created = 0;
   v->hwnd = nullptr;
