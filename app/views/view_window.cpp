@@ -23,6 +23,7 @@
 #include "app/views/print_job.h"
 #include "app/views/text_block.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_input.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
@@ -277,6 +278,7 @@ void on_destroy(HWND window, ViewState* v) {
   ViewText_Free(v);
   BoxPos_FreeCopy(&v->positions);
   BoxPos_FreeCopy(&v->placedItems);
+  View_EndBoxDrag(window);
   View_FreePrinter(v);
   v->created = 0;
   v->hwnd = nullptr;
@@ -430,7 +432,10 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      // join (view input): View_OnKey moves the selection and drags boxes by key.
+      View_OnKey(window, static_cast<UINT>(wparam), message == WM_KEYDOWN);
+      return 0;
+    case WM_TIMER:
+      View_OnTimer(window, wparam);
       return 0;
     case WM_CHAR:
       on_char(v, static_cast<UINT>(wparam), lparam);
@@ -453,15 +458,23 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_RBUTTONDOWN:
       Aq_record_feature("Rt Mouse Click");
-      // join (view input): the press goes to the kind (message 2046).
-      return 0;
-    case WM_MOUSEMOVE:
+      [[fallthrough]];
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
+      View_OnMousePress(window, message == WM_LBUTTONDBLCLK, GET_X_LPARAM(lparam),
+                        GET_Y_LPARAM(lparam), wparam,
+                        message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : message);
+      return 0;
+    case WM_MOUSEMOVE:
+      View_OnMouseMove(window, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), wparam);
+      return 0;
+    case WM_LBUTTONUP:
+      View_OnLeftUp(window);
+      return 0;
     case WM_MOUSEWHEEL:
-      // join (view input): pressing, dragging and the wheel.
+      View_OnWheel(window, static_cast<SHORT>(HIWORD(wparam)), GET_X_LPARAM(lparam),
+                   GET_Y_LPARAM(lparam));
       return 0;
     case kMsgViewMayAct:
       return 1;
