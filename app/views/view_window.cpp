@@ -22,6 +22,7 @@
 #include "app/views/pdf_export.h"
 #include "app/views/print_job.h"
 #include "app/views/text_block.h"
+#include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_input.h"
 #include "app/views/view_items.h"
@@ -441,8 +442,7 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       on_char(v, static_cast<UINT>(wparam), lparam);
       return 0;
     case WM_COMMAND:
-      // join (view commands): View_OnCommand; printing is handled already.
-      Print_ViewCommand(v, LOWORD(wparam));
+      View_OnCommand(window, LOWORD(wparam), lparam, HIWORD(wparam));
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL: {
