@@ -6,16 +6,20 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/views/box_positions.h"
 #include "app/views/chart_box.h"
 #include "app/views/page_background.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_input.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
+#include "platform/win/rect.h"
 #include "wrapper/g32.h"
 
 namespace {
@@ -136,6 +140,8 @@ void build(HWND window, BoxGridRecord* record) {
   } else {
     View_SetExtent(window, BoxGrid_Width(o), BoxGrid_Height(o));
   }
+  if (!o.chartBoxes && file_of(v) != nullptr && v->styleSet != 0)
+    BoxPos_LoadForView(v, v->styleSet, 2);
   if (o.borderStyle != 0 || o.pageBottom) View_LoadItems(v, 0);
   if (o.chartBoxes) measure_chart_boxes(record);
   // The page as a chart shows it: border, background and page bottom, in the built-in items of
@@ -149,6 +155,74 @@ void build(HWND window, BoxGridRecord* record) {
   v->blankChart = o.blankChart ? 1 : 0;
   v->paintBackground = o.borderStyle != 0 ? 1 : 0;
   View_Layout(window, false, v->zoom);
+}
+
+// The rectangle of box `index` (row-major) with its stored offset.
+RECT box_rect(const ViewState* v, const BoxGridOptions& o, std::uint32_t index) {
+  RECT box = BoxGrid_BoxRect(o, index / o.columns, index % o.columns);
+  const std::int16_t at = BoxPos_FindEntry(v, index + 1, 0);
+  if (at >= 0) {
+    const BoxPosEntry& e = BoxPos_Entries(v->positions)[at];
+    OffsetRect(&box, e.dx1, e.dy1);
+  }
+  return box;
+}
+
+void draw_moved_boxes(BoxGridRecord* record, HBRUSH brush) {
+  ViewState* v = &record->head;
+  const BoxGridOptions& o = record->options;
+  const std::uint16_t count = BoxPos_ReadHeader(v->positions).count;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::uint32_t key = BoxPos_Entries(v->positions)[i].key;
+    if (key == 0 || key > std::uint64_t{o.rows} * o.columns) continue;
+    const RECT box = box_rect(v, o, key - 1);
+    RECT meet{};
+    if (!IntersectRect(&meet, &box, &v->pageRect)) continue;
+    G32_FillRect(v->dc, &box, brush);
+  }
+}
+
+// A press selects the box under the point, or nothing.
+void select_at(BoxGridRecord* record, const ViewPoint* p) {
+  BoxGridOptions& o = record->options;
+  o.currentBox = -1;
+  o.selected = 0;
+  if (o.rows == 0 || o.columns == 0 || o.rowsPerPage != 0 || p->x < o.gap || p->y < o.gap) return;
+  const auto column = static_cast<std::uint32_t>((p->x - o.gap) / pitch_x(o));
+  const auto row = static_cast<std::uint32_t>((p->y - o.gap) / pitch_y(o));
+  if (column >= o.columns || row >= o.rows) return;
+  const POINT at{p->x, p->y};
+  const std::uint32_t index = row * o.columns + column;
+  const RECT box = box_rect(&record->head, o, index);
+  if (!PtInRect(&box, at)) return;
+  o.currentBox = static_cast<std::int32_t>(index);
+  o.selected = index + 1;
+}
+
+// The selected box's outline, in device units, for the framework to drag.
+void begin_drag(HWND window, BoxGridRecord* record, LPARAM point) {
+  const BoxGridOptions& o = record->options;
+  if (o.currentBox < 0 || o.selected == 0) return;
+  ViewLocation where{};
+  where.rect = box_rect(&record->head, o, static_cast<std::uint32_t>(o.currentBox));
+  where.page = 1;
+  const RECT logical = where.rect;
+  View_LPRectToDP(&record->head, &where);
+  RECT* rects = View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point), 1, logical.left,
+                                  logical.top, 0, 0, 24);
+  rects[0] = where.rect;
+  record->head.drag.rectCount = 1;
+}
+
+void dropped(HWND window, BoxGridRecord* record, const RECT* offset) {
+  ViewState* v = &record->head;
+  ++record->drops;
+  record->lastDrop = {offset->left, offset->top};
+  if (record->options.currentBox < 0 || (offset->left == 0 && offset->top == 0)) return;
+  BoxPos_Add(v, v->styleSet, static_cast<std::uint32_t>(record->options.currentBox) + 1, 1, 1,
+             kBoxPosModeFirst, offset->left, offset->top, 2);
+  BoxPos_LoadForView(v, v->styleSet, 2);
+  InvalidateRect(window, nullptr, TRUE);
 }
 
 // The boxes that meet the paint rectangle, found by arithmetic: the cost follows what is on the
@@ -190,8 +264,14 @@ void draw(BoxGridRecord* record) {
   HBRUSH brush = CreateSolidBrush(o.color);
   DrawCtx ctx{};
   if (o.chartBoxes) DrawCtx_Begin(&ctx, v->dc, v->dc, 1, nullptr, 0);
+  const bool moved = !o.chartBoxes && BoxPos_ReadHeader(v->positions).count != 0;
+  if (moved) draw_moved_boxes(record, brush);
   for (std::int64_t row = r0; row <= r1; ++row) {
     for (std::int64_t column = c0; column <= c1; ++column) {
+      if (moved &&
+          BoxPos_FindEntry(
+              v, static_cast<std::uint32_t>((first_row + row) * o.columns + column + 1), 0) >= 0)
+        continue;
       const RECT box = BoxGrid_BoxRect(o, static_cast<std::uint32_t>(first_row + row),
                                        static_cast<std::uint32_t>(column));
       if (o.chartBoxes) {
@@ -238,6 +318,15 @@ LRESULT box_grid_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return static_cast<LRESULT>(record->options.selected);
       case kMsgViewReleaseContents:
         ++record->releases;
+        return 0;
+      case kMsgViewMouseDown:
+        select_at(record, reinterpret_cast<const ViewPoint*>(lparam));
+        return 0;
+      case kMsgViewDragStart:
+        begin_drag(window, record, lparam);
+        return 0;
+      case kMsgViewDropped:
+        dropped(window, record, reinterpret_cast<const RECT*>(lparam));
         return 0;
       default:
         break;

@@ -4,8 +4,10 @@
 // in place of a kind whose owner is not in the program) and drive the framework through it: its
 // build sets the document and lays the window out, its body draws the boxes that meet the paint
 // rectangle, and it answers the framework's questions (current box, selected individual) as its
-// options say. Options can make the build give up (error 101) or raise an error while building or
-// drawing.
+// options say. A press selects the box under the pointer (its individual is the box's number
+// from 1), and the selected box can be dragged: its offset is stored as a moved box of the
+// ancestor tree's list and the box is drawn moved. Options can make the build give up (error 101)
+// or raise an error while building or drawing.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +63,9 @@ struct BoxGridRecord {
   std::uint64_t boxesDrawn;
   std::uint64_t boxesMeasured;  // chart boxes measured by the last build
   std::uint32_t releases;
+  // The last drop's offset in logical units and how many drops there were.
+  POINT lastDrop;
+  std::uint32_t drops;
 };
 
 // The options every record filled from now on takes.

@@ -57,6 +57,10 @@ struct ViewDragState {
   HWND previousCapture;
   RECT anchorRect;
   std::int32_t dragThreshold;
+  // Two values the kind hands in when it begins a drag and reads back when the boxes drop, and
+  // the outline whose displacement is reported.
+  std::uint32_t kindWord[2];
+  std::uint16_t anchor;
 };
 
 // Fill, shadow and line colours and the style of one kind of box.

@@ -17,11 +17,14 @@
 #include "app/shell/frame/view_switch.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
+#include "app/views/box_positions.h"
 #include "app/views/font_table.h"
 #include "app/views/pdf_export.h"
 #include "app/views/print_job.h"
 #include "app/views/text_block.h"
+#include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_input.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
@@ -247,7 +250,10 @@ void on_create(HWND window, ViewState* v) {
   v->centerIfEmpty = Ini_GetBool("Options", "CenterIfEmpty", 1) != 0 ? 1 : 0;
   v->stretchObjects = Ini_GetBool("Options", "StretchObjects", 1) != 0 ? 1 : 0;
   v->lastCommand = -1;
-  // join (stored box positions): a box-tree kind whose settings hold placed items loads them.
+  // Placed pictures and captions are the view's from its creation; the box lists come with
+  // the tree's layout.
+  v->nextItemId = 1;
+  if (file != nullptr && v->styleSet != 0) BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
 
   v->relayoutPending = 0;
   if (v->offscreen == 0 || v->bookLayout != 0 || v->kind == 9) Font_ResetObjects();
@@ -271,6 +277,9 @@ void on_destroy(HWND window, ViewState* v) {
   if (v->offscreen == 0 && v->kind != 9) Font_ReleaseAll();
   ScrollPane_Destroy(&v->scroll);
   ViewText_Free(v);
+  BoxPos_FreeCopy(&v->positions);
+  BoxPos_FreeCopy(&v->placedItems);
+  View_EndBoxDrag(window);
   View_FreePrinter(v);
   v->created = 0;
   v->hwnd = nullptr;
@@ -424,14 +433,16 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      // join (view input): View_OnKey moves the selection and drags boxes by key.
+      View_OnKey(window, static_cast<UINT>(wparam), message == WM_KEYDOWN);
+      return 0;
+    case WM_TIMER:
+      View_OnTimer(window, wparam);
       return 0;
     case WM_CHAR:
       on_char(v, static_cast<UINT>(wparam), lparam);
       return 0;
     case WM_COMMAND:
-      // join (view commands): View_OnCommand; printing is handled already.
-      Print_ViewCommand(v, LOWORD(wparam));
+      View_OnCommand(window, LOWORD(wparam), lparam, HIWORD(wparam));
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL: {
@@ -447,15 +458,23 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_RBUTTONDOWN:
       Aq_record_feature("Rt Mouse Click");
-      // join (view input): the press goes to the kind (message 2046).
-      return 0;
-    case WM_MOUSEMOVE:
+      [[fallthrough]];
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
+      View_OnMousePress(window, message == WM_LBUTTONDBLCLK, GET_X_LPARAM(lparam),
+                        GET_Y_LPARAM(lparam), wparam,
+                        message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : message);
+      return 0;
+    case WM_MOUSEMOVE:
+      View_OnMouseMove(window, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), wparam);
+      return 0;
+    case WM_LBUTTONUP:
+      View_OnLeftUp(window);
+      return 0;
     case WM_MOUSEWHEEL:
-      // join (view input): pressing, dragging and the wheel.
+      View_OnWheel(window, static_cast<SHORT>(HIWORD(wparam)), GET_X_LPARAM(lparam),
+                   GET_Y_LPARAM(lparam));
       return 0;
     case kMsgViewMayAct:
       return 1;

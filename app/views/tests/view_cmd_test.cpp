@@ -1,0 +1,96 @@
+// View commands driven through the view window's WM_COMMAND: zoom steps with their beeps, page
+// lines, Reset Box Positions answered either way, Delete with nothing to delete.
+#include "app/views/view_cmd.h"
+
+#include <gtest/gtest.h>
+
+#include "app/store/undo_steps.h"
+#include "app/views/tests/support/box_grid_frame_fixture.h"
+
+namespace {
+
+using ViewCmdTest = BoxGridFrameTest;
+
+void ViewCommand(HWND view, int id) { SendMessage(view, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+
+TEST_F(ViewCmdTest, ZoomStepsWalkTheListAndBeepAtItsEnds) {
+  HWND view = Show(kTree, 100, true);
+  ViewState* v = View_GetState(view);
+  const struct {
+    std::uint16_t zoom;  // 0: fit, with the scale below
+    std::uint16_t scale;
+    int command;
+    std::uint16_t to;  // unchanged with a beep when equal to zoom
+    bool beep;
+  } cases[] = {
+      {100, 10000, kViewCmdZoomIn, 200, false}, {200, 20000, kViewCmdZoomIn, 200, true},
+      {25, 2500, kViewCmdZoomOut, 25, true},    {100, 10000, kViewCmdZoomOut, 75, false},
+      {0, 6000, kViewCmdZoomIn, 75, false},     {0, 6000, kViewCmdZoomOut, 50, false},
+      {75, 7500, kViewCmdZoomIn, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zoom << "/" << c.scale << " " << c.command);
+    View_ApplyZoom(v, c.zoom);
+    v->scale = c.scale;
+    const unsigned beeps = message_beep_count();
+    ViewCommand(view, c.command);
+    EXPECT_EQ(message_beep_count() - beeps, c.beep ? 1u : 0u);
+    if (!c.beep) {
+      EXPECT_EQ(v->zoom, c.to);
+    }
+  }
+  // A control's notice is not a command.
+  View_ApplyZoom(v, 100);
+  SendMessage(view, WM_COMMAND, kViewCmdZoomIn, reinterpret_cast<LPARAM>(view));
+  EXPECT_EQ(v->zoom, 100);
+}
+
+TEST_F(ViewCmdTest, PageLinesToggleAndAreStored) {
+  HWND view = Show(kTree, 100, true);
+  ViewState* v = View_GetState(view);
+  FamilyFile* file = State().current.file;
+  const std::uint32_t before = v->showPageLines;
+  ViewCommand(view, kViewCmdPageLines);
+  EXPECT_NE(v->showPageLines, before);
+  EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, 0x1a800), v->showPageLines);
+  EXPECT_EQ(Undo_GetOp(file), kUndoOpViewPageLines);
+}
+
+TEST_F(ViewCmdTest, ResetBoxPositionsOnlyWhenConfirmed) {
+  HWND view = Show(kTree, 100, true);
+  ViewState* v = View_GetState(view);
+  FamilyFile* file = State().current.file;
+  ASSERT_TRUE(BoxPos_Add(v, v->styleSet, 3, 1, 1, kBoxPosModeFirst, 600, 0, 2));
+  BoxPos_LoadForView(v, v->styleSet, 2);
+  Undo_Begin(file, 0);
+  const int op = Undo_GetOp(file);
+
+  set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    return IDCANCEL;
+  });
+  ViewCommand(view, kViewCmdResetBoxPositions);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(Style_GetValue(file, v->styleSet, 0, 0, kBoxPosListKey), 0u);
+  EXPECT_EQ(Undo_GetOp(file), op);  // no step begun
+
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+  ViewCommand(view, kViewCmdResetBoxPositions);
+  EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, kBoxPosListKey), 0u);
+  EXPECT_EQ(Undo_GetOp(file), kUndoOpViewResetPositions);
+  EXPECT_EQ(v->hasStoredPositions, 0u);
+  EXPECT_EQ(BoxPos_ReadHeader(v->positions).count, 0);
+}
+
+TEST_F(ViewCmdTest, DeleteWithoutACurrentPlacedItemDoesNothing) {
+  HWND view = Show(kTree, 100, true);
+  ViewState* v = View_GetState(view);
+  FamilyFile* file = State().current.file;
+  ASSERT_TRUE(BoxPos_SetOffset(v, v->styleSet, -1, 100, 100, 0, 0));
+  v->currentItem = -1;
+  ViewCommand(view, kViewCmdDelete);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_NE(Style_GetValue(file, v->styleSet, 0, 0, kBoxPosPlacedKey), 0u);
+}
+
+}  // namespace

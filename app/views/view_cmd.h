@@ -1,0 +1,41 @@
+// The common command handler of the view window. The main window forwards the menu and tool-bar
+// commands it does not handle to the active view; a kind handles its own and passes the rest on
+// to View_OnCommand: printing, zoom and its steps, page lines, Reset Box Positions, deleting a
+// placed item, undo with its refresh. A command that fails rolls its undo step back and leaves
+// the view rebuilt.
+#pragma once
+
+#include <cstdint>
+
+#include "app/views/view_state.h"
+#include "platform/win/types.h"
+
+// Commands of the main menu that the handler acts on.
+constexpr int kViewCmdUndo = 120;
+constexpr int kViewCmdPageLines = 212;
+constexpr int kViewCmdZoom = 217;
+constexpr int kViewCmdResetBoxPositions = 314;
+constexpr int kViewCmdZoomOut = 610;
+constexpr int kViewCmdZoomIn = 611;
+constexpr int kViewCmdDelete = 650;
+
+// The questions asked before Reset Box Positions and before deleting a placed item.
+constexpr unsigned kViewAskResetPositions = 223;
+constexpr unsigned kViewAskDeletePlaced = 6141;
+
+// Undo operations of the view commands.
+constexpr int kUndoOpViewZoom = 19;
+constexpr int kUndoOpViewPageLines = 20;
+constexpr int kUndoOpViewResetPositions = 24;
+constexpr int kUndoOpViewDeletePlaced = 47;
+
+// The zoom list: 0 fits the window; the steps use entries 1 to 5.
+constexpr std::uint16_t kViewZoomList[] = {0, 25, 50, 75, 100, 200};
+
+// lParam not 0 (a control's notice) is ignored.
+void View_OnCommand(HWND window, int command, LPARAM lparam, int notification);
+// The zoom a step out (in = false) or in leads to; 0xFFFF when there is no further step.
+std::uint16_t View_ZoomStep(const ViewState* view, bool in);
+void View_UndoAndRefresh(HWND window);
+// hasStoredPositions = the settings hold a box list or placed items.
+void View_UpdateHasStoredPositions(ViewState* view);
