@@ -165,16 +165,31 @@ bool meets(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// A connector from the right edge of a child's box to the left edge of its parent's, bending
-// half way across the gap between the columns.
-void draw_connector(G32Device* dc, const RECT& child, const RECT& parent) {
-  const std::int32_t y0 = (child.top + child.bottom) / 2;
+// A connector from a child's box to its parent's. When the parent's column starts right of the
+// child's box the line leaves the child's right edge and bends half way across the gap; when the
+// columns overlap it drops from the child's top (upper parent) or bottom edge just left of the
+// parent's column and turns into the parent's left edge.
+void draw_connector(G32Device* dc, const RECT& child, const RECT& parent, bool upper) {
   const std::int32_t y1 = (parent.top + parent.bottom) / 2;
-  const std::int32_t x0 = child.right;
   const std::int32_t x1 = parent.left;
-  const std::int32_t bend = x1 > x0 ? (x0 + x1) / 2 : x1 - 120;
-  const POINT points[] = {{x0, y0}, {bend, y0}, {bend, y1}, {x1, y1}};
-  G32_Polyline(dc, points, 4);
+  if (x1 > child.right) {
+    const std::int32_t y0 = (child.top + child.bottom) / 2;
+    const std::int32_t bend = (child.right + x1) / 2;
+    const POINT points[] = {{child.right, y0}, {bend, y0}, {bend, y1}, {x1, y1}};
+    G32_Polyline(dc, points, 4);
+    return;
+  }
+  const std::int32_t bend = std::max(child.left, x1 - 120);
+  const std::int32_t y0 = upper ? child.top : child.bottom;
+  const POINT points[] = {{bend, y0}, {bend, y1}, {x1, y1}};
+  G32_Polyline(dc, points, 3);
+}
+
+// A node without an individual is drawn only as a link box or when the view asks for empty boxes
+// of unknown parents.
+bool shown(const AncLayoutRow* row, std::uint32_t n) {
+  return AncNode_Individual(row, n) != 0 || row->boxes[n].link != 0 ||
+         (row->flags & kAncRowEmptyBoxes) != 0;
 }
 
 void AncTree_Paint(AncTreeState* record, bool on_screen) {
@@ -192,12 +207,13 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
     for (int upper = 1; upper >= 0; --upper) {
       const std::uint32_t parent =
           upper != 0 ? AncNode_UpperParent(row, n) : AncNode_LowerParent(row, n);
-      if (parent == 0 || parent > row->nodeCount) continue;
+      if (parent == 0 || parent > row->nodeCount || !shown(row, parent)) continue;
       const RECT to = AncTree_BoxRect(record, parent);
-      RECT span{box.right, std::min(box.top, to.top), to.left, std::max(box.bottom, to.bottom)};
-      if (meets(span, clip)) draw_connector(v->dc, box, to);
+      const RECT span{std::min(box.right, to.left) - 240, std::min(box.top, to.top),
+                      std::max(box.right, to.left), std::max(box.bottom, to.bottom)};
+      if (meets(span, clip)) draw_connector(v->dc, box, to, upper != 0);
     }
-    if (!meets(box, v->pageRect)) continue;
+    if (!shown(row, n) || !meets(box, v->pageRect)) continue;
     BoxFormat f{};
     const std::uint32_t ind = AncNode_Individual(row, n);
     ChartBox_InitStyle(v, &f, ind);

@@ -24,8 +24,11 @@
 #include "app/views/pdf_export.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
+#include "platform/win/dc.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -89,6 +92,21 @@ class AncViewWindowTest : public FrameFixture {
     return AncTree_State(State().view_window);
   }
   static const AncLayoutRow* Row(const AncTreeState* record) { return AncView_Row(record->anc, 1); }
+  // Whether a dark pixel lies within a pixel of the logical point, as the window shows it.
+  static bool DarkNear(HWND window, std::int32_t x, std::int32_t y) {
+    POINT at{};
+    View_LPtoDP(window, ViewPoint{x, y, 0, 1}, &at);
+    HDC dc = GetDC(window);
+    bool dark = false;
+    for (int dy = -1; dy <= 1 && !dark; ++dy) {
+      for (int dx = -1; dx <= 1 && !dark; ++dx) {
+        const COLORREF c = GetPixel(dc, at.x + dx, at.y + dy);
+        dark = (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+      }
+    }
+    ReleaseDC(window, dc);
+    return dark;
+  }
   // The window point of a box's centre.
   static LPARAM CentreOf(HWND window, const RECT& box) {
     ViewPoint p{(box.left + box.right) / 2, (box.top + box.bottom) / 2, 0, 1};
@@ -126,6 +144,30 @@ TEST_F(AncViewWindowTest, TheViewSwitchOpensTheTreeWithEachBoxBetweenItsParents)
   EXPECT_EQ(AncTree_HitTest(record, POINT{-100, -100}), 0u);
   // The document holds the whole chart.
   EXPECT_GE(static_cast<std::int32_t>(record->head.docWidth), row->documentWidth);
+}
+
+TEST_F(AncViewWindowTest, EachParentsConnectorMeetsItsBoxAndTheSelectedBoxIsRinged) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  HWND window = State().view_window;
+  UpdateWindow(window);
+  const AncLayoutRow* row = Row(record);
+  for (std::uint32_t n = 2; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    // The connector comes into the parent's box at the middle of its left edge.
+    const RECT parent = AncTree_BoxRect(record, n);
+    const std::int32_t mid = (parent.top + parent.bottom) / 2;
+    EXPECT_TRUE(DarkNear(window, parent.left - 60, mid));
+    // Nothing is drawn above the parent's box there.
+    EXPECT_FALSE(DarkNear(window, parent.left - 60, parent.top - 240));
+  }
+  ASSERT_EQ(AncNode_Individual(row, 2), 2u);
+  const RECT father = AncTree_BoxRect(record, 2);
+  const std::int32_t mid = (father.left + father.right) / 2;
+  EXPECT_FALSE(DarkNear(window, mid, father.top - 48));
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, CentreOf(window, father));
+  UpdateWindow(window);
+  EXPECT_TRUE(DarkNear(window, mid, father.top - 48));
 }
 
 TEST_F(AncViewWindowTest, APressSelectsABoxAndADoubleClickGoesToItsIndividual) {
