@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "app/records/field_codes.h"
 #include "app/shell/frame/frame_state.h"
@@ -366,4 +367,107 @@ std::uint32_t AncTree_HitTest(const AncTreeState* record, POINT point) {
     if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) return n;
   }
   return 0;
+}
+
+namespace {
+
+// Node n and every shown ancestor of it, in the order the walk meets them.
+template <typename Visit>
+void walk_up(const AncLayoutRow* row, std::uint32_t n, Visit visit) {
+  std::vector<std::uint32_t> stack{n};
+  while (!stack.empty()) {
+    const std::uint32_t at = stack.back();
+    stack.pop_back();
+    if (at == 0 || at > row->nodeCount || !shown(row, at)) continue;
+    visit(at);
+    stack.push_back(AncNode_LowerParent(row, at));
+    stack.push_back(AncNode_UpperParent(row, at));
+  }
+}
+
+AncLayoutRow* row_of(AncTreeState* record) {
+  if (record->anc == nullptr || record->anc->row_count == 0) return nullptr;
+  return AncView_Row(record->anc, 1);
+}
+
+// The document grows right and down to hold boxes moved past its edges. join (stored box
+// positions): boxes moved above or left of the chart's origin wait for the view's document
+// rectangle with an origin of its own.
+void grow_document(AncTreeState* record) {
+  const RECT r = AncTree_ChartRect(record);
+  ViewState* v = &record->head;
+  if (v->hwnd == nullptr || r.right <= r.left) return;
+  const auto width = std::max<std::uint32_t>(v->docWidth, static_cast<std::uint32_t>(r.right));
+  const auto height = std::max<std::uint32_t>(v->docHeight, static_cast<std::uint32_t>(r.bottom));
+  if (width == v->docWidth && height == v->docHeight) return;
+  View_SetExtent(v->hwnd, width, height);
+  View_Layout(v->hwnd, true, v->zoom);
+}
+
+}  // namespace
+
+std::uint32_t AncTree_Occurrence(const AncTreeState* record, std::uint32_t n) {
+  const AncLayoutRow* row = current_row(record);
+  if (row == nullptr || n == 0 || n > row->nodeCount) return 1;
+  const std::uint32_t ind = AncNode_Individual(row, n);
+  if (ind == 0) return 1;
+  std::uint32_t count = 0;
+  for (std::uint32_t k = 1; k <= n; ++k) count += AncNode_Individual(row, k) == ind ? 1 : 0;
+  return count;
+}
+
+bool AncTree_MoveBox(AncTreeState* record, std::uint32_t n, std::int32_t dx, std::int32_t dy,
+                     bool subtree) {
+  AncLayoutRow* row = row_of(record);
+  if (row == nullptr || n == 0 || n > row->nodeCount) return false;
+  if (subtree) {
+    walk_up(row, n, [&](std::uint32_t k) {
+      row->boxes[k].x += dx;
+      row->boxes[k].y += dy;
+    });
+  } else {
+    row->boxes[n].x += dx;
+    row->boxes[n].y += dy;
+  }
+  grow_document(record);
+  return true;
+}
+
+void AncTree_ApplyStoredPositions(AncTreeState* record, const AncMovedBox* entries,
+                                  std::size_t count) {
+  AncLayoutRow* row = row_of(record);
+  if (row == nullptr || count == 0) return;
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    const std::uint32_t ind = AncNode_Individual(row, n);
+    if (ind == 0 || row->boxes[n].link != 0) continue;
+    const std::uint32_t occurrence = AncTree_Occurrence(record, n);
+    for (std::size_t i = 0; i < count; ++i) {
+      const AncMovedBox& e = entries[i];
+      if (e.individual != ind || e.occurrence != occurrence) continue;
+      if (e.subtree_dx != 0 || e.subtree_dy != 0) {
+        walk_up(row, n, [&](std::uint32_t k) {
+          row->boxes[k].x += e.subtree_dx;
+          row->boxes[k].y += e.subtree_dy;
+        });
+      }
+      row->boxes[n].x += e.dx;
+      row->boxes[n].y += e.dy;
+    }
+  }
+  grow_document(record);
+}
+
+RECT AncTree_ChartRect(const AncTreeState* record) {
+  const AncLayoutRow* row = current_row(record);
+  RECT r{};
+  if (row == nullptr || row->nodeCount == 0) return r;
+  r = AncTree_BoxRect(record, 1);
+  walk_up(row, 1, [&](std::uint32_t k) {
+    const RECT b = AncTree_BoxRect(record, k);
+    r.left = std::min(r.left, b.left);
+    r.top = std::min(r.top, b.top);
+    r.right = std::max(r.right, b.right);
+    r.bottom = std::max(r.bottom, b.bottom);
+  });
+  return r;
 }

@@ -8,6 +8,7 @@
 // belong to one window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/views/view_state.h"
@@ -38,3 +39,31 @@ AncTreeState* AncTree_State(HWND window);
 std::uint32_t AncTree_HitTest(const AncTreeState* record, POINT point);
 // The rectangle of node n's box on the current chart (empty for no such node).
 RECT AncTree_BoxRect(const AncTreeState* record, std::uint32_t n);
+
+// ---- Moved boxes ----
+//
+// join (stored box positions): the entries below are what the view's stored positions of list
+// kind 2 hold (BoxPos_LoadForView, BoxPos_Add, BoxPos_FindEntry); until those services are in
+// the program a moved box keeps its place only until the next build.
+
+// One moved box: the individual, the occurrence of that individual in the chart (1 for the first
+// box that shows them), the box's own offset and the offset of the box with its ancestors.
+struct AncMovedBox {
+  std::uint32_t individual;
+  std::uint32_t occurrence;
+  std::int32_t dx, dy;
+  std::int32_t subtree_dx, subtree_dy;
+};
+
+// The occurrence of node n's individual among nodes 1 ... n (1 for a node without one).
+std::uint32_t AncTree_Occurrence(const AncTreeState* record, std::uint32_t n);
+// Moves node n's box by (dx, dy); with subtree, every ancestor box shown above it as well. The
+// document grows to hold the moved boxes. False for no such node.
+bool AncTree_MoveBox(AncTreeState* record, std::uint32_t n, std::int32_t dx, std::int32_t dy,
+                     bool subtree);
+// Applies stored moves to the chart just laid out: each entry to the box of its individual and
+// occurrence, the subtree offset to the box and its ancestors, then the own offset to the box.
+void AncTree_ApplyStoredPositions(AncTreeState* record, const AncMovedBox* entries,
+                                  std::size_t count);
+// The rectangle of the root box and every shown ancestor box.
+RECT AncTree_ChartRect(const AncTreeState* record);

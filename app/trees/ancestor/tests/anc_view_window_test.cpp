@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/names/stored_name.h"
 #include "app/records/family_links.h"
@@ -24,6 +25,7 @@
 #include "app/views/pdf_export.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
+#include "app/views/view_window.h"
 #include "platform/win/dc.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -210,6 +212,56 @@ TEST_F(AncViewWindowTest, TheExportedChartNamesEveryAncestor) {
     EXPECT_NE(text.find(first), std::string::npos) << name << " in: " << text;
     EXPECT_NE(text.find(last), std::string::npos) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AncViewWindowTest, AMovedBoxGoesAloneOrWithItsAncestorsAndStoredMovesComeBack) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  const AncLayoutRow* row = AncView_Row(record->anc, 1);
+  ASSERT_EQ(row->nodeCount, 7u);
+  const auto where = [&] {
+    std::vector<RECT> boxes;
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) boxes.push_back(AncTree_BoxRect(record, n));
+    return boxes;
+  };
+  const std::vector<RECT> before = where();
+  const std::uint32_t father = AncNode_UpperParent(row, 1);
+  const std::uint32_t mother = AncNode_LowerParent(row, 1);
+  const auto moved = [&](std::uint32_t n, const std::vector<RECT>& now) {
+    return now[n - 1].left != before[n - 1].left || now[n - 1].top != before[n - 1].top;
+  };
+  // Alone: only the father's box.
+  ASSERT_TRUE(AncTree_MoveBox(record, father, 240, -120, false));
+  std::vector<RECT> now = where();
+  for (std::uint32_t n = 1; n <= 7; ++n) EXPECT_EQ(moved(n, now), n == father) << n;
+  EXPECT_EQ(now[father - 1].left, before[father - 1].left + 240);
+  // With his ancestors: he and his parents move again, the mother's side stays.
+  ASSERT_TRUE(AncTree_MoveBox(record, father, 0, 24000, true));
+  now = where();
+  EXPECT_TRUE(moved(AncNode_UpperParent(row, father), now));
+  EXPECT_TRUE(moved(AncNode_LowerParent(row, father), now));
+  EXPECT_FALSE(moved(mother, now));
+  EXPECT_FALSE(moved(AncNode_UpperParent(row, mother), now));
+  EXPECT_FALSE(AncTree_MoveBox(record, 99, 1, 1, false));
+  // The document grew to hold the boxes moved down past it.
+  EXPECT_GE(record->head.docHeight, static_cast<std::uint32_t>(AncTree_ChartRect(record).bottom));
+  // A build lays the chart out afresh; the stored moves put the boxes back where they were.
+  View_Rebuild(&record->head);
+  row = AncView_Row(record->anc, 1);
+  EXPECT_EQ(where()[father - 1].left, before[father - 1].left);
+  const AncMovedBox stored[] = {{AncNode_Individual(row, father), 1, 240, -120, 0, 24000},
+                                {AncNode_Individual(row, father), 2, 999, 999, 0, 0}};
+  AncTree_ApplyStoredPositions(record, stored, 2);
+  const std::vector<RECT> again = where();
+  for (std::uint32_t n = 1; n <= 7; ++n) {
+    EXPECT_EQ(again[n - 1].left, now[n - 1].left) << n;
+    EXPECT_EQ(again[n - 1].top, now[n - 1].top) << n;
+  }
+  EXPECT_EQ(AncTree_Occurrence(record, father), 1u);
 }
 
 }  // namespace
