@@ -32,6 +32,7 @@
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
 #include "app/store/module_hooks.h"
+#include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
   MergeDlg_SetParentDialog(SetRelParents_Dialog);
   // The toolbar's Customize command runs the dialog library's dialog.
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
+  // The ancestor tree view, kind 3, which the View menu and the tool bar open.
+  AncTree_Register();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

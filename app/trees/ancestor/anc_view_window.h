@@ -1,0 +1,69 @@
+// The ancestor tree view in the common view window: kinds 3 and 61 registered with the view
+// framework, so that the main frame's view switch (View menu and tool bar) opens it, the common
+// window scrolls, zooms, prints and exports it, and this file lays the chart out (anc_build.h) and
+// draws its boxes and connectors.
+//
+// The record is the framework's head with a pointer to the layout's AncView, made on the first
+// build and freed with the window: the frame keeps the record between windows, the layout's rows
+// belong to one window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/views/view_state.h"
+#include "platform/win/types.h"
+
+struct AncView;
+
+constexpr int kViewKindAncestorTree = 3;
+// The standard pedigree: the same tree under its own settings set.
+constexpr int kViewKindStandardPedigree = 61;
+
+struct AncTreeState {
+  ViewState head;
+  std::uint16_t size;
+  char tag[2];  // "AT"
+  AncView* anc;
+  std::uint32_t root;      // the individual the chart was built for
+  std::uint32_t selected;  // the individual of the selected box (0: none)
+  std::uint32_t selected_node;
+};
+
+// Registers the kind's routines with the view framework; the program calls it once at start-up.
+bool AncTree_Register();
+void AncTree_Unregister();
+// The record of an ancestor tree window; null for any other window.
+AncTreeState* AncTree_State(HWND window);
+// The node whose box holds the logical point on the current chart; 0 for none.
+std::uint32_t AncTree_HitTest(const AncTreeState* record, POINT point);
+// The rectangle of node n's box on the current chart (empty for no such node).
+RECT AncTree_BoxRect(const AncTreeState* record, std::uint32_t n);
+
+// ---- Moved boxes ----
+//
+// join (stored box positions): the entries below are what the view's stored positions of list
+// kind 2 hold (BoxPos_LoadForView, BoxPos_Add, BoxPos_FindEntry); until those services are in
+// the program a moved box keeps its place only until the next build.
+
+// One moved box: the individual, the occurrence of that individual in the chart (1 for the first
+// box that shows them), the box's own offset and the offset of the box with its ancestors.
+struct AncMovedBox {
+  std::uint32_t individual;
+  std::uint32_t occurrence;
+  std::int32_t dx, dy;
+  std::int32_t subtree_dx, subtree_dy;
+};
+
+// The occurrence of node n's individual among nodes 1 ... n (1 for a node without one).
+std::uint32_t AncTree_Occurrence(const AncTreeState* record, std::uint32_t n);
+// Moves node n's box by (dx, dy); with subtree, every ancestor box shown above it as well. The
+// document grows to hold the moved boxes. False for no such node.
+bool AncTree_MoveBox(AncTreeState* record, std::uint32_t n, std::int32_t dx, std::int32_t dy,
+                     bool subtree);
+// Applies stored moves to the chart just laid out: each entry to the box of its individual and
+// occurrence, the subtree offset to the box and its ancestors, then the own offset to the box.
+void AncTree_ApplyStoredPositions(AncTreeState* record, const AncMovedBox* entries,
+                                  std::size_t count);
+// The rectangle of the root box and every shown ancestor box.
+RECT AncTree_ChartRect(const AncTreeState* record);
