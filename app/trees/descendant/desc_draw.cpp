@@ -127,8 +127,8 @@ void DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
     f.border_kind = kBorderPlain;
     f.fill = n.kind == 1 ? RGB(255, 255, 255) : RGB(240, 240, 240);
     // A child whose parents are not its natural ones has a broken border.
-    const bool natural = n.kind != 1 || (n.nodeFlags & kDescNodeNaturalParents) != 0 ||
-                         (n.nodeFlags & kDescNodeDescendant) == 0 || n.generation <= 1;
+    const bool natural = n.kind != 1 || (n.nodeFlags & kDescNodeDescendant) == 0 ||
+                         i == row.rootNode || DscTree_IsNaturalChild(row, i);
     f.ring[0] = {24, 24, RGB(0, 0, 0)};
     f.pen_style = natural ? 0 : 1;
     f.width = r.right - r.left;

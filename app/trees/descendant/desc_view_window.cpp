@@ -30,6 +30,9 @@ namespace {
 // Room left around the tree inside the document.
 constexpr std::int32_t kMargin = 480;
 constexpr std::uint16_t kDefaultGenerations = 4;
+// A box is never narrower than half an inch, nor wider than this when the settings give no width.
+constexpr std::int32_t kLeastBoxWidth = 1200;
+constexpr std::int32_t kDefaultBoxWidth = 2 * 2400;
 // The items a box shows when the view's settings name none.
 constexpr std::uint32_t kDefaultItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
 constexpr std::uint16_t kDateWithLabel = kDateItemDate | kDateItemLabel;
@@ -58,10 +61,17 @@ class ScreenServices : public DescChartServices {
     BoxFormat f{};
     f.border_kind = kBorderPlain;
     f.ring[0] = {24, 24, RGB(0, 0, 0)};
-    ChartBoxLook look;
-    look.fitWidth = true;
-    ChartBox_Draw(view_, &ctx_, &f, individual, duplicate, marriage, look);
-    return DescBoxSize{f.width, f.height, {0, 0, 0}};
+    ChartBox_Draw(view_, &ctx_, &f, individual, duplicate, marriage, ChartBoxLook{});
+    // Each box is as wide as its widest line (variable sizes), within the view's widest box.
+    const BoxLineSet* lines = BoxText_GetWork();
+    std::int32_t widest = 0;
+    for (std::uint16_t i = 0; i < lines->count; ++i) {
+      if (lines->lines[i].kind == kBoxLineText) widest = std::max(widest, lines->lines[i].width);
+    }
+    const std::int32_t frame = f.width - f.inner_width;
+    const std::int32_t width =
+        std::clamp(widest + frame, kLeastBoxWidth, std::max(f.width, kLeastBoxWidth));
+    return DescBoxSize{width, f.height, {0, 0, 0}};
   }
   DescBoxSize MeasureContinuation(std::uint16_t, std::uint16_t, std::uint16_t) override {
     return DescBoxSize{2400, 480, {0, 0, 0}};
@@ -129,12 +139,14 @@ std::uint32_t choose_root(ViewState* v) {
 
 void load_items(ViewState* v) {
   View_LoadItems(v, 0);
-  if (v->items.count != 0) return;
-  View_UseItemList(v, kDefaultItems, 3);
-  for (std::uint32_t n = 2; n <= 3; ++n) {
-    View_GetItem(v, n)->Format = kDateWithLabel;
-    View_GetItem(v, n)->Flags |= kItemShowLabel;
+  if (v->items.count == 0) {
+    View_UseItemList(v, kDefaultItems, 3);
+    for (std::uint32_t n = 2; n <= 3; ++n) {
+      View_GetItem(v, n)->Format = kDateWithLabel;
+      View_GetItem(v, n)->Flags |= kItemShowLabel;
+    }
   }
+  if (v->items.maxBoxWidth <= 0) v->items.maxBoxWidth = kDefaultBoxWidth;
 }
 
 void build(HWND window, DescTreeRecord* record) {
