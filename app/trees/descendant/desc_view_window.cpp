@@ -33,6 +33,7 @@ constexpr std::uint16_t kDefaultGenerations = 4;
 // A box is never narrower than half an inch, nor wider than this when the settings give no width.
 constexpr std::int32_t kLeastBoxWidth = 1200;
 constexpr std::int32_t kDefaultBoxWidth = 2 * 2400;
+constexpr std::int32_t kPrintSlack = 150;
 // The items a box shows when the view's settings name none.
 constexpr std::uint32_t kDefaultItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
 constexpr std::uint16_t kDateWithLabel = kDateItemDate | kDateItemLabel;
@@ -68,7 +69,9 @@ class ScreenServices : public DescChartServices {
     for (std::uint16_t i = 0; i < lines->count; ++i) {
       if (lines->lines[i].kind == kBoxLineText) widest = std::max(widest, lines->lines[i].width);
     }
-    const std::int32_t frame = f.width - f.inner_width;
+    // The printer's fonts run a little wider than the screen's the boxes are measured with: the
+    // slack keeps the last character of the widest line inside the box on paper.
+    const std::int32_t frame = f.width - f.inner_width + kPrintSlack;
     const std::int32_t width =
         std::clamp(widest + frame, kLeastBoxWidth, std::max(f.width, kLeastBoxWidth));
     return DescBoxSize{width, f.height, {0, 0, 0}};
