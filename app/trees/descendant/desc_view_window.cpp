@@ -69,8 +69,8 @@ class ScreenServices : public DescChartServices {
     for (std::uint16_t i = 0; i < lines->count; ++i) {
       if (lines->lines[i].kind == kBoxLineText) widest = std::max(widest, lines->lines[i].width);
     }
-    // The printer's fonts run a little wider than the screen's the boxes are measured with: the
-    // slack keeps the last character of the widest line inside the box on paper.
+    // A little room beside the widest line, so that its last character never touches the border
+    // when another device's fonts run slightly wider than the screen's.
     const std::int32_t frame = f.width - f.inner_width + kPrintSlack;
     const std::int32_t width =
         std::clamp(widest + frame, kLeastBoxWidth, std::max(f.width, kLeastBoxWidth));
