@@ -33,21 +33,23 @@ constexpr std::uint16_t kDefaultGenerations = 4;
 // A box is never narrower than half an inch, nor wider than this when the settings give no width.
 constexpr std::int32_t kLeastBoxWidth = 1200;
 constexpr std::int32_t kDefaultBoxWidth = 2 * 2400;
-constexpr std::int32_t kPrintSlack = 150;
 // The items a box shows when the view's settings name none.
 constexpr std::uint32_t kDefaultItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
 constexpr std::uint16_t kDateWithLabel = kDateItemDate | kDateItemLabel;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 
-// The chart boxes measured on the screen's metrics, as the layout asks for them.
+// The chart boxes measured as the layout asks for them.
 class ScreenServices : public DescChartServices {
  public:
   ScreenServices(ViewState* view, HWND window) : view_(view), window_(window) {
     screen_ = GetDC(nullptr);
     device_ = G32_AllocateDC(screen_);
     View_SetMapMode(device_, 10000);
-    DrawCtx_Begin(&ctx_, device_, device_, 1, nullptr, 0);
+    // Boxes are measured with the printer's fonts when the view has its printer, as the framework
+    // measures text, so that what fits on the screen also fits on paper.
+    G32Device* measure = view->printDC != nullptr ? view->printDC : device_;
+    DrawCtx_Begin(&ctx_, measure, measure, 1, nullptr, 0);
   }
   ~ScreenServices() override {
     DrawCtx_End(&ctx_);
@@ -69,9 +71,7 @@ class ScreenServices : public DescChartServices {
     for (std::uint16_t i = 0; i < lines->count; ++i) {
       if (lines->lines[i].kind == kBoxLineText) widest = std::max(widest, lines->lines[i].width);
     }
-    // A little room beside the widest line, so that its last character never touches the border
-    // when another device's fonts run slightly wider than the screen's.
-    const std::int32_t frame = f.width - f.inner_width + kPrintSlack;
+    const std::int32_t frame = f.width - f.inner_width;
     const std::int32_t width =
         std::clamp(widest + frame, kLeastBoxWidth, std::max(f.width, kLeastBoxWidth));
     return DescBoxSize{width, f.height, {0, 0, 0}};
@@ -176,6 +176,10 @@ void build(HWND window, DescTreeRecord* record) {
   // settings once its options dialog stores them; until then the defaults stand.
   const std::uint16_t number = DescLayoutRow_Add(&state->layout);
   const std::uint16_t result = DescLayout_Build(&state->layout, number, state->root, options);
+  // The measuring context holds the view's fonts and devices, which may be made again before the
+  // next build: it lives only as long as the build.
+  state->layout.services = nullptr;
+  state->services.reset();
   state->built = result == kDescLaidOut && state->layout.row_count >= 1;
   if (state->built) {
     const DescLayoutRow& row = state->layout.rows[1];
@@ -190,7 +194,7 @@ void draw(DescTreeRecord* record) {
   ViewState* v = &record->head;
   if (record->state == nullptr || !record->state->built) return;
   DrawCtx ctx{};
-  DrawCtx_Begin(&ctx, v->dc, v->dc, 1, nullptr, 0);
+  DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
   DescDraw_Paint(v, &ctx, record->state->layout.rows[1], v->pageRect, record->state->selectedNode);
   DrawCtx_End(&ctx);
 }
