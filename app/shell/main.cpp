@@ -33,6 +33,7 @@
 #include "app/store/family_file.h"
 #include "app/store/module_hooks.h"
 #include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/views/box_text.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
   FastField_InitModule();
   // The pedigree walk frees its visit hash as a file closes.
   Pedigree_Start();
+  // The descendant tree view joins the view switch.
+  DescTreeView_Register();
   // The lifespan rules the privacy pass asks whether someone may be living.
   DateEst_Start();
   // The master-source list, the source images and the footnotes the data layer asks for.

@@ -1,0 +1,240 @@
+// The descendant tree view in the real main frame: opened through the view switch over a small
+// family, its boxes found by point, the lines that join them, and the view exported as PDF and
+// read back with poppler's pdftotext. The hit test's rules as a table over a hand-made row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/names/stored_name.h"
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/shell/controls/scroll_pane.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/tests/support/frame_fixture.h"
+#include "app/trees/descendant/desc_draw.h"
+#include "app/trees/descendant/desc_hit.h"
+#include "app/trees/descendant/desc_view_window.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/print_job.h"
+#include "app/views/view_coords.h"
+#include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
+#include "app/views/view_messages.h"
+#include "app/views/view_window.h"
+#include "platform/win/common_dialog_printers.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
+#include "wrapper/error.h"
+#include "wrapper/ini.h"
+
+namespace {
+
+// ---- The hit test over a hand-made row ----
+
+DescLayoutRow RowOf(const std::vector<RECT>& boxes) {
+  DescLayoutRow row;
+  row.nodes.resize(boxes.size() + 1);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    DescNode& n = row.nodes[i + 1];
+    n.kind = 1;
+    n.word1 = static_cast<std::uint32_t>(100 + i);
+    n.x = boxes[i].left;
+    n.y = boxes[i].top;
+    n.width = boxes[i].right - boxes[i].left;
+    n.height = boxes[i].bottom - boxes[i].top;
+  }
+  row.nodeCount = static_cast<std::uint32_t>(boxes.size());
+  return row;
+}
+
+TEST(DescHit, APointFindsTheTopmostBoxThatHoldsIt) {
+  // Box 2 overlaps box 1's right half; box 3 stands apart.
+  const DescLayoutRow row =
+      RowOf({{0, 0, 1000, 500}, {500, 0, 1500, 500}, {3000, 1000, 4000, 1600}});
+  struct Case {
+    std::int32_t x, y;
+    std::uint32_t node;
+  } const cases[] = {
+      {10, 10, 1},   {499, 499, 1},   {500, 0, 2},  // the later box is drawn over the earlier
+      {1499, 10, 2}, {1500, 10, 0},                 // right and bottom edges lie outside
+      {10, 500, 0},  {3000, 1000, 3}, {3999, 1599, 3}, {2000, 700, 0}, {-1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(DescHit_Test(row, c.x, c.y), c.node);
+  }
+  EXPECT_EQ(DescHit_NodeOf(row, 101), 2u);
+  EXPECT_EQ(DescHit_NodeOf(row, 7), 0u);
+  // Nodes outside the row have no box, and an empty row finds nothing.
+  const RECT none = DescHit_NodeRect(row, 4);
+  EXPECT_EQ(none.right - none.left, 0);
+  EXPECT_EQ(DescHit_Test(DescLayoutRow{}, 0, 0), 0u);
+}
+
+// ---- The view in the main frame ----
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+class DescViewTest : public FrameFixture {
+ protected:
+  static void SetUpTestSuite() {
+    FrameFixture::SetUpTestSuite();
+    ScrollPane_Register();
+  }
+  static void TearDownTestSuite() { ScrollPane_Unregister(); }
+  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+
+  void SetUp() override {
+    Draw_Init();
+    PrinterList list{{"Office", "PDF file"}, "PDF file"};
+    printer_list_set_for_tests(&list);
+    DescTreeView_Register();
+    FrameFixture::SetUp();
+    // Adam and Eve with their sons Cain and Abel; Cain, married to Ada, has Enoch.
+    MakeFile(Path("Desc.gvx"), 2);
+    OpenFile(Path("Desc.gvx"));
+    FamilyFile* file = State().current.file;
+    const std::uint32_t first = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, 1, first, 1, 0);
+    Fam_AttachSpouse(file, 2, first, 0, 0);
+    cain_ = Fam_NewIndividual(file, 1);
+    abel_ = Fam_NewIndividual(file, 1);
+    ada_ = Fam_NewIndividual(file, 2);
+    Ind_AddToParents(file, cain_, first, kParentLinkNatural, 0, 0);
+    Ind_AddToParents(file, abel_, first, kParentLinkNatural, 0, 0);
+    const std::uint32_t second = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, cain_, second, 1, 0);
+    Fam_AttachSpouse(file, ada_, second, 0, 0);
+    enoch_ = Fam_NewIndividual(file, 1);
+    Ind_AddToParents(file, enoch_, second, kParentLinkNatural, 0, 0);
+    const char* names[] = {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"};
+    for (std::uint32_t id = 1; id <= 6; ++id) {
+      StoredName name;
+      Name_Parse(&name, names[id - 1]);
+      Ind_SetName(file, id, IND_NAME, name.bytes);
+    }
+    Ini_PutString("Options", "Warnings", "False");
+  }
+  void TearDown() override {
+    Print_Reset();
+    FrameFixture::TearDown();
+    DescTreeView_Unregister();
+    printer_list_set_for_tests(nullptr);
+    Draw_Term();
+    ErrorClear();
+  }
+
+  HWND Show() {
+    ShowView(kViewKindDescendantTree);
+    return State().view_window;
+  }
+  static std::uint32_t Selected(HWND view) {
+    return static_cast<std::uint32_t>(SendMessage(view, kMsgViewSelectedInd, 0, 0));
+  }
+
+  std::uint32_t cain_ = 0, abel_ = 0, ada_ = 0, enoch_ = 0;
+};
+
+TEST_F(DescViewTest, TheSwitchShowsEveryDescendantAndAClickSelectsTheBoxUnderIt) {
+  HWND view = Show();
+  ASSERT_NE(DescTreeView_Record(view), nullptr);
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  std::set<std::uint32_t> shown;
+  for (std::uint32_t i = 1; i <= row->nodeCount; ++i)
+    shown.insert(DscTree_GetNodeIndividual(*row, i));
+  EXPECT_EQ(shown, (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
+  // The root starts selected.
+  EXPECT_EQ(Selected(view), 1u);
+
+  // Each box's middle selects its individual; a point between boxes leaves the selection.
+  for (std::uint32_t ind : {enoch_, ada_, abel_, 2u}) {
+    SCOPED_TRACE(ind);
+    const RECT r = DescHit_NodeRect(*row, DescHit_NodeOf(*row, ind));
+    EXPECT_TRUE(DescTreeView_SelectAt(view, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(Selected(view), ind);
+  }
+  EXPECT_FALSE(DescTreeView_SelectAt(view, 1, 1));
+  EXPECT_EQ(Selected(view), 2u);
+
+  // The frame asks for the selected box's place to scroll to it.
+  ViewLocation where{};
+  ASSERT_EQ(SendMessage(view, kMsgViewCurrentBox, 0, reinterpret_cast<LPARAM>(&where)), 1);
+  const RECT eve = DescHit_NodeRect(*row, DescHit_NodeOf(*row, 2));
+  EXPECT_EQ(where.rect.left, eve.left);
+  EXPECT_EQ(where.rect.top, eve.top);
+
+  // A rebuild keeps the selection on the same individual.
+  View_Rebuild(View_GetState(view));
+  EXPECT_EQ(Selected(view), 2u);
+}
+
+TEST_F(DescViewTest, LinesJoinEachChildToItsParentsAndEachSpouseToTheDescendant) {
+  HWND view = Show();
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  const std::vector<DescSegment> lines = DescDraw_Connectors(*row);
+  const auto has = [&](std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    return std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+      return (s.x1 == x1 && s.y1 == y1 && s.x2 == x2 && s.y2 == y2) ||
+             (s.x1 == x2 && s.y1 == y2 && s.x2 == x1 && s.y2 == y1);
+    });
+  };
+  // Every child has a riser ending on the middle of its box's top edge, and every riser meets a
+  // line that comes down from a parent's box.
+  for (std::uint32_t child : {cain_, abel_, enoch_}) {
+    SCOPED_TRACE(child);
+    const RECT c = DescHit_NodeRect(*row, DescHit_NodeOf(*row, child));
+    const std::int32_t x = (c.left + c.right) / 2;
+    const auto riser = std::find_if(lines.begin(), lines.end(), [&](const DescSegment& s) {
+      return s.x1 == x && s.x2 == x && s.y2 == c.top && s.y1 < c.top;
+    });
+    ASSERT_NE(riser, lines.end());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const DescSegment& s) {
+                              return s.y1 == riser->y1 && s.y2 == riser->y1 &&
+                                     std::min(s.x1, s.x2) <= x && std::max(s.x1, s.x2) >= x;
+                            }) ||
+                has(x, riser->y1, x, riser->y1));
+  }
+  // Each marriage is two lines 48 apart spanning the gap between the two boxes.
+  const std::pair<std::uint32_t, std::uint32_t> couples[] = {{1, 2}, {cain_, ada_}};
+  for (const auto& [one, other] : couples) {
+    SCOPED_TRACE(one);
+    const RECT a = DescHit_NodeRect(*row, DescHit_NodeOf(*row, one));
+    const RECT b = DescHit_NodeRect(*row, DescHit_NodeOf(*row, other));
+    const std::int32_t x1 = a.right <= b.left ? a.right : b.right;
+    const std::int32_t x2 = a.right <= b.left ? b.left : a.left;
+    const std::int32_t mid = (std::max(a.top, b.top) + std::min(a.bottom, b.bottom)) / 2;
+    EXPECT_TRUE(has(x1, mid - 24, x2, mid - 24));
+    EXPECT_TRUE(has(x1, mid + 24, x2, mid + 24));
+  }
+}
+
+TEST_F(DescViewTest, ExportViewWritesThePeopleOfTheTreeIntoAPdf) {
+  HWND view = Show();
+  const std::string pdf = Path("tree.pdf");
+  ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
+  const std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  for (const char* name : {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"}) {
+    EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;
+  }
+}
+
+}  // namespace
