@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "gvxmfc/dataentry/fact_grid.h"
 #include "gvxmfc/frame/gvxmfc_app.h"
 #include "gvxmfc/grid/grid_cell.h"
 #include "gvxmfc/grid/grid_ctrl.h"
@@ -37,9 +38,9 @@ constexpr UINT kBmpDateCalc = 227;
 constexpr const char* kSexes[] = {"unknown", "male", "female"};
 
 constexpr int kNameMax = 48;
-constexpr int kDateMax = 49;
-constexpr int kPlaceMax = 256;
-constexpr int kFactNameMax = 25;
+constexpr int kDateMax = kDataEntryDateMax;
+constexpr int kPlaceMax = kDataEntryPlaceMax;
+constexpr int kFactNameMax = kDataEntryFactNameMax;
 
 // Each field's control, field code and typing limit, in the order of CFactPage::Field.
 struct FactField {
@@ -54,13 +55,6 @@ constexpr FactField kFields[] = {
     {kIdFactsDeathDate, kIndDeathDate, kDateMax},
     {kIdFactsDeathPlace, kIndDeathPlace, kPlaceMax},
 };
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 std::string text_of(const char* text) { return text != nullptr ? text : ""; }
 
@@ -144,7 +138,7 @@ BOOL CFactPage::OnInitDialog() {
   m_deathSources.CreateBesideControl(CWnd::FromHandle(GetDlgItemHandle(kIdFactsDeathPlace)),
                                      kIdFactsDeathSources);
   EnableByReadOnly();
-  SetFactEntry(trimmed(Typed(kIdFactsFactName)));
+  SetFactEntry(DataEntry_Trimmed(Typed(kIdFactsFactName)));
   Load();
   ::SetFocus(GetDlgItemHandle(kIdFactsName));
   return FALSE;
@@ -214,59 +208,7 @@ void CFactPage::Load() {
 }
 
 void CFactPage::FillGrid() {
-  if (m_grid == nullptr) return;
-  FamilyFile* file = m_context->file;
-  const std::uint32_t me = m_context->individual;
-  const std::uint32_t marriage = m_context->marriage;
-  m_grid->RemoveAllCells();
-  m_grid->SetRowCount(static_cast<int>(m_rowCount));
-  m_grid->SetColumnCount(5);
-  const int widths[] = {90, 110, 125, 35, 40};
-  for (int c = 0; c < 5; ++c) m_grid->SetColumnWidth(c, widths[c]);
-  m_grid->StretchColumnsToWidth();
-  m_grid->SetColumnTextLimit(0, kFactNameMax);
-  m_grid->SetColumnTextLimit(1, kDateMax);
-  m_grid->SetColumnTextLimit(2, kPlaceMax);
-  const UINT shared = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
-  for (std::uint32_t r = 0; r < m_rowCount; ++r) {
-    const int row = static_cast<int>(r);
-    const auto cell = [&](int column) {
-      char text[kMfcCellText] = {};
-      mfcreq::FactSvc_RowText::Ask(svc(), text, sizeof text, file, m_facts, r, column);
-      text[sizeof text - 1] = '\0';
-      return std::string(text);
-    };
-    GridCellItem name;
-    name.row = row;
-    name.col = 0;
-    name.mask = GVIF_TEXT | GVIF_FORMAT;
-    name.text = cell(0);
-    name.format = DT_CENTER | shared;
-    m_grid->SetCellItem(name);
-    if (mfcreq::FactSvc_RowInfo::Ask(svc(), file, me, marriage, m_facts, r, 1, kIndividualRows) !=
-        0) {
-      m_grid->SetCellText(row, 1, cell(1));
-      m_grid->SetCellFormat(row, 1, DT_LEFT | shared);
-    } else {
-      m_grid->SetCellState(row, 1, GVIS_READONLY);
-    }
-    m_grid->SetCellText(row, 2, cell(2));
-    m_grid->SetCellFormat(row, 2, DT_LEFT | shared);
-    m_grid->SetCellBkColour(row, 3, GetSysColor(COLOR_WINDOW));
-    m_grid->AddCellCheckBox(row, 3, m_context->read_only != 0, TRUE);
-    m_grid->SetCellCheck(row, 3, mfcreq::FactSvc_RowPreferred::Ask(svc(), m_facts, r) != 0,
-                         mfcreq::FactSvc_RowInfo::Ask(svc(), file, me, marriage, m_facts, r, 4,
-                                                      kIndividualRows) != 0);
-    auto* sources = new CSourceIndicator;
-    m_grid->AddCellBitmapButton(row, 4, sources);
-    if (sources->m_hWnd != nullptr) {
-      sources->m_row = row;
-      sources->m_col = 4;
-      sources->Bind(m_context,
-                    static_cast<std::uint32_t>(mfcreq::FactSvc_RowType::Ask(svc(), m_facts, r)),
-                    static_cast<std::uint32_t>(mfcreq::FactSvc_RowValue::Ask(svc(), m_facts, r)));
-    }
-  }
+  DataEntry_FillFactsGrid(m_grid, m_context, m_facts, m_rowCount, kIndividualRows);
 }
 
 void CFactPage::SetFactEntry(const std::string& text) {
@@ -287,14 +229,14 @@ void CFactPage::SetFactEntry(const std::string& text) {
 }
 
 void CFactPage::OnFactTextChanged() {
-  const std::string name = trimmed(Typed(kIdFactsFactName));
+  const std::string name = DataEntry_Trimmed(Typed(kIdFactsFactName));
   const bool is_name = strcasecmp(name.c_str(), AfxLoadString(kStrNameFact).c_str()) == 0;
-  const bool dated = !trimmed(Typed(kIdFactsFactDate)).empty() && !is_name;
-  const bool commented = !trimmed(Typed(kIdFactsFactComment)).empty();
+  const bool dated = !DataEntry_Trimmed(Typed(kIdFactsFactDate)).empty() && !is_name;
+  const bool commented = !DataEntry_Trimmed(Typed(kIdFactsFactComment)).empty();
   ::EnableWindow(GetDlgItemHandle(kIdFactsAdd), dated || commented ? TRUE : FALSE);
 }
 
-void CFactPage::OnFactNameEdited() { SetFactEntry(trimmed(Typed(kIdFactsFactName))); }
+void CFactPage::OnFactNameEdited() { SetFactEntry(DataEntry_Trimmed(Typed(kIdFactsFactName))); }
 
 void CFactPage::OnFactNameChosen() {
   const int at = m_factName.GetCurSel();
@@ -305,7 +247,7 @@ void CFactPage::OnFactNameChosen() {
 }
 
 void CFactPage::OnFactNameKillFocus() {
-  const std::string name = trimmed(Typed(kIdFactsFactName));
+  const std::string name = DataEntry_Trimmed(Typed(kIdFactsFactName));
   if (name.empty() || m_context->read_only != 0) return;
   if (mfcreq::FactName_CheckKind::Ask(svc(), m_hWnd, m_context->file, m_context->individual,
                                       m_context->marriage, name.c_str(), kIndividualRows,
@@ -316,7 +258,7 @@ void CFactPage::OnFactNameKillFocus() {
 
 void CFactPage::OnNameChanged() {
   if (!m_loaded[kName].empty()) return;
-  EnableFields(!trimmed(Typed(kIdFactsName)).empty());
+  EnableFields(!DataEntry_Trimmed(Typed(kIdFactsName)).empty());
 }
 
 void CFactPage::OnSexChosen() {
@@ -353,7 +295,7 @@ LRESULT CFactPage::OnCommit(WPARAM id, LPARAM) {
       const std::string stored = text_of(mfcreq::Ind_GetFactText::Ask(svc(), file, me, kIndName));
       // An emptied name is not stored: the page is not left until a name is typed, and the
       // individual keeps the name it had.
-      if (typed == stored || trimmed(typed).empty()) return 0;
+      if (typed == stored || DataEntry_Trimmed(typed).empty()) return 0;
       char name[kMfcCellText] = {};
       std::strncpy(name, typed.c_str(), kNameMax);
       mfcreq::FactSvc_SetName::Ask(svc(), m_hWnd, file, me, m_context->marriage, kIndName, 0, name,
@@ -376,9 +318,9 @@ LRESULT CFactPage::OnCommit(WPARAM id, LPARAM) {
 
 void CFactPage::OnAddFact() {
   if (m_context->read_only != 0) return;
-  const std::string fact = trimmed(Typed(kIdFactsFactName));
-  const std::string when = trimmed(Typed(kIdFactsFactDate));
-  const std::string where = trimmed(Typed(kIdFactsFactComment));
+  const std::string fact = DataEntry_Trimmed(Typed(kIdFactsFactName));
+  const std::string when = DataEntry_Trimmed(Typed(kIdFactsFactDate));
+  const std::string where = DataEntry_Trimmed(Typed(kIdFactsFactComment));
   mfcreq::FactSvc_AddFact::Ask(svc(), m_hWnd, m_context->file, m_context->individual,
                                m_context->marriage, fact.c_str(), when.c_str(), where.c_str(),
                                kIndividualRows, m_context->name_keys);
@@ -401,7 +343,7 @@ void CFactPage::OnGridChanged(NMHDR* header, LRESULT* result) {
   const auto r = static_cast<std::uint32_t>(row);
   if (col <= 2) {
     char text[kMfcCellText] = {};
-    std::strncpy(text, trimmed(m_grid->GetCellText(row, col)).c_str(), sizeof text - 1);
+    std::strncpy(text, DataEntry_Trimmed(m_grid->GetCellText(row, col)).c_str(), sizeof text - 1);
     if (mfcreq::FactSvc_EditCell::Ask(svc(), text, file, me, marriage, m_hWnd, m_facts, r, col,
                                       kIndividualRows, m_kindCount, m_context->name_keys) != 0) {
       text[sizeof text - 1] = '\0';
@@ -428,12 +370,7 @@ void CFactPage::RefreshIndicators() {
   m_nameSources.Refresh();
   m_birthSources.Refresh();
   m_deathSources.Refresh();
-  if (m_grid == nullptr) return;
-  for (int r = 0; r < m_grid->GetRowCount(); ++r) {
-    if (auto* sources = dynamic_cast<CSourceIndicator*>(m_grid->GetCellControl(r, 4))) {
-      sources->Refresh();
-    }
-  }
+  DataEntry_RefreshGridSources(m_grid);
 }
 
 LRESULT CFactPage::OnRefreshIndicators(WPARAM, LPARAM) {
@@ -493,7 +430,7 @@ BOOL CFactPage::OnKillActive() {
   const BOOL taken = UpdateData(TRUE);
   m_committing = FALSE;
   if (!taken) return FALSE;
-  if (trimmed(m_values[kName]).empty()) {
+  if (DataEntry_Trimmed(m_values[kName]).empty()) {
     ::MessageBox(m_hWnd, AfxLoadString(kStrNameNeeded).c_str(),
                  AfxLoadString(kStrProductName).c_str(), MB_OK | MB_ICONEXCLAMATION);
     ::SetFocus(GetDlgItemHandle(kIdFactsName));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gvxmfc/dataentry/fact_grid.h"
 #include "gvxmfc/frame/gvxmfc_app.h"
 #include "gvxmfc/grid/grid_cell.h"
 #include "gvxmfc/grid/grid_ctrl.h"
@@ -48,9 +49,9 @@ constexpr UINT kEndStatuses[] = {1374, 1375, 1376, 1377, 1378, 1379, 1382, 1380,
 constexpr UINT kBmpDateCalc = 227;
 
 constexpr int kRefNumMax = 11;
-constexpr int kDateMax = 49;
-constexpr int kPlaceMax = 256;
-constexpr int kFactNameMax = 25;
+constexpr int kDateMax = kDataEntryDateMax;
+constexpr int kPlaceMax = kDataEntryPlaceMax;
+constexpr int kFactNameMax = kDataEntryFactNameMax;
 constexpr int kSpouseMax = 48;
 // The reference number's buffer: its 11 characters and the zero.
 constexpr std::uint32_t kRefNumBuffer = kRefNumMax + 1;
@@ -64,13 +65,6 @@ std::string& last_begin_status() {
 std::string& last_end_status() {
   static std::string text;
   return text;
-}
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 std::string text_of(const char* text) { return text != nullptr ? text : ""; }
@@ -292,7 +286,7 @@ void CMarriagePage::LoadMarriages() {
   }
   char typed[kFactNameMax + 1] = {};
   ::GetWindowText(m_factName.m_hWnd, typed, sizeof typed);
-  SetFactEntry(trimmed(typed));
+  SetFactEntry(DataEntry_Trimmed(typed));
   Refresh();
   m_spouse.SetFocus();
 }
@@ -352,59 +346,8 @@ void CMarriagePage::Refresh() {
 }
 
 void CMarriagePage::FillGrid() {
-  if (m_grid == nullptr) return;
-  FamilyFile* file = m_context->file;
-  const std::uint32_t me = m_context->individual;
-  const std::uint32_t marriage = m_context->marriage;
-  m_grid->RemoveAllCells();
-  m_grid->SetEditable(m_context->read_only == 0);
-  m_grid->SetRowCount(static_cast<int>(m_rowCount));
-  m_grid->SetColumnCount(5);
-  const int widths[] = {90, 110, 125, 35, 40};
-  for (int c = 0; c < 5; ++c) m_grid->SetColumnWidth(c, widths[c]);
-  m_grid->StretchColumnsToWidth();
-  m_grid->SetColumnTextLimit(0, kFactNameMax);
-  m_grid->SetColumnTextLimit(1, kDateMax);
-  m_grid->SetColumnTextLimit(2, kPlaceMax);
-  const UINT shared = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
-  for (std::uint32_t r = 0; r < m_rowCount; ++r) {
-    const int row = static_cast<int>(r);
-    const auto cell = [&](int column) {
-      char text[kMfcCellText] = {};
-      mfcreq::FactSvc_RowText::Ask(svc(), text, sizeof text, file, m_facts, r, column);
-      text[sizeof text - 1] = '\0';
-      return std::string(text);
-    };
-    GridCellItem name;
-    name.row = row;
-    name.col = 0;
-    name.mask = GVIF_TEXT | GVIF_FORMAT;
-    name.text = cell(0);
-    name.format = DT_CENTER | shared;
-    m_grid->SetCellItem(name);
-    if (mfcreq::FactSvc_RowInfo::Ask(svc(), file, me, marriage, m_facts, r, 1, 0) != 0) {
-      m_grid->SetCellText(row, 1, cell(1));
-      m_grid->SetCellFormat(row, 1, DT_LEFT | shared);
-    } else {
-      m_grid->SetCellState(row, 1, GVIS_READONLY);
-    }
-    m_grid->SetCellText(row, 2, cell(2));
-    m_grid->SetCellFormat(row, 2, DT_LEFT | shared);
-    m_grid->SetCellBkColour(row, 3, GetSysColor(COLOR_WINDOW));
-    m_grid->AddCellCheckBox(row, 3, m_context->read_only != 0, TRUE);
-    m_grid->SetCellCheck(
-        row, 3, mfcreq::FactSvc_RowPreferred::Ask(svc(), m_facts, r) != 0,
-        mfcreq::FactSvc_RowInfo::Ask(svc(), file, me, marriage, m_facts, r, 4, 0) != 0);
-    auto* sources = new CSourceIndicator;
-    m_grid->AddCellBitmapButton(row, 4, sources);
-    if (sources->m_hWnd != nullptr) {
-      sources->m_row = row;
-      sources->m_col = 4;
-      sources->Bind(m_context,
-                    static_cast<std::uint32_t>(mfcreq::FactSvc_RowType::Ask(svc(), m_facts, r)),
-                    static_cast<std::uint32_t>(mfcreq::FactSvc_RowValue::Ask(svc(), m_facts, r)));
-    }
-  }
+  if (m_grid != nullptr) m_grid->SetEditable(m_context->read_only == 0);
+  DataEntry_FillFactsGrid(m_grid, m_context, m_facts, m_rowCount, 0);
 }
 
 void CMarriagePage::SetFactEntry(const std::string& text) {
@@ -427,14 +370,14 @@ void CMarriagePage::OnFactTextChanged() {
   char comment[kPlaceMax + 1] = {};
   ::GetDlgItemText(m_hWnd, kIdMrgFactDate, date, sizeof date);
   ::GetDlgItemText(m_hWnd, kIdMrgFactComment, comment, sizeof comment);
-  const bool any = !trimmed(date).empty() || !trimmed(comment).empty();
+  const bool any = !DataEntry_Trimmed(date).empty() || !DataEntry_Trimmed(comment).empty();
   ::EnableWindow(GetDlgItemHandle(kIdMrgAddFact), any ? TRUE : FALSE);
 }
 
 void CMarriagePage::OnFactNameEdited() {
   char typed[kFactNameMax + 1] = {};
   ::GetWindowText(m_factName.m_hWnd, typed, sizeof typed);
-  SetFactEntry(trimmed(typed));
+  SetFactEntry(DataEntry_Trimmed(typed));
 }
 
 void CMarriagePage::OnFactNameChosen() {
@@ -445,7 +388,7 @@ void CMarriagePage::OnFactNameChosen() {
 void CMarriagePage::OnFactNameKillFocus() {
   char typed[kFactNameMax + 1] = {};
   ::GetWindowText(m_factName.m_hWnd, typed, sizeof typed);
-  const std::string name = trimmed(typed);
+  const std::string name = DataEntry_Trimmed(typed);
   if (name.empty() || m_context->marriage == 0) return;
   if (mfcreq::FactName_CheckKind::Ask(svc(), m_hWnd, m_context->file, m_context->individual,
                                       m_context->marriage, name.c_str(), 0, m_kindCount) == 0) {
@@ -515,7 +458,7 @@ void CMarriagePage::CommitSpouse() {
   const std::string shown = SpouseItemText(m_context->marriage);
   // An emptied name is not stored: the page refuses to be left until a name is typed, and the
   // spouse keeps the name it had.
-  if (typed == shown || m_context->read_only != 0 || trimmed(typed).empty()) return;
+  if (typed == shown || m_context->read_only != 0 || DataEntry_Trimmed(typed).empty()) return;
   FamilyFile* file = m_context->file;
   const std::uint32_t me = m_context->individual;
   const std::uint32_t marriage = m_context->marriage;
@@ -581,9 +524,9 @@ void CMarriagePage::OnAddFact() {
   ::GetWindowText(m_factName.m_hWnd, name, kFactNameMax + 1);
   ::GetDlgItemText(m_hWnd, kIdMrgFactDate, date, sizeof date);
   ::GetDlgItemText(m_hWnd, kIdMrgFactComment, comment, sizeof comment);
-  const std::string fact = trimmed(name);
-  const std::string when = trimmed(date);
-  const std::string where = trimmed(comment);
+  const std::string fact = DataEntry_Trimmed(name);
+  const std::string when = DataEntry_Trimmed(date);
+  const std::string where = DataEntry_Trimmed(comment);
   mfcreq::FactSvc_AddFact::Ask(svc(), m_hWnd, m_context->file, m_context->individual,
                                m_context->marriage, fact.c_str(), when.c_str(), where.c_str(), 0,
                                m_context->name_keys);
@@ -606,7 +549,7 @@ void CMarriagePage::OnGridChanged(NMHDR* header, LRESULT* result) {
   const auto r = static_cast<std::uint32_t>(row);
   if (col <= 2) {
     char text[kMfcCellText] = {};
-    std::strncpy(text, trimmed(m_grid->GetCellText(row, col)).c_str(), sizeof text - 1);
+    std::strncpy(text, DataEntry_Trimmed(m_grid->GetCellText(row, col)).c_str(), sizeof text - 1);
     if (mfcreq::FactSvc_EditCell::Ask(svc(), text, file, me, marriage, m_hWnd, m_facts, r, col, 0,
                                       m_kindCount, m_context->name_keys) != 0) {
       text[sizeof text - 1] = '\0';
@@ -631,12 +574,7 @@ void CMarriagePage::OnGridFocused(NMHDR* header, LRESULT* result) {
 void CMarriagePage::RefreshIndicators() {
   m_spouseSources.Refresh();
   m_placeSources.Refresh();
-  if (m_grid == nullptr) return;
-  for (int r = 0; r < m_grid->GetRowCount(); ++r) {
-    if (auto* sources = dynamic_cast<CSourceIndicator*>(m_grid->GetCellControl(r, 4))) {
-      sources->Refresh();
-    }
-  }
+  DataEntry_RefreshGridSources(m_grid);
 }
 
 LRESULT CMarriagePage::OnRefreshIndicators(WPARAM, LPARAM) {
@@ -680,7 +618,7 @@ BOOL CMarriagePage::OnKillActive() {
     m_suppress = FALSE;
     char typed[kSpouseMax + 1] = {};
     ::GetWindowText(m_spouse.m_hWnd, typed, sizeof typed);
-    if (trimmed(typed).empty()) {
+    if (DataEntry_Trimmed(typed).empty()) {
       ::MessageBox(m_hWnd, AfxLoadString(kStrNameNeeded).c_str(),
                    AfxLoadString(kStrProductName).c_str(), MB_OK | MB_ICONEXCLAMATION);
       m_spouse.SetFocus();

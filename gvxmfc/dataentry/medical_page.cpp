@@ -1,6 +1,7 @@
 // The Medical page.
 #include "gvxmfc/dataentry/medical_page.h"
 
+#include "gvxmfc/dataentry/fact_grid.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
@@ -15,13 +16,6 @@ constexpr int kMedicalMax = 200;
 constexpr UINT kStrTwoPartUnits[] = {12134, 12135, 12136, 12137};
 constexpr UINT kStrOnePartHeight = 12634;
 constexpr UINT kStrOnePartWeight = 12636;
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 // The main program shows an unset measure as "0"; the page shows it empty.
 std::string shown_measure(const std::string& stored) { return stored == "0" ? "" : stored; }
@@ -99,7 +93,7 @@ void CMedicalPage::FocusFirstField() { ::SetFocus(GetDlgItemHandle(kIdHeightMajo
 bool CMedicalPage::StoreMeasure(std::size_t i) {
   const MeasureField& m = kMeasureFields[i];
   const std::string stored = Stored(m.field);
-  const std::string text = trimmed(m_measures[i]);
+  const std::string text = DataEntry_Trimmed(m_measures[i]);
   m_measures[i] = text;
   // Nothing typed over an unset measure is no change.
   if (text == stored || (stored == "0" && text.empty()) || m_context->read_only != 0) return true;
