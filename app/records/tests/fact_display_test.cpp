@@ -73,7 +73,7 @@ TEST_F(FactDisplayTest, MarriageAndAttachmentFields) {
   EXPECT_EQ(std::string(Mrg_GetFactText(file_, mrg_, MRG_DATE_0, 0)),
             Date(DateSet(1945, 0, 0, kDateExact)));
   EXPECT_STREQ(Mrg_GetFactText(file_, mrg_, MRG_LINE_0, 0), "York");
-  EXPECT_STREQ(Mrg_GetFactText(file_, mrg_, MRG_KIND, 0), FldValue_KindText(1, 1));
+  EXPECT_STREQ(Mrg_GetFactText(file_, mrg_, MRG_KIND, 0), FldValue_KindText(2, 1));
   EXPECT_STREQ(Mrg_GetFactText(file_, 0, MRG_DATE_0, 0), "");
   EXPECT_STREQ(Rec_GetFieldText(file_, 0, MRG_DATE_0), "");
 }

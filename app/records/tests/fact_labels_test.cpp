@@ -172,7 +172,7 @@ TEST_F(FactLabelTest, BuiltInLabelsShowTheirDisplayNames) {
       {kFactNameNum, 26624},
       {18, 15593},
       {kFirstKindVariant + 2, 8552},
-      {kFirstStatusVariant + 5, 8545},
+      {kFirstStatusVariant + 3, 8543},
   };
   for (int pass = 0; pass < 2; ++pass) {  // the second pass is answered by the cache
     for (const auto& c : cases) {
@@ -181,13 +181,14 @@ TEST_F(FactLabelTest, BuiltInLabelsShowTheirDisplayNames) {
       EXPECT_EQ(Label(c.fact), Text(c.display));
     }
   }
-  EXPECT_EQ(Label(kFirstStatusVariant + 5), "Death of spouse");  // stored: "Death of one spouse"
+  EXPECT_EQ(Label(kFirstStatusVariant + 3), "No ending");        // stored: "Union without end"
+  EXPECT_EQ(Label(kFirstStatusVariant + 1), "Death of spouse");  // kept as shown
   EXPECT_EQ(FactLabel_Get(file_, 2100, nullptr, 0), 0xFFFFu);    // no entry
   EXPECT_EQ(FactLabel_Get(file_, 15, nullptr, 0), 0xFFFFu);
   char small[6];
-  EXPECT_EQ(FactLabel_Get(file_, kFirstStatusVariant + 5, small, sizeof small),
-            Position(kFirstStatusVariant + 5, 1));
-  EXPECT_STREQ(small, "Death");  // cut to the buffer
+  EXPECT_EQ(FactLabel_Get(file_, kFirstStatusVariant + 3, small, sizeof small),
+            Position(kFirstStatusVariant + 3, 1));
+  EXPECT_STREQ(small, "No en");  // cut to the buffer
 }
 
 TEST_F(FactLabelTest, LookUpsPutTheTextInStoredForm) {
@@ -196,17 +197,18 @@ TEST_F(FactLabelTest, LookUpsPutTheTextInStoredForm) {
     const char* text;
     FACTNUM fact;
   } cases[] = {
-      {0, "   birth  ", 0},                                 // trimmed, case ignored
-      {0, "Born", 0},                                       // an alternative name
-      {0, "died", 1},                                       // its first letter upper-cased
-      {0, "cremation", 5},                                  // display name of fact 5
-      {0, "Name", kFactNameNum},                            // string 15525
-      {1, "Marriage fact", 18},                             // string 15593
-      {1, "Unmarried", kFirstKindVariant + 2},              // the plain kind keyword
-      {1, "Widowed", kFirstStatusVariant + 5},              // the plain status keyword
-      {1, "death of spouse", kFirstStatusVariant + 5},      // the status's second wording
-      {1, "Death of one spouse", kFirstStatusVariant + 5},  // the stored form itself
-      {0, "Widowed", 0xFFFF},                               // only in its own list
+      {0, "   birth  ", 0},                               // trimmed, case ignored
+      {0, "Born", 0},                                     // an alternative name
+      {0, "died", 1},                                     // its first letter upper-cased
+      {0, "cremation", 5},                                // display name of fact 5
+      {0, "Name", kFactNameNum},                          // string 15525
+      {1, "Marriage fact", 18},                           // string 15593
+      {1, "Unknown", kFirstKindVariant + 1},              // the plain kind keyword
+      {1, "Married", kFirstKindVariant + 2},              // kept as shown
+      {1, "Separated", kFirstStatusVariant + 6},          // the plain status keyword
+      {1, "no ending", kFirstStatusVariant + 3},          // the status's second wording
+      {1, "Union without end", kFirstStatusVariant + 3},  // the stored form itself
+      {0, "Separated", 0xFFFF},                           // only in its own list
       {1, "Birth", 0xFFFF},
   };
   for (const auto& c : cases) {

@@ -62,7 +62,7 @@ class FieldTextTest : public IndRecordTest {
     Fam_AttachSpouse(file_, mary_, mrg_, 0, 1);
     Mrg_SetFactDate(file_, mrg_, MRG_DATE_0, date_low(DateSet(1945, 0, 0, kDateExact)), 0);
     Mrg_SetFactLine(file_, mrg_, MRG_LINE_0, u"York");
-    Mrg_SetKind(file_, mrg_, MRG_KIND, 1);
+    Mrg_SetKind(file_, mrg_, MRG_KIND, 2);
     Mrg_InsertChild(file_, mrg_, kParentLinkNatural, ann_, 0, 0);
   }
   void TearDown() override {

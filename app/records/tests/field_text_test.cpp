@@ -225,7 +225,7 @@ TEST_F(FieldTextTest, TheWordingsOfTheKindsOfUnion) {
   Mrg_SetKind(file_, mrg_, MRG_KIND, 3);
   EXPECT_EQ(LabelForm(MRG_WIFE, 1, 0, 0, mrg_), "Friend");
   // The file's word for a marriage.
-  Mrg_SetKind(file_, mrg_, MRG_KIND, 1);
+  Mrg_SetKind(file_, mrg_, MRG_KIND, 2);
   SetSlotLabel(16, "Wedding");
   EXPECT_STREQ(Fact_SpouseRoleLabel(file_, mrg_), "Wedding");
   EXPECT_STREQ(Fact_SpouseRoleLabelShort(file_, mrg_), "Wedding");

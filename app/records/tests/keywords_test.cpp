@@ -188,13 +188,14 @@ TEST_F(KeywordsTest, EveryWordOfEveryTableReadsBackAsItsValue) {
 TEST_F(KeywordsTest, TheNamedReadersAndParsersUseTheirTables) {
   EXPECT_STREQ(FldValue_SexText(2, 0), "Female");
   EXPECT_STREQ(FldValue_SexText(1, 1), "Male");
-  EXPECT_STREQ(FldValue_KindText(1, 1), "Married couple");        // kind 1's long text is string 88
-  EXPECT_STREQ(FldValue_KindText(0, 1), "Unknown relationship");  // kind 0's is 89
-  EXPECT_STREQ(FldValue_KindText3(1, 0), "Marriage");
-  EXPECT_STREQ(FldValue_StatusText(5, 0), "Widowed");
-  EXPECT_STREQ(FldValue_StatusText2(5, 0), "Death of spouse");
-  EXPECT_STREQ(FldValue_StatusText2(5, 1), FldValue_StatusText(5, 1));  // shared long texts
-  EXPECT_STREQ(FldValue_StatusText3(1, 0), "Divorce");
+  EXPECT_STREQ(FldValue_KindText(1, 1), "Unknown relationship");      // kind 1's long text is 88
+  EXPECT_STREQ(FldValue_KindText(0, 1), "Unspecified relationship");  // kind 0's is 89
+  EXPECT_STREQ(FldValue_KindText(2, 0), "Married");  // the kind of every new family
+  EXPECT_STREQ(FldValue_KindText3(2, 0), "Marriage");
+  EXPECT_STREQ(FldValue_StatusText(1, 0), "Widowed");
+  EXPECT_STREQ(FldValue_StatusText2(1, 0), "Death of spouse");
+  EXPECT_STREQ(FldValue_StatusText2(1, 1), FldValue_StatusText(1, 1));  // shared long texts
+  EXPECT_STREQ(FldValue_StatusText3(2, 0), "Divorce");
   EXPECT_STREQ(FldValue_ParentageText(2, 0), "Adopted");
   EXPECT_STREQ(FldValue_NameStyleText(2, 0), "No married name");
   EXPECT_STREQ(FldValue_ImportStatusText(1, 0), "Imported");
@@ -205,7 +206,7 @@ TEST_F(KeywordsTest, TheNamedReadersAndParsersUseTheirTables) {
   EXPECT_STREQ(FldValue_GedcomSexText(1, 0), "M");
   int value = -1;
   EXPECT_EQ(FldValue_StatusParse("ENDED IN DIVORCE", &value), 1);  // a long text, other case
-  EXPECT_EQ(value, 1);
+  EXPECT_EQ(value, 2);
   EXPECT_EQ(FldValue_ParentageParse("foster", &value), 1);
   EXPECT_EQ(value, 3);  // 3 foster, 4 step: the codes other programs' files and the GEDCOM use
   EXPECT_EQ(FldValue_ParentageParse("Stepchild", &value), 1);

@@ -9,6 +9,7 @@
 #include "app/records/data_hooks.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
@@ -67,21 +68,33 @@ class MrgFieldTextTest : public IndRecordTest {
 };
 
 TEST_F(MrgFieldTextTest, KindAndStatusByTheirLetters) {
+  // Each letter is the initial of the word the value shows (R is pRivate, X a death, ? other);
+  // the words are checked too, so the keyword tables cannot drift from the stored values.
   const struct {
     unsigned code;
     const char* text;
     int value;
+    const char* word;
   } cases[] = {
-      {MRG_KIND, "u", 1},   {MRG_KIND, "  M", 2}, {MRG_KIND, "R", 7},   {MRG_KIND, "D", 0},
-      {MRG_KIND, "", 7},    {MRG_KIND, "x", 7},   {MRG_STATUS, "?", 5}, {MRG_STATUS, "a", 0},
-      {MRG_STATUS, "p", 8}, {MRG_STATUS, "", 8},  {MRG_STATUS, "N", 3},
+      {MRG_KIND, "u", 1, "Unknown"},     {MRG_KIND, "  M", 2, "Married"},
+      {MRG_KIND, "f", 3, "Friends"},     {MRG_KIND, "P", 4, "Partners"},
+      {MRG_KIND, "s", 5, "Single"},      {MRG_KIND, "O", 6, "Other"},
+      {MRG_KIND, "R", 7, "Private"},     {MRG_KIND, "D", 0, "Unspecified"},
+      {MRG_KIND, "", 7, "Private"},      {MRG_KIND, "x", 7, "Private"},
+      {MRG_STATUS, "a", 0, "Annulled"},  {MRG_STATUS, "X", 1, "Widowed"},
+      {MRG_STATUS, "d", 2, "Divorced"},  {MRG_STATUS, "N", 3, "None"},
+      {MRG_STATUS, "o", 4, "Ongoing"},   {MRG_STATUS, "?", 5, "Other"},
+      {MRG_STATUS, "S", 6, "Separated"}, {MRG_STATUS, "u", 7, "Unknown"},
+      {MRG_STATUS, "p", 8, "Private"},   {MRG_STATUS, "", 8, "Private"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(FieldCode_Name(c.code)) + " \"" + c.text + "\"");
     Set(c.code, c.text);
-    const int value = c.code == MRG_KIND ? Mrg_GetKind(file_, mrg_, MRG_KIND)
-                                         : Mrg_GetStatus(file_, mrg_, MRG_STATUS);
+    const bool kind = c.code == MRG_KIND;
+    const int value =
+        kind ? Mrg_GetKind(file_, mrg_, MRG_KIND) : Mrg_GetStatus(file_, mrg_, MRG_STATUS);
     EXPECT_EQ(value, c.value);
+    EXPECT_STREQ(kind ? FldValue_KindText(value, 0) : FldValue_StatusText(value, 0), c.word);
   }
   EXPECT_EQ(Letter_Index("AB", "  b", 9), 1);
   EXPECT_EQ(Letter_Index("AB", "   ", 9), 9);

@@ -54,7 +54,7 @@ class PrivacyTest : public FieldTextTest {
     EXPECT_EQ(Ind_GetFactDateEx(file_, ann_, IND_DATE_0, 0), DateSet(1950, 6, 1, kDateExact));
     EXPECT_EQ(Text(file_, ann_, IND_LINE_0), "York");
     EXPECT_EQ(Text(file_, ann_, IND_REF_NUM), "R9");
-    EXPECT_EQ(Mrg_GetKind(file_, mrg_, MRG_KIND), 1);
+    EXPECT_EQ(Mrg_GetKind(file_, mrg_, MRG_KIND), 2);
     EXPECT_EQ(std::string(Mrg_GetFactText(file_, mrg_, MRG_LINE_0, 0)), "York");
     EXPECT_EQ(Citation_CountInd(file_, ann_, IND_SOURCE_0, 0, kCitationListGeneral), 1u);
     EXPECT_EQ(Citation_CountMrg(file_, mrg_, MRG_SOURCE_0, 0, kCitationListGeneral), 1u);
