@@ -60,9 +60,11 @@ LRESULT on_create(HWND window, const CREATESTRUCT* create) {
                                client.left + kFlexTextLeft, client.top, width - kFlexTextLeft,
                                height, window, nullptr, Instance(), nullptr);
     if (rec->text == nullptr) ErrorLongJmp(ErrorGet() != 0 ? ErrorGet() : kErrCreateWindow);
+    // The box part shows whenever the flexible button does: a button made hidden and shown
+    // later (as the comparison rows are) would otherwise keep its text and lose its box.
     rec->button =
-        CreateWindowEx(0, Label(kLabelSmartBtn), "", create->style, client.left, client.top,
-                       kFlexBoxWidth, height, window, nullptr, Instance(), nullptr);
+        CreateWindowEx(0, Label(kLabelSmartBtn), "", create->style | WS_VISIBLE, client.left,
+                       client.top, kFlexBoxWidth, height, window, nullptr, Instance(), nullptr);
     if (rec->button == nullptr) ErrorLongJmp(ErrorGet() != 0 ? ErrorGet() : kErrCreateWindow);
     FlexText_SetFont(rec->text, Label(kLabelCaptionFace), kCaptionPoints, FALSE, FALSE, FALSE);
   });

@@ -156,6 +156,12 @@ TEST_F(CompareDialogTest, ChosenLeftValueReachesTheKeptIndividual) {
                 // The only choice row is the birth: its left button chooses 1851.
                 const std::vector<HWND> buttons = ChildrenOfClass(dialog, "GVXClassFlexBtn");
                 ASSERT_EQ(buttons.size(), 2u);
+                // Each choice shows its radio box beside the value.
+                for (HWND button : buttons) {
+                  const std::vector<HWND> box = ChildrenOfClass(button, "GVXClassSmartBtn");
+                  ASSERT_EQ(box.size(), 1u);
+                  EXPECT_TRUE(IsWindowVisible(box[0]));
+                }
                 EXPECT_EQ(SendMessage(buttons[1], BM_GETCHECK, 0, 0), BST_CHECKED);
                 SendMessage(dialog, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), LPARAM(buttons[0]));
                 EXPECT_EQ(SendMessage(buttons[0], BM_GETCHECK, 0, 0), BST_CHECKED);
