@@ -50,6 +50,7 @@
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
 #include "bench/family_gen.h"
+#include "bench/gvx_session.h"
 #include "platform/win/display.h"
 #include "platform/win/edit.h"
 #include "platform/win/input.h"
@@ -89,13 +90,6 @@ struct Samples {
   std::vector<double> child_checks;
   std::vector<double> spouse_checks;
 };
-
-template <typename Work>
-double timed(Work&& work) {
-  const Clock::time_point t0 = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 void pump() {
   MSG msg;
@@ -147,14 +141,14 @@ void measure_moves(HWND main, FamPageState* page, const std::vector<std::uint32_
   for (const std::uint32_t m : marriages) {
     show(main, page, m, kFpHusbandName);
     const std::uint32_t husband = page->husband;
-    s.to_parents.push_back(timed([&] {
+    s.to_parents.push_back(Bench_Timed([&] {
       FamPage_GoToParents(page, husband);
       UpdateWindow(main);
     }));
     pump();
     show(main, page, m, kFpHusbandName);
     const std::uint32_t child = Mrg_GetChild(file, m, 1);
-    s.to_child_family.push_back(timed([&] {
+    s.to_child_family.push_back(Bench_Timed([&] {
       FamPage_GoToFamily(page, child);
       UpdateWindow(main);
     }));
@@ -162,7 +156,7 @@ void measure_moves(HWND main, FamPageState* page, const std::vector<std::uint32_
     // From the first child's own couple to its next sibling (the children of one marriage).
     if (Mrg_GetChildCount(file, m) < 2) continue;
     page->focusId = page->husband == child ? kFpHusbandName : kFpWifeName;
-    s.to_sibling.push_back(timed([&] {
+    s.to_sibling.push_back(Bench_Timed([&] {
       FamPage_Sibling(page, true);
       UpdateWindow(main);
     }));
@@ -192,7 +186,7 @@ void measure_typing(HWND main, FamPageState* page, const std::vector<std::uint32
     show(main, page, m, kFpHusbandName);
     const std::string name = "Bench" + std::string(1, static_cast<char>('a' + k % 26)) + " Typed";
     type_into(page, kFpHusbandName, name);
-    s.store_name.push_back(timed([&] {
+    s.store_name.push_back(Bench_Timed([&] {
       FamPage_SaveField(page, nullptr, kFpHusbandName, true);
       UpdateWindow(main);
     }));
@@ -206,7 +200,7 @@ void measure_typing(HWND main, FamPageState* page, const std::vector<std::uint32
     const int row = count - page->firstChild + 1;
     if (row < 0 || row > 3) continue;
     type_into(page, kFpChildName + 10 * row, "Newborn Typed");
-    s.store_new_child.push_back(timed([&] {
+    s.store_new_child.push_back(Bench_Timed([&] {
       FamPage_SaveField(page, nullptr, kFpChildName + 10 * row, true);
       UpdateWindow(main);
     }));
@@ -227,8 +221,8 @@ void measure_attach_checks(HWND main, FamPageState* page,
     show(main, page, m, kFpHusbandName);
     while (picked > 1 && Ind_GetParentsCount(file, picked) == 0) --picked;
     const std::uint32_t k = picked--;
-    s.child_checks.push_back(timed([&] { FamPage_ChildRefused(page, k); }));
-    s.spouse_checks.push_back(timed([&] { FamPage_SpouseRefused(page, k); }));
+    s.child_checks.push_back(Bench_Timed([&] { FamPage_ChildRefused(page, k); }));
+    s.spouse_checks.push_back(Bench_Timed([&] { FamPage_SpouseRefused(page, k); }));
   }
 }
 
@@ -242,7 +236,7 @@ void measure(HWND main, Samples& s) {
   for (int i = 0; i < kSamples; ++i) {
     Frame_SwitchView(main, kViewNone, true, false, false, true, false);
     pump();
-    s.switch_to.push_back(timed([&] {
+    s.switch_to.push_back(Bench_Timed([&] {
       Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
       UpdateWindow(main);
     }));
@@ -254,13 +248,13 @@ void measure(HWND main, Samples& s) {
   const std::vector<std::uint32_t> marriages = couples(state->current.file);
   for (std::size_t i = 0; i < marriages.size(); ++i) {
     s.refill.push_back(
-        timed([&] { FamPage_SetCurrent(page, marriages[i], 0, 0, false, true, 0); }));
+        Bench_Timed([&] { FamPage_SetCurrent(page, marriages[i], 0, 0, false, true, 0); }));
     UpdateWindow(main);
     pump();
   }
   for (std::size_t i = 0; i < marriages.size(); ++i) {
     const std::uint32_t m = marriages[marriages.size() - 1 - i];
-    s.refill_paint.push_back(timed([&] {
+    s.refill_paint.push_back(Bench_Timed([&] {
       FamPage_SetCurrent(page, m, 0, 0, false, true, 0);
       UpdateWindow(main);
     }));
@@ -277,13 +271,13 @@ void measure(HWND main, Samples& s) {
     FamPage_GoToFamily(page, child);
     UpdateWindow(main);
     pump();
-    s.back_forward.push_back(timed([&] {
+    s.back_forward.push_back(Bench_Timed([&] {
       SendMessage(main, WM_COMMAND, 437, 0);
       UpdateWindow(main);
     }));
     pump();
     if (page->marriage != m) ++s.back_missed;
-    s.back_forward.push_back(timed([&] {
+    s.back_forward.push_back(Bench_Timed([&] {
       SendMessage(main, WM_COMMAND, 436, 0);
       UpdateWindow(main);
     }));
@@ -296,7 +290,6 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  display_set(make_headless_display(2400, 1600, 96));
   ShellHooks hooks;
   hooks.FastField_RegisterClass = FastField_RegisterClass;
   hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
@@ -305,31 +298,9 @@ Samples RunProgram(const std::string& path) {
   hooks.Draw_Term = Draw_Term;
   View_InstallShellHooks(hooks);
   FamPage_InstallShellHooks(hooks);
-  Shell_SetHooks(hooks);
   FastField_InitModule();
-  Ini_Initialize(nullptr);
-  Ini_PutString("Options", "BackupOnClose", "0");
-  // Straight to the main window, without the splash or the cue cards the views name as they open.
-  Ini_PutString("Options", "Splash", "False");
-  Ini_PutString("Preferences", "CueCards", "4294967295");
-  const std::string title = fs::path(path).filename().string();
-  bool done = false;
-  headless_set_idle_handler([&] {
-    HWND main = FindWindow("GVXClassWnd", nullptr);
-    if (!done && main != nullptr) {
-      char caption[512] = {};
-      GetWindowText(main, caption, sizeof caption);
-      // Once only: a box the program shows while it is measured runs a loop that goes idle too.
-      done = true;
-      if (std::string(caption).find(title) != std::string::npos) measure(main, s);
-      PostMessage(main, WM_CLOSE, 0, 0);
-      return;
-    }
-    PostQuitMessage(0);
-  });
-  WinMain(GetModuleHandle(nullptr), nullptr, path.c_str(), 1);
-  headless_set_idle_handler(nullptr);
-  running_copies_release();
+  BenchGvx_Settings();
+  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
   return s;
 }
 
@@ -353,14 +324,8 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
     state.SkipWithError("the file did not open or the page was not shown");
     return;
   }
-  std::size_t i = 0;
-  for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
+  Bench_ReportTimes(state, times);
   state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height));
-  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1000;
-  state.counters["p95_ms"] = sorted[sorted.size() * 95 / 100] * 1000;
-  state.counters["worst_ms"] = sorted.back() * 1000;
 }
 
 void SwitchToFamilyPage(benchmark::State& state) { Report(state, &Samples::switch_to); }

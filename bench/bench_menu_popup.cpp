@@ -21,6 +21,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/winmain.h"
 #include "bench/family_gen.h"
+#include "bench/gvx_session.h"
 #include "platform/win/display.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
@@ -53,16 +54,6 @@ struct Samples {
 
 // The Family Page is not in the shell: a plain window in the view area stands in for it, so
 // that the popups run their rules for a shown view and pass the message on to it.
-LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kMsgViewMayAct) return 1;
-  if (message >= 2024 && message <= 2095) return 0;
-  return DefWindowProc(window, message, wparam, lparam);
-}
-HWND create_family_page(const ViewCreateContext& context) {
-  return Wnd_Create(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, context.frame, nullptr,
-                    stand_in_view, nullptr);
-}
-
 void tap(int key) {
   input_key(key, true);
   input_key(key, false);
@@ -73,23 +64,18 @@ void tap(int key) {
 Samples RunProgram(const std::string& path) {
   Samples s;
   ShellHooks hooks;
-  hooks.create_view[kViewFamilyPage] = create_family_page;
-  Shell_SetHooks(hooks);
-  Ini_Initialize(nullptr);
-  Ini_PutString("Options", "BackupOnClose", "0");
-  Ini_PutString("Options", "Splash", "False");
-  Ini_PutString("Preferences", "CueCards", "4294967295");  // no cue cards either
+  hooks.create_view[kViewFamilyPage] = BenchGvx_StandInFamilyPage;
+  BenchGvx_Settings();
   const std::string title = fs::path(path).filename().string();
   int step = 0;
   int popup = 0;
   int opened = 0;
   bool open_now = false;
   Clock::time_point loop_start;
-  headless_set_idle_handler([&] {
-    HWND main = FindWindow("GVXClassWnd", nullptr);
+  BenchGvx_Run(path, hooks, [&](HWND main) {
     if (step == 0) {
       char caption[512] = {};
-      if (main != nullptr) GetWindowText(main, caption, sizeof caption);
+      GetWindowText(main, caption, sizeof caption);
       s.opened = std::string(caption).find(title) != std::string::npos &&
                  SendMessage(main, kMsgFrameWindowOf, 0, 0) != 0;
       HMENU bar = GetMenu(main);
@@ -123,25 +109,18 @@ Samples RunProgram(const std::string& path) {
           opened = 0;
           ++popup;
         }
-        return;
+        return true;
       }
-      if (popup >= static_cast<int>(s.by_loop.size())) {
-        step = 2;
-        PostMessage(main, WM_CLOSE, 0, 0);
-        return;
-      }
+      if (popup >= static_cast<int>(s.by_loop.size())) return false;
       open_now = true;
       loop_start = Clock::now();
       input_key(VK_MENU, true);
       tap(kLetters[popup]);
       input_key(VK_MENU, false);
-      return;
+      return true;
     }
-    PostQuitMessage(0);
+    return false;
   });
-  WinMain(GetModuleHandle(nullptr), nullptr, path.c_str(), 1);
-  headless_set_idle_handler(nullptr);
-  running_copies_release();
   return s;
 }
 
@@ -157,19 +136,8 @@ void Report(benchmark::State& state, const std::vector<std::vector<double>>& tab
     state.SkipWithError("the file did not open or the popup is not in the menu");
     return;
   }
-  std::size_t i = 0;
-  double worst = 0;
-  for (auto _ : state) {
-    const double t = table[n][i++ % table[n].size()];
-    worst = std::max(worst, t);
-    state.SetIterationTime(t);
-  }
-  std::vector<double> sorted = table[n];
-  std::sort(sorted.begin(), sorted.end());
+  Bench_ReportTimes(state, table[n]);
   state.SetLabel(s.names[n]);
-  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1000;
-  state.counters["p95_ms"] = sorted[sorted.size() * 95 / 100] * 1000;
-  state.counters["worst_ms"] = worst * 1000;
 }
 
 void BM_InitMenuPopup(benchmark::State& state) { Report(state, Measured().by_popup); }

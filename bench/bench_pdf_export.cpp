@@ -30,6 +30,7 @@
 #include "app/views/view_kinds.h"
 #include "app/views/view_window.h"
 #include "bench/family_gen.h"
+#include "bench/gvx_session.h"
 #include "platform/win/display.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
@@ -51,23 +52,6 @@ struct Samples {
   std::vector<double> large;
   std::vector<double> one;
 };
-
-LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kMsgViewMayAct) return 1;
-  if (message >= 2024 && message <= 2095) return 0;
-  return DefWindowProc(window, message, wparam, lparam);
-}
-HWND create_family_page(const ViewCreateContext& context) {
-  return Wnd_Create(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, context.frame, nullptr,
-                    stand_in_view, nullptr);
-}
-
-template <typename Work>
-double timed(Work&& work) {
-  const Clock::time_point t0 = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 void set_inch_margins(ViewState* v) {
   FamilyFile* file = v->owner->file;
@@ -94,7 +78,7 @@ void measure(HWND main, Samples& s) {
   fs::create_directories(dir);
   const std::string pages_pdf = (dir / "pages.pdf").string();
   for (int i = 0; i < kSamples; ++i) {
-    s.letter.push_back(timed([&] {
+    s.letter.push_back(Bench_Timed([&] {
       PRINTDLG pd{};
       if (Pdf_PrintSetup(v, main, &pd) == 0) return;
       View_Rebuild(v);
@@ -105,54 +89,32 @@ void measure(HWND main, Samples& s) {
   }
   for (int i = 0; i < kSamples; ++i) {
     s.large.push_back(
-        timed([&] { Pdf_ConfigureExport(v, dir.string().c_str(), "large.pdf", true); }));
+        Bench_Timed([&] { Pdf_ConfigureExport(v, dir.string().c_str(), "large.pdf", true); }));
   }
   BoxGridRecord* grid = BoxGrid_Record(view);
   grid->options.rows = 3;
   grid->options.columns = 3;
   View_Rebuild(v);
   for (int i = 0; i < kSamples; ++i) {
-    s.one.push_back(timed([&] { Pdf_ConfigureExport(v, dir.string().c_str(), "one.pdf", true); }));
+    s.one.push_back(
+        Bench_Timed([&] { Pdf_ConfigureExport(v, dir.string().c_str(), "one.pdf", true); }));
   }
 }
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  display_set(make_headless_display(2400, 1600, 96));
   ShellHooks hooks;
-  hooks.create_view[kViewFamilyPage] = create_family_page;
+  hooks.create_view[kViewFamilyPage] = BenchGvx_StandInFamilyPage;
   hooks.Draw_Init = Draw_Init;
   hooks.BoxText_InitMetrics = BoxText_InitMetrics;
   hooks.Draw_Term = Draw_Term;
   View_InstallShellHooks(hooks);
-  Shell_SetHooks(hooks);
   BoxGridOptions& grid = BoxGrid_Defaults();
   grid.rows = 100;
   grid.columns = 100;
   BoxGrid_Register(kViewKindBoxGrid);
-  Ini_Initialize(nullptr);
-  Ini_PutString("Options", "BackupOnClose", "0");
-  Ini_PutString("Options", "Splash", "False");
-  Ini_PutString("Options", "Warnings", "False");
-  Ini_PutString("Preferences", "CueCards", "4294967295");
-  Ini_PutString("PDF", "AcrobatReader", "True");
-  const std::string title = fs::path(path).filename().string();
-  bool done = false;
-  headless_set_idle_handler([&] {
-    HWND main = FindWindow("GVXClassWnd", nullptr);
-    if (!done && main != nullptr) {
-      char caption[512] = {};
-      GetWindowText(main, caption, sizeof caption);
-      if (std::string(caption).find(title) != std::string::npos) measure(main, s);
-      done = true;
-      PostMessage(main, WM_CLOSE, 0, 0);
-      return;
-    }
-    PostQuitMessage(0);
-  });
-  WinMain(GetModuleHandle(nullptr), nullptr, path.c_str(), 1);
-  headless_set_idle_handler(nullptr);
-  running_copies_release();
+  BenchGvx_Settings({{"Options", "Warnings", "False"}, {"PDF", "AcrobatReader", "True"}});
+  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
   return s;
 }
 
@@ -168,12 +130,7 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
     state.SkipWithError("the file did not open or the view was not shown");
     return;
   }
-  std::size_t i = 0;
-  for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1000;
-  state.counters["worst_ms"] = sorted.back() * 1000;
+  Bench_ReportTimes(state, times);
   state.counters["chart_pages"] = static_cast<double>(s.pages);
 }
 

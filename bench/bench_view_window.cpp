@@ -31,6 +31,7 @@
 #include "app/views/view_messages.h"
 #include "app/views/view_state.h"
 #include "bench/family_gen.h"
+#include "bench/gvx_session.h"
 #include "platform/win/display.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
@@ -58,24 +59,6 @@ struct Samples {
   std::vector<double> page;
   std::vector<double> fit;
 };
-
-// The Family Page is not in the program yet: a plain window stands in for it.
-LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kMsgViewMayAct) return 1;
-  if (message >= 2024 && message <= 2095) return 0;
-  return DefWindowProc(window, message, wparam, lparam);
-}
-HWND create_family_page(const ViewCreateContext& context) {
-  return Wnd_Create(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, context.frame, nullptr,
-                    stand_in_view, nullptr);
-}
-
-template <typename Work>
-double timed(Work&& work) {
-  const Clock::time_point t0 = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 void show_grid(HWND main) {
   Frame_SetSelection(main, 1, 0);
@@ -118,7 +101,7 @@ void measure(HWND main, Samples& s) {
   for (int i = 0; i < kSamples; ++i) {
     show_family_page(main);
     const std::uint64_t before = grid->boxesDrawn;
-    s.create.push_back(timed([&] { show_grid(main); }));
+    s.create.push_back(Bench_Timed([&] { show_grid(main); }));
     s.first_paint_boxes = grid->boxesDrawn - before;
   }
   view = Frame_GetViewWnd(main);
@@ -128,54 +111,33 @@ void measure(HWND main, Samples& s) {
 
   for (int i = 0; i < kSamples; ++i) {
     const WPARAM code = (i / 10) % 2 == 0 ? SB_LINEDOWN : SB_LINEUP;
-    s.line.push_back(timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));
+    s.line.push_back(Bench_Timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));
   }
   for (int i = 0; i < kSamples; ++i) {
     const WPARAM code = (i / 10) % 2 == 0 ? SB_PAGEDOWN : SB_PAGEUP;
-    s.page.push_back(timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));
+    s.page.push_back(Bench_Timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));
   }
   for (int i = 0; i < kSamples; ++i) {
-    s.fit.push_back(timed([&] { View_ApplyZoom(v, 0); }));
+    s.fit.push_back(Bench_Timed([&] { View_ApplyZoom(v, 0); }));
     View_ApplyZoom(v, 100);
   }
 }
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  display_set(make_headless_display(2400, 1600, 96));
   ShellHooks hooks;
-  hooks.create_view[kViewFamilyPage] = create_family_page;
+  // The Family Page is not what is measured: a plain window stands in for it.
+  hooks.create_view[kViewFamilyPage] = BenchGvx_StandInFamilyPage;
   hooks.Draw_Init = Draw_Init;
   hooks.BoxText_InitMetrics = BoxText_InitMetrics;
   hooks.Draw_Term = Draw_Term;
   View_InstallShellHooks(hooks);
-  Shell_SetHooks(hooks);
   BoxGridOptions& grid = BoxGrid_Defaults();
   grid.rows = 100;
   grid.columns = 100;
   BoxGrid_Register(kViewKindBoxGrid);
-  Ini_Initialize(nullptr);
-  Ini_PutString("Options", "BackupOnClose", "0");
-  Ini_PutString("Options", "Splash", "False");
-  // Nor do the cue cards the views name as they open (every card turned off).
-  Ini_PutString("Preferences", "CueCards", "4294967295");
-  const std::string title = fs::path(path).filename().string();
-  bool done = false;
-  headless_set_idle_handler([&] {
-    HWND main = FindWindow("GVXClassWnd", nullptr);
-    if (!done && main != nullptr) {
-      char caption[512] = {};
-      GetWindowText(main, caption, sizeof caption);
-      if (std::string(caption).find(title) != std::string::npos) measure(main, s);
-      done = true;
-      PostMessage(main, WM_CLOSE, 0, 0);
-      return;
-    }
-    PostQuitMessage(0);
-  });
-  WinMain(GetModuleHandle(nullptr), nullptr, path.c_str(), 1);
-  headless_set_idle_handler(nullptr);
-  running_copies_release();
+  BenchGvx_Settings();
+  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
   return s;
 }
 
@@ -191,14 +153,8 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
     state.SkipWithError("the file did not open or the view was not shown");
     return;
   }
-  std::size_t i = 0;
-  for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
+  Bench_ReportTimes(state, times);
   state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height));
-  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1000;
-  state.counters["p95_ms"] = sorted[sorted.size() * 95 / 100] * 1000;
-  state.counters["worst_ms"] = sorted.back() * 1000;
   state.counters["boxes_per_paint"] = static_cast<double>(s.first_paint_boxes);
 }
 

@@ -1,0 +1,80 @@
+#include "bench/gvx_session.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/winmain.h"
+#include "app/views/view_messages.h"
+#include "platform/win/display.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/module.h"
+#include "platform/win/window.h"
+#include "wrapper/ini.h"
+#include "wrapper/running_copies.h"
+
+namespace {
+
+LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kMsgViewMayAct) return 1;
+  if (message >= 2024 && message <= 2095) return 0;
+  return DefWindowProc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+void BenchGvx_Settings(const std::vector<BenchIniSetting>& extra) {
+  Ini_Initialize(nullptr);
+  Ini_PutString("Options", "BackupOnClose", "0");
+  Ini_PutString("Options", "Splash", "False");
+  Ini_PutString("Preferences", "CueCards", "4294967295");
+  for (const BenchIniSetting& s : extra) Ini_PutString(s.section, s.key, s.value);
+}
+
+HWND BenchGvx_StandInFamilyPage(const ViewCreateContext& context) {
+  return Wnd_Create(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, context.frame, nullptr,
+                    stand_in_view, nullptr);
+}
+
+void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
+                  const std::function<bool(HWND main)>& idle) {
+  display_set(make_headless_display(2400, 1600, 96));
+  Shell_SetHooks(hooks);
+  bool running = true;
+  headless_set_idle_handler([&] {
+    HWND main = FindWindow("GVXClassWnd", nullptr);
+    if (running && main != nullptr) {
+      running = idle(main);
+      if (!running) PostMessage(main, WM_CLOSE, 0, 0);
+      return;
+    }
+    PostQuitMessage(0);
+  });
+  WinMain(GetModuleHandle(nullptr), nullptr, path.c_str(), 1);
+  headless_set_idle_handler(nullptr);
+  running_copies_release();
+}
+
+bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
+                          const std::function<void(HWND main)>& measure) {
+  const std::string title = std::filesystem::path(path).filename().string();
+  bool opened = false;
+  BenchGvx_Run(path, hooks, [&](HWND main) {
+    char caption[512] = {};
+    GetWindowText(main, caption, sizeof caption);
+    opened = std::string(caption).find(title) != std::string::npos;
+    if (opened) measure(main);
+    return false;
+  });
+  return opened;
+}
+
+void Bench_ReportTimes(benchmark::State& state, const std::vector<double>& times) {
+  std::size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["median_ms"] = sorted[sorted.size() / 2] * 1000;
+  state.counters["p95_ms"] = sorted[sorted.size() * 95 / 100] * 1000;
+  state.counters["worst_ms"] = sorted.back() * 1000;
+}

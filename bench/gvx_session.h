@@ -1,0 +1,49 @@
+// The benchmarks that time the running program: gvx opened on a family file under the headless
+// display, the measuring done at its first idle moment, and the times reported as the
+// benchmark's iterations with their median, 95th percentile and worst as counters.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/shell/frame/shell_hooks.h"
+#include "platform/win/types.h"
+
+// Seconds that `work` takes.
+template <typename Work>
+double Bench_Timed(Work&& work) {
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The program's settings for a measured run: no backup on closing, no splash and no cue cards,
+// then the caller's own (section, key, value).
+struct BenchIniSetting {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+void BenchGvx_Settings(const std::vector<BenchIniSetting>& extra = {});
+
+// A plain window in place of the Family Page, for runs that measure something else.
+HWND BenchGvx_StandInFamilyPage(const ViewCreateContext& context);
+
+// Runs gvx on `path` on a headless display of 2400 x 1600 at 96 dpi, with the hooks given:
+// `idle` is called at each idle moment until it returns false, then the program is ended.
+void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
+                  const std::function<bool(HWND main)>& idle);
+
+// As BenchGvx_Run, measuring once: `measure` gets the main window when it shows the file, then
+// the main window is closed. Once only: a box the program shows while it is measured runs a loop
+// that goes idle too. Returns whether the file was open.
+bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
+                          const std::function<void(HWND main)>& measure);
+
+// The samples as the benchmark's iteration times, with median_ms, p95_ms and worst_ms.
+void Bench_ReportTimes(benchmark::State& state, const std::vector<double>& times);
