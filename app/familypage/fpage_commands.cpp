@@ -5,12 +5,16 @@
 
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
+#include "app/maps/hist_help.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/dialog.h"
+#include "platform/win/edit.h"
 #include "platform/win/focus.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
@@ -52,7 +56,15 @@ constexpr int kCmdNextSibling = 807;        // F8
 constexpr int kCmdPreviousSibling = 817;    // Alt+F8
 
 constexpr int kCmdPasteIndividuals = 675;
-constexpr unsigned kStringUndo = 3320;
+constexpr int kCmdPrint = 106;
+constexpr int kCmdBatchPrint = 107;
+// join (family group sheet): the page hands Print, Batch Print and Print Setup on to the sheet
+// (commands 600, 605 and 603), which prints the couple shown; until the sheet is in, the frame
+// keeps them.
+
+// Popups the page sets besides the People menu, by their numbers in the frame's anchor table.
+constexpr int kPopupEditSpecial = 12;
+constexpr int kPopupAllPeople = 17;  // the popup anchored at command 60
 constexpr unsigned kStringPasteIndividuals = 1198;
 constexpr unsigned kStringPaste = 1704;
 constexpr unsigned kStringCut = 1705;
@@ -66,7 +78,7 @@ constexpr unsigned kStringFinishMoveChild = 6044;
 // first.
 bool on_the_typing(int command) {
   return command == kCmdUndo || command == kCmdCut || command == kCmdCopy || command == kCmdPaste ||
-         command == kCmdClear || command == kCmdSelectField;
+         command == kCmdClear || command == kCmdSelectField || command == kCmdHistoryHelp;
 }
 
 void set_item(HMENU menu, int id, bool enabled) {
@@ -148,6 +160,103 @@ void fix_relationship_states(FamPageState* r, HMENU popup) {
   set_item(popup, kCmdAttachSpouse, writable && persons != 0);
 }
 
+void gray_all(HMENU popup, std::initializer_list<int> ids) {
+  for (int id : ids) Menu_GrayItem(popup, id);
+}
+
+bool individuals_in_use(const FamPageState* r) { return Ind_InUseCount(FamPage_File(r)) != 0; }
+
+// Whether Find Source can act: the current field has a citation mark and names a marriage field
+// or a person.
+bool source_possible(const FamPageState* r) {
+  const FamPageControl* row = FamPage_Control(r->focusId);
+  if (row == nullptr || row->markId < 0) return false;
+  return FamPage_WhoOf(r->focusId) == kWhoMarriage || FamPage_FocusedPerson(r) != 0;
+}
+
+void file_states(const FamPageState* r, HMENU popup) {
+  if (!individuals_in_use(r)) {
+    gray_all(popup, {kCmdPrint, kCmdBatchPrint, 102, 103, 104, 111, 114});
+    Menu_GrayPopup(popup, kPopupExportView);
+  }
+  gray_all(popup, {233, 425, 112, 105});
+}
+
+// Cut, Copy, Paste and Delete follow the current field: its selection, and text on the
+// clipboard for Paste; a read-only page only copies.
+void field_edit_states(const FamPageState* r, HMENU popup) {
+  HWND field = r->hwndPage != nullptr ? GetDlgItem(r->hwndPage, r->focusId) : nullptr;
+  const FamPageControl* row = FamPage_Control(r->focusId);
+  bool selected = false;
+  if (field != nullptr && row != nullptr && row->kind == kFpEdit) {
+    const auto range = static_cast<DWORD>(SendMessage(field, EM_GETSEL, 0, 0));
+    selected = HIWORD(range) > LOWORD(range);
+  }
+  const bool writable =
+      r->readOnly == 0 && field != nullptr && row != nullptr && row->kind == kFpEdit;
+  set_item(popup, kCmdCut, writable && selected);
+  set_item(popup, kCmdCopy, selected);
+  set_item(popup, kCmdPaste, writable && IsClipboardFormatAvailable(CF_TEXT) != FALSE);
+  set_item(popup, kCmdClear, writable && selected);
+}
+
+void edit_states(const FamPageState* r, HMENU popup) {
+  FamilyFile* file = FamPage_File(r);
+  if (r->readOnly != 0) {
+    Menu_GrayAll(popup);
+    Menu_EnablePopup(popup, kPopupCopy);
+    for (int id : {125, 133, 654}) Menu_EnableItem(popup, id);
+    field_edit_states(r, popup);
+    gray_all(popup, {kCmdCut, kCmdPaste, kCmdClear});
+  } else {
+    field_edit_states(r, popup);
+    // Undo takes back the typing in a field until the field is stored; then the file's step.
+    if (r->editedId == 0 || DB_GetMode(file) != kModeClean) {
+      Undo_UpdateMenu(file, popup, kCmdUndo);
+    } else {
+      Undo_SetMenuText(file, popup, r->fieldUndoToggle, kFpOpTyping, kCmdUndo);
+    }
+    Menu_GrayItem(popup, 124);
+  }
+  if (!individuals_in_use(r)) Menu_GrayItem(popup, 126);
+  Menu_GrayPopup(popup, kPopupEditSpecial);
+  gray_all(popup, {130, 131, 127, 128, 129});
+  // Find Source stands in this popup in the program's menu.
+  if (!source_possible(r)) Menu_GrayItem(popup, kCmdSource);
+}
+
+void view_states(const FamPageState* r, HMENU popup) {
+  const bool person = FamPage_CurrentPerson(r->hwndPage) != 0;
+  if (person) {
+    gray_all(popup, {212, 217});
+    for (int number : {kPopupIndividualPages, kPopupAncestorKinds, kPopupDescendantKinds,
+                       kPopupHourglassKinds, kPopupReport, kPopupKithseek}) {
+      Menu_EnablePopup(popup, number);
+    }
+  } else {
+    Menu_GrayAll(popup);
+    if (individuals_in_use(r)) Menu_EnableItem(popup, 200);
+    if (r->husband != 0 || r->wife != 0 || r->loneChild != 0) Menu_EnableItem(popup, 656);
+    Menu_EnableItem(popup, 219);
+    Menu_GrayPopup(popup, kPopupIndividualPages);
+  }
+  if (r->marriage != 0) {
+    Menu_EnablePopup(popup, kPopupMarriagePages);
+  } else {
+    Menu_GrayPopup(popup, kPopupMarriagePages);
+  }
+  if (!source_possible(r)) Menu_GrayItem(popup, kCmdSource);
+  if (!individuals_in_use(r)) Menu_GrayItem(popup, 238);
+  Menu_EnableItem(popup, 229);
+}
+
+void books_states(HMENU popup) {
+  Menu_GrayItem(popup, 235);
+  // join (books): 234 is enabled when the current book has outline entries or there are several
+  // books.
+  Menu_GrayItem(popup, 234);
+}
+
 // Appends a menu item whose text is a string formatted with an empty text, cut at its tab.
 void append_text(HMENU menu, int id, unsigned string_id, UINT flags = MF_STRING) {
   std::string text = osprintf_string(String_Load(string_id), "");
@@ -203,6 +312,37 @@ void FamPage_ContextMenu(HWND page, POINT point) {
   if (failed != 0) ErrorLongJmp(failed);
 }
 
+void FamPage_HistoryHelp(HWND page, FamPageState* r) {
+  // The event of the field in focus, and whose it is: the husband's for his fields and the
+  // marriage's, the wife's for hers, the row's child for a child's.
+  int event = kHistEventAny;
+  switch (r->focusId) {
+    case 159:
+    case 165:
+      event = kHistEventMarriage;
+      break;
+    case 118:
+    case 120:
+    case 147:
+    case 149:
+      event = kHistEventDeath;
+      break;
+    case 124:
+    case 126:
+    case 153:
+    case 155:
+      event = kHistEventBurial;
+      break;
+    default:
+      break;
+  }
+  const int who = FamPage_WhoOf(r->focusId);
+  std::uint32_t person = r->husband;
+  if (who == kWhoWife) person = r->wife;
+  if (who >= kWhoChildRow1 && who <= kWhoChildRow4) person = FamPage_ChildAt(r, who);
+  HistHelp_Show(page, FamPage_File(r), r->owner, person, event);
+}
+
 bool FamPage_TakesCommand(const FamPageState* r, int command) {
   if (r == nullptr || FamPage_File(r) == nullptr) return false;
   switch (command) {
@@ -230,6 +370,7 @@ bool FamPage_TakesCommand(const FamPageState* r, int command) {
     case kCmdKeyChildFamily:
     case kCmdNextSibling:
     case kCmdPreviousSibling:
+    case kCmdHistoryHelp:
       return true;
     default:
       return false;
@@ -316,6 +457,9 @@ void FamPage_MenuCommand(FamPageState* r, HWND page, int command) {
     case kCmdOtherParents:
       FamPage_OtherParents(r, FamPage_CurrentPerson(page));
       break;
+    case kCmdHistoryHelp:
+      FamPage_HistoryHelp(page, r);
+      break;
     case kCmdKeyWifeParents:
       if (r->wife != 0) FamPage_GoToParents(r, r->wife);
       break;
@@ -339,11 +483,39 @@ void FamPage_MenuCommand(FamPageState* r, HWND page, int command) {
 void FamPage_OnInitMenu(FamPageState* r, HMENU popup) {
   if (r == nullptr || FamPage_File(r) == nullptr || popup == nullptr) return;
   switch (Menu_GetPopupNumber(popup)) {
+    case kPopupFile:
+      file_states(r, popup);
+      break;
+    case kPopupEdit:
+      edit_states(r, popup);
+      break;
+    case kPopupView:
+      view_states(r, popup);
+      break;
     case kPopupPeople:
       people_states(r, popup);
       break;
     case kPopupFixRelationships:
       fix_relationship_states(r, popup);
+      break;
+    case kPopupPicture:
+      // join (scrapbook): the verbs and name of the selected embedded object.
+      break;
+    case kPopupContents:
+    case kPopupFormat:
+      Menu_GrayAll(popup);
+      break;
+    case kPopupIndividualPages:
+      if (FamPage_CurrentPerson(r->hwndPage) == 0) Menu_GrayAll(popup);
+      break;
+    case kPopupMarriagePages:
+      if (r->marriage == 0) Menu_GrayAll(popup);
+      break;
+    case kPopupBooks:
+      books_states(popup);
+      break;
+    case kPopupAllPeople:
+      if (!individuals_in_use(r)) Menu_GrayAll(popup);
       break;
     default:
       break;

@@ -14,6 +14,7 @@ struct FamilyFile;
 
 // Undo operation codes of the page's steps.
 constexpr int kFpOpSettle = 0;
+constexpr int kFpOpTyping = 2;  // the typing in a field, as the Undo item names it
 constexpr int kFpOpNewSpouse = 12;
 constexpr int kFpOpNewHusband = 13;
 constexpr int kFpOpNewWife = 14;

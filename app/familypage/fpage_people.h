@@ -84,6 +84,9 @@ void FamPage_MenuCommand(FamPageState* record, HWND page, int command);
 // Cut, Copy, Paste, Delete (121, 122, 123, 650) on the current field while it has the keyboard
 // focus, and 651, which selects its whole text.
 void FamPage_EditCommand(FamPageState* record, HWND page, int command);
+// The historical-context help of the field in focus (command 361): the event of its fact for the
+// person it belongs to.
+void FamPage_HistoryHelp(HWND page, FamPageState* record);
 // The right-click menu of an edit field at a point of the page's client area: the edit commands,
 // the main menu's Copy submenu, select all and the historical context; the chosen command goes
 // to the main window, which hands it back to the page. Elsewhere no menu.

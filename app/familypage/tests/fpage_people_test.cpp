@@ -19,6 +19,8 @@
 #include "app/records/marriage.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/store/module_hooks.h"
+#include "app/store/undo_steps.h"
 #include "platform/win/timer.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/string_res.h"
@@ -595,6 +597,60 @@ TEST_F(FamilyPagePeopleTest, PeopleMenuStatesByField) {
     EXPECT_EQ(got, c.fix) << c.field;
     EXPECT_EQ(ItemText(people, 252), String_Load(6043));
   }
+}
+
+// The Edit, File and View popups while the page is the active view: Cut and Delete follow the
+// selection in the field, Undo names the typing until the field is stored, and a file without
+// anybody in it cannot print.
+TEST_F(FamilyPagePeopleTest, EditFileAndViewMenusFollowTheFieldAndTheFile) {
+  FamilyFile* file = Build("Menus.gvx");
+  const std::uint32_t m = Couple(file, Person(file, 1, "Dad Six"), Person(file, 2, "Mum Six"));
+  Open(file);
+  Show(m, kFpHusbandName);
+  HWND field = Item(kFpHusbandName);
+  SendMessage(field, EM_SETSEL, 0, 0);
+  HMENU edit = OpenPopup(kPopupEdit);
+  ASSERT_NE(edit, nullptr);
+  std::string got;
+  for (int id : {121, 650}) got += ItemState(edit, id);
+  EXPECT_EQ(got, "GG") << "nothing selected";
+  SendMessage(field, EM_SETSEL, 0, -1);
+  edit = OpenPopup(kPopupEdit);
+  got.clear();
+  for (int id : {121, 650}) got += ItemState(edit, id);
+  EXPECT_EQ(got, "EE") << "the name selected";
+  // Typing in the field: Undo takes back the typing, not the file's last step. The menu texts
+  // come through the store's hooks, which gvx fills with the shell's menu operations.
+  const StoreModuleHooks saved = Store_Hooks();
+  Store_Hooks().Menu_SetItemText = Menu_SetItemText;
+  Store_Hooks().Menu_EnableItem = Menu_EnableItem;
+  Store_Hooks().Menu_GrayItem = Menu_GrayItem;
+  Type("x");
+  edit = OpenPopup(kPopupEdit);
+  HMENU sample = CreatePopupMenu();
+  AppendMenu(sample, MF_STRING, 120, "Undo");
+  Undo_SetMenuText(File(), sample, Record()->fieldUndoToggle, kFpOpTyping, 120);
+  EXPECT_EQ(ItemText(edit, 120), ItemText(sample, 120));
+  EXPECT_NE(ItemText(sample, 120), "Undo");
+  DestroyMenu(sample);
+  Store_Hooks() = saved;
+  // Find Source: the name has a citation mark, the status box none.
+  EXPECT_EQ(ItemState(edit, 216), "E");
+  Focus(kFpStatusBox);
+  EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 216), "G");
+  // The View popup with a couple shown: the Index and the facts card, the marriage's pages.
+  HMENU view = OpenPopup(kPopupView);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(ItemState(view, 200) + ItemState(view, 656) + ItemState(view, 395), "EEE");
+  EXPECT_EQ(ItemState(OpenPopup(kPopupFile), 106), "E");
+}
+
+TEST_F(FamilyPagePeopleTest, AnEmptyFileCannotPrintOrFindErrors) {
+  Open(Build("Nobody.gvx"));
+  EXPECT_EQ(ItemState(OpenPopup(kPopupFile), 106) + ItemState(OpenPopup(kPopupFile), 103), "GG");
+  EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 126), "G");
+  HMENU view = OpenPopup(kPopupView);
+  EXPECT_EQ(ItemState(view, 200) + ItemState(view, 656), "GG");
 }
 
 // The page's keys through the frame's accelerators: F5 and F4 up to the husband's and wife's
