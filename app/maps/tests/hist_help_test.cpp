@@ -3,23 +3,18 @@
 #include "app/maps/hist_help.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
-#include "app/records/tests/support/data_layer.h"
+#include "app/records/tests/support/ind_fixture.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/string_res.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,21 +24,8 @@ void SetYear(int year, const std::function<void(std::uint32_t, std::uint32_t)>& 
   store(static_cast<std::uint32_t>(d), static_cast<std::uint32_t>(d >> 32));
 }
 
-class HistHelpTest : public ::testing::Test {
+class HistHelpTest : public IndRecordTest {
  protected:
-  void SetUp() override {
-    StartDataLayer();
-    dir_ = fs::path(::testing::TempDir()) / ("histhelp_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    const std::string path = (dir_ / "h.gvx").string();
-    fs::remove(path);
-    file_ = DB_CreateDefault(path.c_str());
-    ASSERT_NE(file_, nullptr);
-  }
-  void TearDown() override {
-    if (file_ != nullptr) DB_Close(file_);
-    fs::remove_all(dir_);
-  }
   std::uint32_t Person(int born, int died = 0) {
     const std::uint32_t id = Fam_NewIndividual(file_, 1);
     if (born != 0) Date(id, IND_DATE_0, born);
@@ -54,8 +36,6 @@ class HistHelpTest : public ::testing::Test {
     SetYear(year,
             [&](std::uint32_t lo, std::uint32_t hi) { Ind_SetFactDate(file_, id, code, lo, hi); });
   }
-  fs::path dir_;
-  FamilyFile* file_ = nullptr;
 };
 
 TEST_F(HistHelpTest, EachEventPicksTheCenturyOfItsYear) {
