@@ -27,6 +27,7 @@
 #include "app/views/view_input.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
+#include "app/views/view_menu_state.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_page_geometry.h"
 #include "platform/usage/usage.h"
@@ -454,7 +455,8 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_INITMENUPOPUP:
-      // join (view commands): View_OnInitMenuPopup.
+      View_OnInitMenuPopup(window, reinterpret_cast<HMENU>(wparam), LOWORD(lparam),
+                           HIWORD(lparam) != 0);
       return 0;
     case WM_RBUTTONDOWN:
       Aq_record_feature("Rt Mouse Click");

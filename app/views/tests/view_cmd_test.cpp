@@ -1,10 +1,13 @@
 // View commands driven through the view window's WM_COMMAND: zoom steps with their beeps, page
-// lines, Reset Box Positions answered either way, Delete with nothing to delete.
+// lines, Reset Box Positions answered either way, Delete with nothing to delete; and the main
+// menu's popups as the view sets them from its kind's command words.
 #include "app/views/view_cmd.h"
 
 #include <gtest/gtest.h>
 
+#include "app/shell/bars/menu_ops.h"
 #include "app/store/undo_steps.h"
+#include "app/views/box_positions.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
 
 namespace {
@@ -91,6 +94,48 @@ TEST_F(ViewCmdTest, DeleteWithoutACurrentPlacedItemDoesNothing) {
   ViewCommand(view, kViewCmdDelete);
   EXPECT_TRUE(boxes_.empty());
   EXPECT_NE(Style_GetValue(file, v->styleSet, 0, 0, kBoxPosPlacedKey), 0u);
+}
+
+// The popups follow the kind's command words: a command whose bit the kind clears is greyed, a
+// menu whose bit is clear is greyed whole, and Reset Box Positions waits for a moved box.
+TEST_F(ViewCmdTest, MenuStatesFollowTheKindsCommandWords) {
+  HWND view = Show(kTree, 100, true);
+  ViewState* v = View_GetState(view);
+  const std::uint32_t words[4] = {v->cmdFlags[0], v->cmdFlags[1], v->cmdFlags[2], v->cmdFlags[3]};
+  const auto state = [&](int popup, int id) { return ItemState(OpenPopup(popup), id); };
+  const struct {
+    int word;
+    std::uint32_t bit;
+    int popup;
+    int id;
+  } cases[] = {
+      {0, 0x200, kPopupFile, 106},          {0, 0x400, kPopupFile, 107},
+      {0, 0x800, kPopupFile, 108},          {2, 0x20, kPopupPeople, 250},
+      {2, 0x2000, kPopupPeople, 253},       {2, 0x10000000, kPopupContents, 292},
+      {2, 0x40000000, kPopupContents, 294}, {3, 0x2, kPopupFormat, 309},
+      {3, 0x10, kPopupFormat, 310},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "word " << c.word << " bit " << std::hex << c.bit);
+    v->cmdFlags[c.word] = words[c.word] | c.bit;
+    EXPECT_EQ(state(c.popup, c.id), "E");
+    v->cmdFlags[c.word] = words[c.word] & ~c.bit;
+    EXPECT_EQ(state(c.popup, c.id), "G");
+    v->cmdFlags[c.word] = words[c.word];
+  }
+  // The whole Contents menu goes with its bit; printing waits while the view is busy.
+  v->cmdFlags[2] = words[2] & ~0x2000000u;
+  EXPECT_EQ(state(kPopupContents, 294), "G");
+  v->cmdFlags[2] = words[2] | 0x2000000u | 0x40000000u;
+  EXPECT_EQ(state(kPopupContents, 294), "E");
+  v->cmdFlags[0] = words[0] | 0x200u;
+  v->busy = 1;
+  EXPECT_EQ(state(kPopupFile, 106), "G");
+  v->busy = 0;
+  v->cmdFlags[3] = words[3] | 0x0Fu;
+  EXPECT_EQ(state(kPopupFormat, 314), "G");
+  ASSERT_TRUE(BoxPos_Add(v, v->styleSet, 3, 1, 1, kBoxPosModeFirst, 600, 0, 2));
+  EXPECT_EQ(state(kPopupFormat, 314), "E");
 }
 
 }  // namespace
