@@ -34,6 +34,14 @@ void enable(HMENU popup, std::initializer_list<int> ids) {
 void gray_unless(HMENU popup, int id, bool offered) {
   if (!offered) Menu_GrayItem(popup, id);
 }
+// A command word's bits, each offering one command.
+struct BitCommand {
+  std::uint32_t bit;
+  int id;
+};
+void gray_by_bits(HMENU popup, std::uint32_t word, std::initializer_list<BitCommand> items) {
+  for (const BitCommand& item : items) gray_unless(popup, item.id, (word & item.bit) != 0);
+}
 
 struct Terms {
   const ViewState* v;
@@ -68,10 +76,7 @@ void file_rules(const Terms& t, HMENU m) {
     gray(m, {104, 233, 425});
     Menu_GrayPopup(m, kPopupExportView);
   }
-  gray_unless(m, 107, (t.w0 & 0x400) != 0);
-  gray_unless(m, 105, (t.w0 & 0x100) != 0);
-  gray_unless(m, 108, (t.w0 & 0x800) != 0);
-  gray_unless(m, 112, (t.w0 & 0x40) != 0);
+  gray_by_bits(m, t.w0, {{0x400, 107}, {0x100, 105}, {0x800, 108}, {0x40, 112}});
   gray_unless(m, 106, (t.w0 & 0x200) != 0 && !t.busy);
   // join (books): 233 and 425 follow the view's book item; no view holds one yet.
   gray(m, {233, 425});
@@ -112,11 +117,7 @@ void people_rules(const Terms& t, HMENU m) {
   for (const auto& item : items) gray_unless(m, item.id, (t.w2 & item.bit) != 0);
   if ((t.w2 & 0x40) == 0) Menu_GrayPopup(m, kPopupFixRelationships);
   if (t.busy) Menu_GrayItem(m, 254);
-  const struct {
-    std::uint32_t bit;
-    int id;
-  } tools[] = {{0x40000, 265}, {0x80000, 266}, {0x100000, 267}};
-  for (const auto& tool : tools) {
+  for (const BitCommand& tool : {BitCommand{0x40000, 265}, {0x80000, 266}, {0x100000, 267}}) {
     if ((t.w2 & tool.bit) != 0) Menu_EnableItem(m, tool.id);
   }
 }
@@ -134,22 +135,20 @@ void contents_rules(const Terms& t, HMENU m) {
     Menu_GrayAll(m);
     return;
   }
-  gray_unless(m, 290, (t.w2 & 0x4000000) != 0);
-  gray_unless(m, 295, (t.w2 & 0x8000000) != 0);
-  gray_unless(m, 292, (t.w2 & 0x10000000) != 0);
-  gray_unless(m, 293, (t.w2 & 0x20000000) != 0);
-  gray_unless(m, 294, (t.w2 & 0x40000000) != 0);
+  gray_by_bits(m, t.w2,
+               {{0x4000000, 290},
+                {0x8000000, 295},
+                {0x10000000, 292},
+                {0x20000000, 293},
+                {0x40000000, 294}});
 }
 
 void format_rules(const Terms& t, HMENU m) {
   if (t.no_people || (t.w2 & 0x80000000) == 0) {
     Menu_GrayAll(m);
   } else {
-    const struct {
-      std::uint32_t bit;
-      int id;
-    } items[] = {{0x1, 308}, {0x2, 309}, {0x4, 312}, {0x8, 313}, {0x10, 310}, {0x20, 311}};
-    for (const auto& item : items) gray_unless(m, item.id, (t.w3 & item.bit) != 0);
+    gray_by_bits(m, t.w3,
+                 {{0x1, 308}, {0x2, 309}, {0x4, 312}, {0x8, 313}, {0x10, 310}, {0x20, 311}});
     // Reset Box Positions has something to reset only when boxes were moved.
     gray_unless(m, 314,
                 t.file != nullptr && t.v->styleSet != 0 &&
@@ -165,10 +164,7 @@ void fix_rules(const Terms& t, HMENU m) {
     Menu_GrayAll(m);
     return;
   }
-  gray_unless(m, 260, (t.w2 & 0x80) != 0);
-  gray_unless(m, 261, (t.w2 & 0x100) != 0);
-  gray_unless(m, 262, (t.w2 & 0x200) != 0);
-  gray_unless(m, 263, (t.w2 & 0x400) != 0);
+  gray_by_bits(m, t.w2, {{0x80, 260}, {0x100, 261}, {0x200, 262}, {0x400, 263}});
 }
 
 void books_rules(const Terms& t, HMENU m) {
