@@ -226,5 +226,5 @@ void GedExport_MakeRichFixture(FamilyFile* file) {
 
   const std::uint32_t earlier = T::Family(file, 0, ann, {});
   Mrg_InsertChild(file, earlier, ParentLink_Make(2, 2, 0, 0), kim, 0, 0);
-  Mrg_SetStatus(file, earlier, MRG_STATUS, 0);
+  Mrg_SetStatus(file, earlier, MRG_STATUS, 7);  // unknown
 }

@@ -169,7 +169,7 @@ TEST_F(FieldScriptTest, MarriageFields) {
           .Done());
   EXPECT_EQ(Mrg_GetFactDate(file_, mrg_, MRG_DATE_0), DateSet(1950, 0, 0, kDateExact));
   EXPECT_EQ(Mrg_GetFactDate(file_, mrg_, MRG_DATE_1), DateSet(1945, 0, 0, kDateExact));
-  EXPECT_EQ(Mrg_GetKind(file_, mrg_, MRG_KIND), 1);
+  EXPECT_EQ(Mrg_GetKind(file_, mrg_, MRG_KIND), 2);
   EXPECT_EQ(Mrg_GetStatus(file_, mrg_, MRG_STATUS), 3);
   EXPECT_EQ(MrgLine(MRG_LINE_2), "York");
   // Kinds and statuses are cleared to their unknown values; kinds are never swapped.
