@@ -129,6 +129,14 @@ function(gvx_tests)
   endforeach()
 endfunction()
 
+# A test's own temporary folder, named from its home: short, since sockets of the running-copy
+# slots are made under it and a socket's path has room for 107 bytes only.
+function(_gvx_test_tmp out home)
+  string(MD5 hash "${home}")
+  string(SUBSTRING "${hash}" 0 12 hash)
+  set(${out} /tmp/gvxtest-${hash} PARENT_SCOPE)
+endfunction()
+
 # The program <target> of <sources>, as gvx_tests describes; reads gvx_tests' variables.
 function(_gvx_test_program target sources)
   add_executable(${target} ${sources})
@@ -143,8 +151,9 @@ function(_gvx_test_program target sources)
     math(EXPR count "(${files} + 4) / 5")
   endif()
   # Tests never show windows on the developer's screen (the headless display), and each CTest
-  # entry has its own settings, desktop data folder and running-copy slots, so that entries
-  # running side by side, or a copy of the program the developer has open, never count as each other's copies.
+  # entry has its own settings, desktop data folder, running-copy slots and temporary folder, so
+  # that entries running side by side, or a copy of the program the developer has open, never
+  # count as each other's copies or meet in each other's temporary files (an import's TEMP.GVX).
   foreach(shard RANGE 1 ${count})
     if(count EQUAL 1)
       set(test ${target})
@@ -153,10 +162,11 @@ function(_gvx_test_program target sources)
     endif()
     math(EXPR index "${shard} - 1")
     set(home ${CMAKE_BINARY_DIR}/testhome/${test})
-    file(MAKE_DIRECTORY ${home}/run)
+    _gvx_test_tmp(tmp ${home})
+    file(MAKE_DIRECTORY ${home}/run ${tmp})
     add_test(NAME ${test} COMMAND ${target})
     set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT
-      "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;XDG_DATA_HOME=${home}/share;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
+      "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;XDG_DATA_HOME=${home}/share;TMPDIR=${tmp};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 
@@ -226,11 +236,12 @@ function(gvx_fuzz_target name)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
   file(MAKE_DIRECTORY ${dir}/corpus)
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
-  file(MAKE_DIRECTORY ${home}/run)
+  _gvx_test_tmp(tmp ${home})
+  file(MAKE_DIRECTORY ${home}/run ${tmp})
   add_test(NAME ${name}
            COMMAND ${name} -max_total_time=${F_SECONDS} -max_len=${F_MAX_LEN} -timeout=10
                    -use_value_profile=1 -rss_limit_mb=2048 -artifact_prefix=${dir}/
                    ${dir}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
   set_tests_properties(${name} PROPERTIES LABELS ${F_LABEL} TIMEOUT 120
-    ENVIRONMENT "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run")
+    ENVIRONMENT "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;TMPDIR=${tmp}")
 endfunction()
