@@ -1,12 +1,14 @@
 #include "platform/win/bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/le_bytes.h"
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/jpeg_encode.h"
 #include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 
@@ -150,6 +152,20 @@ void blit_vector(HDC dest, int x0, int y0, int w, int h, const BlitSource* src, 
     }
   }
   cairo_surface_mark_dirty(image);
+  // On the PDF export printer a colour picture goes into the file as its JPEG stream.
+  if (const int quality = printer_jpeg_quality(dest); quality > 0 && !src->mono) {
+    const std::vector<unsigned char> jpeg = jpeg_encode_xrgb(out, sw, sh, stride, quality);
+    if (!jpeg.empty()) {
+      auto* kept = static_cast<unsigned char*>(std::malloc(jpeg.size()));
+      if (kept != nullptr) {
+        std::memcpy(kept, jpeg.data(), jpeg.size());
+        if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG, kept, jpeg.size(), std::free,
+                                        kept) != CAIRO_STATUS_SUCCESS) {
+          std::free(kept);
+        }
+      }
+    }
+  }
   cairo_save(cr);
   cairo_rectangle(cr, x0, y0, w, h);
   cairo_clip(cr);

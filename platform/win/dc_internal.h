@@ -100,6 +100,10 @@ HRGN region_from_cairo(const cairo_region_t* region);
 
 // ---- Within the drawing layer ----
 
+// The JPEG quality pictures drawn on a printer context are kept at (the PDF export printer's
+// setting); 0 for raw pixels and for every other context.
+int printer_jpeg_quality(HDC dc);
+
 // The live context of a handle, or null.
 HDC dc_lookup(HDC dc);
 HDC dc_new(DcKind kind);

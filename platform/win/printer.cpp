@@ -13,6 +13,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/dc_internal.h"
 #include "platform/win/files.h"
+#include "platform/win/jpeg_encode.h"
 #include "platform/win/pdf_driver.h"
 
 struct PrintJob {
@@ -28,6 +29,7 @@ struct PrintJob {
   int pages = 0;  // pages started in the document
   ABORTPROC abort = nullptr;
   int job = 0;
+  int jpeg_quality = 0;  // pictures kept as JPEG at this quality; 0 keeps their pixels
 };
 
 namespace {
@@ -99,6 +101,8 @@ void apply_export_config(HDC dc) {
   PdfDriverConfig config;
   if (!pdf_driver_config(dc->print->device, &config)) return;
   if (dc->print->output.empty()) dc->print->output = config.path;
+  dc->print->jpeg_quality =
+      jpeg_quality_of_setting(static_cast<int>((config.options & kPdfJpegMask) >> 17));
   if (config.width <= 0 || config.length <= 0) return;
   const int dpi = std::clamp(config.dpi, 72, 2400);
   dc->dpi_x = dc->dpi_y = dpi;
@@ -302,4 +306,8 @@ int Escape(HDC handle, int escape, int in_size, LPCSTR in, void* out) {
     default:
       return 0;
   }
+}
+
+int printer_jpeg_quality(HDC dc) {
+  return dc != nullptr && dc->print ? dc->print->jpeg_quality : 0;
 }

@@ -1,14 +1,18 @@
-// Printing to PDF files, checked with pdfinfo (poppler-utils).
+// Printing to PDF files, checked with pdfinfo and pdfimages (poppler-utils).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/win/dc.h"
+#include "platform/win/dib.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/pdf_driver.h"
 #include "platform/win/printer.h"
 #include "platform/win/shapes.h"
 #include "platform/win/text.h"
@@ -22,16 +26,18 @@ std::string out_dir() {
   return dir.string();
 }
 
-// pdfinfo's answer for a file (its own text, one "Key: value" a line).
-std::string pdfinfo(const std::string& file) {
+// What a poppler tool says about a file.
+std::string poppler(const char* tool, const std::string& file) {
   std::string result;
-  FILE* p = popen(("pdfinfo '" + file + "' 2>&1").c_str(), "r");
+  FILE* p = popen((std::string(tool) + " '" + file + "' 2>&1").c_str(), "r");
   if (!p) return result;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, p)) result += buffer;
   pclose(p);
   return result;
 }
+// pdfinfo's answer for a file (its own text, one "Key: value" a line).
+std::string pdfinfo(const std::string& file) { return poppler("pdfinfo", file); }
 
 // One field of pdfinfo's answer, its value trimmed.
 std::string field(const std::string& info, const std::string& key) {
@@ -108,6 +114,50 @@ TEST(Printing, A4LandscapeFromTheDevmodeAndResetBetweenPages) {
   const std::string info = pdfinfo(file);
   EXPECT_EQ(field(info, "Pages"), "1") << info;
   EXPECT_EQ(field(info, "Page size"), "841.89 x 595.276 pts (A4)") << info;
+}
+
+// A colour picture on the PDF export printer's page is kept as a JPEG stream when its driver was
+// set to a JPEG quality, and as its pixels otherwise; pdfimages names each image's encoding.
+TEST(Printing, PicturesOnTheExportPrinterAreKeptAsJpegWhenAsked) {
+  constexpr int kWidth = 64, kHeight = 48;
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = (x * 4u) << 16 | (y * 5u) << 8 | 0x80;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = -kHeight;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  for (const DWORD setting : {DWORD{0}, kPdfJpegLow, kPdfJpegHigh}) {
+    SCOPED_TRACE(setting);
+    const std::string name = "picture" + std::to_string(setting) + ".pdf";
+    HPDFDRIVER driver = DriverInit("Picture export");
+    SetDefaultDirectory(driver, out_dir().c_str());
+    SetDefaultFileName(driver, name.c_str());
+    SetPaperWidth(driver, 2159);
+    SetPaperLength(driver, 2794);
+    SetResolution(driver, 300);
+    SetFileNameOptions(driver, setting);
+    SetDefaultConfigEx(driver);
+    DriverEnd(driver);
+    HDC dc = CreateDC(nullptr, "Picture export", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Picture", nullptr, nullptr, 0};
+    ASSERT_GT(StartDoc(dc, &doc), 0);
+    StartPage(dc);
+    EXPECT_EQ(StretchDIBits(dc, 300, 300, 640, 480, 0, 0, kWidth, kHeight, pixels.data(), &info,
+                            DIB_RGB_COLORS, SRCCOPY),
+              kHeight);
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    const std::string list = poppler("pdfimages -list", out_dir() + "/" + name);
+    EXPECT_NE(list.find(" 64    48"), std::string::npos) << list;
+    EXPECT_EQ(list.find("jpeg") != std::string::npos, setting != 0) << list;
+  }
 }
 
 TEST(Printing, AbortsAndRefusals) {
