@@ -19,6 +19,7 @@
 #include "app/records/keywords.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/internet/contribute.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
@@ -40,6 +41,8 @@ namespace {
 
 // The default of [Options] OMSSubmitHint, as a number.
 constexpr unsigned kStringSubmitHintDefault = 1944;
+// The main window's Contribute command, which the submission hint leads to.
+constexpr int kCmdContribute = 111;
 
 FamilyFile* file_of(const FamPageState* r) { return FamPage_File(r); }
 
@@ -409,9 +412,9 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
   if (is_name_field(id)) FamPage_RedrawTabs(r, who, false);
   ShowCaret(nullptr);
   r->saving = 0;
-  if (created && FamPage_SubmitHintDue(file)) {
-    // join (online submission): the submission hint (OmsSubmit_HintDialog with the page, 1
-    // and Ind_InUseCount), whose Yes posts the Contribute command (111) to the main window.
+  if (created && FamPage_SubmitHintDue(file) &&
+      OmsSubmit_HintDialog(r->hwndPage, 1, Ind_InUseCount(file)) == 1 && r->owner != nullptr) {
+    PostMessage(r->owner->owner, WM_COMMAND, kCmdContribute, 0);
   }
   return result;
 }

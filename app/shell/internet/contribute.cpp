@@ -17,6 +17,8 @@
 #include "app/store/transaction.h"
 #include "platform/usage/usage.h"
 #include "platform/win/async_select.h"
+#include "platform/win/button.h"
+#include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -27,7 +29,10 @@
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
+#include "wrapper/ini.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
 #include "wrapper/window_wrappers.h"
 
 namespace {
@@ -144,6 +149,27 @@ void publish_and_contribute(HWND frame, FrameState& state) {
   if (publish == nullptr) Shell_ExchangeMissing();
   if (!publish(frame, state.view_window, kViewFamilyGroupSheet, 1)) return;
   offer(frame, state);
+}
+
+// The submission hint: its text names the number entered; OK or Cancel ends it, and the switch
+// is kept in the settings either way.
+constexpr unsigned kStringHintText = 1945;
+LRESULT hint_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    const std::string text =
+        osprintf_string(String_Load(kStringHintText), static_cast<unsigned long>(lparam));
+    SetDlgItemText(dialog, kHintText, text.c_str());
+    return 1;
+  }
+  if (message == WM_COMMAND && HIWORD(wparam) == 0 &&
+      (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+    if (IsDlgButtonChecked(dialog, kHintDontShow) == BST_CHECKED) {
+      Ini_PutBool("Options", "OMSSubmitHint", 0);
+    }
+    Dialog_End(dialog, LOWORD(wparam));
+    return 0;
+  }
+  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
 }
 
 // Builds a submission for the uploader; the reply line, or empty when nothing is to be said.
@@ -271,3 +297,10 @@ void Uploader_Close() {
 }
 
 bool Uploader_IsConnected() { return uploader.fd >= 0; }
+
+int OmsSubmit_HintDialog(HWND window, int, std::uint32_t individuals) {
+  return GvxDlg_Box("OMSHINTDLG", window, hint_proc, nullptr, static_cast<LPARAM>(individuals)) ==
+                 IDOK
+             ? 1
+             : 0;
+}

@@ -23,6 +23,7 @@
 // Any other line is ignored.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ std::string Frame_SubmissionPath(HWND frame);
 
 // Commands 111, 114, 115 and 116.
 bool Frame_IsContributeCommand(int id);
+// The hint shown when the hundredth, two-hundredth ... individual has been entered: it invites the
+// user to contribute the family file (mode 1, the Family Page's), with a switch that stops it
+// coming back ([Options] OMSSubmitHint). 1 when the user chose to contribute.
+int OmsSubmit_HintDialog(HWND window, int mode, std::uint32_t individuals);
+// The dialog's controls.
+constexpr int kHintText = 1001;
+constexpr int kHintDontShow = 1002;
 void Frame_ContributeCommand(HWND frame, FrameState& state, int id);
 
 // Starts the uploader with its argument vector and a private channel the message loop watches.

@@ -27,11 +27,17 @@
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "platform/win/button.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/window.h"
 #include "wrapper/companion_channel.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
 
 namespace fs = std::filesystem;
 
@@ -228,6 +234,37 @@ TEST_F(ContributeTest, WithoutAFamilyFileTheFrameIsNotFree) {
   EXPECT_EQ(Ask("SUBMIT"), "RESULT 0 ");
   EXPECT_TRUE(submissions.empty());
   ::close(peer_);
+}
+
+// The submission hint names the number entered, Contribute answers 1 and Not Now 0, and the switch
+// keeps it from coming back.
+TEST_F(ContributeTest, TheSubmissionHintOffersToContributeAndCanBeTurnedOff) {
+  const struct {
+    bool dont_show;
+    int button;
+    int result;
+  } cases[] = {{false, IDOK, 1}, {false, IDCANCEL, 0}, {true, IDCANCEL, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Ini_PutString("Options", "OMSSubmitHint", nullptr);
+    std::string text;
+    bool answered = false;
+    headless_set_idle_handler([&] {
+      HWND dialog = GetActiveWindow();
+      if (answered || dialog == nullptr || GetDlgItem(dialog, kHintDontShow) == nullptr) return;
+      answered = true;
+      char shown[512] = {};
+      GetDlgItemText(dialog, kHintText, shown, sizeof shown);
+      text = shown;
+      if (c.dont_show) CheckDlgButton(dialog, kHintDontShow, BST_CHECKED);
+      PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
+    });
+    EXPECT_EQ(OmsSubmit_HintDialog(frame_, 1, 300), c.result);
+    headless_set_idle_handler(nullptr);
+    EXPECT_NE(text.find("300 individuals"), std::string::npos) << text;
+    EXPECT_EQ(Ini_GetBool("Options", "OMSSubmitHint", 1), c.dont_show ? 0 : 1);
+  }
+  Ini_PutString("Options", "OMSSubmitHint", nullptr);
 }
 
 }  // namespace
