@@ -17,6 +17,7 @@
 #include "gvxmfc/grid/grid_ctrl.h"
 #include "gvxmfc/merge/likely_matches_dlg.h"
 #include "platform/win/button.h"
+#include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -513,6 +514,30 @@ TEST_F(LikelyMatchesTest, CancelAsksAndOnlyYesCloses) {
   EXPECT_EQ(world.strings, (std::vector<std::uint32_t>{93291, 93291}));
   EXPECT_EQ(world.pairs[0].flags, kLikelyDone) << "the merge through Details stays";
   EXPECT_EQ(world.pairs[1].flags, 0u) << "no OK marks after Cancel";
+}
+
+TEST_F(LikelyMatchesTest, TheHandShowsOnlyOverLinksThatStillOpenTheComparison) {
+  make_pairs(2);
+  world.pairs[1].flags = kLikelyDone;
+  const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+  const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  Run(0, {[&](CLikelyMatchesDlg* d) {
+        EXPECT_EQ(d->m_cursor, nullptr) << "none chosen at first";
+        const struct {
+          int row, col;
+          HCURSOR cursor;
+        } cases[] = {{0, 3, hand}, {0, 1, arrow}, {1, 3, arrow}, {0, 3, hand}};
+        for (const auto& c : cases) {
+          GridNotify note{{d->m_grid->m_hWnd, 1394, GVN_HOTTRACK}, c.row, c.col};
+          SendMessage(d->m_hWnd, WM_NOTIFY, 1394, reinterpret_cast<LPARAM>(&note));
+          EXPECT_EQ(d->m_cursor, c.cursor) << c.row << "," << c.col;
+          EXPECT_EQ(GetCursor(), c.cursor) << "shown at once";
+        }
+        SendMessage(d->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(d->m_cursor, arrow) << "the dialog itself resets it";
+        box_answers_ = {IDYES};
+        Press(d, IDCANCEL);
+      }});
 }
 
 TEST_F(LikelyMatchesTest, HelpAsksTheCallersWindowWithTheDialogsContext) {
