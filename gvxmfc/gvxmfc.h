@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "gvxmfc/services.h"
+#include "gvxmfc/toolbar/toolbar_record.h"
 #include "platform/win/types.h"
 
 // The service callbacks (MfcServiceTable) and every request they answer: services.h.
@@ -131,17 +132,7 @@ struct GenerationsRec {
   std::int16_t descendants;
 };
 
-struct ToolbarButtonDef {
-  std::int32_t command;  // -1 ends the list
-  char name[50];
-  void* bitmap;  // HBITMAP; the dialog never frees it
-};
-
-struct ToolbarCustomizeRec {
-  ToolbarButtonDef buttons[25];
-  std::int32_t toolbar[25];  // ended by -1
-  std::int32_t use_defaults;
-};
+// ToolbarCustomizeRec, the Customize Toolbar record: gvxmfc/toolbar/toolbar_record.h.
 
 // ---- Wizards ----
 

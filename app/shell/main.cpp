@@ -11,19 +11,19 @@
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/companion_copy.h"
-#include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/compare_dialogs.h"
+#include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/mini_view.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
-#include "app/familypage/relation_dialogs.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/ind_ndx.h"
 #include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
+#include "app/familypage/relation_dialogs.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
@@ -41,13 +41,8 @@
 #include "app/views/view_frame.h"
 #include "platform/win/module.h"
 
-// The dialog library's Customize Toolbar export over the shell's record, which it edits in place;
-// the shell's record is laid out as the library's (25 buttons of id, 50-byte name and picture,
-// 25 ids, the use-defaults word).
+// The dialog library's Customize Toolbar export, which edits the record in place.
 extern "C" std::int32_t CustomTlbrDialog(HWND parent, ToolbarCustomizeRec* record);
-static_assert(kTbarMaxButtons == 25 && offsetof(ToolbarCatalogueEntry, bitmap) == 56 &&
-                  offsetof(ToolbarCustomizeRec, current) == 25 * sizeof(ToolbarCatalogueEntry),
-              "the toolbar record must match the dialog library's");
 
 namespace {
 

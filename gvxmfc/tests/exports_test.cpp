@@ -24,6 +24,7 @@
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/rich_edit_min.h"
@@ -239,6 +240,8 @@ TEST_F(ExportsTest, TheToolbarDialogEditsInPlaceAndTheNoticeAlwaysAnswersOne) {
 
 TEST_F(ExportsTest, TheMergeDialogAnswersInTheLow16Bits) {
   MergeServices services{};
+  // Cancel asks first; the question is answered Yes.
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDYES; });
   for (const int button : {IDOK, IDCANCEL}) {
     When([&] {
       CLikelyMatchesDlg* dialog = Shown<CLikelyMatchesDlg>();
@@ -252,6 +255,7 @@ TEST_F(ExportsTest, TheMergeDialogAnswersInTheLow16Bits) {
   }
   EXPECT_TRUE(IsWindow(main_)) << "the caller's window outlives the call";
   EXPECT_EQ(CWnd::FromHandlePermanent(main_), nullptr) << "and nothing holds it afterwards";
+  set_message_box_answerer(nullptr);
 }
 
 TEST_F(ExportsTest, TheTreeStylesSheetIsCaptionedByTreeType) {

@@ -7,6 +7,7 @@
 
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/compare_dialogs.h"
+#include "app/exchange/merge/likely_services.h"
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_aux.h"
@@ -42,15 +43,9 @@ constexpr ErrorCode kErrDiskFullRun = 530;
 constexpr WPARAM kCmdFamilyPage = 201;
 constexpr std::uint32_t kFileVersion = 36;
 
-// The dialogs the merge asks, when the caller's table names none of its own. The likely-matches
-// dialog of the dialog library is not in the program yet.
+// The dialogs the merge asks, when the caller's table names none of its own.
 int sources_default(MergeContext* context, int) {
   return SrcMerge_Run(context, kSrcButtonMerge | kSrcButtonStop | kSrcButtonDontMerge);
-}
-int likely_default(MergeContext*, MatchContext*) {
-  // join (likely-matches dialog): the dialog library's list over list 0 through the merge's
-  // services; until then no likely pair is chosen and the merge goes on.
-  return 1;
 }
 int compare_default(MergeContext* context, std::uint32_t newcomer, std::uint32_t individual,
                     std::uint32_t* flags) {
@@ -68,7 +63,7 @@ FileMergeUi with_defaults() {
   {
     if (ui.decide == nullptr) ui.decide = AppendDlg_Run;
     if (ui.sources == nullptr) ui.sources = sources_default;
-    if (ui.likely == nullptr) ui.likely = likely_default;
+    if (ui.likely == nullptr) ui.likely = Likely_ReviewPairs;
     if (ui.compare == nullptr) ui.compare = compare_default;
     if (ui.unmatched == nullptr) ui.unmatched = Unmatched_Show;
     if (ui.complete == nullptr) ui.complete = MergeComplete_Show;

@@ -162,6 +162,14 @@ void Merge_RescoreRelatives(MergeContext* context, std::uint32_t kept, MatchCont
 
 void Merge_ServiceDropIndividual(MergeContext* context, std::uint32_t individual,
                                  MatchContext* scoring) {
+  // The comparison merged into `individual` behind the scoring's back: what the scoring keeps of
+  // it and of its relatives is stale, and the pairs around it would be scored on old data.
+  if (scoring != nullptr) {
+    Match_ForgetIndividual(scoring, individual);
+    for (std::uint32_t id : relatives_of(context->file, individual)) {
+      Match_ForgetIndividual(scoring, id);
+    }
+  }
   Merge_RescoreRelatives(context, individual, scoring);
 }
 

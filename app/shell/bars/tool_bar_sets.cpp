@@ -405,27 +405,27 @@ ToolbarCustomizeRec* Tbar_BuildCustomizeRec(HWND bar) {
   const ToolbarSet catalogue = Tbar_Catalogue();
   std::size_t i = 0;
   for (; i < catalogue.size() && i < kTbarMaxButtons; ++i) {
-    ToolbarCatalogueEntry& e = rec->catalogue[i];
+    ToolbarButtonDef& e = rec->buttons[i];
     e.command = catalogue[i].command;
     // A text longer than the field keeps its first 49 characters.
-    std::strncpy(e.text, Tbar_BalloonText(catalogue[i].tooltip), sizeof e.text - 1);
+    std::strncpy(e.name, Tbar_BalloonText(catalogue[i].tooltip), sizeof e.name - 1);
     e.bitmap = Bitmap_Load(Instance(), Label(catalogue[i].bitmap));
   }
-  if (i < kTbarMaxButtons) rec->catalogue[i].command = -1;
+  if (i < kTbarMaxButtons) rec->buttons[i].command = -1;
   int n = 0;
   if (const ToolbarRec* bar_rec = Tbar_Record(bar)) {
     for (int b = 0; b < bar_rec->count && n < kTbarMaxButtons; ++b) {
-      if (bar_rec->buttons[b].command > 0) rec->current[n++] = bar_rec->buttons[b].command;
+      if (bar_rec->buttons[b].command > 0) rec->toolbar[n++] = bar_rec->buttons[b].command;
     }
   }
-  if (n < kTbarMaxButtons) rec->current[n] = -1;
-  rec->reset = 0;
+  if (n < kTbarMaxButtons) rec->toolbar[n] = -1;
+  rec->use_defaults = 0;
   return rec;
 }
 
 void Tbar_FreeCustomizeRec(ToolbarCustomizeRec** rec) {
   if (!rec || !*rec) return;
-  for (ToolbarCatalogueEntry& e : (*rec)->catalogue) Bitmap_Delete(&e.bitmap);
+  for (ToolbarButtonDef& e : (*rec)->buttons) Bitmap_Delete(&e.bitmap);
   void* block = *rec;
   Far_Free(&block);
   *rec = nullptr;
@@ -440,12 +440,12 @@ void Tbar_SaveCustomization(const ToolbarCustomizeRec* rec) {
   }
   c.in_force = false;
   c.list[0] = -1;
-  if (!rec || rec->reset) return;
+  if (!rec || rec->use_defaults) return;
   if (!CreateRegKey(HKEY_LOCAL_MACHINE, kStringRegistryKey, &key)) return;
   int i = 0;
-  for (; i < kTbarMaxButtons && rec->current[i] != -1; ++i) {
-    c.list[i] = rec->current[i];
-    WriteRegDword(key, kStringFirstValue + static_cast<unsigned>(i), rec->current[i]);
+  for (; i < kTbarMaxButtons && rec->toolbar[i] != -1; ++i) {
+    c.list[i] = rec->toolbar[i];
+    WriteRegDword(key, kStringFirstValue + static_cast<unsigned>(i), rec->toolbar[i]);
   }
   c.list[i] = -1;
   c.in_force = true;

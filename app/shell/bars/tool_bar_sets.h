@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/bars/tool_bar.h"
+#include "gvxmfc/toolbar/toolbar_record.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 
@@ -44,17 +45,8 @@ int Tbar_RememberedKind();
 bool Tbar_CustomInForce();
 const std::int32_t* Tbar_CustomList();
 
-// The record the Customize Toolbar dialog edits.
-struct ToolbarCatalogueEntry {
-  std::int32_t command;  // -1 ends the catalogue
-  char text[50];         // the button's tooltip
-  HBITMAP bitmap;        // the button's picture
-};
-struct ToolbarCustomizeRec {
-  ToolbarCatalogueEntry catalogue[kTbarMaxButtons];
-  std::int32_t current[kTbarMaxButtons];  // the bar's commands in order, -1 ends them
-  std::int32_t reset;                     // set by the dialog to ask for the built-in set
-};
+// The record the Customize Toolbar dialog edits is the dialog library's own.
+static_assert(kTbarMaxButtons == kToolbarRecButtons, "the record holds a full bar");
 
 ToolbarCustomizeRec* Tbar_BuildCustomizeRec(HWND bar);
 // Deletes the record's pictures and frees it; clears the variable.

@@ -39,14 +39,14 @@ int customize_answer = 0;
 std::vector<int> customize_removes;  // commands the stand-in dialog takes out of the list
 int stand_in_dialog(HWND, ToolbarCustomizeRec* rec) {
   std::vector<std::int32_t> kept;
-  for (int i = 0; i < kTbarMaxButtons && rec->current[i] != -1; ++i) {
-    if (std::find(customize_removes.begin(), customize_removes.end(), rec->current[i]) ==
+  for (int i = 0; i < kTbarMaxButtons && rec->toolbar[i] != -1; ++i) {
+    if (std::find(customize_removes.begin(), customize_removes.end(), rec->toolbar[i]) ==
         customize_removes.end()) {
-      kept.push_back(rec->current[i]);
+      kept.push_back(rec->toolbar[i]);
     }
   }
-  for (std::size_t i = 0; i < kept.size(); ++i) rec->current[i] = kept[i];
-  rec->current[kept.size()] = -1;
+  for (std::size_t i = 0; i < kept.size(); ++i) rec->toolbar[i] = kept[i];
+  rec->toolbar[kept.size()] = -1;
   return customize_answer;
 }
 
@@ -56,7 +56,7 @@ class ToolBarTest : public BarTest {
     BarTest::SetUp();
     Tbar_Init();
     ToolbarCustomizeRec reset{};
-    reset.reset = 1;
+    reset.use_defaults = 1;
     Tbar_SaveCustomization(&reset);  // each test starts with the built-in sets
     Tbar_SetCustomizeDialog(nullptr);
     view_ = Make("view", WS_CHILD | WS_VISIBLE, 0, 60, 500, 300, main_);
@@ -193,7 +193,7 @@ TEST_F(ToolBarTest, NarrowWindowsLeaveOutTheWiderClassesUnlessTheSetIsTheUsersOw
   }
   ToolbarCustomizeRec mine{};
   const std::int32_t list[] = {238, 218, 204, 246, 206, 201, -1};
-  std::copy(std::begin(list), std::end(list), mine.current);
+  std::copy(std::begin(list), std::end(list), mine.toolbar);
   Tbar_SaveCustomization(&mine);
   Tbar_Move(bar_, 0, 0, 640);
   Tbar_SetView(bar_, 2);
@@ -203,7 +203,7 @@ TEST_F(ToolBarTest, NarrowWindowsLeaveOutTheWiderClassesUnlessTheSetIsTheUsersOw
 TEST_F(ToolBarTest, TheCustomisedSetIsKeptInTheRegistryAndTheBuiltInSetComesBackOnReset) {
   ToolbarCustomizeRec mine{};
   const std::int32_t list[] = {201, 200, 219, -1};
-  std::copy(std::begin(list), std::end(list), mine.current);
+  std::copy(std::begin(list), std::end(list), mine.toolbar);
   Tbar_SaveCustomization(&mine);
   // A new start reads it back.
   Tbar_Init();
@@ -219,7 +219,7 @@ TEST_F(ToolBarTest, TheCustomisedSetIsKeptInTheRegistryAndTheBuiltInSetComesBack
   doc_.cd_tree_mode = false;
 
   ToolbarCustomizeRec reset{};
-  reset.reset = 1;
+  reset.use_defaults = 1;
   Tbar_SaveCustomization(&reset);
   Tbar_Init();
   EXPECT_FALSE(Tbar_CustomInForce());
@@ -230,7 +230,7 @@ TEST_F(ToolBarTest, TheCustomisedSetIsKeptInTheRegistryAndTheBuiltInSetComesBack
 TEST_F(ToolBarTest, AStoredButtonThatNoLongerExistsIsReportedOnceAndLeftOut) {
   ToolbarCustomizeRec mine{};
   const std::int32_t list[] = {201, 999, 200, -1};
-  std::copy(std::begin(list), std::end(list), mine.current);
+  std::copy(std::begin(list), std::end(list), mine.toolbar);
   Tbar_SaveCustomization(&mine);
   Tbar_Init();
   Tbar_SetView(bar_, 2);
@@ -264,16 +264,16 @@ TEST_F(ToolBarTest, TheCustomizeCommandStoresTheDialogsListAndAsksTheViewToRebui
 TEST_F(ToolBarTest, TheCatalogueOffersTheUsersButtonsWithTheirTooltipsAndPictures) {
   ToolbarCustomizeRec* rec = Tbar_BuildCustomizeRec(bar_);
   ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(rec->catalogue[0].command, 200);
-  EXPECT_STREQ(rec->catalogue[0].text, "Index of Individuals");
+  EXPECT_EQ(rec->buttons[0].command, 200);
+  EXPECT_STREQ(rec->buttons[0].name, "Index of Individuals");
   int rows = 0;
-  while (rows < kTbarMaxButtons && rec->catalogue[rows].command != -1) {
-    EXPECT_NE(rec->catalogue[rows].bitmap, nullptr) << rec->catalogue[rows].command;
+  while (rows < kTbarMaxButtons && rec->buttons[rows].command != -1) {
+    EXPECT_NE(rec->buttons[rows].bitmap, nullptr) << rec->buttons[rows].command;
     ++rows;
   }
   EXPECT_EQ(rows, 24);
-  EXPECT_EQ(rec->current[0], 200);
-  EXPECT_EQ(rec->reset, 0);
+  EXPECT_EQ(rec->toolbar[0], 200);
+  EXPECT_EQ(rec->use_defaults, 0);
   Tbar_FreeCustomizeRec(&rec);
   EXPECT_EQ(rec, nullptr);
 }

@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/likely_services.h"
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
@@ -30,7 +33,9 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
+#include "gvxmfc/merge/likely_pairs.h"
 #include "platform/win/message_box.h"
+#include "tools/famtool/dump.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 
@@ -50,6 +55,10 @@ struct Script {
   int likely = 1;
   int unmatched = 1;
   bool choose_all_likely = true;
+  // Choose the likely pairs through the dialog's services, as the dialog does on OK with every
+  // row left checked.
+  bool likely_through_services = false;
+  int likely_chosen = 0;
   // A phase that raises this error instead of answering (0: none), and which one.
   ErrorCode error = 0;
   std::string error_in;
@@ -77,6 +86,44 @@ std::string TestData(const std::string& relative) {
   return "";
 }
 
+// The lines of `text` that `other` lacks (as many times as they are missing), at most `limit`
+// (0: all).
+std::vector<std::string> LinesOnlyIn(const std::string& text, const std::string& other,
+                                     std::size_t limit = 10) {
+  auto lines = [](const std::string& t) {
+    std::vector<std::string> out;
+    std::istringstream in(t);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> a = lines(text), b = lines(other);
+  std::vector<std::string> only;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only));
+  if (limit != 0 && only.size() > limit) only.resize(limit);
+  return only;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+// A family line of the dump with its children in number order.
+std::string FamilyOf(const std::string& line) {
+  std::vector<std::string> fields = Fields(line);
+  if (fields.size() < 5) return line;
+  std::vector<std::string> children;
+  std::istringstream in(fields[4]);
+  for (std::string child; std::getline(in, child, ',');) children.push_back(child);
+  std::sort(children.begin(), children.end());
+  std::string text = fields[0] + '\t' + fields[1] + '\t' + fields[2] + '\t' + fields[3] + '\t';
+  for (const std::string& child : children) text += child + ',';
+  return text;
+}
+
 void maybe_fail(const char* phase) {
   if (script.error != 0 && script.error_in == phase) Error(script.error, 0);
 }
@@ -94,9 +141,23 @@ void install_answers() {
     maybe_fail("sources");
     return script.sources;
   };
-  ui.likely = [](MergeContext* context, MatchContext*) {
+  ui.likely = [](MergeContext* context, MatchContext* scoring) {
     maybe_fail("likely");
     MatchList* likely = MergeContext_List(context, kMergeLikely);
+    if (script.likely_through_services) {
+      const MergeServices s = Likely_Services(context->file, context->fileState, context, scoring,
+                                              likely, context->appendBase);
+      const std::uint32_t count = mfcreq::MatchList_Count::Call(s.MfcSvc_Navigate, s.match_list);
+      for (std::uint32_t j = 0; j < count; ++j) {
+        LikelyPair pair{};
+        if (mfcreq::MatchList_Get::Call(s.MfcSvc_Write, s.match_list, j, &pair) == 0) continue;
+        if ((pair.flags & (kLikelyDone | kLikelyStatusChanged)) != 0) continue;
+        pair.flags |= kLikelyChoseMerge;
+        mfcreq::MatchList_Set::Call(s.MfcSvc_Edit, s.match_list, j, &pair);
+        ++script.likely_chosen;
+      }
+      return script.likely;
+    }
     for (std::uint32_t i = 0; script.choose_all_likely && i < MatchList_Count(likely); ++i) {
       MatchEntry e;
       if (MatchList_Get(likely, i, &e) == 0) continue;
@@ -276,6 +337,8 @@ TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheT
   const std::uint32_t people = Ind_InUseCount(doc.file);
   const std::uint32_t sources = MasterSource_Count(doc.file);
   ASSERT_GT(people, 3000u);
+  std::ostringstream once;
+  Famtool_Dump(doc.file, false, once);
 
   importing = &doc;
   Ged_SetMergeRoute(
@@ -284,6 +347,7 @@ TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheT
       });
   script.copy_path = FamCopy_Path(path.c_str(), kFamCopyMerge);
   script.force_onto_originals = true;
+  script.likely_through_services = true;
   std::int32_t problems = -1;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
@@ -301,6 +365,28 @@ TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheT
   EXPECT_EQ(script.refused, 0);
   EXPECT_EQ(Ind_InUseCount(State().current.file), people);
   EXPECT_EQ(MasterSource_Count(State().current.file), sources);
+  // And it reads as the sample imported once: the same people, sources and notes line for line,
+  // and no family that one import lacks. A family with one known parent comes in twice, though:
+  // marriages are folded through a shared spouse record, which such a family does not have.
+  std::ostringstream merged;
+  Famtool_Dump(State().current.file, false, merged);
+  EXPECT_GT(script.likely_chosen, 0);
+  EXPECT_EQ(LinesOnlyIn(once.str(), merged.str()), std::vector<std::string>{})
+      << "after one import, not after the merge";
+  const std::vector<std::string> extra = LinesOnlyIn(merged.str(), once.str(), 0);
+  std::set<std::string> families;
+  {
+    std::istringstream in(once.str());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("M\t", 0) == 0) families.insert(FamilyOf(line));
+    }
+  }
+  for (const std::string& line : extra) {
+    const std::vector<std::string> fields = Fields(line);
+    EXPECT_TRUE(fields.size() >= 3 && fields[0] == "M" && (fields[1] == "0" || fields[2] == "0"))
+        << line;
+    EXPECT_EQ(families.count(FamilyOf(line)), 1u) << "a family one import lacks: " << line;
+  }
   char temp[4096] = {};
   File_TempFile(temp, "TEMP.GVX");
   EXPECT_FALSE(fs::exists(temp));
