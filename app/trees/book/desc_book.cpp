@@ -214,15 +214,14 @@ bool DescChart_FitRow(DescView* view, DescBook* book, std::uint16_t number,
     refused.insert(step);
     if (has_own && !(step < own) && !(own < step)) return false;
   }
-  if (!last_fitted && !Trial(view, number, later)) return false;
-  if (options.avoid_page_breaks) {
-    // join (descendant view settings): centring a chart on its page waits for the view's
-    // centring setting; charts stay at the top left of their page.
-  }
-  return true;
+  // join (descendant view settings): a chart is centred on its page once the view reads its
+  // centring setting; until then charts stand at the top left of their page.
+  return last_fitted || Trial(view, number, later);
 }
 
 std::uint16_t DescChart_TooBigChoice(DescView* view, bool can_undo, bool custom_tree) {
+  // join (view window): the dialogs' owner and the view's settings once the layout's view record
+  // carries them; the dialogs open over the active window meanwhile.
   BookDialogView dialog;
   dialog.kind = kTooBigKind;
   switch (Book_TooBigChoice(dialog, can_undo, custom_tree)) {
@@ -260,9 +259,7 @@ std::uint16_t DescChart_BuildBook(DescView* view, DescBook* book, std::uint16_t 
   trial.automatic = false;
   trial.ask_first = false;
   // The main chart's first trial counts the tree (and asks about a large one); the rest reuse it.
-  if (view->rows[chart].nodes.empty()) view->rows[chart].nodes.assign(1, DescNode{});
-  DescLayoutRow& main = view->rows[chart];
-  main.maxGenerations = options.generations;
+  view->rows[chart].maxGenerations = options.generations;
   bool progress = true;
   WaitBox_Begin();
   WaitBox_SetLabel(kDescBookProgressLabel);
@@ -274,16 +271,13 @@ std::uint16_t DescChart_BuildBook(DescView* view, DescBook* book, std::uint16_t 
   std::uint16_t result = kDescLaidOut;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
-    // The root's own step is built once with the count before anything is admitted.
-    view->slots[chart].root = root;
     std::uint32_t done = 0;
     for (std::uint16_t c = chart; c <= view->row_count; ++c) {
       if (c == chart) view->rows[c].flags |= kDescMainRow;
-      DescBuildOptions opts = trial;
-      if (c != chart) opts.count = false;
-      if (!DescChart_FitRow(view, book, c, c == chart ? opts : opts)) {
+      if (!DescChart_FitRow(view, book, c, trial)) {
         close_progress();
-        result = DescChart_TooBigChoice(view, options.can_undo, true);
+        // Custom tree is offered to a view in page mode (a book item keeps its book layout).
+        result = DescChart_TooBigChoice(view, options.can_undo, view->paged);
         return;
       }
       if (c == chart) trial.count = false;

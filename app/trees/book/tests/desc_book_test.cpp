@@ -198,6 +198,7 @@ TEST_F(DescBookTest, ARootFamilyWiderThanAPageAsksAndEachAnswerGivesItsResult) {
     fx_->families.AddChild(1, fx_->families.NewIndividual());
   }
   fx_->view.page_width = 1500;
+  fx_->view.paged = true;
   BookDialogHooks hooks;
   hooks.too_big = [](HWND, int remedies, int kind) {
     EXPECT_EQ(kind, 4);
