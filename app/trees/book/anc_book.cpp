@@ -296,7 +296,9 @@ int AncBook_Build(AncView* view, std::uint16_t chart, std::uint32_t root) {
       }
       current = AncView_Row(view, c);
       if (view->center[0]) {
-        AncLayout_CenterOnPage(current, view->tree_width, view->tree_height);
+        // The layout has centred the chart across its page already (the view's document
+        // measure); it is centred down the page here.
+        AncLayout_CenterOnPage(current, view->page_width, current->documentHeight);
       }
       done = std::min(total, done + current->nodeCount);
       if (progress) WaitBox(done, total, 1);

@@ -239,16 +239,21 @@ void build(HWND window, DescTreeRecord* record) {
   View_Layout(window, false, v->zoom);
 }
 
+// Set while the window paints itself: the selection is the screen's, a printed or exported page
+// shows the chart alone.
+bool g_painting = false;
+
 void draw(DescTreeRecord* record) {
   ViewState* v = &record->head;
   if (record->state == nullptr || !record->state->built) return;
-  DrawCtx ctx{};
-  DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
   const DescTreeState* state = record->state;
   const std::uint16_t row = state->book ? static_cast<std::uint16_t>(v->page) : 1;
   const DescLayoutRow* chart = chart_at(state, row);
   if (chart == nullptr) return;
-  const bool selected_here = chart->number == state->selectedRow || (!state->book && row == 1);
+  const bool selected_here =
+      g_painting && (chart->number == state->selectedRow || (!state->book && row == 1));
+  DrawCtx ctx{};
+  DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
   DescDraw_Paint(v, &ctx, *chart, v->pageRect, selected_here ? state->selectedNode : 0);
   DrawCtx_End(&ctx);
 }
@@ -271,6 +276,12 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       case kMsgViewDrawBody:
         draw(record);
         return 0;
+      case WM_PAINT: {
+        g_painting = true;
+        const LRESULT result = View_SafeDispatch(window, message, wparam, lparam);
+        g_painting = false;
+        return result;
+      }
       case kMsgViewCurrentBox:
       case kMsgViewSelectedRect:
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));

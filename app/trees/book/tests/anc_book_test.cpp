@@ -210,6 +210,28 @@ TEST_F(AncBookTest, TheWidthSearchStopsAtFifteenGenerations) {
   EXPECT_EQ(CheckBook(root, 18), "");
 }
 
+TEST_F(AncBookTest, ACentredBookHasEachChartInTheMiddleOfItsPage) {
+  Set(0x4B800, 1);
+  const std::uint32_t root = FullPedigree(9);
+  Set(kKeyGenerations, 9);
+  ASSERT_EQ(Build(root), kAncBookDone);
+  ASSERT_GT(view_.row_count, 1);
+  EXPECT_EQ(CheckBook(root, 9), "");
+  for (std::uint16_t c = 1; c <= view_.row_count; ++c) {
+    const AncLayoutRow* row = AncView_Row(&view_, c);
+    std::int32_t left = view_.page_width, right = 0, top = view_.page_height, bottom = 0;
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      left = std::min(left, row->boxes[n].x);
+      right = std::max(right, row->boxes[n].x + AncLayout_BoxWidth(row, n));
+      top = std::min(top, row->boxes[n].y);
+      bottom = std::max(bottom, row->boxes[n].y + row->boxes[n].height);
+    }
+    // As much room on the left as on the right, and above as below (within a box's rounding).
+    EXPECT_LE(std::abs(left - (view_.page_width - right)), 2400) << "chart " << c;
+    EXPECT_LE(std::abs(top - (AncView_UsablePageHeight(&view_) - bottom)), 2400) << "chart " << c;
+  }
+}
+
 // A box wider than any page: no chart can fit.
 class TooBigTest : public AncBookTest {
  protected:
