@@ -4,6 +4,7 @@
 //              (2^G - 1 boxes): nodes, measuring (a chart-box double of set sizes), columns and
 //              vertical placement; boxes and boxes/s as counters.
 //   Count:     the ancestor count of the same individual over every generation it has.
+//   Book:      ten generations of the same individual as a book of letter pages.
 // The generated tree is about ten generations deep, so the charts above that are mostly empty
 // boxes; the box count is what the figures are about.
 // The generated file is made once in $TMPDIR/gvx_bench_ancestor and kept; each run works on a
@@ -23,6 +24,7 @@
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
+#include "app/trees/book/book_start.h"
 #include "bench/family_gen.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"
@@ -122,5 +124,39 @@ void BM_Count(benchmark::State& state) {
   state.counters["generations"] = generations;
 }
 BENCHMARK(BM_Count)->Unit(benchmark::kMicrosecond);
+
+// The same individual's ten generations as a book of letter pages, one chart a page
+// (app/trees/book): every trial a layout of one chart. Charts and boxes as counters.
+void BM_Book(benchmark::State& state) {
+  Tree& t = TheTree();
+  Book_Start();
+  Chart chart;
+  chart.view.file = t.file;
+  chart.view.settings = Style_NewSet(t.file, 0);
+  chart.view.services = &chart.boxes;
+  chart.view.page_width = 18000;
+  chart.view.page_height = 24000;
+  Style_SetValue(t.file, chart.view.settings, 0, 0, 0xF000, kAncBookLayout, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, 0x7000, 10, 0);
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+  std::uint32_t boxes = 0;
+  for (auto _ : state) {
+    while (chart.view.row_count > 0) AncLayout_FreeRow(&chart.view, chart.view.row_count);
+    AncLayout_AddRow(&chart.view);
+    if (AncLayout_Build(&chart.view, 1, t.deepest) != kAncBookDone) {
+      state.SkipWithError("not laid out");
+      break;
+    }
+    boxes = 0;
+    for (std::uint16_t c = 1; c <= chart.view.row_count; ++c) {
+      boxes += AncView_Row(&chart.view, c)->nodeCount;
+    }
+  }
+  Book_Stop();
+  state.counters["boxes"] = boxes;
+  state.counters["charts"] = chart.view.row_count;
+  state.counters["depth"] = t.depth;
+}
+BENCHMARK(BM_Book)->Unit(benchmark::kMillisecond);
 
 }  // namespace

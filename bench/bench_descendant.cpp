@@ -7,6 +7,7 @@
 //                  with the most boxes, R 2 the one whose count is nearest half of that, so that
 //                  the two figures show how the time grows with the boxes (us/box counter).
 //   Automatic:     the automatic arrangement of the same individual (three builds).
+//   Book:          the same individual's tree as a book of letter pages, one chart a page.
 // The generator's usual span of years (from 1700) gives no descendant tree of 10,000 boxes; from
 // 1600 the largest has about 33,000. The largest tree within the count pass's 100,000 boxes is
 // taken, since a larger one would be cut to four generations.
@@ -21,6 +22,7 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/store/family_file.h"
+#include "app/trees/book/desc_book.h"
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/desc_file_families.h"
 #include "app/trees/descendant/desc_view.h"
@@ -169,5 +171,33 @@ void BM_Automatic(benchmark::State& state) {
   Report(state, chart);
 }
 BENCHMARK(BM_Automatic)->Unit(benchmark::kMillisecond);
+
+// The same tree laid out as a book of letter pages: one chart per page, each chart filled one
+// family step a trial (app/trees/book). Charts and trials as counters.
+int g_trials = 0;
+void CountTrial(DescView*, std::uint16_t) { ++g_trials; }
+
+void BM_Book(benchmark::State& state) {
+  Tree& t = TheTree();
+  Chart chart(t.file);
+  chart.view.page_overlap_x = chart.view.page_overlap_y = 0;
+  DescBook_SetTrialObserver(CountTrial);
+  std::uint32_t boxes = 0;
+  for (auto _ : state) {
+    g_trials = 0;
+    DescBook book;
+    if (DescChart_BuildBook(&chart.view, &book, 1, t.most, DescBuildOptions{}) != kDescLaidOut) {
+      state.SkipWithError("not laid out");
+      break;
+    }
+    boxes = 0;
+    for (std::uint16_t r = 1; r <= chart.view.row_count; ++r) boxes += chart.view.rows[r].nodeCount;
+  }
+  DescBook_SetTrialObserver(nullptr);
+  state.counters["boxes"] = boxes;
+  state.counters["charts"] = chart.view.row_count;
+  state.counters["trials"] = g_trials;
+}
+BENCHMARK(BM_Book)->Unit(benchmark::kMillisecond);
 
 }  // namespace

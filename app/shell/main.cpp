@@ -33,6 +33,7 @@
 #include "app/store/family_file.h"
 #include "app/store/module_hooks.h"
 #include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/book/book_start.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
   // The ancestor tree view, kind 3, which the View menu and the tool bar open.
   AncTree_Register();
+  // The trees' book layout: the drivers that lay a tree out one chart per page.
+  Book_Start();
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

@@ -10,6 +10,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
+#include "app/views/pdf_page.h"
 #include "app/views/print_dialogs.h"
 #include "app/views/print_job.h"
 #include "app/views/print_settings.h"
@@ -46,9 +47,6 @@ constexpr unsigned kStrTextFilter = 3237;
 constexpr unsigned kStrRichTextFilter = 3238;
 constexpr unsigned kStrSpreadsheetFilter = 3239;
 constexpr const char* kSection = "PDF";
-// Our own PDF pages stay within 200 inches each way, what PDF readers accept.
-constexpr std::int64_t kLargestPage = 200 * 2400;
-constexpr std::int64_t kLargestDots = 32000;
 // The JPEG bit in the first word of the DEVMODE's private area.
 constexpr std::uint32_t kJpegDevModeBit = 4;
 
@@ -77,36 +75,6 @@ void after_failed_setup(ViewState* v) {
   Print_SetBatchPrinting(false);
   if (v->hwnd != nullptr) InvalidateRect(v->hwnd, nullptr, TRUE);
   if (v->setupChanged != 0 && v->hwnd != nullptr) View_Rebuild(v);
-}
-
-// The whole drawing on one page: at 100 % unless that would pass the largest page.
-int one_page_zoom(const ViewState* v) {
-  const std::int64_t w = std::int64_t{v->extentWidth} + v->margins.left + v->margins.right;
-  const std::int64_t h = std::int64_t{v->extentHeight} + v->titleHeight + v->footnoteHeight +
-                         v->margins.top + v->margins.bottom;
-  const std::int64_t largest = std::max<std::int64_t>({w, h, 1});
-  if (largest <= kLargestPage) return 100;
-  return static_cast<int>(std::max<std::int64_t>(1, kLargestPage * 100 / largest));
-}
-
-// The driver's paper set to the whole drawing at the zoom (the chart layout's page extent until
-// the trees give their own).
-void set_page_extent(const ViewState* v, int zoom) {
-  HPDFDRIVER d = Pdf_GetPrinter();
-  const std::int64_t w =
-      (std::int64_t{v->extentWidth} + v->margins.left + v->margins.right) * zoom / 100;
-  const std::int64_t h = (std::int64_t{v->extentHeight} + v->titleHeight + v->footnoteHeight +
-                          v->margins.top + v->margins.bottom) *
-                         zoom / 100;
-  SetPaperSize(d, kPdfPaperUser);
-  SetPaperWidth(d, Pdf_TenthsMm(static_cast<std::uint32_t>(w)));
-  SetPaperLength(d, Pdf_TenthsMm(static_cast<std::uint32_t>(h)));
-  // Device coordinates of the drawing layer stay within 16 bits: a large page takes a lower
-  // resolution (its drawing stays vector).
-  const std::int64_t largest = std::max<std::int64_t>({w, h, 1});
-  SetResolution(d, static_cast<int>(std::clamp<std::int64_t>(kLargestDots * 2400 / largest, 72,
-                                                             Pdf_GetResolution())));
-  SetDefaultConfigEx(d);
 }
 
 INT_PTR option_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
@@ -335,8 +303,10 @@ int Pdf_ExportView(ViewState* v, HWND owner, const char* path, int zoom, bool no
   }
   const bool one_large = v->pageMode == 0 && layout == kPdfOneLargePage && pages > 1;
   if (one_large) {
-    zoom = std::min(zoom, one_page_zoom(v));
-    set_page_extent(v, zoom);
+    // The paper becomes the whole drawing, reduced when it is larger than a PDF page can be.
+    std::uint16_t scale = 100;
+    ChartLayout_PageExtent(v, &scale);
+    zoom = std::min(zoom, static_cast<int>(scale));
     if (pd.hDC != nullptr) DeleteDC(pd.hDC);
     if (Pdf_PrintSetup(v, owner, &pd) == 0) {
       after_failed_setup(v);

@@ -47,8 +47,12 @@ void SetPaperWidth(HPDFDRIVER d, int tenths_mm) {
 void SetPaperLength(HPDFDRIVER d, int tenths_mm) {
   if (d != nullptr) d->pending.length = tenths_mm;
 }
-void SetHorizontalMargin(HPDFDRIVER, int) {}
-void SetVerticalMargin(HPDFDRIVER, int) {}
+void SetHorizontalMargin(HPDFDRIVER d, int tenths_mm) {
+  if (d != nullptr) d->pending.horizontal_margin = tenths_mm;
+}
+void SetVerticalMargin(HPDFDRIVER d, int tenths_mm) {
+  if (d != nullptr) d->pending.vertical_margin = tenths_mm;
+}
 
 void SetDefaultConfigEx(HPDFDRIVER d) {
   if (d == nullptr) return;

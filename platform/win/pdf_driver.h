@@ -45,6 +45,8 @@ struct PdfDriverConfig {
   int dpi = 600;
   int width = 0;  // tenths of a millimetre
   int length = 0;
+  int horizontal_margin = 0;  // tenths of a millimetre each side, inside the paper
+  int vertical_margin = 0;
   DWORD options = 0;
 };
 bool pdf_driver_config(const std::string& printer, PdfDriverConfig* out);

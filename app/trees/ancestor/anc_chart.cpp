@@ -108,12 +108,13 @@ void AncChart_UncountOccurrence(AncLayoutRow* row, std::uint32_t node) {
 }
 
 bool AncChart_NeedsContinuation(AncLayoutRow* row, std::uint32_t node) {
-  (void)row;
-  (void)node;
-  return false;
+  const auto needs = AncLayout_Hooks().needs_continuation;
+  return needs != nullptr && needs(row, node);
 }
 
 int AncChart_BuildBook(AncView* view, std::uint16_t chart, std::uint32_t root) {
+  if (AncLayout_Hooks().build_book != nullptr)
+    return AncLayout_Hooks().build_book(view, chart, root);
   AncLayoutRow* row = AncView_Row(view, chart);
   AncChartSlot* slot = AncView_Slot(view, chart);
   slot->root = root;

@@ -13,6 +13,14 @@
 struct AncView;
 struct AncLayoutRow;
 
+// Results of AncChart_BuildBook.
+constexpr int kAncBookDone = 0;
+constexpr int kAncBookStop = 1;
+constexpr int kAncBookBuildAgain = 2;
+// The user chose Undo in the too-big dialog; kept apart from a stop so that a view never undoes
+// a change the user did not ask to undo.
+constexpr int kAncBookUndo = 3;
+
 // More boxes than this stop the count.
 constexpr std::uint32_t kAncCountLimit = 100000;
 constexpr int kAncCountLabel = 6136;
@@ -25,11 +33,11 @@ bool AncChart_IsRepeat(AncLayoutRow* row, std::uint32_t node);
 void AncChart_CountOccurrence(AncLayoutRow* row, std::uint32_t node);
 // Never lowers a counter below 0.
 void AncChart_UncountOccurrence(AncLayoutRow* row, std::uint32_t node);
-// Whether the box's parents continue on another chart. join (book layout): false until the book
-// drivers are built.
+// Whether the box's parents continue on another chart: the book drivers' answer
+// (AncLayoutHooks::needs_continuation), false while they are not installed.
 bool AncChart_NeedsContinuation(AncLayoutRow* row, std::uint32_t node);
-// join (book layout): the book drivers. Until they are built the chart is laid out once as it
-// stands; 0.
+// The book: the book drivers' (AncLayoutHooks::build_book); while they are not installed the
+// chart is laid out once as it stands. 0 done, 1 stop, 2 build again, 3 the user chose Undo.
 int AncChart_BuildBook(AncView* view, std::uint16_t chart, std::uint32_t root);
 // Frees the rows from the last down to n; false when n is above the count or not in use.
 bool AncChart_FreeRowsFrom(AncView* view, std::uint16_t n);

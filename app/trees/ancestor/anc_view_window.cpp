@@ -1,28 +1,34 @@
 #include "app/trees/ancestor/anc_view_window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "app/records/field_codes.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/trees/ancestor/anc_build.h"
+#include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/views/box_format.h"
 #include "app/views/box_styles.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/dc.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/g32.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -140,21 +146,58 @@ void AncTree_Build(HWND window, AncTreeState* record) {
       v->bodyHeight != 0 ? static_cast<std::int32_t>(v->bodyHeight) : kDefaultPageHeight;
   AncLayout_AddRow(anc);
   AncView_Slot(anc, 1)->root = record->root;
-  AncLayout_Build(anc, 1, record->root);
-  const AncLayoutRow* row = AncView_Row(anc, 1);
+  const int result = AncLayout_Build(anc, 1, record->root);
+  // A book whose too-big choice changed a setting is laid out again (a few times at most); the
+  // user's Undo takes the last change back, once the build is over.
+  static int again = 0;
+  if (result == kAncBookBuildAgain && again < 3) {
+    ++again;
+    AncTree_Build(window, record);
+    --again;
+    return;
+  }
+  if (result == kAncBookUndo) PostMessage(window, WM_COMMAND, kViewCmdUndo, 0);
+  const bool book = anc->extent_pages != 0;
+  if (record->selected_chart == 0 || record->selected_chart > anc->row_count) {
+    record->selected_chart = 1;
+  }
+  const AncLayoutRow* row = AncView_Row(anc, record->selected_chart);
   if (record->selected_node > row->nodeCount) record->selected_node = 0;
   record->selected =
       record->selected_node != 0 ? AncNode_Individual(row, record->selected_node) : 0;
-  v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, row->nodeCount));
-  View_SetExtent(window, static_cast<std::uint32_t>(std::max(row->documentWidth, 1)),
-                 static_cast<std::uint32_t>(std::max(row->documentHeight, 1)));
+  std::uint32_t boxes = 0;
+  for (std::uint16_t c = 1; c <= anc->row_count; ++c) boxes += AncView_Row(anc, c)->nodeCount;
+  v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, boxes));
+  if (book) {
+    // One chart a page: page n draws chart n.
+    v->pageMode = 1;
+    View_SetExtentPages(window, static_cast<std::uint32_t>(std::max(anc->page_width, 1)),
+                        anc->extent_pages);
+  } else {
+    const AncLayoutRow* first = AncView_Row(anc, 1);
+    View_SetExtent(window, static_cast<std::uint32_t>(std::max(first->documentWidth, 1)),
+                   static_cast<std::uint32_t>(std::max(first->documentHeight, 1)));
+  }
   View_Layout(window, false, v->zoom);
 }
 
-const AncLayoutRow* current_row(const AncTreeState* record) {
+const AncLayoutRow* chart_row(const AncTreeState* record, std::uint16_t chart) {
   if (record->anc == nullptr || record->anc->row_count == 0) return nullptr;
-  return AncView_Row(record->anc, 1);
+  return AncView_Row(record->anc, chart == 0 ? 1 : chart);
 }
+
+const AncLayoutRow* current_row(const AncTreeState* record) {
+  return chart_row(record, record->selected_chart);
+}
+
+// The chart a page of the view shows: page n chart n in a book, else the only chart.
+std::uint16_t chart_of_page(const AncTreeState* record, std::uint32_t page) {
+  const AncView* anc = record->anc;
+  if (anc == nullptr || anc->extent_pages == 0 || page == 0 || page > anc->row_count) return 1;
+  return static_cast<std::uint16_t>(page);
+}
+
+RECT box_rect(const AncLayoutRow* row, std::uint32_t n);
 
 std::int32_t box_width(const AncLayoutRow* row, std::uint32_t n) {
   const AncBox& box = row->boxes[n];
@@ -193,9 +236,26 @@ bool shown(const AncLayoutRow* row, std::uint32_t n) {
          (row->flags & kAncRowEmptyBoxes) != 0;
 }
 
+// The link box's text: the chart it continues on, or the chart it continues from.
+void draw_link_text(G32Device* dc, const AncLayoutRow* row, std::uint32_t n, const RECT& box) {
+  const AncNode& link = row->nodes[n];
+  char text[128];
+  std::snprintf(text, sizeof text, String_Load(kAncLinkTextId),
+                static_cast<int>(link.chart_page != 0 ? link.chart_page : link.target_chart));
+  LOGFONT font{};
+  font.lfHeight = -240;  // 7 points
+  G32Font* made = G32_CreateFontIndirect(&font);
+  G32Font* old = G32_SelectFont(dc, made);
+  G32_ExtTextOut(dc, box.left + 60, box.top + 60, 0, nullptr, text,
+                 static_cast<int>(std::strlen(text)), nullptr);
+  G32_SelectFont(dc, old);
+  G32_DeleteFont(made);
+}
+
 void AncTree_Paint(AncTreeState* record, bool on_screen) {
   ViewState* v = &record->head;
-  const AncLayoutRow* row = current_row(record);
+  const std::uint16_t chart = chart_of_page(record, v->page);
+  const AncLayoutRow* row = chart_row(record, chart);
   if (row == nullptr) return;
   // Boxes and connectors outside the paint rectangle (widened by a connector's bend) are left.
   RECT clip = v->pageRect;
@@ -204,12 +264,12 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
   DrawCtx ctx{};
   DrawCtx_Begin(&ctx, v->dc, v->dc, 1, nullptr, 0);
   for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
-    const RECT box = AncTree_BoxRect(record, n);
+    const RECT box = box_rect(row, n);
     for (int upper = 1; upper >= 0; --upper) {
       const std::uint32_t parent =
           upper != 0 ? AncNode_UpperParent(row, n) : AncNode_LowerParent(row, n);
       if (parent == 0 || parent > row->nodeCount || !shown(row, parent)) continue;
-      const RECT to = AncTree_BoxRect(record, parent);
+      const RECT to = box_rect(row, parent);
       const RECT span{std::min(box.right, to.left) - 240, std::min(box.top, to.top),
                       std::max(box.right, to.left), std::max(box.bottom, to.bottom)};
       if (meets(span, clip)) draw_connector(v->dc, box, to, upper != 0);
@@ -230,8 +290,10 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
     look.hideMarriageFacts = omit;
     ChartBox_DrawFramed(v, &ctx, &f, POINT{box.left, box.top}, ind, row->boxes[n].duplicate,
                         omit ? 0 : family, look);
+    if (row->boxes[n].link != 0) draw_link_text(v->dc, row, n, box);
     // The selection is the screen's: a printed or exported page shows the chart alone.
-    if (on_screen && n == record->selected_node) {
+    const std::uint16_t selected_chart = record->selected_chart == 0 ? 1 : record->selected_chart;
+    if (on_screen && n == record->selected_node && chart == selected_chart) {
       const std::int32_t l = box.left - 48;
       const std::int32_t t = box.top - 48;
       const std::int32_t r = box.right + 48;
@@ -248,7 +310,7 @@ LRESULT current_box(AncTreeState* record, ViewLocation* location) {
   if (row == nullptr || row->nodeCount == 0) return 0;
   const std::uint32_t n = record->selected_node != 0 ? record->selected_node : 1;
   location->rect = AncTree_BoxRect(record, n);
-  location->page = 1;
+  location->page = record->anc->extent_pages != 0 ? current_row(record)->index : 1;
   return 1;
 }
 
@@ -258,16 +320,14 @@ void AncTree_OnPress(HWND window, AncTreeState* record, LPARAM lparam, bool go_t
   ViewPoint point{};
   View_DPtoLP(window, &point, static_cast<std::int16_t>(LOWORD(lparam)),
               static_cast<std::int16_t>(HIWORD(lparam)));
+  const std::uint16_t chart = chart_of_page(record, point.page);
+  record->selected_chart = chart;
   const std::uint32_t n = AncTree_HitTest(record, POINT{point.x, point.y});
   const AncLayoutRow* row = current_row(record);
   record->selected_node = n;
   record->selected = n != 0 && row != nullptr ? AncNode_Individual(row, n) : 0;
   ViewState* v = &record->head;
-  if (go_to && record->selected != 0 && v->owner != nullptr) {
-    v->owner->current_ind = record->selected;
-    record->selected_node = 1;
-    View_Rebuild(v);
-  }
+  if (go_to) AncTree_FollowLink(record, chart, n);
   InvalidateRect(window, nullptr, TRUE);
   View_UpdateStatusBar(v, true, false);
 }
@@ -352,11 +412,57 @@ AncTreeState* AncTree_State(HWND window) {
   return record->tag[0] == 'A' && record->tag[1] == 'T' ? record : nullptr;
 }
 
-RECT AncTree_BoxRect(const AncTreeState* record, std::uint32_t n) {
-  const AncLayoutRow* row = current_row(record);
+namespace {
+
+RECT box_rect(const AncLayoutRow* row, std::uint32_t n) {
   if (row == nullptr || n == 0 || n > row->nodeCount) return RECT{};
   const AncBox& box = row->boxes[n];
   return RECT{box.x, box.y, box.x + box_width(row, n), box.y + box.height};
+}
+
+}  // namespace
+
+RECT AncTree_BoxRect(const AncTreeState* record, std::uint32_t n) {
+  return box_rect(current_row(record), n);
+}
+
+bool AncTree_FollowLink(AncTreeState* record, std::uint16_t chart, std::uint32_t n) {
+  const AncLayoutRow* row = chart_row(record, chart);
+  if (row == nullptr || n == 0 || n > row->nodeCount) return false;
+  if (row->boxes[n].link != 0) {
+    const AncNode& link = row->nodes[n];
+    const AncLayoutRow* target = chart_row(record, link.target_chart);
+    if (link.target_chart == 0 || target == nullptr || target->index != link.target_chart) {
+      return false;
+    }
+    std::uint32_t to = 0;
+    if ((link.link_flags & kAncLinkChartTop) != 0) {
+      // Back to the box on the parent chart whose parents continue here.
+      for (std::uint32_t k = 1; k <= target->nodeCount && to == 0; ++k) {
+        const AncNode& other = target->nodes[k];
+        if (target->boxes[k].link != 0 && (other.link_flags & kAncLinkContinuation) != 0 &&
+            other.target_chart == chart) {
+          to = other.reference;
+        }
+      }
+    } else {
+      to = 2;  // the continued individual at the head of the continuation chart
+    }
+    if (to == 0 || to > target->nodeCount) return false;
+    record->selected_chart = link.target_chart;
+    record->selected_node = to;
+    record->selected = AncNode_Individual(target, to);
+    return true;
+  }
+  ViewState* v = &record->head;
+  record->selected = AncNode_Individual(row, n);
+  if (record->selected != 0 && v->owner != nullptr) {
+    v->owner->current_ind = record->selected;
+    record->selected_chart = 1;
+    record->selected_node = 1;
+    View_Rebuild(v);
+  }
+  return false;
 }
 
 std::uint32_t AncTree_HitTest(const AncTreeState* record, POINT point) {

@@ -28,6 +28,7 @@ struct AncTreeState {
   std::uint32_t root;      // the individual the chart was built for
   std::uint32_t selected;  // the individual of the selected box (0: none)
   std::uint32_t selected_node;
+  std::uint16_t selected_chart;  // the chart of the selected box (a book has several); 0 as 1
 };
 
 // Registers the kind's routines with the view framework; the program calls it once at start-up.
@@ -35,10 +36,14 @@ bool AncTree_Register();
 void AncTree_Unregister();
 // The record of an ancestor tree window; null for any other window.
 AncTreeState* AncTree_State(HWND window);
-// The node whose box holds the logical point on the current chart; 0 for none.
+// The node whose box holds the logical point on the current chart (the chart of the selected
+// box); 0 for none.
 std::uint32_t AncTree_HitTest(const AncTreeState* record, POINT point);
 // The rectangle of node n's box on the current chart (empty for no such node).
 RECT AncTree_BoxRect(const AncTreeState* record, std::uint32_t n);
+// A double click on a box of chart `chart`: a continuation box selects the box it leads to on
+// the page of the other chart (true); any other box makes its individual the current one.
+bool AncTree_FollowLink(AncTreeState* record, std::uint16_t chart, std::uint32_t n);
 
 // ---- Moved boxes ----
 //

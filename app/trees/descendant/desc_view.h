@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -136,6 +137,8 @@ struct DescView {
   DescChartServices* services = nullptr;
   DescFamilySource* family = nullptr;
   DescBookQueries* book = nullptr;  // null: the answers of DescBookQueries itself
+  // The book's queries when the view made them itself (book layout in the view window).
+  std::shared_ptr<DescBookQueries> book_owned;
 
   // Page geometry of the view's page set-up.
   bool paged = false;

@@ -4,9 +4,11 @@
 #include <memory>
 #include <new>
 
+#include "app/names/style_access.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/undo_steps.h"
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_file_families.h"
@@ -16,12 +18,14 @@
 #include "app/views/box_text.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/dc.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "wrapper/g32.h"
 
@@ -82,8 +86,9 @@ class ScreenServices : public DescChartServices {
   // join (chart text blocks): the chart title is measured once the view's title block lands.
   bool MeasureTitle(std::int32_t*, std::int32_t*) override { return false; }
   void MeasureDocument(std::int32_t, std::int32_t, std::int32_t* left, std::int32_t* top) override {
-    *left = kMargin;
-    *top = kMargin;
+    // A book's chart fills its page from the page's corner.
+    *left = view_->pageMode != 0 ? 0 : kMargin;
+    *top = view_->pageMode != 0 ? 0 : kMargin;
   }
   bool SetExtent(std::int32_t width, std::int32_t height) override {
     return View_SetExtent(window_, static_cast<std::uint32_t>(width + 2 * kMargin),
@@ -106,10 +111,20 @@ struct DescTreeState {
   std::unique_ptr<DescFileFamilies> family;
   std::uint32_t root = 0;
   std::uint32_t selectedNode = 0;
+  std::uint16_t selectedRow = 1;
   bool built = false;
+  bool book = false;  // one chart a page
 };
 
 namespace {
+
+DescBookBuildFn g_book_builder = nullptr;
+
+const DescLayoutRow* chart_at(const DescTreeState* state, std::uint16_t row) {
+  if (state == nullptr || !state->built) return nullptr;
+  if (row == 0 || row > state->layout.row_count) row = 1;
+  return &state->layout.rows[row];
+}
 
 DescTreeRecord* record_of(ViewState* view) { return reinterpret_cast<DescTreeRecord*>(view); }
 
@@ -175,7 +190,32 @@ void build(HWND window, DescTreeRecord* record) {
   // join (view settings): the arrangement, compaction and captions come from the view's
   // settings once its options dialog stores them; until then the defaults stand.
   const std::uint16_t number = DescLayoutRow_Add(&state->layout);
-  const std::uint16_t result = DescLayout_Build(&state->layout, number, state->root, options);
+  FamilyFile* file = file_of(v);
+  state->book = g_book_builder != nullptr && file != nullptr && v->styleSet != 0 &&
+                Style_GetValue(file, v->styleSet, 0, 0, kDescKeyBookLayout) != 0;
+  v->pageMode = state->book ? 1 : 0;
+  std::uint16_t result = 0;
+  if (state->book) {
+    DescView& layout = state->layout;
+    layout.paged = true;
+    layout.page_width = v->bodyWidth != 0 ? static_cast<std::int32_t>(v->bodyWidth) : 18000;
+    layout.page_height = v->bodyHeight != 0 ? static_cast<std::int32_t>(v->bodyHeight) : 24000;
+    options.can_undo = Undo_CanUndo(file);
+    result = g_book_builder(&layout, state->root, options);
+    // Custom tree was chosen: the next build lays the tree out as one chart.
+    if (!layout.book_layout) Style_SetValue(file, v->styleSet, 0, 0, kDescKeyBookLayout, 0, 0);
+  } else {
+    result = DescLayout_Build(&state->layout, number, state->root, options);
+  }
+  static int again = 0;
+  if (result == kDescBuildAgain && again < 3) {
+    ++again;
+    build(window, record);
+    --again;
+    return;
+  }
+  // Only the user's own Undo takes the last change back; a stop keeps everything.
+  if (result == kDescUndoChosen) PostMessage(window, WM_COMMAND, kViewCmdUndo, 0);
   // The measuring context holds the view's fonts and devices, which may be made again before the
   // next build: it lives only as long as the build.
   state->layout.services = nullptr;
@@ -185,25 +225,45 @@ void build(HWND window, DescTreeRecord* record) {
     const DescLayoutRow& row = state->layout.rows[1];
     const std::uint32_t want = previous != 0 ? previous : state->root;
     state->selectedNode = DescHit_NodeOf(row, want);
-    v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, row.nodeCount));
+    std::uint32_t boxes = 0;
+    for (std::uint16_t r = 1; r <= state->layout.row_count; ++r) {
+      boxes += state->layout.rows[r].nodeCount;
+    }
+    v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, boxes));
+  }
+  if (state->built && state->book) {
+    // One chart a page: page n draws chart n.
+    View_SetExtentPages(window, static_cast<std::uint32_t>(state->layout.page_width),
+                        state->layout.row_count);
   }
   View_Layout(window, false, v->zoom);
 }
 
+// Set while the window paints itself: the selection is the screen's, a printed or exported page
+// shows the chart alone.
+bool g_painting = false;
+
 void draw(DescTreeRecord* record) {
   ViewState* v = &record->head;
   if (record->state == nullptr || !record->state->built) return;
+  const DescTreeState* state = record->state;
+  const std::uint16_t row = state->book ? static_cast<std::uint16_t>(v->page) : 1;
+  const DescLayoutRow* chart = chart_at(state, row);
+  if (chart == nullptr) return;
+  const bool selected_here =
+      g_painting && (chart->number == state->selectedRow || (!state->book && row == 1));
   DrawCtx ctx{};
   DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
-  DescDraw_Paint(v, &ctx, record->state->layout.rows[1], v->pageRect, record->state->selectedNode);
+  DescDraw_Paint(v, &ctx, *chart, v->pageRect, selected_here ? state->selectedNode : 0);
   DrawCtx_End(&ctx);
 }
 
 LRESULT current_box(DescTreeRecord* record, ViewLocation* location) {
   const DescTreeState* state = record->state;
   if (state == nullptr || !state->built || state->selectedNode == 0) return 0;
-  location->rect = DescHit_NodeRect(state->layout.rows[1], state->selectedNode);
-  location->page = 1;
+  const DescLayoutRow* row = chart_at(state, state->book ? state->selectedRow : 1);
+  location->rect = DescHit_NodeRect(*row, state->selectedNode);
+  location->page = state->book ? row->number : 1;
   return 1;
 }
 
@@ -216,6 +276,12 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       case kMsgViewDrawBody:
         draw(record);
         return 0;
+      case WM_PAINT: {
+        g_painting = true;
+        const LRESULT result = View_SafeDispatch(window, message, wparam, lparam);
+        g_painting = false;
+        return result;
+      }
       case kMsgViewCurrentBox:
       case kMsgViewSelectedRect:
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
@@ -230,7 +296,17 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         ViewPoint p{};
         View_DPtoLP(window, &p, static_cast<std::int16_t>(LOWORD(lparam)),
                     static_cast<std::int16_t>(HIWORD(lparam)));
+        if (record->state != nullptr && record->state->book) {
+          record->state->selectedRow = DescTreeView_ChartOfPage(window, p.page)->number;
+        }
         DescTreeView_SelectAt(window, p.x, p.y);
+        break;
+      }
+      case WM_LBUTTONDBLCLK: {
+        ViewPoint p{};
+        View_DPtoLP(window, &p, static_cast<std::int16_t>(LOWORD(lparam)),
+                    static_cast<std::int16_t>(HIWORD(lparam)));
+        if (DescTreeView_FollowAt(window, p.page, p.x, p.y)) return 0;
         break;
       }
       case WM_DESTROY:
@@ -276,13 +352,57 @@ const DescLayoutRow* DescTreeView_Chart(HWND window) {
 }
 
 std::uint32_t DescTreeView_Selected(HWND window) {
-  const DescLayoutRow* row = DescTreeView_Chart(window);
+  const DescTreeRecord* record = DescTreeView_Record(window);
+  if (record == nullptr) return 0;
+  const DescLayoutRow* row = chart_at(record->state, DescTreeView_SelectedChart(window));
   if (row == nullptr) return 0;
   return DscTree_GetNodeIndividual(*row, DescTreeView_Record(window)->state->selectedNode);
 }
 
+void DescTreeView_SetBookBuilder(DescBookBuildFn build) { g_book_builder = build; }
+
+const DescLayoutRow* DescTreeView_ChartOfPage(HWND window, std::uint32_t page) {
+  const DescTreeRecord* record = DescTreeView_Record(window);
+  if (record == nullptr) return nullptr;
+  const DescTreeState* state = record->state;
+  return chart_at(state, state != nullptr && state->book ? static_cast<std::uint16_t>(page) : 1);
+}
+
+std::uint16_t DescTreeView_SelectedChart(HWND window) {
+  const DescTreeRecord* record = DescTreeView_Record(window);
+  if (record == nullptr || record->state == nullptr || !record->state->book) return 1;
+  return record->state->selectedRow;
+}
+
+bool DescTreeView_FollowAt(HWND window, std::uint32_t page, std::int32_t x, std::int32_t y) {
+  const DescLayoutRow* row = DescTreeView_ChartOfPage(window, page);
+  if (row == nullptr) return false;
+  const std::uint32_t node = DescHit_Test(*row, x, y);
+  if (node == 0 || row->nodes[node].kind != 0) return false;
+  DescTreeState* state = DescTreeView_Record(window)->state;
+  const std::uint16_t target = DscTree_GetContTarget(*row, node);
+  const DescLayoutRow* other = chart_at(state, target);
+  if (target == 0 || other == nullptr || other->number != target) return false;
+  // The box on the other chart that names this one: a continued-on box answers a continued-from
+  // box and the other way round.
+  const bool on = DscTree_IsContOn(*row, node);
+  for (std::uint32_t k = 1; k < other->nodes.size(); ++k) {
+    if (other->nodes[k].kind != 0 || DscTree_GetContTarget(*other, k) != row->number) continue;
+    if (on ? !DscTree_IsContFrom(*other, k) : !DscTree_IsContOn(*other, k)) continue;
+    state->selectedRow = target;
+    state->selectedNode = k;
+    InvalidateRect(window, nullptr, TRUE);
+    return true;
+  }
+  return false;
+}
+
 bool DescTreeView_SelectAt(HWND window, std::int32_t x, std::int32_t y) {
-  const DescLayoutRow* row = DescTreeView_Chart(window);
+  const DescTreeRecord* record = DescTreeView_Record(window);
+  if (record == nullptr) return false;
+  const DescLayoutRow* row =
+      chart_at(record->state,
+               record->state != nullptr && record->state->book ? record->state->selectedRow : 1);
   if (row == nullptr) return false;
   const std::uint32_t node = DescHit_Test(*row, x, y);
   if (node == 0) return false;

@@ -9,6 +9,8 @@
 
 struct DescTreeState;
 struct DescLayoutRow;
+struct DescView;
+struct DescBuildOptions;
 struct FrameDoc;
 
 inline constexpr int kViewKindDescendantTree = 4;
@@ -25,6 +27,16 @@ struct DescTreeRecord {
   std::uint16_t generations;
 };
 
+// The setting that lays the tree out as a book, one chart per page (1), or as one chart (0).
+inline constexpr std::uint32_t kDescKeyBookLayout = 0x1E000;
+
+// The book layout's driver (app/trees/book, installed by Book_Start): lays the tree out from
+// row 1 as a book and answers as DescLayout_Build does (kDescBuildAgain when a setting changed).
+// While none is installed the view lays a book out as one chart.
+using DescBookBuildFn = std::uint16_t (*)(DescView* view, std::uint32_t root,
+                                          const DescBuildOptions& options);
+void DescTreeView_SetBookBuilder(DescBookBuildFn build);
+
 // Registers the kind's routines with the view switch; called once at start-up.
 bool DescTreeView_Register();
 void DescTreeView_Unregister();
@@ -36,3 +48,10 @@ const DescLayoutRow* DescTreeView_Chart(HWND window);
 // point fell on a box, which then becomes the selected one.
 std::uint32_t DescTreeView_Selected(HWND window);
 bool DescTreeView_SelectAt(HWND window, std::int32_t x, std::int32_t y);
+// The chart a book's page shows (page n chart n; the main chart outside a book) and the chart of
+// the selected box.
+const DescLayoutRow* DescTreeView_ChartOfPage(HWND window, std::uint32_t page);
+std::uint16_t DescTreeView_SelectedChart(HWND window);
+// A double click at a document point of a page: on a continuation box it selects the box that
+// answers it on the other chart's page (true).
+bool DescTreeView_FollowAt(HWND window, std::uint32_t page, std::int32_t x, std::int32_t y);

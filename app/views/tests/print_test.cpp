@@ -30,6 +30,7 @@
 #include "app/views/box_grid_view.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/pdf_export.h"
+#include "app/views/pdf_page.h"
 #include "app/views/print_dialogs.h"
 #include "app/views/print_job.h"
 #include "app/views/print_settings.h"
@@ -51,6 +52,7 @@
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -857,6 +859,8 @@ TEST_F(PrintViewTest, AChartOfManyPagesAsksItsLayoutAndOneLargePageHoldsItWhole)
   o.pageBottom = false;
   View_Rebuild(v);
   ASSERT_GT(v->pagesAcross * v->pagesDown, 1u);
+  // At 300 dpi the 75-inch drawing stays within the printer's dots, so it goes out at 100 %.
+  Ini_PutString("PDF", "Resolution", "300");
   const std::string pdf = Path("chart.pdf");
   // Multiple pages: the view's letter pages.
   Script({[] {
@@ -881,6 +885,101 @@ TEST_F(PrintViewTest, AChartOfManyPagesAsksItsLayoutAndOneLargePageHoldsItWhole)
   Script({[] { Press(IDCANCEL); }});
   EXPECT_EQ(Pdf_ExportFile(v, pdf.c_str()), 0);
   EXPECT_FALSE(fs::exists(pdf));
+  Ini_PutString("PDF", "Resolution", "");
+}
+
+// ---- One PDF page of a whole chart ----
+
+TEST(PdfPageScale, KeepsThePageWithinTheSideAndDotLimitsAndNeverFallsBelowOnePercent) {
+  constexpr std::int32_t kInch = 2400;
+  struct Case {
+    const char* what;
+    std::int32_t width, height;
+    int dpi;
+    int scale;
+  } cases[] = {
+      {"20 x 10 inches at 600 dpi", 20 * kInch, 10 * kInch, 600, 100},
+      {"dots limit: 200 inches at 600 dpi", 200 * kInch, 10 * kInch, 600, 27},
+      {"side limit: 200 inches at 75 dpi", 200 * kInch, 10 * kInch, 75, 64},
+      {"the taller side limits", 10 * kInch, 200 * kInch, 300, 54},
+      {"128 inches exactly at 75 dpi", 128 * kInch, 1 * kInch, 75, 100},
+      {"55 inches at 600 dpi is just past the dots", 55 * kInch, kInch, 600, 99},
+      {"an empty chart", 0, 0, 600, 100},
+      {"an enormous chart keeps 1 %", 2000000000, 2000000000, 1200, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PdfPage_FitScale(c.width, c.height, c.dpi), c.scale) << c.what;
+  }
+}
+
+TEST_F(PrintViewTest, ThePaperIsTheChartAtItsScaleWithAWarningOnlyWhenReduced) {
+  const std::string printer = String_Load(kStrExportPrinter);
+  struct Case {
+    const char* what;
+    std::int32_t width, height, across, down;
+    const char* resolution;
+    int scale, paper_width, paper_length, margin_x, margin_y;
+    bool warned;
+  } cases[] = {
+      {"fits", 20 * 2400, 10 * 2400, 2400, 1200, "600", 100, 5080, 2540, 254, 127, false},
+      {"reduced by the dots", 200 * 2400, 10 * 2400, 2400, 2400, "600", 27, 13716, 685, 68, 68,
+       true},
+      {"enormous", 2000000000, 24000, 2400, 2400, "1200", 1, 2116666, 25, 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    Ini_PutString("PDF", "Resolution", c.resolution);
+    bool warned = false;
+    set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+      warned = warned || std::string(text) == String_Load(kStrPdfChartReduced);
+      return IDOK;
+    });
+    std::uint16_t scale = 0;
+    EXPECT_EQ(PdfPage_SetSize(frame_, c.width, c.height, c.across, c.down, &scale), 1);
+    set_message_box_answerer(nullptr);
+    EXPECT_EQ(scale, c.scale) << c.what;
+    EXPECT_EQ(warned, c.warned) << c.what;
+    PdfDriverConfig config;
+    ASSERT_TRUE(pdf_driver_config(printer, &config));
+    EXPECT_EQ(config.width, c.paper_width) << c.what;
+    EXPECT_EQ(config.length, c.paper_length) << c.what;
+    EXPECT_EQ(config.horizontal_margin, c.margin_x) << c.what;
+    EXPECT_EQ(config.vertical_margin, c.margin_y) << c.what;
+  }
+  Ini_PutString("PDF", "Resolution", "");
+}
+
+TEST_F(PrintViewTest, AChartTooLargeForTheDotsGoesOutAsOneReducedPageAfterTheWarning) {
+  ViewState* v = ShowGrid(kNumberedKind);
+  BoxGridOptions& o = BoxGrid_Record(State().view_window)->options;
+  o.rows = 60;
+  o.columns = 60;
+  o.rowsPerPage = 0;
+  o.pageBottom = false;
+  View_Rebuild(v);
+  Ini_PutString("PDF", "Resolution", "1200");
+  const std::string pdf = Path("reduced.pdf");
+  // One large page, then the reduction warning.
+  bool warned = false;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+    warned = warned || std::string(text) == String_Load(kStrPdfChartReduced);
+    return IDOK;
+  });
+  Script({[] { Press(IDOK); }});
+  ASSERT_NE(Pdf_ExportFile(v, pdf.c_str()), 0);
+  set_message_box_answerer(nullptr);
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(pdf_pages(pdf), 1);
+  // The page is the whole drawing at the scale the dots allow, in points.
+  const double width = double(v->extentWidth) + v->margins.left + v->margins.right;
+  const double height = double(v->extentHeight) + v->titleHeight + v->footnoteHeight +
+                        v->margins.top + v->margins.bottom;
+  const int scale = PdfPage_FitScale(std::int32_t(width), std::int32_t(height), 1200);
+  ASSERT_LT(scale, 100);
+  double w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(pdf_page_size(pdf).c_str(), "%lf x %lf", &w, &h), 2);
+  EXPECT_NEAR(w, width / 2400 * scale / 100 * 72, 1.0);
+  EXPECT_NEAR(h, height / 2400 * scale / 100 * 72, 1.0);
+  Ini_PutString("PDF", "Resolution", "");
 }
 
 }  // namespace

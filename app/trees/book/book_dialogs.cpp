@@ -1,0 +1,40 @@
+#include "app/trees/book/book_dialogs.h"
+
+#include "app/views/view_coords.h"
+
+namespace {
+
+BookDialogHooks g_hooks;
+
+}  // namespace
+
+void Book_SetDialogHooks(const BookDialogHooks& hooks) { g_hooks = hooks; }
+const BookDialogHooks& Book_DialogHooks() { return g_hooks; }
+
+int Book_TooBigDialog(HWND window, int remedies, int kind) {
+  if (g_hooks.too_big != nullptr) return g_hooks.too_big(window, remedies, kind);
+  return ViewTooBig_Dialog(window, remedies, kind);
+}
+
+BookChoice Book_TooBigChoice(const BookDialogView& view, bool can_undo, bool custom_tree) {
+  int remedies = kTooBigReduceItems | kTooBigChangeFont;
+  if (can_undo) remedies |= kTooBigUndo;
+  if (custom_tree) remedies |= kTooBigCustomTree;
+  const int answer = Book_TooBigDialog(view.window, remedies, view.kind);
+  switch (answer) {
+    case kTooBigReduceItems:
+      // A cancelled dialog changed nothing: the layout stops, and nothing is undone.
+      return g_hooks.field_selection != nullptr && g_hooks.field_selection(view)
+                 ? BookChoice::kBuildAgain
+                 : BookChoice::kStop;
+    case kTooBigChangeFont:
+      return g_hooks.text_format != nullptr && g_hooks.text_format(view) ? BookChoice::kBuildAgain
+                                                                         : BookChoice::kStop;
+    case kTooBigCustomTree:
+      return custom_tree ? BookChoice::kCustomTree : BookChoice::kStop;
+    case kTooBigUndo:
+      return can_undo ? BookChoice::kUndo : BookChoice::kStop;
+    default:
+      return BookChoice::kStop;
+  }
+}
