@@ -94,6 +94,8 @@ std::int16_t Attch_SameObjectData(FamilyFile* file, std::uint32_t a, std::uint32
   const FileId ia = Attch_GetObj(file, a, ATTCH_OBJ);
   const FileId ib = Attch_GetObj(file, b, ATTCH_OBJ);
   if (ia == 0 || ib == 0) return 1;
+  // One stored text shown by both.
+  if (ia == ib) return 0;
   // Whole texts, however long the notes are: a buffer of fixed size would call two notes that
   // differ only past its end the same.
   auto load = [file](FileId id) {

@@ -212,8 +212,8 @@ TEST_F(MergeTwoTest, DuplicateCheckAfterAStoredBirthDate) {
   CloseAndCheck();
 }
 
-// The texts of two note attachments: equal, differing in their last character, or one without a
-// stored text.
+// The texts of two note attachments: equal, differing in their last character, one stored text
+// shown by both, or one without a stored text.
 TEST_F(MergeTwoTest, SameObjectDataComparesWholeNotes) {
   FamilyFile* file = Build("Notes.gvx");
   const std::uint32_t a = Person(file, 1, "Ann Note");
@@ -228,6 +228,8 @@ TEST_F(MergeTwoTest, SameObjectDataComparesWholeNotes) {
   const std::uint32_t nc = Notes_IndAttachment(file, c);
   EXPECT_EQ(Attch_SameObjectData(file, na, nb), 0);
   EXPECT_NE(Attch_SameObjectData(file, na, nc), 0);
+  // Two attachments showing one stored text.
+  EXPECT_EQ(Attch_SameObjectData(file, na, Attch_Duplicate(file, na, c)), 0);
   const std::uint32_t empty = Attch_New(file, a);
   EXPECT_EQ(Attch_SameObjectData(file, na, empty), 1);
   EXPECT_EQ(Attch_SameObjectData(file, empty, empty), 1);
