@@ -7,6 +7,7 @@
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/familypage/random_edit.h"
 #include "app/familypage/relation_dialogs.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -66,7 +67,8 @@ int box(FamPageState* r, unsigned id, UINT style, const Args&... args) {
 
 // The individual picked in the Index of Individuals, 0 when the user cancelled.
 std::uint32_t pick(FamPageState* r, const std::string& title, std::uint32_t help) {
-  // join (random-edit self-test): the self-test's own choice instead of the picker.
+  // The self-test picks for itself.
+  if (r->randomEditRunning != 0) return RandomEdit_Chosen(r);
   IndNdxRequest req;
   IndNdx_InitRequest(&req, r->owner);
   req.allowFamilyPage = 0;
@@ -129,6 +131,7 @@ void attach_spouse(FamPageState* r) {
   const std::uint32_t p = r->husband != 0 ? r->husband : r->wife;
   if (p != 0 && Ind_GetMarriageCount(file, p) >= kFamLinkLimit) {
     box(r, kStringTooManySpouses, MB_OK | MB_ICONINFORMATION, name_of(file, p));
+    RandomEdit_Append(r, " (too many spouses)\r\n");
     return;
   }
   const std::string title =
@@ -139,6 +142,11 @@ void attach_spouse(FamPageState* r) {
     s = pick(r, title, kHelpAttachSpouse);
     if (s == 0) return;
     if (!FamPage_SpouseRefused(r, s)) break;
+    // The self-test would pick the same one again: a refusal ends its step.
+    if (r->randomEditRunning != 0) {
+      RandomEdit_Append(r, " (illegal spouse)\r\n");
+      return;
+    }
     box(r, kStringIllegalSpouse, MB_OK | MB_ICONEXCLAMATION);
   }
   const bool conflict = p != 0 && (died_before_born(file, p, s) || died_before_born(file, s, p));
@@ -160,12 +168,14 @@ void attach_spouse(FamPageState* r) {
   Fam_AttachSpouse(file, s, m, Mrg_GetHusband(file, m) == s ? 1 : 0, 1);
   FamPage_SetCurrent(r, m, 0, 0, false, false, 0);
   box(r, kStringAttached, MB_OK | MB_ICONINFORMATION);
+  RandomEdit_Append(r, "\r\n");
 }
 
 void attach_child(FamPageState* r) {
   FamilyFile* file = FamPage_File(r);
   if (r->marriage != 0 && Mrg_GetChildCount(file, r->marriage) >= kFamLinkLimit) {
     box(r, kStringChildLimit, MB_OK | MB_ICONINFORMATION);
+    RandomEdit_Append(r, " (too many children already)\r\n");
     return;
   }
   std::string title;
@@ -213,6 +223,10 @@ void attach_child(FamPageState* r) {
       }
     }
     if (!refused) break;
+    if (r->randomEditRunning != 0) {
+      RandomEdit_Append(r, " (illegal child)\r\n");
+      return;
+    }
     box(r, kStringIllegalChild, MB_OK | MB_ICONEXCLAMATION);
   }
   const std::uint32_t parent = r->husband != 0 ? r->husband : r->wife;
@@ -234,11 +248,11 @@ void attach_child(FamPageState* r) {
       box(r, kStringSiblingsTooMany, MB_OK | MB_ICONINFORMATION);
     } else if (barred) {
       box(r, kStringSiblingsBarred, MB_OK | MB_ICONINFORMATION, name, name, name);
+    } else if (r->randomEditRunning != 0) {
+      siblings = RandomEdit_Coin() != 0;
+      if (siblings) RandomEdit_Append(r, " (attaching siblings too)");
     } else {
-      // join (random-edit self-test): its random yes or no, logged as " (attaching siblings
-      // too)"; until it lands the self-test attaches the picked child alone.
-      siblings = r->randomEditRunning == 0 &&
-                 MsgBox_StringId(r->hwndPage, kStringSiblingsToo,
+      siblings = MsgBox_StringId(r->hwndPage, kStringSiblingsToo,
                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, name) == IDYES;
     }
   }
@@ -294,6 +308,7 @@ void attach_child(FamPageState* r) {
   FamPage_ScrollChildren(r, 0, true, r->firstChild, false);
   FamPage_Fill(r, kFillAll);
   box(r, kStringAttached, MB_OK | MB_ICONINFORMATION);
+  RandomEdit_Append(r, "\r\n");
 }
 
 // Both commands: nothing on an empty page; a line of ancestors too deep for the walk ends the
@@ -308,6 +323,7 @@ void run_attach(FamPageState* r, void (*command)(FamPageState*)) {
   const ErrorCode failed = frame.Run([&] { command(r); });
   if (failed == kErrWalkTooDeep) {
     ErrorClear();
+    if (command == attach_child) RandomEdit_Append(r, " (too many ancestors)\r\n");
     return;
   }
   if (failed != 0) ErrorLongJmp(failed);

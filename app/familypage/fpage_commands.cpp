@@ -5,6 +5,7 @@
 
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
+#include "app/familypage/merge_two.h"
 #include "app/maps/hist_help.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
@@ -364,6 +365,7 @@ bool FamPage_TakesCommand(const FamPageState* r, int command) {
     case kCmdDetachSpouse:
     case kCmdAttachChild:
     case kCmdAttachSpouse:
+    case kCmdMergeTwo:
     case kCmdKeyOtherSpouses:
     case kCmdKeyWifeParents:
     case kCmdKeyHusbandParents:
@@ -449,6 +451,9 @@ void FamPage_MenuCommand(FamPageState* r, HWND page, int command) {
       break;
     case kCmdAttachSpouse:
       FamPage_AttachSpouse(r);
+      break;
+    case kCmdMergeTwo:
+      FamPage_MergeTwo(r);
       break;
     case kCmdOtherSpouses:
     case kCmdKeyOtherSpouses:

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/merge_two.h"
 #include "app/names/stored_name.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
@@ -366,6 +367,7 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
   char old_surname[kNamePartSize] = {};
   bool agreed = false;
   const std::uint32_t person = FamPage_PersonOf(r, who);
+  std::uint32_t stored_person = 0;  // whose name or birth may now make a duplicate
   if (who == kWhoMarriage) {
     if (r->marriage != 0) {
       if (FamPage_DropEmptyFact(r, id, code, 0, r->marriage) == 0) {
@@ -389,8 +391,7 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
       }
       if (result != 0 || interactive) FamPage_Fill(r, mask);
       if (result != 0 && child && code == IND_SEX) Ind_FixSpouseOrderAll(file, person);
-      // join (duplicate check): after a name or birth was stored, the file merge's check for a
-      // likely duplicate of the person.
+      if (result != 0) stored_person = person;
     } else {
       if (interactive) FamPage_Fill(r, mask);
       result = 0;
@@ -405,6 +406,8 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
     NameEdit_WarnSpouseSurname(page, file, r->lastSaved, code, typed, old_surname, 0);
     NameEdit_WarnGivenNames(page, file, r->lastSaved, code, old_given, 0);
   }
+  // After the warnings about the stored name: a merge may take the person off the page.
+  if (stored_person != 0) MergeInd_CheckDuplicates(r, id, stored_person);
   if (result == 1) {
     set_modify(edit, false);
     if (created) FamPage_UpdateEnabling(r);

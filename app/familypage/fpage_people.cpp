@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/familypage/fpage_edit.h"
+#include "app/familypage/random_edit.h"
 #include "app/names/name_format.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
@@ -490,12 +491,13 @@ void FamPage_DetachChild(FamPageState* r) {
     for (std::uint32_t i = 1; i <= n && only_family; ++i) {
       only_family = Ind_GetParentsCount(file, Mrg_GetChild(file, m, i)) <= 1;
     }
-    if (only_family) {
-      // join (random-edit self-test): its own random yes or no, logged as " (detaching
-      // siblings)"; until it lands the self-test keeps the siblings.
-      siblings = !self_test(r) && MsgBox_StringId(r->hwndPage, kStringSiblingsLeaveToo,
-                                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                                                  name_of(file, x)) == IDYES;
+    if (only_family && self_test(r)) {
+      siblings = RandomEdit_Coin() != 0;
+      if (siblings) RandomEdit_Append(r, " (detaching siblings)");
+    } else if (only_family) {
+      siblings =
+          MsgBox_StringId(r->hwndPage, kStringSiblingsLeaveToo,
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, name_of(file, x)) == IDYES;
     }
   }
   const unsigned more = Mrg_HoldsData(file, m, !siblings) ? kStringMarriageDataLost : 0;
@@ -535,6 +537,7 @@ void FamPage_DetachChild(FamPageState* r) {
   }
   if (stays) refresh_children(r);
   tell(r, kStringDetached);
+  RandomEdit_Append(r, "\r\n");
 }
 
 void FamPage_DetachSpouse(FamPageState* r) {
@@ -579,4 +582,5 @@ void FamPage_DetachSpouse(FamPageState* r) {
     FamPage_SetCurrent(r, 0, p, 0, false, false, 0);
   }
   tell(r, kStringDetached);
+  RandomEdit_Append(r, "\r\n");
 }

@@ -20,9 +20,11 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/familypage/merge_two.h"
 #include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
+#include "app/familypage/random_edit.h"
 #include "app/familypage/relation_dialogs.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -53,8 +55,7 @@ FrameDoc* importing_into = nullptr;
 // The modules above the shell join here as they land: each view kind's creator, the per-view
 // blocks of the frame record, the book layer's questions, the object layer's agreement and the
 // file exchange. Entries left empty answer neutrally (a view kind without a creator shows no
-// view; a file exchange that is missing says so with error 165). The random-edit self-test
-// (commands.RandomEdit_Run) is never filled here: it edits the open file, so only tests run it.
+// view; a file exchange that is missing says so with error 165).
 ShellHooks program_hooks() {
   ShellHooks hooks;
   hooks.FastField_RegisterClass = FastField_RegisterClass;
@@ -113,6 +114,8 @@ ShellHooks program_hooks() {
   hooks.commands.MfcSvc_DataEntryDialog = MfcSvc_DataEntryDialog;
   // File > Preferences: the dialog library's Preferences sheet.
   hooks.commands.Preferences_Run = Preferences_Run;
+  // The random-edit self-test, which does nothing unless [RandomEdit] Seed names a seed.
+  hooks.commands.RandomEdit_Run = RandomEdit_Run;
   // F2 over the frame's current document; the frame's command records the place in the history.
   hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool choose_spouse, bool without_spouse) {
     return IndNdx_FrameBox(&state.current, choose_spouse, without_spouse);
@@ -144,6 +147,8 @@ int main(int argc, char** argv) {
   Sources_Start();
   // The comparison of two individuals lets the user settle parent relations after a merge.
   MergeDlg_SetParentDialog(SetRelParents_Dialog);
+  // The Family Page's merge of two individuals decides it in the side-by-side comparison.
+  MergeInd_SetCompare(MergeDlg_CompareIndividuals);
   // The toolbar's Customize command runs the dialog library's dialog.
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
   // The ancestor tree view, kind 3, which the View menu and the tool bar open.

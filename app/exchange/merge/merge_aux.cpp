@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/exchange/merge/merge_context.h"
+#include "app/familypage/merge_two.h"
 #include "app/names/citation_transfer.h"
 #include "app/names/master_source.h"
 #include "app/records/fact_types.h"
@@ -166,12 +167,10 @@ bool same_object(FamilyFile* file, FileId a, FileId b, bool thumbnail_only) {
   return read_stream(ta.get(), &da) && read_stream(tb.get(), &db) && da == db;
 }
 
-// join (Attch_SameObjectData): the Family Page's comparison of two attachments' object data;
-// until it lands, two notes are the same when they are one stored note or hold the same bytes.
+// Two notes are the same when their stored texts are (the Family Page's comparison); a note
+// without a stored text matches nothing.
 bool same_object_data(FamilyFile* file, std::uint32_t a, std::uint32_t b) {
-  const FileId ia = Attch_GetObj(file, a, ATTCH_OBJ), ib = Attch_GetObj(file, b, ATTCH_OBJ);
-  if (ia == 0 && ib == 0) return true;
-  return same_object(file, ia, ib, false);
+  return Attch_SameObjectData(file, a, b) == 0;
 }
 
 // The codes whose citations the source merge rewrites on one record: the context's list when

@@ -5,10 +5,10 @@
 // program.
 //
 // The maintenance commands (700 to 717) are reached only through the accelerator table's
-// Ctrl+Alt+Shift keys, Ctrl+F12, Ctrl+Alt+C and Ctrl+Alt+B. Two of them differ from their
-// description on purpose: the random-edit self-test (706) runs only in the program's tests,
-// never on a user's file, and the CD backup writer (717) is started with an argument vector, its
-// path and "/ENUM", never through a shell.
+// Ctrl+Alt+Shift keys, Ctrl+F12, Ctrl+Alt+C and Ctrl+Alt+B. The random-edit self-test (706)
+// runs only when [RandomEdit] Seed names a seed, and never writes over the open file; the CD
+// backup writer (717) is started with an argument vector, its path and "/ENUM", never through a
+// shell.
 #pragma once
 
 #include "platform/win/types.h"
