@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "platform/win/files.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
 
