@@ -60,5 +60,6 @@ void Paf_SetMergeRoute(PafMergeRoute route);
 // again at row 1; after row 14 it answers 0 and the next call starts at row 1 again.
 int PafKind_Next(int restart);
 unsigned PafKind_FieldCode(int kind);
-// The kind's label text, empty for a kind outside rows 1 to 14.
+// The kind's label text (the string pack's shared buffer, valid until the next string is
+// loaded), empty for a kind outside rows 1 to 14.
 const char* PafKind_Label(int kind);

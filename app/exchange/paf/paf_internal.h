@@ -37,7 +37,7 @@ enum PafString : unsigned {
   kPafStrReasonDouble = 16158,
   kPafStrReadAsDouble = 16159,
   // Problems of a damaged database (numbers and chains).
-  kPafStrBadReference = 16860,   // %s1 names %s2 %d3, which the database does not hold
+  kPafStrBadReference = 16860,   // %s1 names %s2 %s3, which the database does not hold
   kPafStrChainLoop = 16861,      // a chain of %s1 of %s2 comes back on itself
   kPafStrChainLong = 16862,      // a chain longer than its records
   kPafStrRecordMissing = 16863,  // %s1 record %d2 is not placed by the database's block maps
