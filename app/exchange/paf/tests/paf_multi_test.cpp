@@ -106,6 +106,10 @@ TEST_F(PafMultiTest, SmallDatabaseMatchesItsGoldenDumpAndLog) {
   PafPut16(db.Mrg(m1), 21, db.Piece("LOGAN"));
   db.Marriage(gone, mary);
   PafPut16(db.Ind(tom), kParents, m1);
+  // A deleted marriage makes no family, and its child is nobody's.
+  const auto deleted = db.Marriage(john, mary, 'D');
+  const auto ann = db.Individual('F', "Ann", "Smith");
+  PafPut16(db.Ind(ann), kParents, deleted);
   db.Write(Folder());
 
   ASSERT_EQ(ImportMulti(Folder()), 0);
@@ -114,7 +118,8 @@ TEST_F(PafMultiTest, SmallDatabaseMatchesItsGoldenDumpAndLog) {
   ExpectGolden("multi_small.dump", Dump());
   ExpectGolden("multi_small.lst", Log());
   const auto people = ByName();
-  ASSERT_EQ(people.size(), 3u);  // the deleted record makes no one
+  ASSERT_EQ(people.size(), 4u);  // the deleted record makes no one
+  EXPECT_EQ(Ind_GetParentsCount(file_, people.at("Ann Smith")), 0u);
   EXPECT_EQ(Notes(people.at("John William Smith, Jr")),
             u"Born at home.\r\nFarmer.\r\n\r\nMoved west\r\n");
 }

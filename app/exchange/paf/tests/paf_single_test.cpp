@@ -117,7 +117,7 @@ TEST_F(PafSingleTest, SmallDatabaseMatchesItsGoldenDumpAndLog) {
                   "USA",           "555-1234",      "ann@example.org", "62701"};
   db.afn = "1234-567";
   const auto parish = Source(db, "Parish Register", {"St Mary", "Church Lane", "", "Springfield"});
-  Source(db, "Not imported", {}, 'Y');
+  const auto skipped = Source(db, "Not imported", {}, 'Y');
   const auto census = Source(db, "Census", {});
   const auto john = db.Individual('M', {"John", "William"}, "Smith");
   PafBytes& j = db.Rec(kInd, john);
@@ -141,6 +141,8 @@ TEST_F(PafSingleTest, SmallDatabaseMatchesItsGoldenDumpAndLog) {
   db.Rec(kInd, mary)[kIndBirth + 2] = (unsigned char)(about & 0xFF);
   db.Rec(kInd, mary)[kIndBirth + 3] = (unsigned char)((about >> 8) & 0xFF);
   db.Rec(kInd, mary)[kIndBirth + 4] = (unsigned char)(about >> 16);
+  // A citation of a source that is not imported keeps its texts without a source.
+  PafPut32(db.Rec(kInd, mary), kIndBirth + 26, Citation(db, skipped, "p. 3", "Seen", ""));
   db.Individual('D', {"Gone"}, "Away");
   const auto tom = db.Individual('M', {"Thomas"}, "Smith");
   const auto ann = db.Individual('F', {"Ann"}, "Other");
