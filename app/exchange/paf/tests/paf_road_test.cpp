@@ -13,6 +13,7 @@
 #include "app/store/family_file.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
+#include "wrapper/temp_files.h"
 
 namespace {
 
@@ -39,11 +40,20 @@ class PafRoadTest : public PafTest {
  protected:
   void SetUp() override {
     PafTest::SetUp();
+    // A temporary folder of the test's own: the shared one's TEMP.GVX is also made by other
+    // programs' imports that may run at the same time.
+    Ini_PutString("Options", "TempDirectory", (dir_ / "temp").c_str());
+    File_Initialize();
     handed = Handed{};
     PafSingleWriter db;
     db.Individual('M', {"John"}, "Smith");
     db.Individual('F', {"Mary"}, "Smith");
     db.Write("tree.paf");
+  }
+  void TearDown() override {
+    Ini_PutString("Options", "TempDirectory", "");
+    File_Initialize();
+    PafTest::TearDown();
   }
   ErrorCode Import() {
     return Raised([&] {
@@ -68,6 +78,8 @@ TEST_F(PafRoadTest, ThroughTheTemporaryFileIntoTheMerge) {
   EXPECT_EQ(first_, 0);
   EXPECT_EQ(second_, 0);
   EXPECT_FALSE(TempLeft());
+  char temp[kMaxPath] = {};
+  EXPECT_EQ(std::string(File_TempFile(temp, "TEMP.GVX")).rfind(dir_.string(), 0), 0u) << temp;
 }
 
 TEST_F(PafRoadTest, ACancelledMergeReportsMinusOneAndLeavesNothing) {
