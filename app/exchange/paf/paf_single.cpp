@@ -2,7 +2,6 @@
 // each 64 MiB section a block map and 8192-byte blocks of typed fixed-size records.
 #include <array>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "app/exchange/paf/paf_import.h"
@@ -191,23 +190,28 @@ class SingleImport {
     for (int e = 0; e < kSections; ++e) {
       for (int t = 1; t <= 9; ++t) blocks_[e][t] = PafU16(dir + e * kEntrySize + 2 * (t - 1));
     }
-    // What the directory places bounds every record number of a type.
+    // The directory's counts bound every record number of a type; the blocks the maps place
+    // bound how many records are read, so that counts no block backs cost nothing.
+    for (int e = 0; e < kSections; ++e) PlaceBlocks(e);
     for (int t = 2; t <= 9; ++t) {
-      std::uint64_t total = 0;
-      for (int e = 0; e < kSections; ++e) total += blocks_[e][t];
-      capacity_[t] =
-          std::uint32_t(std::min<std::uint64_t>(total * (kBlockSize / kTypeSize[t]), 0xFFFFFFFFu));
-      counts_[t] = capacity_[t];
+      std::uint64_t total = 0, placed = 0;
+      for (int e = 0; e < kSections; ++e) {
+        total += blocks_[e][t];
+        placed += std::min<std::uint64_t>(blocks_[e][t], placed_[e][t].size());
+      }
+      const std::uint64_t per = kBlockSize / kTypeSize[t];
+      capacity_[t] = std::uint32_t(std::min<std::uint64_t>(total * per, 0xFFFFFFFFu));
+      counts_[t] = std::uint32_t(std::min<std::uint64_t>(placed * per, 0xFFFFFFFFu));
     }
     const std::pair<int, std::size_t> declared[] = {
         {kInd, kHeaderIndividuals}, {kMrg, kHeaderMarriages}, {kSource, kHeaderSources}};
     for (const auto& [type, at] : declared) {
       const std::uint32_t count = PafU32(header + at);
-      if (count > capacity_[type]) {
+      if (count > counts_[type]) {
         b_.log->Second(PafFormat(kPafStrCountTooHigh, PafText(What(type)), std::to_string(count),
-                                 std::to_string(capacity_[type])));
+                                 std::to_string(counts_[type])));
       }
-      counts_[type] = std::min(count, capacity_[type]);
+      counts_[type] = std::min(count, counts_[type]);
     }
     // The submitter.
     const StyleSet set = Style_GetSet(b_.file, kUserInfoSet);
@@ -244,18 +248,22 @@ class SingleImport {
     }
   }
 
-  const std::vector<unsigned char>& Map(int section) {
-    auto found = maps_.find(section);
-    if (found != maps_.end()) return found->second;
-    std::vector<unsigned char>& map = maps_[section];
-    const std::uint64_t at = std::uint64_t(section) * kSectionSize + kBlockMap;
-    // A map the file does not hold places nothing: its records are missing, not read from
-    // elsewhere.
-    if (db_.Holds(at, kBlockSize)) {
-      map.resize(kBlockSize);
-      db_.Read(at, map.data(), kBlockSize);
+  // The blocks of each type in section e, in map order. A map the file does not hold places
+  // nothing: its records are missing, not read from elsewhere. A block that starts past the
+  // end of the file is not placed either.
+  void PlaceBlocks(int e) {
+    bool wanted = false;
+    for (int t = 2; t <= 9; ++t) wanted = wanted || blocks_[e][t] != 0;
+    const std::uint64_t start = std::uint64_t(e) * kSectionSize;
+    if (!wanted || !db_.Holds(start + kBlockMap, kBlockSize)) return;
+    std::vector<unsigned char> map(kBlockSize);
+    db_.Read(start + kBlockMap, map.data(), kBlockSize);
+    for (std::size_t f = 0; f < map.size(); ++f) {
+      const int t = map[f];
+      if (t >= 2 && t <= 9 && db_.Holds(start + kBlockMap + f * kBlockSize, 1)) {
+        placed_[e][t].push_back(std::uint16_t(f));
+      }
     }
-    return map;
   }
 
   // The offset of record r of type t, 0 when the directory and the block maps do not place it.
@@ -269,16 +277,10 @@ class SingleImport {
         before += blocks_[e][t];
         continue;
       }
-      std::uint64_t wanted = k - before;
-      const std::vector<unsigned char>& map = Map(e);
-      for (std::size_t f = 0; f < map.size(); ++f) {
-        if (map[f] != t) continue;
-        if (wanted-- == 0) {
-          return std::uint64_t(e) * kSectionSize + kBlockMap + f * kBlockSize +
-                 std::uint64_t((r - 1) - k * per) * kTypeSize[t];
-        }
-      }
-      return 0;
+      const std::uint64_t j = k - before;
+      if (j >= placed_[e][t].size()) return 0;
+      return std::uint64_t(e) * kSectionSize + kBlockMap + placed_[e][t][j] * kBlockSize +
+             std::uint64_t((r - 1) - k * per) * kTypeSize[t];
     }
     return 0;
   }
@@ -723,7 +725,7 @@ class SingleImport {
   std::array<std::array<std::uint16_t, 10>, kSections> blocks_{};
   std::uint32_t capacity_[10] = {};
   std::uint32_t counts_[10] = {};
-  std::map<int, std::vector<unsigned char>> maps_;
+  std::array<std::array<std::vector<std::uint16_t>, 10>, kSections> placed_;
   std::vector<std::uint32_t> inds_, mrgs_, sources_;
 };
 
