@@ -1,6 +1,7 @@
 // The gvx program's entry: fills the shell's table of the modules above it, and makes the command
 // line the one text WinMain expects.
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "app/exchange/backup/backup.h"
@@ -14,6 +15,7 @@
 #include "app/exchange/merge/compare_dialogs.h"
 #include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/mini_view.h"
+#include "app/exchange/paf/paf_import.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
@@ -79,6 +81,27 @@ ShellHooks program_hooks() {
     Ged_Import(file, owner, file, DB_GetPath(file), ged_path, append ? 1 : 0, nullptr, nullptr);
   };
   Ged_SetMergeRoute(
+      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
+        return Merge_ImportedFile(importing_into, owner, file, temp_path, name);
+      });
+  // PAF databases, recognised by their individuals file or by the single file's header; opened
+  // into a new family file or appended through a temporary family file and the file merge.
+  hooks.exchange.Paf_IsMultiFile = Paf_IsMultiFile;
+  hooks.exchange.Paf_IsSingleFile = Paf_IsSingleFile;
+  hooks.exchange.Paf_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* path,
+                                 bool multi, bool append) {
+    importing_into = doc;
+    char database[kMaxPath] = {};
+    std::snprintf(database, sizeof database, "%s", path);
+    if (multi) {
+      Paf_ImportMulti(file, owner, file, database, DB_GetPath(file), append ? 1 : 0, nullptr,
+                      nullptr);
+    } else {
+      Paf_ImportSingle(file, owner, file, database, DB_GetPath(file), append ? 1 : 0, nullptr,
+                       nullptr);
+    }
+  };
+  Paf_SetMergeRoute(
       [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
         return Merge_ImportedFile(importing_into, owner, file, temp_path, name);
       });

@@ -23,6 +23,7 @@
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/exchange/paf/paf_import.h"
 #include "app/names/master_source.h"
 #include "app/records/data_start.h"
 #include "app/records/field_text.h"
@@ -54,7 +55,7 @@ constexpr int kExitFindings = 1;
 constexpr int kExitError = 2;
 
 const char kUsage[] =
-    "usage: famtool import IN.ged OUT\n"
+    "usage: famtool import IN OUT    (IN: a GEDCOM file, a PAF INDIV2.DAT or single file)\n"
     "       famtool export IN OUT.ged [--dest N] [--form N] [--charset NAME]\n"
     "       famtool dump IN [--all]\n"
     "       famtool check IN [--repair]\n";
@@ -302,8 +303,19 @@ void PrintImported(FamilyFile* file, const char* program, std::int32_t problems,
 // options are used and every tag is taken. An import that fails, or finds nothing to import,
 // leaves neither OUT nor a log it began behind.
 int Import(const std::string& in, const std::string& out) {
+  // A PAF database is recognised as gvx's open command recognises it; its log is beside OUT.
+  bool paf_multi = false, paf = false;
+  Guarded(in, [&] {
+    paf_multi = Paf_IsMultiFile(in.c_str());
+    paf = paf_multi || Paf_IsSingleFile(in.c_str());
+  });
   char log[kGedLogPathMax] = {};
-  Guarded(in, [&] { GedLog_Path(in.c_str(), out.c_str(), log, sizeof log); });
+  if (paf) {
+    std::snprintf(log, sizeof log, "%s",
+                  std::filesystem::path(out).replace_extension("LST").string().c_str());
+  } else {
+    Guarded(in, [&] { GedLog_Path(in.c_str(), out.c_str(), log, sizeof log); });
+  }
   const bool had_log = log[0] == '\0' || Exists(log);
   FamilyFile* file = nullptr;
   Guarded(out, [&] { file = DB_CreateDefault(out.c_str()); });
@@ -312,7 +324,19 @@ int Import(const std::string& in, const std::string& out) {
   std::int32_t problems = 0;
   try {
     Guarded(in, [&] {
-      Ged_Import(nullptr, nullptr, file, out.c_str(), in.c_str(), 0, program, &problems);
+      if (paf) {
+        char path[kMaxPath] = {};
+        std::snprintf(path, sizeof path, "%s", in.c_str());
+        std::int32_t first = 0, second = 0;
+        if (paf_multi) {
+          Paf_ImportMulti(nullptr, nullptr, file, path, out.c_str(), 0, &first, &second);
+        } else {
+          Paf_ImportSingle(nullptr, nullptr, file, path, out.c_str(), 0, &first, &second);
+        }
+        problems = first + second;
+      } else {
+        Ged_Import(nullptr, nullptr, file, out.c_str(), in.c_str(), 0, program, &problems);
+      }
     });
     if (Ind_Limit(file) <= 1) Fail(in + ": the file holds nothing that can be imported");
     std::ostringstream text;

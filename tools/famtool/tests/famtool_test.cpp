@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/exchange/paf/tests/support/paf_writer.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
@@ -442,6 +443,43 @@ TEST_F(FamtoolTest, ImportTakesEveryRealFileWithTheRecordsItDefines) {
     EXPECT_TRUE(fs::exists(values["log"])) << values["log"];
     const Outcome check = Run({"check", out});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
+  }
+}
+
+// Both forms of a PAF database, named as gvx's open command names them, come in with their log
+// beside OUT.
+TEST_F(FamtoolTest, ImportTakesBothFormsOfAPafDatabase) {
+  PafMultiWriter multi;
+  const auto husband = multi.Individual('M', "John", "Smith");
+  const auto wife = multi.Individual('F', "Mary", "Jones");
+  multi.Marriage(husband, wife);
+  multi.Write(Path("five"));
+  PafSingleWriter single;
+  single.Individual('M', {"Tom"}, "Brown");
+  single.Write(Path("tree.paf"));
+  const struct {
+    std::string in;
+    const char* individuals;
+    const char* families;
+  } cases[] = {{Path("five") + "/INDIV2.DAT", "2", "1"}, {Path("tree.paf"), "1", "0"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const std::string out = Path("paf" + std::to_string(n++) + ".gvx");
+    const Outcome outcome = Run({"import", c.in, out});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(outcome.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t blank = line.find(' ');
+      values[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
+    }
+    EXPECT_EQ(values["individuals"], c.individuals);
+    EXPECT_EQ(values["families"], c.families);
+    EXPECT_EQ(values["problems"], "0");
+    EXPECT_EQ(values["log"], fs::path(out).replace_extension("LST").string());
+    EXPECT_TRUE(fs::exists(values["log"]));
+    EXPECT_EQ(Run({"check", out}).status, 0);
   }
 }
 
