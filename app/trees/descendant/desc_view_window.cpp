@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/records/field_codes.h"
+#include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/trees/descendant/desc_build.h"
@@ -221,6 +222,17 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
       case kMsgViewSelectedInd:
         return static_cast<LRESULT>(DescTreeView_Selected(window));
+      case kMsgViewMarkShown:
+        // Dialogs that choose among the people of the chart ask which those are.
+        if (const DescLayoutRow* row = DescTreeView_Chart(window); row != nullptr &&
+                                                                   wparam == IND_TEMP_1) {
+          FamilyFile* file = file_of(&record->head);
+          for (std::uint32_t n = 1; file != nullptr && n <= row->nodeCount; ++n) {
+            const DescNode& node = row->nodes[n];
+            if (node.kind == 1 && node.word1 != 0) Ind_SetFlag(file, node.word1, IND_TEMP_1, 1);
+          }
+        }
+        return 0;
       case kMsgViewReleaseContents:
         release(record);
         return 0;
