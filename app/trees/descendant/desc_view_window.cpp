@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "app/names/style_access.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
@@ -153,6 +154,19 @@ void load_items(ViewState* v) {
   if (v->items.maxBoxWidth <= 0) v->items.maxBoxWidth = kDefaultBoxWidth;
 }
 
+// What the view's format, options and generations dialogs stored. A value the set does not
+// hold leaves the build's own default.
+void settings_options(ViewState* v, DescBuildOptions* options) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr || v->styleSet == 0) return;
+  const auto get = [&](StyleKey key) { return Style_GetValue(file, v->styleSet, 0, 0, key); };
+  if (const std::uint32_t generations = get(0x7000); generations != 0) {
+    options->generations = static_cast<std::uint16_t>(std::min<std::uint32_t>(generations, 99));
+  }
+  options->captions = get(0x7800) != 0;
+  options->no_repeat = get(0x23000) == 0;
+}
+
 void build(HWND window, DescTreeRecord* record) {
   ViewState* v = &record->head;
   const std::uint32_t previous =
@@ -173,8 +187,7 @@ void build(HWND window, DescTreeRecord* record) {
   state->layout.family = state->family.get();
   DescBuildOptions options;
   options.generations = record->generations;
-  // join (view settings): the arrangement, compaction and captions come from the view's
-  // settings once its options dialog stores them; until then the defaults stand.
+  settings_options(v, &options);
   const std::uint16_t number = DescLayoutRow_Add(&state->layout);
   const std::uint16_t result = DescLayout_Build(&state->layout, number, state->root, options);
   // The measuring context holds the view's fonts and devices, which may be made again before the

@@ -6,10 +6,16 @@
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/undo_steps.h"
+#include "app/trees/ancestor/anc_layout.h"
+#include "app/trees/ancestor/anc_view.h"
+#include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/descendant/desc_layout.h"
+#include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/settings/tests/support/settings_fixture.h"
 #include "app/views/box_positions.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_state.h"
+#include "app/views/view_window.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 
@@ -352,6 +358,28 @@ TEST_F(TreeDialogs, TheGenerationsCommandOfTheAncestorViewRebuildsItWithTheNewNu
   });
   ViewCommand(293);
   EXPECT_EQ(Get(1, kGenerations), 2u);
+  // The child and its two parents.
+  const AncTreeState* record = AncTree_State(State().view_window);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(AncView_Row(record->anc, 1)->nodeCount, 3u);
+}
+
+TEST_F(TreeDialogs, TheDescendantViewShowsTheGenerationsAndOptionsItsDialogsStored) {
+  // 4 has a son (2) and a grandson (1).
+  Put(2, kGenerations, 4);
+  Put(2, kLabelRows, 0);
+  ViewState* v = Show(4);
+  HWND view = State().view_window;
+  State().current.current_ind = 4;
+  View_Rebuild(v);
+  ASSERT_NE(DescTreeView_Chart(view), nullptr);
+  const std::uint32_t all = DescTreeView_Chart(view)->nodeCount;
+  Then("# of Generations to Show", [](HWND d) {
+    Type(d, 1001, "1");
+    Click(d, IDOK);
+  });
+  ViewCommand(293);
+  EXPECT_LT(DescTreeView_Chart(view)->nodeCount, all);
 }
 
 }  // namespace

@@ -185,9 +185,9 @@ TEST_F(ViewDialogs, TheSecondIndividualOfTheHighlightFollowsTheTreeType) {
   // 1 is the child of 2 and 3 (marriage 1); 2 the child of 4 and 5 (marriage 2).
   FamilyFile* file = File();
   const SecondCase cases[] = {
-      {0, 1, false, 2}, {4, 2, false, 4},  {8, 1, false, 2},  // father
-      {1, 2, true, 3},  {1, 2, false, 1},  {5, 2, true, 3},   // spouse, else first child
-      {2, 2, true, 3},  {6, 1, false, 2},  {3, 4, false, 0},  // spouse, father, none
+      {0, 1, false, 2}, {4, 2, false, 4}, {8, 1, false, 2},  // father
+      {1, 2, true, 3},  {1, 2, false, 1}, {5, 2, true, 3},   // spouse, else first child
+      {2, 2, true, 3},  {6, 1, false, 2}, {3, 4, false, 0},  // spouse, father, none
       {7, 1, false, 0},
   };
   const std::uint32_t m1 = Ind_GetPreferredParents(file, 1);
