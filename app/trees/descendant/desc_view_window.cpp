@@ -237,8 +237,8 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return static_cast<LRESULT>(DescTreeView_Selected(window));
       case kMsgViewMarkShown:
         // Dialogs that choose among the people of the chart ask which those are.
-        if (const DescLayoutRow* row = DescTreeView_Chart(window); row != nullptr &&
-                                                                   wparam == IND_TEMP_1) {
+        if (const DescLayoutRow* row = DescTreeView_Chart(window);
+            row != nullptr && wparam == IND_TEMP_1) {
           FamilyFile* file = file_of(&record->head);
           for (std::uint32_t n = 1; file != nullptr && n <= row->nodeCount; ++n) {
             const DescNode& node = row->nodes[n];
