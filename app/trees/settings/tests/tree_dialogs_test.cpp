@@ -278,6 +278,7 @@ TEST_F(TreeDialogs, TheDescendantViewsOptionsCommandOpensItsDialog) {
   Show(4);
   Then("Options for Descendant Tree", [](HWND d) {
     EXPECT_FALSE(Enabled(d, 1002));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1002)));
     Click(d, 1000);
     Click(d, IDOK);
   });
