@@ -165,6 +165,11 @@ void settings_options(ViewState* v, DescBuildOptions* options) {
   }
   options->captions = get(0x7800) != 0;
   options->no_repeat = get(0x23000) == 0;
+  options->variable = get(0x4B000) != 0;
+  options->avoid_page_breaks = get(0x73800) == 0;
+  // join (automatic arrangement): arrangement 0 asks for the better of the two arrangements,
+  // which the view does not try yet; it lays the tree out horizontally as arrangement 1 does.
+  options->one_column = get(0x1E800) == 2;
 }
 
 void build(HWND window, DescTreeRecord* record) {
