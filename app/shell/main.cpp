@@ -41,6 +41,7 @@
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
+#include "app/trees/settings/view_settings.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
@@ -178,6 +179,18 @@ int main(int argc, char** argv) {
   AncTree_Register();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
   Book_Start();
+  // The views' format, style, options and generations commands open the settings dialogs; the
+  // highlighted relationship's individuals are picked in the Index of Individuals.
+  ViewSettings_Start();
+  ViewSettings_SetPicker([](HWND, FrameDoc* doc, std::uint32_t current, std::uint32_t* picked) {
+    IndNdxRequest request;
+    IndNdx_InitRequest(&request, doc);
+    request.listView = 1;
+    request.individual = current;
+    if (IndNdx_Box(&request) != kIndNdxChosen) return 0;
+    *picked = request.individual;
+    return 1;
+  });
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

@@ -89,6 +89,16 @@ void delete_placed(HWND window, ViewState* v) {
   View_RebuildKeepPositions(v);
 }
 
+ViewSettingsDialogs settings_dialogs;
+
+// A settings dialog that changed something makes the view take the settings up again.
+void settings_dialog(HWND window, ViewState* v, ViewSettingsDialog dialog) {
+  if (dialog == nullptr) return;
+  if (dialog(window, v->styleSet, v->styleSetIndex, v->owner, v->kind) == 0) return;
+  View_UpdateHasStoredPositions(v);
+  View_Rebuild(v);
+}
+
 void zoom_step(ViewState* v, bool in) {
   const std::uint16_t zoom = View_ZoomStep(v, in);
   if (zoom == 0xFFFF) {
@@ -126,9 +136,21 @@ void run(HWND window, ViewState* v, int command) {
     case kViewCmdDelete:
       delete_placed(window, v);
       return;
+    case kViewCmdGenerations:
+      settings_dialog(window, v, settings_dialogs.generations);
+      return;
+    case kViewCmdOptions:
+      settings_dialog(window, v, settings_dialogs.options);
+      return;
+    case kViewCmdFormat:
+      settings_dialog(window, v, settings_dialogs.format);
+      return;
+    case kViewCmdStyles:
+      settings_dialog(window, v, settings_dialogs.styles);
+      return;
     default:
-      // join (settings dialogs): 290 to 313 run the contents and format dialogs of the view's
-      // settings and rebuild on OK.
+      // join (settings dialogs): the other commands from 290 to 313 run the contents, title,
+      // picture and template dialogs of the view's settings and rebuild on OK.
       // join (picture objects): 122 copy, 140-145, 160-199 object verbs, 270-278 placed pictures
       // and captions.
       return;
@@ -136,6 +158,8 @@ void run(HWND window, ViewState* v, int command) {
 }
 
 }  // namespace
+
+void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs) { settings_dialogs = dialogs; }
 
 std::uint16_t View_ZoomStep(const ViewState* v, bool in) {
   const std::uint32_t current = v->zoom != 0 ? v->zoom : v->scale / 100u;

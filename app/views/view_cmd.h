@@ -10,6 +10,8 @@
 #include "app/views/view_state.h"
 #include "platform/win/types.h"
 
+struct FrameDoc;
+
 // Commands of the main menu that the handler acts on.
 constexpr int kViewCmdUndo = 120;
 constexpr int kViewCmdPageLines = 212;
@@ -18,6 +20,11 @@ constexpr int kViewCmdResetBoxPositions = 314;
 constexpr int kViewCmdZoomOut = 610;
 constexpr int kViewCmdZoomIn = 611;
 constexpr int kViewCmdDelete = 650;
+// The settings dialogs of the view's property set.
+constexpr int kViewCmdGenerations = 293;
+constexpr int kViewCmdOptions = 294;
+constexpr int kViewCmdFormat = 309;
+constexpr int kViewCmdStyles = 310;
 
 // The questions asked before Reset Box Positions and before deleting a placed item.
 constexpr unsigned kViewAskResetPositions = 223;
@@ -39,3 +46,17 @@ std::uint16_t View_ZoomStep(const ViewState* view, bool in);
 void View_UndoAndRefresh(HWND window);
 // hasStoredPositions = the settings hold a box list or placed items.
 void View_UpdateHasStoredPositions(ViewState* view);
+
+// The settings dialogs belong to the tree subsystem above this layer, which installs them at
+// start-up. Each is called with the view window, the view's property set, its style set, the
+// document and the view kind, and answers non-zero when the settings changed: the view is then
+// built again. An empty entry leaves its command unanswered.
+using ViewSettingsDialog = int (*)(HWND view, StyleSet props, int style_set, FrameDoc* doc,
+                                   int kind);
+struct ViewSettingsDialogs {
+  ViewSettingsDialog generations = nullptr;  // command 293
+  ViewSettingsDialog options = nullptr;      // command 294
+  ViewSettingsDialog format = nullptr;       // command 309
+  ViewSettingsDialog styles = nullptr;       // command 310
+};
+void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs);

@@ -171,6 +171,8 @@ void View_InitState(ViewState* record, std::uint16_t kind, FrameDoc* owner) {
   record->magic = kViewStateMagic;
   record->owner = owner;
   record->kind = kind;
+  // Each kind keeps its settings in its own set; the set's parents supply what it leaves out.
+  record->styleSetIndex = View_KindToStyleSet(kind);
   for (std::uint32_t& word : record->cmdFlags) word = 0xFFFFFFFFu;
   record->cmdFlags[0] &= ~kViewCmdBit40;
   for (std::uint32_t& option : record->printOptions) option = 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/records/field_codes.h"
+#include "app/records/ind_flags.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
@@ -353,6 +354,17 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
       case kMsgViewSelectedInd:
         return static_cast<LRESULT>(record->selected);
+      case kMsgViewMarkShown:
+        // Dialogs that choose among the people of the chart ask which those are.
+        if (const AncLayoutRow* row = current_row(record); row != nullptr && wparam == IND_TEMP_1) {
+          FamilyFile* file = record->head.owner != nullptr ? record->head.owner->file : nullptr;
+          for (std::uint32_t n = 1; file != nullptr && n <= row->nodeCount; ++n) {
+            if (const std::uint32_t ind = AncNode_Individual(row, n)) {
+              Ind_SetFlag(file, ind, IND_TEMP_1, 1);
+            }
+          }
+        }
+        return 0;
       case kMsgViewIndChanged:
         // Another window changed the current individual: the chart follows it.
         if (record->head.owner != nullptr && record->head.owner->current_ind != record->root) {

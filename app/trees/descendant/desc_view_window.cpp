@@ -6,6 +6,7 @@
 
 #include "app/names/style_access.h"
 #include "app/records/field_codes.h"
+#include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/undo_steps.h"
@@ -167,6 +168,24 @@ void load_items(ViewState* v) {
   if (v->items.maxBoxWidth <= 0) v->items.maxBoxWidth = kDefaultBoxWidth;
 }
 
+// What the view's format, options and generations dialogs stored. A value the set does not
+// hold leaves the build's own default.
+void settings_options(ViewState* v, DescBuildOptions* options) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr || v->styleSet == 0) return;
+  const auto get = [&](StyleKey key) { return Style_GetValue(file, v->styleSet, 0, 0, key); };
+  if (const std::uint32_t generations = get(0x7000); generations != 0) {
+    options->generations = static_cast<std::uint16_t>(std::min<std::uint32_t>(generations, 99));
+  }
+  options->captions = get(0x7800) != 0;
+  options->no_repeat = get(0x23000) == 0;
+  options->variable = get(0x4B000) != 0;
+  options->avoid_page_breaks = get(0x73800) == 0;
+  // join (automatic arrangement): arrangement 0 asks for the better of the two arrangements,
+  // which the view does not try yet; it lays the tree out horizontally as arrangement 1 does.
+  options->one_column = get(0x1E800) == 2;
+}
+
 void build(HWND window, DescTreeRecord* record) {
   ViewState* v = &record->head;
   const std::uint32_t previous =
@@ -187,8 +206,7 @@ void build(HWND window, DescTreeRecord* record) {
   state->layout.family = state->family.get();
   DescBuildOptions options;
   options.generations = record->generations;
-  // join (view settings): the arrangement, compaction and captions come from the view's
-  // settings once its options dialog stores them; until then the defaults stand.
+  settings_options(v, &options);
   const std::uint16_t number = DescLayoutRow_Add(&state->layout);
   FamilyFile* file = file_of(v);
   state->book = g_book_builder != nullptr && file != nullptr && v->styleSet != 0 &&
@@ -287,6 +305,17 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
       case kMsgViewSelectedInd:
         return static_cast<LRESULT>(DescTreeView_Selected(window));
+      case kMsgViewMarkShown:
+        // Dialogs that choose among the people of the chart ask which those are.
+        if (const DescLayoutRow* row = DescTreeView_Chart(window);
+            row != nullptr && wparam == IND_TEMP_1) {
+          FamilyFile* file = file_of(&record->head);
+          for (std::uint32_t n = 1; file != nullptr && n <= row->nodeCount; ++n) {
+            const DescNode& node = row->nodes[n];
+            if (node.kind == 1 && node.word1 != 0) Ind_SetFlag(file, node.word1, IND_TEMP_1, 1);
+          }
+        }
+        return 0;
       case kMsgViewReleaseContents:
         release(record);
         return 0;

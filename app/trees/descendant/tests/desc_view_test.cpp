@@ -231,7 +231,9 @@ TEST_F(DescViewTest, ExportViewWritesThePeopleOfTheTreeIntoAPdf) {
   HWND view = Show();
   const std::string pdf = Path("tree.pdf");
   ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
-  const std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  // The tree's own settings may wrap a name inside its box: lines are joined before searching.
+  std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  for (char& c : text) c = c == '\n' ? ' ' : c;
   for (const char* name : {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"}) {
     EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;
   }

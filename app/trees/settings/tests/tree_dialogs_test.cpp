@@ -1,0 +1,386 @@
+// The program's own tree dialogs driven as a user drives them: the ancestor and descendant tree
+// formats (their enabling rules, the questions before dragged boxes are dropped), the options and
+// the generations dialogs, each OK stored as one step that Undo takes back.
+#include <gtest/gtest.h>
+
+#include "app/names/style_access.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/undo_steps.h"
+#include "app/trees/ancestor/anc_layout.h"
+#include "app/trees/ancestor/anc_view.h"
+#include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/descendant/desc_layout.h"
+#include "app/trees/descendant/desc_view_window.h"
+#include "app/trees/settings/tests/support/settings_fixture.h"
+#include "app/views/box_positions.h"
+#include "app/views/view_kinds.h"
+#include "app/views/view_state.h"
+#include "app/views/view_window.h"
+#include "platform/win/dialog.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr StyleKey kTreeType = 0xF000;
+constexpr StyleKey kConnection = 0xE800;
+constexpr StyleKey kLayout = 0x6800;
+constexpr StyleKey kVariableSize = 0x4B000;
+constexpr StyleKey kOverlap = 0x73800;
+constexpr StyleKey kBookItem = 0x5B800;
+constexpr StyleKey kDescBook = 0x1E000;
+constexpr StyleKey kArrangement = 0x1E800;
+constexpr StyleKey kGenerations = 0x7000;
+constexpr StyleKey kLabelRows = 0x7800;
+constexpr StyleKey kEmptyBranches = 0x8800;
+constexpr StyleKey kDuplicates = 0x23000;
+constexpr StyleKey kSiblings = 0x8000;
+
+constexpr const char* kAncFormat = "Tree Format for Ancestor Tree";
+constexpr const char* kDscFormat = "Tree Format for Descendant Tree";
+
+class TreeDialogs : public SettingsTest {
+ protected:
+  // A dragged box stored in the view's settings, as the view stores one.
+  void StorePosition(ViewState* view) {
+    ASSERT_TRUE(BoxPos_Add(view, view->styleSet, 1, 0, 1, 0, 240, 240, 0));
+    BoxPos_LoadForView(view, view->styleSet, 0);
+    ASSERT_NE(Get(view->styleSetIndex, kBoxPosListKey), 0u);
+  }
+};
+
+struct AncEnableCase {
+  std::uint32_t type, connection, overlap;
+  bool layout, same_size, overlap_box, center;
+};
+
+TEST_F(TreeDialogs, AncestorFormatEnablesWhatTheTreeTypeAndConnectionsAllow) {
+  const AncEnableCase cases[] = {
+      {0, 0, 1, false, false, false, false},  // fit to page
+      {2, 0, 1, false, false, false, true},   // book
+      {1, 0, 0, true, true, true, false},     // custom, detached, boxes kept off page breaks
+      {1, 0, 1, true, true, true, true},
+      {1, 1, 0, true, true, false, true},  // overlapping connections
+  };
+  Show(3);
+  for (const AncEnableCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " connection " << c.connection);
+    Put(1, kTreeType, c.type);
+    Put(1, kConnection, c.connection);
+    Put(1, kOverlap, c.overlap);
+    Then(kAncFormat, [&](HWND d) {
+      EXPECT_TRUE(On(d, c.type == 0 ? 1000 : c.type == 1 ? 1001 : 1002));
+      EXPECT_TRUE(On(d, 1005 + int(c.connection)));
+      EXPECT_EQ(Enabled(d, 1010), c.layout);
+      EXPECT_EQ(Enabled(d, 1016), c.same_size);
+      EXPECT_EQ(Enabled(d, 1017), c.overlap_box);
+      EXPECT_EQ(Enabled(d, 1015), c.center);
+      Click(d, IDCANCEL);
+    });
+    ViewCommand(309);
+  }
+}
+
+TEST_F(TreeDialogs, AncestorFormatClicksFollowTheSameRules) {
+  Show(3);
+  Put(1, kTreeType, 1);
+  Put(1, kConnection, 0);
+  Put(1, kOverlap, 0);
+  Then(kAncFormat, [](HWND d) {
+    EXPECT_FALSE(Enabled(d, 1015));
+    Click(d, 1017);  // boxes may now cross page breaks: centring matters
+    EXPECT_TRUE(Enabled(d, 1015));
+    Click(d, 1002);  // book: no layout, no box size, always centred
+    EXPECT_FALSE(Enabled(d, 1011));
+    EXPECT_FALSE(Enabled(d, 1016));
+    EXPECT_TRUE(Enabled(d, 1015));
+    Click(d, 1000);  // fit to page
+    EXPECT_FALSE(Enabled(d, 1015));
+    Click(d, 1001);
+    Click(d, 1006);  // overlapping connections: the one box on, page breaks out of the question
+    EXPECT_TRUE(On(d, 1006));
+    EXPECT_FALSE(On(d, 1005));
+    EXPECT_FALSE(Enabled(d, 1017));
+    EXPECT_TRUE(Enabled(d, 1015));
+    Click(d, IDCANCEL);
+  });
+  ViewCommand(309);
+}
+
+TEST_F(TreeDialogs, SettingsOfABookItemShowBookLayoutAndLockTheType) {
+  Show(3);
+  Put(1, kBookItem, 1);
+  Put(1, kTreeType, 1);
+  Then(kAncFormat, [](HWND d) {
+    EXPECT_TRUE(On(d, 1002));
+    for (int id : {1000, 1001, 1002}) EXPECT_FALSE(Enabled(d, id)) << id;
+    Click(d, IDCANCEL);
+  });
+  ViewCommand(309);
+  Put(2, kBookItem, 1);
+  Put(2, kDescBook, 0);
+  Show(4);
+  Then(kDscFormat, [](HWND d) {
+    EXPECT_TRUE(On(d, 1003));
+    EXPECT_FALSE(Enabled(d, 1002));
+    EXPECT_FALSE(Enabled(d, 1003));
+    Click(d, IDCANCEL);
+  });
+  ViewCommand(309);
+}
+
+TEST_F(TreeDialogs, AncestorFormatStoresTheChoicesAsOneStepThatUndoTakesBack) {
+  ViewState* view = Show(3);
+  Put(1, kTreeType, 0);
+  Undo_Begin(File(), 0);
+  const std::uint32_t connection = Get(1, kConnection);
+  const std::uint32_t layout = Get(1, kLayout);
+  const std::uint32_t variable = Get(1, kVariableSize);
+  Then(kAncFormat, [](HWND d) {
+    Click(d, 1001);
+    Click(d, 1007);  // fishtail
+    Click(d, 1010);  // perfect
+    if (!On(d, 1016)) Click(d, 1016);
+    Click(d, IDOK);
+  });
+  ViewCommand(309);
+  EXPECT_EQ(Get(1, kTreeType), 1u);
+  EXPECT_EQ(Get(1, kConnection), 2u);
+  EXPECT_EQ(Get(1, kLayout), 0u);
+  EXPECT_EQ(Get(1, kVariableSize), 0u);
+  EXPECT_EQ(Undo_GetOp(File()), 24);
+  EXPECT_NE(UsageLog().find("Anc Tree(TFormat)"), std::string::npos);
+  EXPECT_NE(UsageLog().find("Fishtail"), std::string::npos);
+  Undo_Toggle(File());
+  EXPECT_EQ(Get(1, kTreeType), 0u);
+  EXPECT_EQ(Get(1, kConnection), connection);
+  EXPECT_EQ(Get(1, kLayout), layout);
+  EXPECT_EQ(Get(1, kVariableSize), variable);
+  EXPECT_EQ(view, View_GetState(State().view_window));
+}
+
+TEST_F(TreeDialogs, LeavingCustomLayoutAsksAndDropsTheDraggedBoxesOnlyWhenAgreed) {
+  ViewState* view = Show(3);
+  Put(1, kTreeType, 1);
+  StorePosition(view);
+  Undo_Begin(File(), 0);
+  answers_ = {IDCANCEL};
+  Then(kAncFormat, [](HWND d) {
+    Click(d, 1000);
+    Click(d, IDOK);  // the user cancels the question: the dialog stays
+  });
+  Then(kAncFormat, [this](HWND d) {
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(Says(boxes_[0], 222));
+    EXPECT_NE(Get(1, kBoxPosListKey), 0u);
+    EXPECT_EQ(Get(1, kTreeType), 1u);
+    Click(d, IDOK);
+  });
+  ViewCommand(309);
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(Get(1, kTreeType), 0u);
+  EXPECT_EQ(Get(1, kBoxPosListKey), 0u);
+  EXPECT_EQ(view->hasStoredPositions, 0u);
+  Undo_Toggle(File());
+  EXPECT_EQ(Get(1, kTreeType), 1u);
+  EXPECT_NE(Get(1, kBoxPosListKey), 0u);
+}
+
+TEST_F(TreeDialogs, DraggedBoxesKeepTheTreeUncentred) {
+  ViewState* view = Show(3);
+  Put(1, kTreeType, 2);
+  StorePosition(view);
+  Then(kAncFormat, [](HWND d) {
+    EXPECT_FALSE(Enabled(d, 1015));
+    Click(d, IDCANCEL);
+  });
+  ViewCommand(309);
+}
+
+struct DescQuestionCase {
+  bool book;
+  int arrangement;    // control clicked under custom layout
+  unsigned question;  // 0: none asked
+  bool dropped;       // the stored positions are gone after OK
+};
+
+TEST_F(TreeDialogs, DescendantFormatAsksOnlyWhenTheLayoutOfDraggedBoxesChanges) {
+  const DescQuestionCase cases[] = {
+      {true, 0, 222, true},
+      {false, 1006, 223, true},
+      {false, 1005, 0, false},  // the stored arrangement (automatic) again
+  };
+  for (const DescQuestionCase& c : cases) {
+    SCOPED_TRACE(c.question);
+    ViewState* view = Show(4);
+    Put(2, kDescBook, 0);
+    Put(2, kArrangement, 0);
+    if (Get(2, kBoxPosListKey) == 0) StorePosition(view);
+    boxes_.clear();
+    Then(kDscFormat, [&](HWND d) {
+      if (c.book) {
+        Click(d, 1003);
+        EXPECT_FALSE(Enabled(d, 1005));
+        EXPECT_FALSE(Enabled(d, 1010));
+        EXPECT_TRUE(Enabled(d, 1009) || view->hasStoredPositions);
+      } else {
+        Click(d, c.arrangement);
+      }
+      Click(d, IDOK);
+    });
+    ViewCommand(309);
+    if (c.question == 0) {
+      EXPECT_TRUE(boxes_.empty());
+    } else {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_TRUE(Says(boxes_[0], c.question));
+    }
+    EXPECT_EQ(Get(2, kBoxPosListKey) == 0, c.dropped);
+    EXPECT_EQ(Get(2, kDescBook), c.book ? 1u : 0u);
+    if (!c.book) {
+      EXPECT_EQ(Get(2, kArrangement), std::uint32_t(c.arrangement - 1005));
+    }
+  }
+}
+
+TEST_F(TreeDialogs, OptionsStoreEveryCheckBoxAndTheFanVariantsStoreZeroForWhatTheyLack) {
+  Show(3);
+  Put(1, kTreeType, 2);
+  Then("Options for Ancestor Tree", [](HWND d) {
+    EXPECT_FALSE(Enabled(d, 1001));  // a book shows every branch it has room for
+    if (!On(d, 1000)) Click(d, 1000);
+    if (!On(d, 1002)) Click(d, 1002);
+    if (On(d, 1003)) Click(d, 1003);
+    Click(d, IDOK);
+  });
+  ViewCommand(294);
+  EXPECT_EQ(Get(1, kLabelRows), 1u);
+  EXPECT_EQ(Get(1, kSiblings), 1u);
+  EXPECT_EQ(Get(1, kDuplicates), 0u);
+  EXPECT_EQ(Undo_GetOp(File()), 28);
+
+  Put(43, kLabelRows, 1);
+  Put(43, kEmptyBranches, 1);
+  Then("Options for Ancestor Tree", [](HWND d) {
+    EXPECT_EQ(GetDlgItem(d, 1000), nullptr);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(ViewOptions_Dialog(frame_, Props(43), 43, &State().current), 1);
+  EXPECT_EQ(Get(43, kLabelRows), 0u);
+  EXPECT_EQ(Get(43, kEmptyBranches), 0u);
+
+  Put(44, kLabelRows, 1);
+  Then("Options for Descendant Tree", [](HWND d) { Click(d, IDOK); });
+  EXPECT_EQ(ViewOptions_Dialog(frame_, Props(44), 44, &State().current), 1);
+  EXPECT_EQ(Get(44, kLabelRows), 0u);
+}
+
+TEST_F(TreeDialogs, TheDescendantViewsOptionsCommandOpensItsDialog) {
+  Show(4);
+  Then("Options for Descendant Tree", [](HWND d) {
+    EXPECT_FALSE(Enabled(d, 1002));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1002)));
+    Click(d, 1000);
+    Click(d, IDOK);
+  });
+  const std::uint32_t before = Get(2, kLabelRows);
+  ViewCommand(294);
+  EXPECT_NE(Get(2, kLabelRows), before);
+  Undo_Toggle(File());
+  EXPECT_EQ(Get(2, kLabelRows), before);
+}
+
+TEST_F(TreeDialogs, TheCustomReportAndTheArchiveIndexHaveNoOptionsYet) {
+  for (int set : {8, 17}) {
+    boxes_.clear();
+    EXPECT_EQ(ViewOptions_Dialog(frame_, Props(set), set, &State().current), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Not implemented yet!");
+  }
+}
+
+// ---- Generations ----
+
+struct GenerationsCase {
+  int set;
+  std::uint32_t type;    // tree type of the ancestor sets
+  std::uint32_t stored;  // 0x7000 before
+  const char* shown;     // the field as the dialog opens
+  const char* refused;   // typed first: message 2162 (null: none)
+  const char* typed;     // then typed and taken (null: OK as it opened)
+  int result;
+  std::uint32_t after;
+};
+
+TEST_F(TreeDialogs, GenerationsAreLimitedByTheViewAndRefusedBeyondWithMessage2162) {
+  const GenerationsCase cases[] = {
+      // A fitted ancestor tree shows at most six, and stores nothing unless the user typed.
+      {1, 0, 10, "6", nullptr, nullptr, 0, 10}, {1, 0, 10, "6", "7", "5", 1, 5},
+      {1, 1, 10, "10", "100", "99", 1, 99},     {2, 0, 4, "4", "0", "12", 1, 12},
+      {9, 0, 10, "10", "251", "250", 1, 250},   {54, 1, 4, "4", "x", "4", 0, 4},
+  };
+  for (const GenerationsCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "set " << c.set << " stored " << c.stored);
+    Put(c.set, kTreeType, c.type);
+    Put(c.set, kGenerations, c.stored);
+    Undo_Begin(File(), 0);
+    boxes_.clear();
+    Then("# of Generations to Show" + std::string(c.set == 9 ? " for Outline Descendant Tree" : ""),
+         [&](HWND d) {
+           char text[16] = {};
+           GetDlgItemText(d, 1001, text, sizeof text);
+           EXPECT_STREQ(text, c.shown);
+           if (c.refused != nullptr) {
+             Type(d, 1001, c.refused);
+             EXPECT_FALSE(Enabled(d, 1002));
+             Click(d, IDOK);
+             ASSERT_EQ(boxes_.size(), 1u);
+             const std::string bounds = c.set == 9 ? "250" : c.type == 0 && c.set == 1 ? "6" : "99";
+             EXPECT_NE(boxes_[0].find("from 1 to " + bounds), std::string::npos) << boxes_[0];
+           }
+           if (c.typed != nullptr) Type(d, 1001, c.typed);
+           Click(d, IDOK);
+         });
+    EXPECT_EQ(ViewGenerations_Dialog(frame_, Props(c.set), c.set, &State().current, 0), c.result);
+    EXPECT_EQ(Get(c.set, kGenerations), c.after);
+    if (c.result != 0) {
+      Undo_Toggle(File());
+      EXPECT_EQ(Get(c.set, kGenerations), c.stored);
+    }
+  }
+}
+
+TEST_F(TreeDialogs, TheGenerationsCommandOfTheAncestorViewRebuildsItWithTheNewNumber) {
+  Show(3);
+  Put(1, kTreeType, 1);
+  Put(1, kGenerations, 4);
+  Then("# of Generations to Show", [](HWND d) {
+    Type(d, 1001, "2");
+    Click(d, IDOK);
+  });
+  ViewCommand(293);
+  EXPECT_EQ(Get(1, kGenerations), 2u);
+  // The child and its two parents.
+  const AncTreeState* record = AncTree_State(State().view_window);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(AncView_Row(record->anc, 1)->nodeCount, 3u);
+}
+
+TEST_F(TreeDialogs, TheDescendantViewShowsTheGenerationsAndOptionsItsDialogsStored) {
+  // 4 has a son (2) and a grandson (1).
+  Put(2, kGenerations, 4);
+  Put(2, kLabelRows, 0);
+  ViewState* v = Show(4);
+  HWND view = State().view_window;
+  State().current.current_ind = 4;
+  View_Rebuild(v);
+  ASSERT_NE(DescTreeView_Chart(view), nullptr);
+  const std::uint32_t all = DescTreeView_Chart(view)->nodeCount;
+  Then("# of Generations to Show", [](HWND d) {
+    Type(d, 1001, "1");
+    Click(d, IDOK);
+  });
+  ViewCommand(293);
+  EXPECT_LT(DescTreeView_Chart(view)->nodeCount, all);
+}
+
+}  // namespace
