@@ -767,6 +767,21 @@ TEST_F(ServicesTest, EveryRequestCodeAnswersThroughItsOwnSlot) {
   }
 }
 
+TEST_F(ServicesTest, OkAfterSwitchingToAChildHandsBackTheChildAndHerMarriage) {
+  const std::uint32_t tom = Person("Tom", "Hart", kSexMale);
+  const std::uint32_t hers = Fam_NewMarriage(file_);
+  Fam_AttachSpouse(file_, tom, hers, 1, 1);
+  Fam_AttachSpouse(file_, lily_, hers, 0, 1);
+  Undo_Begin(file_, 0);
+  std::uint32_t ind = ann_;
+  std::uint32_t mrg = mrg_;
+  Script({[&] { Pick(kChildList, "Lily Smith"); },
+          [&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
+  ASSERT_EQ(MfcSvc_DataEntryDialog(main_, file_, &ind, &mrg, false, nullptr), 0);
+  EXPECT_EQ(ind, lily_);
+  EXPECT_EQ(mrg, hers);
+}
+
 TEST_F(ServicesTest, ACodeThroughAnotherSlotDoesNothing) {
   const std::string name_before = Ind_GetFactText(file_, ann_, IND_NAME, 0);
   const int sort_before = Prefs_GetFactsPageSort();
