@@ -230,7 +230,7 @@ bool name_conversion_agreed(HWND owner, bool dated, std::size_t comment_length) 
 // ---- Fact names: looking up, asking, resolving.
 
 // Replaces a known name by its type's own label: 0 and *type when known, 1 when new.
-int lookup_name(const Page& p, char* name, std::uint32_t* type) {
+int FactSvc_LookupName(const Page& p, char* name, std::uint32_t* type) {
   *type = type_named(p, name);
   if (*type == 0) return 1;
   std::strncpy(name, label_of(p, *type).c_str(), kFactNameChars);
@@ -239,7 +239,7 @@ int lookup_name(const Page& p, char* name, std::uint32_t* type) {
 }
 
 // "New Fact Name" over the facts pages' template: 1 for OK.
-int ask_new_name(HWND owner, const char* name) {
+int FactSvc_AskNewName(HWND owner, const char* name) {
   MoreAboutState state{};
   std::strncpy(state.entryName, name, sizeof state.entryName - 1);
   FactName_Box(owner, &state);
@@ -247,7 +247,7 @@ int ask_new_name(HWND owner, const char* name) {
 }
 
 // "Change Fact Name": 1 for Yes (every value of the fact), 0 for No.
-int ask_change_name(HWND owner, const char* old_name, const char* new_name) {
+int FactSvc_AskChangeName(HWND owner, const char* old_name, const char* new_name) {
   MoreAboutState state{};
   std::strncpy(state.prevName, old_name, sizeof state.prevName - 1);
   std::strncpy(state.entryName, new_name, sizeof state.entryName - 1);
@@ -255,9 +255,10 @@ int ask_change_name(HWND owner, const char* old_name, const char* new_name) {
   return state.changeAllAnswer;
 }
 
-// The type a name stands for, defined as a user fact when new (its label then becomes the
-// name); 0 when no further fact can be defined.
-std::uint32_t resolve(const Page& p, char* name, bool is_new, std::uint32_t known) {
+// FactSvc_ResolveInd and FactSvc_ResolveMrg, by the page: the type a name stands for, defined
+// as a user fact when new (its label then becomes the name); 0 when no further fact can be
+// defined.
+std::uint32_t FactSvc_Resolve(const Page& p, char* name, bool is_new, std::uint32_t known) {
   if (!is_new) return known;
   const FIELDCODE type = p.marriage() ? Fact_FindOrDefineMrg(p.file, name, 1, 1)
                                       : Fact_FindOrDefineInd(p.file, name, 1, 1);
@@ -269,8 +270,8 @@ std::uint32_t resolve(const Page& p, char* name, bool is_new, std::uint32_t know
 
 // Whether the individual's first name may become text: the question names someone the user
 // knows the individual by. Unlike the Family Page, it always asks and begins no step.
-int confirm_rename(HWND owner, FamilyFile* file, std::uint32_t ind, std::uint32_t mrg,
-                   const char* typed, std::int32_t field) {
+int FactSvc_ConfirmRename(HWND owner, FamilyFile* file, std::uint32_t ind, std::uint32_t mrg,
+                          const char* typed, std::int32_t field) {
   if (ind == 0) return 0;
   if (field != IND_NAME) return 1;
   const std::string text = trimmed(typed);
@@ -360,14 +361,14 @@ int edit_name(const Page& p, HWND owner, const FactRow& row, char* text, std::ui
     return 1;
   }
   std::uint32_t found = 0;
-  const bool is_new = lookup_name(p, name, &found) != 0;
+  const bool is_new = FactSvc_LookupName(p, name, &found) != 0;
   if (found == old_type) return keep_old();
   if (FactName_CheckKind(owner, p.file, p.ind, p.mrg, name, p.individual ? 1 : 0, types) == 0) {
     return keep_old();
   }
   // A reserved wording never becomes a fact type of its own.
   if (is_new && FactName_IsReserved(name)) return keep_old();
-  if (is_new && FactName_ConfirmOn() && ask_new_name(owner, name) == 0) return keep_old();
+  if (is_new && FactName_ConfirmOn() && FactSvc_AskNewName(owner, name) == 0) return keep_old();
   if (p.individual) {
     if (found == IND_NAME &&
         !name_conversion_agreed(owner, row.date != DateEmpty(), std::strlen(row.comment))) {
@@ -381,8 +382,8 @@ int edit_name(const Page& p, HWND owner, const FactRow& row, char* text, std::ui
   const auto old_code = static_cast<FIELDCODE>(old_type);
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
-    const bool whole_file =
-        Fact_CustomIsEditable(p.file, old_code) != 0 && ask_change_name(owner, row.name, name) != 0;
+    const bool whole_file = Fact_CustomIsEditable(p.file, old_code) != 0 &&
+                            FactSvc_AskChangeName(owner, row.name, name) != 0;
     if (whole_file && is_new) {
       Fact_CustomSetLabel(p.file, old_code, name);
     } else if (whole_file) {
@@ -393,7 +394,7 @@ int edit_name(const Page& p, HWND owner, const FactRow& row, char* text, std::ui
       }
       Fact_CustomRemoveLabel(p.file, old_code);
     } else {
-      const std::uint32_t target = resolve(p, name, is_new, found);
+      const std::uint32_t target = FactSvc_Resolve(p, name, is_new, found);
       if (target == 0) ErrorSet(p.marriage() ? kErrMrgFactsFull : kErrIndFactsFull);
       const auto n = static_cast<std::uint32_t>(row.valueIndex);
       if (p.marriage()) {
@@ -609,14 +610,14 @@ std::int32_t FactSvc_AddFact(HWND owner, FamilyFile* file, std::uint32_t ind, st
   FactName_Normalize(name, p.marriage());
   if (name[0] == '\0') return 0;
   std::uint32_t found = 0;
-  const bool is_new = lookup_name(p, name, &found) != 0;
+  const bool is_new = FactSvc_LookupName(p, name, &found) != 0;
   if (is_new && FactName_IsReserved(name)) return 0;
-  if (is_new && FactName_ConfirmOn() && ask_new_name(owner, name) == 0) return 0;
+  if (is_new && FactName_ConfirmOn() && FactSvc_AskNewName(owner, name) == 0) return 0;
   if (p.individual && found == IND_NAME &&
       !name_conversion_agreed(owner, !date.empty(), comment.size())) {
     return 0;
   }
-  const std::uint32_t type = resolve(p, name, is_new, found);
+  const std::uint32_t type = FactSvc_Resolve(p, name, is_new, found);
   if (type == 0) return 0;
   const auto value = static_cast<std::int32_t>(value_count(p, type));
   if (has_date_part(file, static_cast<std::int32_t>(type)) && !date.empty()) {
@@ -649,7 +650,8 @@ std::int32_t FactSvc_SetName(HWND owner, FamilyFile* file, std::uint32_t ind, st
   if (field != IND_NAME && field != IND_AKA) return 0;
   text[kMfcCellText - 1] = '\0';
   const std::string name = name_text(text);
-  if (value == 0 && confirm_rename(owner, file, ind, mrg, name.c_str(), field) == 0) return 0;
+  if (value == 0 && FactSvc_ConfirmRename(owner, file, ind, mrg, name.c_str(), field) == 0)
+    return 0;
   store_name(owner, file, ind, static_cast<unsigned>(field), value, name, text);
   return 1;
 }

@@ -1148,6 +1148,46 @@ TEST_F(FactServicesTest, CellEditsAndAdditionsAsTheFactsPagesStoreThem) {
   }
 }
 
+TEST_F(FactServicesTest, ARenamedFactMovesOneValueOrRenamesTheFactForTheWholeFile) {
+  const FIELDCODE line = Field_FactPart(file_, occupation_, kValueTextLine);
+  const std::uint32_t pat = Person("Pat", "Doe", kSexFemale);
+  const std::uint32_t sam = Person("Sam", "Doe", kSexMale);
+  Set(pat, line, "Miller");
+  Set(sam, line, "Baker");
+  Undo_Begin(file_, 0);
+  std::int32_t result = 0;
+  std::string asked;
+  const auto answer = [&](int button) {
+    Script({[&, button] {
+      char text[256] = {};
+      GetDlgItemText(GetActiveWindow(), 102, text, sizeof text);
+      asked = text;
+      PostMessage(GetActiveWindow(), WM_COMMAND, button, 0);
+    }});
+  };
+  // No: only Pat's value becomes a value of the new fact.
+  answer(IDCANCEL);
+  EXPECT_EQ(Edit(pat, 0, 1, occupation_, 0, 0, "trade", &result), "Trade");
+  EXPECT_NE(asked.find("\"Occupation\""), std::string::npos) << asked;
+  const FIELDCODE trade = Fact_FindCustomInd(file_, "Trade", kValueDate);
+  ASSERT_NE(trade, kNoSuchFact);
+  EXPECT_EQ(Fact_ValueCount(file_, pat, 0, occupation_), 0);
+  EXPECT_EQ(Fact_ValueCount(file_, pat, 0, trade), 1);
+  EXPECT_EQ(Line(pat, trade, 0), "Miller");
+  EXPECT_EQ(Line(sam, occupation_, 0), "Baker");
+  // Yes with a new name: the fact itself takes it, for everyone.
+  answer(IDOK);
+  EXPECT_EQ(Edit(sam, 0, 1, occupation_, 0, 0, "Calling", &result), "Calling");
+  EXPECT_STREQ(Fact_LabelText(file_, sam, 0, occupation_, kFactLabelForm, 0, 0, 0, 0), "Calling");
+  EXPECT_EQ(Line(sam, occupation_, 0), "Baker");
+  // Yes with an existing name: every value moves to it and the old fact goes.
+  answer(IDOK);
+  EXPECT_EQ(Edit(sam, 0, 1, occupation_, 0, 0, "Trade", &result), "Trade");
+  EXPECT_EQ(Fact_ValueCount(file_, sam, 0, trade), 1);
+  EXPECT_EQ(Line(sam, trade, 0), "Baker");
+  EXPECT_EQ(Fact_FindCustomInd(file_, "Calling", kValueDate), kNoSuchFact);
+}
+
 TEST_F(FactServicesTest, ANewFactNameIsAskedAboutWhileTheQuestionIsOn) {
   Ini_PutBool("Preferences", "FactNameConfirm", 1);
   const std::uint32_t p = Person("Pat", "Doe", kSexFemale);
