@@ -1149,12 +1149,16 @@ TEST_F(FactServicesTest, CellEditsAndAdditionsAsTheFactsPagesStoreThem) {
 }
 
 TEST_F(FactServicesTest, ARenamedFactMovesOneValueOrRenamesTheFactForTheWholeFile) {
-  const FIELDCODE line = Field_FactPart(file_, occupation_, kValueTextLine);
+  // A fact of the user's own: its label may change (a standard wording such as "Occupation" may
+  // not, once the program's label lists are loaded).
+  const FIELDCODE hobby = Fact_FindOrDefineInd(file_, "Falconry", 1, 1);
+  const FIELDCODE line = Field_FactPart(file_, hobby, kValueTextLine);
   const std::uint32_t pat = Person("Pat", "Doe", kSexFemale);
   const std::uint32_t sam = Person("Sam", "Doe", kSexMale);
   Set(pat, line, "Miller");
   Set(sam, line, "Baker");
   Undo_Begin(file_, 0);
+  ASSERT_NE(Fact_CustomIsEditable(file_, hobby), 0u);
   std::int32_t result = 0;
   std::string asked;
   const auto answer = [&](int button) {
@@ -1167,22 +1171,22 @@ TEST_F(FactServicesTest, ARenamedFactMovesOneValueOrRenamesTheFactForTheWholeFil
   };
   // No: only Pat's value becomes a value of the new fact.
   answer(IDCANCEL);
-  EXPECT_EQ(Edit(pat, 0, 1, occupation_, 0, 0, "trade", &result), "Trade");
-  EXPECT_NE(asked.find("\"Occupation\""), std::string::npos) << asked;
+  EXPECT_EQ(Edit(pat, 0, 1, hobby, 0, 0, "trade", &result), "Trade");
+  EXPECT_NE(asked.find("\"Falconry\""), std::string::npos) << asked;
   const FIELDCODE trade = Fact_FindCustomInd(file_, "Trade", kValueDate);
   ASSERT_NE(trade, kNoSuchFact);
-  EXPECT_EQ(Fact_ValueCount(file_, pat, 0, occupation_), 0);
+  EXPECT_EQ(Fact_ValueCount(file_, pat, 0, hobby), 0);
   EXPECT_EQ(Fact_ValueCount(file_, pat, 0, trade), 1);
   EXPECT_EQ(Line(pat, trade, 0), "Miller");
-  EXPECT_EQ(Line(sam, occupation_, 0), "Baker");
+  EXPECT_EQ(Line(sam, hobby, 0), "Baker");
   // Yes with a new name: the fact itself takes it, for everyone.
   answer(IDOK);
-  EXPECT_EQ(Edit(sam, 0, 1, occupation_, 0, 0, "Calling", &result), "Calling");
-  EXPECT_STREQ(Fact_LabelText(file_, sam, 0, occupation_, kFactLabelForm, 0, 0, 0, 0), "Calling");
-  EXPECT_EQ(Line(sam, occupation_, 0), "Baker");
+  EXPECT_EQ(Edit(sam, 0, 1, hobby, 0, 0, "Calling", &result), "Calling");
+  EXPECT_STREQ(Fact_LabelText(file_, sam, 0, hobby, kFactLabelForm, 0, 0, 0, 0), "Calling");
+  EXPECT_EQ(Line(sam, hobby, 0), "Baker");
   // Yes with an existing name: every value moves to it and the old fact goes.
   answer(IDOK);
-  EXPECT_EQ(Edit(sam, 0, 1, occupation_, 0, 0, "Trade", &result), "Trade");
+  EXPECT_EQ(Edit(sam, 0, 1, hobby, 0, 0, "Trade", &result), "Trade");
   EXPECT_EQ(Fact_ValueCount(file_, sam, 0, trade), 1);
   EXPECT_EQ(Line(sam, trade, 0), "Baker");
   EXPECT_EQ(Fact_FindCustomInd(file_, "Calling", kValueDate), kNoSuchFact);
