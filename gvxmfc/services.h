@@ -17,7 +17,9 @@
 // (MfcCopy). The library shows a cut text read-only and never writes it back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -218,6 +220,8 @@ using Citation_CountForField = Write<47, I, F, U, U, I /*field*/, U /*fact index
 using Source_Box = Write<48, I, F, U, U, I /*field*/, U /*fact index*/, HWND /*calling view*/,
                          HWND /*parent*/, HWND /*indicator*/, HWND /*indicator*/, I /*read only*/>;
 using Number_ParseUnsigned = Write<52, I, U* /*result*/, S, U /*result for empty*/>;
+// Shows warning 164 when the flag is set; always 1.
+using MsgBox_WarnIf = Write<53, I, I /*ignored*/, I /*flag*/, HWND>;
 using Mrg_SetFieldFromText = Write<57, I, F, U /*marriage*/, I /*field*/, S, HWND, I /*check*/>;
 using DB_IsChanged = Write<68, I, F>;
 using Ini_GetBool = Write<76, I, S /*section*/, S /*key*/, I /*default*/>;
@@ -256,8 +260,8 @@ using FactSvc_SetName = Edit<2, I, HWND, F, U, U, I /*field*/, U /*value index*/
 using FactSvc_BuildRows =
     Edit<4, I, F, U, U, U** /*kinds*/, U* /*kind count*/, Rows, U* /*row count*/, I /*ind_page*/>;
 using FactSvc_RowText = Edit<5, I, B, U /*size*/, F, Rows, U /*row*/, I /*column*/>;
-// The fact list is the main program's: it makes it (the library never needs its layout) and
-// frees it.
+// The fact list is the main program's: it makes it (the library never needs its layout, so the
+// slot size it passes is only a hint) and frees it.
 using PagedArray_Init = Edit<9, Rows, U /*slot size*/>;
 using PagedArray_Free = Edit<10, I, Rows>;
 using Notes_GetIndText = Edit<12, MfcCopy, F, U, B, U /*size*/>;
@@ -302,8 +306,11 @@ using Prefs_SetFastfieldAddress = Edit<97, I, F, I>;
 using Prefs_SetDateFormat = Edit<99, I, F, U /*format word*/>;
 using Prefs_SetMeasureSystem = Edit<105, I, F, I>;
 using Prefs_SetDoubleDateYear = Edit<107, I, F, I>;
-using Chain_Free = Edit<112, I, F, U /*chain*/>;
-using Chain_Write = Edit<113, I, F, U /*chain*/, const void*, U /*bytes*/, I, I, I, I>;
+// A chain's reference is the four stored bytes that request 108 locates; writing or freeing the
+// chain rewrites them.
+using Chain_Free = Edit<112, I, F, void* /*reference of 108*/>;
+using Chain_Write = Edit<113, I, F, void* /*reference of 108*/, const void* /*data*/, U /*bytes*/,
+                         U /*offset*/, U /*new length*/, I /*field code*/, U /*owner*/>;
 using Prefs_SetChildAgeLimit = Edit<115, I, F, I>;
 using Prefs_SetLdsFormats = Edit<117, I, F, I>;
 using Prefs_SetLabelText = Edit<118, I, F, I /*slot*/, I /*kind*/, S /*text*/, S /*default*/>;
@@ -381,6 +388,189 @@ using MergeDlg_CompareIndividuals =
     MfcRequest<MfcSlot::MergeCall, 159, I, HWND, void* /*merge state*/, F, U /*record B*/,
                U /*record A*/, I /*mode 1 or 7*/, U* /*flags out*/, I /*merge flag*/>;
 }  // namespace mfcreq
+
+// Every request with the service that answers it, in code order: the vocabulary both sides share.
+// A test client walks it to call every code through its slot, and through every other slot.
+struct MfcRequestCode {
+  MfcSlot slot;
+  std::int32_t code;
+  template <typename Request>
+  static constexpr MfcRequestCode Of() {
+    return {Request::slot, Request::code};
+  }
+};
+inline constexpr MfcRequestCode kMfcRequestCodes[] = {
+    MfcRequestCode::Of<mfcreq::Ind_GetSex>(),
+    MfcRequestCode::Of<mfcreq::Ind_SetSex>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_SetName>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetFactText>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_BuildRows>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_RowText>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_RowInfo>(),
+    MfcRequestCode::Of<mfcreq::Ind_SetFieldFromText>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_EditCell>(),
+    MfcRequestCode::Of<mfcreq::PagedArray_Init>(),
+    MfcRequestCode::Of<mfcreq::PagedArray_Free>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_OfferedTypeLabel>(),
+    MfcRequestCode::Of<mfcreq::Notes_GetIndText>(),
+    MfcRequestCode::Of<mfcreq::Notes_SetIndText>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_CheckIndividual>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_CheckCouple>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_AddFact>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_RowPreferred>(),
+    MfcRequestCode::Of<mfcreq::Huge_Free>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_MakePreferred>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_Title>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetMeasureSystemRaw>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetNumber>(),
+    MfcRequestCode::Of<mfcreq::Ind_SetNumber>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetParentsCount>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetMarriageCount>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetFatherIn>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetMotherIn>(),
+    MfcRequestCode::Of<mfcreq::Ind_RelationToParent>(),
+    MfcRequestCode::Of<mfcreq::Ind_SetParentage>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_SetRelation>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetFlag>(),
+    MfcRequestCode::Of<mfcreq::Ind_SetFlag>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetParentUseFlag>(),
+    MfcRequestCode::Of<mfcreq::Ind_SetParentUseFlag>(),
+    MfcRequestCode::Of<mfcreq::FldValue_ParentageText>(),
+    MfcRequestCode::Of<mfcreq::Ind_FindParents>(),
+    MfcRequestCode::Of<mfcreq::OtherParents_Dialog>(),
+    MfcRequestCode::Of<mfcreq::String_Load>(),
+    MfcRequestCode::Of<mfcreq::Ind_FormatName>(),
+    MfcRequestCode::Of<mfcreq::Mrg_GetSpouseOf>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetMarriage>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetPreferredMarriage>(),
+    MfcRequestCode::Of<mfcreq::Ind_FixSpouseOrderAll>(),
+    MfcRequestCode::Of<mfcreq::Fam_NewIndividual>(),
+    MfcRequestCode::Of<mfcreq::Fam_NewMarriage>(),
+    MfcRequestCode::Of<mfcreq::Fam_AttachSpouse>(),
+    MfcRequestCode::Of<mfcreq::Citation_CountForField>(),
+    MfcRequestCode::Of<mfcreq::Source_Box>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_RowType>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_RowValue>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetPreferredParents>(),
+    MfcRequestCode::Of<mfcreq::Number_ParseUnsigned>(),
+    MfcRequestCode::Of<mfcreq::MsgBox_WarnIf>(),
+    MfcRequestCode::Of<mfcreq::DB_SetNoUndo>(),
+    MfcRequestCode::Of<mfcreq::Undo_Begin>(),
+    MfcRequestCode::Of<mfcreq::Mrg_GetFactText>(),
+    MfcRequestCode::Of<mfcreq::Mrg_SetFieldFromText>(),
+    MfcRequestCode::Of<mfcreq::Mrg_InsertChild>(),
+    MfcRequestCode::Of<mfcreq::Mrg_GetKind>(),
+    MfcRequestCode::Of<mfcreq::FldValue_KindText>(),
+    MfcRequestCode::Of<mfcreq::Mrg_GetStatus>(),
+    MfcRequestCode::Of<mfcreq::FldValue_StatusText>(),
+    MfcRequestCode::Of<mfcreq::Mrg_GetChildCount>(),
+    MfcRequestCode::Of<mfcreq::Mrg_GetChild>(),
+    MfcRequestCode::Of<mfcreq::Notes_GetMrgText>(),
+    MfcRequestCode::Of<mfcreq::Notes_SetMrgText>(),
+    MfcRequestCode::Of<mfcreq::FactSvc_DropEmptyRow>(),
+    MfcRequestCode::Of<mfcreq::DB_IsChanged>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetParents>(),
+    MfcRequestCode::Of<mfcreq::Ind_CopyParentRelation>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetFather>(),
+    MfcRequestCode::Of<mfcreq::Ind_GetMother>(),
+    MfcRequestCode::Of<mfcreq::Mrg_GetLink>(),
+    MfcRequestCode::Of<mfcreq::DateCalc_Run>(),
+    MfcRequestCode::Of<mfcreq::Ini_GetBool>(),
+    MfcRequestCode::Of<mfcreq::Ini_PutBool>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetCheckNameErrors>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetCheckUnlikelyDates>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetCheckNameErrors>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetCheckUnlikelyDates>(),
+    MfcRequestCode::Of<mfcreq::Spell_LoadOptions>(),
+    MfcRequestCode::Of<mfcreq::Spell_SaveOptions>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFastfieldNames>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFastfieldNames>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFastfieldIndFacts>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFastfieldIndFacts>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFastfieldMrgFacts>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFastfieldMrgFacts>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFastfieldSources>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFastfieldSources>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFastfieldCauseOfDeath>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFastfieldCauseOfDeath>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFastfieldCategory>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFastfieldCategory>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFastfieldAddress>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFastfieldAddress>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetDateFormat>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetDateFormat>(),
+    MfcRequestCode::Of<mfcreq::DateMonthString>(),
+    MfcRequestCode::Of<mfcreq::Label>(),
+    MfcRequestCode::Of<mfcreq::DateToStringFormat>(),
+    MfcRequestCode::Of<mfcreq::DateSet>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetMeasureDefault>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetMeasureSystem>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetDoubleDateYear>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetDoubleDateYear>(),
+    MfcRequestCode::Of<mfcreq::Prefs_LabelChainSlot>(),
+    MfcRequestCode::Of<mfcreq::Chain_Read>(),
+    MfcRequestCode::Of<mfcreq::Chain_GetLength>(),
+    MfcRequestCode::Of<mfcreq::Fact_NameForm>(),
+    MfcRequestCode::Of<mfcreq::Chain_Free>(),
+    MfcRequestCode::Of<mfcreq::Chain_Write>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetChildAgeLimit>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetChildAgeLimit>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetLdsFormats>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetLdsFormats>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetLabelText>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetLabelText>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetPictureCompression>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetPictureCompression>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetPhotoCdResolution>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetPhotoCdResolution>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetIndRefNumAuto>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetMrgRefNumAuto>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetIndRefNumPrefix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetIndRefNumSuffix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetMrgRefNumPrefix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetMrgRefNumSuffix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetIndRefNumAuto>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetMrgRefNumAuto>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetIndRefNumPrefix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetIndRefNumSuffix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetMrgRefNumPrefix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetMrgRefNumSuffix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetRefNumAffix>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetRefNumAffix>(),
+    MfcRequestCode::Of<mfcreq::HelpPrefs_BubbleState>(),
+    MfcRequestCode::Of<mfcreq::HelpPrefs_CueCardState>(),
+    MfcRequestCode::Of<mfcreq::HelpPrefs_SetAllBubble>(),
+    MfcRequestCode::Of<mfcreq::HelpPrefs_SetAllCueCards>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetFactsPageSort>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetFactsPageSort>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetClickToFamilyPage>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetClickToFamilyPage>(),
+    MfcRequestCode::Of<mfcreq::Prefs_GetSoundexCdSearch>(),
+    MfcRequestCode::Of<mfcreq::Prefs_SetSoundexCdSearch>(),
+    MfcRequestCode::Of<mfcreq::Ini_GetInt>(),
+    MfcRequestCode::Of<mfcreq::Ini_PutInt>(),
+    MfcRequestCode::Of<mfcreq::Ini_PutString>(),
+    MfcRequestCode::Of<mfcreq::Ini_GetColor>(),
+    MfcRequestCode::Of<mfcreq::FactName_CheckKind>(),
+    MfcRequestCode::Of<mfcreq::MatchList_Count>(),
+    MfcRequestCode::Of<mfcreq::MatchList_CountLive>(),
+    MfcRequestCode::Of<mfcreq::MatchList_Get>(),
+    MfcRequestCode::Of<mfcreq::MatchList_Set>(),
+    MfcRequestCode::Of<mfcreq::Merge_ServiceDropIndividual>(),
+    MfcRequestCode::Of<mfcreq::Merge_ServiceDropPair>(),
+    MfcRequestCode::Of<mfcreq::MergeDlg_CompareIndividuals>(),
+};
+
+namespace mfc_detail {
+constexpr bool codes_in_order() {
+  for (std::size_t i = 1; i < std::size(kMfcRequestCodes); ++i) {
+    if (kMfcRequestCodes[i - 1].code >= kMfcRequestCodes[i].code) return false;
+  }
+  return true;
+}
+}  // namespace mfc_detail
+// One code, one service.
+static_assert(mfc_detail::codes_in_order(), "a request code is named twice");
 
 static_assert(sizeof(std::intptr_t) >= sizeof(std::uint64_t),
               "a packed date comes back whole in one result");

@@ -1,6 +1,6 @@
 // The preference requests of the dialog library, answered from the file's preferences record,
-// the INI file and the program's help settings; every other request goes to the data-entry
-// services.
+// the INI file and the program's help settings. The eight services reach them for every code
+// they do not answer themselves.
 #include "app/familypage/mfc_prefs_services.h"
 
 #include <cstdio>
@@ -18,9 +18,9 @@
 #include "wrapper/ini.h"
 #include "wrapper/label_table.h"
 
-namespace {
-
 using namespace mfcreq;
+
+namespace {
 
 MfcCopy copy_label(FamilyFile* f, std::int32_t slot, std::int32_t kind, char* buffer,
                    std::uint32_t size) {
@@ -47,12 +47,9 @@ auto set_with_file(void (*set)(FamilyFile*, int)) {
   };
 }
 
-MfcServiceTable base() {
-  static const MfcServiceTable table = MfcSvc_Table();
-  return table;
-}
+}  // namespace
 
-std::intptr_t read(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcPrefs_Read(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case DateMonthString::code:
       return DateMonthString::Answer(
@@ -88,11 +85,11 @@ std::intptr_t read(std::int32_t code, const MfcArgs* a) {
             return kept < length ? kMfcCopyCut : kMfcCopyWhole;
           });
     default:
-      return base().MfcSvc_Read(code, a);
+      return 0;
   }
 }
 
-std::intptr_t write(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcPrefs_Write(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case Number_ParseUnsigned::code:
       return Number_ParseUnsigned::Answer(a, [](std::uint32_t* out, const char* text,
@@ -154,11 +151,11 @@ std::intptr_t write(std::int32_t code, const MfcArgs* a) {
     case Prefs_GetSoundexCdSearch::code:
       return Prefs_GetSoundexCdSearch::Answer(a, ::Prefs_GetSoundexCdSearch);
     default:
-      return base().MfcSvc_Write(code, a);
+      return 0;
   }
 }
 
-std::intptr_t edit(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcPrefs_Edit(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case Prefs_SetCheckNameErrors::code:
       return Prefs_SetCheckNameErrors::Answer(a, ::Prefs_SetCheckNameErrors);
@@ -242,11 +239,11 @@ std::intptr_t edit(std::int32_t code, const MfcArgs* a) {
     case Prefs_SetSoundexCdSearch::code:
       return Prefs_SetSoundexCdSearch::Answer(a, ::Prefs_SetSoundexCdSearch);
     default:
-      return base().MfcSvc_Edit(code, a);
+      return 0;
   }
 }
 
-std::intptr_t query(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcPrefs_Query(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case HelpPrefs_BubbleState::code:
       return HelpPrefs_BubbleState::Answer(a, [] { return ::HelpPrefs_BubbleState(); });
@@ -256,11 +253,11 @@ std::intptr_t query(std::int32_t code, const MfcArgs* a) {
       return Ini_GetInt::Answer(
           a, [](const char* s, const char* k, std::int32_t d) { return ::Ini_GetInt(s, k, d); });
     default:
-      return base().MfcSvc_Query(code, a);
+      return 0;
   }
 }
 
-std::intptr_t navigate(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcPrefs_Navigate(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case Prefs_GetDateFormat::code:
       return Prefs_GetDateFormat::Answer(a, ::Prefs_GetDateFormat);
@@ -269,11 +266,11 @@ std::intptr_t navigate(std::int32_t code, const MfcArgs* a) {
         return static_cast<std::uint32_t>(::Ini_GetColor(::Label(401), key, fallback));
       });
     default:
-      return base().MfcSvc_Navigate(code, a);
+      return 0;
   }
 }
 
-std::intptr_t count(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcPrefs_Count(std::int32_t code, const MfcArgs* a) {
   switch (code) {
     case Prefs_GetChildAgeLimit::code:
       return Prefs_GetChildAgeLimit::Answer(
@@ -293,33 +290,18 @@ std::intptr_t count(std::int32_t code, const MfcArgs* a) {
         return static_cast<std::int32_t>(::Prefs_GetPhotoCdResolution(f));
       });
     default:
-      return base().MfcSvc_Count(code, a);
+      return 0;
   }
 }
 
-std::intptr_t make_date(std::int32_t code, const MfcArgs* a) {
-  if (code != DateSet::code) return base().MfcSvc_MakeDate(code, a);
+std::intptr_t MfcPrefs_MakeDate(std::int32_t code, const MfcArgs* a) {
+  if (code != DateSet::code) return 0;
   return DateSet::Answer(a, [](std::int32_t y, std::int32_t m, std::int32_t d, std::int32_t k) {
     return ::DateSet(static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(m),
                      static_cast<std::uint16_t>(d), static_cast<std::uint16_t>(k));
   });
 }
 
-}  // namespace
-
-MfcServiceTable MfcSvc_PrefsTable() {
-  MfcServiceTable table = base();
-  table.MfcSvc_Read = read;
-  table.MfcSvc_Write = write;
-  table.MfcSvc_Edit = edit;
-  table.MfcSvc_Query = query;
-  table.MfcSvc_Navigate = navigate;
-  table.MfcSvc_Count = count;
-  table.MfcSvc_MakeDate = make_date;
-  return table;
-}
-
 int Preferences_Run(FamilyFile* file, HWND owner) {
-  DialogServices services{file, MfcSvc_PrefsTable()};
-  return PreferenceDialog(owner, &services) == 1 ? 1 : 0;
+  return MfcSvc_PreferenceDialog(file, owner) == 1 ? 1 : 0;
 }

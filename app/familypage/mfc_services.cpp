@@ -1,4 +1,5 @@
-// The data-entry bridge and the requests of the data-entry frame, answered from the records.
+// The bridges of the dialog library and the eight services, answered from the records, the fact
+// services and the preference requests.
 #include "app/familypage/mfc_services.h"
 
 #include <algorithm>
@@ -7,12 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "app/familypage/date_calc.h"
+#include "app/familypage/fact_services.h"
+#include "app/familypage/facts_grid.h"
+#include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/relation_dialogs.h"
+#include "app/names/citation.h"
 #include "app/names/name_key.h"
 #include "app/names/prefs.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
+#include "app/records/fact_types.h"
 #include "app/records/family_links.h"
+#include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
@@ -20,20 +28,21 @@
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
 #include "app/store/attachment.h"
+#include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "gvxmfc/gvxmfc.h"
+#include "platform/le_bytes.h"
 #include "platform/win/message_box.h"
+#include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
 constexpr int kOpDataEntry = 91;
-constexpr unsigned kStrCaption = 6696;
-constexpr unsigned kStrNewRelative = 6697;  // 6697-6700: parent, spouse, child, sibling
-constexpr unsigned kStrBeforeBirth = 15500;
+constexpr int kOpNothingToUndo = 0;
 
 // Copies text into the buffer, never past its size; says whether it was cut.
 MfcCopy copy_out(const char* text, char* buffer, std::uint32_t size) {
@@ -62,14 +71,42 @@ MfcCopy note_out(FamilyFile* f, std::uint32_t attachment, char* out, std::uint32
   return stored > std::strlen(narrow.c_str()) ? kMfcCopyCut : copied;
 }
 
-std::string with_name(const char* form, const char* name) {
-  std::string text = form != nullptr ? form : "";
-  const auto at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, name != nullptr ? name : "");
-  return text;
+// The citations of a field's value: the citation list of the field's fact, on the marriage for
+// a marriage field, else on the individual.
+std::uint32_t field_citations(FamilyFile* f, std::uint32_t ind, std::uint32_t mrg,
+                              std::int32_t field, std::uint32_t n) {
+  if (f == nullptr || field <= 0 || field > 0xFFFF) return 0;
+  const auto code = static_cast<FIELDCODE>(field);
+  FIELDCODE list = 0;
+  if (code >= kFirstCustomFieldCode) {
+    list = Field_FactPart(f, code, kValueCitationList);
+  } else if (const FieldCodeInfo* row = FieldTable_Row(code)) {
+    list = row->value_type == kValueCitationList ? code : row->citation;
+  }
+  if (list == 0) return 0;
+  if (Field_GetRecordClass(f, code) == kRecordClassMarriage) {
+    return mrg != 0 ? Citation_CountMrg(f, mrg, list, n, kCitationListGeneral) : 0;
+  }
+  return ind != 0 ? Citation_CountInd(f, ind, list, n, kCitationListGeneral) : 0;
 }
 
-std::intptr_t read_service(std::int32_t code, const MfcArgs* a) {
+// A chain reference as the library hands it: the four stored bytes of request 108.
+struct ChainRef {
+  explicit ChainRef(void* slot) : bytes(static_cast<unsigned char*>(slot)) {
+    if (bytes != nullptr) value = Le_Get32(bytes);
+  }
+  ~ChainRef() {
+    if (bytes != nullptr) Le_Put32(bytes, 0, value);
+  }
+  ChainRef(const ChainRef&) = delete;
+  ChainRef& operator=(const ChainRef&) = delete;
+  unsigned char* bytes;
+  std::uint32_t value = 0;
+};
+
+}  // namespace
+
+std::intptr_t MfcSvc_Read(std::int32_t code, const MfcArgs* a) {
   using namespace mfcreq;
   switch (code) {
     case Ind_GetFactText::code:
@@ -99,12 +136,11 @@ std::intptr_t read_service(std::int32_t code, const MfcArgs* a) {
         return ::FldValue_StatusText(status, form);
       });
     default:
-      // join (the other text requests, with the fact services)
-      return 0;
+      return MfcPrefs_Read(code, a);
   }
 }
 
-std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcSvc_Write(std::int32_t code, const MfcArgs* a) {
   using namespace mfcreq;
   switch (code) {
     case DB_IsChanged::code:
@@ -148,39 +184,43 @@ std::intptr_t write_service(std::int32_t code, const MfcArgs* a) {
       MessageBeep(0);
       return 0;
     case FactSvc_RowInfo::code:
+      return FactSvc_RowInfo::Answer(a, ::FactSvc_RowInfo);
     case FactSvc_EditCell::code:
+      return FactSvc_EditCell::Answer(a, ::FactSvc_EditCell);
     case FactSvc_OfferedTypeLabel::code:
+      return FactSvc_OfferedTypeLabel::Answer(a, ::FactSvc_OfferedTypeLabel);
     case FactSvc_RowPreferred::code:
-      // join (facts pages)
-      return 0;
+      return FactSvc_RowPreferred::Answer(a, ::FactSvc_RowPreferred);
     case FactName_CheckKind::code:
-      // join (facts pages): the typed name is checked against the fact kinds there; until then
-      // it is taken, so that leaving the name does not wipe it.
-      return 1;
-    default:
-      // join (field setters, citation counts, preference and INI readers)
+      return FactName_CheckKind::Answer(
+          a, [](HWND owner, FamilyFile* f, std::uint32_t ind, std::uint32_t mrg, const char* name,
+                std::int32_t ind_page, std::uint32_t types) {
+            if (f == nullptr || name == nullptr) return 0;
+            return ::FactName_CheckKind(owner, f, ind, mrg, name, ind_page, types & 0xFFFF);
+          });
+    case Citation_CountForField::code:
+      return Citation_CountForField::Answer(
+          a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t mrg, std::int32_t field,
+                std::uint32_t n) {
+            return static_cast<std::int32_t>(field_citations(f, ind, mrg, field, n & 0xFFFF));
+          });
+    case MsgBox_WarnIf::code:
+      return MsgBox_WarnIf::Answer(a, [](std::int32_t ignored, std::int32_t flag, HWND owner) {
+        return ::MsgBox_WarnIf(ignored, flag, owner);
+      });
+    case MatchList_Get::code:
+      // join (likely-matches merge services)
       return 0;
+    default:
+      return MfcPrefs_Write(code, a);
   }
 }
 
-std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcSvc_Edit(std::int32_t code, const MfcArgs* a) {
   using namespace mfcreq;
   switch (code) {
     case FactSvc_Title::code:
-      return FactSvc_Title::Answer(a, [](FamilyFile* f, std::int32_t created, std::int32_t kind,
-                                         std::uint32_t ind, char* out, std::uint32_t size) {
-        std::string caption = ::String_Load(kStrCaption);
-        const std::string name = ::Ind_GetFactText(f, ind, IND_NAME, 0);
-        if (created != 0 && kind >= 1 && kind <= 4) {
-          caption += with_name(::String_Load(kStrNewRelative + static_cast<unsigned>(kind) - 1),
-                               name.c_str());
-        } else {
-          caption += name;
-          const std::string birth = ::Ind_GetFactText(f, ind, IND_DATE_0, 0);
-          if (!birth.empty()) caption += ::String_Load(kStrBeforeBirth) + birth;
-        }
-        return static_cast<std::int32_t>(copy_out(caption.c_str(), out, size));
-      });
+      return FactSvc_Title::Answer(a, ::FactSvc_Title);
     case Fam_AttachSpouse::code:
       return Fam_AttachSpouse::Answer(
           a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t mrg, std::int32_t husband,
@@ -191,16 +231,10 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
       return Undo_Begin::Answer(
           a, [](FamilyFile* f, std::int32_t op) { return ::Undo_Begin(f, op & 0xFFFF); });
     case FactSvc_SetName::code:
-      // The name as typed, through the field parser; the name checks and the data-error scan
-      // join (the fact services).
       return FactSvc_SetName::Answer(
-          a, [](HWND owner, FamilyFile* f, std::uint32_t ind, std::uint32_t, std::int32_t field,
-                std::uint32_t, char* text, NameKeyContext*) {
-            if (text == nullptr) return 0;
-            std::string copy(text, strnlen(text, kMfcCellText - 1));
-            copy.resize(kMfcCellText, '\0');
-            return ::Ind_SetFieldFromText(f, ind, static_cast<unsigned>(field), 0, copy.data(),
-                                          owner, 1);
+          a, [](HWND owner, FamilyFile* f, std::uint32_t ind, std::uint32_t mrg, std::int32_t field,
+                std::uint32_t n, char* text, NameKeyContext* keys) {
+            return ::FactSvc_SetName(owner, f, ind, mrg, field, n & 0xFFFF, text, keys);
           });
     case Notes_GetMrgText::code:
       return Notes_GetMrgText::Answer(
@@ -230,13 +264,13 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
             ::Notes_SetMrgText(f, mrg, wide.data());
           });
     case FactSvc_SetRelation::code:
-      // The relationship list's order: Natural, Adopted, Foster, Unknown, Step, Family member,
-      // Private.
-      return FactSvc_SetRelation::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field,
-                                               std::uint32_t i, std::int32_t index) {
-        static const unsigned kCodes[] = {1, 2, 3, 0, 4, 5, 6};
-        if (index < 0 || index > 6) return;
-        ::Ind_SetParentage(f, ind, static_cast<unsigned>(field), i & 0xFFFF, kCodes[index]);
+      return FactSvc_SetRelation::Answer(a, ::FactSvc_SetRelation);
+    case Ind_SetParentage::code:
+      return Ind_SetParentage::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::int32_t field,
+                                            std::uint32_t i, std::int32_t relation) {
+        if (field != IND_PARENTAGES_1 && field != IND_PARENTAGES_2) return;
+        ::Ind_SetParentage(f, ind, static_cast<unsigned>(field), i & 0xFFFF,
+                           static_cast<unsigned>(relation));
       });
     case Ind_CopyParentRelation::code:
       return Ind_CopyParentRelation::Answer(
@@ -275,26 +309,71 @@ std::intptr_t edit_service(std::int32_t code, const MfcArgs* a) {
       return Ind_FixSpouseOrderAll::Answer(
           a, [](FamilyFile* f, std::uint32_t ind) { ::Ind_FixSpouseOrderAll(f, ind); });
     case FactSvc_CheckIndividual::code:
-      // join (data-error checks): the dates of an individual are checked when the scan lands.
-      return 0;
+      return FactSvc_CheckIndividual::Answer(a, ::FactSvc_CheckIndividual);
+    case FactSvc_CheckCouple::code:
+      return FactSvc_CheckCouple::Answer(a, ::FactSvc_CheckCouple);
     case PagedArray_Init::code:
+      // The rows are FactRow slots whatever size the library names.
+      return PagedArray_Init::Answer(a, [](std::uint32_t) { return ::FactSvc_NewRows(); });
     case PagedArray_Free::code:
+      return PagedArray_Free::Answer(a, [](PagedArray* rows) { ::FactSvc_FreeRows(rows); });
     case FactSvc_BuildRows::code:
+      return FactSvc_BuildRows::Answer(a, ::FactSvc_BuildRows);
     case FactSvc_RowText::code:
+      return FactSvc_RowText::Answer(a, ::FactSvc_RowText);
     case FactSvc_AddFact::code:
+      return FactSvc_AddFact::Answer(a, ::FactSvc_AddFact);
     case Huge_Free::code:
+      return Huge_Free::Answer(a, [](void* block) {
+        if (block != nullptr) ::Huge_Free(&block);
+      });
     case FactSvc_MakePreferred::code:
+      return FactSvc_MakePreferred::Answer(a, ::FactSvc_MakePreferred);
     case FactSvc_DropEmptyRow::code:
-      // join (facts pages): the fact rows of an individual or a marriage are built by the
-      // fact-list code of the More About facts pages; until then the grids stay empty.
+      return FactSvc_DropEmptyRow::Answer(a, ::FactSvc_DropEmptyRow);
+    case DateCalc_Run::code:
+      return DateCalc_Run::Answer(
+          a, [](HWND owner, std::uint32_t record, std::int32_t marriage, std::int32_t birth,
+                std::int32_t event, std::uint32_t bi, std::uint32_t ei) {
+            return ::DateCalc_Run(owner, record, marriage != 0, static_cast<unsigned>(birth),
+                                  static_cast<unsigned>(event), bi & 0xFFFF, ei & 0xFFFF);
+          });
+    case Chain_Free::code:
+      return Chain_Free::Answer(a, [](FamilyFile* f, void* slot) {
+        if (f == nullptr || slot == nullptr) return;
+        ChainRef ref(slot);
+        ::Chain_Free(f, &ref.value);
+      });
+    case Chain_Write::code:
+      return Chain_Write::Answer(
+          a,
+          [](FamilyFile* f, void* slot, const void* data, std::uint32_t bytes, std::uint32_t offset,
+             std::uint32_t length, std::int32_t field, std::uint32_t owner) {
+            bytes &= 0xFFFF;
+            offset &= 0xFFFF;
+            length &= 0xFFFF;
+            // A range past the new length is refused rather than written.
+            if (f == nullptr || slot == nullptr || offset + bytes > length) return 0;
+            ChainRef ref(slot);
+            ::Chain_Write(f, &ref.value, data, offset, bytes, length,
+                          static_cast<std::uint16_t>(field), owner);
+            return 1;
+          });
+    case Spell_LoadOptions::code:
+    case Spell_SaveOptions::code:
+      // join (spelling options)
+      return 0;
+    case MatchList_Set::code:
+    case Merge_ServiceDropIndividual::code:
+    case Merge_ServiceDropPair::code:
+      // join (likely-matches merge services)
       return 0;
     default:
-      // join (record edits of the pages, preference setters, merge)
-      return 0;
+      return MfcPrefs_Edit(code, a);
   }
 }
 
-std::intptr_t query_service(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcSvc_Query(std::int32_t code, const MfcArgs* a) {
   using namespace mfcreq;
   switch (code) {
     case Ind_GetSex::code:
@@ -303,19 +382,18 @@ std::intptr_t query_service(std::int32_t code, const MfcArgs* a) {
       });
     case Mrg_GetKind::code:
       return Mrg_GetKind::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
-        return ::Mrg_GetKind(f, mrg, static_cast<unsigned>(field));
+        return field == MRG_KIND ? ::Mrg_GetKind(f, mrg, MRG_KIND) : 1;
       });
     case Mrg_GetStatus::code:
       return Mrg_GetStatus::Answer(a, [](FamilyFile* f, std::uint32_t mrg, std::int32_t field) {
         return ::Mrg_GetStatus(f, mrg, static_cast<unsigned>(field));
       });
     default:
-      // join (help states, INI numbers)
-      return 0;
+      return MfcPrefs_Query(code, a);
   }
 }
 
-std::intptr_t navigate_service(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcSvc_Navigate(std::int32_t code, const MfcArgs* a) {
   using namespace mfcreq;
   switch (code) {
     case Ind_GetFatherIn::code:
@@ -373,16 +451,23 @@ std::intptr_t navigate_service(std::int32_t code, const MfcArgs* a) {
         return ::Ind_GetParents(f, ind, i & 0xFFFF);
       });
     case FactSvc_RowType::code:
+      return FactSvc_RowType::Answer(a, ::FactSvc_RowType);
     case FactSvc_RowValue::code:
-      // join (facts pages)
+      return FactSvc_RowValue::Answer(a, ::FactSvc_RowValue);
+    case Chain_GetLength::code:
+      return Chain_GetLength::Answer(a, [](FamilyFile* f, std::uint32_t chain) {
+        return f != nullptr ? ::Chain_GetLength(f, chain) : 0u;
+      });
+    case MatchList_Count::code:
+    case MatchList_CountLive::code:
+      // join (likely-matches merge services)
       return 0;
     default:
-      // join (number fields, natural parents, marriage links, preferences, merge)
-      return 0;
+      return MfcPrefs_Navigate(code, a);
   }
 }
 
-std::intptr_t count_service(std::int32_t code, const MfcArgs* a) {
+std::intptr_t MfcSvc_Count(std::int32_t code, const MfcArgs* a) {
   using namespace mfcreq;
   switch (code) {
     case Ind_GetParentsCount::code:
@@ -415,22 +500,33 @@ std::intptr_t count_service(std::int32_t code, const MfcArgs* a) {
             if (chosen != nullptr) *chosen = MfcParentLink{link.mrg, link.relation};
             return answer;
           });
+    case Chain_Read::code:
+      return Chain_Read::Answer(a, [](FamilyFile* f, std::uint32_t chain, void* out,
+                                      std::uint32_t offset, std::uint32_t bytes) {
+        if (f == nullptr || out == nullptr) return 0;
+        return static_cast<std::int32_t>(
+            ::Chain_Read(f, chain, out, offset & 0xFFFF, bytes & 0xFFFF));
+      });
     default:
-      // join (preference readers)
-      return 0;
+      return MfcPrefs_Count(code, a);
   }
 }
 
-std::intptr_t unanswered(std::int32_t, const MfcArgs*) {
-  // join (packed dates and label chains)
-  return 0;
+std::intptr_t MfcSvc_MakeDate(std::int32_t code, const MfcArgs* a) {
+  return MfcPrefs_MakeDate(code, a);
 }
 
-}  // namespace
+std::intptr_t MfcSvc_Misc(std::int32_t code, const MfcArgs* a) {
+  using namespace mfcreq;
+  if (code != Prefs_LabelChainSlot::code) return 0;
+  return Prefs_LabelChainSlot::Answer(a, [](FamilyFile* f, std::int32_t kind, std::int32_t n) {
+    return f != nullptr ? static_cast<void*>(::Prefs_LabelChainSlot(f, kind, n)) : nullptr;
+  });
+}
 
 MfcServiceTable MfcSvc_Table() {
-  return MfcServiceTable{read_service,     write_service, edit_service, query_service,
-                         navigate_service, count_service, unanswered,   unanswered};
+  return MfcServiceTable{MfcSvc_Read,     MfcSvc_Write, MfcSvc_Edit,     MfcSvc_Query,
+                         MfcSvc_Navigate, MfcSvc_Count, MfcSvc_MakeDate, MfcSvc_Misc};
 }
 
 int MfcSvc_DataEntryDialog(HWND frame, FamilyFile* file, std::uint32_t* ind, std::uint32_t* mrg,
@@ -467,4 +563,10 @@ int MfcSvc_DataEntryDialog(HWND frame, FamilyFile* file, std::uint32_t* ind, std
   }
   NameKey_Free(context.name_keys);
   return result;
+}
+
+int MfcSvc_PreferenceDialog(FamilyFile* file, HWND parent) {
+  DialogServices services{file, MfcSvc_Table()};
+  if (file != nullptr) Undo_Begin(file, kOpNothingToUndo);
+  return PreferenceDialog(parent, &services);
 }

@@ -1,6 +1,7 @@
-// The main program's side of the dialog library: the data-entry bridge and the services it hands
-// the library in the context. The requests answered here are those the data-entry frame asks;
-// the fact, preference and merge requests join with the services' own work.
+// The main program's side of the dialog library: the eight services every record of the library
+// carries (MfcServiceTable), and the bridges that fill a record, open the dialog and take its
+// results back. Each service answers the request codes of its own slot (gvxmfc/services.h) and
+// nothing else: a code sent through another slot does nothing and answers 0.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,19 @@
 struct FamilyFile;
 struct FrameDoc;
 
+// The services, by slot.
+std::intptr_t MfcSvc_Read(std::int32_t code, const MfcArgs* args);
+std::intptr_t MfcSvc_Write(std::int32_t code, const MfcArgs* args);
+std::intptr_t MfcSvc_Edit(std::int32_t code, const MfcArgs* args);
+std::intptr_t MfcSvc_Query(std::int32_t code, const MfcArgs* args);
+std::intptr_t MfcSvc_Navigate(std::int32_t code, const MfcArgs* args);
+std::intptr_t MfcSvc_Count(std::int32_t code, const MfcArgs* args);
+std::intptr_t MfcSvc_MakeDate(std::int32_t code, const MfcArgs* args);
+std::intptr_t MfcSvc_Misc(std::int32_t code, const MfcArgs* args);
+
+// The eight services in slot order.
+MfcServiceTable MfcSvc_Table();
+
 // Opens the data-entry dialog on the individual and marriage inside one undoable step (operation
 // 91) with further steps held: 0 OK, 2 Family Page (the individual and marriage shown last are
 // written back), 1 Cancel (the step is undone and an empty one begun, so nothing can be redone),
@@ -18,5 +32,6 @@ struct FrameDoc;
 int MfcSvc_DataEntryDialog(HWND frame, FamilyFile* file, std::uint32_t* ind, std::uint32_t* mrg,
                            bool read_only, FrameDoc* doc);
 
-// The eight services in slot order.
-MfcServiceTable MfcSvc_Table();
+// Opens the Preferences sheet over the services after committing what was pending, so that the
+// settings it stores fall into a step that offers nothing to undo: 1 OK, 2 Cancel.
+int MfcSvc_PreferenceDialog(FamilyFile* file, HWND parent);
