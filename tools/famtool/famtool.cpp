@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_charset.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_import.h"
@@ -54,7 +55,7 @@ constexpr int kExitFindings = 1;
 constexpr int kExitError = 2;
 
 const char kUsage[] =
-    "usage: famtool import IN.ged OUT\n"
+    "usage: famtool import IN.ged|IN OUT\n"
     "       famtool export IN OUT.ged [--dest N] [--form N] [--charset NAME]\n"
     "       famtool dump IN [--all]\n"
     "       famtool check IN [--repair]\n";
@@ -338,11 +339,52 @@ int Import(const std::string& in, const std::string& out) {
   return kExitClean;
 }
 
-// import: the checks of its arguments, then the GEDCOM import.
+// A new family file OUT built from the DOS-format family file IN, with the file's user texts as
+// the user information, as the data-CD tools build theirs. A failed import leaves no OUT.
+int ImportDos(const std::string& in, const std::string& out) {
+  FamilyFile* file = nullptr;
+  Guarded(out, [&] { file = DB_CreateDefault(out.c_str()); });
+  if (file == nullptr) Fail(out + ": not created");
+  try {
+    Guarded(in, [&] {
+      DosImport_Run(in.c_str());
+      DosImport_BuildFile(nullptr, nullptr, file, 0, in.c_str());
+      DosImport_StoreSubmitter(file, 15);
+    });
+    DosImport_FreeTables();
+    if (Ind_Limit(file) <= 1) Fail(in + ": the file holds nothing that can be imported");
+    std::ostringstream text;
+    Guarded(out, [&] { PrintImported(file, "", 0, "", text); });
+    Guarded(out, [&] {
+      FamilyFile* done = file;
+      file = nullptr;
+      DB_Close(done);
+    });
+    std::cout << text.str();
+  } catch (...) {
+    DosImport_FreeTables();
+    if (file != nullptr) {
+      ErrorFrame frame(KeepFirstError, 0);
+      frame.Run([&] { DB_Close(file); });
+      ErrorClear();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+    throw;
+  }
+  std::cout.flush();
+  return kExitClean;
+}
+
+// import: the checks of its arguments, then the import of what the probe finds IN to be: an
+// older DOS-format family file, or else GEDCOM.
 int ImportCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) Fail(std::string("import: two files are needed\n") + kUsage);
   RequireReadableFile(args[0]);
   RefuseExisting(args[1]);
+  int dos = 0;
+  Guarded(args[0], [&] { dos = DosImport_Open(args[0].c_str()); });
+  if (dos != 0) return ImportDos(args[0], args[1]);
   return Import(args[0], args[1]);
 }
 

@@ -15,6 +15,7 @@
 
 struct FamilyFile;
 struct FrameDoc;
+struct ShellHooks;
 
 constexpr int kErrDosNotDosFile = 106;
 constexpr int kErrDosUnreadable = 107;
@@ -59,6 +60,10 @@ void DosImport_SetMergeRoute(DosMergeRoute route);
 // 1; raises on failure (a cancelled merge as the silent 101).
 int DosImport_BuildFile(FrameDoc* state, HWND window, FamilyFile* target, int via_temp,
                         const char* path);
+
+// Fills the shell's entries of this import (its open and append commands probe every chosen
+// file with DosImport_Open). The merge route is set apart (DosImport_SetMergeRoute).
+void DosImport_InstallShellHooks(ShellHooks& hooks);
 
 // Collects distinct kinds into list (at most 13 entries, count beside it): kinds 1, 8 and 9 are
 // never added; 1 when the list is full, else 0.

@@ -3,6 +3,7 @@
 // damaged file or a cancelled merge leaves the open file as it was.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,12 @@
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
+#include "platform/win/common_dialog_file.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
 #include "tools/famtool/dump.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
@@ -33,7 +40,38 @@ class DosMergeTest : public FrameFixture {
   void AddHooks(ShellHooks& hooks) override {
     FamCopy_InstallShellHooks(hooks);
     FileMerge_InstallShellHooks(hooks);
+    DosImport_InstallShellHooks(hooks);
   }
+  // The user of the file dialogs: each names the next path and confirms.
+  void ChooseInDialogs(std::deque<std::string> paths) {
+    chosen_ = std::move(paths);
+    idle_without_names_ = 0;
+    headless_set_idle_handler([this] {
+      HWND dialog = GetActiveWindow();
+      if (chosen_.empty()) {
+        // The import itself waits in loops of its own (the progress box) while the dialog is
+        // still up; only a dialog that stays after that is a failure.
+        if (++idle_without_names_ < 500) {
+          PostMessage(dialog, WM_NULL, 0, 0);
+          return;
+        }
+        char open[128] = {};
+        GetWindowText(dialog, open, sizeof open);
+        ADD_FAILURE() << "a dialog is still open when no name is left: " << open;
+        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      char title[128] = {};
+      GetWindowText(dialog, title, sizeof title);
+      titles_.push_back(title);
+      SetDlgItemText(dialog, edt1, chosen_.front().c_str());
+      chosen_.pop_front();
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+  }
+  int idle_without_names_ = 0;
+  std::deque<std::string> chosen_;
+  std::vector<std::string> titles_;
   void SetUp() override {
     FrameFixture::SetUp();
     Sources_Start();
@@ -49,6 +87,7 @@ class DosMergeTest : public FrameFixture {
         });
   }
   void TearDown() override {
+    headless_set_idle_handler(nullptr);
     DosImport_SetMergeRoute(nullptr);
     DosImport_FreeTables();
     FileMerge_SetUi(nullptr);
@@ -108,6 +147,38 @@ TEST_F(DosMergeTest, AGeneratedFileMergedIntoAnOpenFileGivesTheSamePeopleAsAStra
   EXPECT_FALSE(TempFileLeft());
   EXPECT_EQ(Ind_InUseCount(State().current.file), 2000u);
   EXPECT_EQ(Dump(State().current.file), straight);
+}
+
+TEST_F(DosMergeTest, FileOpenBuildsANewFileAndAppendMergesIntoTheOpenOne) {
+  DosWriter first;
+  first.Counts(3, 1).Name(1, "John Ashdown").Ind(1, 19, 1).Ind(1, 3, 1);
+  first.Name(2, "Mary Bramley").Ind(2, 19, 2).Ind(2, 3, 1).Name(3, "Anne Ashdown").Ind(3, 1, 1);
+  first.Fam(1, 0, 1).Fam(1, 1, 2).Fam(1, 2, 3).Control(6, 3);
+  const std::string dos = WriteDos("family.dat", first.End().data());
+  const std::string built = Path("built.gvx");
+  // File > Open: the chosen DOS file, then the name of the new family file it is built into.
+  ChooseInDialogs({dos, built});
+  Command(101);
+  EXPECT_TRUE(chosen_.empty());
+  ASSERT_NE(State().current.file, nullptr);
+  EXPECT_EQ(titles_, (std::vector<std::string>{"Open Family File", "New Family File"}));
+  EXPECT_EQ(std::string(State().current.file_path.data()), built);
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
+  EXPECT_EQ(Dump(State().current.file),
+            "I\t1\tJohn /Ashdown/\tM\t\t\t\t\nI\t2\tMary /Bramley/\tF\t\t\t\t\n"
+            "I\t3\tAnne /Ashdown/\tF\t\t\t\t\nM\t1\t2\t\t3\n");
+
+  // File > Append of a second DOS file: its one newcomer joins through the merge.
+  DosWriter second;
+  second.Counts(1, 1).Name(1, "Tom Cotter");
+  const std::string more = WriteDos("more.dat", second.End().data());
+  ChooseInDialogs({more});
+  answers_.push_back(IDNO);  // no backup of the open file first
+  Command(117);
+  EXPECT_TRUE(chosen_.empty());
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 4u);
+  EXPECT_NE(Dump(State().current.file).find("Tom /Cotter/"), std::string::npos);
+  EXPECT_FALSE(TempFileLeft());
 }
 
 TEST_F(DosMergeTest, ADamagedFileOrACancelledMergeLeavesTheOpenFileAsItWas) {
