@@ -179,6 +179,11 @@ TEST_F(DosMergeTest, FileOpenBuildsANewFileAndAppendMergesIntoTheOpenOne) {
   EXPECT_EQ(Ind_InUseCount(State().current.file), 4u);
   EXPECT_NE(Dump(State().current.file).find("Tom /Cotter/"), std::string::npos);
   EXPECT_FALSE(TempFileLeft());
+
+  // The first file again, added without merging: a second family of three.
+  decision = 2;
+  ASSERT_EQ(Append(dos), 0);
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 7u);
 }
 
 TEST_F(DosMergeTest, ADamagedFileOrACancelledMergeLeavesTheOpenFileAsItWas) {

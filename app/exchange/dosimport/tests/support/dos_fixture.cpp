@@ -70,24 +70,29 @@ std::string DosImportTest::Dump(FamilyFile* file, bool all) {
   return out.str();
 }
 
-std::string DosImportTest::Findings(FamilyFile* file) {
-  const std::string log = Path("check.log");
+std::string DosTest_Findings(FamilyFile* file, const std::string& log_path) {
   CheckContext context;
   Check_InitState(&context, nullptr, file);
   context.to_list = 0;
   context.to_log = 1;
   FileOpenInfo info{};
-  context.log_file = File_Open(log.c_str(), &info, kFileCreate | kFileWrite);
-  const ErrorCode code = Raised([&] { Check_Run(&context); });
+  context.log_file = File_Open(log_path.c_str(), &info, kFileCreate | kFileWrite);
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { Check_Run(&context); });
+  ErrorClear();
   _lclose(context.log_file);
   Check_ReleaseState(&context);
-  std::ifstream in(log);
+  std::ifstream in(log_path);
   std::stringstream text;
   text << in.rdbuf();
   std::string findings = text.str();
   if (code != 0) findings += "check failed with error " + std::to_string(code) + "\n";
   if (context.errors != 0 && findings.empty()) findings = "errors counted\n";
   return findings;
+}
+
+std::string DosImportTest::Findings(FamilyFile* file) {
+  return DosTest_Findings(file, Path("check.log"));
 }
 
 void DosImportTest::ExpectGolden(const std::string& name, const std::string& text) {

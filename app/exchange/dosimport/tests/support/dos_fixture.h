@@ -12,6 +12,9 @@
 
 struct FamilyFile;
 
+// The checker's log of the file (written to log_path): empty when it checks clean.
+std::string DosTest_Findings(FamilyFile* file, const std::string& log_path);
+
 class DosImportTest : public FamilyFileTest {
  protected:
   void SetUp() override;
