@@ -6,6 +6,7 @@
 
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/backup/backup_command.h"
+#include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_import.h"
@@ -105,6 +106,13 @@ ShellHooks program_hooks() {
   Paf_SetMergeRoute(
       [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
         return Merge_ImportedFile(importing_into, owner, file, temp_path, name);
+      });
+  // An older DOS-format family file: probed, read, built (appended: through TEMP.GVX and the
+  // file merge into the open file) and its tables freed.
+  DosImport_InstallShellHooks(hooks);
+  DosImport_SetMergeRoute(
+      [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
+        return Merge_ImportedFile(doc, owner, file, temp_path, name);
       });
   // Copy/Export and Export View write GEDCOM through the export's option dialog.
   hooks.exchange.Ged_Export = [](HWND owner, FamilyFile* file, const char* path, int form,

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_charset.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_import.h"
@@ -55,7 +56,8 @@ constexpr int kExitFindings = 1;
 constexpr int kExitError = 2;
 
 const char kUsage[] =
-    "usage: famtool import IN OUT    (IN: a GEDCOM file, a PAF INDIV2.DAT or single file)\n"
+    "usage: famtool import IN OUT    (IN: a GEDCOM file, a PAF INDIV2.DAT or single file, or an\n"
+    "                                 older DOS-format family file)\n"
     "       famtool export IN OUT.ged [--dest N] [--form N] [--charset NAME]\n"
     "       famtool dump IN [--all]\n"
     "       famtool check IN [--repair]\n";
@@ -299,21 +301,24 @@ void PrintImported(FamilyFile* file, const char* program, std::int32_t problems,
       << "\nproblems " << problems << "\nlog " << log << '\n';
 }
 
-// A new family file OUT filled from the GEDCOM file IN. No dialog opens: the file's own stored
-// options are used and every tag is taken. An import that fails, or finds nothing to import,
-// leaves neither OUT nor a log it began behind.
-int Import(const std::string& in, const std::string& out) {
-  // A PAF database is recognised as gvx's open command recognises it; its log is beside OUT.
+// A new family file OUT filled from IN: a GEDCOM file, a PAF database (recognised as gvx's open
+// command recognises it, its log beside OUT) or, when `dos`, an older DOS-format family file (its
+// user texts become the user information, as the data-CD tools store theirs). No dialog opens:
+// the file's own stored options are used and every tag is taken. An import that fails, or finds
+// nothing to import, leaves neither OUT nor a log it began behind.
+int Import(const std::string& in, const std::string& out, bool dos) {
   bool paf_multi = false, paf = false;
-  Guarded(in, [&] {
-    paf_multi = Paf_IsMultiFile(in.c_str());
-    paf = paf_multi || Paf_IsSingleFile(in.c_str());
-  });
+  if (!dos) {
+    Guarded(in, [&] {
+      paf_multi = Paf_IsMultiFile(in.c_str());
+      paf = paf_multi || Paf_IsSingleFile(in.c_str());
+    });
+  }
   char log[kGedLogPathMax] = {};
   if (paf) {
     std::snprintf(log, sizeof log, "%s",
                   std::filesystem::path(out).replace_extension("LST").string().c_str());
-  } else {
+  } else if (!dos) {
     Guarded(in, [&] { GedLog_Path(in.c_str(), out.c_str(), log, sizeof log); });
   }
   const bool had_log = log[0] == '\0' || Exists(log);
@@ -324,7 +329,11 @@ int Import(const std::string& in, const std::string& out) {
   std::int32_t problems = 0;
   try {
     Guarded(in, [&] {
-      if (paf) {
+      if (dos) {
+        DosImport_Run(in.c_str());
+        DosImport_BuildFile(nullptr, nullptr, file, 0, in.c_str());
+        DosImport_StoreSubmitter(file, 15);
+      } else if (paf) {
         char path[kMaxPath] = {};
         std::snprintf(path, sizeof path, "%s", in.c_str());
         std::int32_t first = 0, second = 0;
@@ -338,6 +347,7 @@ int Import(const std::string& in, const std::string& out) {
         Ged_Import(nullptr, nullptr, file, out.c_str(), in.c_str(), 0, program, &problems);
       }
     });
+    if (dos) DosImport_FreeTables();
     if (Ind_Limit(file) <= 1) Fail(in + ": the file holds nothing that can be imported");
     std::ostringstream text;
     Guarded(out, [&] { PrintImported(file, program, problems, log, text); });
@@ -348,6 +358,7 @@ int Import(const std::string& in, const std::string& out) {
     });
     std::cout << text.str();
   } catch (...) {
+    if (dos) DosImport_FreeTables();
     if (file != nullptr) {
       ErrorFrame frame(KeepFirstError, 0);
       frame.Run([&] { DB_Close(file); });
@@ -362,12 +373,15 @@ int Import(const std::string& in, const std::string& out) {
   return kExitClean;
 }
 
-// import: the checks of its arguments, then the GEDCOM import.
+// import: the checks of its arguments, then the import of what the probe finds IN to be: an
+// older DOS-format family file, or else GEDCOM.
 int ImportCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) Fail(std::string("import: two files are needed\n") + kUsage);
   RequireReadableFile(args[0]);
   RefuseExisting(args[1]);
-  return Import(args[0], args[1]);
+  int dos = 0;
+  Guarded(args[0], [&] { dos = DosImport_Open(args[0].c_str()); });
+  return Import(args[0], args[1], dos != 0);
 }
 
 // export: family file IN written as GEDCOM with the fixed options of the program's own

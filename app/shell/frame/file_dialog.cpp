@@ -814,6 +814,9 @@ int FileDlg_OnFileNameOK(HWND dialog, std::uint32_t flags, char* name, int size,
     if (code == 0) {
       std::snprintf(name, static_cast<std::size_t>(size), "%s", chosen.c_str());
       if (!accepted) return 0;
+      // An append into the open file has done its work though no new file came: the dialog
+      // closes.
+      if ((flags & kFdOpen) && append && cur.file != nullptr) return 1;
       return in.file != nullptr || (flags & (kFdExportView | kFdWriteCopy)) ? 1 : 0;
     }
     // Opening failed: the backup made on close may stand in for the file.

@@ -481,6 +481,39 @@ TEST_F(FamtoolTest, ImportTakesBothFormsOfAPafDatabase) {
     EXPECT_TRUE(fs::exists(values["log"]));
     EXPECT_EQ(Run({"check", out}).status, 0);
   }
+TEST_F(FamtoolTest, ImportRecognisesAnOlderDosFamilyFileAndRefusesADamagedOne) {
+  // Records: type, subtype, number (2 bytes), data length, data.
+  const auto record = [](int type, int subtype, int number, const std::string& data) {
+    return std::string{char(type), char(subtype), char(number), char(number >> 8),
+                       char(data.size())} +
+           data;
+  };
+  const auto u16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  std::string dos =
+      record(0, 0, 0, "GenvoraWorkshop 4") + record(0, 4, 0, u16(2) + u16(0) + u16(1));
+  dos += record(1, 0, 1, std::string("John Smith") + '\0') + record(1, 19, 1, u16(1)) +
+         record(1, 3, 1, u16(1));
+  dos += record(1, 0, 2, std::string("Mary Jones") + '\0') + record(1, 19, 2, u16(2)) +
+         record(1, 3, 2, u16(1));
+  dos += record(2, 0, 1, u16(1)) + record(2, 1, 1, u16(2));
+  const std::string good = Path("family.dat");
+  std::ofstream(good, std::ios::binary) << dos + record(0, 1, 0, "");
+  const std::string out = Path("family.gvx");
+  const Outcome imported = Run({"import", good, out});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out.substr(0, imported.out.find('\n')), "individuals 2");
+  EXPECT_EQ(Run({"dump", out}).out,
+            "I\t1\tJohn /Smith/\tM\t\t\t\t\nI\t2\tMary /Jones/\tF\t\t\t\t\nM\t1\t2\t\t\n");
+  EXPECT_EQ(Run({"check", out}).status, 0);
+
+  // Cut short: no end record.
+  const std::string cut = Path("cut.dat");
+  std::ofstream(cut, std::ios::binary) << dos;
+  const std::string none = Path("cut.gvx");
+  const Outcome refused = Run({"import", cut, none});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("(error 107)"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(none));
 }
 
 }  // namespace
