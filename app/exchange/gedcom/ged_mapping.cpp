@@ -31,6 +31,14 @@
 
 namespace {
 
+MapImporterKinds importer_kinds[2];  // modes 29 and 30
+
+const MapImporterKinds* kinds_of(int mode) {
+  if (mode == kMapDosImport) return &importer_kinds[0];
+  if (mode == kMapPafImport) return &importer_kinds[1];
+  return nullptr;
+}
+
 // Strings of the dialog.
 constexpr unsigned kTextDontExport = 2779;
 constexpr unsigned kTextDontImport = 2780;
@@ -192,9 +200,10 @@ std::uint32_t locked_target(int mode, std::uint32_t key) {
     case kMapFileImport:
     case kMapFileExport:
       return key;
-    default:
-      // join (DOS-format import: DosKind_FieldCode; PAF import: PafKind_FieldCode)
-      return 0;
+    default: {
+      const MapImporterKinds* kinds = kinds_of(mode);
+      return kinds != nullptr && kinds->field_code != nullptr ? kinds->field_code(key) : 0;
+    }
   }
 }
 
@@ -255,11 +264,15 @@ void set_texts(const MapDlgState& state, MapItem& item) {
       item.texts[1] = kArrow;
       if (item.target != 0) item.texts[3] = MapDlg_SlotName(item.target);
       break;
-    default:
-      // join (DOS-format import: DosKind_Label; PAF import: the importer's field names)
+    default: {
+      const MapImporterKinds* kinds = kinds_of(state.mode);
+      const char* name =
+          kinds != nullptr && kinds->label != nullptr ? kinds->label(item.source) : nullptr;
+      item.texts[0] = name != nullptr ? name : "";
       item.texts[1] = kArrow;
       item.texts[2] = label_of(file, item.target);
       break;
+    }
   }
 }
 
@@ -379,10 +392,14 @@ void fill_rows(MapDlgState& state) {
       Huge_Free(&owned);
       break;
     }
-    default:
-      // join (DOS-format import: DosKind_Next; PAF import: PafKind_Next): until those importers
-      // are in the program these modes list no rows.
+    default: {
+      const MapImporterKinds* kinds = kinds_of(state.mode);
+      if (kinds == nullptr || kinds->next == nullptr) break;
+      for (std::uint32_t kind = kinds->next(0); kind != 0; kind = kinds->next(1)) {
+        add_row(state, kind, 0);
+      }
       break;
+    }
   }
   state.itemCount = static_cast<std::uint16_t>(state.items.size());
 }
@@ -920,4 +937,9 @@ bool Ged_MappingBoxFrom(HWND parent, FamilyFile* file, FamilyFile* source) {
   std::unique_ptr<MapDlgState> state = MapDlg_NewState(kMapFileImport, file, nullptr, 0, source);
   return GvxDlg_Box("GVXDlgImport", parent, MapDlg_DialogProc, nullptr,
                     reinterpret_cast<LPARAM>(state.get())) == 1;
+}
+
+void MapDlg_SetImporterKinds(int mode, const MapImporterKinds& kinds) {
+  if (mode == kMapDosImport) importer_kinds[0] = kinds;
+  if (mode == kMapPafImport) importer_kinds[1] = kinds;
 }

@@ -308,12 +308,46 @@ TEST_F(GedMappingTest, ExportFieldsAndTheModesWithoutTheirImporters) {
   EXPECT_EQ(std::count(file_import.begin(), file_import.end(), unsigned(GEDCOM_SUBMITTER)), 0);
   EXPECT_EQ(GedMap_NextExportField(IND_DEATH_CAUSE, 1, 1), 0u);
 
-  // The older formats' importers are not in the program yet: their modes list no rows.
+  // Without their importers the older formats' modes list no rows.
   for (int mode : {kMapDosImport, kMapPafImport}) {
     Open(mode, nullptr);
     EXPECT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 0);
     Press(IDOK);
     EXPECT_TRUE(Stored(mode).empty());
+  }
+}
+
+// The older formats' modes list the kinds their importer installed, named by it, and a locked
+// row keeps the importer's own field (DOS kinds 1, 2, 5, 6 and 20; PAF kinds 1, 2, 4, 5 and 13).
+TEST_F(GedMappingTest, TheOlderFormatsListTheirImportersKinds) {
+  static const std::uint32_t kinds[] = {1, 5, 9, 13};
+  static std::size_t at = 0;
+  MapImporterKinds importer;
+  importer.next = [](int restart) -> std::uint32_t {
+    if (restart == 0) at = 0;
+    return at < std::size(kinds) ? kinds[at++] : 0;
+  };
+  importer.field_code = [](std::uint32_t kind) -> std::uint32_t {
+    return kind == 1 ? IND_NAME : kind == 5 ? IND_DATE_1 : IND_DATE_2;
+  };
+  importer.label = [](std::uint32_t kind) -> const char* {
+    static std::string text;
+    text = "Kind " + std::to_string(kind);
+    return text.c_str();
+  };
+  for (int mode : {kMapDosImport, kMapPafImport}) {
+    SCOPED_TRACE(mode);
+    MapDlg_SetImporterKinds(mode, importer);
+    Open(mode, nullptr);
+    ASSERT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 4);
+    for (std::uint32_t kind : kinds) EXPECT_EQ(Item(kind).texts[0], "Kind " + std::to_string(kind));
+    EXPECT_TRUE(Item(1).locked);
+    EXPECT_EQ(Item(1).target, unsigned(IND_NAME));
+    EXPECT_EQ(Item(5).locked, mode == kMapDosImport || mode == kMapPafImport);
+    EXPECT_EQ(Item(5).target, unsigned(IND_DATE_1));
+    EXPECT_EQ(Item(13).locked, mode == kMapPafImport);
+    Press(IDCANCEL);
+    MapDlg_SetImporterKinds(mode, {});
   }
 }
 
