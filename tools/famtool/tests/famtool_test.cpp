@@ -481,6 +481,8 @@ TEST_F(FamtoolTest, ImportTakesBothFormsOfAPafDatabase) {
     EXPECT_TRUE(fs::exists(values["log"]));
     EXPECT_EQ(Run({"check", out}).status, 0);
   }
+}
+
 TEST_F(FamtoolTest, ImportRecognisesAnOlderDosFamilyFileAndRefusesADamagedOne) {
   // Records: type, subtype, number (2 bytes), data length, data.
   const auto record = [](int type, int subtype, int number, const std::string& data) {
