@@ -176,9 +176,14 @@ MergeRowSet MergeDlg_BuildRows(FamilyFile* file, std::uint32_t b, std::uint32_t 
                   i < right.size() ? right[i] : 0);
     }
   }
+  // A user-defined fact is shown whole (its date, place and citation), as the headings are: the
+  // difference names one of its parts, and a fact kept in its place alone would otherwise read
+  // "[empty]" on both sides.
   for (const FactPair* p = diff; p->code != 0; ++p) {
     if (!custom(p->code) || p->code == 1 || p->code == 8) continue;
-    rows.push_back(info_row(p->code, p->index));
+    MergeRow row = info_row(p->code, p->index);
+    row.composite = 1;
+    rows.push_back(row);
   }
 
   // Marriages of both that lead to the same spouse.
@@ -213,6 +218,7 @@ MergeRowSet MergeDlg_BuildRows(FamilyFile* file, std::uint32_t b, std::uint32_t 
         row.right_record = right;
         if (custom(p->code)) {
           row.kind = kRowMrgInfo;
+          row.composite = 1;
         } else {
           row.kind = kRowMrgChoice;
           row.choice = 1;

@@ -12,8 +12,12 @@
 #include "app/exchange/merge/compare_text.h"
 #include "app/exchange/merge/tests/record_merge_fixture.h"
 #include "app/records/fact_display.h"
+#include "app/records/fact_labels.h"
+#include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
+#include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -148,6 +152,46 @@ TEST_F(CompareRowsTest, DifferencesMarriagesAndParentsComeInTheirOrder) {
   EXPECT_EQ(end, rows.size());
   ASSERT_EQ(mrg_choices.size(), 2u);
   EXPECT_EQ(mrg_choices[0].code, set.rows.back().code);
+}
+
+// A user-defined fact that one individual holds three times and the other once: each of its
+// values that differs is an information row (both are kept), after the built-in fields' rows,
+// in the order of its values, and the alternates' labels carry their number.
+TEST_F(CompareRowsTest, UserDefinedFactValuesAreInformationRowsInTheirOrder) {
+  const std::uint32_t a = Person("John Smith", kSexMale, 1850);
+  const std::uint32_t b = Person("John Smith", kSexMale, 1850);
+  const FACTNUM n = FactLabel_FindOrDefine(file_, kLabelListInd, "Hobby", 1);
+  const FIELDCODE code = FactMap_FieldForFactNum(FactMap_Of(file_), n, 0);
+  const FIELDCODE line = Field_FactPart(file_, code, kValueTextLine);
+  const char16_t* hobbies[] = {u"Chess", u"Rowing", u"Bees"};
+  for (std::uint32_t v = 0; v < 3; ++v) Ind_SetFactLineEx(file_, b, line, hobbies[v], v);
+  Ind_SetFactLineEx(file_, a, line, u"Chess", 0);
+  const MergeRowSet set = MergeDlg_BuildRows(file_, b, a);
+  // The first values agree; the second and third are B's alone, after the parents' rows.
+  std::vector<std::size_t> user;
+  for (std::size_t i = 0; i < set.rows.size(); ++i) {
+    if (set.rows[i].code == code) user.push_back(i);
+  }
+  ASSERT_EQ(user.size(), 2u);
+  EXPECT_EQ(set.rows[user[0] - 1].kind, kRowParent);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const MergeRow& row = set.rows[user[k]];
+    SCOPED_TRACE(k);
+    EXPECT_EQ(row.kind, kRowInfo);
+    EXPECT_EQ(row.value_index, k + 1);
+    EXPECT_NE(MergeDlg_RowText(file_, b, a, row, 0).find(k == 0 ? "Rowing" : "Bees"),
+              std::string::npos);
+    EXPECT_EQ(MergeDlg_RowText(file_, b, a, row, 1), String_Load(16295));  // "[empty]": A has none
+    EXPECT_NE(MergeDlg_RowLabel(file_, row, true).find("(alt " + std::to_string(k + 1) + ")"),
+              std::string::npos);
+  }
+  // Both are kept: the merge is handed each with its value index.
+  const std::vector<FactPair> choices = MergeDlg_IndChoices(set.rows);
+  std::vector<unsigned> kept;
+  for (const FactPair& pair : choices) {
+    if (pair.code == code) kept.push_back(pair.index);
+  }
+  EXPECT_EQ(kept, (std::vector<unsigned>{1, 2}));
 }
 
 TEST_F(CompareRowsTest, LabelsDropATrailingDateAndNumberAlternates) {
