@@ -3,6 +3,7 @@
 // record when a step begins so that undoing the step also brings back the couple it showed.
 #include "app/familypage/fpage_edit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -401,8 +402,9 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
   // reports checks the names (a name stored) or the dates (a birth, death or burial date; both
   // spouses for a marriage date) of the person just stored.
   if ((created || agreed) && is_name_field(id) && result == 1) {
+    // The name as typed, cut to the longest a name holds.
     char typed[kNamePartSize] = {};
-    std::strncpy(typed, text, kNameMaxLength);
+    std::memcpy(typed, text, std::min(std::strlen(text), std::size_t{kNameMaxLength}));
     NameEdit_WarnSpouseSurname(page, file, r->lastSaved, code, typed, old_surname, 0);
     NameEdit_WarnGivenNames(page, file, r->lastSaved, code, old_given, 0);
   }

@@ -204,8 +204,11 @@ int FindClean(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
 }  // namespace
 
 int Pool_BucketOf(std::uint32_t kind, std::uint32_t offset) {
-  const int base = kind == kPageInd ? 0 : kind == kPageAux ? 256 : 512;
-  return base + static_cast<int>((offset / kPageSize) & 0xFF);
+  const int base = kind == kPageInd ? 0 : kind == kPageAux ? kPoolBucketsPerClass
+                                                           : 2 * kPoolBucketsPerClass;
+  // Pool memory rows count their offset in pages already; a stream page's offset is in bytes.
+  const std::uint32_t page = kind == kPagePoolMemory ? offset : offset / kPageSize;
+  return base + static_cast<int>((page ^ (page >> 12)) & (kPoolBucketsPerClass - 1));
 }
 
 void Pool_Hash(int r) {

@@ -19,7 +19,11 @@
 constexpr std::uint32_t kPageSize = 4096;
 constexpr int kPoolMinFrames = 64;
 constexpr int kPoolMaxFrames = 4096;
-constexpr int kPoolBuckets = 768;
+// The page hash: a class of buckets each for IND.DB pages, AUX.DB pages and the rest, each as
+// wide as the largest pool, so that a page shares its bucket with few others however full the
+// pool is.
+constexpr int kPoolBucketsPerClass = 4096;
+constexpr int kPoolBuckets = 3 * kPoolBucketsPerClass;
 
 // Sizing from the settings (at start-up, through DB_InitModule); 614 (with Retry) when not even
 // the smallest pool can be had.

@@ -79,8 +79,8 @@ inline unsigned char* Pool_Frame(int row) {
 inline FamilyFile* Pool_ContextOf(int row) {
   return reinterpret_cast<FamilyFile*>(Pool_Frame(row));
 }
-// The hash bucket of a page: IND.DB pages in 0-255, AUX.DB pages in 256-511, the rest in 512-767,
-// by the low 8 bits of the page number.
+// The hash bucket of a page: IND.DB pages in the first class, AUX.DB pages in the second, the
+// rest in the third, by the page number folded to the class's width.
 int Pool_BucketOf(std::uint32_t kind, std::uint32_t offset);
 void Pool_Hash(int row);
 void Pool_Unhash(int row);

@@ -133,7 +133,8 @@ void Txn_Redo(FamilyFile* file) {
 namespace {
 
 // Names the code that changed the file after an undo without Undo_Begin: the calls on the stack.
-void ReportChangeWithoutUndoBegin() {
+// Only builds with assertions report it.
+[[maybe_unused]] void ReportChangeWithoutUndoBegin() {
   OutputDebugStringA(
       "store: a change after an undo came without Undo_Begin; the undone step was ended first. "
       "The change came from:\r\n");
