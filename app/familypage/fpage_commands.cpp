@@ -289,7 +289,7 @@ void FamPage_ContextMenu(HWND page, POINT point) {
     // The main menu's Copy submenu, lent for the time the menu is up.
     HMENU copy = Menu_FindPopup(GetMenu(main), kCmdCopy);
     if (copy != nullptr) {
-      AppendMenu(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(copy), "Copy");
+      AppendMenu(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(copy), "&Copy");
     }
     append_text(popup, kCmdPaste, kStringPaste);
     // join (copied individuals): greyed too while the copied-individuals file is not there.

@@ -416,8 +416,9 @@ void FamPage_MoveChild(FamPageState* r) {
   const std::uint32_t m = r->marriage;
   const std::uint32_t child = r->moveChild;
   const std::uint32_t count = Mrg_GetChildCount(file, m);
-  // The row after the last child takes it to the end.
-  p = std::min(p, count);
+  // The row after the last child takes it to the end: that row is position count + 1 before the
+  // child leaves its place, the last position once the list has closed up.
+  p = std::min(p, count + 1);
   begin_step(r, kFpOpMoveChild);
   const std::uint32_t k = Ind_FindParents(file, m, child);
   const std::uint8_t relation =

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,14 +18,20 @@
 #include "app/familypage/ind_ndx.h"
 #include "app/familypage/relation_dialogs.h"
 #include "app/familypage/tests/people_fixture.h"
+#include "app/maps/hist_help.h"
 #include "app/records/ind_flags.h"
 #include "app/records/marriage.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/store/module_hooks.h"
 #include "app/store/undo_steps.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/combo_box.h"
+#include "platform/win/display.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/timer.h"
 #include "wrapper/dialog_manager.h"
+#include "wrapper/help.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -409,6 +418,184 @@ TEST_F(FamilyPagePeopleTest, AttachChild) {
   EXPECT_EQ(Mrg_GetChild(File(), r->marriage, 2), stray);
   EXPECT_EQ(Ind_GetPreferredParents(File(), lone), r->marriage);
   CloseAndCheck();
+}
+
+// Attach Child with brothers and sisters: the siblings come along with step relations to a couple
+// that is not theirs and keep their own family; from a family without parents they come with
+// the relation set in the dialog and their old family is deleted; a sibling shown as a spouse
+// bars the others, and the child comes alone. Each time the set-relationship dialog is answered
+// after the pick, and Undo takes the whole attach back.
+TEST_F(FamilyPagePeopleTest, AttachChildWithBrothersAndSisters) {
+  FamilyFile* file = Build("AttachSiblings.gvx");
+  const std::uint32_t rita = Person(file, 2, "Rita Step");
+  const std::uint32_t m = Couple(file, Person(file, 1, "Paul Step"), rita);
+  Child(file, m, Person(file, 1, "Sam Step"));
+  const std::uint32_t birth = Couple(file, Person(file, 1, "Otto Birth"), Person(file, 2, "Olga"));
+  std::vector<std::uint32_t> sibs;
+  for (const char* name : {"Ada Alder", "Ben Birch", "Cai Cedar"}) {
+    sibs.push_back(Person(file, 1, name));
+    Child(file, birth, sibs.back());
+  }
+  const std::uint32_t orphans = Fam_NewMarriage(file);
+  std::vector<std::uint32_t> waifs;
+  for (const char* name : {"Dora Dune", "Emil Elm"}) {
+    waifs.push_back(Person(file, 1, name));
+    Child(file, orphans, waifs.back());
+  }
+  // Rita's own brother: his siblings cannot come, she is one of them.
+  const std::uint32_t ritas = Couple(file, Person(file, 1, "Rolf Elder"), 0);
+  Child(file, ritas, rita);
+  const std::uint32_t fay = Person(file, 2, "Fay Fir");
+  Child(file, ritas, fay);
+  Open(file);
+  FamPageState* r = Record();
+  const auto relation = [&](std::uint32_t child) {
+    return Ind_GetParentLink(File(), child, Ind_FindParents(File(), m, child)).relation;
+  };
+  // The set-relationship dialog, seen and answered: its header names the picked child; `natural`
+  // chooses the natural relation for both parents.
+  std::string header;
+  const auto set_relation = [&](bool natural) {
+    return fpage_test::Answer{kSetRelFatherCombo, [&header, natural](HWND d) {
+                                char text[300] = {};
+                                GetDlgItemText(d, kSetRelHeader, text, sizeof text);
+                                header = text;
+                                if (natural) {
+                                  SendDlgItemMessage(d, kSetRelFatherCombo, CB_SETCURSEL, 0, 0);
+                                  SendDlgItemMessage(d, kSetRelMotherCombo, CB_SETCURSEL, 0, 0);
+                                }
+                                press(d, IDOK);
+                              }};
+  };
+
+  Show(m, kFpHusbandName);
+  Expect({Pick("Birch"), set_relation(false)});
+  Run(262, {IDYES, IDYES, IDOK});
+  ASSERT_NE(header.find("Ben Birch"), std::string::npos) << "the dialog came after the pick";
+  EXPECT_TRUE(fpage_test::pending.empty());
+  EXPECT_EQ(Children(m),
+            (std::vector<std::string>{"Sam Step", "Ada Alder", "Ben Birch", "Cai Cedar"}));
+  for (std::uint32_t s : sibs) {
+    EXPECT_EQ(relation(s), ParentLink_Make(4, 4, 0, 0)) << Name(s);
+    EXPECT_EQ(Ind_GetParentsCount(File(), s), 2u) << "keeps its own family";
+  }
+  EXPECT_EQ(Mrg_GetChildCount(File(), birth), 3u);
+  EXPECT_EQ(r->childCount, 4);
+  UndoStep();
+  EXPECT_EQ(Children(m), (std::vector<std::string>{"Sam Step"}));
+  for (std::uint32_t s : sibs) EXPECT_EQ(Ind_GetParentsCount(File(), s), 1u);
+
+  // Answered No to the siblings, the child comes alone.
+  header.clear();
+  Expect({Pick("Alder"), set_relation(false)});
+  Run(262, {IDNO, IDYES, IDOK});
+  EXPECT_EQ(Children(m), (std::vector<std::string>{"Sam Step", "Ada Alder"}));
+  EXPECT_NE(header.find("Ada Alder"), std::string::npos);
+  UndoStep();
+
+  // From a family without parents: natural relations as chosen, the empty family deleted.
+  Expect({Pick("Elm"), set_relation(true)});
+  Run(262, {IDYES, IDYES, IDOK});
+  EXPECT_EQ(Children(m), (std::vector<std::string>{"Sam Step", "Dora Dune", "Emil Elm"}));
+  EXPECT_FALSE(Rec_IsMarriage(File(), orphans)) << "the parentless family is deleted";
+  for (std::uint32_t w : waifs) {
+    EXPECT_EQ(relation(w), kParentLinkNatural) << Name(w);
+    EXPECT_EQ(Ind_GetParentsCount(File(), w), 1u);
+  }
+  UndoStep();
+  EXPECT_TRUE(Rec_IsMarriage(File(), orphans));
+  EXPECT_EQ(Mrg_GetChildCount(File(), orphans), 2u);
+  EXPECT_EQ(Ind_GetParents(File(), waifs[0], 1), orphans);
+
+  // A sibling is the wife shown: the others are barred, said so, and the child comes alone.
+  Expect({Pick("Fir"), set_relation(false)});
+  Run(262, {IDOK, IDYES, IDOK});
+  ASSERT_EQ(boxes_.size(), 3u) << Said();
+  EXPECT_NE(boxes_[0].find("Fay Fir"), std::string::npos) << "the siblings barred: " << Said();
+  EXPECT_EQ(Children(m), (std::vector<std::string>{"Sam Step", "Fay Fir"}));
+  EXPECT_EQ(Mrg_GetChildCount(File(), ritas), 2u);
+  CloseAndCheck();
+}
+
+// The right-click menu of a field: only an edit field has it, a field not current becomes current
+// first, and its commands reach the page: Historical Context opens the topic of the person's
+// century, Select All selects the field's text, and the borrowed Copy submenu copies it.
+TEST_F(FamilyPagePeopleTest, RightClickMenuOfAField) {
+  FamilyFile* file = Build("RightClick.gvx");
+  const std::uint32_t m =
+      Couple(file, Person(file, 1, "Dad Seven", "1850"), Person(file, 2, "Mum Seven"));
+  Open(file);
+  FamPageState* r = Record();
+  // A help folder of its own with the page of the 19th century's events.
+  const std::string data = Path("data");
+  std::filesystem::create_directories(data + "/help");
+  std::ofstream(data + "/help/" + std::to_string(kHistTopicGeneral + 18) + ".htm") << "<p>";
+  setenv("GENVORA_DATA", data.c_str(), 1);
+  static std::string opened;
+  opened.clear();
+  help_set_page_opener([](const char* path) {
+    opened = path;
+    return true;
+  });
+
+  // Right-clicks the control, and while a menu is up taps the keys; true when a menu came up.
+  int focus_in_menu = 0;
+  const auto right_click = [&](int id, std::vector<UINT> keys) {
+    bool menu = false;
+    headless_set_idle_handler([&] {
+      if (!menu) focus_in_menu = r->focusId;
+      menu = true;
+      for (UINT key : keys) {
+        input_key(key, true);
+        input_key(key, false);
+      }
+      keys = {VK_ESCAPE, VK_ESCAPE};
+    });
+    SendMessage(Item(id), WM_RBUTTONDOWN, 0, MAKELPARAM(3, 3));
+    SendMessage(Item(id), WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
+    headless_set_idle_handler({});
+    Pump();
+    return menu;
+  };
+
+  // No menu on a label or a button.
+  Show(m, kFpWifeName);
+  for (int id : {kFpHusbandCaption, kFpHusbandMore, kFpMarriageCaption}) {
+    ASSERT_NE(Item(id), nullptr) << id;
+    EXPECT_FALSE(right_click(id, {VK_ESCAPE})) << id;
+    EXPECT_EQ(r->focusId, kFpWifeName) << id;
+  }
+
+  // On the husband's name while the wife's is current: his field first, then his century.
+  EXPECT_TRUE(right_click(kFpHusbandName, {'H'}));
+  EXPECT_EQ(focus_in_menu, kFpHusbandName) << "current before the menu is up";
+  EXPECT_EQ(GetFocus(), Item(kFpHusbandName));
+  EXPECT_NE(opened.find(std::to_string(kHistTopicGeneral + 18)), std::string::npos) << opened;
+
+  // Select All, then Copy from the lent submenu.
+  SendMessage(Item(kFpHusbandName), EM_SETSEL, 0, 0);
+  EXPECT_TRUE(right_click(kFpHusbandName, {'A'}));
+  DWORD from = 1, to = 0;
+  SendMessage(Item(kFpHusbandName), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+              reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, Text(kFpHusbandName).size());
+  EXPECT_TRUE(right_click(kFpHusbandName, {'C', 'C'}));
+  std::string copied;
+  if (OpenClipboard(frame_)) {
+    if (auto data_handle = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+      copied = static_cast<const char*>(GlobalLock(data_handle));
+      GlobalUnlock(data_handle);
+    }
+    // Nothing of the test's is left on the clipboard for the tests after it.
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  EXPECT_EQ(copied, Text(kFpHusbandName));
+  EXPECT_EQ(GetMenuItemCount(Menu_FindPopup(GetMenu(frame_), 122)), 6)
+      << "the Copy submenu is back in the main menu whole";
+  help_set_page_opener(nullptr);
+  unsetenv("GENVORA_DATA");
 }
 
 // Delete Individual: the only child of a couple goes and the couple stays; a husband with two
