@@ -30,6 +30,8 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
+#include "app/store/check_context.h"
+#include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
@@ -122,6 +124,28 @@ std::string FamilyOf(const std::string& line) {
   std::string text = fields[0] + '\t' + fields[1] + '\t' + fields[2] + '\t' + fields[3] + '\t';
   for (const std::string& child : children) text += child + ',';
   return text;
+}
+
+// The file checker's findings on `file`, one per line; empty when it checks clean.
+std::string CheckFindings(FamilyFile* file, const std::string& log) {
+  CheckContext context;
+  Check_InitState(&context, nullptr, file);
+  context.to_list = 0;
+  context.to_log = 1;
+  FileOpenInfo info{};
+  context.log_file = File_Open(log.c_str(), &info, kFileCreate | kFileWrite);
+  int result = 0;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { result = Check_Run(&context); });
+  if (code != 0) ErrorClear();
+  _lclose(context.log_file);
+  Check_ReleaseState(&context);
+  std::string findings = Bytes(log);
+  if (code != 0 || result != 1) {
+    findings +=
+        "checker ended with " + std::to_string(result) + ", error " + std::to_string(code) + "\n";
+  }
+  return findings;
 }
 
 void maybe_fail(const char* phase) {
@@ -253,6 +277,33 @@ TEST_F(FileMergeTest, ACopyMergedIntoItsOriginalFoldsEveryoneBackIntoOne) {
   EXPECT_EQ(Ind_InUseCount(File()), before);
   // The companion copy stays for the Edit menu's undo; the second file is as it was.
   EXPECT_TRUE(FamCopy_Exists(path.c_str(), kFamCopyMerge));
+}
+
+// Whether the newcomers fold into their originals or come in beside other people, every
+// marriage they bring is stored as the file's own and the merged file checks clean.
+TEST_F(FileMergeTest, AMergedFileChecksClean) {
+  struct Case {
+    const char* what;
+    std::uint64_t second_seed;
+    std::uint32_t people_after;
+  } cases[] = {
+      {"a copy folded into its original", 7, 40},
+      {"another family added beside", 11, 80},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Tree("family.gvx", 40);
+    const std::string second = Path("second.gvx");
+    MakeFamilyFile(second, 40, c.second_seed);
+    OpenFile(path);
+    ASSERT_EQ(CheckFindings(File(), Path("before.log")), "") << c.what;
+    script = Script{};
+    script.decide = c.second_seed == 7 ? 1 : 2;
+    ASSERT_EQ(Merge(second), 1) << c.what;
+    EXPECT_EQ(Ind_InUseCount(File()), c.people_after) << c.what;
+    DB_Commit(File());
+    EXPECT_EQ(CheckFindings(File(), Path("after.log")), "") << c.what;
+    Frame_CloseDocument(frame_);
+  }
 }
 
 TEST_F(FileMergeTest, AFileMergedIntoAnEmptyOneIsOnlyAddedAndTheFirstByNameBecomesCurrent) {
