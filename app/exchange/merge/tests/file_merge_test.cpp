@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,26 +103,6 @@ std::vector<std::string> LinesOnlyIn(const std::string& text, const std::string&
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only));
   if (limit != 0 && only.size() > limit) only.resize(limit);
   return only;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
-}
-
-// A family line of the dump with its children in number order.
-std::string FamilyOf(const std::string& line) {
-  std::vector<std::string> fields = Fields(line);
-  if (fields.size() < 5) return line;
-  std::vector<std::string> children;
-  std::istringstream in(fields[4]);
-  for (std::string child; std::getline(in, child, ',');) children.push_back(child);
-  std::sort(children.begin(), children.end());
-  std::string text = fields[0] + '\t' + fields[1] + '\t' + fields[2] + '\t' + fields[3] + '\t';
-  for (const std::string& child : children) text += child + ',';
-  return text;
 }
 
 // The file checker's findings on `file`, one per line; empty when it checks clean.
@@ -416,28 +395,17 @@ TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheT
   EXPECT_EQ(script.refused, 0);
   EXPECT_EQ(Ind_InUseCount(State().current.file), people);
   EXPECT_EQ(MasterSource_Count(State().current.file), sources);
-  // And it reads as the sample imported once: the same people, sources and notes line for line,
-  // and no family that one import lacks. A family with one known parent comes in twice, though:
-  // marriages are folded through a shared spouse record, which such a family does not have.
+  // And it reads as the sample imported once: the same people, sources, notes and families,
+  // a family with one known parent included.
   std::ostringstream merged;
   Famtool_Dump(State().current.file, false, merged);
   EXPECT_GT(script.likely_chosen, 0);
   EXPECT_EQ(LinesOnlyIn(once.str(), merged.str()), std::vector<std::string>{})
       << "after one import, not after the merge";
-  const std::vector<std::string> extra = LinesOnlyIn(merged.str(), once.str(), 0);
-  std::set<std::string> families;
-  {
-    std::istringstream in(once.str());
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("M\t", 0) == 0) families.insert(FamilyOf(line));
-    }
-  }
-  for (const std::string& line : extra) {
-    const std::vector<std::string> fields = Fields(line);
-    EXPECT_TRUE(fields.size() >= 3 && fields[0] == "M" && (fields[1] == "0" || fields[2] == "0"))
-        << line;
-    EXPECT_EQ(families.count(FamilyOf(line)), 1u) << "a family one import lacks: " << line;
-  }
+  EXPECT_EQ(LinesOnlyIn(merged.str(), once.str()), std::vector<std::string>{})
+      << "after the merge, not after one import";
+  EXPECT_TRUE(merged.str() == once.str()) << "the dumps differ in order";
+  EXPECT_EQ(CheckFindings(State().current.file, Path("royal.log")), "");
   char temp[4096] = {};
   File_TempFile(temp, "TEMP.GVX");
   EXPECT_FALSE(fs::exists(temp));
