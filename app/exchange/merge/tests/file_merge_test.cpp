@@ -353,6 +353,63 @@ TEST_F(FileMergeTest, CancelErrorAndFullDiskLeaveTheFileAsItsCopy) {
   }
 }
 
+// A paste that fails asks (16171) before it puts the paste's companion copy back: Yes restores
+// the file as it was before the paste, No keeps what the paste brought and the copy beside it.
+// The error goes on to the caller, except a full disk, which ends the paste with 0.
+TEST_F(FileMergeTest, AFailedPasteAsksBeforeItRestoresTheFile) {
+  struct Case {
+    ErrorCode error;
+    int answer;
+    ErrorCode passed_on;
+  } cases[] = {
+      {401, IDYES, 401},
+      {401, IDNO, 401},
+      {530, IDYES, 0},
+  };
+  const std::string original = Tree("family.gvx", 20);
+  const std::string pasted = Path("clipboard.gvx");
+  MakeFamilyFile(pasted, 6, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.answer == IDYES ? " yes" : " no"));
+    const std::string path = CopyOf(original, "work.gvx");
+    OpenFile(path);
+    FrameDoc& doc = State().current;
+    ASSERT_TRUE(FamCopy_Make(frame_, &doc.file, kFamCopyPaste, path.c_str()));
+    script = Script{};
+    script.copy_path = FamCopy_Path(path.c_str(), kFamCopyPaste);
+    script.error = c.error;
+    script.error_in = "decide";
+    boxes_.clear();
+    answers_.push_back(IDOK);
+    answers_.push_back(c.answer);
+    int result = -1;
+    ErrorFrame frame;
+    const ErrorCode code = frame.Run([&] {
+      result = Merge_Files(frame_, &doc, doc.file, pasted.c_str(), nullptr, nullptr, 1, 0, nullptr,
+                           1, 0);
+    });
+    if (code != 0) ErrorClear();
+    EXPECT_EQ(code, c.passed_on);
+    if (code == 0) {
+      EXPECT_EQ(result, 0);
+    }
+    // The error's own message first, then the question.
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(Says(boxes_.back(), kMsgFamCopyRestore)) << boxes_.back();
+    ASSERT_NE(File(), nullptr);
+    ASSERT_FALSE(script.copy_bytes.empty());
+    if (c.answer == IDYES) {
+      EXPECT_FALSE(FamCopy_Exists(path.c_str(), kFamCopyPaste));
+      EXPECT_TRUE(Bytes(path) == script.copy_bytes);
+      EXPECT_EQ(Ind_InUseCount(File()), 20u);
+    } else {
+      EXPECT_TRUE(FamCopy_Exists(path.c_str(), kFamCopyPaste));
+      EXPECT_EQ(Ind_InUseCount(File()), 26u);
+    }
+    Frame_CloseDocument(frame_);
+  }
+}
+
 FrameDoc* importing = nullptr;
 
 TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
