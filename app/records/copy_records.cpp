@@ -140,7 +140,9 @@ std::uint32_t MarriageCopy(FamilyFile* source, std::uint32_t m, std::uint32_t n,
                            int reduce_dates) {
   if (m == 0) return 0;
   if (CopyRec_IsFirstMember(source, m, n, flag)) {
-    const std::uint32_t copy = Mrg_Create(target, t);
+    // A marriage belongs to no one member: its block's owner stays 0, as the file checker
+    // requires of every marriage.
+    const std::uint32_t copy = Mrg_Create(target, 0);
     CopyRec_CopyMarriage(source, m, target, copy, flag, map, version);
     CopyAttachList(source, m, target, copy, kMrgList, flag, reduce_dates);
     return copy;

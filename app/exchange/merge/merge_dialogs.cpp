@@ -17,14 +17,18 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
+#include "app/shell/controls/keyboard.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
+#include "platform/win/hook.h"
+#include "platform/win/input.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/process.h"
 #include "platform/win/window.h"
 #include "wrapper/date_format.h"
 #include "wrapper/dialog_manager.h"
@@ -139,8 +143,60 @@ struct ReportRecord {
   int after = 0;
 };
 
+// The report shown now, whose keys the filter below takes before the dialog's navigation.
+HWND report_shown = nullptr;
+HHOOK report_filter = nullptr;
+
+// The report's own keys, without Ctrl, Alt or Shift. Enter presses the focused button only when
+// it is Print, Close or Help and closes the report otherwise: after Copy or Save the user's Enter
+// means "done", not "copy again". The paging keys scroll the report view wherever the focus is.
+bool report_key(HWND dialog, WPARAM key) {
+  HWND view = GetDlgItem(dialog, kReportView);
+  switch (key) {
+    case VK_RETURN: {
+      const int focused = GetDlgCtrlID(GetFocus());
+      const bool own = focused == kReportPrint || focused == IDOK || focused == kDlgHelp;
+      SendMessage(dialog, WM_COMMAND, own ? WPARAM(focused) : WPARAM(IDOK), 0);
+      return true;
+    }
+    case VK_ESCAPE:
+      SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN: {
+      const WPARAM request = key == VK_PRIOR  ? SB_PAGEUP
+                             : key == VK_NEXT ? SB_PAGEDOWN
+                             : key == VK_UP   ? SB_LINEUP
+                                              : SB_LINEDOWN;
+      if (view != nullptr) SendMessage(view, WM_VSCROLL, request, 0);
+      return true;
+    }
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (view != nullptr) {
+        SendMessage(view, WM_HSCROLL, key == VK_LEFT ? SB_PAGELEFT : SB_PAGERIGHT, 0);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT report_key_filter(int code, WPARAM wparam, LPARAM lparam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lparam);
+  if (code == MSGF_DIALOGBOX && msg != nullptr && msg->message == WM_KEYDOWN &&
+      report_shown != nullptr && (msg->hwnd == report_shown || IsChild(report_shown, msg->hwnd)) &&
+      Key_NoModifier() && report_key(report_shown, msg->wParam)) {
+    return 1;
+  }
+  return CallNextHookEx(report_filter, code, wparam, lparam);
+}
+
 void report_init(HWND dialog, ReportRecord* r) {
   r->dialog = dialog;
+  report_shown = dialog;
   const bool second = r->context->appendBase != 0;
   if (second) SetWindowText(dialog, String_Load(kStringReportCaption));
   const unsigned long help =
@@ -466,6 +522,25 @@ void MergeReport_Show(HWND owner, MergeContext* context, MatchContext* scoring, 
   record.context = context;
   record.scoring = scoring;
   record.after = after;
+  // Reports may nest: the filter is installed once, the outer report takes its keys back when
+  // this one ends, and an error that ends the dialog ends the filter too.
+  struct KeyFilter {
+    HWND outer = report_shown;
+    bool own = report_filter == nullptr;
+    KeyFilter() {
+      if (own) {
+        report_filter =
+            SetWindowsHookEx(WH_MSGFILTER, report_key_filter, nullptr, GetCurrentThreadId());
+      }
+    }
+    ~KeyFilter() {
+      report_shown = outer;
+      if (own && report_filter != nullptr) UnhookWindowsHookEx(report_filter);
+      if (own) report_filter = nullptr;
+    }
+    KeyFilter(const KeyFilter&) = delete;
+    KeyFilter& operator=(const KeyFilter&) = delete;
+  } filter;
   GvxDlg_Box(kTemplateReport, owner, report_proc, nullptr, reinterpret_cast<LPARAM>(&record));
 }
 

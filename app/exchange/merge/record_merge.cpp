@@ -565,11 +565,79 @@ bool merge_ind_marriages(FamilyFile* file, std::uint32_t a, std::uint32_t b) {
   return true;
 }
 
+void fold_marriage(HWND owner, FrameDoc* file_state, FamilyFile* file, std::uint32_t merged_away,
+                   std::uint32_t kept, int compare_facts);
+
+// The parent of a family that has exactly one, else 0.
+std::uint32_t lone_parent(FamilyFile* file, std::uint32_t mrg) {
+  const std::uint32_t husband = Mrg_GetHusband(file, mrg);
+  const std::uint32_t wife = Mrg_GetWife(file, mrg);
+  return (husband == 0) != (wife == 0) ? husband + wife : 0;
+}
+
+// The parent family of ind other than mrg with the same single parent in the same role as the
+// one-parent family mrg; 0 when mrg has two parents or none, or ind has no such family.
+std::uint32_t lone_parent_twin(FamilyFile* file, std::uint32_t mrg, std::uint32_t ind) {
+  if (lone_parent(file, mrg) == 0) return 0;
+  const std::uint32_t husband = Mrg_GetHusband(file, mrg);
+  const std::uint32_t wife = Mrg_GetWife(file, mrg);
+  for (std::uint32_t i = 1; i <= Ind_GetParentsCount(file, ind); ++i) {
+    const std::uint32_t other = Ind_GetParentLink(file, ind, i).mrg;
+    if (other == 0 || other == mrg) continue;
+    if (Mrg_GetHusband(file, other) == husband && Mrg_GetWife(file, other) == wife) return other;
+  }
+  return 0;
+}
+
+bool share_a_child(FamilyFile* file, std::uint32_t m, std::uint32_t k) {
+  for (std::uint32_t i = 1; i <= Mrg_GetChildCount(file, m); ++i) {
+    const std::uint32_t child = Mrg_GetChild(file, m, i);
+    if (child != 0 && Ind_FindParents(file, k, child) != 0) return true;
+  }
+  return false;
+}
+
+// Pairs of a's and b's marriages that are one family: those with the same spouse record, then
+// those without a spouse record that share a child (a one-parent family brought in twice, its
+// child merged before its parent) or, childless, agree in every fact. Each list ends with 0.
+void family_pairs(FamilyFile* file, std::uint32_t a, std::uint32_t b,
+                  std::vector<std::uint32_t>* ours, std::vector<std::uint32_t>* theirs) {
+  const std::size_t room = std::size_t(Ind_GetMarriageCount(file, a)) + 1;
+  ours->assign(room, 0);
+  theirs->assign(room, 0);
+  Match_SharedSpouseMarriages(file, a, b, ours->data(), theirs->data());
+  std::size_t n = 0;
+  while ((*ours)[n] != 0) ++n;
+  const std::uint32_t count_b = Ind_GetMarriageCount(file, b);
+  for (std::uint32_t i = 1; i <= Ind_GetMarriageCount(file, a); ++i) {
+    const std::uint32_t ma = Ind_GetMarriage(file, a, i);
+    if (ma == 0 || Mrg_GetSpouseOf(file, a, ma) != 0) continue;
+    for (std::uint32_t j = 1; j <= count_b; ++j) {
+      const std::uint32_t mb = Ind_GetMarriage(file, b, j);
+      if (mb == 0 || Mrg_GetSpouseOf(file, b, mb) != 0) continue;
+      if (std::find(theirs->begin(), theirs->begin() + std::ptrdiff_t(n), mb) !=
+          theirs->begin() + std::ptrdiff_t(n)) {
+        continue;
+      }
+      // Without children to share, two empty shells that agree in every fact are one too.
+      const bool childless = Mrg_GetChildCount(file, ma) == 0 && Mrg_GetChildCount(file, mb) == 0;
+      if (childless ? !MatchScore_IsExact(Match_MrgFactsScore(file, ma, mb))
+                    : !share_a_child(file, ma, mb)) {
+        continue;
+      }
+      (*ours)[n] = ma;
+      (*theirs)[n] = mb;
+      ++n;
+      break;
+    }
+  }
+}
+
 // a's parent families go to b, from the last; false when b's limit stopped them. A natural
 // parent of a who is not b's natural parent loses the natural relation in b's link, and the pair
 // (that parent, b) goes to parent_choices.
-bool merge_ind_parents(FamilyFile* file, std::uint32_t a, std::uint32_t b,
-                       MatchList* parent_choices) {
+bool merge_ind_parents(HWND owner, FrameDoc* file_state, FamilyFile* file, std::uint32_t a,
+                       std::uint32_t b, MatchList* parent_choices, int compare_facts) {
   std::uint32_t father = 0, mother = 0;
   for (std::uint32_t i = Ind_GetParentsCount(file, b); i >= 1; --i) {
     const ParentLink link = Ind_GetParentLink(file, b, i);
@@ -587,6 +655,15 @@ bool merge_ind_parents(FamilyFile* file, std::uint32_t a, std::uint32_t b,
     const std::uint32_t family = link.mrg;
     if (family == 0) continue;
     const bool already = Ind_FindParents(file, family, b) != 0;
+    if (!already) {
+      // The same one-parent family brought in twice (its parent merged before its child): a
+      // folds out of it and the family folds into b's, rather than b joining both.
+      if (const std::uint32_t twin = lone_parent_twin(file, family, b)) {
+        Mrg_RemoveChild(file, family, a);
+        fold_marriage(owner, file_state, file, family, twin, compare_facts);
+        continue;
+      }
+    }
     // The limit is tested before a leaves the family, so that a family that does not fit keeps
     // its link until a goes.
     if (!already && m + 1 > kMergeMaxParents) return false;
@@ -643,6 +720,20 @@ void merge_mrg_children(HWND owner, FamilyFile* file, std::uint32_t m, std::uint
   }
 }
 
+// One marriage folded into another; with compare_facts its facts are compared and merged
+// fill-only first, as the likely pass does.
+void fold_marriage(HWND owner, FrameDoc* file_state, FamilyFile* file, std::uint32_t merged_away,
+                   std::uint32_t kept, int compare_facts) {
+  std::unique_ptr<FactPairList> list;
+  const FactPair* choices = nullptr;
+  if (compare_facts) {
+    list = std::make_unique<FactPairList>(file, true);
+    Match_CompareMrgFacts(file, merged_away, kept, list->address(), nullptr, list->capacity());
+    choices = list->get();
+  }
+  Merge_Marriages(owner, file_state, file, merged_away, kept, choices, compare_facts);
+}
+
 }  // namespace
 
 std::uint32_t Merge_ScrapbookMax() {
@@ -659,7 +750,8 @@ std::uint32_t Merge_Individuals(HWND owner, MergeContext* context, std::uint32_t
   if (!merge_ind_marriages(file, a, b)) {
     tell_left(owner, kMsgMergeMarriagesLeft, ind_display_name(file, b));
   }
-  if (!merge_ind_parents(file, a, b, MergeContext_List(context, kMergeParentChoices))) {
+  if (!merge_ind_parents(owner, file_state, file, a, b,
+                         MergeContext_List(context, kMergeParentChoices), fill_only)) {
     tell_left(owner, kMsgMergeParentsLeft, ind_display_name(file, b));
   }
   std::uint32_t flags = merge_scrapbook(owner, Rec{file, a, false}, Rec{file, b, false});
@@ -679,21 +771,10 @@ std::uint32_t Merge_Individuals(HWND owner, MergeContext* context, std::uint32_t
 
 void Merge_SharedMarriages(HWND owner, FrameDoc* file_state, FamilyFile* file,
                            std::uint32_t merged_away, std::uint32_t kept, int compare_facts) {
-  const std::size_t room = std::size_t(Ind_GetMarriageCount(file, merged_away)) + 1;
-  std::vector<std::uint32_t> ours(room), theirs(room);
-  if (Match_SharedSpouseMarriages(file, merged_away, kept, ours.data(), theirs.data()) == 0) {
-    return;
-  }
-  std::unique_ptr<FactPairList> list;
-  if (compare_facts) list = std::make_unique<FactPairList>(file, true);
+  std::vector<std::uint32_t> ours, theirs;
+  family_pairs(file, merged_away, kept, &ours, &theirs);
   for (std::size_t i = 0; ours[i] != 0; ++i) {
-    const FactPair* choices = nullptr;
-    if (list != nullptr) {
-      list->Clear();
-      Match_CompareMrgFacts(file, ours[i], theirs[i], list->address(), nullptr, list->capacity());
-      choices = list->get();
-    }
-    Merge_Marriages(owner, file_state, file, ours[i], theirs[i], choices, compare_facts);
+    fold_marriage(owner, file_state, file, ours[i], theirs[i], compare_facts);
   }
 }
 

@@ -43,16 +43,20 @@ constexpr unsigned kMsgMergeScrapbookFull = 16180;
 constexpr int kMapCacheAttachment = 114;
 constexpr int kMapCacheMarriage = 115;
 
-// Folds merged_away into kept. Uses the context's file, its file block and its list
+// Folds merged_away into kept. A one-parent family of merged_away whose parent is already the
+// single parent of another of kept's parent families folds into that family. Uses the context's
+// file, its file block and its list
 // parentChoices, which receives (other parent, kept) when kept ends up with two natural fathers
 // or two natural mothers. Answers kMatchNotesCombined when both had differing notes (kept's
 // notes were extended) and kMatchScrapbooksDiffered when the scrapbooks differed.
 std::uint32_t Merge_Individuals(HWND owner, MergeContext* context, std::uint32_t merged_away,
                                 std::uint32_t kept, const FactPair* choices, int fill_only);
 
-// Folds every marriage of merged_away into the marriage of kept with the same spouse record;
-// with compare_facts the marriage facts are compared and merged (fill-only), else only the
-// children, scrapbooks, notes and citations move.
+// Folds every marriage of merged_away into the marriage of kept with the same spouse record, and
+// a marriage without a spouse record into one of kept's without one that shares a child with it
+// (or, both childless, agrees with it in every fact): the same family brought in twice. With
+// compare_facts the marriage facts are compared and merged (fill-only), else only the children,
+// scrapbooks, notes and citations move.
 void Merge_SharedMarriages(HWND owner, FrameDoc* file_state, FamilyFile* file,
                            std::uint32_t merged_away, std::uint32_t kept, int compare_facts);
 

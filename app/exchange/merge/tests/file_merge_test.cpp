@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +29,8 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
+#include "app/store/check_context.h"
+#include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
@@ -104,24 +105,26 @@ std::vector<std::string> LinesOnlyIn(const std::string& text, const std::string&
   return only;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
-}
-
-// A family line of the dump with its children in number order.
-std::string FamilyOf(const std::string& line) {
-  std::vector<std::string> fields = Fields(line);
-  if (fields.size() < 5) return line;
-  std::vector<std::string> children;
-  std::istringstream in(fields[4]);
-  for (std::string child; std::getline(in, child, ',');) children.push_back(child);
-  std::sort(children.begin(), children.end());
-  std::string text = fields[0] + '\t' + fields[1] + '\t' + fields[2] + '\t' + fields[3] + '\t';
-  for (const std::string& child : children) text += child + ',';
-  return text;
+// The file checker's findings on `file`, one per line; empty when it checks clean.
+std::string CheckFindings(FamilyFile* file, const std::string& log) {
+  CheckContext context;
+  Check_InitState(&context, nullptr, file);
+  context.to_list = 0;
+  context.to_log = 1;
+  FileOpenInfo info{};
+  context.log_file = File_Open(log.c_str(), &info, kFileCreate | kFileWrite);
+  int result = 0;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { result = Check_Run(&context); });
+  if (code != 0) ErrorClear();
+  _lclose(context.log_file);
+  Check_ReleaseState(&context);
+  std::string findings = Bytes(log);
+  if (code != 0 || result != 1) {
+    findings +=
+        "checker ended with " + std::to_string(result) + ", error " + std::to_string(code) + "\n";
+  }
+  return findings;
 }
 
 void maybe_fail(const char* phase) {
@@ -255,6 +258,33 @@ TEST_F(FileMergeTest, ACopyMergedIntoItsOriginalFoldsEveryoneBackIntoOne) {
   EXPECT_TRUE(FamCopy_Exists(path.c_str(), kFamCopyMerge));
 }
 
+// Whether the newcomers fold into their originals or come in beside other people, every
+// marriage they bring is stored as the file's own and the merged file checks clean.
+TEST_F(FileMergeTest, AMergedFileChecksClean) {
+  struct Case {
+    const char* what;
+    std::uint64_t second_seed;
+    std::uint32_t people_after;
+  } cases[] = {
+      {"a copy folded into its original", 7, 40},
+      {"another family added beside", 11, 80},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Tree("family.gvx", 40);
+    const std::string second = Path("second.gvx");
+    MakeFamilyFile(second, 40, c.second_seed);
+    OpenFile(path);
+    ASSERT_EQ(CheckFindings(File(), Path("before.log")), "") << c.what;
+    script = Script{};
+    script.decide = c.second_seed == 7 ? 1 : 2;
+    ASSERT_EQ(Merge(second), 1) << c.what;
+    EXPECT_EQ(Ind_InUseCount(File()), c.people_after) << c.what;
+    DB_Commit(File());
+    EXPECT_EQ(CheckFindings(File(), Path("after.log")), "") << c.what;
+    Frame_CloseDocument(frame_);
+  }
+}
+
 TEST_F(FileMergeTest, AFileMergedIntoAnEmptyOneIsOnlyAddedAndTheFirstByNameBecomesCurrent) {
   const std::string second = Tree("incoming.gvx", 30);
   const std::string path = Path("empty.gvx");
@@ -323,6 +353,63 @@ TEST_F(FileMergeTest, CancelErrorAndFullDiskLeaveTheFileAsItsCopy) {
   }
 }
 
+// A paste that fails asks (16171) before it puts the paste's companion copy back: Yes restores
+// the file as it was before the paste, No keeps what the paste brought and the copy beside it.
+// The error goes on to the caller, except a full disk, which ends the paste with 0.
+TEST_F(FileMergeTest, AFailedPasteAsksBeforeItRestoresTheFile) {
+  struct Case {
+    ErrorCode error;
+    int answer;
+    ErrorCode passed_on;
+  } cases[] = {
+      {401, IDYES, 401},
+      {401, IDNO, 401},
+      {530, IDYES, 0},
+  };
+  const std::string original = Tree("family.gvx", 20);
+  const std::string pasted = Path("clipboard.gvx");
+  MakeFamilyFile(pasted, 6, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.answer == IDYES ? " yes" : " no"));
+    const std::string path = CopyOf(original, "work.gvx");
+    OpenFile(path);
+    FrameDoc& doc = State().current;
+    ASSERT_TRUE(FamCopy_Make(frame_, &doc.file, kFamCopyPaste, path.c_str()));
+    script = Script{};
+    script.copy_path = FamCopy_Path(path.c_str(), kFamCopyPaste);
+    script.error = c.error;
+    script.error_in = "decide";
+    boxes_.clear();
+    answers_.push_back(IDOK);
+    answers_.push_back(c.answer);
+    int result = -1;
+    ErrorFrame frame;
+    const ErrorCode code = frame.Run([&] {
+      result = Merge_Files(frame_, &doc, doc.file, pasted.c_str(), nullptr, nullptr, 1, 0, nullptr,
+                           1, 0);
+    });
+    if (code != 0) ErrorClear();
+    EXPECT_EQ(code, c.passed_on);
+    if (code == 0) {
+      EXPECT_EQ(result, 0);
+    }
+    // The error's own message first, then the question.
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(Says(boxes_.back(), kMsgFamCopyRestore)) << boxes_.back();
+    ASSERT_NE(File(), nullptr);
+    ASSERT_FALSE(script.copy_bytes.empty());
+    if (c.answer == IDYES) {
+      EXPECT_FALSE(FamCopy_Exists(path.c_str(), kFamCopyPaste));
+      EXPECT_TRUE(Bytes(path) == script.copy_bytes);
+      EXPECT_EQ(Ind_InUseCount(File()), 20u);
+    } else {
+      EXPECT_TRUE(FamCopy_Exists(path.c_str(), kFamCopyPaste));
+      EXPECT_EQ(Ind_InUseCount(File()), 26u);
+    }
+    Frame_CloseDocument(frame_);
+  }
+}
+
 FrameDoc* importing = nullptr;
 
 TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
@@ -365,28 +452,17 @@ TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheT
   EXPECT_EQ(script.refused, 0);
   EXPECT_EQ(Ind_InUseCount(State().current.file), people);
   EXPECT_EQ(MasterSource_Count(State().current.file), sources);
-  // And it reads as the sample imported once: the same people, sources and notes line for line,
-  // and no family that one import lacks. A family with one known parent comes in twice, though:
-  // marriages are folded through a shared spouse record, which such a family does not have.
+  // And it reads as the sample imported once: the same people, sources, notes and families,
+  // a family with one known parent included.
   std::ostringstream merged;
   Famtool_Dump(State().current.file, false, merged);
   EXPECT_GT(script.likely_chosen, 0);
   EXPECT_EQ(LinesOnlyIn(once.str(), merged.str()), std::vector<std::string>{})
       << "after one import, not after the merge";
-  const std::vector<std::string> extra = LinesOnlyIn(merged.str(), once.str(), 0);
-  std::set<std::string> families;
-  {
-    std::istringstream in(once.str());
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("M\t", 0) == 0) families.insert(FamilyOf(line));
-    }
-  }
-  for (const std::string& line : extra) {
-    const std::vector<std::string> fields = Fields(line);
-    EXPECT_TRUE(fields.size() >= 3 && fields[0] == "M" && (fields[1] == "0" || fields[2] == "0"))
-        << line;
-    EXPECT_EQ(families.count(FamilyOf(line)), 1u) << "a family one import lacks: " << line;
-  }
+  EXPECT_EQ(LinesOnlyIn(merged.str(), once.str()), std::vector<std::string>{})
+      << "after the merge, not after one import";
+  EXPECT_TRUE(merged.str() == once.str()) << "the dumps differ in order";
+  EXPECT_EQ(CheckFindings(State().current.file, Path("royal.log")), "");
   char temp[4096] = {};
   File_TempFile(temp, "TEMP.GVX");
   EXPECT_FALSE(fs::exists(temp));

@@ -19,6 +19,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/input.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -160,6 +161,38 @@ TEST_F(MergeDialogsTest, TheReportKeepsItsButtonsInOneRowAndTheViewFillsTheRest)
   EXPECT_EQ(view.top, client.top + 10);
   EXPECT_LT(view.bottom, status.top);
   EXPECT_LT(status.bottom, buttons[0].top);
+}
+
+// Enter on Copy or Save closes the report rather than copying or saving again; on Print, Close
+// and Help it presses that button, so only Close ends the report (Print and Help keep it up).
+TEST_F(MergeDialogsTest, EnterInTheReportClosesItUnlessPrintOrHelpHasTheFocus) {
+  Open(4, 3);
+  struct Case {
+    int focus;
+    UINT key;
+    bool closes;
+  } cases[] = {
+      {kReportCopy, VK_RETURN, true}, {kReportSave, VK_RETURN, true},
+      {IDOK, VK_RETURN, true},        {kReportPrint, VK_RETURN, false},
+      {kDlgHelp, VK_RETURN, false},   {kReportCopy, VK_ESCAPE, true},
+  };
+  for (const Case& c : cases) {
+    bool still_up = false;
+    int focused = 0;
+    Drive({[&](HWND dialog) {
+             HWND button = GetDlgItem(dialog, c.focus);
+             SetFocus(button);
+             focused = GetDlgCtrlID(GetFocus());
+             PostMessage(button, WM_KEYDOWN, c.key, 1);
+           },
+           [&](HWND dialog) {
+             still_up = true;
+             PostMessage(dialog, WM_COMMAND, IDOK, 0);
+           }});
+    MergeReport_Show(frame_, &context_, nullptr, 1);
+    EXPECT_EQ(focused, c.focus);
+    EXPECT_EQ(still_up, !c.closes) << "button " << c.focus << ", key " << c.key;
+  }
 }
 
 TEST_F(MergeDialogsTest, TheUnmatchedListPagesAndEmptiesWhenItsLastRowGoes) {

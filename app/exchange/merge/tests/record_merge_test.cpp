@@ -136,6 +136,51 @@ TEST_F(RecordMergeRunTest, SharedSpouseMarriagesFoldIntoOne) {
   ExpectClean();
 }
 
+// A one-parent family brought in twice (father p with child c, and p2 with c2, the same people)
+// ends as one family whichever pair merges first; a family of the father with someone else, or
+// a one-parent family without a shared child, stays apart.
+TEST_F(RecordMergeRunTest, AOneParentFamilyBroughtInTwiceFoldsIntoOne) {
+  for (const bool parent_first : {true, false}) {
+    SCOPED_TRACE(parent_first ? "parent first" : "child first");
+    const std::uint32_t p = Person("John Smith", kSexMale, 1850);
+    const std::uint32_t p2 = Person("John Smith", kSexMale, 1850);
+    const std::uint32_t c = Person("Tom Smith"), c2 = Person("Tom Smith");
+    const std::uint32_t d = Person("Ann Smith", kSexFemale);
+    const std::uint32_t w = Person("Mary Jones", kSexFemale);
+    const std::uint32_t e = Person("Eve Smith", kSexFemale);
+    const std::uint32_t f = Marry(p, 0), f2 = Marry(p2, 0), with_wife = Marry(p2, w);
+    const std::uint32_t apart = Marry(p2, 0);
+    Child(f, c);
+    Child(f2, c2);
+    Child(f2, d);  // only in the second copy: it comes along
+    Child(with_wife, e);
+    Child(apart, Person("Other Smith"));
+    if (parent_first) {
+      Merge_SharedMarriages(nullptr, nullptr, file_, p2, p, 0);
+      Merge(p2, p);
+      Merge_SharedMarriages(nullptr, nullptr, file_, c2, c, 0);
+      Merge(c2, c);
+    } else {
+      Merge_SharedMarriages(nullptr, nullptr, file_, c2, c, 0);
+      Merge(c2, c);
+      Merge_SharedMarriages(nullptr, nullptr, file_, p2, p, 0);
+      Merge(p2, p);
+    }
+    EXPECT_FALSE(Rec_IsMarriage(file_, f2));
+    std::vector<std::uint32_t> marriages = Marriages(p);
+    std::sort(marriages.begin(), marriages.end());
+    std::vector<std::uint32_t> expected{f, with_wife, apart};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(marriages, expected);
+    EXPECT_EQ(Parents(c), std::vector<std::uint32_t>{f});
+    EXPECT_EQ(Children(f), (std::vector<std::uint32_t>{c, d}));
+    EXPECT_EQ(Parents(d), std::vector<std::uint32_t>{f});
+    EXPECT_EQ(Children(with_wife), std::vector<std::uint32_t>{e});
+    EXPECT_EQ(Mrg_GetHusband(file_, apart), p);
+    ExpectClean();
+  }
+}
+
 TEST_F(RecordMergeRunTest, SecondNaturalFatherIsRecordedAsAChoice) {
   const std::uint32_t a = Person("John Smith", kSexMale, 1850);
   const std::uint32_t b = Person("John Smith", kSexMale, 1850);
