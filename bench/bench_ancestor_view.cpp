@@ -2,8 +2,10 @@
 // generated family file of 100,000 individuals, the individual with the deepest pedigree is made
 // current and the ancestor tree shows 14 generations of them as a Custom tree with empty boxes
 // for unknown parents (16,383 boxes), in a view window of 1920 x 1080 pixels at 100 %.
-//   ScreenPaint: the whole window painted again, at 60 scroll positions spread over the chart.
-//   LineScroll:  a line down or up: the window's contents moved and the uncovered strip painted.
+//   ScreenPaint: the whole window painted again, at 60 scroll positions spread over the chart
+//                (down it, and across at its root's end, its middle and its far end).
+//   LineScroll:  a line down or up at the chart's fullest columns: the window's contents moved
+//                and the uncovered strip painted.
 //   HitTest:     the box under a point, for points spread over the chart.
 // The counter boxes is the chart's box count. The generated file is kept in
 // $TMPDIR/gvx_bench_ancview between runs.
@@ -49,6 +51,7 @@ constexpr std::uint32_t kGenerations = 14;
 
 struct Samples {
   bool shown = false;
+  const char* failed = "the file did not open";
   int width = 0;
   int height = 0;
   std::uint32_t boxes = 0;
@@ -86,6 +89,7 @@ std::uint32_t Deepest(FamilyFile* file) {
 
 // Grows the frame until the view's window is 1920 x 1080 pixels.
 void size_view(HWND main) {
+  ShowWindow(main, SW_RESTORE);
   for (int i = 0; i < 3; ++i) {
     HWND view = Frame_GetViewWnd(main);
     RECT client{};
@@ -108,12 +112,14 @@ void pump() {
 void measure(HWND main, Samples& s) {
   // More than 10,000 boxes are asked about: go on.
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+  FamilyFile* file = Frame_GetFile(main);
+  if (file == nullptr) return;
+  Frame_SetSelection(main, Deepest(file), 0);
   Frame_SwitchView(main, kViewKindAncestorTree, true, false, false, true, false);
   HWND view = Frame_GetViewWnd(main);
   ViewState* v = View_GetState(view);
-  if (v == nullptr || v->owner == nullptr || v->owner->file == nullptr) return;
-  FamilyFile* file = v->owner->file;
-  Frame_SetSelection(main, Deepest(file), 0);
+  s.failed = "the view was not shown";
+  if (v == nullptr) return;
   Style_SetValue(file, v->styleSet, 0, 0, 0xF000, kAncCustom, 0);
   Style_SetValue(file, v->styleSet, 0, 0, 0x8800, 1, 0);
   Style_SetValue(file, v->styleSet, 0, 0, 0x7000, kGenerations, 0);
@@ -122,6 +128,7 @@ void measure(HWND main, Samples& s) {
   View_Rebuild(v);
   pump();
   AncTreeState* record = AncTree_State(view);
+  s.failed = "the chart was not laid out";
   if (record == nullptr || record->anc == nullptr) return;
   const AncLayoutRow* row = AncView_Row(record->anc, 1);
   s.boxes = row->nodeCount;
@@ -137,7 +144,10 @@ void measure(HWND main, Samples& s) {
     if (i % 10 == 0) SendMessage(view, WM_VSCROLL, SB_TOP, 0);
     for (int k = 0; k < (i % 10) * pages_down / 10; ++k)
       SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
-    SendMessage(view, WM_HSCROLL, (i % 3) == 0 ? SB_TOP : SB_PAGEDOWN, 0);
+    // Across: the root's end, the middle, and the far end where the columns are fullest.
+    const WPARAM across[] = {SB_TOP, SB_PAGEDOWN, SB_BOTTOM};
+    SendMessage(view, WM_HSCROLL, SB_TOP, 0);
+    SendMessage(view, WM_HSCROLL, across[i % 3], 0);
     pump();
     s.paint.push_back(Bench_Timed([&] {
       InvalidateRect(view, nullptr, TRUE);
@@ -146,6 +156,7 @@ void measure(HWND main, Samples& s) {
   }
   SendMessage(view, WM_VSCROLL, SB_TOP, 0);
   for (int k = 0; k < 20; ++k) SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
+  SendMessage(view, WM_HSCROLL, SB_BOTTOM, 0);
   pump();
   for (int i = 0; i < kSamples; ++i) {
     const WPARAM code = (i / 10) % 2 == 0 ? SB_LINEDOWN : SB_LINEUP;
@@ -186,7 +197,7 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
   const Samples& s = Measured();
   const std::vector<double>& times = s.*which;
   if (!s.shown || times.empty()) {
-    state.SkipWithError("the file did not open or the view was not shown");
+    state.SkipWithError(s.failed);
     return;
   }
   Bench_ReportTimes(state, times);

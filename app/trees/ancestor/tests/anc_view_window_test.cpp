@@ -23,6 +23,8 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
+#include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/views/box_positions.h"
@@ -432,6 +434,20 @@ TEST_F(AncMovedBoxTest, StaleEntriesAreDroppedAndOutdatedOnesTakeTheirAncestorsW
     const std::uint32_t ind = AncNode_Individual(row, n);
     EXPECT_EQ(now[n].left - plain[n].left, ind == 3 || ind == 7 ? 120 : 0) << ind;
   }
+}
+
+TEST_F(AncMovedBoxTest, BuildingAgainLeavesACleanFileClean) {
+  AncTreeState* record = ShowCustom();
+  ASSERT_NE(record, nullptr);
+  Drag(record, AncNode_UpperParent(Row(record), 1), 20, 20, false);
+  ASSERT_EQ(Stored(record).size(), 1u);
+  FamilyFile* file = State().current.file;
+  Undo_Begin(file, 0);  // commits the move
+  ASSERT_EQ(DB_GetMode(file), kModeClean);
+  // The root and the tree's size are stored already: a build writes nothing.
+  View_Rebuild(&record->head);
+  EXPECT_EQ(DB_GetMode(file), kModeClean);
+  EXPECT_EQ(Stored(record).size(), 1u);
 }
 
 TEST_F(AncMovedBoxTest, AnotherRootOrTreeTypeDropsEveryStoredPosition) {
