@@ -6,24 +6,34 @@
 #include <new>
 #include <vector>
 
+#include "app/names/style_access.h"
+#include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
+#include "app/shell/bars/bubble_help.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
+#include "app/store/id_set.h"
+#include "app/store/page_pool.h"
+#include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/views/box_format.h"
+#include "app/views/box_positions.h"
 #include "app/views/box_styles.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_input.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/dc.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
@@ -40,6 +50,27 @@ constexpr std::int32_t kDefaultPageWidth = 18000;
 constexpr std::int32_t kDefaultPageHeight = 24000;
 // The items a view whose settings list none shows: name, birth and death.
 constexpr std::uint32_t kDefaultItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
+// The balloon text over a box.
+constexpr int kAncBubbleBox = 205;
+// The undoable step of a moved box.
+constexpr int kAncUndoMoveBox = 84;
+
+// The column captions: the generation's number in the longest text of the caption pass.
+constexpr unsigned kAncCaptionTextId = 6609;  // 6609 ... 6611, passes 0 ... 2
+constexpr std::int32_t kAncCaptionFontHeight = -340;
+
+void caption_text(int generation, int pass, char* out, std::size_t size) {
+  std::snprintf(out, size,
+                String_Load(kAncCaptionTextId + static_cast<unsigned>(std::clamp(pass, 0, 2))),
+                generation);
+}
+
+G32Font* caption_font() {
+  LOGFONT font{};
+  font.lfHeight = kAncCaptionFontHeight;
+  font.lfWeight = 700;
+  return G32_CreateFontIndirect(&font);
+}
 
 AncTreeState* record_of(ViewState* view) { return reinterpret_cast<AncTreeState*>(view); }
 
@@ -90,7 +121,17 @@ class ViewChartServices : public AncChartServices {
     return AncBoxSize{1800, 600, {0, 0, 0}};
   }
   bool MeasureTitle(std::int32_t*, std::int32_t*) override { return false; }
-  AncBoxSize MeasureCaption(int, int) override { return AncBoxSize{}; }
+  AncBoxSize MeasureCaption(int generation, int pass) override {
+    char text[64];
+    caption_text(generation, pass, text, sizeof text);
+    G32Font* font = caption_font();
+    G32Font* old = G32_SelectFont(device_, font);
+    SIZE size{};
+    G32_GetTextExtentPoint(device_, text, static_cast<int>(std::strlen(text)), &size);
+    G32_SelectFont(device_, old);
+    G32_DeleteFont(font);
+    return AncBoxSize{size.cx, size.cy, {0, 0, 0}};
+  }
   int ItemCount() override { return view_->items.count; }
   void SetItemCount(int count) override {
     view_->items.count = static_cast<std::uint16_t>(std::max(1, count));
@@ -118,6 +159,8 @@ void AncTree_InitState(ViewState* view, FrameDoc* owner, int kind) {
   record->tag[1] = 'T';
   View_InitState(view, static_cast<std::uint16_t>(kind), owner);
 }
+
+void keep_positions_reference(AncTreeState* record);
 
 // The rows of the chart go with the layout of the last build; a new build starts from a fresh
 // view so that no chart of another root survives.
@@ -176,10 +219,14 @@ void AncTree_Build(HWND window, AncTreeState* record) {
                         anc->extent_pages);
   } else {
     const AncLayoutRow* first = AncView_Row(anc, 1);
+    v->layoutWidth = static_cast<std::uint32_t>(std::max(first->documentWidth, 0));
+    v->layoutHeight = static_cast<std::uint32_t>(std::max(first->documentHeight, 0));
     View_SetExtent(window, static_cast<std::uint32_t>(std::max(first->documentWidth, 1)),
                    static_cast<std::uint32_t>(std::max(first->documentHeight, 1)));
   }
   View_Layout(window, false, v->zoom);
+  AncTree_RestoreStoredPositions(record);
+  keep_positions_reference(record);
 }
 
 const AncLayoutRow* chart_row(const AncTreeState* record, std::uint16_t chart) {
@@ -237,6 +284,20 @@ bool shown(const AncLayoutRow* row, std::uint32_t n) {
          (row->flags & kAncRowEmptyBoxes) != 0;
 }
 
+// Node n and every shown ancestor of it, in the order the walk meets them.
+template <typename Visit>
+void walk_up(const AncLayoutRow* row, std::uint32_t n, Visit visit) {
+  std::vector<std::uint32_t> stack{n};
+  while (!stack.empty()) {
+    const std::uint32_t at = stack.back();
+    stack.pop_back();
+    if (at == 0 || at > row->nodeCount || !shown(row, at)) continue;
+    visit(at);
+    stack.push_back(AncNode_LowerParent(row, at));
+    stack.push_back(AncNode_UpperParent(row, at));
+  }
+}
+
 // The link box's text: the chart it continues on, or the chart it continues from.
 void draw_link_text(G32Device* dc, const AncLayoutRow* row, std::uint32_t n, const RECT& box) {
   const AncNode& link = row->nodes[n];
@@ -251,6 +312,26 @@ void draw_link_text(G32Device* dc, const AncLayoutRow* row, std::uint32_t n, con
                  static_cast<int>(std::strlen(text)), nullptr);
   G32_SelectFont(dc, old);
   G32_DeleteFont(made);
+}
+
+// The captions over columns 2 and on, each in the room the layout gave it above the boxes.
+void draw_captions(G32Device* dc, const AncLayoutRow* row, const RECT& paint) {
+  const bool primary = (row->flags & kAncRowPrimary) != 0;
+  G32Font* font = caption_font();
+  G32Font* old = G32_SelectFont(dc, font);
+  for (std::uint16_t i = 2; i <= row->generationCount; ++i) {
+    const AncGeneration& gen = row->generations[i];
+    RECT room{gen.caption_x, row->topOffset, gen.caption_x + gen.caption_width,
+                    row->topOffset + row->labelHeight - kAncLabelSpacing};
+    if (!meets(room, paint)) continue;
+    char text[64];
+    caption_text(i + row->generationOffset - (primary ? 0 : 2), row->captionPass, text,
+                 sizeof text);
+    G32_ExtTextOut(dc, room.left, room.top, ETO_CLIPPED, &room, text,
+                   static_cast<int>(std::strlen(text)), nullptr);
+  }
+  G32_SelectFont(dc, old);
+  G32_DeleteFont(font);
 }
 
 void AncTree_Paint(AncTreeState* record, bool on_screen) {
@@ -303,6 +384,7 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
       G32_Polyline(v->dc, ring, 5);
     }
   }
+  if ((row->flags & kAncRowLabels) != 0) draw_captions(v->dc, row, v->pageRect);
   DrawCtx_End(&ctx);
 }
 
@@ -317,10 +399,7 @@ LRESULT current_box(AncTreeState* record, ViewLocation* location) {
 
 // A press selects the box under it; a double click makes its individual the root of the chart,
 // as going to that individual does.
-void AncTree_OnPress(HWND window, AncTreeState* record, LPARAM lparam, bool go_to) {
-  ViewPoint point{};
-  View_DPtoLP(window, &point, static_cast<std::int16_t>(LOWORD(lparam)),
-              static_cast<std::int16_t>(HIWORD(lparam)));
+void select_at(HWND window, AncTreeState* record, const ViewPoint& point, bool go_to) {
   const std::uint16_t chart = chart_of_page(record, point.page);
   record->selected_chart = chart;
   const std::uint32_t n = AncTree_HitTest(record, POINT{point.x, point.y});
@@ -328,9 +407,135 @@ void AncTree_OnPress(HWND window, AncTreeState* record, LPARAM lparam, bool go_t
   record->selected_node = n;
   record->selected = n != 0 && row != nullptr ? AncNode_Individual(row, n) : 0;
   ViewState* v = &record->head;
-  if (go_to) AncTree_FollowLink(record, chart, n);
+  if (go_to && AncTree_FollowLink(record, chart, n)) {
+    // The box the link leads to is on another chart's page: the view goes there.
+    ViewLocation where{};
+    where.rect = AncTree_BoxRect(record, record->selected_node);
+    where.page = record->selected_chart;
+    View_ScrollToRect(window, v, &where);
+  }
   InvalidateRect(window, nullptr, TRUE);
   View_UpdateStatusBar(v, true, false);
+}
+
+void AncTree_OnDoubleClick(HWND window, AncTreeState* record, LPARAM lparam) {
+  ViewPoint point{};
+  View_DPtoLP(window, &point, static_cast<std::int16_t>(LOWORD(lparam)),
+              static_cast<std::int16_t>(HIWORD(lparam)));
+  select_at(window, record, point, true);
+}
+
+// The drag of the selected box begins: its outline, and with the ancestors (subtree) the outline
+// of every ancestor box shown above it, the dragged box first so that its travel is the move.
+LRESULT begin_drag(HWND window, AncTreeState* record, bool subtree, LPARAM start) {
+  ViewState* v = &record->head;
+  AncView* anc = record->anc;
+  const AncLayoutRow* row = current_row(record);
+  const std::uint32_t n = record->selected_node;
+  if (row == nullptr || anc->extent_pages != 0 || n == 0 || n > row->nodeCount ||
+      row->boxes[n].link != 0 || AncNode_Individual(row, n) == 0 || !AncLayout_IsCustom(anc)) {
+    return 0;
+  }
+  std::vector<std::uint32_t> nodes;
+  if (subtree) {
+    walk_up(row, n, [&](std::uint32_t k) { nodes.push_back(k); });
+  } else {
+    nodes.push_back(n);
+  }
+  const RECT box = box_rect(row, n);
+  std::int32_t x = GET_X_LPARAM(start);
+  std::int32_t y = GET_Y_LPARAM(start);
+  if (x == 0 && y == 0) {
+    POINT origin{};
+    View_LPtoDP(window, ViewPoint{box.left, box.top, 0, 1}, &origin);
+    x = origin.x;
+    y = origin.y;
+  }
+  RECT* rects = View_BeginBoxDrag(window, x, y, static_cast<std::uint32_t>(nodes.size()), box.left,
+                                  box.top, subtree ? 1 : 0, n, 20);
+  if (rects == nullptr) return 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    ViewLocation where{};
+    where.rect = box_rect(row, nodes[i]);
+    where.page = 1;
+    View_LPRectToDP(v, &where);
+    rects[i] = where.rect;
+  }
+  v->drag.rectCount = static_cast<std::uint32_t>(nodes.size());
+  record->drag_node = n;
+  record->drag_subtree = subtree ? 1 : 0;
+  return 1;
+}
+
+// The individual of the selected box; a link box answers for the box it stands for.
+std::uint32_t selected_individual(const AncTreeState* record) {
+  const AncLayoutRow* row = current_row(record);
+  const std::uint32_t n = record->selected_node;
+  if (row == nullptr || n == 0 || n > row->nodeCount) return 0;
+  if (row->boxes[n].link == 0) return AncNode_Individual(row, n);
+  const std::uint32_t to = row->nodes[n].reference;
+  return to != 0 && to <= row->nodeCount ? AncNode_Individual(row, to) : 0;
+}
+
+// Whether node n of the chart shows its individual's brothers and sisters in its box.
+bool shows_siblings(const AncLayoutRow* row, std::uint16_t chart, std::uint32_t n) {
+  if (n == 1 && chart == 1) return (row->flags & kAncRowPrimarySiblings) != 0;
+  return (row->flags & kAncRowOtherSiblings) != 0;
+}
+
+// Marks with flag `code` exactly the individuals the view shows: every box of every chart and
+// the brothers and sisters shown in family boxes. The mark bitmap starts empty, so that marks
+// from an earlier question never pass for shown people.
+void mark_shown(AncTreeState* record, unsigned code) {
+  FamilyFile* file = file_of(&record->head);
+  AncView* anc = record->anc;
+  if (file == nullptr || anc == nullptr) return;
+  if (code == IND_TEMP_1) Cache_ResetKind9(file, 0);
+  for (std::uint16_t chart = 1; chart <= anc->row_count; ++chart) {
+    const AncLayoutRow* row = AncView_Row(anc, chart);
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      const std::uint32_t ind = AncNode_Individual(row, n);
+      if (ind == 0) continue;
+      Ind_SetFlag(file, ind, code, 1);
+      if (!shows_siblings(row, chart, n)) continue;
+      const std::uint32_t parents = Ind_GetPreferredParents(file, ind);
+      const std::uint32_t children = Mrg_GetChildCount(file, parents);
+      for (std::uint32_t i = 1; i <= children; ++i) {
+        const std::uint32_t child = Mrg_GetChild(file, parents, i);
+        if (child != 0 && child != ind) Ind_SetFlag(file, child, code, 1);
+      }
+    }
+  }
+}
+
+// The bubble over the box under the mouse (balloon text 205); a book's pages and a tree fitted
+// to the window show none.
+bool bubble_help(HWND window, const AncTreeState* record, BubbleRequest* request) {
+  const ViewState* v = &record->head;
+  const AncLayoutRow* row = current_row(record);
+  if (request == nullptr || row == nullptr || record->anc->extent_pages != 0 || v->zoom == 0 ||
+      !IsWindowEnabled(window) ||
+      (GetParent(window) != nullptr && !IsWindowEnabled(GetParent(window)))) {
+    return false;
+  }
+  POINT at{request->x, request->y};
+  ScreenToClient(window, &at);
+  ViewPoint point{};
+  View_DPtoLP(window, &point, at.x, at.y);
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    if (row->boxes[n].link != 0 || !shown(row, n)) continue;
+    const RECT box = box_rect(row, n);
+    if (point.x < box.left || point.x >= box.right || point.y < box.top || point.y >= box.bottom) {
+      continue;
+    }
+    POINT corners[2]{};
+    View_LPtoDP(window, ViewPoint{box.left, box.top, 0, 1}, &corners[0]);
+    View_LPtoDP(window, ViewPoint{box.right, box.bottom, 0, 1}, &corners[1]);
+    Bubble_SetRect(window, request, kAncBubbleBox,
+                   RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+    return true;
+  }
+  return false;
 }
 
 bool g_painting = false;
@@ -353,17 +558,11 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       case kMsgViewCurrentBox:
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
       case kMsgViewSelectedInd:
-        return static_cast<LRESULT>(record->selected);
+        return static_cast<LRESULT>(selected_individual(record));
+      case kMsgBubbleRequest:
+        return bubble_help(window, record, reinterpret_cast<BubbleRequest*>(lparam)) ? 1 : 0;
       case kMsgViewMarkShown:
-        // Dialogs that choose among the people of the chart ask which those are.
-        if (const AncLayoutRow* row = current_row(record); row != nullptr && wparam == IND_TEMP_1) {
-          FamilyFile* file = record->head.owner != nullptr ? record->head.owner->file : nullptr;
-          for (std::uint32_t n = 1; file != nullptr && n <= row->nodeCount; ++n) {
-            if (const std::uint32_t ind = AncNode_Individual(row, n)) {
-              Ind_SetFlag(file, ind, IND_TEMP_1, 1);
-            }
-          }
-        }
+        mark_shown(record, static_cast<unsigned>(wparam));
         return 0;
       case kMsgViewIndChanged:
         // Another window changed the current individual: the chart follows it.
@@ -372,12 +571,22 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
           View_Rebuild(&record->head);
         }
         break;
-      case WM_LBUTTONDOWN:
-        AncTree_OnPress(window, record, lparam, false);
+      case kMsgViewMouseDown:
+        select_at(window, record, *reinterpret_cast<const ViewPoint*>(lparam), false);
         return 0;
       case WM_LBUTTONDBLCLK:
-        AncTree_OnPress(window, record, lparam, true);
+        AncTree_OnDoubleClick(window, record, lparam);
         return 0;
+      case kMsgViewDragStart:
+        return begin_drag(window, record, wparam != 0, lparam);
+      case kMsgViewDropped: {
+        const RECT* offset = reinterpret_cast<const RECT*>(lparam);
+        if (AncTree_DropBox(record, offset->left, offset->top)) {
+          InvalidateRect(window, nullptr, TRUE);
+        }
+        record->drag_node = 0;
+        return 1;
+      }
       case kMsgViewReleaseContents:
         release_layout(record);
         return 0;
@@ -489,23 +698,87 @@ std::uint32_t AncTree_HitTest(const AncTreeState* record, POINT point) {
 
 namespace {
 
-// Node n and every shown ancestor of it, in the order the walk meets them.
-template <typename Visit>
-void walk_up(const AncLayoutRow* row, std::uint32_t n, Visit visit) {
-  std::vector<std::uint32_t> stack{n};
-  while (!stack.empty()) {
-    const std::uint32_t at = stack.back();
-    stack.pop_back();
-    if (at == 0 || at > row->nodeCount || !shown(row, at)) continue;
-    visit(at);
-    stack.push_back(AncNode_LowerParent(row, at));
-    stack.push_back(AncNode_UpperParent(row, at));
-  }
-}
-
 AncLayoutRow* row_of(AncTreeState* record) {
   if (record->anc == nullptr || record->anc->row_count == 0) return nullptr;
   return AncView_Row(record->anc, 1);
+}
+
+// The number of boxes of the chart that show the individual: a stored move keeps it, and a move
+// stored when the individual showed a different number of times is outdated.
+std::uint16_t boxes_showing(const AncLayoutRow* row, std::uint32_t ind) {
+  std::uint32_t count = 0;
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) count += AncNode_Individual(row, n) == ind;
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(count, 0xFFFF));
+}
+
+// The file the stored moves are written to; null while nothing may be written.
+FamilyFile* writable_file(const AncTreeState* record) {
+  FamilyFile* file = file_of(&record->head);
+  if (file == nullptr || DB_IsReadOnly(file)) return nullptr;
+  return file;
+}
+
+// A setting written only when it changes, so that showing a view never marks a file changed.
+void store_if_changed(FamilyFile* file, StyleSet set, StyleKey key, std::uint32_t value) {
+  if (Style_GetValue(file, set, 0, 0, key) != value) Style_SetValue(file, set, 0, 0, key, value, 0);
+}
+
+bool has_stored_positions(const AncTreeState* record) {
+  const ViewState* v = &record->head;
+  return BoxPos_Exists(v, v->styleSet, kAncPositionsKind) ||
+         BoxPos_Exists(v, v->styleSet, kBoxPosPlacedKind);
+}
+
+// The root and the tree's size the stored moves were made for, kept while there are moves to
+// keep them for; an undo or redo of the file leaves the values it restored.
+void keep_positions_reference(AncTreeState* record) {
+  FamilyFile* file = writable_file(record);
+  if (file == nullptr || record->anc == nullptr || record->root == 0) return;
+  const std::uint32_t mode = DB_GetMode(file);
+  if (mode == kModeUndone || mode == kModeRedone || !has_stored_positions(record)) return;
+  const ViewState* v = &record->head;
+  store_if_changed(file, v->styleSet, kAncPositionsRootKey, record->root);
+  store_if_changed(file, v->styleSet, kBoxPosTreeWidthKey, v->layoutWidth);
+  store_if_changed(file, v->styleSet, kBoxPosTreeHeightKey, v->layoutHeight);
+}
+
+// Drops the entries of individuals the chart no longer shows, then walks up from the root: an
+// outdated entry goes, and with it the entries of every box above it, whose places were relative
+// to a tree that changed. False when no moves remain.
+bool drop_stale_positions(AncTreeState* record, const AncLayoutRow* row) {
+  ViewState* v = &record->head;
+  const StyleSet set = v->styleSet;
+  IdSet shown_ids;
+  IdSet_Init(&shown_ids);
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    const std::uint32_t ind = AncNode_Individual(row, n);
+    if (ind == 0) continue;
+    if (IdSet_Add(&shown_ids, ind) != 0) {
+      IdSet_SetCount(&shown_ids, ind, 1);
+    } else {
+      IdSet_AddToCount(&shown_ids, ind, 1);
+    }
+  }
+  BoxPos_RemoveMissing(&shown_ids, v, set);
+  BoxPos_LoadForView(v, set, kAncPositionsKind);
+  if (BoxPos_ReadHeader(v->positions).count != 0) {
+    std::vector<std::pair<std::uint32_t, bool>> stack{{1, false}};
+    while (!stack.empty()) {
+      auto [at, drop] = stack.back();
+      stack.pop_back();
+      if (at == 0 || at > row->nodeCount || !shown(row, at)) continue;
+      const std::uint32_t ind = AncNode_Individual(row, at);
+      if (ind != 0 && !drop && BoxPos_IsOutdated(v, &shown_ids, set, ind)) drop = true;
+      if (ind != 0 && drop && BoxPos_FindEntry(v, ind, 0) >= 0) {
+        BoxPos_Remove(v, set, ind, 0, kAncPositionsKind);
+        BoxPos_LoadForView(v, set, kAncPositionsKind);
+      }
+      stack.emplace_back(AncNode_LowerParent(row, at), drop);
+      stack.emplace_back(AncNode_UpperParent(row, at), drop);
+    }
+  }
+  IdSet_Free(&shown_ids);
+  return BoxPos_ReadHeader(v->positions).count != 0;
 }
 
 // The document grows right and down to hold boxes moved past its edges. join (stored box
@@ -588,4 +861,65 @@ RECT AncTree_ChartRect(const AncTreeState* record) {
     r.bottom = std::max(r.bottom, b.bottom);
   });
   return r;
+}
+
+void AncTree_RestoreStoredPositions(AncTreeState* record) {
+  ViewState* v = &record->head;
+  AncView* anc = record->anc;
+  FamilyFile* file = file_of(v);
+  if (anc == nullptr || file == nullptr || record->root == 0) return;
+  const StyleSet set = v->styleSet;
+  const std::uint32_t stored_root = Style_GetValue(file, set, 0, 0, kAncPositionsRootKey);
+  const bool foreign = stored_root != 0 && stored_root != record->root;
+  if (foreign || !AncLayout_IsCustom(anc)) {
+    // Moves made for another root or another tree type mean nothing here. A read-only file
+    // keeps them, unapplied.
+    if (writable_file(record) != nullptr) {
+      BoxPos_Reset(file, set, kAncPositionsKind);
+      BoxPos_Reset(file, set, kBoxPosPlacedKind);
+    }
+    BoxPos_LoadForView(v, set, kBoxPosPlacedKind);
+    BoxPos_FreeCopy(&v->positions);
+    return;
+  }
+  BoxPos_LoadForView(v, set, kAncPositionsKind);
+  if (BoxPos_ReadHeader(v->positions).count == 0) return;
+  const AncLayoutRow* row = AncView_Row(anc, 1);
+  if (writable_file(record) != nullptr && !drop_stale_positions(record, row)) return;
+  const std::uint16_t count = BoxPos_ReadHeader(v->positions).count;
+  const BoxPosEntry* entries = BoxPos_Entries(v->positions);
+  std::vector<AncMovedBox> moves;
+  moves.reserve(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const BoxPosEntry& e = entries[i];
+    moves.push_back(AncMovedBox{e.key, e.sub, e.dx1, e.dy1, e.dx2, e.dy2});
+  }
+  AncTree_ApplyStoredPositions(record, moves.data(), moves.size());
+}
+
+bool AncTree_DropBox(AncTreeState* record, std::int32_t dx, std::int32_t dy) {
+  ViewState* v = &record->head;
+  const AncLayoutRow* row = row_of(record);
+  const std::uint32_t n = record->drag_node;
+  if (row == nullptr || n == 0 || n > row->nodeCount || (dx == 0 && dy == 0)) return false;
+  const std::uint32_t ind = AncNode_Individual(row, n);
+  if (ind == 0) return false;
+  const bool subtree = record->drag_subtree != 0;
+  if (FamilyFile* file = writable_file(record)) {
+    const StyleSet set = v->styleSet;
+    Undo_Begin(file, kAncUndoMoveBox);
+    if (!has_stored_positions(record)) {
+      Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, v->layoutWidth, 0);
+      Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, v->layoutHeight, 0);
+    }
+    store_if_changed(file, set, kAncPositionsRootKey, record->root);
+    const std::uint32_t occurrence = AncTree_Occurrence(record, n);
+    const int mode = subtree ? kBoxPosModeSecond : kBoxPosModeFirst;
+    // The first move of an individual creates the entry, checked by the boxes that show them.
+    if (!BoxPos_Add(v, set, ind, occurrence, 0, mode, dx, dy, kAncPositionsKind)) {
+      BoxPos_Add(v, set, ind, occurrence, boxes_showing(row, ind), mode, dx, dy, kAncPositionsKind);
+    }
+    BoxPos_LoadForView(v, set, kAncPositionsKind);
+  }
+  return AncTree_MoveBox(record, n, dx, dy, subtree);
 }

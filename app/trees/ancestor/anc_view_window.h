@@ -29,6 +29,9 @@ struct AncTreeState {
   std::uint32_t selected;  // the individual of the selected box (0: none)
   std::uint32_t selected_node;
   std::uint16_t selected_chart;  // the chart of the selected box (a book has several); 0 as 1
+  // The drag under way: the box dragged (0: none) and whether its ancestors go with it.
+  std::uint32_t drag_node;
+  std::uint32_t drag_subtree;
 };
 
 // Registers the kind's routines with the view framework; the program calls it once at start-up.
@@ -47,9 +50,15 @@ bool AncTree_FollowLink(AncTreeState* record, std::uint16_t chart, std::uint32_t
 
 // ---- Moved boxes ----
 //
-// join (stored box positions): the entries below are what the view's stored positions of list
-// kind 2 hold (BoxPos_LoadForView, BoxPos_Add, BoxPos_FindEntry); until those services are in
-// the program a moved box keeps its place only until the next build.
+// In a Custom tree the user drags a box (with Ctrl) or a box with its ancestors; the move is kept
+// in the view's settings set as a stored box position of list kind 2 (box_positions.h): key the
+// individual, sub the occurrence of that individual in the chart, check the number of boxes that
+// showed the individual when it was stored, the own offset and the subtree offset. Every build
+// puts the stored moves back; a build for another root or in another tree type drops them all.
+
+constexpr std::uint16_t kAncPositionsKind = 2;
+// The root the stored moves were made for.
+constexpr std::uint32_t kAncPositionsRootKey = 0x59000;
 
 // One moved box: the individual, the occurrence of that individual in the chart (1 for the first
 // box that shows them), the box's own offset and the offset of the box with its ancestors.
@@ -72,3 +81,9 @@ void AncTree_ApplyStoredPositions(AncTreeState* record, const AncMovedBox* entri
                                   std::size_t count);
 // The rectangle of the root box and every shown ancestor box.
 RECT AncTree_ChartRect(const AncTreeState* record);
+// A drop of the box being dragged by (dx, dy): stores the move (unless the file is read-only) and
+// moves the box, with its ancestors when the drag took them. False when no box was dragged.
+bool AncTree_DropBox(AncTreeState* record, std::int32_t dx, std::int32_t dy);
+// The stored moves of the view's settings set put back on chart 1 after the entries of
+// individuals no longer shown, and outdated ones with those of their ancestors, were dropped.
+void AncTree_RestoreStoredPositions(AncTreeState* record);

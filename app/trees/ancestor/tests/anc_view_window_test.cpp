@@ -5,22 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/names/stored_name.h"
+#include "app/names/style_access.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/shell/bars/bubble_request.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
+#include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
+#include "app/views/box_positions.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/pdf_export.h"
 #include "app/views/view_coords.h"
@@ -262,6 +269,302 @@ TEST_F(AncViewWindowTest, AMovedBoxGoesAloneOrWithItsAncestorsAndStoredMovesCome
     EXPECT_EQ(again[n - 1].top, now[n - 1].top) << n;
   }
   EXPECT_EQ(AncTree_Occurrence(record, father), 1u);
+}
+
+}  // namespace
+
+// Boxes dragged with the mouse in a Custom tree: the moves stored in the view's settings set and
+// put back by the next build, and the stored moves that no longer fit the tree dropped.
+namespace {
+
+class AncMovedBoxTest : public AncViewWindowTest {
+ protected:
+  // Shows the tree as a Custom tree, whose boxes move.
+  AncTreeState* ShowCustom() {
+    AncTreeState* record = Show();
+    if (record == nullptr) return nullptr;
+    SetTreeType(record, kAncCustom);
+    return record;
+  }
+  void SetTreeType(AncTreeState* record, std::uint32_t type) {
+    Style_SetValue(State().current.file, record->head.styleSet, 0, 0, 0xF000, type, 0);
+    View_Rebuild(&record->head);
+  }
+  // Presses on node n's box, drags it by (dx, dy) pixels, Ctrl held or not, and lets go.
+  void Drag(AncTreeState* record, std::uint32_t n, int dx, int dy, bool ctrl) {
+    HWND window = State().view_window;
+    const LPARAM at = CentreOf(window, AncTree_BoxRect(record, n));
+    const int x = GET_X_LPARAM(at);
+    const int y = GET_Y_LPARAM(at);
+    const WPARAM keys = MK_LBUTTON | (ctrl ? MK_CONTROL : 0);
+    SendMessage(window, WM_LBUTTONDOWN, keys, at);
+    SendMessage(window, WM_MOUSEMOVE, keys, at);
+    SendMessage(window, WM_MOUSEMOVE, keys, MAKELPARAM(x + dx / 2, y + dy / 2));
+    SendMessage(window, WM_MOUSEMOVE, keys, MAKELPARAM(x + dx, y + dy));
+    SendMessage(window, WM_LBUTTONUP, ctrl ? MK_CONTROL : 0, MAKELPARAM(x + dx, y + dy));
+  }
+  std::vector<BoxPosEntry> Stored(AncTreeState* record) {
+    ViewState* v = &record->head;
+    BoxPos_LoadForView(v, v->styleSet, kAncPositionsKind);
+    const BoxPosEntry* e = BoxPos_Entries(v->positions);
+    return std::vector<BoxPosEntry>(e, e + BoxPos_ReadHeader(v->positions).count);
+  }
+  static std::vector<RECT> Boxes(const AncTreeState* record) {
+    std::vector<RECT> boxes{RECT{}};  // 1-based, as the nodes
+    for (std::uint32_t n = 1; n <= Row(record)->nodeCount; ++n)
+      boxes.push_back(AncTree_BoxRect(record, n));
+    return boxes;
+  }
+  static bool Moved(const RECT& a, const RECT& b) { return a.left != b.left || a.top != b.top; }
+};
+
+TEST_F(AncMovedBoxTest, ADragStoresOneEntryAndTheNextBuildPutsTheBoxesBack) {
+  struct Case {
+    const char* name;
+    bool ctrl;            // Ctrl moves the box alone
+    bool ancestors_move;  // the father's parents go with him
+  };
+  const Case cases[] = {{"alone", true, false}, {"with ancestors", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AncTreeState* record = ShowCustom();
+    ASSERT_NE(record, nullptr);
+    BoxPos_Reset(State().current.file, record->head.styleSet, kAncPositionsKind);
+    View_Rebuild(&record->head);
+    const AncLayoutRow* row = Row(record);
+    const std::uint32_t father = AncNode_UpperParent(row, 1);
+    const std::uint32_t grandfather = AncNode_UpperParent(row, father);
+    const std::uint32_t mother = AncNode_LowerParent(row, 1);
+    const std::vector<RECT> before = Boxes(record);
+    Drag(record, father, 40, 30, c.ctrl);
+    const std::vector<RECT> after = Boxes(record);
+    ASSERT_TRUE(Moved(before[father], after[father]));
+    EXPECT_EQ(Moved(before[grandfather], after[grandfather]), c.ancestors_move);
+    EXPECT_FALSE(Moved(before[mother], after[mother]));
+    EXPECT_FALSE(Moved(before[1], after[1]));
+    const std::int32_t dx = after[father].left - before[father].left;
+    const std::int32_t dy = after[father].top - before[father].top;
+    // One entry: the father's first box, its offset as its own or as its subtree's.
+    const std::vector<BoxPosEntry> stored = Stored(record);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].key, AncNode_Individual(row, father));
+    EXPECT_EQ(stored[0].sub, 1u);
+    EXPECT_EQ(stored[0].check, 1u);
+    const POINT own{c.ctrl ? dx : 0, c.ctrl ? dy : 0};
+    const POINT subtree{c.ctrl ? 0 : dx, c.ctrl ? 0 : dy};
+    EXPECT_EQ(stored[0].dx1, own.x);
+    EXPECT_EQ(stored[0].dy1, own.y);
+    EXPECT_EQ(stored[0].dx2, subtree.x);
+    EXPECT_EQ(stored[0].dy2, subtree.y);
+    // A fresh layout comes back with every box where the drag left it.
+    View_Rebuild(&record->head);
+    const std::vector<RECT> rebuilt = Boxes(record);
+    for (std::uint32_t n = 1; n < rebuilt.size(); ++n) {
+      EXPECT_FALSE(Moved(rebuilt[n], after[n])) << n;
+    }
+    EXPECT_GE(record->head.docHeight, static_cast<std::uint32_t>(rebuilt[father].bottom));
+  }
+}
+
+TEST_F(AncMovedBoxTest, ARepeatedIndividualsSecondBoxIsStoredAndRestoredAlone) {
+  // Dan Vale is the father of both parents: he shows twice, on each side.
+  FamilyFile* file = State().current.file;
+  const std::uint32_t family = Ind_GetPreferredParents(file, 3);
+  ASSERT_NE(family, 0u);
+  Mrg_RemoveChild(file, family, 3);
+  Ind_AddToParents(file, 3, Ind_GetPreferredParents(file, 2), kParentLinkNatural, 0, 0);
+  AncTreeState* record = ShowCustom();
+  ASSERT_NE(record, nullptr);
+  const AncLayoutRow* row = Row(record);
+  std::vector<std::uint32_t> dans;
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    if (AncNode_Individual(row, n) == 4 && row->boxes[n].link == 0) dans.push_back(n);
+  }
+  ASSERT_EQ(dans.size(), 2u);
+  EXPECT_EQ(AncTree_Occurrence(record, dans[1]), 2u);
+  const std::vector<RECT> before = Boxes(record);
+  Drag(record, dans[1], 0, 40, true);
+  const std::vector<BoxPosEntry> stored = Stored(record);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].key, 4u);
+  EXPECT_EQ(stored[0].sub, 2u);
+  EXPECT_EQ(stored[0].check, 2u);
+  View_Rebuild(&record->head);
+  const std::vector<RECT> rebuilt = Boxes(record);
+  EXPECT_FALSE(Moved(before[dans[0]], rebuilt[dans[0]]));
+  EXPECT_TRUE(Moved(before[dans[1]], rebuilt[dans[1]]));
+  EXPECT_EQ(rebuilt[dans[1]].top - before[dans[1]].top, stored[0].dy1);
+}
+
+TEST_F(AncMovedBoxTest, StaleEntriesAreDroppedAndOutdatedOnesTakeTheirAncestorsWithThem) {
+  AncTreeState* record = ShowCustom();
+  ASSERT_NE(record, nullptr);
+  ViewState* v = &record->head;
+  // Each individual shows once; a check of 2 says the entry was stored for another tree.
+  struct Entry {
+    std::uint32_t individual;
+    std::uint16_t check;
+    bool kept;
+  };
+  const Entry entries[] = {
+      {2, 2, false},   // the father, outdated
+      {4, 1, false},   // his father: above an outdated box
+      {3, 1, true},    // the mother, sound
+      {7, 1, true},    // her mother, sound
+      {99, 1, false},  // not in the tree
+  };
+  for (const Entry& e : entries) {
+    ASSERT_TRUE(BoxPos_Add(v, v->styleSet, e.individual, 1, e.check, kBoxPosModeFirst, 120, 0,
+                           kAncPositionsKind));
+  }
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, kAncPositionsRootKey, 1, 0);
+  const std::vector<RECT> plain = Boxes(record);
+  View_Rebuild(v);
+  const std::vector<BoxPosEntry> stored = Stored(record);
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.individual);
+    const bool found = std::any_of(stored.begin(), stored.end(),
+                                   [&](const BoxPosEntry& s) { return s.key == e.individual; });
+    EXPECT_EQ(found, e.kept);
+  }
+  // The kept entries moved their boxes; the dropped ones did not.
+  const AncLayoutRow* row = Row(record);
+  const std::vector<RECT> now = Boxes(record);
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    const std::uint32_t ind = AncNode_Individual(row, n);
+    EXPECT_EQ(now[n].left - plain[n].left, ind == 3 || ind == 7 ? 120 : 0) << ind;
+  }
+}
+
+TEST_F(AncMovedBoxTest, BuildingAgainLeavesACleanFileClean) {
+  AncTreeState* record = ShowCustom();
+  ASSERT_NE(record, nullptr);
+  Drag(record, AncNode_UpperParent(Row(record), 1), 20, 20, false);
+  ASSERT_EQ(Stored(record).size(), 1u);
+  FamilyFile* file = State().current.file;
+  Undo_Begin(file, 0);  // commits the move
+  ASSERT_EQ(DB_GetMode(file), kModeClean);
+  // The root and the tree's size are stored already: a build writes nothing.
+  View_Rebuild(&record->head);
+  EXPECT_EQ(DB_GetMode(file), kModeClean);
+  EXPECT_EQ(Stored(record).size(), 1u);
+}
+
+TEST_F(AncMovedBoxTest, AnotherRootOrTreeTypeDropsEveryStoredPosition) {
+  struct Case {
+    const char* name;
+    std::uint32_t root;
+    std::uint32_t type;
+    bool kept;
+  };
+  const Case cases[] = {{"same root, Custom", 1, kAncCustom, true},
+                        {"another root", 2, kAncCustom, false},
+                        {"Fit to page", 1, kAncFitToPage, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AncTreeState* record = ShowCustom();
+    ASSERT_NE(record, nullptr);
+    State().current.current_ind = 1;
+    View_Rebuild(&record->head);
+    const std::uint32_t father = AncNode_UpperParent(Row(record), 1);
+    Drag(record, father, 20, 20, true);
+    ASSERT_EQ(Stored(record).size(), 1u);
+    State().current.current_ind = c.root;
+    SetTreeType(record, c.type);
+    EXPECT_EQ(BoxPos_Exists(&record->head, record->head.styleSet, kAncPositionsKind), c.kept);
+    SetTreeType(record, kAncCustom);
+    BoxPos_Reset(State().current.file, record->head.styleSet, kAncPositionsKind);
+  }
+}
+
+}  // namespace
+
+// What the view tells the rest of the program: the individuals it shows, the bubble over a box,
+// and the column captions it draws.
+namespace {
+
+TEST_F(AncViewWindowTest, MarkingSetsExactlyTheShownIndividualsAndTheShownSiblings) {
+  FamilyFile* file = State().current.file;
+  // Hal, not in the tree, was marked by an earlier question; Ida is Ada's sister.
+  const std::uint32_t hal = Fam_NewIndividual(file, 1);
+  const std::uint32_t ida = Fam_NewIndividual(file, 2);
+  Ind_AddToParents(file, ida, Ind_GetPreferredParents(file, 1), kParentLinkNatural, 0, 0);
+  struct Case {
+    const char* name;
+    std::uint32_t siblings;  // the setting that shows the root's siblings in its box
+    bool ida_marked;
+  };
+  const Case cases[] = {{"without siblings", 0, false}, {"with siblings", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AncTreeState* record = Show();
+    ASSERT_NE(record, nullptr);
+    Style_SetValue(file, record->head.styleSet, 0, 0, 0x8000, c.siblings, 0);
+    View_Rebuild(&record->head);
+    Ind_SetFlag(file, hal, IND_TEMP_1, 1);
+    SendMessage(State().view_window, kMsgViewMarkShown, IND_TEMP_1, 0);
+    for (std::uint32_t ind = 1; ind <= 7; ++ind)
+      EXPECT_EQ(Ind_GetFlag(file, ind, IND_TEMP_1), 1) << ind;
+    EXPECT_EQ(Ind_GetFlag(file, hal, IND_TEMP_1), 0);
+    EXPECT_EQ(Ind_GetFlag(file, ida, IND_TEMP_1), c.ida_marked ? 1 : 0);
+  }
+}
+
+TEST_F(AncViewWindowTest, TheBubbleCoversTheBoxUnderTheMouse) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  HWND window = State().view_window;
+  const RECT father = AncTree_BoxRect(record, AncNode_UpperParent(Row(record), 1));
+  const auto ask = [&](LPARAM client) {
+    POINT at{GET_X_LPARAM(client), GET_Y_LPARAM(client)};
+    ClientToScreen(window, &at);
+    BubbleRequest request{};
+    request.x = at.x;
+    request.y = at.y;
+    const LRESULT answered =
+        SendMessage(window, kMsgBubbleRequest, 0, reinterpret_cast<LPARAM>(&request));
+    return std::make_pair(answered, request);
+  };
+  const auto [answered, request] = ask(CentreOf(window, father));
+  ASSERT_EQ(answered, 1);
+  EXPECT_EQ(request.id, 205);
+  POINT corner{};
+  View_LPtoDP(window, ViewPoint{father.left, father.top, 0, 1}, &corner);
+  ClientToScreen(window, &corner);
+  EXPECT_EQ(request.left, corner.x);
+  EXPECT_EQ(request.top, corner.y);
+  EXPECT_GT(request.right, request.left);
+  EXPECT_GT(request.bottom, request.top);
+  EXPECT_EQ(ask(MAKELPARAM(0, 0)).first, 0);
+}
+
+TEST_F(AncViewWindowTest, CaptionsNameEachParentsGenerationAboveItsColumn) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  const RECT root_before = AncTree_BoxRect(record, 1);
+  Style_SetValue(State().current.file, record->head.styleSet, 0, 0, 0x7800, 1, 0);
+  View_Rebuild(&record->head);
+  const AncLayoutRow* row = Row(record);
+  ASSERT_GT(row->labelHeight, 0);
+  // Room is made above the boxes: nothing overlaps the captions' band.
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    EXPECT_GE(AncTree_BoxRect(record, n).top, row->topOffset + row->labelHeight) << n;
+  }
+  EXPECT_GE(AncTree_BoxRect(record, 1).top, root_before.top);
+  HWND window = State().view_window;
+  UpdateWindow(window);
+  const AncGeneration& parents = row->generations[2];
+  bool inked = false;
+  for (std::int32_t x = parents.caption_x; x < parents.caption_x + parents.caption_width && !inked;
+       x += 20) {
+    inked = DarkNear(window, x, row->topOffset + (row->labelHeight - 480) / 2);
+  }
+  EXPECT_TRUE(inked);
+  const std::string pdf = Path("captions.pdf");
+  ASSERT_NE(SendMessage(window, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
+  const std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  EXPECT_NE(text.find("Generation 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Generation 3"), std::string::npos) << text;
 }
 
 }  // namespace

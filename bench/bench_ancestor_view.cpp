@@ -1,0 +1,215 @@
+// The ancestor tree view in the running program: gvx starts on the headless display with a
+// generated family file of 100,000 individuals, the individual with the deepest pedigree is made
+// current and the ancestor tree shows 14 generations of them as a Custom tree with empty boxes
+// for unknown parents (16,383 boxes), in a view window of 1920 x 1080 pixels at 100 %.
+//   ScreenPaint: the whole window painted again, at 60 scroll positions spread over the chart
+//                (down it, and across at its root's end, its middle and its far end).
+//   LineScroll:  a line down or up at the chart's fullest columns: the window's contents moved
+//                and the uncovered strip painted.
+//   HitTest:     the box under a point, for points spread over the chart.
+// The counter boxes is the chart's box count. The generated file is kept in
+// $TMPDIR/gvx_bench_ancview between runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/names/style_access.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/frame/view_switch.h"
+#include "app/trees/ancestor/anc_layout.h"
+#include "app/trees/ancestor/anc_view.h"
+#include "app/trees/ancestor/anc_view_window.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/view_coords.h"
+#include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
+#include "app/views/view_messages.h"
+#include "app/views/view_state.h"
+#include "app/views/view_window.h"
+#include "bench/family_gen.h"
+#include "bench/gvx_session.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr std::uint32_t kPeople = 100000;
+constexpr int kSamples = 60;
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+constexpr std::uint32_t kGenerations = 14;
+
+struct Samples {
+  bool shown = false;
+  const char* failed = "the file did not open";
+  int width = 0;
+  int height = 0;
+  std::uint32_t boxes = 0;
+  std::vector<double> paint;
+  std::vector<double> line;
+  std::vector<double> hit;
+};
+
+// The generations above an individual through first parent families (memoised).
+int Depth(FamilyFile* file, std::uint32_t ind, std::map<std::uint32_t, int>& memo) {
+  if (ind == 0) return 0;
+  if (auto it = memo.find(ind); it != memo.end()) return it->second;
+  const ParentLink link = Ind_GetFirstParentLink(file, ind);
+  int above = 0;
+  if (link.mrg != 0) {
+    above = std::max(Depth(file, Mrg_GetHusband(file, link.mrg), memo),
+                     Depth(file, Mrg_GetWife(file, link.mrg), memo));
+  }
+  return memo[ind] = above + 1;
+}
+
+std::uint32_t Deepest(FamilyFile* file) {
+  std::map<std::uint32_t, int> memo;
+  std::uint32_t deepest = 1;
+  int depth = 0;
+  for (std::uint32_t id = 1; id < Ind_Limit(file); ++id) {
+    const int d = Depth(file, id, memo);
+    if (d > depth) {
+      depth = d;
+      deepest = id;
+    }
+  }
+  return deepest;
+}
+
+// Grows the frame until the view's window is 1920 x 1080 pixels.
+void size_view(HWND main) {
+  ShowWindow(main, SW_RESTORE);
+  for (int i = 0; i < 3; ++i) {
+    HWND view = Frame_GetViewWnd(main);
+    RECT client{};
+    GetClientRect(view, &client);
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const int dw = kViewWidth - client.right;
+    const int dh = kViewHeight - client.bottom;
+    if (dw == 0 && dh == 0) return;
+    MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
+    SendMessage(view, kMsgViewLayout, 0, 0);
+  }
+}
+
+void pump() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+void measure(HWND main, Samples& s) {
+  // More than 10,000 boxes are asked about: go on.
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+  FamilyFile* file = Frame_GetFile(main);
+  if (file == nullptr) return;
+  Frame_SetSelection(main, Deepest(file), 0);
+  Frame_SwitchView(main, kViewKindAncestorTree, true, false, false, true, false);
+  HWND view = Frame_GetViewWnd(main);
+  ViewState* v = View_GetState(view);
+  s.failed = "the view was not shown";
+  if (v == nullptr) return;
+  Style_SetValue(file, v->styleSet, 0, 0, 0xF000, kAncCustom, 0);
+  Style_SetValue(file, v->styleSet, 0, 0, 0x8800, 1, 0);
+  Style_SetValue(file, v->styleSet, 0, 0, 0x7000, kGenerations, 0);
+  size_view(main);
+  View_ApplyZoom(v, 100);
+  View_Rebuild(v);
+  pump();
+  AncTreeState* record = AncTree_State(view);
+  s.failed = "the chart was not laid out";
+  if (record == nullptr || record->anc == nullptr) return;
+  const AncLayoutRow* row = AncView_Row(record->anc, 1);
+  s.boxes = row->nodeCount;
+  RECT client{};
+  GetClientRect(view, &client);
+  s.width = client.right;
+  s.height = client.bottom;
+  s.shown = true;
+
+  // Screenfuls at positions spread over the chart: scrolled down a page at a time, wrapping.
+  const int pages_down = std::max<int>(1, static_cast<int>(v->docHeight / 1440));
+  for (int i = 0; i < kSamples; ++i) {
+    if (i % 10 == 0) SendMessage(view, WM_VSCROLL, SB_TOP, 0);
+    for (int k = 0; k < (i % 10) * pages_down / 10; ++k)
+      SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
+    // Across: the root's end, the middle, and the far end where the columns are fullest.
+    const WPARAM across[] = {SB_TOP, SB_PAGEDOWN, SB_BOTTOM};
+    SendMessage(view, WM_HSCROLL, SB_TOP, 0);
+    SendMessage(view, WM_HSCROLL, across[i % 3], 0);
+    pump();
+    s.paint.push_back(Bench_Timed([&] {
+      InvalidateRect(view, nullptr, TRUE);
+      UpdateWindow(view);
+    }));
+  }
+  SendMessage(view, WM_VSCROLL, SB_TOP, 0);
+  for (int k = 0; k < 20; ++k) SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
+  SendMessage(view, WM_HSCROLL, SB_BOTTOM, 0);
+  pump();
+  for (int i = 0; i < kSamples; ++i) {
+    const WPARAM code = (i / 10) % 2 == 0 ? SB_LINEDOWN : SB_LINEUP;
+    s.line.push_back(Bench_Timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));
+  }
+  // Points over the chart's whole document, on boxes and between them.
+  for (int i = 0; i < kSamples; ++i) {
+    const std::uint32_t n = 1 + static_cast<std::uint32_t>(i) * (row->nodeCount / kSamples);
+    RECT box = AncTree_BoxRect(record, n);
+    const POINT at{(box.left + box.right) / 2 + (i % 2) * 3000, (box.top + box.bottom) / 2};
+    std::uint32_t found = 0;
+    s.hit.push_back(Bench_Timed([&] { found = AncTree_HitTest(record, at); }));
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+Samples RunProgram(const std::string& path) {
+  Samples s;
+  ShellHooks hooks;
+  // The Family Page is not what is measured: a plain window stands in for it.
+  hooks.create_view[kViewFamilyPage] = BenchGvx_StandInFamilyPage;
+  hooks.Draw_Init = Draw_Init;
+  hooks.BoxText_InitMetrics = BoxText_InitMetrics;
+  hooks.Draw_Term = Draw_Term;
+  View_InstallShellHooks(hooks);
+  AncTree_Register();
+  BenchGvx_Settings();
+  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+  return s;
+}
+
+const Samples& Measured() {
+  static const Samples samples = RunProgram(FamilyGen_ProgramFile("gvx_bench_ancview", kPeople));
+  return samples;
+}
+
+void Report(benchmark::State& state, const std::vector<double> Samples::*which) {
+  const Samples& s = Measured();
+  const std::vector<double>& times = s.*which;
+  if (!s.shown || times.empty()) {
+    state.SkipWithError(s.failed);
+    return;
+  }
+  Bench_ReportTimes(state, times);
+  state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height));
+  state.counters["boxes"] = static_cast<double>(s.boxes);
+}
+
+void BM_ScreenPaint(benchmark::State& state) { Report(state, &Samples::paint); }
+void BM_LineScroll(benchmark::State& state) { Report(state, &Samples::line); }
+void BM_HitTest(benchmark::State& state) { Report(state, &Samples::hit); }
+BENCHMARK(BM_ScreenPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+BENCHMARK(BM_LineScroll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+BENCHMARK(BM_HitTest)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kSamples);
+
+}  // namespace
