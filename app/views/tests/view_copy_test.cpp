@@ -1,15 +1,19 @@
 // Edit > Copy in a view: the document recorded as a metafile picture with its border (every page
 // stacked in page mode) and the kind's text on the clipboard; a view that copies no picture, and
-// a drawing that fails, leave the text alone there.
+// a drawing that fails, leave the text alone there. Publishing asks first.
 #include "app/views/view_copy.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <vector>
 
+#include "app/shell/internet/online_services.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
 #include "app/views/view_cmd.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/display.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/metafile.h"
 #include "platform/win/tests/support/canvas.h"
@@ -166,6 +170,62 @@ TEST_F(ViewCopyTest, WithoutAPictureOnlyTheTextIsCopied) {
   // The view still paints its boxes afterwards.
   Repaint(view);
   EXPECT_EQ(Pixel(view, at(1800, 100), at(1200, 100)), kBox);
+}
+
+struct PublishCall {
+  HWND view;
+  int mode;
+  int flags;
+};
+std::vector<PublishCall> published;
+
+TEST_F(ViewCopyTest, PublishingAsksFirstAndGoesToTheOnlineService) {
+  HWND view = Grid(1, 2, 0, 100);
+  OnlineServiceHooks online;
+  online.Publish_Run = [](HWND, HWND v, int mode, int flags) {
+    published.push_back({v, mode, flags});
+    return true;
+  };
+  Online_SetServiceHooks(online);
+  published.clear();
+  std::deque<int> buttons;
+  std::string caption;
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    char text[128] = {};
+    GetWindowText(dialog, text, sizeof text);
+    caption = text;
+    const int button = buttons.empty() ? IDCANCEL : buttons.front();
+    if (!buttons.empty()) buttons.pop_front();
+    PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+  });
+  const struct {
+    std::deque<int> buttons;
+    std::size_t calls;
+  } cases[] = {{{IDCANCEL}, 0}, {{IDOK}, 1}, {{7500, IDOK}, 1}, {{7500, IDCANCEL}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first button " << c.buttons.front());
+    published.clear();
+    buttons = c.buttons;
+    SendMessage(view, WM_COMMAND, kViewCmdPublish, 0);
+    EXPECT_TRUE(buttons.empty()) << "Help leaves the question open";
+    ASSERT_EQ(published.size(), c.calls);
+    if (c.calls != 0) {
+      EXPECT_EQ(published[0].view, view);
+      EXPECT_EQ(published[0].mode, 2);
+      EXPECT_EQ(published[0].flags, 1);
+    }
+  }
+  EXPECT_EQ(caption, "Publish Report on the Internet");
+
+  // Without the online service the command is refused with its message; nothing is sent.
+  Online_SetServiceHooks(OnlineServiceHooks{});
+  boxes_.clear();
+  buttons = {IDOK};
+  SendMessage(view, WM_COMMAND, kViewCmdPublish, 0);
+  headless_set_idle_handler(nullptr);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(ErrorGet(), 0);
 }
 
 }  // namespace
