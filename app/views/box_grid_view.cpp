@@ -1,7 +1,9 @@
 #include "app/views/box_grid_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "app/records/field_codes.h"
 #include "app/records/ind_record.h"
@@ -21,6 +23,7 @@
 #include "platform/win/pen_brush.h"
 #include "platform/win/rect.h"
 #include "wrapper/g32.h"
+#include "wrapper/memory.h"
 
 namespace {
 
@@ -303,6 +306,22 @@ LRESULT current_box(BoxGridRecord* record, ViewLocation* location) {
   return 1;
 }
 
+// The contents as text: a line a row, the boxes' numbers from 1 separated by tabs.
+void contents_text(const BoxGridRecord* record, HGLOBAL* out) {
+  const BoxGridOptions& o = record->options;
+  std::string text;
+  for (std::uint32_t row = 0; row < o.rows; ++row) {
+    for (std::uint32_t column = 0; column < o.columns; ++column) {
+      if (column != 0) text += '\t';
+      text += std::to_string(row * o.columns + column + 1);
+    }
+    text += "\r\n";
+  }
+  *out = Global_Alloc(text.size() + 1, kErrNoMemory);
+  std::memcpy(Global_Lock(*out), text.c_str(), text.size() + 1);
+  Global_Unlock(*out);
+}
+
 LRESULT box_grid_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (BoxGridRecord* record = BoxGrid_Record(window)) {
     switch (message) {
@@ -316,6 +335,9 @@ LRESULT box_grid_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
       case kMsgViewSelectedInd:
         return static_cast<LRESULT>(record->options.selected);
+      case kMsgViewContentsText:
+        contents_text(record, reinterpret_cast<HGLOBAL*>(lparam));
+        return 0;
       case kMsgViewReleaseContents:
         ++record->releases;
         return 0;

@@ -6,7 +6,8 @@
 // rectangle, and it answers the framework's questions (current box, selected individual) as its
 // options say. A press selects the box under the pointer (its individual is the box's number
 // from 1), and the selected box can be dragged: its offset is stored as a moved box of the
-// ancestor tree's list and the box is drawn moved. Options can make the build give up (error 101)
+// ancestor tree's list and the box is drawn moved. Its text (for copying) is a line a row of the
+// boxes' numbers. Options can make the build give up (error 101)
 // or raise an error while building or drawing.
 #pragma once
 

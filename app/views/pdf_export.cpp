@@ -37,15 +37,10 @@
 namespace {
 
 constexpr int kKindLabels = 10;
-constexpr int kLabelExportView = 284;
 constexpr int kLabelExportOption = 285;
 constexpr int kLabelExporting = 287;
 constexpr int kIdcOneLargePage = 1001;
 constexpr int kIdcMultiplePages = 1002;
-constexpr unsigned kStrPdfFilter = 3231;
-constexpr unsigned kStrTextFilter = 3237;
-constexpr unsigned kStrRichTextFilter = 3238;
-constexpr unsigned kStrSpreadsheetFilter = 3239;
 constexpr const char* kSection = "PDF";
 // The JPEG bit in the first word of the DEVMODE's private area.
 constexpr std::uint32_t kJpegDevModeBit = 4;
@@ -378,36 +373,4 @@ int Pdf_ExportFile(ViewState* v, const char* path) {
   const std::string directory = slash == std::string::npos ? "." : whole.substr(0, slash);
   const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
   return Pdf_ConfigureExport(v, directory.c_str(), name.c_str(), false);
-}
-
-bool ExportView_GetFileName(HWND owner, int, char* path, int size, const char* filter) {
-  if (path == nullptr || size < 2 || filter == nullptr) return false;
-  std::string parts = filter;
-  const auto same = [&](unsigned id) { return strcasecmp(parts.c_str(), String_Load(id)) == 0; };
-  const char* extension = same(kStrPdfFilter)           ? "PDF"
-                          : same(kStrSpreadsheetFilter) ? "CSV"
-                          : same(kStrRichTextFilter)    ? "RTF"
-                                                        : "TXT";
-  (void)kStrTextFilter;
-  if (!parts.empty()) {
-    // The filter's last character separates its parts.
-    const char separator = parts.back();
-    std::replace(parts.begin(), parts.end(), separator, '\0');
-  }
-  parts.push_back('\0');
-  path[0] = '\0';
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.hInstance = Instance();
-  ofn.lpstrFilter = parts.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = static_cast<DWORD>(std::min(size, 260));
-  ofn.lpstrDefExt = extension;
-  ofn.lpTemplateName = Label(kLabelExportView);
-  ofn.lCustData = 1;
-  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
-              OFN_EXTENSIONDIFFERENT | OFN_ENABLETEMPLATE;
-  return GetSaveFileName(&ofn) != FALSE;
 }

@@ -46,7 +46,3 @@ int Pdf_PrintSetup(ViewState* view, HWND owner, PRINTDLG* printDlg);
 void Pdf_MakeDevice(ViewState* view, HGLOBAL* devMode, HGLOBAL* devNames);
 int Pdf_ExportOnePage(ViewState* view, HWND owner, PRINTDLG* printDlg, const char* path, int zoom);
 int Pdf_PrintOnePage(ViewState* view, PRINTDLG* printDlg, int zoom);
-
-// The save dialog of the main window's Export View commands: the chosen path, with the default
-// extension the filter names; false when cancelled.
-bool ExportView_GetFileName(HWND owner, int viewKind, char* path, int size, const char* filter);

@@ -11,6 +11,7 @@
 #include "app/views/box_positions.h"
 #include "app/views/print_job.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_copy.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
@@ -120,6 +121,13 @@ void run(HWND window, ViewState* v, int command) {
     case kViewCmdUndo:
       View_UndoAndRefresh(window);
       return;
+    case kViewCmdCopy:
+      // join (picture objects): a selected object goes on the clipboard by itself instead.
+      View_CopyToClipboard(window);
+      return;
+    case kViewCmdPublish:
+      View_PublishOnline(window);
+      return;
     case kViewCmdPageLines:
       toggle_page_lines(window, v);
       return;
@@ -151,7 +159,7 @@ void run(HWND window, ViewState* v, int command) {
     default:
       // join (settings dialogs): the other commands from 290 to 313 run the contents, title,
       // picture and template dialogs of the view's settings and rebuild on OK.
-      // join (picture objects): 122 copy, 140-145, 160-199 object verbs, 270-278 placed pictures
+      // join (picture objects): 140-145, 160-199 object verbs, 270-278 placed pictures
       // and captions.
       return;
   }

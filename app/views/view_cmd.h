@@ -13,7 +13,9 @@
 struct FrameDoc;
 
 // Commands of the main menu that the handler acts on.
+constexpr int kViewCmdPublish = 112;
 constexpr int kViewCmdUndo = 120;
+constexpr int kViewCmdCopy = 122;
 constexpr int kViewCmdPageLines = 212;
 constexpr int kViewCmdZoom = 217;
 constexpr int kViewCmdResetBoxPositions = 314;

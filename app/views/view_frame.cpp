@@ -5,6 +5,7 @@
 
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/views/export_name.h"
 #include "app/views/pdf_export.h"
 #include "app/views/view_kinds.h"
 #include "platform/win/window.h"
@@ -98,5 +99,8 @@ void View_InstallShellHooks(ShellHooks& hooks) {
   for (int kind = 0; kind < kViewKindCount && kind < kViewKindLimit; ++kind) {
     if (View_KindInfo(kind).family != kFamilyNone) hooks.create_view[kind] = View_CreateForSwitch;
   }
-  hooks.commands.ExportView_GetFileName = ExportView_GetFileName;
+  hooks.commands.ExportView_GetFileName = [](HWND owner, int kind, char* path, int size,
+                                             const char* filter) {
+    return ExportView_GetFileName(owner, kind, path, size, filter) != 0;
+  };
 }

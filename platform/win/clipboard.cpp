@@ -8,6 +8,7 @@
 #include "platform/win/display.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/metafile.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 #include "platform/win/window_errors.h"
@@ -49,6 +50,18 @@ Entry* find(UINT format) {
 
 void free_data(const Entry& e) {
   if (e.data == nullptr || e.format == CF_OWNERDISPLAY) return;
+  if (e.format == CF_METAFILEPICT) {
+    // The block owns its metafile: both go together.
+    const auto g = static_cast<HGLOBAL>(e.data);
+    if (GlobalSize(g) >= sizeof(METAFILEPICT)) {
+      if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(g))) {
+        if (picture->hMF != nullptr) DeleteMetaFile(picture->hMF);
+        GlobalUnlock(g);
+      }
+    }
+    GlobalFree(g);
+    return;
+  }
   if (is_gdi_object(e.format)) {
     clipboard_free_gdi_object(e.data);
   } else {
@@ -157,6 +170,9 @@ HANDLE synthesize(UINT format) {
 
 bool text_there() { return find(CF_TEXT) || find(CF_OEMTEXT) || find(CF_UNICODETEXT); }
 
+// What other programs can be offered: text or a picture.
+bool offerable() { return text_there() || find(CF_METAFILEPICT) != nullptr; }
+
 }  // namespace
 
 BOOL OpenClipboard(HWND window) {
@@ -184,7 +200,7 @@ BOOL CloseClipboard() {
   board.opener = nullptr;
   if (board.changed) {
     board.changed = false;
-    display().clipboard_changed(text_there());
+    display().clipboard_changed(offerable());
   }
   return TRUE;
 }
@@ -327,6 +343,17 @@ bool clipboard_rich_text_for_display(std::string* rtf) {
   if (h == nullptr) return false;
   *rtf = narrow_text(h);
   return true;
+}
+
+bool clipboard_picture_for_display(std::string* png) {
+  if (!find(CF_METAFILEPICT)) return false;
+  const auto g = static_cast<HGLOBAL>(render(CF_METAFILEPICT));
+  if (g == nullptr || GlobalSize(g) < sizeof(METAFILEPICT)) return false;
+  const auto* locked = static_cast<const METAFILEPICT*>(GlobalLock(g));
+  if (locked == nullptr) return false;
+  const METAFILEPICT picture = *locked;
+  GlobalUnlock(g);
+  return metafile_picture_png(picture, 96, png);
 }
 
 void clipboard_forget_window(HWND window) {

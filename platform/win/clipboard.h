@@ -4,12 +4,14 @@
 // is handed over as global memory (global_memory.h); from then on the clipboard owns it and frees
 // it when the clipboard is emptied. Text put in as CF_TEXT can be read as CF_UNICODETEXT and the
 // other way round. Data put in as null is rendered when first asked for (WM_RENDERFORMAT to the
-// owner). On the X11 display the clipboard's text, and its rich text ("Rich Text Format", as
-// text/rtf), are shared with other programs.
+// owner). On the X11 display the clipboard's text, its rich text ("Rich Text Format", as
+// text/rtf) and its metafile picture (CF_METAFILEPICT, as image/png) are shared with other
+// programs. Emptying the clipboard deletes the metafile a CF_METAFILEPICT block holds.
 #pragma once
 
 #include <string>
 
+#include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 
 using HANDLE = void*;
@@ -63,5 +65,11 @@ bool clipboard_text_for_display(std::string* utf8);
 // Our rich text (the "Rich Text Format" data) as it is, for other programs that ask for rich
 // text; false when there is none.
 bool clipboard_rich_text_for_display(std::string* rtf);
+// Our metafile picture rendered as PNG at the display's resolution, for other programs that ask
+// for an image; false when there is none or it cannot be drawn.
+bool clipboard_picture_for_display(std::string* png);
+// The picture of a METAFILEPICT at `dpi` pixels to the inch (at most 4096 pixels a side, larger
+// pictures scaled down whole) as PNG bytes; false for a picture without a size or metafile.
+bool metafile_picture_png(const METAFILEPICT& picture, int dpi, std::string* png);
 // Empties the clipboard and forgets its owner (tests start clean).
 void clipboard_reset();

@@ -167,8 +167,10 @@ int SaveDC(HDC handle) {
 BOOL RestoreDC(HDC handle, int saved) {
   HDC dc = dc_lookup(handle);
   if (!dc) return FALSE;
-  meta_record(dc, MetaFn::kRestoreDC, {saved});
   const int depth = static_cast<int>(dc->saved.size());
+  // A recording keeps the level relative: played back, an absolute level would count the saves
+  // of the context it is played on and restore that context's state instead of its own.
+  meta_record(dc, MetaFn::kRestoreDC, {saved > 0 ? saved - depth - 1 : saved});
   const int index = saved < 0 ? depth + saved + 1 : saved;
   if (saved == 0 || index < 1 || index > depth) return FALSE;
   GdiBitmap* old_bitmap = dc->st.bitmap.get();

@@ -47,8 +47,8 @@ class DisplayBackend {
 
   // The clipboard's text as UTF-8 when another program owns it (false when none or unreadable).
   virtual bool foreign_clipboard_text(std::string* utf8) = 0;
-  // Our clipboard changed: claim it (has_text) or let it go.
-  virtual void clipboard_changed(bool has_text) = 0;
+  // Our clipboard changed: claim it (it holds text or a picture to offer) or let it go.
+  virtual void clipboard_changed(bool has_content) = 0;
 };
 
 // The backend in use (chosen at the first call).

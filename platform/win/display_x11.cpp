@@ -181,6 +181,7 @@ class X11Display : public DisplayBackend {
     clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
     targets_ = XInternAtom(dpy_, "TARGETS", False);
     rich_text_ = XInternAtom(dpy_, "text/rtf", False);
+    png_ = XInternAtom(dpy_, "image/png", False);
     incr_ = XInternAtom(dpy_, "INCR", False);
     motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     transfer_ = XInternAtom(dpy_, "GENVORA_SELECTION", False);
@@ -329,8 +330,8 @@ class X11Display : public DisplayBackend {
     return false;
   }
 
-  void clipboard_changed(bool has_text) override {
-    if (has_text) {
+  void clipboard_changed(bool has_content) override {
+    if (has_content) {
       XSetSelectionOwner(dpy_, clipboard_, selection_window_, CurrentTime);
     } else if (XGetSelectionOwner(dpy_, clipboard_) == selection_window_) {
       XSetSelectionOwner(dpy_, clipboard_, None, CurrentTime);
@@ -445,11 +446,19 @@ class X11Display : public DisplayBackend {
     const Atom property = request.property != None ? request.property : request.target;
     std::string utf8;
     if (request.selection == clipboard_ && request.target == targets_) {
-      // Rich text is offered only while the clipboard holds some.
-      const Atom offered[4] = {targets_, utf8_, XA_STRING, rich_text_};
-      const int count = clipboard_rich_text_for_display(&utf8) ? 4 : 3;
+      // Text always; rich text and the picture only while the clipboard holds them.
+      std::vector<Atom> offered{targets_, utf8_, XA_STRING};
+      if (clipboard_rich_text_for_display(&utf8)) offered.push_back(rich_text_);
+      if (IsClipboardFormatAvailable(CF_METAFILEPICT)) offered.push_back(png_);
       XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(offered), count);
+                      reinterpret_cast<const unsigned char*>(offered.data()),
+                      static_cast<int>(offered.size()));
+      reply.property = property;
+    } else if (request.selection == clipboard_ && request.target == png_ &&
+               clipboard_picture_for_display(&utf8)) {
+      XChangeProperty(dpy_, request.requestor, property, png_, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(utf8.data()),
+                      static_cast<int>(utf8.size()));
       reply.property = property;
     } else if (request.selection == clipboard_ && request.target == rich_text_ &&
                clipboard_rich_text_for_display(&utf8)) {
@@ -591,6 +600,7 @@ class X11Display : public DisplayBackend {
   Atom net_wm_name_ = None;
   Atom utf8_ = None;
   Atom clipboard_ = None;
+  Atom png_ = None;
   Atom targets_ = None;
   Atom rich_text_ = None;
   Atom incr_ = None;

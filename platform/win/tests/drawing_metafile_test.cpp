@@ -236,3 +236,32 @@ TEST(Metafile, DamagedBytesAreRefused) {
 }
 
 }  // namespace
+
+TEST(Metafile, ARestoreToAnAbsoluteLevelRestoresTheRecordingsOwnSave) {
+  // The recording saves at its level 1 and restores to it by number; the context it is played on
+  // has saves of its own, and its scaling must survive the restore.
+  HDC recording = CreateMetaFile(nullptr);
+  SetWindowExtEx(recording, 200, 100, nullptr);
+  const int level = SaveDC(recording);
+  ASSERT_EQ(level, 1);
+  SetBkColor(recording, RGB(1, 2, 3));
+  ASSERT_TRUE(RestoreDC(recording, level));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  const RECT lower_right{100, 50, 200, 100};
+  FillRect(recording, &lower_right, blue);
+  DeleteObject(blue);
+  HMETAFILE metafile = CloseMetaFile(recording);
+  ASSERT_NE(metafile, nullptr);
+
+  Canvas canvas(100, 50, RGB(255, 255, 255));
+  HDC dc = canvas.dc();
+  SaveDC(dc);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 100, 50, nullptr);
+  SetViewportExtEx(dc, 100, 50, nullptr);
+  ASSERT_TRUE(PlayMetaFile(dc, metafile));
+  EXPECT_EQ(canvas.At(75, 37), RGB(0, 0, 255)) << "drawn at half scale, in the lower right";
+  EXPECT_EQ(canvas.At(25, 12), RGB(255, 255, 255));
+  RestoreDC(dc, -1);
+  DeleteMetaFile(metafile);
+}

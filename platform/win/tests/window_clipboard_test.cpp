@@ -1,6 +1,7 @@
 // The clipboard: text round trips in both text formats, a registered rich-text format, the order
 // formats are listed in, rendering on demand, ownership and the errors of calls made without
-// opening it.
+// opening it; a metafile picture offered to other programs as PNG.
+#include <cairo.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,8 +9,13 @@
 #include <string>
 
 #include "platform/win/clipboard.h"
+#include "platform/win/dc.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/metafile.h"
+#include "platform/win/pen_brush.h"
 #include "platform/win/process.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "platform/win/window_errors.h"
 #include "support/window_fixture.h"
@@ -156,6 +162,72 @@ TEST_F(WindowClipboardTest, FormatsPutInAsNullAreRenderedWhenAskedFor) {
   CloseClipboard();
   DestroyWindow(owner);
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+}
+
+// Cairo reads PNG bytes back from a string.
+struct PngSource {
+  const std::string* bytes;
+  std::size_t at = 0;
+};
+cairo_status_t read_png(void* closure, unsigned char* data, unsigned int length) {
+  auto* source = static_cast<PngSource*>(closure);
+  if (source->at + length > source->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, source->bytes->data() + source->at, length);
+  source->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+std::uint32_t png_pixel(cairo_surface_t* image, int x, int y) {
+  std::uint32_t p;
+  std::memcpy(
+      &p, cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image) + 4 * x,
+      4);
+  return p & 0xFFFFFF;
+}
+
+TEST_F(WindowClipboardTest, MetafilePictureIsOfferedAsPngAndFreedWithItsBlock) {
+  HWND owner = Make("owner", WS_POPUP, 0, 0, 10, 10);
+  // A 200 x 100 unit picture with a blue block over its middle, declared 100 x 50 pixels at 96
+  // pixels to the inch: the PNG is drawn at half the recorded scale.
+  HDC recording = CreateMetaFile(nullptr);
+  SetWindowExtEx(recording, 200, 100, nullptr);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  const RECT block{50, 20, 150, 80};
+  FillRect(recording, &block, blue);
+  DeleteObject(blue);
+  HMETAFILE metafile = CloseMetaFile(recording);
+  ASSERT_NE(metafile, nullptr);
+  const METAFILEPICT picture{MM_ANISOTROPIC, 100 * 2540 / 96, 50 * 2540 / 96, metafile};
+
+  std::string png;
+  EXPECT_FALSE(clipboard_picture_for_display(&png)) << "nothing there yet";
+  OpenClipboard(owner);
+  EmptyClipboard();
+  SetClipboardData(CF_METAFILEPICT, global_bytes(&picture, sizeof picture));
+  CloseClipboard();
+  ASSERT_TRUE(clipboard_picture_for_display(&png));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  PngSource source{&png};
+  cairo_surface_t* image = cairo_image_surface_create_from_png_stream(read_png, &source);
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(image), 100);
+  EXPECT_EQ(cairo_image_surface_get_height(image), 50);
+  EXPECT_EQ(png_pixel(image, 50, 25), 0x0000FFu) << "inside the block";
+  EXPECT_EQ(png_pixel(image, 10, 5), 0xFFFFFFu) << "the white page around it";
+  EXPECT_EQ(png_pixel(image, 80, 25), 0xFFFFFFu) << "right of the block";
+  cairo_surface_destroy(image);
+
+  // Pictures without a size are not drawn.
+  METAFILEPICT sizeless = picture;
+  sizeless.xExt = -1;
+  EXPECT_FALSE(metafile_picture_png(sizeless, 96, &png));
+
+  // Emptying the clipboard deletes the metafile with its block.
+  OpenClipboard(owner);
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_FALSE(DeleteMetaFile(metafile));
+  EXPECT_FALSE(clipboard_picture_for_display(&png));
 }
 
 }  // namespace
