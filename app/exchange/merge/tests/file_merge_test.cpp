@@ -413,8 +413,12 @@ TEST_F(FileMergeTest, AFailedPasteAsksBeforeItRestoresTheFile) {
 FrameDoc* importing = nullptr;
 
 TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
-  const std::string ged = TestData("gedcom/royal92.ged");
-  if (ged.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
+  const std::string shared = TestData("gedcom/royal92.ged");
+  if (shared.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
+  // The import holds its GEDCOM file for itself: a copy of our own, so that other test programs
+  // importing the shared sample at the same moment never refuse us (error 128).
+  const std::string ged = Path("royal92.ged");
+  fs::copy_file(shared, ged, fs::copy_options::overwrite_existing);
   const std::string path = Path("royal.gvx");
   MakeFile(path, 0);
   OpenFile(path);
