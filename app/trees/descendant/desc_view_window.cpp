@@ -33,8 +33,14 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "wrapper/g32.h"
+#include "wrapper/message_boxes.h"
 
 namespace {
+
+// Posted when the screen's painting found a box too small for its text: the warning shows once
+// per build, and never for a repaint, a printed page or a copy, which paint every box again.
+constexpr UINT kMsgDescTextCut = WM_APP + 0x44;
+constexpr unsigned kDescMsgTextCut = 6189;
 
 // Room left around the tree inside the document.
 constexpr std::int32_t kMargin = 480;
@@ -120,6 +126,7 @@ struct DescTreeState {
   bool built = false;
   bool book = false;       // one chart a page
   bool dragAlone = false;  // the drag under way moves the selected box without its subtree
+  bool cutTold = false;    // the warning about cut box text was given for this build
 };
 
 namespace {
@@ -328,8 +335,13 @@ void draw(DescTreeRecord* record) {
       g_painting && (chart->number == state->selectedRow || (!state->book && row == 1));
   DrawCtx ctx{};
   DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
-  DescDraw_Paint(v, &ctx, *chart, v->pageRect, selected_here ? state->selectedNode : 0);
+  const bool fitted =
+      DescDraw_Paint(v, &ctx, *chart, v->pageRect, selected_here ? state->selectedNode : 0);
   DrawCtx_End(&ctx);
+  if (!fitted && g_painting && !state->cutTold) {
+    record->state->cutTold = true;
+    PostMessage(v->hwnd, kMsgDescTextCut, 0, 0);
+  }
 }
 
 LRESULT current_box(DescTreeRecord* record, ViewLocation* location) {
@@ -430,6 +442,9 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       case kMsgViewReleaseContents:
         release(record);
+        return 0;
+      case kMsgDescTextCut:
+        MsgBox_StringId(window, kDescMsgTextCut, MB_OK | MB_ICONEXCLAMATION);
         return 0;
       case kMsgViewMouseDown:
         select_at(window, record, *reinterpret_cast<const ViewPoint*>(lparam));

@@ -30,11 +30,14 @@
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_input.h"
+#include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -242,6 +245,44 @@ TEST_F(DescViewTest, ExportViewWritesThePeopleOfTheTreeIntoAPdf) {
   for (const char* name : {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"}) {
     EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;
   }
+}
+
+TEST_F(DescViewTest, TheCutTextWarningShowsOncePerBuildAndOnlyOnTheScreen) {
+  int warnings = 0;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT type) {
+    if (std::string(text).find("too small") != std::string::npos) {
+      ++warnings;
+      EXPECT_NE(type & MB_ICONEXCLAMATION, 0u);
+    }
+    return IDOK;
+  });
+  HWND view = Show();
+  Pump();
+  EXPECT_EQ(warnings, 0);
+  // A box made too short for its lines, as when paper and screen measure text differently.
+  const auto squeeze = [&] {
+    DescLayoutRow* row = const_cast<DescLayoutRow*>(DescTreeView_Chart(view));
+    row->nodes[DescHit_NodeOf(*row, cain_)].height = 200;
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+    Pump();
+  };
+  squeeze();
+  EXPECT_EQ(warnings, 1);
+  // Repaints and an exported copy paint every box again without a word.
+  for (int i = 0; i < 3; ++i) {
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+  }
+  const std::string pdf = Path("cut.pdf");
+  ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
+  Pump();
+  EXPECT_EQ(warnings, 1);
+  // A new build tells again when its boxes are cut.
+  View_Rebuild(View_GetState(view));
+  squeeze();
+  EXPECT_EQ(warnings, 2);
+  set_message_box_answerer(nullptr);
 }
 
 // ---- Moving boxes and their stored positions ----
