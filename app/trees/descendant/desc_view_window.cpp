@@ -207,7 +207,7 @@ void settings_options(ViewState* v, DescBuildOptions* options) {
 
 // Makes the document hold every box after boxes were moved: a box moved above or left of the
 // tree's corner brings the whole chart along, so nothing is left where no one can scroll.
-void fit_document(HWND window, ViewState* v, DescLayoutRow& row) {
+void fit_document(HWND window, DescLayoutRow& row) {
   const RECT bounds = DescTree_RowBounds(row);
   const std::int32_t dx = std::max<std::int32_t>(0, kMargin - bounds.left);
   const std::int32_t dy = std::max<std::int32_t>(0, kMargin - bounds.top);
@@ -217,16 +217,19 @@ void fit_document(HWND window, ViewState* v, DescLayoutRow& row) {
       row.nodes[n].y += dy;
     }
   }
-  const std::int32_t width = std::max<std::int32_t>(static_cast<std::int32_t>(v->extentWidth),
-                                                    bounds.right + dx + kMargin);
-  const std::int32_t height = std::max<std::int32_t>(static_cast<std::int32_t>(v->extentHeight),
-                                                     bounds.bottom + dy + kMargin);
+  // The size the layout gave the document (ScreenServices::SetExtent), grown only when a box
+  // reaches past it.
+  const std::int32_t laid_width = row.totalWidth + 2 * kMargin;
+  const std::int32_t laid_height = row.totalHeight + 2 * kMargin;
+  const std::int32_t width = std::max(laid_width, bounds.right + dx + kMargin);
+  const std::int32_t height = std::max(laid_height, bounds.bottom + dy + kMargin);
+  if (width == laid_width && height == laid_height && dx == 0 && dy == 0) return;
   View_SetExtent(window, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
 // The stored moves: dropped when they were made for another root or the tree is a book (whose
 // boxes do not move), otherwise applied to the fresh chart. A read-only file is never written.
-void stored_positions(HWND window, DescTreeRecord* record, DescTreeState* state) {
+void stored_positions(DescTreeRecord* record, DescTreeState* state) {
   ViewState* v = &record->head;
   FamilyFile* file = file_of(v);
   if (file == nullptr || v->styleSet == 0 || !state->built) return;
@@ -239,8 +242,7 @@ void stored_positions(HWND window, DescTreeRecord* record, DescTreeState* state)
     BoxPos_Reset(file, set, kBoxPosPlacedKind);
     BoxPos_LoadForView(v, set, kBoxPosPlacedKind);
   } else {
-    DescLayoutRow& row = state->layout.rows[1];
-    if (DescTree_ApplyPositions(v, row, writable)) fit_document(window, v, row);
+    DescTree_ApplyPositions(v, state->layout.rows[1], writable);
   }
   if (writable && !state->book && stored_root != state->root) {
     Style_SetValue(file, set, 0, 0, kDescKeyPositionsRoot, state->root, 0);
@@ -285,7 +287,14 @@ void build(HWND window, DescTreeRecord* record) {
     // Custom tree was chosen: the next build lays the tree out as one chart.
     if (!layout.book_layout) Style_SetValue(file, v->styleSet, 0, 0, kDescKeyBookLayout, 0, 0);
   } else {
-    result = DescLayout_Build(&state->layout, number, state->root, options);
+    // The printed pages: boxes that a page edge would cut are moved onto the next page.
+    DescView& layout = state->layout;
+    layout.page_width = static_cast<std::int32_t>(v->bodyWidth);
+    layout.page_height = static_cast<std::int32_t>(v->bodyHeight);
+    layout.page_overlap_x = static_cast<std::int32_t>(v->overlapX);
+    layout.page_overlap_y = static_cast<std::int32_t>(v->overlapY);
+    if (layout.page_width <= 0 || layout.page_height <= 0) options.avoid_page_breaks = false;
+    result = DescLayout_Build(&layout, number, state->root, options);
   }
   static int again = 0;
   if (result == kDescBuildAgain && again < 3) {
@@ -311,7 +320,9 @@ void build(HWND window, DescTreeRecord* record) {
     }
     v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, boxes));
   }
-  if (state->built) stored_positions(window, record, state);
+  if (state->built) stored_positions(record, state);
+  // Moved boxes, and bands moved down off page breaks, may reach past the laid-out size.
+  if (state->built && !state->book) fit_document(window, state->layout.rows[1]);
   if (state->built && state->book) {
     // One chart a page: page n draws chart n.
     View_SetExtentPages(window, static_cast<std::uint32_t>(state->layout.page_width),
@@ -405,7 +416,7 @@ void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
     return;
   }
   v->hasStoredPositions = 1;
-  fit_document(window, v, row);
+  fit_document(window, row);
   InvalidateRect(window, nullptr, TRUE);
 }
 

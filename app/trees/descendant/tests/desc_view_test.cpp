@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/names/stored_name.h"
+#include "app/names/style_access.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
@@ -283,6 +284,30 @@ TEST_F(DescViewTest, TheCutTextWarningShowsOncePerBuildAndOnlyOnTheScreen) {
   squeeze();
   EXPECT_EQ(warnings, 2);
   set_message_box_answerer(nullptr);
+}
+
+TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage) {
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  const RECT cain =
+      DescHit_NodeRect(*DescTreeView_Chart(view), DescHit_NodeOf(*DescTreeView_Chart(view), cain_));
+  // Pages whose first edge falls through the middle of the children's boxes.
+  const std::int32_t step = (cain.top + cain.bottom) / 2;
+  v->bodyHeight = static_cast<std::uint32_t>(step + static_cast<std::int32_t>(v->overlapY));
+  // The setting that lets boxes overlap page breaks, turned off.
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, 0x73800, 0, 0);
+  SendMessage(view, kMsgViewRebuild, 0, 0);
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    const RECT r = DescHit_NodeRect(*row, n);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(r.top / step, (r.bottom - 1) / step) << r.top << ".." << r.bottom;
+  }
+  EXPECT_GE(DescHit_NodeRect(*row, DescHit_NodeOf(*row, cain_)).top, step);
+  // The document grew to hold the boxes moved down.
+  EXPECT_GE(static_cast<std::int64_t>(v->extentHeight),
+            DescHit_NodeRect(*row, DescHit_NodeOf(*row, enoch_)).bottom);
 }
 
 // ---- Moving boxes and their stored positions ----
