@@ -406,7 +406,8 @@ int ChartBox_DrawParts(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT o
   ChartBoxArgs a = measure_args(view, ctx, format, individual, chart_number, marriage, look);
   a.fixed = true;
   a.lineCountPass = true;
-  // A box too short for its lines lays out only what fits, down to nothing at all.
+  // 0 tells the caller the text was cut: a box too short for its lines lays out only what fits,
+  // down to nothing at all.
   const std::uint16_t wanted = view->items.count;
   const bool cut = ChartBox_Compose(a) != 0 || (wanted != 0 && a.lines->count == 0);
   BoxText_Draw(ctx, a.lines, format, origin, centre_of(view) ? 1 : 0, 1);

@@ -97,7 +97,7 @@ int ChartBox_MeasureFamily(ViewState* view, DrawCtx* ctx, BoxFormat* format,
 void ChartBox_DrawFramed(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
                          std::uint32_t individual, std::uint32_t chart_number,
                          std::uint32_t marriage, const ChartBoxLook& look);
-// The frame when asked, the text when asked; 0 when some text did not fit the box, else 1.
+// The frame when asked, the text when asked; 1 when the text is not asked.
 int ChartBox_DrawParts(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
                        std::uint32_t individual, std::uint32_t chart_number, std::uint32_t marriage,
                        const ChartBoxLook& look, bool frame, bool text);
