@@ -8,6 +8,13 @@
 //                  the two figures show how the time grows with the boxes (us/box counter).
 //   Automatic:     the automatic arrangement of the same individual (three builds).
 //   Book:          the same individual's tree as a book of letter pages, one chart a page.
+//   Paint:         a screenful (1920 x 1080 pixels at 100 %, 96 pixels an inch) of the largest
+//                  tree's chart painted through the view's drawing (lines, chart boxes with a name
+//                  and two dates, continuation boxes) into an image, at a new scroll position each
+//                  iteration, spread over the whole chart.
+//   HitTest:       the box under a point of the largest chart, at points spread over it.
+//   Outlines:      the outlines a subtree drag shows, for the box whose subtree holds nearest
+//                  1,000 boxes: the walk and each box's rectangle.
 // The generator's usual span of years (from 1700) gives no descendant tree of 10,000 boxes; from
 // 1600 the largest has about 33,000. The largest tree within the count pass's 100,000 boxes is
 // taken, since a larger one would be cut to four generations.
@@ -16,17 +23,37 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/records/fact_display.h"
 #include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/field_text.h"
 #include "app/records/ind_record.h"
+#include "app/records/keywords.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "app/trees/book/desc_book.h"
 #include "app/trees/descendant/desc_build.h"
+#include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_file_families.h"
+#include "app/trees/descendant/desc_hit.h"
+#include "app/trees/descendant/desc_move.h"
 #include "app/trees/descendant/desc_view.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/font_table.h"
+#include "app/views/view_coords.h"
+#include "app/views/view_items.h"
+#include "app/views/view_kinds.h"
 #include "bench/family_gen.h"
+#include "platform/win/bitmap.h"
+#include "platform/win/dc.h"
+#include "platform/win/gdi_objects.h"
+#include "wrapper/g32.h"
 
 namespace {
 
@@ -199,5 +226,128 @@ void BM_Book(benchmark::State& state) {
   state.counters["trials"] = g_trials;
 }
 BENCHMARK(BM_Book)->Unit(benchmark::kMillisecond);
+
+// ---- The view's painting, hit test and drag outlines over the largest chart ----
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+// 1/2400 inch at 96 pixels an inch.
+constexpr std::int32_t kUnitsPerPixel = 25;
+
+struct Screen {
+  FrameDoc doc{};
+  ViewState view{};
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  G32Device* device = nullptr;
+  std::unique_ptr<Chart> chart;
+};
+
+Screen& TheScreen() {
+  static Screen* made = [] {
+    Tree& t = TheTree();
+    auto* s = new Screen;
+    FldValue_RegisterCallbacks();
+    Fact_LoadNames();
+    Fact_InitBuffers();
+    FactText_InitBuffer();
+    FieldText_InitModule();
+    Draw_Init();
+    s->doc.file = t.file;
+    View_InitState(&s->view, 4, &s->doc);
+    s->view.styleSetIndex = 1;
+    s->view.styleSet = Style_GetSet(t.file, 1);
+    s->view.itemStyleSet = s->view.styleSet;
+    constexpr std::uint32_t kItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
+    View_UseItemList(&s->view, kItems, 3);
+    s->view.items.maxBoxWidth = 4800;
+    s->dc = CreateCompatibleDC(nullptr);
+    s->bitmap = CreateCompatibleBitmap(nullptr, kScreenWidth, kScreenHeight);
+    SelectObject(s->dc, s->bitmap);
+    s->device = G32_AllocateDC(s->dc);
+    View_SetMapMode(s->device, 10000);
+    Font_ResetObjects();
+    s->view.dc = s->device;
+    s->chart = std::make_unique<Chart>(t.file);
+    DescBuildOptions options;
+    options.avoid_page_breaks = true;
+    if (DescLayout_Build(&s->chart->view, 1, t.most, options) != kDescLaidOut) return s;
+    return s;
+  }();
+  return *made;
+}
+
+const DescLayoutRow& Largest() { return TheScreen().chart->view.rows[1]; }
+
+// The chart's extent over its boxes.
+RECT Extent(const DescLayoutRow& row) { return DescTree_RowBounds(row); }
+
+void BM_Paint(benchmark::State& state) {
+  Screen& s = TheScreen();
+  const DescLayoutRow& row = Largest();
+  const RECT all = Extent(row);
+  const std::int32_t width = kScreenWidth * kUnitsPerPixel;
+  const std::int32_t height = kScreenHeight * kUnitsPerPixel;
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    // A scroll position walked over the chart in a fixed pseudo-random order.
+    step = step * 1103515245u + 12345u;
+    const std::int32_t span_x = std::max<std::int32_t>(1, all.right - all.left - width);
+    const std::int32_t span_y = std::max<std::int32_t>(1, all.bottom - all.top - height);
+    const std::int32_t left = all.left + static_cast<std::int32_t>((step >> 8) % span_x);
+    const std::int32_t top = all.top + static_cast<std::int32_t>((step >> 4) % span_y);
+    const RECT clip{left, top, left + width, top + height};
+    G32_SetWindowOrgEx(s.device, left, top, nullptr);
+    DrawCtx ctx{};
+    DrawCtx_Begin(&ctx, s.device, s.device, 1, nullptr, 0);
+    benchmark::DoNotOptimize(DescDraw_Paint(&s.view, &ctx, row, clip, 0));
+    DrawCtx_End(&ctx);
+  }
+  state.counters["boxes"] = row.nodeCount;
+}
+BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
+
+void BM_HitTest(benchmark::State& state) {
+  const DescLayoutRow& row = Largest();
+  const RECT all = Extent(row);
+  std::uint32_t step = 0;
+  std::uint32_t hits = 0;
+  for (auto _ : state) {
+    step = step * 1103515245u + 12345u;
+    const std::int32_t x =
+        all.left + static_cast<std::int32_t>((step >> 8) % std::max<LONG>(1, all.right - all.left));
+    const std::int32_t y =
+        all.top + static_cast<std::int32_t>((step >> 4) % std::max<LONG>(1, all.bottom - all.top));
+    hits += DescHit_Test(row, x, y) != 0 ? 1 : 0;
+  }
+  state.counters["boxes"] = row.nodeCount;
+  state.counters["hit%"] = 100.0 * hits / std::max<double>(1, double(state.iterations()));
+}
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+void BM_Outlines(benchmark::State& state) {
+  const DescLayoutRow& row = Largest();
+  // The box whose subtree comes nearest 1,000 boxes.
+  std::uint32_t best = 0;
+  std::size_t best_size = 0;
+  const auto gap = [](std::size_t n) { return n > 1000 ? n - 1000 : 1000 - n; };
+  for (std::uint32_t n = 1; n <= row.nodeCount; n += 7) {
+    if (row.nodes[n].kind != 1) continue;
+    const std::size_t size = DescMove_Subtree(row, n).size();
+    if (best == 0 || gap(size) < gap(best_size)) {
+      best = n;
+      best_size = size;
+    }
+  }
+  std::vector<RECT> rects;
+  for (auto _ : state) {
+    rects.clear();
+    for (const std::uint32_t n : DescMove_Subtree(row, best))
+      rects.push_back(DescHit_NodeRect(row, n));
+    benchmark::DoNotOptimize(rects.data());
+  }
+  state.counters["outlines"] = double(best_size);
+}
+BENCHMARK(BM_Outlines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

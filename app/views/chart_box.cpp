@@ -406,9 +406,12 @@ int ChartBox_DrawParts(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT o
   ChartBoxArgs a = measure_args(view, ctx, format, individual, chart_number, marriage, look);
   a.fixed = true;
   a.lineCountPass = true;
-  ChartBox_Compose(a);
+  // 0 tells the caller the text was cut: a box too short for its lines lays out only what fits,
+  // down to nothing at all.
+  const std::uint16_t wanted = view->items.count;
+  const bool cut = ChartBox_Compose(a) != 0 || (wanted != 0 && a.lines->count == 0);
   BoxText_Draw(ctx, a.lines, format, origin, centre_of(view) ? 1 : 0, 1);
-  return 0;
+  return cut ? 0 : 1;
 }
 
 void ChartBox_DrawFamilyFramed(ViewState* view, DrawCtx* ctx, BoxFormat* format,

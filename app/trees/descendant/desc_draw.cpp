@@ -102,7 +102,7 @@ std::string DescDraw_ContinuationText(const DescLayoutRow& row, std::uint32_t no
                          static_cast<int>(DscTree_GetContNumber2(row, node)));
 }
 
-void DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, const RECT& clip,
+bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, const RECT& clip,
                     std::uint32_t selected_node) {
   G32Device* dc = view->dc;
   G32Pen* pen = G32_CreatePen(0, kLineWidth, kLineColor);
@@ -119,6 +119,7 @@ void DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
 
   const auto count = static_cast<std::uint32_t>(
       std::min<std::size_t>(row.nodeCount + std::size_t{1}, row.nodes.size()));
+  bool fitted = true;
   for (std::uint32_t i = 1; i < count; ++i) {
     const RECT r = DescHit_NodeRect(row, i);
     if (r.right <= r.left || !meets(r, clip)) continue;
@@ -138,8 +139,8 @@ void DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
     if (n.kind == 1) {
       ChartBoxLook look;
       look.lineCount = true;
-      ChartBox_DrawParts(view, ctx, &f, origin, DscTree_GetNodeIndividual(row, i),
-                         n.duplicateNumber, n.marriage, look, true, true);
+      fitted &= ChartBox_DrawParts(view, ctx, &f, origin, DscTree_GetNodeIndividual(row, i),
+                                   n.duplicateNumber, n.marriage, look, true, true);
     } else {
       Box_Draw(ctx, &f, origin);
       const std::string text = DescDraw_ContinuationText(row, i);
@@ -152,4 +153,5 @@ void DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
     const RECT r = DescHit_NodeRect(row, selected_node);
     if (r.right > r.left && meets(r, clip)) G32_InvertRect(dc, &r);
   }
+  return fitted;
 }

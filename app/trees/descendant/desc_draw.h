@@ -24,6 +24,6 @@ std::vector<DescSegment> DescDraw_Connectors(const DescLayoutRow& row);
 // The text of a continuation box ("Continued on chart n").
 std::string DescDraw_ContinuationText(const DescLayoutRow& row, std::uint32_t node);
 // Paints what of the row meets clip (document units) on the view's dc: lines, boxes and the
-// selected node's inversion.
-void DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, const RECT& clip,
+// selected node's inversion. False when some box painted was too small for its text.
+bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, const RECT& clip,
                     std::uint32_t selected_node);

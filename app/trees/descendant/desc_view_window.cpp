@@ -9,18 +9,22 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_file_families.h"
 #include "app/trees/descendant/desc_hit.h"
+#include "app/trees/descendant/desc_move.h"
 #include "app/trees/descendant/desc_view.h"
 #include "app/views/box_format.h"
+#include "app/views/box_positions.h"
 #include "app/views/box_text.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
+#include "app/views/view_input.h"
 #include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
@@ -29,8 +33,14 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "wrapper/g32.h"
+#include "wrapper/message_boxes.h"
 
 namespace {
+
+// Posted when the screen's painting found a box too small for its text: the warning shows once
+// per build, and never for a repaint, a printed page or a copy, which paint every box again.
+constexpr UINT kMsgDescTextCut = WM_APP + 0x44;
+constexpr unsigned kDescMsgTextCut = 6189;
 
 // Room left around the tree inside the document.
 constexpr std::int32_t kMargin = 480;
@@ -114,7 +124,9 @@ struct DescTreeState {
   std::uint32_t selectedNode = 0;
   std::uint16_t selectedRow = 1;
   bool built = false;
-  bool book = false;  // one chart a page
+  bool book = false;       // one chart a page
+  bool dragAlone = false;  // the drag under way moves the selected box without its subtree
+  bool cutTold = false;    // the warning about cut box text was given for this build
 };
 
 namespace {
@@ -144,11 +156,18 @@ void fill(ViewState* view, FrameDoc* owner, int kind) {
   View_InitState(view, static_cast<std::uint16_t>(kind), owner);
 }
 
-// The root: the frame's current individual, or the file's first live one.
-std::uint32_t choose_root(ViewState* v) {
+// The root: the frame's current individual, or the file's first live one. A click in the view makes
+// the clicked individual current without re-rooting the tree under the user's pointer.
+std::uint32_t choose_root(DescTreeRecord* record) {
+  ViewState* v = &record->head;
   FamilyFile* file = file_of(v);
   if (file == nullptr) return 0;
   const std::uint32_t current = v->owner->current_ind;
+  const std::uint32_t kept = record->root;
+  if (kept != 0 && record->clicked != 0 && current == record->clicked && kept < Ind_Limit(file) &&
+      Ind_IsLive(file, kept)) {
+    return kept;
+  }
   if (current != 0 && current < Ind_Limit(file) && Ind_IsLive(file, current)) return current;
   for (std::uint32_t id = 1; id < Ind_Limit(file); ++id) {
     if (Ind_IsLive(file, id)) return id;
@@ -186,6 +205,50 @@ void settings_options(ViewState* v, DescBuildOptions* options) {
   options->one_column = get(0x1E800) == 2;
 }
 
+// Makes the document hold every box after boxes were moved: a box moved above or left of the
+// tree's corner brings the whole chart along, so nothing is left where no one can scroll.
+void fit_document(HWND window, DescLayoutRow& row) {
+  const RECT bounds = DescTree_RowBounds(row);
+  const std::int32_t dx = std::max<std::int32_t>(0, kMargin - bounds.left);
+  const std::int32_t dy = std::max<std::int32_t>(0, kMargin - bounds.top);
+  if (dx != 0 || dy != 0) {
+    for (std::uint32_t n = 1; n < row.nodes.size(); ++n) {
+      row.nodes[n].x += dx;
+      row.nodes[n].y += dy;
+    }
+  }
+  // The size the layout gave the document (ScreenServices::SetExtent), grown only when a box
+  // reaches past it.
+  const std::int32_t laid_width = row.totalWidth + 2 * kMargin;
+  const std::int32_t laid_height = row.totalHeight + 2 * kMargin;
+  const std::int32_t width = std::max(laid_width, bounds.right + dx + kMargin);
+  const std::int32_t height = std::max(laid_height, bounds.bottom + dy + kMargin);
+  if (width == laid_width && height == laid_height && dx == 0 && dy == 0) return;
+  View_SetExtent(window, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
+
+// The stored moves: dropped when they were made for another root or the tree is a book (whose
+// boxes do not move), otherwise applied to the fresh chart. A read-only file is never written.
+void stored_positions(DescTreeRecord* record, DescTreeState* state) {
+  ViewState* v = &record->head;
+  FamilyFile* file = file_of(v);
+  if (file == nullptr || v->styleSet == 0 || !state->built) return;
+  const StyleSet set = v->styleSet;
+  const bool writable = !DB_IsReadOnly(file);
+  const std::uint32_t stored_root = Style_GetValue(file, set, 0, 0, kDescKeyPositionsRoot);
+  if (state->book || (stored_root != 0 && stored_root != state->root)) {
+    if (!writable) return;
+    BoxPos_Reset(file, set, 0);
+    BoxPos_Reset(file, set, kBoxPosPlacedKind);
+    BoxPos_LoadForView(v, set, kBoxPosPlacedKind);
+  } else {
+    DescTree_ApplyPositions(v, state->layout.rows[1], writable);
+  }
+  if (writable && !state->book && stored_root != state->root) {
+    Style_SetValue(file, set, 0, 0, kDescKeyPositionsRoot, state->root, 0);
+  }
+}
+
 void build(HWND window, DescTreeRecord* record) {
   ViewState* v = &record->head;
   const std::uint32_t previous =
@@ -194,7 +257,8 @@ void build(HWND window, DescTreeRecord* record) {
   auto* state = new DescTreeState;
   record->state = state;
   load_items(v);
-  state->root = choose_root(v);
+  state->root = choose_root(record);
+  record->root = state->root;
   if (state->root == 0) {
     View_SetExtent(window, 2 * kMargin, 2 * kMargin);
     View_Layout(window, false, v->zoom);
@@ -223,7 +287,14 @@ void build(HWND window, DescTreeRecord* record) {
     // Custom tree was chosen: the next build lays the tree out as one chart.
     if (!layout.book_layout) Style_SetValue(file, v->styleSet, 0, 0, kDescKeyBookLayout, 0, 0);
   } else {
-    result = DescLayout_Build(&state->layout, number, state->root, options);
+    // The printed pages: boxes that a page edge would cut are moved onto the next page.
+    DescView& layout = state->layout;
+    layout.page_width = static_cast<std::int32_t>(v->bodyWidth);
+    layout.page_height = static_cast<std::int32_t>(v->bodyHeight);
+    layout.page_overlap_x = static_cast<std::int32_t>(v->overlapX);
+    layout.page_overlap_y = static_cast<std::int32_t>(v->overlapY);
+    if (layout.page_width <= 0 || layout.page_height <= 0) options.avoid_page_breaks = false;
+    result = DescLayout_Build(&layout, number, state->root, options);
   }
   static int again = 0;
   if (result == kDescBuildAgain && again < 3) {
@@ -249,6 +320,9 @@ void build(HWND window, DescTreeRecord* record) {
     }
     v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, boxes));
   }
+  if (state->built) stored_positions(record, state);
+  // Moved boxes, and bands moved down off page breaks, may reach past the laid-out size.
+  if (state->built && !state->book) fit_document(window, state->layout.rows[1]);
   if (state->built && state->book) {
     // One chart a page: page n draws chart n.
     View_SetExtentPages(window, static_cast<std::uint32_t>(state->layout.page_width),
@@ -272,8 +346,13 @@ void draw(DescTreeRecord* record) {
       g_painting && (chart->number == state->selectedRow || (!state->book && row == 1));
   DrawCtx ctx{};
   DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
-  DescDraw_Paint(v, &ctx, *chart, v->pageRect, selected_here ? state->selectedNode : 0);
+  const bool fitted =
+      DescDraw_Paint(v, &ctx, *chart, v->pageRect, selected_here ? state->selectedNode : 0);
   DrawCtx_End(&ctx);
+  if (!fitted && g_painting && !state->cutTold) {
+    record->state->cutTold = true;
+    PostMessage(v->hwnd, kMsgDescTextCut, 0, 0);
+  }
 }
 
 LRESULT current_box(DescTreeRecord* record, ViewLocation* location) {
@@ -283,6 +362,62 @@ LRESULT current_box(DescTreeRecord* record, ViewLocation* location) {
   location->rect = DescHit_NodeRect(*row, state->selectedNode);
   location->page = state->book ? row->number : 1;
   return 1;
+}
+
+// A press selects the box under it, which becomes the frame's current individual (the status bar
+// shows it); the tree keeps its root.
+void select_at(HWND window, DescTreeRecord* record, const ViewPoint& p) {
+  DescTreeState* state = record->state;
+  if (state == nullptr || !state->built) return;
+  if (state->book) state->selectedRow = DescTreeView_ChartOfPage(window, p.page)->number;
+  if (!DescTreeView_SelectAt(window, p.x, p.y)) return;
+  const std::uint32_t individual = DescTreeView_Selected(window);
+  FrameDoc* owner = record->head.owner;
+  if (individual == 0 || owner == nullptr || owner->current_ind == individual) return;
+  owner->current_ind = individual;
+  owner->current_mrg = 0;
+  record->clicked = individual;
+}
+
+// The outlines a drag shows: the selected box, or with its subtree every box it carries.
+void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
+  DescTreeState* state = record->state;
+  if (state == nullptr || !state->built || state->book || state->selectedNode == 0) return;
+  const DescLayoutRow& row = state->layout.rows[1];
+  if (row.nodes[state->selectedNode].kind != 1) return;
+  std::vector<std::uint32_t> nodes{state->selectedNode};
+  if (!alone) nodes = DescMove_Subtree(row, state->selectedNode);
+  const RECT box = DescHit_NodeRect(row, state->selectedNode);
+  ViewState* v = &record->head;
+  RECT* rects =
+      View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point),
+                        static_cast<std::uint32_t>(nodes.size()), box.left, box.top, 0, 0, 20);
+  if (rects == nullptr) return;
+  // The dragged box's outline goes first: the drop's offset is its travel.
+  std::stable_partition(nodes.begin(), nodes.end(),
+                        [&](std::uint32_t n) { return n == state->selectedNode; });
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    ViewLocation where{};
+    where.rect = DescHit_NodeRect(row, nodes[i]);
+    where.page = 1;
+    View_LPRectToDP(v, &where);
+    rects[i] = where.rect;
+  }
+  v->drag.rectCount = static_cast<std::uint32_t>(nodes.size());
+  state->dragAlone = alone;
+}
+
+void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
+  DescTreeState* state = record->state;
+  if (state == nullptr || !state->built || state->book) return;
+  ViewState* v = &record->head;
+  DescLayoutRow& row = state->layout.rows[1];
+  if (!DescMove_Drop(v, row, state->selectedNode, state->dragAlone, offset->left, offset->top)) {
+    return;
+  }
+  v->hasStoredPositions = 1;
+  fit_document(window, row);
+  InvalidateRect(window, nullptr, TRUE);
 }
 
 LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -319,18 +454,18 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       case kMsgViewReleaseContents:
         release(record);
         return 0;
-      case WM_LBUTTONDOWN: {
-        // join (view input): once the common window hands presses to the kind, this arrives as
-        // its press message; the selection is the same either way.
-        ViewPoint p{};
-        View_DPtoLP(window, &p, static_cast<std::int16_t>(LOWORD(lparam)),
-                    static_cast<std::int16_t>(HIWORD(lparam)));
-        if (record->state != nullptr && record->state->book) {
-          record->state->selectedRow = DescTreeView_ChartOfPage(window, p.page)->number;
-        }
-        DescTreeView_SelectAt(window, p.x, p.y);
-        break;
-      }
+      case kMsgDescTextCut:
+        MsgBox_StringId(window, kDescMsgTextCut, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+      case kMsgViewMouseDown:
+        select_at(window, record, *reinterpret_cast<const ViewPoint*>(lparam));
+        return 0;
+      case kMsgViewDragStart:
+        begin_drag(window, record, wparam == 0, lparam);
+        return 0;
+      case kMsgViewDropped:
+        dropped(window, record, reinterpret_cast<const RECT*>(lparam));
+        return 0;
       case WM_LBUTTONDBLCLK: {
         ViewPoint p{};
         View_DPtoLP(window, &p, static_cast<std::int16_t>(LOWORD(lparam)),

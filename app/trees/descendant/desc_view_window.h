@@ -25,7 +25,14 @@ struct DescTreeRecord {
   DescTreeState* state;
   // The generations the tree shows below its root.
   std::uint16_t generations;
+  // The root of the last build, and the individual a click in this view made the frame's current
+  // one: while that is still the current individual the tree keeps its root.
+  std::uint32_t root;
+  std::uint32_t clicked;
 };
+
+// The root individual the stored box positions were made for.
+inline constexpr std::uint32_t kDescKeyPositionsRoot = 0x59000;
 
 // The setting that lays the tree out as a book, one chart per page (1), or as one chart (0).
 inline constexpr std::uint32_t kDescKeyBookLayout = 0x1E000;

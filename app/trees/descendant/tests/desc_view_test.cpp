@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/names/stored_name.h"
+#include "app/names/style_access.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
@@ -20,16 +23,22 @@
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_hit.h"
+#include "app/trees/descendant/desc_move.h"
 #include "app/trees/descendant/desc_view_window.h"
+#include "app/views/box_positions.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/print_job.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
+#include "app/views/view_input.h"
+#include "app/views/view_items.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -236,6 +245,283 @@ TEST_F(DescViewTest, ExportViewWritesThePeopleOfTheTreeIntoAPdf) {
   for (char& c : text) c = c == '\n' ? ' ' : c;
   for (const char* name : {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"}) {
     EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;
+  }
+}
+
+TEST_F(DescViewTest, TheCutTextWarningShowsOncePerBuildAndOnlyOnTheScreen) {
+  int warnings = 0;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT type) {
+    if (std::string(text).find("too small") != std::string::npos) {
+      ++warnings;
+      EXPECT_NE(type & MB_ICONEXCLAMATION, 0u);
+    }
+    return IDOK;
+  });
+  HWND view = Show();
+  Pump();
+  EXPECT_EQ(warnings, 0);
+  // A box made too short for its lines, as when paper and screen measure text differently.
+  const auto squeeze = [&] {
+    DescLayoutRow* row = const_cast<DescLayoutRow*>(DescTreeView_Chart(view));
+    row->nodes[DescHit_NodeOf(*row, cain_)].height = 200;
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+    Pump();
+  };
+  squeeze();
+  EXPECT_EQ(warnings, 1);
+  // Repaints and an exported copy paint every box again without a word.
+  for (int i = 0; i < 3; ++i) {
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+  }
+  const std::string pdf = Path("cut.pdf");
+  ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
+  Pump();
+  EXPECT_EQ(warnings, 1);
+  // A new build tells again when its boxes are cut.
+  View_Rebuild(View_GetState(view));
+  squeeze();
+  EXPECT_EQ(warnings, 2);
+  set_message_box_answerer(nullptr);
+}
+
+TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage) {
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  const RECT cain =
+      DescHit_NodeRect(*DescTreeView_Chart(view), DescHit_NodeOf(*DescTreeView_Chart(view), cain_));
+  // Pages whose first edge falls through the middle of the children's boxes.
+  const std::int32_t step = (cain.top + cain.bottom) / 2;
+  v->bodyHeight = static_cast<std::uint32_t>(step + static_cast<std::int32_t>(v->overlapY));
+  // The setting that lets boxes overlap page breaks, turned off.
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, 0x73800, 0, 0);
+  SendMessage(view, kMsgViewRebuild, 0, 0);
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    const RECT r = DescHit_NodeRect(*row, n);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(r.top / step, (r.bottom - 1) / step) << r.top << ".." << r.bottom;
+  }
+  EXPECT_GE(DescHit_NodeRect(*row, DescHit_NodeOf(*row, cain_)).top, step);
+  // The document grew to hold the boxes moved down.
+  EXPECT_GE(static_cast<std::int64_t>(v->extentHeight),
+            DescHit_NodeRect(*row, DescHit_NodeOf(*row, enoch_)).bottom);
+}
+
+// ---- Moving boxes and their stored positions ----
+
+// The family of the view tests, with Ada married a second time, to Abel: she has a box beside
+// each husband.
+class DescMoveTest : public DescViewTest {
+ protected:
+  void SetUp() override {
+    DescViewTest::SetUp();
+    FamilyFile* file = State().current.file;
+    third_ = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, abel_, third_, 1, 0);
+    Fam_AttachSpouse(file, ada_, third_, 0, 0);
+    view_ = Show();
+    ASSERT_NE(DescTreeView_Chart(view_), nullptr);
+  }
+  void TearDown() override {
+    if (ViewState* v = View_GetState(view_)) BoxPos_FreeCopy(&v->positions);
+    DescMoveTest::DescViewTest::TearDown();
+  }
+
+  const DescLayoutRow& Row() const { return *DescTreeView_Chart(view_); }
+  // The node of the n-th box of an individual.
+  std::uint32_t NodeOf(std::uint32_t ind, std::uint32_t occurrence = 1) const {
+    const DescLayoutRow& row = Row();
+    for (std::uint32_t n = 1; n <= row.nodeCount; ++n) {
+      if (row.nodes[n].kind == 1 && row.nodes[n].word1 == ind && --occurrence == 0) return n;
+    }
+    return 0;
+  }
+  POINT Corner(std::uint32_t ind, std::uint32_t occurrence = 1) const {
+    const RECT r = DescHit_NodeRect(Row(), NodeOf(ind, occurrence));
+    return {r.left, r.top};
+  }
+  std::map<std::pair<std::uint32_t, std::uint32_t>, POINT> Corners() const {
+    std::map<std::pair<std::uint32_t, std::uint32_t>, POINT> out;
+    std::map<std::uint32_t, std::uint32_t> seen;
+    const DescLayoutRow& row = Row();
+    for (std::uint32_t n = 1; n <= row.nodeCount; ++n) {
+      if (row.nodes[n].kind != 1) continue;
+      const std::uint32_t ind = row.nodes[n].word1;
+      out[{ind, ++seen[ind]}] = {row.nodes[n].x, row.nodes[n].y};
+    }
+    return out;
+  }
+  // Selects the box and drops it by (dx, dy) as the framework does after a drag.
+  void Drop(std::uint32_t ind, std::uint32_t occurrence, bool alone, std::int32_t dx,
+            std::int32_t dy) {
+    const RECT r = DescHit_NodeRect(Row(), NodeOf(ind, occurrence));
+    ASSERT_TRUE(DescTreeView_SelectAt(view_, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    SendMessage(view_, kMsgViewDragStart, alone ? 0 : 1, 0);
+    View_EndBoxDrag(view_);
+    RECT offset{dx, dy, 0, 0};
+    SendMessage(view_, kMsgViewDropped, 0, reinterpret_cast<LPARAM>(&offset));
+  }
+  std::vector<BoxPosEntry> Stored() {
+    ViewBoxList copy{};
+    std::vector<BoxPosEntry> out;
+    ViewState* v = View_GetState(view_);
+    if (BoxPos_Load(State().current.file, &copy, v->styleSet, 0, false, nullptr)) {
+      const BoxPosEntry* e = BoxPos_Entries(copy);
+      out.assign(e, e + BoxPos_ReadHeader(copy).count);
+    }
+    BoxPos_FreeCopy(&copy);
+    return out;
+  }
+
+  std::uint32_t third_ = 0;
+  HWND view_ = nullptr;
+};
+
+TEST_F(DescMoveTest, AMoveCarriesWhatHangsBelowUnlessAloneAndIsKeptAcrossRebuilds) {
+  ASSERT_NE(NodeOf(ada_, 2), 0u) << "Ada has a box beside each husband";
+  using Key = std::pair<std::uint32_t, std::uint32_t>;
+  struct Move {
+    std::uint32_t ind, occurrence;
+    bool alone;
+    std::int32_t dx, dy;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Move> moves;
+    std::set<Key> moved;                // the boxes that travel by the moves' sum
+    std::vector<BoxPosEntry> expected;  // what the list holds (check: boxes of the individual)
+  };
+  const Case cases[] = {
+      {"Ctrl moves the box alone",
+       {{cain_, 1, true, 2400, 4800}},
+       {{cain_, 1}},
+       {{cain_, 1, 1, 2400, 4800, 0, 0}}},
+      {"a subtree move takes the spouses and the descendants, one entry records it",
+       {{cain_, 1, false, 2400, 4800}},
+       {{cain_, 1}, {ada_, 1}, {enoch_, 1}},
+       {{cain_, 1, 1, 0, 0, 2400, 4800}}},
+      {"two moves of one box add up in its entry",
+       {{abel_, 1, true, 0, 9600}, {abel_, 1, true, 1200, 2400}},
+       {{abel_, 1}},
+       {{abel_, 1, 1, 1200, 12000, 0, 0}}},
+      {"each box of an individual shown twice has its own entry",
+       {{ada_, 2, true, 2400, 4800}},
+       {{ada_, 2}},
+       {{ada_, 2, 2, 2400, 4800, 0, 0}}},
+      {"a zero drop stores nothing", {{enoch_, 1, true, 0, 0}}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoxPos_Reset(State().current.file, View_GetState(view_)->styleSet, 0);
+    View_Rebuild(View_GetState(view_));
+    const auto before = Corners();
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    for (const Move& m : c.moves) {
+      Drop(m.ind, m.occurrence, m.alone, m.dx, m.dy);
+      dx += m.dx;
+      dy += m.dy;
+    }
+    // The chart may be shifted as a whole to keep every box inside the document: compare
+    // against a box that did not move.
+    const auto check = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const auto after = Corners();
+      ASSERT_EQ(after.size(), before.size());
+      const POINT still = after.at({1, 1});
+      const POINT was = before.at({1, 1});
+      for (const auto& [key, corner] : before) {
+        const bool moves = c.moved.count(key) != 0;
+        EXPECT_EQ(after.at(key).x - still.x, corner.x - was.x + (moves ? dx : 0)) << key.first;
+        EXPECT_EQ(after.at(key).y - still.y, corner.y - was.y + (moves ? dy : 0)) << key.first;
+      }
+    };
+    check("after the drop");
+    const std::vector<BoxPosEntry> stored = Stored();
+    ASSERT_EQ(stored.size(), c.expected.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      const BoxPosEntry& got = stored[i];
+      const BoxPosEntry& want = c.expected[i];
+      EXPECT_EQ(got.key, want.key);
+      EXPECT_EQ(got.sub, want.sub);
+      EXPECT_EQ(got.check, want.check);
+      EXPECT_EQ(std::tie(got.dx1, got.dy1, got.dx2, got.dy2),
+                std::tie(want.dx1, want.dy1, want.dx2, want.dy2));
+    }
+    View_Rebuild(View_GetState(view_));
+    check("after a rebuild");
+    // The boxes with an entry carry the moved mark.
+    for (const auto& [key, corner] : before) {
+      const bool entry = std::any_of(c.expected.begin(), c.expected.end(), [&](const auto& e) {
+        return e.key == key.first && e.sub == key.second;
+      });
+      EXPECT_EQ((Row().nodes[NodeOf(key.first, key.second)].nodeFlags & kDescNodeMoved) != 0, entry)
+          << key.first;
+    }
+  }
+}
+
+TEST_F(DescMoveTest, ARebuildDropsTheEntriesThatNoLongerFit) {
+  // Abel alone, Enoch alone, and Ada's box beside Cain with her family group.
+  Drop(abel_, 1, true, 2400, 0);
+  Drop(enoch_, 1, true, 0, 2400);
+  Drop(ada_, 1, false, 1200, 1200);
+  ASSERT_EQ(Stored().size(), 3u);
+
+  // Ada leaves Abel: she now has one box, so her entries and those of everything hanging below
+  // her box (Cain beside her, their son Enoch) no longer say where to go; Abel's still does.
+  Ind_RemoveMarriage(State().current.file, ada_, third_);
+  View_Rebuild(View_GetState(view_));
+  ASSERT_EQ(NodeOf(ada_, 2), 0u);
+  const std::vector<BoxPosEntry> left = Stored();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].key, abel_);
+  for (const std::uint32_t ind : {abel_, cain_, ada_, enoch_}) {
+    EXPECT_EQ((Row().nodes[NodeOf(ind)].nodeFlags & kDescNodeMoved) != 0, ind == abel_) << ind;
+  }
+
+  // Abel leaves the tree: the last entry goes with him, and the list with it.
+  Mrg_RemoveChild(State().current.file, Ind_GetPreferredParents(State().current.file, abel_),
+                  abel_);
+  View_Rebuild(View_GetState(view_));
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_FALSE(BoxPos_Exists(View_GetState(view_), View_GetState(view_)->styleSet, 0));
+}
+
+TEST_F(DescMoveTest, AMouseDragMovesTheSubtreeAndCtrlTheBoxAlone) {
+  ViewState* v = View_GetState(view_);
+  struct Case {
+    WPARAM keys;
+    bool enoch_moves;
+  } const cases[] = {{MK_LBUTTON, true}, {MK_LBUTTON | MK_CONTROL, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enoch_moves);
+    BoxPos_Reset(State().current.file, v->styleSet, 0);
+    View_Rebuild(v);
+    const POINT adam = Corner(1);
+    const POINT cain = Corner(cain_);
+    const POINT enoch = Corner(enoch_);
+    const RECT r = DescHit_NodeRect(Row(), NodeOf(cain_));
+    POINT at{};
+    View_LPtoDP(view_, ViewPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 1}, &at);
+    SendMessage(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    // A press selects the box and makes Cain the frame's current individual.
+    EXPECT_EQ(Selected(view_), cain_);
+    EXPECT_EQ(State().current.current_ind, cain_);
+    SendMessage(view_, WM_MOUSEMOVE, c.keys, MAKELPARAM(at.x + 30, at.y + 40));
+    SendMessage(view_, WM_MOUSEMOVE, c.keys, MAKELPARAM(at.x + 60, at.y + 80));
+    SendMessage(view_, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 60, at.y + 80));
+    // Positions against Adam's box, which stays where the layout put it.
+    const POINT now = Corner(1);
+    EXPECT_GT(Corner(cain_).x - now.x, cain.x - adam.x);
+    EXPECT_GT(Corner(cain_).y - now.y, cain.y - adam.y);
+    EXPECT_EQ(Corner(enoch_).y - now.y != enoch.y - adam.y, c.enoch_moves);
+    // The tree keeps its root although the current individual changed.
+    View_Rebuild(v);
+    EXPECT_EQ(DscTree_GetNodeIndividual(Row(), Row().rootNode), 1u);
   }
 }
 
