@@ -275,5 +275,11 @@ void ViewSettings_Start() {
     return ViewTitle_Dialog(view, props, set, doc, kind, doc != nullptr ? doc->current_ind : 0, 1,
                             set == kSetArchiveIndex && v != nullptr ? v->kindObject : nullptr);
   };
+  dialogs.background = [](HWND view, StyleSet props, int, FrameDoc* doc, int) {
+    return BgPicture_Dialog(view, View_GetState(view), props, doc);
+  };
+  dialogs.templates = [](HWND view, StyleSet props, int, FrameDoc* doc, int kind) {
+    return TreeTemplate_Dialog(view, props, kind, doc);
+  };
   View_SetSettingsDialogs(dialogs);
 }
