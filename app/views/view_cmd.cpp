@@ -156,6 +156,15 @@ void run(HWND window, ViewState* v, int command) {
     case kViewCmdStyles:
       settings_dialog(window, v, settings_dialogs.styles);
       return;
+    case kViewCmdTitle:
+      settings_dialog(window, v, settings_dialogs.title);
+      return;
+    case kViewCmdBackground:
+      settings_dialog(window, v, settings_dialogs.background);
+      return;
+    case kViewCmdTemplates:
+      settings_dialog(window, v, settings_dialogs.templates);
+      return;
     default:
       // join (settings dialogs): the other commands from 290 to 313 run the contents, title,
       // picture and template dialogs of the view's settings and rebuild on OK.

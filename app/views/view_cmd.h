@@ -27,6 +27,9 @@ constexpr int kViewCmdGenerations = 293;
 constexpr int kViewCmdOptions = 294;
 constexpr int kViewCmdFormat = 309;
 constexpr int kViewCmdStyles = 310;
+constexpr int kViewCmdTitle = 292;
+constexpr int kViewCmdBackground = 276;
+constexpr int kViewCmdTemplates = 308;
 
 // The questions asked before Reset Box Positions and before deleting a placed item.
 constexpr unsigned kViewAskResetPositions = 223;
@@ -60,5 +63,8 @@ struct ViewSettingsDialogs {
   ViewSettingsDialog options = nullptr;      // command 294
   ViewSettingsDialog format = nullptr;       // command 309
   ViewSettingsDialog styles = nullptr;       // command 310
+  ViewSettingsDialog title = nullptr;        // command 292
+  ViewSettingsDialog background = nullptr;   // command 276
+  ViewSettingsDialog templates = nullptr;    // command 308
 };
 void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs);

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "app/shell/frame/frame_state.h"
 #include "app/trees/settings/settings_internal.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_kinds.h"
@@ -267,6 +268,18 @@ void ViewSettings_Start() {
     const ViewState* v = View_GetState(view);
     return ViewStyles_Dialog(view, props, set, doc, kind,
                              set == kSetArchiveIndex && v != nullptr ? v->kindObject : nullptr);
+  };
+  dialogs.title = [](HWND view, StyleSet props, int set, FrameDoc* doc, int kind) {
+    const ViewState* v = View_GetState(view);
+    // join (scrapbook): a marriage's scrapbook hands its marriage as the subject.
+    return ViewTitle_Dialog(view, props, set, doc, kind, doc != nullptr ? doc->current_ind : 0, 1,
+                            set == kSetArchiveIndex && v != nullptr ? v->kindObject : nullptr);
+  };
+  dialogs.background = [](HWND view, StyleSet props, int, FrameDoc* doc, int) {
+    return BgPicture_Dialog(view, View_GetState(view), props, doc);
+  };
+  dialogs.templates = [](HWND view, StyleSet props, int, FrameDoc* doc, int kind) {
+    return TreeTemplate_Dialog(view, props, kind, doc);
   };
   View_SetSettingsDialogs(dialogs);
 }

@@ -72,6 +72,19 @@ struct ViewDlgRec {
   std::uint32_t eventMask;
   // The box formats: the archive index's handler object, which picks the caption.
   void* archiveHandler;
+  // The title dialog: the subject (the view's current individual, or a scrapbook's marriage),
+  // whether it is an individual, the template's sections, and set once the controls are filled.
+  std::uint32_t subject;
+  std::int32_t subjectIsIndividual;
+  std::uint32_t sections;
+  std::int32_t ready;
+  // The background dialog: the view's picture and the one chosen in this dialog (0: none).
+  std::uint32_t currentPicture;
+  std::uint32_t chosenPicture;
+  // The template dialog: the view kind, its mask and the list position chosen (-1: none).
+  std::int32_t kind;
+  std::uint32_t kindMask;
+  std::int32_t selected;
 };
 
 // ---- The dispatchers (parent: the view window) ----
@@ -84,7 +97,16 @@ int ViewOptions_Dialog(HWND parent, StyleSet props, int style_set, FrameDoc* hol
 // 1 when the number changed, else 0 (the library dialogs: their answer).
 int ViewGenerations_Dialog(HWND parent, StyleSet props, int style_set, FrameDoc* holder, int kind);
 
-// Installs the four dispatchers into the view framework's command handler.
+// The title and footnote dialog (view command 292): subject is the view's current individual,
+// or the marriage a scrapbook shows (subject_is_individual 0). 1 when OK stored the settings.
+int ViewTitle_Dialog(HWND parent, StyleSet props, int style_set, FrameDoc* holder, int kind,
+                     std::uint32_t subject, int subject_is_individual, void* archive_handler);
+// The background picture dialog (view command 276): 1 when OK stored the settings.
+int BgPicture_Dialog(HWND parent, ViewState* view, StyleSet props, FrameDoc* holder);
+// The tree templates (view command 308): 1 when a template was applied.
+int TreeTemplate_Dialog(HWND parent, StyleSet props, int kind, FrameDoc* holder);
+
+// Installs the dispatchers into the view framework's command handler.
 void ViewSettings_Start();
 
 // ---- Dialogs other subsystems own ----

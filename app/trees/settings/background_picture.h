@@ -1,0 +1,36 @@
+// The tree background picture and the picture services of the scrapbook that it and the tree
+// templates use: choosing a picture file and putting a picture file into the family file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win/types.h"
+
+struct FamilyFile;
+
+// Background picture properties of a view's set.
+constexpr std::uint32_t kKeyBgPicture = 0x7B800;  // the picture's attachment, 0 for none
+constexpr std::uint32_t kKeyBgShow = 0x7C000;
+constexpr std::uint32_t kKeyBgTiled = 0x7C800;
+constexpr std::uint32_t kKeyBgResize = 0x7D000;
+constexpr std::uint32_t kKeyBgFade = 0x7D800;
+
+constexpr unsigned kMsgBgNeedsPicture = 6641;
+constexpr unsigned kMsgBgBadFade = 6642;
+
+// The scrapbook's services. join (scrapbook): until the scrapbook installs its own, choosing
+// answers 0 (cancelled) and inserting fails (0).
+struct PictureServices {
+  // Lets the user choose a picture file and adds it to the family file: the new attachment, 0
+  // when cancelled.
+  std::uint32_t (*OpenFile)(FamilyFile* file, HWND owner) = nullptr;
+  // Puts the picture file into the family file at the given compression: the new attachment,
+  // 0 on failure.
+  std::uint32_t (*InsertFromFile)(FamilyFile* file, const char* path, HWND owner,
+                                  int compression) = nullptr;
+};
+PictureServices& Picture_Services();
+
+// The file name (without folder) of a picture attachment's source, empty when unknown.
+std::string BgPicture_SourceName(FamilyFile* file, std::uint32_t picture);
