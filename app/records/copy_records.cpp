@@ -136,7 +136,7 @@ void CopyAttachList(FamilyFile* source, std::uint32_t owner, FamilyFile* target,
 // The target marriage for source marriage m, made now when n is its first member (with its
 // attachments), else the one made earlier; 0 when m does not go along.
 std::uint32_t MarriageCopy(FamilyFile* source, std::uint32_t m, std::uint32_t n, FamilyFile* target,
-                           std::uint32_t t, unsigned flag, const MasterSourceMap* map, int version,
+                           unsigned flag, const MasterSourceMap* map, int version,
                            int reduce_dates) {
   if (m == 0) return 0;
   if (CopyRec_IsFirstMember(source, m, n, flag)) {
@@ -161,8 +161,7 @@ void CopyIndividual(FamilyFile* source, std::uint32_t n, FamilyFile* target, uns
   const std::uint32_t preferred = Ind_GetNumber(source, n, IND_PREF_MRG);
   for (std::uint32_t i = 1; i <= marriages; ++i) {
     const std::uint32_t m = Ind_GetLink(source, n, IND_MARRIAGES, i);
-    const std::uint32_t copy =
-        MarriageCopy(source, m, n, target, t, flag, map, version, reduce_dates);
+    const std::uint32_t copy = MarriageCopy(source, m, n, target, flag, map, version, reduce_dates);
     if (copy == 0) continue;
     Ind_SetLink(target, t, IND_MARRIAGES, 0, copy);
     if (i == preferred) Ind_SetNumber(target, t, IND_PREF_MRG, Ind_CountMarriages(target, t));
@@ -176,8 +175,7 @@ void CopyIndividual(FamilyFile* source, std::uint32_t n, FamilyFile* target, uns
     const std::uint32_t m = Ind_GetLink(source, n, IND_PARENTS_MARRIAGES, p);
     const unsigned father = Ind_GetParentage(source, n, IND_PARENTAGES_1, p);
     const unsigned mother = Ind_GetParentage(source, n, IND_PARENTAGES_2, p);
-    const std::uint32_t copy =
-        MarriageCopy(source, m, n, target, t, flag, map, version, reduce_dates);
+    const std::uint32_t copy = MarriageCopy(source, m, n, target, flag, map, version, reduce_dates);
     if (copy == 0) continue;
     ++j;
     Ind_SetLink(target, t, IND_PARENTS_MARRIAGES, j, copy);

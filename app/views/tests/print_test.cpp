@@ -52,6 +52,7 @@
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -119,6 +120,10 @@ struct GeometryCase {
 class PrintGeometryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The geometry warnings are shown unless the user turned warnings off; the switch is read
+    // when the program starts, so it is read again here.
+    Ini_PutString("Options", "Warnings", nullptr);
+    MsgBox_Initialize();
     set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
       boxes_.push_back(text);
       return IDOK;
@@ -345,6 +350,10 @@ class PrintViewTest : public FrameFixture {
   }
   void TearDown() override {
     headless_set_idle_handler(nullptr);
+    // The settings live on in the test's home: later tests expect the warnings shown.
+    Ini_PutString("Options", "Warnings", nullptr);
+    Ini_PutString("PDF", "AcrobatReader", nullptr);
+    MsgBox_Initialize();
     Print_Reset();
     FrameFixture::TearDown();
     BoxGrid_Unregister(kGridKind);

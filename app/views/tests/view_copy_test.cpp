@@ -86,7 +86,9 @@ class ViewCopyTest : public BoxGridFrameTest {
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowExtEx(dc, width, height, nullptr);
     SetViewportExtEx(dc, width, height, nullptr);
-    if (p.picture.hMF != nullptr) EXPECT_TRUE(PlayMetaFile(dc, p.picture.hMF));
+    if (p.picture.hMF != nullptr) {
+      EXPECT_TRUE(PlayMetaFile(dc, p.picture.hMF));
+    }
     CloseClipboard();
     return p;
   }
