@@ -87,28 +87,6 @@ std::uint32_t Deepest(FamilyFile* file) {
   return deepest;
 }
 
-// Grows the frame until the view's window is 1920 x 1080 pixels.
-void size_view(HWND main) {
-  ShowWindow(main, SW_RESTORE);
-  for (int i = 0; i < 3; ++i) {
-    HWND view = Frame_GetViewWnd(main);
-    RECT client{};
-    GetClientRect(view, &client);
-    RECT frame{};
-    GetWindowRect(main, &frame);
-    const int dw = kViewWidth - client.right;
-    const int dh = kViewHeight - client.bottom;
-    if (dw == 0 && dh == 0) return;
-    MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
-    SendMessage(view, kMsgViewLayout, 0, 0);
-  }
-}
-
-void pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
-
 void measure(HWND main, Samples& s) {
   // More than 10,000 boxes are asked about: go on.
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
@@ -123,10 +101,10 @@ void measure(HWND main, Samples& s) {
   Style_SetValue(file, v->styleSet, 0, 0, 0xF000, kAncCustom, 0);
   Style_SetValue(file, v->styleSet, 0, 0, 0x8800, 1, 0);
   Style_SetValue(file, v->styleSet, 0, 0, 0x7000, kGenerations, 0);
-  size_view(main);
+  BenchGvx_SizeView(main, kViewWidth, kViewHeight);
   View_ApplyZoom(v, 100);
   View_Rebuild(v);
-  pump();
+  BenchGvx_Pump();
   AncTreeState* record = AncTree_State(view);
   s.failed = "the chart was not laid out";
   if (record == nullptr || record->anc == nullptr) return;
@@ -148,7 +126,7 @@ void measure(HWND main, Samples& s) {
     const WPARAM across[] = {SB_TOP, SB_PAGEDOWN, SB_BOTTOM};
     SendMessage(view, WM_HSCROLL, SB_TOP, 0);
     SendMessage(view, WM_HSCROLL, across[i % 3], 0);
-    pump();
+    BenchGvx_Pump();
     s.paint.push_back(Bench_Timed([&] {
       InvalidateRect(view, nullptr, TRUE);
       UpdateWindow(view);
@@ -157,7 +135,7 @@ void measure(HWND main, Samples& s) {
   SendMessage(view, WM_VSCROLL, SB_TOP, 0);
   for (int k = 0; k < 20; ++k) SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
   SendMessage(view, WM_HSCROLL, SB_BOTTOM, 0);
-  pump();
+  BenchGvx_Pump();
   for (int i = 0; i < kSamples; ++i) {
     const WPARAM code = (i / 10) % 2 == 0 ? SB_LINEDOWN : SB_LINEUP;
     s.line.push_back(Bench_Timed([&] { SendMessage(view, WM_VSCROLL, code, 0); }));

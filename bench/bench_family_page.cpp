@@ -91,11 +91,6 @@ struct Samples {
   std::vector<double> spouse_checks;
 };
 
-void pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
-
 RECT view_area(HWND main) {
   RECT area{};
   SendMessage(main, kMsgFrameViewArea, 0, reinterpret_cast<LPARAM>(&area));
@@ -112,7 +107,7 @@ void size_view(HWND main) {
     const int dh = kViewHeight - (area.bottom - area.top);
     if (dw == 0 && dh == 0) return;
     MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
-    pump();
+    BenchGvx_Pump();
   }
 }
 
@@ -132,7 +127,7 @@ std::vector<std::uint32_t> couples(FamilyFile* file) {
 void show(HWND main, FamPageState* page, std::uint32_t m, int focus) {
   FamPage_SetCurrent(page, m, 0, 0, false, true, focus);
   UpdateWindow(main);
-  pump();
+  BenchGvx_Pump();
 }
 
 void measure_moves(HWND main, FamPageState* page, const std::vector<std::uint32_t>& marriages,
@@ -145,14 +140,14 @@ void measure_moves(HWND main, FamPageState* page, const std::vector<std::uint32_
       FamPage_GoToParents(page, husband);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
     show(main, page, m, kFpHusbandName);
     const std::uint32_t child = Mrg_GetChild(file, m, 1);
     s.to_child_family.push_back(Bench_Timed([&] {
       FamPage_GoToFamily(page, child);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
     // From the first child's own couple to its next sibling (the children of one marriage).
     if (Mrg_GetChildCount(file, m) < 2) continue;
     page->focusId = page->husband == child ? kFpHusbandName : kFpWifeName;
@@ -160,7 +155,7 @@ void measure_moves(HWND main, FamPageState* page, const std::vector<std::uint32_
       FamPage_Sibling(page, true);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
   }
 }
 
@@ -190,7 +185,7 @@ void measure_typing(HWND main, FamPageState* page, const std::vector<std::uint32
       FamPage_SaveField(page, nullptr, kFpHusbandName, true);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
     if (std::string(Ind_GetFactText(file, page->husband, IND_NAME, 0)) != name) ++s.stores_failed;
     // The empty row after the last child shown: with more than three children the rows are
     // scrolled to the end first.
@@ -204,7 +199,7 @@ void measure_typing(HWND main, FamPageState* page, const std::vector<std::uint32
       FamPage_SaveField(page, nullptr, kFpChildName + 10 * row, true);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
     if (Mrg_GetChildCount(file, m) != static_cast<std::uint32_t>(count + 1)) ++s.stores_failed;
     ++k;
   }
@@ -235,12 +230,12 @@ void measure(HWND main, Samples& s) {
   s.height = area.bottom - area.top;
   for (int i = 0; i < kSamples; ++i) {
     Frame_SwitchView(main, kViewNone, true, false, false, true, false);
-    pump();
+    BenchGvx_Pump();
     s.switch_to.push_back(Bench_Timed([&] {
       Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
   }
   FamPageState* page = FamPage_FrameRecord(*state);
   if (page == nullptr || page->hwndPage == nullptr) return;
@@ -250,7 +245,7 @@ void measure(HWND main, Samples& s) {
     s.refill.push_back(
         Bench_Timed([&] { FamPage_SetCurrent(page, marriages[i], 0, 0, false, true, 0); }));
     UpdateWindow(main);
-    pump();
+    BenchGvx_Pump();
   }
   for (std::size_t i = 0; i < marriages.size(); ++i) {
     const std::uint32_t m = marriages[marriages.size() - 1 - i];
@@ -258,7 +253,7 @@ void measure(HWND main, Samples& s) {
       FamPage_SetCurrent(page, m, 0, 0, false, true, 0);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
   }
   FamilyFile* file = state->current.file;
   for (const std::uint32_t m : marriages) {
@@ -270,18 +265,18 @@ void measure(HWND main, Samples& s) {
     FamPage_GoToParents(page, child);
     FamPage_GoToFamily(page, child);
     UpdateWindow(main);
-    pump();
+    BenchGvx_Pump();
     s.back_forward.push_back(Bench_Timed([&] {
       SendMessage(main, WM_COMMAND, 437, 0);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
     if (page->marriage != m) ++s.back_missed;
     s.back_forward.push_back(Bench_Timed([&] {
       SendMessage(main, WM_COMMAND, 436, 0);
       UpdateWindow(main);
     }));
-    pump();
+    BenchGvx_Pump();
   }
   measure_moves(main, page, marriages, s);
   measure_typing(main, page, marriages, s);

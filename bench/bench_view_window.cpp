@@ -68,25 +68,9 @@ void show_family_page(HWND main) {
   Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
 }
 
-// Grows the frame until the grid's window is 1600 x 1000 pixels.
-void size_view(HWND main) {
-  for (int i = 0; i < 3; ++i) {
-    HWND view = Frame_GetViewWnd(main);
-    RECT client{};
-    GetClientRect(view, &client);
-    RECT frame{};
-    GetWindowRect(main, &frame);
-    const int dw = kViewWidth - client.right;
-    const int dh = kViewHeight - client.bottom;
-    if (dw == 0 && dh == 0) return;
-    MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
-    SendMessage(view, kMsgViewLayout, 0, 0);
-  }
-}
-
 void measure(HWND main, Samples& s) {
   show_grid(main);
-  size_view(main);
+  BenchGvx_SizeView(main, kViewWidth, kViewHeight);
   HWND view = Frame_GetViewWnd(main);
   ViewState* v = View_GetState(view);
   if (v == nullptr) return;

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "app/shell/controls/gvx_window.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/shell/winmain.h"
 #include "app/views/view_messages.h"
 #include "platform/win/display.h"
@@ -67,6 +69,27 @@ bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
     return false;
   });
   return opened;
+}
+
+void BenchGvx_SizeView(HWND main, int width, int height) {
+  ShowWindow(main, SW_RESTORE);
+  for (int i = 0; i < 3; ++i) {
+    HWND view = Frame_GetViewWnd(main);
+    RECT client{};
+    GetClientRect(view, &client);
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const int dw = width - client.right;
+    const int dh = height - client.bottom;
+    if (dw == 0 && dh == 0) return;
+    MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
+    SendMessage(view, kMsgViewResized, 0, 0);
+  }
+}
+
+void BenchGvx_Pump() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
 void Bench_ReportTimes(benchmark::State& state, const std::vector<double>& times) {

@@ -45,5 +45,10 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
 bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
+// Grows the main window until its view window's client area is width x height pixels.
+void BenchGvx_SizeView(HWND main, int width, int height);
+// Handles every message waiting in the queue.
+void BenchGvx_Pump();
+
 // The samples as the benchmark's iteration times, with median_ms, p95_ms and worst_ms.
 void Bench_ReportTimes(benchmark::State& state, const std::vector<double>& times);
