@@ -110,15 +110,6 @@ ShellHooks program_hooks() {
   // An older DOS-format family file: probed, read, built (appended: through TEMP.GVX and the
   // file merge into the open file) and its tables freed.
   DosImport_InstallShellHooks(hooks);
-  // The import mapping dialog lists the older importers' fact kinds in its modes 29 and 30.
-  MapDlg_SetImporterKinds(kMapDosImport, {DosKind_Next, DosKind_FieldCode, DosKind_Label});
-  MapDlg_SetImporterKinds(
-      kMapPafImport,
-      {[](int restart) { return static_cast<std::uint32_t>(PafKind_Next(restart)); },
-       [](std::uint32_t kind) {
-         return static_cast<std::uint32_t>(PafKind_FieldCode(static_cast<int>(kind)));
-       },
-       [](std::uint32_t kind) { return PafKind_Label(static_cast<int>(kind)); }});
   DosImport_SetMergeRoute(
       [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
         return Merge_ImportedFile(doc, owner, file, temp_path, name);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/exchange/paf/paf_import.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_types.h"
 #include "app/records/field_codes.h"
@@ -31,11 +33,21 @@
 
 namespace {
 
-MapImporterKinds importer_kinds[2];  // modes 29 and 30
-
-const MapImporterKinds* kinds_of(int mode) {
-  if (mode == kMapDosImport) return &importer_kinds[0];
-  if (mode == kMapPafImport) return &importer_kinds[1];
+// The older formats' importers own their fact kinds (modes 29 and 30): the next kind (0: from
+// the first; 0 after the last), a kind's fixed field and its name.
+std::uint32_t importer_next(int mode, int restart) {
+  if (mode == kMapDosImport) return DosKind_Next(restart);
+  if (mode == kMapPafImport) return static_cast<std::uint32_t>(PafKind_Next(restart));
+  return 0;
+}
+std::uint32_t importer_field(int mode, std::uint32_t kind) {
+  if (mode == kMapDosImport) return DosKind_FieldCode(kind);
+  if (mode == kMapPafImport) return PafKind_FieldCode(static_cast<int>(kind));
+  return 0;
+}
+const char* importer_label(int mode, std::uint32_t kind) {
+  if (mode == kMapDosImport) return DosKind_Label(kind);
+  if (mode == kMapPafImport) return PafKind_Label(static_cast<int>(kind));
   return nullptr;
 }
 
@@ -200,10 +212,8 @@ std::uint32_t locked_target(int mode, std::uint32_t key) {
     case kMapFileImport:
     case kMapFileExport:
       return key;
-    default: {
-      const MapImporterKinds* kinds = kinds_of(mode);
-      return kinds != nullptr && kinds->field_code != nullptr ? kinds->field_code(key) : 0;
-    }
+    default:
+      return importer_field(mode, key);
   }
 }
 
@@ -265,9 +275,7 @@ void set_texts(const MapDlgState& state, MapItem& item) {
       if (item.target != 0) item.texts[3] = MapDlg_SlotName(item.target);
       break;
     default: {
-      const MapImporterKinds* kinds = kinds_of(state.mode);
-      const char* name =
-          kinds != nullptr && kinds->label != nullptr ? kinds->label(item.source) : nullptr;
+      const char* name = importer_label(state.mode, item.source);
       item.texts[0] = name != nullptr ? name : "";
       item.texts[1] = kArrow;
       item.texts[2] = label_of(file, item.target);
@@ -393,9 +401,8 @@ void fill_rows(MapDlgState& state) {
       break;
     }
     default: {
-      const MapImporterKinds* kinds = kinds_of(state.mode);
-      if (kinds == nullptr || kinds->next == nullptr) break;
-      for (std::uint32_t kind = kinds->next(0); kind != 0; kind = kinds->next(1)) {
+      for (std::uint32_t kind = importer_next(state.mode, 0); kind != 0;
+           kind = importer_next(state.mode, 1)) {
         add_row(state, kind, 0);
       }
       break;
@@ -937,9 +944,4 @@ bool Ged_MappingBoxFrom(HWND parent, FamilyFile* file, FamilyFile* source) {
   std::unique_ptr<MapDlgState> state = MapDlg_NewState(kMapFileImport, file, nullptr, 0, source);
   return GvxDlg_Box("GVXDlgImport", parent, MapDlg_DialogProc, nullptr,
                     reinterpret_cast<LPARAM>(state.get())) == 1;
-}
-
-void MapDlg_SetImporterKinds(int mode, const MapImporterKinds& kinds) {
-  if (mode == kMapDosImport) importer_kinds[0] = kinds;
-  if (mode == kMapPafImport) importer_kinds[1] = kinds;
 }

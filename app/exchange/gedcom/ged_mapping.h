@@ -143,16 +143,6 @@ std::string MapDlg_SlotName(std::uint32_t code);
 // form.
 std::string MapDlg_TagName(std::uint32_t tag);
 
-// The fact kinds of the older formats' importers, for modes 29 and 30: the next kind (0: from
-// the first; 0 after the last), a kind's fixed field and its name. The importers build above this
-// library and install them at start-up; without them those modes list no rows.
-struct MapImporterKinds {
-  std::uint32_t (*next)(int restart) = nullptr;
-  std::uint32_t (*field_code)(std::uint32_t kind) = nullptr;
-  const char* (*label)(std::uint32_t kind) = nullptr;
-};
-void MapDlg_SetImporterKinds(int mode, const MapImporterKinds& kinds);
-
 // Modes 10 and 28: the fact lists and the value table made again from the file; values known
 // before keep their free flags, new ones are free.
 void MapDlg_RebuildValues(MapDlgState& state);

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 
+#include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_options.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/exchange/paf/paf_import.h"
 #include "app/exchange/tests/support/ged_dialog_fixture.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_types.h"
@@ -292,7 +294,7 @@ TEST_F(GedMappingTest, GedcomExportOffersTheReferenceTagsInOrderAndTheSubmitterT
             stored.end());
 }
 
-TEST_F(GedMappingTest, ExportFieldsAndTheModesWithoutTheirImporters) {
+TEST_F(GedMappingTest, ExportFieldsInTheirOrder) {
   std::vector<unsigned> own, other, file_import;
   for (unsigned f = GedMap_NextExportField(0, 1, 1); f != 0; f = GedMap_NextExportField(f, 1, 1))
     own.push_back(f);
@@ -307,47 +309,39 @@ TEST_F(GedMappingTest, ExportFieldsAndTheModesWithoutTheirImporters) {
   EXPECT_EQ(other.size(), 29u);
   EXPECT_EQ(std::count(file_import.begin(), file_import.end(), unsigned(GEDCOM_SUBMITTER)), 0);
   EXPECT_EQ(GedMap_NextExportField(IND_DEATH_CAUSE, 1, 1), 0u);
-
-  // Without their importers the older formats' modes list no rows.
-  for (int mode : {kMapDosImport, kMapPafImport}) {
-    Open(mode, nullptr);
-    EXPECT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 0);
-    Press(IDOK);
-    EXPECT_TRUE(Stored(mode).empty());
-  }
 }
 
-// The older formats' modes list the kinds their importer installed, named by it, and a locked
+// The older formats' modes list their importer's kinds in its order, named by it, and a locked
 // row keeps the importer's own field (DOS kinds 1, 2, 5, 6 and 20; PAF kinds 1, 2, 4, 5 and 13).
 TEST_F(GedMappingTest, TheOlderFormatsListTheirImportersKinds) {
-  static const std::uint32_t kinds[] = {1, 5, 9, 13};
-  static std::size_t at = 0;
-  MapImporterKinds importer;
-  importer.next = [](int restart) -> std::uint32_t {
-    if (restart == 0) at = 0;
-    return at < std::size(kinds) ? kinds[at++] : 0;
+  const struct {
+    int mode;
+    std::uint32_t (*next)(int);
+    std::uint32_t (*field)(std::uint32_t);
+    std::string (*label)(std::uint32_t);
+    std::uint32_t locked;
+  } modes[] = {
+      {kMapDosImport, DosKind_Next, DosKind_FieldCode,
+       [](std::uint32_t k) { return std::string(DosKind_Label(k)); }, 20},
+      {kMapPafImport, [](int r) { return std::uint32_t(PafKind_Next(r)); },
+       [](std::uint32_t k) { return std::uint32_t(PafKind_FieldCode(int(k))); },
+       [](std::uint32_t k) { return std::string(PafKind_Label(int(k))); }, 13},
   };
-  importer.field_code = [](std::uint32_t kind) -> std::uint32_t {
-    return kind == 1 ? IND_NAME : kind == 5 ? IND_DATE_1 : IND_DATE_2;
-  };
-  importer.label = [](std::uint32_t kind) -> const char* {
-    static std::string text;
-    text = "Kind " + std::to_string(kind);
-    return text.c_str();
-  };
-  for (int mode : {kMapDosImport, kMapPafImport}) {
-    SCOPED_TRACE(mode);
-    MapDlg_SetImporterKinds(mode, importer);
-    Open(mode, nullptr);
-    ASSERT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 4);
-    for (std::uint32_t kind : kinds) EXPECT_EQ(Item(kind).texts[0], "Kind " + std::to_string(kind));
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.mode);
+    std::vector<std::uint32_t> kinds;
+    for (std::uint32_t k = m.next(0); k != 0; k = m.next(1)) kinds.push_back(k);
+    Open(m.mode, nullptr);
+    ASSERT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), LRESULT(kinds.size()));
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      EXPECT_EQ(state_->items[i]->source, kinds[i]);
+      EXPECT_EQ(state_->items[i]->texts[0], m.label(kinds[i]));
+    }
     EXPECT_TRUE(Item(1).locked);
-    EXPECT_EQ(Item(1).target, unsigned(IND_NAME));
-    EXPECT_EQ(Item(5).locked, mode == kMapDosImport || mode == kMapPafImport);
-    EXPECT_EQ(Item(5).target, unsigned(IND_DATE_1));
-    EXPECT_EQ(Item(13).locked, mode == kMapPafImport);
+    EXPECT_EQ(Item(1).target, m.field(1));
+    EXPECT_TRUE(Item(m.locked).locked);
+    EXPECT_EQ(Item(m.locked).target, m.field(m.locked));
     Press(IDCANCEL);
-    MapDlg_SetImporterKinds(mode, {});
   }
 }
 
