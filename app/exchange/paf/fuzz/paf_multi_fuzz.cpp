@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/exchange/paf/fuzz/paf_fuzz_support.h"
+#include "app/exchange/fuzz/import_fuzz_support.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/paf/paf_import.h"
 #include "wrapper/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  paf_fuzz::StartOnce();
+  import_fuzz::StartOnce(Ged_InitModule);
   static const char* const kNames[5] = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "NOTES2.DAT",
                                         "NAMADD2.DAT"};
   std::size_t at = size < 8 ? size : 8;
@@ -20,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           2 * i + 1 < int(size) ? std::size_t(data[2 * i] | (data[2 * i + 1] << 8)) : 0;
       if (wanted < length) length = wanted;
     }
-    paf_fuzz::WriteFile(paf_fuzz::Folder() + "/" + kNames[i], data + at, length);
+    import_fuzz::WriteFile(import_fuzz::Folder() + "/" + kNames[i], data + at, length);
     at += length;
   }
-  paf_fuzz::ImportInto([](FamilyFile* file, const char* family_path) {
+  import_fuzz::ImportInto([](FamilyFile* file, const char* family_path) {
     char path[kMaxPath];
-    std::snprintf(path, sizeof path, "%s/INDIV2.DAT", paf_fuzz::Folder().c_str());
+    std::snprintf(path, sizeof path, "%s/INDIV2.DAT", import_fuzz::Folder().c_str());
     if (!Paf_IsMultiFile(path)) __builtin_trap();
     Paf_ImportMulti(file, nullptr, file, path, family_path, 0, nullptr, nullptr);
   });

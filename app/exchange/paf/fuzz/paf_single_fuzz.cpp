@@ -7,11 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/exchange/paf/fuzz/paf_fuzz_support.h"
+#include "app/exchange/fuzz/import_fuzz_support.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/paf/paf_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  paf_fuzz::StartOnce();
+  import_fuzz::StartOnce(Ged_InitModule);
   constexpr std::size_t kHead = 4096, kMap = 64, kBlock = 8192, kBlockInput = 1024;
   std::vector<std::uint8_t> file(kHead + kBlock, 0);
   std::size_t at = 0;
@@ -27,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.resize(block + kBlock, 0);
     take(block, kBlockInput);
   }
-  const std::string path = paf_fuzz::Folder() + "/tree.paf";
-  paf_fuzz::WriteFile(path, file.data(), file.size());
-  paf_fuzz::ImportInto([&](FamilyFile* file_in, const char* family_path) {
+  const std::string path = import_fuzz::Folder() + "/tree.paf";
+  import_fuzz::WriteFile(path, file.data(), file.size());
+  import_fuzz::ImportInto([&](FamilyFile* file_in, const char* family_path) {
     if (!Paf_IsSingleFile(path.c_str())) return;
     Paf_ImportSingle(file_in, nullptr, file_in, path.c_str(), family_path, 0, nullptr, nullptr);
   });

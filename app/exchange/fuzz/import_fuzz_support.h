@@ -1,8 +1,8 @@
-// What the two PAF fuzz targets share: the program started once with a memory family file
-// system, a folder of the process for the database files, and one import of them into a fresh
-// copy of a new family file. Whatever the files hold, the import may refuse them with a
-// numbered error or log their problems; nothing may crash, hang, leak or read or write outside
-// its buffers.
+// What the import fuzz targets (GEDCOM, DOS-format, PAF) share: the program started once with a
+// memory family file system, a folder of the process for the files an input becomes, and one
+// import into a fresh copy of a new family file. Whatever the input holds, an import may refuse
+// it with a numbered error or log its problems; nothing may crash, hang, leak or read or write
+// outside its buffers.
 #pragma once
 
 #include <unistd.h>
@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "app/exchange/gedcom/ged_tags.h"
 #include "app/records/data_start.h"
 #include "app/store/family_file.h"
 #include "platform/storage/file_system.h"
@@ -23,15 +22,17 @@
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
-namespace paf_fuzz {
+namespace import_fuzz {
 
 inline constexpr const char* kFamilyPath = "/fuzz/import.gvx";
 
+// A folder of this process for the input's files and the import's log, removed when the process
+// ends.
 struct ProcessFolder {
   std::string path;
   ProcessFolder() {
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("gvx-paf-fuzz-" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / ("gvx-import-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     path = dir.string();
   }
@@ -46,12 +47,15 @@ inline const std::string& Folder() {
   return folder.path;
 }
 
+// The bytes of a new default family file, made once: each input starts from a copy.
 inline std::string& EmptyFamily() {
   static std::string bytes;
   return bytes;
 }
 
-inline void StartOnce() {
+// Starts the layers an import needs, then `module_init` (the import's own module, if it has one
+// to start), and makes the new family file every input is imported into.
+inline void StartOnce(void (*module_init)() = nullptr) {
   static bool started = false;
   if (started) return;
   started = true;
@@ -62,7 +66,7 @@ inline void StartOnce() {
   Ini_Initialize(nullptr);
   String_Initialize();
   Data_Start();
-  Ged_InitModule();
+  if (module_init != nullptr) module_init();
   auto fs = gvx::storage::NewMemoryFileSystem();
   DB_SetFileSystem(fs.get());
   ErrorFrame frame;
@@ -81,15 +85,19 @@ inline void StartOnce() {
   DB_SetFileSystem(nullptr);
 }
 
-inline void WriteFile(const std::string& path, const void* data, std::size_t size) {
+// Writes an input's bytes to a file of the process folder; false when it can't be made.
+inline bool WriteFile(const std::string& path, const void* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
+  if (f == nullptr) return false;
   if (size > 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
+  return true;
 }
 
-// Runs the import into a fresh copy of the new family file, its log beside the database.
-inline void ImportInto(const std::function<void(FamilyFile*, const char*)>& import) {
+// Runs the import into a fresh copy of the new family file (its path in the process folder is
+// the second argument, so that the log is written beside it) and closes it. Answers the error
+// the import raised, 0 if none.
+inline ErrorCode ImportInto(const std::function<void(FamilyFile*, const char*)>& import) {
   if (EmptyFamily().empty()) __builtin_trap();  // no family file could be made
   auto fs = gvx::storage::NewMemoryFileSystem();
   std::unique_ptr<gvx::storage::File> f;
@@ -101,7 +109,7 @@ inline void ImportInto(const std::function<void(FamilyFile*, const char*)>& impo
   FamilyFile* file = nullptr;
   const std::string family_in_folder = Folder() + "/import.gvx";
   ErrorFrame frame;
-  frame.Run([&] {
+  const ErrorCode code = frame.Run([&] {
     file = DB_OpenPath(kFamilyPath, nullptr);
     import(file, family_in_folder.c_str());
   });
@@ -112,6 +120,7 @@ inline void ImportInto(const std::function<void(FamilyFile*, const char*)>& impo
     ErrorClear();
   }
   DB_SetFileSystem(nullptr);
+  return code;
 }
 
-}  // namespace paf_fuzz
+}  // namespace import_fuzz
