@@ -166,6 +166,22 @@ struct PafFactParts {
 PafFactParts Paf_IndFact(FamilyFile* file, unsigned label);
 PafFactParts Paf_MrgFact(FamilyFile* file, unsigned label);
 PafFactParts Paf_BuiltInParts(FamilyFile* file, unsigned date_code);
+// The facts both databases give an individual, and a marriage, looked up once per import.
+struct PafIndFacts {
+  PafFactParts birth, death, christening, burial, baptism, endowment, sealing;
+};
+PafIndFacts Paf_IndividualFacts(FamilyFile* file);
+struct PafMrgFacts {
+  PafFactParts marriage, sealing;
+};
+PafMrgFacts Paf_MarriageFacts(FamilyFile* file);
+
+// A child's birth relation to its parents, and the marriage status a flagged marriage gets.
+constexpr std::uint8_t kPafRelationBirth = 0x22;
+constexpr int kPafStatusYes = 2;
+
+// Starts pass `n` of an import's five: its fifth of the wait box and its label.
+void Paf_BeginPass(int n, const int (&labels)[5]);
 
 // Notes text gathered up to kPafNotesChars (or a smaller limit).
 class PafNotes {

@@ -74,17 +74,6 @@ constexpr int kAddressSet = 4;
 // Progress labels of the five passes.
 constexpr int kPassLabels[5] = {16290, 16291, 16292, 16293, 16294};
 
-// Fact labels of the ordinances and events stored by label.
-constexpr unsigned kLabelChristening = 11531;
-constexpr unsigned kLabelBurial = 11523;
-constexpr unsigned kLabelBaptism = 11515;
-constexpr unsigned kLabelEndowment = 11553;
-constexpr unsigned kLabelSealingParents = 11661;
-constexpr unsigned kLabelSealingSpouse = 11613;
-
-constexpr std::uint8_t kRelationBirth = 0x22;
-constexpr int kStatusYes = 2;
-
 class MultiImport {
  public:
   MultiImport(PafBuild& b, const std::string& folder) : b_(b), folder_(folder) {}
@@ -114,8 +103,7 @@ class MultiImport {
 
   template <typename Work>
   void Pass(int n, Work work) {
-    WaitBox_SetRange(n * 20, n * 20 + 20);
-    WaitBox_SetLabel(kPassLabels[n]);
+    Paf_BeginPass(n, kPassLabels);
     work();
   }
 
@@ -223,13 +211,8 @@ class MultiImport {
   }
 
   void IndividualDetails() {
-    const PafFactParts birth = Paf_BuiltInParts(b_.file, IND_DATE_0);
-    const PafFactParts death = Paf_BuiltInParts(b_.file, IND_DATE_1);
-    const PafFactParts christening = Paf_IndFact(b_.file, kLabelChristening);
-    const PafFactParts burial = Paf_IndFact(b_.file, kLabelBurial);
-    const PafFactParts baptism = Paf_IndFact(b_.file, kLabelBaptism);
-    const PafFactParts endowment = Paf_IndFact(b_.file, kLabelEndowment);
-    const PafFactParts sealing = Paf_IndFact(b_.file, kLabelSealingParents);
+    const auto [birth, death, christening, burial, baptism, endowment, sealing] =
+        Paf_IndividualFacts(b_.file);
     unsigned char r[kIndSize];
     for (std::uint32_t n = 1; n <= ind_count_; ++n) {
       WaitBox(n, ind_count_, 1);
@@ -256,7 +239,7 @@ class MultiImport {
       if (parents > mrg_count_) {
         b_.log->BadReference(Owner(ind, 0), kPafStrWhatMarriage, parents);
       } else if (parents != 0 && mrgs_[parents] != 0) {
-        Mrg_InsertChild(b_.file, mrgs_[parents], kRelationBirth, ind, 0, 0);
+        Mrg_InsertChild(b_.file, mrgs_[parents], kPafRelationBirth, ind, 0, 0);
       }
       Paf_CommitIfNeeded(b_);
     }
@@ -342,8 +325,7 @@ class MultiImport {
   }
 
   void MarriageDetails() {
-    const PafFactParts marriage = Paf_BuiltInParts(b_.file, MRG_DATE_0);
-    const PafFactParts sealing = Paf_MrgFact(b_.file, kLabelSealingSpouse);
+    const auto [marriage, sealing] = Paf_MarriageFacts(b_.file);
     unsigned char r[kMrgSize];
     for (std::uint32_t n = 1; n <= mrg_count_; ++n) {
       WaitBox(n, mrg_count_, 1);
@@ -362,7 +344,7 @@ class MultiImport {
       Pieces(r + kMrgDate + 4, place, 0, mrg);
       Paf_StorePlace(b_, 0, mrg, marriage.line, place);
       Ordinance(r, kMrgSealing, 0, mrg, sealing);
-      if (r[kMrgFlag] == 'Y') Mrg_SetStatus(b_.file, mrg, MRG_STATUS, kStatusYes);
+      if (r[kMrgFlag] == 'Y') Mrg_SetStatus(b_.file, mrg, MRG_STATUS, kPafStatusYes);
       Mrg_SortChildrenByBirth(b_.file, mrg);
       Paf_CommitIfNeeded(b_);
     }

@@ -163,6 +163,30 @@ PafFactParts Paf_MrgFact(FamilyFile* file, unsigned label) {
   return Paf_BuiltInParts(file, date);
 }
 
+// Labels of the ordinances and events the databases store as facts of their own.
+constexpr unsigned kLabelChristening = 11531;
+constexpr unsigned kLabelBurial = 11523;
+constexpr unsigned kLabelBaptism = 11515;
+constexpr unsigned kLabelEndowment = 11553;
+constexpr unsigned kLabelSealingParents = 11661;
+constexpr unsigned kLabelSealingSpouse = 11613;
+
+PafIndFacts Paf_IndividualFacts(FamilyFile* file) {
+  return {Paf_BuiltInParts(file, IND_DATE_0),     Paf_BuiltInParts(file, IND_DATE_1),
+          Paf_IndFact(file, kLabelChristening),   Paf_IndFact(file, kLabelBurial),
+          Paf_IndFact(file, kLabelBaptism),       Paf_IndFact(file, kLabelEndowment),
+          Paf_IndFact(file, kLabelSealingParents)};
+}
+
+PafMrgFacts Paf_MarriageFacts(FamilyFile* file) {
+  return {Paf_BuiltInParts(file, MRG_DATE_0), Paf_MrgFact(file, kLabelSealingSpouse)};
+}
+
+void Paf_BeginPass(int n, const int (&labels)[5]) {
+  WaitBox_SetRange(n * 20, n * 20 + 20);
+  WaitBox_SetLabel(labels[n]);
+}
+
 bool PafNotes::Add(const std::u16string& text, bool whole_or_nothing) {
   if (cut_) return false;
   const std::size_t room = limit_ - text_.size();

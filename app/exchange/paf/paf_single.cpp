@@ -117,17 +117,9 @@ constexpr std::size_t kDateTextChars = 50;
 
 // Labels.
 constexpr int kPassLabels[5] = {16297, 16298, 16299, 16300, 16294};
-constexpr unsigned kLabelChristening = 11531;
-constexpr unsigned kLabelBurial = 11523;
-constexpr unsigned kLabelBaptism = 11515;
-constexpr unsigned kLabelEndowment = 11553;
-constexpr unsigned kLabelSealingParents = 11661;
-constexpr unsigned kLabelSealingSpouse = 11613;
 constexpr unsigned kPhraseUnknownCode = 25;
 
 constexpr std::uint8_t kRelationAdopted = 0x44;
-constexpr std::uint8_t kRelationBirth = 0x22;
-constexpr int kStatusYes = 2;
 constexpr int kMaxYear = 4095;
 
 std::u16string Widen(const std::string& text) {
@@ -158,21 +150,16 @@ class SingleImport {
 
   void Run() {
     ReadHeader();
-    WaitBox_SetRange(0, 20);
-    WaitBox_SetLabel(kPassLabels[0]);
+    Paf_BeginPass(0, kPassLabels);
     CreateIndividuals();
-    WaitBox_SetRange(20, 40);
-    WaitBox_SetLabel(kPassLabels[1]);
+    Paf_BeginPass(1, kPassLabels);
     CreateMarriages();
     CreateSources();
-    WaitBox_SetRange(40, 60);
-    WaitBox_SetLabel(kPassLabels[2]);
+    Paf_BeginPass(2, kPassLabels);
     IndividualDetails();
-    WaitBox_SetRange(60, 80);
-    WaitBox_SetLabel(kPassLabels[3]);
+    Paf_BeginPass(3, kPassLabels);
     MarriageDetails();
-    WaitBox_SetRange(80, 100);
-    WaitBox_SetLabel(kPassLabels[4]);
+    Paf_BeginPass(4, kPassLabels);
     for (std::uint32_t n = 1; n <= counts_[kInd]; ++n) {
       WaitBox(n, counts_[kInd], 1);
       if (inds_[n] != 0) Ind_SortMarriagesByDate(b_.file, inds_[n]);
@@ -615,7 +602,7 @@ class SingleImport {
           if (l[kLinkLetter] == 'a') {
             relation = kRelationAdopted;
           } else if (l[kLinkLetter] == 'b' && !had_birth) {
-            relation = kRelationBirth;
+            relation = kPafRelationBirth;
             had_birth = true;
           } else {
             b_.log->Second(PafFormat(
@@ -643,13 +630,8 @@ class SingleImport {
   }
 
   void IndividualDetails() {
-    const PafFactParts birth = Paf_BuiltInParts(b_.file, IND_DATE_0);
-    const PafFactParts death = Paf_BuiltInParts(b_.file, IND_DATE_1);
-    const PafFactParts christening = Paf_IndFact(b_.file, kLabelChristening);
-    const PafFactParts burial = Paf_IndFact(b_.file, kLabelBurial);
-    const PafFactParts baptism = Paf_IndFact(b_.file, kLabelBaptism);
-    const PafFactParts endowment = Paf_IndFact(b_.file, kLabelEndowment);
-    const PafFactParts sealing = Paf_IndFact(b_.file, kLabelSealingParents);
+    const auto [birth, death, christening, burial, baptism, endowment, sealing] =
+        Paf_IndividualFacts(b_.file);
     unsigned char r[kTypeSize[kInd]];
     for (std::uint32_t n = 1; n <= counts_[kInd]; ++n) {
       WaitBox(n, counts_[kInd], 1);
@@ -688,8 +670,7 @@ class SingleImport {
   }
 
   void MarriageDetails() {
-    const PafFactParts marriage = Paf_BuiltInParts(b_.file, MRG_DATE_0);
-    const PafFactParts sealing = Paf_MrgFact(b_.file, kLabelSealingSpouse);
+    const auto [marriage, sealing] = Paf_MarriageFacts(b_.file);
     unsigned char r[kTypeSize[kMrg]];
     for (std::uint32_t n = 1; n <= counts_[kMrg]; ++n) {
       WaitBox(n, counts_[kMrg], 1);
@@ -704,7 +685,7 @@ class SingleImport {
       }
       Event(r + kMrgEvent, 0, mrg, marriage, false);
       Ordinance(r + kMrgSealing, 0, mrg, sealing);
-      if (r[kMrgFlag] == 'Y') Mrg_SetStatus(b_.file, mrg, MRG_STATUS, kStatusYes);
+      if (r[kMrgFlag] == 'Y') Mrg_SetStatus(b_.file, mrg, MRG_STATUS, kPafStatusYes);
       if (const std::uint32_t notes = PafU32(r + kMrgNotes)) {
         Paf_AttachNotes(b_, 0, mrg, NotesChain(notes, kPafNotesChars, Owner(0, mrg)));
       }
