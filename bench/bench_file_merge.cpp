@@ -102,6 +102,7 @@ void BM_MergeIntoCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeIntoCopy)
     ->Arg(10000)
+    ->Arg(30000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -57,10 +57,6 @@ void MatchList_Set(MatchList* list, std::uint32_t n, const MatchEntry* entry) {
   if (InRange(list, n)) list->entries[n] = *entry;
 }
 
-int MatchEntry_IsCleared(const MatchEntry* entry) {
-  return entry->first == 0 || entry->second == 0 ? 1 : 0;
-}
-
 void MatchEntry_Clear(MatchEntry* entry) {
   entry->first = 0;
   entry->second = 0;
@@ -71,8 +67,6 @@ void MatchList_ClearAt(MatchList* list, std::uint32_t n) {
 }
 
 void MatchList_Truncate(MatchList* list) { list->count = 0; }
-
-std::uint32_t MatchList_Count(const MatchList* list) { return list->count; }
 
 std::uint32_t MatchList_CountLive(const MatchList* list) {
   std::uint32_t live = 0;

@@ -81,13 +81,15 @@ void MatchList_Add(MatchList* list, const MatchEntry* entry);
 int MatchList_Get(const MatchList* list, std::uint32_t n, MatchEntry* out);
 // Overwrites entry n; nothing for a position out of range.
 void MatchList_Set(MatchList* list, std::uint32_t n, const MatchEntry* entry);
-int MatchEntry_IsCleared(const MatchEntry* entry);
+inline int MatchEntry_IsCleared(const MatchEntry* entry) {
+  return entry->first == 0 || entry->second == 0 ? 1 : 0;
+}
 // Sets both record ids to 0; score and flags stay.
 void MatchEntry_Clear(MatchEntry* entry);
 void MatchList_ClearAt(MatchList* list, std::uint32_t n);
 // Count 0, storage kept.
 void MatchList_Truncate(MatchList* list);
-std::uint32_t MatchList_Count(const MatchList* list);
+inline std::uint32_t MatchList_Count(const MatchList* list) { return list->count; }
 std::uint32_t MatchList_CountLive(const MatchList* list);
 // Calls callback(entry in place, data) for each live entry among those present when the walk
 // starts; a callback answer of 0 stops the walk and the call answers 0, else 1.
