@@ -11,7 +11,7 @@
 #include "wrapper/memory.h"
 
 ViewCopyText::ViewCopyText(ViewState* view) : view_(view) {
-  // The boxes are measured where the trees lay them out: on the screen at 100 %.
+  // The boxes are composed where the trees lay them out: on the screen at 100 %.
   screen_ = GetDC(nullptr);
   device_ = G32_AllocateDC(screen_);
   View_SetMapMode(device_, 10000);

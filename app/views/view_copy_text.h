@@ -1,8 +1,9 @@
 // The text a view of chart boxes puts on the clipboard beside its picture (Edit > Copy): each
-// box's text as the screen lays it out at 100 %, the lines of one item (a wrapped text, a name on
+// box's items composed at the box's width on the screen at 100 %, the box growing to hold them
+// all (the text keeps what a short box cuts), the lines of one item (a wrapped text, a name on
 // two lines) joined back into one and empty lines left out, every line indented by one tab a
-// level of the box in the chart, and an empty line after each box.
-// Lines end with CR LF, as clipboard text does.
+// level of the box in the chart, and an empty line after each box. Lines end with CR LF, as
+// clipboard text does.
 #pragma once
 
 #include <cstdint>
