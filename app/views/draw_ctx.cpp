@@ -136,6 +136,10 @@ void DrawCtx_Begin(DrawCtx* ctx, G32Device* ref_dc, G32Device* dc, std::uint32_t
   if (ctx->is_metafile) {
     ctx->screen_ref_dc = DC32_Get(nullptr);
     map_at_full_size(ctx->screen_ref_dc);
+    // A recording has no metrics of its own worth laying text out with: the charts drawn into
+    // it were laid out on the screen at 100 %, and text measured any other way wraps and cuts
+    // differently inside boxes of the screen's size, losing their last lines.
+    ctx->ref_dc = ctx->screen_ref_dc;
     ctx->color_depth = 24;
     ctx->window_ext = {1, 1};
     ctx->viewport_ext = {1, 1};

@@ -29,10 +29,11 @@ constexpr COLORREF kNoCachedColor = 0xFFFFFFFF;
 
 struct DrawCtx {
   G32Device* ref_dc;          // measuring device: text extents and font metrics come from it
+                              // (for a metafile, screen_ref_dc)
   G32Device* dc;              // the device that receives the drawing
   std::uint32_t color;        // 0: lines, texts and shadows black, fills replaced (box_format.h)
   std::uint32_t can_fill;     // raster capabilities have RC_BITBLT (always 1 for a metafile)
-  std::uint32_t is_metafile;  // the reference device records a metafile
+  std::uint32_t is_metafile;  // the device handed in as reference records a metafile
   std::uint32_t is_display;   // the reference device is a raster display
   G32Device* screen_ref_dc;   // metafile only: a screen device for measuring, at 100 %
   RECT band;                  // metafile only: the rectangle the caller handed in

@@ -280,7 +280,8 @@ void Draw_SelectFontTarget(DrawCtx* ctx, int index) {
 }
 
 void Draw_SelectFontRef(DrawCtx* ctx, int index) {
-  if (!ctx->screen_ref_dc) return;
+  // Measuring on the screen already: its selection is the reference's own.
+  if (!ctx->screen_ref_dc || ctx->screen_ref_dc == ctx->ref_dc) return;
   G32Font* font = Font_GetHandle(index);
   if (!font) return;
   if (!(table[index].object->flags & kMeasured)) {

@@ -20,6 +20,7 @@
 #include "app/views/box_positions.h"
 #include "app/views/font_table.h"
 #include "app/views/pdf_export.h"
+#include "app/views/placed_draw.h"
 #include "app/views/print_job.h"
 #include "app/views/text_block.h"
 #include "app/views/view_cmd.h"
@@ -569,6 +570,13 @@ void View_DrawDocument(ViewState* v) {
   const int saved = G32_SaveDC(v->dc);
   Window_SendMessage(v->hwnd, kMsgViewDrawBody, 0, 0);
   G32_RestoreDC(v->dc, saved);
+  // Pictures and captions placed on a tree lie over its boxes, on the screen, paper and copies.
+  if (v->placedItems.entries != nullptr) {
+    DrawCtx ctx{};
+    DrawCtx_Begin(&ctx, v->printDC != nullptr ? v->printDC : v->dc, v->dc, 1, nullptr, 0);
+    ChartBox_ValidateSlots(v, &ctx);
+    DrawCtx_End(&ctx);
+  }
 }
 
 void View_Rebuild(ViewState* v) {

@@ -18,6 +18,7 @@
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
+#include "app/trees/ancestor/anc_copy_text.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/views/box_format.h"
@@ -559,6 +560,8 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
       case kMsgViewSelectedInd:
         return static_cast<LRESULT>(selected_individual(record));
+      case kMsgViewContentsText:
+        return AncTree_OnCopyText(record, lparam);
       case kMsgBubbleRequest:
         return bubble_help(window, record, reinterpret_cast<BubbleRequest*>(lparam)) ? 1 : 0;
       case kMsgViewMarkShown:

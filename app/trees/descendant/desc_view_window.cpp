@@ -12,6 +12,7 @@
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/descendant/desc_build.h"
+#include "app/trees/descendant/desc_copy_text.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_file_families.h"
 #include "app/trees/descendant/desc_hit.h"
@@ -440,6 +441,8 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return current_box(record, reinterpret_cast<ViewLocation*>(lparam));
       case kMsgViewSelectedInd:
         return static_cast<LRESULT>(DescTreeView_Selected(window));
+      case kMsgViewContentsText:
+        return DescTreeView_OnCopyText(window, lparam);
       case kMsgViewMarkShown:
         // Dialogs that choose among the people of the chart ask which those are.
         if (const DescLayoutRow* row = DescTreeView_Chart(window);

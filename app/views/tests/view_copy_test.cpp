@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
 #include "app/shell/internet/online_services.h"
+#include "app/store/attachment.h"
+#include "app/views/box_positions.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
 #include "app/views/view_cmd.h"
 #include "platform/win/clipboard.h"
@@ -17,6 +22,7 @@
 #include "platform/win/global_memory.h"
 #include "platform/win/metafile.h"
 #include "platform/win/tests/support/canvas.h"
+#include "wrapper/tests/support/drawing_support.h"
 
 namespace {
 
@@ -172,6 +178,31 @@ TEST_F(ViewCopyTest, WithoutAPictureOnlyTheTextIsCopied) {
   // The view still paints its boxes afterwards.
   Repaint(view);
   EXPECT_EQ(Pixel(view, at(1800, 100), at(1200, 100)), kBox);
+}
+
+TEST_F(ViewCopyTest, ACaptionPlacedOnTheTreeIsInThePicture) {
+  HWND view = Grid(1, 2, 0, 100);
+  ViewState* v = View_GetState(view);
+  FamilyFile* file = State().current.file;
+  const std::uint32_t owner = Fam_NewIndividual(file, 1);
+  const std::uint32_t caption = Attch_New(file, owner);
+  Attch_SetText(file, caption, ATTCH_CAPTION, u"Harvest");
+  ASSERT_TRUE(BoxPos_SetOffset(v, v->styleSet, -1, 600, 2400, caption, 100));
+  BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
+  Copy(view);
+  std::vector<std::string> texts;
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  const auto g = static_cast<HGLOBAL>(GetClipboardData(CF_METAFILEPICT));
+  ASSERT_NE(g, nullptr);
+  const METAFILEPICT picture = *static_cast<const METAFILEPICT*>(GlobalLock(g));
+  GlobalUnlock(g);
+  for (const Recorded& call : recorded_calls(picture.hMF, kRecExtTextOut)) {
+    texts.push_back(recorded_text(call));
+  }
+  CloseClipboard();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Harvest"), texts.end());
+  // Measured by the drawing: the object has its size now.
+  EXPECT_GT(BoxPos_Entries(v->placedItems)[0].dx2, 0);
 }
 
 struct PublishCall {

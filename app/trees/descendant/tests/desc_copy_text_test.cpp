@@ -1,0 +1,127 @@
+// Edit > Copy in the descendant tree: the text on the clipboard holds every box's lines, each
+// generation one tab deeper than its parents', and the picture beside it.
+#include "app/trees/descendant/desc_copy_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/names/stored_name.h"
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/shell/controls/scroll_pane.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/tests/support/frame_fixture.h"
+#include "app/trees/descendant/desc_view_window.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/view_cmd.h"
+#include "app/views/view_frame.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
+#include "wrapper/error.h"
+
+namespace {
+
+class DescCopyTextTest : public FrameFixture {
+ protected:
+  static void SetUpTestSuite() {
+    FrameFixture::SetUpTestSuite();
+    ScrollPane_Register();
+  }
+  static void TearDownTestSuite() { ScrollPane_Unregister(); }
+  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+
+  void SetUp() override {
+    Draw_Init();
+    DescTreeView_Register();
+    FrameFixture::SetUp();
+    // Adam and Eve with their sons Cain and Abel; Cain, married to Ada, has Enoch.
+    MakeFile(Path("Desc.gvx"), 2);
+    OpenFile(Path("Desc.gvx"));
+    FamilyFile* file = State().current.file;
+    const std::uint32_t first = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, 1, first, 1, 0);
+    Fam_AttachSpouse(file, 2, first, 0, 0);
+    const std::uint32_t cain = Fam_NewIndividual(file, 1);
+    const std::uint32_t abel = Fam_NewIndividual(file, 1);
+    const std::uint32_t ada = Fam_NewIndividual(file, 2);
+    Ind_AddToParents(file, cain, first, kParentLinkNatural, 0, 0);
+    Ind_AddToParents(file, abel, first, kParentLinkNatural, 0, 0);
+    const std::uint32_t second = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, cain, second, 1, 0);
+    Fam_AttachSpouse(file, ada, second, 0, 0);
+    const std::uint32_t enoch = Fam_NewIndividual(file, 1);
+    Ind_AddToParents(file, enoch, second, kParentLinkNatural, 0, 0);
+    const char* names[] = {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"};
+    for (std::uint32_t id = 1; id <= 6; ++id) {
+      StoredName name;
+      Name_Parse(&name, names[id - 1]);
+      Ind_SetName(file, id, IND_NAME, name.bytes);
+    }
+  }
+  void TearDown() override {
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    FrameFixture::TearDown();
+    DescTreeView_Unregister();
+    Draw_Term();
+    ErrorClear();
+  }
+
+  static std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+      const auto g = static_cast<HGLOBAL>(h);
+      text.assign(static_cast<const char*>(GlobalLock(g)));
+      GlobalUnlock(g);
+    }
+    CloseClipboard();
+    return text;
+  }
+  // The tabs before the line that starts with `name` (-1 when there is none).
+  static int DepthOf(const std::string& text, const std::string& name) {
+    const std::string lines = "\n" + text;
+    for (int depth = 0; depth < 8; ++depth) {
+      if (lines.find("\n" + std::string(static_cast<std::size_t>(depth), '\t') + name + "\r\n") !=
+          std::string::npos) {
+        return depth;
+      }
+    }
+    return -1;
+  }
+};
+
+TEST_F(DescCopyTextTest, CopyPutsEveryBoxOnTheClipboardByGeneration) {
+  ShowView(kViewKindDescendantTree);
+  HWND view = State().view_window;
+  ASSERT_NE(DescTreeView_Record(view), nullptr);
+  SendMessage(view, WM_COMMAND, kViewCmdCopy, 0);
+  const std::string text = ClipboardText();
+  ASSERT_FALSE(text.empty());
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_METAFILEPICT));
+  // The root couple at the top, their sons and Cain's wife a level down, the grandson below.
+  const struct {
+    const char* name;
+    int depth;
+  } expected[] = {{"Adam Lee", 0}, {"Eve Lee", 0},  {"Cain Lee", 1},
+                  {"Ada Ray", 1},  {"Abel Lee", 1}, {"Enoch Lee", 2}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(DepthOf(text, e.name), e.depth) << e.name << " in\n" << text;
+  }
+  EXPECT_LT(text.find("Adam Lee"), text.find("Enoch Lee"));
+  // Asked directly, the view answers the same text.
+  HGLOBAL direct = DescTreeView_CopyText(view);
+  ASSERT_NE(direct, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(direct))), text);
+  GlobalUnlock(direct);
+  GlobalFree(direct);
+}
+
+}  // namespace
