@@ -328,14 +328,19 @@ void walk_up(const AncLayoutRow* row, std::uint32_t n, Visit visit) {
   }
 }
 
-// The ring around the selected box or object, on the screen only.
+// The ring around the selected box or object, on the screen only: black, whatever colours the
+// boxes were drawn in.
 void ring(G32Device* dc, const RECT& r) {
   const std::int32_t l = r.left - 48;
   const std::int32_t t = r.top - 48;
   const std::int32_t rt = r.right + 48;
   const std::int32_t b = r.bottom + 48;
   const POINT points[] = {{l, t}, {rt, t}, {rt, b}, {l, b}, {l, t}};
+  G32Pen* pen = G32_CreatePen(0, 0, RGB(0, 0, 0));
+  G32Pen* old = G32_SelectPen(dc, pen);
   G32_Polyline(dc, points, 5);
+  G32_SelectPen(dc, old);
+  G32_DeletePen(pen);
 }
 
 // The link box's text: the chart it continues on, or the chart it continues from.
