@@ -63,7 +63,7 @@ constexpr unsigned kAncTreeChangedMuch = 6688;
 // The setting that colours the boxes by generation.
 constexpr StyleKey kAncColorByGenerationKey = 0x74000;
 
-bool (*g_book_view_is_current)(FamilyFile*, StyleSet) = nullptr;
+AncBookHooks g_book;
 
 // The column captions: the generation's number in the longest text of the caption pass.
 constexpr unsigned kAncCaptionTextId = 6609;  // 6609 ... 6611, passes 0 ... 2
@@ -254,6 +254,7 @@ void AncTree_Build(HWND window, AncTreeState* record) {
                    static_cast<std::uint32_t>(std::max(first->documentHeight, 1)));
   }
   View_Layout(window, false, v->zoom);
+  if (g_book.refs_active != nullptr && g_book.refs_active(v)) AncTree_CollectBookRefs(record);
   AncTree_RestoreStoredPositions(record);
   keep_positions_reference(record);
   record->first_build = 0;
@@ -731,8 +732,8 @@ HWND AncTree_OnCreate(ViewState* view, int, int) {
   // A book view that holds this tree's settings as its current ones asks the first build to
   // tell a tree that changed much since its boxes were moved.
   FamilyFile* file = file_of(view);
-  record_of(view)->first_build = file != nullptr && g_book_view_is_current != nullptr &&
-                                         g_book_view_is_current(file, view->styleSet)
+  record_of(view)->first_build = file != nullptr && g_book.view_is_current != nullptr &&
+                                         g_book.view_is_current(file, view->styleSet)
                                      ? 1
                                      : 0;
   HWND window = View_CreateWindow(view, AncTree_WndProc);
@@ -1204,6 +1205,39 @@ BoxFormat AncTree_BoxLook(AncTreeState* record, std::uint16_t chart, std::uint32
   return f;
 }
 
-void AncTree_SetBookViewHook(bool (*is_current)(FamilyFile* file, StyleSet set)) {
-  g_book_view_is_current = is_current;
+void AncTree_SetBookHooks(const AncBookHooks& hooks) { g_book = hooks; }
+
+void AncTree_CollectBookRefs(AncTreeState* record) {
+  ViewState* v = &record->head;
+  AncView* anc = record->anc;
+  FamilyFile* file = file_of(v);
+  if (anc == nullptr || file == nullptr || g_book.begin_item == nullptr || g_book.add == nullptr)
+    return;
+  g_book.begin_item(v);
+  for (std::uint16_t chart = 1; chart <= anc->row_count; ++chart) {
+    const AncLayoutRow* row = AncView_Row(anc, chart);
+    const std::uint32_t page = chart + anc->page_base;
+    std::vector<std::uint32_t> shown_here;
+    std::vector<std::uint32_t> siblings;
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      const std::uint32_t ind = AncNode_Individual(row, n);
+      if (ind == 0 || row->boxes[n].link != 0) continue;
+      if ((row->boxes[n].flags & kAncBoxContinuationRoot) == 0 &&
+          std::find(shown_here.begin(), shown_here.end(), ind) == shown_here.end()) {
+        shown_here.push_back(ind);
+      }
+      if (!shows_siblings(row, chart, n)) continue;
+      const std::uint32_t parents = Ind_GetPreferredParents(file, ind);
+      const std::uint32_t children = Mrg_GetChildCount(file, parents);
+      for (std::uint32_t i = 1; i <= children; ++i) {
+        const std::uint32_t child = Mrg_GetChild(file, parents, i);
+        if (child != 0 && child != ind) siblings.push_back(child);
+      }
+    }
+    if (!shown_here.empty()) {
+      g_book.add(v, page, shown_here.data(), static_cast<std::uint32_t>(shown_here.size()));
+    }
+    for (std::uint32_t sibling : siblings) g_book.add(v, page, &sibling, 1);
+  }
+  if (g_book.no_op != nullptr) g_book.no_op(v);
 }

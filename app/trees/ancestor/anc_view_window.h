@@ -75,10 +75,27 @@ bool AncTree_MoveObject(AncTreeState* record, std::uint32_t object, std::int32_t
 // absolute generation on a white fill. A continuation chart's root takes the background colour.
 BoxFormat AncTree_BoxLook(AncTreeState* record, std::uint16_t chart, std::uint32_t n);
 
-// join (books): BookView_IsCurrent, whether a book view holds a settings set as its current
-// one. The warning about a tree that changed much since its boxes were moved is given on a
-// window's first build when one does; without the books none does.
-void AncTree_SetBookViewHook(bool (*is_current)(FamilyFile* file, StyleSet set));
+// join (books): what the ancestor tree asks of the books once they land. A view whose settings
+// set a book view holds as its current one gives, on its window's first build, the warning
+// about a tree that changed much since its boxes were moved; a view rendered as a book item
+// hands the book the pages on which each individual shows (its references).
+struct AncBookHooks {
+  // BookView_IsCurrent: a book view holds the settings set as its current one.
+  bool (*view_is_current)(FamilyFile* file, StyleSet set) = nullptr;
+  // BookRef_IsActive: the view is being rendered as a book item.
+  bool (*refs_active)(ViewState* view) = nullptr;
+  // BookRef_BeginItem, BookRef_Add (the individuals shown on a page) and BookRef_NoOp (the end).
+  void (*begin_item)(ViewState* view) = nullptr;
+  void (*add)(ViewState* view, std::uint32_t page, const std::uint32_t* individuals,
+              std::uint32_t count) = nullptr;
+  void (*no_op)(ViewState* view) = nullptr;
+};
+void AncTree_SetBookHooks(const AncBookHooks& hooks);
+
+// The book references of the laid-out tree: for each chart, on its page, the individuals of its
+// boxes (each once; not link boxes, not a continuation chart's root, which its parent chart
+// lists) together, then each brother or sister shown in a family box on its own.
+void AncTree_CollectBookRefs(AncTreeState* record);
 
 // Registers the kind's routines with the view framework; the program calls it once at start-up.
 bool AncTree_Register();

@@ -815,3 +815,118 @@ TEST_F(AncObjectTest, TheViewScrollsToTheRootOrToTheLowestColumnEnd) {
 }
 
 }  // namespace
+
+// What the tree tells the books: the pages its individuals show on, and the warning about a
+// tree that changed much since its boxes were moved.
+namespace {
+
+struct BookRecording {
+  bool active = true;
+  bool holds_set = false;
+  int begun = 0;
+  int ended = 0;
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> added;
+};
+BookRecording* g_recording = nullptr;
+
+class AncBookHookTest : public AncObjectTest {
+ protected:
+  void SetUp() override {
+    AncObjectTest::SetUp();
+    g_recording = &recording_;
+    AncBookHooks hooks;
+    hooks.view_is_current = [](FamilyFile*, StyleSet) { return g_recording->holds_set; };
+    hooks.refs_active = [](ViewState*) { return g_recording->active; };
+    hooks.begin_item = [](ViewState*) { ++g_recording->begun; };
+    hooks.add = [](ViewState*, std::uint32_t page, const std::uint32_t* inds, std::uint32_t n) {
+      g_recording->added.emplace_back(page, std::vector<std::uint32_t>(inds, inds + n));
+    };
+    hooks.no_op = [](ViewState*) { ++g_recording->ended; };
+    AncTree_SetBookHooks(hooks);
+  }
+  void TearDown() override {
+    AncTree_SetBookHooks(AncBookHooks{});
+    g_recording = nullptr;
+    AncObjectTest::TearDown();
+  }
+  BookRecording recording_;
+};
+
+TEST_F(AncBookHookTest, ABookItemListsEachChartsIndividualsOnceAndEachShownSiblingAlone) {
+  FamilyFile* file = State().current.file;
+  const std::uint32_t ida = Fam_NewIndividual(file, 2);
+  Ind_AddToParents(file, ida, Ind_GetPreferredParents(file, 1), kParentLinkNatural, 0, 0);
+  struct Case {
+    const char* name;
+    bool active;
+    std::uint32_t siblings;
+    std::size_t lists;  // calls of the book's add
+  };
+  const Case cases[] = {{"not a book item", false, 0, 0},
+                        {"book item", true, 0, 1},
+                        {"book item with the root's sister", true, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recording_ = BookRecording{};
+    recording_.active = c.active;
+    AncTreeState* record = Show();
+    ASSERT_NE(record, nullptr);
+    Style_SetValue(file, record->head.styleSet, 0, 0, 0x8000, c.siblings, 0);
+    recording_.added.clear();
+    recording_.begun = recording_.ended = 0;
+    View_Rebuild(&record->head);
+    ASSERT_EQ(recording_.added.size(), c.lists);
+    EXPECT_EQ(recording_.begun, c.active ? 1 : 0);
+    EXPECT_EQ(recording_.ended, c.active ? 1 : 0);
+    if (c.lists == 0) continue;
+    std::vector<std::uint32_t> shown = recording_.added[0].second;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(recording_.added[0].first, 1u);
+    EXPECT_EQ(shown, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    if (c.lists > 1) {
+      EXPECT_EQ(recording_.added[1].second, std::vector<std::uint32_t>{ida});
+    }
+  }
+}
+
+TEST_F(AncBookHookTest, AMovedTreeThatChangedMuchIsToldOnceWhenABookHoldsItsSettings) {
+  AncTreeState* record = ShowCustom();
+  ASSERT_NE(record, nullptr);
+  FamilyFile* file = State().current.file;
+  const StyleSet set = record->head.styleSet;
+  const std::uint32_t width = record->head.layoutWidth;
+  const std::uint32_t height = record->head.layoutHeight;
+  ASSERT_GT(width, 0u);
+  struct Case {
+    const char* name;
+    bool holds_set;
+    std::uint32_t stored_width;
+    bool told;
+  };
+  const Case cases[] = {{"same size", true, width, false},
+                        {"three times as wide", true, width * 3, true},
+                        {"no book holds the set", false, width * 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowView(kViewKindStandardPedigree);
+    BoxPos_Reset(file, set, kAncPositionsKind);
+    ASSERT_TRUE(
+        BoxPos_Add(&record->head, set, 2, 1, 1, kBoxPosModeFirst, 120, 0, kAncPositionsKind));
+    Style_SetValue(file, set, 0, 0, kAncPositionsRootKey, 1, 0);
+    Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, c.stored_width, 0);
+    Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, height, 0);
+    recording_.holds_set = c.holds_set;
+    boxes_.clear();
+    record = Show();
+    ASSERT_NE(record, nullptr);
+    const bool told = std::any_of(boxes_.begin(), boxes_.end(),
+                                  [](const std::string& text) { return Says(text, 6688); });
+    EXPECT_EQ(told, c.told);
+    // Told once: the next build of the same window says nothing.
+    boxes_.clear();
+    View_Rebuild(&record->head);
+    EXPECT_TRUE(boxes_.empty());
+  }
+}
+
+}  // namespace
