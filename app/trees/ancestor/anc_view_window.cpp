@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/names/style_access.h"
+#include "app/names/style_defaults.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
@@ -728,6 +729,18 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   return View_SafeDispatch(window, message, wparam, lparam);
 }
 
+// The standard pedigree's settings set: made with its fixed defaults when the file lacks it,
+// in an undoable step, unless the file may not be written (no book holds a set that does not
+// exist). A set that
+// exists is left as it is: filling it again would write every value (texts and fonts in new
+// blobs) and mark a clean file changed at every opening.
+void standard_settings(ViewState* view) {
+  FamilyFile* file = file_of(view);
+  if (file == nullptr || DB_IsReadOnly(file) || Style_GetSet(file, kStylePedigreeSet) != 0) return;
+  Undo_Begin(file, 0);
+  Style_InitStandardPedigree(file, kStylePedigreeSet);
+}
+
 HWND AncTree_OnCreate(ViewState* view, int, int) {
   // A book view that holds this tree's settings as its current ones asks the first build to
   // tell a tree that changed much since its boxes were moved.
@@ -736,6 +749,7 @@ HWND AncTree_OnCreate(ViewState* view, int, int) {
                                          g_book.view_is_current(file, view->styleSet)
                                      ? 1
                                      : 0;
+  if (view->kind == kViewKindStandardPedigree) standard_settings(view);
   HWND window = View_CreateWindow(view, AncTree_WndProc);
   const int toolbar = View_KindToolbarId(view);
   if (toolbar >= 0) View_PostToolbarId(view, toolbar);

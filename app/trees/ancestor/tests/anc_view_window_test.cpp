@@ -930,3 +930,33 @@ TEST_F(AncBookHookTest, AMovedTreeThatChangedMuchIsToldOnceWhenABookHoldsItsSett
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AncViewWindowTest, TheStandardPedigreeMakesItsSettingsWhenMissingAndLeavesACleanFileClean) {
+  FamilyFile* file = State().current.file;
+  struct Case {
+    const char* name;
+    bool missing;
+  };
+  for (const Case c : {Case{"set missing", true}, Case{"set present", false}}) {
+    SCOPED_TRACE(c.name);
+    Show();  // another kind first, so that the pedigree's window is made anew
+    if (c.missing) Style_PutSet(file, 54, 0);
+    Undo_Begin(file, 0);  // commits what the test wrote
+    const std::uint32_t mode = DB_GetMode(file);
+    ShowView(kViewKindStandardPedigree);
+    AncTreeState* record = AncTree_State(State().view_window);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(Style_GetSet(file, 54), 0u);
+    EXPECT_EQ(record->head.styleSet, Style_GetSet(file, 54));
+    // The standard pedigree's four generations, from its fixed defaults.
+    EXPECT_EQ(Style_GetValue(file, record->head.styleSet, 0, 0, 0x7000), 4u);
+    EXPECT_EQ(Row(record)->generationCount, 3u);  // the file holds three
+    if (!c.missing) {
+      EXPECT_EQ(DB_GetMode(file), mode);
+    }
+  }
+}
+
+}  // namespace
