@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/names/style_access.h"
+#include "app/names/style_defaults.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
@@ -26,6 +27,8 @@
 #include "app/views/box_styles.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/placed_objects.h"
+#include "app/views/text_block.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_input.h"
@@ -35,11 +38,13 @@
 #include "app/views/view_window.h"
 #include "platform/win/dc.h"
 #include "platform/win/focus.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/g32.h"
+#include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -55,6 +60,12 @@ constexpr std::uint32_t kDefaultItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
 constexpr int kAncBubbleBox = 205;
 // The undoable step of a moved box.
 constexpr int kAncUndoMoveBox = 84;
+// The warning about a tree that changed much since its boxes were moved.
+constexpr unsigned kAncTreeChangedMuch = 6688;
+// The setting that colours the boxes by generation.
+constexpr StyleKey kAncColorByGenerationKey = 0x74000;
+
+AncBookHooks g_book;
 
 // The column captions: the generation's number in the longest text of the caption pass.
 constexpr unsigned kAncCaptionTextId = 6609;  // 6609 ... 6611, passes 0 ... 2
@@ -111,7 +122,20 @@ class ViewChartServices : public AncChartServices {
     a.lines = BoxText_GetWork();
     a.recordGiven = true;
     a.lineCountPass = request.last_pass;
-    ChartBox_Measure(a, false);
+    const std::uint32_t parents =
+        request.variant != AncBoxVariant::kPlain && request.individual != 0
+            ? Ind_GetPreferredParents(view_->owner->file, request.individual)
+            : 0;
+    if (parents != 0) {
+      // The individual with the brothers and sisters of the preferred parents' family.
+      ChartBoxLook look;
+      look.hideMarriageFacts = request.omit_family;
+      look.lineCount = request.last_pass;
+      ChartBox_MeasureFamily(view_, &ctx_, &f, parents, request.individual, request.duplicate,
+                             look);
+    } else {
+      ChartBox_Measure(a, false);
+    }
     AncBoxSize size;
     size.width = f.width;
     size.height = f.height;
@@ -121,7 +145,13 @@ class ViewChartServices : public AncChartServices {
   AncBoxSize MeasureLink(std::uint16_t, std::uint16_t) override {
     return AncBoxSize{1800, 600, {0, 0, 0}};
   }
-  bool MeasureTitle(std::int32_t*, std::int32_t*) override { return false; }
+  bool MeasureTitle(std::int32_t* width, std::int32_t* height) override {
+    SIZE size{};
+    if (ChartTitle_Measure(view_, &ctx_, &size) == 0) return false;
+    *width = size.cx;
+    *height = size.cy;
+    return true;
+  }
   AncBoxSize MeasureCaption(int generation, int pass) override {
     char text[64];
     caption_text(generation, pass, text, sizeof text);
@@ -226,8 +256,10 @@ void AncTree_Build(HWND window, AncTreeState* record) {
                    static_cast<std::uint32_t>(std::max(first->documentHeight, 1)));
   }
   View_Layout(window, false, v->zoom);
+  if (g_book.refs_active != nullptr && g_book.refs_active(v)) AncTree_CollectBookRefs(record);
   AncTree_RestoreStoredPositions(record);
   keep_positions_reference(record);
+  record->first_build = 0;
 }
 
 const AncLayoutRow* chart_row(const AncTreeState* record, std::uint16_t chart) {
@@ -299,6 +331,21 @@ void walk_up(const AncLayoutRow* row, std::uint32_t n, Visit visit) {
   }
 }
 
+// The ring around the selected box or object, on the screen only: black, whatever colours the
+// boxes were drawn in.
+void ring(G32Device* dc, const RECT& r) {
+  const std::int32_t l = r.left - 48;
+  const std::int32_t t = r.top - 48;
+  const std::int32_t rt = r.right + 48;
+  const std::int32_t b = r.bottom + 48;
+  const POINT points[] = {{l, t}, {rt, t}, {rt, b}, {l, b}, {l, t}};
+  G32Pen* pen = G32_CreatePen(0, 0, RGB(0, 0, 0));
+  G32Pen* old = G32_SelectPen(dc, pen);
+  G32_Polyline(dc, points, 5);
+  G32_SelectPen(dc, old);
+  G32_DeletePen(pen);
+}
+
 // The link box's text: the chart it continues on, or the chart it continues from.
 void draw_link_text(G32Device* dc, const AncLayoutRow* row, std::uint32_t n, const RECT& box) {
   const AncNode& link = row->nodes[n];
@@ -315,15 +362,19 @@ void draw_link_text(G32Device* dc, const AncLayoutRow* row, std::uint32_t n, con
   G32_DeleteFont(made);
 }
 
-// The captions over columns 2 and on, each in the room the layout gave it above the boxes.
-void draw_captions(G32Device* dc, const AncLayoutRow* row, const RECT& paint) {
+// The captions over columns 2 and on, each in the room the layout gave it above the boxes (or
+// where the user moved it).
+void draw_captions(const AncTreeState* record, G32Device* dc, const AncLayoutRow* row,
+                   const RECT& paint) {
   const bool primary = (row->flags & kAncRowPrimary) != 0;
   G32Font* font = caption_font();
   G32Font* old = G32_SelectFont(dc, font);
   for (std::uint16_t i = 2; i <= row->generationCount; ++i) {
-    const AncGeneration& gen = row->generations[i];
-    RECT room{gen.caption_x, row->topOffset, gen.caption_x + gen.caption_width,
-                    row->topOffset + row->labelHeight - kAncLabelSpacing};
+    RECT room = row->index == 1
+                    ? AncTree_ObjectRect(record, kAncCaptionObject + i)
+                    : RECT{row->generations[i].caption_x, row->topOffset,
+                           row->generations[i].caption_x + row->generations[i].caption_width,
+                           row->topOffset + row->labelHeight - kAncLabelSpacing};
     if (!meets(room, paint)) continue;
     char text[64];
     caption_text(i + row->generationOffset - (primary ? 0 : 2), row->captionPass, text,
@@ -333,6 +384,30 @@ void draw_captions(G32Device* dc, const AncLayoutRow* row, const RECT& paint) {
   }
   G32_SelectFont(dc, old);
   G32_DeleteFont(font);
+}
+
+// The title block, below the tree on chart 1 (or where the user moved it).
+void draw_title(AncTreeState* record, DrawCtx* ctx, const RECT& paint) {
+  const RECT r = AncTree_ObjectRect(record, kAncTitleObject);
+  if (r.right <= r.left || !meets(r, paint)) return;
+  ViewState* v = &record->head;
+  BoxFormat f{};
+  ChartTitle_InitStyle(v, &f);
+  f.width = r.right - r.left;
+  f.height = r.bottom - r.top;
+  BoxFmt_Init(&f);
+  ChartTitle_Draw(v, ctx, &f, POINT{r.left, r.top});
+}
+
+// Whether node n's box shows the brothers and sisters of its individual: the root with the
+// primary individual's siblings switch, any other box with the other individuals' one. The
+// layout measured the same boxes the same way.
+std::uint32_t sibling_family(const AncTreeState* record, const AncLayoutRow* row, std::uint32_t n) {
+  const std::uint32_t ind = AncNode_Individual(row, n);
+  const bool asked = n == 1 ? (row->flags & kAncRowPrimarySiblings) != 0
+                            : (row->flags & kAncRowOtherSiblings) != 0;
+  if (!asked || ind == 0 || row->boxes[n].link != 0) return 0;
+  return Ind_GetPreferredParents(file_of(&record->head), ind);
 }
 
 void AncTree_Paint(AncTreeState* record, bool on_screen) {
@@ -358,12 +433,8 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
       if (meets(span, clip)) draw_connector(v->dc, box, to, upper != 0);
     }
     if (!shown(row, n) || !meets(box, v->pageRect)) continue;
-    BoxFormat f{};
+    BoxFormat f = AncTree_BoxLook(record, chart, n);
     const std::uint32_t ind = AncNode_Individual(row, n);
-    ChartBox_InitStyle(v, &f, ind);
-    f.width = box.right - box.left;
-    f.height = box.bottom - box.top;
-    BoxFmt_Init(&f);
     std::uint32_t family = 0;
     bool omit = false;
     if (row->boxes[n].link == 0) {
@@ -371,28 +442,40 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
     }
     ChartBoxLook look;
     look.hideMarriageFacts = omit;
-    ChartBox_DrawFramed(v, &ctx, &f, POINT{box.left, box.top}, ind, row->boxes[n].duplicate,
-                        omit ? 0 : family, look);
+    const POINT origin{box.left, box.top};
+    if (const std::uint32_t parents = sibling_family(record, row, n); parents != 0) {
+      look.lineCount = true;
+      ChartBox_DrawFamily(v, &ctx, &f, origin, parents, ind, row->boxes[n].duplicate, look);
+    } else {
+      ChartBox_DrawFramed(v, &ctx, &f, origin, ind, row->boxes[n].duplicate, omit ? 0 : family,
+                          look);
+    }
     if (row->boxes[n].link != 0) draw_link_text(v->dc, row, n, box);
     // The selection is the screen's: a printed or exported page shows the chart alone.
     const std::uint16_t selected_chart = record->selected_chart == 0 ? 1 : record->selected_chart;
-    if (on_screen && n == record->selected_node && chart == selected_chart) {
-      const std::int32_t l = box.left - 48;
-      const std::int32_t t = box.top - 48;
-      const std::int32_t r = box.right + 48;
-      const std::int32_t b = box.bottom + 48;
-      const POINT ring[] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
-      G32_Polyline(v->dc, ring, 5);
-    }
+    if (on_screen && n == record->selected_node && chart == selected_chart) ring(v->dc, box);
   }
-  if ((row->flags & kAncRowLabels) != 0) draw_captions(v->dc, row, v->pageRect);
+  if ((row->flags & kAncRowLabels) != 0) draw_captions(record, v->dc, row, v->pageRect);
+  if (chart == 1) draw_title(record, &ctx, v->pageRect);
+  if (on_screen && chart == 1 && record->selected_node == 0 && record->selected_object != 0 &&
+      v->currentItem == kAncOwnObjectItem) {
+    ring(v->dc, AncTree_ObjectRect(record, record->selected_object));
+  }
   DrawCtx_End(&ctx);
 }
 
+// The box the view scrolls to: selector 0 the root box (Ctrl+Home), 1 the lowest-starting of
+// the root box and the last box of every column (Ctrl+End), the first of equal tops.
 LRESULT current_box(AncTreeState* record, ViewLocation* location) {
   const AncLayoutRow* row = current_row(record);
-  if (row == nullptr || row->nodeCount == 0) return 0;
-  const std::uint32_t n = record->selected_node != 0 ? record->selected_node : 1;
+  if (row == nullptr || row->nodeCount == 0 || location->mode > 1) return 0;
+  std::uint32_t n = 1;
+  if (location->mode == 1) {
+    for (std::uint16_t c = 1; c <= row->generationCount; ++c) {
+      const std::uint32_t last = row->generations[c + 1].first_node - 1;
+      if (last >= 1 && last <= row->nodeCount && row->boxes[last].y > row->boxes[n].y) n = last;
+    }
+  }
   location->rect = AncTree_BoxRect(record, n);
   location->page = record->anc->extent_pages != 0 ? current_row(record)->index : 1;
   return 1;
@@ -408,6 +491,15 @@ void select_at(HWND window, AncTreeState* record, const ViewPoint& point, bool g
   record->selected_node = n;
   record->selected = n != 0 && row != nullptr ? AncNode_Individual(row, n) : 0;
   ViewState* v = &record->head;
+  // Beside every box, the title or a caption under the point becomes the current object.
+  record->selected_object =
+      n == 0 && chart == 1 ? AncTree_ObjectAt(record, POINT{point.x, point.y}) : 0;
+  if (record->selected_object != 0) {
+    v->currentItem = kAncOwnObjectItem;
+    v->currentItemRect = AncTree_ObjectRect(record, record->selected_object);
+  } else if (v->currentItem == kAncOwnObjectItem) {
+    v->currentItem = -1;
+  }
   if (go_to && AncTree_FollowLink(record, chart, n)) {
     // The box the link leads to is on another chart's page: the view goes there.
     ViewLocation where{};
@@ -426,6 +518,34 @@ void AncTree_OnDoubleClick(HWND window, AncTreeState* record, LPARAM lparam) {
   select_at(window, record, point, true);
 }
 
+// The drag of the title or a caption: one outline, the object's.
+LRESULT begin_object_drag(HWND window, AncTreeState* record, LPARAM start) {
+  ViewState* v = &record->head;
+  if (record->anc == nullptr || record->anc->extent_pages != 0 || !AncLayout_IsCustom(record->anc))
+    return 0;
+  const RECT r = AncTree_ObjectRect(record, record->selected_object);
+  if (r.right <= r.left) return 0;
+  std::int32_t x = GET_X_LPARAM(start);
+  std::int32_t y = GET_Y_LPARAM(start);
+  if (x == 0 && y == 0) {
+    POINT origin{};
+    View_LPtoDP(window, ViewPoint{r.left, r.top, 0, 1}, &origin);
+    x = origin.x;
+    y = origin.y;
+  }
+  RECT* rects = View_BeginBoxDrag(window, x, y, 1, r.left, r.top, 0, 0, 20);
+  if (rects == nullptr) return 0;
+  ViewLocation where{};
+  where.rect = r;
+  where.page = 1;
+  View_LPRectToDP(v, &where);
+  rects[0] = where.rect;
+  v->drag.rectCount = 1;
+  record->drag_node = 0;
+  record->drag_object = record->selected_object;
+  return 1;
+}
+
 // The drag of the selected box begins: its outline, and with the ancestors (subtree) the outline
 // of every ancestor box shown above it, the dragged box first so that its travel is the move.
 LRESULT begin_drag(HWND window, AncTreeState* record, bool subtree, LPARAM start) {
@@ -433,6 +553,10 @@ LRESULT begin_drag(HWND window, AncTreeState* record, bool subtree, LPARAM start
   AncView* anc = record->anc;
   const AncLayoutRow* row = current_row(record);
   const std::uint32_t n = record->selected_node;
+  record->drag_object = 0;
+  if (n == 0 && record->selected_object != 0 && v->currentItem == kAncOwnObjectItem) {
+    return begin_object_drag(window, record, start);
+  }
   if (row == nullptr || anc->extent_pages != 0 || n == 0 || n > row->nodeCount ||
       row->boxes[n].link != 0 || AncNode_Individual(row, n) == 0 || !AncLayout_IsCustom(anc)) {
     return 0;
@@ -584,10 +708,15 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return begin_drag(window, record, wparam != 0, lparam);
       case kMsgViewDropped: {
         const RECT* offset = reinterpret_cast<const RECT*>(lparam);
-        if (AncTree_DropBox(record, offset->left, offset->top)) {
+        if (record->drag_object != 0) {
+          if (AncTree_MoveObject(record, record->drag_object, offset->left, offset->top)) {
+            InvalidateRect(window, nullptr, TRUE);
+          }
+        } else if (AncTree_DropBox(record, offset->left, offset->top)) {
           InvalidateRect(window, nullptr, TRUE);
         }
         record->drag_node = 0;
+        record->drag_object = 0;
         return 1;
       }
       case kMsgViewReleaseContents:
@@ -603,7 +732,27 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   return View_SafeDispatch(window, message, wparam, lparam);
 }
 
+// The standard pedigree's settings set: made with its fixed defaults when the file lacks it,
+// in an undoable step, unless the file may not be written (no book holds a set that does not
+// exist). A set that
+// exists is left as it is: filling it again would write every value (texts and fonts in new
+// blobs) and mark a clean file changed at every opening.
+void standard_settings(ViewState* view) {
+  FamilyFile* file = file_of(view);
+  if (file == nullptr || DB_IsReadOnly(file) || Style_GetSet(file, kStylePedigreeSet) != 0) return;
+  Undo_Begin(file, 0);
+  Style_InitStandardPedigree(file, kStylePedigreeSet);
+}
+
 HWND AncTree_OnCreate(ViewState* view, int, int) {
+  // A book view that holds this tree's settings as its current ones asks the first build to
+  // tell a tree that changed much since its boxes were moved.
+  FamilyFile* file = file_of(view);
+  record_of(view)->first_build = file != nullptr && g_book.view_is_current != nullptr &&
+                                         g_book.view_is_current(file, view->styleSet)
+                                     ? 1
+                                     : 0;
+  if (view->kind == kViewKindStandardPedigree) standard_settings(view);
   HWND window = View_CreateWindow(view, AncTree_WndProc);
   const int toolbar = View_KindToolbarId(view);
   if (toolbar >= 0) View_PostToolbarId(view, toolbar);
@@ -788,8 +937,21 @@ bool drop_stale_positions(AncTreeState* record, const AncLayoutRow* row) {
 // positions): boxes moved above or left of the chart's origin wait for the view's document
 // rectangle with an origin of its own.
 void grow_document(AncTreeState* record) {
-  const RECT r = AncTree_ChartRect(record);
+  RECT r = AncTree_ChartRect(record);
   ViewState* v = &record->head;
+  // The title and the captions, where the user may have moved them, stay inside too.
+  const AncLayoutRow* row = chart_row(record, 1);
+  if (row != nullptr && r.right > r.left) {
+    std::vector<std::uint32_t> objects{kAncTitleObject};
+    for (std::uint16_t c = 2; c <= row->generationCount; ++c)
+      objects.push_back(kAncCaptionObject + c);
+    for (std::uint32_t object : objects) {
+      const RECT o = AncTree_ObjectRect(record, object);
+      if (o.right <= o.left) continue;
+      r.right = std::max(r.right, o.right);
+      r.bottom = std::max(r.bottom, o.bottom);
+    }
+  }
   if (v->hwnd == nullptr || r.right <= r.left) return;
   const auto width = std::max<std::uint32_t>(v->docWidth, static_cast<std::uint32_t>(r.right));
   const auto height = std::max<std::uint32_t>(v->docHeight, static_cast<std::uint32_t>(r.bottom));
@@ -885,10 +1047,20 @@ void AncTree_RestoreStoredPositions(AncTreeState* record) {
     BoxPos_FreeCopy(&v->positions);
     return;
   }
+  BoxPos_LoadForView(v, set, kBoxPosPlacedKind);
   BoxPos_LoadForView(v, set, kAncPositionsKind);
-  if (BoxPos_ReadHeader(v->positions).count == 0) return;
   const AncLayoutRow* row = AncView_Row(anc, 1);
-  if (writable_file(record) != nullptr && !drop_stale_positions(record, row)) return;
+  const bool moved = BoxPos_ReadHeader(v->positions).count != 0 &&
+                     (writable_file(record) == nullptr || drop_stale_positions(record, row));
+  if ((moved || v->placedItems.entries != nullptr) && record->first_build != 0 &&
+      BoxPos_TreeChangedMuch(v)) {
+    HWND owner = v->owner != nullptr ? v->owner->owner : nullptr;
+    MsgBox_StringId(owner, kAncTreeChangedMuch, MB_OK | MB_ICONINFORMATION);
+  }
+  if (!moved) {
+    grow_document(record);
+    return;
+  }
   const std::uint16_t count = BoxPos_ReadHeader(v->positions).count;
   const BoxPosEntry* entries = BoxPos_Entries(v->positions);
   std::vector<AncMovedBox> moves;
@@ -925,4 +1097,164 @@ bool AncTree_DropBox(AncTreeState* record, std::int32_t dx, std::int32_t dy) {
     BoxPos_LoadForView(v, set, kAncPositionsKind);
   }
   return AncTree_MoveBox(record, n, dx, dy, subtree);
+}
+
+namespace {
+
+// The stored move of one of the chart's own objects (0, 0 when none was stored).
+POINT object_offset(const ViewState* v, std::uint32_t object) {
+  if (v->placedItems.entries == nullptr) return POINT{0, 0};
+  const BoxPosEntry* e = BoxPos_Entries(v->placedItems);
+  for (std::uint16_t i = 0, count = BoxPos_ReadHeader(v->placedItems).count; i < count; ++i) {
+    if (e[i].key == 0 && e[i].sub == object) return POINT{e[i].dx1, e[i].dy1};
+  }
+  return POINT{0, 0};
+}
+
+// The top of the highest box of the chart.
+std::int32_t top_of_boxes(const AncLayoutRow* row) {
+  std::int32_t top = row->boxes[1].y;
+  for (std::uint32_t n = 2; n <= row->nodeCount; ++n) {
+    if (shown(row, n)) top = std::min(top, row->boxes[n].y);
+  }
+  return top;
+}
+
+}  // namespace
+
+RECT AncTree_ObjectRect(const AncTreeState* record, std::uint32_t object) {
+  const AncLayoutRow* row = chart_row(record, 1);
+  if (row == nullptr || row->nodeCount == 0) return RECT{};
+  RECT r{};
+  if (object == kAncTitleObject) {
+    if ((row->flags & kAncRowTitle) == 0) return RECT{};
+    r = RECT{row->titleX, row->titleY + kAncLabelSpacing, row->titleX + row->titleWidth,
+             row->titleY + row->titleHeight};
+  } else if (object > kAncCaptionObject + 1 && object <= kAncCaptionObject + row->generationCount) {
+    if ((row->flags & kAncRowLabels) == 0) return RECT{};
+    const AncGeneration& gen = row->generations[object - kAncCaptionObject];
+    // Once objects were placed or moved, the captions stand over the highest box.
+    const std::int32_t top = record->head.placedItems.entries != nullptr
+                                 ? top_of_boxes(row) - row->labelHeight
+                                 : row->topOffset;
+    r = RECT{gen.caption_x, top, gen.caption_x + gen.caption_width,
+             top + row->labelHeight - kAncLabelSpacing};
+  } else {
+    return RECT{};
+  }
+  const POINT moved = object_offset(&record->head, object);
+  r.left += moved.x;
+  r.right += moved.x;
+  r.top += moved.y;
+  r.bottom += moved.y;
+  return r;
+}
+
+std::uint32_t AncTree_ObjectAt(const AncTreeState* record, POINT point) {
+  const AncLayoutRow* row = chart_row(record, 1);
+  if (row == nullptr) return 0;
+  const auto inside = [&](std::uint32_t object) {
+    const RECT r = AncTree_ObjectRect(record, object);
+    return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+  };
+  // The title is drawn last: it lies on top.
+  if (inside(kAncTitleObject)) return kAncTitleObject;
+  for (std::uint16_t c = 2; c <= row->generationCount; ++c) {
+    if (inside(kAncCaptionObject + c)) return kAncCaptionObject + c;
+  }
+  return 0;
+}
+
+bool AncTree_MoveObject(AncTreeState* record, std::uint32_t object, std::int32_t dx,
+                        std::int32_t dy) {
+  FamilyFile* file = writable_file(record);
+  const RECT r = AncTree_ObjectRect(record, object);
+  if (file == nullptr || r.right <= r.left || (dx == 0 && dy == 0)) return false;
+  ViewState* v = &record->head;
+  const StyleSet set = v->styleSet;
+  Undo_Begin(file, kAncUndoMoveBox);
+  if (!has_stored_positions(record)) {
+    Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, v->layoutWidth, 0);
+    Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, v->layoutHeight, 0);
+  }
+  store_if_changed(file, set, kAncPositionsRootKey, record->root);
+  if (!BoxPos_Update(v, set, 0, object, 0, kBoxPosModePlaced, dx, dy, 0, 0, kBoxPosPlacedKind)) {
+    return false;
+  }
+  BoxPos_LoadForView(v, set, kBoxPosPlacedKind);
+  if (v->currentItem == kAncOwnObjectItem && record->selected_object == object) {
+    v->currentItemRect = AncTree_ObjectRect(record, object);
+  }
+  grow_document(record);
+  return true;
+}
+
+BoxFormat AncTree_BoxLook(AncTreeState* record, std::uint16_t chart, std::uint32_t n) {
+  BoxFormat f{};
+  const AncLayoutRow* row = chart_row(record, chart);
+  if (row == nullptr || n == 0 || n > row->nodeCount) return f;
+  ViewState* v = &record->head;
+  const std::uint32_t ind = AncNode_Individual(row, n);
+  ChartBox_InitStyle(v, &f, ind);
+  const AncBox& box = row->boxes[n];
+  if (box.link == 0 && ind != 0 && AncView_Setting(record->anc, kAncColorByGenerationKey) != 0) {
+    // The absolute generation: a continuation chart's first column repeats its parent chart's
+    // last two.
+    const bool primary = (row->flags & kAncRowPrimary) != 0;
+    const int generation = box.generation + row->generationOffset - (primary ? 0 : 2);
+    const COLORREF colour = Color_ByIndex(static_cast<std::uint32_t>(std::max(generation, 0)));
+    f.fill = RGB(255, 255, 255);
+    f.shadow_color = colour;
+    // A box style without a frame line still shows its generation's colour in one.
+    if (f.ring[0].width == 0) f.ring[0].width = std::max(v->items.lineThickness, 24);
+    f.ring[0].color = f.ring[1].color = colour;
+  }
+  if ((box.flags & kAncBoxContinuationRoot) != 0) f.fill = v->items.backgroundColor;
+  if ((row->flags2 & kAncRowNonNatural) != 0 && box.link == 0 && ind != 0 &&
+      (row->nodes[n].flags & kAncNodeFlagNatural) == 0) {
+    // Parents that are not the natural ones: a notched frame.
+    f.border_kind = kBorderNotched;
+  }
+  const RECT r = box_rect(row, n);
+  f.width = r.right - r.left;
+  f.height = r.bottom - r.top;
+  BoxFmt_Init(&f);
+  return f;
+}
+
+void AncTree_SetBookHooks(const AncBookHooks& hooks) { g_book = hooks; }
+
+void AncTree_CollectBookRefs(AncTreeState* record) {
+  ViewState* v = &record->head;
+  AncView* anc = record->anc;
+  FamilyFile* file = file_of(v);
+  if (anc == nullptr || file == nullptr || g_book.begin_item == nullptr || g_book.add == nullptr)
+    return;
+  g_book.begin_item(v);
+  for (std::uint16_t chart = 1; chart <= anc->row_count; ++chart) {
+    const AncLayoutRow* row = AncView_Row(anc, chart);
+    const std::uint32_t page = chart + anc->page_base;
+    std::vector<std::uint32_t> shown_here;
+    std::vector<std::uint32_t> siblings;
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      const std::uint32_t ind = AncNode_Individual(row, n);
+      if (ind == 0 || row->boxes[n].link != 0) continue;
+      if ((row->boxes[n].flags & kAncBoxContinuationRoot) == 0 &&
+          std::find(shown_here.begin(), shown_here.end(), ind) == shown_here.end()) {
+        shown_here.push_back(ind);
+      }
+      if (!shows_siblings(row, chart, n)) continue;
+      const std::uint32_t parents = Ind_GetPreferredParents(file, ind);
+      const std::uint32_t children = Mrg_GetChildCount(file, parents);
+      for (std::uint32_t i = 1; i <= children; ++i) {
+        const std::uint32_t child = Mrg_GetChild(file, parents, i);
+        if (child != 0 && child != ind) siblings.push_back(child);
+      }
+    }
+    if (!shown_here.empty()) {
+      g_book.add(v, page, shown_here.data(), static_cast<std::uint32_t>(shown_here.size()));
+    }
+    for (std::uint32_t sibling : siblings) g_book.add(v, page, &sibling, 1);
+  }
+  if (g_book.no_op != nullptr) g_book.no_op(v);
 }

@@ -11,10 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/names/style_set.h"
+#include "app/views/box_format.h"
 #include "app/views/view_state.h"
 #include "platform/win/types.h"
 
 struct AncView;
+struct FamilyFile;
 
 constexpr int kViewKindAncestorTree = 3;
 // The standard pedigree: the same tree under its own settings set.
@@ -32,7 +35,67 @@ struct AncTreeState {
   // The drag under way: the box dragged (0: none) and whether its ancestors go with it.
   std::uint32_t drag_node;
   std::uint32_t drag_subtree;
+  // The chart's own object selected (title or a column caption, kAncTitleObject and on), 0 for
+  // none; it is the view's current object while the framework's current item is
+  // kAncOwnObjectItem.
+  std::uint32_t selected_object;
+  std::uint32_t drag_object;
+  // The next build is the first of this window: a tree that changed much since boxes were
+  // moved is told once, then.
+  std::uint32_t first_build;
 };
+
+// ---- The title and the column captions as objects ----
+//
+// The user drags the chart's title and its column captions in a Custom tree like boxes. Their
+// moves are kept with the objects placed on the tree (stored box positions of list kind 3) as
+// entries without attachment (key 0) whose item number names the object: the title, or the
+// caption of generation column c as kAncCaptionObject + c. The entry's first offset pair is the
+// move from where the layout puts the object.
+
+constexpr std::uint32_t kAncTitleObject = 0xFFFF0000u;
+constexpr std::uint32_t kAncCaptionObject = 0xFFFF0100u;  // + the column (2 and on)
+// The framework's current item while one of the chart's own objects is selected: past every
+// placed item, so that none of theirs is taken for it.
+constexpr std::int16_t kAncOwnObjectItem = 0x7FFF;
+
+// The rectangle the object takes on chart 1 (empty when the chart has no such object).
+RECT AncTree_ObjectRect(const AncTreeState* record, std::uint32_t object);
+// The object (title or caption) under a logical point of chart 1, 0 for none.
+std::uint32_t AncTree_ObjectAt(const AncTreeState* record, POINT point);
+// Stores a move of the object by (dx, dy) in an undoable step; false when nothing may be
+// written or there is no such object.
+bool AncTree_MoveObject(AncTreeState* record, std::uint32_t object, std::int32_t dx,
+                        std::int32_t dy);
+
+// ---- Looks ----
+
+// The frame, shadow and fill a box of the chart is drawn with: by the individual's sex, or,
+// when the view colours by generation, the frame and shadow in the palette colour of the box's
+// absolute generation on a white fill. A continuation chart's root takes the background colour.
+BoxFormat AncTree_BoxLook(AncTreeState* record, std::uint16_t chart, std::uint32_t n);
+
+// join (books): what the ancestor tree asks of the books once they land. A view whose settings
+// set a book view holds as its current one gives, on its window's first build, the warning
+// about a tree that changed much since its boxes were moved; a view rendered as a book item
+// hands the book the pages on which each individual shows (its references).
+struct AncBookHooks {
+  // BookView_IsCurrent: a book view holds the settings set as its current one.
+  bool (*view_is_current)(FamilyFile* file, StyleSet set) = nullptr;
+  // BookRef_IsActive: the view is being rendered as a book item.
+  bool (*refs_active)(ViewState* view) = nullptr;
+  // BookRef_BeginItem, BookRef_Add (the individuals shown on a page) and BookRef_NoOp (the end).
+  void (*begin_item)(ViewState* view) = nullptr;
+  void (*add)(ViewState* view, std::uint32_t page, const std::uint32_t* individuals,
+              std::uint32_t count) = nullptr;
+  void (*no_op)(ViewState* view) = nullptr;
+};
+void AncTree_SetBookHooks(const AncBookHooks& hooks);
+
+// The book references of the laid-out tree: for each chart, on its page, the individuals of its
+// boxes (each once; not link boxes, not a continuation chart's root, which its parent chart
+// lists) together, then each brother or sister shown in a family box on its own.
+void AncTree_CollectBookRefs(AncTreeState* record);
 
 // Registers the kind's routines with the view framework; the program calls it once at start-up.
 bool AncTree_Register();

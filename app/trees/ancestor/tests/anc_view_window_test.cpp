@@ -28,10 +28,12 @@
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/views/box_positions.h"
+#include "app/views/box_styles.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/pdf_export.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
+#include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/dc.h"
 #include "platform/win/message_queue.h"
@@ -565,6 +567,396 @@ TEST_F(AncViewWindowTest, CaptionsNameEachParentsGenerationAboveItsColumn) {
   const std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
   EXPECT_NE(text.find("Generation 2"), std::string::npos) << text;
   EXPECT_NE(text.find("Generation 3"), std::string::npos) << text;
+}
+
+}  // namespace
+
+// The chart's title and captions, drawn, exported, and moved as objects; the boxes' colours and
+// family boxes; the boxes the view scrolls to.
+namespace {
+
+constexpr StyleKey kTitleText = 0xA800;  // the chart title the view's blocks read
+constexpr StyleKey kCaptions = 0x7800;
+constexpr StyleKey kColorByGeneration = 0x74000;
+
+class AncObjectTest : public AncMovedBoxTest {
+ protected:
+  std::vector<BoxPosEntry> Placed(AncTreeState* record) {
+    ViewState* v = &record->head;
+    BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
+    if (v->placedItems.entries == nullptr) return {};
+    const BoxPosEntry* e = BoxPos_Entries(v->placedItems);
+    return std::vector<BoxPosEntry>(e, e + BoxPos_ReadHeader(v->placedItems).count);
+  }
+  // Presses at the centre of a logical rectangle, drags by (dx, dy) pixels and lets go.
+  void DragRect(const RECT& r, int dx, int dy) {
+    HWND window = State().view_window;
+    const LPARAM at = CentreOf(window, r);
+    const int x = GET_X_LPARAM(at);
+    const int y = GET_Y_LPARAM(at);
+    SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, at);
+    SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx / 2, y + dy / 2));
+    SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
+    SendMessage(window, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+  }
+  std::string ExportText(const char* name) {
+    const std::string pdf = Path(name);
+    if (SendMessage(State().view_window, kMsgViewExportFile, 0,
+                    reinterpret_cast<LPARAM>(pdf.c_str())) == 0) {
+      return "";
+    }
+    return run("pdftotext '" + pdf + "' - 2>/dev/null");
+  }
+};
+
+TEST_F(AncObjectTest, TheTitleStandsBelowTheTreeOnScreenAndInTheExport) {
+  struct Case {
+    const char* text;
+    bool titled;
+  };
+  const Case cases[] = {{"", false}, {"The Vale and Holt Families", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AncTreeState* record = Show();
+    ASSERT_NE(record, nullptr);
+    Style_SetString(State().current.file, record->head.styleSet, 0, 0, kTitleText, c.text);
+    View_Rebuild(&record->head);
+    const AncLayoutRow* row = Row(record);
+    const RECT title = AncTree_ObjectRect(record, kAncTitleObject);
+    EXPECT_EQ((row->flags & kAncRowTitle) != 0, c.titled);
+    EXPECT_EQ(title.right > title.left, c.titled);
+    const std::string text = ExportText("titled.pdf");
+    ASSERT_EQ(AncTree_ObjectRect(record, kAncTitleObject).top, title.top);
+    EXPECT_EQ(text.find("Vale and Holt") != std::string::npos, c.titled) << text;
+    if (!c.titled) continue;
+    // Below every box, inside the document, and inked on the screen (the export laid the
+    // chart out again).
+    row = Row(record);
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n)
+      EXPECT_GE(title.top, AncTree_BoxRect(record, n).bottom) << n;
+    EXPECT_LE(title.bottom, static_cast<std::int32_t>(record->head.docHeight));
+    HWND window = State().view_window;
+    SendMessage(window, WM_VSCROLL, SB_BOTTOM, 0);
+    UpdateWindow(window);
+    bool inked = false;
+    for (std::int32_t x = title.left; x < title.right && !inked; x += 20)
+      inked = DarkNear(window, x, (title.top + title.bottom) / 2);
+    EXPECT_TRUE(inked);
+    EXPECT_EQ(AncTree_ObjectAt(
+                  record, POINT{(title.left + title.right) / 2, (title.top + title.bottom) / 2}),
+              kAncTitleObject);
+  }
+}
+
+TEST_F(AncObjectTest, TheTitleAndACaptionMoveAsObjectsAndStayWhereTheyWereDropped) {
+  struct Case {
+    const char* name;
+    std::uint32_t object;
+  };
+  const Case cases[] = {{"title", kAncTitleObject}, {"parents' caption", kAncCaptionObject + 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AncTreeState* record = ShowCustom();
+    ASSERT_NE(record, nullptr);
+    FamilyFile* file = State().current.file;
+    const StyleSet set = record->head.styleSet;
+    BoxPos_Reset(file, set, kBoxPosPlacedKind);
+    BoxPos_Reset(file, set, kAncPositionsKind);
+    Style_SetString(file, set, 0, 0, kTitleText, "Vale");
+    Style_SetValue(file, set, 0, 0, kCaptions, 1, 0);
+    View_Rebuild(&record->head);
+    const std::vector<RECT> boxes = Boxes(record);
+    const RECT before = AncTree_ObjectRect(record, c.object);
+    ASSERT_GT(before.right, before.left);
+    DragRect(before, 30, 20);
+    const RECT after = AncTree_ObjectRect(record, c.object);
+    const std::int32_t dx = after.left - before.left;
+    const std::int32_t dy = after.top - before.top;
+    EXPECT_GT(dx, 0);
+    EXPECT_GT(dy, 0);
+    // One placed entry names the object and holds its move; no box moved and none is stored.
+    const std::vector<BoxPosEntry> placed = Placed(record);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].key, 0u);
+    EXPECT_EQ(placed[0].sub, c.object);
+    EXPECT_EQ(placed[0].dx1, dx);
+    EXPECT_EQ(placed[0].dy1, dy);
+    EXPECT_TRUE(Stored(record).empty());
+    const std::vector<RECT> unmoved = Boxes(record);
+    for (std::uint32_t n = 1; n < boxes.size(); ++n) EXPECT_FALSE(Moved(boxes[n], unmoved[n])) << n;
+    // A fresh layout puts the object back where it was dropped; one Undo takes the move back.
+    View_Rebuild(&record->head);
+    const RECT rebuilt = AncTree_ObjectRect(record, c.object);
+    EXPECT_EQ(rebuilt.left, after.left);
+    EXPECT_EQ(rebuilt.top, after.top);
+    EXPECT_GE(record->head.docHeight, static_cast<std::uint32_t>(rebuilt.bottom));
+    Style_SetString(file, set, 0, 0, kTitleText, "");
+    Style_SetValue(file, set, 0, 0, kCaptions, 0, 0);
+  }
+}
+
+TEST_F(AncObjectTest, ObjectsStayPutOutsideACustomTreeAndInAReadOnlyFile) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  FamilyFile* file = State().current.file;
+  const StyleSet set = record->head.styleSet;
+  Style_SetString(file, set, 0, 0, kTitleText, "Vale");
+  SetTreeType(record, kAncFitToPage);
+  const RECT before = AncTree_ObjectRect(record, kAncTitleObject);
+  ASSERT_GT(before.right, before.left);
+  DragRect(before, 30, 20);
+  EXPECT_EQ(AncTree_ObjectRect(record, kAncTitleObject).top, before.top);
+  EXPECT_TRUE(Placed(record).empty());
+  // No such object: nothing is stored.
+  EXPECT_FALSE(AncTree_MoveObject(record, kAncCaptionObject + 2, 10, 10));
+  EXPECT_FALSE(AncTree_MoveObject(record, 12345, 10, 10));
+}
+
+TEST_F(AncObjectTest, BoxesAreColouredBySexOrByGeneration) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  FamilyFile* file = State().current.file;
+  const StyleSet set = record->head.styleSet;
+  // Fills by sex: males (style 0x70000 items) pale blue, females pale red; frames on.
+  Style_SetValue(file, set, 0, 0, 0x6F000, RGB(200, 220, 255), 0);
+  Style_SetValue(file, set, 0, 0, 0x70800, RGB(255, 210, 210), 0);
+  Style_SetValue(file, set, 0, 0, 0x77000, 1, 0);
+  Style_SetValue(file, set, 0, 0, 0x77800, 1, 0);
+  struct Case {
+    const char* name;
+    std::uint32_t by_generation;
+  };
+  const Case cases[] = {{"by sex", 0}, {"by generation", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Style_SetValue(file, set, 0, 0, kColorByGeneration, c.by_generation, 0);
+    View_Rebuild(&record->head);
+    const AncLayoutRow* row = Row(record);
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      SCOPED_TRACE(n);
+      const BoxFormat f = AncTree_BoxLook(record, 1, n);
+      const bool male = AncNode_Individual(row, n) % 2 == 0 || AncNode_Individual(row, n) == 1;
+      if (c.by_generation != 0) {
+        EXPECT_EQ(f.fill, RGB(255, 255, 255));
+        EXPECT_EQ(f.ring[0].color, Color_ByIndex(row->boxes[n].generation));
+        EXPECT_GT(f.ring[0].width, 0);
+      } else {
+        EXPECT_EQ(f.fill, male ? RGB(200, 220, 255) : RGB(255, 210, 210));
+      }
+    }
+    // The screen shows the fill inside a box.
+    HWND window = State().view_window;
+    SendMessage(window, WM_VSCROLL, SB_TOP, 0);
+    UpdateWindow(window);
+    const RECT father = AncTree_BoxRect(record, AncNode_UpperParent(row, 1));
+    POINT at{};
+    View_LPtoDP(window, ViewPoint{father.left, father.bottom, 0, 1}, &at);
+    HDC dc = GetDC(window);
+    // Inside the frame and its gap, below the text.
+    const COLORREF pixel = GetPixel(dc, at.x + 10, at.y - 4);
+    // The frame line, in the generation's colour when the view colours by generation.
+    const COLORREF frame = GetPixel(dc, at.x, at.y - 4);
+    ReleaseDC(window, dc);
+    EXPECT_EQ(pixel, c.by_generation != 0 ? RGB(255, 255, 255) : RGB(200, 220, 255));
+    if (c.by_generation != 0) {
+      EXPECT_EQ(frame, Color_ByIndex(2));
+    }
+  }
+}
+
+TEST_F(AncObjectTest, AFamilyBoxShowsTheBrothersAndSistersItWasMeasuredFor) {
+  FamilyFile* file = State().current.file;
+  const std::uint32_t ida = Fam_NewIndividual(file, 2);
+  StoredName name;
+  Name_Parse(&name, "Ida Vale");
+  Ind_SetName(file, ida, IND_NAME, name.bytes);
+  Ind_AddToParents(file, ida, Ind_GetPreferredParents(file, 1), kParentLinkNatural, 0, 0);
+  struct Case {
+    std::uint32_t siblings;
+    bool ida_shown;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.siblings);
+    AncTreeState* record = Show();
+    ASSERT_NE(record, nullptr);
+    Style_SetValue(file, record->head.styleSet, 0, 0, 0x8000, c.siblings, 0);
+    View_Rebuild(&record->head);
+    const std::string text = ExportText("siblings.pdf");
+    EXPECT_EQ(text.find("Ida") != std::string::npos, c.ida_shown) << text;
+    EXPECT_NE(text.find("Ada"), std::string::npos);
+  }
+}
+
+TEST_F(AncObjectTest, TheViewScrollsToTheRootOrToTheLowestColumnEnd) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  HWND window = State().view_window;
+  const AncLayoutRow* row = Row(record);
+  std::uint32_t lowest = 1;
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n)
+    if (row->boxes[n].y > row->boxes[lowest].y) lowest = n;
+  struct Case {
+    std::uint32_t selector;
+    LRESULT answer;
+    std::uint32_t node;
+  };
+  const Case cases[] = {{0, 1, 1}, {1, 1, lowest}, {2, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    ViewLocation where{};
+    where.mode = c.selector;
+    EXPECT_EQ(SendMessage(window, kMsgViewCurrentBox, 0, reinterpret_cast<LPARAM>(&where)),
+              c.answer);
+    if (c.answer == 0) continue;
+    EXPECT_EQ(where.rect.top, AncTree_BoxRect(record, c.node).top);
+    EXPECT_EQ(where.rect.left, AncTree_BoxRect(record, c.node).left);
+  }
+}
+
+}  // namespace
+
+// What the tree tells the books: the pages its individuals show on, and the warning about a
+// tree that changed much since its boxes were moved.
+namespace {
+
+struct BookRecording {
+  bool active = true;
+  bool holds_set = false;
+  int begun = 0;
+  int ended = 0;
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> added;
+};
+BookRecording* g_recording = nullptr;
+
+class AncBookHookTest : public AncObjectTest {
+ protected:
+  void SetUp() override {
+    AncObjectTest::SetUp();
+    g_recording = &recording_;
+    AncBookHooks hooks;
+    hooks.view_is_current = [](FamilyFile*, StyleSet) { return g_recording->holds_set; };
+    hooks.refs_active = [](ViewState*) { return g_recording->active; };
+    hooks.begin_item = [](ViewState*) { ++g_recording->begun; };
+    hooks.add = [](ViewState*, std::uint32_t page, const std::uint32_t* inds, std::uint32_t n) {
+      g_recording->added.emplace_back(page, std::vector<std::uint32_t>(inds, inds + n));
+    };
+    hooks.no_op = [](ViewState*) { ++g_recording->ended; };
+    AncTree_SetBookHooks(hooks);
+  }
+  void TearDown() override {
+    AncTree_SetBookHooks(AncBookHooks{});
+    g_recording = nullptr;
+    AncObjectTest::TearDown();
+  }
+  BookRecording recording_;
+};
+
+TEST_F(AncBookHookTest, ABookItemListsEachChartsIndividualsOnceAndEachShownSiblingAlone) {
+  FamilyFile* file = State().current.file;
+  const std::uint32_t ida = Fam_NewIndividual(file, 2);
+  Ind_AddToParents(file, ida, Ind_GetPreferredParents(file, 1), kParentLinkNatural, 0, 0);
+  struct Case {
+    const char* name;
+    bool active;
+    std::uint32_t siblings;
+    std::size_t lists;  // calls of the book's add
+  };
+  const Case cases[] = {{"not a book item", false, 0, 0},
+                        {"book item", true, 0, 1},
+                        {"book item with the root's sister", true, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recording_ = BookRecording{};
+    recording_.active = c.active;
+    AncTreeState* record = Show();
+    ASSERT_NE(record, nullptr);
+    Style_SetValue(file, record->head.styleSet, 0, 0, 0x8000, c.siblings, 0);
+    recording_.added.clear();
+    recording_.begun = recording_.ended = 0;
+    View_Rebuild(&record->head);
+    ASSERT_EQ(recording_.added.size(), c.lists);
+    EXPECT_EQ(recording_.begun, c.active ? 1 : 0);
+    EXPECT_EQ(recording_.ended, c.active ? 1 : 0);
+    if (c.lists == 0) continue;
+    std::vector<std::uint32_t> shown = recording_.added[0].second;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(recording_.added[0].first, 1u);
+    EXPECT_EQ(shown, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    if (c.lists > 1) {
+      EXPECT_EQ(recording_.added[1].second, std::vector<std::uint32_t>{ida});
+    }
+  }
+}
+
+TEST_F(AncBookHookTest, AMovedTreeThatChangedMuchIsToldOnceWhenABookHoldsItsSettings) {
+  AncTreeState* record = ShowCustom();
+  ASSERT_NE(record, nullptr);
+  FamilyFile* file = State().current.file;
+  const StyleSet set = record->head.styleSet;
+  const std::uint32_t width = record->head.layoutWidth;
+  const std::uint32_t height = record->head.layoutHeight;
+  ASSERT_GT(width, 0u);
+  struct Case {
+    const char* name;
+    bool holds_set;
+    std::uint32_t stored_width;
+    bool told;
+  };
+  const Case cases[] = {{"same size", true, width, false},
+                        {"three times as wide", true, width * 3, true},
+                        {"no book holds the set", false, width * 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowView(kViewKindStandardPedigree);
+    BoxPos_Reset(file, set, kAncPositionsKind);
+    ASSERT_TRUE(
+        BoxPos_Add(&record->head, set, 2, 1, 1, kBoxPosModeFirst, 120, 0, kAncPositionsKind));
+    Style_SetValue(file, set, 0, 0, kAncPositionsRootKey, 1, 0);
+    Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, c.stored_width, 0);
+    Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, height, 0);
+    recording_.holds_set = c.holds_set;
+    boxes_.clear();
+    record = Show();
+    ASSERT_NE(record, nullptr);
+    const bool told = std::any_of(boxes_.begin(), boxes_.end(),
+                                  [](const std::string& text) { return Says(text, 6688); });
+    EXPECT_EQ(told, c.told);
+    // Told once: the next build of the same window says nothing.
+    boxes_.clear();
+    View_Rebuild(&record->head);
+    EXPECT_TRUE(boxes_.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AncViewWindowTest, TheStandardPedigreeMakesItsSettingsWhenMissingAndLeavesACleanFileClean) {
+  FamilyFile* file = State().current.file;
+  struct Case {
+    const char* name;
+    bool missing;
+  };
+  for (const Case c : {Case{"set missing", true}, Case{"set present", false}}) {
+    SCOPED_TRACE(c.name);
+    Show();  // another kind first, so that the pedigree's window is made anew
+    if (c.missing) Style_PutSet(file, 54, 0);
+    Undo_Begin(file, 0);  // commits what the test wrote
+    const std::uint32_t mode = DB_GetMode(file);
+    ShowView(kViewKindStandardPedigree);
+    AncTreeState* record = AncTree_State(State().view_window);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(Style_GetSet(file, 54), 0u);
+    EXPECT_EQ(record->head.styleSet, Style_GetSet(file, 54));
+    // The standard pedigree's four generations, from its fixed defaults.
+    EXPECT_EQ(Style_GetValue(file, record->head.styleSet, 0, 0, 0x7000), 4u);
+    EXPECT_EQ(Row(record)->generationCount, 3u);  // the file holds three
+    if (!c.missing) {
+      EXPECT_EQ(DB_GetMode(file), mode);
+    }
+  }
 }
 
 }  // namespace
