@@ -44,6 +44,10 @@ const BoxPosEntry& entry_of(const ViewState* v, std::uint16_t index) {
   return BoxPos_Entries(v->placedItems)[index];
 }
 
+// A tree's own objects (its title, its captions) keep their moves among the placed items with no
+// attachment: the tree measures and draws those itself.
+bool is_attachment(const ViewState* v, std::uint16_t index) { return entry_of(v, index).key != 0; }
+
 bool shows_caption(FamilyFile* file, std::uint32_t attachment, bool picture) {
   return !picture || Attch_TestFlag(file, attachment, ATTCH_SHOW_CAPTION) != 0;
 }
@@ -129,7 +133,7 @@ void draw_one(ViewState* v, DrawCtx* ctx, std::uint16_t index) {
 
 int ChartObj_HasPicture(ViewState* v, std::uint16_t index) {
   FamilyFile* file = file_of(v);
-  if (file == nullptr || index >= count_of(v)) return 0;
+  if (file == nullptr || index >= count_of(v) || !is_attachment(v, index)) return 0;
   return Attch_GetObj(file, entry_of(v, index).key, ATTCH_OBJ) != 0 ? 1 : 0;
 }
 
@@ -137,6 +141,7 @@ void ChartObj_MeasureAll(ViewState* v, DrawCtx* ctx) {
   if (file_of(v) == nullptr) return;
   const std::int32_t brightness = ctx->brightness;
   for (std::uint16_t i = 0; i < count_of(v); ++i) {
+    if (!is_attachment(v, i)) continue;
     BoxFormat format{};
     compose(v, ctx, i, &format, false);
   }
@@ -147,6 +152,7 @@ int ChartBox_ValidateSlots(ViewState* v, DrawCtx* ctx) {
   if (file_of(v) == nullptr) return 1;
   const std::int32_t brightness = ctx->brightness;
   for (std::uint16_t i = 0; i < count_of(v); ++i) {
+    if (!is_attachment(v, i)) continue;
     const BoxPosEntry& e = entry_of(v, i);
     // An object not measured yet is measured and drawn wherever the paint is.
     const bool unmeasured = e.dx2 == 0 || e.dy2 == 0;
@@ -162,16 +168,23 @@ int ChartBox_ValidateSlots(ViewState* v, DrawCtx* ctx) {
 
 int ChartObj_Bounds(ViewState* v, DrawCtx* ctx, RECT* out) {
   const std::uint16_t count = count_of(v);
-  if (count == 0) return 0;
-  if (entry_of(v, 0).dx2 == 0) ChartObj_MeasureAll(v, ctx);
-  RECT all = PlacedObj_Rect(v, 0);
-  for (std::uint16_t i = 1; i < count; ++i) {
+  bool any = false;
+  RECT all{};
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (!is_attachment(v, i)) continue;
+    if (!any && entry_of(v, i).dx2 == 0) ChartObj_MeasureAll(v, ctx);
     const RECT r = PlacedObj_Rect(v, i);
+    if (!any) {
+      all = r;
+      any = true;
+      continue;
+    }
     all.left = std::min(all.left, r.left);
     all.top = std::min(all.top, r.top);
     all.right = std::max(all.right, r.right);
     all.bottom = std::max(all.bottom, r.bottom);
   }
+  if (!any) return 0;
   *out = all;
   return 1;
 }

@@ -21,8 +21,8 @@ int ChartObj_HasPicture(ViewState* view, std::uint16_t index);
 void ChartObj_MeasureAll(ViewState* view, DrawCtx* ctx);
 // Draws every object not measured yet or meeting the view's paint rectangle (pageRect). 1.
 int ChartBox_ValidateSlots(ViewState* view, DrawCtx* ctx);
-// 0 without objects; else the rectangle around every object (measured first when the first has
-// no width yet) and 1.
+// 0 without attached objects (a tree's own title and captions are not among them); else the
+// rectangle around every such object (measured first when the first has no width yet) and 1.
 int ChartObj_Bounds(ViewState* view, DrawCtx* ctx, RECT* out);
 // Inverts the current object's rectangle on the view's device; nothing without a current object.
 void ChartBox_InvertCurrent(ViewState* view);
