@@ -2,6 +2,8 @@
 #include "app/records/copy_records.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "app/names/citation_transfer.h"
@@ -66,19 +68,66 @@ std::vector<std::uint32_t> Members(FamilyFile* source, std::uint32_t m) {
   return members;
 }
 
+struct MemberSummary {
+  std::uint32_t first;     // the lowest-numbered selected member, 0 when none
+  std::uint32_t selected;  // how many members are selected
+  std::uint32_t members;
+};
+
+// Every member of a family asks the same questions of it while it is copied (is it going, who
+// copies it, which of the first member's families it is), and a large family's children each ask
+// of every member: while the individuals of one file are copied into another, the source's
+// families and the selection stay as they are, so each family's answer is worked out once.
+struct MemberMemo {
+  FamilyFile* source = nullptr;
+  unsigned flag = 0;
+  std::unordered_map<std::uint32_t, MemberSummary> families;
+};
+MemberMemo* g_member_memo = nullptr;
+
+class MemberMemoScope {
+ public:
+  MemberMemoScope(FamilyFile* source, unsigned flag) : outer_(g_member_memo) {
+    memo_.source = source;
+    memo_.flag = flag;
+    g_member_memo = &memo_;
+  }
+  ~MemberMemoScope() { g_member_memo = outer_; }
+  MemberMemoScope(const MemberMemoScope&) = delete;
+  MemberMemoScope& operator=(const MemberMemoScope&) = delete;
+
+ private:
+  MemberMemo memo_;
+  MemberMemo* outer_;
+};
+
+MemberSummary SummarizeMembers(FamilyFile* source, std::uint32_t m, unsigned flag) {
+  const std::vector<std::uint32_t> all = Members(source, m);
+  MemberSummary summary{0, 0, static_cast<std::uint32_t>(all.size())};
+  for (std::uint32_t id : all) {
+    if (!CopyRec_IsSelected(source, id, flag)) continue;
+    ++summary.selected;
+    if (summary.first == 0 || id < summary.first) summary.first = id;
+  }
+  return summary;
+}
+
 // The lowest-numbered selected member of m and how many are selected.
 std::uint32_t FirstSelected(FamilyFile* source, std::uint32_t m, unsigned flag,
                             std::uint32_t* selected, std::uint32_t* members) {
-  const std::vector<std::uint32_t> all = Members(source, m);
-  std::uint32_t first = 0;
-  *selected = 0;
-  *members = static_cast<std::uint32_t>(all.size());
-  for (std::uint32_t id : all) {
-    if (!CopyRec_IsSelected(source, id, flag)) continue;
-    ++*selected;
-    if (first == 0 || id < first) first = id;
+  MemberSummary summary;
+  MemberMemo* memo = g_member_memo;
+  if (memo != nullptr && memo->source == source && memo->flag == flag) {
+    const auto found = memo->families.find(m);
+    summary = found != memo->families.end()
+                  ? found->second
+                  : memo->families.emplace(m, SummarizeMembers(source, m, flag)).first->second;
+  } else {
+    summary = SummarizeMembers(source, m, flag);
   }
-  return first;
+  *selected = summary.selected;
+  *members = summary.members;
+  return summary.first;
 }
 
 // Deleted source individuals keep their numbers in a whole-file copy as deleted records.
@@ -344,6 +393,9 @@ void DB_CopyRecords(FamilyFile* source, FamilyFile* target, unsigned flag, int l
     if (seams.Prefs_ResetFieldFlags) seams.Prefs_ResetFieldFlags(target, target_exists);
     if (file_data || keep_current) state.EnableCaches();
     state.CopySources(target, version);
+    // A copy into the source itself changes the families as it goes: nothing is remembered then.
+    std::optional<MemberMemoScope> memo;
+    if (source != target) memo.emplace(source, flag);
     for (std::uint32_t n = 1; n < limit; ++n) {
       WaitBox(n, limit, 1);
       if (flag == 0 && !Ind_IsLive(source, n)) {
@@ -353,6 +405,7 @@ void DB_CopyRecords(FamilyFile* source, FamilyFile* target, unsigned flag, int l
       if (!CopyRec_IsSelected(source, n, flag)) continue;
       CopyIndividual(source, n, target, flag, state.map(), version, 0);
     }
+    memo.reset();
     if (file_data && !keep_current && seams.CopyFileData) {
       seams.CopyFileData(source, target, target_exists, prefs_styles, version);
     }

@@ -512,6 +512,9 @@ void Ind_MakePreferredParents(FamilyFile* file, std::uint32_t ind, std::uint32_t
 }
 
 void Ind_CopyParentRelation(FamilyFile* file, std::uint32_t ind, std::uint32_t i, int father_side) {
+  // Only another parent family of the child can share the parent: a child of one family (nearly
+  // every child linked) has nothing to compare, and its links need not be read.
+  if (Ind_CountParents(file, ind) < 2) return;
   const std::vector<ParentLink> links = AllLinks(file, ind);
   const std::uint32_t parent = LinkParent(file, links, i, father_side);
   if (parent == 0) return;
@@ -526,6 +529,8 @@ void Ind_CopyParentRelation(FamilyFile* file, std::uint32_t ind, std::uint32_t i
 
 void Ind_AdoptParentRelation(FamilyFile* file, std::uint32_t ind, std::uint32_t i,
                              int father_side) {
+  // As above: a child of one parent family has no other link to take the relation from.
+  if (Ind_CountParents(file, ind) < 2) return;
   const std::vector<ParentLink> links = AllLinks(file, ind);
   const std::uint32_t parent = LinkParent(file, links, i, father_side);
   if (parent == 0) return;

@@ -130,11 +130,15 @@ void remove_facts(List list, Count count, Delete remove, Keep keep) {
 PackedDate Privacy_PrivateMarker() { return DateSet(0, kPrivateMonth, 0, kDateExact); }
 PackedDate Privacy_UnknownMarker() { return DateSet(0, kUnknownMonth, 0, kDateExact); }
 
-bool Person_MayBeLiving(FamilyFile* file, std::uint32_t individual, PackedDate today) {
+namespace {
+
+// The burial codes come from the caller: finding the custom fact by its label loads and compares
+// texts, far more work than the rest of the test, and a pass over the whole file looks them up
+// once.
+bool may_be_living(FamilyFile* file, std::uint32_t individual, PackedDate today,
+                   unsigned burial_date, unsigned burial_line) {
   if (death_like(Ind_GetFactDateEx(file, individual, IND_DATE_1, 0), today)) return false;
   if (has_text(file, Ind_GetFactLineEx(file, individual, IND_LINE_1, 0))) return false;
-  unsigned burial_date = 0, burial_line = 0;
-  burial_codes(file, &burial_date, &burial_line);
   if (burial_date != 0 && death_like(Ind_GetFactDateEx(file, individual, burial_date, 0), today))
     return false;
   if (burial_line != 0 && has_text(file, Ind_GetFactLineEx(file, individual, burial_line, 0)))
@@ -146,6 +150,14 @@ bool Person_MayBeLiving(FamilyFile* file, std::uint32_t individual, PackedDate t
       if (status == dead) return false;
   }
   return may_be_living_by_age(file, individual, today);
+}
+
+}  // namespace
+
+bool Person_MayBeLiving(FamilyFile* file, std::uint32_t individual, PackedDate today) {
+  unsigned burial_date = 0, burial_line = 0;
+  burial_codes(file, &burial_date, &burial_line);
+  return may_be_living(file, individual, today, burial_date, burial_line);
 }
 
 void Privacy_ClearParentLink(FamilyFile* file, std::uint32_t individual, std::uint32_t i) {
@@ -223,7 +235,7 @@ int Privacy_PrivatizeAll(FamilyFile* file) {
   for (std::uint32_t i = 1; i < count; ++i) {
     WaitBox(i, count, 0);
     if (Ind_GetFlag(file, i, IND_DELETED)) continue;
-    if (!Person_MayBeLiving(file, i, today)) {
+    if (!may_be_living(file, i, today, burial_date, burial_line)) {
       if (empty_date(Ind_GetFactDateEx(file, i, IND_DATE_1, 0)))
         Ind_SetFactDateEx(file, i, IND_DATE_1, date_low(unknown), date_high(unknown), 0);
       if (burial_line != 0 && burial_date != 0 &&

@@ -118,7 +118,7 @@ std::uint32_t FromLastPage(FamilyFile* file, std::uint32_t owner, int kind) {
 
 // Stage 2: the pages in the pool, the most recently used first: the first one holding a block
 // of this owner, else the last one seen with 16 free blocks. Only the most recent pages are
-// looked at: a walk over a whole pool of 4096 pages reads 16 MB, and an owner whose blocks are
+// looked at: a walk over a whole pool of 16,384 pages reads 64 MB, and an owner whose blocks are
 // nowhere (every new record) would pay that for nothing.
 std::uint32_t FromPool(FamilyFile* file, std::uint32_t owner, int kind) {
   const FamilyFileRuntime* rt = Runtime(file);

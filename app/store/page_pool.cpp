@@ -1,6 +1,7 @@
 // The page pool: frames, rows, the hash, replacement, and page reads and writes.
 #include "app/store/page_pool.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,22 @@ namespace {
 constexpr std::size_t kWindow = 65536;  // a run of frames never crosses one of these
 
 std::uint16_t NoRow() { return static_cast<std::uint16_t>(g_pool.size); }
+
+// The frames' memory as the system maps it: zero-filled, and made resident page by page as frames
+// are first used, so that a large pool costs neither the time to clear it nor the memory of
+// frames a session never reaches. The base is rounded up to a window boundary.
+void* g_mapping = nullptr;
+std::size_t g_mapping_size = 0;
+
+void* MapFrames(std::size_t bytes) {
+  const std::size_t size = bytes + kWindow;
+  void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  g_mapping = mapping;
+  g_mapping_size = size;
+  const auto at = reinterpret_cast<std::uintptr_t>(mapping);
+  return reinterpret_cast<void*>((at + kWindow - 1) / kWindow * kWindow);
+}
 
 // Frames r .. r + n - 1 lie in one 64 KB window of the address space.
 bool InOneWindow(int r, int n) {
@@ -203,14 +220,6 @@ int FindClean(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
 
 }  // namespace
 
-int Pool_BucketOf(std::uint32_t kind, std::uint32_t offset) {
-  const int base = kind == kPageInd ? 0 : kind == kPageAux ? kPoolBucketsPerClass
-                                                           : 2 * kPoolBucketsPerClass;
-  // Pool memory rows count their offset in pages already; a stream page's offset is in bytes.
-  const std::uint32_t page = kind == kPagePoolMemory ? offset : offset / kPageSize;
-  return base + static_cast<int>((page ^ (page >> 12)) & (kPoolBucketsPerClass - 1));
-}
-
 void Pool_Hash(int r) {
   CacheRow& row = g_pool.rows[r];
   const int b = Pool_BucketOf(row.kind, row.offset);
@@ -236,12 +245,9 @@ void Pool_Unhash(int r) {
   row.flags &= ~kRowHashed;
 }
 
-std::uint32_t Pool_Tick() {
-  if (++g_pool.clock >= 0xFFFFFFF0u) {
-    for (CacheRow& row : g_pool.rows) row.stamp >>= 2;
-    g_pool.clock >>= 2;
-  }
-  return g_pool.clock;
+void Pool_RescaleStamps() {
+  for (CacheRow& row : g_pool.rows) row.stamp >>= 2;
+  g_pool.clock >>= 2;
 }
 
 bool Cache_AllocPool(int n) {
@@ -250,9 +256,8 @@ bool Cache_AllocPool(int n) {
   // The base sits on a window boundary so that the run rule depends only on row numbers.
   const std::size_t bytes =
       (static_cast<std::size_t>(n) * kPageSize + kWindow - 1) / kWindow * kWindow;
-  void* block = std::aligned_alloc(kWindow, bytes);
+  void* block = MapFrames(bytes);
   if (block == nullptr) return false;
-  std::memset(block, 0, bytes);
   g_pool.base = static_cast<unsigned char*>(block);
   g_pool.size = n;
   g_pool.clock = 0;
@@ -271,7 +276,9 @@ bool Cache_AllocPool(int n) {
 }
 
 void Cache_FreePool() {
-  std::free(g_pool.base);
+  if (g_mapping != nullptr) ::munmap(g_mapping, g_mapping_size);
+  g_mapping = nullptr;
+  g_mapping_size = 0;
   g_pool.base = nullptr;
   g_pool.rows.clear();
   g_pool.size = 0;

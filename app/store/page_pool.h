@@ -18,11 +18,15 @@
 
 constexpr std::uint32_t kPageSize = 4096;
 constexpr int kPoolMinFrames = 64;
-constexpr int kPoolMaxFrames = 4096;
+// 64 MB at most: copying or importing a file of 100,000 people works on two files of some 40 MB
+// each, and a smaller pool reads most pages back several times and commits at every spill. The
+// hash links are 16-bit row numbers, the pool size itself standing for "none".
+constexpr int kPoolMaxFrames = 16384;
+static_assert(kPoolMaxFrames < 0xFFFF);
 // The page hash: a class of buckets each for IND.DB pages, AUX.DB pages and the rest, each as
 // wide as the largest pool, so that a page shares its bucket with few others however full the
 // pool is.
-constexpr int kPoolBucketsPerClass = 4096;
+constexpr int kPoolBucketsPerClass = 16384;
 constexpr int kPoolBuckets = 3 * kPoolBucketsPerClass;
 
 // Sizing from the settings (at start-up, through DB_InitModule); 614 (with Retry) when not even

@@ -81,11 +81,24 @@ inline FamilyFile* Pool_ContextOf(int row) {
 }
 // The hash bucket of a page: IND.DB pages in the first class, AUX.DB pages in the second, the
 // rest in the third, by the page number folded to the class's width.
-int Pool_BucketOf(std::uint32_t kind, std::uint32_t offset);
+// (Inline with the tick: every page look-up and touch runs them.)
+inline int Pool_BucketOf(std::uint32_t kind, std::uint32_t offset) {
+  const int base = kind == kPageInd   ? 0
+                   : kind == kPageAux ? kPoolBucketsPerClass
+                                      : 2 * kPoolBucketsPerClass;
+  // Pool memory rows count their offset in pages already; a stream page's offset is in bytes.
+  const std::uint32_t page = kind == kPagePoolMemory ? offset : offset / kPageSize;
+  return base + static_cast<int>((page ^ (page >> 12)) & (kPoolBucketsPerClass - 1));
+}
 void Pool_Hash(int row);
 void Pool_Unhash(int row);
+// Every stamp and the clock shifted down, before the clock could wrap.
+void Pool_RescaleStamps();
 // Clock advance with rescaling.
-std::uint32_t Pool_Tick();
+inline std::uint32_t Pool_Tick() {
+  if (++g_pool.clock >= 0xFFFFFFF0u) Pool_RescaleStamps();
+  return g_pool.clock;
+}
 
 // The code of the first rule of Cache_Check that is broken, 0 when all hold; shows nothing.
 unsigned Pool_FirstBrokenRule();

@@ -11,6 +11,7 @@
 #include "app/records/copy_records.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/records/name_index.h"
 #include "app/records/privacy.h"
 #include "app/shell/frame/document.h"
 #include "app/shell/frame/file_dialog.h"
@@ -146,8 +147,17 @@ void make_read_only(const std::string& path) {
 
 }  // namespace
 
-void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path) {
+namespace {
+
+// The copy both commands build: every marked individual copied into a new family file at path,
+// then, for a privatized copy, everyone who may be living made private. The new file's name and
+// birth-date indexes are built once at the end in one sorted pass: an insertion per individual
+// copied, and another per birth date made private, costs many times that. A failure removes the
+// new file and passes the error on.
+void build_copy(FamilyFile* file, const std::string& path, bool privatize) {
   FamilyFile* copy = nullptr;
+  bool paused = false;
+  const int label = privatize ? kLabelPrivatizing : kLabelCompacting;
   ErrorFrame guard;
   const ErrorCode code = guard.Run([&] {
     {
@@ -158,20 +168,30 @@ void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path) {
     if (fs()->Exists(path, &exists) == gvx::storage::FsStatus::kOk && exists) remove_copy(path);
     Undo_Begin(file, 0);
     copy = DB_CreateDefault(path.c_str());
+    Index_PauseUpkeep(copy);
+    paused = true;
     {
-      ProgressLevel progress(0, 50, kLabelPrivatizing);
-      DB_CopyRecordsDefault(file, copy, IND_TEMP_1, kLabelPrivatizing, 1, 1, 0, 1);
+      ProgressLevel progress(0, privatize ? 50 : 100, label);
+      DB_CopyRecordsDefault(file, copy, IND_TEMP_1, label, 1, 1, 0, 1);
     }
-    {
-      ProgressLevel progress(50, 100, kLabelPrivatizing);
+    if (privatize) {
+      ProgressLevel progress(50, 100, label);
       if (Privacy_PrivatizeAll(copy) == 0) Error(kErrPrivatizeIncomplete, 0);
     }
+    paused = false;
+    Index_ResumeUpkeep(copy);
     FamilyFile* done = copy;
     copy = nullptr;
     DB_Close(done);
   });
   if (code != 0) {
     if (copy != nullptr) {
+      // The pause ends before the file closes (a later file at the same address must not find
+      // itself paused); the file is thrown away, so a failed rebuild does not matter.
+      if (paused) {
+        ErrorFrame resume_guard;
+        (void)resume_guard.Run([&] { Index_ResumeUpkeep(copy); });
+      }
       ErrorFrame close_guard;
       close_guard.Run([&] { DB_Close(copy); });
     }
@@ -180,33 +200,14 @@ void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path) {
   }
 }
 
+}  // namespace
+
+void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path) {
+  build_copy(file, path, true);
+}
+
 void Frame_BuildCompactedCopy(FamilyFile* file, const std::string& path) {
-  FamilyFile* copy = nullptr;
-  ErrorFrame guard;
-  const ErrorCode code = guard.Run([&] {
-    {
-      ProgressLevel progress(0, 0, 0);
-      mark_live_individuals(file);
-    }
-    fs()->Remove(path);
-    Undo_Begin(file, 0);
-    copy = DB_CreateDefault(path.c_str());
-    {
-      ProgressLevel progress(0, 100, kLabelCompacting);
-      DB_CopyRecordsDefault(file, copy, IND_TEMP_1, kLabelCompacting, 1, 1, 0, 1);
-    }
-    FamilyFile* done = copy;
-    copy = nullptr;
-    DB_Close(done);
-  });
-  if (code != 0) {
-    if (copy != nullptr) {
-      ErrorFrame close_guard;
-      close_guard.Run([&] { DB_Close(copy); });
-    }
-    fs()->Remove(path);
-    ErrorLongJmp(code);
-  }
+  build_copy(file, path, false);
 }
 
 namespace {

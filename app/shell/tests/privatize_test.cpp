@@ -16,11 +16,13 @@
 
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
+#include "app/records/birth_index.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/records/name_index.h"
 #include "app/shell/frame/document.h"
 #include "app/shell/frame/file_commands.h"
 #include "app/shell/frame/frame_state.h"
@@ -58,6 +60,14 @@ std::set<std::string> live_names(FamilyFile* file) {
     if (Ind_IsLive(file, n)) names.insert(name_of(file, n));
   }
   return names;
+}
+
+// The new file's name and birth-date indexes hold every individual in order (they are built in
+// one pass once the copy is whole).
+bool indexes_whole(FamilyFile* file) {
+  const std::uint32_t live = Ind_InUseCount(file);
+  return Index_CheckAll(file, 0) && NameIndex_GetCount(file, kViewAll) == live &&
+         BirthIndex_GetCount(file, kViewAll) == live;
 }
 
 // Whether another process could open the file for writing under the storage layer's lock.
@@ -124,6 +134,7 @@ TEST_F(PrivatizeTest, PrivatizeShowsAHeldPrivateCopyAndReturningLeavesNothingBeh
     const PackedDate birth = Ind_GetFactDate(shown, n, IND_DATE_0);
     EXPECT_EQ(DateIsPrivate(birth) != 0, n <= kLiving) << n;
   }
+  EXPECT_TRUE(indexes_whole(shown));
   // The copy cannot be written on disk, and the real file is held against every other writer.
   struct stat st {};
   ASSERT_EQ(::stat(copy.c_str(), &st), 0);
@@ -189,6 +200,7 @@ TEST_F(PrivatizeTest, CompactDropsDeletedIndividualsAndKeepsThePath) {
   EXPECT_EQ(last_live(file), static_cast<std::uint32_t>(kLiving + kDead));
   EXPECT_EQ(Ind_InUseCount(file), static_cast<std::uint32_t>(kLiving + kDead));
   EXPECT_EQ(live_names(file), before);
+  EXPECT_TRUE(indexes_whole(file));
   EXPECT_FALSE(fs::exists(Ext(path, ".FCT")));
   EXPECT_FALSE(DB_IsReadOnly(file));
 }

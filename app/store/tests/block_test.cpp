@@ -163,6 +163,20 @@ TEST_F(BlockTest, APageScanCountsSameOwnerBlocksByRecordClass) {
     EXPECT_EQ(scan.free, 1u);
     EXPECT_EQ(scan.free_block, 148u);
   }
+  // Page 0: block 0 is never counted; several free and owned blocks, the last block among them.
+  std::vector<unsigned char> first(kPageSize, 0);
+  for (std::uint32_t b = 0; b < 64; ++b) {
+    const bool free = b == 0 || b == 3 || b == 40 || b == 63;
+    Le_Put8(first.data(), b * 64 + kBlockType, free ? AUX_DELETED : kSomeType);
+    Le_Put32(first.data(), b * 64 + kBlockOwner, 77);
+  }
+  for (std::uint32_t b : {1u, 33u, 50u, 62u}) Le_Put32(first.data(), b * 64 + kBlockOwner, 9);
+  Le_Put8(first.data(), 50 * 64 + kBlockType, MRG_GROUP_M);  // the owner's, of another class
+  Le_Put16(first.data(), 40 * 64 + kBlockListed, 1);
+  const BlockPageScan scan = Block_ScanPage(first.data(), 0, 9, kRecordClassIndividual);
+  EXPECT_EQ(scan.free, 2u);  // 3 and 63; 40 is listed
+  EXPECT_EQ(scan.free_block, 3u);
+  EXPECT_EQ(scan.same_owner, 3u);  // 1, 33 and 62
   std::vector<unsigned char> page(kPageSize, 0);
   Le_Put8(page.data(), 5 * 64 + kBlockType, AUX_FIELDCODE);
   EXPECT_EQ(Raised([&] { Block_ScanPage(page.data(), 0, 1, 0); }), kErrDbBadRecord);

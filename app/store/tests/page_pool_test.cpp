@@ -178,7 +178,7 @@ TEST_F(PagePoolTest, SizeComesFromTheSettingsWithinItsBounds) {
   struct Case {
     const char* kb;
     int frames;
-  } cases[] = {{"100", 64}, {"1024", 256}, {"100000", 4096}};
+  } cases[] = {{"100", 64}, {"1024", 256}, {"1000000", kPoolMaxFrames}};
   for (const Case& c : cases) {
     Ini_PutString(String_Load(6112), "CacheSizeKB", c.kb);
     Cache_Init();
