@@ -1,6 +1,6 @@
 // The family-file store on generated files.
 //   PoolHits: pages read and written through the pool while they all fit in it.
-//   PoolMisses: a walk over every page of a file eight times larger than the pool: every page
+//   PoolMisses: a walk over every page of a file twice the size of the pool: every page
 //   is a miss, read from the storage.
 //   Commit/N/M: N pages changed, spread over the AUX.DB stream of an M MB family file (1 GB and
 //   64 MB), then committed; the cost should follow N, not the file's size.
@@ -108,7 +108,7 @@ BENCHMARK(BM_PoolHits);
 
 void BM_PoolMisses(benchmark::State& state) {
   EnsureStore();
-  const std::uint32_t pages = 8 * kPoolMaxFrames;
+  const std::uint32_t pages = 2 * kPoolMaxFrames;
   const std::string path = MakeFile("misses.gvx", pages);
   FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
   std::uint32_t p = 0;
