@@ -22,6 +22,7 @@
 #include "app/views/box_text.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/text_block.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_input.h"
@@ -94,8 +95,17 @@ class ScreenServices : public DescChartServices {
   DescBoxSize MeasureContinuation(std::uint16_t, std::uint16_t, std::uint16_t) override {
     return DescBoxSize{2400, 480, {0, 0, 0}};
   }
-  // join (chart text blocks): the chart title is measured once the view's title block lands.
-  bool MeasureTitle(std::int32_t*, std::int32_t*) override { return false; }
+  bool MeasureTitle(std::int32_t* width, std::int32_t* height) override {
+    SIZE size{};
+    if (ChartTitle_Measure(view_, &ctx_, &size) == 0) return false;
+    *width = size.cx;
+    *height = size.cy;
+    return true;
+  }
+  DescBoxSize MeasureCaption(std::uint16_t generation) override {
+    const SIZE size = DescDraw_MeasureCaption(view_, &ctx_, generation);
+    return DescBoxSize{size.cx, size.cy, {0, 0, 0}};
+  }
   void MeasureDocument(std::int32_t, std::int32_t, std::int32_t* left, std::int32_t* top) override {
     // A book's chart fills its page from the page's corner.
     *left = view_->pageMode != 0 ? 0 : kMargin;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -36,9 +37,11 @@
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/dc.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -308,6 +311,124 @@ TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage)
   // The document grew to hold the boxes moved down.
   EXPECT_GE(static_cast<std::int64_t>(v->extentHeight),
             DescHit_NodeRect(*row, DescHit_NodeOf(*row, enoch_)).bottom);
+}
+
+// The view's settings of generation captions and of the chart's title (the footnote text that
+// the title dialog keeps).
+constexpr StyleKey kKeyCaptions = 0x7800;
+constexpr StyleKey kKeyChartTitle = 0xA800;
+
+// Whether a dark pixel lies within a pixel of the document point, as the window shows it.
+bool DarkNear(HWND window, std::int32_t x, std::int32_t y) {
+  POINT at{};
+  View_LPtoDP(window, ViewPoint{x, y, 0, 1}, &at);
+  HDC dc = GetDC(window);
+  bool dark = false;
+  for (int dy = -1; dy <= 1 && !dark; ++dy) {
+    for (int dx = -1; dx <= 1 && !dark; ++dx) {
+      const COLORREF c = GetPixel(dc, at.x + dx, at.y + dy);
+      dark = (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+    }
+  }
+  ReleaseDC(window, dc);
+  return dark;
+}
+
+bool AnyDarkIn(HWND window, const RECT& r) {
+  for (std::int32_t y = r.top + 20; y < r.bottom; y += 40) {
+    for (std::int32_t x = r.left + 20; x < r.right; x += 40) {
+      if (DarkNear(window, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(DescViewTest, GenerationCaptionsNameEachRowBelowTheRoot) {
+  const struct {
+    std::uint16_t generation;
+    const char* text;
+  } cases[] = {
+      {1, ""},
+      {2, "Children"},
+      {3, "Grandchildren"},
+      {4, "Great-grandchildren"},
+      {5, "2nd great-grandchildren"},
+      {6, "3rd great-grandchildren"},
+      {7, "4th great-grandchildren"},
+      {14, "11th great-grandchildren"},
+      {15, "12th great-grandchildren"},
+      {24, "21st great-grandchildren"},
+      {25, "22nd great-grandchildren"},
+      {26, "23rd great-grandchildren"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DescDraw_CaptionText(c.generation), c.text) << c.generation;
+  }
+}
+
+TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInThePdf) {
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  FamilyFile* file = State().current.file;
+  Style_SetValue(file, v->styleSet, 0, 0, kKeyCaptions, 1, 0);
+  Style_SetString(file, v->styleSet, 0, 0, kKeyChartTitle, "The Lee family");
+  View_Rebuild(v);
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->flags & kDescCaptions, 0u);
+  ASSERT_NE(row->flags & kDescHasTitle, 0u);
+  ASSERT_EQ(row->bandsUsed, 3u);
+
+  // No caption for the root's row; the others left of every box, level with their row.
+  EXPECT_EQ(DescDraw_CaptionRect(*row, 1).right, 0);
+  std::int32_t lowest = 0;
+  std::int32_t leftmost = std::numeric_limits<std::int32_t>::max();
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    const RECT r = DescHit_NodeRect(*row, n);
+    lowest = std::max<std::int32_t>(lowest, r.bottom);
+    leftmost = std::min<std::int32_t>(leftmost, r.left);
+  }
+  for (std::uint16_t band = 2; band <= 3; ++band) {
+    SCOPED_TRACE(band);
+    const RECT c = DescDraw_CaptionRect(*row, band);
+    ASSERT_GT(c.right, c.left);
+    ASSERT_GT(c.bottom, c.top);
+    EXPECT_LE(c.right + kDescBandGap, leftmost);
+    EXPECT_EQ(c.top, row->bands[band].y);
+  }
+  // The title under the lowest box, a gap below it, inside the document.
+  const RECT t = DescDraw_TitleRect(*row, false);
+  ASSERT_GT(t.right, t.left);
+  EXPECT_EQ(t.top, lowest + 480);
+  EXPECT_LE(t.bottom, static_cast<std::int32_t>(v->extentHeight));
+
+  // On screen: ink in the caption column and in the title block.
+  UpdateWindow(view);
+  EXPECT_TRUE(AnyDarkIn(view, DescDraw_CaptionRect(*row, 2)));
+  // The title stands below the window's first screenful.
+  ViewLocation title{};
+  title.rect = t;
+  title.page = 1;
+  View_ScrollToRect(view, v, &title);
+  UpdateWindow(view);
+  EXPECT_TRUE(AnyDarkIn(view, t));
+  // Exported: the captions and the title are on the page with the people.
+  const std::string pdf = Path("captions.pdf");
+  ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
+  std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  for (const char* words : {"Children", "Grandchildren", "The Lee family", "Enoch Lee"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+  }
+
+  // Turned off, neither is drawn and the boxes move back to the left.
+  Style_SetValue(file, v->styleSet, 0, 0, kKeyCaptions, 0, 0);
+  Style_SetString(file, v->styleSet, 0, 0, kKeyChartTitle, nullptr);
+  View_Rebuild(v);
+  row = DescTreeView_Chart(view);
+  EXPECT_EQ(DescDraw_CaptionRect(*row, 2).right, 0);
+  EXPECT_EQ(DescDraw_TitleRect(*row, false).right, 0);
+  EXPECT_LT(DescHit_NodeRect(*row, 1).left, leftmost);
 }
 
 // ---- Moving boxes and their stored positions ----
