@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -23,6 +24,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/trees/descendant/desc_draw.h"
+#include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
 #include "app/trees/descendant/desc_move.h"
 #include "app/trees/descendant/desc_view_window.h"
@@ -644,6 +646,220 @@ TEST_F(DescMoveTest, AMouseDragMovesTheSubtreeAndCtrlTheBoxAlone) {
     View_Rebuild(v);
     EXPECT_EQ(DscTree_GetNodeIndividual(Row(), Row().rootNode), 1u);
   }
+}
+
+// ---- The lines of moved boxes ----
+
+bool HasLine(const std::vector<DescSegment>& lines, std::int32_t x1, std::int32_t y1,
+             std::int32_t x2, std::int32_t y2) {
+  return std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+    return (s.x1 == x1 && s.y1 == y1 && s.x2 == x2 && s.y2 == y2) ||
+           (s.x1 == x2 && s.y1 == y2 && s.x2 == x1 && s.y2 == y1);
+  });
+}
+
+// Whether a line runs through the inside of a box.
+bool CrossesBox(const std::vector<DescSegment>& lines, const RECT& r) {
+  return std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+    const std::int32_t left = std::min(s.x1, s.x2), right = std::max(s.x1, s.x2);
+    const std::int32_t top = std::min(s.y1, s.y2), bottom = std::max(s.y1, s.y2);
+    return left < r.right - 1 && right > r.left && top < r.bottom - 1 && bottom > r.top;
+  });
+}
+
+// The left and right edges of the boxes of a node's family unit.
+std::pair<std::int32_t, std::int32_t> UnitSpan(const DescLayoutRow& row, std::uint32_t node) {
+  const std::uint32_t unit = DescLayout_UnitAt(row, node);
+  std::int32_t left = std::numeric_limits<std::int32_t>::max();
+  std::int32_t right = std::numeric_limits<std::int32_t>::min();
+  for (std::uint32_t i = DescLayout_UnitFirst(row, unit); i < DescLayout_UnitEnd(row, unit); ++i) {
+    const RECT r = DescHit_NodeRect(row, i);
+    left = std::min<std::int32_t>(left, r.left);
+    right = std::max<std::int32_t>(right, r.right);
+  }
+  return {left, right};
+}
+
+TEST_F(DescMoveTest, TheLinesOfAMovedBoxFollowItToWhereItStands) {
+  const std::int32_t half = kDescBandGap / 2;
+  struct Case {
+    const char* what;
+    std::function<void(DescLayoutRow&, std::uint32_t enoch, std::uint32_t ada)> move;
+    std::function<void(const DescLayoutRow&, const std::vector<DescSegment>&, std::uint32_t enoch,
+                       std::uint32_t ada)>
+        check;
+  };
+  const std::uint32_t cain = NodeOf(cain_);
+  const Case cases[] = {
+      {"a child moved above its parent, to the left, hangs from a riser beside the family",
+       [&](DescLayoutRow& row, std::uint32_t enoch, std::uint32_t) {
+         DescNode& e = row.nodes[enoch];
+         e.x = row.nodes[cain].x - e.width - 1200;
+         e.y = row.nodes[cain].y - 2400;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t enoch,
+           std::uint32_t) {
+         const std::uint32_t parent = DscTree_GetParentNode(row, enoch);
+         const RECT p = DescHit_NodeRect(row, parent);
+         const RECT e = DescHit_NodeRect(row, enoch);
+         const std::int32_t level = p.bottom + half;
+         const std::int32_t upper = e.top - half;
+         const std::int32_t riser = UnitSpan(row, parent).first - half;
+         const std::int32_t centre = (e.left + e.right) / 2;
+         EXPECT_TRUE(
+             HasLine(lines, (p.left + p.right) / 2, p.bottom, (p.left + p.right) / 2, level));
+         EXPECT_TRUE(HasLine(lines, riser, level, (p.left + p.right) / 2, level));
+         EXPECT_TRUE(HasLine(lines, riser, level, riser, upper));
+         EXPECT_TRUE(HasLine(lines, centre, upper, riser, upper));
+         EXPECT_TRUE(HasLine(lines, centre, upper, centre, e.top));
+         for (std::uint32_t n = 1; n <= row.nodeCount; ++n) {
+           if (row.nodes[n].generation == row.nodes[parent].generation) {
+             EXPECT_FALSE(CrossesBox(lines, DescHit_NodeRect(row, n))) << n;
+           }
+         }
+       }},
+      {"a child moved above its parent, to the right, hangs from a riser on that side",
+       [&](DescLayoutRow& row, std::uint32_t enoch, std::uint32_t) {
+         const auto [left, right] = UnitSpan(row, DscTree_GetParentNode(row, enoch));
+         (void)left;
+         DescNode& e = row.nodes[enoch];
+         e.x = right + 24000;
+         e.y = row.nodes[cain].y - 2400;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t enoch,
+           std::uint32_t) {
+         const std::uint32_t parent = DscTree_GetParentNode(row, enoch);
+         const RECT p = DescHit_NodeRect(row, parent);
+         const RECT e = DescHit_NodeRect(row, enoch);
+         const std::int32_t riser = UnitSpan(row, parent).second + half;
+         EXPECT_TRUE(HasLine(lines, riser, p.bottom + half, riser, e.top - half));
+         EXPECT_TRUE(HasLine(lines, riser, e.top - half, (e.left + e.right) / 2, e.top - half));
+       }},
+      {"a child moved down lowers the bus to half a gap above it",
+       [&](DescLayoutRow& row, std::uint32_t enoch, std::uint32_t) { row.nodes[enoch].y += 4800; },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t enoch,
+           std::uint32_t) {
+         const RECT p = DescHit_NodeRect(row, DscTree_GetParentNode(row, enoch));
+         const RECT e = DescHit_NodeRect(row, enoch);
+         const std::int32_t pc = (p.left + p.right) / 2;
+         EXPECT_TRUE(HasLine(lines, pc, p.bottom, pc, e.top - half));
+         EXPECT_TRUE(
+             HasLine(lines, (e.left + e.right) / 2, e.top - half, (e.left + e.right) / 2, e.top));
+       }},
+      {"a spouse moved apart across: the double line joins the sides that face each other",
+       [&](DescLayoutRow& row, std::uint32_t, std::uint32_t ada) { row.nodes[ada].x += 24000; },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t,
+           std::uint32_t ada) {
+         const RECT c = DescHit_NodeRect(row, cain);
+         const RECT a = DescHit_NodeRect(row, ada);
+         const std::int32_t mid = c.top + std::max(c.bottom - c.top, a.bottom - a.top) / 2;
+         EXPECT_TRUE(HasLine(lines, c.right - 1, mid + 24, a.left, mid + 24));
+         EXPECT_TRUE(HasLine(lines, c.right - 1, mid - 24, a.left, mid - 24));
+       }},
+      {"a spouse moved under the descendant: the double line runs down between them",
+       [&](DescLayoutRow& row, std::uint32_t, std::uint32_t ada) {
+         row.nodes[ada].x = row.nodes[cain].x;
+         row.nodes[ada].width = row.nodes[cain].width;
+         row.nodes[ada].y = row.nodes[cain].y + 9600;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t,
+           std::uint32_t ada) {
+         const RECT c = DescHit_NodeRect(row, cain);
+         const RECT a = DescHit_NodeRect(row, ada);
+         const std::int32_t x = (c.left + c.right) / 2;
+         const std::int32_t foot = c.top + std::max(c.bottom - c.top, a.bottom - a.top) - 1;
+         EXPECT_TRUE(HasLine(lines, x + 24, foot, x + 24, a.top));
+         EXPECT_TRUE(HasLine(lines, x - 24, foot, x - 24, a.top));
+       }},
+      {"a spouse moved over the descendant: from the upper box's facing side to the other's top",
+       [&](DescLayoutRow& row, std::uint32_t, std::uint32_t ada) {
+         row.nodes[ada].x = row.nodes[cain].x + 600;
+         row.nodes[ada].y = row.nodes[cain].y + 120;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t,
+           std::uint32_t ada) {
+         const RECT a = DescHit_NodeRect(row, ada);
+         const std::int32_t x = (a.left + a.right) / 2;
+         const auto ends_on_top = [&](std::int32_t at) {
+           return std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+             return s.x1 == at && s.x2 == at && (s.y1 == a.top || s.y2 == a.top);
+           });
+         };
+         EXPECT_TRUE(ends_on_top(x + 24));
+         EXPECT_TRUE(ends_on_top(x - 24));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DescLayoutRow row = Row();
+    const std::uint32_t enoch = NodeOf(enoch_);
+    const std::uint32_t ada = NodeOf(ada_);
+    ASSERT_EQ(row.nodes[ada].word2, cain);
+    c.move(row, enoch, ada);
+    // Without the moved mark the lines keep the layout's shape; with it they follow.
+    for (const std::uint32_t n : {enoch, ada}) row.nodes[n].nodeFlags |= kDescNodeMoved;
+    c.check(row, DescDraw_Connectors(row), enoch, ada);
+  }
+}
+
+TEST_F(DescMoveTest, TheMarkedRelationshipsLinesAreTheOnesBetweenTwoMarkedBoxes) {
+  DescLayoutRow row = Row();
+  // Cain and the box he hangs from marked: his line and the bus over to it, not Abel's line.
+  const std::uint32_t parent = DscTree_GetParentNode(row, NodeOf(cain_));
+  ASSERT_EQ(DscTree_GetParentNode(row, NodeOf(abel_)), parent);
+  for (const std::uint32_t n : {parent, NodeOf(cain_)}) {
+    row.nodes[n].nodeFlags |= kDescNodeRelationship;
+  }
+  const std::vector<DescSegment> lines = DescDraw_Connectors(row);
+  const auto riser_to = [&](std::uint32_t ind) -> const DescSegment* {
+    const RECT c = DescHit_NodeRect(row, NodeOf(ind));
+    const std::int32_t x = (c.left + c.right) / 2;
+    for (const DescSegment& s : lines) {
+      if (s.x1 == x && s.x2 == x && s.y2 == c.top) return &s;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(riser_to(cain_), nullptr);
+  ASSERT_NE(riser_to(abel_), nullptr);
+  ASSERT_NE(riser_to(enoch_), nullptr);
+  EXPECT_TRUE(riser_to(cain_)->highlight);
+  EXPECT_FALSE(riser_to(abel_)->highlight);
+  EXPECT_FALSE(riser_to(enoch_)->highlight);
+  // The bus is drawn again, lit, from the parent's centre to Cain's.
+  const RECT p = DescHit_NodeRect(row, parent);
+  const RECT c = DescHit_NodeRect(row, NodeOf(cain_));
+  const std::int32_t level = riser_to(cain_)->y1;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+    return s.highlight && s.y1 == level && s.y2 == level &&
+           std::min(s.x1, s.x2) == std::min((p.left + p.right) / 2, (c.left + c.right) / 2) &&
+           std::max(s.x1, s.x2) == std::max((p.left + p.right) / 2, (c.left + c.right) / 2);
+  }));
+}
+
+TEST_F(DescMoveTest, AChildMovedAboveItsParentIsDrawnJoinedToTheSideRiser) {
+  // Enoch dragged alone up beside his father, to his left.
+  const RECT cain = DescHit_NodeRect(Row(), NodeOf(cain_));
+  const RECT enoch = DescHit_NodeRect(Row(), NodeOf(enoch_));
+  Drop(enoch_, 1, true, cain.left - 1200 - enoch.right, cain.top - enoch.top);
+  const DescLayoutRow& row = Row();
+  ASSERT_NE(row.nodes[NodeOf(enoch_)].nodeFlags & kDescNodeMoved, 0u);
+  const std::uint32_t parent = DscTree_GetParentNode(row, NodeOf(enoch_));
+  const RECT p = DescHit_NodeRect(row, parent);
+  const RECT e = DescHit_NodeRect(row, NodeOf(enoch_));
+  const std::int32_t riser = UnitSpan(row, parent).first - kDescBandGap / 2;
+  const std::int32_t level = p.bottom + kDescBandGap / 2;
+  const std::int32_t upper = e.top - kDescBandGap / 2;
+  ViewLocation where{};
+  where.rect = RECT{e.left, upper - 240, p.right, level + 240};
+  where.page = 1;
+  View_ScrollToRect(view_, View_GetState(view_), &where);
+  UpdateWindow(view_);
+  // The riser beside the family, the line over Enoch and his own line down to his box.
+  EXPECT_TRUE(DarkNear(view_, riser, (level + upper) / 2));
+  EXPECT_TRUE(DarkNear(view_, (riser + (e.left + e.right) / 2) / 2, upper));
+  EXPECT_TRUE(DarkNear(view_, (e.left + e.right) / 2, (upper + e.top) / 2));
+  // Nothing between the riser and the parent's box at mid-height: no line runs through it.
+  EXPECT_FALSE(DarkNear(view_, riser + kDescBandGap / 4, (p.top + p.bottom) / 2));
 }
 
 }  // namespace
