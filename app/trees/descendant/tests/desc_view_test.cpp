@@ -30,6 +30,7 @@
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/box_positions.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/pdf_export.h"
 #include "app/views/print_job.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -431,6 +432,72 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
   EXPECT_EQ(DescDraw_CaptionRect(*row, 2).right, 0);
   EXPECT_EQ(DescDraw_TitleRect(*row, false).right, 0);
   EXPECT_LT(DescHit_NodeRect(*row, 1).left, leftmost);
+}
+
+int PdfPages(const std::string& pdf) {
+  const std::string info = run("pdfinfo '" + pdf + "' 2>&1");
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEachNameOnItsPage) {
+  // Cain and Ada get fifteen more children: their row is wider than a page.
+  FamilyFile* file = State().current.file;
+  const std::uint32_t family = Ind_GetPreferredParents(file, enoch_);
+  std::map<std::uint32_t, std::string> given;
+  for (int k = 1; k <= 15; ++k) {
+    const std::uint32_t kid = Fam_NewIndividual(file, k % 2 + 1);
+    Ind_AddToParents(file, kid, family, kParentLinkNatural, 0, 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "Kid%02d Lee", k);
+    StoredName stored;
+    Name_Parse(&stored, name);
+    Ind_SetName(file, kid, IND_NAME, stored.bytes);
+    given[kid] = std::string(name, 5);
+  }
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  const std::string pdf = Path("wide.pdf");
+  PRINTDLG pd{};
+  ASSERT_EQ(Pdf_PrintSetup(v, frame_, &pd), 1);
+  View_Rebuild(v);
+  const std::uint32_t pages = v->pagesAcross * v->pagesDown;
+  ASSERT_GT(v->pagesAcross, 1u);
+  const int printed = Print_Job(v, frame_, &pd, true, pdf.c_str());
+  // The pages' geometry while printing, for the page each box lies on.
+  const std::int32_t step = static_cast<std::int32_t>(v->bodyWidth - v->overlapX);
+  const std::int32_t body = static_cast<std::int32_t>(v->bodyWidth);
+  const std::int32_t origin = v->docOriginX;
+  const DescLayoutRow row = *DescTreeView_Chart(view);
+  Print_End(v, frame_, &pd, true);
+  ASSERT_GE(printed, 0);
+  ASSERT_EQ(PdfPages(pdf), static_cast<int>(pages));
+
+  std::vector<std::string> texts(pages + 1);
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    texts[p] = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf +
+                   "' - 2>/dev/null");
+  }
+  int checked = 0;
+  for (const auto& [kid, name] : given) {
+    SCOPED_TRACE(name);
+    const RECT r = DescHit_NodeRect(row, DescHit_NodeOf(row, kid));
+    std::set<std::uint32_t> holding;  // the pages that hold the whole box
+    for (std::uint32_t column = 1; column <= v->pagesAcross; ++column) {
+      const std::int32_t left = static_cast<std::int32_t>(column - 1) * step - origin;
+      if (r.left >= left && r.right <= left + body) holding.insert(column);
+    }
+    for (std::uint32_t p = 1; p <= pages; ++p) {
+      if (holding.count(p) != 0) {
+        EXPECT_NE(texts[p].find(name), std::string::npos) << "page " << p << ":\n" << texts[p];
+      } else if (r.right <= static_cast<std::int32_t>(p - 1) * step - origin ||
+                 r.left >= static_cast<std::int32_t>(p - 1) * step - origin + body) {
+        EXPECT_EQ(texts[p].find(name), std::string::npos) << "page " << p;
+      }
+    }
+    checked += holding.empty() ? 0 : 1;
+  }
+  EXPECT_GE(checked, 12);
 }
 
 // ---- Moving boxes and their stored positions ----
