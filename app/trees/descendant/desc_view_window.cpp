@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "app/names/style_access.h"
 #include "app/records/field_codes.h"
@@ -22,6 +23,7 @@
 #include "app/views/box_text.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/placed_objects.h"
 #include "app/views/text_block.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
@@ -30,9 +32,15 @@
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
+#include "platform/usage/usage.h"
+#include "platform/win/cursor.h"
 #include "platform/win/dc.h"
+#include "platform/win/focus.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "wrapper/cursor_stack.h"
 #include "wrapper/g32.h"
 #include "wrapper/message_boxes.h"
 
@@ -380,7 +388,18 @@ void select_at(HWND window, DescTreeRecord* record, const ViewPoint& p) {
   DescTreeState* state = record->state;
   if (state == nullptr || !state->built) return;
   if (state->book) state->selectedRow = DescTreeView_ChartOfPage(window, p.page)->number;
-  if (!DescTreeView_SelectAt(window, p.x, p.y)) return;
+  ViewState* v = &record->head;
+  if (!DescTreeView_SelectAt(window, p.x, p.y)) {
+    // A picture box under the point becomes the current one and the tree's box is let go, so
+    // that a drag from here moves the picture.
+    if (!state->book && ChartBox_Locate(v, POINT{p.x, p.y}, true) != 0) {
+      state->selectedNode = 0;
+      InvalidateRect(window, nullptr, TRUE);
+    }
+    return;
+  }
+  // A box and a picture box are never both selected.
+  if (View_ClearCurrentBox(v) != 0) InvalidateRect(window, nullptr, TRUE);
   const std::uint32_t individual = DescTreeView_Selected(window);
   FrameDoc* owner = record->head.owner;
   if (individual == 0 || owner == nullptr || owner->current_ind == individual) return;
@@ -389,16 +408,41 @@ void select_at(HWND window, DescTreeRecord* record, const ViewPoint& p) {
   record->clicked = individual;
 }
 
-// The outlines a drag shows: the selected box, or with its subtree every box it carries.
+// What a move records of itself for the usage log: the kind of object and how many outlines
+// the drag showed.
+void record_move(const char* object, std::size_t count) {
+  Aq_record_event("Moved Object", object);
+  Aq_record_group_start("Moved Object Count");
+  const std::string item = std::string(object) + " Count";
+  Aq_record_group_add(item.c_str(), std::to_string(count).c_str());
+}
+
+// The outlines a drag shows: the selected box, or with its subtree every box it carries; with no
+// box selected, the current picture box.
 void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
   DescTreeState* state = record->state;
-  if (state == nullptr || !state->built || state->book || state->selectedNode == 0) return;
+  if (state == nullptr || !state->built || state->book) return;
+  ViewState* v = &record->head;
+  if (state->selectedNode == 0) {
+    RECT picture{};
+    if (ChartBox_CurrentRect(v, &picture) == 0) return;
+    RECT* rects = View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point), 1,
+                                    picture.left, picture.top, 0, 0, 20);
+    if (rects == nullptr) return;
+    ViewLocation where{};
+    where.rect = picture;
+    where.page = 1;
+    View_LPRectToDP(v, &where);
+    rects[0] = where.rect;
+    v->drag.rectCount = 1;
+    record_move("Picture Box", 1);
+    return;
+  }
   const DescLayoutRow& row = state->layout.rows[1];
   if (row.nodes[state->selectedNode].kind != 1) return;
   std::vector<std::uint32_t> nodes{state->selectedNode};
   if (!alone) nodes = DescMove_Subtree(row, state->selectedNode);
   const RECT box = DescHit_NodeRect(row, state->selectedNode);
-  ViewState* v = &record->head;
   RECT* rects =
       View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point),
                         static_cast<std::uint32_t>(nodes.size()), box.left, box.top, 0, 0, 20);
@@ -415,6 +459,30 @@ void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
   }
   v->drag.rectCount = static_cast<std::uint32_t>(nodes.size());
   state->dragAlone = alone;
+  record_move("Descendent Tree Box", nodes.size());
+}
+
+// Over a box of a tree whose boxes move, the pointer shows what a drag would move: the box with
+// everything below it, or with Ctrl the box alone (as over a picture box).
+// join (cursor resources): the program has no cursors of its own yet; the system's four-way
+// arrow and hand stand in for the subtree and the single-box cursors.
+bool set_move_cursor(HWND window, DescTreeRecord* record) {
+  const DescTreeState* state = record->state;
+  if (state == nullptr || !state->built || state->book || !IsWindowEnabled(window)) return false;
+  HWND parent = GetParent(window);
+  if (parent != nullptr && !IsWindowEnabled(parent)) return false;
+  POINT at{};
+  GetCursorPos(&at);
+  ScreenToClient(window, &at);
+  ViewPoint p{};
+  View_DPtoLP(window, &p, at.x, at.y);
+  const DescLayoutRow& row = state->layout.rows[1];
+  const bool on_box = DescHit_Test(row, p.x, p.y) != 0;
+  ViewState* v = &record->head;
+  if (!on_box && ChartBox_Locate(v, POINT{p.x, p.y}, false) == 0) return false;
+  const bool single = !on_box || GetKeyState(VK_CONTROL) < 0;
+  Cursor_Set(Cursor_Load(nullptr, single ? IDC_HAND : IDC_SIZEALL));
+  return true;
 }
 
 void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
@@ -422,6 +490,14 @@ void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
   if (state == nullptr || !state->built || state->book) return;
   ViewState* v = &record->head;
   DescLayoutRow& row = state->layout.rows[1];
+  if (state->selectedNode == 0) {
+    // The current picture box, stored by the framework.
+    if ((offset->left == 0 && offset->top == 0) || !View_HasCurrentBox(v)) return;
+    if (!ChartBox_MoveCurrent(v, POINT{offset->left, offset->top})) return;
+    fit_document(window, row);
+    InvalidateRect(window, nullptr, TRUE);
+    return;
+  }
   if (!DescMove_Drop(v, row, state->selectedNode, state->dragAlone, offset->left, offset->top)) {
     return;
   }
@@ -476,6 +552,9 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       case kMsgViewDropped:
         dropped(window, record, reinterpret_cast<const RECT*>(lparam));
         return 0;
+      case WM_SETCURSOR:
+        if (LOWORD(lparam) == HTCLIENT && set_move_cursor(window, record)) return 1;
+        break;
       case WM_LBUTTONDBLCLK: {
         ViewPoint p{};
         View_DPtoLP(window, &p, static_cast<std::int16_t>(LOWORD(lparam)),

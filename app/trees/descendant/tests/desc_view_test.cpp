@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "app/views/box_positions.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/pdf_export.h"
+#include "app/views/placed_objects.h"
 #include "app/views/print_job.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -39,8 +42,11 @@
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
+#include "platform/usage/usage.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/cursor.h"
 #include "platform/win/dc.h"
+#include "platform/win/input.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
@@ -927,6 +933,101 @@ TEST_F(DescMoveTest, AChildMovedAboveItsParentIsDrawnJoinedToTheSideRiser) {
   EXPECT_TRUE(DarkNear(view_, (e.left + e.right) / 2, (upper + e.top) / 2));
   // Nothing between the riser and the parent's box at mid-height: no line runs through it.
   EXPECT_FALSE(DarkNear(view_, riser + kDescBandGap / 4, (p.top + p.bottom) / 2));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(DescMoveTest, AMoveIsRecordedInTheUsageLogWithItsNumberOfOutlines) {
+  const std::string log = Path("usage.log");
+  struct Case {
+    bool alone;
+    const char* count;
+  } const cases[] = {{true, "1"}, {false, "3"}};  // Cain alone; Cain with Ada and Enoch
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::remove(log.c_str());
+    usage_record_to(log.c_str());
+    Drop(cain_, 1, c.alone, 240, 240);
+    usage_record_to(nullptr);
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("\tevent\tDescendent Tree Box"), std::string::npos) << text;
+    EXPECT_NE(text.find("Moved Object Count\n\tDescendent Tree Box Count\t" + std::string(c.count)),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(DescMoveTest, APictureBoxPlacedOnTheTreeIsDraggedWithTheMouse) {
+  ViewState* v = View_GetState(view_);
+  const RECT tree = DescTree_RowBounds(Row());
+  const POINT corner{tree.right + 1200, tree.top};
+  ASSERT_TRUE(BoxPos_SetOffset(v, v->styleSet, -1, corner.x, corner.y, 7, 100));
+  PlacedObj_SetSize(v, 0, 1200, 1200);
+  const std::uint32_t selected = Selected(view_);
+  ASSERT_NE(selected, 0u);
+  const std::string log = Path("picture.log");
+  std::remove(log.c_str());
+  usage_record_to(log.c_str());
+  POINT at{};
+  View_LPtoDP(view_, ViewPoint{corner.x + 600, corner.y + 600, 0, 1}, &at);
+  SendMessage(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  // The press lets the tree's box go and makes the picture current.
+  EXPECT_EQ(Selected(view_), 0u);
+  EXPECT_TRUE(View_HasCurrentBox(v));
+  SendMessage(view_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 20, at.y + 10));
+  SendMessage(view_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 40, at.y + 20));
+  SendMessage(view_, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 40, at.y + 20));
+  usage_record_to(nullptr);
+  const BoxPosEntry& e = BoxPos_Entries(v->placedItems)[0];
+  EXPECT_GT(e.dx1, corner.x);
+  EXPECT_GT(e.dy1, corner.y);
+  // No box of the tree moved and none has an entry.
+  EXPECT_TRUE(Stored().empty());
+  const std::string text = ReadFile(log);
+  EXPECT_NE(text.find("\tevent\tPicture Box"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tPicture Box Count\t1"), std::string::npos) << text;
+  // A press on a box selects it again and lets the picture go.
+  const RECT cain = DescHit_NodeRect(Row(), NodeOf(cain_));
+  ASSERT_TRUE(DescTreeView_SelectAt(view_, cain.left + 10, cain.top + 10));
+  View_LPtoDP(view_, ViewPoint{cain.left + 10, cain.top + 10, 0, 1}, &at);
+  SendMessage(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessage(view_, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  EXPECT_EQ(Selected(view_), cain_);
+  EXPECT_FALSE(View_HasCurrentBox(v));
+}
+
+TEST_F(DescMoveTest, ThePointerOverABoxShowsThatItMoves) {
+  const RECT cain = DescHit_NodeRect(Row(), NodeOf(cain_));
+  constexpr unsigned kFourWay = 32646;  // the system cursors that stand in for the move cursors
+  constexpr unsigned kHand = 32649;
+  struct Case {
+    POINT at;
+    bool over_box;
+  } const cases[] = {
+      {{(cain.left + cain.right) / 2, (cain.top + cain.bottom) / 2}, true},
+      {{cain.left - 60, cain.top - 120}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over_box);
+    POINT screen{};
+    View_LPtoDP(view_, ViewPoint{c.at.x, c.at.y, 0, 1}, &screen);
+    ClientToScreen(view_, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SetCursor(nullptr);
+    SendMessage(view_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), HTCLIENT);
+    const unsigned shown = cursor_system_id(GetCursor());
+    if (c.over_box) {
+      EXPECT_EQ(shown, kFourWay);
+    } else {
+      EXPECT_NE(shown, kFourWay);
+      EXPECT_NE(shown, kHand);
+    }
+  }
 }
 
 }  // namespace
