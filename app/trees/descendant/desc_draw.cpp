@@ -411,30 +411,39 @@ SIZE DescDraw_MeasureCaption(ViewState* view, DrawCtx* ctx, std::uint16_t genera
   return SIZE{fmt.width, fmt.height};
 }
 
-RECT DescDraw_TitleRect(const DescLayoutRow& row, bool paged) {
+namespace {
+
+// The title's and the captions' places, given the bounds of the tree as it stands now (moved
+// boxes and page breaks may have moved its foot and its left edge).
+RECT title_rect(const DescLayoutRow& row, bool paged, const RECT& bounds) {
   if ((row.flags & kDescHasTitle) == 0 || row.titleHeight <= kTitleGap) return RECT{0, 0, 0, 0};
-  std::int32_t left = row.titleX;
-  std::int32_t top = row.titleY;
-  if (!paged) {
-    // Under the tree as it stands now: moved boxes and page breaks may have moved its foot.
-    const RECT bounds = DescTree_RowBounds(row);
-    left = bounds.left;
-    top = bounds.bottom - row.titleHeight;
-  }
-  top += kTitleGap;
+  const std::int32_t left = paged ? row.titleX : bounds.left;
+  const std::int32_t top = (paged ? row.titleY : bounds.bottom - row.titleHeight) + kTitleGap;
   return RECT{left, top, left + row.titleWidth, top + row.titleHeight - kTitleGap};
 }
 
-RECT DescDraw_CaptionRect(const DescLayoutRow& row, std::uint16_t band) {
-  if ((row.flags & kDescCaptions) == 0 || band < 2 || band > row.bandsUsed ||
-      band >= row.bands.size() || row.captionWidth <= kDescBandGap) {
+bool has_captions(const DescLayoutRow& row) {
+  return (row.flags & kDescCaptions) != 0 && row.captionWidth > kDescBandGap;
+}
+
+RECT caption_rect(const DescLayoutRow& row, std::uint16_t band, const RECT& bounds) {
+  if (!has_captions(row) || band < 2 || band > row.bandsUsed || band >= row.bands.size()) {
     return RECT{0, 0, 0, 0};
   }
   // The caption column stands left of the leftmost box, moved ones included.
-  const std::int32_t left = DescTree_RowBounds(row).left;
   const DescBand& b = row.bands[band];
   const std::int32_t height = std::min(b.height, row.captionHeight);
-  return RECT{left, b.y, left + row.captionWidth - kDescBandGap, b.y + height};
+  return RECT{bounds.left, b.y, bounds.left + row.captionWidth - kDescBandGap, b.y + height};
+}
+
+}  // namespace
+
+RECT DescDraw_TitleRect(const DescLayoutRow& row, bool paged) {
+  return title_rect(row, paged, DescTree_RowBounds(row));
+}
+
+RECT DescDraw_CaptionRect(const DescLayoutRow& row, std::uint16_t band) {
+  return caption_rect(row, band, DescTree_RowBounds(row));
 }
 
 std::string DescDraw_ContinuationText(const DescLayoutRow& row, std::uint32_t node) {
@@ -503,7 +512,10 @@ bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
     }
   }
   // The chart's title under the tree, then the generation captions in their column.
-  if (const RECT t = DescDraw_TitleRect(row, view->pageMode != 0);
+  const RECT bounds = (row.flags & kDescHasTitle) != 0 || has_captions(row)
+                          ? DescTree_RowBounds(row)
+                          : RECT{0, 0, 0, 0};
+  if (const RECT t = title_rect(row, view->pageMode != 0, bounds);
       t.right > t.left && meets(t, clip)) {
     BoxFormat f{};
     ChartTitle_InitStyle(view, &f);
@@ -513,7 +525,7 @@ bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
     ChartTitle_Draw(view, ctx, &f, POINT{t.left, t.top});
   }
   for (std::uint16_t band = 2; band <= row.bandsUsed; ++band) {
-    const RECT c = DescDraw_CaptionRect(row, band);
+    const RECT c = caption_rect(row, band, bounds);
     if (c.right <= c.left || c.bottom <= c.top || !meets(c, clip)) continue;
     const auto generation = static_cast<std::uint16_t>(band + row.captionOffset);
     const std::string text = DescDraw_CaptionText(generation);
