@@ -63,6 +63,10 @@ constexpr std::uint16_t kDateWithLabel = kDateItemDate | kDateItemLabel;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 
+// Room added to the measured width of a caption or the title: the screen's fonts may set a text
+// a little wider than the printer's that measured it, and the last letters would be cut there.
+std::int32_t with_slack(std::int32_t width) { return width + std::max(240, width / 10); }
+
 // The chart boxes measured as the layout asks for them.
 class ScreenServices : public DescChartServices {
  public:
@@ -106,13 +110,13 @@ class ScreenServices : public DescChartServices {
   bool MeasureTitle(std::int32_t* width, std::int32_t* height) override {
     SIZE size{};
     if (ChartTitle_Measure(view_, &ctx_, &size) == 0) return false;
-    *width = size.cx;
+    *width = with_slack(size.cx);
     *height = size.cy;
     return true;
   }
   DescBoxSize MeasureCaption(std::uint16_t generation) override {
     const SIZE size = DescDraw_MeasureCaption(view_, &ctx_, generation);
-    return DescBoxSize{size.cx, size.cy, {0, 0, 0}};
+    return DescBoxSize{with_slack(size.cx), size.cy, {0, 0, 0}};
   }
   void MeasureDocument(std::int32_t, std::int32_t, std::int32_t* left, std::int32_t* top) override {
     // A book's chart fills its page from the page's corner.

@@ -430,6 +430,14 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
     EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
   }
 
+  // With the lowest row's boxes moved up, the title stays under that row's caption.
+  // (The export built the chart again.)
+  DescLayoutRow moved = *DescTreeView_Chart(view);
+  for (std::uint32_t n = 1; n <= moved.nodeCount; ++n) {
+    if (moved.nodes[n].generation == 3) moved.nodes[n].y -= 2400;
+  }
+  EXPECT_GE(DescDraw_TitleRect(moved, false).top, DescDraw_CaptionRect(moved, 3).bottom + 480);
+
   // Turned off, neither is drawn and the boxes move back to the left.
   Style_SetValue(file, v->styleSet, 0, 0, kKeyCaptions, 0, 0);
   Style_SetString(file, v->styleSet, 0, 0, kKeyChartTitle, nullptr);
