@@ -1013,15 +1013,24 @@ TEST_F(DescMoveTest, ThePointerOverABoxShowsThatItMoves) {
   const RECT cain = DescHit_NodeRect(Row(), NodeOf(cain_));
   constexpr unsigned kFourWay = 32646;  // the system cursors that stand in for the move cursors
   constexpr unsigned kHand = 32649;
+  const POINT on_box{(cain.left + cain.right) / 2, (cain.top + cain.bottom) / 2};
   struct Case {
     POINT at;
-    bool over_box;
+    bool ctrl;
+    unsigned cursor;  // 0: the view's own, neither move cursor
   } const cases[] = {
-      {{(cain.left + cain.right) / 2, (cain.top + cain.bottom) / 2}, true},
-      {{cain.left - 60, cain.top - 120}, false},
+      {on_box, false, kFourWay},                     // the box with its subtree
+      {on_box, true, kHand},                         // the box alone
+      {{cain.left - 60, cain.top - 120}, false, 0},  // between boxes
+  };
+  const auto take_keys = [] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.over_box);
+    SCOPED_TRACE(std::to_string(c.cursor) + (c.ctrl ? " with Ctrl" : ""));
+    input_key(VK_CONTROL, c.ctrl);
+    take_keys();
     POINT screen{};
     View_LPtoDP(view_, ViewPoint{c.at.x, c.at.y, 0, 1}, &screen);
     ClientToScreen(view_, &screen);
@@ -1029,13 +1038,16 @@ TEST_F(DescMoveTest, ThePointerOverABoxShowsThatItMoves) {
     SetCursor(nullptr);
     SendMessage(view_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), HTCLIENT);
     const unsigned shown = cursor_system_id(GetCursor());
-    if (c.over_box) {
-      EXPECT_EQ(shown, kFourWay);
+    if (c.cursor != 0) {
+      EXPECT_EQ(shown, c.cursor);
     } else {
       EXPECT_NE(shown, kFourWay);
       EXPECT_NE(shown, kHand);
     }
   }
+  input_key(VK_CONTROL, false);
+  take_keys();
+  input_reset();
 }
 
 }  // namespace
