@@ -883,6 +883,40 @@ TEST_F(DescMoveTest, TheLinesOfAMovedBoxFollowItToWhereItStands) {
   }
 }
 
+TEST_F(DescMoveTest, AStackedChildMovedAboveItsParentIsReachedByTheDropRunningUp) {
+  // The one-column arrangement stacks Enoch, a leaf, under the box he hangs from.
+  ViewState* v = View_GetState(view_);
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, 0x1E800, 2, 0);
+  View_Rebuild(v);
+  DescLayoutRow row = Row();
+  const std::uint32_t enoch = NodeOf(enoch_);
+  ASSERT_NE(row.nodes[enoch].nodeFlags & kDescNodeStacked, 0u);
+  const std::uint32_t parent = DscTree_GetParentNode(row, enoch);
+  const RECT p = DescHit_NodeRect(row, parent);
+  const std::int32_t x = p.left + 240;
+  struct Case {
+    const char* what;
+    std::int32_t dx, dy;  // Enoch's move, from his laid-out place
+  } const cases[] = {
+      {"moved above the parent", 0, -(DescHit_NodeRect(row, enoch).bottom - p.top) - 2400},
+      {"moved above and left of the drop", -24000,
+       -(DescHit_NodeRect(row, enoch).bottom - p.top) - 2400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DescLayoutRow moved = row;
+    moved.nodes[enoch].x += c.dx;
+    moved.nodes[enoch].y += c.dy;
+    moved.nodes[enoch].nodeFlags |= kDescNodeMoved;
+    const RECT e = DescHit_NodeRect(moved, enoch);
+    const std::int32_t mid = (e.top + e.bottom) / 2;
+    const std::vector<DescSegment> lines = DescDraw_Connectors(moved);
+    EXPECT_TRUE(HasLine(lines, x, p.top, x, mid));
+    EXPECT_TRUE(HasLine(lines, x, mid, e.right <= x ? e.right : e.left, mid));
+    EXPECT_FALSE(CrossesBox(lines, p));
+  }
+}
+
 TEST_F(DescMoveTest, TheMarkedRelationshipsLinesAreTheOnesBetweenTwoMarkedBoxes) {
   DescLayoutRow row = Row();
   // Cain and the box he hangs from marked: his line and the bus over to it, not Abel's line.
