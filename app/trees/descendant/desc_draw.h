@@ -12,15 +12,30 @@
 struct DrawCtx;
 struct ViewState;
 
-// A line of the tree in document units, from (x1, y1) to (x2, y2).
+// A line of the tree in document units, from (x1, y1) to (x2, y2); highlight: it joins two boxes
+// of the marked relationship and takes the highlight pen.
 struct DescSegment {
   std::int32_t x1, y1, x2, y2;
+  bool highlight = false;
 };
 
 // The connecting lines of a row: for each parent box a drop to the bus above its children and a
 // riser to each child (a stacked child is reached from a drop 240 in from the parent's left edge),
-// and a double line 48 apart between each spouse and the descendant.
+// and a double line 48 apart between each spouse and the descendant. Where a box of a family was
+// moved, the lines follow it: the bus is lowered to a moved child below it, a child moved above
+// the bus is reached by a riser beside the family and a line over it, stacked children by a drop
+// that runs up or down to them, and a moved spouse's double line runs between the sides or the
+// ends of the two boxes that face each other.
 std::vector<DescSegment> DescDraw_Connectors(const DescLayoutRow& row);
+// The caption of a generation row: 2 "Children", 3 "Grandchildren", then great-grandchildren
+// counted with an ordinal from the fifth generation on.
+std::string DescDraw_CaptionText(std::uint16_t generation);
+// The size of a generation caption in the view's caption style.
+SIZE DescDraw_MeasureCaption(ViewState* view, DrawCtx* ctx, std::uint16_t generation);
+// Where the chart's title block stands (its box, the 480 above it left out); empty without one.
+RECT DescDraw_TitleRect(const DescLayoutRow& row, bool paged);
+// Where the caption of generation row `band` (2 and on) stands; empty without captions.
+RECT DescDraw_CaptionRect(const DescLayoutRow& row, std::uint16_t band);
 // The text of a continuation box ("Continued on chart n").
 std::string DescDraw_ContinuationText(const DescLayoutRow& row, std::uint32_t node);
 // Paints what of the row meets clip (document units) on the view's dc: lines, boxes and the

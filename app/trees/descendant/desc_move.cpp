@@ -237,7 +237,14 @@ RECT DescTree_RowBounds(const DescLayoutRow& row) {
     bounds.right = std::max(bounds.right, r.right);
     bounds.bottom = std::max(bounds.bottom, r.bottom);
   }
-  if ((row.flags & kDescCaptions) != 0) bounds.left -= row.captionWidth;
+  if ((row.flags & kDescCaptions) != 0) {
+    bounds.left -= row.captionWidth;
+    // The last generation's caption stays inside, above the title, when boxes moved up.
+    if (row.bandsUsed >= 2 && row.bandsUsed < row.bands.size()) {
+      const DescBand& last = row.bands[row.bandsUsed];
+      bounds.bottom = std::max(bounds.bottom, last.y + std::min(last.height, row.captionHeight));
+    }
+  }
   if ((row.flags & kDescHasTitle) != 0) {
     bounds.bottom += row.titleHeight;
     bounds.right = std::max(bounds.right, bounds.left + row.titleWidth);

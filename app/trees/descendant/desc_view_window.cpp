@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "app/names/style_access.h"
 #include "app/records/field_codes.h"
@@ -23,6 +24,8 @@
 #include "app/views/box_text.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/placed_objects.h"
+#include "app/views/text_block.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_input.h"
@@ -30,9 +33,15 @@
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
+#include "platform/usage/usage.h"
+#include "platform/win/cursor.h"
 #include "platform/win/dc.h"
+#include "platform/win/focus.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "wrapper/cursor_stack.h"
 #include "wrapper/g32.h"
 #include "wrapper/message_boxes.h"
 
@@ -54,6 +63,10 @@ constexpr std::uint32_t kDefaultItems[] = {IND_NAME, IND_DATE_0, IND_DATE_1};
 constexpr std::uint16_t kDateWithLabel = kDateItemDate | kDateItemLabel;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
+
+// Room added to the measured width of a caption or the title: the screen's fonts may set a text
+// a little wider than the printer's that measured it, and the last letters would be cut there.
+std::int32_t with_slack(std::int32_t width) { return width + std::max(240, width / 10); }
 
 // The chart boxes measured as the layout asks for them.
 class ScreenServices : public DescChartServices {
@@ -95,8 +108,17 @@ class ScreenServices : public DescChartServices {
   DescBoxSize MeasureContinuation(std::uint16_t, std::uint16_t, std::uint16_t) override {
     return DescBoxSize{2400, 480, {0, 0, 0}};
   }
-  // join (chart text blocks): the chart title is measured once the view's title block lands.
-  bool MeasureTitle(std::int32_t*, std::int32_t*) override { return false; }
+  bool MeasureTitle(std::int32_t* width, std::int32_t* height) override {
+    SIZE size{};
+    if (ChartTitle_Measure(view_, &ctx_, &size) == 0) return false;
+    *width = with_slack(size.cx);
+    *height = size.cy;
+    return true;
+  }
+  DescBoxSize MeasureCaption(std::uint16_t generation) override {
+    const SIZE size = DescDraw_MeasureCaption(view_, &ctx_, generation);
+    return DescBoxSize{with_slack(size.cx), size.cy, {0, 0, 0}};
+  }
   void MeasureDocument(std::int32_t, std::int32_t, std::int32_t* left, std::int32_t* top) override {
     // A book's chart fills its page from the page's corner.
     *left = view_->pageMode != 0 ? 0 : kMargin;
@@ -371,7 +393,18 @@ void select_at(HWND window, DescTreeRecord* record, const ViewPoint& p) {
   DescTreeState* state = record->state;
   if (state == nullptr || !state->built) return;
   if (state->book) state->selectedRow = DescTreeView_ChartOfPage(window, p.page)->number;
-  if (!DescTreeView_SelectAt(window, p.x, p.y)) return;
+  ViewState* v = &record->head;
+  if (!DescTreeView_SelectAt(window, p.x, p.y)) {
+    // A picture box under the point becomes the current one and the tree's box is let go, so
+    // that a drag from here moves the picture.
+    if (!state->book && ChartBox_Locate(v, POINT{p.x, p.y}, true) != 0) {
+      state->selectedNode = 0;
+      InvalidateRect(window, nullptr, TRUE);
+    }
+    return;
+  }
+  // A box and a picture box are never both selected.
+  if (View_ClearCurrentBox(v) != 0) InvalidateRect(window, nullptr, TRUE);
   const std::uint32_t individual = DescTreeView_Selected(window);
   FrameDoc* owner = record->head.owner;
   if (individual == 0 || owner == nullptr || owner->current_ind == individual) return;
@@ -380,16 +413,41 @@ void select_at(HWND window, DescTreeRecord* record, const ViewPoint& p) {
   record->clicked = individual;
 }
 
-// The outlines a drag shows: the selected box, or with its subtree every box it carries.
+// What a move records of itself for the usage log: the kind of object and how many outlines
+// the drag showed.
+void record_move(const char* object, std::size_t count) {
+  Aq_record_event("Moved Object", object);
+  Aq_record_group_start("Moved Object Count");
+  const std::string item = std::string(object) + " Count";
+  Aq_record_group_add(item.c_str(), std::to_string(count).c_str());
+}
+
+// The outlines a drag shows: the selected box, or with its subtree every box it carries; with no
+// box selected, the current picture box.
 void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
   DescTreeState* state = record->state;
-  if (state == nullptr || !state->built || state->book || state->selectedNode == 0) return;
+  if (state == nullptr || !state->built || state->book) return;
+  ViewState* v = &record->head;
+  if (state->selectedNode == 0) {
+    RECT picture{};
+    if (ChartBox_CurrentRect(v, &picture) == 0) return;
+    RECT* rects = View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point), 1,
+                                    picture.left, picture.top, 0, 0, 20);
+    if (rects == nullptr) return;
+    ViewLocation where{};
+    where.rect = picture;
+    where.page = 1;
+    View_LPRectToDP(v, &where);
+    rects[0] = where.rect;
+    v->drag.rectCount = 1;
+    record_move("Picture Box", 1);
+    return;
+  }
   const DescLayoutRow& row = state->layout.rows[1];
   if (row.nodes[state->selectedNode].kind != 1) return;
   std::vector<std::uint32_t> nodes{state->selectedNode};
   if (!alone) nodes = DescMove_Subtree(row, state->selectedNode);
   const RECT box = DescHit_NodeRect(row, state->selectedNode);
-  ViewState* v = &record->head;
   RECT* rects =
       View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point),
                         static_cast<std::uint32_t>(nodes.size()), box.left, box.top, 0, 0, 20);
@@ -406,6 +464,30 @@ void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
   }
   v->drag.rectCount = static_cast<std::uint32_t>(nodes.size());
   state->dragAlone = alone;
+  record_move("Descendent Tree Box", nodes.size());
+}
+
+// Over a box of a tree whose boxes move, the pointer shows what a drag would move: the box with
+// everything below it, or with Ctrl the box alone (as over a picture box).
+// join (cursor resources): the program has no cursors of its own yet; the system's four-way
+// arrow and hand stand in for the subtree and the single-box cursors.
+bool set_move_cursor(HWND window, DescTreeRecord* record) {
+  const DescTreeState* state = record->state;
+  if (state == nullptr || !state->built || state->book || !IsWindowEnabled(window)) return false;
+  HWND parent = GetParent(window);
+  if (parent != nullptr && !IsWindowEnabled(parent)) return false;
+  POINT at{};
+  GetCursorPos(&at);
+  ScreenToClient(window, &at);
+  ViewPoint p{};
+  View_DPtoLP(window, &p, at.x, at.y);
+  const DescLayoutRow& row = state->layout.rows[1];
+  const bool on_box = DescHit_Test(row, p.x, p.y) != 0;
+  ViewState* v = &record->head;
+  if (!on_box && ChartBox_Locate(v, POINT{p.x, p.y}, false) == 0) return false;
+  const bool single = !on_box || GetKeyState(VK_CONTROL) < 0;
+  Cursor_Set(Cursor_Load(nullptr, single ? IDC_HAND : IDC_SIZEALL));
+  return true;
 }
 
 void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
@@ -413,6 +495,14 @@ void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
   if (state == nullptr || !state->built || state->book) return;
   ViewState* v = &record->head;
   DescLayoutRow& row = state->layout.rows[1];
+  if (state->selectedNode == 0) {
+    // The current picture box, stored by the framework.
+    if ((offset->left == 0 && offset->top == 0) || !View_HasCurrentBox(v)) return;
+    if (!ChartBox_MoveCurrent(v, POINT{offset->left, offset->top})) return;
+    fit_document(window, row);
+    InvalidateRect(window, nullptr, TRUE);
+    return;
+  }
   if (!DescMove_Drop(v, row, state->selectedNode, state->dragAlone, offset->left, offset->top)) {
     return;
   }
@@ -469,6 +559,9 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       case kMsgViewDropped:
         dropped(window, record, reinterpret_cast<const RECT*>(lparam));
         return 0;
+      case WM_SETCURSOR:
+        if (LOWORD(lparam) == HTCLIENT && set_move_cursor(window, record)) return 1;
+        break;
       case WM_LBUTTONDBLCLK: {
         ViewPoint p{};
         View_DPtoLP(window, &p, static_cast<std::int16_t>(LOWORD(lparam)),

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,11 +26,14 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/frame_fixture.h"
 #include "app/trees/descendant/desc_draw.h"
+#include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
 #include "app/trees/descendant/desc_move.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/box_positions.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/pdf_export.h"
+#include "app/views/placed_objects.h"
 #include "app/views/print_job.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -35,10 +42,15 @@
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
 #include "app/views/view_window.h"
+#include "platform/usage/usage.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/cursor.h"
+#include "platform/win/dc.h"
+#include "platform/win/input.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -310,6 +322,198 @@ TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage)
             DescHit_NodeRect(*row, DescHit_NodeOf(*row, enoch_)).bottom);
 }
 
+// The view's settings of generation captions and of the chart's title (the footnote text that
+// the title dialog keeps).
+constexpr StyleKey kKeyCaptions = 0x7800;
+constexpr StyleKey kKeyChartTitle = 0xA800;
+
+// Whether a dark pixel lies within a pixel of the document point, as the window shows it.
+bool DarkNear(HWND window, std::int32_t x, std::int32_t y) {
+  POINT at{};
+  View_LPtoDP(window, ViewPoint{x, y, 0, 1}, &at);
+  HDC dc = GetDC(window);
+  bool dark = false;
+  for (int dy = -1; dy <= 1 && !dark; ++dy) {
+    for (int dx = -1; dx <= 1 && !dark; ++dx) {
+      const COLORREF c = GetPixel(dc, at.x + dx, at.y + dy);
+      dark = (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+    }
+  }
+  ReleaseDC(window, dc);
+  return dark;
+}
+
+bool AnyDarkIn(HWND window, const RECT& r) {
+  for (std::int32_t y = r.top + 20; y < r.bottom; y += 40) {
+    for (std::int32_t x = r.left + 20; x < r.right; x += 40) {
+      if (DarkNear(window, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(DescViewTest, GenerationCaptionsNameEachRowBelowTheRoot) {
+  const struct {
+    std::uint16_t generation;
+    const char* text;
+  } cases[] = {
+      {1, ""},
+      {2, "Children"},
+      {3, "Grandchildren"},
+      {4, "Great-grandchildren"},
+      {5, "2nd great-grandchildren"},
+      {6, "3rd great-grandchildren"},
+      {7, "4th great-grandchildren"},
+      {14, "11th great-grandchildren"},
+      {15, "12th great-grandchildren"},
+      {24, "21st great-grandchildren"},
+      {25, "22nd great-grandchildren"},
+      {26, "23rd great-grandchildren"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DescDraw_CaptionText(c.generation), c.text) << c.generation;
+  }
+}
+
+TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInThePdf) {
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  FamilyFile* file = State().current.file;
+  Style_SetValue(file, v->styleSet, 0, 0, kKeyCaptions, 1, 0);
+  Style_SetString(file, v->styleSet, 0, 0, kKeyChartTitle, "The Lee family");
+  View_Rebuild(v);
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->flags & kDescCaptions, 0u);
+  ASSERT_NE(row->flags & kDescHasTitle, 0u);
+  ASSERT_EQ(row->bandsUsed, 3u);
+
+  // No caption for the root's row; the others left of every box, level with their row.
+  EXPECT_EQ(DescDraw_CaptionRect(*row, 1).right, 0);
+  std::int32_t lowest = 0;
+  std::int32_t leftmost = std::numeric_limits<std::int32_t>::max();
+  for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+    const RECT r = DescHit_NodeRect(*row, n);
+    lowest = std::max<std::int32_t>(lowest, r.bottom);
+    leftmost = std::min<std::int32_t>(leftmost, r.left);
+  }
+  for (std::uint16_t band = 2; band <= 3; ++band) {
+    SCOPED_TRACE(band);
+    const RECT c = DescDraw_CaptionRect(*row, band);
+    ASSERT_GT(c.right, c.left);
+    ASSERT_GT(c.bottom, c.top);
+    EXPECT_LE(c.right + kDescBandGap, leftmost);
+    EXPECT_EQ(c.top, row->bands[band].y);
+  }
+  // The title under the lowest box, a gap below it, inside the document.
+  const RECT t = DescDraw_TitleRect(*row, false);
+  ASSERT_GT(t.right, t.left);
+  EXPECT_EQ(t.top, lowest + 480);
+  EXPECT_LE(t.bottom, static_cast<std::int32_t>(v->extentHeight));
+
+  // On screen: ink in the caption column and in the title block.
+  UpdateWindow(view);
+  EXPECT_TRUE(AnyDarkIn(view, DescDraw_CaptionRect(*row, 2)));
+  // The title stands below the window's first screenful.
+  ViewLocation title{};
+  title.rect = t;
+  title.page = 1;
+  View_ScrollToRect(view, v, &title);
+  UpdateWindow(view);
+  EXPECT_TRUE(AnyDarkIn(view, t));
+  // Exported: the captions and the title are on the page with the people.
+  const std::string pdf = Path("captions.pdf");
+  ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
+  std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  for (const char* words : {"Children", "Grandchildren", "The Lee family", "Enoch Lee"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+  }
+
+  // With the lowest row's boxes moved up, the title stays under that row's caption.
+  // (The export built the chart again.)
+  DescLayoutRow moved = *DescTreeView_Chart(view);
+  for (std::uint32_t n = 1; n <= moved.nodeCount; ++n) {
+    if (moved.nodes[n].generation == 3) moved.nodes[n].y -= 2400;
+  }
+  EXPECT_GE(DescDraw_TitleRect(moved, false).top, DescDraw_CaptionRect(moved, 3).bottom + 480);
+
+  // Turned off, neither is drawn and the boxes move back to the left.
+  Style_SetValue(file, v->styleSet, 0, 0, kKeyCaptions, 0, 0);
+  Style_SetString(file, v->styleSet, 0, 0, kKeyChartTitle, nullptr);
+  View_Rebuild(v);
+  row = DescTreeView_Chart(view);
+  EXPECT_EQ(DescDraw_CaptionRect(*row, 2).right, 0);
+  EXPECT_EQ(DescDraw_TitleRect(*row, false).right, 0);
+  EXPECT_LT(DescHit_NodeRect(*row, 1).left, leftmost);
+}
+
+int PdfPages(const std::string& pdf) {
+  const std::string info = run("pdfinfo '" + pdf + "' 2>&1");
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEachNameOnItsPage) {
+  // Cain and Ada get fifteen more children: their row is wider than a page.
+  FamilyFile* file = State().current.file;
+  const std::uint32_t family = Ind_GetPreferredParents(file, enoch_);
+  std::map<std::uint32_t, std::string> given;
+  for (int k = 1; k <= 15; ++k) {
+    const std::uint32_t kid = Fam_NewIndividual(file, k % 2 + 1);
+    Ind_AddToParents(file, kid, family, kParentLinkNatural, 0, 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "Kid%02d Lee", k);
+    StoredName stored;
+    Name_Parse(&stored, name);
+    Ind_SetName(file, kid, IND_NAME, stored.bytes);
+    given[kid] = std::string(name, 5);
+  }
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  const std::string pdf = Path("wide.pdf");
+  PRINTDLG pd{};
+  ASSERT_EQ(Pdf_PrintSetup(v, frame_, &pd), 1);
+  View_Rebuild(v);
+  const std::uint32_t pages = v->pagesAcross * v->pagesDown;
+  ASSERT_GT(v->pagesAcross, 1u);
+  const int printed = Print_Job(v, frame_, &pd, true, pdf.c_str());
+  // The pages' geometry while printing, for the page each box lies on.
+  const std::int32_t step = static_cast<std::int32_t>(v->bodyWidth - v->overlapX);
+  const std::int32_t body = static_cast<std::int32_t>(v->bodyWidth);
+  const std::int32_t origin = v->docOriginX;
+  const DescLayoutRow row = *DescTreeView_Chart(view);
+  Print_End(v, frame_, &pd, true);
+  ASSERT_GE(printed, 0);
+  ASSERT_EQ(PdfPages(pdf), static_cast<int>(pages));
+
+  std::vector<std::string> texts(pages + 1);
+  for (std::uint32_t p = 1; p <= pages; ++p) {
+    texts[p] = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf +
+                   "' - 2>/dev/null");
+  }
+  int checked = 0;
+  for (const auto& [kid, name] : given) {
+    SCOPED_TRACE(name);
+    const RECT r = DescHit_NodeRect(row, DescHit_NodeOf(row, kid));
+    std::set<std::uint32_t> holding;  // the pages that hold the whole box
+    for (std::uint32_t column = 1; column <= v->pagesAcross; ++column) {
+      const std::int32_t left = static_cast<std::int32_t>(column - 1) * step - origin;
+      if (r.left >= left && r.right <= left + body) holding.insert(column);
+    }
+    for (std::uint32_t p = 1; p <= pages; ++p) {
+      if (holding.count(p) != 0) {
+        EXPECT_NE(texts[p].find(name), std::string::npos) << "page " << p << ":\n" << texts[p];
+      } else if (r.right <= static_cast<std::int32_t>(p - 1) * step - origin ||
+                 r.left >= static_cast<std::int32_t>(p - 1) * step - origin + body) {
+        EXPECT_EQ(texts[p].find(name), std::string::npos) << "page " << p;
+      }
+    }
+    checked += holding.empty() ? 0 : 1;
+  }
+  EXPECT_GE(checked, 12);
+}
+
 // ---- Moving boxes and their stored positions ----
 
 // The family of the view tests, with Ada married a second time, to Abel: she has a box beside
@@ -523,6 +727,361 @@ TEST_F(DescMoveTest, AMouseDragMovesTheSubtreeAndCtrlTheBoxAlone) {
     View_Rebuild(v);
     EXPECT_EQ(DscTree_GetNodeIndividual(Row(), Row().rootNode), 1u);
   }
+}
+
+// ---- The lines of moved boxes ----
+
+bool HasLine(const std::vector<DescSegment>& lines, std::int32_t x1, std::int32_t y1,
+             std::int32_t x2, std::int32_t y2) {
+  return std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+    return (s.x1 == x1 && s.y1 == y1 && s.x2 == x2 && s.y2 == y2) ||
+           (s.x1 == x2 && s.y1 == y2 && s.x2 == x1 && s.y2 == y1);
+  });
+}
+
+// Whether a line runs through the inside of a box.
+bool CrossesBox(const std::vector<DescSegment>& lines, const RECT& r) {
+  return std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+    const std::int32_t left = std::min(s.x1, s.x2), right = std::max(s.x1, s.x2);
+    const std::int32_t top = std::min(s.y1, s.y2), bottom = std::max(s.y1, s.y2);
+    return left < r.right - 1 && right > r.left && top < r.bottom - 1 && bottom > r.top;
+  });
+}
+
+// The left and right edges of the boxes of a node's family unit.
+std::pair<std::int32_t, std::int32_t> UnitSpan(const DescLayoutRow& row, std::uint32_t node) {
+  const std::uint32_t unit = DescLayout_UnitAt(row, node);
+  std::int32_t left = std::numeric_limits<std::int32_t>::max();
+  std::int32_t right = std::numeric_limits<std::int32_t>::min();
+  for (std::uint32_t i = DescLayout_UnitFirst(row, unit); i < DescLayout_UnitEnd(row, unit); ++i) {
+    const RECT r = DescHit_NodeRect(row, i);
+    left = std::min<std::int32_t>(left, r.left);
+    right = std::max<std::int32_t>(right, r.right);
+  }
+  return {left, right};
+}
+
+TEST_F(DescMoveTest, TheLinesOfAMovedBoxFollowItToWhereItStands) {
+  const std::int32_t half = kDescBandGap / 2;
+  struct Case {
+    const char* what;
+    std::function<void(DescLayoutRow&, std::uint32_t enoch, std::uint32_t ada)> move;
+    std::function<void(const DescLayoutRow&, const std::vector<DescSegment>&, std::uint32_t enoch,
+                       std::uint32_t ada)>
+        check;
+  };
+  const std::uint32_t cain = NodeOf(cain_);
+  const Case cases[] = {
+      {"a child moved above its parent, to the left, hangs from a riser beside the family",
+       [&](DescLayoutRow& row, std::uint32_t enoch, std::uint32_t) {
+         DescNode& e = row.nodes[enoch];
+         e.x = row.nodes[cain].x - e.width - 1200;
+         e.y = row.nodes[cain].y - 2400;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t enoch,
+           std::uint32_t) {
+         const std::uint32_t parent = DscTree_GetParentNode(row, enoch);
+         const RECT p = DescHit_NodeRect(row, parent);
+         const RECT e = DescHit_NodeRect(row, enoch);
+         const std::int32_t level = p.bottom + half;
+         const std::int32_t upper = e.top - half;
+         const std::int32_t riser = UnitSpan(row, parent).first - half;
+         const std::int32_t centre = (e.left + e.right) / 2;
+         EXPECT_TRUE(
+             HasLine(lines, (p.left + p.right) / 2, p.bottom, (p.left + p.right) / 2, level));
+         EXPECT_TRUE(HasLine(lines, riser, level, (p.left + p.right) / 2, level));
+         EXPECT_TRUE(HasLine(lines, riser, level, riser, upper));
+         EXPECT_TRUE(HasLine(lines, centre, upper, riser, upper));
+         EXPECT_TRUE(HasLine(lines, centre, upper, centre, e.top));
+         for (std::uint32_t n = 1; n <= row.nodeCount; ++n) {
+           if (row.nodes[n].generation == row.nodes[parent].generation) {
+             EXPECT_FALSE(CrossesBox(lines, DescHit_NodeRect(row, n))) << n;
+           }
+         }
+       }},
+      {"a child moved above its parent, to the right, hangs from a riser on that side",
+       [&](DescLayoutRow& row, std::uint32_t enoch, std::uint32_t) {
+         const auto [left, right] = UnitSpan(row, DscTree_GetParentNode(row, enoch));
+         (void)left;
+         DescNode& e = row.nodes[enoch];
+         e.x = right + 24000;
+         e.y = row.nodes[cain].y - 2400;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t enoch,
+           std::uint32_t) {
+         const std::uint32_t parent = DscTree_GetParentNode(row, enoch);
+         const RECT p = DescHit_NodeRect(row, parent);
+         const RECT e = DescHit_NodeRect(row, enoch);
+         const std::int32_t riser = UnitSpan(row, parent).second + half;
+         EXPECT_TRUE(HasLine(lines, riser, p.bottom + half, riser, e.top - half));
+         EXPECT_TRUE(HasLine(lines, riser, e.top - half, (e.left + e.right) / 2, e.top - half));
+       }},
+      {"a child moved down lowers the bus to half a gap above it",
+       [&](DescLayoutRow& row, std::uint32_t enoch, std::uint32_t) { row.nodes[enoch].y += 4800; },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t enoch,
+           std::uint32_t) {
+         const RECT p = DescHit_NodeRect(row, DscTree_GetParentNode(row, enoch));
+         const RECT e = DescHit_NodeRect(row, enoch);
+         const std::int32_t pc = (p.left + p.right) / 2;
+         EXPECT_TRUE(HasLine(lines, pc, p.bottom, pc, e.top - half));
+         EXPECT_TRUE(
+             HasLine(lines, (e.left + e.right) / 2, e.top - half, (e.left + e.right) / 2, e.top));
+       }},
+      {"a spouse moved apart across: the double line joins the sides that face each other",
+       [&](DescLayoutRow& row, std::uint32_t, std::uint32_t ada) { row.nodes[ada].x += 24000; },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t,
+           std::uint32_t ada) {
+         const RECT c = DescHit_NodeRect(row, cain);
+         const RECT a = DescHit_NodeRect(row, ada);
+         const std::int32_t mid = c.top + std::max(c.bottom - c.top, a.bottom - a.top) / 2;
+         EXPECT_TRUE(HasLine(lines, c.right - 1, mid + 24, a.left, mid + 24));
+         EXPECT_TRUE(HasLine(lines, c.right - 1, mid - 24, a.left, mid - 24));
+       }},
+      {"a spouse moved under the descendant: the double line runs down between them",
+       [&](DescLayoutRow& row, std::uint32_t, std::uint32_t ada) {
+         row.nodes[ada].x = row.nodes[cain].x;
+         row.nodes[ada].width = row.nodes[cain].width;
+         row.nodes[ada].y = row.nodes[cain].y + 9600;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t,
+           std::uint32_t ada) {
+         const RECT c = DescHit_NodeRect(row, cain);
+         const RECT a = DescHit_NodeRect(row, ada);
+         const std::int32_t x = (c.left + c.right) / 2;
+         const std::int32_t foot = c.top + std::max(c.bottom - c.top, a.bottom - a.top) - 1;
+         EXPECT_TRUE(HasLine(lines, x + 24, foot, x + 24, a.top));
+         EXPECT_TRUE(HasLine(lines, x - 24, foot, x - 24, a.top));
+       }},
+      {"a spouse moved over the descendant: from the upper box's facing side to the other's top",
+       [&](DescLayoutRow& row, std::uint32_t, std::uint32_t ada) {
+         row.nodes[ada].x = row.nodes[cain].x + 600;
+         row.nodes[ada].y = row.nodes[cain].y + 120;
+       },
+       [&](const DescLayoutRow& row, const std::vector<DescSegment>& lines, std::uint32_t,
+           std::uint32_t ada) {
+         const RECT a = DescHit_NodeRect(row, ada);
+         const std::int32_t x = (a.left + a.right) / 2;
+         const auto ends_on_top = [&](std::int32_t at) {
+           return std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+             return s.x1 == at && s.x2 == at && (s.y1 == a.top || s.y2 == a.top);
+           });
+         };
+         EXPECT_TRUE(ends_on_top(x + 24));
+         EXPECT_TRUE(ends_on_top(x - 24));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DescLayoutRow row = Row();
+    const std::uint32_t enoch = NodeOf(enoch_);
+    const std::uint32_t ada = NodeOf(ada_);
+    ASSERT_EQ(row.nodes[ada].word2, cain);
+    c.move(row, enoch, ada);
+    // Without the moved mark the lines keep the layout's shape; with it they follow.
+    for (const std::uint32_t n : {enoch, ada}) row.nodes[n].nodeFlags |= kDescNodeMoved;
+    c.check(row, DescDraw_Connectors(row), enoch, ada);
+  }
+}
+
+TEST_F(DescMoveTest, AStackedChildMovedAboveItsParentIsReachedByTheDropRunningUp) {
+  // The one-column arrangement stacks Enoch, a leaf, under the box he hangs from.
+  ViewState* v = View_GetState(view_);
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, 0x1E800, 2, 0);
+  View_Rebuild(v);
+  DescLayoutRow row = Row();
+  const std::uint32_t enoch = NodeOf(enoch_);
+  ASSERT_NE(row.nodes[enoch].nodeFlags & kDescNodeStacked, 0u);
+  const std::uint32_t parent = DscTree_GetParentNode(row, enoch);
+  const RECT p = DescHit_NodeRect(row, parent);
+  const std::int32_t x = p.left + 240;
+  struct Case {
+    const char* what;
+    std::int32_t dx, dy;  // Enoch's move, from his laid-out place
+  } const cases[] = {
+      {"moved above the parent", 0, -(DescHit_NodeRect(row, enoch).bottom - p.top) - 2400},
+      {"moved above and left of the drop", -24000,
+       -(DescHit_NodeRect(row, enoch).bottom - p.top) - 2400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DescLayoutRow moved = row;
+    moved.nodes[enoch].x += c.dx;
+    moved.nodes[enoch].y += c.dy;
+    moved.nodes[enoch].nodeFlags |= kDescNodeMoved;
+    const RECT e = DescHit_NodeRect(moved, enoch);
+    const std::int32_t mid = (e.top + e.bottom) / 2;
+    const std::vector<DescSegment> lines = DescDraw_Connectors(moved);
+    EXPECT_TRUE(HasLine(lines, x, p.top, x, mid));
+    EXPECT_TRUE(HasLine(lines, x, mid, e.right <= x ? e.right : e.left, mid));
+    EXPECT_FALSE(CrossesBox(lines, p));
+  }
+}
+
+TEST_F(DescMoveTest, TheMarkedRelationshipsLinesAreTheOnesBetweenTwoMarkedBoxes) {
+  DescLayoutRow row = Row();
+  // Cain and the box he hangs from marked: his line and the bus over to it, not Abel's line.
+  const std::uint32_t parent = DscTree_GetParentNode(row, NodeOf(cain_));
+  ASSERT_EQ(DscTree_GetParentNode(row, NodeOf(abel_)), parent);
+  for (const std::uint32_t n : {parent, NodeOf(cain_)}) {
+    row.nodes[n].nodeFlags |= kDescNodeRelationship;
+  }
+  const std::vector<DescSegment> lines = DescDraw_Connectors(row);
+  const auto riser_to = [&](std::uint32_t ind) -> const DescSegment* {
+    const RECT c = DescHit_NodeRect(row, NodeOf(ind));
+    const std::int32_t x = (c.left + c.right) / 2;
+    for (const DescSegment& s : lines) {
+      if (s.x1 == x && s.x2 == x && s.y2 == c.top) return &s;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(riser_to(cain_), nullptr);
+  ASSERT_NE(riser_to(abel_), nullptr);
+  ASSERT_NE(riser_to(enoch_), nullptr);
+  EXPECT_TRUE(riser_to(cain_)->highlight);
+  EXPECT_FALSE(riser_to(abel_)->highlight);
+  EXPECT_FALSE(riser_to(enoch_)->highlight);
+  // The bus is drawn again, lit, from the parent's centre to Cain's.
+  const RECT p = DescHit_NodeRect(row, parent);
+  const RECT c = DescHit_NodeRect(row, NodeOf(cain_));
+  const std::int32_t level = riser_to(cain_)->y1;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const DescSegment& s) {
+    return s.highlight && s.y1 == level && s.y2 == level &&
+           std::min(s.x1, s.x2) == std::min((p.left + p.right) / 2, (c.left + c.right) / 2) &&
+           std::max(s.x1, s.x2) == std::max((p.left + p.right) / 2, (c.left + c.right) / 2);
+  }));
+}
+
+TEST_F(DescMoveTest, AChildMovedAboveItsParentIsDrawnJoinedToTheSideRiser) {
+  // Enoch dragged alone up beside his father, to his left.
+  const RECT cain = DescHit_NodeRect(Row(), NodeOf(cain_));
+  const RECT enoch = DescHit_NodeRect(Row(), NodeOf(enoch_));
+  Drop(enoch_, 1, true, cain.left - 1200 - enoch.right, cain.top - enoch.top);
+  const DescLayoutRow& row = Row();
+  ASSERT_NE(row.nodes[NodeOf(enoch_)].nodeFlags & kDescNodeMoved, 0u);
+  const std::uint32_t parent = DscTree_GetParentNode(row, NodeOf(enoch_));
+  const RECT p = DescHit_NodeRect(row, parent);
+  const RECT e = DescHit_NodeRect(row, NodeOf(enoch_));
+  const std::int32_t riser = UnitSpan(row, parent).first - kDescBandGap / 2;
+  const std::int32_t level = p.bottom + kDescBandGap / 2;
+  const std::int32_t upper = e.top - kDescBandGap / 2;
+  ViewLocation where{};
+  where.rect = RECT{e.left, upper - 240, p.right, level + 240};
+  where.page = 1;
+  View_ScrollToRect(view_, View_GetState(view_), &where);
+  UpdateWindow(view_);
+  // The riser beside the family, the line over Enoch and his own line down to his box.
+  EXPECT_TRUE(DarkNear(view_, riser, (level + upper) / 2));
+  EXPECT_TRUE(DarkNear(view_, (riser + (e.left + e.right) / 2) / 2, upper));
+  EXPECT_TRUE(DarkNear(view_, (e.left + e.right) / 2, (upper + e.top) / 2));
+  // Nothing between the riser and the parent's box at mid-height: no line runs through it.
+  EXPECT_FALSE(DarkNear(view_, riser + kDescBandGap / 4, (p.top + p.bottom) / 2));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(DescMoveTest, AMoveIsRecordedInTheUsageLogWithItsNumberOfOutlines) {
+  const std::string log = Path("usage.log");
+  struct Case {
+    bool alone;
+    const char* count;
+  } const cases[] = {{true, "1"}, {false, "3"}};  // Cain alone; Cain with Ada and Enoch
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::remove(log.c_str());
+    usage_record_to(log.c_str());
+    Drop(cain_, 1, c.alone, 240, 240);
+    usage_record_to(nullptr);
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("\tevent\tDescendent Tree Box"), std::string::npos) << text;
+    EXPECT_NE(text.find("Moved Object Count\n\tDescendent Tree Box Count\t" + std::string(c.count)),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(DescMoveTest, APictureBoxPlacedOnTheTreeIsDraggedWithTheMouse) {
+  ViewState* v = View_GetState(view_);
+  const RECT tree = DescTree_RowBounds(Row());
+  const POINT corner{tree.right + 1200, tree.top};
+  ASSERT_TRUE(BoxPos_SetOffset(v, v->styleSet, -1, corner.x, corner.y, 7, 100));
+  PlacedObj_SetSize(v, 0, 1200, 1200);
+  const std::uint32_t selected = Selected(view_);
+  ASSERT_NE(selected, 0u);
+  const std::string log = Path("picture.log");
+  std::remove(log.c_str());
+  usage_record_to(log.c_str());
+  POINT at{};
+  View_LPtoDP(view_, ViewPoint{corner.x + 600, corner.y + 600, 0, 1}, &at);
+  SendMessage(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  // The press lets the tree's box go and makes the picture current.
+  EXPECT_EQ(Selected(view_), 0u);
+  EXPECT_TRUE(View_HasCurrentBox(v));
+  SendMessage(view_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 20, at.y + 10));
+  SendMessage(view_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 40, at.y + 20));
+  SendMessage(view_, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 40, at.y + 20));
+  usage_record_to(nullptr);
+  const BoxPosEntry& e = BoxPos_Entries(v->placedItems)[0];
+  EXPECT_GT(e.dx1, corner.x);
+  EXPECT_GT(e.dy1, corner.y);
+  // No box of the tree moved and none has an entry.
+  EXPECT_TRUE(Stored().empty());
+  const std::string text = ReadFile(log);
+  EXPECT_NE(text.find("\tevent\tPicture Box"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tPicture Box Count\t1"), std::string::npos) << text;
+  // A press on a box selects it again and lets the picture go.
+  const RECT cain = DescHit_NodeRect(Row(), NodeOf(cain_));
+  ASSERT_TRUE(DescTreeView_SelectAt(view_, cain.left + 10, cain.top + 10));
+  View_LPtoDP(view_, ViewPoint{cain.left + 10, cain.top + 10, 0, 1}, &at);
+  SendMessage(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessage(view_, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  EXPECT_EQ(Selected(view_), cain_);
+  EXPECT_FALSE(View_HasCurrentBox(v));
+}
+
+TEST_F(DescMoveTest, ThePointerOverABoxShowsThatItMoves) {
+  const RECT cain = DescHit_NodeRect(Row(), NodeOf(cain_));
+  constexpr unsigned kFourWay = 32646;  // the system cursors that stand in for the move cursors
+  constexpr unsigned kHand = 32649;
+  const POINT on_box{(cain.left + cain.right) / 2, (cain.top + cain.bottom) / 2};
+  struct Case {
+    POINT at;
+    bool ctrl;
+    unsigned cursor;  // 0: the view's own, neither move cursor
+  } const cases[] = {
+      {on_box, false, kFourWay},                     // the box with its subtree
+      {on_box, true, kHand},                         // the box alone
+      {{cain.left - 60, cain.top - 120}, false, 0},  // between boxes
+  };
+  const auto take_keys = [] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cursor) + (c.ctrl ? " with Ctrl" : ""));
+    input_key(VK_CONTROL, c.ctrl);
+    take_keys();
+    POINT screen{};
+    View_LPtoDP(view_, ViewPoint{c.at.x, c.at.y, 0, 1}, &screen);
+    ClientToScreen(view_, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SetCursor(nullptr);
+    SendMessage(view_, WM_SETCURSOR, reinterpret_cast<WPARAM>(view_), HTCLIENT);
+    const unsigned shown = cursor_system_id(GetCursor());
+    if (c.cursor != 0) {
+      EXPECT_EQ(shown, c.cursor);
+    } else {
+      EXPECT_NE(shown, kFourWay);
+      EXPECT_NE(shown, kHand);
+    }
+  }
+  input_key(VK_CONTROL, false);
+  take_keys();
+  input_reset();
 }
 
 }  // namespace
