@@ -24,12 +24,12 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/frame/view_switch.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/font_table.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/text_block.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -71,22 +71,16 @@ BoxGridOptions letter_grid() {
   return o;
 }
 
-class ViewWindowTest : public FrameFixture {
+class ViewWindowTest : public ViewFrameFixture {
  protected:
-  // The program registers the scrolling pane's class at start-up, after the frame's classes.
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
-
-  void SetUp() override {
-    Draw_Init();
+  void RegisterKinds() override {
     BoxGrid_Defaults() = letter_grid();
     BoxGrid_Register(kViewKindBoxGrid);
     for (int kind : kStandIns) BoxGrid_Register(kind);
-    FrameFixture::SetUp();
+  }
+
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
     MakeFile(Path("Views.gvx"), 4, 1);
     OpenFile(Path("Views.gvx"));
   }

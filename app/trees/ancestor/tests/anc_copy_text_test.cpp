@@ -16,7 +16,6 @@
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
@@ -26,6 +25,7 @@
 #include "app/views/box_text.h"
 #include "app/views/chart_box.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -48,19 +48,12 @@ namespace {
 const char* const kNames[] = {"Ada Vale",  "Ben Vale",  "Cora Holt", "Dan Vale",
                               "Eve Marsh", "Fred Holt", "Gwen Holt"};
 
-class AncCopyTextTest : public FrameFixture {
+class AncCopyTextTest : public ViewFrameFixture {
  protected:
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+  void RegisterKinds() override { ASSERT_TRUE(AncTree_Register()); }
 
   void SetUp() override {
-    Draw_Init();
-    ASSERT_TRUE(AncTree_Register());
-    FrameFixture::SetUp();
+    ViewFrameFixture::SetUp();
     MakeFile(Path("Tree.gvx"), 0);
     OpenFile(Path("Tree.gvx"));
     FamilyFile* file = State().current.file;

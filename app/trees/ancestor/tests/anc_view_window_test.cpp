@@ -22,7 +22,6 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_layout.h"
@@ -31,6 +30,7 @@
 #include "app/views/box_styles.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/pdf_export.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_messages.h"
@@ -59,19 +59,12 @@ std::string run(const std::string& command) {
 const char* const kNames[] = {"Ada Vale",  "Ben Vale",  "Cora Holt", "Dan Vale",
                               "Eve Marsh", "Fred Holt", "Gwen Holt"};
 
-class AncViewWindowTest : public FrameFixture {
+class AncViewWindowTest : public ViewFrameFixture {
  protected:
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+  void RegisterKinds() override { ASSERT_TRUE(AncTree_Register()); }
 
   void SetUp() override {
-    Draw_Init();
-    ASSERT_TRUE(AncTree_Register());
-    FrameFixture::SetUp();
+    ViewFrameFixture::SetUp();
     MakeFile(Path("Tree.gvx"), 0);
     OpenFile(Path("Tree.gvx"));
     FamilyFile* file = State().current.file;

@@ -19,7 +19,6 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/ancestor/anc_view_window.h"
@@ -28,6 +27,7 @@
 #include "app/trees/descendant/desc_layout.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_kinds.h"
@@ -67,21 +67,16 @@ std::string PageText(const std::string& pdf, int p) {
 // Every individual is named "I<id> Holt": the given name says who it is.
 std::string Given(std::uint32_t id) { return "I" + std::to_string(id); }
 
-class BookWindowTest : public FrameFixture {
+class BookWindowTest : public ViewFrameFixture {
  protected:
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
-
-  void SetUp() override {
-    Draw_Init();
+  void RegisterKinds() override {
     ASSERT_TRUE(AncTree_Register());
     ASSERT_TRUE(DescTreeView_Register());
     Book_Start();
-    FrameFixture::SetUp();
+  }
+
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
     MakeFile(Path("Book.gvx"), 0);
     OpenFile(Path("Book.gvx"));
   }

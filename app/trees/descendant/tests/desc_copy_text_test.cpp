@@ -13,9 +13,9 @@
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_frame.h"
 #include "platform/win/clipboard.h"
@@ -26,19 +26,12 @@
 
 namespace {
 
-class DescCopyTextTest : public FrameFixture {
+class DescCopyTextTest : public ViewFrameFixture {
  protected:
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+  void RegisterKinds() override { DescTreeView_Register(); }
 
   void SetUp() override {
-    Draw_Init();
-    DescTreeView_Register();
-    FrameFixture::SetUp();
+    ViewFrameFixture::SetUp();
     // Adam and Eve with their sons Cain and Abel; Cain, married to Ada, has Enoch.
     MakeFile(Path("Desc.gvx"), 2);
     OpenFile(Path("Desc.gvx"));

@@ -24,7 +24,6 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
@@ -35,6 +34,7 @@
 #include "app/views/pdf_export.h"
 #include "app/views/placed_objects.h"
 #include "app/views/print_job.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_input.h"
@@ -112,21 +112,16 @@ std::string run(const std::string& command) {
   return out;
 }
 
-class DescViewTest : public FrameFixture {
+class DescViewTest : public ViewFrameFixture {
  protected:
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
-
-  void SetUp() override {
-    Draw_Init();
+  void RegisterKinds() override {
     PrinterList list{{"Office", "PDF file"}, "PDF file"};
     printer_list_set_for_tests(&list);
     DescTreeView_Register();
-    FrameFixture::SetUp();
+  }
+
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
     // Adam and Eve with their sons Cain and Abel; Cain, married to Ada, has Enoch.
     MakeFile(Path("Desc.gvx"), 2);
     OpenFile(Path("Desc.gvx"));

@@ -12,10 +12,10 @@
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/box_positions.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_input.h"
@@ -41,17 +41,9 @@ inline constexpr int kTree = 3;
 // in, 96 pixels to the inch at 100 %.
 inline int at(std::int32_t logical, int zoom) { return (logical + 1200) * 96 * zoom / 100 / 2400; }
 
-class BoxGridFrameTest : public FrameFixture {
+class BoxGridFrameTest : public ViewFrameFixture {
  protected:
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
-
-  void SetUp() override {
-    Draw_Init();
+  void RegisterKinds() override {
     BoxGridOptions o;
     o.rows = 30;
     o.columns = 9;
@@ -63,7 +55,10 @@ class BoxGridFrameTest : public FrameFixture {
     BoxGrid_Defaults() = o;
     BoxGrid_Register(kViewKindBoxGrid);
     BoxGrid_Register(kTree);
-    FrameFixture::SetUp();
+  }
+
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
     MakeFile(Path("Input.gvx"), 4, 1);
     OpenFile(Path("Input.gvx"));
     set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
