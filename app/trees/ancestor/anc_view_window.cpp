@@ -518,6 +518,14 @@ void AncTree_OnDoubleClick(HWND window, AncTreeState* record, LPARAM lparam) {
   select_at(window, record, point, true);
 }
 
+// Where a drag starts on the device: the press, or the moving rectangle's corner for a drag
+// begun from the keyboard (no point).
+POINT drag_start(HWND window, const RECT& moving, LPARAM start) {
+  POINT at{GET_X_LPARAM(start), GET_Y_LPARAM(start)};
+  if (at.x == 0 && at.y == 0) View_LPtoDP(window, ViewPoint{moving.left, moving.top, 0, 1}, &at);
+  return at;
+}
+
 // The drag of the title or a caption: one outline, the object's.
 LRESULT begin_object_drag(HWND window, AncTreeState* record, LPARAM start) {
   ViewState* v = &record->head;
@@ -525,15 +533,8 @@ LRESULT begin_object_drag(HWND window, AncTreeState* record, LPARAM start) {
     return 0;
   const RECT r = AncTree_ObjectRect(record, record->selected_object);
   if (r.right <= r.left) return 0;
-  std::int32_t x = GET_X_LPARAM(start);
-  std::int32_t y = GET_Y_LPARAM(start);
-  if (x == 0 && y == 0) {
-    POINT origin{};
-    View_LPtoDP(window, ViewPoint{r.left, r.top, 0, 1}, &origin);
-    x = origin.x;
-    y = origin.y;
-  }
-  RECT* rects = View_BeginBoxDrag(window, x, y, 1, r.left, r.top, 0, 0, 20);
+  const POINT at = drag_start(window, r, start);
+  RECT* rects = View_BeginBoxDrag(window, at.x, at.y, 1, r.left, r.top, 0, 0, 20);
   if (rects == nullptr) return 0;
   ViewLocation where{};
   where.rect = r;
@@ -568,16 +569,9 @@ LRESULT begin_drag(HWND window, AncTreeState* record, bool subtree, LPARAM start
     nodes.push_back(n);
   }
   const RECT box = box_rect(row, n);
-  std::int32_t x = GET_X_LPARAM(start);
-  std::int32_t y = GET_Y_LPARAM(start);
-  if (x == 0 && y == 0) {
-    POINT origin{};
-    View_LPtoDP(window, ViewPoint{box.left, box.top, 0, 1}, &origin);
-    x = origin.x;
-    y = origin.y;
-  }
-  RECT* rects = View_BeginBoxDrag(window, x, y, static_cast<std::uint32_t>(nodes.size()), box.left,
-                                  box.top, subtree ? 1 : 0, n, 20);
+  const POINT at = drag_start(window, box, start);
+  RECT* rects = View_BeginBoxDrag(window, at.x, at.y, static_cast<std::uint32_t>(nodes.size()),
+                                  box.left, box.top, subtree ? 1 : 0, n, 20);
   if (rects == nullptr) return 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     ViewLocation where{};

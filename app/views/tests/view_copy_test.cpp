@@ -22,6 +22,7 @@
 #include "platform/win/global_memory.h"
 #include "platform/win/metafile.h"
 #include "platform/win/tests/support/canvas.h"
+#include "platform/win/tests/support/clipboard_text.h"
 #include "wrapper/tests/support/drawing_support.h"
 
 namespace {
@@ -48,18 +49,6 @@ class ViewCopyTest : public BoxGridFrameTest {
   static const BoxGridOptions& Options(HWND view) { return BoxGrid_Record(view)->options; }
 
   static void Copy(HWND view) { SendMessage(view, WM_COMMAND, kViewCmdCopy, 0); }
-
-  static std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return text;
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-      const auto g = static_cast<HGLOBAL>(h);
-      text.assign(static_cast<const char*>(GlobalLock(g)));
-      GlobalUnlock(g);
-    }
-    CloseClipboard();
-    return text;
-  }
 
   static bool PictureThere() { return IsClipboardFormatAvailable(CF_METAFILEPICT) != FALSE; }
 

@@ -36,6 +36,7 @@
 #include "platform/win/metafile.h"
 #include "platform/win/paint.h"
 #include "platform/win/tests/support/canvas.h"
+#include "platform/win/tests/support/clipboard_text.h"
 #include "platform/win/window.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/g32.h"
@@ -143,17 +144,6 @@ class AncCopyTextTest : public ViewFrameFixture {
     }
     CloseClipboard();
     return texts;
-  }
-  static std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return text;
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-      const auto g = static_cast<HGLOBAL>(h);
-      text.assign(static_cast<const char*>(GlobalLock(g)));
-      GlobalUnlock(g);
-    }
-    CloseClipboard();
-    return text;
   }
 };
 

@@ -21,6 +21,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/tests/support/clipboard_text.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 
@@ -67,17 +68,6 @@ class DescCopyTextTest : public ViewFrameFixture {
     ErrorClear();
   }
 
-  static std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return text;
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-      const auto g = static_cast<HGLOBAL>(h);
-      text.assign(static_cast<const char*>(GlobalLock(g)));
-      GlobalUnlock(g);
-    }
-    CloseClipboard();
-    return text;
-  }
   // The tabs before the line that starts with `name` (-1 when there is none).
   static int DepthOf(const std::string& text, const std::string& name) {
     const std::string lines = "\n" + text;
