@@ -1,0 +1,338 @@
+#include "platform/win/glyph_cache.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/win/raster_internal.h"
+
+namespace {
+
+// One glyph's coverage: `width` x `height` bytes placed `left`, `top` pixels from the pixel its
+// origin rounds to. A glyph without ink (a space) has no bytes.
+struct Glyph {
+  // The outline's box about the origin in 1/256 pixels, as cairo keeps it to tell whether the
+  // glyphs of a run overlap.
+  std::int32_t box_x1 = 0;
+  std::int32_t box_y1 = 0;
+  std::int32_t box_x2 = 0;
+  std::int32_t box_y2 = 0;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> mask;
+};
+
+using GlyphMap = std::unordered_map<unsigned long, Glyph>;
+
+// What a mask costs beyond its bytes: the map's node and the vector.
+constexpr std::size_t kGlyphOverhead = 64;
+
+// Larger text is rare (titles) and its masks would crowd out the rest: cairo draws it.
+constexpr double kLargestCachedEm = 256;
+
+// The glyphs of one face at one size and widening.
+struct Strike {
+  const FontFace* face = nullptr;
+  double ppem = 0;
+  double x_scale = 0;
+  GlyphMap glyphs;
+  std::size_t bytes = 0;
+};
+
+bool g_enabled = true;
+
+// Masks a run let go of while it still places them: freed when the run is drawn.
+std::vector<GlyphMap>& retired() {
+  thread_local std::vector<GlyphMap> maps;
+  return maps;
+}
+
+}  // namespace
+
+// The sizes a font object has been drawn at, the most recently drawn first.
+struct GlyphCache {
+  std::vector<std::unique_ptr<Strike>> strikes;
+  std::size_t bytes = 0;
+};
+
+namespace {
+
+Strike& strike_for(GdiFont* object, const RealFont* font) {
+  if (!object->glyphs) object->glyphs = new GlyphCache;
+  auto& strikes = object->glyphs->strikes;
+  for (std::size_t i = 0; i < strikes.size(); ++i) {
+    const Strike& s = *strikes[i];
+    if (s.face == font->face && s.ppem == font->ppem && s.x_scale == font->x_scale) {
+      if (i > 0)
+        std::rotate(strikes.begin(), strikes.begin() + static_cast<std::ptrdiff_t>(i),
+                    strikes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return *strikes.front();
+    }
+  }
+  auto made = std::make_unique<Strike>();
+  made->face = font->face;
+  made->ppem = font->ppem;
+  made->x_scale = font->x_scale;
+  strikes.insert(strikes.begin(), std::move(made));
+  return *strikes.front();
+}
+
+// Keeps the font object within its budget before `adding` more bytes go to its newest strike:
+// older sizes go first, then the newest size's own glyphs.
+void make_room(GlyphCache* cache, std::size_t adding) {
+  auto& strikes = cache->strikes;
+  while (cache->bytes + adding > kGlyphCacheBudget && strikes.size() > 1) {
+    cache->bytes -= strikes.back()->bytes;
+    retired().push_back(std::move(strikes.back()->glyphs));
+    strikes.pop_back();
+  }
+  if (cache->bytes + adding > kGlyphCacheBudget) {
+    Strike& s = *strikes.front();
+    cache->bytes -= s.bytes;
+    retired().push_back(std::move(s.glyphs));
+    s.glyphs = GlyphMap();
+    s.bytes = 0;
+  }
+}
+
+// The glyph's coverage as cairo draws it: the glyph shown once on an empty 8-bit surface at a
+// whole-pixel origin, cut down to its inked pixels. cairo places every glyph image at the pixel
+// its origin rounds to, so the mask fits any position.
+Glyph rasterise(const RealFont* font, unsigned long index) {
+  Glyph out;
+  cairo_glyph_t g{index, 0, 0};
+  cairo_text_extents_t e{};
+  {
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(probe);
+    font_apply(cr, font, true);
+    cairo_glyph_extents(cr, &g, 1, &e);
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+  }
+  auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 256)); };
+  out.box_x1 = fixed(e.x_bearing);
+  out.box_y1 = fixed(e.y_bearing);
+  out.box_x2 = fixed(e.x_bearing + e.width);
+  out.box_y2 = fixed(e.y_bearing + e.height);
+  if (e.width <= 0 || e.height <= 0) return out;
+  // A margin for the rasteriser rounding the outline's box out to whole pixels.
+  constexpr int kPad = 3;
+  const int x0 = static_cast<int>(std::floor(e.x_bearing)) - kPad;
+  const int y0 = static_cast<int>(std::floor(e.y_bearing)) - kPad;
+  const int x1 = static_cast<int>(std::ceil(e.x_bearing + e.width)) + kPad;
+  const int y1 = static_cast<int>(std::ceil(e.y_bearing + e.height)) + kPad;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+  cairo_t* cr = cairo_create(surface);
+  font_apply(cr, font, true);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  g.x = -x0;
+  g.y = -y0;
+  cairo_show_glyphs(cr, &g, 1);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int w = x1 - x0, h = y1 - y0;
+  int bx0 = w, by0 = h, bx1 = 0, by1 = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (!data[y * stride + x]) continue;
+      bx0 = std::min(bx0, x);
+      by0 = std::min(by0, y);
+      bx1 = std::max(bx1, x + 1);
+      by1 = std::max(by1, y + 1);
+    }
+  }
+  if (bx0 < bx1) {
+    out.left = x0 + bx0;
+    out.top = y0 + by0;
+    out.width = bx1 - bx0;
+    out.height = by1 - by0;
+    out.mask.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+      std::copy_n(data + (by0 + y) * stride + bx0, out.width,
+                  out.mask.data() + static_cast<std::size_t>(y) * out.width);
+    }
+  }
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+const Glyph& glyph_of(GlyphCache* cache, Strike& strike, const RealFont* font,
+                      unsigned long index) {
+  auto it = strike.glyphs.find(index);
+  if (it != strike.glyphs.end()) return it->second;
+  Glyph g = rasterise(font, index);
+  const std::size_t cost = g.mask.size() + kGlyphOverhead;
+  make_room(cache, cost);
+  strike.bytes += cost;
+  cache->bytes += cost;
+  return strike.glyphs.emplace(index, std::move(g)).first->second;
+}
+
+// The compositor's arithmetic on four 8-bit channels at once: x * a / 255 rounded, and a
+// saturating add.
+inline std::uint32_t mul_un8x4(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t rb = (x & 0xFF00FFu) * a + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  std::uint32_t ag = ((x >> 8) & 0xFF00FFu) * a + 0x800080u;
+  ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+inline std::uint32_t add_un8x4(std::uint32_t x, std::uint32_t y) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t sum = ((x >> shift) & 0xFFu) + ((y >> shift) & 0xFFu);
+    out |= std::min<std::uint32_t>(sum, 0xFFu) << shift;
+  }
+  return out;
+}
+
+// An opaque colour over a pixel through coverage m.
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst, std::uint32_t m) {
+  if (m == 0xFF) return src;
+  return add_un8x4(mul_un8x4(src, m), mul_un8x4(dst, 0xFFu - m));
+}
+
+struct Box {
+  int x0, y0, x1, y1;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  Box Meet(const Box& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+struct Placed {
+  const Glyph* glyph;
+  int x;  // surface pixel of the mask's top-left corner
+  int y;
+};
+
+}  // namespace
+
+bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, double start,
+                      double baseline, const GlyphRun& run, const RECT* clip) {
+  if (!g_enabled || font->escapement != 0 || !dc_is_raster(dc) || dc_is_mono(dc) ||
+      dc->scale != 1.0) {
+    return false;
+  }
+  const cairo_format_t format = cairo_image_surface_get_format(dc->surface);
+  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+  if (font->ppem > kLargestCachedEm || font->ppem * font->x_scale > kLargestCachedEm) return false;
+  GdiFont* object = dc->st.font.get();
+  if (!object) return false;
+
+  Strike& strike = strike_for(object, font);
+  GlyphCache* cache = object->glyphs;
+  // Where cairo puts each glyph: the device point moved to the surface and rounded half up to a
+  // whole pixel. Its glyphs' boxes there, as cairo tells overlapping glyphs: when none overlaps
+  // an earlier one, each glyph is blended on its own; otherwise their coverage is added up into
+  // one mask first (where two images share a pixel the results differ, so both are followed).
+  const double tx = dc->origin.x + ref_x;
+  const double ty = dc->origin.y + ref_y;
+  thread_local std::vector<Placed> placed;
+  placed.clear();
+  Box ink{0, 0, 0, 0};
+  std::int64_t ux1 = INT64_MAX, uy1 = INT64_MAX, ux2 = INT64_MIN, uy2 = INT64_MIN;
+  bool overlap = false;
+  double x = start;
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    if (run.chars[i] >= 0x20) {
+      const Glyph& g = glyph_of(cache, strike, font, run.glyphs[i]);
+      const int ox = static_cast<int>(std::floor(x + tx + 0.5));
+      const int oy = static_cast<int>(std::floor(baseline + ty + 0.5));
+      const std::int64_t x1 = std::int64_t{ox} * 256 + g.box_x1;
+      const std::int64_t x2 = std::int64_t{ox} * 256 + g.box_x2;
+      const std::int64_t y1 = std::int64_t{oy} * 256 + g.box_y1;
+      const std::int64_t y2 = std::int64_t{oy} * 256 + g.box_y2;
+      if (!overlap && x1 != x2 && y1 != y2) {
+        overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+      }
+      ux1 = std::min(ux1, x1);
+      uy1 = std::min(uy1, y1);
+      ux2 = std::max(ux2, x2);
+      uy2 = std::max(uy2, y2);
+      if (!g.mask.empty()) {
+        const Box b{ox + g.left, oy + g.top, ox + g.left + g.width, oy + g.top + g.height};
+        ink = placed.empty() ? b
+                             : Box{std::min(ink.x0, b.x0), std::min(ink.y0, b.y0),
+                                   std::max(ink.x1, b.x1), std::max(ink.y1, b.y1)};
+        placed.push_back({&g, b.x0, b.y0});
+      }
+    }
+    x += run.advances[i];
+  }
+  const cairo_rectangle_int_t& bounds = dc_clip_bounds(dc);
+  Box area = ink.Meet({bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height});
+  if (clip) {
+    area = area.Meet({static_cast<int>(clip->left + dc->origin.x),
+                      static_cast<int>(clip->top + dc->origin.y),
+                      static_cast<int>(clip->right + dc->origin.x),
+                      static_cast<int>(clip->bottom + dc->origin.y)});
+  }
+  if (placed.empty() || area.Empty()) {
+    retired().clear();
+    return true;
+  }
+
+  const std::uint32_t src = 0xFF000000u | dc_pixel(dc, dc->st.text_color);
+  PixelAccess px(dc->surface);
+  // Blends coverage laid out from surface point (mx, my), `stride` bytes a row, over the part of
+  // `target` inside the clip.
+  auto blend = [&](const Box& target, const std::uint8_t* coverage, int mx, int my, int stride) {
+    for (const cairo_rectangle_int_t& r : dc_clip_rects(dc)) {
+      const Box b = target.Meet({r.x, r.y, r.x + r.width, r.y + r.height});
+      for (int y = b.y0; y < b.y1; ++y) {
+        const std::uint8_t* m = coverage + static_cast<std::size_t>(y - my) * stride + (b.x0 - mx);
+        std::uint32_t* row = px.Row(y) + b.x0;
+        for (int k = 0; k < b.x1 - b.x0; ++k) {
+          if (m[k]) row[k] = over(src, row[k], m[k]);
+        }
+      }
+    }
+  };
+  if (!overlap) {
+    for (const Placed& p : placed) {
+      const Box b = area.Meet({p.x, p.y, p.x + p.glyph->width, p.y + p.glyph->height});
+      if (!b.Empty()) blend(b, p.glyph->mask.data(), p.x, p.y, p.glyph->width);
+    }
+    retired().clear();
+    return true;
+  }
+  const int w = area.x1 - area.x0;
+  const int h = area.y1 - area.y0;
+  thread_local std::vector<std::uint8_t> sum;
+  sum.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  for (const Placed& p : placed) {
+    const Box b = area.Meet({p.x, p.y, p.x + p.glyph->width, p.y + p.glyph->height});
+    for (int y = b.y0; y < b.y1; ++y) {
+      const std::uint8_t* from =
+          p.glyph->mask.data() + static_cast<std::size_t>(y - p.y) * p.glyph->width + (b.x0 - p.x);
+      std::uint8_t* to = sum.data() + static_cast<std::size_t>(y - area.y0) * w + (b.x0 - area.x0);
+      for (int k = 0; k < b.x1 - b.x0; ++k) {
+        const unsigned total = unsigned{to[k]} + from[k];
+        to[k] = static_cast<std::uint8_t>(total > 0xFF ? 0xFF : total);
+      }
+    }
+  }
+  retired().clear();
+  blend(area, sum.data(), area.x0, area.y0, w);
+  return true;
+}
+
+void glyph_cache_free(GlyphCache* cache) { delete cache; }
+
+std::size_t glyph_cache_bytes(const GdiFont* font) {
+  return font && font->glyphs ? font->glyphs->bytes : 0;
+}
+
+void glyph_cache_enable(bool on) { g_enabled = on; }
