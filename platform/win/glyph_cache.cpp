@@ -4,10 +4,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/win/raster_internal.h"
 
@@ -29,10 +33,15 @@ struct Glyph {
   std::vector<std::uint8_t> mask;
 };
 
-using GlyphMap = std::unordered_map<unsigned long, Glyph>;
+// Glyphs by glyph index (the fonts' indexes are 16-bit).
+using GlyphTable = std::vector<std::unique_ptr<Glyph>>;
+constexpr unsigned long kGlyphIndexes = 0x10000;
 
-// What a mask costs beyond its bytes: the map's node and the vector.
+// What a mask costs beyond its bytes: the glyph and its allocation.
 constexpr std::size_t kGlyphOverhead = 64;
+
+// Spare bytes at the end of every mask, for reading and writing it sixteen bytes at a time.
+constexpr std::size_t kMaskSlack = 16;
 
 // Larger text is rare (titles) and its masks would crowd out the rest: cairo draws it.
 constexpr double kLargestCachedEm = 256;
@@ -42,24 +51,29 @@ struct Strike {
   const FontFace* face = nullptr;
   double ppem = 0;
   double x_scale = 0;
-  GlyphMap glyphs;
-  std::size_t bytes = 0;
+  GlyphTable glyphs;
+  std::size_t bytes = 0;  // the masks and the table's slots
 };
 
 bool g_enabled = true;
 
-// Masks a run let go of while it still places them: freed when the run is drawn.
-std::vector<GlyphMap>& retired() {
-  thread_local std::vector<GlyphMap> maps;
-  return maps;
-}
+struct Placed {
+  const Glyph* glyph;
+  int x;  // surface pixel of the mask's top-left corner
+  int y;
+};
 
 }  // namespace
 
-// The sizes a font object has been drawn at, the most recently drawn first.
+// The sizes a font object has been drawn at, the most recently drawn first, and room for
+// drawing a run.
 struct GlyphCache {
   std::vector<std::unique_ptr<Strike>> strikes;
   std::size_t bytes = 0;
+  // Glyphs let go of while the run being drawn still places them: freed when it is drawn.
+  std::vector<std::unique_ptr<Glyph>> retired;
+  std::vector<Placed> placed;
+  std::vector<std::uint8_t> sum;  // the run's added coverage
 };
 
 namespace {
@@ -88,18 +102,21 @@ Strike& strike_for(GdiFont* object, const RealFont* font) {
 // older sizes go first, then the newest size's own glyphs.
 void make_room(GlyphCache* cache, std::size_t adding) {
   auto& strikes = cache->strikes;
+  auto retire = [cache](Strike& s) {
+    for (std::unique_ptr<Glyph>& g : s.glyphs) {
+      if (!g) continue;
+      const std::size_t cost = g->mask.size() + kGlyphOverhead;
+      s.bytes -= cost;
+      cache->bytes -= cost;
+      cache->retired.push_back(std::move(g));
+    }
+  };
   while (cache->bytes + adding > kGlyphCacheBudget && strikes.size() > 1) {
+    retire(*strikes.back());
     cache->bytes -= strikes.back()->bytes;
-    retired().push_back(std::move(strikes.back()->glyphs));
     strikes.pop_back();
   }
-  if (cache->bytes + adding > kGlyphCacheBudget) {
-    Strike& s = *strikes.front();
-    cache->bytes -= s.bytes;
-    retired().push_back(std::move(s.glyphs));
-    s.glyphs = GlyphMap();
-    s.bytes = 0;
-  }
+  if (cache->bytes + adding > kGlyphCacheBudget) retire(*strikes.front());
 }
 
 // The glyph's coverage as cairo draws it: the glyph shown once on an empty 8-bit surface at a
@@ -156,7 +173,8 @@ Glyph rasterise(const RealFont* font, unsigned long index) {
     out.top = y0 + by0;
     out.width = bx1 - bx0;
     out.height = by1 - by0;
-    out.mask.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    out.mask.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) +
+                    kMaskSlack);
     for (int y = 0; y < out.height; ++y) {
       std::copy_n(data + (by0 + y) * stride + bx0, out.width,
                   out.mask.data() + static_cast<std::size_t>(y) * out.width);
@@ -168,14 +186,18 @@ Glyph rasterise(const RealFont* font, unsigned long index) {
 
 const Glyph& glyph_of(GlyphCache* cache, Strike& strike, const RealFont* font,
                       unsigned long index) {
-  auto it = strike.glyphs.find(index);
-  if (it != strike.glyphs.end()) return it->second;
-  Glyph g = rasterise(font, index);
-  const std::size_t cost = g.mask.size() + kGlyphOverhead;
+  if (index < strike.glyphs.size() && strike.glyphs[index]) return *strike.glyphs[index];
+  auto g = std::make_unique<Glyph>(rasterise(font, index));
+  const std::size_t slots =
+      index < strike.glyphs.size() ? strike.glyphs.size() : (index | 0xFF) + 1;
+  const std::size_t cost = g->mask.size() + kGlyphOverhead +
+                           (slots - strike.glyphs.size()) * sizeof(std::unique_ptr<Glyph>);
   make_room(cache, cost);
+  strike.glyphs.resize(slots);
   strike.bytes += cost;
   cache->bytes += cost;
-  return strike.glyphs.emplace(index, std::move(g)).first->second;
+  strike.glyphs[index] = std::move(g);
+  return *strike.glyphs[index];
 }
 
 // The compositor's arithmetic on four 8-bit channels at once: x * a / 255 rounded, and a
@@ -203,18 +225,81 @@ inline std::uint32_t over(std::uint32_t src, std::uint32_t dst, std::uint32_t m)
   return add_un8x4(mul_un8x4(src, m), mul_un8x4(dst, 0xFFu - m));
 }
 
+#if defined(__SSE2__)
+// x * a / 255 rounded, on eight 16-bit lanes holding 8-bit values.
+inline __m128i mul_un8x8(__m128i x, __m128i a) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+#endif
+
+// One row of `count` pixels: src over each through its coverage. Four pixels at a time where
+// the processor allows (the same arithmetic, lane by lane), skipping uncovered ones.
+void over_row(std::uint32_t src, std::uint32_t* row, const std::uint8_t* m, int count) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i src16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+  const __m128i full = _mm_set1_epi16(0xFF);
+  for (; k + 4 <= count; k += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, m + k, 4);
+    if (four == 0) continue;
+    if (four == 0xFFFFFFFFu) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_set1_epi32(static_cast<int>(src)));
+      continue;
+    }
+    __m128i cover = _mm_cvtsi32_si128(static_cast<int>(four));
+    cover = _mm_unpacklo_epi8(cover, cover);
+    cover = _mm_unpacklo_epi16(cover, cover);  // each coverage byte four times
+    const __m128i cover_lo = _mm_unpacklo_epi8(cover, zero);
+    const __m128i cover_hi = _mm_unpackhi_epi8(cover, zero);
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    const __m128i lo =
+        _mm_add_epi16(mul_un8x8(src16, cover_lo),
+                      mul_un8x8(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, cover_lo)));
+    const __m128i hi =
+        _mm_add_epi16(mul_un8x8(src16, cover_hi),
+                      mul_un8x8(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, cover_hi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; k < count; ++k) {
+    if (m[k]) row[k] = over(src, row[k], m[k]);
+  }
+}
+
+// Adds `count` coverage bytes into a run's mask, saturating. Sixteen at a time where the
+// processor allows: both buffers end in kMaskSlack spare bytes for the last block's reads and
+// writes, and the bytes past `count` are added as zero, so they keep their value.
+void add_row(std::uint8_t* to, const std::uint8_t* from, int count) {
+  int k = 0;
+#if defined(__SSE2__)
+  alignas(16) static constexpr std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF};
+  for (; k < count; k += 16) {
+    __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    if (count - k < 16) {
+      add = _mm_and_si128(
+          add, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - (count - k))));
+    }
+    __m128i* at = reinterpret_cast<__m128i*>(to + k);
+    _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
+  }
+#endif
+  for (; k < count; ++k) {
+    const unsigned total = unsigned{to[k]} + from[k];
+    to[k] = static_cast<std::uint8_t>(total > 0xFF ? 0xFF : total);
+  }
+}
+
 struct Box {
   int x0, y0, x1, y1;
   bool Empty() const { return x0 >= x1 || y0 >= y1; }
   Box Meet(const Box& o) const {
     return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
   }
-};
-
-struct Placed {
-  const Glyph* glyph;
-  int x;  // surface pixel of the mask's top-left corner
-  int y;
 };
 
 }  // namespace
@@ -239,7 +324,7 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
   // one mask first (where two images share a pixel the results differ, so both are followed).
   const double tx = dc->origin.x + ref_x;
   const double ty = dc->origin.y + ref_y;
-  thread_local std::vector<Placed> placed;
+  std::vector<Placed>& placed = cache->placed;
   placed.clear();
   Box ink{0, 0, 0, 0};
   std::int64_t ux1 = INT64_MAX, uy1 = INT64_MAX, ux2 = INT64_MIN, uy2 = INT64_MIN;
@@ -247,6 +332,10 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
   double x = start;
   for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
     if (run.chars[i] >= 0x20) {
+      if (run.glyphs[i] >= kGlyphIndexes) {
+        cache->retired.clear();
+        return false;
+      }
       const Glyph& g = glyph_of(cache, strike, font, run.glyphs[i]);
       const int ox = static_cast<int>(std::floor(x + tx + 0.5));
       const int oy = static_cast<int>(std::floor(baseline + ty + 0.5));
@@ -280,7 +369,7 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
                       static_cast<int>(clip->bottom + dc->origin.y)});
   }
   if (placed.empty() || area.Empty()) {
-    retired().clear();
+    cache->retired.clear();
     return true;
   }
 
@@ -293,10 +382,7 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
       const Box b = target.Meet({r.x, r.y, r.x + r.width, r.y + r.height});
       for (int y = b.y0; y < b.y1; ++y) {
         const std::uint8_t* m = coverage + static_cast<std::size_t>(y - my) * stride + (b.x0 - mx);
-        std::uint32_t* row = px.Row(y) + b.x0;
-        for (int k = 0; k < b.x1 - b.x0; ++k) {
-          if (m[k]) row[k] = over(src, row[k], m[k]);
-        }
+        over_row(src, px.Row(y) + b.x0, m, b.x1 - b.x0);
       }
     }
   };
@@ -305,27 +391,26 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
       const Box b = area.Meet({p.x, p.y, p.x + p.glyph->width, p.y + p.glyph->height});
       if (!b.Empty()) blend(b, p.glyph->mask.data(), p.x, p.y, p.glyph->width);
     }
-    retired().clear();
+    cache->retired.clear();
     return true;
   }
   const int w = area.x1 - area.x0;
   const int h = area.y1 - area.y0;
-  thread_local std::vector<std::uint8_t> sum;
-  sum.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  std::vector<std::uint8_t>& sum = cache->sum;
+  sum.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + kMaskSlack, 0);
   for (const Placed& p : placed) {
     const Box b = area.Meet({p.x, p.y, p.x + p.glyph->width, p.y + p.glyph->height});
     for (int y = b.y0; y < b.y1; ++y) {
-      const std::uint8_t* from =
-          p.glyph->mask.data() + static_cast<std::size_t>(y - p.y) * p.glyph->width + (b.x0 - p.x);
-      std::uint8_t* to = sum.data() + static_cast<std::size_t>(y - area.y0) * w + (b.x0 - area.x0);
-      for (int k = 0; k < b.x1 - b.x0; ++k) {
-        const unsigned total = unsigned{to[k]} + from[k];
-        to[k] = static_cast<std::uint8_t>(total > 0xFF ? 0xFF : total);
-      }
+      add_row(
+          sum.data() + static_cast<std::size_t>(y - area.y0) * w + (b.x0 - area.x0),
+          p.glyph->mask.data() + static_cast<std::size_t>(y - p.y) * p.glyph->width + (b.x0 - p.x),
+          b.x1 - b.x0);
     }
   }
-  retired().clear();
+  cache->retired.clear();
   blend(area, sum.data(), area.x0, area.y0, w);
+  // A very long or very large run's room is not kept.
+  if (sum.capacity() > kGlyphCacheBudget / 4) std::vector<std::uint8_t>().swap(sum);
   return true;
 }
 
