@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "platform/win/dc_internal.h"
-#include "platform/win/glyph_cache.h"
+#include "platform/win/glyph_cache_internal.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "platform/win/glyph_cache.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -8,6 +6,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/win/glyph_cache_internal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,6 +39,9 @@ constexpr unsigned long kGlyphIndexes = 0x10000;
 
 // What a mask costs beyond its bytes: the glyph and its allocation.
 constexpr std::size_t kGlyphOverhead = 64;
+
+// The most sizes one font object keeps glyphs of.
+constexpr std::size_t kStrikes = 6;
 
 // Spare bytes at the end of every mask, for reading and writing it sixteen bytes at a time.
 constexpr std::size_t kMaskSlack = 16;
@@ -89,6 +92,15 @@ Strike& strike_for(GdiFont* object, const RealFont* font) {
                     strikes.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       return *strikes.front();
     }
+  }
+  // A font zoomed through many sizes keeps the latest few.
+  if (strikes.size() >= kStrikes) {
+    GlyphCache* cache = object->glyphs;
+    for (std::unique_ptr<Glyph>& g : strikes.back()->glyphs) {
+      if (g) cache->retired.push_back(std::move(g));
+    }
+    cache->bytes -= strikes.back()->bytes;
+    strikes.pop_back();
   }
   auto made = std::make_unique<Strike>();
   made->face = font->face;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win/font_internal.h"
-#include "platform/win/glyph_cache.h"
+#include "platform/win/glyph_cache_internal.h"
 #include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 #include "platform/win/text_internal.h"

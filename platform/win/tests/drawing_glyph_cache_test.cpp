@@ -11,7 +11,7 @@
 #include "platform/win/font.h"
 #include "platform/win/gdi_internal.h"
 #include "platform/win/gdi_objects.h"
-#include "platform/win/glyph_cache.h"
+#include "platform/win/glyph_cache_internal.h"
 #include "platform/win/region.h"
 #include "platform/win/text.h"
 #include "support/canvas.h"
