@@ -212,8 +212,7 @@ const Glyph& glyph_of(GlyphCache* cache, Strike& strike, const RealFont* font,
   return *strike.glyphs[index];
 }
 
-// The compositor's arithmetic on four 8-bit channels at once: x * a / 255 rounded, and a
-// saturating add.
+// The compositor's arithmetic on four 8-bit channels at once: x * a / 255, rounded.
 inline std::uint32_t mul_un8x4(std::uint32_t x, std::uint32_t a) {
   std::uint32_t rb = (x & 0xFF00FFu) * a + 0x800080u;
   rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
@@ -222,19 +221,11 @@ inline std::uint32_t mul_un8x4(std::uint32_t x, std::uint32_t a) {
   return rb | ag;
 }
 
-inline std::uint32_t add_un8x4(std::uint32_t x, std::uint32_t y) {
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t sum = ((x >> shift) & 0xFFu) + ((y >> shift) & 0xFFu);
-    out |= std::min<std::uint32_t>(sum, 0xFFu) << shift;
-  }
-  return out;
-}
-
-// An opaque colour over a pixel through coverage m.
+// An opaque colour over a pixel through coverage m. The compositor adds the two products with
+// saturation, but src * m / 255 + dst * (255 - m) / 255 never passes 255 in a channel (the sum
+// can only reach 255 exactly when both products are exact), so a plain add gives the same.
 inline std::uint32_t over(std::uint32_t src, std::uint32_t dst, std::uint32_t m) {
-  if (m == 0xFF) return src;
-  return add_un8x4(mul_un8x4(src, m), mul_un8x4(dst, 0xFFu - m));
+  return mul_un8x4(src, m) + mul_un8x4(dst, 0xFFu - m);
 }
 
 #if defined(__SSE2__)
@@ -243,42 +234,64 @@ inline __m128i mul_un8x8(__m128i x, __m128i a) {
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
+
+// Four pixels through the four coverage bytes of `four` (not all 0), lane by lane as over().
+inline __m128i over4(__m128i src4, __m128i src16, __m128i dst, std::uint32_t four) {
+  if (four == 0xFFFFFFFFu) return src4;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(0xFF);
+  __m128i cover = _mm_cvtsi32_si128(static_cast<int>(four));
+  cover = _mm_unpacklo_epi8(cover, cover);
+  cover = _mm_unpacklo_epi16(cover, cover);  // each coverage byte four times
+  const __m128i cover_lo = _mm_unpacklo_epi8(cover, zero);
+  const __m128i cover_hi = _mm_unpackhi_epi8(cover, zero);
+  const __m128i lo =
+      _mm_add_epi16(mul_un8x8(src16, cover_lo),
+                    mul_un8x8(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, cover_lo)));
+  const __m128i hi =
+      _mm_add_epi16(mul_un8x8(src16, cover_hi),
+                    mul_un8x8(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, cover_hi)));
+  return _mm_packus_epi16(lo, hi);
+}
 #endif
 
-// One row of `count` pixels: src over each through its coverage. Four pixels at a time where
-// the processor allows (the same arithmetic, lane by lane), skipping uncovered ones.
+// One row of `count` pixels: src over each through its coverage, four at a time where the
+// processor allows (a row's last one to three pixels read and written one or two at a time, so
+// nothing past the row is touched).
 void over_row(std::uint32_t src, std::uint32_t* row, const std::uint8_t* m, int count) {
-  int k = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i src16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
-  const __m128i full = _mm_set1_epi16(0xFF);
+  const __m128i src4 = _mm_set1_epi32(static_cast<int>(src));
+  const __m128i src16 = _mm_unpacklo_epi8(src4, _mm_setzero_si128());
+  int k = 0;
   for (; k + 4 <= count; k += 4) {
     std::uint32_t four;
     std::memcpy(&four, m + k, 4);
     if (four == 0) continue;
-    if (four == 0xFFFFFFFFu) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_set1_epi32(static_cast<int>(src)));
-      continue;
-    }
-    __m128i cover = _mm_cvtsi32_si128(static_cast<int>(four));
-    cover = _mm_unpacklo_epi8(cover, cover);
-    cover = _mm_unpacklo_epi16(cover, cover);  // each coverage byte four times
-    const __m128i cover_lo = _mm_unpacklo_epi8(cover, zero);
-    const __m128i cover_hi = _mm_unpackhi_epi8(cover, zero);
-    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
-    const __m128i lo =
-        _mm_add_epi16(mul_un8x8(src16, cover_lo),
-                      mul_un8x8(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, cover_lo)));
-    const __m128i hi =
-        _mm_add_epi16(mul_un8x8(src16, cover_hi),
-                      mul_un8x8(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, cover_hi)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_packus_epi16(lo, hi));
+    auto* at = reinterpret_cast<__m128i*>(row + k);
+    _mm_storeu_si128(at, over4(src4, src16, _mm_loadu_si128(at), four));
   }
-#endif
-  for (; k < count; ++k) {
+  const int rest = count - k;
+  if (rest == 0) return;
+  std::uint32_t four = m[k];
+  if (rest > 1) four |= std::uint32_t{m[k + 1]} << 8;
+  if (rest > 2) four |= std::uint32_t{m[k + 2]} << 16;
+  if (four == 0) return;
+  std::uint32_t* at = row + k;
+  if (rest == 1) {
+    const __m128i v = over4(src4, src16, _mm_cvtsi32_si128(static_cast<int>(*at)), four);
+    *at = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+    return;
+  }
+  __m128i dst = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+  if (rest == 3) dst = _mm_unpacklo_epi64(dst, _mm_cvtsi32_si128(static_cast<int>(at[2])));
+  const __m128i v = over4(src4, src16, dst, four);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+  if (rest == 3) at[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+#else
+  for (int k = 0; k < count; ++k) {
     if (m[k]) row[k] = over(src, row[k], m[k]);
   }
+#endif
 }
 
 // Adds `count` coverage bytes into a run's mask, saturating. Sixteen at a time where the
