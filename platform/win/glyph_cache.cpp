@@ -229,10 +229,11 @@ inline std::uint32_t over(std::uint32_t src, std::uint32_t dst, std::uint32_t m)
 }
 
 #if defined(__SSE2__)
-// x * a / 255 rounded, on eight 16-bit lanes holding 8-bit values.
+// x * a / 255 rounded, on eight 16-bit lanes holding 8-bit values: with t = x * a + 0x80,
+// (t * 257) >> 16 is the same as ((t >> 8) + t) >> 8.
 inline __m128i mul_un8x8(__m128i x, __m128i a) {
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
 }
 
 // Four pixels through the four coverage bytes of `four` (not all 0), lane by lane as over().
