@@ -40,6 +40,9 @@ constexpr unsigned long kGlyphIndexes = 0x10000;
 // What a mask costs beyond its bytes: the glyph and its allocation.
 constexpr std::size_t kGlyphOverhead = 64;
 
+// Surface coordinates beyond this are left to cairo, so that pixel arithmetic stays in range.
+constexpr double kFarOff = 1 << 28;
+
 // The most sizes one font object keeps glyphs of.
 constexpr std::size_t kStrikes = 6;
 
@@ -358,13 +361,18 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
   double x = start;
   for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
     if (run.chars[i] >= 0x20) {
-      if (run.glyphs[i] >= kGlyphIndexes) {
+      // Glyph indexes past the table's and points far outside any surface go to cairo (nothing
+      // has been drawn yet).
+      const double gx = x + tx;
+      const double gy = baseline + ty;
+      if (run.glyphs[i] >= kGlyphIndexes || !(std::fabs(gx) < kFarOff) ||
+          !(std::fabs(gy) < kFarOff)) {
         cache->retired.clear();
         return false;
       }
       const Glyph& g = glyph_of(cache, strike, font, run.glyphs[i]);
-      const int ox = static_cast<int>(std::floor(x + tx + 0.5));
-      const int oy = static_cast<int>(std::floor(baseline + ty + 0.5));
+      const int ox = static_cast<int>(std::floor(gx + 0.5));
+      const int oy = static_cast<int>(std::floor(gy + 0.5));
       const std::int64_t x1 = std::int64_t{ox} * 256 + g.box_x1;
       const std::int64_t x2 = std::int64_t{ox} * 256 + g.box_x2;
       const std::int64_t y1 = std::int64_t{oy} * 256 + g.box_y1;

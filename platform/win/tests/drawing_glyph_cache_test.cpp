@@ -176,7 +176,8 @@ TEST(GlyphCache, ClippingKeepsTheTextInsideAsCairoDoes) {
 // checks that nothing is written beyond it).
 TEST(GlyphCache, TextOverTheBitmapsEdges) {
   HFONT font = make_font("Times New Roman", -30, FW_NORMAL, true);
-  const POINT at[] = {{-12, -10}, {20, 18}, {-25, 20}, {15, -22}, {-400, 5}, {5, 400}};
+  const POINT at[] = {{-12, -10}, {20, 18}, {-25, 20},    {15, -22},
+                      {-400, 5},  {5, 400}, {1 << 29, 5}, {5, -(1 << 29)}};
   for (const POINT& p : at) {
     const Comparison got = compare(31, 29, RGB(255, 255, 255), font, [p](HDC dc) {
       SetBkMode(dc, TRANSPARENT);
