@@ -275,7 +275,7 @@ void over_row(std::uint32_t src, std::uint32_t* row, const std::uint8_t* m, int 
     _mm_storeu_si128(at, over4(src4, src16, _mm_loadu_si128(at), four));
   }
   const int rest = count - k;
-  if (rest == 0) return;
+  if (rest <= 0) return;
   std::uint32_t four = m[k];
   if (rest > 1) four |= std::uint32_t{m[k + 1]} << 8;
   if (rest > 2) four |= std::uint32_t{m[k + 2]} << 16;
@@ -414,6 +414,7 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
   auto blend = [&](const Box& target, const std::uint8_t* coverage, int mx, int my, int stride) {
     for (const cairo_rectangle_int_t& r : dc_clip_rects(dc)) {
       const Box b = target.Meet({r.x, r.y, r.x + r.width, r.y + r.height});
+      if (b.Empty()) continue;
       for (int y = b.y0; y < b.y1; ++y) {
         const std::uint8_t* m = coverage + static_cast<std::size_t>(y - my) * stride + (b.x0 - mx);
         over_row(src, px.Row(y) + b.x0, m, b.x1 - b.x0);
@@ -434,6 +435,7 @@ bool glyph_cache_draw(HDC dc, const RealFont* font, double ref_x, double ref_y, 
   sum.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + kMaskSlack, 0);
   for (const Placed& p : placed) {
     const Box b = area.Meet({p.x, p.y, p.x + p.glyph->width, p.y + p.glyph->height});
+    if (b.Empty()) continue;
     for (int y = b.y0; y < b.y1; ++y) {
       add_row(
           sum.data() + static_cast<std::size_t>(y - area.y0) * w + (b.x0 - area.x0),

@@ -138,37 +138,45 @@ TEST(GlyphCache, DrawTextAndScaledMappingsMatchCairo) {
 
 TEST(GlyphCache, ClippingKeepsTheTextInsideAsCairoDoes) {
   HFONT font = make_font("Arial", -20, FW_BOLD);
-  // A clip region of two separate bands and a clipping rectangle across both.
-  auto draw = [](HDC dc) {
-    HRGN left = CreateRectRgn(0, 0, 60, 40);
-    HRGN right = CreateRectRgn(90, 10, 200, 30);
-    CombineRgn(left, left, right, RGN_OR);
-    SelectClipRgn(dc, left);
-    DeleteObject(left);
-    DeleteObject(right);
-    SetBkMode(dc, TRANSPARENT);
-    RECT clip{20, 0, 150, 40};
-    ExtTextOut(dc, 0, 8, ETO_CLIPPED, &clip, "WWWWWWWWWWWWWW", 14, nullptr);
+  // A clip region of narrow upright stripes beside a band, and a clipping rectangle across them:
+  // glyphs fall between stripes, across them and half in them. Overlapping capitals and spaced
+  // narrow letters take both ways of adding up a run.
+  auto in_region = [](int x, int y) {
+    return (x <= 100 && x % 12 < 5) || (x >= 130 && y >= 10 && y < 30);
   };
-  const Comparison got = compare(200, 40, RGB(255, 255, 255), font, draw);
-  EXPECT_TRUE(got.cached);
-  EXPECT_EQ(got.worst, 0) << got.differing << " pixels differ";
+  for (const char* text : {"WWWWWWWWWWWWWW", "l i . l : i , l ! i ; l"}) {
+    auto draw = [text](HDC dc) {
+      HRGN region = CreateRectRgn(130, 10, 200, 30);
+      for (int x = 0; x < 100; x += 12) {
+        HRGN stripe = CreateRectRgn(x, 0, x + 5, 40);
+        CombineRgn(region, region, stripe, RGN_OR);
+        DeleteObject(stripe);
+      }
+      SelectClipRgn(dc, region);
+      DeleteObject(region);
+      SetBkMode(dc, TRANSPARENT);
+      RECT clip{20, 0, 170, 40};
+      ExtTextOut(dc, 0, 8, ETO_CLIPPED, &clip, text, static_cast<UINT>(std::string(text).size()),
+                 nullptr);
+    };
+    const Comparison got = compare(200, 40, RGB(255, 255, 255), font, draw);
+    EXPECT_TRUE(got.cached) << text;
+    EXPECT_EQ(got.worst, 0) << text << ": " << got.differing << " pixels differ";
 
-  Canvas canvas(200, 40);
-  HGDIOBJ old = SelectObject(canvas.dc(), font);
-  draw(canvas.dc());
-  SelectObject(canvas.dc(), old);
-  int inside = 0;
-  for (int y = 0; y < 40; ++y) {
-    for (int x = 0; x < 200; ++x) {
-      if (canvas.At(x, y) == RGB(255, 255, 255)) continue;
-      const bool in_region = (x < 60) || (x >= 90 && y >= 10 && y < 30);
-      const bool in_rect = x >= 20 && x < 150;
-      EXPECT_TRUE(in_region && in_rect) << "ink at " << x << ", " << y;
-      ++inside;
+    Canvas canvas(200, 40);
+    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    draw(canvas.dc());
+    SelectObject(canvas.dc(), old);
+    int inside = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (canvas.At(x, y) == RGB(255, 255, 255)) continue;
+        EXPECT_TRUE(in_region(x, y) && x >= 20 && x < 170) << text << ": ink at " << x << ", " << y;
+        ++inside;
+      }
     }
+    EXPECT_GT(inside, 30) << text;
   }
-  EXPECT_GT(inside, 100);
   DeleteObject(font);
 }
 
