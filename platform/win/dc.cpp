@@ -55,8 +55,10 @@ void free_dc(HDC dc) {
   }
   printer_release(dc);
   metafile_release(dc);
-  font_release_real(dc->real_font);
-  dc->real_font = nullptr;
+  for (RealFont*& real : dc->real_fonts) {
+    font_release_real(real);
+    real = nullptr;
+  }
   if (dc->cr) cairo_destroy(dc->cr);
   if (dc->surface && dc->owns_surface) cairo_surface_destroy(dc->surface);
   live_dcs().erase(dc);

@@ -73,8 +73,10 @@ struct HDC__ {
   std::vector<cairo_rectangle_int_t> clip_rects;
   cairo_rectangle_int_t clip_bounds{0, 0, 0, 0};
 
-  // The realised font of the selected font at the current mapping, remade when either changes.
-  RealFont* real_font = nullptr;
+  // The fonts last realised on this context (the selected font at the current mapping), the
+  // most recent first: a chart's boxes switch between a few fonts for every box.
+  static constexpr int kRealFonts = 4;
+  RealFont* real_fonts[kRealFonts] = {};
 
   PrintJob* print = nullptr;
   MetaRecorder* meta = nullptr;

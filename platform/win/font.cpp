@@ -274,12 +274,23 @@ const RealFont* font_realize(HDC dc) {
   const GdiFont* font = dc->st.font.get();
   const double map_x = std::fabs(dc_scale_x(dc));
   const double map_y = std::fabs(dc_scale_y(dc));
-  RealFont* real = dc->real_font;
+  RealFont** slots = dc->real_fonts;
+  int found = HDC__::kRealFonts - 1;  // the least recently used, remade when none matches
+  for (int i = 0; i < HDC__::kRealFonts; ++i) {
+    const RealFont* r = slots[i];
+    if (r && r->map_x == map_x && r->map_y == map_y &&
+        std::memcmp(&r->lf, &font->lf, sizeof(LOGFONT)) == 0) {
+      found = i;
+      break;
+    }
+  }
+  RealFont* real = slots[found];
+  std::rotate(slots, slots + found, slots + found + 1);
   if (real && real->map_x == map_x && real->map_y == map_y &&
       std::memcmp(&real->lf, &font->lf, sizeof(LOGFONT)) == 0) {
     return real;
   }
-  if (!real) real = dc->real_font = new RealFont;
+  if (!real) real = slots[0] = new RealFont;
   *real = RealFont{};
   real->lf = font->lf;
   real->map_x = map_x;

@@ -75,9 +75,14 @@ struct GdiBrush final : HBRUSH__, GdiCommon {
   HBITMAP pattern_source = nullptr;  // as given, reported by GetObject
 };
 
+struct GlyphCache;
+
 struct GdiFont final : HFONT__, GdiCommon {
   GdiFont() : GdiCommon(GdiKind::kFont) {}
+  ~GdiFont() override;
   LOGFONT lf{};
+  // Glyph masks of the font at the sizes it has been drawn at (glyph_cache.h), made on first use.
+  GlyphCache* glyphs = nullptr;
 };
 
 struct GdiBitmap final : HBITMAP__, GdiCommon {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/win/dc_internal.h"
+#include "platform/win/glyph_cache_internal.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ T* make_stock(T* object) {
 GdiBrush::~GdiBrush() {
   if (pattern) cairo_surface_destroy(pattern);
 }
+
+GdiFont::~GdiFont() { glyph_cache_free(glyphs); }
 
 GdiBitmap::~GdiBitmap() {
   if (surface) cairo_surface_destroy(surface);

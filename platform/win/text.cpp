@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/font_internal.h"
+#include "platform/win/glyph_cache_internal.h"
 #include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 #include "platform/win/text_internal.h"
@@ -37,8 +38,14 @@ void text_paint(HDC dc, const RealFont* font, double ref_x, double ref_y, double
     if (clip) cell = intersect(cell, *clip);
     draw_fill_rect(dc, cell, paint_for_color(dc_pixel(dc, dc->st.bk_color)), R2_COPYPEN);
   }
+  if (run.glyphs.empty()) return;
+  const bool bars = font->lf.lfUnderline || font->lf.lfStrikeOut || !underlined.empty();
+  // Plain text on an image goes from the font's glyph masks; cairo draws the rest, and the bars.
+  const bool glyphs_drawn =
+      !rotated && glyph_cache_draw(dc, font, ref_x, ref_y, start, baseline, run, clip);
+  if (glyphs_drawn && !bars) return;
   cairo_t* cr = dc_cairo(dc);
-  if (!cr || run.glyphs.empty()) return;
+  if (!cr) return;
   cairo_save(cr);
   if (clip) {
     cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
@@ -53,16 +60,18 @@ void text_paint(HDC dc, const RealFont* font, double ref_x, double ref_y, double
     cairo_rectangle(cr, start, baseline - ascent, run.width, font->tm.tmHeight);
     cairo_fill(cr);
   }
-  font_apply(cr, font, !mono);
   set_rgb(cr, dc_pixel(dc, dc->st.text_color));
-  std::vector<cairo_glyph_t> glyphs;
-  glyphs.reserve(run.glyphs.size());
-  double x = start;
-  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-    if (run.chars[i] >= 0x20) glyphs.push_back({run.glyphs[i], x, baseline});
-    x += run.advances[i];
+  if (!glyphs_drawn) {
+    font_apply(cr, font, !mono);
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(run.glyphs.size());
+    double x = start;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      if (run.chars[i] >= 0x20) glyphs.push_back({run.glyphs[i], x, baseline});
+      x += run.advances[i];
+    }
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   }
-  cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   // Underline, strike-out and the underlined mnemonic letters as solid bars.
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   if (font->lf.lfUnderline) {
