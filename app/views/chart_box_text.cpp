@@ -139,11 +139,19 @@ std::string date_item(FamilyFile* file, const ViewItem& it, std::uint32_t ind, s
   if (w & kDateItemLifeSpan) return line == 0 ? life_span(file, it, ind, mrg) : std::string();
 
   const std::string date0 = value_text(file, ind, mrg, code, 0, value_index);
-  const std::string place0 =
-      place_code != code ? value_text(file, ind, mrg, place_code, 0, value_index) : std::string();
+  // The place is read only where it is shown or tested: most items show the date alone.
+  std::string place_text;
+  bool place_read = false;
+  auto place0 = [&]() -> const std::string& {
+    if (!place_read && place_code != code) {
+      place_text = value_text(file, ind, mrg, place_code, 0, value_index);
+    }
+    place_read = true;
+    return place_text;
+  };
   if ((it.Flags & kItemHideEmptyLabel) && line == 0) {
     const bool date_empty = !(w & 0x07) || date0.empty();
-    const bool place_empty = !(w & 0x16) || place0.empty();
+    const bool place_empty = !(w & 0x16) || place0().empty();
     const bool source_empty =
         !source || value_text(file, ind, mrg, source_code, 0, value_index).empty();
     if (date_empty && place_empty && source_empty) return {};
@@ -161,7 +169,7 @@ std::string date_item(FamilyFile* file, const ViewItem& it, std::uint32_t ind, s
   char place[kValueTextSize];
   if (two_lines && line == 1) {
     const int form = LocApprox_CombineState(0, attempt, 1, nullptr);
-    *final = LocApprox_PlaceForm(place0.c_str(), form, place, sizeof place) != 0;
+    *final = LocApprox_PlaceForm(place0().c_str(), form, place, sizeof place) != 0;
     return place;
   }
   if (!with_place || two_lines) {
@@ -178,7 +186,7 @@ std::string date_item(FamilyFile* file, const ViewItem& it, std::uint32_t ind, s
   const DateFormatWord f =
       DateNewFormat(base, static_cast<std::uint16_t>(date_steps), 0, &year_only);
   const int form = LocApprox_CombineState(0, attempt - date_steps, 1, nullptr);
-  const bool place_last = LocApprox_PlaceForm(place0.c_str(), form, place, sizeof place) != 0;
+  const bool place_last = LocApprox_PlaceForm(place0().c_str(), form, place, sizeof place) != 0;
   const bool place_only = (w & kDateItemDatePlace) == 0;
   *final = (place_only || date0.empty() || year_only != 0) && place_last;
   std::string text;

@@ -17,6 +17,10 @@ std::unordered_set<HDC>& live_dcs() {
   return *dcs;
 }
 
+// The context last found live: drawing calls look the same one up over and over. Like the set,
+// it belongs to the thread that draws; a context leaving the set leaves it too.
+HDC last_live = nullptr;
+
 LONG clamp32(std::int64_t v) {
   if (v > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
   if (v < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
@@ -61,6 +65,7 @@ void free_dc(HDC dc) {
   }
   if (dc->cr) cairo_destroy(dc->cr);
   if (dc->surface && dc->owns_surface) cairo_surface_destroy(dc->surface);
+  if (last_live == dc) last_live = nullptr;
   live_dcs().erase(dc);
   delete dc;
 }
@@ -69,7 +74,13 @@ void free_dc(HDC dc) {
 
 // ---- Life of a context ----
 
-HDC dc_lookup(HDC dc) { return dc && live_dcs().count(dc) ? dc : nullptr; }
+HDC dc_lookup(HDC dc) {
+  if (!dc) return nullptr;
+  if (dc == last_live) return dc;
+  if (!live_dcs().count(dc)) return nullptr;
+  last_live = dc;
+  return dc;
+}
 
 HDC dc_new(DcKind kind) {
   HDC dc = new HDC__;
@@ -341,8 +352,8 @@ int dc_ly_to_dy(HDC dc, int size) {
   return clamp32(
       round_div(static_cast<std::int64_t>(size) * dc->st.viewport_ext.y, dc->st.window_ext.y));
 }
-int dc_dx_to_lx(HDC dc, double size) { return clamp32(std::llround(size / dc_scale_x(dc))); }
-int dc_dy_to_ly(HDC dc, double size) { return clamp32(std::llround(size / dc_scale_y(dc))); }
+int dc_dx_to_lx(HDC dc, double size) { return dc_to_logical(size, dc_scale_x(dc)); }
+int dc_dy_to_ly(HDC dc, double size) { return dc_to_logical(size, dc_scale_y(dc)); }
 
 RECT dc_lrect_to_drect(HDC dc, const RECT& r) {
   POINT a = dc_lp_to_dp(dc, {r.left, r.top});

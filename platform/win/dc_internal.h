@@ -14,7 +14,9 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/win/gdi_internal.h"
@@ -127,6 +129,14 @@ int dc_lx_to_dx(HDC dc, int size);
 int dc_ly_to_dy(HDC dc, int size);
 int dc_dx_to_lx(HDC dc, double size);
 int dc_dy_to_ly(HDC dc, double size);
+// A device size in logical units at a scale from dc_scale_x or dc_scale_y, for loops that
+// convert many sizes at one mapping (rounded half away from zero, held to 32 bits).
+inline int dc_to_logical(double size, double scale) {
+  const long long v = std::llround(size / scale);
+  if (v > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+  if (v < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
+  return static_cast<int>(v);
+}
 // Logical rectangle to a device rectangle with left <= right and top <= bottom.
 RECT dc_lrect_to_drect(HDC dc, const RECT& r);
 // The screen's size in pixels (what display and memory contexts report).

@@ -351,11 +351,16 @@ void font_glyph(const RealFont* font, char32_t c, unsigned long* glyph, double* 
 }
 
 std::vector<char32_t> font_decode(const char* text, int length) {
-  std::vector<char32_t> out(static_cast<std::size_t>(std::max(0, length)));
-  for (int i = 0; i < length; ++i) {
-    out[static_cast<std::size_t>(i)] = font_ansi_to_unicode(static_cast<unsigned char>(text[i]));
-  }
+  std::vector<char32_t> out;
+  font_decode_into(text, length, &out);
   return out;
+}
+
+void font_decode_into(const char* text, int length, std::vector<char32_t>* out) {
+  out->resize(static_cast<std::size_t>(std::max(0, length)));
+  for (int i = 0; i < length; ++i) {
+    (*out)[static_cast<std::size_t>(i)] = font_ansi_to_unicode(static_cast<unsigned char>(text[i]));
+  }
 }
 
 std::vector<char32_t> font_decode_w(const WCHAR* text, int length) {
@@ -414,19 +419,26 @@ double plain_advance(const RealFont* font, char32_t c, unsigned long* glyph) {
 
 GlyphRun font_shape(HDC dc, const RealFont* font, const char32_t* text, int length, const int* dx) {
   GlyphRun run;
-  if (length <= 0) return run;
-  const auto n = static_cast<std::size_t>(length);
-  run.glyphs.resize(n);
-  run.advances.resize(n);
-  run.chars.assign(text, text + n);
+  font_shape_into(dc, font, text, length, dx, &run);
+  return run;
+}
+
+void font_shape_into(HDC dc, const RealFont* font, const char32_t* text, int length, const int* dx,
+                     GlyphRun* run) {
+  const auto n = static_cast<std::size_t>(std::max(0, length));
+  run->glyphs.resize(n);
+  run->advances.resize(n);
+  run->chars.assign(text, text + n);
+  run->width = 0;
+  if (n == 0) return;
   Spacing spacing(dc, font);
   for (std::size_t i = 0; i < n; ++i) {
-    double advance = plain_advance(font, text[i], &run.glyphs[i]);
-    advance = dx ? std::fabs(dc_lx_to_dx(dc, dx[i])) : advance + spacing.After(text[i]);
-    run.advances[i] = advance;
-    run.width += advance;
+    const char32_t c = text[i];
+    double advance = plain_advance(font, c, &run->glyphs[i]);
+    advance = dx ? std::fabs(dc_lx_to_dx(dc, dx[i])) : advance + spacing.After(c);
+    run->advances[i] = advance;
+    run->width += advance;
   }
-  return run;
 }
 
 void font_apply(cairo_t* cr, const RealFont* font, bool antialias) {
@@ -479,6 +491,14 @@ BOOL GetTextMetrics(HDC handle, TEXTMETRIC* out) {
   HDC dc = dc_lookup(handle);
   if (!dc || !out) return FALSE;
   const RealFont* font = font_realize(dc);
+  const double scale_x = dc_scale_x(dc);
+  const double scale_y = dc_scale_y(dc);
+  // A realised font keeps its mapping's size but not its sign: the conversion is redone
+  // whenever either scale differs from the one the kept metrics were made with.
+  if (font->logical_known && font->logical_scale_x == scale_x && font->logical_scale_y == scale_y) {
+    *out = font->logical_tm;
+    return TRUE;
+  }
   TEXTMETRIC tm = font->tm;
   auto ly = [dc](LONG v) { return std::abs(dc_dy_to_ly(dc, v)); };
   auto lx = [dc](LONG v) { return std::abs(dc_dx_to_lx(dc, v)); };
@@ -489,6 +509,10 @@ BOOL GetTextMetrics(HDC handle, TEXTMETRIC* out) {
   tm.tmExternalLeading = ly(tm.tmExternalLeading);
   tm.tmAveCharWidth = lx(tm.tmAveCharWidth);
   tm.tmMaxCharWidth = lx(tm.tmMaxCharWidth);
+  font->logical_tm = tm;
+  font->logical_known = true;
+  font->logical_scale_x = scale_x;
+  font->logical_scale_y = scale_y;
   *out = tm;
   return TRUE;
 }
@@ -538,6 +562,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
   const RealFont* font = font_realize(dc);
   Spacing spacing(dc, font);
+  const double scale = dc_scale_x(dc);
   double width = 0;
   int fitting = 0;
   for (int i = 0; i < length; ++i) {
@@ -546,12 +571,12 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
     if (advance < 0) advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
     width += advance + spacing.After(b);
     // The same rounding as a measure of the prefix alone, so that both agree to the unit.
-    const int prefix = std::abs(dc_dx_to_lx(dc, std::round(width)));
+    const int prefix = std::abs(dc_to_logical(std::round(width), scale));
     if (dx) dx[i] = prefix;
     if (prefix <= max_extent && fitting == i) fitting = i + 1;
   }
   if (fit) *fit = fitting;
-  size->cx = std::abs(dc_dx_to_lx(dc, std::round(width)));
+  size->cx = std::abs(dc_to_logical(std::round(width), scale));
   size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
   return TRUE;
 }

@@ -30,6 +30,12 @@ struct RealFont {
   // measuring short texts is mostly looking these up.
   mutable std::array<double, 256> ansi_advance{};
   mutable std::array<unsigned long, 256> ansi_glyph{};
+  // The metrics in logical units as GetTextMetrics last gave them, and the signed scales of the
+  // mapping they were converted with: selecting a font asks for them every time.
+  mutable TEXTMETRIC logical_tm{};
+  mutable bool logical_known = false;
+  mutable double logical_scale_x = 0;
+  mutable double logical_scale_y = 0;
 };
 
 // One run of text ready to draw: glyphs and device advances (spacing and justification included).
@@ -49,7 +55,11 @@ void font_glyph(const RealFont* font, char32_t c, unsigned long* glyph, double* 
 // Glyphs of a text with the context's character spacing and justification, or with explicit
 // logical advances (dx) when given.
 GlyphRun font_shape(HDC dc, const RealFont* font, const char32_t* text, int length, const int* dx);
+// The same into a run whose storage is reused (text output keeps one for every call).
+void font_shape_into(HDC dc, const RealFont* font, const char32_t* text, int length, const int* dx,
+                     GlyphRun* run);
 std::vector<char32_t> font_decode(const char* text, int length);
+void font_decode_into(const char* text, int length, std::vector<char32_t>* out);
 std::vector<char32_t> font_decode_w(const WCHAR* text, int length);
 // Sets cr's font to the realised font (matrix, face and options).
 void font_apply(cairo_t* cr, const RealFont* font, bool antialias);

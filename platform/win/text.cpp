@@ -100,7 +100,9 @@ BOOL text_out(HDC dc, int x, int y, UINT options, const RECT* rect,
                      text, dx);
   }
   const RealFont* font = font_realize(dc);
-  const GlyphRun run = font_shape(dc, font, text.data(), static_cast<int>(text.size()), dx);
+  // One run's storage serves every call: a chart draws thousands of short texts.
+  thread_local GlyphRun run;
+  font_shape_into(dc, font, text.data(), static_cast<int>(text.size()), dx, &run);
   const UINT align = dc->st.text_align;
   const POINT logical = (align & TA_UPDATECP) ? dc->st.current : POINT{x, y};
   const POINT ref = dc_lp_to_dp(dc, logical);
@@ -174,7 +176,9 @@ BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR
                 const int* dx) {
   HDC dc = dc_lookup(handle);
   if (!dc || (length > 0 && !text)) return FALSE;
-  return text_out(dc, x, y, options, rect, font_decode(text, static_cast<int>(length)), dx);
+  thread_local std::vector<char32_t> chars;
+  font_decode_into(text, static_cast<int>(length), &chars);
+  return text_out(dc, x, y, options, rect, chars, dx);
 }
 
 BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, const WCHAR* text,
