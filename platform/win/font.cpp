@@ -276,20 +276,19 @@ const RealFont* font_realize(HDC dc) {
   const double map_y = std::fabs(dc_scale_y(dc));
   RealFont** slots = dc->real_fonts;
   int found = HDC__::kRealFonts - 1;  // the least recently used, remade when none matches
+  bool matched = false;
   for (int i = 0; i < HDC__::kRealFonts; ++i) {
     const RealFont* r = slots[i];
     if (r && r->map_x == map_x && r->map_y == map_y &&
         std::memcmp(&r->lf, &font->lf, sizeof(LOGFONT)) == 0) {
       found = i;
+      matched = true;
       break;
     }
   }
   RealFont* real = slots[found];
   std::rotate(slots, slots + found, slots + found + 1);
-  if (real && real->map_x == map_x && real->map_y == map_y &&
-      std::memcmp(&real->lf, &font->lf, sizeof(LOGFONT)) == 0) {
-    return real;
-  }
+  if (matched) return real;
   if (!real) real = slots[0] = new RealFont;
   *real = RealFont{};
   real->lf = font->lf;
@@ -563,6 +562,8 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   const RealFont* font = font_realize(dc);
   Spacing spacing(dc, font);
   const double scale = dc_scale_x(dc);
+  // At one unit to the pixel the rounded width is the logical one: no division to round again.
+  const bool unit = scale == 1.0;
   double width = 0;
   int fitting = 0;
   for (int i = 0; i < length; ++i) {
@@ -571,7 +572,10 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
     if (advance < 0) advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
     width += advance + spacing.After(b);
     // The same rounding as a measure of the prefix alone, so that both agree to the unit.
-    const int prefix = std::abs(dc_to_logical(std::round(width), scale));
+    const double rounded = std::round(width);
+    const int prefix =
+        std::abs(unit && std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
+                                                           : dc_to_logical(rounded, scale));
     if (dx) dx[i] = prefix;
     if (prefix <= max_extent && fitting == i) fitting = i + 1;
   }

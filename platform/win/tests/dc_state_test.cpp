@@ -285,4 +285,22 @@ TEST(DeviceCaps, DisplayAndMemoryContextsReportTheScreen) {
   EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 
+TEST(DcLife, AContextUsedLastIsRefusedOnceDeleted) {
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // Each one the last used when it goes: the other keeps working.
+  SetBkMode(second, TRANSPARENT);
+  SetBkMode(first, TRANSPARENT);
+  EXPECT_EQ(GetBkMode(first), TRANSPARENT);
+  EXPECT_TRUE(DeleteDC(first));
+  EXPECT_EQ(GetBkMode(first), 0);
+  EXPECT_EQ(GetBkMode(second), TRANSPARENT);
+  EXPECT_EQ(GetBkMode(second), TRANSPARENT);
+  EXPECT_TRUE(DeleteDC(second));
+  EXPECT_EQ(GetBkMode(second), 0);
+  EXPECT_FALSE(DeleteDC(second));
+}
+
 }  // namespace

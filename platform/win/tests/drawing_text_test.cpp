@@ -142,6 +142,51 @@ TEST(TextExtent, MetricsFollowTheFaceTablesAndTheMapping) {
   }
 }
 
+TEST(TextExtent, MetricsAskedAgainFollowEachFontAndMappingChange) {
+  // One context taken through fonts and mappings (back to earlier ones too) answers as a fresh
+  // context does in each state.
+  struct State {
+    int height;
+    int window;
+    int viewport_x;
+    int viewport_y;
+  };
+  constexpr State kStates[] = {
+      {-13, 1, 1, 1},    {-26, 1, 1, 1},    {-13, 1, 1, 1},  {-130, 10, 1, 1},
+      {-130, 10, 1, -1}, {-130, 10, -1, 1}, {-130, 7, 3, 3}, {-13, 1, 1, 1},
+      {-130, 10, 1, 1},  {20, 4, 3, -3},    {-26, 1, 1, 1},
+  };
+  auto apply = [](HDC dc, const State& s) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, s.window, s.window, nullptr);
+    SetViewportExtEx(dc, s.viewport_x, s.viewport_y, nullptr);
+  };
+  Canvas kept(4, 4);
+  for (const State& s : kStates) {
+    SCOPED_TRACE(testing::Message()
+                 << s.height << " at " << s.viewport_x << "," << s.viewport_y << "/" << s.window);
+    HFONT font = make_font("Arial", s.height);
+    HGDIOBJ before = SelectObject(kept.dc(), font);
+    apply(kept.dc(), s);
+    TEXTMETRIC again{};
+    ASSERT_TRUE(GetTextMetrics(kept.dc(), &again));
+    ASSERT_TRUE(GetTextMetrics(kept.dc(), &again));
+    FontCanvas fresh(4, 4, make_font("Arial", s.height));
+    apply(fresh.dc(), s);
+    TEXTMETRIC expected{};
+    ASSERT_TRUE(GetTextMetrics(fresh.dc(), &expected));
+    EXPECT_EQ(again.tmHeight, expected.tmHeight);
+    EXPECT_EQ(again.tmAscent, expected.tmAscent);
+    EXPECT_EQ(again.tmDescent, expected.tmDescent);
+    EXPECT_EQ(again.tmInternalLeading, expected.tmInternalLeading);
+    EXPECT_EQ(again.tmExternalLeading, expected.tmExternalLeading);
+    EXPECT_EQ(again.tmAveCharWidth, expected.tmAveCharWidth);
+    EXPECT_EQ(again.tmMaxCharWidth, expected.tmMaxCharWidth);
+    SelectObject(kept.dc(), before);
+    DeleteObject(font);
+  }
+}
+
 TEST(TextExtent, SpacingAndJustificationWidenTheText) {
   FontCanvas canvas(4, 4, make_font("Arial", -16));
   SIZE plain{}, wide{};
