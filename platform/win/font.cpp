@@ -262,11 +262,17 @@ long round_long(double v) { return std::lround(v); }
 
 // ---- Realising ----
 
-char32_t font_ansi_to_unicode(unsigned char c) {
-  // 8-bit texts are in the program's code page; its table is made once.
+namespace {
+
+// 8-bit texts are in the program's code page; its table is made once.
+const std::array<char32_t, 256>& ansi_table() {
   static const std::array<char32_t, 256> table = make_ansi_table();
-  return table[c];
+  return table;
 }
+
+}  // namespace
+
+char32_t font_ansi_to_unicode(unsigned char c) { return ansi_table()[c]; }
 
 void font_release_real(RealFont* font) { delete font; }
 
@@ -298,6 +304,7 @@ const RealFont* font_realize(HDC dc) {
   real->face = face;
   real->cairo_face = face->cairo_face;
   real->ansi_advance.fill(-1);
+  real->low_advance.fill(-1);
   const double units = face->win_ascent + face->win_descent;
   const LONG h = font->lf.lfHeight;
   double ppem;
@@ -357,8 +364,9 @@ std::vector<char32_t> font_decode(const char* text, int length) {
 
 void font_decode_into(const char* text, int length, std::vector<char32_t>* out) {
   out->resize(static_cast<std::size_t>(std::max(0, length)));
+  const std::array<char32_t, 256>& table = ansi_table();
   for (int i = 0; i < length; ++i) {
-    (*out)[static_cast<std::size_t>(i)] = font_ansi_to_unicode(static_cast<unsigned char>(text[i]));
+    (*out)[static_cast<std::size_t>(i)] = table[static_cast<unsigned char>(text[i])];
   }
 }
 
@@ -433,7 +441,15 @@ void font_shape_into(HDC dc, const RealFont* font, const char32_t* text, int len
   Spacing spacing(dc, font);
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = text[i];
-    double advance = plain_advance(font, c, &run->glyphs[i]);
+    double advance = 0;
+    if (c < font->low_advance.size()) {
+      double& known = font->low_advance[c];
+      if (known < 0) known = plain_advance(font, c, &font->low_glyph[c]);
+      advance = known;
+      run->glyphs[i] = font->low_glyph[c];
+    } else {
+      advance = plain_advance(font, c, &run->glyphs[i]);
+    }
     advance = dx ? std::fabs(dc_lx_to_dx(dc, dx[i])) : advance + spacing.After(c);
     run->advances[i] = advance;
     run->width += advance;

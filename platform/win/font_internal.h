@@ -30,6 +30,9 @@ struct RealFont {
   // measuring short texts is mostly looking these up.
   mutable std::array<double, 256> ansi_advance{};
   mutable std::array<unsigned long, 256> ansi_glyph{};
+  // The same for the first 256 code points, as drawing meets them once decoded.
+  mutable std::array<double, 256> low_advance{};
+  mutable std::array<unsigned long, 256> low_glyph{};
   // The metrics in logical units as GetTextMetrics last gave them, and the signed scales of the
   // mapping they were converted with: selecting a font asks for them every time.
   mutable TEXTMETRIC logical_tm{};
