@@ -33,7 +33,7 @@ constexpr std::uint32_t kNameTextAt = 8;
 constexpr std::uint32_t kNameTextCells = (kStoredNameSize - kNameTextAt) / 2;
 // The longest line a name is parsed from.
 constexpr int kMaxNameLine = 257;
-// The outside string that labels the standard user-defined fact.
+// The outside string that labels the burial fact (the built-in burial, found by its label).
 constexpr unsigned kStandardFactLabel = 18506;
 
 [[noreturn]] void Damaged(FamilyFile* file, std::uint32_t n) { DB_BadRecord(file, n, kPageAux); }

@@ -88,8 +88,8 @@ std::uint32_t couple(FamilyFile* file, std::uint32_t husband, std::uint32_t wife
 }
 
 // A couple with `children` children, the husband's parents, the first child's own marriage and
-// someone who never married; with burial, the fact labelled by string 18506 and a value of it on
-// the husband.
+// someone who never married; with burial, a value of the fact labelled by string 18506 (the
+// burial) on the husband.
 Family make_family(const std::string& path, int children, bool burial = false) {
   Family f;
   FamilyFile* file = DB_CreateDefault(path.c_str());
@@ -318,12 +318,14 @@ TEST_F(FamilyPageTest, ButtonPicturesAndMarksFollowTheData) {
   EXPECT_EQ(Text(145), "");
 }
 
-TEST_F(FamilyPageTest, BurialFieldsShowTheLabelledFactAndAreReadOnlyWithoutOne) {
+TEST_F(FamilyPageTest, BurialFieldsShowTheBuiltInBurialFact) {
   Open(0);
-  // No fact has the burial label in a new file: the fields are empty and cannot be typed in.
-  EXPECT_EQ(FamPage_FieldCode(State().current.file, 124), 0u);
+  // The burial label names the built-in burial fact, which a GEDCOM import fills from BURI: in a
+  // new file the fields can be typed in and are empty until it has a value.
+  EXPECT_EQ(FamPage_FieldCode(State().current.file, 124), std::uint32_t(IND_DATE_3));
+  EXPECT_EQ(FamPage_FieldCode(State().current.file, 126), std::uint32_t(IND_LINE_3));
   for (int id : {124, 126, 153, 155}) {
-    EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_EQ(Text(id), "") << id;
   }
   FrameFixture::TearDown();

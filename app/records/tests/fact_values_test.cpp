@@ -197,12 +197,13 @@ TEST_F(FactValueTest, TheOnlyFactOfARecord) {
   FactValue_WriteInd(file_, id_, kUser0, 0, FactValue{});  // value 0 empty
   EXPECT_EQ(FactValue_IsOnlyFactInd(file_, id_, kUser0), 0);
 
-  // The standard user-defined fact, found by its label, keeps an individual blank.
+  // The fact labelled by string 18506 is the built-in burial: a burial value alone is data.
   FactValue_DeleteAllInd(file_, id_);
-  const FACTNUM standard = FactLabel_FindOrDefine(file_, 0, String_Load(18506), 1);
-  const FIELDCODE code = Fact_FieldForNumber(file_, standard, 0);
+  const FACTNUM burial = FactLabel_FindOrDefine(file_, 0, String_Load(18506), 1);
+  const FIELDCODE code = Fact_FieldForNumber(file_, burial, 0);
+  ASSERT_EQ(code, FIELDCODE(IND_DATE_3));
   FactValue_WriteInd(file_, id_, code, 0, Value(1960));
-  EXPECT_EQ(Ind_IsNotBlank(file_, id_), 0);
+  EXPECT_EQ(Ind_IsNotBlank(file_, id_), 1);
   FactValue_WriteInd(file_, id_, UserCode(5), 0, Value(1961));
   EXPECT_EQ(Ind_IsNotBlank(file_, id_), 1);
 }

@@ -525,15 +525,16 @@ TEST_F(FullIndividualTest, ANewIndividualIsBlankUntilItHoldsMore) {
     c.change(id);
     EXPECT_EQ(Ind_IsNotBlank(file_, id), c.not_blank) << c.what;
   }
-  // A fact record holding only the standard fact leaves the individual blank; any other fact
-  // does not.
+  // The fact labelled by string 18506 is the built-in burial: a recorded burial is data, as is
+  // any other fact.
   String_Initialize();
   const std::uint32_t id = Ind_Create(file_);
-  constexpr unsigned kStandardFactLabel = 18506;
-  const FIELDCODE standard = Fact_FindOrDefineInd(file_, String_Load(kStandardFactLabel), 1, 1);
-  ASSERT_GE(standard, 2048u);
-  Ind_SetFactLineEx(file_, id, standard, u"Yes", 0);
+  constexpr unsigned kBurialLabel = 18506;
+  const FIELDCODE burial = Fact_FindOrDefineInd(file_, String_Load(kBurialLabel), 1, 1);
+  ASSERT_EQ(burial, FIELDCODE(IND_DATE_3));
   EXPECT_EQ(Ind_IsNotBlank(file_, id), 0);
+  Ind_SetFactLineEx(file_, id, IND_LINE_3, u"Frogmore", 0);
+  EXPECT_EQ(Ind_IsNotBlank(file_, id), 1);
   const std::uint32_t hobbyist = Ind_Create(file_);
   Ind_SetFactLineEx(file_, hobbyist, Fact_FindOrDefineInd(file_, "Hobby", 1, 1), u"Chess", 0);
   EXPECT_EQ(Ind_IsNotBlank(file_, hobbyist), 1);

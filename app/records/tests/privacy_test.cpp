@@ -70,6 +70,12 @@ TEST_F(PrivacyTest, WhoMayBeLiving) {
   EXPECT_FALSE(Person_MayBeLiving(file_, old_, today));     // past any lifespan
   EXPECT_TRUE(Person_MayBeLiving(file_, mary_, today));
   EXPECT_TRUE(Person_MayBeLiving(file_, ann_, today));
+  // A burial place alone shows that someone died (the burial is the fact labelled by string
+  // 18506).
+  const std::uint32_t buried = Ind_Create(file_);
+  EXPECT_TRUE(Person_MayBeLiving(file_, buried, today));
+  Ind_SetFactLine(file_, buried, IND_LINE_3, u"Frogmore");
+  EXPECT_FALSE(Person_MayBeLiving(file_, buried, today));
   // A death date in the future of today proves nothing; a dead status on the birth date does.
   Ind_SetFactDate(file_, ann_, IND_DATE_1, date_low(DateSet(2030, 1, 1, kDateExact)), 0);
   EXPECT_TRUE(Person_MayBeLiving(file_, ann_, today));
