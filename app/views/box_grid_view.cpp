@@ -206,15 +206,12 @@ void select_at(BoxGridRecord* record, const ViewPoint* p) {
 void begin_drag(HWND window, BoxGridRecord* record, LPARAM point) {
   const BoxGridOptions& o = record->options;
   if (o.currentBox < 0 || o.selected == 0) return;
-  ViewLocation where{};
-  where.rect = box_rect(&record->head, o, static_cast<std::uint32_t>(o.currentBox));
-  where.page = 1;
-  const RECT logical = where.rect;
-  View_LPRectToDP(&record->head, &where);
-  RECT* rects = View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point), 1, logical.left,
-                                  logical.top, 0, 0, 24);
-  rects[0] = where.rect;
-  record->head.drag.rectCount = 1;
+  const RECT logical = box_rect(&record->head, o, static_cast<std::uint32_t>(o.currentBox));
+  if (View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point), 1, logical.left,
+                        logical.top, 0, 0, 24) == nullptr) {
+    return;
+  }
+  View_AddDragOutline(&record->head, logical);
 }
 
 void dropped(HWND window, BoxGridRecord* record, const RECT* offset) {

@@ -218,6 +218,14 @@ RECT* View_BeginBoxDrag(HWND window, std::int32_t last_x, std::int32_t last_y, s
   return d.rects;
 }
 
+void View_AddDragOutline(ViewState* v, const RECT& logical) {
+  ViewLocation where{};
+  where.rect = logical;
+  where.page = 1;
+  View_LPRectToDP(v, &where);
+  v->drag.rects[v->drag.rectCount++] = where.rect;
+}
+
 void View_MoveDragRects(HWND window, std::int32_t x, std::int32_t y) {
   ViewState* v = View_GetState(window);
   if (v == nullptr) return;

@@ -44,6 +44,9 @@ int View_CanMoveBoxes(ViewState* view);
 RECT* View_BeginBoxDrag(HWND window, std::int32_t last_x, std::int32_t last_y, std::uint32_t count,
                         std::int32_t grab_x, std::int32_t grab_y, std::uint32_t kind_word1,
                         std::uint32_t kind_word2, std::int32_t scroll_margin);
+// Adds a drag outline after those already counted: the logical rectangle (page 1) in device
+// units, as the outlines are drawn. The kind asked View_BeginBoxDrag for room for it.
+void View_AddDragOutline(ViewState* view, const RECT& logical);
 void View_MoveDragRects(HWND window, std::int32_t x, std::int32_t y);
 // Ends the drag: the anchor outline's travel in logical units (zero when nothing was dragged).
 POINT View_EndBoxDrag(HWND window);

@@ -536,12 +536,7 @@ LRESULT begin_object_drag(HWND window, AncTreeState* record, LPARAM start) {
   const POINT at = drag_start(window, r, start);
   RECT* rects = View_BeginBoxDrag(window, at.x, at.y, 1, r.left, r.top, 0, 0, 20);
   if (rects == nullptr) return 0;
-  ViewLocation where{};
-  where.rect = r;
-  where.page = 1;
-  View_LPRectToDP(v, &where);
-  rects[0] = where.rect;
-  v->drag.rectCount = 1;
+  View_AddDragOutline(v, r);
   record->drag_node = 0;
   record->drag_object = record->selected_object;
   return 1;
@@ -573,14 +568,7 @@ LRESULT begin_drag(HWND window, AncTreeState* record, bool subtree, LPARAM start
   RECT* rects = View_BeginBoxDrag(window, at.x, at.y, static_cast<std::uint32_t>(nodes.size()),
                                   box.left, box.top, subtree ? 1 : 0, n, 20);
   if (rects == nullptr) return 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    ViewLocation where{};
-    where.rect = box_rect(row, nodes[i]);
-    where.page = 1;
-    View_LPRectToDP(v, &where);
-    rects[i] = where.rect;
-  }
-  v->drag.rectCount = static_cast<std::uint32_t>(nodes.size());
+  for (const std::uint32_t node : nodes) View_AddDragOutline(v, box_rect(row, node));
   record->drag_node = n;
   record->drag_subtree = subtree ? 1 : 0;
   return 1;

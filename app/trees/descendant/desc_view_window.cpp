@@ -434,12 +434,7 @@ void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
     RECT* rects = View_BeginBoxDrag(window, GET_X_LPARAM(point), GET_Y_LPARAM(point), 1,
                                     picture.left, picture.top, 0, 0, 20);
     if (rects == nullptr) return;
-    ViewLocation where{};
-    where.rect = picture;
-    where.page = 1;
-    View_LPRectToDP(v, &where);
-    rects[0] = where.rect;
-    v->drag.rectCount = 1;
+    View_AddDragOutline(v, picture);
     record_move("Picture Box", 1);
     return;
   }
@@ -455,14 +450,7 @@ void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
   // The dragged box's outline goes first: the drop's offset is its travel.
   std::stable_partition(nodes.begin(), nodes.end(),
                         [&](std::uint32_t n) { return n == state->selectedNode; });
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    ViewLocation where{};
-    where.rect = DescHit_NodeRect(row, nodes[i]);
-    where.page = 1;
-    View_LPRectToDP(v, &where);
-    rects[i] = where.rect;
-  }
-  v->drag.rectCount = static_cast<std::uint32_t>(nodes.size());
+  for (const std::uint32_t node : nodes) View_AddDragOutline(v, DescHit_NodeRect(row, node));
   state->dragAlone = alone;
   record_move("Descendent Tree Box", nodes.size());
 }
