@@ -4,7 +4,8 @@
 #   ./go run      build and start gvx
 #   ./go test     build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
 #   ./go ci-time  time `./go test` as CI runs it: a clean clone of the last commit, two cores
-#                 (taskset -c 0,1, GVX_JOBS=2), no compiler cache; prints wall and CPU time
+#                 (taskset -c 0,1, GVX_JOBS=2), no compiler cache; prints wall and CPU time,
+#                 then the ten longest test entries, compile units and links
 #                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone)
 #   ./go bench    build Release and run the benchmarks
 #   ./go format   apply .clang-format to the sources
@@ -74,6 +75,26 @@ cmd_test() {
   return "$rc"
 }
 
+# The ten longest test entries (from CTest's log), compile units and links (from Ninja's log) of
+# the build folder $1: where the time of a run went.
+ci_time_longest() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  if [ -f "$log" ]; then
+    echo "ci-time: longest test entries (s):"
+    awk '/^[0-9]+\/[0-9]+ Test: /{name=$3} /^Test time =/{printf "%8.1f  %s\n", $4, name}' "$log" |
+      sort -rn | head -10
+  fi
+  [ -f "$1/.ninja_log" ] || return 0
+  # One line per command: a command with several outputs is logged once for each.
+  local steps
+  steps="$(awk 'NR > 1 { line[$4] = $0 } END { for (o in line) print line[o] }' "$1/.ninja_log" |
+    awk '!seen[$1 " " $2 " " $5]++ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }')"
+  echo "ci-time: longest compile units (s):"
+  grep -E '\.(o|gch)$' <<<"$steps" | sort -rn | head -10
+  echo "ci-time: longest links (s):"
+  grep -E '/[^/.]+$|\.so$' <<<"$steps" | sort -rn | head -10
+}
+
 cmd_ci_time() {
   local work; work="$(mktemp -d "${TMPDIR:-/tmp}/gvx-ci-time.XXXXXX")"
   git clone -q "$root" "$work/src"
@@ -86,6 +107,7 @@ cmd_ci_time() {
   time (cd "$work/src" && CCACHE_DISABLE=1 GVX_JOBS=2 taskset -c "${GVX_CI_CPUS:-0,1}" ./go test "$@") ||
     rc=$?
   echo "ci-time: load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  ci_time_longest "$work/src/build/asan"
   if [ "$rc" -eq 0 ] && [ -z "${GVX_KEEP:-}" ]; then rm -rf "$work"; fi
   return "$rc"
 }
