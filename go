@@ -8,6 +8,7 @@
 #                 then the ten longest test entries, compile units and links
 #                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone)
 #   ./go bench    build Release and run the benchmarks
+#   (./go test leaves the benchmarks out; .ci/run builds them after the tests)
 #   ./go format   apply .clang-format to the sources
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -46,8 +47,11 @@ configure() {  # configure <build dir> <cmake args...>
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  if [ ! -f "$dir/build.ninja" ]; then
+  # A folder configured with other settings (an older ./go) is configured again with these.
+  local stamp="$dir/gvx-configure-args"
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$*" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${launcher[@]}" "$@" >/dev/null
+    echo "$*" >"$stamp"
   fi
 }
 
@@ -63,7 +67,9 @@ cmd_run() {
 
 cmd_test() {
   local t0; t0="$(now)"
-  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON
+  # The benchmarks are timed in the Release build; `cmake --build build/asan --target benchmarks`
+  # builds them here.
+  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF
   cmake --build build/asan -j "$jobs"
   local build_time; build_time="$(elapsed "$t0")"
   local t1; t1="$(now)"
