@@ -198,6 +198,7 @@ macro(gvx_sources var)
 endmacro()
 
 include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/unity.cmake)
 
 # gvx_fuzz_target(<name> SOURCE <file> LIBS <targets...> LABEL <label> SECONDS <n> MAX_LEN <n>
 #                 [DEFINITIONS <defs...>])
