@@ -46,6 +46,7 @@
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
 #include "platform/win/module.h"
 
 // The dialog library's Customize Toolbar export, which edits the record in place.
@@ -68,6 +69,10 @@ ShellHooks program_hooks() {
   hooks.Draw_Init = Draw_Init;
   hooks.BoxText_InitMetrics = BoxText_InitMetrics;
   hooks.Draw_Term = Draw_Term;
+  // The history and the file statistics find a view kind's settings.
+  hooks.commands.View_KindToStyleSet = [](int kind) {
+    return static_cast<int>(View_KindToStyleSet(static_cast<std::uint16_t>(kind)));
+  };
   // The view records the frame keeps and the creator of every kind of the common view window.
   View_InstallShellHooks(hooks);
   // The Family Page, view 2, with its record beside the views' records.

@@ -21,6 +21,8 @@
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "app/views/box_positions.h"
+#include "app/views/view_kinds.h"
 #include "platform/usage/usage.h"
 #include "platform/win/cursor.h"
 #include "platform/win/message_box.h"
@@ -111,9 +113,15 @@ void switch_to(HWND frame, int kind, bool history) {
   Frame_SwitchView(frame, kind, true, true, true, true, history);
 }
 
+// Empties the stored position lists of the view's settings (a view without settings has none).
 void reset_box_positions(FrameState& state, std::initializer_list<int> tree_kinds) {
-  if (hooks().BoxPos_Reset == nullptr || state.current.file == nullptr) return;
-  for (int tree_kind : tree_kinds) hooks().BoxPos_Reset(state.current.file, state.view, tree_kind);
+  FamilyFile* file = state.current.file;
+  const std::uint16_t set_index = View_KindToStyleSet(state.view);
+  if (file == nullptr || set_index == 0) return;
+  const StyleSet set = Style_GetSet(file, set_index);
+  for (int tree_kind : tree_kinds) {
+    BoxPos_Reset(file, set, static_cast<std::uint16_t>(tree_kind));
+  }
 }
 
 // The offer of a box tree's unsaved layout as a saved view, without the book item case.
@@ -270,8 +278,7 @@ void delete_selected(HWND frame, FrameState& state) {
   Undo_Begin(file, 54);
   send_view(state, kMsgViewSuspend);
   if (state.view == kViewFamilyGroup && hooks().Group_RemoveMarkedFromCommon != nullptr &&
-      hooks().View_KindToStyleSet != nullptr &&
-      Style_GetValue(file, Style_GetSet(file, hooks().View_KindToStyleSet(state.view)), 0, 0,
+      Style_GetValue(file, Style_GetSet(file, View_KindToStyleSet(state.view)), 0, 0,
                      kStyleKeyGroup) == 2) {
     hooks().Group_RemoveMarkedFromCommon(file);
   }

@@ -263,11 +263,7 @@ void books_rules(const MenuTerms& t, HMENU m) {
 
 void internet_rules(const MenuTerms& t, HMENU m) {
   const bool grey = t.cd || t.file == nullptr || NameIndex_GetCount(t.file, 0) == 0;
-  if (const auto update = Shell_Hooks().commands.InetMenu_Update) {
-    update(m, grey);
-  } else {
-    InetMenu_Update(m, grey);
-  }
+  InetMenu_Update(m, grey);
 }
 
 void kind_submenu_rules(const MenuTerms& t, HMENU m, int number) {

@@ -212,9 +212,11 @@ int Frame_GetTreeSelection(FrameState* state, bool* has_selection, std::uint32_t
   if (view != kViewAncestorTree && view != kViewDescendantTree && view != kViewAncestorTree2) {
     return 0;
   }
-  const auto& hooks = Shell_Hooks();
-  if (hooks.tree_selection != nullptr && !book_view_is_current(*state, view)) {
-    *has_selection = hooks.tree_selection(*state, view, ind);
+  // The tree views answer with the individual of their selected box (0: none).
+  if (state->view_window != nullptr && !book_view_is_current(*state, view)) {
+    *ind = static_cast<std::uint32_t>(
+        Window_SendMessage(state->view_window, kMsgViewSelectedInd, 0, 0));
+    *has_selection = *ind != 0;
   }
   return 1;
 }

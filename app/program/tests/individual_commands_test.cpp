@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_flags.h"
@@ -20,6 +22,8 @@
 #include "app/shell/history/history.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
+#include "app/views/box_positions.h"
+#include "app/views/view_kinds.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
@@ -271,6 +275,36 @@ TEST_F(IndividualCommandsTest, DeleteSelectedIsRefusedForEveryoneAndAskedForTheR
   EXPECT_FALSE(Ind_IsLive(file, 4));
   EXPECT_TRUE(Ind_IsLive(file, 1));
   on_message_ = nullptr;
+}
+
+TEST_F(IndividualCommandsTest, DeletingFromATreeDropsTheStoredPositionsOfItsSettings) {
+  OpenFamily();
+  ShowView(3);
+  FamilyFile* file = State().current.file;
+  // The tree's settings hold a list of moved boxes and one of placed items.
+  const StyleSet set = Style_GetSet(file, View_KindToStyleSet(3));
+  Undo_Begin(file, 0);
+  for (const std::uint16_t kind : {std::uint16_t{2}, kBoxPosPlacedKind}) {
+    BoxPosEntry unused[1] = {};
+    unsigned char bytes[kBoxPosHeaderBytes] = {};
+    BoxPos_Encode(BoxPosHeader{kBoxPosMagic, kind, kBoxPosVersion, 0}, unused, bytes);
+    Style_SetValue(file, set, 0, 0, kind == kBoxPosPlacedKind ? kBoxPosPlacedKey : kBoxPosListKey,
+                   Style_BlobNew(file, bytes, sizeof bytes), 1);
+  }
+  ASSERT_NE(Style_GetValue(file, set, 0, 0, kBoxPosListKey), 0u);
+  on_message_ = [](HWND, UINT message, WPARAM wparam, LPARAM) {
+    if (message != kMsgViewMarkShown) return;
+    for (std::uint32_t ind : {3u, 4u}) {
+      Ind_SetFlag(Frame_GetFile(GlobalWnd()), ind, static_cast<unsigned>(wparam), 1);
+    }
+  };
+  answers_ = {IDYES};
+  ASSERT_TRUE(Choose(254));
+  on_message_ = nullptr;
+  EXPECT_FALSE(Ind_IsLive(file, 3));
+  // The people they placed are gone: neither list is kept.
+  EXPECT_EQ(Style_GetValue(file, set, 0, 0, kBoxPosListKey), 0u);
+  EXPECT_EQ(Style_GetValue(file, set, 0, 0, kBoxPosPlacedKey), 0u);
 }
 
 TEST_F(IndividualCommandsTest, AViewSavedAsABookItemIsReopenedByBack) {
