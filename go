@@ -62,7 +62,7 @@ cmd_build_dev() {
 
 cmd_run() {
   cmd_build_dev
-  exec build/dev/app/shell/gvx "$@"
+  exec build/dev/app/program/gvx "$@"
 }
 
 cmd_test() {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/names/style_access.h"
+#include "app/program/frame/view_switch.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/frame/view_switch.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/ancestor/anc_view_window.h"

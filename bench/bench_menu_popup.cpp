@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "app/program/winmain.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/winmain.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
 #include "platform/win/display.h"

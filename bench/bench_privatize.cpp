@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/program/frame/privatize.h"
 #include "app/records/ind_record.h"
-#include "app/shell/frame/privatize.h"
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
 

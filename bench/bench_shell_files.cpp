@@ -23,7 +23,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/shell/winmain.h"
+#include "app/program/winmain.h"
 #include "bench/family_gen.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"

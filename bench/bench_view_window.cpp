@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "app/names/style_access.h"
+#include "app/program/frame/view_switch.h"
+#include "app/program/winmain.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/frame/view_switch.h"
-#include "app/shell/winmain.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"

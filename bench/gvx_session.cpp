@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/program/winmain.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/winmain.h"
 #include "app/views/view_messages.h"
 #include "platform/win/display.h"
 #include "platform/win/message_queue.h"

@@ -25,7 +25,6 @@
 #include "app/records/ind_fields.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
-#include "app/shell/frame/document.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/history/history.h"

@@ -21,7 +21,7 @@
 #include "app/records/keywords.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/internet/contribute.h"
+#include "app/shell/internet/submit_hint.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"

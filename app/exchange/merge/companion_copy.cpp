@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "app/names/prefs.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/frame/view_switch.h"
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
@@ -72,7 +72,7 @@ bool FamCopy_Restore(FrameDoc* doc, FamilyFile** file, int ask, int kind) {
     return false;
   }
   History_Destroy(doc);
-  if (frame != nullptr) Frame_RefreshAll(frame);
+  if (frame != nullptr) Window_SendMessage(frame, kMsgFrameDropView, 0, 0);
   if (file != nullptr && *file != nullptr) {
     DB_Close(*file);
     *file = nullptr;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/familypage/fast_field.h"
+#include "app/program/frame/view_switch.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_entry.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -24,8 +26,6 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/frame/view_switch.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/family_file.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"

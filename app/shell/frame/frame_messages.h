@@ -55,6 +55,8 @@ constexpr UINT kMsgFrameFocusReport = 3026;
 constexpr UINT kMsgFocusTakenOver = 3027;
 constexpr UINT kMsgFrameLocaleChanged = 3028;
 constexpr UINT kMsgFramePendingSettings = 3029;
+// Drops the view and shows none, before the family file is replaced on disk beneath it.
+constexpr UINT kMsgFrameDropView = 3030;
 // The queries 8192 (0: alive, 1: the view, 7: the pending error) and 8193 (2: the file check).
 // They are the frame's own: no channel lets another process send them, since 8193 runs the file
 // check and the block messages above carry this process's pointers.

@@ -163,9 +163,6 @@ struct ShellCommandHooks {
   // Kithseek: delete the file's report, empty its match list.
   void (*KsReport_Delete)(FamilyFile* file) = nullptr;
   void (*KsList_ResetFile)(FamilyFile* file) = nullptr;
-  // The Internet menu's own update of its popup (grey: every item greyed). Empty: the frame
-  // greys the items itself when asked to.
-  void (*InetMenu_Update)(HMENU popup, bool grey) = nullptr;
   // The tree views' records: whether the tree of this kind (3, 4 or 61) has moved boxes not yet
   // saved (empty: none).
   bool (*Tree_HasMovedBoxes)(FrameState& state, int kind) = nullptr;
@@ -184,9 +181,8 @@ struct ShellCommandHooks {
                                 std::uint32_t* mrg, bool read_only, FrameDoc* doc) = nullptr;
   // The facts pages rebuild and re-sort their list of facts when next shown.
   void (*MoreAbout_MarkResort)(FrameState& state) = nullptr;
-  // Resets the stored box positions of tree kind tree_kind for the view kind's settings.
-  void (*BoxPos_Reset)(FamilyFile* file, int view_kind, int tree_kind) = nullptr;
-  // The property set number of a view kind's settings (empty: none, 0).
+  // The property set number of a view kind's settings (empty: none, 0), for the history and the
+  // file statistics, which sit below the views.
   int (*View_KindToStyleSet)(int view_kind) = nullptr;
   // Toggles the marked individuals out of the common group (view 9 showing that group).
   void (*Group_RemoveMarkedFromCommon)(FamilyFile* file) = nullptr;
@@ -261,8 +257,6 @@ struct ShellHooks {
   // The embedded-object layer agrees to let the file be replaced or closed (ask: it may ask the
   // user first); false ends the command.
   bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
-  // The tree views: the selected individual of a tree view kind (3, 4, 61), false for none.
-  bool (*tree_selection)(FrameState& state, int kind, std::uint32_t* ind) = nullptr;
   // The fast-fill fields of the Family Page: registers one of their edit classes (start-up; the
   // superclass index, 0 when it failed), and writes the open file's changed word lists (at every
   // view switch and before a copy of the file is written). Absent: the classes are not

@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "app/exchange/merge/companion_copy.h"
+#include "app/program/frame/document.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
-#include "app/shell/frame/document.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/store/transaction.h"
 #include "platform/win/message_box.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/shell/tests/support/frame_fixture.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"

@@ -13,6 +13,7 @@
 
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
+#include "app/program/frame/view_switch.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
@@ -953,3 +954,26 @@ TEST_F(AncViewWindowTest, TheStandardPedigreeMakesItsSettingsWhenMissingAndLeave
 }
 
 }  // namespace
+
+TEST_F(AncViewWindowTest, TheFrameReadsTheIndividualOfTheSelectedBox) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  HWND window = State().view_window;
+  bool has_selection = false;
+  std::uint32_t ind = 0;
+  // The root's box is selected as the tree opens.
+  EXPECT_EQ(Frame_GetTreeSelection(&State(), &has_selection, &ind), 1);
+  EXPECT_TRUE(has_selection);
+  EXPECT_EQ(ind, 1u);
+  const std::uint32_t mother = AncNode_LowerParent(Row(record), 1);
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON,
+              CentreOf(window, AncTree_BoxRect(record, mother)));
+  Frame_GetTreeSelection(&State(), &has_selection, &ind);
+  EXPECT_TRUE(has_selection);
+  EXPECT_EQ(ind, 3u);
+  // A press beside every box leaves none selected.
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+  Frame_GetTreeSelection(&State(), &has_selection, &ind);
+  EXPECT_FALSE(has_selection);
+  EXPECT_EQ(ind, 0u);
+}

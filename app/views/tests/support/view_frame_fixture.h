@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/tests/support/frame_fixture.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
 

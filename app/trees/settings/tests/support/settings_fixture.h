@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/names/style_set.h"
-#include "app/shell/tests/support/frame_fixture.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/trees/settings/view_settings.h"
 
 struct FamilyFile;

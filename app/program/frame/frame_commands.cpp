@@ -1,0 +1,439 @@
+#include "app/program/frame/frame_commands.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "app/names/prefs_locale.h"
+#include "app/program/frame/copy_paste.h"
+#include "app/program/frame/frame_window.h"
+#include "app/program/frame/individual_commands.h"
+#include "app/program/frame/privatize.h"
+#include "app/program/frame/view_switch.h"
+#include "app/program/internet/contribute.h"
+#include "app/records/ind_group.h"
+#include "app/records/ind_record.h"
+#include "app/records/name_index.h"
+#include "app/records/record_check_dialog.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/services/shell_services.h"
+#include "app/store/family_file.h"
+#include "app/store/file_counters.h"
+#include "app/store/page_pool.h"
+#include "app/store/undo_steps.h"
+#include "platform/win/child_process.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/program_start.h"
+#include "wrapper/string_res.h"
+#include "wrapper/window_wrappers.h"
+
+namespace {
+
+constexpr int kCmdPublishOnline = 112;
+constexpr int kCmdFindAndReplaceRun = 655;
+constexpr int kUndoOpNewBook = 67;
+constexpr int kUndoOpDeleteBook = 68;
+constexpr int kViewIndFacts = 13;
+constexpr int kViewMrgFacts = 18;
+constexpr int kViewKithseekMatches = 58;
+
+constexpr unsigned kViewNames = 1248;
+constexpr unsigned kMsgExported = 3235;
+constexpr unsigned kMsgKsReportShown = 5078;
+constexpr unsigned kMsgCheckWhileKsShown = 5079;
+constexpr unsigned kMsgKsDelete = 5091;
+constexpr unsigned kExportFilters[4] = {3231, 3237, 3238, 3239};
+
+std::string cd_writer_program;
+
+template <typename T>
+bool one_of(T value, std::initializer_list<T> list) {
+  for (T item : list) {
+    if (item == value) return true;
+  }
+  return false;
+}
+
+const ShellCommandHooks& hooks() { return Shell_Hooks().commands; }
+
+bool read_only(const FrameState& state) {
+  return state.current.file != nullptr && DB_IsReadOnly(state.current.file);
+}
+
+void switch_to(HWND frame, int kind, bool history) {
+  Frame_SwitchView(frame, kind, true, true, true, true, history);
+}
+
+void switch_to_books(HWND frame, const FrameState& state) {
+  if (state.view != kViewBooks) switch_to(frame, kViewBooks, true);
+}
+
+void post_rebuild(const FrameState& state) {
+  if (state.view_window != nullptr) PostMessage(state.view_window, kMsgViewRebuild, 0, 0);
+}
+
+void suspend_view(const FrameState& state) {
+  if (state.view_window != nullptr) Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
+}
+
+bool kithseek_report_shown(const FrameState& state) {
+  return state.view == kViewKithseekReport || state.view == kViewKithseekMatches;
+}
+
+std::string view_name(int kind) { return String_Load(kViewNames + static_cast<unsigned>(kind)); }
+
+// Command 218, 618 or 619: the scrapbook takes the command when it is shown; otherwise the mode
+// it starts in is set and it is shown.
+void scrapbook_command(HWND frame, FrameState& state, int id, HWND control, int code) {
+  if (state.view == kViewScrapbook && state.view_window != nullptr) {
+    Window_SendMessage(state.view_window, WM_COMMAND, MAKEWPARAM(id, code),
+                       reinterpret_cast<LPARAM>(control));
+    return;
+  }
+  bool& mode = state.view_settings.scrapbook_mode;
+  if (id == 618) {
+    mode = true;
+  } else if (id == 619) {
+    mode = false;
+  } else {
+    mode = state.view_window == nullptr ||
+           Window_SendMessage(state.view_window, kMsgViewOnMarriage, 0, 0) == 0;
+  }
+  switch_to(frame, kViewScrapbook, true);
+}
+
+void preferences(HWND frame, FrameState& state) {
+  const auto run = hooks().Preferences_Run;
+  if (run == nullptr) return;
+  const int sort_before = Ini_GetInt("Preferences", "FactsPageSort", 0);
+  if (run(state.current.file, frame) != 1) return;
+  post_rebuild(state);
+  Frame_ReadStartOptions(state);
+  if (Ini_GetInt("Preferences", "FactsPageSort", 0) != sort_before) {
+    // join (facts pages): the facts-page block of the frame is marked for re-sorting.
+  }
+}
+
+// The view rebuild commands that views send to have a dependent window rebuilt.
+void rebuild_command(FrameState& state, int id) {
+  const ShellCommandHooks& h = hooks();
+  switch (id) {
+    case 600:
+    case 605:
+      suspend_view(state);
+      if (h.FGSheet_Close != nullptr) h.FGSheet_Close(state, 1, id == 605, nullptr);
+      return;
+    case 601:
+    case 606:
+      if (h.FGSheet_Close != nullptr) h.FGSheet_Close(state, 2, id == 606, nullptr);
+      return;
+    case 602:
+    case 607:
+      if (h.FGSheet_Close != nullptr) h.FGSheet_Close(state, 3, id == 607, nullptr);
+      return;
+    case 603:
+      if (state.view != kViewIndFacts && state.view != kViewMrgFacts) suspend_view(state);
+      if (h.FGSheet_RunOffscreen != nullptr) h.FGSheet_RunOffscreen(state);
+      return;
+    case 604:
+    case 608:
+      if (h.PicturePage_Fill != nullptr) h.PicturePage_Fill(state, id == 608);
+      return;
+    case 609:
+      if (h.ArchiveImagePage_Create != nullptr) h.ArchiveImagePage_Create(state);
+      return;
+    default:
+      return;
+  }
+}
+
+bool book_command(HWND frame, FrameState& state, int id, HWND control) {
+  const ShellCommandHooks& h = hooks();
+  FamilyFile* file = state.current.file;
+  switch (id) {
+    case 399:
+      if (h.Book_NewDialog == nullptr) return true;
+      Undo_Begin(file, kUndoOpNewBook);
+      if (h.Book_NewDialog(frame, state.view, control)) switch_to_books(frame, state);
+      return true;
+    case 400:
+      if (h.Book_OpenDialog != nullptr && h.Book_OpenDialog(frame, state.view)) {
+        switch_to_books(frame, state);
+      }
+      return true;
+    case 401:
+      if (h.Book_DeleteDialog == nullptr) return true;
+      Undo_Begin(file, kUndoOpDeleteBook);
+      h.Book_DeleteDialog(frame);
+      return true;
+    case 427:
+      if (h.Book_PublishDialog != nullptr && h.Book_PublishDialog(frame)) {
+        switch_to(frame, kViewBooks, true);
+        SendMessage(frame, WM_COMMAND, kCmdPublishOnline, 0);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The Kithseek data of the file (711: the report, 716: the match list), never while a view shows
+// it.
+void kithseek_delete(HWND frame, FrameState& state, int id) {
+  if (kithseek_report_shown(state)) {
+    MsgBox_StringId(frame, kMsgKsReportShown, MB_OK | MB_ICONSTOP, view_name(state.view));
+    return;
+  }
+  if (MsgBox_StringId(frame, kMsgKsDelete, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+  const auto remove = id == 711 ? hooks().KsReport_Delete : hooks().KsList_ResetFile;
+  if (remove == nullptr) return;
+  remove(state.current.file);
+  if (state.view == kViewFamilyPage) post_rebuild(state);
+}
+
+void start_cd_writer() {
+  const std::string program = cd_writer_program.empty() ? find_program("gvxr") : cd_writer_program;
+  if (program.empty()) return;
+  // The writer is a program of its own that outlives this one; it is only watched for a moment.
+  start_program(program, {program, "/ENUM"}, 0);
+}
+
+}  // namespace
+
+void frame_set_cd_writer_program(const char* path) { cd_writer_program = path ? path : ""; }
+
+void Frame_ExportView(HWND frame, FrameState& state, int id) {
+  const ShellCommandHooks& h = hooks();
+  if (h.ExportView_GetFileName == nullptr) return;
+  char path[kFramePathSize] = {};
+  const std::string filter = String_Load(kExportFilters[id - 658]);
+  if (!h.ExportView_GetFileName(frame, state.view, path, sizeof path, filter.c_str())) return;
+  HWND view = state.view_window;
+  bool written = false;
+  switch (id) {
+    case 658:
+      state.exporting = true;
+      written = view != nullptr && Window_SendMessage(view, kMsgViewExportFile, 0,
+                                                      reinterpret_cast<LPARAM>(path)) != 0;
+      state.exporting = false;
+      break;
+    case 659:
+      written = h.ViewExport_Text != nullptr && h.ViewExport_Text(view, state.view, path);
+      break;
+    case 660:
+      written = h.ViewExport_RichText != nullptr && h.ViewExport_RichText(view, state.view, path);
+      break;
+    default:
+      written = h.ViewExport_Delimited != nullptr && h.ViewExport_Delimited(view, state.view, path);
+      break;
+  }
+  if (written) {
+    MsgBox_StringId(view != nullptr ? view : frame, kMsgExported, MB_OK | MB_ICONINFORMATION);
+  }
+}
+
+void Frame_Maintenance(HWND frame, FrameState& state, int id) {
+  // Commands that need no family file.
+  switch (id) {
+    case 702:
+      Cache_Check(1);
+      return;
+    case 712:
+      return;
+    case 715:
+      MessageBox(frame, "Hello from the Genvora team.", Gvx_GetAppName(), MB_OK);
+      return;
+    case 717:
+      start_cd_writer();
+      return;
+    default:
+      break;
+  }
+  FamilyFile* file = state.current.file;
+  if (file == nullptr) return;
+  HWND view = state.view_window;
+  switch (id) {
+    case 700:
+      Prefs_EnableLocaleSort(file);
+      return;
+    case 708:
+      Prefs_DisableLocaleSort(file);
+      return;
+    case 701:
+      Index_CheckAll(file, 1);
+      return;
+    case 703:
+      if (view != nullptr && (one_of(static_cast<int>(state.view), {5, 6, 9, 10}) ||
+                              (state.view >= 24 && state.view <= 35))) {
+        PostMessage(view, kMsgViewMaintenance, 0, 0);
+      }
+      return;
+    case 704:
+      DB_ShowCounters(file);
+      return;
+    case 705:
+    case 713:
+      if (kithseek_report_shown(state) &&
+          MsgBox_StringId(frame, kMsgCheckWhileKsShown, MB_YESNO | MB_ICONSTOP,
+                          view_name(state.view)) != IDYES) {
+        return;
+      }
+      if (id == 705) {
+        Check_RunDialog(frame, file);
+      } else {
+        Check_RunFixerDialog(frame, file);
+      }
+      return;
+    case 706:
+      if (hooks().RandomEdit_Run != nullptr &&
+          (state.view == kViewFamilyPage || state.view == kViewScrapbook)) {
+        hooks().RandomEdit_Run(state, state.view);
+      }
+      return;
+    case 707:
+      Undo_Begin(file, 0);
+      Group_ClearFlags(file, kGroupCommon);
+      return;
+    case 709: {
+      const std::uint32_t couples = Mrg_CountRelatedCouples(file);
+      const std::string text = osprintf_string("RNQ: %lu / %lu", couples, Ind_InUseCount(file));
+      MessageBox(frame, text.c_str(), Gvx_GetAppName(), MB_OK);
+      return;
+    }
+    case 711:
+    case 716:
+      kithseek_delete(frame, state, id);
+      return;
+    case 714:
+      Frame_CompactCommand(frame, state);
+      return;
+    default:
+      return;
+  }
+}
+
+bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, int code) {
+  const ShellCommandHooks& h = hooks();
+  FrameDoc& doc = state.current;
+  FamilyFile* file = doc.file;
+  HWND view = state.view_window;
+  if (id >= 700 && id <= 717) {
+    Frame_Maintenance(frame, state, id);
+    return true;
+  }
+  if (id >= 600 && id <= 609) {
+    rebuild_command(state, id);
+    return true;
+  }
+  if (id >= 658 && id <= 661) {
+    Frame_ExportView(frame, state, id);
+    return true;
+  }
+  if (book_command(frame, state, id, control)) return true;
+  if (Frame_RunIndividualCommand(frame, state, id)) return true;
+  switch (id) {
+    case 125:
+      if (h.Find_Open != nullptr) h.Find_Open(frame, view, file, state.view == kViewScrapbook);
+      return true;
+    case 126:
+      if (h.DataErrors_Run != nullptr && file != nullptr) h.DataErrors_Run(view, file);
+      return true;
+    case 132:
+    case 677:
+      if (const auto restore = Shell_Hooks().exchange.FamCopy_Restore) {
+        if (file != nullptr) restore(frame, &doc, id == 132 ? 0 : 1);
+      }
+      return true;
+    case 133:
+      if (h.MasterSources_Edit != nullptr && file != nullptr) {
+        h.MasterSources_Edit(frame, view, file, read_only(state) || doc.cd_tree_mode);
+      }
+      return true;
+    case 135:
+      if (h.Book_FindCurrent == nullptr || file == nullptr) return true;
+      if (Frame_LeaveView(state, frame, kViewFamilyPage) == 0) return true;
+      h.Book_FindCurrent(frame, state.view_window);
+      return true;
+    case 138:
+      if (h.Todo_New != nullptr && file != nullptr) h.Todo_New(view, file, state.view);
+      return true;
+    case 215: {
+      const auto agree = Shell_Hooks().objects_prepare_file;
+      if (agree != nullptr && !agree(state, true)) return true;
+      if (h.Scrapbook_Play != nullptr && file != nullptr && h.Scrapbook_Play(frame, file)) {
+        switch_to(frame, kViewSlideShow, false);
+      }
+      return true;
+    }
+    case 218:
+    case 618:
+    case 619:
+      scrapbook_command(frame, state, id, control, code);
+      return true;
+    case 265:
+      if (h.RelCalc_Run != nullptr) h.RelCalc_Run(frame);
+      return true;
+    case 266:
+      if (h.Soundex_Run != nullptr) h.Soundex_Run(frame);
+      return true;
+    case 267:
+      if (Shell_Hooks().DateCalc_Run != nullptr) {
+        Shell_Hooks().DateCalc_Run(frame, 0, false, 0, 0, 0, 0);
+      }
+      return true;
+    case 330:
+      preferences(frame, state);
+      return true;
+    case 331:
+      Frame_PrivatizeCommand(frame, state);
+      return true;
+    case 111:
+    case 114:
+    case 115:
+    case 116:
+      Frame_ContributeCommand(frame, state, id);
+      return true;
+    case kCmdCustomizeToolbar:
+      // The dialog's parent is the main window, as the tool bar's customisation has it.
+      Tbar_Customize(frame, doc.tool_bar, state.view);
+      return true;
+    case 654:
+      if (h.Replace_Dialog == nullptr) return true;
+      if (Frame_LeaveView(state, frame, kViewFamilyPage) == 0) return true;
+      if (h.Replace_Dialog(frame, state)) {
+        SendMessage(frame, WM_COMMAND, kCmdFindAndReplaceRun, 0);
+      }
+      return true;
+    case kCmdFindAndReplaceRun:
+      if (h.Replace_Run == nullptr) return true;
+      h.Replace_Run(frame, state);
+      switch_to(frame, kViewFamilyPage, true);
+      return true;
+    case 671:
+    case 672:
+    case 673:
+    case 674:
+      Frame_CopyIndividuals(frame, view, file, id - 671);
+      return true;
+    case 675:
+      Frame_PasteIndividuals(frame, view, file);
+      return true;
+    case 12001:
+    case 12002:
+    case 12003:
+    case 12004:
+      // These arm the record store's fault injection. Only the program's own tests may reach
+      // the occurrence counter (HitCount_Command); a command never does.
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,280 @@
+#include "app/program/internet/contribute.h"
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/names/prefs.h"
+#include "app/program/frame/document.h"
+#include "app/program/frame/privatize.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/shell/internet/online_services.h"
+#include "app/store/family_file.h"
+#include "app/store/transaction.h"
+#include "platform/usage/usage.h"
+#include "platform/win/async_select.h"
+#include "platform/win/button.h"
+#include "platform/win/dialog.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+#include "wrapper/browser.h"
+#include "wrapper/companion_channel.h"
+#include "wrapper/dialog_manager.h"
+#include "wrapper/error.h"
+#include "wrapper/files.h"
+#include "wrapper/ini.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
+#include "wrapper/window_wrappers.h"
+
+namespace {
+
+constexpr const char* kSubmissionName = "OMS.FBC";
+constexpr int kCmdContribute = 111;
+constexpr int kCmdPublishContribute = 114;
+constexpr int kCmdOfferContribute = 115;
+constexpr int kCmdContributeFromMenu = 116;
+constexpr int kViewFamilyGroupSheet = 2;
+
+CompanionChannel uploader;
+HWND uploader_frame = nullptr;
+
+const OnlineServiceHooks& online() { return Online_ServiceHooks(); }
+
+bool book_leave_check(FrameState& state) {
+  const auto check = Shell_Hooks().book_leave_check;
+  return check == nullptr || check(state);
+}
+
+bool book_item_current(FrameState& state) {
+  const auto current = Shell_Hooks().book_view_is_current;
+  return current != nullptr && current(state, state.view);
+}
+
+bool is_privatized(FamilyFile* file) { return file != nullptr && Prefs_GetFlag4000(file) != 0; }
+
+void remove_file(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// Builds and sends the submission of file, made from the family file at path.
+void submit(HWND frame, FamilyFile* file, const std::string& path) {
+  const auto run = online().OmsSubmit_Run;
+  const auto send = online().Upload_SendFile;
+  if (run == nullptr || send == nullptr) Shell_ExchangeMissing();
+  if (run(frame, file, path.c_str(), false, true) == 0) return;
+  const std::string submission = Frame_SubmissionPath(frame);
+  send(submission.c_str(), frame, path.c_str(), kUploadKindSubmission, nullptr);
+  remove_file(submission);
+}
+
+// Contribute (111, 116).
+void contribute(HWND frame, FrameState& state) {
+  FamilyFile* file = state.current.file;
+  if (file == nullptr) return;
+  const bool privatized = is_privatized(file);
+  // 1. A privatized copy is shown: the contribution would send the real file.
+  if (privatized && MsgBox_StringId(frame, kMsgContributeRealFile,
+                                    MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDOK) {
+    return;
+  }
+  // 2. join (books): the current book item is remembered and shown again afterwards.
+  Aq_record_event("Menu->File", "Contribute to OMS");
+  // 3.
+  if (!book_leave_check(state)) return;
+  // 4. The real family file while the privatized copy is shown. The frame's hold on it gives way
+  // to the store's own lock while it is open here, and comes back afterwards.
+  std::string path = state.current.file_path.data();
+  FamilyFile* real = nullptr;
+  if (privatized) {
+    path = Frame_RealFilePathOf(path.c_str());
+    Frame_ReleaseHeldFile();
+    ErrorFrame open_guard;
+    const ErrorCode code = open_guard.Run([&] { real = DB_OpenPath(path.c_str(), nullptr); });
+    if (code != 0 || real == nullptr) {
+      if (code != 0 && ErrorLevel(code) >= 6) ErrorLongJmp(code);
+      ErrorClear();
+      Frame_HoldFile(path.c_str());
+      MsgBox_StringId(frame, kMsgContributeRealFileMissing, MB_OK | MB_ICONEXCLAMATION,
+                      path.c_str());
+      return;
+    }
+    file = real;
+  }
+  // 5, 6.
+  ErrorFrame guard;
+  const ErrorCode code = guard.Run([&] { submit(frame, file, path); });
+  if (real != nullptr) {
+    ErrorFrame close_guard;
+    close_guard.Run([&] { DB_Close(real); });
+    Frame_HoldFile(path.c_str());
+  }
+  if (code != 0) ErrorLongJmp(code);
+}
+
+// The dialog of Publish and Contribute ends with the pressed button's id.
+LRESULT publish_tree_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND && HIWORD(wparam) == 0 && LOWORD(wparam) != 0) {
+    Dialog_End(dialog, LOWORD(wparam));
+    return 0;
+  }
+  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
+}
+
+void offer(HWND frame, FrameState& state) {
+  if (book_item_current(state)) return;
+  if (MsgBox_StringId(frame, kAskOfferContribute, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  contribute(frame, state);
+}
+
+void publish_and_contribute(HWND frame, FrameState& state) {
+  if (state.current.file == nullptr || !book_leave_check(state)) return;
+  if (GvxDlg_Box("GVXDlgOnlPubTree", frame, publish_tree_proc, nullptr, 0) == IDCANCEL) {
+    // join (books): the saved book state is released.
+    return;
+  }
+  if (state.view_window != nullptr) {
+    Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
+  }
+  const auto publish = online().Publish_Run;
+  if (publish == nullptr) Shell_ExchangeMissing();
+  if (!publish(frame, state.view_window, kViewFamilyGroupSheet, 1)) return;
+  offer(frame, state);
+}
+
+// The submission hint: its text names the number entered; OK or Cancel ends it, and the switch
+// is kept in the settings either way.
+// Builds a submission for the uploader; the reply line, or empty when nothing is to be said.
+std::string submit_for_uploader(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr || state->current.file == nullptr) return "RESULT 0 ";
+  if (MsgBox_StringId(frame, kAskSubmitForUploader, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    return "RESULT 0 ";
+  }
+  std::string reply;
+  ErrorFrame guard;
+  const ErrorCode code = guard.Run([&] {
+    const auto run = online().OmsSubmit_Run;
+    const auto send = online().Upload_SendFile;
+    if (run == nullptr || send == nullptr) Shell_ExchangeMissing();
+    FamilyFile* file = state->current.file;
+    const std::string path = state->current.file_path.data();
+    int result = 0;
+    std::string request;
+    if (run(frame, file, path.c_str(), true, false) != 0) {
+      const std::string submission = Frame_SubmissionPath(frame);
+      const int sent =
+          send(submission.c_str(), nullptr, path.c_str(), kUploadKindForUploader, &request);
+      remove_file(submission);
+      if (sent == kUploadRequestReady && !request.empty()) result = 1;
+    }
+    reply = "RESULT " + std::to_string(result) + " " + (result != 0 ? request : "");
+  });
+  if (code != 0) {
+    // An error while building for the uploader is cleared, and the uploader hears nothing.
+    ErrorClear();
+    return {};
+  }
+  return reply;
+}
+
+void answer(HWND frame, const std::string& line) {
+  if (line == "QUERY 0") {
+    FrameState* state = Frame_GetState(frame);
+    const bool free =
+        state != nullptr && state->view_window != nullptr && IsWindowEnabled(state->view_window);
+    CompanionChannel_Send(&uploader, free ? "FREE 1" : "FREE 0");
+  } else if (line == "QUERY 1") {
+    const auto browser = reinterpret_cast<std::uintptr_t>(Online_BrowserHwnd()) & 0xFFFF;
+    CompanionChannel_Send(&uploader, "BROWSER 1 " + std::to_string(browser));
+  } else if (line == "SUBMIT") {
+    const std::string reply = submit_for_uploader(frame);
+    if (!reply.empty()) CompanionChannel_Send(&uploader, reply);
+  } else if (line == "CLOSE") {
+    if (Online_SubmittedOnline()) Online_Close();
+  }
+}
+
+}  // namespace
+
+void Frame_GetSubmissionPath(HWND frame, char* buffer) {
+  char path[kFramePathSize] = {};
+  Frame_GetFilePathOf(frame, path);
+  char folder[kFramePathSize] = {};
+  File_Split(path, folder, nullptr, 0);
+  File_Build(buffer, folder, kSubmissionName);
+}
+
+std::string Frame_SubmissionPath(HWND frame) {
+  char buffer[kFramePathSize + 16] = {};
+  Frame_GetSubmissionPath(frame, buffer);
+  return buffer;
+}
+
+bool Frame_IsContributeCommand(int id) {
+  return id == kCmdContribute || id == kCmdPublishContribute || id == kCmdOfferContribute ||
+         id == kCmdContributeFromMenu;
+}
+
+void Frame_ContributeCommand(HWND frame, FrameState& state, int id) {
+  switch (id) {
+    case kCmdContribute:
+    case kCmdContributeFromMenu:
+      contribute(frame, state);
+      return;
+    case kCmdPublishContribute:
+      publish_and_contribute(frame, state);
+      return;
+    case kCmdOfferContribute:
+      offer(frame, state);
+      return;
+    default:
+      return;
+  }
+}
+
+bool Uploader_Start(HWND frame, const std::string& path, const std::vector<std::string>& args) {
+  Uploader_Close();
+  if (!CompanionChannel_Start(path, args, &uploader)) return false;
+  uploader_frame = frame;
+  WSAAsyncSelect(uploader.fd, frame, kMsgUploaderChannel, FD_READ);
+  return true;
+}
+
+void Uploader_Adopt(HWND frame, int fd) {
+  Uploader_Close();
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  uploader.fd = fd;
+  uploader.pid = 0;
+  uploader_frame = frame;
+  WSAAsyncSelect(uploader.fd, frame, kMsgUploaderChannel, FD_READ);
+}
+
+void Uploader_OnChannel(HWND frame) {
+  if (uploader.fd < 0 || frame != uploader_frame) return;
+  std::vector<std::string> lines;
+  const bool open = CompanionChannel_Read(&uploader, &lines);
+  for (const std::string& line : lines) {
+    answer(frame, line);
+    if (uploader.fd < 0) return;
+  }
+  if (!open) Uploader_Close();
+}
+
+void Uploader_Close() {
+  if (uploader.fd >= 0) WSAAsyncSelect(uploader.fd, nullptr, 0, 0);
+  CompanionChannel_Close(&uploader);
+  uploader_frame = nullptr;
+}
+
+bool Uploader_IsConnected() { return uploader.fd >= 0; }

@@ -1,0 +1,658 @@
+// The family-file commands driven through the real frame, its File menu commands and the real
+// open and save dialogs, answered by a scripted user: New makes a file the checker and an
+// independent reader accept, Open, Close, the recent files, Open(Default) with its candidates and
+// probes, a missing or damaged last file that offers its backup, files held open elsewhere or of
+// an unknown kind refused with nothing changed, a save that fails at any step of the file system
+// leaving the old file whole, and a second copy started with the path whole.
+#include "app/program/frame/file_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_tags.h"
+#include "app/program/frame/document.h"
+#include "app/program/frame/file_dialog.h"
+#include "app/program/frame/frame_window.h"
+#include "app/program/winmain.h"
+#include "app/records/data_start.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
+#include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar_sets.h"
+#include "app/shell/controls/bm_button.h"
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/store/check_run.h"
+#include "app/store/family_file.h"
+#include "platform/storage/file_system.h"
+#include "platform/win/common_dialog_file.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/module.h"
+#include "platform/win/window.h"
+#include "wrapper/bitmaps.h"
+#include "wrapper/dialog_manager.h"
+#include "wrapper/error.h"
+#include "wrapper/help.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/label_table.h"
+#include "wrapper/locale.h"
+#include "wrapper/running_copies.h"
+#include "wrapper/string_res.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+LRESULT view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kMsgViewMayAct && wparam == 0) return 1;
+  if (message >= 2024 && message <= 2095) return 0;
+  return DefWindowProc(window, message, wparam, lparam);
+}
+
+HWND create_family_page(const ViewCreateContext& context) {
+  return Wnd_Create(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, context.frame, nullptr, view_proc,
+                    nullptr);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The sub-storages and streams an independent reader finds at the root of a compound file.
+std::string independent_listing(const std::string& path) {
+  const std::string out = path + ".listing";
+  const std::string command =
+      "/usr/bin/python3 -c \"import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+      "print(sorted('/'.join(e) for e in f.listdir(streams=True, storages=True)))\" '" +
+      path + "' > '" + out + "' 2>&1";
+  if (std::system(command.c_str()) != 0) return "";
+  return read_file(out);
+}
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SetInstance(GetModuleHandle(nullptr));
+    Error_Initialize();
+    Ini_Initialize(nullptr);
+    String_Initialize();
+    Bitmap_Initialize();
+    Data_Start();
+    Locale_Initialize();
+    Ged_InitModule();  // as gvx's entry does
+    // The frame's window classes and bars, as start-up registers them.
+    App_StartWindowClasses();
+    Help_Initialize();
+  }
+  // Released as shutdown releases them: a keyboard hook left behind would stay unanswered.
+  static void TearDownTestSuite() { App_StopWindowClasses(); }
+
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("gvx_file_commands_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const char* key : {"LastFile", "File1", "File2", "File3", "File4"}) {
+      Ini_PutString("Files", key, "");
+    }
+    Ini_PutString("Directories", "DataDir", "");
+    SetOption("ConfirmOverwrite", false);
+    SetOption("BackupOnClose", true);
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT style) {
+      boxes_.push_back(text);
+      if (!answers_.empty()) {
+        const int answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+      }
+      // Error boxes are not retried; questions are agreed to.
+      if ((style & 0xF) == MB_RETRYCANCEL) return IDCANCEL;
+      if ((style & 0xF) == MB_YESNO) return IDYES;
+      return IDOK;
+    });
+    ShellHooks hooks;
+    hooks.create_view[kViewFamilyPage] = create_family_page;
+    Shell_SetHooks(hooks);
+    HMENU menu = Menu_Load(Instance(), Label(50));
+    frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, menu,
+                        Frame_WndProc, nullptr);
+    SetGlobalWnd(frame_);
+  }
+
+  void TearDown() override {
+    headless_set_idle_handler(nullptr);
+    DB_SetFileSystem(nullptr);
+    if (frame_ != nullptr && IsWindow(frame_)) {
+      Frame_CloseFile(frame_, false);
+      if (IsWindow(frame_)) DestroyWindow(frame_);
+    }
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    SetGlobalWnd(nullptr);
+    Shell_SetHooks(ShellHooks{});
+    set_message_box_answerer(nullptr);
+    frame_set_second_copy_program("");
+    ErrorClear();
+    fs::remove_all(dir_);
+  }
+
+  static void SetOption(const char* key, bool on) { Ini_PutString("Options", key, on ? "1" : "0"); }
+
+  FrameState& State() { return *Frame_GetState(frame_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Command(int id) { SendMessage(frame_, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+  std::string Caption() {
+    char text[256] = {};
+    GetWindowText(frame_, text, sizeof text);
+    return text;
+  }
+
+  // The scripted user of the dialogs: each time a loop waits for input, the next step runs; a
+  // script that runs out cancels what is open and fails the test.
+  void Script(std::deque<std::function<void()>> steps) {
+    script_ = std::move(steps);
+    headless_set_idle_handler([this] {
+      if (script_.empty()) {
+        ADD_FAILURE() << "a dialog is still open when the script has run out";
+        EndDialog(GetActiveWindow(), IDCANCEL);
+        PostMessage(GetActiveWindow(), WM_NULL, 0, 0);
+        return;
+      }
+      auto step = std::move(script_.front());
+      script_.pop_front();
+      step();
+    });
+  }
+  void ScriptDone() {
+    EXPECT_TRUE(script_.empty()) << script_.size() << " steps were not needed";
+    headless_set_idle_handler(nullptr);
+  }
+  // Steps: type a name into the active file dialog and confirm it; cancel it.
+  std::function<void()> Choose(const std::string& path) {
+    return [this, path] {
+      HWND dialog = GetActiveWindow();
+      char title[128] = {};
+      GetWindowText(dialog, title, sizeof title);
+      titles_.push_back(title);
+      SetDlgItemText(dialog, edt1, path.c_str());
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+  }
+  std::function<void()> Cancel() {
+    return [] {
+      HWND dialog = GetActiveWindow();
+      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+  }
+
+  // A closed family file with `people` individuals.
+  void MakeFile(const std::string& path, int people) {
+    FamilyFile* file = DB_CreateDefault(path.c_str());
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < people; ++i) Fam_NewIndividual(file, 1 + i % 2);
+    DB_Close(file);
+  }
+  static int PeopleIn(const std::string& path) {
+    int version = 0;
+    FamilyFile* file = DB_OpenPath(path.c_str(), &version);
+    if (file == nullptr) return -1;
+    const int n = static_cast<int>(Ind_InUseCount(file));
+    DB_Close(file);
+    return n;
+  }
+  static std::vector<std::string> Recent() {
+    std::vector<std::string> list;
+    for (const char* key : {"File1", "File2", "File3", "File4"}) {
+      list.push_back(Ini_GetString("Files", key, ""));
+    }
+    return list;
+  }
+
+  fs::path dir_;
+  HWND frame_ = nullptr;
+  std::deque<std::function<void()>> script_;
+  std::deque<int> answers_;
+  std::vector<std::string> boxes_;
+  std::vector<std::string> titles_;
+};
+
+TEST_F(FileCommandsTest, RecentFilesKeepFourDistinctPathsNewestFirst) {
+  const struct {
+    std::vector<std::string> before;
+    std::string opened;
+    std::vector<std::string> after;
+  } cases[] = {
+      {{"W", "X", "Y", "Z"}, "X", {"X", "W", "Y", "Z"}},
+      {{"W", "X", "Y", "Z"}, "V", {"V", "W", "X", "Y"}},
+      {{"p1", "p2", "p3", "p4"}, "p3", {"p3", "p1", "p2", "p4"}},
+      {{"p1", "p2", "p3", "p4"}, "p5", {"p5", "p1", "p2", "p3"}},
+      {{"p1", "p2", "p3", "p4"}, "p1", {"p1", "p2", "p3", "p4"}},
+      {{"/f/Smith.gvx", "b", "", ""}, "/F/SMITH.GVX", {"/F/SMITH.GVX", "b", "", ""}},
+      {{"", "", "", ""}, "a", {"a", "", "", ""}},
+      {{"a", "", "", ""}, "b", {"b", "a", "", ""}},
+      {{"a", "b", "", ""}, "", {"a", "b", "", ""}},
+  };
+  for (const auto& c : cases) {
+    const char* keys[] = {"File1", "File2", "File3", "File4"};
+    for (int i = 0; i < 4; ++i) Ini_PutString("Files", keys[i], c.before[i].c_str());
+    Frame_PushRecentFile(c.opened.c_str());
+    EXPECT_EQ(Recent(), c.after) << "opened " << c.opened;
+  }
+}
+
+TEST_F(FileCommandsTest, OpenDefaultTakesItsCandidateAndProbesItInOrder) {
+  // The candidate: the command line, else the last file unless that option is off; a command
+  // line of 260 characters or more is refused with message 1676.
+  Ini_PutString("Files", "LastFile", "/data/last.gvx");
+  const struct {
+    std::string command_line;
+    bool reopen_last;
+    std::string candidate;
+    bool told;
+  } candidates[] = {
+      {"", true, "/data/last.gvx", false},
+      {"", false, "", false},
+      {"/data/named.gvx", true, "/data/named.gvx", false},
+      {std::string(259, 'a'), true, std::string(259, 'a'), false},
+      {std::string(260, 'a'), true, "/data/last.gvx", true},
+      {std::string(260, 'a'), false, "", true},
+  };
+  for (const auto& c : candidates) {
+    SetOption("LastFile", c.reopen_last);
+    boxes_.clear();
+    EXPECT_EQ(Frame_DefaultCandidate(frame_, c.command_line), c.candidate) << c.command_line;
+    EXPECT_EQ(boxes_.size(), c.told ? 1u : 0u);
+  }
+  SetOption("LastFile", true);
+
+  // The probes: family files by their extension, the rest by the file exchange's probes in the
+  // order backup, GEDCOM, DOS format; the first that claims the file wins.
+  ShellHooks hooks = Shell_Hooks();
+  hooks.exchange.Backup_IsBackupFile = [](const char* p) {
+    return std::strstr(p, "bk") != nullptr;
+  };
+  hooks.exchange.Ged_ProbeFile = [](const char* p) { return std::strstr(p, "ged") != nullptr; };
+  hooks.exchange.DosImport_Open = [](const char* p) { return std::strstr(p, "dos") != nullptr; };
+  Shell_SetHooks(hooks);
+  const struct {
+    std::string path;
+    OpenDefaultProbe probe;
+  } probes[] = {
+      {"", OpenDefaultProbe::kAsk},
+      {"/d/Smith.gvx", OpenDefaultProbe::kFamilyFile},
+      {"/d/SMITH.GVX", OpenDefaultProbe::kFamilyFile},
+      {"/d/ged.gvx", OpenDefaultProbe::kFamilyFile},  // the extension comes first
+      {"/d/Smith.FBK", OpenDefaultProbe::kCloseBackup},
+      {"/d/bk.ged", OpenDefaultProbe::kBackup},
+      {"/d/tree.ged", OpenDefaultProbe::kGedcom},
+      {"/d/ged-dos.dat", OpenDefaultProbe::kGedcom},
+      {"/d/old.dos", OpenDefaultProbe::kDosFile},
+      {"/d/notes.txt", OpenDefaultProbe::kAsk},
+  };
+  for (const auto& p : probes) {
+    EXPECT_EQ(Frame_ProbeDefault(p.path, false), p.probe) << p.path;
+  }
+  // gvx's own GEDCOM probe reads the header line: a UTF-8 sample with a byte-order mark.
+  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
+  Shell_SetHooks(hooks);
+  const std::string sample = std::string(GVX_TESTDATA_DIR) + "/gedcom/555SAMPLE.GED";
+  if (std::filesystem::exists(sample)) {
+    EXPECT_EQ(Frame_ProbeDefault(sample, false), OpenDefaultProbe::kGedcom);
+  }
+  EXPECT_EQ(Frame_ProbeDefault("/d/no-such-tree.ged", false), OpenDefaultProbe::kAsk);
+  // Without the file exchange nothing but family files and backups on close is claimed.
+  Shell_SetHooks(ShellHooks{});
+  EXPECT_EQ(Frame_ProbeDefault("/d/tree.ged", false), OpenDefaultProbe::kAsk);
+}
+
+TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
+  const std::string path = Path("New Family.gvx");
+  Script({Choose(path)});
+  Command(100);  // File > New
+  ScriptDone();
+  EXPECT_EQ(titles_, std::vector<std::string>{"New Family File"});
+  FrameState& state = State();
+  ASSERT_NE(state.current.file, nullptr) << (boxes_.empty() ? "" : boxes_.back());
+  EXPECT_EQ(Caption(), "New Family.gvx - Genvora");
+  EXPECT_EQ(state.view, kViewFamilyPage);
+  EXPECT_STREQ(state.current.file_path.data(), path.c_str());
+  EXPECT_EQ(Ini_GetString("Files", "LastFile", ""), path);
+  EXPECT_EQ(Ini_GetString("Directories", "DataDir", ""), dir_.string());
+  EXPECT_EQ(Recent()[0], path);
+
+  Command(670);  // File > Close
+  EXPECT_TRUE(IsWindow(frame_));
+  EXPECT_EQ(state.current.file, nullptr);
+  EXPECT_EQ(Frame_GetViewWnd(frame_), nullptr);
+  EXPECT_NE(state.view, kViewFamilyPage);
+  EXPECT_EQ(Caption(), "Genvora");
+  // The backup made on close is a family file as well.
+  EXPECT_EQ(PeopleIn(Path("New Family.FBK")), 0);
+
+  // The checker finds nothing wrong with the new file: its fact-label lists hold the GEDCOM
+  // facts, as they do when gvx makes it.
+  int version = 0;
+  FamilyFile* file = DB_OpenPath(path.c_str(), &version);
+  ASSERT_NE(file, nullptr);
+  const std::string log = Path("check.log");
+  Check_OpenLog(file, log.c_str());
+  DB_Close(file);
+  std::istringstream lines(read_file(log));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    unsigned number = 0, code = 0;
+    fields >> number >> code;
+    ADD_FAILURE() << "the checker found: " << line << " (code " << code << ")";
+  }
+  // An independent reader of compound files lists its streams and sub-storages.
+  const std::string listing = independent_listing(path);
+  for (const char* stream : {"IND.DB", "AUX.DB", "GENERAL.DB", "NAME.NDX", "BIRTH.NDX"}) {
+    EXPECT_NE(listing.find(stream), std::string::npos) << stream << " in " << listing;
+  }
+}
+
+TEST_F(FileCommandsTest, OpenReplacesTheFileCloseKeepsTheWindowAndRecentFilesReopen) {
+  const std::string a = Path("Adams.gvx");
+  const std::string b = Path("Baker.gvx");
+  MakeFile(a, 2);
+  MakeFile(b, 3);
+  Script({Choose(a), Choose(b)});
+  Command(101);
+  EXPECT_EQ(Caption(), "Adams.gvx - Genvora");
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 2u);
+  Command(101);
+  ScriptDone();
+  EXPECT_EQ(Caption(), "Baker.gvx - Genvora");
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
+  EXPECT_EQ(titles_, (std::vector<std::string>{"Open Family File", "Open Family File"}));
+  EXPECT_EQ(Recent(), (std::vector<std::string>{b, a, "", ""}));
+  // The first file was closed with its backup.
+  EXPECT_EQ(PeopleIn(Path("Adams.FBK")), 2);
+
+  Command(152);  // the second recent file
+  EXPECT_EQ(Caption(), "Adams.gvx - Genvora");
+  EXPECT_EQ(Recent(), (std::vector<std::string>{a, b, "", ""}));
+
+  Command(670);
+  EXPECT_EQ(Caption(), "Genvora");
+  EXPECT_EQ(Frame_GetViewWnd(frame_), nullptr);
+  EXPECT_EQ(State().last_ind_page, 13);
+  // Exit with a file open: the last file and the recent files are written as the frame goes.
+  Command(152);
+  EXPECT_EQ(Caption(), "Baker.gvx - Genvora");
+  Command(109);
+  EXPECT_FALSE(IsWindow(frame_));
+  EXPECT_EQ(Ini_GetString("Files", "LastFile", ""), b);
+  EXPECT_EQ(Recent(), (std::vector<std::string>{b, a, "", ""}));
+}
+
+TEST_F(FileCommandsTest, StartingWithTheLastFileOpensItOrOffersItsBackup) {
+  const std::string last = Path("Clark.gvx");
+  MakeFile(last, 4);
+  Ini_PutString("Files", "LastFile", last.c_str());
+  Command(110);
+  EXPECT_EQ(Caption(), "Clark.gvx - Genvora");
+  EXPECT_EQ(State().view, kViewFamilyPage);
+  Command(670);
+  ASSERT_TRUE(fs::exists(Path("Clark.FBK")));
+
+  // Damaged, then missing: the error is shown, the backup offered (question 183) and, on OK,
+  // restored under a family-file name; the save dialog proposes the file's own, which a damaged
+  // file still holds (replacing it needs the overwrite confirmation), so another is chosen.
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "damaged");
+    if (missing) {
+      fs::remove(last);
+    } else {
+      std::ofstream(last, std::ios::binary | std::ios::trunc) << "not a family file";
+    }
+    Ini_PutString("Files", "LastFile", last.c_str());
+    boxes_.clear();
+    std::string proposed;
+    Script({[&] {
+      char name[260] = {};
+      GetDlgItemText(GetActiveWindow(), edt1, name, sizeof name);
+      proposed = name;
+      Choose(missing ? last : Path("Clark restored.gvx"))();
+    }});
+    Command(110);
+    ScriptDone();
+    EXPECT_EQ(proposed, "Clark.GVX");
+    ASSERT_GE(boxes_.size(), 2u);
+    EXPECT_NE(boxes_[1].find("backup"), std::string::npos) << boxes_[1];
+    EXPECT_EQ(Caption(), missing ? "Clark.gvx - Genvora" : "Clark restored.gvx - Genvora");
+    EXPECT_EQ(Ind_InUseCount(State().current.file), 4u);
+    Command(670);
+  }
+
+  // Declining the backup shows the Open dialog; cancelling it leaves the frame empty.
+  fs::remove(last);
+  Ini_PutString("Files", "LastFile", last.c_str());
+  answers_ = {IDOK, IDCANCEL};  // the error box, then question 183
+  Script({Cancel()});
+  Command(110);
+  ScriptDone();
+  EXPECT_EQ(State().current.file, nullptr);
+  EXPECT_EQ(Caption(), "Genvora");
+}
+
+TEST_F(FileCommandsTest, FilesHeldElsewhereOrOfUnknownKindsAreRefusedWithNothingChanged) {
+  const std::string open = Path("Open.gvx");
+  const std::string held = Path("Held.gvx");
+  const std::string notes = Path("notes.txt");
+  MakeFile(open, 1);
+  MakeFile(held, 5);
+  std::ofstream(notes) << "a note";
+  Script({Choose(open)});
+  Command(101);
+  ScriptDone();
+  ASSERT_EQ(Caption(), "Open.gvx - Genvora");
+  const std::string held_bytes = read_file(held);
+
+  int version = 0;
+  FamilyFile* elsewhere = DB_OpenPath(held.c_str(), &version);  // another copy holds it
+  ASSERT_NE(elsewhere, nullptr);
+  for (const std::string& chosen : {held, notes}) {
+    boxes_.clear();
+    Script({Choose(chosen), Cancel()});
+    Command(101);
+    ScriptDone();
+    ASSERT_EQ(boxes_.size(), 1u) << chosen;
+    EXPECT_EQ(Caption(), "Open.gvx - Genvora");
+    EXPECT_EQ(Ind_InUseCount(State().current.file), 1u);
+  }
+  DB_Close(elsewhere);
+  EXPECT_EQ(read_file(notes), "a note");
+  EXPECT_EQ(PeopleIn(held), 5);
+  // A kind only the file exchange knows: without it, error 165 says so and refuses.
+  ShellHooks hooks = Shell_Hooks();
+  hooks.exchange.Ged_ProbeFile = [](const char*) { return true; };
+  Shell_SetHooks(hooks);
+  boxes_.clear();
+  Script({Choose(notes), Choose(Path("From Notes.gvx")), Cancel(), Cancel()});
+  Command(101);
+  ScriptDone();
+  EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), std::string(Error_Text(165))), boxes_.end());
+  EXPECT_EQ(Caption(), "Open.gvx - Genvora");
+  EXPECT_FALSE(fs::exists(Path("From Notes.gvx")));
+}
+
+TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
+  // The user makes a new family file over an old one and confirms replacing it. Each run fails
+  // one more changing operation of the file system, until a run needs none: the old file stays
+  // whole until the new one has taken its place.
+  State().overwrite_confirm = true;
+  const std::string old_file = Path("Old.gvx");
+  MakeFile(old_file, 6);
+  std::string old_bytes = read_file(old_file);
+  gvx::storage::FaultFileSystem faults(gvx::storage::PosixFileSystem());
+  int failures = 0;
+  for (int nth = 1; nth < 2000; ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth));
+    DB_SetFileSystem(&faults);
+    faults.ResetCounts();
+    faults.FailOperation(nth);
+    Script({Choose(old_file), [] {
+              // A refused name keeps the dialog: the user gives up.
+              HWND dialog = GetActiveWindow();
+              PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+            }});
+    Command(100);
+    headless_set_idle_handler(nullptr);
+    const bool made = State().current.file != nullptr;
+    if (made) Command(670);
+    faults.FailOperation(0);
+    DB_SetFileSystem(nullptr);
+    ErrorClear();
+    if (made && script_.size() == 1) {
+      // Nothing failed any more: the new, empty file took the old one's place.
+      EXPECT_EQ(PeopleIn(old_file), 0);
+      break;
+    }
+    ++failures;
+    // reopen: nothing committed is lost, nothing uncommitted is visible.
+    ASSERT_TRUE(read_file(old_file) == old_bytes) << "the old file changed";
+    ASSERT_EQ(PeopleIn(old_file), 6);
+    // Opening it to count committed what an open writes: the next run starts from that.
+    old_bytes = read_file(old_file);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "Old.gvx" || name == "Old.FBK") << "left behind: " << name;
+    }
+    script_.clear();
+  }
+  EXPECT_GT(failures, 10);
+}
+
+TEST_F(FileCommandsTest, ABackupOnCloseThatFailsAtAnyStepKeepsTheLastBackup) {
+  // The backup on close writes the family file's FBK copy. Each run fails one more changing
+  // operation of the file system: the failure is reported (warning 182) and the last backup
+  // stays as it was, until a run needs no failure and the new backup replaces it whole.
+  const std::string family = Path("Dale.gvx");
+  const std::string backup = Path("Dale.FBK");
+  MakeFile(backup, 2);
+  MakeFile(family, 7);
+  const std::string old_backup = read_file(backup);
+  gvx::storage::FaultFileSystem faults(gvx::storage::PosixFileSystem());
+  int failures = 0;
+  for (int nth = 1; nth < 500; ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth));
+    boxes_.clear();
+    DB_SetFileSystem(&faults);
+    faults.ResetCounts();
+    faults.FailOperation(nth);
+    FamFile_CopyWithProgress(frame_, backup.c_str(), family.c_str(), true);
+    const bool failed = faults.changing_ops() >= nth;
+    faults.FailOperation(0);
+    DB_SetFileSystem(nullptr);
+    ErrorClear();
+    if (!failed) {
+      EXPECT_TRUE(read_file(backup) == read_file(family)) << "the new backup is not whole";
+      EXPECT_TRUE(boxes_.empty());
+      break;
+    }
+    if (boxes_.empty()) {
+      // Only the folder's sync after the rename failed: the new backup is in place and whole.
+      EXPECT_TRUE(read_file(backup) == read_file(family)) << "the new backup is not whole";
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(boxes_.back(), String_Load(182));
+    ASSERT_TRUE(read_file(backup) == old_backup) << "the last backup changed";
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "Dale.gvx" || name == "Dale.FBK") << "left behind: " << name;
+    }
+  }
+  EXPECT_GT(failures, 3);
+}
+
+TEST_F(FileCommandsTest, ASecondCopyGetsThePathWhole) {
+  // The stand-in program writes each argument it was given on a line of its own.
+  const std::string out = Path("arguments.txt");
+  const std::string stand_in = Path("stand-in");
+  std::ofstream(stand_in) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out
+                          << "'\n";
+  fs::permissions(stand_in, fs::perms::owner_all);
+  frame_set_second_copy_program(stand_in);
+  ASSERT_EQ(wCreateMutex(), 0);
+  ASSERT_EQ(wCheckNumGvxRunning(), 1);
+  const std::string first = Path("First.gvx");
+  const std::string second = Path("Second 'one' \"two\" $HOME; & more.gvx");
+  MakeFile(first, 1);
+  MakeFile(second, 2);
+  Script({Choose(first), Choose(second)});
+  Command(101);
+  Command(101);  // one copy runs and has a file open: the other file opens in a second copy
+  ScriptDone();
+  auto wait_for_output = [&] {
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return read_file(out);
+  };
+  EXPECT_EQ(wait_for_output(), second + "\n");
+  EXPECT_EQ(Caption(), "First.gvx - Genvora");
+  EXPECT_EQ(Ini_GetString("Files", "File1", ""), second);
+  EXPECT_EQ(PeopleIn(second), 2);
+  // A recent file does the same; the open file itself is refused as in use.
+  const std::string third = Path("Third.gvx");
+  MakeFile(third, 3);
+  Frame_PushRecentFile(third.c_str());
+  Frame_PushRecentFile(first.c_str());
+  fs::remove(out);
+  boxes_.clear();
+  Command(151);
+  EXPECT_EQ(boxes_.size(), 1u);
+  Command(152);
+  EXPECT_EQ(wait_for_output(), third + "\n");
+  EXPECT_EQ(Caption(), "First.gvx - Genvora");
+  running_copies_release();
+}
+
+TEST_F(FileCommandsTest, StalePrivatizedCopiesGoAndNothingElse) {
+  MakeFile(Path("Smith.gvx"), 1);
+  MakeFile(Path("Smith.TMP"), 1);  // a privatized copy left behind: goes
+  MakeFile(Path("Jones.TMP"), 1);  // no family file beside it: stays
+  std::ofstream(Path("Brown.TMP")) << "someone else's";
+  MakeFile(Path("Brown.gvx"), 1);  // not a family file: stays
+  MakeFile(Path("Held.gvx"), 1);
+  MakeFile(Path("Held.TMP"), 1);
+  int version = 0;
+  FamilyFile* held = DB_OpenPath(Path("Held.TMP").c_str(), &version);  // in use: stays
+  Frame_RemoveStalePrivateCopies(dir_.c_str());
+  DB_Close(held);
+  EXPECT_FALSE(fs::exists(Path("Smith.TMP")));
+  for (const char* kept : {"Smith.gvx", "Jones.TMP", "Brown.TMP", "Held.TMP"}) {
+    EXPECT_TRUE(fs::exists(Path(kept))) << kept;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "app/shell/internet/submit_hint.h"
+
+#include <string>
+
+#include "platform/win/button.h"
+#include "platform/win/dialog.h"
+#include "platform/win/messages.h"
+#include "wrapper/dialog_manager.h"
+#include "wrapper/ini.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr unsigned kStringHintText = 1945;
+LRESULT hint_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    const std::string text =
+        osprintf_string(String_Load(kStringHintText), static_cast<unsigned long>(lparam));
+    SetDlgItemText(dialog, kHintText, text.c_str());
+    return 1;
+  }
+  if (message == WM_COMMAND && HIWORD(wparam) == 0 &&
+      (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+    if (IsDlgButtonChecked(dialog, kHintDontShow) == BST_CHECKED) {
+      Ini_PutBool("Options", "OMSSubmitHint", 0);
+    }
+    Dialog_End(dialog, LOWORD(wparam));
+    return 0;
+  }
+  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
+}
+
+}  // namespace
+
+int OmsSubmit_HintDialog(HWND window, int, std::uint32_t individuals) {
+  return GvxDlg_Box("OMSHINTDLG", window, hint_proc, nullptr, static_cast<LPARAM>(individuals)) ==
+                 IDOK
+             ? 1
+             : 0;
+}
