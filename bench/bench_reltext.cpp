@@ -1,8 +1,8 @@
 // The relationship text library as the program meets it: loaded at start-up, then asked for texts
 // by id. LookupAllIds asks for every id that has a text into a caller's buffer (the time is for
-// the whole set); LoadLibrary maps the library afresh, resolves both exports, reads one text and
-// unmaps it again, the cost it adds to start-up. The library is opened by path rather than linked,
-// so that every LoadLibrary run really maps it.
+// the whole set); LoadLibrary maps the library afresh, resolves both exports and reads one text,
+// the cost it adds to start-up (the unmapping after each run is not timed). The library is opened
+// by path rather than linked, so that every LoadLibrary run really maps it.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -51,7 +51,10 @@ void LoadLibrary(benchmark::State& state) {
     auto text = reinterpret_cast<RelTextStringFn>(dlsym(library, "RelTextString"));
     benchmark::DoNotOptimize(text);
     benchmark::DoNotOptimize(load(44922));
+    // Start-up maps the library once and never unmaps it: the unload is not part of the cost.
+    state.PauseTiming();
     dlclose(library);
+    state.ResumeTiming();
   }
 }
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMicrosecond);
