@@ -26,7 +26,6 @@
 
 namespace {
 
-
 constexpr std::uint32_t kEmptyLow = kDateEmptyLow;
 
 [[noreturn]] void Damaged(FamilyFile* file, std::uint32_t n) { DB_BadRecord(file, n, kPageAux); }
@@ -531,6 +530,11 @@ void Mrg_SetKind(FamilyFile* file, std::uint32_t mrg, unsigned code, int value) 
 int Mrg_GetStatus(FamilyFile* file, std::uint32_t mrg, unsigned code) {
   if (code != MRG_STATUS) return 0;
   return Le_Get8(Record(file, mrg, 0), kMrgKindStatus) >> 4;
+}
+
+bool Mrg_HasEnded(FamilyFile* file, std::uint32_t mrg) {
+  const int status = Mrg_GetStatus(file, mrg, MRG_STATUS);
+  return status == 0 || status == 2;
 }
 
 void Mrg_SetStatus(FamilyFile* file, std::uint32_t mrg, unsigned code, int value) {

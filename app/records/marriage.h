@@ -151,6 +151,9 @@ int Mrg_GetKind(FamilyFile* file, std::uint32_t mrg, unsigned code);
 void Mrg_SetKind(FamilyFile* file, std::uint32_t mrg, unsigned code, int value);
 int Mrg_GetStatus(FamilyFile* file, std::uint32_t mrg, unsigned code);
 void Mrg_SetStatus(FamilyFile* file, std::uint32_t mrg, unsigned code, int value);
+// True when the marriage has ended: its status is 0 or 2. The pedigree walk and the relationship
+// wording (which names an ended marriage's partners with the ex- words) ask it alike.
+bool Mrg_HasEnded(FamilyFile* file, std::uint32_t mrg);
 
 // The reference number into destination (kMrgRefNumCells cells), empty when there is none.
 char16_t* Mrg_GetRefNum(FamilyFile* file, std::uint32_t mrg, unsigned code, char16_t* destination);

@@ -10,6 +10,7 @@
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
+#include "app/relationship/relation_text.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/services/shell_services.h"
 #include "app/store/family_file.h"
@@ -345,10 +346,14 @@ void ChartItemBlock_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT
 
 // ---- Captions and text pairs ----
 
-std::string ChartCaption_Text(ViewState*, std::uint32_t, std::uint32_t) {
-  // join (reports): the relationship wording of the relation and the times removed, in its
-  // tree form for the ancestor kinds 3 and 61.
-  return {};
+std::string ChartCaption_Text(ViewState* view, std::uint32_t relation, std::uint32_t removed) {
+  // The ancestor tree kinds head their generations with the ancestors' words, every other chart
+  // with the descendants'; the second number asks for the shorter ancestor forms of a narrow
+  // column.
+  const bool ancestors = view != nullptr && (view->kind == 3 || view->kind == 61);
+  const auto generation = static_cast<std::uint16_t>(std::min<std::uint32_t>(relation, 0xFFFF));
+  return Relation_GenerationTitle(generation, ancestors,
+                                  static_cast<int>(std::min<std::uint32_t>(removed, 2)));
 }
 
 void ChartCaption_Measure(ViewState* view, DrawCtx* ctx, std::uint32_t relation, SIZE* size,

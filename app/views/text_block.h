@@ -56,7 +56,9 @@ void ChartItemBlock_Measure(ViewState* view, DrawCtx* ctx, std::uint32_t number,
 void ChartItemBlock_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
                          std::uint32_t number);
 
-// A relationship caption: the wording of the relation and the times removed, one centred line.
+// A generation caption, one centred line: the heading of generation `relation` (the individual's
+// own is 1), ancestors' words ("Great-Grandparents") in the ancestor tree kinds 3 and 61, else
+// descendants' ("Grandchildren"); `removed` 1 or 2 asks for the shorter ancestor forms.
 // Drawn colour-coded when the view asks (frame and shadow in the palette's colour of the
 // relation, white fill), else in the colours of the other boxes.
 std::string ChartCaption_Text(ViewState* view, std::uint32_t relation, std::uint32_t removed);

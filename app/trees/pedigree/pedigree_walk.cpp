@@ -4,6 +4,7 @@
 
 #include "app/records/family_links.h"
 #include "app/records/ind_flags.h"
+#include "app/records/marriage.h"
 #include "app/store/page_pool.h"
 #include "app/trees/pedigree/walk_internal.h"
 
@@ -155,6 +156,5 @@ bool PedWalk_IsDirectLine(FamilyFile* file, std::uint32_t a, std::uint32_t b) {
 }
 
 bool PedWalk_HasParentsField(FamilyFile* file, std::uint32_t marriage) {
-  const int status = Mrg_GetStatus(file, marriage, MRG_STATUS);
-  return status == 0 || status == 2;
+  return Mrg_HasEnded(file, marriage);
 }

@@ -1,7 +1,9 @@
 // How many generations a view shows: the program's own dialog (one number, with the word for that
 // generation beside it) and the records of the dialog library's generations dialogs.
 #include <cstring>
+#include <string>
 
+#include "app/relationship/relation_text.h"
 #include "app/shell/controls/edit_num.h"
 #include "app/trees/settings/settings_internal.h"
 #include "gvxmfc/gvxmfc.h"
@@ -30,11 +32,22 @@ bool valid(HWND dialog, const ViewDlgRec* r, std::int32_t* number) {
   return Settings_ReadWhole(dialog, kNumberField, number) && *number >= 1 && *number <= r->maximum;
 }
 
-// join (relationship texts): the word for the generation ("Grandparents", "Great-grandchildren")
-// comes from the relationship-text library, which is not in the program yet; the field stays
-// blank and only shows, by being enabled, that the number is one the dialog takes.
-void show_word(HWND dialog, bool shown) {
-  SetDlgItemText(dialog, kWordField, "");
+// The ancestor views count generations up from the individual, the others down.
+bool counts_ancestors(const ViewDlgRec* r) {
+  return r->styleSet == kSetAncestorTree || r->styleSet == kSetStandardPedigree ||
+         r->styleSet == kSetAhnentafel || r->styleSet == kSetFanAncestor;
+}
+
+// The words for a number the dialog takes ("Individual through Grandparents"); a number it does
+// not take leaves the last words shown, greyed.
+void show_word(HWND dialog, const ViewDlgRec* r) {
+  std::int32_t number = 0;
+  const bool shown = valid(dialog, r, &number);
+  if (shown) {
+    const std::string word =
+        counts_ancestors(r) ? Relation_AncestorWord(number) : Relation_DescendantWord(number);
+    SetDlgItemText(dialog, kWordField, word.c_str());
+  }
   Settings_Enable(dialog, kWordField, shown);
 }
 
@@ -67,8 +80,7 @@ LRESULT generations_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
     if (fit_to_page_tree(r) && shown > r->maximum) shown = r->maximum;
     r->opened = shown;
     NumEdit_SetIntRange(GetDlgItem(dialog, kNumberField), shown, 1, 1, r->maximum, r->digits - 1);
-    std::int32_t number = 0;
-    show_word(dialog, valid(dialog, r, &number));
+    show_word(dialog, r);
     r->edited = 0;
     return TRUE;
   }
@@ -78,8 +90,7 @@ LRESULT generations_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
     if (id == kNumberField && HIWORD(wparam) == EN_CHANGE) {
       if (r->edited < 0) return 0;
       r->edited = 1;
-      std::int32_t number = 0;
-      show_word(dialog, valid(dialog, r, &number));
+      show_word(dialog, r);
       return 0;
     }
     if (id == IDOK) {

@@ -197,6 +197,40 @@ TEST_F(ChartBlocksTest, CaptionsAreColourCodedByRelationWhenAsked) {
   }
 }
 
+TEST_F(ChartBlocksTest, CaptionsNameTheGenerationByTheTreeKind) {
+  const std::uint16_t kind = view_.kind;
+  const struct {
+    std::uint16_t kind;
+    std::uint32_t generation, level;
+    const char* text;
+  } cases[] = {
+      {3, 3, 0, "Grandparents"},  // the ancestor tree kinds
+      {61, 5, 0, "2nd Great-Grandparents"},
+      {3, 4, 1, "Gr-Grandparents"},
+      {3, 6, 9, "3rd Gr-Grndprnts"},
+      {1, 4, 0, "Great-Grandchildren"},  // every other kind counts down
+      {1, 4, 2, "Great-Grandchildren"},
+      {2, 70000, 0, "65532nd Great-Grandchildren"},
+  };
+  for (const auto& c : cases) {
+    view_.kind = c.kind;
+    EXPECT_EQ(ChartCaption_Text(&view_, c.generation, c.level), c.text) << c.kind;
+  }
+  view_.kind = kind;
+  // The caption is measured from that text: a longer heading is wider.
+  UseBareSettings();
+  View_LoadItems(&view_, 0);
+  UseCanvas();
+  UseFont(20);
+  view_.kind = 3;
+  SIZE two{}, seven{};
+  ChartCaption_Measure(&view_, ctx(), 2, &two, 0);
+  ChartCaption_Measure(&view_, ctx(), 7, &seven, 0);
+  EXPECT_GT(two.cx, 0);
+  EXPECT_GT(seven.cx, two.cx);
+  view_.kind = kind;
+}
+
 TEST_F(ChartBlocksTest, ATextPairTakesTheGivenWidthAndTheTextsHeight) {
   UseBareSettings();
   View_LoadItems(&view_, 0);

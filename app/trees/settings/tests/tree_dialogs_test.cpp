@@ -305,8 +305,10 @@ struct GenerationsCase {
   std::uint32_t type;    // tree type of the ancestor sets
   std::uint32_t stored;  // 0x7000 before
   const char* shown;     // the field as the dialog opens
+  const char* word;      // the generations' words beside it
   const char* refused;   // typed first: message 2162 (null: none)
   const char* typed;     // then typed and taken (null: OK as it opened)
+  const char* typed_word;
   int result;
   std::uint32_t after;
 };
@@ -314,9 +316,21 @@ struct GenerationsCase {
 TEST_F(TreeDialogs, GenerationsAreLimitedByTheViewAndRefusedBeyondWithMessage2162) {
   const GenerationsCase cases[] = {
       // A fitted ancestor tree shows at most six, and stores nothing unless the user typed.
-      {1, 0, 10, "6", nullptr, nullptr, 0, 10}, {1, 0, 10, "6", "7", "5", 1, 5},
-      {1, 1, 10, "10", "100", "99", 1, 99},     {2, 0, 4, "4", "0", "12", 1, 12},
-      {9, 0, 10, "10", "251", "250", 1, 250},   {54, 1, 4, "4", "x", "4", 0, 4},
+      {1, 0, 10, "6", "Individual through 3rd Great-Grandparents", nullptr, nullptr, nullptr, 0,
+       10},
+      {1, 0, 10, "6", "Individual through 3rd Great-Grandparents", "7", "5",
+       "Individual through 2nd Great-Grandparents", 1, 5},
+      {1, 1, 10, "10", "Individual through 7th Great-Grandparents", "100", "99",
+       "Individual through 96th Great-Grandparents", 1, 99},
+      {2, 0, 4, "4", "Individual through Great-Grandchildren", "0", "12",
+       "Individual through 9th Great-Grandchildren", 1, 12},
+      {9, 0, 10, "10", "Individual through 7th Great-Grandchildren", "251", "250",
+       "Individual through 247th Great-Grandchildren", 1, 250},
+      {34, 0, 3, "3", "Individual through Grandparents", nullptr, "2", "Individual and Parents", 1,
+       2},
+      {32, 0, 3, "3", "Individual through Grandchildren", nullptr, "1", "Individual", 1, 1},
+      {54, 1, 4, "4", "Individual through Great-Grandparents", "x", "4",
+       "Individual through Great-Grandparents", 0, 4},
   };
   for (const GenerationsCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "set " << c.set << " stored " << c.stored);
@@ -324,22 +338,36 @@ TEST_F(TreeDialogs, GenerationsAreLimitedByTheViewAndRefusedBeyondWithMessage216
     Put(c.set, kGenerations, c.stored);
     Undo_Begin(File(), 0);
     boxes_.clear();
-    Then("# of Generations to Show" + std::string(c.set == 9 ? " for Outline Descendant Tree" : ""),
-         [&](HWND d) {
-           char text[16] = {};
-           GetDlgItemText(d, 1001, text, sizeof text);
-           EXPECT_STREQ(text, c.shown);
-           if (c.refused != nullptr) {
-             Type(d, 1001, c.refused);
-             EXPECT_FALSE(Enabled(d, 1002));
-             Click(d, IDOK);
-             ASSERT_EQ(boxes_.size(), 1u);
-             const std::string bounds = c.set == 9 ? "250" : c.type == 0 && c.set == 1 ? "6" : "99";
-             EXPECT_NE(boxes_[0].find("from 1 to " + bounds), std::string::npos) << boxes_[0];
-           }
-           if (c.typed != nullptr) Type(d, 1001, c.typed);
-           Click(d, IDOK);
-         });
+    const char* caption_end = c.set == 9                   ? " for Outline Descendant Tree"
+                              : c.set >= 32 && c.set <= 34 ? " for Genealogy Report"
+                                                           : "";
+    Then("# of Generations to Show" + std::string(caption_end), [&](HWND d) {
+      char text[16] = {};
+      GetDlgItemText(d, 1001, text, sizeof text);
+      EXPECT_STREQ(text, c.shown);
+      char word[64] = {};
+      GetDlgItemText(d, 1002, word, sizeof word);
+      EXPECT_STREQ(word, c.word);
+      EXPECT_TRUE(Enabled(d, 1002));
+      if (c.refused != nullptr) {
+        Type(d, 1001, c.refused);
+        EXPECT_FALSE(Enabled(d, 1002));
+        // The last words stay, greyed.
+        GetDlgItemText(d, 1002, word, sizeof word);
+        EXPECT_STREQ(word, c.word);
+        Click(d, IDOK);
+        ASSERT_EQ(boxes_.size(), 1u);
+        const std::string bounds = c.set == 9 ? "250" : c.type == 0 && c.set == 1 ? "6" : "99";
+        EXPECT_NE(boxes_[0].find("from 1 to " + bounds), std::string::npos) << boxes_[0];
+      }
+      if (c.typed != nullptr) {
+        Type(d, 1001, c.typed);
+        GetDlgItemText(d, 1002, word, sizeof word);
+        EXPECT_STREQ(word, c.typed_word);
+        EXPECT_TRUE(Enabled(d, 1002));
+      }
+      Click(d, IDOK);
+    });
     EXPECT_EQ(ViewGenerations_Dialog(frame_, Props(c.set), c.set, &State().current, 0), c.result);
     EXPECT_EQ(Get(c.set, kGenerations), c.after);
     if (c.result != 0) {
@@ -354,7 +382,12 @@ TEST_F(TreeDialogs, TheGenerationsCommandOfTheAncestorViewRebuildsItWithTheNewNu
   Put(1, kTreeType, 1);
   Put(1, kGenerations, 4);
   Then("# of Generations to Show", [](HWND d) {
+    char word[64] = {};
+    GetDlgItemText(d, 1002, word, sizeof word);
+    EXPECT_STREQ(word, "Individual through Great-Grandparents");
     Type(d, 1001, "2");
+    GetDlgItemText(d, 1002, word, sizeof word);
+    EXPECT_STREQ(word, "Individual and Parents");
     Click(d, IDOK);
   });
   ViewCommand(293);
