@@ -26,8 +26,7 @@ int32_t index_at(const std::vector<PgRun>& runs, int32_t offset) {
 
 // Joins a run at `i` with the run before it when both name the same record.
 void merge_at(std::vector<PgRun>& runs, std::size_t i) {
-  if (i > 0 && i < runs.size() && runs[i].index == runs[i - 1].index)
-    runs.erase(runs.begin() + i);
+  if (i > 0 && i < runs.size() && runs[i].index == runs[i - 1].index) runs.erase(runs.begin() + i);
 }
 
 // Opens room for `length` characters inserted at `position`: runs starting there or later move

@@ -11,8 +11,8 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Lengths are in document units: points at the document's resolution (pgSetDeviceRes, 72 dots
@@ -69,16 +69,16 @@ struct PgFont {
 // documents keeps that one form. All fields are 32-bit so that a style compares and hashes as
 // plain bytes.
 struct PgStyle {
-  int32_t font = 0;            // index into the document's fonts
-  int32_t point_size = 12;     // whole points
-  uint32_t flags = 0;          // kPgBold ...
-  uint32_t color = 0;          // text colour
+  int32_t font = 0;         // index into the document's fonts
+  int32_t point_size = 12;  // whole points
+  uint32_t flags = 0;       // kPgBold ...
+  uint32_t color = 0;       // text colour
   uint32_t back_color = 0xFFFFFF;
-  int32_t super_amount = 0;    // raise, in points
-  int32_t sub_amount = 0;      // lowering, in points
-  int32_t char_spacing = 0;    // extra spacing in quarter points
-  int32_t embed = -1;          // embedded item carried by the characters, or -1
-  int32_t named_style = -1;    // named style it came from, or -1
+  int32_t super_amount = 0;  // raise, in points
+  int32_t sub_amount = 0;    // lowering, in points
+  int32_t char_spacing = 0;  // extra spacing in quarter points
+  int32_t embed = -1;        // embedded item carried by the characters, or -1
+  int32_t named_style = -1;  // named style it came from, or -1
   int32_t char_set = kPgCharSetWindows;
   int32_t changed_from_named = 0;
   bool operator==(const PgStyle&) const = default;
@@ -97,8 +97,8 @@ struct PgTab {
 };
 
 struct PgCell {
-  int32_t right = 0;   // right edge in document units
-  uint32_t border = 0; // 0x1 left, 0x100 right, 0x10000 top, 0x1000000 bottom
+  int32_t right = 0;    // right edge in document units
+  uint32_t border = 0;  // 0x1 left, 0x100 right, 0x10000 top, 0x1000000 bottom
   bool operator==(const PgCell&) const = default;
 };
 

@@ -22,8 +22,7 @@ constexpr int kPgReadError = 0x30A;     // the source could not be read
 // answers in *count how many it read; kPgEndOp answers the source's end position in *position.
 constexpr int kPgReadOp = 0;
 constexpr int kPgEndOp = 2;
-using PgFileProc = int (*)(void* buffer, int op, int32_t* position, int32_t* count,
-                           void* source);
+using PgFileProc = int (*)(void* buffer, int op, int32_t* position, int32_t* count, void* source);
 // The source is an HFILE (passed as a pointer-sized number).
 int pgOSReadProc(void* buffer, int op, int32_t* position, int32_t* count, void* source);
 // The source is a std::string holding the bytes.
@@ -162,5 +161,5 @@ class ImportFilter {
 };
 
 // Creates the filter for `format` on the open file, imports it into `doc` at its end and answers
-// the status. Formats 2, 3 and 4 have no filter yet and answer kPgBadFormat, as unknown codes do.
+// the status. Formats 3 and 4 have no filter yet and answer kPgBadFormat, as unknown codes do.
 int ImportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, HFILE file);

@@ -49,7 +49,8 @@ TEST(Document, RunsFollowAPlainModelThroughInsertsAndDeletes) {
         const int at = int(rng() % (size + 1));
         const int length = 1 + int(rng() % 5);
         std::u16string text;
-        for (int i = 0; i < length; ++i) text += rng() % 4 == 0 ? u'\r' : char16_t(u'a' + rng() % 26);
+        for (int i = 0; i < length; ++i)
+          text += rng() % 4 == 0 ? u'\r' : char16_t(u'a' + rng() % 26);
         const bool with_style = rng() % 2 || size == 0;
         const int point = 8 + int(rng() % 4);
         // Without a style the characters continue the run before them (the first run at 0).

@@ -37,7 +37,11 @@ TEST(ImportFilter, PlainTextLineEndsAndByteOrderMarks) {
       {"CR LF split across blocks", crlf_at_block_end, std::string(4095, 'x') + "\ry"},
       {"empty source", "", ""},
       {"Windows characters", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
-      {"16-bit little-endian", std::string("\xFF\xFE" "A\0b\0\xE9\0", 8), "Ab\xC3\xA9"},
+      {"16-bit little-endian",
+       std::string("\xFF\xFE"
+                   "A\0b\0\xE9\0",
+                   8),
+       "Ab\xC3\xA9"},
       {"16-bit big-endian", std::string("\xFE\xFF\0A\0b", 6), "Ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(import_text(c.source), c.expected) << c.name;
@@ -72,7 +76,7 @@ TEST(ImportFilter, FontsAreSubstitutedByTheTable) {
       {"Courier", "Courier New", "Courier"},
       {"N Helvetica Narrow", "Arial", "N Helvetica Narrow"},
       {"Times", "Times New Roman", "Times"},
-      {"Arial", "Arial", ""},                         // installed: left alone
+      {"Arial", "Arial", ""},                               // installed: left alone
       {"No Such Face", "Times New Roman", "No Such Face"},  // the default font stands in
   };
   pg_ref doc = pgNew({0, 0, 500, 700});
@@ -129,7 +133,7 @@ TEST(ImportFilter, ImportFileChoosesTheFilterByFormat) {
     int status;
     const char* text;
   } cases[] = {{kPgFormatText, kPgNoError, "{\\rtf1 {\\b bold} plain\\par}"},
-               {kPgFormatRtf, kPgBadFormat, ""},
+               {kPgFormatRtf, kPgNoError, "bold plain\r"},
                {kPgFormatEngineDoc, kPgBadFormat, ""},
                {kPgFormatHtml, kPgBadFormat, ""},
                {7, kPgBadFormat, ""}};
