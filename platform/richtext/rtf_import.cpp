@@ -164,6 +164,18 @@ void RtfImportFilter::SkipGroup() {
     }
   }
   Pop();
+  GroupClosed();
+}
+
+void RtfImportFilter::GroupClosed() {
+  if (in_sheet_ && --sheet_braces_ <= 0) EndStyleSheet();
+  if (entry_depth_ && Depth() < std::size_t(entry_depth_)) {
+    entry_depth_ = 0;
+    EndIndexEntry(std::move(entry_text_));
+    entry_text_.clear();
+    FlushPending();
+  }
+  if (object_depth_ && Depth() < std::size_t(object_depth_)) FinishObject();
 }
 
 void RtfImportFilter::SkipInfoGroup() { SkipGroup(); }
@@ -304,14 +316,7 @@ int RtfImportFilter::TranslateBlock() {
           !(groups_.back().style == style_ && groups_.back().font == font_))
         FlushPending();
       Pop();
-      if (in_sheet_ && --sheet_braces_ <= 0) EndStyleSheet();
-      if (entry_depth_ && Depth() < std::size_t(entry_depth_)) {
-        entry_depth_ = 0;
-        EndIndexEntry(std::move(entry_text_));
-        entry_text_.clear();
-        FlushPending();
-      }
-      if (object_depth_ && Depth() < std::size_t(object_depth_)) FinishObject();
+      GroupClosed();
     } else if (in_sheet_) {
       if (c == ';')
         EndStyle();

@@ -77,6 +77,8 @@ class RtfImportFilter : public ImportFilter {
   void Push();
   void Pop();
   void SkipGroup();
+  // What ends with a group: the style sheet, a contents or index entry, an object.
+  void GroupClosed();
   // Reads the rest of the open group, keeping its nesting, and hands each control word or
   // escaped character (token) and each other byte (token null) to `visit`; destinations marked
   // with an asterisk are skipped.

@@ -194,6 +194,14 @@ TEST(RtfImport, StyleSheetAndDefaultFont) {
   EXPECT_EQ(runs(r->doc), "{b s14}H\r{i}S\r");
   EXPECT_EQ(pgGetParInfoRec(r->doc, 0).left_indent, 36);
   EXPECT_EQ(pgGetParInfoRec(r->doc, 2).left_indent, 36);  // taken from the style it is based on
+  // A character style the sheet marks with an asterisk is skipped, and the sheet still ends
+  // where its group does.
+  auto skipped = import_rtf(
+      "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\*\\cs10\\b Strong;}{\\s1\\i Quote;}}"
+      "\\s1 text\\par}");
+  EXPECT_EQ(runs(skipped->doc), "{i}text\r");
+  ASSERT_EQ(skipped->doc->named_styles.size(), 2u);
+  EXPECT_EQ(skipped->doc->named_styles[1].name, "Quote");
 }
 
 TEST(RtfImport, PicturesAndObjects) {
