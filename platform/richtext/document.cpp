@@ -2,8 +2,8 @@
 #include "platform/richtext/document.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <mutex>
 #include <set>
 
 #include "platform/win/dc.h"
@@ -354,31 +354,32 @@ void pgInsertURL(pg_ref doc, PgLink link, bool target) {
 
 namespace {
 
-int enum_family(const ENUMLOGFONT*, const NEWTEXTMETRIC*, int, LPARAM data) {
-  *reinterpret_cast<bool*>(data) = true;
-  return 0;
+std::string lower_name(std::string name) {
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+int enum_family(const ENUMLOGFONT* font, const NEWTEXTMETRIC*, int, LPARAM data) {
+  reinterpret_cast<std::set<std::string>*>(data)->insert(lower_name(font->elfLogFont.lfFaceName));
+  return 1;
 }
 
 }  // namespace
 
 bool pgIsRealFont(const std::string& name) {
   if (name.empty()) return false;
-  // Which faces exist does not change while the program runs; asking the font system each time
-  // would cost more than a whole import of a short text.
-  static std::mutex mutex;
-  static std::set<std::string> known, unknown;
-  std::lock_guard lock(mutex);
-  if (known.count(name)) return true;
-  if (unknown.count(name)) return false;
-  bool found = false;
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (dc) {
-    EnumFontFamilies(dc, name.c_str(), reinterpret_cast<FONTENUMPROC>(&enum_family),
-                     reinterpret_cast<LPARAM>(&found));
-    DeleteDC(dc);
-  }
-  (found ? known : unknown).insert(name);
-  return found;
+  // Which faces exist does not change while the program runs; asking the font system for each
+  // name would cost more than a whole import of a short text.
+  static const std::set<std::string> families = [] {
+    std::set<std::string> all;
+    if (HDC dc = CreateCompatibleDC(nullptr)) {
+      EnumFontFamilies(dc, nullptr, reinterpret_cast<FONTENUMPROC>(&enum_family),
+                       reinterpret_cast<LPARAM>(&all));
+      DeleteDC(dc);
+    }
+    return all;
+  }();
+  return families.count(lower_name(name)) != 0;
 }
 
 int32_t pgTwipsToUnits(pg_ref doc, int32_t twips) {

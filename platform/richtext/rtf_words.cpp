@@ -5,12 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-const RtfWordList kRtfWordLists[8] = {
-    {RtfGroup::kSpecial, RtfSpecialWords},     {RtfGroup::kDestination, RtfDestinationWords},
-    {RtfGroup::kDocument, RtfDocumentWords},   {RtfGroup::kPage, RtfPageWords},
-    {RtfGroup::kParagraph, RtfParagraphWords}, {RtfGroup::kCharacter, RtfCharacterWords},
-    {RtfGroup::kTable, RtfTableWords},         {RtfGroup::kInfo, RtfInfoWords}};
-
 namespace {
 
 struct Tables {

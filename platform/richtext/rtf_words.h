@@ -60,7 +60,11 @@ struct RtfWordList {
   RtfGroup group;
   const char* words;
 };
-extern const RtfWordList kRtfWordLists[8];
+inline constexpr RtfWordList kRtfWordLists[8] = {
+    {RtfGroup::kSpecial, RtfSpecialWords},     {RtfGroup::kDestination, RtfDestinationWords},
+    {RtfGroup::kDocument, RtfDocumentWords},   {RtfGroup::kPage, RtfPageWords},
+    {RtfGroup::kParagraph, RtfParagraphWords}, {RtfGroup::kCharacter, RtfCharacterWords},
+    {RtfGroup::kTable, RtfTableWords},         {RtfGroup::kInfo, RtfInfoWords}};
 
 struct RtfWordRef {
   RtfGroup group = RtfGroup::kNone;
