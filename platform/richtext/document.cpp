@@ -316,11 +316,30 @@ const PgNamedStyle* pgGetNamedStyleInfo(pg_ref doc, int32_t number) {
   return &doc->named_styles[number];
 }
 
-void pgSetStyleRange(pg_ref doc, int32_t begin, int32_t end, const PgStyle& style) {
+void pgSetCharStyles(pg_ref doc, const std::vector<std::pair<int32_t, PgStyle>>& chars) {
   const int32_t size = pgTextSize(doc);
-  begin = std::clamp(begin, 0, size);
-  end = std::clamp(end, begin, size);
-  set_range(doc->style_runs, begin, end, size, add_style(doc, style));
+  std::vector<PgRun>& runs = doc->style_runs;
+  if (chars.empty() || runs.empty()) return;
+  std::vector<PgRun> rebuilt;
+  rebuilt.reserve(runs.size() + 2 * chars.size());
+  auto push = [&](int32_t offset, int32_t index) {
+    if (!rebuilt.empty() && rebuilt.back().index == index) return;
+    rebuilt.push_back({offset, index});
+  };
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const int32_t end = i + 1 < runs.size() ? runs[i + 1].offset : size;
+    int32_t at = runs[i].offset;
+    for (; k < chars.size() && chars[k].first < end; ++k) {
+      const int32_t offset = chars[k].first;
+      if (offset < at) continue;  // out of order or repeated: ignored
+      if (offset > at) push(at, runs[i].index);
+      push(offset, add_style(doc, chars[k].second));
+      at = offset + 1;
+    }
+    if (at < end) push(at, runs[i].index);
+  }
+  runs = std::move(rebuilt);
 }
 
 int32_t pgNewEmbedRef(pg_ref doc, PgEmbed embed) {

@@ -271,8 +271,9 @@ int32_t pgNewNamedStyle(pg_ref doc, const std::string& name, const PgStyle& styl
 int32_t pgGetNamedStyle(pg_ref doc, const std::string& name);  // -1 when none
 const PgNamedStyle* pgGetNamedStyleInfo(pg_ref doc, int32_t number);
 
-// Gives [begin, end) the style (ours: the filters place page marks and pictures with it).
-void pgSetStyleRange(pg_ref doc, int32_t begin, int32_t end, const PgStyle& style);
+// Gives each listed character (offsets in increasing order) its own style, in one pass over the
+// runs (ours: page marks are placed after a long import this way).
+void pgSetCharStyles(pg_ref doc, const std::vector<std::pair<int32_t, PgStyle>>& chars);
 
 // Embedded items: pgNewEmbedRef answers the item's number; pgInsertEmbedRef puts it at an
 // offset as one character carrying it.

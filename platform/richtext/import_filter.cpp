@@ -313,20 +313,23 @@ void ImportFilter::RecordPageMark(uint32_t id) {
 }
 
 void ImportFilter::PlacePageMarks() {
-  int32_t from = start_offset_;
-  for (const auto& [id, counter] : page_marks_) {
-    const std::size_t at = doc_->text.find(kPgPageMarkChar, std::size_t(from));
+  std::vector<std::pair<int32_t, PgStyle>> placed;
+  std::size_t from = std::size_t(start_offset_);
+  for (const auto& mark : page_marks_) {
+    const std::size_t at = doc_->text.find(kPgPageMarkChar, from);
     if (at == std::u16string::npos) break;  // this and the later marks have no character
-    PgEmbed mark;
-    mark.kind = kPgEmbedPageMark;
-    mark.data.resize(4);
-    Le_Put32(mark.data.data(), 0, id);
+    PgEmbed item;
+    item.kind = kPgEmbedPageMark;
+    item.data.resize(4);
+    Le_Put32(item.data.data(), 0, mark.first);
     PgStyle style = pgGetStyleInfo(doc_, int32_t(at));
-    style.embed = pgNewEmbedRef(doc_, std::move(mark));
+    style.embed = pgNewEmbedRef(doc_, std::move(item));
     doc_->text[at] = kPgEmbedChar;
-    pgSetStyleRange(doc_, int32_t(at), int32_t(at) + 1, style);
-    from = int32_t(at) + 1;
+    placed.emplace_back(int32_t(at), style);
+    from = at + 1;
   }
+  // One pass over the runs for all of them: a long report has a mark on every page.
+  pgSetCharStyles(doc_, placed);
   page_marks_.clear();
 }
 
@@ -376,6 +379,10 @@ int ImportFilter::Import(pg_ref doc, int32_t offset, uint32_t options, int /*red
   }
   if (offset < 0 || offset > pgTextSize(doc)) offset = pgTextSize(doc);
   insert_offset_ = start_offset_ = offset;
+  // The text is at most one character a byte: room for it all at once spares the copies that
+  // growing step by step makes, which at their peak would hold the text three times.
+  doc->text.reserve(doc->text.size() + std::size_t(std::max(0, end_ - position_) +
+                                                   int32_t(read_buffer_.size() - read_index_)));
   inserted_ = 0;
   style_ = pgGetStyleInfo(doc, offset);
   font_ = doc->fonts[style_.font];

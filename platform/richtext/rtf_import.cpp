@@ -256,6 +256,7 @@ int RtfImportFilter::PutUnicode(int64_t value) {
   if (value < -32768 || value > 65535) return 0;
   skip_fallback_ = uc_;
   const char16_t c = char16_t(value < 0 ? value + 65536 : value);
+  if (c < 32) return 0;
   if (c >= 0xD800 && c < 0xDC00) {
     if (high_surrogate_) Text(0, false, 0xFFFD);
     high_surrogate_ = c;
@@ -290,7 +291,9 @@ int RtfImportFilter::TranslateBlock() {
       if (t.kind == Token::kChar) {
         if (in_sheet_) {
           if (t.ch >= 32 && style_name_.size() < 63) style_name_ += char(t.ch);
-        } else {
+        } else if (t.ch >= 32) {
+          // Control characters escaped in the source are not text (17 would pass for a page
+          // mark).
           result = Text(uint8_t(t.ch), t.source_byte, t.ch);
         }
       } else if (t.kind == Token::kSkipGroup) {

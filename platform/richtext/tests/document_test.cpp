@@ -140,4 +140,26 @@ TEST(Document, EqualRecordsAreStoredOnce) {
   pgDispose(doc);
 }
 
+TEST(Document, CharactersGetTheirOwnStylesInOnePass) {
+  pg_ref doc = pgNew({0, 0, 500, 700});
+  const std::u16string text = u"abcdefgh";
+  const PgStyle plain = pgDefaultStyle();
+  PgStyle italic;
+  italic.flags = kPgItalic;
+  pgInsertText(doc, 0, text.data(), 4, &plain, nullptr, nullptr);
+  pgInsertText(doc, 4, text.data() + 4, 4, &italic, nullptr, nullptr);
+  PgStyle mark;
+  mark.embed = -1;
+  mark.point_size = 30;
+  // The first character, one inside a run, the last of a run, one repeated, and the last.
+  pgSetCharStyles(doc, {{0, mark}, {2, mark}, {3, mark}, {3, italic}, {7, mark}});
+  EXPECT_EQ(pgCheckDocument(doc), "");
+  std::string sizes;
+  for (int32_t i = 0; i < 8; ++i) sizes += pgGetStyleInfo(doc, i).point_size == 30 ? 'M' : '.';
+  EXPECT_EQ(sizes, "M.MM...M");
+  EXPECT_FALSE(pgGetStyleInfo(doc, 1).flags & kPgItalic);
+  EXPECT_TRUE(pgGetStyleInfo(doc, 4).flags & kPgItalic);
+  pgDispose(doc);
+}
+
 }  // namespace

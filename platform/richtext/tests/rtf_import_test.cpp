@@ -335,6 +335,7 @@ TEST(RtfImport, BadInputIsIgnoredOrCutAtABound) {
       {"style sheet never closed", "{\\rtf1{\\stylesheet{\\s1 A;}{\\s2 B", ""},
       {"font table never closed", "{\\rtf1{\\fonttbl{\\f0 A;}", ""},
       {"NUL bytes", std::string("{\\rtf1 a\0b}", 10), "ab"},
+      {"escaped control characters", "{\\rtf1 a\\'11\\'00\\u17?\\u0?b}", "ab"},
   };
   for (const auto& c : cases) {
     auto r = import_rtf(c.rtf);
