@@ -560,7 +560,11 @@ int RtfImportFilter::Document(const Token& t) {
       FlushPending();
       break;
     }
-    default:  // \objdata outside an object, \rtf
+    case Word(RtfDocumentWords, "objdata"):
+      // An object's stored bytes, in a group of their own (without an asterisk here).
+      if (object_depth_ && int(Depth()) > object_depth_) ReadObjectData();
+      break;
+    default:  // \rtf
       break;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/win/files.h"
@@ -122,8 +123,9 @@ TEST(ImportFilter, AReadErrorEndsTheImportAndKeepsWhatCame) {
 }
 
 TEST(ImportFilter, ImportFileChoosesTheFilterByFormat) {
-  char path[] = "/tmp/gvx_import_XXXXXX";
-  const int fd = mkstemp(path);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_import_XXXXXX";
+  const int fd = mkstemp(path.data());
   ASSERT_GE(fd, 0);
   const std::string bytes = "{\\rtf1 {\\b bold} plain\\par}";
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
@@ -139,14 +141,14 @@ TEST(ImportFilter, ImportFileChoosesTheFilterByFormat) {
                {7, kPgBadFormat, ""}};
   for (const auto& c : cases) {
     pg_ref doc = pgNew({0, 0, 500, 700});
-    const HFILE file = _lopen(path, 0);
+    const HFILE file = _lopen(path.c_str(), 0);
     ASSERT_NE(file, HFILE_ERROR);
     EXPECT_EQ(ImportFile(doc, c.format, 0, 0, file), c.status) << c.format;
     EXPECT_EQ(pgTextUtf8(doc), c.text) << c.format;
     _lclose(file);
     pgDispose(doc);
   }
-  std::remove(path);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -227,6 +227,10 @@ TEST(RtfImport, PicturesAndObjects) {
   EXPECT_EQ(object.width, 10);
   EXPECT_TRUE(object.flags & kPgEmbedIsResult);
 
+  auto plain_objdata = import_rtf("{\\rtf1 {\\object\\objw20{\\objdata 0C0D}}x}");
+  EXPECT_EQ(runs(plain_objdata->doc), "{item36}[]{}x");
+  EXPECT_EQ(plain_objdata->doc->embeds[0].object_data, (std::vector<uint8_t>{0x0C, 0x0D}));
+
   // Without the picture option the data is skipped and no item is made.
   auto skipped = import_rtf("{\\rtf1 a{\\pict\\wmetafile8 0102}{\\pict\\macpict\\bin2 XY}b}",
                             0xFFFFFF & ~kImportPictures);
