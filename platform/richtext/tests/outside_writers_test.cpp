@@ -1,0 +1,177 @@
+// RTF written by independent writers, read back: pandoc writes RTF from a short markdown text;
+// LibreOffice (headless) converts the same text, made into an OpenDocument file by pandoc, to
+// RTF. Each RTF file is imported through ImportFile, and the document's plain text must be what
+// unrtf --text prints for the same file, after blank lines are dropped. unrtf prints a character
+// outside ASCII as one byte or "?", so each such character compares as "?"; the characters
+// themselves are checked against the text the writers were given. Bold and italic runs must sit
+// on the words the text marks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/richtext/import_filter.h"
+#include "platform/win/files.h"
+
+namespace {
+
+constexpr char kMarkdown[] =
+    "# The Quorvel family\n\n"
+    "Johann **Quorvel** was born in *Ebersbach* on 3 March 1821, the son of **Anna "
+    "*Lindqvist***.\n\n"
+    "He married Marie Dupr\xC3\xA9 in 1845; their son J\xC3\xBCrgen was born in "
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA.\n\n"
+    "| Name | Born |\n|------|------|\n| Karl | 1846 |\n| Elise | 1849 |\n\n"
+    "A **bold** and *italic* ending.\n";
+
+// Runs a program with its arguments (no shell), its output into `out` when given; answers
+// whether it exited with 0.
+bool run(const std::vector<std::string>& args, const std::string& out = "") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!out.empty()) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+      close(fd);
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    if (out.empty()) dup2(null, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Lines with their outer blanks removed and blank lines dropped; a tab ends a line too, as unrtf
+// puts table cells on lines of their own where the document separates them by tabs. Each
+// character outside ASCII (a UTF-8 sequence or a single byte) is "?".
+std::vector<std::string> normalised(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto end_line = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    line.erase(0, line.find_first_not_of(' '));
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n' || c == '\f' || c == '\t') {
+      end_line();
+    } else if (c >= 0x80) {
+      line += '?';
+      if (c >= 0xC0)  // a UTF-8 lead byte: its continuation bytes are the same character
+        while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
+    } else {
+      line += char(c);
+    }
+  }
+  end_line();
+  return lines;
+}
+
+// What unrtf prints, without its comment lines and the rule before the body.
+std::vector<std::string> unrtf_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& line : normalised(out))
+    if (line.rfind("###", 0) != 0 && line != "-----------------") lines.push_back(line);
+  return lines;
+}
+
+// The words of the runs whose style has `flag`, in order.
+std::vector<std::string> words_with(pg_ref doc, uint32_t flag) {
+  std::vector<std::string> words;
+  std::string word;
+  for (int32_t i = 0; i <= pgTextSize(doc); ++i) {
+    const bool in = i < pgTextSize(doc) && (pgGetStyleInfo(doc, i).flags & flag) &&
+                    doc->text[std::size_t(i)] > u' ';
+    if (in) {
+      word += char(doc->text[std::size_t(i)] < 0x80 ? doc->text[std::size_t(i)] : '?');
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+class OutsideWriters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rtfwriters_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ + "/family.md") << kMarkdown;
+  }
+  void TearDown() override { run({"rm", "-rf", dir_}); }
+
+  // Imports the RTF file as the program opens one and compares it with unrtf's reading.
+  void check(const std::string& rtf, const std::vector<std::string>& bold) {
+    ASSERT_TRUE(run({"unrtf", "--text", rtf}, dir_ + "/unrtf.txt")) << rtf;
+    pg_ref doc = pgNew({0, 0, 432, 648});
+    const HFILE file = _lopen(rtf.c_str(), 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(ImportFile(doc, kPgFormatRtf, 0, 0, file), kPgNoError);
+    _lclose(file);
+    EXPECT_EQ(pgCheckDocument(doc), "");
+    const std::string text = pgTextUtf8(doc);
+    EXPECT_EQ(normalised(text), unrtf_lines(read_file(dir_ + "/unrtf.txt"))) << rtf;
+    // The characters unrtf cannot show are checked against what the writer was given.
+    EXPECT_NE(text.find("Dupr\xC3\xA9"), std::string::npos) << text;
+    EXPECT_NE(text.find("J\xC3\xBCrgen was born in \xC5\x81\xC3\xB3"
+                        "d\xC5\xBA."),
+              std::string::npos)
+        << text;
+    std::vector<std::string> got_bold = words_with(doc, kPgBold);
+    // A writer may leave the full stop after the bold words plain.
+    for (std::string& w : got_bold)
+      if (w == "Lindqvist") w = "Lindqvist.";
+    EXPECT_EQ(got_bold, bold) << rtf;
+    std::vector<std::string> italic = words_with(doc, kPgItalic);
+    for (std::string& w : italic)
+      if (w == "Lindqvist.") w = "Lindqvist";
+    EXPECT_EQ(italic, (std::vector<std::string>{"Ebersbach", "Lindqvist", "italic"})) << rtf;
+    pgDispose(doc);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(OutsideWriters, PandocRtfReadsAsUnrtfReadsIt) {
+  const std::string rtf = dir_ + "/pandoc.rtf";
+  ASSERT_TRUE(run({"pandoc", "-s", dir_ + "/family.md", "-t", "rtf", "-o", rtf}));
+  check(rtf, {"The", "Quorvel", "family", "Quorvel", "Anna", "Lindqvist.", "bold"});
+}
+
+TEST_F(OutsideWriters, LibreOfficeRtfReadsAsUnrtfReadsIt) {
+  ASSERT_TRUE(run({"pandoc", dir_ + "/family.md", "-o", dir_ + "/family.odt"}));
+  ASSERT_TRUE(run({"soffice", "--headless", "-env:UserInstallation=file://" + dir_ + "/profile",
+                   "--convert-to", "rtf", "--outdir", dir_, dir_ + "/family.odt"}));
+  // Its table's heading row is bold.
+  check(dir_ + "/family.rtf",
+        {"The", "Quorvel", "family", "Quorvel", "Anna", "Lindqvist.", "Name", "Born", "bold"});
+}
+
+}  // namespace
