@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,9 +119,13 @@ constexpr const char* kFontFolder = "/usr/share/fonts/truetype/liberation";
 FcConfig* own_font_config() {
   FcConfig* config = FcConfigCreate();
   if (config == nullptr) return nullptr;
-  const auto* dir = reinterpret_cast<const FcChar8*>(kFontFolder);
-  FcFontSet* added = nullptr;
-  if (FcConfigAppFontAddDir(config, dir)) added = FcConfigGetFonts(config, FcSetApplication);
+  // File by file: a folder would be scanned into a cache the configuration has no place for.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(kFontFolder, error)) {
+    if (entry.path().extension() != ".ttf") continue;
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(entry.path().c_str()));
+  }
+  FcFontSet* added = FcConfigGetFonts(config, FcSetApplication);
   if (added == nullptr || added->nfont == 0) {
     FcConfigDestroy(config);
     return nullptr;
