@@ -150,6 +150,10 @@ void Pedigree(const Writer& w) {
   w.Serif(0x2800, 8);
   w.Sans(0x2801, 8, true);
   w.Sans(0x2802, 4, true);
+  // The name heads the box as in the ancestor tree's set: without it the list would have no
+  // first item, and the tree would fall back to a list of its own that reads the later items'
+  // fonts and formats at the wrong positions (a birth line in the custom field's small font).
+  w.Put(StyleKey_Make(0, 1), IND_NAME);
   w.Put(StyleKey_Make(0, 2), RPT_CUSTOMFLD);
   const char* caption = String_Load(kStringPedigreeCustom);
   w.Text(0x3a002, caption != nullptr ? caption : "");

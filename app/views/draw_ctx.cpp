@@ -49,6 +49,20 @@ void map_at_full_size(G32Device* device) {
   G32_SetViewportOrgEx(device, 0, 0, nullptr);
 }
 
+// Whether a device in the views' units measures text otherwise than the screen at 100 %: a
+// printer, or a display at another zoom. Devices mapped any other way keep their own units.
+bool measures_off_full_size(G32Device* device) {
+  HDC hdc = G32_HDC(device);
+  SIZE window{}, viewport{};
+  G32_GetWindowExtEx(device, &window);
+  G32_GetViewportExtEx(device, &viewport);
+  if (window.cx != kUnitsPerInch || window.cy != kUnitsPerInch) return false;
+  if (GetDeviceCaps(hdc, TECHNOLOGY) != DT_RASDISPLAY) return true;
+  const int dpi_x = GetDeviceCaps(hdc, LOGPIXELSX);
+  const int dpi_y = GetDeviceCaps(hdc, LOGPIXELSY);
+  return viewport.cx != (dpi_x > 0 ? dpi_x : 96) || viewport.cy != (dpi_y > 0 ? dpi_y : 96);
+}
+
 void reset_pen() {
   if (pen_cache.pen) {
     if (pen_cache.dc) DC32_SelectPen(pen_cache.dc, Pen32_Stock(BLACK_PEN));
@@ -133,21 +147,23 @@ void DrawCtx_Begin(DrawCtx* ctx, G32Device* ref_dc, G32Device* dc, std::uint32_t
     ctx->can_fill = 1;
     if (band) ctx->band = *band;
   }
-  if (ctx->is_metafile) {
-    ctx->screen_ref_dc = DC32_Get(nullptr);
-    map_at_full_size(ctx->screen_ref_dc);
-    // A recording has no metrics of its own worth laying text out with: the charts drawn into
-    // it were laid out on the screen at 100 %, and text measured any other way wraps and cuts
-    // differently inside boxes of the screen's size, losing their last lines.
-    ctx->ref_dc = ctx->screen_ref_dc;
+  if (!ctx->is_metafile) {
+    ctx->color_depth = DrawCtx_ColorDepth(ref, ctx->is_display);
+    G32_GetWindowExtEx(dc, &ctx->window_ext);
+    G32_GetViewportExtEx(dc, &ctx->viewport_ext);
+  } else {
     ctx->color_depth = 24;
     ctx->window_ext = {1, 1};
     ctx->viewport_ext = {1, 1};
-    return;
   }
-  ctx->color_depth = DrawCtx_ColorDepth(ref, ctx->is_display);
-  G32_GetWindowExtEx(dc, &ctx->window_ext);
-  G32_GetViewportExtEx(dc, &ctx->viewport_ext);
+  if (ctx->is_metafile || measures_off_full_size(ref_dc)) {
+    // Text is laid out in the units of the screen at 100 %, where the charts size their boxes.
+    // Measured at another scale (a zoom, a printer, a recording) fonts round to other pixel
+    // sizes, lines come out taller or wider, and the boxes cut their last lines or every line.
+    ctx->screen_ref_dc = DC32_Get(nullptr);
+    map_at_full_size(ctx->screen_ref_dc);
+    ctx->ref_dc = ctx->screen_ref_dc;
+  }
 }
 
 void DrawCtx_End(DrawCtx* ctx) {

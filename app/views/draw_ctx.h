@@ -16,6 +16,11 @@
 //
 // Coordinates are logical units of the 32-bit drawing layer (wrapper/g32.h); in views one unit is
 // 1/2400 inch at 100 % zoom.
+//
+// Text is measured as on the screen at 100 %, where the charts lay their boxes out, on every
+// device mapped in the views' units: a box composed again to be drawn on paper, in a PDF file, in
+// a recording or at another zoom breaks, shortens and cuts its lines as it did when it was sized,
+// and only the glyphs are set at the target's own resolution.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +34,14 @@ constexpr COLORREF kNoCachedColor = 0xFFFFFFFF;
 
 struct DrawCtx {
   G32Device* ref_dc;          // measuring device: text extents and font metrics come from it
-                              // (for a metafile, screen_ref_dc)
+                              // (screen_ref_dc for a metafile, a printer or another zoom)
   G32Device* dc;              // the device that receives the drawing
   std::uint32_t color;        // 0: lines, texts and shadows black, fills replaced (box_format.h)
   std::uint32_t can_fill;     // raster capabilities have RC_BITBLT (always 1 for a metafile)
   std::uint32_t is_metafile;  // the device handed in as reference records a metafile
   std::uint32_t is_display;   // the reference device is a raster display
-  G32Device* screen_ref_dc;   // metafile only: a screen device for measuring, at 100 %
+  G32Device* screen_ref_dc;   // a screen device for measuring at 100 %, when the reference
+                              // handed in measures otherwise
   RECT band;                  // metafile only: the rectangle the caller handed in
   std::int16_t color_depth;   // bits per pixel of the output (24 for a metafile)
   SIZE window_ext;            // of the target device; 1,1 for a metafile

@@ -1,7 +1,9 @@
 #include "platform/win/font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,10 +108,39 @@ struct Pango {
   PangoContext* context;
 };
 
+// The program's own faces: the files of the font package it is built and tested with. The
+// machine's fontconfig would prefer whichever face of a family it finds best (a later release
+// with other metrics, when a desktop has installed one), and box sizes, line breaks and page
+// counts would change from machine to machine.
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/liberation";
+
+// A configuration that knows the program's faces only, or null when they are missing (the
+// machine's faces are used then, so that text still shows).
+FcConfig* own_font_config() {
+  FcConfig* config = FcConfigCreate();
+  if (config == nullptr) return nullptr;
+  // File by file: a folder would be scanned into a cache the configuration has no place for.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(kFontFolder, error)) {
+    if (entry.path().extension() != ".ttf") continue;
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(entry.path().c_str()));
+  }
+  FcFontSet* added = FcConfigGetFonts(config, FcSetApplication);
+  if (added == nullptr || added->nfont == 0) {
+    FcConfigDestroy(config);
+    return nullptr;
+  }
+  return config;
+}
+
 Pango& pango() {
   static Pango p = [] {
     Pango made{};
     made.map = pango_cairo_font_map_new();
+    if (FcConfig* config = own_font_config()) {
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made.map), config);
+      FcConfigDestroy(config);  // the font map holds its own reference
+    }
     made.context = pango_font_map_create_context(made.map);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);

@@ -20,6 +20,7 @@
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/ancestor/tests/support/anc_screen_lines.h"
 #include "app/views/box_format.h"
 #include "app/views/box_styles.h"
 #include "app/views/box_text.h"
@@ -93,40 +94,9 @@ class AncCopyTextTest : public ViewFrameFixture {
     return AncTree_State(State().view_window);
   }
 
-  // The lines each box shows on the screen at 100 %: composed at the box's size on a screen
-  // device, as the paint composes them.
   static std::vector<std::string> ScreenLines(AncTreeState* record) {
     std::vector<std::string> lines;
-    Canvas canvas(64, 64);
-    G32Device* device = G32_AllocateDC(canvas.dc());
-    View_SetMapMode(device, 10000);
-    DrawCtx ctx{};
-    DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
-    AncLayoutRow* row = AncView_Row(record->anc, 1);
-    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
-      const std::uint32_t individual = AncNode_Individual(row, n);
-      if (individual == 0) continue;
-      const RECT box = AncTree_BoxRect(record, n);
-      BoxFormat f{};
-      ChartBox_InitStyle(&record->head, &f, individual);
-      f.width = box.right - box.left;
-      f.height = box.bottom - box.top;
-      BoxFmt_Init(&f);
-      std::uint32_t family = 0;
-      bool omit = false;
-      AncLayout_BoxFamily(row, n, &family, &omit);
-      ChartBoxLook look;
-      look.hideMarriageFacts = omit;
-      ChartBox_DrawParts(&record->head, &ctx, &f, POINT{box.left, box.top}, individual,
-                         row->boxes[n].duplicate, omit ? 0 : family, look, false, true);
-      const BoxLineSet* set = BoxText_GetWork();
-      for (int i = 0; i < set->count; ++i) {
-        const BoxLine& l = set->lines[i];
-        if (l.kind == kBoxLineText && l.length != 0) lines.emplace_back(l.text, l.length);
-      }
-    }
-    DrawCtx_End(&ctx);
-    G32_FreeDC(device);
+    for (const AncScreenLine& line : AncScreenLines(record)) lines.push_back(line.text);
     return lines;
   }
 

@@ -1,0 +1,121 @@
+// What tests of a view's output roads share: a user who answers the dialogs a menu command opens
+// one step at a time, and the text of a written PDF file as poppler's pdftotext reads it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "app/views/print_job.h"
+#include "platform/win/common_dialog.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/input.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+
+// Each step runs when a dialog waits for the user; a dialog still open after the last step is
+// cancelled and the test fails. The script ends with its owner.
+class DialogScript {
+ public:
+  explicit DialogScript(std::deque<std::function<void()>> steps) : steps_(std::move(steps)) {
+    headless_set_idle_handler([this] {
+      if (steps_.empty()) {
+        ADD_FAILURE() << "a dialog is still open";
+        PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      auto step = std::move(steps_.front());
+      steps_.pop_front();
+      step();
+    });
+  }
+  ~DialogScript() { headless_set_idle_handler(nullptr); }
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  // Types a file name into the open or save dialog and presses Enter.
+  static void EnterName(const std::string& name) {
+    HWND dialog = GetActiveWindow();
+    SetDlgItemText(dialog, edt1, "");
+    SetFocus(GetDlgItem(dialog, edt1));
+    input_type_text(name.c_str());
+    input_key(VK_RETURN, true);
+    input_key(VK_RETURN, false);
+  }
+  static void PressOk() { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }
+  // The last step when the command ends by itself.
+  static void Nothing() {}
+
+ private:
+  std::deque<std::function<void()>> steps_;
+};
+
+// The words of a text joined by single spaces, so that texts compare whatever their layout.
+inline std::string WordsOf(const std::string& text) {
+  std::string out, word;
+  for (const char c : text + " ") {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+      if (!word.empty()) out += (out.empty() ? "" : " ") + word;
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return out;
+}
+
+// What a command prints on its standard output.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+inline std::string PdfText(const std::string& path) {
+  return CommandOutput("pdftotext '" + path + "' - 2>/dev/null");
+}
+
+// Expects each line in the text, each found once (the words compared, in their order).
+template <typename Lines, typename TextOf>
+void ExpectEveryLineIn(const Lines& lines, TextOf text_of, const std::string& text) {
+  std::string rest = WordsOf(text);
+  for (const auto& line : lines) {
+    const std::string wanted = WordsOf(text_of(line));
+    if (wanted.empty()) continue;
+    const std::size_t at = rest.find(wanted);
+    EXPECT_NE(at, std::string::npos) << "\"" << wanted << "\" is lost in:\n" << text;
+    if (at != std::string::npos) rest.erase(at, wanted.size());
+  }
+}
+
+// The texts of the view's chart written through File > Export View > To Acrobat (PDF) to
+// `exported` and through File > Print to `printed` (the PDF printer, which asks for a file), the
+// user answering their dialogs. `command` sends a command to the main frame.
+template <typename Command>
+std::pair<std::string, std::string> ExportedAndPrintedText(Command command,
+                                                           const std::string& exported,
+                                                           const std::string& printed) {
+  constexpr int kExportPdf = 658;
+  {
+    DialogScript user({[&] { DialogScript::EnterName(exported); }, DialogScript::Nothing});
+    command(kExportPdf);
+  }
+  {
+    DialogScript user(
+        {DialogScript::PressOk, [&] { DialogScript::EnterName(printed); }, DialogScript::Nothing});
+    command(kCmdViewPrint);
+  }
+  return {PdfText(exported), PdfText(printed)};
+}
