@@ -27,6 +27,15 @@ bool AllDigits(const std::string& word) {
 
 // The value as the comparison sees it: upper case, single blanks, numbers without leading zeros.
 std::string Canonical(const std::string& value) {
+  // Most values are written so already ("12 MAR 1850"): they are taken as they are.
+  bool already = !value.empty() && value.front() != ' ' && value.back() != ' ';
+  for (std::size_t i = 0; i < value.size() && already; ++i) {
+    const char c = value[i];
+    const bool word_start = i == 0 || value[i - 1] == ' ';
+    already = (c >= 'A' && c <= 'Z') || (c >= '1' && c <= '9') || (c == '0' && !word_start) ||
+              (c == ' ' && value[i - 1] != ' ');
+  }
+  if (already) return value;
   std::string upper = value;
   for (char& c : upper) {
     if (c == '\t') c = ' ';
@@ -107,7 +116,13 @@ std::string Part(unsigned year, unsigned month, unsigned day) {
 std::string Phrase(FamilyFile* file, PackedDate date) {
   char text[kDateTextChars + 1] = {};
   DateToStringFormat(file, date_low(date), date_high(date), text, sizeof text, kPhraseFormat);
-  return text[0] != '\0' ? "(" + std::string(text) + ")" : std::string();
+  std::string phrase;
+  if (text[0] == '\0') return phrase;
+  phrase.reserve(std::strlen(text) + 2);
+  phrase += '(';
+  phrase += text;
+  phrase += ')';
+  return phrase;
 }
 
 // The DATE value of a date, unchecked: the grammar's form where it has one, else a phrase.
@@ -283,7 +298,7 @@ GedDateReading GedDate_Read(FamilyFile* file, const char* value) {
   }
   bool simple = false;
   const std::string again = Canonical(Candidate(file, date, &simple));
-  if (!keep && Loose(again) == Loose(canonical)) {
+  if (!keep && (again == canonical || Loose(again) == Loose(canonical))) {
     reading.date = date;
     return reading;
   }
