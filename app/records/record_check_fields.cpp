@@ -20,6 +20,7 @@
 #include "app/store/check_tables.h"
 #include "app/store/field_table.h"
 #include "platform/le_bytes.h"
+#include "platform/win/code_page.h"
 #include "wrapper/date_packed.h"
 
 namespace {
@@ -35,6 +36,39 @@ std::string DisplayName(FamilyFile* file, unsigned code) {
     name = builtin != nullptr ? builtin : "FIELD" + std::to_string(code);
   }
   return name;
+}
+
+// A unit a text line may hold: a character of the program's code page, what the program's entry
+// and the GEDCOM import store (its punctuation and the euro sign lie above 255 in UTF-16), and a
+// line break in the medical text alone.
+bool LegalUnit(std::uint16_t c, bool breaks) {
+  if (c == 13 || c == 10) return breaks;
+  if (c < 32) return false;
+  if (c <= 255) return true;
+  const WCHAR wide = WCHAR(c);
+  char narrow[4] = {};
+  BOOL used_default = FALSE;
+  return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, narrow, sizeof narrow, nullptr,
+                             &used_default) == 1 &&
+         !used_default;
+}
+
+// The text with its illegal units mended: a line break (CR, LF or both) becomes a blank, any
+// other unit a question mark.
+std::u16string Mended(const std::u16string& text, bool breaks) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (LegalUnit(c, breaks)) {
+      out += c;
+    } else if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += u' ';
+    } else {
+      out += u'?';
+    }
+  }
+  return out;
 }
 
 bool IsCitationField(unsigned code) {
@@ -195,18 +229,22 @@ int Line_Check(CheckContext* context, unsigned code, std::uint32_t base,
   const std::uint32_t units = std::uint32_t(bytes.size() / 2);
   unsigned parts = 0;
   bool sound = true;
+  bool own_illegal = false;  // the code's own part holds an illegal unit
+  std::u16string own;        // the code's own part
+  const bool breaks = code == IND_MEDICAL;
   for (std::uint32_t i = 0; i < units; ++i) {
     const std::uint16_t c = Le_Get16(bytes.data(), 2 * i);
     if (c == 0) {
       ++parts;
       continue;
     }
-    const bool legal = (c >= 32 && c <= 255) || (code == IND_MEDICAL && (c == 13 || c == 10));
-    if (!legal) {
+    if (parts == part) own += char16_t(c);
+    if (!LegalUnit(c, breaks)) {
       const unsigned named = parts == part ? code : first_code + parts;
       Check_Log(context, base + 8, "a %s LINE (%lu) with illegal WCHAR (%lu)",
                 Check_RecordName(context, named), chain, c);
       sound = false;
+      if (parts == part) own_illegal = true;
     }
   }
   bool broken = false;
@@ -220,6 +258,16 @@ int Line_Check(CheckContext* context, unsigned code, std::uint32_t base,
   } else if (bytes.size() % 2 != 0 || Le_Get16(bytes.data(), 2 * (units - 1)) != 0) {
     Check_Log(context, base + 8, "a %s LINE (%lu) with no NULL terminator", name, chain);
     broken = true;
+  }
+  if (!broken && own_illegal && context->repair != 0 && kind != kRecordClassAttachment) {
+    // The line keeps its text with each illegal unit mended (the part of another code is
+    // mended when that code's line is checked).
+    const std::u16string mended = Mended(own, breaks);
+    if (kind == kRecordClassMarriage) {
+      Mrg_SetFactLineEx(file, record, code, mended.c_str(), int(value_index));
+    } else {
+      Ind_SetFactLineEx(file, record, code, mended.c_str(), value_index);
+    }
   }
   if (broken && context->repair != 0) {
     // The damaged chain is let go rather than rewritten: the line layer refuses to change a

@@ -10,6 +10,7 @@
 
 #include "app/exchange/gedcom/ged_charset.h"
 #include "app/exchange/gedcom/ged_context.h"
+#include "app/exchange/gedcom/ged_dates.h"
 #include "app/exchange/gedcom/ged_export_internal.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_options.h"
@@ -32,15 +33,12 @@
 #include "wrapper/date_format.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/files.h"
+#include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
 
 namespace {
 
-// The date format of every DATE line: day, short upper-case English month, year ("12 MAR
-// 1850"), short qualifiers ("ABT"), "AND" between the two dates of a range.
-constexpr DateFormatWord kGedDateFormat = 0x8B41;
-constexpr std::uint16_t kGedDateChars = 50;
 // Progress labels: the individuals, the families.
 constexpr int kStringProgressIndividuals = 265;
 constexpr int kStringProgressFamilies = 266;
@@ -267,6 +265,18 @@ void WriteAll(GedContext& context, const ExportRequest& request, HFILE* handle,
   context.citedSources = cited.data();
   context.citedSize = std::uint32_t(cited.size());
 
+  // A whole file is written with every master source, cited or not; a selection with the
+  // sources its individuals and families cite.
+  if (context.flagField == 0) {
+    if (std::uint32_t* all = MasterSource_All(file)) {
+      for (const std::uint32_t* source = all; *source != 0; ++source) {
+        GedExport_CiteSource(&context, *source);
+      }
+      void* block = all;
+      Huge_Free(&block);
+    }
+  }
+
   // GEDCOM 5.5 requires a submitter: without user information (or where the caller writes
   // none) the record is there with an empty name.
   run.submitterInfo = (request.dialog || request.withSubmitter) && GedRec_HasSubmitter(&context);
@@ -429,15 +439,9 @@ void GedLine_Date(GedContext* context, int level, std::uint64_t date) {
     Emit(context);
     return;
   }
-  char text[kGedDateChars + 1] = {};
-  DateToStringFormat(context->file, low, high, text, sizeof text, kGedDateFormat);
-  std::string& line = context->exportRun->line;
-  line += ' ';
-  for (const char* p = text; *p != 0; ++p) {
-    if (*p != ',' && *p != '.') line += *p;
-  }
   // A date that formats as nothing leaves DATE bare rather than with a trailing blank.
-  if (line.back() == ' ') line.pop_back();
+  const std::string text = GedDate_Text(context->file, date);
+  if (!text.empty()) AppendValue(context->exportRun->line, text.c_str(), text.size());
   Emit(context);
 }
 

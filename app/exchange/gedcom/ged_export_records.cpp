@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_charset.h"
+#include "app/exchange/gedcom/ged_dates.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_export_internal.h"
 #include "app/exchange/gedcom/ged_options.h"
@@ -265,6 +266,44 @@ std::string TypeName(const Owner& owner, const std::string& name) {
   return text;
 }
 
+// A tag's line with its value, or bare when the value is empty.
+void TagLine(GedContext* c, int level, GedTagId tag, const std::string& value) {
+  if (value.empty()) {
+    GedLine_Tag(c, level, {}, tag);
+  } else {
+    GedLine_Value(c, level, {}, tag, value.c_str());
+  }
+}
+
+// An attribute whose text is the line's value ("1 OCCU Weaver"), not a place below it.
+bool ValueAttribute(GedTagId tag) {
+  static constexpr const char* kAttributes[] = {"CAST", "DSCR", "EDUC", "IDNO", "NATI",
+                                                "NCHI", "NMR",  "OCCU", "PROP", "RELI",
+                                                "SSN",  "TITL", "FACT"};
+  const char* text = GedTag_AbbrText(tag);
+  if (text == nullptr) return false;
+  for (const char* attribute : kAttributes) {
+    if (std::strcmp(text, attribute) == 0) return true;
+  }
+  return false;
+}
+
+// The date an event holds that the file knows happened and nothing more ("1 DEAT Y").
+bool OnlyHappened(const Owner& owner, FIELDCODE code, std::uint64_t date) {
+  return date == GedDate_Happened(!owner.marriage && code == IND_DATE_1,
+                                  owner.marriage && code == MRG_DATE_0);
+}
+
+// An event's or attribute's first line: the attribute's text as its value, "Y" for an event that
+// holds nothing but that it happened (the caller writes nothing below it then).
+void FactLine(const Owner& owner, GedTagId tag, const std::string& text, bool happened) {
+  if (happened) {
+    GedLine_Value(owner.c, 1, {}, tag, "Y");
+  } else {
+    TagLine(owner.c, 1, tag, ValueAttribute(tag) ? text : std::string());
+  }
+}
+
 void BuiltInForm(const Owner& owner, GedTagId tag, FIELDCODE code) {
   GedContext* c = owner.c;
   const std::string place = owner.Line(code, 0);
@@ -278,12 +317,13 @@ void BuiltInForm(const Owner& owner, GedTagId tag, FIELDCODE code) {
   const std::string cause =
       death ? std::string(Ind_GetFactText(owner.file(), owner.record, IND_DEATH_CAUSE, 0))
             : std::string();
-  if (EmptyDate(date) && place.empty() && owner.CitationCount(citations, 0) == 0 && cause.empty()) {
-    return;
-  }
-  GedLine_Tag(c, 1, {}, tag);
+  const bool bare = place.empty() && owner.CitationCount(citations, 0) == 0 && cause.empty();
+  if (EmptyDate(date) && bare) return;
+  const bool happened = bare && OnlyHappened(owner, code, date);
+  FactLine(owner, tag, place, happened);
+  if (happened) return;
   GedLine_Date(c, 2, date);
-  GedLine_Value(c, 2, {}, kGedPlac, place.c_str());
+  if (!ValueAttribute(tag)) GedLine_Value(c, 2, {}, kGedPlac, place.c_str());
   Citations(owner, 2, citations, 0);
   if (death && c->destination != 3 && c->destination != 4 && !cause.empty()) {
     GedLine_Value(c, 2, {}, kTagCaus, cause.c_str());
@@ -303,17 +343,20 @@ void GeneralForm(const Owner& owner, GedTagId tag, FIELDCODE code, std::uint32_t
   }
   const FIELDCODE citations = Field_FactPart(owner.file(), code, kValueCitationList);
   const std::uint64_t date = owner.Date(code, k);
-  if (EmptyDate(date) && text.empty() && owner.CitationCount(citations, k) == 0) return;
+  const bool bare = text.empty() && owner.CitationCount(citations, k) == 0;
+  if (EmptyDate(date) && bare) return;
   if (tag == kGedEven) {
     GedLine_Tag(c, 1, {}, kGedEven);
     GedLine_Value(c, 2, {}, kTagType, TypeName(owner, name).c_str());
   } else if (is_name) {
     GedLine_Value(c, 1, {}, kGedName, text.c_str());
   } else {
-    GedLine_Tag(c, 1, {}, tag);
+    const bool happened = bare && OnlyHappened(owner, code, date);
+    FactLine(owner, tag, text, happened);
+    if (happened) return;
   }
   GedLine_Date(c, 2, date);
-  if (!is_name) {
+  if (!is_name && !ValueAttribute(tag)) {
     const bool temple = c->destination == 3 && GedTag_InClass13(tag);
     GedLine_Value(c, 2, {}, temple ? kTagTemp : kGedPlac, text.c_str());
   }
@@ -342,7 +385,9 @@ void Facts(const Owner& owner) {
       if (base != code && (base == MRG_DATE_0 || base == MRG_DATE_1)) {
         code = base;
         built_in = true;
-        if (c->destination == kGedOwnDestination)
+        // A kind or status whose fact GEDCOM names (a divorce, an annulment) keeps its tag;
+        // only the program's own take the marriage's or its own second-fact tag.
+        if (c->destination == kGedOwnDestination && tag == kGedEven)
           tag = base == MRG_DATE_0 ? kGedMarr : kTagOwnFact1;
       }
     }

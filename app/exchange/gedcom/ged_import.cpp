@@ -136,6 +136,9 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     if (GedTag_NextFound(&context, 1) == 0) {
       CloseInputs(&context);
       FreeLists(&context);
+      // With a window the user hears of it in a box; a run without one (famtool) ends with
+      // the numbered error, which its caller reports once.
+      if (owner == nullptr) Error(kErrGedNothingToImport, 0);
       MsgBox_StringId(owner, kMsgNothingToImport, MB_ICONINFORMATION,
                       ged_path != nullptr ? ged_path : "");
       result = 0;

@@ -9,7 +9,8 @@
 //
 // Problems inside the data never stop the import: each is numbered, counted and written to the
 // import log (the GEDCOM file's name with the extension LST, in the family file's folder) with
-// its line number. Only a file that is not GEDCOM (129), one without individuals (133), a file
+// its line number. Only a file that is not GEDCOM (129), one without individuals (133), one
+// with nothing to import when no window is given (134; with one, a message says so), a file
 // that cannot be opened (128), the user's cancel (101) and the wrapper's own failures end it;
 // then everything the import wrote to the family file is rolled back.
 //
@@ -32,9 +33,10 @@
 
 struct FamilyFile;
 
-constexpr ErrorCode kErrGedOpen = 128;           // the GEDCOM file cannot be opened (retryable)
-constexpr ErrorCode kErrGedNotGedcom = 129;      // the first line is no level-0 HEAD
-constexpr ErrorCode kErrGedNoIndividuals = 133;  // the file defines and names no individual
+constexpr ErrorCode kErrGedOpen = 128;             // the GEDCOM file cannot be opened (retryable)
+constexpr ErrorCode kErrGedNotGedcom = 129;        // the first line is no level-0 HEAD
+constexpr ErrorCode kErrGedNoIndividuals = 133;    // the file defines and names no individual
+constexpr ErrorCode kErrGedNothingToImport = 134;  // no record or tag the import takes
 
 // The tag stack: entry n + 1 holds the tag of the last line read at level n. Levels above
 // kGedMaxLevel are refused (problem 4) so that no entry past the stack is ever written.
@@ -95,6 +97,7 @@ enum GedProblem : int {
   kGedProbChildren99 = 18,
   kGedProbMarriages99 = 19,
   kGedProbBadDate = 20,
+  kGedProbDateKept = 21,
   kGedProbTextCut = 22,
   kGedProbNotTaken = 23,
   kGedProbNoTrailer = 25,
@@ -209,6 +212,7 @@ struct GedImport {
   // The options of set 10.
   int noUnderscore = 0, placeSpacing = 0, keepEnd = 0;
   GedPendingFact pending;
+  bool denied = false;  // the event line being read said it did not happen ("DIV N")
   // The repository texts of pass 1, slot n at n - 1.
   std::vector<std::array<char16_t, kGedRepoSlotChars + 1>> repoTexts;
   // What a run looks up again and again, found once: the texts of the string library it names,

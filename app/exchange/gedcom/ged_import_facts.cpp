@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/exchange/gedcom/ged_dates.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/names/citation.h"
-#include "app/names/stored_name.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
 #include "app/records/fact_types.h"
@@ -21,6 +21,7 @@
 #include "app/store/wide_string.h"
 #include "wrapper/date_parse.h"
 #include "wrapper/label_table.h"
+#include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -35,12 +36,10 @@ constexpr int kDirectChars = 80;
 constexpr int kReadChars = 514;
 constexpr int kLineChars = 257;
 constexpr int kMedicalChars = 200;
-constexpr int kNameChars = 50;
-constexpr int kFencedNameChars = 48;
 constexpr unsigned kLabelSpace = 514;
 constexpr unsigned kLabelColon = 516;
 constexpr unsigned kLabelSemicolon = 518;
-constexpr unsigned kStringNameAsRead = 11797;
+constexpr unsigned kStringDateAsWritten = 11798;
 
 FamilyFile* FileOf(GedContext* context) { return context->file; }
 
@@ -48,14 +47,23 @@ const std::string& DisplayName(GedContext* context, GedTagId tag) {
   return GedImp_Text(context, kGedNameTextBase + tag);
 }
 
-// The value of the current line read with its continuation lines, narrowed.
+// The value of the current line read with its continuation lines, narrowed, on one line: a fact's
+// text line holds no line break, so each CONT line's break becomes a blank.
 std::string ReadValue(GedContext* context, int capacity) {
   std::vector<char16_t> wide(std::size_t(capacity) + 1);
   GedLine_ReadText(context, wide.data(), capacity);
   std::string narrow(std::size_t(capacity) + 1, '\0');
   WStr_ToNarrow(wide.data(), narrow.data());
   narrow.resize(std::strlen(narrow.c_str()));
-  return narrow;
+  std::string line;
+  for (std::size_t i = 0; i < narrow.size(); ++i) {
+    if (narrow[i] != '\r' && narrow[i] != '\n') {
+      line += narrow[i];
+    } else if (!(narrow[i] == '\n' && i > 0 && narrow[i - 1] == '\r')) {
+      line += ' ';
+    }
+  }
+  return line;
 }
 
 void SetDirect(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
@@ -91,68 +99,62 @@ void StoreDate(GedContext* context, std::uint32_t individual, std::uint32_t marr
   }
 }
 
-// The fences a name's slashes give: the opening one at the start or after a blank and before a
-// word, the closing one after a word and before a blank or the end (the last such wins);
-// otherwise the last two slashes.
-void ChooseFences(const std::string& text, int* open, int* close) {
-  std::vector<int> slashes;
-  for (int i = 0; i < int(text.size()); ++i) {
-    if (text[std::size_t(i)] == '/') slashes.push_back(i);
+// The notes of the individual, or of the marriage when the individual is 0, read into the run's
+// note buffer (at most kGedNoteChars of them): their length.
+int LoadNotes(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
+  FamilyFile* file = FileOf(context);
+  std::vector<char16_t>& text = GedImp(context).noteText;
+  if (text.size() != kNoteBufferUnits) text.assign(kNoteBufferUnits, u'\0');
+  // Only the terminators matter: every append ends the text it made.
+  text.front() = text.back() = u'\0';
+  if (individual != 0) {
+    Notes_GetIndText(file, individual, text.data(), text.size());
+  } else if (marriage != 0) {
+    Notes_GetMrgText(file, marriage, text.data(), text.size());
   }
-  *open = *close = -1;
-  for (int i : slashes) {
-    const bool starts = i == 0 || text[std::size_t(i) - 1] == ' ';
-    const bool before_word = i + 1 < int(text.size()) && text[std::size_t(i) + 1] != ' ';
-    if (starts && before_word) {
-      *open = i;
-      break;
-    }
+  int position = WStr_Length(text.data());
+  if (position > kGedNoteChars) position = kGedNoteChars;
+  text[std::size_t(position)] = u'\0';
+  return position;
+}
+
+// Appends a line to the notes of the individual, or of the marriage when the individual is 0;
+// false when the notes have no room for it.
+bool AppendNoteLine(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                    const std::string& line) {
+  if (individual == 0 && marriage == 0) return false;
+  FamilyFile* file = FileOf(context);
+  std::vector<char16_t>& text = GedImp(context).noteText;
+  int position = LoadNotes(context, individual, marriage);
+  if (position > 0 && !GedText_AppendNote(text.data(), &position, "\r\n")) return false;
+  if (!GedText_AppendNote(text.data(), &position, line.c_str())) return false;
+  if (individual != 0) {
+    Notes_SetIndText(file, individual, text.data());
+  } else {
+    Notes_SetMrgText(file, marriage, text.data());
   }
-  if (*open >= 0) {
-    for (int i : slashes) {
-      if (i <= *open) continue;
-      const bool after_word = text[std::size_t(i) - 1] != ' ';
-      const bool ends = i + 1 == int(text.size()) || text[std::size_t(i) + 1] == ' ';
-      if (after_word && ends) *close = i;
-    }
-  }
-  if (*open < 0 || *close < 0) {
-    if (slashes.size() >= 2) {
-      *open = slashes[slashes.size() - 2];
-      *close = slashes.back();
-    } else {
-      *open = slashes.empty() ? -1 : slashes[0];
-      *close = -1;
-    }
+  return true;
+}
+
+// A DATE value the stored date does not hold whole: kept as written in the owner's notes, under
+// the fact's name, and logged.
+void KeepDateText(GedContext* context, const std::string& value) {
+  const GedPendingFact& p = GedImp(context).pending;
+  const std::string& name = p.name.empty() ? DisplayName(context, kGedEven) : p.name;
+  char line[kReadChars + 1] = {};
+  osprintf(line, sizeof line, GedImp_Text(context, kStringDateAsWritten).c_str(), name.c_str(),
+           value.c_str());
+  if (AppendNoteLine(context, p.individual, p.marriage, line)) {
+    GedImp_Problem(context, kGedProbDateKept);
+  } else {
+    GedImp_Problem(context, kGedProbBadDate);
   }
 }
 
-// A name's text parsed, as the record layer parses a name it stores.
-struct ParsedName {
-  std::string text;
-  StoredName name{};
-};
-
-ParsedName Parse(std::string text) {
-  ParsedName parsed;
-  parsed.text = std::move(text);
-  Name_Parse(&parsed.name, parsed.text.c_str());
-  return parsed;
+// An event line's value that says only that the event happened.
+bool SaysItHappened(const char* value) {
+  return (value[0] == 'Y' || value[0] == 'y') && value[1] == '\0';
 }
-
-std::string SurnameOf(const ParsedName& parsed) {
-  char surname[kNamePartSize] = {};
-  Name_GetParts(&parsed.name, nullptr, nullptr, surname, nullptr);
-  return surname;
-}
-
-// The text of a name as it will be stored. Deciding on the fences parses the name with and
-// without them; the parse of the text chosen is handed back in *parsed (with the text it is
-// of), so that storing the name need not parse it again.
-std::string ConvertName(GedContext* context, std::string text, int* slashes, bool* cut,
-                        ParsedName* parsed);
-void StoreName(FamilyFile* file, std::uint32_t individual, std::uint32_t field,
-               std::uint16_t value_index, std::string text, const ParsedName& parsed);
 
 }  // namespace
 
@@ -494,11 +496,13 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
     GedLine_SkipSubtree(context);
     return;
   }
-  if (*g.value != '\0') {
+  // "Y" says that the event happened and nothing more; it is no text of the fact.
+  if (*g.value != '\0' && !SaysItHappened(g.value)) {
     std::string value = g.value;
     if (value.size() > std::size_t(kPieceChars)) value.resize(kPieceChars);
     GedImp_QueueText(context, g.pending.code, value, g.tag);
   }
+  bool held = !g.pending.queue.empty();  // the fact holds something besides its notes
   const std::int32_t level = g.level;
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
@@ -512,6 +516,7 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
         GedLine_SkipSubtree(context);
         break;
       case kGedCaus:
+        held = true;
         if (g.pending.firstValue) {
           DeathCause(context, individual);
         } else {
@@ -519,12 +524,16 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
         }
         break;
       case kGedImpQuay:
+        held = true;
         GedImp_TextField(context, individual, marriage, g.pending.code, kPieceChars, 1, 1, 0);
         break;
-      case kGedDate:
+      case kGedDate: {
+        // A date the stored date cannot hold is kept in the notes: the event is no bare one.
+        held = held || *g.value != '\0';
         StoreDate(context, individual, marriage, GedImp_Date(context));
         GedLine_SkipSubtree(context);
         break;
+      }
       case kGedNote:
         if (IsPointer(g.value)) {
           GedLine_SkipSubtree(context);
@@ -535,12 +544,14 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
       case kGedPlac:
       case kGedImpStat:
       case kGedImpTemp:
+        held = true;
         GedImp_PlaceText(context, individual, marriage, g.pending.code, kPieceChars, 1, 0);
         break;
       case kGedSour: {
         GedCitation citation;
         GedImp_Citation(context, &citation);
         if (citation.HoldsAnything()) {
+          held = true;
           GedImp_DefineFact(context, individual, marriage);
           GedImp_AttachCitation(context, individual, marriage, g.pending.code, g.pending.valueIndex,
                                 citation);
@@ -551,6 +562,14 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
         GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
         break;
     }
+  }
+  // An event with nothing more than its line (or "Y") happened all the same: it is stored with
+  // the status that says so in place of a date, and no place.
+  if (!held && !g.denied) {
+    const std::uint32_t code = g.pending.code;
+    StoreDate(context, individual, marriage,
+              GedDate_Happened(individual != 0 && code == IND_DATE_1,
+                               individual == 0 && code == MRG_DATE_0));
   }
 }
 
@@ -647,39 +666,9 @@ void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t m
 
 PackedDate GedImp_Date(GedContext* context) {
   GedImport& g = GedImp(context);
-  std::string value = g.value;
-  if (value.empty()) return DateEmpty();
-  FamilyFile* file = FileOf(context);
-  int code = 0;
-  PackedDate date = DateFromString(file, value.c_str(), 0, 1, &code);
-  if (code == kDateNotUnderstood) {
-    value.erase(
-        std::remove_if(value.begin(), value.end(), [](char c) { return c == ',' || c == '_'; }),
-        value.end());
-    value.erase(0, value.find_first_not_of(' ') == std::string::npos
-                       ? value.size()
-                       : value.find_first_not_of(' '));
-    code = 0;
-    date = DateFromString(file, value.c_str(), 0, 1, &code);
-  }
-  const auto empty = [](PackedDate d) { return date_low(d) == kDateEmptyLow; };
-  if (code == 0 && !empty(date)) date = DateValidate(file, date_low(date), date_high(date), &code);
-  if (code == 1 || code == kDateBadDoubleYear || code == kDateDoubleYearOutOfSeason) {
-    const std::size_t cut = value.find_first_of("/-");
-    if (cut != std::string::npos) {
-      value.resize(cut);
-      code = 0;
-      date = DateFromString(file, value.c_str(), 0, 1, &code);
-      if (code == 0 && !empty(date)) {
-        date = DateValidate(file, date_low(date), date_high(date), &code);
-      }
-    }
-  }
-  if (code != 0) {
-    GedImp_Problem(context, kGedProbBadDate);
-    return DateEmpty();
-  }
-  return date;
+  const GedDateReading reading = GedDate_Read(FileOf(context), g.value);
+  if (!reading.kept.empty()) KeepDateText(context, reading.kept);
+  return reading.date;
 }
 
 void GedImp_Address(GedContext* context, std::uint32_t individual) {
@@ -750,182 +739,13 @@ void GedImp_Address(GedContext* context, std::uint32_t individual) {
   }
 }
 
-// ---- Names.
-
-void GedImp_Name(GedContext* context, std::uint32_t individual, int mode) {
-  GedImport& g = GedImp(context);
-  std::uint16_t index = 0;
-  if (mode == 1) {
-    index = g.pending.valueIndex;
-    g.pending = GedPendingFact{};
-  }
-  GedImp_SetName(context, individual, g.value, mode == 1 ? IND_NAME : IND_AKA, index);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    switch (g.tag) {
-      case kGedImpGivn:
-      case kGedImpNick:
-      case kGedImpNpfx:
-      case kGedImpNsfx:
-      case kGedImpSpfx:
-      case kGedImpSurn:
-        GedLine_Next(context, 1);
-        break;
-      case kGedSour: {
-        GedCitation citation;
-        GedImp_Citation(context, &citation);
-        GedImp_AttachCitation(context, individual, 0, IND_NAME, index, citation);
-        break;
-      }
-      default:
-        GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-        break;
-    }
-  }
-}
-
-void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* text,
-                    std::uint32_t field, std::uint16_t value_index) {
-  const bool as_read = std::strcmp(text, GedImp_Text(context, kStringNameAsRead).c_str()) == 0;
-  int slashes = 0;
-  bool cut = false;
-  ParsedName parsed;
-  std::string name = ConvertName(context, text, &slashes, &cut, &parsed);
-  FamilyFile* file = FileOf(context);
-  if (!name.empty() || (as_read && value_index != 0)) {
-    const char* existing = Ind_GetFactText(file, individual, field, value_index);
-    if (existing == nullptr || existing[0] == '\0') {
-      StoreName(file, individual, field, value_index, std::move(name), parsed);
-    }
-  }
-  if (slashes > 2) GedImp_Problem(context, kGedProbSlashes);
-  if (cut) GedImp_Problem(context, kGedProbNameCut);
-}
-
-std::string GedImp_ConvertName(GedContext* context, std::string text, int* slashes, bool* cut) {
-  ParsedName parsed;
-  return ConvertName(context, std::move(text), slashes, cut, &parsed);
-}
-
-namespace {
-
-std::string ConvertName(GedContext* context, std::string text, int* slashes, bool* cut,
-                        ParsedName* parsed) {
-  *cut = false;
-  if (GedImp(context).noUnderscore) std::replace(text.begin(), text.end(), '_', ' ');
-  // Backslashes of the text are set aside (they come back as slashes), so that the only
-  // backslashes are the fences.
-  constexpr char kAside = '\x01';
-  std::replace(text.begin(), text.end(), '\\', kAside);
-  *slashes = int(std::count(text.begin(), text.end(), '/'));
-  int open = -1, close = -1;
-  ChooseFences(text, &open, &close);
-  for (int i = 0; i < int(text.size()); ++i) {
-    if (text[std::size_t(i)] != '/') continue;
-    if (*slashes < 3 || i == open || i == close) text[std::size_t(i)] = '\\';
-  }
-  if (*slashes == 1) text += '\\';
-  if (*slashes == 0) text += "\\\\";
-  std::replace(text.begin(), text.end(), kAside, '/');
-  if (GedImp_CutName(&text, kNameChars)) *cut = true;
-  // The fences stay only where the name parser would take another surname without them.
-  ParsedName fenced = Parse(text.substr(0, kFencedNameChars));
-  std::string plain_text = fenced.text;
-  plain_text.erase(std::remove(plain_text.begin(), plain_text.end(), '\\'), plain_text.end());
-  ParsedName plain = Parse(std::move(plain_text));
-  if (SurnameOf(fenced) == SurnameOf(plain)) {
-    text.erase(std::remove(text.begin(), text.end(), '\\'), text.end());
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    *parsed = std::move(plain);
-  } else {
-    if (text.size() > std::size_t(kFencedNameChars)) {
-      text.resize(kFencedNameChars);
-      *cut = true;
-    }
-    *parsed = std::move(fenced);
-  }
-  return text;
-}
-
-// Stores a name as Ind_SetFieldFromText does (blanks squeezed, then parsed), taking the parse
-// already made when it is of the same text.
-void StoreName(FamilyFile* file, std::uint32_t individual, std::uint32_t field,
-               std::uint16_t value_index, std::string text, const ParsedName& parsed) {
-  Name_SqueezeBlanks(text.data());
-  text.resize(std::strlen(text.c_str()));
-  if (text == parsed.text && Field_GetValueType(file, field) == kValuePersonalName) {
-    Ind_SetNameEx(file, individual, field, parsed.name.bytes, value_index);
-  } else {
-    Ind_SetFieldFromText(file, individual, field, value_index, text.data(), nullptr, 0);
-  }
-}
-
-}  // namespace
-
-bool GedImp_CutName(std::string* text, std::size_t limit) {
-  bool cut = false;
-  while (text->size() > limit) {
-    cut = true;
-    std::string& t = *text;
-    if (t.back() != '\\') {
-      std::size_t end = t.size();
-      std::size_t blank = t.find_last_of(' ');
-      if (blank == std::string::npos) {
-        t.resize(1);  // a single word longer than the limit keeps its first character
-        break;
-      }
-      t.resize(blank);
-      while (!t.empty() && t.back() == ' ') t.pop_back();
-      (void)end;
-      continue;
-    }
-    const std::size_t open = t.rfind('\\', t.size() - 2);
-    if (open == std::string::npos || open == 0) {
-      // The text begins with the fence: the last word inside it goes.
-      const std::size_t blank = t.find_last_of(' ', t.size() - 2);
-      if (blank == std::string::npos || blank < 1) {
-        t.resize(std::min(limit, t.size()));
-        break;
-      }
-      t.erase(blank, t.size() - 1 - blank);
-      continue;
-    }
-    // The last word before the opening fence goes, with the blanks after it.
-    std::size_t word_end = open;
-    while (word_end > 0 && t[word_end - 1] == ' ') --word_end;
-    std::size_t word_start = word_end;
-    while (word_start > 0 && t[word_start - 1] != ' ') --word_start;
-    if (word_start == word_end) {
-      t.resize(std::min(limit, t.size()));
-      break;
-    }
-    t.erase(word_start, open - word_start);
-  }
-  return cut;
-}
-
 // ---- Notes and citations.
 
 void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   FamilyFile* file = FileOf(context);
   std::vector<char16_t>& text = g.noteText;
-  if (text.size() != kNoteBufferUnits) text.assign(kNoteBufferUnits, u'\0');
-  // Only the terminators matter: every append ends the text it made.
-  text.front() = text.back() = u'\0';
-  if (individual != 0) {
-    Notes_GetIndText(file, individual, text.data(), text.size());
-  } else if (marriage != 0) {
-    Notes_GetMrgText(file, marriage, text.data(), text.size());
-  }
-  int position = WStr_Length(text.data());
-  if (position > kGedNoteChars) position = kGedNoteChars;
-  text[std::size_t(position)] = u'\0';
+  int position = LoadNotes(context, individual, marriage);
   const int before = position;
   bool fits = true;
   if (position > 0) fits = GedText_AppendNote(text.data(), &position, "\r\n");

@@ -2,14 +2,18 @@
 // and link in the cross-reference table, counts the tags under their parents, gathers the
 // repository texts and the labels of the file's own fact definitions; it writes nothing. Pass 2
 // reads the header, pass 3 every record.
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/exchange/gedcom/ged_charset.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/names/prefs.h"
+#include "app/store/block.h"
 #include "app/store/field_table.h"
 #include "platform/win/files.h"
+#include "wrapper/error.h"
 
 namespace {
 
@@ -238,13 +242,52 @@ void GedImp_FreeSchema(GedContext* context) {
   context->schema.shrink_to_fit();
 }
 
+namespace {
+
+// Whether the whole file fits in the family file's blocks, judged at the rate its first records
+// took them: a file that cannot fit stops within its first records (error 301) instead of after
+// filling the family file for minutes. The judgement waits for a fiftieth of the records (and a
+// thousand) and allows an eighth more than the blocks left, so that a file that fits is never
+// refused for the mix of its first records.
+class FitCheck {
+ public:
+  explicit FitCheck(GedContext* context)
+      : file_(context->file),
+        total_(GedXref_CountKind(context, kXrefIndividual) +
+               GedXref_CountKind(context, kXrefFamily) + GedXref_CountKind(context, kXrefSource)),
+        start_(Block_GetUsed(context->file)) {}
+
+  void Record() {
+    if (++done_ % kEvery != 0 || done_ < kFewest || done_ * 50 < total_) return;
+    const std::uint64_t used = Block_GetUsed(file_) - start_;
+    const std::uint64_t projected = start_ + used * total_ / done_;
+    if (projected > std::uint64_t(kMaxBlocks) + kMaxBlocks / 8) Error(kErrAuxFull, 0);
+  }
+
+ private:
+  static constexpr std::uint64_t kEvery = 1024;
+  static constexpr std::uint64_t kFewest = 1000;
+  FamilyFile* file_;
+  std::uint64_t total_;
+  std::uint64_t start_;
+  std::uint64_t done_ = 0;
+};
+
+}  // namespace
+
 void GedImp_Pass(GedContext* context, int pass) {
   GedImport& g = GedImp(context);
   StartPass(context, pass);
   GedLine_Next(context, 1);
   bool header = false;
+  std::unique_ptr<FitCheck> fit;
+  if (pass == 3) fit = std::make_unique<FitCheck>(context);
   while (!g.ended && g.tag != kGedTrlr) {
     if (pass == 3 && g.level == 0 && g_record_hook != nullptr) g_record_hook(context);
+    if (fit != nullptr && g.level == 0 &&
+        (g.tag == kGedIndi || g.tag == kGedFam || g.tag == kGedSour)) {
+      fit->Record();
+    }
     switch (g.tag) {
       case 0:
         GedLine_Next(context, 1);

@@ -75,6 +75,9 @@ std::u16string ReadText(GedContext* context, int capacity) {
 void AppendCut(std::u16string* to, const std::u16string& text, std::size_t capacity) {
   if (to->size() >= capacity) return;
   to->append(text.substr(0, capacity - to->size()));
+  // A text cut after a blank does not end with it: a GEDCOM line keeps no blank at its end, so
+  // it would not come back from an export.
+  while (!to->empty() && to->back() == u' ') to->pop_back();
 }
 
 }  // namespace
@@ -369,7 +372,9 @@ void GedImp_Family(GedContext* context) {
         // The value keeps what the yes or no left of it.
         char* line = const_cast<char*>(g.value);
         line[value.size()] = '\0';
+        g.denied = !yes;
         GedImp_Fact(context, 0, mrg);
+        g.denied = false;
         break;
       }
       case kGedChil:

@@ -153,7 +153,7 @@ TEST_F(GedImportFactsTest, EventsNamedByTheirTypeBecomeUserDefinedFacts) {
        "",
        1,
        {}},
-      {"a date the parser refuses is dropped",
+      {"a date the parser refuses is kept in the notes",
        "1 EVEN\n2 TYPE Prize day\n2 DATE 45 FOO\n"
        "2 PLAC Oxford\n",
        "Prize day",
@@ -161,7 +161,7 @@ TEST_F(GedImportFactsTest, EventsNamedByTheirTypeBecomeUserDefinedFacts) {
        "",
        "Oxford",
        0,
-       {kGedProbBadDate}},
+       {kGedProbDateKept}},
       {"commas are taken out of a date the parser refuses for them",
        "1 EVEN\n2 TYPE Prize day\n2 DATE 3 MAR, 1850\n",
        "Prize day",

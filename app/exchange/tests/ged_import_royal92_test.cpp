@@ -117,7 +117,7 @@ for line in open(sys.argv[3], encoding='latin-1').read().splitlines():
     elif line.strip():
         entries.append(line.strip())
 for e in entries:
-    m = re.search(r'The date is not recognised and is dropped: (.*)$', e)
+    m = re.search(r'(?:is not recognised and is dropped|kept as written in the notes): (.*)$', e)
     if m:
         dropped.add(gedcom_date(m.group(1)))
     m = re.search(r'The name was cut to fit: (.*)$', e)

@@ -62,6 +62,14 @@ TEST_F(RecordCheckTest, TheFamilyChecksClean) {
   EXPECT_TRUE(repaired.findings.empty()) << repaired.Text();
 }
 
+// The punctuation of the Windows character set lies above 255 in UTF-16; it is what the program
+// stores for it, and no finding.
+TEST_F(RecordCheckTest, PlacesWithTheWindowsCharactersCheckClean) {
+  Ind_SetFactLine(file_, child1_, IND_LINE_0, u"O\u2019Hara \u2013 \u20AC5 \u201Cx\u201D \u2022");
+  const CheckOutcome plain = Run(false);
+  EXPECT_TRUE(plain.findings.empty()) << plain.Text();
+}
+
 struct Damage {
   const char* what;
   unsigned code;  // expected among the findings
@@ -145,6 +153,17 @@ const Damage kDamages[] = {
        const unsigned char letters[2] = {'x', 0};
        Chain_Write(t->file_, &first, letters, length - 2, 2, length, IND_LINE_0, t->child2_);
      }},
+    {"an illegal character in a place", 10038,
+     [](RecordCheckTest* t) {
+       const std::uint32_t chain = Le_Get32(t->Record(t->child1_), kIndBirthPlace.offset);
+       Le_Put16(t->BlockOf(chain), kChainData + 2, 7);
+     }},
+    {"a line break in a place, as older imports stored a continued place", 10038,
+     [](RecordCheckTest* t) {
+       const std::uint32_t chain = Le_Get32(t->Record(t->child1_), kIndBirthPlace.offset);
+       Le_Put16(t->BlockOf(chain), kChainData + 2, 13);
+       Le_Put16(t->BlockOf(chain), kChainData + 4, 10);
+     }},
     {"a name whose part ends before it starts", 10001,
      [](RecordCheckTest* t) { Le_Put16(t->Record(t->child1_), kIndName.offset, 7 | 5 << 6); }},
     {"a count of individuals in use that is off", 19000,
@@ -155,11 +174,6 @@ const Damage kDamages[] = {
 
 // Damage the checker reports but has no repair for.
 const Damage kReportedOnly[] = {
-    {"an illegal character in a place", 10038,
-     [](RecordCheckTest* t) {
-       const std::uint32_t chain = Le_Get32(t->Record(t->child1_), kIndBirthPlace.offset);
-       Le_Put16(t->BlockOf(chain), kChainData + 2, 7);
-     }},
     {"a sex of 3", 10061,
      [](RecordCheckTest* t) {
        unsigned char* record = t->Record(t->child1_);

@@ -622,11 +622,23 @@ TEST_F(FamtoolRoundTripTest, ImportExportImportKeepsPeopleFamiliesFactsNotesAndS
 
 // Every sample with individuals comes back from its own export as it went out.
 TEST_F(FamtoolRoundTripTest, TheSamplesComeBackFromTheirExportAsTheyWent) {
-  for (const char* name :
-       {"555SAMPLE.GED", "REMARR.GED", "allged.ged", "basic.ged", "royal92.ged"}) {
+  for (const char* name : {"555SAMPLE.GED", "REMARR.GED", "allged.ged", "basic.ged", "bronte.ged",
+                           "royal92.ged", "TGC55C.ged"}) {
     SCOPED_TRACE(name);
     const auto [first, second] = RoundTrip(Sample(name), name);
     ExpectSameDump(first, second);
+    // libgedcom-perl's reader with its GEDCOM 5.5 grammar finds nothing to complain of in the
+    // export, whatever it found in the sample.
+    if (std::system("perl -MGedcom -e 1 >/dev/null 2>&1") == 0) {
+      const std::string report = Path(std::string(name) + ".valid");
+      const std::string command = "perl '" + std::string(FAMTOOL_SOURCE_DIR) +
+                                  "/../../app/exchange/tests/readers/gedcom_validate.pl' '" +
+                                  Path(std::string(name) + ".out.ged") + "' >'" + report + "' 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+      const std::string said = ReadAll(report);
+      EXPECT_EQ(said.rfind("valid 1\n", 0), 0u) << said;
+      EXPECT_EQ(said.find(".out.ged:"), std::string::npos) << said;
+    }
   }
 }
 
@@ -647,7 +659,7 @@ TEST_F(FamtoolRoundTripTest, TheAllTagsSampleHoldsWhatItsTextSays) {
   EXPECT_EQ(kinds["NI"], 14);  // every individual but I15 points to a note
   const char* lines[] = {
       // Names, sexes, dates and places.
-      "I\t1\tNonstandard Multimedia /Filelinks/\tF\t1870\t\t\tY",
+      "I\t1\tNonstandard Multimedia /Filelinks/\tF\t1870\t\tdead\t",
       "I\t4\tLucy Special /ANSEL/\tF\tAugust 12, 1905\t\tDecember 31, 1990\t",
       "I\t8\tJoseph Tag /Torture/\tM\tDecember 31, 1965\tSalt Lake City, UT, USA\t"
       "about January 15, 2001\tNew York, New York, USA",
@@ -689,6 +701,219 @@ TEST_F(FamtoolRoundTripTest, TheAllTagsSampleHoldsWhatItsTextSays) {
                             "Line 151: Tag TEMP: Unexpected record"}) {
     EXPECT_NE(log.find(entry), std::string::npos) << entry;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// GEDCOM lines and what the import stores of them, read back with dump --all: each case is one
+// individual (ids I01, I02... in the order of the table, which is the id order) whose lines
+// follow its INDI line, with the dump lines ("#" stands for its id) and a log entry it must give.
+// The imported file checks clean, its export writes GEDCOM's own forms, and the export comes
+// back as it went.
+TEST_F(FamtoolRoundTripTest, GedcomLinesBecomeWhatTheySayAndGoOutAsGedcom) {
+  const std::string w = "\x96", euro = "\x80", open = "\x93", close = "\x94", apostrophe = "\x92";
+  const struct {
+    const char* what;
+    std::string lines;
+    std::vector<std::string> dump;
+    const char* log;  // "" for none
+  } cases[] = {
+      {"the slashes decide the surname, whatever comes before them",
+       "1 NAME Gerberge, Lady of Burgundy //",
+       {"I\t#\tGerberge, Lady of Burgundy //\tU\t\t\t\t"},
+       ""},
+      {"a parenthesis and a comma among the given names",
+       "1 NAME Sibylle(?, Beatriz?) (Countess) de /BARCELONA/",
+       {"I\t#\tSibylle(?, Beatriz?) (Countess) de /BARCELONA/\tU\t\t\t\t"},
+       ""},
+      {"a name cut to fit keeps the given name and the surname",
+       "1 NAME Maximilian Alexander Ferdinand Leopold Karl /von Habsburg-Lothringen und Este/ III",
+       {"I\t#\tMaximilian /von Habsburg-Lothringen und Este/\tU\t\t\t\t"},
+       "The name was cut to fit: Maximilian"},
+      {"a name with an apostrophe of the Windows character set",
+       "1 NAME Ann /O" + apostrophe + "Hara/",
+       {"I\t#\tAnn /O\xE2\x80\x99Hara/\tU\t\t\t\t"},
+       ""},
+      {"a bare year under 100 is no month",
+       "1 NAME A /B/\n1 BIRT\n2 DATE 3\n2 PLAC Rome",
+       {"I\t#\tA /B/\tU\t\tRome\t\t", "NI\t#\tBirth, date as written: 3"},
+       "kept as written in the notes: 3"},
+      {"a year under 100 is kept, not dropped",
+       "1 NAME A /B/\n1 DEAT\n2 DATE 63",
+       {"I\t#\tA /B/\tU\t\t\t\t", "NI\t#\tDeath, date as written: 63"},
+       "kept as written in the notes: 63"},
+      {"a B.C. date",
+       "1 NAME A /B/\n1 BIRT\n2 DATE 338 B.C.",
+       {"NI\t#\tBirth, date as written: 338 B.C."},
+       "notes: 338 B.C."},
+      {"a French Republican date",
+       "1 NAME A /B/\n1 BIRT\n2 DATE @#DFRENCH R@ 12 VEND 3",
+       {"NI\t#\tBirth, date as written: @#DFRENCH R@ 12 VEND 3"},
+       "notes: @#DFRENCH R@"},
+      {"FROM keeps its word beside the year",
+       "1 NAME A /B/\n1 BIRT\n2 DATE FROM 1851",
+       {"I\t#\tA /B/\tU\t1851\t\t\t", "NI\t#\tBirth, date as written: FROM 1851"},
+       "notes: FROM 1851"},
+      {"an interpreted date keeps its phrase",
+       "1 NAME A /B/\n1 BIRT\n2 DATE INT 1850 (about then)",
+       {"I\t#\tA /B/\tU\t1850\t\t\t", "NI\t#\tBirth, date as written: INT 1850 (about then)"},
+       "notes: INT 1850"},
+      {"a text date that says dead",
+       "1 NAME A /B/\n1 DEAT\n2 DATE Deceased",
+       {"I\t#\tA /B/\tU\t\t\tdead\t"},
+       ""},
+      {"GEDCOM's range and estimate",
+       "1 NAME A /B/\n1 BIRT\n2 DATE BET 1850 AND 1851\n1 DEAT\n2 DATE EST 1901",
+       {"I\t#\tA /B/\tU\tbet. 1850 - 1851\t\test. 1901\t"},
+       ""},
+      {"a double year",
+       "1 NAME A /B/\n1 BIRT\n2 DATE 12 MAR 1637/38",
+       {"I\t#\tA /B/\tU\tMarch 12, 1638\t\t\t"},
+       ""},
+      {"DEAT Y is a death with no place",
+       "1 NAME A /B/\n1 DEAT Y",
+       {"I\t#\tA /B/\tU\t\t\tdead\t"},
+       ""},
+      {"BIRT Y is a birth of unknown date",
+       "1 NAME A /B/\n1 BIRT Y",
+       {"I\t#\tA /B/\tU\tunknown\t\t\t"},
+       ""},
+      {"a place continued over lines is one line",
+       "1 NAME A /B/\n1 BIRT\n2 PLAC Leeds,\n3 CONT Yorkshire",
+       {"I\t#\tA /B/\tU\t\tLeeds, Yorkshire\t\t"},
+       ""},
+      {"characters of the Windows character set",
+       "1 NAME A /B/\n1 OCCU Weaver " + w + " " + euro + "5 " + open + "x" + close,
+       {"IF\t#\tfact:Occupation:place\t0\tWeaver \xE2\x80\x93 \xE2\x82\xAC"
+        "5 \xE2\x80\x9Cx\xE2\x80\x9D"},
+       ""},
+  };
+  std::string ged = "0 HEAD\n1 SOUR Tester\n1 CHAR ANSI\n";
+  int n = 0;
+  for (const auto& c : cases) {
+    char id[8];
+    std::snprintf(id, sizeof id, "I%02d", ++n);
+    ged += "0 @" + std::string(id) + "@ INDI\n" + c.lines + "\n";
+  }
+  ged +=
+      "0 @I99@ INDI\n1 NAME Wife /B/\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 WIFE @I99@\n1 MARR Y\n1 DIV\n2 DATE 1900\n"
+      "0 @S1@ SOUR\n1 TITL A source nobody cites\n0 TRLR\n";
+  const std::string path = Path("lines.ged");
+  std::ofstream(path, std::ios::binary) << ged;
+  const std::string out = Path("lines.gvx");
+  const Outcome in = Run({"import", path, out});
+  ASSERT_EQ(in.status, 0) << in.err;
+  const std::string dump = Run({"dump", out, "--all"}).out;
+  std::string log = ReadAll(Path("lines.LST"));
+  log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+  for (std::size_t at; (at = log.find("\n        ")) != std::string::npos;) {
+    log.replace(at, log.find_first_not_of(' ', at + 1) - at, " ");  // the wrapped lines joined
+  }
+  n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string id = std::to_string(++n);
+    for (std::string line : c.dump) {
+      line.replace(line.find('#'), 1, id);
+      EXPECT_TRUE(HasLine(dump, line)) << line << "\n" << dump;
+    }
+    if (*c.log != '\0') {
+      EXPECT_NE(log.find(c.log), std::string::npos) << c.log << "\n" << log;
+    }
+  }
+  EXPECT_TRUE(HasLine(dump, "M\t0\t18\twedded\t")) << dump;
+  EXPECT_TRUE(HasLine(dump, "MF\t0\t18\tMRG_DATE_1\t0\t1900")) << dump;
+  const Outcome check = Run({"check", out});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+  // The export: GEDCOM's forms of the dates and events, the attribute's text as its value, the
+  // divorce as DIV, and the source nobody cites.
+  const std::string exported = Path("lines.out.ged");
+  ASSERT_EQ(Run({"export", out, exported}).status, 0);
+  std::string text = ReadAll(exported);
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  const std::vector<std::string> lines = {
+      "2 DATE BET 1850 AND 1851",
+      "2 DATE EST 1901",
+      "1 DEAT Y",
+      "1 BIRT Y",
+      "1 MARR Y",
+      "1 DIV",
+      "2 DATE 1900",
+      "1 OCCU Weaver " + w + " " + euro + "5 " + open + "x" + close,
+      "1 TITL A source nobody cites",
+      "2 DATE 12 MAR 1638"};
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(HasLine(text, line)) << line;
+  }
+  EXPECT_EQ(text.find("2 PLAC Weaver"), std::string::npos);
+  EXPECT_EQ(text.find(" TO "), std::string::npos);
+  const std::string again = Path("lines.2.gvx");
+  ASSERT_EQ(Run({"import", exported, again}).status, 0);
+  ExpectSameDump(dump, Run({"dump", again, "--all"}).out);
+}
+
+// A file with every tag the export writes comes back from its export as it went.
+TEST_F(FamtoolRoundTripTest, AFileWithEveryTagTheExportWritesComesBack) {
+  const std::string ged = Path("every_tag.ged");
+  fs::copy_file(fs::path(FAMTOOL_SOURCE_DIR) / "tests/every_tag.ged", ged);
+  const auto [first, second] = RoundTrip(ged, "every_tag");
+  ExpectSameDump(first, second);
+  for (const char* line : {"S\tA source nobody cites\tUnknown\t\t\t\t\t\t",
+                           "IF\t1\tfact:Occupation:place\t1\tMill owner"}) {
+    EXPECT_TRUE(HasLine(first, line)) << line << "\n" << first;
+  }
+}
+
+// An import that a signal ends leaves no OUT, no file of its own and no log; one killed outright
+// leaves no OUT, and the next import into the same name takes it.
+TEST_F(FamtoolRoundTripTest, AKilledImportLeavesNothingThatBlocksTheNext) {
+  std::string ged = "0 HEAD\n1 CHAR ANSI\n";
+  for (int i = 1; i <= 20000; ++i) {
+    const std::string id = std::to_string(i);
+    ged += "0 @I" + id + "@ INDI\n1 NAME Person" + id + " /Family" + std::to_string(i % 97) +
+           "/\n1 BIRT\n2 DATE " + std::to_string(1700 + i % 200) + "\n2 PLAC Town " + id +
+           "\n1 OCCU Weaver\n";
+  }
+  ged += "0 TRLR\n";
+  const std::string path = Path("big.ged");
+  std::ofstream(path, std::ios::binary) << ged;
+  const std::string out = Path("big.gvx");
+  const std::set<std::string> before = Listing();
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    std::string program = FAMTOOL_PROGRAM, command = "import", in = path, target = out;
+    char* argv[] = {program.data(), command.data(), in.data(), target.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Killed once the import has begun to fill its file.
+    const std::string part = Path(".big.importing-" + std::to_string(pid) + ".gvx");
+    for (int tries = 0; tries < 2000 && !fs::exists(part); ++tries) usleep(5000);
+    EXPECT_TRUE(fs::exists(part));
+    usleep(300000);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it was killed";
+    EXPECT_FALSE(fs::exists(out));
+    if (signal == SIGTERM) {
+      EXPECT_EQ(Listing(), before);
+    }
+  }
+  const Outcome again = Run({"import", path, out});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(HasLine(again.out, "individuals 20000")) << again.out;
+  std::set<std::string> after = before;
+  after.insert({"big.gvx", "big.LST"});
+  EXPECT_EQ(Listing(), after);
 }
 
 }  // namespace
