@@ -159,6 +159,37 @@ TEST_F(FamilyPageEditTest, TypingAFamilyMakesItsRecords) {
 }
 
 // Undo after each kind of step brings back the data and the page; Redo the page at the Undo.
+// The surname offered after a child's first letter is stepped over when the user types it too,
+// and stays after a middle name; a longer surname typed over it takes its place.
+TEST_F(FamilyPageEditTest, TypingTheOfferedSurnameStepsOverIt) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  Enter(kFpHusbandName, "John Smith");
+  Enter(kFpWifeName, "Mary Jones");
+  Focus(kFpMarriageDate);
+  ASSERT_NE(r->marriage, 0u);
+  struct Case {
+    const char* typed;
+    const char* name;
+  } const cases[] = {
+      {"Thomas Smith", "Thomas Smith"},
+      {"Thomas", "Thomas Smith"},
+      {"Thomas Henry Smith", "Thomas Henry Smith"},
+      {"Ann Smithson", "Ann Smithson"},
+  };
+  for (int k = 0; k < 4; ++k) {
+    const int id = kFpChildName + 10 * k;
+    Focus(id);
+    Type(cases[k].typed);
+    EXPECT_EQ(Text(id), cases[k].name) << cases[k].typed;
+    Key(VK_TAB);
+  }
+  Focus(kFpHusbandName);
+  EXPECT_EQ(Children(r->marriage), (std::vector<std::string>{"Thomas Smith", "Thomas Smith",
+                                                             "Thomas Henry Smith",
+                                                             "Ann Smithson"}));
+}
+
 TEST_F(FamilyPageEditTest, UndoAndRedoBringBackDataAndPage) {
   OpenEmpty();
   FamPageState* r = Record();
