@@ -21,6 +21,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
+#include "app/reports/find_error.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/internet/contribute.h"
@@ -43,6 +44,7 @@
 
 namespace {
 
+constexpr unsigned kStringBurialLabel = 18506;  // the label of the burial fact
 // The default of [Options] OMSSubmitHint, as a number.
 constexpr unsigned kStringSubmitHintDefault = 1944;
 // The main window's Contribute command, which the submission hint leads to.
@@ -311,6 +313,34 @@ void FamPage_SettleLinks(FamPageState* r) {
   if (r->loneChild != 0 && Mrg_GetChildCount(file, m) == 0) link_child(r, r->loneChild);
 }
 
+namespace {
+
+// The unlikely-date check of the person whose birth, death or burial date was just stored, or of
+// the husband and then the wife after the marriage date; each problem found is shown for
+// correction when the file's preferences ask for the check.
+void check_dates_after_entry(FamPageState* r, unsigned code) {
+  FamilyFile* file = file_of(r);
+  std::uint32_t people[2] = {0, 0};
+  if (code == MRG_DATE_0 && r->marriage != 0) {
+    people[0] = Mrg_GetHusband(file, r->marriage);
+    people[1] = Mrg_GetWife(file, r->marriage);
+  } else if (r->lastSaved != 0 &&
+             (code == IND_DATE_0 || code == IND_DATE_1 ||
+              code == Fact_FindCustomInd(file, String_Load(kStringBurialLabel), kValueDate))) {
+    people[0] = r->lastSaved;
+  }
+  for (std::uint32_t person : people) {
+    if (person == 0) continue;
+    FindErrorState scan;
+    scan.individual = person;
+    scan.checkDates = 1;
+    FindError_Next(r->hwndPage, file, &scan, false);
+    FindError_Reset(&scan);
+  }
+}
+
+}  // namespace
+
 int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag) {
   FamilyFile* file = file_of(r);
   if (id == 0 || file == nullptr || r->hwndPage == nullptr) return 1;
@@ -400,9 +430,9 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
       result = 0;
     }
   }
-  // join (data-error scan): after an interactive store, the single-individual scan of the
-  // reports checks the names (a name stored) or the dates (a birth, death or burial date; both
-  // spouses for a marriage date) of the person just stored.
+  // After an interactive store the dates of the person just stored are checked (both spouses
+  // after a marriage date). join (data-error scan): the names check after a name.
+  if (result == 1 && interactive) check_dates_after_entry(r, code);
   if ((created || agreed) && is_name_field(id) && result == 1) {
     // The name as typed, cut to the longest a name holds.
     char typed[kNamePartSize] = {};
