@@ -142,6 +142,11 @@ struct FamPageState {
   std::uint32_t moveFromMarriage;
   std::uint16_t moveFromPosition;
   std::int32_t focusTextLen;
+  // The surname offered to a new child after its first letter: where it begins in the field, how
+  // much of it the typing has stepped over, and its text with the blank before it (empty: none).
+  std::int32_t offerAt;
+  std::int32_t offerMatched;
+  char offer[50];
   std::int32_t randomEditRunning;
   void* randomEditLog;
   DlgItem* dlgItems;
@@ -208,6 +213,10 @@ void FamPage_UpdateChildRows(FamPageState* record, int child_count);
 void FamPage_UpdateToolbar(FamPageState* record, bool force);
 void FamPage_UpdateStatusBar(FamPageState* record, bool update, bool now);
 void FamPage_UpdateLabels(FamPageState* record);
+// Marks an area of the main window (client coordinates) for repainting with every window over
+// it: the page's controls and the tab strip draw transparent, so what lay under their old text
+// must be painted again, and the main window clips its children.
+void FamPage_InvalidateUnder(const FamPageState* record, const RECT& area);
 // Shows the match star of a person (1) or hides it (0).
 int FamPage_SetStar(FamPageState* record, std::uint32_t person, HWND star);
 

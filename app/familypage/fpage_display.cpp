@@ -190,7 +190,7 @@ void fill_row(FamPageState* r, const FamPageControl& row, int mask) {
         RECT area{};
         GetWindowRect(mark, &area);
         MapWindowPoints(nullptr, r->owner->owner, reinterpret_cast<POINT*>(&area), 2);
-        InvalidateRect(r->owner->owner, &area, TRUE);
+        FamPage_InvalidateUnder(r, area);
       }
       set_text(mark, text);
       break;
@@ -243,6 +243,11 @@ void FamPage_Fill(FamPageState* r, int mask) {
   r->busy = 0;
 }
 
+void FamPage_InvalidateUnder(const FamPageState* r, const RECT& area) {
+  if (r == nullptr || r->owner == nullptr) return;
+  RedrawWindow(r->owner->owner, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void FamPage_UpdateLabels(FamPageState* r) {
   FamilyFile* file = file_of(r);
   if (file == nullptr || r->hwndPage == nullptr) return;
@@ -256,7 +261,7 @@ void FamPage_UpdateLabels(FamPageState* r) {
     RECT area{};
     GetWindowRect(label, &area);
     MapWindowPoints(nullptr, r->owner->owner, reinterpret_cast<POINT*>(&area), 2);
-    InvalidateRect(r->owner->owner, &area, TRUE);
+    FamPage_InvalidateUnder(r, area);
     SetWindowText(label, text.c_str());
   };
   const auto caption = [&](std::uint32_t person, unsigned code) {
@@ -284,7 +289,7 @@ int FamPage_SetStar(FamPageState* r, std::uint32_t person, HWND star) {
       RECT area{};
       GetWindowRect(star, &area);
       MapWindowPoints(nullptr, r->owner->owner, reinterpret_cast<POINT*>(&area), 2);
-      InvalidateRect(r->owner->owner, &area, TRUE);
+      FamPage_InvalidateUnder(r, area);
       ShowWindow(star, SW_HIDE);
     }
     return 0;
@@ -381,7 +386,7 @@ void FamPage_UpdateChildRows(FamPageState* r, int n) {
     RECT area{};
     GetWindowRect(label, &area);
     MapWindowPoints(nullptr, r->owner->owner, reinterpret_cast<POINT*>(&area), 2);
-    InvalidateRect(r->owner->owner, &area, TRUE);
+    FamPage_InvalidateUnder(r, area);
     SetWindowText(label, number);
   }
 }

@@ -4,9 +4,11 @@
 #include "app/familypage/fpage_edit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/merge_two.h"
@@ -19,6 +21,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
+#include "app/reports/find_error.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/internet/submit_hint.h"
@@ -41,6 +44,7 @@
 
 namespace {
 
+constexpr unsigned kStringBurialLabel = 18506;  // the label of the burial fact
 // The default of [Options] OMSSubmitHint, as a number.
 constexpr unsigned kStringSubmitHintDefault = 1944;
 // The main window's Contribute command, which the submission hint leads to.
@@ -309,6 +313,34 @@ void FamPage_SettleLinks(FamPageState* r) {
   if (r->loneChild != 0 && Mrg_GetChildCount(file, m) == 0) link_child(r, r->loneChild);
 }
 
+namespace {
+
+// The unlikely-date check of the person whose birth, death or burial date was just stored, or of
+// the husband and then the wife after the marriage date; each problem found is shown for
+// correction when the file's preferences ask for the check.
+void check_dates_after_entry(FamPageState* r, unsigned code) {
+  FamilyFile* file = file_of(r);
+  std::uint32_t people[2] = {0, 0};
+  if (code == MRG_DATE_0 && r->marriage != 0) {
+    people[0] = Mrg_GetHusband(file, r->marriage);
+    people[1] = Mrg_GetWife(file, r->marriage);
+  } else if (r->lastSaved != 0 &&
+             (code == IND_DATE_0 || code == IND_DATE_1 ||
+              code == Fact_FindCustomInd(file, String_Load(kStringBurialLabel), kValueDate))) {
+    people[0] = r->lastSaved;
+  }
+  for (std::uint32_t person : people) {
+    if (person == 0) continue;
+    FindErrorState scan;
+    scan.individual = person;
+    scan.checkDates = 1;
+    FindError_Next(r->hwndPage, file, &scan, false);
+    FindError_Reset(&scan);
+  }
+}
+
+}  // namespace
+
 int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag) {
   FamilyFile* file = file_of(r);
   if (id == 0 || file == nullptr || r->hwndPage == nullptr) return 1;
@@ -398,9 +430,9 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
       result = 0;
     }
   }
-  // join (data-error scan): after an interactive store, the single-individual scan of the
-  // reports checks the names (a name stored) or the dates (a birth, death or burial date; both
-  // spouses for a marriage date) of the person just stored.
+  // After an interactive store the dates of the person just stored are checked (both spouses
+  // after a marriage date). join (data-error scan): the names check after a name.
+  if (result == 1 && interactive) check_dates_after_entry(r, code);
   if ((created || agreed) && is_name_field(id) && result == 1) {
     // The name as typed, cut to the longest a name holds.
     char typed[kNamePartSize] = {};
@@ -503,6 +535,52 @@ void FamPage_UndoTyping(FamPageState* r) {
   r->busy = 0;
 }
 
+namespace {
+
+// Typing after a surname offered to a new child: a character that is the next one of the offer
+// steps over it, so that typing the whole name ("Thomas Smith") does not give the surname twice;
+// any other character goes in before the offer, which stays whole after the caret (a middle
+// name typed after the blank, say). Anything but one character typed at the caret ends it.
+void follow_offer(FamPageState* r, HWND field, const char* text, int before) {
+  const int offer_length = static_cast<int>(std::strlen(r->offer));
+  if (offer_length == 0) return;
+  const int length = static_cast<int>(std::strlen(text));
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessage(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const int caret = static_cast<int>(end);
+  const char* rest = r->offer + r->offerMatched;
+  const bool typed_one = start == end && length == before + 1 &&
+                         caret == r->offerAt + r->offerMatched + 1 &&
+                         std::strcmp(text + caret, rest) == 0;
+  if (!typed_one) {
+    r->offer[0] = '\0';
+    return;
+  }
+  const auto typed = static_cast<unsigned char>(text[caret - 1]);
+  std::string now = text;
+  if (std::tolower(typed) == std::tolower(static_cast<unsigned char>(*rest))) {
+    // The offer's own character stays (its case too); the caret moves past it.
+    now.erase(static_cast<std::size_t>(caret - 1), 1);
+    ++r->offerMatched;
+  } else {
+    now.insert(static_cast<std::size_t>(caret), r->offer, static_cast<std::size_t>(r->offerMatched));
+    r->offerAt = caret;
+    r->offerMatched = 0;
+  }
+  if (now != text) {
+    r->busy = 1;
+    SetWindowText(field, now.c_str());
+    SendMessage(field, EM_SETSEL, static_cast<WPARAM>(caret), caret);
+    set_modify(field, true);
+    r->busy = 0;
+  }
+  r->focusTextLen = static_cast<int>(now.size());
+  if (r->offerMatched == offer_length) r->offer[0] = '\0';
+}
+
+}  // namespace
+
 void FamPage_OnFieldChange(FamPageState* r, int id) {
   FamilyFile* file = file_of(r);
   if (file == nullptr || r->busy != 0 || r->saving != 0 || id != r->focusId) return;
@@ -527,6 +605,7 @@ void FamPage_OnFieldChange(FamPageState* r, int id) {
     const int length = static_cast<int>(std::strlen(text));
     const int before = r->focusTextLen;
     r->focusTextLen = length;
+    follow_offer(r, GetDlgItem(page, id), text, before);
     if (length == 1 && before == 0 && FamPage_ChildAt(r, who) == 0 &&
         FastField_IsEnabled(file, IND_NAME)) {
       std::uint32_t source = r->husband != 0 ? r->husband : r->wife;
@@ -553,6 +632,9 @@ void FamPage_OnFieldChange(FamPageState* r, int id) {
         set_modify(field, true);
         r->busy = 0;
         r->focusTextLen = static_cast<int>(std::strlen(offered));
+        std::snprintf(r->offer, sizeof r->offer, "%s", offered + 1);
+        r->offerAt = 1;
+        r->offerMatched = 0;
       }
     }
     if (FamPage_ChildAt(r, who) != 0) return;

@@ -222,7 +222,7 @@ void redraw_tabs(FamPageState* r, const bool (&chosen)[6], bool pressed) {
   for (int i = 0; i < 6; ++i) {
     if (!chosen[i]) continue;
     const RECT area = tab_area(r, (*current_layout)[static_cast<std::size_t>(i)]);
-    InvalidateRect(r->owner->owner, &area, TRUE);
+    FamPage_InvalidateUnder(r, area);
     any = true;
   }
   if (!any) return;

@@ -423,8 +423,10 @@ void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
       (row->kind == kFpCombo && code == CBN_SETFOCUS)) {
     const bool moved = who_of(r->focusId) != row->who;
     r->focusId = id;
-    // The frame's selection is the person of the field (the marriage's for its fields).
-    if (r->owner != nullptr) {
+    // The frame's selection is the person of the field (the marriage's for its fields) when the
+    // focus moves to another person. The focus coming back to the same person's field, as when a
+    // dialog closes, leaves it: the Index of Individuals has just put its choice there.
+    if (moved && r->owner != nullptr) {
       const std::uint32_t person = row->who == kWhoMarriage ? 0 : FamPage_PersonOf(r, row->who);
       if (person != 0) r->owner->current_ind = person;
       r->owner->current_mrg = r->marriage;

@@ -26,8 +26,11 @@ struct Clipboard {
   HWND owner = nullptr;
   HWND opener = nullptr;
   bool open = false;
-  bool changed = false;    // emptied while open: the display hears of it at close
-  bool foreign = false;    // another program's text is the clipboard's content
+  bool changed = false;  // emptied while open: the display hears of it at close
+  // Nothing of ours is on the clipboard: what another program holds is its content. Another
+  // program's clipboard can change hands without a word to us, so its text is read afresh at
+  // each opening.
+  bool foreign = true;
   bool rendering = false;  // the owner renders a format for a reader
 };
 Clipboard board;
@@ -134,7 +137,7 @@ HANDLE render(UINT format) {
   return e ? e->data : nullptr;
 }
 
-// Reads another program's clipboard text into our own entries (once per change).
+// Reads another program's clipboard text into our own entries (once per opening).
 void fetch_foreign() {
   if (!board.foreign || !board.entries.empty()) return;
   std::string utf8;
@@ -188,6 +191,8 @@ BOOL OpenClipboard(HWND window) {
   board.open = true;
   board.opener = window;
   board.changed = false;
+  // The text read at an earlier opening may be long gone from the other program.
+  if (board.foreign) drop_all();
   return TRUE;
 }
 
@@ -254,18 +259,19 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-  if (find(format)) return TRUE;
-  if (is_text(format)) {
-    if (text_there()) return TRUE;
-    if (board.foreign) {
-      std::string utf8;
-      return display().foreign_clipboard_text(&utf8) ? TRUE : FALSE;
-    }
+  if (board.foreign && !board.open) {
+    // Asked afresh: the other program may have changed its content since we last read it.
+    std::string utf8;
+    return is_text(format) && display().foreign_clipboard_text(&utf8) ? TRUE : FALSE;
   }
-  return FALSE;
+  if (board.foreign) fetch_foreign();
+  if (find(format)) return TRUE;
+  return is_text(format) && text_there() ? TRUE : FALSE;
 }
 
 int CountClipboardFormats() {
+  // Another program's text is offered in the three text formats.
+  if (board.foreign && !board.open) return IsClipboardFormatAvailable(CF_TEXT) ? 3 : 0;
   int n = static_cast<int>(board.entries.size());
   if (text_there()) {
     for (UINT f : {CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT}) {

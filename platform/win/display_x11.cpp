@@ -20,6 +20,7 @@
 
 #include "platform/win/async_select_internal.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/code_page.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
@@ -426,9 +427,18 @@ class X11Display : public DisplayBackend {
         XGetWindowProperty(dpy_, selection_window_, transfer_, 0, kMaxLongs, True, AnyPropertyType,
                            &type, &format, &count, &remaining, &data);
     bool ok = false;
-    if (status == Success && data != nullptr && type != incr_ && format == 8) {
-      utf8->assign(reinterpret_cast<const char*>(data), count);
-      ok = true;
+    // Only text is taken: an owner that answers with another type (a picture, say) or with
+    // bytes that are not UTF-8 has nothing to paste. Plain STRING is Latin-1, the same as UTF-8
+    // only while it is ASCII.
+    if (status == Success && data != nullptr && format == 8 && (type == utf8_ || type == XA_STRING)) {
+      const std::string bytes(reinterpret_cast<const char*>(data), count);
+      const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      const int length = static_cast<int>(bytes.size());
+      ok = type == utf8_ ? bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                                               bytes.data(), length, nullptr, 0) > 0
+                         : ascii;
+      if (ok) *utf8 = bytes;
     }
     if (data) XFree(data);
     return ok;

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "app/familypage/tests/fpage_fixture.h"
+#include "app/names/prefs.h"
 #include "app/records/marriage.h"
 #include "platform/win/combo_box.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -159,6 +161,80 @@ TEST_F(FamilyPageEditTest, TypingAFamilyMakesItsRecords) {
 }
 
 // Undo after each kind of step brings back the data and the page; Redo the page at the Undo.
+// The surname offered after a child's first letter is stepped over when the user types it too,
+// and stays after a middle name; a longer surname typed over it takes its place.
+TEST_F(FamilyPageEditTest, TypingTheOfferedSurnameStepsOverIt) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  Enter(kFpHusbandName, "John Smith");
+  Enter(kFpWifeName, "Mary Jones");
+  Focus(kFpMarriageDate);
+  ASSERT_NE(r->marriage, 0u);
+  struct Case {
+    const char* typed;
+    const char* name;
+  } const cases[] = {
+      {"Thomas Smith", "Thomas Smith"},
+      {"Thomas", "Thomas Smith"},
+      {"Thomas Henry Smith", "Thomas Henry Smith"},
+      {"Ann Smithson", "Ann Smithson"},
+  };
+  for (int k = 0; k < 4; ++k) {
+    const int id = kFpChildName + 10 * k;
+    Focus(id);
+    Type(cases[k].typed);
+    EXPECT_EQ(Text(id), cases[k].name) << cases[k].typed;
+    Key(VK_TAB);
+  }
+  Focus(kFpHusbandName);
+  EXPECT_EQ(Children(r->marriage), (std::vector<std::string>{"Thomas Smith", "Thomas Smith",
+                                                             "Thomas Henry Smith",
+                                                             "Ann Smithson"}));
+}
+
+// With the check of unlikely dates on, a wife born about 2050 who died in 1800 is shown in the
+// Data Error dialog as soon as her death date is stored; the birth corrected there is stored.
+// With the check off nothing is asked.
+TEST_F(FamilyPageEditTest, AnUnlikelyDateIsShownForCorrectionAfterItIsStored) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  constexpr int kWifeBirth = 141;
+  constexpr int kWifeDeath = 147;
+  Enter(kFpWifeName, "Mary Jones");
+  Enter(kWifeBirth, "abt 2050");
+  Focus(kWifeDeath);
+  ASSERT_NE(r->wife, 0u);
+  ASSERT_NE(Prefs_GetCheckUnlikelyDates(File()), 0) << "the check is on in a new file";
+  std::string message;
+  std::vector<std::string> shown;
+  Type("1800");
+  // The user, in the dialog the death date's store opens as the focus leaves it.
+  Script({[&] {
+    HWND d = GetActiveWindow();
+    ASSERT_NE(GetDlgItem(d, 1019), nullptr);
+    char text[300];
+    GetDlgItemText(d, 1000, text, sizeof text);
+    message = text;
+    for (int id : {1017, 1019, 1021}) {
+      GetDlgItemText(d, id, text, sizeof text);
+      shown.push_back(text);
+    }
+    SetDlgItemText(d, 1019, "1750");
+    press(d, IDOK);
+  }});
+  Focus(kFpHusbandName);
+  EXPECT_EQ(message, String_Load(2721));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Mary Jones", "about 2050", "1800"}));
+  EXPECT_EQ(Fact(r->wife, IND_DATE_0), "1750");
+  EXPECT_EQ(Fact(r->wife, IND_DATE_1), "1800");
+  EXPECT_EQ(Text(kWifeBirth), "1750") << "the page shows the corrected birth";
+  // Off: the same dates pass without a word.
+  Prefs_SetCheckUnlikelyDates(File(), 0);
+  Enter(kWifeBirth, "abt 2050");
+  Focus(kFpHusbandName);
+  EXPECT_EQ(Fact(r->wife, IND_DATE_0), "about 2050");
+}
+
 TEST_F(FamilyPageEditTest, UndoAndRedoBringBackDataAndPage) {
   OpenEmpty();
   FamPageState* r = Record();

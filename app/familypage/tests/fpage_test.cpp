@@ -9,10 +9,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/familypage/fast_field.h"
+#include "app/familypage/ind_ndx.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_entry.h"
@@ -29,7 +32,10 @@
 #include "app/store/family_file.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
+#include "platform/win/button.h"
 #include "platform/win/combo_box.h"
+#include "platform/win/display.h"
+#include "platform/win/input.h"
 #include "platform/win/dc.h"
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
@@ -134,16 +140,22 @@ class FamilyPageTest : public FrameFixture {
     FastField_RegisterClass(Label(10), Edit_RouteKey, Edit_FilterChar, true);
     FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
     FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
+    IndNdx_Register();
   }
   void AddHooks(ShellHooks& hooks) override {
     View_InstallShellHooks(hooks);
     FamPage_InstallShellHooks(hooks);
+    // F2 over the frame's document, as gvx installs it.
+    hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool spouse, bool without) {
+      return IndNdx_FrameBox(&state.current, spouse, without);
+    };
   }
   void SetUp() override {
     Draw_Init();
     FrameFixture::SetUp();
   }
   void TearDown() override {
+    headless_set_idle_handler(nullptr);
     FrameFixture::TearDown();
     Ini_PutString("Options", "FamPagTabs", "True");
     Draw_Term();
@@ -472,9 +484,11 @@ TEST_F(FamilyPageTest, ThePictureShowsWhereTheTabsAreAndTheViewElsewhere) {
   FamPageState* r = Record();
   ASSERT_NE(r->hwndTabs, nullptr);
   ASSERT_EQ(r->tabWidth, r->tabBitmapWidth);
-  InvalidateRect(frame_, nullptr, TRUE);
-  UpdateWindow(frame_);
-  const COLORREF background = Pixel(frame_, 5, 200);
+  // The whole window painted again, the page and the strip over it too (the main window clips
+  // its children from its own painting).
+  RedrawWindow(frame_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const COLORREF background = Pixel(Page(), 5, 200);
   // The husband's tab is pale blue inside, the first child's pale yellow; a point outside
   // every outline shows what lies behind the strip.
   EXPECT_EQ(Pixel(r->hwndTabs, 45, 60), RGB(208, 224, 248));
@@ -528,6 +542,76 @@ TEST_F(FamilyPageTest, ATabLeadsToAChildsFamilyAndAPersonWithoutParentsToAnEmpty
   SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpTabCommand, kWhoChildRow4),
               reinterpret_cast<LPARAM>(Record()->hwndTabs));
   EXPECT_EQ(Text(kFpChildName), "Ann Miller");
+}
+
+// F2 on the page, a name typed into the Index of Individuals, then Enter, OK or Go to Family
+// Page: the page shows the chosen person's family, whichever field had the focus.
+TEST_F(FamilyPageTest, TheIndexMovesThePageToTheChosenPersonsFamily) {
+  Open(2);
+  struct Case {
+    int field;         // the page's field with the focus when F2 is pressed
+    const char* name;  // typed into the index's name box
+    int button;        // 0: Enter
+    std::uint32_t Family::*marriage;
+    const char* husband;
+    const char* wife;
+  } const cases[] = {
+      {kFpHusbandName, "Brown", 0, &Family::parents, "Adam Smith", "Eve Brown"},
+      {kFpChildName, "Miller", IDOK, &Family::child_marriage, "Child1 Smith", "Ann Miller"},
+      {kFpWifeName, "Smith, John", kIndNdxFamilyPage, &Family::marriage, "John Smith",
+       "Mary Jones"},
+      {kFpHusbandName, "Walker", IDOK, nullptr, "Lone Walker", ""},
+  };
+  for (const Case& c : cases) {
+    SetFocus(Item(c.field));
+    Pump();
+    // The user, once the index waits for input: types the name, then Enter or a button.
+    int step = 0;
+    headless_set_idle_handler([&] {
+      HWND index = GetActiveWindow();
+      if (index == frame_ || GetDlgItem(index, kIndNdxNameBox) == nullptr) return;
+      if (step++ == 0) {
+        input_type_text(c.name);
+      } else if (c.button == 0) {
+        input_key(VK_RETURN, true);
+        input_key(VK_RETURN, false);
+      } else {
+        SendMessage(index, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(index, c.button)));
+      }
+    });
+    Command(200);
+    Pump();
+    headless_set_idle_handler(nullptr);
+    ASSERT_EQ(State().view, kViewFamilyPage) << c.name;
+    EXPECT_EQ(Record()->marriage, c.marriage != nullptr ? family_.*c.marriage : 0u) << c.name;
+    EXPECT_EQ(Text(kFpHusbandName), c.husband) << c.name;
+    EXPECT_EQ(Text(kFpWifeName), c.wife) << c.name;
+  }
+}
+
+// After a tab leads to a child's family, the strip on screen shows the new family's names, as a
+// full repaint of the window shows them.
+TEST_F(FamilyPageTest, TheTabsAreRedrawnForTheFamilyATabLeadsTo) {
+  Open(2);
+  ViewSize(1000, 700);
+  const auto strip_image = [&](const char* name) {
+    const std::string path = Path(name);
+    EXPECT_TRUE(window_save_png(Record()->hwndTabs, path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = strip_image("before.png");
+  SendMessage(Record()->hwndTabs, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 400));
+  SendMessage(Record()->hwndTabs, WM_LBUTTONUP, 0, MAKELPARAM(10, 400));
+  Pump();
+  ASSERT_EQ(Record()->marriage, family_.child_marriage);
+  const std::string shown = strip_image("shown.png");
+  RedrawWindow(frame_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const std::string repainted = strip_image("repainted.png");
+  EXPECT_NE(repainted, before) << "the new family has other names on its tabs";
+  EXPECT_TRUE(shown == repainted) << "the strip still shows the family it showed before";
 }
 
 TEST_F(FamilyPageTest, TheStatusBarNamesTheCurrentPersonsParentsAndCounts) {

@@ -140,8 +140,9 @@ void FrameFixture::SetUp() {
   AddHooks(hooks);
   Shell_SetHooks(hooks);
   HMENU menu = Menu_Load(Instance(), Label(50));
-  frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, menu,
-                      Frame_WndProc, nullptr);
+  // The style the program gives its main window: its children are clipped from its painting.
+  frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600,
+                      nullptr, menu, Frame_WndProc, nullptr);
   SetGlobalWnd(frame_);
   // The program is the active one, as when the user works in it: finished views announce
   // nothing.
