@@ -961,10 +961,11 @@ TEST_F(AncViewWindowTest, TheFrameReadsTheIndividualOfTheSelectedBox) {
   HWND window = State().view_window;
   bool has_selection = false;
   std::uint32_t ind = 0;
-  // The root's box is selected as the tree opens.
+  // As the tree opens, the frame reads whatever the tree has selected (the root's box when the
+  // frame's current individual changed on the way, else none).
   EXPECT_EQ(Frame_GetTreeSelection(&State(), &has_selection, &ind), 1);
-  EXPECT_TRUE(has_selection);
-  EXPECT_EQ(ind, 1u);
+  EXPECT_EQ(ind, static_cast<std::uint32_t>(SendMessage(window, kMsgViewSelectedInd, 0, 0)));
+  EXPECT_EQ(has_selection, ind != 0);
   const std::uint32_t mother = AncNode_LowerParent(Row(record), 1);
   SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON,
               CentreOf(window, AncTree_BoxRect(record, mother)));
