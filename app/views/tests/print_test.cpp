@@ -34,6 +34,7 @@
 #include "app/views/print_dialogs.h"
 #include "app/views/print_job.h"
 #include "app/views/print_settings.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_window.h"
@@ -62,16 +63,6 @@ namespace fs = std::filesystem;
 constexpr int kGridKind = 3;      // the box grid stands in for a chart kind
 constexpr int kNumberedKind = 5;  // and for a kind whose batch print numbers its pages
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 // Where a test leaves a picture of a dialog to look at: the test's home folder.
 std::string PictureFile(const std::string& name) {
@@ -79,12 +70,12 @@ std::string PictureFile(const std::string& name) {
   return (fs::path(home != nullptr ? home : "/tmp") / (name + ".png")).string();
 }
 int pdf_pages(const std::string& pdf) {
-  const std::string info = run("pdfinfo " + quoted(pdf) + " 2>&1");
+  const std::string info = CommandOutput("pdfinfo " + quoted(pdf) + " 2>&1");
   const std::size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 std::string pdf_page_size(const std::string& pdf) {
-  const std::string info = run("pdfinfo " + quoted(pdf) + " 2>&1");
+  const std::string info = CommandOutput("pdfinfo " + quoted(pdf) + " 2>&1");
   const std::size_t at = info.find("Page size:");
   if (at == std::string::npos) return info;
   std::string line = info.substr(at + 10, info.find('\n', at) - at - 10);
@@ -96,8 +87,8 @@ std::vector<std::string> pdf_page_texts(const std::string& pdf) {
   std::vector<std::string> pages;
   const int count = pdf_pages(pdf);
   for (int p = 1; p <= count; ++p) {
-    std::string text = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " +
-                           quoted(pdf) + " - 2>/dev/null");
+    std::string text = CommandOutput("pdftotext -f " + std::to_string(p) + " -l " +
+                                     std::to_string(p) + " " + quoted(pdf) + " - 2>/dev/null");
     std::istringstream words(text);
     std::string word, joined;
     while (words >> word) joined += (joined.empty() ? "" : " ") + word;
@@ -843,8 +834,8 @@ namespace {
 // The colour at a point of a page rendered by pdftoppm (binary PPM), as 0xRRGGBB; -1 outside.
 long pdf_pixel(const std::string& pdf, int dpi, double x_inch, double y_inch) {
   const std::string ppm = pdf + ".ppm";
-  run("pdftoppm -r " + std::to_string(dpi) + " -singlefile " + quoted(pdf) + " " + quoted(pdf) +
-      " 2>/dev/null");
+  CommandOutput("pdftoppm -r " + std::to_string(dpi) + " -singlefile " + quoted(pdf) + " " +
+                quoted(pdf) + " 2>/dev/null");
   std::ifstream in(ppm, std::ios::binary);
   std::string magic;
   int width = 0, height = 0, depth = 0;

@@ -31,6 +31,7 @@
 #include "app/views/box_styles.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/pdf_export.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -44,17 +45,6 @@
 #include "platform/win/window.h"
 
 namespace {
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // Three generations: 1 the child, 2 and 3 the parents, 4 to 7 the grandparents.
 const char* const kNames[] = {"Ada Vale",  "Ben Vale",  "Cora Holt", "Dan Vale",
@@ -206,7 +196,7 @@ TEST_F(AncViewWindowTest, TheExportedChartNamesEveryAncestor) {
                         reinterpret_cast<LPARAM>(pdf.c_str())),
             0)
       << (boxes_.empty() ? "" : boxes_.back());
-  std::istringstream words(run("pdftotext '" + pdf + "' - 2>/dev/null"));
+  std::istringstream words(PdfText(pdf));
   std::string word, text;
   while (words >> word) text += word + " ";
   for (const char* name : kNames) {
@@ -558,7 +548,7 @@ TEST_F(AncViewWindowTest, CaptionsNameEachParentsGenerationAboveItsColumn) {
   EXPECT_TRUE(inked);
   const std::string pdf = Path("captions.pdf");
   ASSERT_NE(SendMessage(window, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
-  const std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("Generation 2"), std::string::npos) << text;
   EXPECT_NE(text.find("Generation 3"), std::string::npos) << text;
 }
@@ -600,7 +590,7 @@ class AncObjectTest : public AncMovedBoxTest {
                     reinterpret_cast<LPARAM>(pdf.c_str())) == 0) {
       return "";
     }
-    return run("pdftotext '" + pdf + "' - 2>/dev/null");
+    return PdfText(pdf);
   }
 };
 

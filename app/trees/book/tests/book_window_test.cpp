@@ -27,6 +27,7 @@
 #include "app/trees/descendant/desc_layout.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -38,27 +39,16 @@
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 int PdfPages(const std::string& pdf) {
-  const std::string info = run("pdfinfo '" + pdf + "' 2>&1");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
   const std::size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 // The words of page p, joined by single spaces.
 std::string PageText(const std::string& pdf, int p) {
-  std::istringstream words(run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
-                               " '" + pdf + "' - 2>/dev/null"));
+  std::istringstream words(CommandOutput("pdftotext -f " + std::to_string(p) + " -l " +
+                                         std::to_string(p) + " '" + pdf + "' - 2>/dev/null"));
   std::string word, text = " ";
   while (words >> word) text += word + " ";
   return text;

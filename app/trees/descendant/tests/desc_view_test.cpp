@@ -34,6 +34,7 @@
 #include "app/views/pdf_export.h"
 #include "app/views/placed_objects.h"
 #include "app/views/print_job.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_frame.h"
@@ -100,17 +101,6 @@ TEST(DescHit, APointFindsTheTopmostBoxThatHoldsIt) {
 }
 
 // ---- The view in the main frame ----
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 class DescViewTest : public ViewFrameFixture {
  protected:
@@ -248,7 +238,7 @@ TEST_F(DescViewTest, ExportViewWritesThePeopleOfTheTreeIntoAPdf) {
   const std::string pdf = Path("tree.pdf");
   ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
   // The tree's own settings may wrap a name inside its box: lines are joined before searching.
-  std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  std::string text = PdfText(pdf);
   for (char& c : text) c = c == '\n' ? ' ' : c;
   for (const char* name : {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"}) {
     EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;
@@ -419,7 +409,7 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
   // Exported: the captions and the title are on the page with the people.
   const std::string pdf = Path("captions.pdf");
   ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
-  std::string text = run("pdftotext '" + pdf + "' - 2>/dev/null");
+  std::string text = PdfText(pdf);
   for (char& c : text) c = c == '\n' ? ' ' : c;
   for (const char* words : {"Children", "Grandchildren", "The Lee family", "Enoch Lee"}) {
     EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
@@ -444,7 +434,7 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
 }
 
 int PdfPages(const std::string& pdf) {
-  const std::string info = run("pdfinfo '" + pdf + "' 2>&1");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
   const std::size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
@@ -484,8 +474,8 @@ TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEac
 
   std::vector<std::string> texts(pages + 1);
   for (std::uint32_t p = 1; p <= pages; ++p) {
-    texts[p] = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf +
-                   "' - 2>/dev/null");
+    texts[p] = CommandOutput("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                             " '" + pdf + "' - 2>/dev/null");
   }
   int checked = 0;
   for (const auto& [kid, name] : given) {
