@@ -45,6 +45,7 @@
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
+#include "platform/win/tests/support/virtual_x_server.h"
 #include "platform/win/text.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
@@ -53,36 +54,10 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string on_path(const std::string& name) {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    const std::string path = std::string(dir) + "/" + name;
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return std::string();
-}
-
-pid_t spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  return pid;
-}
-
-bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  int status = 0;
-  while (Clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return false;
-}
+using virtual_x::Clock;
+using virtual_x::on_path;
+using virtual_x::spawn;
+using virtual_x::wait_exit;
 
 // Dispatches what comes for a while, so that the X server has every window drawn.
 void pump_for(std::chrono::milliseconds time) {
@@ -167,44 +142,12 @@ LRESULT host_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProc(window, message, wparam, lparam);
 }
 
-// A virtual X server started for one test; its display name is empty when it did not start.
-struct VirtualScreen {
-  pid_t server = -1;
-  std::string name;
-  bool Start(const std::string& xvfb) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    server = spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0", "800x600x24",
-                    "-nolisten", "tcp"});
-    close(ready[1]);
-    std::string number;
-    const auto started_by = Clock::now() + std::chrono::seconds(15);
-    while (server > 0 && Clock::now() < started_by && number.find('\n') == std::string::npos) {
-      pollfd fd{ready[0], POLLIN, 0};
-      char buffer[16];
-      if (::poll(&fd, 1, 100) <= 0) continue;
-      const ssize_t n = read(ready[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, std::size_t(n));
-    }
-    close(ready[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    name = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
-  ~VirtualScreen() {
-    if (server <= 0) return;
-    kill(server, SIGTERM);
-    wait_exit(server, std::chrono::seconds(5));
-  }
-};
-
 TEST(GvxmfcOnX11, CombosShowTheirColoursAndTheClipboardGoesOutAsRichText) {
   const std::string xvfb = on_path("Xvfb");
   const std::string xwd = on_path("xwd");
   if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd is not installed";
-  VirtualScreen screen_server;
-  ASSERT_TRUE(screen_server.Start(xvfb)) << "Xvfb did not start";
+  virtual_x::Server screen_server;
+  ASSERT_TRUE(screen_server.Start()) << "Xvfb did not start";
   const std::string display_name = screen_server.name;
   auto x11 = make_x11_display(display_name.c_str());
   ASSERT_TRUE(x11);
@@ -298,8 +241,8 @@ TEST(GvxmfcOnX11, AGridShowsACellPictureAndADroppedList) {
   const std::string xvfb = on_path("Xvfb");
   const std::string xwd = on_path("xwd");
   if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd is not installed";
-  VirtualScreen screen_server;
-  ASSERT_TRUE(screen_server.Start(xvfb)) << "Xvfb did not start";
+  virtual_x::Server screen_server;
+  ASSERT_TRUE(screen_server.Start()) << "Xvfb did not start";
   auto x11 = make_x11_display(screen_server.name.c_str());
   ASSERT_TRUE(x11);
   display_set(std::move(x11));
