@@ -4,7 +4,9 @@
 # beside this file lists such files, one a line, and they are compiled on their own. An entry
 # names the end of a path, so that a file name alone still matches after its file moves. A batch
 # that fails with "redefinition of", "ambiguating new declaration" or "is ambiguous" names the
-# file to add there (for an error in a header: the file of the note's other candidate).
+# file to add there (for an error in a header: the file of the note's other candidate). A build
+# configured with -DGVX_UNITY=ON -DGVX_UNITY_BATCH=0 compiles each target as one batch and so shows
+# every such clash at once.
 
 # _gvx_targets(<var> <dir>): the targets of <dir> and of every folder under it.
 function(_gvx_targets var dir)
