@@ -20,6 +20,9 @@ function(_gvx_targets var dir)
 endfunction()
 
 function(_gvx_unity_apart)
+  # A file added to the list takes effect at the next build, as an edit of a CMakeLists.txt does.
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/cmake/unity_apart.txt)
   file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity_apart.txt lines)
   set(apart "")
   foreach(line IN LISTS lines)
