@@ -69,7 +69,10 @@ cmd_test() {
   local t0; t0="$(now)"
   # The benchmarks are timed in the Release build; `cmake --build build/asan --target benchmarks`
   # builds them here.
-  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF
+  # Each target's files are compiled in batches (cmake/unity.cmake), and with line tables only:
+  # sanitizer reports still name function, file and line, for less to write and link.
+  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF -DGVX_UNITY=ON \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
   cmake --build build/asan -j "$jobs"
   local build_time; build_time="$(elapsed "$t0")"
   local t1; t1="$(now)"
