@@ -671,6 +671,37 @@ TEST_F(FamilyPageTest, EveryViewItemOpensItsViewOrIsGreyedAndNoneStrandsTheUser)
   EXPECT_GT(greyed, 0);
 }
 
+// A label painted again on its own (its text set, greyed and enabled again, or uncovered) looks
+// as it does after a full repaint of the page: its text is not drawn over the text it had.
+TEST_F(FamilyPageTest, ALabelPaintedAgainAloneLooksAsAfterAFullRepaint) {
+  Open(2);
+  ViewSize(1000, 700);
+  const auto image = [&](HWND window, const char* name) {
+    const std::string path = Path(name);
+    EXPECT_TRUE(window_save_png(window, path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (int id : {100, 111, 113, 179}) {  // captions of the husband, his birth and place; "1."
+    SCOPED_TRACE(id);
+    HWND label = Item(id);
+    ASSERT_NE(label, nullptr);
+    const std::string first = image(label, "first.png");
+    RedrawWindow(frame_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::string whole = image(label, "whole.png");
+    EXPECT_TRUE(first == whole) << "as the page was shown";
+    InvalidateRect(label, nullptr, TRUE);
+    UpdateWindow(label);
+    EXPECT_TRUE(image(label, "alone.png") == whole) << "painted again alone";
+    EnableWindow(label, FALSE);
+    UpdateWindow(label);
+    EnableWindow(label, TRUE);
+    UpdateWindow(label);
+    EXPECT_TRUE(image(label, "enabled.png") == whole) << "greyed and enabled again";
+  }
+}
+
 // After a tab leads to a child's family, the strip on screen shows the new family's names, as a
 // full repaint of the window shows them.
 TEST_F(FamilyPageTest, TheTabsAreRedrawnForTheFamilyATabLeadsTo) {
