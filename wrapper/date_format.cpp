@@ -438,6 +438,10 @@ char* DateToStringFormat(FamilyFile* file, std::uint32_t low, std::uint32_t high
   return buffer;
 }
 
+bool DateIsDoubleDated(FamilyFile* file, unsigned year, unsigned month, unsigned day) {
+  return double_dated(year, month, day, file);
+}
+
 char* DateToString(FamilyFile* file, std::uint32_t low, std::uint32_t high, char* buffer,
                    std::uint16_t buffer_size) {
   const DateFormatFn fetch = Wrapper_Callbacks().date_format;

@@ -17,6 +17,10 @@ char* DateToStringFormat(FamilyFile* file, std::uint32_t low, std::uint32_t high
 char* DateToString(FamilyFile* file, std::uint32_t low, std::uint32_t high, char* buffer,
                    std::uint16_t buffer_size);
 
+// Whether a date of that year, month and day is written with a double year ("1699/00" for 1700)
+// in file: up to the file's cut-off year, from 1 January to 24 March. Never without a file.
+bool DateIsDoubleDated(FamilyFile* file, unsigned year, unsigned month, unsigned day);
+
 // The format shortened by `steps` steps, for charts and reports that lack room. With flag given:
 // query_kind 0 sets it when the result is at the year-only stage; any other query_kind when
 // nothing has been shortened yet.

@@ -23,6 +23,7 @@
 #include "platform/le_bytes.h"
 #include "platform/win/ini_file.h"
 #include "wrapper/ini.h"
+#include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
@@ -207,6 +208,10 @@ void Prefs_InitModule() {
   hooks.Prefs_FixDefaultFacts = Prefs_FixDefaultFacts;
   hooks.Prefs_UpgradePass1 = Prefs_UpgradePass1;
   hooks.Prefs_UpgradePass2 = Prefs_UpgradePass2;
+  // The wrapper's date code asks the file it is given for its cut-off year and date format at
+  // each call, so every open file (and each change made in Preferences) is followed at once.
+  FunctionSet_DBPrefsGetCutoffYear(Prefs_GetDoubleDateYear);
+  FunctionSet_DBPrefsGetDateFormat(Prefs_GetDateFormat);
 }
 
 // ---- Scalars.

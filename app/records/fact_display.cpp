@@ -31,6 +31,9 @@
 
 namespace {
 
+// A date's display text is at most 50 bytes.
+constexpr std::uint16_t kDisplayDateSize = 51;
+
 std::unique_ptr<char[]> shared_buffer;
 char fallback_buffer[kFactTextBufferSize];
 
@@ -89,6 +92,12 @@ std::string measure(FamilyFile* file, std::uint32_t individual, unsigned code) {
   return text;
 }
 
+// A date as the file shows it: in its own date format and with its double years.
+std::string date_text(FamilyFile* file, PackedDate date) {
+  char text[kDisplayDateSize] = {};
+  return DateToString(file, date, text, sizeof text);
+}
+
 std::string ind_text(FamilyFile* file, std::uint32_t individual, unsigned code,
                      std::uint16_t value_index) {
   switch (Field_GetValueType(file, code)) {
@@ -104,6 +113,7 @@ std::string ind_text(FamilyFile* file, std::uint32_t individual, unsigned code,
       return Name_GetText(&name, text);
     }
     case kValueDate:
+      return date_text(file, Ind_GetFactDateEx(file, individual, code, value_index));
     case kValueTextLine:
     case kValueRefNumber:
     case kValueSex:
@@ -160,6 +170,7 @@ char* Mrg_GetFactText(FamilyFile* file, std::uint32_t marriage, unsigned code,
   if (marriage == 0) return FactText_Buffer();
   switch (Field_GetValueType(file, code)) {
     case kValueDate:
+      return put(date_text(file, Mrg_GetFactDateEx(file, marriage, code, value_index)));
     case kValueTextLine:
     case kValueMarriageKind:
     case kValueMarriageStatus:

@@ -11,12 +11,15 @@
 #include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/owner_draw.h"
 #include "platform/win/paint.h"
 #include "platform/win/rect.h"
+#include "platform/win/region.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
 #include "platform/win/text.h"
+#include "platform/win/window.h"
 #include "platform/win/window_class.h"
 
 namespace {
@@ -98,6 +101,34 @@ void draw_image(HWND window, HDC dc, const RECT& client, DWORD style) {
   DeleteDC(memory);
 }
 
+bool is_hollow(HBRUSH brush) {
+  LOGBRUSH info{};
+  return brush != nullptr && GetObject(brush, sizeof info, &info) == sizeof info &&
+         info.lbStyle == BS_NULL;
+}
+
+// A static whose parent answers with the hollow brush shows what lies behind it. Its own painting
+// fills nothing, so what is behind it is painted first: the parent erases the static's area,
+// and a parent that is itself transparent (it erases nothing and says so with
+// WS_EX_TRANSPARENT) hands that on to its own parent. Without this, text drawn again (a label
+// greyed and enabled, its text changed) lands on the text it had and anti-aliased letters
+// thicken into bold.
+void paint_background_behind(HWND window, HDC dc, const RECT& client) {
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+  for (HWND parent = GetParent(window); parent != nullptr && IsWindow(parent);
+       parent = GetParent(parent)) {
+    POINT origin{0, 0};
+    MapWindowPoints(window, parent, &origin, 1);
+    POINT old{};
+    OffsetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+    const LRESULT erased = SendMessage(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    if (erased != 0 || !(GetWindowLong(parent, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) break;
+  }
+  RestoreDC(dc, saved);
+}
+
 void paint(HWND window, WPARAM wparam) {
   ControlPaint p(window, wparam);
   StaticState* s = state(window);
@@ -143,7 +174,11 @@ void paint(HWND window, WPARAM wparam) {
     case SS_ENHMETAFILE:
       return;
     default: {
-      FillRect(dc, &client, brush);
+      if (is_hollow(brush)) {
+        paint_background_behind(window, dc, client);
+      } else {
+        FillRect(dc, &client, brush);
+      }
       const std::string text = control_text(window);
       if (text.empty()) return;
       chrome_draw_text(dc, text.c_str(), static_cast<int>(text.size()), &client, text_format(style),

@@ -106,11 +106,15 @@ bool HoldsEveryNumber(const std::string& value, const std::string& date) {
   return true;
 }
 
-std::string Part(unsigned year, unsigned month, unsigned day) {
+// A day, month and year; with a file, a year the file double-dates is written in GEDCOM's dual
+// form ("5 JAN 1699/00" for 5 January 1700 under a cut-off of 1752 or later).
+std::string Part(FamilyFile* file, unsigned year, unsigned month, unsigned day) {
   std::string text;
   if (day != 0) text = std::to_string(day) + ' ';
   if (month >= 1 && month <= 12) text += std::string(kMonths[month - 1]) + ' ';
-  return text + std::to_string(year);
+  if (!DateIsDoubleDated(file, year, month, day)) return text + std::to_string(year);
+  const unsigned later = year % 100;
+  return text + std::to_string(year - 1) + '/' + (later < 10 ? "0" : "") + std::to_string(later);
 }
 
 std::string Phrase(FamilyFile* file, PackedDate date) {
@@ -126,7 +130,8 @@ std::string Phrase(FamilyFile* file, PackedDate date) {
 }
 
 // The DATE value of a date, unchecked: the grammar's form where it has one, else a phrase.
-// simple: the form is one the reading gives back without fail.
+// simple: the form is one the reading gives back without fail. Without a file no year is
+// double-dated.
 std::string Candidate(FamilyFile* file, PackedDate date, bool* simple) {
   *simple = false;
   const std::uint32_t low = date_low(date), high = date_high(date);
@@ -146,38 +151,41 @@ std::string Candidate(FamilyFile* file, PackedDate date, bool* simple) {
   if (kind == kDateTwoPart) {
     if ((high & 7) != 1) return Phrase(file, date);
     const unsigned year2 = high >> 16, month2 = (high >> 9) & 0xF, day2 = (high >> 3) & 0x3F;
-    return "BET " + Part(year, month, day) + " AND " +
-           Part(year2 != 0 ? year2 : year, month2 != 0 ? month2 : month, day2);
+    return "BET " + Part(file, year, month, day) + " AND " +
+           Part(file, year2 != 0 ? year2 : year, month2 != 0 ? month2 : month, day2);
   }
   if (high != 0) return Phrase(file, date);
   *simple = true;
   static constexpr const char* kPrefix[] = {"BEF ", "ABT ", "", "AFT "};
-  return kPrefix[kind] + Part(year, month, day);
+  return kPrefix[kind] + Part(file, year, month, day);
 }
 
 // A date the program's parser reads from the text (lenient: commas and underscores are tried
 // away, a double year cut at its slash); the empty date when it reads none, or a year under 100.
-PackedDate Lenient(FamilyFile* file, std::string value) {
+// The value is read in GEDCOM's terms, not the file's: no day-first order of the user's display
+// format, and a dual year stands whatever the file's cut-off year.
+PackedDate Lenient(std::string value) {
   int code = 0;
-  PackedDate date = DateFromString(file, value.c_str(), 0, 1, &code);
+  PackedDate date = DateFromString(nullptr, value.c_str(), 0, 1, &code);
   if (code == kDateNotUnderstood) {
     value.erase(
         std::remove_if(value.begin(), value.end(), [](char c) { return c == ',' || c == '_'; }),
         value.end());
     value.erase(0, std::min(value.size(), value.find_first_not_of(' ')));
     code = 0;
-    date = DateFromString(file, value.c_str(), 0, 1, &code);
+    date = DateFromString(nullptr, value.c_str(), 0, 1, &code);
   }
   const auto empty = [](PackedDate d) { return date_low(d) == kDateEmptyLow; };
-  if (code == 0 && !empty(date)) date = DateValidate(file, date_low(date), date_high(date), &code);
+  if (code == 0 && !empty(date))
+    date = DateValidate(nullptr, date_low(date), date_high(date), &code);
   if (code == kDateBadMonth || code == kDateBadDoubleYear || code == kDateDoubleYearOutOfSeason) {
     const std::size_t cut = value.find_first_of("/-");
     if (cut != std::string::npos) {
       value.resize(cut);
       code = 0;
-      date = DateFromString(file, value.c_str(), 0, 1, &code);
+      date = DateFromString(nullptr, value.c_str(), 0, 1, &code);
       if (code == 0 && !empty(date)) {
-        date = DateValidate(file, date_low(date), date_high(date), &code);
+        date = DateValidate(nullptr, date_low(date), date_high(date), &code);
       }
     }
   }
@@ -185,7 +193,7 @@ PackedDate Lenient(FamilyFile* file, std::string value) {
 }
 
 // GEDCOM's words in the program's: the parser reads its own vocabulary.
-PackedDate Grammar(FamilyFile* file, const std::string& canonical) {
+PackedDate Grammar(const std::string& canonical) {
   static constexpr struct {
     const char* gedcom;
     const char* own;
@@ -198,7 +206,7 @@ PackedDate Grammar(FamilyFile* file, const std::string& canonical) {
       if (word == w.gedcom) word = w.own;
     }
   }
-  return Lenient(file, Join(words));
+  return Lenient(Join(words));
 }
 
 bool IsEmpty(PackedDate date) { return date_low(date) == kDateEmptyLow || date_low(date) == 0; }
@@ -284,27 +292,32 @@ GedDateReading GedDate_Read(FamilyFile* file, const char* value) {
   }
   PackedDate date = DateEmpty();
   if (canonical.front() == '(' && canonical.back() == ')') {
-    date = Lenient(file, canonical.substr(1, canonical.size() - 2));
+    date = Lenient(canonical.substr(1, canonical.size() - 2));
   } else if (canonical.rfind("INT ", 0) == 0) {
     // The interpreted date is stored; its phrase stays in the text.
-    date = Grammar(file, canonical.substr(4, canonical.find('(') - 4));
+    date = Grammar(canonical.substr(4, canonical.find('(') - 4));
     keep = true;
   } else {
-    date = Grammar(file, canonical);
+    date = Grammar(canonical);
   }
   if (IsEmpty(date)) {
     reading.kept = written;
     return reading;
   }
+  // The value is the export's own form, with or without the dual year the file would write.
   bool simple = false;
   const std::string again = Canonical(Candidate(file, date, &simple));
-  if (!keep && (again == canonical || Loose(again) == Loose(canonical))) {
+  const std::string plain = Canonical(Candidate(nullptr, date, &simple));
+  const auto same = [&](const std::string& form) {
+    return form == canonical || Loose(form) == Loose(canonical);
+  };
+  if (!keep && (same(again) || same(plain))) {
     reading.date = date;
     return reading;
   }
   // The date is stored only where it holds every number the value names: a year under 100 read
   // as a month, or a day as a year, would be a date the value never said.
-  if (!HoldsEveryNumber(canonical, again)) {
+  if (!HoldsEveryNumber(canonical, again + ' ' + plain)) {
     reading.kept = written;
     return reading;
   }

@@ -12,6 +12,8 @@
 #include "app/exchange/tests/support/ged_export_fixture.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
+#include "app/names/prefs.h"
+#include "app/names/prefs_locale.h"
 #include "app/names/stored_name.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
@@ -158,6 +160,18 @@ TEST_F(GedExportTest, EachRuleGivesItsLines) {
        },
        {},
        {"1 BIRT", "2 DATE 12 MAR 1850", "1 DEAT", "2 DATE ABT 1901"}},
+      {"dates keep GEDCOM's forms whatever the display format; a double year up to the file's "
+       "cut-off in GEDCOM's dual form",
+       [&](FamilyFile* f) {
+         // Day first, numeric months, "." between the parts; cut-off 1752.
+         Prefs_SetDateFormat(f, 0x01 | 0x48 | 0x30);
+         Prefs_SetDoubleDateYear(f, 1752);
+         const auto p = Person(f, "Ann Lee", 2);
+         SetFact(f, p, IND_DATE_0, DateSet(1700, 1, 5, kDateExact), nullptr);
+         SetFact(f, p, IND_DATE_1, DateSet(1760, 2, 3, kDateAbout), nullptr);
+       },
+       {},
+       {"1 BIRT", "2 DATE 5 JAN 1699/00", "1 DEAT", "2 DATE ABT 3 FEB 1760"}},
       {"an individual whose only name is empty has no NAME line but its facts",
        [&](FamilyFile* f) { SetFact(f, Person(f, "", 0), IND_DATE_0, birth, u"Rome"); },
        {},

@@ -44,14 +44,15 @@ def place(text):
 
 MONTHS = ['JAN', 'FEB', 'MAR', 'APR', 'MAY', 'JUN', 'JUL', 'AUG', 'SEP', 'OCT', 'NOV', 'DEC']
 WORDS = {'about': 'ABT', 'before': 'BEF', 'after': 'AFT', 'between': 'BET', 'and': 'AND',
-         'from': 'FROM', 'to': 'TO', 'estimated': 'EST', 'calculated': 'CAL', 'circa': 'ABT'}
+         'from': 'FROM', 'to': 'TO', 'estimated': 'EST', 'calculated': 'CAL', 'circa': 'ABT',
+         'abt.': 'ABT', 'bef.': 'BEF', 'aft.': 'AFT', 'bet.': 'BET', 'est.': 'EST', 'cal.': 'CAL'}
 
 def gedcom_date(text):
     words = fold(text).upper().split()
     return ' '.join(w.lstrip('0') or '0' if w.isdigit() else w for w in words)
 
 def shown_date(text):
-    # "about August 14, 1479" -> "ABT 14 AUG 1479"
+    # "about August 14, 1479" -> "ABT 14 AUG 1479", "January 5, 1699/00" -> "5 JAN 1700"
     out, words, i = [], fold(text).replace(',', ' ,').split(), 0
     while i < len(words):
         w = words[i]
@@ -65,6 +66,11 @@ def shown_date(text):
                 i += 2
             else:
                 out.append(w[:3].upper())
+        elif re.match(r'^\d+/\d\d$', w):
+            # A double year as the program shows it ("1700/01") is its later year.
+            first, last = w.split('/')
+            later = int(first) // 100 * 100 + int(last)
+            out.append(str(later if later > int(first) else later + 100))
         elif w != ',':
             out.append(w.lstrip('0') if w.isdigit() else w)
         i += 1

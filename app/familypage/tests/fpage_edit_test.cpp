@@ -9,8 +9,10 @@
 
 #include "app/familypage/tests/fpage_fixture.h"
 #include "app/names/prefs.h"
+#include "app/names/prefs_locale.h"
 #include "app/records/marriage.h"
 #include "platform/win/combo_box.h"
+#include "platform/win/property_sheet.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -224,7 +226,8 @@ TEST_F(FamilyPageEditTest, AnUnlikelyDateIsShownForCorrectionAfterItIsStored) {
   }});
   Focus(kFpHusbandName);
   EXPECT_EQ(message, String_Load(2721));
-  EXPECT_EQ(shown, (std::vector<std::string>{"Mary Jones", "about 2050", "1800"}));
+  // The program's qualifier style is abbreviated unless the INI file says otherwise.
+  EXPECT_EQ(shown, (std::vector<std::string>{"Mary Jones", "abt. 2050", "1800"}));
   EXPECT_EQ(Fact(r->wife, IND_DATE_0), "1750");
   EXPECT_EQ(Fact(r->wife, IND_DATE_1), "1800");
   EXPECT_EQ(Text(kWifeBirth), "1750") << "the page shows the corrected birth";
@@ -232,7 +235,60 @@ TEST_F(FamilyPageEditTest, AnUnlikelyDateIsShownForCorrectionAfterItIsStored) {
   Prefs_SetCheckUnlikelyDates(File(), 0);
   Enter(kWifeBirth, "abt 2050");
   Focus(kFpHusbandName);
-  EXPECT_EQ(Fact(r->wife, IND_DATE_0), "about 2050");
+  EXPECT_EQ(Fact(r->wife, IND_DATE_0), "abt. 2050");
+}
+
+// The page writes dates by the open file's settings: a date from 1 January to 24 March up to the
+// file's cut-off year with its double year, and in the order, and with the cut-off, the user
+// chooses in File > Preferences > Dates & Measures, the page following as the sheet closes.
+TEST_F(FamilyPageEditTest, DatesFollowTheFilesCutOffYearAndTheOrderChosenInPreferences) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  constexpr int kHusbandBirth = 112, kHusbandDeath = 118, kWifeBirth = 141;
+  Enter(kFpHusbandName, "John Smith");
+  Enter(kHusbandBirth, "5 Jan 1700");
+  Enter(kHusbandDeath, "1 Apr 1740");
+  Enter(kFpWifeName, "Mary Jones");
+  Enter(kWifeBirth, "5 Jan 1760");
+  Focus(kFpHusbandName);
+  ASSERT_NE(r->wife, 0u);
+  ASSERT_EQ(Prefs_GetDoubleDateYear(File()), 1752) << "a new file's cut-off";
+  EXPECT_EQ(Text(kHusbandBirth), "January 5, 1699/00");
+  EXPECT_EQ(Text(kHusbandDeath), "April 1, 1740") << "after 24 March the year is single";
+  EXPECT_EQ(Text(kWifeBirth), "January 5, 1760") << "after the cut-off the year is single";
+  EXPECT_EQ(Fact(r->husband, IND_DATE_0), "January 5, 1699/00");
+
+  // The user, in the sheet: the Dates & Measures tab, day first, cut-off 1800, OK.
+  const auto dates_page = [] {
+    for (HWND w = GetWindow(GetActiveWindow(), GW_CHILD); w != nullptr;
+         w = GetWindow(w, GW_HWNDNEXT)) {
+      if (GetDlgItem(w, 1336) != nullptr && IsWindowVisible(w)) return w;  // its sample
+    }
+    return static_cast<HWND>(nullptr);
+  };
+  bool shown = false;
+  Script({[&] { SendMessage(GetActiveWindow(), PSM_SETCURSEL, 1, 0); },
+          [&] {
+            HWND page = dates_page();
+            shown = page != nullptr;
+            if (page != nullptr) {
+              SendDlgItemMessage(page, 1323, BM_CLICK, 0, 0);  // DMY
+              SetDlgItemText(page, 1328, "1800");
+            }
+            PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0);
+          }});
+  Command(330);
+  Pump();
+  ASSERT_TRUE(shown) << "the Dates & Measures page";
+  EXPECT_EQ(Prefs_GetDateFormat(File()) & 1, 1u);
+  EXPECT_EQ(Prefs_GetDoubleDateYear(File()), 1800);
+  EXPECT_EQ(Text(kHusbandBirth), "5 January 1699/00");
+  EXPECT_EQ(Text(kHusbandDeath), "1 April 1740");
+  EXPECT_EQ(Text(kWifeBirth), "5 January 1759/60") << "now before the cut-off";
+  // Day first is how the page now reads what is typed, too.
+  Enter(kWifeBirth, "3/4/1761");
+  Focus(kFpHusbandName);
+  EXPECT_EQ(Text(kWifeBirth), "3 April 1761");
 }
 
 TEST_F(FamilyPageEditTest, UndoAndRedoBringBackDataAndPage) {

@@ -16,6 +16,7 @@
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fpage.h"
 #include "app/familypage/fpage_edit.h"
+#include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/relation_dialogs.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
@@ -90,6 +91,8 @@ class FamilyPageFixture : public FrameFixture {
   void AddHooks(ShellHooks& hooks) override {
     View_InstallShellHooks(hooks);
     FamPage_InstallShellHooks(hooks);
+    // File > Preferences runs the dialog library's sheet, as gvx installs it.
+    hooks.commands.Preferences_Run = Preferences_Run;
   }
   void SetUp() override {
     Draw_Init();

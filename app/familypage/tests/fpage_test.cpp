@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
+#include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_request.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
@@ -41,6 +44,7 @@
 #include "platform/win/focus.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/scroll_bar.h"
@@ -587,6 +591,114 @@ TEST_F(FamilyPageTest, TheIndexMovesThePageToTheChosenPersonsFamily) {
     EXPECT_EQ(Record()->marriage, c.marriage != nullptr ? family_.*c.marriage : 0u) << c.name;
     EXPECT_EQ(Text(kFpHusbandName), c.husband) << c.name;
     EXPECT_EQ(Text(kFpWifeName), c.wife) << c.name;
+  }
+}
+
+// Every item of the View menu, chosen from the Family Page, opens its view or is greyed while its
+// view is not built yet; after each, F2 opens the Index, Alt+Left comes back from a view it
+// opened, and the View menu still offers the Family Page and the Index.
+TEST_F(FamilyPageTest, EveryViewItemOpensItsViewOrIsGreyedAndNoneStrandsTheUser) {
+  Open(2);
+  App_LoadAccelerators();
+  // A key as the main loop offers it: the program's accelerators first.
+  const auto press_key = [&](UINT vk, bool alt) {
+    if (alt) input_key(VK_MENU, true);
+    input_key(vk, true);
+    input_key(vk, false);
+    if (alt) input_key(VK_MENU, false);
+    MSG msg;
+    for (int n = 0; n < 1000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+      HACCEL table = App_ActiveAccelerators();
+      if (table != nullptr && TranslateAccelerator(frame_, table, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    Pump();
+  };
+  // The views: every command of the View menu and its submenus but the Index, the Facts Card,
+  // Back and Forward.
+  std::vector<int> ids;
+  const std::function<void(HMENU)> walk = [&](HMENU menu) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      if (HMENU sub = GetSubMenu(menu, i)) {
+        walk(sub);
+        continue;
+      }
+      const int id = static_cast<int>(GetMenuItemID(menu, i));
+      if (id > 0 && id != 200 && id != 656 && id != 436 && id != 437) ids.push_back(id);
+    }
+  };
+  walk(OpenPopup(kPopupView));
+  ASSERT_GT(ids.size(), 30u);
+  int opened = 0, greyed = 0;
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(State().view, kViewFamilyPage);
+    const HWND page = State().view_window;
+    const bool chosen = Choose(id);
+    Pump();
+    if (chosen) {
+      EXPECT_NE(State().view_window, nullptr) << "a view item that is offered shows its view";
+      ++opened;
+    } else {
+      EXPECT_EQ(State().view_window, page) << "a greyed item changes nothing";
+      ++greyed;
+    }
+    HMENU view = OpenPopup(kPopupView);
+    EXPECT_EQ(ItemState(view, 201).substr(0, 1), "E") << "the View menu's Family Page";
+    EXPECT_EQ(ItemState(view, 200).substr(0, 1), "E") << "the View menu's Index";
+    // F2: the Index of Individuals opens; the user closes it.
+    bool index_shown = false;
+    headless_set_idle_handler([&] {
+      HWND index = GetActiveWindow();
+      if (index == frame_ || GetDlgItem(index, kIndNdxNameBox) == nullptr) return;
+      index_shown = true;
+      SendMessage(index, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(GetDlgItem(index, IDCANCEL)));
+    });
+    press_key(VK_F2, false);
+    headless_set_idle_handler(nullptr);
+    EXPECT_TRUE(index_shown) << "F2";
+    if (State().view != kViewFamilyPage) {
+      press_key(VK_LEFT, true);
+      EXPECT_EQ(State().view, kViewFamilyPage) << "Alt+Left";
+    }
+    if (State().view != kViewFamilyPage) {
+      ASSERT_TRUE(Choose(201));
+    }
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(greyed, 0);
+}
+
+// A label painted again on its own (its text set, greyed and enabled again, or uncovered) looks
+// as it does after a full repaint of the page: its text is not drawn over the text it had.
+TEST_F(FamilyPageTest, ALabelPaintedAgainAloneLooksAsAfterAFullRepaint) {
+  Open(2);
+  ViewSize(1000, 700);
+  const auto image = [&](HWND window, const char* name) {
+    const std::string path = Path(name);
+    EXPECT_TRUE(window_save_png(window, path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (int id : {100, 111, 113, 179}) {  // captions of the husband, his birth and place; "1."
+    SCOPED_TRACE(id);
+    HWND label = Item(id);
+    ASSERT_NE(label, nullptr);
+    const std::string first = image(label, "first.png");
+    RedrawWindow(frame_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::string whole = image(label, "whole.png");
+    EXPECT_TRUE(first == whole) << "as the page was shown";
+    InvalidateRect(label, nullptr, TRUE);
+    UpdateWindow(label);
+    EXPECT_TRUE(image(label, "alone.png") == whole) << "painted again alone";
+    EnableWindow(label, FALSE);
+    UpdateWindow(label);
+    EnableWindow(label, TRUE);
+    UpdateWindow(label);
+    EXPECT_TRUE(image(label, "enabled.png") == whole) << "greyed and enabled again";
   }
 }
 

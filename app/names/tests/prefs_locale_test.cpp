@@ -277,10 +277,10 @@ TEST_F(PrefsLocaleTest, LocaleSortingOrdersTheIndexesByTheFilesCollation) {
   EXPECT_EQ(Prefs_GetSortLocale(nullptr), Locale_Id());
 }
 
+// Started as the program starts the data layer, the wrapper already asks the file.
 TEST_F(PrefsLocaleTest, TheWrapperAsksTheOpenFileForItsDateFormatAndCutOff) {
-  FunctionSet_DBPrefsGetCutoffYear(Prefs_GetDoubleDateYear);
-  FunctionSet_DBPrefsGetDateFormat(Prefs_GetDateFormat);
-  FunctionSet_DBPrefsGetLocaleId(reinterpret_cast<void*>(Prefs_GetSortLocale));
+  ASSERT_EQ(Wrapper_Callbacks().cutoff_year, &Prefs_GetDoubleDateYear);
+  ASSERT_EQ(Wrapper_Callbacks().date_format, &Prefs_GetDateFormat);
   const PackedDate date = DateSet(1900, 3, 4, kDateExact);
   char text[64];
   Prefs_SetDateFormat(file_, 0x00);  // month first
@@ -292,9 +292,6 @@ TEST_F(PrefsLocaleTest, TheWrapperAsksTheOpenFileForItsDateFormatAndCutOff) {
   EXPECT_GT(month_first.find('4'), month_first.find_first_of("M"));
   EXPECT_EQ(Wrapper_Callbacks().cutoff_year(file_), 1752);
   EXPECT_EQ(Wrapper_Callbacks().cutoff_year(nullptr), 1752);
-  FunctionSet_DBPrefsGetCutoffYear(nullptr);
-  FunctionSet_DBPrefsGetDateFormat(nullptr);
-  FunctionSet_DBPrefsGetLocaleId(nullptr);
 }
 
 TEST_F(PrefsLocaleTest, ChartsShowTheCountrysAddressField) {

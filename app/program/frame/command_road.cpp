@@ -183,7 +183,7 @@ bool Frame_IsInternetCommand(int id) {
          id == 494 || id == 496;
 }
 
-int Frame_ViewForCommand(HWND frame, FrameState& state, int id) {
+int Frame_CommandViewKind(const FrameState& state, int id) {
   FamilyFile* file = state.current.file;
   switch (id) {
     case 201:
@@ -208,12 +208,18 @@ int Frame_ViewForCommand(HWND frame, FrameState& state, int id) {
       const int format = file != nullptr ? Prefs_GetGenRptFormat(file) : 41;
       return format == 42 || format == 43 ? format : 41;
     }
+    case 210:
+      return kViewBooks;
+    case 218:
+      return kViewScrapbook;
     case 219:
       return 22;
     case 236:
       return 33;
     case 237:
       return 34;
+    case 238:
+      return 52;
     case 239:
       return 44;
     case 240:
@@ -248,32 +254,50 @@ int Frame_ViewForCommand(HWND frame, FrameState& state, int id) {
       return 54;
     case 419:
       return 55;
+    case 420:
+      return 56;
     case 421:
       return 57;
+    case 422:
+      return 58;
     case 423:
       return 59;
     case 428:
       return 61;
     case 433:
       return 12;
+    default:
+      if (id >= 220 && id <= 228) return id - 220 + 24;
+      if (id >= 390 && id <= 396) return id - 390 + 13;
+      return -1;
+  }
+}
+
+int Frame_ViewForCommand(HWND frame, FrameState& state, int id) {
+  // The scrapbook's command runs its own road (it may go to the scrapbook shown).
+  if (id == 218) return -1;
+  const int kind = Frame_CommandViewKind(state, id);
+  if (kind < 0) return -1;
+  // A view not built yet is greyed in the menu; its key or button does nothing either.
+  if (!Frame_ViewKindBuilt(kind)) return 0;
+  FamilyFile* file = state.current.file;
+  switch (id) {
     case 420:
       if (read_only_file(state)) {
         MsgBox_StringId(frame, kMsgReadOnlyView, MB_OK | MB_ICONEXCLAMATION, String_Load(kMapName));
         return 0;
       }
-      return 56;
+      return kind;
     case 238:
-    case 422: {
-      const int kind = id == 238 ? 52 : 58;
+    case 422:
       if (read_only_file(state) || state.current.cd_tree_mode) {
         refuse_view(frame, read_only_file(state) ? kMsgReadOnlyView : kMsgCdTreeView, kind);
         return 0;
       }
       return kind;
-    }
     case 210: {
       const auto books = Shell_Hooks().commands.Book_Count;
-      if (file != nullptr && books != nullptr && books(file) != 0) return kViewBooks;
+      if (file != nullptr && books != nullptr && books(file) != 0) return kind;
       if (!read_only_file(state) && !state.current.cd_tree_mode) {
         SendMessage(frame, WM_COMMAND, kCmdNewBook, 0);
       } else if (file != nullptr) {
@@ -283,9 +307,7 @@ int Frame_ViewForCommand(HWND frame, FrameState& state, int id) {
       return 0;
     }
     default:
-      if (id >= 220 && id <= 228) return id - 220 + 24;
-      if (id >= 390 && id <= 396) return id - 390 + 13;
-      return -1;
+      return kind;
   }
 }
 

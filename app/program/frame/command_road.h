@@ -29,6 +29,10 @@ bool Frame_IsInternetCommand(int id);
 // The view a view command switches to in the frame's state (−1: not a view command, 0: the
 // command refuses here, having told the user why).
 int Frame_ViewForCommand(HWND frame, FrameState& state, int id);
+// The view kind a view command of the menu, the keys or the bars stands for, asking nothing and
+// telling nothing (−1: not a view command). Scrapbook (218) is one, though its command runs its
+// own road.
+int Frame_CommandViewKind(const FrameState& state, int id);
 
 // The wrapper's help message (wParam 8000 enters help mode, 8001 sets the second flag, 8002
 // leaves it, 2 asks for the last highlighted menu item's help, anything else for the help of the

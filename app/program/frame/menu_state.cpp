@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/names/prefs.h"
+#include "app/program/frame/command_road.h"
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/internet/inet_menu.h"
@@ -389,6 +390,22 @@ void text_entry(HMENU parent, int position, unsigned id) {
   SetMenuItemInfo(parent, static_cast<UINT>(position), TRUE, &info);
 }
 
+// The view items whose view is not built yet are greyed, in the popup and every submenu in it:
+// choosing one would show nothing.
+void gray_unbuilt_views(const FrameState& state, HMENU menu) {
+  const int count = GetMenuItemCount(menu);
+  for (int position = 0; position < count; ++position) {
+    if (HMENU sub = GetSubMenu(menu, position)) {
+      gray_unbuilt_views(state, sub);
+      continue;
+    }
+    const int kind = Frame_CommandViewKind(state, static_cast<int>(GetMenuItemID(menu, position)));
+    if (kind >= 0 && !Frame_ViewKindBuilt(kind)) {
+      EnableMenuItem(menu, static_cast<UINT>(position), MF_BYPOSITION | MF_GRAYED);
+    }
+  }
+}
+
 }  // namespace
 
 bool Frame_CanPasteIndividuals(HWND view) {
@@ -573,6 +590,7 @@ void Frame_OnInitMenuPopup(HWND frame, HMENU popup, int position, bool window_me
     default:
       break;
   }
+  gray_unbuilt_views(state, popup);
   (void)position;
   if (IsWindow(t.view)) {
     Window_SendMessage(t.view, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),

@@ -18,6 +18,8 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
+#include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
 #include "platform/usage/usage.h"
 #include "platform/win/focus.h"
 #include "platform/win/menu.h"
@@ -239,10 +241,22 @@ void Frame_PushHistory(FrameState& state, int kind, bool book_place) {
   History_Push(&state.current, entry);
 }
 
+bool Frame_ViewKindBuilt(int kind) {
+  if (kind == kViewNone) return true;
+  if (kind < 2 || kind >= kViewKindCount) return false;
+  const ViewCreateFn create = Shell_Hooks().create_view[kind];
+  if (create == nullptr) return false;
+  // The common view window creates every kind of the view families, but only those whose
+  // subsystem has registered its routines make a window.
+  return create != View_CreateForSwitch || View_KindRoutines(kind) != nullptr;
+}
+
 void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, bool consult_book,
                       bool suspend, bool history) {
   FrameState* state = Frame_GetState(frame);
   if (state == nullptr) return;
+  // Destroying the view shown for one that cannot be made would leave the user nowhere.
+  if (!Frame_ViewKindBuilt(kind)) return;
   Aq_record_event("View", Frame_ViewUsageName(state->view).c_str());
   Frame_RecordViewTime(state->view, kind);
 

@@ -15,8 +15,13 @@
 
 struct FrameState;
 
+// Switches to view `kind`. A kind no view is built for yet (Frame_ViewKindBuilt) is refused and
+// the view shown stays: the frame must never be left without a way to another view.
 void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, bool consult_book,
                       bool suspend, bool history);
+// Whether switching to `kind` can show a view: it has a creator, and a kind of the common view
+// window has its routines registered by its subsystem. No view (kViewNone) always can.
+bool Frame_ViewKindBuilt(int kind);
 // Records the current individual and marriage in the view kind as a place of the navigation
 // history; with book_place, the book item shown in it (or the Books window's book) too.
 void Frame_PushHistory(FrameState& state, int kind, bool book_place);

@@ -768,9 +768,9 @@ TEST_F(FamtoolRoundTripTest, GedcomLinesBecomeWhatTheySayAndGoOutAsGedcom) {
        "1 NAME A /B/\n1 BIRT\n2 DATE BET 1850 AND 1851\n1 DEAT\n2 DATE EST 1901",
        {"I\t#\tA /B/\tU\tbet. 1850 - 1851\t\test. 1901\t"},
        ""},
-      {"a double year",
+      {"a double year, shown as one up to the file's cut-off year",
        "1 NAME A /B/\n1 BIRT\n2 DATE 12 MAR 1637/38",
-       {"I\t#\tA /B/\tU\tMarch 12, 1638\t\t\t"},
+       {"I\t#\tA /B/\tU\tMarch 12, 1637/38\t\t\t"},
        ""},
       {"DEAT Y is a death with no place",
        "1 NAME A /B/\n1 DEAT Y",
@@ -845,7 +845,7 @@ TEST_F(FamtoolRoundTripTest, GedcomLinesBecomeWhatTheySayAndGoOutAsGedcom) {
       "2 DATE 1900",
       "1 OCCU Weaver " + w + " " + euro + "5 " + open + "x" + close,
       "1 TITL A source nobody cites",
-      "2 DATE 12 MAR 1638"};
+      "2 DATE 12 MAR 1637/38"};
   for (const std::string& line : lines) {
     EXPECT_TRUE(HasLine(text, line)) << line;
   }
