@@ -248,18 +248,20 @@ namespace {
 // took them: a file that cannot fit stops within its first records (error 301) instead of after
 // filling the family file for minutes. The judgement waits for a fiftieth of the records (and a
 // thousand) and allows an eighth more than the blocks left, so that a file that fits is never
-// refused for the mix of its first records.
+// refused for the mix of its first records. What is measured is the length of AUX.DB, which the
+// limit is on, not the blocks in use: a record's lists grow by moving to larger blocks, and the
+// blocks they leave are not all taken again, so the file's length runs well ahead of its use.
 class FitCheck {
  public:
   explicit FitCheck(GedContext* context)
       : file_(context->file),
         total_(GedXref_CountKind(context, kXrefIndividual) +
                GedXref_CountKind(context, kXrefFamily) + GedXref_CountKind(context, kXrefSource)),
-        start_(Block_GetUsed(context->file)) {}
+        start_(Block_GetCount(context->file)) {}
 
   void Record() {
     if (++done_ % kEvery != 0 || done_ < kFewest || done_ * 50 < total_) return;
-    const std::uint64_t used = Block_GetUsed(file_) - start_;
+    const std::uint64_t used = Block_GetCount(file_) - start_;
     const std::uint64_t projected = start_ + used * total_ / done_;
     if (projected > std::uint64_t(kMaxBlocks) + kMaxBlocks / 8) Error(kErrAuxFull, 0);
   }
