@@ -321,7 +321,7 @@ void GedXref_Free(GedContext* context);
 // ---- Pictures and associations (ged_import_objects.cpp).
 // An OBJE line of an individual or family (inline, or a pointer to an OBJE record): a picture
 // record in the owner's scrapbook naming the file, its form and its title. An object without a
-// file (held in the GEDCOM file itself) is logged as not taken.
+// file (held in the GEDCOM file itself) is left out; its BLOB line is logged as not taken.
 void GedImp_Picture(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
 // 0 @X@ OBJE: what the pictures that point to it name.
 void GedImp_PictureRecord(GedContext* context);

@@ -125,17 +125,10 @@ void GedImp_Picture(GedContext* context, std::uint32_t individual, std::uint32_t
     GedLine_SkipSubtree(context);
     return;
   }
-  const std::int32_t line = g.lineNumber;
   const GedImport::Picture picture = ReadPicture(context);
-  if (picture.file.empty()) {
-    // An object held in the GEDCOM file itself (BLOB) has no place: the family file keeps
-    // pictures of files.
-    const std::int32_t next = g.lineNumber;
-    g.lineNumber = line;
-    GedImp_Problem(context, kGedProbNotTaken);
-    g.lineNumber = next;
-    return;
-  }
+  // An object held in the GEDCOM file itself has no place (the family file keeps pictures of
+  // files); its BLOB line was logged as not taken.
+  if (picture.file.empty()) return;
   FillPicture(context, NewPicture(context, individual, marriage), picture);
 }
 
