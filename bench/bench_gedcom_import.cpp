@@ -8,6 +8,8 @@
 //   process's resident high-water mark, the store's page pool included) is that run's own. The time
 //   is the import's alone, from the new empty family file to the import's return; people_per_s
 //   follows from it.
+//   RefuseTooLarge/people:1000000: the million with every detail, refused by the fit check
+//   within its first records: the time to the refusal and the blocks taken until then.
 // The generated files are kept in $TMPDIR/gvx_bench_gedcom_import between runs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/records/field_text.h"
 #include "app/records/keywords.h"
+#include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
 #include "bench/ged_gen.h"
@@ -83,6 +86,15 @@ std::string GeneratedFile(std::uint32_t n, bool details) {
   return path;
 }
 
+// A run's child starts the layers as famtool does, with no family file at out.
+void StartRun(const std::string& out) {
+  display_set(make_headless_display());
+  FldValue_RegisterCallbacks();
+  FunctionSet_Global_String(Fact_Name);
+  FamilyGen_Init();
+  fs::remove(out);
+}
+
 void BM_ImportGedcom(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   const std::string ged = GeneratedFile(n, state.range(1) != 0);
@@ -94,11 +106,7 @@ void BM_ImportGedcom(benchmark::State& state) {
   double peak_mb = 0;
   for (auto _ : state) {
     const std::string result = InChild([&] {
-      display_set(make_headless_display());
-      FldValue_RegisterCallbacks();
-      FunctionSet_Global_String(Fact_Name);
-      FamilyGen_Init();
-      fs::remove(out);
+      StartRun(out);
       std::int32_t problems = -1;
       double seconds = -1;
       ErrorFrame frame;
@@ -138,6 +146,61 @@ BENCHMARK(BM_ImportGedcom)
     ->Args({10000, 0})
     ->Args({100000, 0})
     ->Args({1000000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A million people with every detail of the generator need about twice the blocks a family file
+// holds: the import's fit check stops it with error 301 within its first records. Measured: the
+// time from the new empty family file to the refusal, and the blocks the file took until then
+// (the file holds 4,000,000).
+void BM_RefuseTooLarge(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  const std::string ged = GeneratedFile(n, true);
+  if (ged.empty()) {
+    state.SkipWithError("the GEDCOM file could not be made");
+    return;
+  }
+  const std::string out = BenchFolder() + "/refused.gvx";
+  for (auto _ : state) {
+    const std::string result = InChild([&] {
+      StartRun(out);
+      double seconds = -1;
+      std::uint32_t blocks = 0;
+      ErrorFrame frame([](ErrorCode*, int*, std::intptr_t) { return 0; });
+      FamilyFile* file = nullptr;
+      const ErrorCode code = frame.Run([&] {
+        file = DB_CreateDefault(out.c_str());
+        const auto start = Clock::now();
+        ErrorFrame import_frame([](ErrorCode*, int*, std::intptr_t) { return 0; });
+        const ErrorCode refused = import_frame.Run([&] {
+          Ged_Import(nullptr, nullptr, file, out.c_str(), ged.c_str(), 0, nullptr, nullptr);
+        });
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        blocks = Block_GetCount(file);
+        if (refused != 0) ErrorLongJmp(refused);
+      });
+      std::ostringstream text;
+      text << code << ' ' << seconds << ' ' << blocks;
+      return text.str();
+    });
+    fs::remove(out);
+    fs::remove(out + "-journal");
+    std::istringstream in(result);
+    ErrorCode code = 0;
+    double seconds = 0;
+    std::uint32_t blocks = 0;
+    if (!(in >> code >> seconds >> blocks) || code != kErrAuxFull) {
+      state.SkipWithError("the import was not refused with error 301");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["blocks_taken"] = blocks;
+  }
+}
+BENCHMARK(BM_RefuseTooLarge)
+    ->ArgNames({"people"})
+    ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

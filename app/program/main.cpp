@@ -85,7 +85,9 @@ ShellHooks program_hooks() {
   hooks.exchange.Ged_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged_path,
                                  bool append) {
     importing_into = doc;
-    Ged_Import(file, owner, file, DB_GetPath(file), ged_path, append ? 1 : 0, nullptr, nullptr);
+    // The document's path, not the file's: a new file is filled under a part name of its own.
+    Ged_Import(file, owner, file, doc->file_path.data(), ged_path, append ? 1 : 0, nullptr,
+               nullptr);
   };
   Ged_SetMergeRoute(
       [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
@@ -101,10 +103,10 @@ ShellHooks program_hooks() {
     char database[kMaxPath] = {};
     std::snprintf(database, sizeof database, "%s", path);
     if (multi) {
-      Paf_ImportMulti(file, owner, file, database, DB_GetPath(file), append ? 1 : 0, nullptr,
+      Paf_ImportMulti(file, owner, file, database, doc->file_path.data(), append ? 1 : 0, nullptr,
                       nullptr);
     } else {
-      Paf_ImportSingle(file, owner, file, database, DB_GetPath(file), append ? 1 : 0, nullptr,
+      Paf_ImportSingle(file, owner, file, database, doc->file_path.data(), append ? 1 : 0, nullptr,
                        nullptr);
     }
   };

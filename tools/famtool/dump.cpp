@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,11 +18,15 @@
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
 #include "app/sources/footnote.h"
+#include "app/store/attachment.h"
 #include "app/store/block.h"
+#include "app/store/field_table.h"
+#include "app/store/text_chain.h"
 #include "platform/win/code_page.h"
 
 namespace {
@@ -289,6 +294,23 @@ std::string Note(std::uint32_t (*get)(FamilyFile*, std::uint32_t, char16_t*, std
   return Text16(note.c_str());
 }
 
+// The owner's scrapbook entries (10 on): caption, category and description of each.
+template <typename Entry>
+void Pictures(FamilyFile* file, std::uint32_t count, const std::string& owner, std::ostream& out,
+              const char* kind, Entry&& entry) {
+  for (std::uint32_t k = kAttachFirstScrapbook; k <= count; ++k) {
+    const std::uint32_t a = entry(k);
+    if (a == 0) continue;
+    out << kind << '\t' << owner;
+    for (const unsigned code : {ATTCH_CAPTION, ATTCH_CATEGORY, ATTCH_DESCRIPTION}) {
+      char16_t text[257] = {};
+      Line_Get(file, Attch_GetTextChain(file, a, code), std::uint16_t(code), text, std::size(text));
+      out << '\t' << Text16(text);
+    }
+    out << '\n';
+  }
+}
+
 }  // namespace
 
 void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
@@ -328,6 +350,16 @@ void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
     out << 'S';
     for (int i = 0; i < kMasterSourceTexts; ++i) out << '\t' << Text16(buffers[i]);
     out << '\n';
+  }
+
+  for (const std::uint32_t id : people) {
+    Pictures(file, Ind_GetAttachCount(file, id), std::to_string(id), out, "PI",
+             [&](std::uint32_t k) { return Ind_GetAttach(file, id, IND_ATTCHS, k); });
+  }
+  for (const Marriage& m : marriages) {
+    Pictures(file, Mrg_GetAttachCount(file, m.id),
+             std::to_string(m.husband) + '\t' + std::to_string(m.wife), out, "PM",
+             [&](std::uint32_t k) { return Mrg_GetAttach(file, m.id, MRG_ATTCHS, k); });
   }
 
   for (const std::uint32_t id : people) {

@@ -41,6 +41,7 @@
 #include "app/store/block.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
+#include "app/store/part_file.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/code_page.h"
 #include "platform/win/display.h"
@@ -286,75 +287,6 @@ int Check(const std::vector<std::string>& args) {
   return clean != 0 ? kExitClean : kExitFindings;
 }
 
-// The files an import has begun, removed when a signal ends famtool before the import does:
-// the family file under its own name, its journal, and a log that was not there before.
-class InterruptedImport {
- public:
-  static void Begin(const std::string& part, const std::string& log) {
-    Copy(part, part_);
-    Copy(part + "-journal", journal_);
-    Copy(log, log_);
-    for (const int signal : kSignals) std::signal(signal, Remove);
-  }
-  static void End() {
-    for (const int signal : kSignals) std::signal(signal, SIG_DFL);
-    part_[0] = journal_[0] = log_[0] = '\0';
-  }
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  static void Copy(const std::string& from, char* to) {
-    std::snprintf(to, kMaxPath, "%s", from.c_str());
-  }
-  // Only what a signal handler may call: unlink, then the signal's own end.
-  static void Remove(int signal) {
-    for (const char* path : {part_, journal_, log_}) {
-      if (path[0] != '\0') ::unlink(path);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
-  static inline char part_[kMaxPath] = {};
-  static inline char journal_[kMaxPath] = {};
-  static inline char log_[kMaxPath] = {};
-};
-
-// A name beside OUT for the family file an import fills: hidden, with OUT's extension (the store
-// knows family files by it) and the importing process's number, so that two imports never share
-// one.
-std::string PartName(const std::string& out, long pid) {
-  const std::filesystem::path path(out);
-  const std::string name =
-      "." + path.stem().string() + ".importing-" + std::to_string(pid) + path.extension().string();
-  return (path.parent_path() / name).string();
-}
-
-// What an import into OUT that was killed outright left (no signal handler runs then): the part
-// file of a process that is gone, and its journal.
-void RemoveLeftParts(const std::string& out) {
-  const std::filesystem::path path(out);
-  const std::string head = "." + path.stem().string() + ".importing-";
-  const std::string tail = path.extension().string();
-  std::error_code error;
-  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::string name = entry.path().filename().string();
-    const bool journal = name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0;
-    if (journal) name.resize(name.size() - 8);
-    if (name.size() <= head.size() + tail.size() || name.rfind(head, 0) != 0 ||
-        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
-      continue;
-    }
-    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    const long pid = std::stol(digits);
-    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {
-      std::error_code ignored;
-      std::filesystem::remove(entry.path(), ignored);
-    }
-  }
-}
-
 // What an import made: the records of each kind, then the header's source program, the problems
 // logged and the log's path.
 void PrintImported(FamilyFile* file, const char* program, std::int32_t problems, const char* log,
@@ -395,71 +327,47 @@ int Import(const std::string& in, const std::string& out, bool dos) {
   } else if (!dos) {
     Guarded(in, [&] { GedLog_Path(in.c_str(), out.c_str(), log, sizeof log); });
   }
-  const bool had_log = log[0] == '\0' || Exists(log);
   // The file is made under a name of its own beside OUT and takes OUT's name only when whole:
-  // an import cut short leaves no OUT (nor a journal of it) that a new try would be refused.
-  RemoveLeftParts(out);
-  const std::string part = PartName(out, long(::getpid()));
-  InterruptedImport::Begin(part, had_log ? "" : log);
+  // an import cut short leaves no OUT (nor a journal of it) that a new try would be refused by.
+  PartFile part(out, log);
   FamilyFile* file = nullptr;
-  Guarded(out, [&] { file = DB_CreateDefault(part.c_str()); });
-  if (file == nullptr) {
-    InterruptedImport::End();
-    Fail(out + ": not created");
-  }
+  Guarded(out, [&] { file = part.Create(); });
+  if (file == nullptr) Fail(out + ": not created");
   char program[kGedProgramChars + 1] = {};
   std::int32_t problems = 0;
-  try {
-    Guarded(in, [&] {
-      if (dos) {
-        DosImport_Run(in.c_str());
-        DosImport_BuildFile(nullptr, nullptr, file, 0, in.c_str());
-        DosImport_StoreSubmitter(file, 15);
-      } else if (paf) {
-        char path[kMaxPath] = {};
-        std::snprintf(path, sizeof path, "%s", in.c_str());
-        std::int32_t first = 0, second = 0;
-        if (paf_multi) {
-          Paf_ImportMulti(nullptr, nullptr, file, path, out.c_str(), 0, &first, &second);
-        } else {
-          Paf_ImportSingle(nullptr, nullptr, file, path, out.c_str(), 0, &first, &second);
-        }
-        problems = first + second;
+  struct FreeDosTables {
+    bool dos;
+    ~FreeDosTables() {
+      if (dos) DosImport_FreeTables();
+    }
+  } free_dos_tables{dos};
+  Guarded(in, [&] {
+    if (dos) {
+      DosImport_Run(in.c_str());
+      DosImport_BuildFile(nullptr, nullptr, file, 0, in.c_str());
+      DosImport_StoreSubmitter(file, 15);
+    } else if (paf) {
+      char path[kMaxPath] = {};
+      std::snprintf(path, sizeof path, "%s", in.c_str());
+      std::int32_t first = 0, second = 0;
+      if (paf_multi) {
+        Paf_ImportMulti(nullptr, nullptr, file, path, out.c_str(), 0, &first, &second);
       } else {
-        Ged_Import(nullptr, nullptr, file, out.c_str(), in.c_str(), 0, program, &problems);
+        Paf_ImportSingle(nullptr, nullptr, file, path, out.c_str(), 0, &first, &second);
       }
-    });
-    if (dos) DosImport_FreeTables();
-    if (Ind_Limit(file) <= 1) Fail(in + ": " + ErrorMessage(kErrGedNothingToImport));
-    std::ostringstream text;
-    Guarded(out, [&] { PrintImported(file, program, problems, log, text); });
-    Guarded(out, [&] {
-      FamilyFile* done = file;
-      file = nullptr;
-      DB_Close(done);
-    });
-    // A link refuses a name that came to exist meanwhile, where a rename would replace it.
-    if (::link(part.c_str(), out.c_str()) != 0) {
-      Fail(out + ": " + std::string(std::strerror(errno)) + "; famtool never replaces a file");
+      problems = first + second;
+    } else {
+      Ged_Import(nullptr, nullptr, file, out.c_str(), in.c_str(), 0, program, &problems);
     }
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    InterruptedImport::End();
-    std::cout << text.str();
-  } catch (...) {
-    if (dos) DosImport_FreeTables();
-    if (file != nullptr) {
-      ErrorFrame frame(KeepFirstError, 0);
-      frame.Run([&] { DB_Close(file); });
-      ErrorClear();
-    }
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    std::filesystem::remove(part + "-journal", ignored);
-    if (!had_log) std::filesystem::remove(log, ignored);
-    InterruptedImport::End();
-    throw;
+  });
+  if (Ind_Limit(file) <= 1) Fail(in + ": " + ErrorMessage(kErrGedNothingToImport));
+  std::ostringstream text;
+  Guarded(out, [&] { PrintImported(file, program, problems, log, text); });
+  Guarded(out, [&] { part.Close(); });
+  if (!part.Link()) {
+    Fail(out + ": " + std::string(std::strerror(errno)) + "; famtool never replaces a file");
   }
+  std::cout << text.str();
   std::cout.flush();
   return kExitClean;
 }

@@ -13,6 +13,7 @@
 #include "app/exchange/gedcom/ged_dates.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_export_internal.h"
+#include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_options.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/names/citation.h"
@@ -29,9 +30,12 @@
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
+#include "app/store/attachment.h"
+#include "app/store/text_chain.h"
 #include "platform/win/code_page.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/date_packed.h"
@@ -40,6 +44,8 @@
 namespace {
 
 // Header texts of the string library.
+// The longest of a picture record's three texts.
+constexpr std::size_t kAttachTextUnits = 256;
 constexpr unsigned kStringSourceId = 11787;
 constexpr unsigned kStringVersion = 11780;
 constexpr unsigned kStringProgramName = 11781;
@@ -331,12 +337,33 @@ void BuiltInForm(const Owner& owner, GedTagId tag, FIELDCODE code) {
   }
 }
 
+// An association: the pointer to the associate its text names and the relation. One whose
+// associate is not written (or that no longer names one) keeps its text as an event of its kind.
+void Association(const Owner& owner, const std::string& text, const std::string& name) {
+  GedContext* c = owner.c;
+  std::string relation;
+  const std::uint32_t target = GedAssociation_Parse(text, &relation);
+  if (target != 0 && target < Ind_Limit(owner.file()) && Ind_IsLive(owner.file(), target) &&
+      GedExport_Selected(c, target)) {
+    GedLine_Pointer(c, 1, kGedAsso, {kGedLineIdInd, target});
+    if (!relation.empty()) GedLine_Value(c, 2, {}, kGedRela, relation.c_str());
+    return;
+  }
+  GedLine_Tag(c, 1, {}, kGedEven);
+  GedLine_Value(c, 2, {}, kTagType, TypeName(owner, name).c_str());
+  GedLine_Value(c, 2, {}, kGedPlac, text.c_str());
+}
+
 void GeneralForm(const Owner& owner, GedTagId tag, FIELDCODE code, std::uint32_t k,
                  const std::string& name) {
   GedContext* c = owner.c;
   const bool is_name = tag == kGedName;
   const std::string text =
       is_name ? ExchangeName(owner.file(), owner.record, IND_NAME, k, 256) : owner.Line(code, k);
+  if (tag == kGedAsso) {
+    Association(owner, text, name);
+    return;
+  }
   if (!GedTag_IsEvent(tag) && !is_name) {
     GedLine_Value(c, 1, {}, tag, text.c_str());
     return;
@@ -437,6 +464,33 @@ void NoteRecord(GedContext* c, GedLineId note, std::u16string_view text) {
 
 // Only the individual's own address: the one the display lends a child from its parents is the
 // parents' datum, written with them. Every part, phone and e-mail included, lies in one chain.
+// The picture records of the owner's scrapbook that name a file of their own (no object stored in
+// the family file): OBJE with the file's name, its form and its title.
+void Pictures(const Owner& owner) {
+  FamilyFile* file = owner.file();
+  const std::uint32_t count = owner.marriage ? Mrg_GetAttachCount(file, owner.record)
+                                             : Ind_GetAttachCount(file, owner.record);
+  for (std::uint32_t k = kAttachFirstScrapbook; k <= count; ++k) {
+    const std::uint32_t a = owner.marriage ? Mrg_GetAttach(file, owner.record, MRG_ATTCHS, k)
+                                           : Ind_GetAttach(file, owner.record, IND_ATTCHS, k);
+    if (a == 0 || Attch_GetObj(file, a, ATTCH_OBJ) != 0) continue;
+    const auto text = [&](unsigned code) {
+      char16_t buffer[kAttachTextUnits + 1] = {};
+      Line_Get(file, Attch_GetTextChain(file, a, code), std::uint16_t(code), buffer,
+               std::size(buffer));
+      return Text16(buffer);
+    };
+    const std::string path = text(ATTCH_DESCRIPTION);
+    if (path.empty()) continue;
+    GedLine_Tag(owner.c, 1, {}, kGedObje);
+    const std::string form = text(ATTCH_CATEGORY);
+    if (!form.empty()) GedLine_Value(owner.c, 2, {}, kGedForm, form.c_str());
+    GedLine_Value(owner.c, 2, {}, kGedFile, path.c_str());
+    const std::string title = text(ATTCH_CAPTION);
+    if (!title.empty()) GedLine_Value(owner.c, 2, {}, kGedTitl, title.c_str());
+  }
+}
+
 bool HasOwnAddress(FamilyFile* file, std::uint32_t id) {
   return Ind_GetFactLineEx(file, id, IND_STREET_1, 0) != 0;
 }
@@ -635,6 +689,7 @@ void GedRec_Individual(GedContext* c, std::uint32_t id) {
     GedLine_Pointer(c, 1, kGedFamc, {kGedLineIdFam, number});
     if (!DestinationKeepsAll(c)) break;
   }
+  Pictures(owner);
   std::u16string_view note;
   if (NoteText(c, false, id, &note)) {
     NotePointerOrText(c, {kGedLineIdIndNote, id}, note);
@@ -696,6 +751,7 @@ void GedRec_Family(GedContext* c, std::uint32_t number) {
     Mrg_GetRefNum(file, mrg, MRG_REF_NUM, ref);
     GedLine_Value(c, 1, {}, c->mapping.first[i], Text16(ref).c_str());
   }
+  Pictures(owner);
   std::u16string_view note;
   if (NoteText(c, true, mrg, &note)) {
     NotePointerOrText(c, {kGedLineIdFamNote, number}, note);

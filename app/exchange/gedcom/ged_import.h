@@ -220,6 +220,23 @@ struct GedImport {
   // fact labels do not change during a run but through the run itself, which these follow.
   std::unordered_map<unsigned, std::string> texts;
   std::unordered_map<std::string, std::uint32_t> factCodes;
+  // Pictures in files of their own (OBJE) and associations (ASSO): what a pointer names is
+  // placed when the third pass has read every record.
+  struct Picture {
+    std::u16string file, form, title;
+  };
+  std::unordered_map<std::string, Picture> pictureRecords;
+  struct PictureLink {
+    std::uint32_t individual = 0, marriage = 0;
+    std::string xref;
+  };
+  std::vector<PictureLink> pictureLinks;
+  struct Association {
+    std::uint32_t individual = 0, code = 0, target = 0;
+    std::uint16_t valueIndex = 0;
+    std::string relation;
+  };
+  std::vector<Association> associations;
   // The note an individual or family gathers (kNoteBufferUnits), kept for the whole run: made
   // afresh for each of thousands of notes, clearing it was most of a note's cost.
   std::vector<char16_t> noteText;
@@ -241,6 +258,11 @@ bool GedLine_Parse(GedContext* context, int validate);
 // An id between @ signs at the start of text: *out the id (none when text does not start with
 // @); answers the rest.
 char* GedLine_TakeXref(char* text, const char** out);
+// The id between @ signs at the start of the value, the value left as it is; empty when the
+// value starts with no @.
+std::string GedLine_PointerOf(const char* value);
+// Cuts the current line's value to its first length characters.
+void GedLine_CutValue(GedContext* context, std::size_t length);
 char* GedLine_SkipBlanks(char* text);
 void GedLine_SetTag(GedContext* context, char* text, int validate);
 void GedLine_SetValue(GedContext* context, char* text);
@@ -260,6 +282,16 @@ bool GedText_AppendBlanks(char16_t* buffer, int capacity, int* position, int bla
 // Counts and logs a problem of the current line (problems are reported in pass 3 only).
 void GedImp_Problem(GedContext* context, int code);
 void GedImp_ProblemSkip(GedContext* context, int code);
+
+// The grammar's level loop. Every line one level below `level`, from the current line on, is
+// handed to `line` with its tag while it is current; `line` reads past it and what stands below
+// it. A line more than one level below is a problem and skipped. Ends with the next line at
+// `level` or above current.
+template <typename Line>
+void GedImp_ChildrenBelow(GedContext* context, std::int32_t level, Line&& line);
+// The lines below the current one, which is read past first.
+template <typename Line>
+void GedImp_Children(GedContext* context, Line&& line);
 // The repository text pool.
 int GedRepo_NewSlot(GedContext* context);
 const char16_t* GedRepo_Text(GedContext* context, int slot);
@@ -286,6 +318,23 @@ std::uint32_t GedXref_FirstIndividual(GedContext* context);
 void GedXref_ReportUndefined(GedContext* context);
 void GedXref_Free(GedContext* context);
 
+// ---- Pictures and associations (ged_import_objects.cpp).
+// An OBJE line of an individual or family (inline, or a pointer to an OBJE record): a picture
+// record in the owner's scrapbook naming the file, its form and its title. An object without a
+// file (held in the GEDCOM file itself) is left out; its BLOB line is logged as not taken.
+void GedImp_Picture(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
+// 0 @X@ OBJE: what the pictures that point to it name.
+void GedImp_PictureRecord(GedContext* context);
+// An ASSO line of an individual: a fact "Associates" whose text names the relation and the
+// associate ("Godmother: Ann Lee [12]", the associate's record number last).
+void GedImp_Association(GedContext* context, std::uint32_t individual);
+// At the end of the third pass: the pictures that point to records, after the owner's others,
+// and the associations' texts from their associates' names.
+void GedImp_PlaceObjects(GedContext* context);
+// The associate's record number at the end of an association's text, 0 when there is none; the
+// relation before it ("" when the text names none).
+std::uint32_t GedAssociation_Parse(const std::string& text, std::string* relation);
+
 // ---- The passes.
 // Before pass 1: the character set from the byte-order mark or the header's CHAR line, so that
 // the first pass reads the file's texts in the set they are written in.
@@ -311,6 +360,8 @@ void GedImp_BeginFact(GedContext* context, std::uint32_t code, std::uint16_t val
 void GedImp_SetPendingFact(GedContext* context, std::uint32_t code, std::uint16_t value_index,
                            std::uint32_t individual, std::uint32_t marriage, bool first_value,
                            GedTagId tag, const char* name);
+// The next value of the individual's fact that the tag's display name names.
+void GedImp_BeginTagFact(GedContext* context, std::uint32_t individual, GedTagId tag);
 void GedImp_DefineFact(GedContext* context, std::uint32_t individual, std::uint32_t marriage);
 void GedImp_TextField(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
                       std::uint32_t field, int max_length, int skip, int keep_empty, int direct);
@@ -402,3 +453,22 @@ std::int32_t Ged_ImportFile(FamilyFile* holder, HWND owner, FamilyFile* file, st
 std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, const char* file_path,
                            const char* ged_path, const char* text, int temp_file, char* program,
                            std::uint32_t* record, const char* temp_path);
+
+template <typename Line>
+void GedImp_ChildrenBelow(GedContext* context, std::int32_t level, Line&& line) {
+  GedImport& g = GedImp(context);
+  while (!g.ended && g.level > level) {
+    if (g.level > level + 1) {
+      GedImp_ProblemSkip(context, kGedProbLevelJump);
+      continue;
+    }
+    line(g.tag);
+  }
+}
+
+template <typename Line>
+void GedImp_Children(GedContext* context, Line&& line) {
+  const std::int32_t level = GedImp(context).level;
+  GedLine_Next(context, 1);
+  GedImp_ChildrenBelow(context, level, line);
+}

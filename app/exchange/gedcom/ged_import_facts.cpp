@@ -209,6 +209,15 @@ void GedImp_BeginFact(GedContext* context, std::uint32_t code, std::uint16_t val
   GedImp_SetPendingFact(context, code, value_index, individual, marriage, first_value, tag, name);
 }
 
+void GedImp_BeginTagFact(GedContext* context, std::uint32_t individual, GedTagId tag) {
+  const std::string& name = DisplayName(context, tag);
+  std::uint32_t code = 0;
+  std::uint16_t index = 0;
+  bool first = false;
+  GedImp_FindFact(context, individual, 0, name.c_str(), &code, &index, &first, 0);
+  GedImp_BeginFact(context, code, index, individual, 0, first, tag, name.c_str());
+}
+
 void GedImp_DefineFact(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedPendingFact& p = GedImp(context).pending;
   FamilyFile* file = FileOf(context);
@@ -878,10 +887,9 @@ void GedImp_Citation(GedContext* context, GedCitation* c) {
   const std::int32_t level = g.level;
   const bool pointer = IsPointer(g.value);
   if (pointer) {
-    const char* id = nullptr;
-    GedLine_TakeXref(const_cast<char*>(g.value), &id);
+    const std::string id = GedLine_PointerOf(g.value);
     // A source not in the table is dropped without a problem; the rest of the citation stays.
-    c->source = id != nullptr ? GedXref_Source(context, id) : 0;
+    c->source = !id.empty() ? GedXref_Source(context, id.c_str()) : 0;
     GedLine_Next(context, 1);
   } else {
     c->comment = WideText(context, kCitationComment);

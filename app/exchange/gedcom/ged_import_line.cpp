@@ -2,7 +2,9 @@
 // stack, skipping of sub-structures, texts continued over CONT and CONC lines, the problem log
 // and the repository text pool.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/store/transaction.h"
@@ -121,6 +123,25 @@ char* GedLine_TakeXref(char* text, const char** out) {
   if (*p == '\0') return p;
   *p = '\0';
   return p + 1;
+}
+
+std::string GedLine_PointerOf(const char* value) {
+  const char* p = value;
+  while (IsBlank(*p)) ++p;
+  if (*p != '@') return {};
+  const char* id = ++p;
+  while (*p != '\0' && *p != ' ' && *p != '@') ++p;
+  return std::string(id, std::size_t(p - id));
+}
+
+void GedLine_CutValue(GedContext* context, std::size_t length) {
+  GedImport& g = GedImp(context);
+  // The value lies in the line buffer the import owns; the empty value is left alone.
+  const auto value = reinterpret_cast<std::uintptr_t>(g.value);
+  const auto line = reinterpret_cast<std::uintptr_t>(g.line);
+  if (value < line || value >= line + sizeof g.line) return;
+  const std::size_t end = std::size_t(value - line) + length;
+  if (end < sizeof g.line && length < std::strlen(g.value)) g.line[end] = '\0';
 }
 
 void GedLine_SetTag(GedContext* context, char* text, int validate) {

@@ -254,14 +254,8 @@ void GedImp_Name(GedContext* context, std::uint32_t individual, int mode) {
     g.pending = GedPendingFact{};
   }
   GedImp_SetName(context, individual, g.value, mode == 1 ? IND_NAME : IND_AKA, index);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    switch (g.tag) {
+  GedImp_Children(context, [&](GedTagId tag) {
+    switch (tag) {
       case kGedImpGivn:
       case kGedImpNick:
       case kGedImpNpfx:
@@ -280,7 +274,7 @@ void GedImp_Name(GedContext* context, std::uint32_t individual, int mode) {
         GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
         break;
     }
-  }
+  });
 }
 
 void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* text,

@@ -45,13 +45,8 @@ void EndPass(GedContext* context) {
   g.readBuffer.shrink_to_fit();
 }
 
-// The pointer a link line's value holds (none when the value is no pointer).
-const char* PointerOf(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const char* id = nullptr;
-  GedLine_TakeXref(const_cast<char*>(g.value), &id);
-  return id;
-}
+// The pointer a link line's value holds (empty when the value is no pointer).
+std::string PointerOf(GedContext* context) { return GedLine_PointerOf(GedImp(context).value); }
 
 bool IsOwnFactTag(GedTagId tag) { return tag >= kGedTagFirstOwnFact && tag <= kGedTagLastOwnFact; }
 
@@ -136,22 +131,23 @@ void GedImp_Prescan(GedContext* context) {
     if (tag == kGedChil || tag == kGedHusb || tag == kGedWife || tag == kGedTagLinkA ||
         tag == kGedTagLinkB) {
       if (parent == kGedFam)
-        GedXref_Add(context, PointerOf(context), nullptr, kXrefIndividual, 0, 0);
+        GedXref_Add(context, PointerOf(context).c_str(), nullptr, kXrefIndividual, 0, 0);
     } else if (tag == kGedFamc || tag == kGedFams) {
-      if (parent == kGedIndi) GedXref_Add(context, PointerOf(context), nullptr, kXrefFamily, 0, 0);
+      if (parent == kGedIndi)
+        GedXref_Add(context, PointerOf(context).c_str(), nullptr, kXrefFamily, 0, 0);
     } else if (tag == kGedNote) {
       // Only a note pointed to from the record's own level counts as the record's note; one
       // pointed to from below an event or a citation belongs to that structure.
       const GedTagId owner = RecordParent(g);
       const char* record_id = record.c_str();
       if (owner == kGedIndi) {
-        GedXref_Add(context, PointerOf(context), record_id, kXrefIndNote, 0, 0);
+        GedXref_Add(context, PointerOf(context).c_str(), record_id, kXrefIndNote, 0, 0);
       } else if (owner == kGedFam) {
-        GedXref_Add(context, PointerOf(context), record_id, kXrefFamNote, 0, 0);
+        GedXref_Add(context, PointerOf(context).c_str(), record_id, kXrefFamNote, 0, 0);
       } else if (owner == kGedSour) {
-        GedXref_Add(context, PointerOf(context), record_id, kXrefSourceNote, 0, 0);
+        GedXref_Add(context, PointerOf(context).c_str(), record_id, kXrefSourceNote, 0, 0);
       } else if (g.level == 2 && parent == kGedRepo && g.recordTag == kGedSour) {
-        GedXref_Add(context, PointerOf(context), record_id, kXrefRepoNote, 0, 0);
+        GedXref_Add(context, PointerOf(context).c_str(), record_id, kXrefRepoNote, 0, 0);
       }
       GedTag_CountChild(tag, parent);
     } else if (tag == kGedTagSchema || tag == kGedTagSchemaOther) {
@@ -248,18 +244,20 @@ namespace {
 // took them: a file that cannot fit stops within its first records (error 301) instead of after
 // filling the family file for minutes. The judgement waits for a fiftieth of the records (and a
 // thousand) and allows an eighth more than the blocks left, so that a file that fits is never
-// refused for the mix of its first records.
+// refused for the mix of its first records. What is measured is the length of AUX.DB, which the
+// limit is on, not the blocks in use: a record's lists grow by moving to larger blocks, and the
+// blocks they leave are not all taken again, so the file's length runs well ahead of its use.
 class FitCheck {
  public:
   explicit FitCheck(GedContext* context)
       : file_(context->file),
         total_(GedXref_CountKind(context, kXrefIndividual) +
                GedXref_CountKind(context, kXrefFamily) + GedXref_CountKind(context, kXrefSource)),
-        start_(Block_GetUsed(context->file)) {}
+        start_(Block_GetCount(context->file)) {}
 
   void Record() {
     if (++done_ % kEvery != 0 || done_ < kFewest || done_ * 50 < total_) return;
-    const std::uint64_t used = Block_GetUsed(file_) - start_;
+    const std::uint64_t used = Block_GetCount(file_) - start_;
     const std::uint64_t projected = start_ + used * total_ / done_;
     if (projected > std::uint64_t(kMaxBlocks) + kMaxBlocks / 8) Error(kErrAuxFull, 0);
   }
@@ -316,6 +314,9 @@ void GedImp_Pass(GedContext* context, int pass) {
       case kGedSour:
         GedImp_MasterSource(context);
         break;
+      case kGedObje:
+        GedImp_PictureRecord(context);
+        break;
       default:
         GedImp_ProblemSkip(context, kGedProbUnexpectedRecord);
         break;
@@ -323,6 +324,7 @@ void GedImp_Pass(GedContext* context, int pass) {
     if (pass == 2) break;
   }
   if (pass == 3 && g.tag != kGedTrlr) GedImp_Problem(context, kGedProbNoTrailer);
+  if (pass == 3) GedImp_PlaceObjects(context);
   EndPass(context);
 }
 

@@ -123,14 +123,8 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   const std::uint32_t ind = RecordOf(context, GedXref_Individual);
   if (ind == 0) return;
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    switch (g.tag) {
+  GedImp_Children(context, [&](GedTagId tag) {
+    switch (tag) {
       case 0:
       case kGedFams:
       case kGedTagSpouseA:
@@ -138,16 +132,10 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
       case kGedTagSpouseC:
         GedLine_SkipSubtree(context);
         break;
-      case kGedName: {
-        const std::string& name = GedImp_Text(context, kGedNameTextBase + kGedName);
-        std::uint32_t code = 0;
-        std::uint16_t index = 0;
-        bool first = false;
-        GedImp_FindFact(context, ind, 0, name.c_str(), &code, &index, &first, 0);
-        GedImp_BeginFact(context, code, index, ind, 0, first, kGedName, name.c_str());
+      case kGedName:
+        GedImp_BeginTagFact(context, ind, kGedName);
         GedImp_Name(context, ind, 1);
         break;
-      }
       case kGedSex: {
         std::string value = g.value;
         if (value.empty() || value == GedImp_Text(context, kStringSexUnknownAsRead)) {
@@ -164,7 +152,7 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
       }
       case kGedTagFemale:
       case kGedTagMale:
-        GedImp_SetSex(context, ind, g.tag == kGedTagMale ? 1 : 2);
+        GedImp_SetSex(context, ind, tag == kGedTagMale ? 1 : 2);
         GedLine_SkipSubtree(context);
         break;
       case kGedFamc:
@@ -173,12 +161,12 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
         break;
       case kGedAdop:
       case kGedTagAdopted:
-        GedImp_ChildRelation(context, ind, marriage, g.tag);
+        GedImp_ChildRelation(context, ind, marriage, tag);
         GedImp_Fact(context, ind, 0);
         break;
       case kGedTagMotherRel:
       case kGedTagFatherRel:
-        GedImp_ChildRelation(context, ind, marriage, g.tag);
+        GedImp_ChildRelation(context, ind, marriage, tag);
         GedLine_SkipSubtree(context);
         break;
       case kGedTitl:
@@ -190,11 +178,17 @@ void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
         GedImp_AttachCitation(context, ind, 0, IND_NAME, 0, citation);
         break;
       }
+      case kGedObje:
+        GedImp_Picture(context, ind, 0);
+        break;
+      case kGedAsso:
+        GedImp_Association(context, ind);
+        break;
       default:
         GedImp_Fact(context, ind, 0);
         break;
     }
-  }
+  });
   Fact_SortIndFacts(FileOf(context), ind);
 }
 
@@ -225,9 +219,9 @@ void GedImp_Link(GedContext* context, std::uint32_t individual, std::uint32_t ma
   GedImport& g = GedImp(context);
   FamilyFile* file = FileOf(context);
   const GedTagId tag = g.tag;
-  const char* id = nullptr;
-  GedLine_TakeXref(const_cast<char*>(g.value), &id);
-  if (id == nullptr || *id == '\0') {
+  const std::string pointer = GedLine_PointerOf(g.value);
+  const char* id = pointer.c_str();
+  if (pointer.empty()) {
     GedImp_Problem(context, kGedProbNoXref);
     return;
   }
@@ -306,13 +300,12 @@ void PlaceChild(GedContext* context, std::uint32_t marriage, std::uint32_t child
 void GedImp_FamilyChild(GedContext* context, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
   GedImp_Link(context, 0, marriage);
-  const char* id = nullptr;
-  GedLine_TakeXref(const_cast<char*>(g.value), &id);
-  const std::uint32_t child = id != nullptr ? GedXref_Individual(context, id) : 0;
+  const std::string id = GedLine_PointerOf(g.value);
+  const std::uint32_t child = !id.empty() ? GedXref_Individual(context, id.c_str()) : 0;
   if (child != 0) {
     PlaceChild(context, marriage, child);
     // The lines below the child line speak of the child in this family.
-    g.xref = id;
+    g.xref = id.c_str();
     GedImp_Individual(context, marriage);
   } else {
     GedLine_SkipSubtree(context);
@@ -352,14 +345,8 @@ void GedImp_Family(GedContext* context) {
   const std::uint32_t mrg = RecordOf(context, GedXref_Family);
   if (mrg == 0) return;
   g.familyChildLines = 0;
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    switch (g.tag) {
+  GedImp_Children(context, [&](GedTagId tag) {
+    switch (tag) {
       case 0:
         GedLine_SkipSubtree(context);
         break;
@@ -368,10 +355,9 @@ void GedImp_Family(GedContext* context) {
       case kGedTagDivorceOther: {
         std::string value = g.value;
         const bool yes = GedImp_TakeYesNo(context, &value);
-        if (yes) Mrg_SetStatus(file, mrg, MRG_STATUS, g.tag == kGedAnul ? 0 : 2);
+        if (yes) Mrg_SetStatus(file, mrg, MRG_STATUS, tag == kGedAnul ? 0 : 2);
         // The value keeps what the yes or no left of it.
-        char* line = const_cast<char*>(g.value);
-        line[value.size()] = '\0';
+        GedLine_CutValue(context, value.size());
         g.denied = !yes;
         GedImp_Fact(context, 0, mrg);
         g.denied = false;
@@ -393,12 +379,15 @@ void GedImp_Family(GedContext* context) {
         GedImp_AttachCitation(context, 0, mrg, MRG_DATE_0, 0, citation);
         break;
       }
+      case kGedObje:
+        GedImp_Picture(context, 0, mrg);
+        break;
       case kGedTagKind:
       case kGedTagStatus: {
         int value = 0;
-        if (g.tag == kGedTagKind ? FldValue_KindParse(g.value, &value)
-                                 : FldValue_StatusParse(g.value, &value)) {
-          if (g.tag == kGedTagKind) {
+        if (tag == kGedTagKind ? FldValue_KindParse(g.value, &value)
+                               : FldValue_StatusParse(g.value, &value)) {
+          if (tag == kGedTagKind) {
             Mrg_SetKind(file, mrg, MRG_KIND, value);
           } else {
             Mrg_SetStatus(file, mrg, MRG_STATUS, value);
@@ -411,7 +400,7 @@ void GedImp_Family(GedContext* context) {
         GedImp_Fact(context, 0, mrg);
         break;
     }
-  }
+  });
   Fact_SortMrgFacts(file, mrg);
 }
 
@@ -485,43 +474,35 @@ void CallNumber(GedContext* context, SourceTexts* s) {
   GedImport& g = GedImp(context);
   const std::int32_t level = g.level;
   s->text[kSourceCallNum] = ReadText(context, 256);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && g.tag == kGedMedi) {
+  GedImp_ChildrenBelow(context, level, [&](GedTagId tag) {
+    if (tag == kGedMedi) {
       s->text[kSourceMedium] = ReadText(context, 50);
     } else {
-      GedImp_ProblemSkip(context, g.level > level + 1 ? kGedProbLevelJump : kGedProbUnexpectedTag);
+      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
     }
-  }
+  });
 }
 
 void Repository(GedContext* context, SourceTexts* s) {
   GedImport& g = GedImp(context);
   bool from_record = false;
   if (IsPointer(g.value)) {
-    const char* id = nullptr;
-    GedLine_TakeXref(const_cast<char*>(g.value), &id);
-    const std::uint32_t slot = id != nullptr ? GedXref_Kind7(context, id) : 0;
+    const std::string id = GedLine_PointerOf(g.value);
+    const std::uint32_t slot = !id.empty() ? GedXref_Kind7(context, id.c_str()) : 0;
     if (slot == 0) {
-      GedImp_ProblemSkip(context,
-                         id == nullptr || *id == '\0' ? kGedProbNoXref : kGedProbUndefinedXref);
+      GedImp_ProblemSkip(context, id.empty() ? kGedProbNoXref : kGedProbUndefinedXref);
       return;
     }
     s->text[kSourceLocation] = GedRepo_Text(context, int(slot));
     from_record = true;
   }
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    if (g.tag == kGedCaln) {
+  GedImp_Children(context, [&](GedTagId tag) {
+    if (tag == kGedCaln) {
       CallNumber(context, s);
-    } else if (g.tag == kGedNote) {
+    } else if (tag == kGedNote) {
       if (IsPointer(g.value)) {
         GedLine_SkipSubtree(context);
-        continue;
+        return;
       }
       const std::u16string note = ReadText(context, 256);
       if (from_record) {
@@ -532,7 +513,7 @@ void Repository(GedContext* context, SourceTexts* s) {
     } else {
       GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
     }
-  }
+  });
 }
 
 }  // namespace
@@ -551,12 +532,7 @@ void GedImp_MasterSource(GedContext* context) {
   } else {
     GedLine_Next(context, 1);
   }
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    const GedTagId tag = g.tag;
+  GedImp_ChildrenBelow(context, level, [&](GedTagId tag) {
     switch (tag) {
       case 0:
         GedLine_SkipSubtree(context);
@@ -595,7 +571,7 @@ void GedImp_MasterSource(GedContext* context) {
         break;
       }
     }
-  }
+  });
   if (!titled && s.text[kSourceTitle].empty()) {
     if (!fallback.empty()) {
       s.text[kSourceTitle] = fallback.substr(0, fallback.find(u"\r\n"));

@@ -239,6 +239,7 @@ constexpr GedChild kIndiChildren[] = {Tag(kNAME),
                                       Tag(152),
                                       Tag(kNCHI),
                                       Tag(187),
+                                      Tag(kOBJE),
                                       Nested(kIndiEvents),
                                       Nested(kChildStatus),
                                       End()};
@@ -274,6 +275,7 @@ constexpr GedChild kFamChildren[] = {Tag(kHUSB),
                                      Tag(kTEXT),
                                      Tag(164),
                                      Alternatives(kFamAlternatives),
+                                     Tag(kOBJE),
                                      Nested(kFamEvents),
                                      End()};
 // n NAME <NAME_PERSONAL>: the name pieces.
@@ -291,6 +293,11 @@ constexpr GedChild kChildLink[] = {Tag(183), Tag(184), Tag(190), Tag(143), Neste
 // 0 @XREF:SUBM@ SUBM
 constexpr GedChild kSubmChildren[] = {Tag(kNAME), Tag(kADDR), Tag(kPHON),
                                       Tag(137),   Tag(163),   End()};
+// n OBJE: a picture or other object in a file of its own (FORM and TITL stand below FILE too).
+constexpr GedChild kObjeChildren[] = {Tag(kFILE), Tag(kFORM), Tag(kTITL), End()};
+constexpr GedChild kFileChildren[] = {Tag(kFORM), Tag(kTITL), End()};
+// n ASSO @<XREF:INDI>@: the relation to the associate.
+constexpr GedChild kAssoChildren[] = {Tag(kRELA), End()};
 // Our ordinance-unit blocks and their first line: a name and a reference number.
 constexpr GedChild kUnitChildren[] = {Tag(kNAME), Tag(153), End()};
 
@@ -330,6 +337,12 @@ const GedChild* ChildrenOf(GedTagId id) {
       return kChildLink;
     case kSUBM:
       return kSubmChildren;
+    case kOBJE:
+      return kObjeChildren;
+    case kFILE:
+      return kFileChildren;
+    case kASSO:
+      return kAssoChildren;
     case 155:
     case 163:
     case 181:
@@ -347,8 +360,8 @@ constexpr GedTagId kPlainValueTags[] = {
     189,   144,   146,   kLANG, 131,   147,   kMEDI, 185,   186,   183,   152,   153,
     kPOST, kQUAY, 156,   kRFN,  157,   kSTAE, 181,   190,   kTEMP, 164,   kTYPE, 182,
     191,   192,   193,   194,   195,   kSTAT, 197,   kTEXT, kPAGE, kPUBL, kREPO, 132,
-    134,   135,   136,   137,   187,   149,   kNPFX, kGIVN, kSPFX, kSURN, kNSFX};
-constexpr GedTagId kPointerTags[] = {kCHIL, kHUSB, 150, 160, 162, kWIFE, 138, 140};
+    134,   135,   136,   137,   187,   149,   kNPFX, kGIVN, kSPFX, kSURN, kNSFX, kRELA};
+constexpr GedTagId kPointerTags[] = {kCHIL, kHUSB, 150, 160, 162, kWIFE, 138, 140, kASSO, kOBJE};
 constexpr GedTagId kEventTags[] = {
     kBIRT, kDEAT, kMARR, kADOP, kANUL, kBAPL, kBAPM, kBARM, kBASM, kBLES, kBURI,  kCAST,
     kCENS, kCHAN, kCHR,  kCHRA, kCONF, kCONL, kCOPR, kCORP, kCREM, kDATE, 211,    217,
@@ -377,7 +390,7 @@ constexpr std::uint32_t RowFlags(GedTagId id, bool second) {
   if (id == kPHON) return kGedPhone;
   if (id == 198) return kGedMedical;
   if (id == kREFN || id == 203 || id == 204) return kGedReferenceLike;
-  return 0;  // ASSO, FAM, HEAD, INDI, TRLR, VERS, GEDC and our structural tags
+  return 0;  // FAM, HEAD, INDI, TRLR, VERS, GEDC and our structural tags
 }
 
 // The master table's rows in their fixed order (the order GedTag_NextFound offers them).
@@ -397,7 +410,7 @@ constexpr GedTagId kRowOrder[kGedTagRows] = {
     kTRLR, kTYPE, 182,   219,   kVERS, kCORP, kGEDC, kWIFE, kWILL, 191,    192,   193,   194,
     195,   kSTAT, 197,   kTEXT, kPAGE, kPUBL, kREPO, 132,   133,   kOWN21, 134,   135,   136,
     137,   138,   187,   140,   149,   198,   kNPFX, kGIVN, kNICK, 218,    kSPFX, kSURN, kNSFX,
-    203,   204,   205,   206};
+    203,   204,   205,   206,   kOBJE, kRELA};
 
 // The master table (the end row last) and the row of each id.
 struct MasterTable {

@@ -29,6 +29,7 @@ enum GedTag : GedTagId {
   kGedAdop = 5,
   kGedAlia = 9,
   kGedAnul = 12,
+  kGedAsso = 13,
   kGedAuth = 14,
   kGedBapl = 15,
   kGedBapm = 16,
@@ -68,12 +69,14 @@ enum GedTag : GedTagId {
   kGedMedi = 78,
   kGedName = 79,
   kGedNote = 85,
+  kGedObje = 88,
   kGedOccu = 89,
   kGedPage = 92,
   kGedPhon = 94,
   kGedPlac = 95,
   kGedPubl = 99,
   kGedRefn = 101,
+  kGedRela = 102,
   kGedReli = 103,
   kGedRepo = 104,
   kGedResi = 105,
@@ -180,7 +183,7 @@ int GedTag_IsKnown(GedTagId id);  // flags non-zero
 int GedTag_IsEvent(GedTagId id);  // an event or EVEN
 // The rows in table order, the end row last (for tests and the mapping dialog).
 const GedTagEntry* GedTag_Rows();
-constexpr int kGedTagRows = 199;
+constexpr int kGedTagRows = 201;
 
 // ---- Texts of a run. Loaded at the start of every export and import, freed at its end; the
 // texts and GedTag_ByText are meaningful only in between.

@@ -15,6 +15,7 @@
 #include "app/names/master_source.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "platform/win/code_page.h"
@@ -552,6 +553,36 @@ TEST_F(GedImportTest, AFailureInTheThirdPassRollsTheFileBack) {
             }),
             0);
   EXPECT_EQ(Individuals(), 3u);
+}
+
+// A file too large for the family file's blocks is refused within its first records, not after
+// filling the file for minutes: 150,000 individuals with twenty residences each need about
+// 5,200,000 blocks of the 4,000,000 a family file holds (the file's length runs ahead of the
+// blocks in use, as lists move to larger blocks).
+TEST_F(GedImportTest, AFileTooLargeForTheFamilyFileStopsWithinItsFirstRecords) {
+  constexpr int kPeople = 150000;
+  std::string text = "0 HEAD\n1 CHAR ANSI\n";
+  std::string facts;
+  for (int k = 0; k < 20; ++k) facts += "1 RESI\n2 PLAC a" + std::to_string(k) + "\n";
+  text.reserve(std::size_t(kPeople) * (facts.size() + 20));
+  for (int i = 1; i <= kPeople; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\n" + facts;
+  text += "0 TRLR\n";
+  const std::string ged = WriteGed("large.ged", text);
+  text.clear();
+  static int records = 0;
+  records = 0;
+  GedImp_SetRecordHook([](GedContext*) { ++records; });
+  EXPECT_EQ(Raised([&] {
+              Ged_Import(file_, nullptr, file_, DB_GetPath(file_), ged.c_str(), 0, nullptr,
+                         nullptr);
+            }),
+            kErrAuxFull);
+  ErrorClear();
+  EXPECT_LT(records, kPeople / 20);
+  EXPECT_LT(Block_GetCount(file_), kMaxBlocks / 10);
+  // The family file is as it was.
+  EXPECT_EQ(Individuals(), 0u);
+  EXPECT_EQ(DB_GetMode(file_), 0);
 }
 
 TEST_F(GedImportTest, InputsThatAreRefusedWriteNothing) {

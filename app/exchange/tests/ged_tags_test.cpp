@@ -80,9 +80,10 @@ TEST(GedTagsTest, ChildTablesMasterTableAndRecordTags) {
       {kGedHusb, 0, kGedHusb, kGedPointer, 0},
       {kGedEven, kGedEven, kGedEven, kGedEvenTag, 1},
       {kGedSour, 0, 0, kGedSubmitter | kGedPlainValue, 0},
-      {13, 13, 0, 0, 0},  // ASSO takes no value
-      {58, 0, 0, 0, 0},   // FAMF has no row
-      {145, 0, 0, 0, 0},  // nor has an unused own id
+      {kGedAsso, kGedAsso, 0, kGedPointer, 0},         // ASSO points to the associate
+      {kGedObje, kGedObje, kGedObje, kGedPointer, 0},  // OBJE may point to its record
+      {58, 0, 0, 0, 0},                                // FAMF has no row
+      {145, 0, 0, 0, 0},                               // nor has an unused own id
       {0, 0, 0, 0, 0},
       {5000, 0, 0, 0, 0},
   };
@@ -117,7 +118,7 @@ TEST(GedTagsTest, ChildTablesMasterTableAndRecordTags) {
     EXPECT_EQ(GedTag_InChildTree(c.id, c.parent), c.answer) << c.id << " under " << c.parent;
   }
 
-  // 199 rows, CORP twice: found by its first row, an event.
+  // 201 rows, CORP twice: found by its first row, an event.
   int rows = 0, corp = 0;
   for (const GedTagEntry* row = GedTag_Rows(); row->id != 0; ++row) {
     ++rows;

@@ -17,6 +17,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
+#include "app/store/part_file.h"
 #include "app/store/progress.h"
 #include "app/store/repair_open.h"
 #include "platform/storage/file_system.h"
@@ -247,6 +248,45 @@ int open_chosen(HWND owner, HWND frame, FrameState& state, const char* name, boo
   return 1;
 }
 
+// The kinds of import that fill a new family file.
+constexpr std::uint32_t kFdImports =
+    kFdImportGedcom | kFdBuildFromDos | kFdImportPafMulti | kFdImportPafSingle;
+
+// What fills a new family file: an import, into a part file beside the chosen name that takes
+// that name only when whole. An import that fails or is cut short leaves no file of that name
+// (nor a journal that would refuse the next try), and a file the user agreed to replace stays
+// whole until the new one takes its place.
+void import_into_new(HWND owner, FrameDoc& in, const std::string& name, std::uint32_t flags) {
+  const ShellExchangeHooks& x = exchange();
+  PartFile part(name);
+  FamilyFile* made = part.Create();
+  // The import names the family file it fills (its closing message, a log beside it) by the
+  // document's path, not by the part's.
+  set_path(in.file_path, name);
+  if (flags & kFdImportGedcom) {
+    if (x.Ged_Import == nullptr) Shell_ExchangeMissing();
+    x.Ged_Import(&in, owner, made, kept_source.c_str(), false);
+  }
+  if (flags & kFdBuildFromDos) {
+    if (x.DosImport_BuildFile == nullptr || x.DosImport_Run == nullptr) Shell_ExchangeMissing();
+    if (flags & kFdFromCurrent) x.DosImport_Run(in.import_path.data());
+    x.DosImport_BuildFile(&in, owner, made, false, in.import_path.data());
+  }
+  if (flags & (kFdImportPafMulti | kFdImportPafSingle)) {
+    if (x.Paf_Import == nullptr) Shell_ExchangeMissing();
+    x.Paf_Import(&in, owner, made, kept_source.c_str(), (flags & kFdImportPafMulti) != 0, false);
+  }
+  part.Close();
+  if (FileDlg_Exists(name)) {
+    replace_with(owner, part.path(), name);
+    part.Release();
+  } else if (!part.Link()) {
+    Error(kErrTargetExists, 0);
+  }
+  in.file = open_family_file(owner, name, false);
+  in.imported = true;
+}
+
 // The save types: the checks of the chosen name by the type, then what the type does. Returns
 // with the name as it was written (an extension may have been added).
 void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, std::uint32_t flags,
@@ -301,26 +341,10 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
     if (FileDlg_Exists(name)) in.file = open_family_file(owner, name, true);
   } else if (flags & kFdExportView) {
     FamFile_ExportVersion(owner, state.view_window, cur.file, name.c_str(), type, 36);
-  } else if ((flags & kFdRestoreInto) == 0) {
+  } else if ((flags & (kFdRestoreInto | kFdImports)) == 0) {
     in.file = create_family_file(owner, name);
   }
-  // What fills the new file.
-  if (flags & kFdImportGedcom) {
-    if (x.Ged_Import == nullptr) Shell_ExchangeMissing();
-    x.Ged_Import(&in, owner, in.file, kept_source.c_str(), false);
-    in.imported = true;
-  }
-  if (flags & kFdBuildFromDos) {
-    if (x.DosImport_BuildFile == nullptr || x.DosImport_Run == nullptr) Shell_ExchangeMissing();
-    if (flags & kFdFromCurrent) x.DosImport_Run(in.import_path.data());
-    x.DosImport_BuildFile(&in, owner, in.file, false, in.import_path.data());
-    in.imported = true;
-  }
-  if (flags & (kFdImportPafMulti | kFdImportPafSingle)) {
-    if (x.Paf_Import == nullptr) Shell_ExchangeMissing();
-    x.Paf_Import(&in, owner, in.file, kept_source.c_str(), (flags & kFdImportPafMulti) != 0, false);
-    in.imported = true;
-  }
+  if (flags & kFdImports) import_into_new(owner, in, name, flags);
   if (flags & kFdRestoreInto) {
     if (x.Backup_RestoreRun == nullptr) Shell_ExchangeMissing();
     if (x.Backup_RestoreRun(owner, name.c_str(), kept_source.c_str())) {
@@ -839,7 +863,8 @@ int FileDlg_OnFileNameOK(HWND dialog, std::uint32_t flags, char* name, int size,
         in.file = nullptr;
         ErrorFrame close_frame;
         close_frame.Run([&] { DB_Close(file); });
-        if (flags & kFdNewFile) DB_DeleteFile(chosen.c_str());
+        // An import's file takes the chosen name only when whole: what is there is kept.
+        if ((flags & kFdNewFile) && (flags & kFdImports) == 0) DB_DeleteFile(chosen.c_str());
       }
     }
     if (ErrorLevel(code) > kLevelKept) {

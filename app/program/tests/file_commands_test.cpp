@@ -3,10 +3,12 @@
 // independent reader accept, Open, Close, the recent files, Open(Default) with its candidates and
 // probes, a missing or damaged last file that offers its backup, files held open elsewhere or of
 // an unknown kind refused with nothing changed, a save that fails at any step of the file system
-// leaving the old file whole, and a second copy started with the path whole.
+// leaving the old file whole, a GEDCOM import into a new file that fails, is cancelled or was
+// killed leaving nothing that blocks the next, and a second copy started with the path whole.
 #include "app/program/frame/file_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
@@ -548,6 +551,101 @@ TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
     script_.clear();
   }
   EXPECT_GT(failures, 10);
+}
+
+TEST_F(FileCommandsTest, AGedcomImportIntoANewFileThatFailsLeavesNothingAndANewTryWorks) {
+  // The exchange as gvx's entry joins it: a GEDCOM file is recognised by its header and imported
+  // into the new file the nested dialog names.
+  ShellHooks hooks = Shell_Hooks();
+  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
+  hooks.exchange.Ged_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged,
+                                 bool append) {
+    Ged_Import(file, owner, file, doc->file_path.data(), ged, append ? 1 : 0, nullptr, nullptr);
+  };
+  Shell_SetHooks(hooks);
+  const std::string ged = Path("tree.ged");
+  std::ofstream(ged, std::ios::binary)
+      << "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 FAMS @F1@\n0 @I2@ INDI\n"
+         "1 NAME Bob /Lee/\n1 FAMS @F1@\n0 @I3@ INDI\n1 NAME Cy /Lee/\n1 FAMC @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n0 TRLR\n";
+  // The user imports over an old family file and agrees to replace it.
+  State().overwrite_confirm = true;
+  const std::string old_file = Path("Old.gvx");
+  MakeFile(old_file, 6);
+  const std::string old_bytes = read_file(old_file);
+  auto only_the_inputs_are_left = [&] {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "Old.gvx" || name == "tree.ged" || name == "tree.LST")
+          << "left behind: " << name;
+    }
+    EXPECT_TRUE(read_file(old_file) == old_bytes) << "the old file changed";
+  };
+  auto press = [](int button) {
+    return [button] { PostMessage(GetActiveWindow(), WM_COMMAND, button, 0); };
+  };
+  // After a failure the file dialogs stay open for another name: the user gives up. The import's
+  // options, when a run gets that far, are taken as they are.
+  auto give_up = [] {
+    HWND dialog = GetActiveWindow();
+    char title[128] = {};
+    GetWindowText(dialog, title, sizeof title);
+    const bool options = std::string(title) == "Import from GEDCOM";
+    PostMessage(dialog, WM_COMMAND, options ? IDOK : IDCANCEL, 0);
+  };
+
+  // Cancelled in the import's options: then the user gives up the file dialogs too.
+  Script({Choose(ged), Choose(old_file), press(IDCANCEL), press(IDCANCEL), press(IDCANCEL)});
+  Command(101);
+  headless_set_idle_handler(nullptr);
+  EXPECT_EQ(State().current.file, nullptr);
+  only_the_inputs_are_left();
+
+  // Each run fails one more changing operation of the file system, until a run needs none.
+  gvx::storage::FaultFileSystem faults(gvx::storage::PosixFileSystem());
+  int failures = 0;
+  bool imported = false;
+  for (int nth = 1; nth < 2000 && !imported; ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth));
+    DB_SetFileSystem(&faults);
+    faults.ResetCounts();
+    faults.FailOperation(nth);
+    Script({Choose(ged), Choose(old_file), give_up, give_up, give_up, give_up});
+    Command(101);
+    headless_set_idle_handler(nullptr);
+    faults.FailOperation(0);
+    DB_SetFileSystem(nullptr);
+    ErrorClear();
+    script_.clear();
+    imported = State().current.file != nullptr;
+    if (imported) break;
+    ++failures;
+    only_the_inputs_are_left();
+  }
+  EXPECT_GT(failures, 10);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(Caption(), "Old.gvx - Genvora");
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
+  Command(670);
+  EXPECT_EQ(PeopleIn(old_file), 3);
+
+  // A gvx killed in the middle of an import left its part file and journal beside the target:
+  // the next import into that name removes them and takes the name.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string target = Path("New.gvx");
+  const std::string left = Path(".New.importing-" + std::to_string(gone) + ".gvx");
+  MakeFile(left, 1);
+  std::ofstream(left + "-journal") << "half";
+  Script({Choose(ged), Choose(target), press(IDOK)});
+  Command(101);
+  ScriptDone();
+  ASSERT_NE(State().current.file, nullptr);
+  EXPECT_EQ(Caption(), "New.gvx - Genvora");
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(left + "-journal"));
 }
 
 TEST_F(FileCommandsTest, ABackupOnCloseThatFailsAtAnyStepKeepsTheLastBackup) {

@@ -680,6 +680,13 @@ TEST_F(FamtoolRoundTripTest, TheAllTagsSampleHoldsWhatItsTextSays) {
       "M\t8\t9\tDecember 31, 1997\t10,11",
       "M\t8\t15\t\t14",
       "M\t12\t0\t\t8",
+      // Pictures in files of their own, given in place and by pointer to their records, and an
+      // association with the associate's name and record number.
+      "PI\t3\tGEDCOM 5.5 documentation web site\tURL\t"
+      "http://homepages.rootsweb.com/~pmcbride/gedcom/55gctoc.htm",
+      "PI\t8\tGIF Image File\tgif\tImgFile.GIF",
+      "PM\t8\t9\tBMP Image File\tbmp\tImgFile.BMP",
+      "IF\t8\tfact:Associates:place\t0\tFather: William Joseph Torture [12]",
   };
   for (const char* line : lines) EXPECT_TRUE(HasLine(dump, line)) << line;
   // A citation of the name with its page, data text and quality, and its note.
@@ -697,8 +704,9 @@ TEST_F(FamtoolRoundTripTest, TheAllTagsSampleHoldsWhatItsTextSays) {
   }
   // The log names the tags it leaves out, with the line.
   const std::string log = ReadAll(Path("TGC55C.LST"));
-  for (const char* entry : {"Line 22: Tag SUBN: Unknown tag", "Line 244: Tag OBJE: Unknown tag",
-                            "Line 151: Tag TEMP: Unexpected record"}) {
+  for (const char* entry :
+       {"Line 22: Tag SUBN: Unknown tag", "Line 450: Tag OBJE: The tag is not expected here",
+        "Line 151: Tag TEMP: Unexpected record", "Line 2181: Tag BLOB: The tag is known but not"}) {
     EXPECT_NE(log.find(entry), std::string::npos) << entry;
   }
 }
@@ -863,7 +871,11 @@ TEST_F(FamtoolRoundTripTest, AFileWithEveryTagTheExportWritesComesBack) {
   const auto [first, second] = RoundTrip(ged, "every_tag");
   ExpectSameDump(first, second);
   for (const char* line : {"S\tA source nobody cites\tUnknown\t\t\t\t\t\t",
-                           "IF\t1\tfact:Occupation:place\t1\tMill owner"}) {
+                           "IF\t1\tfact:Occupation:place\t1\tMill owner",
+                           "IF\t1\tfact:Associates:place\t0\tGodfather: Jane Brown [5]",
+                           "PI\t1\tJohn at twenty\tjpeg\tphotos/john.jpg",
+                           "PI\t1\tJohn at eighty\tjpeg\tphotos/john_old.jpg",
+                           "PM\t1\t2\tThe wedding\ttif\tphotos/wedding.tif"}) {
     EXPECT_TRUE(HasLine(first, line)) << line << "\n" << first;
   }
 }

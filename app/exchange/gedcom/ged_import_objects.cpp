@@ -1,0 +1,208 @@
+// Pictures in files of their own (OBJE) and associations between individuals (ASSO). A picture
+// becomes a picture record of the owner's scrapbook (an attachment with no object stored in the
+// family file) whose caption is the title, category the form and description the file's name;
+// an association becomes a fact "Associates" of the individual whose text names the relation,
+// the associate and the associate's record number, which the export writes back as the pointer.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "app/exchange/gedcom/ged_import.h"
+#include "app/names/name_format.h"
+#include "app/names/stored_name.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
+#include "app/records/ind_record.h"
+#include "app/records/marriage.h"
+#include "app/store/attachment.h"
+#include "app/store/field_table.h"
+#include "app/store/wide_string.h"
+
+namespace {
+
+// The attachment's three texts, as long as they may be (characters).
+constexpr std::size_t kCaptionChars = 256;
+constexpr std::size_t kCategoryChars = 81;
+constexpr std::size_t kDescriptionChars = 255;
+constexpr int kReadChars = 1000;
+// A relation's characters: with a name (at most 107) and the record number the text stays within
+// a fact's line.
+constexpr std::size_t kRelationChars = 100;
+constexpr std::int32_t kNameFormatFull = 1;  // "T F M N S X"
+
+std::u16string ReadWide(GedContext* context) {
+  std::u16string buffer(std::size_t(kReadChars) + 1, u'\0');
+  GedLine_ReadText(context, buffer.data(), kReadChars);
+  buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
+  return buffer;
+}
+
+std::string Narrow(const std::u16string& text) {
+  std::string out(text.size() + 1, '\0');
+  WStr_ToNarrow(text.c_str(), out.data());
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+// FILE, FORM and TITL below an OBJE line or record, wherever they stand (GEDCOM 5.5 puts FORM
+// beside FILE, 5.5.1 below it); the first of each counts.
+GedImport::Picture ReadPicture(GedContext* context) {
+  GedImport& g = GedImp(context);
+  GedImport::Picture picture;
+  const std::int32_t level = g.level;
+  GedLine_Next(context, 1);
+  while (!g.ended && g.level > level) {
+    std::u16string* into = g.tag == kGedFile   ? &picture.file
+                           : g.tag == kGedForm ? &picture.form
+                           : g.tag == kGedTitl ? &picture.title
+                                               : nullptr;
+    if (into == nullptr) {
+      GedImp_ProblemSkip(context, kGedProbNotTaken);
+      continue;
+    }
+    const bool first = into->empty();
+    const std::u16string text = ReadWide(context);
+    if (first) *into = text;
+  }
+  return picture;
+}
+
+void SetText(GedContext* context, std::uint32_t attachment, unsigned code, std::u16string text,
+             std::size_t limit) {
+  if (text.size() > limit) {
+    text.resize(limit);
+    GedImp_Problem(context, kGedProbTextCut);
+  }
+  if (!text.empty()) Attch_SetText(context->file, attachment, code, text.c_str());
+}
+
+void FillPicture(GedContext* context, std::uint32_t attachment, const GedImport::Picture& p) {
+  SetText(context, attachment, ATTCH_CAPTION, p.title, kCaptionChars);
+  SetText(context, attachment, ATTCH_CATEGORY, p.form, kCategoryChars);
+  SetText(context, attachment, ATTCH_DESCRIPTION, p.file, kDescriptionChars);
+}
+
+// A new picture record at the end of the owner's scrapbook (entries 10 on).
+std::uint32_t NewPicture(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
+  FamilyFile* file = context->file;
+  const std::uint32_t attachment = Attch_New(file, individual != 0 ? individual : marriage);
+  if (individual != 0) {
+    Attch_SetIndOwner(file, attachment, ATTCH_IND_OWNER, individual);
+    const std::uint32_t at =
+        std::max(Ind_GetAttachCount(file, individual) + 1, kAttachFirstScrapbook);
+    Ind_SetAttach(file, individual, IND_ATTCHS, at, attachment);
+  } else {
+    Attch_SetMrgOwner(file, attachment, ATTCH_MRG_OWNER, marriage);
+    const std::uint32_t at =
+        std::max(Mrg_GetAttachCount(file, marriage) + 1, kAttachFirstScrapbook);
+    Mrg_SetAttach(file, marriage, MRG_ATTCHS, at, attachment);
+  }
+  return attachment;
+}
+
+std::string NameOf(FamilyFile* file, std::uint32_t individual) {
+  unsigned char stored[kStoredNameSize] = {};
+  if (Ind_GetNameEx(file, individual, IND_NAME, stored, 0) == nullptr) return {};
+  const StoredName name = Name_OfBytes(stored);
+  if (Name_IsEmpty(&name)) return {};
+  char text[kNameWorkLength + 1] = {};
+  Name_Format(&name, nullptr, text, std::uint16_t(sizeof text), kNameFormatFull, 0);
+  return text;
+}
+
+}  // namespace
+
+void GedImp_Picture(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
+  GedImport& g = GedImp(context);
+  const std::string pointer = GedLine_PointerOf(g.value);
+  if (pointer.empty() && *g.value != '\0') {
+    GedImp_ProblemSkip(context, kGedProbValueNotTaken);
+    return;
+  }
+  if (!pointer.empty()) {
+    // Made when the record has been read, after the owner's pictures given in place.
+    g.pictureLinks.push_back({individual, marriage, pointer});
+    GedLine_SkipSubtree(context);
+    return;
+  }
+  const GedImport::Picture picture = ReadPicture(context);
+  // An object held in the GEDCOM file itself has no place (the family file keeps pictures of
+  // files); its BLOB line was logged as not taken.
+  if (picture.file.empty()) return;
+  FillPicture(context, NewPicture(context, individual, marriage), picture);
+}
+
+void GedImp_PictureRecord(GedContext* context) {
+  GedImport& g = GedImp(context);
+  if (g.xref == nullptr || *g.xref == '\0') {
+    GedImp_ProblemSkip(context, kGedProbNoXref);
+    return;
+  }
+  const std::string id = g.xref;
+  g.pictureRecords[id] = ReadPicture(context);
+}
+
+void GedImp_Association(GedContext* context, std::uint32_t individual) {
+  GedImport& g = GedImp(context);
+  const std::string pointer = GedLine_PointerOf(g.value);
+  const std::uint32_t target = pointer.empty() ? 0 : GedXref_Individual(context, pointer.c_str());
+  if (target == 0) {
+    GedImp_ProblemSkip(context, pointer.empty() ? kGedProbNoXref : kGedProbUndefinedXref);
+    return;
+  }
+  // The fact named as the tag names its kind, as for the other tags without a fact of their own.
+  GedImp_BeginTagFact(context, individual, kGedAsso);
+  GedImp_DefineFact(context, individual, 0);
+  GedImport::Association association;
+  association.individual = individual;
+  association.code = g.pending.code;
+  association.valueIndex = g.pending.valueIndex;
+  association.target = target;
+  GedImp_Children(context, [&](GedTagId tag) {
+    if (tag == kGedRela && association.relation.empty()) {
+      association.relation = Narrow(ReadWide(context)).substr(0, kRelationChars);
+    } else {
+      GedImp_ProblemSkip(context, kGedProbNotTaken);
+    }
+  });
+  if (association.code != 0 && association.code != 0xFFFE) {
+    g.associations.push_back(std::move(association));
+  }
+}
+
+void GedImp_PlaceObjects(GedContext* context) {
+  GedImport& g = GedImp(context);
+  FamilyFile* file = context->file;
+  for (const GedImport::PictureLink& link : g.pictureLinks) {
+    const auto found = g.pictureRecords.find(link.xref);
+    if (found == g.pictureRecords.end() || found->second.file.empty()) continue;
+    FillPicture(context, NewPicture(context, link.individual, link.marriage), found->second);
+  }
+  for (const GedImport::Association& a : g.associations) {
+    std::string text = NameOf(file, a.target) + " [" + std::to_string(a.target) + "]";
+    if (!a.relation.empty()) text = a.relation + ": " + text;
+    std::u16string wide(text.size() + 1, u'\0');
+    WStr_FromNarrow(text.c_str(), wide.data());
+    wide.resize(text.size());
+    Ind_SetFactLineEx(file, a.individual, a.code, wide.c_str(), a.valueIndex);
+  }
+  g.pictureLinks.clear();
+  g.pictureRecords.clear();
+  g.associations.clear();
+}
+
+std::uint32_t GedAssociation_Parse(const std::string& text, std::string* relation) {
+  relation->clear();
+  const std::size_t close = text.size();
+  if (close < 3 || text.back() != ']') return 0;
+  const std::size_t open = text.rfind(" [");
+  if (open == std::string::npos) return 0;
+  const std::string digits = text.substr(open + 2, close - open - 3);
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(c) != 0; })) {
+    return 0;
+  }
+  const std::size_t colon = text.find(": ");
+  if (colon != std::string::npos && colon < open) *relation = text.substr(0, colon);
+  return std::uint32_t(std::stoul(digits));
+}
