@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/names/citation.h"
@@ -595,6 +596,35 @@ void FamilyGen_AddSourcesAndNotes(FamilyGenContext& context) {
   for (const std::uint32_t marriage : context.marriages) {
     if (rng.Chance(10)) Notes_SetMrgText(file, marriage, kParagraphs[rng.Below(4)]);
   }
+}
+
+std::uint32_t FamilyGen_DeepestPedigree(FamilyFile* file, int* depth) {
+  const std::uint32_t limit = Ind_Limit(file);
+  // 0: not measured yet.
+  std::vector<int> memo(limit, 0);
+  const auto measure = [&](const auto& self, std::uint32_t ind) -> int {
+    if (ind == 0 || ind >= limit) return 0;
+    if (memo[ind] != 0) return memo[ind];
+    const ParentLink link = Ind_GetFirstParentLink(file, ind);
+    int above = 0;
+    if (link.mrg != 0) {
+      above = std::max(self(self, Mrg_GetHusband(file, link.mrg)),
+                       self(self, Mrg_GetWife(file, link.mrg)));
+    }
+    return memo[ind] = above + 1;
+  };
+  std::uint32_t deepest = 0;
+  int most = 0;
+  for (std::uint32_t id = 1; id < limit; ++id) {
+    if (!Ind_IsLive(file, id)) continue;
+    const int d = measure(measure, id);
+    if (d > most) {
+      most = d;
+      deepest = id;
+    }
+  }
+  if (depth != nullptr) *depth = most;
+  return deepest;
 }
 
 std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n) {

@@ -117,6 +117,11 @@ std::string FamilyGen_SharedFile(std::uint32_t n);
 // go to that folder too, never the user's, and the display is the headless one.
 std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n);
 
+// The individual with the most generations above them through first parent families: the root
+// of the file's deepest ancestor tree. *depth, when given, gets those generations (the root
+// counted).
+std::uint32_t FamilyGen_DeepestPedigree(FamilyFile* file, int* depth = nullptr);
+
 // The name lists the generator draws from (Windows-1252 texts).
 const std::vector<const char*>& FamilyGen_Surnames();
 const std::vector<const char*>& FamilyGen_GivenNames(int sex);

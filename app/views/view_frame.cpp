@@ -43,6 +43,8 @@ ViewState* fill_family(FrameState& state, FrameRecords& records, ViewFamily fami
 }  // namespace
 
 void View_InitFrameRecords(FrameState& state) {
+  // A frame record made afresh (a file closed) replaces the records it held.
+  View_FreeFrameRecords(state);
   auto* records = new FrameRecords;
   state.view_blocks = records;
   for (int f = 0; f < kFamilyCount; ++f) {

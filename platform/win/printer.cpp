@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,10 @@ struct PrintJob {
   std::string file;    // of the document being printed
   bool spool = false;  // the file is ours, handed to the queue when the document ends
   cairo_surface_t* pdf = nullptr;
+  // The file the PDF surface writes through: cairo keeps no error of a failed write of its own
+  // file, so the document writes it here and remembers a write that failed (a full disk).
+  std::FILE* out = nullptr;
+  bool write_failed = false;
   bool in_page = false;
   int pages = 0;  // pages started in the document
   ABORTPROC abort = nullptr;
@@ -136,20 +141,44 @@ HDC make_printer(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mod
   return dc;
 }
 
-void end_pdf(HDC dc, bool remove) {
+// Removes what a document began at path; only a regular file, so that a device named as the
+// output (/dev/null, /dev/full) is never removed.
+void remove_part(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+}
+
+cairo_status_t write_pdf(void* closure, const unsigned char* data, unsigned int length) {
+  auto* job = static_cast<PrintJob*>(closure);
+  if (job->write_failed || std::fwrite(data, 1, length, job->out) != length) {
+    job->write_failed = true;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Finishes the job's PDF file, removed when asked or when it could not be written whole (most of
+// it is written as the surface finishes). False in that case.
+bool end_pdf(HDC dc, bool remove) {
   PrintJob* job = dc->print;
-  if (!job->pdf) return;
+  if (!job->pdf) return false;
   if (dc->cr) {
     cairo_destroy(dc->cr);
     dc->cr = nullptr;
   }
   dc->surface = nullptr;
   cairo_surface_finish(job->pdf);
+  bool written = cairo_surface_status(job->pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(job->pdf);
   job->pdf = nullptr;
+  if (job->out != nullptr) {
+    written = std::fclose(job->out) == 0 && written && !job->write_failed;
+    job->out = nullptr;
+  }
   job->in_page = false;
-  if (remove) std::remove(job->file.c_str());
+  if (remove || !written) remove_part(job->file);
   dc_clip_changed(dc);
+  return written;
 }
 
 }  // namespace
@@ -191,10 +220,16 @@ int StartDoc(HDC handle, const DOCINFO* doc) {
     job->spool = !job->file.empty();
   }
   if (job->file.empty()) return SP_ERROR;
+  job->out = std::fopen(job->file.c_str(), "wb");
+  if (job->out == nullptr) return SP_ERROR;
+  job->write_failed = false;
   cairo_surface_t* pdf =
-      cairo_pdf_surface_create(job->file.c_str(), job->width_points, job->height_points);
+      cairo_pdf_surface_create_for_stream(write_pdf, job, job->width_points, job->height_points);
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(pdf);
+    std::fclose(job->out);
+    job->out = nullptr;
+    remove_part(job->file);
     return SP_ERROR;
   }
   if (doc && doc->lpszDocName) {
@@ -236,7 +271,10 @@ int EndDoc(HDC handle) {
   if (!dc || !dc->print->pdf) return SP_ERROR;
   if (dc->print->in_page) EndPage(dc);
   if (!dc->print->pdf) return SP_ERROR;  // abandoned by the abort procedure
-  end_pdf(dc, false);
+  if (!end_pdf(dc, false)) {
+    dc->print->spool = false;
+    return SP_ERROR;
+  }
   if (!dc->print->spool) return 1;
   dc->print->spool = false;
   const bool sent = hand_to_queue(dc->print->device, dc->print->file);

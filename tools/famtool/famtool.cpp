@@ -46,8 +46,10 @@
 #include "platform/win/code_page.h"
 #include "platform/win/display.h"
 #include "platform/win/message_box.h"
+#include "tools/famtool/command.h"
 #include "tools/famtool/dump.h"
 #include "tools/famtool/read_only_files.h"
+#include "tools/famtool/render.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
@@ -57,51 +59,28 @@
 
 namespace {
 
-constexpr int kExitClean = 0;
-constexpr int kExitFindings = 1;
-constexpr int kExitError = 2;
+using famtool::ErrorMessage;
+using famtool::Exists;
+using famtool::Fail;
+using famtool::Failure;
+using famtool::Guarded;
+using famtool::KeepFirstError;
+using famtool::kExitClean;
+using famtool::kExitError;
+using famtool::kExitFindings;
+using famtool::RefuseExisting;
+using famtool::Render;
+using famtool::RequireReadableFile;
 
 const char kUsage[] =
     "usage: famtool import IN OUT    (IN: a GEDCOM file, a PAF INDIV2.DAT or single file, or an\n"
     "                                 older DOS-format family file)\n"
     "       famtool export IN OUT.ged [--dest N] [--form N] [--charset NAME]\n"
     "       famtool dump IN [--all]\n"
-    "       famtool check IN [--repair]\n";
-
-// A command that cannot go on: its message for stderr.
-struct Failure {
-  std::string message;
-};
-
-[[noreturn]] void Fail(const std::string& message) { throw Failure{message}; }
-
-// The first numbered error raised inside the command's frame; the box it would have shown is
-// never shown.
-int KeepFirstError(ErrorCode* code, int* retryable, std::intptr_t data) {
-  ErrorCode* first = reinterpret_cast<ErrorCode*>(data);
-  if (*first == 0) *first = *code;
-  *retryable = 0;
-  return 0;
-}
-
-std::string ErrorMessage(ErrorCode code) {
-  const char* text = Error_Text(code);
-  std::string message = ansi_to_utf8(text != nullptr ? text : "");
-  if (message.empty()) message = "the operation failed";
-  return message + " (error " + std::to_string(code) + ")";
-}
-
-// Runs work inside the command's frame: a numbered error becomes a Failure naming the file.
-template <typename Work>
-void Guarded(const std::string& path, Work&& work) {
-  ErrorCode first = 0;
-  ErrorFrame frame(KeepFirstError, reinterpret_cast<std::intptr_t>(&first));
-  const ErrorCode code = frame.Run(work);
-  if (code == 0) return;
-  ErrorClear();
-  const ErrorCode shown = first != 0 ? first : code;
-  Fail(path + ": " + ErrorMessage(shown));
-}
+    "       famtool check IN [--repair]\n"
+    "       famtool render IN OUT --view KIND [--ind N] [--generations G] [--format F]\n"
+    "                                [--book NAME]\n"
+    "       famtool render --list\n";
 
 // The modules started as the program starts them: the wrapper's settings, strings and locale,
 // the data layer with the store, the GEDCOM fact table new files' labels come from, and the
@@ -125,25 +104,6 @@ void StartModules() {
     Ged_InitModule();
     Sources_Start();
   });
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() !=
-         std::filesystem::file_type::not_found;
-}
-
-void RequireReadableFile(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) Fail(path + ": no such file");
-  if (status.type() != std::filesystem::file_type::regular) Fail(path + ": not a file");
-  std::ifstream probe(path, std::ios::binary);
-  if (!probe) Fail(path + ": cannot be read");
-}
-
-void RefuseExisting(const std::string& path) {
-  if (Exists(path)) Fail(path + ": already exists; famtool never replaces a file");
 }
 
 // A family file opened for reading only, closed (without writing) when it goes.
@@ -423,13 +383,15 @@ int Run(int argc, char** argv) {
   if (argc < 2) Fail(std::string("no command given\n") + kUsage);
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
-  if (command != "import" && command != "export" && command != "dump" && command != "check") {
+  if (command != "import" && command != "export" && command != "dump" && command != "check" &&
+      command != "render") {
     Fail("unknown command '" + command + "'\n" + kUsage);
   }
   StartModules();
   if (command == "import") return ImportCommand(args);
   if (command == "export") return Export(args);
   if (command == "dump") return Dump(args);
+  if (command == "render") return Render(args);
   return Check(args);
 }
 

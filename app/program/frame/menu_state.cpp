@@ -18,6 +18,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "platform/win/menu.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/drives.h"
 #include "wrapper/ini.h"
@@ -596,4 +597,28 @@ void Frame_OnInitMenuPopup(HWND frame, HMENU popup, int position, bool window_me
     Window_SendMessage(t.view, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
                        MAKELPARAM(position, window_menu ? 1 : 0));
   }
+}
+
+namespace {
+
+int command_state_below(HWND frame, HMENU menu, int id) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    HMENU sub = GetSubMenu(menu, i);
+    if (sub == nullptr) continue;
+    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, 0));
+    for (int j = 0; j < GetMenuItemCount(sub); ++j) {
+      if (GetSubMenu(sub, j) == nullptr && GetMenuItemID(sub, j) == static_cast<UINT>(id)) {
+        return static_cast<int>(GetMenuState(sub, static_cast<UINT>(j), MF_BYPOSITION));
+      }
+    }
+    const int found = command_state_below(frame, sub, id);
+    if (found != -1) return found;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int Frame_MenuCommandState(HWND frame, int id) {
+  return command_state_below(frame, GetMenu(frame), id);
 }

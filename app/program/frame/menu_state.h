@@ -15,3 +15,7 @@ void Frame_OnInitMenuPopup(HWND frame, HMENU popup, int position, bool window_me
 bool Frame_CanPasteIndividuals(HWND view);
 // The View popup's rules.
 void Frame_InitViewMenu(HWND frame, HMENU popup);
+// The state of a command in the main menu as the user finds it: the popups are opened down to
+// the one holding it, as the menu loop opens them (the frame's WM_INITMENUPOPUP, where these
+// rules run); GetMenuState's flags there, or -1 when no popup holds it.
+int Frame_MenuCommandState(HWND frame, int id);

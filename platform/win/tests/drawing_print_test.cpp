@@ -1,6 +1,10 @@
 // Printing to PDF files, checked with pdfinfo and pdfimages (poppler-utils).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +162,36 @@ TEST(Printing, PicturesOnTheExportPrinterAreKeptAsJpegWhenAsked) {
     EXPECT_NE(list.find(" 64    48"), std::string::npos) << list;
     EXPECT_EQ(list.find("jpeg") != std::string::npos, setting != 0) << list;
   }
+}
+
+// A disk that fills while the file is written (a file-size limit, in a child process of its
+// own): the document ends in an error and no part of the file is left to pass for the whole.
+TEST(Printing, ADocumentTheDiskCannotHoldFailsAndLeavesNoFile) {
+  const std::string file = out_dir() + "/full.pdf";
+  std::filesystem::remove(file);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2000, 2000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    HDC dc = CreateDC("WINSPOOL", "PDF", nullptr, nullptr);
+    DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "x", file.c_str(), nullptr, 0};
+    if (StartDoc(dc, &doc) <= 0) _exit(3);
+    for (int page = 1; page <= 3; ++page) {
+      StartPage(dc);
+      draw_page(dc, page);
+      EndPage(dc);
+    }
+    const int ended = EndDoc(dc);
+    DeleteDC(dc);
+    _exit(ended != SP_ERROR ? 1 : std::filesystem::exists(file) ? 2 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: success reported, 2: a part file left, 3: not begun";
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(Printing, AbortsAndRefusals) {

@@ -36,26 +36,16 @@
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
 #include "app/store/tests/support/family_file_fixture.h"
+#include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/date_packed.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;  // the exit status, -1 when the child did not exit by itself
-  std::string out;
-  std::string err;
-};
+using Outcome = FamtoolOutcome;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadAll(const std::string& path) { return FamtoolReadAll(path); }
 
 // The people, families, sources and notes of the fixture, written in an order the caller picks
 // so that two files hold the same data in different blocks.
@@ -173,39 +163,7 @@ class FamtoolTest : public FamilyFileTest {
 
   // Runs famtool with these arguments; its output and errors go through files of the test.
   Outcome Run(const std::vector<std::string>& args) {
-    const std::string out_path = Path("famtool.out");
-    const std::string err_path = Path("famtool.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    // "--fsize-limit N" first: the child runs under prlimit with that file-size limit.
-    std::vector<std::string> words;
-    std::vector<std::string> rest = args;
-    if (rest.size() >= 2 && rest[0] == "--fsize-limit") {
-      words = {"/usr/bin/prlimit", "--fsize=" + rest[1]};
-      rest.erase(rest.begin(), rest.begin() + 2);
-    }
-    words.push_back(FAMTOOL_PROGRAM);
-    words.insert(words.end(), rest.begin(), rest.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome outcome;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return outcome;
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
-    outcome.out = ReadAll(out_path);
-    outcome.err = ReadAll(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return outcome;
+    return RunFamtool(args, Path("famtool.out"), Path("famtool.err"));
   }
 
   // The files of the test's folder, by name.

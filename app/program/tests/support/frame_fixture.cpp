@@ -6,6 +6,7 @@
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
+#include "app/program/frame/menu_state.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
@@ -169,31 +170,8 @@ void FrameFixture::TearDown() {
   fs::remove_all(dir_);
 }
 
-namespace {
-
-// Opens the popups of menu in turn, as the menu loop does, down to the one holding the command:
-// its state there, or -1 when no popup holds it.
-int open_down_to(HWND frame, HMENU menu, int id) {
-  const int count = GetMenuItemCount(menu);
-  for (int i = 0; i < count; ++i) {
-    HMENU sub = GetSubMenu(menu, i);
-    if (sub == nullptr) continue;
-    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, 0));
-    for (int j = 0; j < GetMenuItemCount(sub); ++j) {
-      if (GetSubMenu(sub, j) == nullptr && GetMenuItemID(sub, j) == static_cast<UINT>(id)) {
-        return static_cast<int>(GetMenuState(sub, static_cast<UINT>(j), MF_BYPOSITION));
-      }
-    }
-    const int found = open_down_to(frame, sub, id);
-    if (found != -1) return found;
-  }
-  return -1;
-}
-
-}  // namespace
-
 bool FrameFixture::Choose(int id) {
-  const int state = open_down_to(frame_, GetMenu(frame_), id);
+  const int state = Frame_MenuCommandState(frame_, id);
   if (state == -1 || (state & (MF_GRAYED | MF_DISABLED)) != 0) return false;
   SendMessage(frame_, WM_COMMAND, static_cast<WPARAM>(id), 0);
   return true;

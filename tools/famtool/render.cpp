@@ -1,0 +1,530 @@
+// famtool render: the program's main frame made on the headless display as gvx makes it, the
+// family file opened in it read-only, the view switched to for the individual asked, and the
+// frame's own File > Export View command run on it. Only the file dialog, where the user would
+// name the output, answers with OUT; every other step is the program's, so what famtool writes
+// is what a user gets from the menu.
+//
+// Nothing the user has is changed: the family file is handed to the store through a file system
+// that refuses to write it (read_only_files.h), so settings such as --generations live in memory
+// only; the program's settings file is read from a private copy, so the recent files and the
+// window placement the frame keeps never reach the user's own; and a failed render removes what
+// it began of OUT.
+#include "tools/famtool/render.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/names/prefs.h"
+#include "app/names/style_access.h"
+#include "app/program/frame/file_commands.h"
+#include "app/program/frame/frame_window.h"
+#include "app/program/frame/menu_state.h"
+#include "app/program/frame/view_switch.h"
+#include "app/program/winmain.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_record.h"
+#include "app/shell/bars/menu_ops.h"
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/controls/scroll_pane.h"
+#include "app/shell/controls/spin.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/store/family_file.h"
+#include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/book/book_start.h"
+#include "app/trees/descendant/desc_view_window.h"
+#include "app/trees/pedigree/pedigree_start.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
+#include "platform/storage/file_system.h"
+#include "platform/win/code_page.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/module.h"
+#include "platform/win/window.h"
+#include "tools/famtool/command.h"
+#include "tools/famtool/read_only_files.h"
+#include "wrapper/bitmaps.h"
+#include "wrapper/help.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/label_table.h"
+#include "wrapper/string_res.h"
+#include "wrapper/window_wrappers.h"
+
+namespace famtool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The view names of the View menu and of Export View's file names, one string a kind.
+constexpr unsigned kStrViewNames = 1248;
+// The generations a view shows, in its settings set; the generations dialog takes 1 to 99.
+constexpr StyleKey kKeyGenerations = 0x7000;
+constexpr std::uint32_t kMostGenerations = 99;
+
+// The Export View commands of the File menu, and the names and extensions famtool knows them by.
+struct ExportFormat {
+  const char* name;
+  const char* extension;
+  int command;
+};
+constexpr ExportFormat kFormats[] = {
+    {"pdf", ".pdf", 658},
+    {"text", ".txt", 659},
+    {"rtf", ".rtf", 660},
+    {"csv", ".csv", 661},
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string ViewName(int kind) {
+  return ansi_to_utf8(String_Load(kStrViewNames + static_cast<unsigned>(kind)));
+}
+
+// The name a kind is asked for by on the command line: its view name in lower case, words
+// joined by hyphens ("ancestor-tree").
+std::string KindKey(int kind) {
+  std::string key;
+  for (const char c : Lower(ViewName(kind))) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      key += c;
+    } else if (!key.empty() && key.back() != '-') {
+      key += '-';
+    }
+  }
+  while (!key.empty() && key.back() == '-') key.pop_back();
+  return key;
+}
+
+// The kinds this build renders: those a subsystem registered with the view framework at
+// start-up, which the frame's view switch opens in the common view window. The box-grid test
+// kind is never a user's.
+std::vector<int> RenderableKinds() {
+  std::vector<int> kinds;
+  for (int kind = 0; kind < kViewKindLimit; ++kind) {
+    if (kind != kViewKindBoxGrid && View_KindRoutines(kind) != nullptr) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+int KindOf(const std::string& text) {
+  const std::vector<int> kinds = RenderableKinds();
+  const bool digits =
+      !text.empty() && text.size() <= 3 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+      });
+  for (const int kind : kinds) {
+    if ((digits && std::stoi(text) == kind) || Lower(text) == KindKey(kind)) return kind;
+  }
+  std::string known;
+  for (const int kind : kinds) known += (known.empty() ? "" : ", ") + KindKey(kind);
+  Fail("render: unknown view kind '" + text + "' (famtool render --list names them: " + known +
+       ")");
+}
+
+const ExportFormat& FormatOf(const std::string& name, const std::string& out) {
+  if (!name.empty()) {
+    for (const ExportFormat& format : kFormats) {
+      if (Lower(name) == format.name) return format;
+    }
+    Fail("render: unknown format '" + name + "' (pdf, text, rtf or csv)");
+  }
+  const std::string extension = Lower(fs::path(out).extension().string());
+  for (const ExportFormat& format : kFormats) {
+    if (extension == format.extension) return format;
+  }
+  Fail("render: " + out + ": no format for its extension; name one with --format");
+}
+
+std::uint32_t NumberOf(const std::string& option, const std::string& text, std::uint32_t most) {
+  const bool digits =
+      !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+      });
+  const std::uint32_t value = digits ? static_cast<std::uint32_t>(std::stoul(text)) : 0;
+  if (value == 0 || value > most) {
+    Fail("render: " + option + " takes a number from 1 to " + std::to_string(most) + ", not '" +
+         text + "'");
+  }
+  return value;
+}
+
+struct RenderRequest {
+  std::string in;
+  std::string out;  // absolute
+  int kind = 0;
+  std::uint32_t individual = 0;   // 0: the file's current one
+  std::uint32_t generations = 0;  // 0: as the view's settings say
+  const ExportFormat* format = nullptr;
+};
+
+// ---- The program's settings, from a private copy ----
+
+// The settings file of this run: a copy of the user's, removed when the run ends, so that what
+// the frame writes into it (the recent files, the window's placement, the PDF reader note shown)
+// stays out of the user's own.
+class PrivateSettings {
+ public:
+  PrivateSettings() {
+    const fs::path user = Ini_GetIniName();
+    name_ = ".famtool-render-" + std::to_string(::getpid()) + ".ini";
+    copy_ = user.parent_path() / name_;
+    std::error_code error;
+    fs::remove(copy_, error);
+    if (fs::exists(user, error)) fs::copy_file(user, copy_, error);
+    Ini_Initialize(name_.c_str());
+  }
+  ~PrivateSettings() {
+    std::error_code error;
+    fs::remove(copy_, error);
+  }
+  PrivateSettings(const PrivateSettings&) = delete;
+  PrivateSettings& operator=(const PrivateSettings&) = delete;
+
+ private:
+  std::string name_;
+  fs::path copy_;
+};
+
+// ---- The user the frame's dialogs and boxes meet ----
+
+// The texts of the boxes shown during the render, and the question dialogs answered. A box
+// that only tells something is acknowledged; one that asks is answered with its cancelling
+// button. A dialog that waits for the user (the export's choice of one large page or the
+// printer's pages) is accepted as it opens, with the choice it proposes, as a user pressing
+// Enter would; one that stays open after that is cancelled.
+class HeadlessUser {
+ public:
+  HeadlessUser() {
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
+      boxes_.push_back(ansi_to_utf8(text != nullptr ? text : ""));
+      return message_box_cancel_answer(type);
+    });
+    headless_set_idle_handler([this] {
+      HWND dialog = GetActiveWindow();
+      // Nothing waits for an answer: the display's own stop ends a wait no user could end.
+      if (dialog == nullptr || dialog == GlobalWnd()) return;
+      PostMessage(dialog, WM_COMMAND, dialog == last_ ? IDCANCEL : IDOK, 0);
+      last_ = dialog;
+    });
+  }
+  ~HeadlessUser() {
+    headless_set_idle_handler(nullptr);
+    set_message_box_answerer(nullptr);
+  }
+  HeadlessUser(const HeadlessUser&) = delete;
+  HeadlessUser& operator=(const HeadlessUser&) = delete;
+
+  const std::vector<std::string>& boxes() const { return boxes_; }
+
+ private:
+  std::vector<std::string> boxes_;
+  HWND last_ = nullptr;
+};
+
+// ---- The program ----
+
+// The view kinds, as gvx's main registers them with the view framework before WinMain, with the
+// pedigree walk and the trees' book layouts. The views' settings dialogs are not started: a
+// render opens none (its settings are the file's, and --generations is set directly).
+void RegisterKinds() {
+  Pedigree_Start();
+  DescTreeView_Register();
+  AncTree_Register();
+  Book_Start();
+}
+
+// OUT for the file dialog Export View opens: the one step of the menu road that is the user's.
+std::string g_out;
+
+// The frame and the modules above the shell that the views need, started as gvx starts them:
+// the window classes, the views' shell hooks with every view kind's creator, the drawing, the
+// tree views and their book layouts, the settings dialogs and the pedigree walk, then the main
+// window with the program's menu. famtool's own start-up (StartModules) has started the wrapper
+// and the data layer before.
+HWND StartProgram() {
+  SetInstance(GetModuleHandle(nullptr));
+  Bitmap_Initialize();
+  ShellHooks hooks;
+  hooks.Draw_Init = Draw_Init;
+  hooks.Draw_Term = Draw_Term;
+  View_InstallShellHooks(hooks);
+  hooks.commands.View_KindToStyleSet = [](int kind) {
+    return static_cast<int>(View_KindToStyleSet(static_cast<std::uint16_t>(kind)));
+  };
+  hooks.commands.ExportView_GetFileName = [](HWND, int, char* path, int size, const char*) {
+    if (g_out.empty() || g_out.size() >= static_cast<std::size_t>(size)) return false;
+    std::snprintf(path, static_cast<std::size_t>(size), "%s", g_out.c_str());
+    return true;
+  };
+  Shell_SetHooks(hooks);
+  App_StartWindowClasses();
+  RECT desktop{};
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  HMENU menu = Menu_Load(Instance(), Label(50));
+  HWND frame = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                          desktop.right - desktop.left, desktop.bottom - desktop.top, nullptr, menu,
+                          Frame_WndProc, nullptr);
+  if (frame == nullptr) Fail("render: the main window could not be made");
+  SetGlobalWnd(frame);
+  Spin_RegisterClass();
+  ScrollPane_Register();
+  Draw_Init();
+  Help_Initialize();
+  BoxText_InitMetrics();
+  ShowWindow(frame, SW_SHOW);
+  SetActiveWindow(frame);
+  return frame;
+}
+
+void StopProgram(HWND frame) {
+  if (frame != nullptr && IsWindow(frame)) {
+    ErrorFrame closing(KeepFirstError, 0);
+    closing.Run([&] {
+      Frame_CloseFile(frame, false);
+      if (IsWindow(frame)) DestroyWindow(frame);
+    });
+    ErrorClear();
+  }
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  SetGlobalWnd(nullptr);
+  Draw_Term();
+  Help_Uninitialize();
+  App_StopWindowClasses();
+}
+
+// Whether the File menu offers the command for the view shown, by the menu's own rules.
+bool MenuOffers(HWND frame, int id) {
+  const int state = Frame_MenuCommandState(frame, id);
+  return state != -1 && (state & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+// The pages of a PDF file the export printer wrote: the page tree's count.
+std::uint32_t PdfPages(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t tree = bytes.find("/Type /Pages");
+  if (tree == std::string::npos) return 0;
+  const std::size_t count = bytes.find("/Count", tree);
+  if (count == std::string::npos) return 0;
+  return static_cast<std::uint32_t>(std::strtoul(bytes.c_str() + count + 6, nullptr, 10));
+}
+
+// The individuals the view shows, as Copy All of the view finds them: the view marks them with
+// the temporary mark (in memory only: the file refuses writes).
+std::uint32_t ShownIndividuals(FamilyFile* file, HWND view) {
+  Ind_ClearAllMarks(file);
+  Window_SendMessage(view, kMsgViewMarkShown, IND_TEMP_1, 0);
+  std::uint32_t count = 0;
+  for (std::uint32_t id = 1, limit = Ind_Limit(file); id < limit; ++id) {
+    if (Ind_IsLive(file, id) && Ind_GetFlag(file, id, IND_TEMP_1) != 0) ++count;
+  }
+  Ind_ClearAllMarks(file);
+  return count;
+}
+
+RenderRequest Parse(const std::vector<std::string>& args) {
+  RenderRequest request;
+  std::vector<std::string> files;
+  std::string view, format;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--view" || arg == "--ind" || arg == "--generations" || arg == "--format" ||
+        arg == "--book") {
+      if (i + 1 >= args.size()) Fail("render: " + arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "--view") view = value;
+      if (arg == "--ind") request.individual = NumberOf(arg, value, 0xFFFFFFFEu);
+      if (arg == "--generations") request.generations = NumberOf(arg, value, kMostGenerations);
+      if (arg == "--format") format = value;
+      if (arg == "--book") {
+        // Books are not in this build yet: no family file can name one it renders.
+        Fail("render: --book " + value + ": this build renders no books");
+      }
+    } else if (arg.rfind("--", 0) != 0) {
+      files.push_back(arg);
+    } else {
+      Fail("render: unexpected argument '" + arg + "'");
+    }
+  }
+  if (files.size() != 2) Fail("render: a family file and an output file are needed");
+  if (view.empty()) Fail("render: --view names the view to render (famtool render --list)");
+  request.in = files[0];
+  request.kind = KindOf(view);
+  request.format = &FormatOf(format, files[1]);
+  std::error_code error;
+  request.out = fs::absolute(files[1], error).lexically_normal().string();
+  if (error) Fail("render: " + files[1] + ": not a path");
+  return request;
+}
+
+int List() {
+  std::ostringstream text;
+  for (const int kind : RenderableKinds()) {
+    text << KindKey(kind) << '\t' << kind << '\t' << ViewName(kind) << '\t' << kFormats[0].name
+         << '\n';
+  }
+  std::cout << text.str();
+  std::cout.flush();
+  return kExitClean;
+}
+
+// What a render reports, and removes OUT unless it ends well.
+class Output {
+ public:
+  explicit Output(std::string path) : path_(std::move(path)) {}
+  ~Output() {
+    if (kept_) return;
+    std::error_code error;
+    fs::remove(path_, error);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+// The message of a step that failed: the numbered error it raised, else what its boxes said,
+// else the fallback.
+[[noreturn]] void FailStep(const std::string& path, ErrorCode code, const HeadlessUser& user,
+                           const std::string& fallback) {
+  if (code != 0) Fail(path + ": " + ErrorMessage(code));
+  if (!user.boxes().empty()) Fail(path + ": " + user.boxes().back());
+  Fail(path + ": " + fallback);
+}
+
+int RenderView(const RenderRequest& request) {
+  RequireReadableFile(request.in);
+  RefuseExisting(request.out);
+  PrivateSettings settings;
+  HeadlessUser user;
+  const std::string in = fs::absolute(request.in).lexically_normal().string();
+  ReadOnlyFiles guard(DB_FileSystem(), in);
+  gvx::storage::FileSystem* previous = DB_FileSystem();
+  DB_SetFileSystem(&guard);
+  HWND frame = nullptr;
+  Output out(request.out);
+  std::ostringstream report;
+  try {
+    ErrorCode code = FirstErrorOf([&] { frame = StartProgram(); });
+    if (code != 0 || frame == nullptr)
+      FailStep("start-up", code, user, "the program did not start");
+    // Opened as the Open dialog's OK opens it.
+    int opened = 0;
+    code = FirstErrorOf([&] { opened = Frame_OpenNamed(frame, in.c_str()); });
+    FrameState& state = *Frame_GetState(frame);
+    FamilyFile* file = state.current.file;
+    if (code != 0 || opened == 0 || file == nullptr) {
+      FailStep(request.in, code, user, "not opened");
+    }
+    // The file's current individual is the one it was closed on, which the Family Page takes
+    // as gvx opens the file; famtool shows no Family Page and takes it as that page does.
+    if (state.current.current_ind == 0 && state.current.current_mrg == 0) {
+      state.current.current_ind = Prefs_GetCurrentInd(file);
+      state.current.current_mrg = Prefs_GetCurrentMrg(file);
+      if (state.current.current_ind >= Ind_Limit(file)) state.current.current_ind = 0;
+    }
+    const std::uint32_t individual =
+        request.individual != 0 ? request.individual : state.current.current_ind;
+    if (individual == 0) Fail(request.in + ": the file has no individual to show");
+    if (individual >= Ind_Limit(file)) {
+      Fail(request.in + ": no individual " + std::to_string(individual) + " (the file has " +
+           std::to_string(Ind_Limit(file) - 1) + " numbers)");
+    }
+    if (!Ind_IsLive(file, individual)) {
+      Fail(request.in + ": individual " + std::to_string(individual) + " was deleted");
+    }
+    code = FirstErrorOf([&] {
+      Frame_SetSelection(frame, individual,
+                         individual == state.current.current_ind ? state.current.current_mrg : 0);
+      Frame_SwitchView(frame, request.kind, true, false, false, true, false);
+    });
+    HWND view = state.view_window;
+    ViewState* record = view != nullptr ? View_GetState(view) : nullptr;
+    if (code != 0 || record == nullptr || state.view != request.kind) {
+      FailStep(request.in, code, user, "the view " + ViewName(request.kind) + " did not open");
+    }
+    if (request.generations != 0 && record->styleSet != 0) {
+      code = FirstErrorOf([&] {
+        Style_SetValue(file, record->styleSet, 0, 0, kKeyGenerations, request.generations, 0);
+        Window_SendMessage(view, kMsgViewReload, 0, 0);
+      });
+      if (code != 0) FailStep(request.in, code, user, "the generations could not be set");
+    }
+    const ExportFormat& format = *request.format;
+    if (!MenuOffers(frame, format.command)) {
+      Fail("render: the view " + ViewName(request.kind) + " offers no export as " + format.name);
+    }
+    std::uint32_t shown = 0;
+    code = FirstErrorOf([&] { shown = ShownIndividuals(file, view); });
+    if (code != 0) FailStep(request.in, code, user, "the view's individuals could not be counted");
+    // File > Export View, as the menu sends it.
+    g_out = request.out;
+    const std::size_t boxes_before = user.boxes().size();
+    code = FirstErrorOf(
+        [&] { SendMessage(frame, WM_COMMAND, static_cast<WPARAM>(format.command), 0); });
+    g_out.clear();
+    std::error_code error;
+    const bool written =
+        fs::is_regular_file(request.out, error) && fs::file_size(request.out, error) > 0;
+    if (code != 0 || !written) {
+      const bool said = user.boxes().size() > boxes_before;
+      FailStep(request.out, code, user, said ? user.boxes().back() : "nothing was written");
+    }
+    report << "view " << ViewName(request.kind) << '\n';
+    if (format.command == kFormats[0].command) report << "pages " << PdfPages(request.out) << '\n';
+    report << "individuals " << shown << '\n' << "wrote " << request.out << '\n';
+  } catch (...) {
+    StopProgram(frame);
+    DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
+    throw;
+  }
+  StopProgram(frame);
+  DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
+  out.Keep();
+  std::cout << report.str();
+  std::cout.flush();
+  return kExitClean;
+}
+
+}  // namespace
+
+int Render(const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--list") {
+    RegisterKinds();
+    return List();
+  }
+  RegisterKinds();
+  return RenderView(Parse(args));
+}
+
+}  // namespace famtool

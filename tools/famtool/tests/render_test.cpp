@@ -1,0 +1,301 @@
+// famtool render as its users run it, on a small family of three generations: every kind this
+// build renders, in each export format, read back with poppler's pdfinfo and pdftotext; the
+// frame's own File > Export View command and famtool writing the same text for the same view;
+// and the bad inputs, each ending with status 2, one message, no output and the family file's
+// bytes as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/names/stored_name.h"
+#include "app/program/frame/file_commands.h"
+#include "app/program/frame/view_switch.h"
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_record.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
+#include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/descendant/desc_view_window.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/tests/support/view_frame_fixture.h"
+#include "platform/win/common_dialog_printers.h"
+#include "tools/famtool/tests/support/run_famtool.h"
+#include "wrapper/date_packed.h"
+#include "wrapper/ini.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 1 Albert; his parents 2 and 3; their parents 4 and 5 (2's), 6 and 7 (3's); 8 Albert's son;
+// 9 made and deleted.
+const char* const kPeople[] = {
+    "Albert Quennell",        "Bartholomew Quennell",  "Constance Featherstone",
+    "Desmond Quennell",       "Euphemia Cholmondeley", "Ferdinand Featherstone",
+    "Georgiana Marjoribanks", "Hugo Quennell",         "Ignatius Gone"};
+constexpr std::uint32_t kDeleted = 9;
+
+int PdfPages(const std::string& pdf) {
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// The people of the fixture whose names a text holds.
+std::set<std::string> NamesIn(const std::string& text) {
+  const std::string words = WordsOf(text);
+  std::set<std::string> names;
+  for (const char* name : kPeople) {
+    if (words.find(name) != std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+class RenderTest : public ViewFrameFixture {
+ protected:
+  void RegisterKinds() override {
+    ASSERT_TRUE(AncTree_Register());
+    ASSERT_TRUE(DescTreeView_Register());
+  }
+
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
+    list_ = PrinterList{{kPdfPrinter}, kPdfPrinter};
+    printer_list_set_for_tests(&list_);
+    Ini_PutString("Options", "Warnings", "False");
+    file_ = Path("Family.gvx");
+    MakeFamily(file_);
+    bytes_ = FamtoolReadAll(file_);
+  }
+
+  void TearDown() override {
+    Ini_PutString("Options", "Warnings", nullptr);
+    FrameFixture::TearDown();
+    DescTreeView_Unregister();
+    AncTree_Unregister();
+    printer_list_set_for_tests(nullptr);
+    Draw_Term();
+  }
+
+  static void MakeFamily(const std::string& path) {
+    FamilyFile* file = DB_CreateDefault(path.c_str());
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 9; ++i) {
+      const bool male = i == 0 || i == 1 || i == 3 || i == 5 || i == 7 || i == 8;
+      const std::uint32_t id = Fam_NewIndividual(file, male ? 1 : 2);
+      StoredName name;
+      Name_Parse(&name, kPeople[i]);
+      Ind_SetName(file, id, IND_NAME, name.bytes);
+      Ind_SetFactDate(file, id, IND_DATE_0,
+                      date_low(DateSet(1900 - 25 * (i / 2), 5, 1, kDateExact)), 0);
+    }
+    const auto couple = [&](std::uint32_t husband, std::uint32_t wife, std::uint32_t child) {
+      const std::uint32_t family = Fam_NewMarriage(file);
+      Fam_AttachSpouse(file, husband, family, 1, 1);
+      if (wife != 0) Fam_AttachSpouse(file, wife, family, 0, 1);
+      Ind_AddToParents(file, child, family, kParentLinkNatural, 0, 0);
+    };
+    couple(2, 3, 1);
+    couple(4, 5, 2);
+    couple(6, 7, 3);
+    couple(1, 0, 8);
+    Ind_Delete(file, kDeleted);
+    DB_Close(file);
+  }
+
+  FamtoolOutcome Run(const std::vector<std::string>& args) {
+    return RunFamtool(args, Path("famtool.out"), Path("famtool.err"));
+  }
+
+  // The family file is as it was made, byte for byte.
+  void ExpectFamilyUnchanged() const {
+    EXPECT_TRUE(FamtoolReadAll(file_) == bytes_) << "the family file changed";
+  }
+
+  PrinterList list_;
+  std::string file_;
+  std::string bytes_;
+};
+
+TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
+  const FamtoolOutcome list = Run({"render", "--list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::set<std::string> keys;
+  for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
+  EXPECT_EQ(keys, (std::set<std::string>{"ancestor-tree", "pedigree-tree", "descendant-tree"}))
+      << list.out;
+}
+
+// Each kind in each format: a PDF holds the people the view shows, its pages as famtool said and
+// as many of the family as famtool counted; a format the view does not offer writes nothing.
+TEST_F(RenderTest, EveryKindInEveryFormat) {
+  struct Case {
+    const char* view;
+    const char* ind;
+    const char* format;
+    std::set<std::string> shown;  // empty: the view offers no such export
+  };
+  const std::set<std::string> ancestors = {kPeople[0], kPeople[1], kPeople[2], kPeople[3],
+                                           kPeople[4], kPeople[5], kPeople[6]};
+  const Case cases[] = {
+      {"ancestor-tree", "1", "pdf", ancestors},
+      {"pedigree-tree", "1", "pdf", ancestors},
+      {"3", "1", "pdf", ancestors},
+      {"descendant-tree",
+       "4",
+       "pdf",
+       {kPeople[3], kPeople[4], kPeople[1], kPeople[2], kPeople[0], kPeople[7]}},
+      {"ancestor-tree", "1", "text", {}},
+      {"pedigree-tree", "1", "rtf", {}},
+      {"descendant-tree", "4", "csv", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.view) + " as " + c.format);
+    const std::string out = Path(std::string("out.") + c.format);
+    const FamtoolOutcome run =
+        Run({"render", file_, out, "--view", c.view, "--ind", c.ind, "--format", c.format});
+    ExpectFamilyUnchanged();
+    if (c.shown.empty()) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.err.find("offers no export as"), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0].rfind("view ", 0), 0u) << run.out;
+    EXPECT_EQ(lines[1], "pages " + std::to_string(PdfPages(out)));
+    EXPECT_EQ(lines[2], "individuals " + std::to_string(c.shown.size()));
+    EXPECT_EQ(lines[3], "wrote " + out);
+    EXPECT_EQ(NamesIn(PdfText(out)), c.shown);
+    fs::remove(out);
+  }
+}
+
+TEST_F(RenderTest, GenerationsLimitTheTreeWithoutChangingTheFile) {
+  const std::string out = Path("two.pdf");
+  const FamtoolOutcome run =
+      Run({"render", file_, out, "--view", "ancestor-tree", "--ind", "1", "--generations", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("individuals 3\n"), std::string::npos) << run.out;
+  EXPECT_EQ(NamesIn(PdfText(out)), (std::set<std::string>{kPeople[0], kPeople[1], kPeople[2]}));
+  ExpectFamilyUnchanged();
+}
+
+// The user's road: the individual chosen in the frame, the ancestor tree shown and exported with
+// File > Export View > PDF, the file closed (which keeps the chosen individual as the file's
+// current one). famtool, asked for no individual, renders the same view into the same text.
+TEST_F(RenderTest, MenuExportAndRenderWriteTheSameText) {
+  OpenFile(file_);
+  Frame_SetSelection(frame_, 2, 0);
+  Frame_SwitchView(frame_, kViewKindAncestorTree, true, false, false, true, false);
+  ASSERT_NE(State().view_window, nullptr);
+  const std::string menu = Path("menu.pdf");
+  {
+    DialogScript user({[&] { DialogScript::EnterName(menu); }, DialogScript::Nothing});
+    ASSERT_TRUE(Choose(658));
+  }
+  Frame_CloseFile(frame_, true);
+  const std::string menu_text = PdfText(menu);
+  ASSERT_FALSE(NamesIn(menu_text).empty()) << "File > Export View wrote no names";
+
+  const std::string rendered = Path("rendered.pdf");
+  const FamtoolOutcome run = Run({"render", file_, rendered, "--view", "ancestor-tree"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WordsOf(PdfText(rendered)), WordsOf(menu_text));
+  EXPECT_EQ(PdfPages(rendered), PdfPages(menu));
+  EXPECT_EQ(NamesIn(menu_text), (std::set<std::string>{kPeople[1], kPeople[3], kPeople[4]}));
+}
+
+TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
+  const std::string damaged = Path("Damaged.gvx");
+  {
+    std::string bytes = bytes_;
+    for (std::size_t i = 512; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  const std::string damaged_bytes = FamtoolReadAll(damaged);
+  const std::string blocker = Path("blocker");
+  std::ofstream(blocker) << "a file, not a folder";
+  const std::string existing = Path("existing.pdf");
+  std::ofstream(existing) << "kept";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // the output is the second file named
+    std::string out;
+    std::string said;  // part of the message
+  };
+  const std::string out = Path("out.pdf");
+  const std::vector<std::string> tree = {"--view", "ancestor-tree", "--ind", "1"};
+  const auto with = [&](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Case cases[] = {
+      {"unknown kind", {"render", file_, out, "--view", "fan-chart"}, out, "unknown view kind"},
+      {"individual out of range",
+       {"render", file_, out, "--view", "3", "--ind", "99"},
+       out,
+       "no individual 99"},
+      {"deleted individual",
+       {"render", file_, out, "--view", "3", "--ind", "9"},
+       out,
+       "individual 9 was deleted"},
+      {"generations out of range", with({"render", file_, out, "--generations", "100"}, tree), out,
+       "--generations takes"},
+      {"unknown format", with({"render", file_, Path("out.doc")}, tree), Path("out.doc"),
+       "no format for its extension"},
+      {"books", with({"render", file_, out, "--book", "Mine"}, tree), out, "renders no books"},
+      {"output in no folder", with({"render", file_, blocker + "/out.pdf"}, tree),
+       blocker + "/out.pdf", "(error "},
+      {"full disk", with({"--fsize-limit", "1500", "render", file_, out}, tree), out, "(error "},
+      {"output exists", with({"render", file_, existing}, tree), existing, "already exists"},
+      {"damaged file", with({"render", damaged, out}, tree), out, "(error "},
+      {"no such file", with({"render", Path("None.gvx"), out}, tree), out, "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FamtoolOutcome run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("famtool: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    if (c.out == existing) {
+      EXPECT_EQ(FamtoolReadAll(existing), "kept");
+    } else {
+      EXPECT_FALSE(fs::exists(c.out));
+    }
+    ExpectFamilyUnchanged();
+    EXPECT_TRUE(FamtoolReadAll(damaged) == damaged_bytes) << "the damaged file changed";
+  }
+  // Nothing is left beside the files: no journal, no backup, no part of an output.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Family.gvx", "Damaged.gvx", "blocker", "existing.pdf"}));
+}
+
+}  // namespace
