@@ -5,18 +5,9 @@
 #include <string>
 
 #include "app/exchange/backup/backup.h"
-#include "app/exchange/backup/backup_command.h"
-#include "app/exchange/dosimport/dos_import.h"
-#include "app/exchange/gedcom/ged_export.h"
-#include "app/exchange/gedcom/ged_file.h"
-#include "app/exchange/gedcom/ged_import.h"
-#include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
-#include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/compare_dialogs.h"
-#include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/mini_view.h"
-#include "app/exchange/paf/paf_import.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field.h"
@@ -54,13 +45,10 @@ extern "C" std::int32_t CustomTlbrDialog(HWND parent, ToolbarCustomizeRec* recor
 
 namespace {
 
-// The document a GEDCOM append fills, for the file merge that takes the imported data into it.
-FrameDoc* importing_into = nullptr;
-
 // The modules above the shell join here as they land: each view kind's creator, the per-view
-// blocks of the frame record, the book layer's questions, the object layer's agreement and the
-// file exchange. Entries left empty answer neutrally (a view kind without a creator shows no
-// view; a file exchange that is missing says so with error 165).
+// blocks of the frame record, the book layer's questions and the object layer's agreement. The
+// file exchange is called by the program's commands directly. Entries left empty answer neutrally
+// (a view kind without a creator shows no view; the book and object layers agree).
 ShellHooks program_hooks() {
   ShellHooks hooks;
   hooks.FastField_RegisterClass = FastField_RegisterClass;
@@ -77,70 +65,6 @@ ShellHooks program_hooks() {
   View_InstallShellHooks(hooks);
   // The Family Page, view 2, with its record beside the views' records.
   FamPage_InstallShellHooks(hooks);
-  // A GEDCOM file is recognised by its header line, whatever its encoding.
-  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
-  // A GEDCOM file opened (into a new family file) or appended (into the open one); a failed
-  // import leaves the file it was filling as it was before.
-  // Appended, it goes through a temporary family file and the file merge into the open one.
-  hooks.exchange.Ged_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged_path,
-                                 bool append) {
-    importing_into = doc;
-    Ged_Import(file, owner, file, DB_GetPath(file), ged_path, append ? 1 : 0, nullptr, nullptr);
-  };
-  Ged_SetMergeRoute(
-      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
-        return Merge_ImportedFile(importing_into, owner, file, temp_path, name);
-      });
-  // PAF databases, recognised by their individuals file or by the single file's header; opened
-  // into a new family file or appended through a temporary family file and the file merge.
-  hooks.exchange.Paf_IsMultiFile = Paf_IsMultiFile;
-  hooks.exchange.Paf_IsSingleFile = Paf_IsSingleFile;
-  hooks.exchange.Paf_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* path,
-                                 bool multi, bool append) {
-    importing_into = doc;
-    char database[kMaxPath] = {};
-    std::snprintf(database, sizeof database, "%s", path);
-    if (multi) {
-      Paf_ImportMulti(file, owner, file, database, DB_GetPath(file), append ? 1 : 0, nullptr,
-                      nullptr);
-    } else {
-      Paf_ImportSingle(file, owner, file, database, DB_GetPath(file), append ? 1 : 0, nullptr,
-                       nullptr);
-    }
-  };
-  Paf_SetMergeRoute(
-      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
-        return Merge_ImportedFile(importing_into, owner, file, temp_path, name);
-      });
-  // An older DOS-format family file: probed, read, built (appended: through TEMP.GVX and the
-  // file merge into the open file) and its tables freed.
-  DosImport_InstallShellHooks(hooks);
-  DosImport_SetMergeRoute(
-      [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* temp_path, const char* name) {
-        return Merge_ImportedFile(doc, owner, file, temp_path, name);
-      });
-  // Copy/Export and Export View write GEDCOM through the export's option dialog.
-  hooks.exchange.Ged_Export = [](HWND owner, FamilyFile* file, const char* path, int form,
-                                 int flag_field, bool) {
-    Ged_Export(owner, file, path, form, flag_field, nullptr);
-  };
-  hooks.exchange.Ged_ExportToFile = Ged_ExportToFile;
-  // The export into an older family file asks which facts go into its fixed fact slots.
-  hooks.exchange.Ged_MappingBox = [](HWND owner, FamilyFile* file) {
-    return Ged_MappingBox(owner, kMapFileExport, file, nullptr, 0);
-  };
-  // Backups: recognised in the open and restore dialogs, restored, written for the compact
-  // export, and the File menu's Backup with its destination dialog.
-  hooks.exchange.Backup_IsBackupFile = Backup_IsBackupFile;
-  hooks.exchange.Backup_RestoreRun = Backup_RestoreRun;
-  hooks.exchange.Backup_Run = Backup_RunFamilyFile;
-  hooks.exchange.Backup_ToCD = [](HWND frame, FamilyFile** file, const char* path) {
-    return Backup_ToCD(frame, file, path, nullptr, false) ? 1 : 0;
-  };
-  // The family file's companion copies: FBM before a merge, FBP before a paste of individuals,
-  // offered for restoring by the Edit menu while they exist and deleted as the file closes.
-  FamCopy_InstallShellHooks(hooks);
-  FileMerge_InstallShellHooks(hooks);
   hooks.IndNdx_Register = IndNdx_Register;
   hooks.MiniView_Register = MiniView_Register;
   // The More About pages, views 13 to 19, with their record beside the views' records.

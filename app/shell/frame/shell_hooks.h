@@ -1,10 +1,9 @@
 // The one table through which the shell reaches the modules above it (the views, the Family
-// Page, the books, the embedded objects, the file exchange...). The gvx program's entry fills it
-// before start-up; tests fill it with their own stand-ins. An empty entry answers neutrally: a
-// view kind without a creator shows no view, an absent book layer has no current book item and
-// never refuses a switch, an absent object layer always agrees, an absent probe says "not this
-// kind", and an absent import, export, merge, backup or restore raises error 165 (not available),
-// which refuses what was chosen and changes nothing.
+// Page, the books, the embedded objects...). The gvx program's entry fills it before start-up;
+// tests fill it with their own stand-ins. An empty entry answers neutrally: a view kind without a
+// creator shows no view, an absent book layer has no current book item and never refuses a
+// switch, and an absent object layer always agrees. The file exchange is not here: the program
+// on top calls it directly.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,7 @@ struct FrameState;
 
 constexpr int kViewKindCount = 62;  // view kinds 0..61
 
-// Raised for a file exchange whose module is not in this program.
+// Raised for a service whose module is not in this program (the online services).
 constexpr std::int32_t kErrExchangeMissing = 165;
 
 // The routines an edit class of the fast-fill fields is registered with (controls/
@@ -38,58 +37,6 @@ struct ViewCreateContext {
 };
 // The new view window, or null when none was created.
 using ViewCreateFn = HWND (*)(const ViewCreateContext& context);
-
-// The file exchange: the probes that recognise a chosen file's kind, and the imports, exports,
-// merges, backups and restores behind the File menu. Each import builds into `file` (the open
-// file when appending, else the new file of the incoming document `doc`).
-struct ShellExchangeHooks {
-  // An older DOS-format family file: the probe, reading it into the staging tables, building a
-  // family file from them (append: into the open file) and freeing them.
-  bool (*DosImport_Open)(const char* path) = nullptr;
-  void (*DosImport_Run)(const char* path) = nullptr;
-  void (*DosImport_BuildFile)(FrameDoc* doc, HWND owner, FamilyFile* file, bool append,
-                              const char* path) = nullptr;
-  void (*DosImport_FreeTables)() = nullptr;
-  // GEDCOM: the probe, the import and the export in form 8 or 9 of every individual
-  // (flag_field 0) or of those whose yes/no field is set (IND_TEMP_1: the marked individuals);
-  // cd_tree: with the CD tree numbers.
-  bool (*Ged_ProbeFile)(const char* path) = nullptr;
-  void (*Ged_Import)(FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged_path,
-                     bool append) = nullptr;
-  void (*Ged_Export)(HWND owner, FamilyFile* file, const char* path, int form, int flag_field,
-                     bool cd_tree) = nullptr;
-  // The whole file as GEDCOM with the fixed options and no dialog (destination mode 0-5).
-  void (*Ged_ExportToFile)(HWND owner, FamilyFile* file, const char* path, int flag_field,
-                           int mode) = nullptr;
-  // The import-mapping dialog of the version-29 export; true when confirmed.
-  bool (*Ged_MappingBox)(HWND owner, FamilyFile* file) = nullptr;
-  // PAF databases: the two probes, the import of a multi-file database by its folder and base
-  // name (Paf_SplitPath) and of a single file.
-  bool (*Paf_IsMultiFile)(const char* path) = nullptr;
-  bool (*Paf_IsSingleFile)(const char* path) = nullptr;
-  void (*Paf_Import)(FrameDoc* doc, HWND owner, FamilyFile* file, const char* path, bool multi,
-                     bool append) = nullptr;
-  // Backups: the probe of a backup volume header; restoring a backup into a family file path;
-  // writing a compact backup of a family file; the Backup command's routine, which asks the
-  // target itself (0: cancelled or failed).
-  bool (*Backup_IsBackupFile)(const char* path) = nullptr;
-  bool (*Backup_RestoreRun)(HWND owner, const char* target, const char* backup) = nullptr;
-  bool (*Backup_Run)(HWND owner, const char* source, const char* target) = nullptr;
-  int (*Backup_ToCD)(HWND frame, FamilyFile** file, const char* path) = nullptr;
-  // Merges a second family file into the open one (path null: finds the duplicate individuals
-  // within it), attaching the second file's current individual to attach_to when that is not 0;
-  // true when merged.
-  bool (*Merge_Files)(HWND frame, FrameDoc* doc, FamilyFile* file, const char* path,
-                      std::uint32_t attach_to) = nullptr;
-  // The family file's companion copies (which 0: FBM, 1: FBP): whether one exists, the copy
-  // made of the open file (false: it failed, and the user was told), and its removal.
-  bool (*FamCopy_Exists)(FrameDoc* doc, int which) = nullptr;
-  bool (*FamCopy_Make)(HWND frame, FrameDoc* doc, int which) = nullptr;
-  void (*FamCopy_Delete)(FrameDoc* doc, int which) = nullptr;
-  // The copy of kind which put back over the family file (the user is asked first); true when
-  // restored.
-  bool (*FamCopy_Restore)(HWND frame, FrameDoc* doc, int which) = nullptr;
-};
 
 // What the Save View and Edit Saved View dialogs work on and answer.
 struct SaveViewRequest {
@@ -278,7 +225,6 @@ struct ShellHooks {
   void (*IndNdx_Register)() = nullptr;
   // The mini view class, in which a dialog hosts a view window (absent: not registered).
   void (*MiniView_Register)() = nullptr;
-  ShellExchangeHooks exchange;
   ShellCommandHooks commands;
 };
 
@@ -290,5 +236,5 @@ inline void Shell_Run(void (*step)()) {
 // Replaces the table (a copy is kept).
 void Shell_SetHooks(const ShellHooks& hooks);
 const ShellHooks& Shell_Hooks();
-// Raises error 165: the file exchange asked for is not in this program.
+// Raises error 165: the service asked for is not in this program.
 [[noreturn]] void Shell_ExchangeMissing();
