@@ -14,6 +14,7 @@
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/merge/file_merge.h"
 #include "app/exchange/paf/paf_import.h"
+#include "app/familypage/fast_field_lists.h"
 #include "app/program/frame/append.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_commands.h"
@@ -890,9 +891,7 @@ void FamFile_SaveCopy(HWND owner, const char* name) {
     ProgressLevel progress(0, 100, static_cast<int>(kLabelCopying));
     // join (collection submission): the submission data while a CD tree is shown.
     // The copy carries the fast-fill words added since the last view switch.
-    if (Shell_Hooks().FastField_WriteChangedLists != nullptr) {
-      Shell_Hooks().FastField_WriteChangedLists(cur.file);
-    }
+    FastField_WriteChangedLists(cur.file);
     DB_WriteFileVia(owner, &cur.file, cur.file_path.data(), name, 0, nullptr, kWriteCopy);
   });
   if (code != 0 && ErrorLevel(code) > kLevelKept) ErrorLongJmp(code);

@@ -35,6 +35,8 @@
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
 #include "app/program/frame/frame_window.h"
+#include "app/program/frame/view_creators.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
 #include "app/records/fact_display.h"
@@ -116,8 +118,7 @@ class FileCommandsTest : public ::testing::Test {
     Bitmap_Initialize();
     Data_Start();
     Locale_Initialize();
-    Ged_InitModule();  // as gvx's entry does
-    Backup_InitModule();
+    Program_Start();
     // The frame's window classes and bars, as start-up registers them.
     App_StartWindowClasses();
     Help_Initialize();
@@ -147,9 +148,7 @@ class FileCommandsTest : public ::testing::Test {
       if ((style & 0xF) == MB_YESNO) return IDYES;
       return IDOK;
     });
-    ShellHooks hooks;
-    hooks.create_view[kViewFamilyPage] = create_family_page;
-    Shell_SetHooks(hooks);
+    Frame_SetViewStandIn(kViewFamilyPage, create_family_page);
     HMENU menu = Menu_Load(Instance(), Label(50));
     frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, menu,
                         Frame_WndProc, nullptr);
@@ -167,7 +166,7 @@ class FileCommandsTest : public ::testing::Test {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     SetGlobalWnd(nullptr);
-    Shell_SetHooks(ShellHooks{});
+    Frame_ClearViewStandIns();
     set_message_box_answerer(nullptr);
     frame_set_second_copy_program("");
     ErrorClear();

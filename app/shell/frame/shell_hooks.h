@@ -19,12 +19,6 @@ constexpr int kViewKindCount = 62;  // view kinds 0..61
 // Raised for a service whose module is not in this program (the online services).
 constexpr std::int32_t kErrExchangeMissing = 165;
 
-// The routines an edit class of the fast-fill fields is registered with (controls/
-// superclassed_controls.h): each gets the class's superclass index.
-using EditKeyRoutine = LRESULT (*)(int index, HWND window, UINT key, bool down, int repeat,
-                                   UINT flags);
-using EditCharRoutine = void (*)(int index, HWND window, UINT character, LPARAM key_data);
-
 // What a view's creator is given.
 struct ViewCreateContext {
   HWND frame;
@@ -35,8 +29,6 @@ struct ViewCreateContext {
   // The view is not the family file's current book item view.
   bool not_book_item;
 };
-// The new view window, or null when none was created.
-using ViewCreateFn = HWND (*)(const ViewCreateContext& context);
 
 // What the Save View and Edit Saved View dialogs work on and answer.
 struct SaveViewRequest {
@@ -186,13 +178,9 @@ struct ShellCommandHooks {
 };
 
 struct ShellHooks {
-  ViewCreateFn create_view[kViewKindCount] = {};
-  // The per-view blocks of the frame record: made with the record, freed with it.
+  // The per-view blocks of the frame record, made with the record (the program frees them with
+  // the frame).
   void (*init_view_blocks)(FrameState& state) = nullptr;
-  void (*free_view_blocks)(FrameState& state) = nullptr;
-  // The view of old_kind is about to be replaced by one of new_kind (a view that keeps parts of
-  // itself across such a switch learns it here, before its window goes).
-  void (*view_replacing)(FrameState& state, int old_kind, int new_kind) = nullptr;
   // The book layer: whether the view kind's settings are the file's current book item view, and
   // whether a switch may go ahead (0 abandons it).
   bool (*book_view_is_current)(FrameState& state, int kind) = nullptr;
@@ -204,34 +192,12 @@ struct ShellHooks {
   // The embedded-object layer agrees to let the file be replaced or closed (ask: it may ask the
   // user first); false ends the command.
   bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
-  // The fast-fill fields of the Family Page: registers one of their edit classes (start-up; the
-  // superclass index, 0 when it failed), and writes the open file's changed word lists (at every
-  // view switch and before a copy of the file is written). Absent: the classes are not
-  // registered and there are no lists to write.
-  int (*FastField_RegisterClass)(const char* name, EditKeyRoutine key, EditCharRoutine character,
-                                 bool wants_all_keys) = nullptr;
-  void (*FastField_WriteChangedLists)(FamilyFile* file) = nullptr;
   // The Date Calculator over parent, pre-filled from an individual or marriage (record 0: none)
   // with the given birth and event fields and value numbers; absent: the command is the view's.
   int (*DateCalc_Run)(HWND parent, std::uint32_t record, bool is_marriage, unsigned birth_field,
                       unsigned event_field, unsigned birth_index, unsigned event_index) = nullptr;
-  // The views' drawing: the drawing context and its font table, and the box text's metrics,
-  // started and released at their places in start-up's order. Absent: nothing to start.
-  void (*Draw_Init)() = nullptr;
-  void (*BoxText_InitMetrics)() = nullptr;
-  void (*Draw_Term)() = nullptr;
-  // The Index of Individuals' list class, registered at start-up (absent: none). The Index
-  // itself is the command table's IndNdx_Box.
-  void (*IndNdx_Register)() = nullptr;
-  // The mini view class, in which a dialog hosts a view window (absent: not registered).
-  void (*MiniView_Register)() = nullptr;
   ShellCommandHooks commands;
 };
-
-// Runs a step of the table when its module is there.
-inline void Shell_Run(void (*step)()) {
-  if (step != nullptr) step();
-}
 
 // Replaces the table (a copy is kept).
 void Shell_SetHooks(const ShellHooks& hooks);
