@@ -38,6 +38,7 @@
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -285,15 +286,8 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  ShellHooks hooks;
-  hooks.FastField_RegisterClass = FastField_RegisterClass;
-  hooks.FastField_WriteChangedLists = FastField_WriteChangedLists;
-  hooks.Draw_Init = Draw_Init;
-  hooks.BoxText_InitMetrics = BoxText_InitMetrics;
-  hooks.Draw_Term = Draw_Term;
-  View_InstallShellHooks(hooks);
-  FamPage_InstallShellHooks(hooks);
-  FastField_InitModule();
+  Program_Start();
+  const ShellHooks hooks = Program_Hooks();
   BenchGvx_Settings();
   BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
   return s;

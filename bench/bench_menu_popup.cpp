@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program/frame/view_creators.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
@@ -63,8 +65,9 @@ void tap(int key) {
 // program ended.
 Samples RunProgram(const std::string& path) {
   Samples s;
-  ShellHooks hooks;
-  hooks.create_view[kViewFamilyPage] = BenchGvx_StandInFamilyPage;
+  Program_Start();
+  const ShellHooks hooks = Program_Hooks();
+  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
   BenchGvx_Settings();
   const std::string title = fs::path(path).filename().string();
   int step = 0;

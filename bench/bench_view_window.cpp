@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "app/names/style_access.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
@@ -178,13 +180,10 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  ShellHooks hooks;
+  Program_Start();
+  const ShellHooks hooks = Program_Hooks();
   // The Family Page is not what is measured: a plain window stands in for it.
-  hooks.create_view[kViewFamilyPage] = BenchGvx_StandInFamilyPage;
-  hooks.Draw_Init = Draw_Init;
-  hooks.BoxText_InitMetrics = BoxText_InitMetrics;
-  hooks.Draw_Term = Draw_Term;
-  View_InstallShellHooks(hooks);
+  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
   BoxGridOptions& grid = BoxGrid_Defaults();
   grid.rows = 100;
   grid.columns = 100;

@@ -25,7 +25,7 @@ struct DlgItem;
 struct FamilyFile;
 struct FrameDoc;
 struct FrameState;
-struct ShellHooks;
+struct ViewCreateContext;
 
 constexpr std::uint16_t kFamPageMagic = 0x5046;
 constexpr int kFamPageFirstId = 100;
@@ -268,8 +268,9 @@ RECT Tabs_TabBounds(const FamPageState* record, int tab);
 
 // ---- The main window's record of the page.
 
-// The frame's page record (with its two copy areas), made with the frame's view records.
+// The frame's page record (with its two copy areas), made with the frame's view records (or on
+// first use), and freed with them (a page still open goes first).
 FamPageState* FamPage_FrameRecord(FrameState& state);
-// Fills the shell's entries for view 2: the creator and the page record beside the frame's
-// other view records. Runs after the views installed theirs.
-void FamPage_InstallShellHooks(ShellHooks& hooks);
+void FamPage_FreeFrameRecord(FrameState& state);
+// The view switch's creator of view 2, on the frame's page record.
+HWND FamPage_CreateForSwitch(const ViewCreateContext& context);

@@ -748,18 +748,9 @@ std::map<FrameState*, std::unique_ptr<FrameBlock>>& blocks() {
   return map;
 }
 
-void (*views_init)(FrameState&) = nullptr;
-void (*views_free)(FrameState&) = nullptr;
+}  // namespace
 
-void init_blocks(FrameState& state) {
-  // Closing a document makes the frame's record afresh over the same frame: the view records
-  // of the document closed are freed first, or they would be lost.
-  if (state.view_blocks != nullptr && views_free != nullptr) views_free(state);
-  if (views_init != nullptr) views_init(state);
-  FamPage_FrameRecord(state);
-}
-
-void free_blocks(FrameState& state) {
+void FamPage_FreeFrameRecord(FrameState& state) {
   auto& map = blocks();
   if (auto it = map.find(&state); it != map.end()) {
     // A page still open goes first: its window would otherwise outlive its record.
@@ -768,15 +759,12 @@ void free_blocks(FrameState& state) {
     }
     map.erase(it);
   }
-  if (views_free != nullptr) views_free(state);
 }
 
-HWND create_for_switch(const ViewCreateContext& context) {
+HWND FamPage_CreateForSwitch(const ViewCreateContext& context) {
   FamPageState* r = FamPage_FrameRecord(*context.state);
   return r != nullptr ? FamPage_Create(r) : nullptr;
 }
-
-}  // namespace
 
 FamPageState* FamPage_FrameRecord(FrameState& state) {
   auto& slot = blocks()[&state];
@@ -785,13 +773,4 @@ FamPageState* FamPage_FrameRecord(FrameState& state) {
     FamPage_InitRecord(&slot->page, &slot->before, &slot->undo, &state.current);
   }
   return &slot->page;
-}
-
-void FamPage_InstallShellHooks(ShellHooks& hooks) {
-  // Installed twice on one table, the page would otherwise chain to itself.
-  if (hooks.init_view_blocks != init_blocks) views_init = hooks.init_view_blocks;
-  if (hooks.free_view_blocks != free_blocks) views_free = hooks.free_view_blocks;
-  hooks.init_view_blocks = init_blocks;
-  hooks.free_view_blocks = free_blocks;
-  hooks.create_view[2] = create_for_switch;
 }

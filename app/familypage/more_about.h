@@ -35,7 +35,7 @@ struct FamilyFile;
 struct FrameDoc;
 struct FrameState;
 struct FactRowList;
-struct ShellHooks;
+struct ViewCreateContext;
 
 constexpr std::uint16_t kMoreAboutMagic = 0x494D;
 
@@ -218,10 +218,13 @@ void MoreAbout_LayoutPage(HWND container);
 MoreAboutState* MoreAbout_Record(HWND container);
 // The record the main window keeps (made on first use).
 MoreAboutState* MoreAbout_FrameRecord(FrameState& state);
-// Fills the shell's table: the record beside the other views' records, the creators of the form
-// pages and the keeping of the buttons within a group. The notes pages (views 14 and 19) show
-// the notes window, not built yet: join (notes window).
-void MoreAbout_InstallShellHooks(ShellHooks& hooks);
+// Frees the main window's record (a container still open goes first).
+void MoreAbout_FreeFrameRecord(FrameState& state);
+// The view switch's creator of the form pages (views 13, 15-18) on the main window's record.
+HWND MoreAbout_CreateForSwitch(const ViewCreateContext& context);
+// The view of old_kind is about to be replaced by one of new_kind (page_made: a page of this
+// module will be made for it): within a group of pages the buttons stay.
+void MoreAbout_ViewReplacing(FrameState& state, int old_kind, int new_kind, bool page_made);
 // The title strip's text: the individual's name, or the role label and the couple's names, in
 // the page kind's pattern.
 std::string MoreAbout_TitleText(const MoreAboutState* state);

@@ -563,16 +563,15 @@ std::map<FrameState*, std::unique_ptr<MoreAboutState>>& records() {
   return map;
 }
 
-void (*chained_init)(FrameState&) = nullptr;
-void (*chained_free)(FrameState&) = nullptr;
-void (*chained_replace)(FrameState&, int, int) = nullptr;
-
-void init_blocks(FrameState& state) {
-  if (chained_init != nullptr) chained_init(state);
-  MoreAbout_FrameRecord(state);
+bool same_group(int a, int b) {
+  const bool ind_a = a >= 13 && a <= 17, ind_b = b >= 13 && b <= 17;
+  const bool mrg_a = a == 18 || a == 19, mrg_b = b == 18 || b == 19;
+  return (ind_a && ind_b) || (mrg_a && mrg_b);
 }
 
-void free_blocks(FrameState& state) {
+}  // namespace
+
+void MoreAbout_FreeFrameRecord(FrameState& state) {
   auto& map = records();
   if (auto it = map.find(&state); it != map.end()) {
     // A container still open goes first: its window would otherwise outlive its record.
@@ -581,31 +580,21 @@ void free_blocks(FrameState& state) {
     }
     map.erase(it);
   }
-  if (chained_free != nullptr) chained_free(state);
 }
 
-bool same_group(int a, int b) {
-  const bool ind_a = a >= 13 && a <= 17, ind_b = b >= 13 && b <= 17;
-  const bool mrg_a = a == 18 || a == 19, mrg_b = b == 18 || b == 19;
-  return (ind_a && ind_b) || (mrg_a && mrg_b);
-}
-
-HWND create_for_switch(const ViewCreateContext& context) {
+HWND MoreAbout_CreateForSwitch(const ViewCreateContext& context) {
   MoreAboutState* s = MoreAbout_FrameRecord(*context.state);
   if (s == nullptr) return nullptr;
   return MoreAbout_Create(s, context.kind - kMoreFirstView);
 }
 
-void replacing_view(FrameState& state, int old_kind, int new_kind) {
-  if (chained_replace != nullptr) chained_replace(state, old_kind, new_kind);
+void MoreAbout_ViewReplacing(FrameState& state, int old_kind, int new_kind, bool page_made) {
   // Only a page that will be made keeps the buttons: a kind without a creator shows no view, and
   // the buttons would be left behind on the main window.
-  const bool made = new_kind > 0 && new_kind < kViewKindCount &&
-                    Shell_Hooks().create_view[new_kind] == create_for_switch;
-  if (same_group(old_kind, new_kind) && made) MoreAbout_SetFlag(MoreAbout_FrameRecord(state));
+  if (same_group(old_kind, new_kind) && page_made) {
+    MoreAbout_SetFlag(MoreAbout_FrameRecord(state));
+  }
 }
-
-}  // namespace
 
 MoreAboutState* MoreAbout_FrameRecord(FrameState& state) {
   auto& slot = records()[&state];
@@ -614,15 +603,4 @@ MoreAboutState* MoreAbout_FrameRecord(FrameState& state) {
     MoreAbout_InitState(slot.get(), &state.current);
   }
   return slot.get();
-}
-
-void MoreAbout_InstallShellHooks(ShellHooks& hooks) {
-  // Installed twice on one table, the pages would otherwise chain to themselves.
-  if (hooks.init_view_blocks != init_blocks) chained_init = hooks.init_view_blocks;
-  if (hooks.free_view_blocks != free_blocks) chained_free = hooks.free_view_blocks;
-  if (hooks.view_replacing != replacing_view) chained_replace = hooks.view_replacing;
-  hooks.init_view_blocks = init_blocks;
-  hooks.free_view_blocks = free_blocks;
-  hooks.view_replacing = replacing_view;
-  for (int kind : {13, 15, 16, 17, 18}) hooks.create_view[kind] = create_for_switch;
 }

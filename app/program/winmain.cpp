@@ -1,5 +1,8 @@
 #include "app/program/winmain.h"
 
+#include "app/exchange/merge/mini_view.h"
+#include "app/familypage/fast_field.h"
+#include "app/familypage/ind_ndx.h"
 #include "app/names/citation.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
@@ -46,6 +49,8 @@
 #include "app/store/object_store.h"
 #include "app/store/paged_table.h"
 #include "app/store/repair_open.h"
+#include "app/views/box_text.h"
+#include "app/views/draw_ctx.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
 #include "platform/win/focus.h"
@@ -113,12 +118,10 @@ void third_copy() {
 // The fast-fill edit classes, registered by the Family Page's module with the shell's key and
 // character routines.
 void register_fast_field_classes() {
-  const auto register_class = Shell_Hooks().FastField_RegisterClass;
-  if (register_class == nullptr) return;
-  register_class(Label(9), Edit_RouteKey, Edit_FilterChar, true);
-  register_class(Label(10), Edit_RouteKey, Edit_FilterChar, true);
-  register_class(Label(11), nullptr, Edit_TypeOverChar, false);
-  register_class(Label(12), Edit_RouteKey, Edit_FilterChar, true);
+  FastField_RegisterClass(Label(9), Edit_RouteKey, Edit_FilterChar, true);
+  FastField_RegisterClass(Label(10), Edit_RouteKey, Edit_FilterChar, true);
+  FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
+  FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
 }
 
 }  // namespace
@@ -140,7 +143,7 @@ void App_StartWindowClasses() {
   start("InetMenu_Init", InetMenu_Init);
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
-  start("MiniView_Register", [] { Shell_Run(Shell_Hooks().MiniView_Register); });
+  start("MiniView_Register", MiniView_Register);
   start("NFButton_RegisterClass", NFButton_RegisterClass);
   start("Button_RegisterSuper", Button_RegisterSuper);
   start("FlexText_Initialize", FlexText_Initialize);
@@ -180,7 +183,7 @@ void shut_down() {
   release("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(nullptr); });
   release("Help_Uninitialize", Help_Uninitialize);
   release("Bubble_Shutdown", Bubble_Shutdown);
-  release("Draw_Term", [] { Shell_Run(Shell_Hooks().Draw_Term); });
+  release("Draw_Term", Draw_Term);
   // The store's page pool; the program's windows closed its family file.
   release("DB_TermModule", DB_TermModule);
   release("Locale_Uninitialize", Locale_Uninitialize);
@@ -315,13 +318,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Data_Start", Data_Start);
     start("Spin_RegisterClass", Spin_RegisterClass);
     start("ScrollPane_Register", ScrollPane_Register);
-    start("IndNdx_Register", [] { Shell_Run(Shell_Hooks().IndNdx_Register); });
-    start("Draw_Init", [] { Shell_Run(Shell_Hooks().Draw_Init); });
+    start("IndNdx_Register", IndNdx_Register);
+    start("Draw_Init", Draw_Init);
     start("Help_Initialize", Help_Initialize);
     start("FactText_InitBuffer", FactText_InitBuffer);
     start("Fact_InitBuffers", Fact_InitBuffers);
     start("Citation_AllocBuffers", Citation_AllocBuffers);
-    start("BoxText_InitMetrics", [] { Shell_Run(Shell_Hooks().BoxText_InitMetrics); });
+    start("BoxText_InitMetrics", BoxText_InitMetrics);
     start("AppReg_Cleanup", AppReg_Cleanup);
     start("Frame_ShowWithTools", [&] { Frame_ShowWithTools(main, show); });
     start("Splash_End", Splash_End);

@@ -94,15 +94,3 @@ HWND View_CreateForSwitch(const ViewCreateContext& context) {
   }
   return routines->create(view, context.kind, 0);
 }
-
-void View_InstallShellHooks(ShellHooks& hooks) {
-  hooks.init_view_blocks = [](FrameState& state) { View_InitFrameRecords(state); };
-  hooks.free_view_blocks = [](FrameState& state) { View_FreeFrameRecords(state); };
-  for (int kind = 0; kind < kViewKindCount && kind < kViewKindLimit; ++kind) {
-    if (View_KindInfo(kind).family != kFamilyNone) hooks.create_view[kind] = View_CreateForSwitch;
-  }
-  hooks.commands.ExportView_GetFileName = [](HWND owner, int kind, char* path, int size,
-                                             const char* filter) {
-    return ExportView_GetFileName(owner, kind, path, size, filter) != 0;
-  };
-}

@@ -1,12 +1,11 @@
 // The views in the main frame: the frame keeps one view record per family of view kinds in its
-// state (the per-view blocks), so that a view's settings survive switching away and back, and its
-// view switch creates a kind's window on that record through the shell's hook table.
+// state (the per-view blocks), so that a view's settings survive switching away and back, and the
+// program's view switch creates a kind's window on that record (View_CreateForSwitch).
 #pragma once
 
 #include "platform/win/types.h"
 
 struct FrameState;
-struct ShellHooks;
 struct ViewCreateContext;
 struct ViewState;
 
@@ -20,6 +19,3 @@ ViewState* View_FrameRecord(FrameState& state, int kind);
 // The view switch's creator of every kind that runs in the common view window: the family record
 // made to fit the kind, then the kind's create routine. Null for a kind nobody registered.
 HWND View_CreateForSwitch(const ViewCreateContext& context);
-// Fills the frame's entries of the shell's table: the per-view blocks and the creator of every
-// common-view kind.
-void View_InstallShellHooks(ShellHooks& hooks);

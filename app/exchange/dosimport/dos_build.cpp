@@ -54,8 +54,6 @@ constexpr int kPartCitation = 22;
 constexpr std::uint16_t kNotesHeaderTag = 0x544E;
 constexpr std::uint32_t kNotesHeaderSize = 18;
 
-DosMergeRoute merge_route = nullptr;
-
 // Relationship code of a family to the marriage's kind and status.
 constexpr std::array<std::array<int, 2>, 8> kRelationship = {
     {{1, 3}, {2, 3}, {2, 2}, {2, 0}, {2, 6}, {3, 3}, {4, 3}, {6, 3}}};
@@ -436,51 +434,24 @@ void ClearBuildFields() {
 
 }  // namespace
 
-void DosImport_SetMergeRoute(DosMergeRoute route) { merge_route = route; }
-
 int DosImport_BuildFile(FrameDoc* state, HWND window, FamilyFile* target, int via_temp,
                         const char* path) {
-  char temp_path[kMaxPath] = {};
-  FamilyFile* temp = nullptr;
   Build build;
   build.window = window;
   ClearBuildFields();
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     Undo_Begin(target, 0);
-    if (via_temp != 0 && merge_route != nullptr && Ini_GetBool("Options", "ImportUseTempFile", 1)) {
-      File_TempFile(temp_path, "TEMP.GVX");
-      ErrorFrame make;
-      if (make.Run([&] { temp = DB_CreateDefault(temp_path); }) != 0) {
-        ErrorClear();
-        temp = nullptr;
-      }
-    }
-    build.file = temp != nullptr ? temp : target;
+    build.file = target;
     build.Run(path);
     if (via_temp == 0) build.Preferences();
     {
       ProgressLevel progress(80, 100, kLabelFinish);
       Undo_Begin(build.file, 0);
     }
-    if (temp != nullptr) {
-      DB_Commit(temp);
-      DB_Close(temp);
-      temp = nullptr;
-      char folder[kMaxPath] = {};
-      char name[kMaxPath] = {};
-      File_Split(path, folder, name, 0);
-      if (merge_route(state, window, target, temp_path, name) == 0) Error(kErrCancelled, 0);
-    } else if (via_temp == 0) {
-      build.CurrentRecords();
-    }
+    if (via_temp == 0) build.CurrentRecords();
   });
   build.CloseDos();
-  if (temp != nullptr) {
-    ErrorFrame close;
-    if (close.Run([&] { DB_Close(temp); }) != 0) ErrorClear();
-  }
-  if (temp_path[0] != '\0') File_RemoveTempFile(temp_path);
   if (code == 0) return 1;
   if (state != nullptr) Undo_RollBack(target, kRollBackLevel);
   ErrorLongJmp(code == kErrIndividualsFull ? kErrCancelled : code);

@@ -15,7 +15,6 @@
 
 struct FamilyFile;
 struct FrameDoc;
-struct ShellHooks;
 
 constexpr int kErrDosNotDosFile = 106;
 constexpr int kErrDosUnreadable = 107;
@@ -46,24 +45,14 @@ std::uint32_t DosImport_GetCount(int which);
 int DosImport_StoreSubmitter(FamilyFile* file, int set);
 void DosImport_FreeTables();
 
-// The caller's merge of a built temporary family file into its open one: 1 merged, 0 not (the
-// user cancelled or was told why). gvx's entry gives the file merge; without one, or with
-// [Options] ImportUseTempFile off, the build writes straight into the target.
-using DosMergeRoute = int (*)(FrameDoc* state, HWND owner, FamilyFile* target,
-                              const char* temp_path, const char* incoming_name);
-void DosImport_SetMergeRoute(DosMergeRoute route);
-
-// Builds the staged file into target: through "TEMP.GVX" and the merge when via_temp is 1 (and
-// a route is set and the setting allows it), else straight in, with the file's settings and
-// labels stored as preferences of the target. state: the caller's document (may be null); its
-// file is rolled back when the build fails. path: the DOS file, reopened for the notes. Returns
-// 1; raises on failure (a cancelled merge as the silent 101).
+// Builds the staged file into target. via_temp 0: a new family file, with the file's settings
+// and labels stored as its preferences and its current records set; 1: the data is being
+// appended (the program's Append builds into a temporary file and merges that), so the target's
+// preferences are left alone. state: the caller's document (may be null); target is rolled back
+// when the build fails. path: the DOS file, reopened for the notes. Returns 1; raises on failure
+// (a full individuals table as the silent 101).
 int DosImport_BuildFile(FrameDoc* state, HWND window, FamilyFile* target, int via_temp,
                         const char* path);
-
-// Fills the shell's entries of this import (its open and append commands probe every chosen
-// file with DosImport_Open). The merge route is set apart (DosImport_SetMergeRoute).
-void DosImport_InstallShellHooks(ShellHooks& hooks);
 
 // Collects distinct kinds into list (at most 13 entries, count beside it): kinds 1, 8 and 9 are
 // never added; 1 when the list is full, else 0.

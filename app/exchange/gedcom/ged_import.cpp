@@ -283,44 +283,14 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
   ErrorLongJmp(code);
 }
 
-namespace {
-GedMergeRoute merge_route = nullptr;
-}  // namespace
-
-void Ged_SetMergeRoute(GedMergeRoute route) { merge_route = route; }
-
 void Ged_Import(FamilyFile* holder, HWND owner, FamilyFile* file, const char* file_path,
                 const char* ged_path, int temp_file, char* program, std::int32_t* problems) {
-  char temp_path[kMaxPath] = {};
-  if (temp_file && merge_route != nullptr && Ini_GetBool("Options", "ImportUseTempFile", 1)) {
-    File_TempFile(temp_path, "TEMP.GVX");
-  }
-  FamilyFile* temp = temp_path[0] != 0 ? DB_CreateDefault(temp_path) : nullptr;
-  if (temp == nullptr) {
-    // Straight into the target, and the header's fact labels reach the target's facts.
-    const std::int32_t count =
-        Ged_ImportRun(holder, owner, file, file_path, ged_path, nullptr, 0, program, nullptr, "");
-    if (problems != nullptr) *problems = count;
-    return;
-  }
-  // Through TEMP.GVX, merged into the target by the file merge, which puts the target back
-  // from its companion copy when the user cancels.
-  ErrorFrame frame;
-  const ErrorCode code = frame.Run([&] {
-    const std::int32_t count = Ged_ImportRun(nullptr, owner, temp, file_path, ged_path, nullptr, 1,
-                                             program, nullptr, temp_path);
-    DB_Commit(temp);
-    DB_Close(temp);
-    temp = nullptr;
-    char folder[kMaxPath] = {};
-    char name[kMaxPath] = {};
-    File_Split(ged_path, folder, name, 0);
-    if (merge_route(holder, owner, file, temp_path, name) == 0) Error(kErrCancelled, 0);
-    if (problems != nullptr) *problems = count;
-  });
-  if (temp != nullptr) DB_Close(temp);
-  File_RemoveTempFile(temp_path);
-  if (code != 0) ErrorLongJmp(code);
+  // An append goes through a temporary family file and the file merge, which the program's
+  // Append command runs around the import: here the header's fact labels reach the file's facts.
+  (void)temp_file;
+  const std::int32_t count =
+      Ged_ImportRun(holder, owner, file, file_path, ged_path, nullptr, 0, program, nullptr, "");
+  if (problems != nullptr) *problems = count;
 }
 
 std::int32_t Ged_ImportFile(FamilyFile* holder, HWND owner, FamilyFile* file, std::uint32_t* record,

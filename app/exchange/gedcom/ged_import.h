@@ -432,17 +432,12 @@ void GedImp_SetRecordHook(GedImpRecordHook hook);
 // ---- The driver.
 // Imports the GEDCOM file at ged_path into file. holder: the family file rolled back when the
 // import fails (may be null). owner: the window of the dialogs and messages; without one no
-// dialog opens (the stored options are used and every tag is taken). temp_file: the caller
-// wants the import to go through a temporary family file and the file merge. program (at least
-// 32 bytes) receives the source program's name, problems the problem count, when given.
+// dialog opens (the stored options are used and every tag is taken). temp_file: not read (the
+// program's Append imports into a temporary family file of its own with Ged_ImportRun and merges
+// it). program (at least 32 bytes) receives the source program's name, problems the problem
+// count, when given.
 void Ged_Import(FamilyFile* holder, HWND owner, FamilyFile* file, const char* file_path,
                 const char* ged_path, int temp_file, char* program, std::int32_t* problems);
-// The file merge that takes an import's temporary family file (temp_path) into file, with the
-// GEDCOM file's name as the incoming data's name: 1 merged, 0 cancelled or put back. gvx's entry
-// sets it; while none is set every import goes straight into its target.
-using GedMergeRoute = int (*)(FamilyFile* holder, HWND owner, FamilyFile* file,
-                              const char* temp_path, const char* incoming_name);
-void Ged_SetMergeRoute(GedMergeRoute route);
 // Imports a GEDCOM text held in memory (NUL-ended) straight into file, with the mapping of set
 // 28; record (when given) receives the last marriage made, else the last individual.
 std::int32_t Ged_ImportFile(FamilyFile* holder, HWND owner, FamilyFile* file, std::uint32_t* record,

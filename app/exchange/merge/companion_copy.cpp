@@ -6,7 +6,6 @@
 #include "app/names/prefs.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
@@ -114,18 +113,3 @@ bool FamCopy_FbmExists(FrameDoc* doc) { return FamCopy_Exists(doc_path(doc), kFa
 bool FamCopy_FbpExists(FrameDoc* doc) { return FamCopy_Exists(doc_path(doc), kFamCopyPaste); }
 void FamCopy_DeleteFbm(FrameDoc* doc) { FamCopy_Delete(doc_path(doc), kFamCopyMerge); }
 void FamCopy_DeleteFbp(FrameDoc* doc) { FamCopy_Delete(doc_path(doc), kFamCopyPaste); }
-
-void FamCopy_InstallShellHooks(ShellHooks& hooks) {
-  hooks.exchange.FamCopy_Exists = [](FrameDoc* doc, int which) {
-    return FamCopy_Exists(doc_path(doc), which);
-  };
-  hooks.exchange.FamCopy_Make = [](HWND frame, FrameDoc* doc, int which) {
-    return FamCopy_Make(frame, &doc->file, which, doc_path(doc));
-  };
-  hooks.exchange.FamCopy_Delete = [](FrameDoc* doc, int which) {
-    FamCopy_Delete(doc_path(doc), which);
-  };
-  hooks.exchange.FamCopy_Restore = [](HWND, FrameDoc* doc, int which) {
-    return FamCopy_Restore(doc, &doc->file, 1, which);
-  };
-}

@@ -14,7 +14,6 @@
 
 struct FamilyFile;
 struct FrameDoc;
-struct ShellHooks;
 
 constexpr int kFamCopyMerge = 0;  // FBM
 constexpr int kFamCopyPaste = 1;  // FBP
@@ -46,8 +45,3 @@ bool FamCopy_FbmExists(FrameDoc* doc);
 bool FamCopy_FbpExists(FrameDoc* doc);
 void FamCopy_DeleteFbm(FrameDoc* doc);
 void FamCopy_DeleteFbp(FrameDoc* doc);
-
-// Gives the frame's exchange hooks the companion copies: made before a paste (FBP), offered in
-// the Edit menu while they exist (commands 132 and 677, each restore asked first), deleted as the
-// family file closes.
-void FamCopy_InstallShellHooks(ShellHooks& hooks);

@@ -24,7 +24,6 @@
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "app/store/map_cache.h"
 #include "app/store/progress.h"
@@ -513,15 +512,12 @@ int Merge_ImportedFile(FrameDoc* doc, HWND owner, FamilyFile* file, const char* 
                      incoming_name, 0, 0);
 }
 
-void FileMerge_InstallShellHooks(ShellHooks& hooks) {
-  hooks.exchange.Merge_Files = [](HWND frame, FrameDoc* doc, FamilyFile* file, const char* path,
-                                  std::uint32_t attach_to) {
-    // The paste of individuals names the individual the clipboard's root is attached to, and
-    // has made its own companion copy.
-    if (attach_to != 0) {
-      return Merge_Files(frame, doc, file, path, nullptr, nullptr, 1, 0, nullptr, 1, attach_to) ==
-             1;
-    }
-    return Merge_Files(frame, doc, file, path, nullptr, nullptr, 0, 1, nullptr, 0, 0) == 1;
-  };
+bool Merge_FileInto(HWND frame, FrameDoc* doc, FamilyFile* file, const char* path,
+                    std::uint32_t attach_to) {
+  // The paste of individuals names the individual the clipboard's root is attached to, and has
+  // made its own companion copy.
+  if (attach_to != 0) {
+    return Merge_Files(frame, doc, file, path, nullptr, nullptr, 1, 0, nullptr, 1, attach_to) == 1;
+  }
+  return Merge_Files(frame, doc, file, path, nullptr, nullptr, 0, 1, nullptr, 0, 0) == 1;
 }

@@ -19,7 +19,6 @@ struct FamilyFile;
 struct FrameDoc;
 struct MatchContext;
 struct MergeContext;
-struct ShellHooks;
 
 // Progress labels.
 constexpr int kLabelMergeAppend = 232;
@@ -77,6 +76,9 @@ void Merge_SeparateConflicts(MergeContext* context);
 int Merge_ImportedFile(FrameDoc* doc, HWND owner, FamilyFile* file, const char* temp_path,
                        const char* incoming_name);
 
-// The shell's Merge_Files hook: the File menu's append (a chosen file), the paste of individuals
-// (the clipboard file, attached to attach_to) and the duplicate merge (no path).
-void FileMerge_InstallShellHooks(ShellHooks& hooks);
+// The merges the program's commands run: the File menu's append of a family file (a chosen
+// path), the paste of individuals (the clipboard file, its root attached to attach_to, the
+// paste's companion copy made by the caller) and the duplicate search (no path). True when
+// merged.
+bool Merge_FileInto(HWND frame, FrameDoc* doc, FamilyFile* file, const char* path,
+                    std::uint32_t attach_to);

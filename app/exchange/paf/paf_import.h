@@ -39,8 +39,9 @@ void Paf_SplitPath(char* out, const char* path);
 // holder: the family file rolled back on failure (may be null); owner: the owner of the closing
 // message (null: no message); target: the file the data goes into; path: the individuals file of
 // a five-file database (rewritten to its folder plus INDIV2.DAT) or the single file;
-// family_path: the open family file's path, which names the log; via_temp: through TEMP.GVX and
-// the merge when allowed, else straight in (and the target's LDS formats are switched on).
+// family_path: the open family file's path, which names the log; via_temp: the data is being
+// appended (the program's Append reads it into a temporary file and merges that), so the
+// target's LDS formats are left alone; else they are switched on for the new file.
 // first/second (may be null): the two log counters, -1 on failure.
 void Paf_ImportMulti(FamilyFile* holder, HWND owner, FamilyFile* target, char* path,
                      const char* family_path, int via_temp, std::int32_t* first,
@@ -48,13 +49,6 @@ void Paf_ImportMulti(FamilyFile* holder, HWND owner, FamilyFile* target, char* p
 void Paf_ImportSingle(FamilyFile* holder, HWND owner, FamilyFile* target, const char* path,
                       const char* family_path, int via_temp, std::int32_t* first,
                       std::int32_t* second);
-
-// The file merge that takes an import's temporary family file into file with the database's
-// name as the incoming data's name: 1 merged, 0 cancelled. gvx's entry sets it; while none is
-// set every import goes straight into its target.
-using PafMergeRoute = int (*)(FamilyFile* holder, HWND owner, FamilyFile* file,
-                              const char* temp_path, const char* incoming_name);
-void Paf_SetMergeRoute(PafMergeRoute route);
 
 // The importer's fields for the mapping dialog: rows 1 to 14 of the kind table. Next(0) starts
 // again at row 1; after row 14 it answers 0 and the next call starts at row 1 again.

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRollBackLevel = 6;
-PafMergeRoute merge_route = nullptr;
 
 bool SameNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -313,28 +312,19 @@ void PafFile::Read(std::uint64_t offset, void* buffer, std::size_t count) {
   }
 }
 
-void Paf_SetMergeRoute(PafMergeRoute route) { merge_route = route; }
-
 void Paf_RunImport(FamilyFile* holder, HWND owner, FamilyFile* target, const char* db_path,
                    const char* family_path, int via_temp, std::int32_t* first, std::int32_t* second,
                    const std::function<void(PafBuild&)>& build) {
   if (first != nullptr) *first = -1;
   if (second != nullptr) *second = -1;
   PafLog log;
-  char temp_path[kMaxPath] = {};
-  FamilyFile* temp = nullptr;
   int ranges = 0;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     Undo_Begin(target, 0);
     if (!via_temp) Prefs_SetLdsFormats(target, 1);
-    if (via_temp && merge_route != nullptr && Ini_GetBool("Options", "ImportUseTempFile", 1)) {
-      File_TempFile(temp_path, "TEMP.GVX");
-      temp = DB_CreateDefault(temp_path);
-      if (temp == nullptr) temp_path[0] = '\0';
-    }
     PafBuild b;
-    b.file = temp != nullptr ? temp : target;
+    b.file = target;
     b.log = &log;
     b.commit = holder == nullptr || holder != b.file;
     log.Open(db_path, family_path);
@@ -346,26 +336,12 @@ void Paf_RunImport(FamilyFile* holder, HWND owner, FamilyFile* target, const cha
     Undo_Begin(target, 0);
     const std::int32_t counted_first = log.first();
     const std::int32_t counted_second = log.second();
-    if (temp != nullptr) {
-      DB_Commit(temp);
-      DB_Close(temp);
-      temp = nullptr;
-      char folder[kMaxPath] = {};
-      char name[kMaxPath] = {};
-      File_Split(db_path, folder, name, 0);
-      if (merge_route(holder, owner, target, temp_path, name) == 0) Error(kErrCancelled, 0);
-    }
     PafLog_Finish(log, owner, db_path, family_path);
     if (first != nullptr) *first = counted_first;
     if (second != nullptr) *second = counted_second;
   });
   while (ranges-- > 0) WaitBox_End();
   log.Close();
-  if (temp != nullptr) {
-    ErrorFrame closing;
-    (void)closing.Run([&] { DB_Close(temp); });
-  }
-  if (temp_path[0] != '\0') File_RemoveTempFile(temp_path);
   if (code == 0) return;
   if (first != nullptr) *first = -1;
   if (second != nullptr) *second = -1;

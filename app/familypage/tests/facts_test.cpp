@@ -104,10 +104,8 @@ class FactsTest : public FrameFixture {
     FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
     FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
   }
-  void AddHooks(ShellHooks& hooks) override {
-    View_InstallShellHooks(hooks);
-    MoreAbout_InstallShellHooks(hooks);
-  }
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {13, 15, 16, 17, 18}; }
   void SetUp() override {
     FrameFixture::SetUp();
     saved_store_hooks_ = Store_Hooks();

@@ -33,6 +33,7 @@
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
@@ -88,12 +89,8 @@ class FamilyPageFixture : public FrameFixture {
     FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
     FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
   }
-  void AddHooks(ShellHooks& hooks) override {
-    View_InstallShellHooks(hooks);
-    FamPage_InstallShellHooks(hooks);
-    // File > Preferences runs the dialog library's sheet, as gvx installs it.
-    hooks.commands.Preferences_Run = Preferences_Run;
-  }
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {kViewFamilyPage}; }
   void SetUp() override {
     Draw_Init();
     FrameFixture::SetUp();

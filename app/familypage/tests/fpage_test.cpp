@@ -146,14 +146,8 @@ class FamilyPageTest : public FrameFixture {
     FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
     IndNdx_Register();
   }
-  void AddHooks(ShellHooks& hooks) override {
-    View_InstallShellHooks(hooks);
-    FamPage_InstallShellHooks(hooks);
-    // F2 over the frame's document, as gvx installs it.
-    hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool spouse, bool without) {
-      return IndNdx_FrameBox(&state.current, spouse, without);
-    };
-  }
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {kViewFamilyPage}; }
   void SetUp() override {
     Draw_Init();
     FrameFixture::SetUp();

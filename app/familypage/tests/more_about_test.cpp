@@ -105,10 +105,8 @@ class MoreAboutTest : public FrameFixture {
     FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
     FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
   }
-  void AddHooks(ShellHooks& hooks) override {
-    View_InstallShellHooks(hooks);
-    MoreAbout_InstallShellHooks(hooks);
-  }
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {13, 15, 16, 17, 18}; }
   void SetUp() override {
     FrameFixture::SetUp();
     // The undo steps write their labels into menus as the program has them do.

@@ -85,10 +85,6 @@ TEST(RandomEditLog, HeadsAndCompanionPaths) {
 
 class RandomEditTest : public FamilyPagePeopleTest {
  protected:
-  void AddHooks(ShellHooks& hooks) override {
-    FamilyPagePeopleTest::AddHooks(hooks);
-    hooks.commands.RandomEdit_Run = RandomEdit_Run;
-  }
   void TearDown() override {
     Ini_PutString("RandomEdit", nullptr, nullptr);
     FamilyPagePeopleTest::TearDown();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/file_merge.h"
 #include "app/names/master_source.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
@@ -49,7 +51,6 @@ constexpr unsigned kAskPasteNow = 16217;
 constexpr unsigned kViewNames = 1248;
 constexpr int kCopyLabel = 6754;
 constexpr int kCopyVersion = 36;
-constexpr int kFbpCopy = 1;
 constexpr int kNameFormat = 0;
 
 std::string clipboard_override;
@@ -260,9 +261,9 @@ void Frame_PasteIndividuals(HWND frame, HWND view, FamilyFile* file) {
   }
   if (!confirm_paste(frame, file, content, target, kind)) return;
 
-  const ShellExchangeHooks& x = Shell_Hooks().exchange;
-  if (x.FamCopy_Make == nullptr || x.Merge_Files == nullptr) Shell_ExchangeMissing();
-  if (!x.FamCopy_Make(frame, &state->current, kFbpCopy)) return;
+  if (!FamCopy_Make(frame, &state->current.file, kFamCopyPaste, state->current.file_path.data())) {
+    return;
+  }
   if (target == 0) {
     target = view != nullptr
                  ? static_cast<std::uint32_t>(Window_SendMessage(view, kMsgViewCreateInFocus, 0, 0))
@@ -270,7 +271,7 @@ void Frame_PasteIndividuals(HWND frame, HWND view, FamilyFile* file) {
     if (target == 0) return;
     Ind_SetSex(file, target, IND_SEX, content.sex);
   }
-  x.Merge_Files(frame, &state->current, file, path.c_str(), target);
+  Merge_FileInto(frame, &state->current, file, path.c_str(), target);
   if (kind == kViewFamilyPage && target < Ind_Limit(file) && Ind_IsLive(file, target)) {
     state->current.current_ind = target;
   }

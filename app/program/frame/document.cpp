@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/exchange/merge/companion_copy.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/file_dialog.h"
 #include "app/program/frame/view_switch.h"
@@ -33,12 +34,8 @@ std::unique_ptr<gvx::storage::File> held_file;
 std::string held_path;
 
 void delete_companion_copies(FrameDoc& doc) {
-  const ShellExchangeHooks& x = Shell_Hooks().exchange;
-  for (int which : {0, 1}) {
-    if (x.FamCopy_Exists != nullptr && x.FamCopy_Delete != nullptr &&
-        x.FamCopy_Exists(&doc, which)) {
-      x.FamCopy_Delete(&doc, which);
-    }
+  for (int which : {kFamCopyMerge, kFamCopyPaste}) {
+    if (FamCopy_Exists(doc.file_path.data(), which)) FamCopy_Delete(doc.file_path.data(), which);
   }
 }
 

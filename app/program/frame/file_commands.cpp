@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/exchange/backup/backup.h"
+#include "app/exchange/backup/backup_command.h"
+#include "app/exchange/dosimport/dos_import.h"
+#include "app/exchange/gedcom/ged_file.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
@@ -128,10 +132,8 @@ int Frame_RunBackup(HWND frame, FrameState& state) {
   if (doc.file == nullptr) return 0;
   if (!objects_agree(state, true) || !book_leave_check(state)) return 0;
   Undo_Begin(doc.file, 0);
-  const auto& x = Shell_Hooks().exchange;
-  if (x.Backup_ToCD == nullptr) Shell_ExchangeMissing();
   // join (objects): the clipboard object is handed over; join (books): the book item returns.
-  return x.Backup_ToCD(frame, &doc.file, doc.file_path.data());
+  return Backup_ToCD(frame, &doc.file, doc.file_path.data(), nullptr, false) ? 1 : 0;
 }
 
 namespace {
@@ -263,13 +265,10 @@ OpenDefaultProbe Frame_ProbeDefault(const std::string& path, bool removable_allo
     return OpenDefaultProbe::kFamilyFile;
   }
   if (File_CheckExt(path.c_str(), Label(kLabelFbk))) return OpenDefaultProbe::kCloseBackup;
-  const ShellExchangeHooks& x = Shell_Hooks().exchange;
   const char* p = path.c_str();
-  if (x.Backup_IsBackupFile != nullptr && x.Backup_IsBackupFile(p)) {
-    return OpenDefaultProbe::kBackup;
-  }
-  if (x.Ged_ProbeFile != nullptr && x.Ged_ProbeFile(p)) return OpenDefaultProbe::kGedcom;
-  if (x.DosImport_Open != nullptr && x.DosImport_Open(p)) return OpenDefaultProbe::kDosFile;
+  if (Backup_IsBackupFile(p)) return OpenDefaultProbe::kBackup;
+  if (Ged_ProbeFile(p)) return OpenDefaultProbe::kGedcom;
+  if (DosImport_Open(p) != 0) return OpenDefaultProbe::kDosFile;
   return OpenDefaultProbe::kAsk;
 }
 

@@ -5,6 +5,17 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/exchange/backup/backup.h"
+#include "app/exchange/backup/backup_command.h"
+#include "app/exchange/dosimport/dos_import.h"
+#include "app/exchange/gedcom/ged_export.h"
+#include "app/exchange/gedcom/ged_file.h"
+#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_mapping.h"
+#include "app/exchange/merge/file_merge.h"
+#include "app/exchange/paf/paf_import.h"
+#include "app/familypage/fast_field_lists.h"
+#include "app/program/frame/append.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
@@ -154,36 +165,33 @@ FamilyFile* open_family_file(HWND owner, const std::string& path, bool warn_read
   return file;
 }
 
-const ShellExchangeHooks& exchange() { return Shell_Hooks().exchange; }
-
-bool probe(bool (*fn)(const char*), const char* path) { return fn != nullptr && fn(path); }
-
 // The file kinds other than family files, in their probing order; the first that claims the file
-// handles it. 1 accepts, 0 refuses, -1: no kind claimed it.
+// handles it. 1 accepts, 0 refuses, -1: no kind claimed it. Appended into an open file, the file
+// is read into a temporary family file and merged (Frame_AppendImport).
 int probe_other_kinds(HWND owner, HWND frame, FrameState& state, const char* name, bool append) {
-  const ShellExchangeHooks& x = exchange();
   FrameDoc& cur = state.current;
   FrameDoc& in = state.incoming;
   const bool into_open = append && cur.file != nullptr;
-  if (probe(x.DosImport_Open, name)) {
-    if (x.DosImport_Run == nullptr || x.DosImport_BuildFile == nullptr) Shell_ExchangeMissing();
-    x.DosImport_Run(name);
+  if (DosImport_Open(name) != 0) {
+    DosImport_Run(name);
     if (into_open) {
-      x.DosImport_BuildFile(&cur, owner, cur.file, true, name);
+      ErrorFrame appending;
+      const ErrorCode code =
+          appending.Run([&] { Frame_AppendImport(owner, &cur, AppendSource::kDos, name); });
+      DosImport_FreeTables();
+      if (code != 0) ErrorLongJmp(code);
       cur.changed = true;
-      if (x.DosImport_FreeTables != nullptr) x.DosImport_FreeTables();
       return 1;
     }
     kept_source = name;
     set_path(in.import_path, name);
     FileDlg_Run(frame, owner, kFdNested | kFdNewFile | kFdBuildFromDos);
-    if (x.DosImport_FreeTables != nullptr) x.DosImport_FreeTables();
+    DosImport_FreeTables();
     return in.file != nullptr ? 1 : 0;
   }
-  if (probe(x.Ged_ProbeFile, name)) {
+  if (Ged_ProbeFile(name)) {
     if (into_open) {
-      if (x.Ged_Import == nullptr) Shell_ExchangeMissing();
-      x.Ged_Import(&cur, owner, cur.file, name, true);
+      Frame_AppendImport(owner, &cur, AppendSource::kGedcom, name);
       cur.changed = true;
       return 1;
     }
@@ -191,11 +199,11 @@ int probe_other_kinds(HWND owner, HWND frame, FrameState& state, const char* nam
     FileDlg_Run(frame, owner, kFdNested | kFdNewFile | kFdImportGedcom);
     return in.file != nullptr ? 1 : 0;
   }
-  const bool multi = probe(x.Paf_IsMultiFile, name);
-  if (multi || probe(x.Paf_IsSingleFile, name)) {
+  const bool multi = Paf_IsMultiFile(name);
+  if (multi || Paf_IsSingleFile(name)) {
     if (into_open) {
-      if (x.Paf_Import == nullptr) Shell_ExchangeMissing();
-      x.Paf_Import(&cur, owner, cur.file, name, multi, true);
+      Frame_AppendImport(owner, &cur, multi ? AppendSource::kPafMulti : AppendSource::kPafSingle,
+                         name);
       cur.changed = true;
       return 1;
     }
@@ -204,7 +212,7 @@ int probe_other_kinds(HWND owner, HWND frame, FrameState& state, const char* nam
                 kFdNested | kFdNewFile | (multi ? kFdImportPafMulti : kFdImportPafSingle));
     return in.file != nullptr ? 1 : 0;
   }
-  if (probe(x.Backup_IsBackupFile, name)) {
+  if (Backup_IsBackupFile(name)) {
     kept_source = name;
     FileDlg_Run(frame, owner, kFdNested | kFdNewFile | kFdRestoreInto);
     return in.file != nullptr ? 1 : 0;
@@ -225,8 +233,7 @@ int open_chosen(HWND owner, HWND frame, FrameState& state, const char* name, boo
   FrameDoc& cur = state.current;
   FrameDoc& in = state.incoming;
   if (append && cur.file != nullptr) {
-    if (exchange().Merge_Files == nullptr) Shell_ExchangeMissing();
-    return exchange().Merge_Files(frame, &cur, cur.file, name, 0) ? 1 : 0;
+    return Merge_FileInto(frame, &cur, cur.file, name, 0) ? 1 : 0;
   }
   set_path(in.data_folder, FileDlg_FolderOf(name));
   set_path(in.file_path, name);
@@ -257,24 +264,26 @@ constexpr std::uint32_t kFdImports =
 // (nor a journal that would refuse the next try), and a file the user agreed to replace stays
 // whole until the new one takes its place.
 void import_into_new(HWND owner, FrameDoc& in, const std::string& name, std::uint32_t flags) {
-  const ShellExchangeHooks& x = exchange();
   PartFile part(name);
   FamilyFile* made = part.Create();
   // The import names the family file it fills (its closing message, a log beside it) by the
   // document's path, not by the part's.
   set_path(in.file_path, name);
   if (flags & kFdImportGedcom) {
-    if (x.Ged_Import == nullptr) Shell_ExchangeMissing();
-    x.Ged_Import(&in, owner, made, kept_source.c_str(), false);
+    Ged_Import(made, owner, made, in.file_path.data(), kept_source.c_str(), 0, nullptr, nullptr);
   }
   if (flags & kFdBuildFromDos) {
-    if (x.DosImport_BuildFile == nullptr || x.DosImport_Run == nullptr) Shell_ExchangeMissing();
-    if (flags & kFdFromCurrent) x.DosImport_Run(in.import_path.data());
-    x.DosImport_BuildFile(&in, owner, made, false, in.import_path.data());
+    if (flags & kFdFromCurrent) DosImport_Run(in.import_path.data());
+    DosImport_BuildFile(&in, owner, made, 0, in.import_path.data());
   }
   if (flags & (kFdImportPafMulti | kFdImportPafSingle)) {
-    if (x.Paf_Import == nullptr) Shell_ExchangeMissing();
-    x.Paf_Import(&in, owner, made, kept_source.c_str(), (flags & kFdImportPafMulti) != 0, false);
+    char database[kMaxPath] = {};
+    std::snprintf(database, sizeof database, "%s", kept_source.c_str());
+    if (flags & kFdImportPafMulti) {
+      Paf_ImportMulti(made, owner, made, database, in.file_path.data(), 0, nullptr, nullptr);
+    } else {
+      Paf_ImportSingle(made, owner, made, database, in.file_path.data(), 0, nullptr, nullptr);
+    }
   }
   part.Close();
   if (FileDlg_Exists(name)) {
@@ -319,13 +328,11 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
       }
     }
   }
-  const ShellExchangeHooks& x = exchange();
   if ((flags & kFdOffersGedcom) && (type == 8 || type == 9)) {
-    if (x.Ged_Export == nullptr) Shell_ExchangeMissing();
-    x.Ged_Export(owner, cur.file, name.c_str(), type, 0, cur.cd_tree_mode);
+    Ged_Export(owner, cur.file, name.c_str(), type, 0, nullptr);
   } else if ((flags & kFdOldVersions) && type == 1) {
-    if (x.Ged_MappingBox == nullptr) Shell_ExchangeMissing();
-    if (x.Ged_MappingBox(owner, cur.file)) {
+    // The export into an older family file asks which facts go into its fixed fact slots.
+    if (Ged_MappingBox(owner, kMapFileExport, cur.file, nullptr, 0)) {
       const std::string made = private_temp_name(Label(kLabelGvx));
       FamilyFile* target = DB_Create(made.c_str(), 0, 29, 0);
       DB_Append(cur.file, target, 237, 29);
@@ -346,8 +353,7 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
   }
   if (flags & kFdImports) import_into_new(owner, in, name, flags);
   if (flags & kFdRestoreInto) {
-    if (x.Backup_RestoreRun == nullptr) Shell_ExchangeMissing();
-    if (x.Backup_RestoreRun(owner, name.c_str(), kept_source.c_str())) {
+    if (Backup_RestoreRun(owner, name.c_str(), kept_source.c_str())) {
       in.file = open_family_file(owner, name, true);
       in.imported = true;
     }
@@ -853,8 +859,8 @@ int FileDlg_OnFileNameOK(HWND dialog, std::uint32_t flags, char* name, int size,
         continue;
       }
     }
-    if ((flags & kFdOpen) && exchange().DosImport_FreeTables != nullptr) {
-      exchange().DosImport_FreeTables();
+    if (flags & kFdOpen) {
+      DosImport_FreeTables();
     }
     if (in.file != nullptr) {
       if ((flags & kFdWriteCopy) && cur.file == nullptr) return 1;
@@ -907,9 +913,7 @@ void FamFile_SaveCopy(HWND owner, const char* name) {
     ProgressLevel progress(0, 100, static_cast<int>(kLabelCopying));
     // join (collection submission): the submission data while a CD tree is shown.
     // The copy carries the fast-fill words added since the last view switch.
-    if (Shell_Hooks().FastField_WriteChangedLists != nullptr) {
-      Shell_Hooks().FastField_WriteChangedLists(cur.file);
-    }
+    FastField_WriteChangedLists(cur.file);
     DB_WriteFileVia(owner, &cur.file, cur.file_path.data(), name, 0, nullptr, kWriteCopy);
   });
   if (code != 0 && ErrorLevel(code) > kLevelKept) ErrorLongJmp(code);
@@ -930,12 +934,10 @@ void FamFile_ExportVersion(HWND owner, HWND view, FamilyFile* file, const char* 
     Window_SendMessage(view, kMsgViewMarkShown, IND_TEMP_1, 0);
   }
   if (type == 8 || type == 9) {
-    if (exchange().Ged_Export == nullptr) Shell_ExchangeMissing();
-    exchange().Ged_Export(owner, file, name, type, IND_TEMP_1, false);
+    Ged_Export(owner, file, name, type, IND_TEMP_1, nullptr);
     return;
   }
   const bool compact = type == 10;
-  if (compact && exchange().Backup_Run == nullptr) Shell_ExchangeMissing();
   // 3. The target is made in the private folder and replaces the chosen file when whole.
   const std::string made = private_temp_name(Label(kLabelGvx));
   FamilyFile* target = nullptr;
@@ -958,7 +960,7 @@ void FamFile_ExportVersion(HWND owner, HWND view, FamilyFile* file, const char* 
     if (compact) {
       ProgressLevel progress(50, 100, 0);
       const std::string packed = private_temp_name(Label(kLabelFbc));
-      const bool written = exchange().Backup_Run(owner, made.c_str(), packed.c_str());
+      const bool written = Backup_RunFamilyFile(owner, made.c_str(), packed.c_str());
       DB_FileSystem()->Remove(made);
       if (!written) Error(kErrSilent, 0);
       replace_with(owner, packed, name);

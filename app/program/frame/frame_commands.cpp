@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/exchange/merge/companion_copy.h"
 #include "app/names/prefs_locale.h"
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/frame_window.h"
@@ -348,8 +349,10 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       return true;
     case 132:
     case 677:
-      if (const auto restore = Shell_Hooks().exchange.FamCopy_Restore) {
-        if (file != nullptr) restore(frame, &doc, id == 132 ? 0 : 1);
+      // Offered by the Edit menu only while the copy is there; asked first.
+      if (const int which = id == 132 ? kFamCopyMerge : kFamCopyPaste;
+          file != nullptr && FamCopy_Exists(doc.file_path.data(), which)) {
+        FamCopy_Restore(&doc, &doc.file, 1, which);
       }
       return true;
     case 133:

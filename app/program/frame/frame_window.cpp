@@ -10,6 +10,7 @@
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/menu_state.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/internet/contribute.h"
 #include "app/records/ind_links.h"
@@ -236,7 +237,7 @@ void on_destroy(HWND frame) {
     }
     History_Destroy(&state->current);
     // join (objects): the program-folder work file goes when this is the only running copy.
-    if (Shell_Hooks().free_view_blocks != nullptr) Shell_Hooks().free_view_blocks(*state);
+    Frame_FreeViewBlocks(*state);
     for (HBRUSH* brush : {&state->fampage_brush, &state->readonly_brush, &state->private_brush}) {
       if (*brush != nullptr) DeleteObject(*brush);
       *brush = nullptr;

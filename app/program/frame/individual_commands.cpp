@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/exchange/merge/file_merge.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
@@ -300,7 +301,6 @@ void merge(HWND frame, FrameState& state) {
   }
   if (MsgBox_StringId(frame, kMsgMergeNow, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   send_view(state, kMsgViewSuspend);
-  const auto merge_files = shell().exchange.Merge_Files;
   ErrorFrame error_frame;
   const ErrorCode code = error_frame.Run([&] {
     if (doc.cd_tree_mode) {
@@ -308,7 +308,7 @@ void merge(HWND frame, FrameState& state) {
       // which then shows the Kithseek report of the merge (view 22).
       return;
     }
-    if (merge_files != nullptr) merge_files(frame, &doc, doc.file, nullptr, 0);
+    Merge_FileInto(frame, &doc, doc.file, nullptr, 0);
   });
   if (code != 0) ErrorClear();
 }

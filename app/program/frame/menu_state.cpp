@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/exchange/merge/companion_copy.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/command_road.h"
 #include "app/program/frame/copy_paste.h"
@@ -191,8 +192,7 @@ void file_rules(const MenuTerms& t, HMENU m) {
 }
 
 bool companion_copy_exists(FrameState& state, int which) {
-  const auto exists = Shell_Hooks().exchange.FamCopy_Exists;
-  return state.current.file != nullptr && exists != nullptr && exists(&state.current, which);
+  return state.current.file != nullptr && FamCopy_Exists(state.current.file_path.data(), which);
 }
 
 void edit_rules(const MenuTerms& t, HMENU m) {

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/familypage/fast_field_lists.h"
 #include "app/names/prefs.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
@@ -118,9 +120,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   }
 
   // The fast-fill lists catch up: what was added to them since the last switch is written.
-  if (doc.file != nullptr && Shell_Hooks().FastField_WriteChangedLists != nullptr) {
-    Shell_Hooks().FastField_WriteChangedLists(doc.file);
-  }
+  if (doc.file != nullptr) FastField_WriteChangedLists(doc.file);
   StatusBar_ClearAll(doc.status_bar, 0);
   if (kind != state.view) {
     Tbar_SetView(doc.tool_bar, kind);
@@ -133,9 +133,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
 
   if (state.view_window != nullptr) {
     // Between two individual pages, or the two marriage pages, the pages keep their buttons.
-    if (Shell_Hooks().view_replacing != nullptr) {
-      Shell_Hooks().view_replacing(state, state.prev_view, kind);
-    }
+    Frame_ViewReplacing(state, state.prev_view, kind);
     Window_Destroy(&state.view_window);
   }
   state.focus_window = nullptr;
@@ -151,7 +149,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
       SendMessage(frame, WM_COMMAND, 20, 0);
       // join (Kithseek): the start wizard, which may switch to the Kithseek report view.
     }
-    if (ViewCreateFn create = Shell_Hooks().create_view[kind]) {
+    {
       ViewCreateContext context{};
       context.frame = frame;
       context.state = &state;
@@ -159,7 +157,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
       context.not_book_item = !new_book;
       context.editing_allowed =
           doc.file != nullptr && !DB_IsReadOnly(doc.file) && !is_privatized(doc.file) && !new_book;
-      created = create(context);
+      created = Frame_CreateView(context);
       state.view_window = created;
       if (created != nullptr && is_individual_facts_page(kind)) state.last_ind_page = kind;
       if (created != nullptr && is_marriage_facts_page(kind)) state.last_mrg_page = kind;

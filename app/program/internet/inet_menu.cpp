@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "app/exchange/gedcom/ged_export.h"
 #include "app/names/prefs.h"
 #include "app/program/internet/contribute.h"
 #include "app/shell/feature_switches.h"
@@ -476,9 +477,7 @@ int InetMenu_RunUpload(HWND main, HWND view_window, const char* program_line, bo
       Frame_GetFilePathOf(main, path);
       exported = export_name(path);
       if (exported.empty()) Error(kErrFileOther, 0);
-      const auto export_file = Shell_Hooks().exchange.Ged_ExportToFile;
-      if (export_file == nullptr) Shell_ExchangeMissing();
-      export_file(main, file, exported.c_str(), 0, kGedDestinationUpload);
+      Ged_ExportToFile(main, file, exported.c_str(), 0, kGedDestinationUpload);
       argv.push_back(exported);
     }
     // 3. The program starts with its argument vector; it deletes the export when done.

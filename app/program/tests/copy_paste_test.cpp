@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/file_merge.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
@@ -28,7 +30,6 @@
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
@@ -57,15 +58,31 @@ std::string year(FamilyFile* file, std::uint32_t ind) {
 
 class CopyPasteTest : public FrameFixture {
  protected:
-  void AddHooks(ShellHooks& hooks) override {
+  // The real paste: the companion copy and the file merge, whose comparison of the pasted root
+  // with the individual it lands on is answered here (merged) and counted; every other question
+  // of the merge goes on without a dialog.
+  void SetUp() override {
+    FrameFixture::SetUp();
     merges = 0;
     merged_to = 0;
-    hooks.exchange.FamCopy_Make = [](HWND, FrameDoc*, int) { return true; };
-    hooks.exchange.Merge_Files = [](HWND, FrameDoc*, FamilyFile*, const char*, std::uint32_t to) {
+    FileMergeUi ui;
+    ui.compare = [](MergeContext*, std::uint32_t, std::uint32_t individual, std::uint32_t* flags) {
       ++merges;
-      merged_to = to;
-      return true;
+      merged_to = individual;
+      *flags = 0;
+      return 1;
     };
+    ui.decide = [](MergeContext*, MatchContext*, int) { return 1; };
+    ui.sources = [](MergeContext*, int) { return 1; };
+    ui.likely = [](MergeContext*, MatchContext*) { return 1; };
+    ui.unmatched = [](MergeContext*) { return 1; };
+    ui.complete = [](HWND, MergeContext*, MatchContext*) {};
+    ui.pick = [](HWND, MergeContext*, std::uint32_t) { return 0u; };
+    FileMerge_SetUi(&ui);
+  }
+  void TearDown() override {
+    FileMerge_SetUi(nullptr);
+    FrameFixture::TearDown();
   }
   // Six generations of families with two to three children each, everyone named after their
   // number and born in a year of their own; some marry twice.
@@ -339,6 +356,9 @@ TEST_F(CopyPasteTest, PasteAsksWhatFitsAndMergesOnlyOnYes) {
       EXPECT_TRUE(Says(said[i], c.said[i])) << label << ": " << said[i];
     }
     EXPECT_EQ(merges, c.merged ? 1 : 0) << label;
+    // The file as it was before the paste is kept beside it, for Edit > Restore.
+    EXPECT_EQ(FamCopy_Exists(path.c_str(), kFamCopyPaste), c.merged) << label;
+    FamCopy_Delete(path.c_str(), kFamCopyPaste);
     if (c.merged) {
       EXPECT_EQ(merged_to, c.target != 0 ? c.target : 6u) << label;
     }

@@ -24,14 +24,24 @@
 #include <thread>
 #include <vector>
 
+#include "app/exchange/backup/backup.h"
+#include "app/exchange/backup/backup_command.h"
+#include "app/exchange/dosimport/tests/support/dos_writer.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/file_merge.h"
+#include "app/exchange/merge/merge_dialogs.h"
+#include "app/exchange/paf/tests/support/paf_writer.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
 #include "app/program/frame/frame_window.h"
+#include "app/program/frame/view_creators.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
+#include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
@@ -57,6 +67,7 @@
 #include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
+#include "wrapper/files.h"
 #include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
@@ -64,6 +75,7 @@
 #include "wrapper/locale.h"
 #include "wrapper/running_copies.h"
 #include "wrapper/string_res.h"
+#include "wrapper/temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +120,7 @@ class FileCommandsTest : public ::testing::Test {
     Bitmap_Initialize();
     Data_Start();
     Locale_Initialize();
-    Ged_InitModule();  // as gvx's entry does
+    Program_Start();
     // The frame's window classes and bars, as start-up registers them.
     App_StartWindowClasses();
     Help_Initialize();
@@ -138,9 +150,7 @@ class FileCommandsTest : public ::testing::Test {
       if ((style & 0xF) == MB_YESNO) return IDYES;
       return IDOK;
     });
-    ShellHooks hooks;
-    hooks.create_view[kViewFamilyPage] = create_family_page;
-    Shell_SetHooks(hooks);
+    Frame_SetViewStandIn(kViewFamilyPage, create_family_page);
     HMENU menu = Menu_Load(Instance(), Label(50));
     frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, menu,
                         Frame_WndProc, nullptr);
@@ -158,7 +168,7 @@ class FileCommandsTest : public ::testing::Test {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     SetGlobalWnd(nullptr);
-    Shell_SetHooks(ShellHooks{});
+    Frame_ClearViewStandIns();
     set_message_box_answerer(nullptr);
     frame_set_second_copy_program("");
     ErrorClear();
@@ -294,44 +304,44 @@ TEST_F(FileCommandsTest, OpenDefaultTakesItsCandidateAndProbesItInOrder) {
   }
   SetOption("LastFile", true);
 
-  // The probes: family files by their extension, the rest by the file exchange's probes in the
-  // order backup, GEDCOM, DOS format; the first that claims the file wins.
-  ShellHooks hooks = Shell_Hooks();
-  hooks.exchange.Backup_IsBackupFile = [](const char* p) {
-    return std::strstr(p, "bk") != nullptr;
-  };
-  hooks.exchange.Ged_ProbeFile = [](const char* p) { return std::strstr(p, "ged") != nullptr; };
-  hooks.exchange.DosImport_Open = [](const char* p) { return std::strstr(p, "dos") != nullptr; };
-  Shell_SetHooks(hooks);
+  // The probes: family files by their extension, the rest by what the file exchange finds in
+  // them, in the order backup, GEDCOM, DOS format; the first that claims the file wins.
+  const std::string family = Path("Smith.gvx");
+  MakeFile(family, 3);
+  const std::string backup = Path("bk.ged");  // a backup, whatever its name says
+  ASSERT_TRUE(Backup_RunFamilyFile(nullptr, family.c_str(), backup.c_str()));
+  const std::string gedcom = Path("tree.ged");
+  std::ofstream(gedcom) << "0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n1 NAME Ann /Roe/\n0 TRLR\n";
+  const std::string gedcom_dat = Path("ged-dos.dat");
+  fs::copy_file(gedcom, gedcom_dat);
+  const std::string dos = Path("old.dos");
+  DosWriter().Counts(1, 0).Name(1, "Ann Roe").End().Save(dos);
+  const std::string notes = Path("notes.txt");
+  std::ofstream(notes) << "a note\n";
   const struct {
     std::string path;
     OpenDefaultProbe probe;
   } probes[] = {
       {"", OpenDefaultProbe::kAsk},
-      {"/d/Smith.gvx", OpenDefaultProbe::kFamilyFile},
+      {family, OpenDefaultProbe::kFamilyFile},
       {"/d/SMITH.GVX", OpenDefaultProbe::kFamilyFile},
       {"/d/ged.gvx", OpenDefaultProbe::kFamilyFile},  // the extension comes first
       {"/d/Smith.FBK", OpenDefaultProbe::kCloseBackup},
-      {"/d/bk.ged", OpenDefaultProbe::kBackup},
-      {"/d/tree.ged", OpenDefaultProbe::kGedcom},
-      {"/d/ged-dos.dat", OpenDefaultProbe::kGedcom},
-      {"/d/old.dos", OpenDefaultProbe::kDosFile},
-      {"/d/notes.txt", OpenDefaultProbe::kAsk},
+      {backup, OpenDefaultProbe::kBackup},
+      {gedcom, OpenDefaultProbe::kGedcom},
+      {gedcom_dat, OpenDefaultProbe::kGedcom},
+      {dos, OpenDefaultProbe::kDosFile},
+      {notes, OpenDefaultProbe::kAsk},
+      {"/d/no-such-tree.ged", OpenDefaultProbe::kAsk},
   };
   for (const auto& p : probes) {
     EXPECT_EQ(Frame_ProbeDefault(p.path, false), p.probe) << p.path;
   }
-  // gvx's own GEDCOM probe reads the header line: a UTF-8 sample with a byte-order mark.
-  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
-  Shell_SetHooks(hooks);
+  // A UTF-8 sample with a byte-order mark.
   const std::string sample = std::string(GVX_TESTDATA_DIR) + "/gedcom/555SAMPLE.GED";
   if (std::filesystem::exists(sample)) {
     EXPECT_EQ(Frame_ProbeDefault(sample, false), OpenDefaultProbe::kGedcom);
   }
-  EXPECT_EQ(Frame_ProbeDefault("/d/no-such-tree.ged", false), OpenDefaultProbe::kAsk);
-  // Without the file exchange nothing but family files and backups on close is claimed.
-  Shell_SetHooks(ShellHooks{});
-  EXPECT_EQ(Frame_ProbeDefault("/d/tree.ged", false), OpenDefaultProbe::kAsk);
 }
 
 TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
@@ -493,17 +503,18 @@ TEST_F(FileCommandsTest, FilesHeldElsewhereOrOfUnknownKindsAreRefusedWithNothing
   DB_Close(elsewhere);
   EXPECT_EQ(read_file(notes), "a note");
   EXPECT_EQ(PeopleIn(held), 5);
-  // A kind only the file exchange knows: without it, error 165 says so and refuses.
-  ShellHooks hooks = Shell_Hooks();
-  hooks.exchange.Ged_ProbeFile = [](const char*) { return true; };
-  Shell_SetHooks(hooks);
+  // A GEDCOM file that names no individual: the import into the new file says so (error 133)
+  // and refuses, and the new file goes again.
+  const std::string empty = Path("empty.ged");
+  std::ofstream(empty) << "0 HEAD\n1 CHAR ASCII\n0 @F1@ FAM\n1 MARR\n2 DATE 1900\n0 TRLR\n";
   boxes_.clear();
-  Script({Choose(notes), Choose(Path("From Notes.gvx")), Cancel(), Cancel()});
+  Script({Choose(empty), Choose(Path("From Empty.gvx")), Cancel(), Cancel()});
   Command(101);
   ScriptDone();
-  EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), std::string(Error_Text(165))), boxes_.end());
+  EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), std::string(Error_Text(kErrGedNoIndividuals))),
+            boxes_.end());
   EXPECT_EQ(Caption(), "Open.gvx - Genvora");
-  EXPECT_FALSE(fs::exists(Path("From Notes.gvx")));
+  EXPECT_FALSE(fs::exists(Path("From Empty.gvx")));
 }
 
 TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
@@ -750,6 +761,165 @@ TEST_F(FileCommandsTest, StalePrivatizedCopiesGoAndNothingElse) {
   EXPECT_FALSE(fs::exists(Path("Smith.TMP")));
   for (const char* kept : {"Smith.gvx", "Jones.TMP", "Brown.TMP", "Held.TMP"}) {
     EXPECT_TRUE(fs::exists(Path(kept))) << kept;
+  }
+}
+
+// File > Append of a file of another kind: read into a temporary family file of its own, which
+// the file merge takes into the open file. The merge's questions are answered here; what it was
+// handed and what the open file holds afterwards are read back.
+struct Appended {
+  int decisions = 0;
+  std::string text;
+  int answer = 1;
+} appended;
+
+class AppendTest : public FileCommandsTest {
+ protected:
+  void SetUp() override {
+    FileCommandsTest::SetUp();
+    // A temporary folder of the test's own: the shared one's TEMP.GVX is also made by other
+    // programs' imports that may run at the same time.
+    Ini_PutString("Options", "TempDirectory", Path("temp").c_str());
+    File_Initialize();
+    appended = Appended{};
+    FileMergeUi ui;
+    ui.decide = [](MergeContext* context, MatchContext*, int paste_mode) {
+      ++appended.decisions;
+      appended.text = AppendDlg_Text(context, paste_mode);
+      return appended.answer;
+    };
+    ui.sources = [](MergeContext*, int) { return 1; };
+    ui.likely = [](MergeContext*, MatchContext*) { return 1; };
+    ui.unmatched = [](MergeContext*) { return 1; };
+    ui.complete = [](HWND, MergeContext*, MatchContext*) {};
+    ui.pick = [](HWND, MergeContext*, std::uint32_t) { return 0u; };
+    FileMerge_SetUi(&ui);
+    MakeFile(Path("Open.gvx"), 3);
+  }
+  void TearDown() override {
+    FileMerge_SetUi(nullptr);
+    Ini_PutString("Options", "TempDirectory", "");
+    Ini_PutString("Options", "ImportUseTempFile", "1");
+    File_Initialize();
+    FileCommandsTest::TearDown();
+  }
+  static bool TempLeft() {
+    char temp[kMaxPath] = {};
+    File_TempFile(temp, "TEMP.GVX");
+    return fs::exists(temp);
+  }
+  // The kinds Append reads, each a small file of John and Mary Smith: its name, how it is
+  // written, and whether its import asks for its options in a dialog first.
+  struct Source {
+    std::string name;
+    std::function<void(const std::string& path)> write;
+    bool options_dialog;
+  };
+  static std::vector<Source> Sources() {
+    return {
+        {"tree.ged",
+         [](const std::string& path) {
+           std::ofstream(path) << "0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n1 NAME John /Smith/\n"
+                                  "1 SEX M\n0 @I2@ INDI\n1 NAME Mary /Smith/\n1 SEX F\n0 TRLR\n";
+         },
+         true},
+        {"tree.paf",
+         [](const std::string& path) {
+           PafSingleWriter db;
+           db.Individual('M', {"John"}, "Smith");
+           db.Individual('F', {"Mary"}, "Smith");
+           db.Write(path);
+         },
+         false},
+        {"tree.dat",
+         [](const std::string& path) {
+           DosWriter().Counts(2, 1).Name(1, "John Smith").Name(2, "Mary Smith").End().Save(path);
+         },
+         false},
+    };
+  }
+  // Opens Open.gvx (three people) and appends source through the File menu, declining the
+  // backup offered first.
+  // A cancelled merge refuses the chosen file: the Append dialog stays open and is cancelled.
+  void Append(const Source& source, bool cancelled = false) {
+    Script({Choose(Path("Open.gvx"))});
+    Command(101);
+    ScriptDone();
+    ASSERT_EQ(Caption(), "Open.gvx - Genvora");
+    source.write(Path(source.name));
+    answers_ = {IDNO};
+    std::deque<std::function<void()>> steps = {Choose(Path(source.name))};
+    if (source.options_dialog) {
+      steps.push_back([] { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); });
+    }
+    if (cancelled) steps.push_back(Cancel());
+    Script(std::move(steps));
+    Command(117);
+    ScriptDone();
+  }
+  static int Smiths(FamilyFile* file) {
+    int n = 0;
+    for (std::uint32_t ind = 1; ind < Ind_Limit(file); ++ind) {
+      if (!Ind_IsLive(file, ind)) continue;
+      if (std::string(Ind_FormatName(file, ind, 0, 0, 1, 0)).find("Smith") != std::string::npos) {
+        ++n;
+      }
+    }
+    return n;
+  }
+};
+
+TEST_F(AppendTest, AnotherKindGoesThroughATemporaryFileIntoTheMerge) {
+  for (const Source& source : Sources()) {
+    SCOPED_TRACE(source.name);
+    appended = Appended{};
+    Append(source);
+    // The merge was handed the imported people under the source's name, and took them in.
+    EXPECT_EQ(appended.decisions, 1);
+    EXPECT_NE(appended.text.find(source.name), std::string::npos) << appended.text;
+    ASSERT_NE(State().current.file, nullptr);
+    EXPECT_EQ(Ind_InUseCount(State().current.file), 5u);
+    EXPECT_EQ(Smiths(State().current.file), 2);
+    EXPECT_EQ(Caption(), "Open.gvx - Genvora");
+    // The open file as it was is kept for Edit > Restore; the temporary file is gone.
+    EXPECT_TRUE(FamCopy_Exists(Path("Open.gvx").c_str(), kFamCopyMerge));
+    EXPECT_FALSE(TempLeft());
+    Command(670);
+    fs::remove(Path("Open.gvx"));
+    MakeFile(Path("Open.gvx"), 3);
+  }
+}
+
+TEST_F(AppendTest, ACancelledMergeLeavesTheOpenFileAsItWasAndNoTemporaryFile) {
+  appended.answer = 0;
+  for (const Source& source : Sources()) {
+    SCOPED_TRACE(source.name);
+    appended.decisions = 0;
+    Append(source, true);
+    EXPECT_EQ(appended.decisions, 1);
+    ASSERT_NE(State().current.file, nullptr);
+    EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
+    EXPECT_EQ(Smiths(State().current.file), 0);
+    EXPECT_FALSE(TempLeft());
+    Command(670);
+    EXPECT_EQ(PeopleIn(Path("Open.gvx")), 3);
+  }
+}
+
+TEST_F(AppendTest, WithTheTemporaryFileSwitchedOffTheImportGoesStraightIn) {
+  Ini_PutString("Options", "ImportUseTempFile", "0");
+  for (const Source& source : Sources()) {
+    SCOPED_TRACE(source.name);
+    appended.decisions = 0;
+    Append(source);
+    EXPECT_EQ(appended.decisions, 0);
+    ASSERT_NE(State().current.file, nullptr);
+    EXPECT_EQ(Ind_InUseCount(State().current.file), 5u);
+    EXPECT_EQ(Smiths(State().current.file), 2);
+    EXPECT_FALSE(TempLeft());
+    Command(670);
+    fs::remove(Path("Open.gvx"));
+    MakeFile(Path("Open.gvx"), 3);
   }
 }
 

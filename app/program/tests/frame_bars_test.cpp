@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/program/frame/frame_window.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/program_start.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
@@ -74,10 +76,9 @@ class FrameBarsTest : public BarTest {
     Key_SetInsertMode(true);
     Tbar_Init();
     created_kind = 0;
-    ShellHooks hooks;
-    hooks.create_view[kViewFamilyPage] = create_view;
-    hooks.create_view[kViewAncestorTree] = create_view;
-    Shell_SetHooks(hooks);
+    Program_Start();
+    Frame_SetViewStandIn(kViewFamilyPage, create_view);
+    Frame_SetViewStandIn(kViewAncestorTree, create_view);
     frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600,
                         nullptr, Menu_Load(Instance(), Label(50)), Frame_WndProc, nullptr);
     ASSERT_NE(frame_, nullptr);
@@ -89,7 +90,7 @@ class FrameBarsTest : public BarTest {
   void TearDown() override {
     if (IsWindow(frame_)) DestroyWindow(frame_);
     Pump();
-    Shell_SetHooks(ShellHooks{});
+    Frame_ClearViewStandIns();
     KbHook_Remove();
     Tbar_Shutdown();
     input_reset();

@@ -8,7 +8,9 @@
 
 #include "app/program/frame/command_road.h"
 #include "app/program/frame/frame_window.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
@@ -79,6 +81,7 @@ class FrameTest : public ::testing::Test {
     Ini_Initialize(nullptr);
     String_Initialize();
     Bitmap_Initialize();
+    Program_Start();
     // The frame's window classes and bars, as start-up registers them.
     App_StartWindowClasses();
     Help_Initialize();
@@ -93,17 +96,16 @@ class FrameTest : public ::testing::Test {
     heard.clear();
     view_may_act = 1;
     created_kind = 0;
-    ShellHooks hooks;
-    hooks.create_view[kViewFamilyPage] = create_test_view;
-    hooks.create_view[7] = create_failing_view;
-    Shell_SetHooks(hooks);
+    Frame_SetViewStandIn(kViewFamilyPage, create_test_view);
+    Frame_SetViewStandIn(7, create_failing_view);
   }
   void TearDown() override {
     if (frame_ != nullptr && IsWindow(frame_)) DestroyWindow(frame_);
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-    Shell_SetHooks(ShellHooks{});
+    Shell_SetHooks(Program_Hooks());
+    Frame_ClearViewStandIns();
     set_message_box_answerer(nullptr);
     ErrorClear();
   }

@@ -8,15 +8,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "wrapper/browser.h"
@@ -31,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::vector<std::string>> started;
-std::string ged_exported;
 
 int record_start(const std::vector<std::string>& argv) {
   started.push_back(argv);
@@ -40,16 +40,9 @@ int record_start(const std::vector<std::string>& argv) {
 
 class InetMenuTest : public FrameFixture {
  protected:
-  void AddHooks(ShellHooks& hooks) override {
-    hooks.exchange.Ged_ExportToFile = [](HWND, FamilyFile*, const char* path, int, int) {
-      ged_exported = path;
-      std::ofstream(path) << "0 HEAD\n0 TRLR\n";
-    };
-  }
   void SetUp() override {
     FrameFixture::SetUp();
     started.clear();
-    ged_exported.clear();
     // An Internet menu whose defaults were written once and then emptied, and no browser.
     ClearMenu();
     Ini_PutString("Online", "InternetMenuSet", "");
@@ -329,17 +322,40 @@ TEST_F(InetMenuTest, AnUploadProgramOfTheOwnFolderStartsWithItsArgumentsAndTheEx
   const std::string program = fs::canonical(Program("uploader")).string();
   Ini_PutString("InternetMenu", "1", "Up|uploader --kind \"two words\" $(id)|8");
   Ini_PutString("InternetMenu", "2", "Up with file|uploader -f|24");
+  std::vector<std::string> before;
+  for (const auto& entry : fs::directory_iterator(dir_)) before.push_back(entry.path().string());
+  // The files the export left in the folder.
+  auto exports = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string path = entry.path().string();
+      if (std::find(before.begin(), before.end(), path) == before.end()) found.push_back(path);
+    }
+    return found;
+  };
   ASSERT_TRUE(Choose(466));
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], (std::vector<std::string>{program, "--kind", "two words", "$(id)"}));
-  EXPECT_TRUE(ged_exported.empty());
+  EXPECT_TRUE(exports().empty());
   ASSERT_TRUE(Choose(467));
   ASSERT_EQ(started.size(), 2u);
-  ASSERT_FALSE(ged_exported.empty());
-  EXPECT_EQ(started[1], (std::vector<std::string>{program, "-f", ged_exported}));
-  EXPECT_EQ(fs::path(ged_exported).parent_path(), dir_);
-  EXPECT_TRUE(fs::exists(ged_exported));  // the uploader deletes it when done
-  fs::remove(ged_exported);
+  ASSERT_EQ(started[1].size(), 3u);
+  const std::string exported = started[1][2];
+  EXPECT_EQ(started[1], (std::vector<std::string>{program, "-f", exported}));
+  EXPECT_EQ(fs::path(exported).parent_path(), dir_);
+  EXPECT_EQ(exports(), std::vector<std::string>{exported});  // the uploader deletes it when done
+  // The file's two individuals, written by the GEDCOM export.
+  std::ifstream in(exported);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("0 HEAD", 0), 0u) << text.substr(0, 80);
+  std::size_t people = 0;
+  for (std::size_t at = text.find("@ INDI"); at != std::string::npos;
+       at = text.find("@ INDI", at + 1)) {
+    if (at + 6 < text.size() && (text[at + 6] == '\r' || text[at + 6] == '\n')) ++people;
+  }
+  EXPECT_EQ(people, 2u) << text;
+  EXPECT_NE(text.find("0 TRLR"), std::string::npos);
+  fs::remove(exported);
   EXPECT_EQ(Opened(), "");
 }
 

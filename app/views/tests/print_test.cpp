@@ -319,7 +319,7 @@ class PrintViewTest : public FrameFixture {
     NumEdit_Register();
   }
   static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+  bool RealViews() const override { return true; }
 
   void SetUp() override {
     Draw_Init();

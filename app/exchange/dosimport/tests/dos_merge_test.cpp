@@ -13,10 +13,10 @@
 #include "app/exchange/dosimport/tests/support/dos_writer.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/file_merge.h"
+#include "app/program/frame/append.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
 #include "platform/win/common_dialog_file.h"
@@ -37,11 +37,6 @@ int decision = 1;
 
 class DosMergeTest : public FrameFixture {
  protected:
-  void AddHooks(ShellHooks& hooks) override {
-    FamCopy_InstallShellHooks(hooks);
-    FileMerge_InstallShellHooks(hooks);
-    DosImport_InstallShellHooks(hooks);
-  }
   // The user of the file dialogs: each names the next path and confirms.
   void ChooseInDialogs(std::deque<std::string> paths) {
     chosen_ = std::move(paths);
@@ -81,14 +76,9 @@ class DosMergeTest : public FrameFixture {
     ui.unmatched = [](MergeContext*) { return 1; };
     ui.complete = [](HWND, MergeContext*, MatchContext*) {};
     FileMerge_SetUi(&ui);
-    DosImport_SetMergeRoute(
-        [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* temp, const char* name) {
-          return Merge_ImportedFile(doc, owner, file, temp, name);
-        });
   }
   void TearDown() override {
     headless_set_idle_handler(nullptr);
-    DosImport_SetMergeRoute(nullptr);
     DosImport_FreeTables();
     FileMerge_SetUi(nullptr);
     FrameFixture::TearDown();
@@ -98,13 +88,14 @@ class DosMergeTest : public FrameFixture {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  // The import as File > Append runs it: read, then built through the merge into the open file.
+  // The import as File > Append runs it: read, then built into a temporary family file that the
+  // merge takes into the open file.
   ErrorCode Append(const std::string& dos) {
     FrameDoc& doc = State().current;
     ErrorFrame frame;
     const ErrorCode code = frame.Run([&] {
       DosImport_Run(dos.c_str());
-      DosImport_BuildFile(&doc, frame_, doc.file, 1, dos.c_str());
+      Frame_AppendImport(frame_, &doc, AppendSource::kDos, dos.c_str());
     });
     ErrorClear();
     DosImport_FreeTables();

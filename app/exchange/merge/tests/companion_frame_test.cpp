@@ -12,7 +12,6 @@
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/transaction.h"
 #include "platform/win/message_box.h"
 
@@ -27,10 +26,7 @@ std::uint32_t LiveCount(FamilyFile* file) {
   return n;
 }
 
-class CompanionFrameTest : public FrameFixture {
- protected:
-  void AddHooks(ShellHooks& hooks) override { FamCopy_InstallShellHooks(hooks); }
-};
+using CompanionFrameTest = FrameFixture;
 
 TEST_F(CompanionFrameTest, EditMenuOffersTheRestoreWhileTheCopyExists) {
   const std::string path = Path("family.gvx");
@@ -40,7 +36,7 @@ TEST_F(CompanionFrameTest, EditMenuOffersTheRestoreWhileTheCopyExists) {
   EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), kRestorePaste), "-");
 
   FrameDoc& doc = State().current;
-  ASSERT_TRUE(Shell_Hooks().exchange.FamCopy_Make(frame_, &doc, kFamCopyMerge));
+  ASSERT_TRUE(FamCopy_Make(frame_, &doc.file, kFamCopyMerge, doc.file_path.data()));
   EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), kRestoreMerge), "E");
   EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), kRestorePaste), "-");
 
@@ -61,7 +57,7 @@ TEST_F(CompanionFrameTest, ClosingTheFileDeletesTheCopies) {
   MakeFile(path, 2);
   OpenFile(path);
   FrameDoc& doc = State().current;
-  ASSERT_TRUE(Shell_Hooks().exchange.FamCopy_Make(frame_, &doc, kFamCopyPaste));
+  ASSERT_TRUE(FamCopy_Make(frame_, &doc.file, kFamCopyPaste, doc.file_path.data()));
   EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), kRestorePaste), "E");
   const std::string copy = FamCopy_Path(path.c_str(), kFamCopyPaste);
   ASSERT_TRUE(std::filesystem::exists(copy));

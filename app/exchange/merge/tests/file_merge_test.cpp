@@ -23,12 +23,12 @@
 #include "app/exchange/merge/merge_dialogs.h"
 #include "app/exchange/merge/record_merge.h"
 #include "app/names/master_source.h"
+#include "app/program/frame/append.h"
 #include "app/program/frame/document.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/check_context.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -207,10 +207,6 @@ void install_answers() {
 
 class FileMergeTest : public FrameFixture {
  protected:
-  void AddHooks(ShellHooks& hooks) override {
-    FamCopy_InstallShellHooks(hooks);
-    FileMerge_InstallShellHooks(hooks);
-  }
   void SetUp() override {
     FrameFixture::SetUp();
     script = Script{};
@@ -410,8 +406,6 @@ TEST_F(FileMergeTest, AFailedPasteAsksBeforeItRestoresTheFile) {
   }
 }
 
-FrameDoc* importing = nullptr;
-
 TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
   const std::string shared = TestData("gedcom/royal92.ged");
   if (shared.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
@@ -431,22 +425,14 @@ TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheT
   std::ostringstream once;
   Famtool_Dump(doc.file, false, once);
 
-  importing = &doc;
-  Ged_SetMergeRoute(
-      [](FamilyFile*, HWND owner, FamilyFile* file, const char* temp, const char* name) {
-        return Merge_ImportedFile(importing, owner, file, temp, name);
-      });
   script.copy_path = FamCopy_Path(path.c_str(), kFamCopyMerge);
   script.force_onto_originals = true;
   script.likely_through_services = true;
-  std::int32_t problems = -1;
+  // File > Append's road: the import into a temporary family file, then the merge.
   ErrorFrame frame;
-  const ErrorCode code = frame.Run([&] {
-    Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 1, nullptr, &problems);
-  });
-  Ged_SetMergeRoute(nullptr);
+  const ErrorCode code =
+      frame.Run([&] { Frame_AppendImport(nullptr, &doc, AppendSource::kGedcom, ged.c_str()); });
   ASSERT_EQ(code, 0);
-  EXPECT_GE(problems, 0);
   EXPECT_NE(script.decision_text.find("from royal92.ged"), std::string::npos)
       << script.decision_text;
   // The exact pairs merged without a question; the newcomers whose original had another
@@ -494,7 +480,7 @@ TEST_F(FileMergeTest, TheFileMenuAppendReachesTheMerge) {
   const std::string copy = CopyOf(path, "copy.gvx");
   OpenFile(path);
   FrameDoc& doc = State().current;
-  EXPECT_TRUE(Shell_Hooks().exchange.Merge_Files(frame_, &doc, doc.file, copy.c_str(), 0));
+  EXPECT_TRUE(Merge_FileInto(frame_, &doc, doc.file, copy.c_str(), 0));
   EXPECT_EQ(script.completed, 1);
   EXPECT_EQ(Ind_InUseCount(State().current.file), 20u);
 }

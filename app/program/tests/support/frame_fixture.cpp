@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
-#include "app/exchange/gedcom/ged_tags.h"
+#include <algorithm>
+
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/menu_state.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
 #include "app/records/family_links.h"
@@ -18,6 +21,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
+#include "app/views/view_kinds.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/menu.h"
@@ -104,7 +108,7 @@ void FrameFixture::SetUpTestSuite() {
   Bitmap_Initialize();
   Data_Start();
   Locale_Initialize();
-  Ged_InitModule();
+  Program_Start();
   App_StartWindowClasses();
   Help_Initialize();
 }
@@ -136,8 +140,14 @@ void FrameFixture::SetUp() {
     if ((style & 0xF) == MB_RETRYCANCEL) return IDCANCEL;
     return IDOK;
   });
-  ShellHooks hooks;
-  for (int kind = 2; kind < kViewKindCount; ++kind) hooks.create_view[kind] = create_stand_in;
+  ShellHooks hooks = Program_Hooks();
+  const std::vector<int> pages = RealPages();
+  for (int kind = 2; kind < kViewKindCount; ++kind) {
+    const bool page = std::find(pages.begin(), pages.end(), kind) != pages.end();
+    if (!RealViews() || (View_KindInfo(kind).family == kFamilyNone && !page)) {
+      Frame_SetViewStandIn(kind, create_stand_in);
+    }
+  }
   AddHooks(hooks);
   Shell_SetHooks(hooks);
   HMENU menu = Menu_Load(Instance(), Label(50));
@@ -163,7 +173,8 @@ void FrameFixture::TearDown() {
   DB_SetFileSystem(nullptr);
   read_only_fs_.reset();
   SetGlobalWnd(nullptr);
-  Shell_SetHooks(ShellHooks{});
+  Shell_SetHooks(Program_Hooks());
+  Frame_ClearViewStandIns();
   set_message_box_answerer(nullptr);
   frame_set_clipboard_path("");
   ErrorClear();

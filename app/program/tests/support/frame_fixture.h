@@ -1,6 +1,8 @@
 // The main frame as the program has it after start-up, on the headless display, for the tests of
-// its commands, messages and menu rules: the frame with the real main menu, a stand-in view for
-// every view kind (it records what it hears and answers the frame's questions as the test sets),
+// its commands, messages and menu rules: the modules above the shell started as gvx starts them
+// (Program_Start), the frame with the real main menu, a stand-in view for every view kind unless
+// the test shows the real views (it records what it hears and answers the frame's questions as
+// the test sets),
 // family files made and opened as the program opens them, a user who answers message boxes from
 // a script, and the item states of the real menu read back.
 #pragma once
@@ -36,8 +38,16 @@ class FrameFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Hooks of the test on top of the stand-in views (called before the frame is made).
+  // The test's own entries of the shell's table, on top of the program's (called before the
+  // frame is made): only where a test must stand in for a subsystem not built yet or inject a
+  // fault.
   virtual void AddHooks(ShellHooks& hooks) { (void)hooks; }
+  // The views of the common view window the program makes (true: the trees, charts and lists
+  // registered), or a stand-in for every kind (false). The Family Page and the facts pages stay
+  // stand-ins either way unless the test names them here: a test that sets the frame's current
+  // individual itself needs a Family Page that keeps none of its own.
+  virtual bool RealViews() const { return false; }
+  virtual std::vector<int> RealPages() const { return {}; }
 
   FrameState& State();
   std::string Path(const std::string& name) const;

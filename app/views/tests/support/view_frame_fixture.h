@@ -1,16 +1,13 @@
 // What every test of a view window through the real main frame starts from: the scrolling
-// pane's class registered after the frame's classes, the views' shell hooks installed, the
-// drawing started, then the view kinds under test registered, then the frame, as the program
-// starts them.
+// pane's class registered after the frame's classes, the program's views, the drawing started,
+// then the view kinds under test registered, then the frame, as the program starts them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/controls/scroll_pane.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/views/draw_ctx.h"
-#include "app/views/view_frame.h"
 
 class ViewFrameFixture : public FrameFixture {
  protected:
@@ -19,7 +16,7 @@ class ViewFrameFixture : public FrameFixture {
     ScrollPane_Register();
   }
   static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  void AddHooks(ShellHooks& hooks) override { View_InstallShellHooks(hooks); }
+  bool RealViews() const override { return true; }
 
   // The view kinds (and anything else) a test needs before the frame opens.
   virtual void RegisterKinds() {}

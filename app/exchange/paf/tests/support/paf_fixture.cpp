@@ -39,7 +39,6 @@ void PafTest::SetUp() {
 
 void PafTest::TearDown() {
   if (file_ != nullptr) DB_Close(file_);
-  Paf_SetMergeRoute(nullptr);
   fs::current_path(cwd_);
   fs::remove_all(dir_);
   ProgramTest::TearDown();

@@ -26,7 +26,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 
-void SettingsTest::AddHooks(ShellHooks& hooks) { View_InstallShellHooks(hooks); }
+bool SettingsTest::RealViews() const { return true; }
 
 void SettingsTest::SetUp() {
   ScrollPane_Register();

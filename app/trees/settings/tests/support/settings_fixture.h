@@ -18,7 +18,7 @@ struct ViewState;
 
 class SettingsTest : public FrameFixture {
  protected:
-  void AddHooks(ShellHooks& hooks) override;
+  bool RealViews() const override;
   void SetUp() override;
   void TearDown() override;
 

@@ -1,0 +1,56 @@
+#include "app/program/frame/view_creators.h"
+
+#include <array>
+
+#include "app/familypage/fpage.h"
+#include "app/familypage/more_about.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/views/view_frame.h"
+
+namespace {
+
+std::array<ViewCreateFn, kViewKindCount> stand_ins{};
+
+bool is_facts_page(int kind) { return kind == 13 || (kind >= 15 && kind <= 18); }
+
+ViewCreateFn stand_in(int kind) {
+  return kind >= 0 && kind < kViewKindCount ? stand_ins[static_cast<std::size_t>(kind)] : nullptr;
+}
+
+}  // namespace
+
+HWND Frame_CreateView(const ViewCreateContext& context) {
+  if (ViewCreateFn create = stand_in(context.kind)) return create(context);
+  if (context.kind == kViewFamilyPage) return FamPage_CreateForSwitch(context);
+  // The notes pages (views 14 and 19) show the notes window, not built yet: join (notes window).
+  if (is_facts_page(context.kind)) return MoreAbout_CreateForSwitch(context);
+  return View_CreateForSwitch(context);
+}
+
+void Frame_InitViewBlocks(FrameState& state) {
+  // Closing a document makes the frame's record afresh over the same frame: the view records of
+  // the document closed are freed first, or they would be lost.
+  if (state.view_blocks != nullptr) View_FreeFrameRecords(state);
+  View_InitFrameRecords(state);
+  FamPage_FrameRecord(state);
+  MoreAbout_FrameRecord(state);
+}
+
+void Frame_FreeViewBlocks(FrameState& state) {
+  MoreAbout_FreeFrameRecord(state);
+  FamPage_FreeFrameRecord(state);
+  View_FreeFrameRecords(state);
+}
+
+void Frame_ViewReplacing(FrameState& state, int old_kind, int new_kind) {
+  // Only a page that will be made keeps the buttons: a kind shown by a stand-in is no page.
+  const bool page_made = is_facts_page(new_kind) && stand_in(new_kind) == nullptr;
+  MoreAbout_ViewReplacing(state, old_kind, new_kind, page_made);
+}
+
+void Frame_SetViewStandIn(int kind, ViewCreateFn create) {
+  if (kind >= 0 && kind < kViewKindCount) stand_ins[static_cast<std::size_t>(kind)] = create;
+}
+
+void Frame_ClearViewStandIns() { stand_ins.fill(nullptr); }

@@ -1,0 +1,29 @@
+// The views the frame shows, each made by the subsystem that owns its kind: the Family Page (2),
+// the facts pages of More About (13, 15-18), and every kind of the common view window that its
+// subsystem registered (View_RegisterKind: the trees, the charts, the lists...). A kind nobody
+// built shows no view. The frame record keeps one record per view beside it (the per-view
+// blocks), made and freed with it.
+#pragma once
+
+#include "app/shell/frame/shell_hooks.h"
+#include "platform/win/types.h"
+
+struct FrameState;
+
+// A view's creator: the new view window, or null when none was created.
+using ViewCreateFn = HWND (*)(const ViewCreateContext& context);
+
+// The new view window of the context's kind, or null when none was made.
+HWND Frame_CreateView(const ViewCreateContext& context);
+// The per-view blocks of the frame record: made afresh (the blocks of a document closed are
+// freed first) and freed.
+void Frame_InitViewBlocks(FrameState& state);
+void Frame_FreeViewBlocks(FrameState& state);
+// The view of old_kind is about to be replaced by one of new_kind: the facts pages keep their
+// buttons within a group of pages.
+void Frame_ViewReplacing(FrameState& state, int old_kind, int new_kind);
+
+// Tests stand in for the view of a kind, to see what the frame sends it or to make its creation
+// fail (null: the program's own view again). Never used by gvx.
+void Frame_SetViewStandIn(int kind, ViewCreateFn create);
+void Frame_ClearViewStandIns();
