@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/maps/gazetteer.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
@@ -396,7 +397,7 @@ void Frame_CloseFile(HWND frame, bool keep_window) {
     Frame_CloseAndReset(frame, !keep_window);
     Frame_UpdateCaption(frame, "");
   }
-  // join (maps): the gazetteer is released with the window.
+  if (!keep_window) Gazetteer_Free();  // the gazetteer goes with the main window
   if (!keep_window) DestroyWindow(frame);
 }
 
