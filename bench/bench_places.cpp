@@ -38,8 +38,7 @@ const std::vector<std::string> kTexts = {
     "Leeds, West Yorkshire, England",
     "Smalltown",
     "Z\xfcrich, Switzerland",
-    "Qu\xe9"
-    "bec, Canada",
+    "Qu\351bec, Canada",
     "Cork, Ireland",
     "Nowhere at all, Somewhere",
 };

@@ -90,9 +90,9 @@ TEST_F(RegionCodesTest, PlacesMatchTheirRegion) {
       {"Toronto, Ontario, Canada", 60},
       {"Bayern/Deutschland", 62},
       {"Paris, France", 63},
-      {"Sevilla, Espa\xF1" "a", 69},      // accents ignored: ESPANA
+      {"Sevilla, Espa\361a", 69},  // accents ignored: ESPANA
       {"Z\xFCrich, SCHWEIZ", 66},
-      {"Almaty, Kazakhstan", 0},         // a country without a code of its own
+      {"Almaty, Kazakhstan", 0},  // a country without a code of its own
       {"Dublin", 58},
       {"New England", 0},
       {"Nowhere at all", 0},
