@@ -14,6 +14,7 @@
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/random_edit.h"
 #include "app/familypage/relation_dialogs.h"
+#include "app/maps/place_text.h"
 #include "app/program/frame/view_creators.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -85,6 +86,8 @@ void Program_Start() {
   Pedigree_Start();
   // The lifespan rules the privacy pass asks whether someone may be living.
   DateEst_Start();
+  // Places in value texts follow the place mode of their format word.
+  Maps_Start();
   // The master-source list, the source images and the footnotes the data layer asks for.
   Sources_Start();
   // The comparison of two individuals lets the user settle parent relations after a merge.

@@ -10,6 +10,7 @@
 #include "app/exchange/backup/backup_command.h"
 #include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_file.h"
+#include "app/maps/gazetteer.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
@@ -395,7 +396,7 @@ void Frame_CloseFile(HWND frame, bool keep_window) {
     Frame_CloseAndReset(frame, !keep_window);
     Frame_UpdateCaption(frame, "");
   }
-  // join (maps): the gazetteer is released with the window.
+  if (!keep_window) Gazetteer_Free();  // the gazetteer goes with the main window
   if (!keep_window) DestroyWindow(frame);
 }
 

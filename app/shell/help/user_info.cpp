@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <utility>
 
+#include "app/names/region_table.h"
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
@@ -70,42 +70,6 @@ constexpr Field kFields[] = {
     {kUserPhone, kKeyPhone},       {kUserEmail, kKeyEmail},       {kUserDate, kKeyDate}};
 
 // The postal abbreviations of the home country's states, with their names.
-constexpr std::pair<const char*, const char*> kStates[] = {
-    {"AL", "Alabama"},        {"AK", "Alaska"},         {"AZ", "Arizona"},
-    {"AR", "Arkansas"},       {"CA", "California"},     {"CO", "Colorado"},
-    {"CT", "Connecticut"},    {"DE", "Delaware"},       {"DC", "District of Columbia"},
-    {"FL", "Florida"},        {"GA", "Georgia"},        {"HI", "Hawaii"},
-    {"ID", "Idaho"},          {"IL", "Illinois"},       {"IN", "Indiana"},
-    {"IA", "Iowa"},           {"KS", "Kansas"},         {"KY", "Kentucky"},
-    {"LA", "Louisiana"},      {"ME", "Maine"},          {"MD", "Maryland"},
-    {"MA", "Massachusetts"},  {"MI", "Michigan"},       {"MN", "Minnesota"},
-    {"MS", "Mississippi"},    {"MO", "Missouri"},       {"MT", "Montana"},
-    {"NE", "Nebraska"},       {"NV", "Nevada"},         {"NH", "New Hampshire"},
-    {"NJ", "New Jersey"},     {"NM", "New Mexico"},     {"NY", "New York"},
-    {"NC", "North Carolina"}, {"ND", "North Dakota"},   {"OH", "Ohio"},
-    {"OK", "Oklahoma"},       {"OR", "Oregon"},         {"PA", "Pennsylvania"},
-    {"RI", "Rhode Island"},   {"SC", "South Carolina"}, {"SD", "South Dakota"},
-    {"TN", "Tennessee"},      {"TX", "Texas"},          {"UT", "Utah"},
-    {"VT", "Vermont"},        {"VA", "Virginia"},       {"WA", "Washington"},
-    {"WV", "West Virginia"},  {"WI", "Wisconsin"},      {"WY", "Wyoming"},
-    {"PR", "Puerto Rico"},    {"GU", "Guam"},           {"VI", "Virgin Islands"}};
-
-std::string trimmed_lower(const std::string& text) {
-  std::string out;
-  bool blank = false;
-  for (char c : text) {
-    if (c == '.') continue;
-    if (c == ' ' || c == '\t') {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
 bool all_digits_but(const std::string& text, std::initializer_list<std::size_t> dash_at) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
@@ -327,14 +291,8 @@ LRESULT edit_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 std::string LocApprox_StateName(const std::string& text) {
-  const std::string wanted = trimmed_lower(text);
-  if (wanted.empty()) return "";
-  for (const auto& [abbreviation, name] : kStates) {
-    if (wanted == trimmed_lower(abbreviation) || wanted == trimmed_lower(name)) {
-      return abbreviation;
-    }
-  }
-  return "";
+  const RegionState* state = Region_State(Region_StateCode(text.c_str()));
+  return state != nullptr ? state->postal : "";
 }
 
 bool UserInfo_ZipValid(const std::string& zip) {
