@@ -282,9 +282,11 @@ TEST_F(ErrorTest, AFileErrorNamesTheFileItConcerns) {
       // A copy writes a temporary file first: the file the user asked for is named.
       ErrorPlace inner("/home/ann/Family Files/Smith.001");
       EXPECT_EQ(RaiseInFrame(530, 1), 530);
+      ErrorClear();
     }
     // Only file errors name it.
     EXPECT_EQ(RaiseInFrame(406, 0), 406);
+    ErrorClear();
   }
   EXPECT_EQ(RaiseInFrame(530, 0), 530);
   ASSERT_EQ(shown_.size(), 3u);
