@@ -12,6 +12,7 @@
 #include "platform/win/process.h"
 #include "platform/win/resources.h"
 #include "wrapper/cursor_stack.h"
+#include "wrapper/error_place.h"
 #include "wrapper/instance.h"
 #include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
@@ -40,6 +41,9 @@ struct ErrorHandlerStack {
   bool paint_was_blocked = false;
   char fallback[129] = {};
   char text[513] = {};
+  // The file the errors raised now concern (an ErrorPlace's path), and the box text made with it.
+  const char* place = nullptr;
+  char box_text[513 + 2 + 4096] = {};
 };
 
 ErrorHandlerStack state;
@@ -100,6 +104,21 @@ const char* Error_Text(ErrorCode code) {
   return state.text;
 }
 
+// The outermost place stands: it is the file the user asked for, where an inner one may be the
+// temporary file written in its place.
+ErrorPlace::ErrorPlace(const char* path) : previous_(state.place) {
+  if (state.place == nullptr && path != nullptr && path[0] != 0) state.place = path;
+}
+
+ErrorPlace::~ErrorPlace() { state.place = previous_; }
+
+const char* Error_BoxText(ErrorCode code) {
+  const char* text = Error_Text(code);
+  if (state.place == nullptr || code < 512 || code > 539) return text;
+  std::snprintf(state.box_text, sizeof state.box_text, "%s\n\n%s", text, state.place);
+  return state.box_text;
+}
+
 int Error(ErrorCode code, int retryable) {
   if (state.pending != 0 && ErrorLevel(state.pending) >= ErrorLevel(code)) {
     ErrorLongJmp(state.pending);
@@ -125,7 +144,7 @@ int Error(ErrorCode code, int retryable) {
   if (!silent) {
     if (code == kErrShowOnce) state.show_451 = false;
     MessageBeep(MB_OK);
-    answer = MessageBox(owner, Error_Text(shown), Gvx_GetAppName(),
+    answer = MessageBox(owner, Error_BoxText(shown), Gvx_GetAppName(),
                         MB_TASKMODAL | MB_ICONHAND | (retry ? MB_RETRYCANCEL : MB_OK));
     if (answer == 0) {
       const char* text = state.fallback[0] != 0 ? state.fallback : Error_Text(shown);
@@ -229,24 +248,42 @@ std::uint16_t DBErrorDosCode(int n) {
 
 ErrorCode Error_FromSystemError(unsigned os_error, int* retryable) {
   switch (os_error) {
-    case 2: return 512;
-    case 3: return 513;
-    case 4: return 533;
+    case 2:
+      return 512;
+    case 3:
+      return 513;
+    case 4:
+      return 533;
     case 5:
     case 32:
-    case 33: *retryable = 0; return 532;
-    case 6: return 522;
-    case 8: return 530;
-    case 18: return 516;
-    case 19: return 515;
-    case 21: return 517;
+    case 33:
+      *retryable = 0;
+      return 532;
+    case 6:
+      return 522;
+    case 8:
+    case 39:  // the disk is full (the handle's)
+    case 112:
+      return 530;  // the disk is full
+    case 18:
+      return 516;
+    case 19:
+      return 515;
+    case 21:
+      return 517;
     case 25:
     case 27:
-    case 30: return 518;
-    case 29: return 519;
-    case 31: return 539;
-    case 82: return 514;
-    default: *retryable = 0; return kErrFileOther;
+    case 30:
+      return 518;
+    case 29:
+      return 519;
+    case 31:
+      return 539;
+    case 82:
+      return 514;
+    default:
+      *retryable = 0;
+      return kErrFileOther;
   }
 }
 

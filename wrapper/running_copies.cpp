@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win/folders.h"
 #include "platform/win/files.h"
+#include "platform/win/folders.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -25,6 +25,9 @@ constexpr unsigned kStringSlotName[kSlots] = {91019, 91020};
 constexpr const char* kDefaultSlotName[kSlots] = {"gvx-copy-1", "gvx-copy-2"};
 constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "ok\n";
+// The open-file request is answered with the path and a NUL byte (a path may hold a line end).
+constexpr char kFileRequest[] = "file\n";
+constexpr std::size_t kMaxAnswerPath = 4096;
 // How long a connected client may take to send its request before it is dropped.
 constexpr int kRequestWaitMs = 200;
 // Requests answered in one call, so that a flood cannot hold the user-interface thread.
@@ -37,6 +40,7 @@ struct HeldSlot {
 } held;
 
 ShowRequestHandler show_handler = nullptr;
+OpenFileSource open_file_source = nullptr;
 
 long now_ms() {
   timespec ts;
@@ -117,18 +121,44 @@ void send_text(int fd, const char* text) {
   (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL);
 }
 
+// Reads a NUL-ended answer of at most kMaxAnswerPath bytes until the deadline; empty when it
+// did not come whole.
+std::string read_path(int fd, long deadline) {
+  std::string text;
+  char buffer[256];
+  while (text.size() <= kMaxAnswerPath) {
+    const std::size_t end = text.find('\0');
+    if (end != std::string::npos) return text.substr(0, end);
+    const long left = deadline - now_ms();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return std::string();
+}
+
+// Connects to the copy listening on path; -1 when none does.
+int connect_to(const std::string& path) {
+  sockaddr_un address;
+  if (!socket_address(path, &address)) return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Asks the copy listening on path; true when it answered in time.
 bool ask_to_show(const std::string& path, long deadline) {
-  sockaddr_un address;
-  if (!socket_address(path, &address)) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = connect_to(path);
   if (fd < 0) return false;
-  bool shown = false;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    send_text(fd, kShowRequest);
-    const long left = deadline - now_ms();
-    shown = left > 0 && read_line(fd, static_cast<int>(left)) == kShowAnswer;
-  }
+  send_text(fd, kShowRequest);
+  const long left = deadline - now_ms();
+  const bool shown = left > 0 && read_line(fd, static_cast<int>(left)) == kShowAnswer;
   ::close(fd);
   return shown;
 }
@@ -203,10 +233,15 @@ int RunningCopies_ServeRequests() {
   for (int i = 0; i < kMaxRequestsPerCall; ++i) {
     const int fd = ::accept4(held.listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) break;
-    if (read_line(fd, kRequestWaitMs) == kShowRequest) {
+    const std::string request = read_line(fd, kRequestWaitMs);
+    if (request == kShowRequest) {
       if (show_handler != nullptr) show_handler();
       send_text(fd, kShowAnswer);
       ++answered;
+    } else if (request == kFileRequest) {
+      std::string path = open_file_source != nullptr ? open_file_source() : std::string();
+      if (path.size() > kMaxAnswerPath || path.find('\0') != std::string::npos) path.clear();
+      (void)::send(fd, path.c_str(), path.size() + 1, MSG_NOSIGNAL);
     }
     ::close(fd);
   }
@@ -222,6 +257,25 @@ bool RunningCopies_ShowRunningCopy(int timeout_ms) {
     if (path != held.socket_path && ask_to_show(path, deadline)) return true;
   }
   return false;
+}
+
+void RunningCopies_SetOpenFileSource(OpenFileSource source) { open_file_source = source; }
+
+std::string RunningCopies_OtherCopyFile(int timeout_ms) {
+  const std::string folder = RunningCopies_Folder();
+  if (folder.empty()) return std::string();
+  const long deadline = now_ms() + timeout_ms;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const std::string path = slot_path(folder, slot, ".sock");
+    if (path == held.socket_path) continue;
+    const int fd = connect_to(path);
+    if (fd < 0) continue;
+    send_text(fd, kFileRequest);
+    const std::string answer = read_path(fd, deadline);
+    ::close(fd);
+    return answer;
+  }
+  return std::string();
 }
 
 void running_copies_release() {

@@ -8,9 +8,10 @@
 // however it ends, so a copy that crashed never keeps a slot.
 //
 // Beside its lock file a copy listens on a Unix socket ("<slot name>.sock") for a request of
-// another copy to show its main window. Requests wait in the socket until the copy serves them
-// (RunningCopies_ServeRequests) on its user-interface thread: the shell calls it when the socket
-// is readable or from a timer, and installs the handler that brings the main window forward.
+// another copy to show its main window, or to name the family file it has open. Requests wait in
+// the socket until the copy serves them (RunningCopies_ServeRequests) on its user-interface thread:
+// the shell calls it when the socket is readable or from a timer, and installs the handler that
+// brings the main window forward.
 #pragma once
 
 #include <string>
@@ -38,6 +39,13 @@ int RunningCopies_ServeRequests();
 // Asks a running copy (slot 1 first, then slot 2) to show its main window; true when one
 // answered within timeout_ms.
 bool RunningCopies_ShowRunningCopy(int timeout_ms);
+
+// What this copy answers when another asks which family file it has open (empty: none).
+using OpenFileSource = std::string (*)();
+void RunningCopies_SetOpenFileSource(OpenFileSource source);
+// The family file the other running copy has open, asked of that copy; empty when it has none,
+// no other copy runs, or none answered within timeout_ms.
+std::string RunningCopies_OtherCopyFile(int timeout_ms);
 
 // Test seam: gives up this copy's slot and socket, as when the process ends.
 void running_copies_release();

@@ -271,7 +271,8 @@ void FamPage_UpdateLabels(FamPageState* r) {
   put(kFpWifeCaption, caption(r->wife, MRG_WIFE));
   put(kFpMarriageCaption, caption(0, MRG_DATE_0));
   put(kFpMarriagePlaceCaption, caption(0, MRG_LINE_0));
-  const std::string place = Fact_NameForm(IND_LINE_0, 7);
+  // The place labels name the place field as the file names it, as the charts do.
+  const std::string place = Fact_Name(file, IND_LINE_0);
   for (int id : {113, 119, 125, 142, 148, 154}) put(id, place);
 }
 

@@ -390,6 +390,9 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
     r->saving = 0;
     return 1;
   }
+  // A store that made nobody is a step of its own, named as the typing it keeps: the step the
+  // typing began in has no name, and Edit > Undo offers no step without one.
+  if (!created && Undo_GetOp(file) == kFpOpSettle) FamPage_EndEdit(r, kFpOpTyping, false, true);
   FamPage_SettleLinks(r);
   int result = 1;
   const bool interactive = interactive_flag && r->interactive != 0 && program_active();
@@ -564,7 +567,8 @@ void follow_offer(FamPageState* r, HWND field, const char* text, int before) {
     now.erase(static_cast<std::size_t>(caret - 1), 1);
     ++r->offerMatched;
   } else {
-    now.insert(static_cast<std::size_t>(caret), r->offer, static_cast<std::size_t>(r->offerMatched));
+    now.insert(static_cast<std::size_t>(caret), r->offer,
+               static_cast<std::size_t>(r->offerMatched));
     r->offerAt = caret;
     r->offerMatched = 0;
   }

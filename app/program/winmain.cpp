@@ -8,6 +8,7 @@
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/names/style_defaults.h"
+#include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/copy_records.h"
@@ -53,6 +54,7 @@
 #include "app/views/draw_ctx.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/async_select.h"
+#include "platform/win/end_signals.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -178,7 +180,11 @@ namespace {
 // Every module's release, whether its initialiser ran or not: this runs after a full start-up
 // and after one that an error stopped at any step.
 void shut_down() {
-  release("RunningCopies_SetShowHandler", [] { RunningCopies_SetShowHandler(nullptr); });
+  release("RunningCopies_SetShowHandler", [] {
+    RunningCopies_SetShowHandler(nullptr);
+    RunningCopies_SetOpenFileSource(nullptr);
+  });
+  release("EndSignals_Uninstall", EndSignals_Uninstall);
   release("Online_Uninitialize", Online_Uninitialize);
   release("Online_SetNoBrowserDialog", [] { Online_SetNoBrowserDialog(nullptr); });
   release("Help_Uninitialize", Help_Uninitialize);
@@ -218,6 +224,8 @@ HWND create_main_window(int& show) {
                          0, 0, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, Frame_WndProc, nullptr);
   // Requests of other copies wait on the running-copy socket; the loop hands them to the window.
   WSAAsyncSelect(RunningCopies_ListenHandle(), main, kMsgRunningCopyRequest, FD_ACCEPT);
+  // A request to end (a logout, Ctrl+C) reaches the window as a message, to close the file there.
+  WSAAsyncSelect(EndSignals_Install(), main, kMsgFrameEndSignal, FD_READ);
   if (!saved && show == SW_SHOWNORMAL) show = SW_SHOWMAXIMIZED;
   return main;
 }
@@ -305,7 +313,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
       exit_code = kExitNoMainWindow;
       return;
     }
-    start("RunningCopies_SetShowHandler", [] { RunningCopies_SetShowHandler(show_main_window); });
+    // Another copy may ask this one to come forward, or which family file it has open.
+    start("RunningCopies_SetShowHandler", [] {
+      RunningCopies_SetShowHandler(show_main_window);
+      RunningCopies_SetOpenFileSource(Frame_OpenFileOfMainWindow);
+    });
     App_StartWindowClasses();
     main = start("Wnd_Create", [&] { return create_main_window(show); });
     SetGlobalWnd(main);

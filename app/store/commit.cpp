@@ -30,6 +30,7 @@
 #include "platform/le_bytes.h"
 #include "platform/win/drives.h"
 #include "wrapper/error.h"
+#include "wrapper/error_place.h"
 #include "wrapper/wait_box.h"
 
 namespace {
@@ -177,6 +178,7 @@ void Txn_GrowStream(FamilyFile* file, int kind, std::uint64_t size) {
     }
     // The disk is full: ask until the growth and a margin beyond the space seen now are free.
     const std::uint64_t needed = FreeSpaceOf(file) + (size - current) + 20000;
+    ErrorPlace place(DB_GetPath(file));
     do {
       Error(kErrDbMediumFull, 1);
     } while (FreeSpaceOf(file) < needed);

@@ -23,6 +23,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/nls.h"
 #include "wrapper/error.h"
+#include "wrapper/error_place.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
@@ -938,6 +939,8 @@ int DB_ReportStorageError(FamilyFile* file, HRESULT result, int retryable) {
     default:
       break;
   }
+  // The box names the family file the error concerns (which disk is full, say).
+  ErrorPlace place(file != nullptr ? DB_GetPath(file) : nullptr);
   return Error(code, never ? 0 : retryable);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"
 #include "wrapper/error.h"
+#include "wrapper/error_place.h"
 #include "wrapper/files.h"
 #include "wrapper/instance.h"
 #include "wrapper/osprintf.h"
@@ -221,6 +222,7 @@ bool DB_WriteFileVia(HWND window, FamilyFile** file, const char* source, const c
         storage_closed = true;
       }
       if (has_target) temp = FreeTempName(target);
+      ErrorPlace place(has_target ? target : nullptr);
       ProgressLevel writing(10, 100, 0);
       written =
           WriteByKind(window, kind, source, has_target ? temp.c_str() : nullptr, backup_state);
@@ -296,11 +298,13 @@ int DB_CopyFile(const char* target, const char* source) {
       for (;;) {
         const FsStatus st = out->WriteAt(at, buffer.data(), got);
         if (st == FsStatus::kOk) break;
+        ErrorPlace place(target);
         Error(st == FsStatus::kNoSpace ? kErrDbMediumFull : kErrCopyWrite, 1);
       }
       at += got;
       WaitBox(static_cast<std::uint32_t>(at * 1000 / size), 1000, 0);
     }
+    ErrorPlace place(target);
     FsRetry([&] { return out->Sync(); });
   });
   if (code == 0) return 1;

@@ -222,6 +222,8 @@ class X11Display : public DisplayBackend {
       XMoveResizeWindow(dpy_, xwin, rect.left, rect.top, size(rect.right - rect.left),
                         size(rect.bottom - rect.top));
     }
+    // Its owner may have got its X window since this one was made.
+    if (!popup) set_owner_hint(hwnd, xwin);
     XMapRaised(dpy_, xwin);
     XFlush(dpy_);
   }
@@ -243,6 +245,7 @@ class X11Display : public DisplayBackend {
     ::Window xwin = find(hwnd);
     if (!xwin) return;
     XRaiseWindow(dpy_, xwin);
+    raise_owned(hwnd);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy_, xwin, &attributes) && attributes.map_state == IsViewable) {
       XSetInputFocus(dpy_, xwin, RevertToParent, CurrentTime);
@@ -379,11 +382,44 @@ class X11Display : public DisplayBackend {
     XSetWMNormalHints(dpy_, xwin, &size_hints);
     XClassHint class_hint{const_cast<char*>("gvx"), const_cast<char*>("Genvora")};
     XSetClassHint(dpy_, xwin, &class_hint);
+    if (!popup) set_owner_hint(hwnd, xwin);
     windows_[hwnd] = xwin;
     by_xwin_[xwin] = hwnd;
     auto title = titles_.find(hwnd);
     set_title(xwin, title == titles_.end() ? std::string() : title->second);
     return xwin;
+  }
+
+  // The nearest owner that has an X window: dialogs and message boxes tell the window manager
+  // whose they are, so that it keeps them above their owner (and with it when it is minimised).
+  void set_owner_hint(HWND hwnd, ::Window xwin) {
+    ::Window owner_xwin = 0;
+    for (HWND owner = GetWindow(hwnd, GW_OWNER); owner != nullptr && owner_xwin == 0;
+         owner = GetWindow(owner, GW_OWNER)) {
+      owner_xwin = find(owner);
+    }
+    if (owner_xwin != 0) XSetTransientForHint(dpy_, xwin, owner_xwin);
+  }
+
+  static bool owned_by(HWND window, HWND owner) {
+    for (HWND o = GetWindow(window, GW_OWNER); o != nullptr; o = GetWindow(o, GW_OWNER)) {
+      if (o == owner) return true;
+    }
+    return false;
+  }
+
+  // The windows owned by hwnd go back above it, in the window system's order from the bottom
+  // up: raising an owner alone would bury its dialogs where no window manager keeps them up.
+  void raise_owned(HWND hwnd) {
+    for (HWND h = GetWindow(hwnd, GW_HWNDLAST); h != nullptr; h = GetWindow(h, GW_HWNDPREV)) {
+      if (h == hwnd || !owned_by(h, hwnd)) continue;
+      const ::Window owned = find(h);
+      XWindowAttributes attributes;
+      if (owned != 0 && XGetWindowAttributes(dpy_, owned, &attributes) &&
+          attributes.map_state == IsViewable) {
+        XRaiseWindow(dpy_, owned);
+      }
+    }
   }
 
   void set_title(::Window xwin, const std::string& utf8) {
@@ -430,14 +466,16 @@ class X11Display : public DisplayBackend {
     // Only text is taken: an owner that answers with another type (a picture, say) or with
     // bytes that are not UTF-8 has nothing to paste. Plain STRING is Latin-1, the same as UTF-8
     // only while it is ASCII.
-    if (status == Success && data != nullptr && format == 8 && (type == utf8_ || type == XA_STRING)) {
+    if (status == Success && data != nullptr && format == 8 &&
+        (type == utf8_ || type == XA_STRING)) {
       const std::string bytes(reinterpret_cast<const char*>(data), count);
       const bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
       const int length = static_cast<int>(bytes.size());
-      ok = type == utf8_ ? bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
-                                                               bytes.data(), length, nullptr, 0) > 0
-                         : ascii;
+      ok = type == utf8_
+               ? bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                                      length, nullptr, 0) > 0
+               : ascii;
       if (ok) *utf8 = bytes;
     }
     if (data) XFree(data);
@@ -571,6 +609,13 @@ class X11Display : public DisplayBackend {
       case FocusIn: {
         HWND hwnd = find(event.xfocus.window);
         if (!hwnd || event.xfocus.mode != NotifyNormal) return;
+        // Only the focus the server holds now counts: a FocusIn queued before this program moved
+        // the focus on would activate an older window, whose raise moves the focus back, and the
+        // next stale one forth again, without end.
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(dpy_, &focused, &revert);
+        if (focused != event.xfocus.window) return;
         // The window manager gave us the keyboard: activate that window, or the dialog that
         // keeps it disabled.
         HWND target = IsWindowEnabled(hwnd) ? hwnd : GetLastActivePopup(hwnd);

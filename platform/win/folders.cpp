@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #ifndef GVX_BUILD_DATA_DIR
@@ -74,6 +75,30 @@ std::string config_folder() {
   path = env("XDG_CONFIG_HOME");
   if (!path.empty() && path.front() == '/') return without_trailing_slash(path) + "/genvora";
   return without_trailing_slash(env("HOME")) + "/.config/genvora";
+}
+
+std::string documents_folder() {
+  const std::string home = without_trailing_slash(env("HOME"));
+  // The desktop's own choice: XDG_DOCUMENTS_DIR="$HOME/..." in user-dirs.dirs.
+  std::string config = env("XDG_CONFIG_HOME");
+  if (config.empty() || config.front() != '/') config = home + "/.config";
+  std::ifstream dirs(without_trailing_slash(config) + "/user-dirs.dirs");
+  const std::string key = "XDG_DOCUMENTS_DIR=\"";
+  for (std::string line; std::getline(dirs, line);) {
+    if (line.compare(0, key.size(), key) != 0 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.compare(0, 6, "$HOME/") == 0) {
+      value = home + value.substr(5);
+    } else if (value.empty() || value.front() != '/') {
+      continue;
+    }
+    // A documents folder that is the home folder itself means the desktop has none.
+    if (without_trailing_slash(value) != home && is_directory(value)) {
+      return without_trailing_slash(value);
+    }
+  }
+  if (!home.empty() && is_directory(home + "/Documents")) return home + "/Documents";
+  return home;
 }
 
 bool make_folders(const std::string& path, unsigned mode) {

@@ -15,6 +15,10 @@
 // The folder paths, without a trailing '/'.
 std::string data_folder();
 std::string config_folder();
+// The user's documents folder, where the program proposes to keep files the user makes: the
+// desktop's documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs), else ~/Documents when it
+// exists, else the home folder.
+std::string documents_folder();
 // Creates the config folder (and its parents, private to the user) when missing.
 bool ensure_config_folder();
 

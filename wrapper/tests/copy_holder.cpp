@@ -2,9 +2,10 @@
 // does and writes what it saw to a status file, one line per event. A copy that got a slot
 // serves show requests until the stop file appears (at most 30 seconds); a third copy asks a
 // running copy to show itself and ends with exit code 2. In "crash" mode the copy dies without
-// any clean-up right after taking its slot.
+// any clean-up right after taking its slot. A copy given a family file answers with it when
+// another copy asks which file it has open.
 //
-//   copy_holder <status file> <stop file> hold|crash
+//   copy_holder <status file> <stop file> hold|crash [<open family file>]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,11 +32,15 @@ void status(const std::string& line) {
 
 void on_show() { status("shown"); }
 
+const char* open_file = nullptr;
+std::string answer_open_file() { return open_file != nullptr ? open_file : ""; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 64;
+  if (argc != 4 && argc != 5) return 64;
   status_path = argv[1];
+  if (argc == 5) open_file = argv[4];
   const char* stop_path = argv[2];
   const bool crash = std::strcmp(argv[3], "crash") == 0;
   ErrorFrame frame;
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
   if (crash) ::raise(SIGKILL);
 
   RunningCopies_SetShowHandler(on_show);
+  RunningCopies_SetOpenFileSource(answer_open_file);
   for (int i = 0; i < 600; ++i) {
     pollfd p{RunningCopies_ListenHandle(), POLLIN, 0};
     ::poll(&p, 1, 50);

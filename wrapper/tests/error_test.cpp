@@ -10,6 +10,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/message_box.h"
 #include "wrapper/cursor_stack.h"
+#include "wrapper/error_place.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(ErrorLevelTest, LevelsGoByHundredsWithTheBoundaryAt508) {
   const struct {
     ErrorCode code;
     int level;
-  } cases[] = {{-5, 0}, {0, 0}, {99, 0}, {100, 1}, {199, 1}, {250, 2}, {399, 3}, {400, 4},
+  } cases[] = {{-5, 0},  {0, 0},   {99, 0},  {100, 1}, {199, 1}, {250, 2}, {399, 3},  {400, 4},
                {507, 4}, {508, 5}, {599, 5}, {600, 6}, {699, 6}, {700, 7}, {99999, 7}};
   for (const auto& c : cases) EXPECT_EQ(ErrorLevel(c.code), c.level) << "code " << c.code;
 }
@@ -272,16 +273,38 @@ TEST_F(ErrorTest, AnUnwindCutsTheCursorStackBackToTheFramesDepth) {
   EXPECT_EQ(GetCursor(), before);
 }
 
+TEST_F(ErrorTest, AFileErrorNamesTheFileItConcerns) {
+  const std::string full = Error_Text(530);
+  {
+    const std::string family = "/home/ann/Family Files/Smith.gvx";
+    ErrorPlace outer(family.c_str());
+    {
+      // A copy writes a temporary file first: the file the user asked for is named.
+      ErrorPlace inner("/home/ann/Family Files/Smith.001");
+      EXPECT_EQ(RaiseInFrame(530, 1), 530);
+      ErrorClear();
+    }
+    // Only file errors name it.
+    EXPECT_EQ(RaiseInFrame(406, 0), 406);
+    ErrorClear();
+  }
+  EXPECT_EQ(RaiseInFrame(530, 0), 530);
+  ASSERT_EQ(shown_.size(), 3u);
+  EXPECT_EQ(shown_[0].text, full + "\n\n/home/ann/Family Files/Smith.gvx");
+  EXPECT_EQ(shown_[1].text, Error_Text(406));
+  EXPECT_EQ(shown_[2].text, full);
+}
+
 TEST_F(ErrorTest, SystemErrorsMapToFileCodes) {
   const struct {
     int os_error;
     ErrorCode code;
     bool retryable;
-  } cases[] = {{2, 512, true},  {3, 513, true},  {4, 533, true},  {5, 532, false},
-               {32, 532, false}, {33, 532, false}, {6, 522, true},  {8, 530, true},
-               {18, 516, true}, {19, 515, true}, {21, 517, true}, {25, 518, true},
-               {27, 518, true}, {30, 518, true}, {29, 519, true}, {31, 539, true},
-               {82, 514, true}, {112, 707, false}, {9999, 707, false}};
+  } cases[] = {{2, 512, true},   {3, 513, true},   {4, 533, true},   {5, 532, false},
+               {32, 532, false}, {33, 532, false}, {6, 522, true},   {8, 530, true},
+               {18, 516, true},  {19, 515, true},  {21, 517, true},  {25, 518, true},
+               {27, 518, true},  {30, 518, true},  {29, 519, true},  {31, 539, true},
+               {82, 514, true},  {39, 530, true},  {112, 530, true}, {9999, 707, false}};
   for (const auto& c : cases) {
     int retryable = 1;
     EXPECT_EQ(Error_FromSystemError(c.os_error, &retryable), c.code) << c.os_error;

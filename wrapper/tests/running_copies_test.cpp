@@ -57,16 +57,17 @@ class RunningCopiesTest : public ::testing::Test {
     ErrorClear();
   }
 
-  Copy& start(const char* mode) {
+  // A copy in `mode`; with open_file, the family file it says it has open.
+  Copy& start(const char* mode, const std::string& open_file = "") {
     auto copy = std::make_unique<Copy>();
     const std::string n = std::to_string(copies_.size());
     copy->status = root_ / ("status" + n);
     copy->stop = root_ / ("stop" + n);
     Copy* c = copy.get();
-    c->thread = std::thread([c, mode] {
-      c->exit_code = run_program_and_wait(
-          GVX_COPY_HOLDER, {GVX_COPY_HOLDER, c->status.string(), c->stop.string(), mode}, 30000);
-    });
+    std::vector<std::string> args = {GVX_COPY_HOLDER, c->status.string(), c->stop.string(), mode};
+    if (!open_file.empty()) args.push_back(open_file);
+    c->thread = std::thread(
+        [c, args] { c->exit_code = run_program_and_wait(GVX_COPY_HOLDER, args, 30000); });
     copies_.push_back(std::move(copy));
     return *c;
   }
@@ -142,6 +143,25 @@ TEST_F(RunningCopiesTest, ACopyThatCrashedLeavesItsSlotFree) {
   EXPECT_NE(wait_for(third, "asked=yes").find("asked=yes"), std::string::npos);
   EXPECT_EQ(finish(first), 0);
   EXPECT_EQ(finish(next), 0);
+}
+
+TEST_F(RunningCopiesTest, ACopyNamesTheFileItHasOpenToTheOther) {
+  // No other copy: nobody to ask.
+  EXPECT_EQ(RunningCopies_OtherCopyFile(500), "");
+  const std::string theirs = "/home/ann/Family Files/Other\nline.gvx";
+  Copy& first = start("hold", theirs);
+  ASSERT_NE(wait_for(first, "create=0 check=1").find("create=0"), std::string::npos);
+  ASSERT_EQ(wCreateMutex(), 1);
+  // The other copy's file, whatever bytes its name holds; never this copy's own.
+  RunningCopies_SetOpenFileSource([] { return std::string("/home/ann/Mine.gvx"); });
+  EXPECT_EQ(RunningCopies_OtherCopyFile(5000), theirs);
+  RunningCopies_SetOpenFileSource(nullptr);
+  EXPECT_EQ(finish(first), 0);
+  // A copy with no file open answers with nothing.
+  Copy& empty = start("hold");
+  ASSERT_NE(wait_for(empty, "create=1 check=2").find("create=1"), std::string::npos);
+  EXPECT_EQ(RunningCopies_OtherCopyFile(5000), "");
+  EXPECT_EQ(finish(empty), 0);
 }
 
 int shown_count = 0;

@@ -16,6 +16,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/drives.h"
 #include "platform/win/focus.h"
+#include "platform/win/folders.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
@@ -97,9 +98,11 @@ void dest_init(HWND dialog, BackupDestination* dest) {
   dest->program_folder = with_separator(File_ModulePath(folder, 1));
   const std::string remembered =
       Ini_GetString(Label(kLabelDirectories), Label(kLabelBackupKey), "");
+  // The folder last used for backups, else the user's documents folder: the program's own
+  // folder is read-only here.
   dest->custom_folder = !remembered.empty() && File_DirectoryExists(remembered.c_str(), 0, nullptr)
                             ? with_separator(remembered)
-                            : dest->program_folder;
+                            : with_separator(documents_folder());
   int found = 0;
   // Every letter, not only those counted at start-up: a stick may have been put in since.
   for (int drive = 0; drive < 26 && found < 2; ++drive) {

@@ -4,6 +4,7 @@
 // shortened to their buttons.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -32,10 +33,17 @@ class BackupDestTest : public GedDialogTest {
     // A system with the root alone: no removable drive of its own.
     drives_use_mount_table("/dev/root / ext4 rw 0 0\n");
     Ini_PutString("Directories", "Backup", nullptr);
-    char folder[kMaxPath];
-    program_folder_ = File_ModulePath(folder, 1);
+    // The user's own documents folder, where a backup goes while no folder is remembered.
+    const char* home = std::getenv("HOME");
+    saved_home_ = home != nullptr ? home : "";
+    fs::create_directories(dir_ / "home" / "Documents");
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "home" / ".config").c_str(), 1);
+    documents_ = (dir_ / "home" / "Documents").string() + "/";
   }
   void TearDown() override {
+    ::setenv("HOME", saved_home_.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
     drives_clear_media_folders();
     drives_use_mount_table("");
     Ini_PutString("Directories", "Backup", nullptr);
@@ -52,7 +60,8 @@ class BackupDestTest : public GedDialogTest {
   static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)); }
   static bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
-  std::string program_folder_;
+  std::string documents_;
+  std::string saved_home_;
 };
 
 TEST_F(BackupDestTest, WithoutRemovableDrivesTheFloppiesAreGreyAndTheFolderIsChosen) {
@@ -66,8 +75,9 @@ TEST_F(BackupDestTest, WithoutRemovableDrivesTheFloppiesAreGreyAndTheFolderIsCho
         Post(d, IDOK);
       },
       &chosen));
-  // No folder remembered: the custom folder is the program's.
-  EXPECT_EQ(chosen, program_folder_ + "Family Tree" + String_Load(kStringBackupExtension));
+  // No folder remembered: the custom folder is the user's documents folder (the program's own
+  // folder is read-only).
+  EXPECT_EQ(chosen, documents_ + "Family Tree" + String_Load(kStringBackupExtension));
 
   ASSERT_TRUE(Run(
       [&](HWND d) {
@@ -131,7 +141,7 @@ TEST_F(BackupDestTest, TheRememberedFolderIsOfferedWhileItExists) {
       &chosen));
   fs::remove_all(kept);
   ASSERT_TRUE(Run([&](HWND d) { Post(d, IDOK); }, &chosen));
-  EXPECT_EQ(chosen, program_folder_ + "Family Tree" + String_Load(kStringBackupExtension));
+  EXPECT_EQ(chosen, documents_ + "Family Tree" + String_Load(kStringBackupExtension));
 }
 
 TEST_F(BackupDestTest, ChangeRefusesANameWithoutTheBackupExtensionAndRemembersTheFolder) {

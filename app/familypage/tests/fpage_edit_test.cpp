@@ -11,6 +11,7 @@
 #include "app/names/prefs.h"
 #include "app/names/prefs_locale.h"
 #include "app/records/marriage.h"
+#include "app/shell/bars/menu_ops.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/property_sheet.h"
 #include "wrapper/string_res.h"
@@ -189,9 +190,9 @@ TEST_F(FamilyPageEditTest, TypingTheOfferedSurnameStepsOverIt) {
     Key(VK_TAB);
   }
   Focus(kFpHusbandName);
-  EXPECT_EQ(Children(r->marriage), (std::vector<std::string>{"Thomas Smith", "Thomas Smith",
-                                                             "Thomas Henry Smith",
-                                                             "Ann Smithson"}));
+  EXPECT_EQ(Children(r->marriage),
+            (std::vector<std::string>{"Thomas Smith", "Thomas Smith", "Thomas Henry Smith",
+                                      "Ann Smithson"}));
 }
 
 // With the check of unlikely dates on, a wife born about 2050 who died in 1800 is shown in the
@@ -355,6 +356,30 @@ TEST_F(FamilyPageEditTest, UndoAndRedoBringBackDataAndPage) {
   EXPECT_EQ(Text(118), "");
   FamPage_Undo(r);
   EXPECT_EQ(Text(118), "1970");
+}
+
+// Edit > Undo as the menu shows it: typing in a field can be taken back; once Tab has stored the
+// field, the step it recorded can, also when the field belongs to someone already there.
+TEST_F(FamilyPageEditTest, EditUndoIsOfferedWhileTypingAndAfterTabStoresTheField) {
+  OpenEmpty();
+  Focus(kFpHusbandName);
+  Type("John Smith");
+  EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 120), "E") << "while typing";
+  Key(VK_TAB);
+  const std::uint32_t husband = Record()->husband;
+  ASSERT_EQ(Name(husband), "John Smith");
+  EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 120), "E") << "after Tab made the husband";
+  // A fact of the husband now there: typed, then stored by Tab.
+  Focus(118);
+  Type("1970");
+  Key(VK_TAB);
+  ASSERT_EQ(Text(118), "1970");
+  ASSERT_FALSE(Fact(husband, FamPage_FieldCode(File(), 118)).empty());
+  EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 120), "E") << "after Tab stored the date";
+  Command(120);
+  Pump();
+  EXPECT_EQ(Fact(husband, FamPage_FieldCode(File(), 118)), "") << "Undo took the date back";
+  EXPECT_EQ(Name(husband), "John Smith") << "and only the date";
 }
 
 // Storing as a table of small cases.

@@ -23,6 +23,7 @@
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
+#include "app/records/field_text.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
@@ -37,14 +38,14 @@
 #include "app/views/view_frame.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
-#include "platform/win/display.h"
-#include "platform/win/input.h"
 #include "platform/win/dc.h"
+#include "platform/win/display.h"
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/menu.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/scroll_bar.h"
@@ -245,6 +246,10 @@ TEST_F(FamilyPageTest, OpeningAFileShowsThePageWithTheCouplesFieldsAndCaptions) 
     EXPECT_TRUE(std::isupper(static_cast<unsigned char>(caption[0]))) << caption;
     EXPECT_EQ(caption.back(), ':') << caption;
   }
+  // The place labels are the place field's display name, as the charts name it.
+  const std::string place = Fact_Name(State().current.file, IND_LINE_0);
+  ASSERT_FALSE(place.empty());
+  for (int id : {113, 119, 125, 142, 148, 154}) EXPECT_EQ(Text(id), place) << id;
   // The marriage kind shows in the status box; the star of a person without matches is hidden.
   EXPECT_EQ(SendMessage(Item(kFpStatusBox), CB_GETCURSEL, 0, 0), 1);
   EXPECT_FALSE(IsWindowVisible(Item(kFpHusbandStar)));

@@ -31,9 +31,9 @@
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
+#include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/message_boxes.h"
-#include "wrapper/program_start.h"
 #include "wrapper/running_copies.h"
 #include "wrapper/window_wrappers.h"
 
@@ -69,9 +69,8 @@ constexpr unsigned kAskBackupFirst = 16210;
 constexpr unsigned kAskAppendNow = 16213;
 constexpr unsigned kAskTwoCopies = 91024;
 
-constexpr int kSecondCopyWatchMs = 200;
-
-std::string second_copy_program;
+// How long the other running copy has to say which file it has open.
+constexpr int kOtherCopyWaitMs = 1000;
 
 void usage(const char* name) { Aq_record_event("Menu->File", name); }
 
@@ -96,11 +95,14 @@ std::string shown_path(const FrameDoc& doc) {
   return path;
 }
 
-// With two copies running and a file open, the user confirms replacing this copy's file.
+// With two copies running and a file open, the user confirms replacing this copy's file. The
+// question names the file the other copy has open, which that copy is asked for: this copy's own
+// file is no news. An other copy with no file open (or one that does not answer) asks nothing.
 bool two_copies_agree(HWND frame, FrameState& state) {
   if (wCheckNumGvxRunning() != 2 || state.current.file == nullptr) return true;
-  return MsgBox_StringId(frame, kAskTwoCopies, MB_YESNO | MB_ICONQUESTION,
-                         shown_path(state.current).c_str()) == IDYES;
+  const std::string theirs = RunningCopies_OtherCopyFile(kOtherCopyWaitMs);
+  if (theirs.empty()) return true;
+  return MsgBox_StringId(frame, kAskTwoCopies, MB_YESNO | MB_ICONQUESTION, theirs.c_str()) == IDYES;
 }
 
 // The placement start-up reads back: written only when all four values are known and the size
@@ -163,10 +165,6 @@ void open_recent(HWND frame, FrameState& state, int n) {
   const std::string path = Ini_GetString(Label(kLabelFiles), key.c_str(), "");
   if (path.empty()) return;
   if (File_WarnIfReadOnly(frame, path.c_str())) return;
-  if (wCheckNumGvxRunning() == 1 && state.current.file != nullptr) {
-    Frame_StartSecondCopy(path.c_str());
-    return;
-  }
   if (!two_copies_agree(frame, state) || !book_leave_check(state)) return;
   const std::string before = current_path(state);
   if (Frame_OpenNamed(frame, path.c_str())) reminder_tail(before, frame);
@@ -305,7 +303,6 @@ int Frame_OpenDefault(HWND frame) {
           cur.file = DB_OpenPath(candidate.c_str(), &version);
           if (cur.file == nullptr) return;
           std::snprintf(cur.file_path.data(), kFramePathSize, "%s", candidate.c_str());
-          if (DB_IsReadOnly(cur.file)) MsgBox_Warning(frame, kWarnReadOnly);
           opened = true;
           return;
         }
@@ -345,6 +342,8 @@ int Frame_OpenDefault(HWND frame) {
       Frame_SwitchView(frame, kViewFamilyPage, true, true, false, true, true);
       Frame_NoteOpenedFile(cur.file_path.data());
       Frame_UpdateCaption(frame, "");
+      // The notice comes over the page it concerns, not over a frame that has not drawn it yet.
+      if (cur.file != nullptr && DB_IsReadOnly(cur.file)) MsgBox_Warning(frame, kWarnReadOnly);
       return 1;
     }
     if (mode != kModeOpenAtStart && cur.file == nullptr) {
@@ -400,6 +399,12 @@ void Frame_CloseFile(HWND frame, bool keep_window) {
   if (!keep_window) DestroyWindow(frame);
 }
 
+std::string Frame_OpenFileOfMainWindow() {
+  FrameState* state = state_of(GlobalWnd());
+  if (state == nullptr || state->current.file == nullptr) return std::string();
+  return shown_path(state->current);
+}
+
 void Frame_PushRecentFile(const char* path) {
   if (path == nullptr || path[0] == 0) return;
   const char* section = Label(kLabelFiles);
@@ -448,10 +453,3 @@ void Frame_RemoveStalePrivateCopies(const char* folder) {
     DB_FileSystem()->Remove(path);
   }
 }
-
-void Frame_StartSecondCopy(const char* path) {
-  const std::string program = second_copy_program.empty() ? executable_path() : second_copy_program;
-  start_program(program, {program, path}, kSecondCopyWatchMs);
-}
-
-void frame_set_second_copy_program(const std::string& path) { second_copy_program = path; }

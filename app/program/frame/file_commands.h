@@ -68,11 +68,10 @@ void Frame_UpdateRecentFiles(FrameState* state);
 // recent files.
 void Frame_NoteOpenedFile(const char* path);
 
+// The family file the main window has open, as another running copy is told it (a privatized
+// copy stands for its real file); empty when none is open.
+std::string Frame_OpenFileOfMainWindow();
+
 // Stale privatized copies of the data folder: a family file named like a family file beside it
 // but with the extension TMP, which no program holds open, is deleted. Nothing else is touched.
 void Frame_RemoveStalePrivateCopies(const char* folder);
-
-// Starts a second copy of the program on the family file at path.
-void Frame_StartSecondCopy(const char* path);
-// Test seam: the program started as the second copy (empty: this executable).
-void frame_set_second_copy_program(const std::string& path);

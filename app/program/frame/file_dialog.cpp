@@ -36,6 +36,7 @@
 #include "platform/win/common_dialog_file.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
+#include "platform/win/folders.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
@@ -43,11 +44,11 @@
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/help.h"
+#include "wrapper/ini.h"
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/osprintf.h"
-#include "wrapper/running_copies.h"
 #include "wrapper/string_res.h"
 #include "wrapper/window_wrappers.h"
 
@@ -60,6 +61,8 @@ constexpr int kLabelFbc = 339;
 constexpr int kLabelGed = 341;
 constexpr int kLabelGvq = 344;
 constexpr int kLabelPaf = 345;
+constexpr int kLabelDirectories = 387;
+constexpr int kLabelDataDir = 388;
 
 // Strings.
 constexpr unsigned kTitleExport = 235;
@@ -233,7 +236,9 @@ int open_chosen(HWND owner, HWND frame, FrameState& state, const char* name, boo
   FrameDoc& cur = state.current;
   FrameDoc& in = state.incoming;
   if (append && cur.file != nullptr) {
-    return Merge_FileInto(frame, &cur, cur.file, name, 0) ? 1 : 0;
+    // The merge's dialogs run while the file dialog is still up: they are the file dialog's own,
+    // so that it cannot stand in front of them.
+    return Merge_FileInto(owner, &cur, cur.file, name, 0) ? 1 : 0;
   }
   set_path(in.data_folder, FileDlg_FolderOf(name));
   set_path(in.file_path, name);
@@ -248,10 +253,7 @@ int open_chosen(HWND owner, HWND frame, FrameState& state, const char* name, boo
     return in.file != nullptr ? 1 : 0;
   }
   in.file = open_family_file(owner, name, false);
-  if (in.file != nullptr && DB_IsReadOnly(in.file) &&
-      (wCheckNumGvxRunning() > 1 || cur.file == nullptr)) {
-    MsgBox_Warning(owner, kWarnReadOnly);
-  }
+  if (in.file != nullptr && DB_IsReadOnly(in.file)) MsgBox_Warning(owner, kWarnReadOnly);
   return 1;
 }
 
@@ -553,22 +555,18 @@ BOOL run_system_dialog(OPENFILENAME* ofn, ErrorCode failure, Show show) {
   }
 }
 
-// A folder where a file can be made: the one given, else the data folder, else the program
-// folder.
+// Where a save dialog starts: the folder asked for, else the document's, else the folder last
+// used for family files, else the user's documents folder. The program's own folder is
+// read-only: a folder that cannot be written to gives the documents folder too.
 std::string writable_folder(const std::string& folder, const FrameDoc& doc) {
   std::string chosen = folder;
   if (chosen.empty()) chosen = doc.data_folder.data();
-  if (chosen.empty()) {
-    char program[kMaxPath];
-    chosen = File_ModulePath(program, 0);
-  }
+  if (chosen.empty()) chosen = Ini_GetString(Label(kLabelDirectories), Label(kLabelDataDir), "");
+  if (chosen.empty()) return documents_folder();
   const std::string probe = chosen + "/TMP" + std::to_string(getpid()) + ".TMP";
   FileOpenInfo info{};
   const int handle = File_Open(probe.c_str(), &info, kFileCreate | kFileReadWrite);
-  if (handle < 0) {
-    char program[kMaxPath];
-    return File_ModulePath(program, 0);
-  }
+  if (handle < 0) return documents_folder();
   _lclose(handle);
   std::remove(probe.c_str());
   return chosen;
@@ -774,27 +772,17 @@ int FileDlg_Run(HWND frame, HWND owner, std::uint32_t flags) {
   if (nested || (flags & (kFdWriteCopy | kFdExportView))) return in.file != nullptr ? 1 : 0;
   const bool opened = in.file != nullptr;
   FrameDoc& cur = state.current;
-  std::string started;
+  // The chosen file opens in this copy, in the open file's place: the user asked this window for
+  // it, and another process started over this one would fight it for the file just closed.
   if (opened) {
-    if (wCheckNumGvxRunning() == 1 && cur.file != nullptr) {
-      // The first copy keeps its file: the other file opens in a second copy of the program.
-      started = in.file_path.data();
-      FamilyFile* file = in.file;
-      in.file = nullptr;
-      DB_Close(file);
-      Frame_StartSecondCopy(started.c_str());
-    } else {
-      Frame_AdoptIncoming(frame);
-    }
+    Frame_AdoptIncoming(frame);
   } else if (cur.file == nullptr) {
     Frame_CloseAndReset(frame, false);
     FrameState_Init(&state, frame, false);
   } else if (cur.changed && state.view_window != nullptr) {
     Window_SendMessage(state.view_window, kMsgViewIndChanged, 0, 0);
   }
-  if (state.current.file != nullptr) {
-    Frame_NoteOpenedFile(started.empty() ? state.current.file_path.data() : started.c_str());
-  }
+  if (state.current.file != nullptr) Frame_NoteOpenedFile(state.current.file_path.data());
   Frame_UpdateCaption(frame, "");
   return opened ? 1 : 0;
 }

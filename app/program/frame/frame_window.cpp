@@ -40,6 +40,8 @@
 #include "platform/win/button.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
+#include "platform/win/dialog.h"
+#include "platform/win/end_signals.h"
 #include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/menu.h"
@@ -257,6 +259,26 @@ void on_destroy(HWND frame) {
   }
   // The menu goes with the window.
   PostQuitMessage(0);
+}
+
+// How many times an end request has cancelled the dialog in its way and come back.
+int end_request_rounds = 0;
+constexpr int kEndRequestRounds = 20;
+
+// A signal asked the program to end (a logout, its terminal gone, Ctrl+C): the family file closes
+// as File > Exit closes it, and with the main window the program ends. While a modal dialog or
+// message box holds the frame disabled, it is cancelled first and the request comes back once its
+// loop has returned; one that will not go is left after a bounded number of rounds.
+void on_end_signal(HWND frame) {
+  if (EndSignals_Take() != 0) end_request_rounds = 0;
+  if (!IsWindowEnabled(frame) && end_request_rounds < kEndRequestRounds) {
+    ++end_request_rounds;
+    HWND active = GetActiveWindow();
+    if (active != nullptr && active != frame) EndDialog(active, IDCANCEL);
+    PostMessage(frame, kMsgFrameEndSignal, 0, 0);
+    return;
+  }
+  SendMessage(frame, WM_CLOSE, 0, 0);
 }
 
 void on_size(HWND frame, FrameState& state) {
@@ -686,6 +708,9 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       return on_outside_query(state, message, wparam, lparam);
     case kMsgRunningCopyRequest:
       RunningCopies_ServeRequests();
+      return 0;
+    case kMsgFrameEndSignal:
+      on_end_signal(frame);
       return 0;
     case kMsgUploaderChannel:
       Uploader_OnChannel(frame);

@@ -11,6 +11,10 @@
 
 LRESULT Frame_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The main window's message for a signal that asks the program to end (SIGTERM, SIGHUP, SIGINT):
+// the frame closes the family file as File > Exit does, and the program ends with the window.
+constexpr UINT kMsgFrameEndSignal = WM_APP + 41;
+
 // Shows and updates the frame with the show command, then its status bar and tool bar.
 void Frame_ShowWithTools(HWND frame, int show);
 

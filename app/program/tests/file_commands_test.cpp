@@ -4,7 +4,8 @@
 // probes, a missing or damaged last file that offers its backup, files held open elsewhere or of
 // an unknown kind refused with nothing changed, a save that fails at any step of the file system
 // leaving the old file whole, a GEDCOM import into a new file that fails, is cancelled or was
-// killed leaving nothing that blocks the next, and a second copy started with the path whole.
+// killed leaving nothing that blocks the next, and files opened in this copy while it is the
+// only one running.
 #include "app/program/frame/file_commands.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +56,12 @@
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "platform/storage/file_system.h"
+#include "platform/win/child_process.h"
 #include "platform/win/common_dialog_file.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/list_box.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -170,7 +173,6 @@ class FileCommandsTest : public ::testing::Test {
     SetGlobalWnd(nullptr);
     Frame_ClearViewStandIns();
     set_message_box_answerer(nullptr);
-    frame_set_second_copy_program("");
     ErrorClear();
     fs::remove_all(dir_);
   }
@@ -702,14 +704,32 @@ TEST_F(FileCommandsTest, ABackupOnCloseThatFailsAtAnyStepKeepsTheLastBackup) {
   EXPECT_GT(failures, 3);
 }
 
-TEST_F(FileCommandsTest, ASecondCopyGetsThePathWhole) {
-  // The stand-in program writes each argument it was given on a line of its own.
-  const std::string out = Path("arguments.txt");
-  const std::string stand_in = Path("stand-in");
-  std::ofstream(stand_in) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out
-                          << "'\n";
-  fs::permissions(stand_in, fs::perms::owner_all);
-  frame_set_second_copy_program(stand_in);
+TEST_F(FileCommandsTest, AFullDiskIsReportedAsFullNamingTheFile) {
+  // The backup on close meets a full disk: the user learns that the disk is full and which file
+  // could not be written (not a shortage of memory), and the last backup stays.
+  const std::string family = Path("Eden.gvx");
+  const std::string backup = Path("Eden.FBK");
+  MakeFile(backup, 2);
+  MakeFile(family, 5);
+  const std::string old_backup = read_file(backup);
+  gvx::storage::FaultFileSystem faults(gvx::storage::PosixFileSystem());
+  DB_SetFileSystem(&faults);
+  faults.ResetCounts();
+  faults.SetSpaceLimit(1000);
+  FamFile_CopyWithProgress(frame_, backup.c_str(), family.c_str(), true);
+  faults.SetSpaceLimit(-1);
+  DB_SetFileSystem(nullptr);
+  ErrorClear();
+  ASSERT_FALSE(boxes_.empty());
+  const std::string full = String_Load(10530);
+  EXPECT_EQ(boxes_.front(), full + "\n\n" + backup);
+  EXPECT_NE(full.find("disk is full"), std::string::npos) << full;
+  EXPECT_TRUE(read_file(backup) == old_backup) << "the last backup changed";
+  EXPECT_EQ(PeopleIn(family), 5);
+}
+
+TEST_F(FileCommandsTest, WithOneCopyRunningOpenNewAndRecentFilesStayInThisCopy) {
+  // This copy holds its running-copy slot as gvx does: it is the only copy running.
   ASSERT_EQ(wCreateMutex(), 0);
   ASSERT_EQ(wCheckNumGvxRunning(), 1);
   const std::string first = Path("First.gvx");
@@ -718,32 +738,114 @@ TEST_F(FileCommandsTest, ASecondCopyGetsThePathWhole) {
   MakeFile(second, 2);
   Script({Choose(first), Choose(second)});
   Command(101);
-  Command(101);  // one copy runs and has a file open: the other file opens in a second copy
+  Command(101);
   ScriptDone();
-  auto wait_for_output = [&] {
-    for (int i = 0; i < 500 && !fs::exists(out); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return read_file(out);
-  };
-  EXPECT_EQ(wait_for_output(), second + "\n");
+  EXPECT_EQ(Caption(), "Second 'one' \"two\" $HOME; & more.gvx - Genvora");
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 2u);
+  EXPECT_EQ(Recent(), (std::vector<std::string>{second, first, "", ""}));
+  EXPECT_EQ(wCheckNumGvxRunning(), 1);
+  Command(152);  // the recent file
   EXPECT_EQ(Caption(), "First.gvx - Genvora");
-  EXPECT_EQ(Ini_GetString("Files", "File1", ""), second);
-  EXPECT_EQ(PeopleIn(second), 2);
-  // A recent file does the same; the open file itself is refused as in use.
-  const std::string third = Path("Third.gvx");
-  MakeFile(third, 3);
-  Frame_PushRecentFile(third.c_str());
-  Frame_PushRecentFile(first.c_str());
-  fs::remove(out);
-  boxes_.clear();
-  Command(151);
-  EXPECT_EQ(boxes_.size(), 1u);
-  Command(152);
-  EXPECT_EQ(wait_for_output(), third + "\n");
-  EXPECT_EQ(Caption(), "First.gvx - Genvora");
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 1u);
+
+  // New while a privatized copy is shown: the new file takes the copy's place, and the copy goes
+  // with the hold on the real file.
+  Command(331);
+  ASSERT_NE(State().current.file, nullptr);
+  EXPECT_EQ(std::string(State().current.file_path.data()), Path("First.TMP"));
+  EXPECT_TRUE(File_IsInUse(first.c_str()));
+  const std::string fresh = Path("Fresh.gvx");
+  Script({Choose(fresh)});
+  Command(100);
+  ScriptDone();
+  EXPECT_EQ(Caption(), "Fresh.gvx - Genvora");
+  EXPECT_FALSE(fs::exists(Path("First.TMP")));
+  EXPECT_FALSE(Frame_HoldsFile());
+  EXPECT_FALSE(File_IsInUse(first.c_str()));
+  EXPECT_EQ(wCheckNumGvxRunning(), 1);
   running_copies_release();
+}
+
+TEST_F(FileCommandsTest, WithTwoCopiesRunningOpenAsksNamingTheOtherCopysFile) {
+  // The other copy is a stand-in that holds the first slot and says it has `theirs` open.
+  const std::string theirs = Path("Theirs.gvx");
+  const std::string status = Path("holder-status");
+  const std::string stop = Path("holder-stop");
+  std::thread holder([&] {
+    run_program_and_wait(GVX_COPY_HOLDER, {GVX_COPY_HOLDER, status, stop, "hold", theirs}, 30000);
+  });
+  // The stand-in stops however the test ends.
+  struct Stop {
+    std::string stop;
+    std::thread& holder;
+    ~Stop() {
+      std::ofstream(stop) << "stop";
+      holder.join();
+      running_copies_release();
+    }
+  } stopping{stop, holder};
+  for (int i = 0; i < 1000 && wCheckNumGvxRunning() != 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(wCreateMutex(), 1);
+  const std::string mine = Path("Mine.gvx");
+  MakeFile(mine, 1);
+  Script({Choose(mine)});
+  Command(101);  // no file open yet: nothing to ask
+  ScriptDone();
+  boxes_.clear();
+  answers_ = {IDNO};
+  Command(101);  // the question names the other copy's file; No ends the command
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(theirs), std::string::npos) << boxes_[0];
+  EXPECT_EQ(boxes_[0].find(mine), std::string::npos) << boxes_[0];
+  EXPECT_EQ(Caption(), "Mine.gvx - Genvora");
+}
+
+TEST_F(FileCommandsTest, RestoreFromBackupListsTheBackups) {
+  // Restore From Backup shows the backups of the open file's folder, not its family files.
+  const std::string family = Path("Adams.gvx");
+  MakeFile(family, 2);
+  MakeFile(Path("Adams.FBK"), 2);
+  MakeFile(Path("Older.fbk"), 1);
+  Script({Choose(family)});
+  Command(101);
+  ScriptDone();
+  std::vector<std::string> listed;
+  Script({[&] {
+    HWND dialog = GetActiveWindow();
+    HWND list = GetDlgItem(dialog, lst1);
+    const LRESULT n = SendMessage(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[256] = {};
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      listed.push_back(text);
+    }
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  }});
+  Command(118);
+  ScriptDone();
+  // Folders are listed in brackets; the files are the backups alone.
+  std::erase_if(listed, [](const std::string& item) { return item.front() == '['; });
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Adams.FBK", "Older.fbk"}));
+}
+
+TEST_F(FileCommandsTest, NewStartsInTheUsersDocumentsFolder) {
+  // No folder used before: the user's documents folder, not the program's own folder (which is
+  // read-only).
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home / "Documents");
+  const char* saved_home = std::getenv("HOME");
+  const std::string kept_home = saved_home != nullptr ? saved_home : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  Script({Choose("Plain.gvx")});
+  Command(100);
+  ScriptDone();
+  EXPECT_EQ(std::string(State().current.file_path.data()), (home / "Documents/Plain.gvx").string());
+  ::setenv("HOME", kept_home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FileCommandsTest, StalePrivatizedCopiesGoAndNothingElse) {

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "app/exchange/gedcom/ged_import.h"
+#include "app/familypage/estimate/date_estimate.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
 #include "app/program/frame/document.h"
@@ -161,6 +163,51 @@ TEST_F(PrivatizeTest, PrivatizeShowsAHeldPrivateCopyAndReturningLeavesNothingBeh
   for (std::uint32_t n = 1; n <= kLiving; ++n) {
     EXPECT_EQ(DateIsPrivate(Ind_GetFactDate(State().current.file, n, IND_DATE_0)), 0) << n;
   }
+}
+
+TEST_F(PrivatizeTest, FilesImportedFromGedcomPrivatizeUnderTheLifespanRules) {
+  // Real files, as a user's family file gets them, and the program's own lifespan rules, which
+  // follow each person's relatives to decide who may be living.
+  DateEst_Start();
+  for (const char* name :
+       {"555SAMPLE.GED", "REMARR.GED", "bronte.ged", "TGC55C.ged", "royal92.ged"}) {
+    SCOPED_TRACE(name);
+    const std::string ged = std::string(GVX_TESTDATA_DIR) + "/gedcom/" + name;
+    ASSERT_TRUE(fs::exists(ged));
+    const std::string path = Ext(Path(name), ".gvx");
+    FamilyFile* made = DB_CreateDefault(path.c_str());
+    ASSERT_NE(made, nullptr);
+    Ged_Import(made, nullptr, made, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
+    const std::uint32_t people = Ind_InUseCount(made);
+    const std::uint32_t names = NameIndex_GetCount(made, kViewAll);
+    const std::uint32_t births = BirthIndex_GetCount(made, kViewAll);
+    DB_Close(made);
+    ASSERT_EQ(ErrorGet(), 0);
+    ASSERT_GT(people, 0u);
+    OpenFile(path);
+
+    boxes_.clear();
+    answers_ = {IDYES, IDOK};
+    ASSERT_TRUE(Choose(331));
+    ASSERT_NE(State().current.file, nullptr);
+    EXPECT_EQ(std::string(State().current.file_path.data()), Ext(path, ".TMP"));
+    ASSERT_EQ(boxes_.size(), 2u) << (boxes_.empty() ? "" : boxes_.back());
+    EXPECT_TRUE(Says(boxes_[1], kMsgPrivatizedShown)) << boxes_[1];
+    EXPECT_EQ(Ind_InUseCount(State().current.file), people);
+    // Everyone is in the copy, and in its indexes as in the file's own.
+    EXPECT_TRUE(Index_CheckAll(State().current.file, 0));
+    EXPECT_EQ(NameIndex_GetCount(State().current.file, kViewAll), names);
+    EXPECT_EQ(BirthIndex_GetCount(State().current.file, kViewAll), births);
+
+    answers_ = {IDYES};
+    ASSERT_TRUE(Choose(331));
+    EXPECT_EQ(std::string(State().current.file_path.data()), path);
+    EXPECT_FALSE(fs::exists(Ext(path, ".TMP")));
+    EXPECT_FALSE(Frame_HoldsFile());
+    Frame_CloseFile(frame_, true);
+    EXPECT_FALSE(File_IsInUse(path.c_str()));
+  }
+  DateEst_Stop();
 }
 
 TEST_F(PrivatizeTest, NoChangesNothingAndClosingTheCopyDeletesItAndLetsTheFileGo) {

@@ -116,6 +116,8 @@ const char* const kStartUpOrder[] = {
 // Shutdown's order, with the program's own releases where they belong.
 const char* const kShutdownOrder[] = {
     "RunningCopies_SetShowHandler",
+    // The handlers of the signals that ask the program to end: our own release.
+    "EndSignals_Uninstall",
     "MapImage_Destroy",
     "GvxDlg_3DDestroy",
     "Online_Uninitialize",
