@@ -31,6 +31,7 @@
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/menu_state.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
@@ -43,10 +44,6 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
-#include "app/trees/ancestor/anc_view_window.h"
-#include "app/trees/book/book_start.h"
-#include "app/trees/descendant/desc_view_window.h"
-#include "app/trees/pedigree/pedigree_start.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
@@ -248,34 +245,17 @@ class HeadlessUser {
 
 // ---- The program ----
 
-// The view kinds, as gvx's main registers them with the view framework before WinMain, with the
-// pedigree walk and the trees' book layouts. The views' settings dialogs are not started: a
-// render opens none (its settings are the file's, and --generations is set directly).
-void RegisterKinds() {
-  Pedigree_Start();
-  DescTreeView_Register();
-  AncTree_Register();
-  Book_Start();
-}
-
 // OUT for the file dialog Export View opens: the one step of the menu road that is the user's.
 std::string g_out;
 
-// The frame and the modules above the shell that the views need, started as gvx starts them:
-// the window classes, the views' shell hooks with every view kind's creator, the drawing, the
-// tree views and their book layouts, the settings dialogs and the pedigree walk, then the main
-// window with the program's menu. famtool's own start-up (StartModules) has started the wrapper
-// and the data layer before.
+// The main window with the program's menu and what it draws with: the window classes, the
+// program's table of upward calls, the drawing and the box-text metrics.
 HWND StartProgram() {
   SetInstance(GetModuleHandle(nullptr));
   Bitmap_Initialize();
-  ShellHooks hooks;
-  hooks.Draw_Init = Draw_Init;
-  hooks.Draw_Term = Draw_Term;
-  View_InstallShellHooks(hooks);
-  hooks.commands.View_KindToStyleSet = [](int kind) {
-    return static_cast<int>(View_KindToStyleSet(static_cast<std::uint16_t>(kind)));
-  };
+  // The program's own table, with the one step of the menu road that is the user's answered:
+  // the file Export View writes is OUT.
+  ShellHooks hooks = Program_Hooks();
   hooks.commands.ExportView_GetFileName = [](HWND, int, char* path, int size, const char*) {
     if (g_out.empty() || g_out.size() >= static_cast<std::size_t>(size)) return false;
     std::snprintf(path, static_cast<std::size_t>(size), "%s", g_out.c_str());
@@ -520,10 +500,12 @@ int RenderView(const RenderRequest& request) {
 
 int Render(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--list") {
-    RegisterKinds();
+    Program_Start();
     return List();
   }
-  RegisterKinds();
+  // The modules above the shell, started as gvx starts them; famtool's own start-up
+  // (StartModules) has started the wrapper and the data layer before.
+  Program_Start();
   return RenderView(Parse(args));
 }
 
