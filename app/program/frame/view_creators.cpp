@@ -7,6 +7,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/views/view_frame.h"
+#include "app/views/view_kinds.h"
 
 namespace {
 
@@ -26,6 +27,12 @@ HWND Frame_CreateView(const ViewCreateContext& context) {
   // The notes pages (views 14 and 19) show the notes window, not built yet: join (notes window).
   if (is_facts_page(context.kind)) return MoreAbout_CreateForSwitch(context);
   return View_CreateForSwitch(context);
+}
+
+bool Frame_CanCreateView(int kind) {
+  if (stand_in(kind) != nullptr) return true;
+  if (kind == kViewFamilyPage || is_facts_page(kind)) return true;
+  return View_KindRoutines(kind) != nullptr;
 }
 
 void Frame_InitViewBlocks(FrameState& state) {

@@ -15,6 +15,9 @@ using ViewCreateFn = HWND (*)(const ViewCreateContext& context);
 
 // The new view window of the context's kind, or null when none was made.
 HWND Frame_CreateView(const ViewCreateContext& context);
+// Whether Frame_CreateView can make a view of the kind: the common view window makes only the
+// kinds whose subsystem has registered its routines.
+bool Frame_CanCreateView(int kind);
 // The per-view blocks of the frame record: made afresh (the blocks of a document closed are
 // freed first) and freed.
 void Frame_InitViewBlocks(FrameState& state);

@@ -242,11 +242,7 @@ void Frame_PushHistory(FrameState& state, int kind, bool book_place) {
 bool Frame_ViewKindBuilt(int kind) {
   if (kind == kViewNone) return true;
   if (kind < 2 || kind >= kViewKindCount) return false;
-  const ViewCreateFn create = Shell_Hooks().create_view[kind];
-  if (create == nullptr) return false;
-  // The common view window creates every kind of the view families, but only those whose
-  // subsystem has registered its routines make a window.
-  return create != View_CreateForSwitch || View_KindRoutines(kind) != nullptr;
+  return Frame_CanCreateView(kind);
 }
 
 void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, bool consult_book,

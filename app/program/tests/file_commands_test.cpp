@@ -567,15 +567,6 @@ TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
 }
 
 TEST_F(FileCommandsTest, AGedcomImportIntoANewFileThatFailsLeavesNothingAndANewTryWorks) {
-  // The exchange as gvx's entry joins it: a GEDCOM file is recognised by its header and imported
-  // into the new file the nested dialog names.
-  ShellHooks hooks = Shell_Hooks();
-  hooks.exchange.Ged_ProbeFile = Ged_ProbeFile;
-  hooks.exchange.Ged_Import = [](FrameDoc* doc, HWND owner, FamilyFile* file, const char* ged,
-                                 bool append) {
-    Ged_Import(file, owner, file, doc->file_path.data(), ged, append ? 1 : 0, nullptr, nullptr);
-  };
-  Shell_SetHooks(hooks);
   const std::string ged = Path("tree.ged");
   std::ofstream(ged, std::ios::binary)
       << "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 FAMS @F1@\n0 @I2@ INDI\n"
