@@ -453,6 +453,15 @@ int RenderView(const RenderRequest& request) {
     if (code != 0 || record == nullptr || state.view != request.kind) {
       FailStep(request.in, code, user, "the view " + ViewName(request.kind) + " did not open");
     }
+    // The Family Page the file opened on hands its own person back to the frame as it goes:
+    // the view is made again for the individual asked for.
+    if (state.current.current_ind != individual) {
+      code = FirstErrorOf([&] {
+        Frame_SetSelection(frame, individual, 0);
+        Window_SendMessage(view, kMsgViewReload, 0, 0);
+      });
+      if (code != 0) FailStep(request.in, code, user, "the individual could not be shown");
+    }
     if (request.generations != 0 && record->styleSet != 0) {
       code = FirstErrorOf([&] {
         Style_SetValue(file, record->styleSet, 0, 0, kKeyGenerations, request.generations, 0);

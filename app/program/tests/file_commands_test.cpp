@@ -758,7 +758,10 @@ TEST_F(FileCommandsTest, WithOneCopyRunningOpenNewAndRecentFilesStayInThisCopy) 
 }
 
 TEST_F(FileCommandsTest, WithTwoCopiesRunningOpenAsksNamingTheOtherCopysFile) {
-  // The other copy is a stand-in that holds the first slot and says it has `theirs` open.
+  // The other copy is a stand-in that holds the first slot and says it has `theirs` open. This
+  // copy holds no slot yet (an earlier test's file commands may have taken one), or the wait for
+  // the stand-in below would count this copy instead.
+  running_copies_release();
   const std::string theirs = Path("Theirs.gvx");
   const std::string status = Path("holder-status");
   const std::string stop = Path("holder-stop");

@@ -10,6 +10,7 @@
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/views/view_kinds.h"
 #include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/shell/bars/menu_ops.h"
@@ -238,8 +239,13 @@ TEST_F(FrameTest, CommandRoadSortsCommands) {
                {238, 52}, {422, 58}, {420, 56}, {101, -1}, {12001, -1}};
   for (const auto& v : views) {
     EXPECT_EQ(Frame_CommandViewKind(state, v.id), v.view) << v.id;
-    // Only the Family Page and kind 7 have creators here: any other view is refused.
-    const int road = v.view == 2 || v.view == 7 || v.view < 0 ? v.view : 0;
+    // The Family Page and kind 7 have stand-ins here and More About makes the facts pages (13,
+    // 18); the trees (3, 4, 61) are made while they are registered, which the program's start-up
+    // does and other tests of this program undo. Any other view is not built and is refused.
+    const bool tree = v.view == 3 || v.view == 4 || v.view == 61;
+    const bool made = v.view == 2 || v.view == 7 || v.view == 13 || v.view == 18 ||
+                      (tree && View_KindRoutines(v.view) != nullptr);
+    const int road = v.view < 0 || made ? v.view : 0;
     EXPECT_EQ(Frame_ViewForCommand(frame_, state, v.id), road) << v.id;
   }
 }

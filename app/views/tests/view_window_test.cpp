@@ -179,8 +179,13 @@ TEST_F(ViewWindowTest, TheSwitchCreatesTheViewOnTheFramesRecordAndBuildsItOnce) 
 
 TEST_F(ViewWindowTest, AKindNobodyRegisteredShowsNoView) {
   BoxGrid_Unregister(8);
-  EXPECT_EQ(Show(8), nullptr);
-  EXPECT_EQ(State().view, kViewNone);
+  // The frame refuses to switch to it and keeps the view it showed, so the user is never left
+  // without one.
+  const int before = State().view;
+  HWND shown = State().view_window;
+  EXPECT_EQ(Show(8), shown);
+  EXPECT_EQ(State().view, before);
+  EXPECT_NE(State().view, 8);
   ViewRecordBuffer buffer;
   EXPECT_FALSE(View_InitByKind(frame_, 8, &buffer, true));
 }
