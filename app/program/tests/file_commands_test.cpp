@@ -40,6 +40,7 @@
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/program_start.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
 #include "app/records/fact_display.h"
@@ -115,19 +116,7 @@ std::string independent_listing(const std::string& path) {
 
 class FileCommandsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    SetInstance(GetModuleHandle(nullptr));
-    Error_Initialize();
-    Ini_Initialize(nullptr);
-    String_Initialize();
-    Bitmap_Initialize();
-    Data_Start();
-    Locale_Initialize();
-    Program_Start();
-    // The frame's window classes and bars, as start-up registers them.
-    App_StartWindowClasses();
-    Help_Initialize();
-  }
+  static void SetUpTestSuite() { StartProgramForTests(); }
   // Released as shutdown releases them: a keyboard hook left behind would stay unanswered.
   static void TearDownTestSuite() { App_StopWindowClasses(); }
 

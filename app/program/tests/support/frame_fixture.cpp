@@ -100,7 +100,7 @@ HWND create_stand_in(const ViewCreateContext& context) {
 
 }  // namespace
 
-void FrameFixture::SetUpTestSuite() {
+void StartProgramForTests() {
   SetInstance(GetModuleHandle(nullptr));
   Error_Initialize();
   Ini_Initialize(nullptr);
@@ -112,6 +112,8 @@ void FrameFixture::SetUpTestSuite() {
   App_StartWindowClasses();
   Help_Initialize();
 }
+
+void FrameFixture::SetUpTestSuite() { StartProgramForTests(); }
 
 void FrameFixture::SetUp() {
   dir_ = fs::temp_directory_path() / ("gvx_frame_fixture_" + std::to_string(getpid()));

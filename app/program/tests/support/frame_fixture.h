@@ -32,6 +32,10 @@ struct HeardMessage {
   LPARAM lparam;
 };
 
+// The program's start-up as gvx runs it before its main window: the wrapper, the data layer, the
+// modules above the shell (Program_Start), the window classes and the help aids.
+void StartProgramForTests();
+
 class FrameFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
