@@ -246,3 +246,68 @@ function(gvx_fuzz_target name)
   set_tests_properties(${name} PROPERTIES LABELS ${F_LABEL} TIMEOUT 120
     ENVIRONMENT "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;TMPDIR=${tmp}")
 endfunction()
+
+# gvx_clang_fuzzer(<target> OUTPUT <program> SOURCES <files...>)
+# A libFuzzer program over code that needs only its own few sources (the storage, the codec, the
+# block-compressed reader), compiled by a clang++ that links -fsanitize=fuzzer apart from the rest
+# of the build, whichever compiler builds the project. Each source has a compile command of its
+# own, so that they run side by side (as one command they made one of the longest steps of a
+# build) and an edit recompiles one file; line tables only, as in the test build, keep sanitizer
+# reports naming function, file and line. Without such a clang++ no <target> is made: the caller
+# checks `if(TARGET <target>)` before adding its test.
+function(gvx_clang_fuzzer target)
+  cmake_parse_arguments(F "" "OUTPUT" "SOURCES" ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(cxx ${CMAKE_CXX_COMPILER})
+  else()
+    find_program(GVX_FUZZ_CXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+    set(cxx ${GVX_FUZZ_CXX})
+  endif()
+  if(NOT cxx)
+    return()
+  endif()
+  set(sanitize -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  if(NOT DEFINED GVX_CLANG_FUZZER_WORKS)
+    set(probe ${CMAKE_BINARY_DIR}/clang_fuzzer_probe)
+    file(WRITE ${probe}.cpp
+         "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput("
+         "const std::uint8_t*, std::size_t) { return 0; }\n")
+    execute_process(COMMAND ${cxx} ${sanitize} ${probe}.cpp -o ${probe}
+                    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+    if(probe_result EQUAL 0)
+      set(GVX_CLANG_FUZZER_WORKS ON CACHE INTERNAL "clang++ links libFuzzer programs")
+    else()
+      set(GVX_CLANG_FUZZER_WORKS OFF CACHE INTERNAL "clang++ links libFuzzer programs")
+    endif()
+  endif()
+  if(NOT GVX_CLANG_FUZZER_WORKS)
+    return()
+  endif()
+  # The build's compiler cache serves these compiles too.
+  set(launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set(objects_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir)
+  set(objects "")
+  foreach(src IN LISTS F_SOURCES)
+    cmake_path(RELATIVE_PATH src BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
+    string(MAKE_C_IDENTIFIER ${rel} id)
+    set(object ${objects_dir}/${id}.o)
+    add_custom_command(
+      OUTPUT ${object}
+      COMMAND ${launcher} ${cxx} -std=c++20 -O1 -gline-tables-only ${sanitize} -I${CMAKE_SOURCE_DIR}
+              -MD -MF ${object}.d -c ${src} -o ${object}
+      DEPENDS ${src}
+      DEPFILE ${object}.d
+      COMMENT "Compiling ${rel} for ${target} with ${cxx}"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  get_filename_component(out_dir ${F_OUTPUT} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${F_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND ${cxx} ${sanitize} ${objects} -o ${F_OUTPUT}
+    DEPENDS ${objects}
+    COMMENT "Linking the fuzz target ${target}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${F_OUTPUT})
+endfunction()
