@@ -71,8 +71,9 @@ cmd_test() {
   # builds them here.
   # Each target's files are compiled in batches (cmake/unity.cmake), and with line tables only:
   # sanitizer reports still name function, file and line, for less to write and link.
+  # Programs are linked at a fixed address: a sanitized start relocates much less (CMakeLists.txt).
   configure build/asan -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF -DGVX_UNITY=ON \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DGVX_FIXED_ADDRESS=ON
   cmake --build build/asan -j "$jobs"
   local build_time; build_time="$(elapsed "$t0")"
   local t1; t1="$(now)"
