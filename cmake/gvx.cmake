@@ -22,6 +22,17 @@ foreach(lang C CXX)
   endif()
 endforeach()
 
+# The longest test entries' costs (test_costs.txt beside this file), so that a clean clone's first
+# run starts them first: GVX_TEST_COST_<entry> holds the seconds.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/test_costs.txt)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test_costs.txt _gvx_cost_lines REGEX "^[^#]")
+foreach(line IN LISTS _gvx_cost_lines)
+  if(line MATCHES "^([^ ]+) +([0-9.]+)$")
+    set(GVX_TEST_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+
 # The precompiled header every test program uses, compiled once, with the flags and definitions
 # of a test program.
 function(_gvx_test_pch)
@@ -165,6 +176,9 @@ function(_gvx_test_program target sources)
     _gvx_test_tmp(tmp ${home})
     file(MAKE_DIRECTORY ${home}/run ${tmp})
     add_test(NAME ${test} COMMAND ${target})
+    if(DEFINED GVX_TEST_COST_${test})
+      set_tests_properties(${test} PROPERTIES COST ${GVX_TEST_COST_${test}})
+    endif()
     set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT
       "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;XDG_DATA_HOME=${home}/share;TMPDIR=${tmp};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
   endforeach()
