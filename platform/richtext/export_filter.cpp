@@ -40,6 +40,7 @@ int ExportFilter::Open(HFILE file, std::string* memory, PgWriteProc write, int32
   total_ = 0;
   buffer_.clear();
   result_ = 0;
+  line_feeds_ = (options_ & kExportLineFeeds) != 0;
   return kPgNoError;
 }
 
@@ -160,7 +161,7 @@ int ExportFilter::WriteRun() {
   // The text in the program's code page; with the line-end option every carriage return is
   // followed by a line feed, the one ending a run only once another run follows.
   const std::string bytes = wide_to_ansi(run_text_);
-  const bool feeds = (options_ & kExportLineFeeds) != 0;
+  const bool feeds = line_feeds_;
   bool pending = feeds && last_char_ == kPgParagraphEnd;
   for (char c : bytes) {
     if (pending) PutByte('\n');

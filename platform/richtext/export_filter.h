@@ -50,7 +50,8 @@ class ExportFilter {
   ExportFilter& operator=(const ExportFilter&) = delete;
 
   // Sets the destination: a file (through pgOSWriteProc unless `write` is given) or a string
-  // (through pgScrapMemoryWrite), written from `start`. Answers 0.
+  // (through pgScrapMemoryWrite), written from `start`. Plain text gets its line feeds when the
+  // options in force now hold kExportLineFeeds (the initial ones do). Answers 0.
   int Open(HFILE file, std::string* memory, PgWriteProc write, int32_t start);
   // Writes the document: range mode 0 the whole text, otherwise `range` or, without one, the
   // document's selection. Answers 0 or the first error.
@@ -113,6 +114,7 @@ class ExportFilter {
   // The document and the run handed to WriteRun.
   pg_ref doc_ = nullptr;
   uint32_t options_ = kExportLineFeeds | 0x1;
+  bool line_feeds_ = false;  // decided at Open
   PgRange range_;
   int32_t offset_ = 0;          // where the run starts
   std::u16string run_text_;     // its characters

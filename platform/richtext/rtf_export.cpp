@@ -104,6 +104,8 @@ void RtfExportFilter::LineEnd() {
   PutByte('\r');
   PutByte('\n');
   line_mark_ = total_;
+  // The line end ends a control word before it: a blank now would be text.
+  delimiter_owed_ = false;
 }
 
 void RtfExportFilter::LineCheck() {

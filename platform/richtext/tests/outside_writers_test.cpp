@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/richtext/import_filter.h"
+#include "platform/richtext/tests/richtext_test_support.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -31,37 +32,9 @@ constexpr char kMarkdown[] =
     "| Name | Born |\n|------|------|\n| Karl | 1846 |\n| Elise | 1849 |\n\n"
     "A **bold** and *italic* ending.\n";
 
-// Runs a program with its arguments (no shell), its output into `out` when given; answers
-// whether it exited with 0.
-bool run(const std::vector<std::string>& args, const std::string& out = "") {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!out.empty()) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0) _exit(126);
-      dup2(fd, 1);
-      close(fd);
-    }
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    if (out.empty()) dup2(null, 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using richtext_test::read_file;
+using richtext_test::run;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Lines with their outer blanks removed and blank lines dropped; a tab ends a line too, as unrtf
 // puts table cells on lines of their own where the document separates them by tabs. Each

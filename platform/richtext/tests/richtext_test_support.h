@@ -1,15 +1,53 @@
 // Helpers of the rich-text tests: a document read from RTF, and its style runs as text.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "platform/richtext/rtf_import.h"
 
 namespace richtext_test {
+
+// Runs a program with its arguments (no shell), its output into `out` when given; answers
+// whether it exited with 0.
+inline bool run(const std::vector<std::string>& args, const std::string& out = "") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!out.empty()) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+      close(fd);
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    if (out.empty()) dup2(null, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 struct Imported {
   pg_ref doc = nullptr;
