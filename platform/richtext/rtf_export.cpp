@@ -138,7 +138,9 @@ void RtfExportFilter::CloseGroup() {
 }
 
 void RtfExportFilter::TextChar(char16_t c) {
-  if (c == '\\' || c == '{' || c == '}' || c == ':') {
+  // A colon stays plain: "\\:" means an index subentry to other readers, which drop it from
+  // running text, and the reader here takes either.
+  if (c == '\\' || c == '{' || c == '}') {
     PutByte('\\');
     PutByte(uint8_t(c));
     delimiter_owed_ = false;

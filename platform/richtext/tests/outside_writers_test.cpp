@@ -33,6 +33,7 @@ constexpr char kMarkdown[] =
     "\xC5\x81\xC3\xB3"
     "d\xC5\xBA.\n\n"
     "| Name | Born |\n|------|------|\n| Karl | 1846 |\n| Elise | 1849 |\n\n"
+    "Sources: the parish register of 1821.\n\n"
     "A **bold** and *italic* ending.\n";
 
 using richtext_test::read_file;

@@ -178,7 +178,9 @@ TEST(RtfExport, TextEscapes) {
     const char* rtf;
     const char* expected;
   } cases[] = {
-      {"{\\rtf1 a\\:b}", "a\\:b"},
+      // A colon is written plain (outside readers drop "\\:"), however it was read.
+      {"{\\rtf1 a\\:b}", "a:b"},
+      {"{\\rtf1 C:x}", "C:x"},
       {"{\\rtf1 back\\\\slash}", "back\\\\slash"},
       {"{\\rtf1 \\{braces\\}}", "\\{braces\\}"},
       {"{\\rtf1 caf\\'e9}", "caf\\'e9"},
