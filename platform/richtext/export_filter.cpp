@@ -190,16 +190,39 @@ int32_t next_boundary(const std::vector<PgRun>& runs, int32_t offset, int32_t li
   return it == runs.end() ? limit : std::min(it->offset, limit);
 }
 
-// The link of `links` that `offset` lies in, and the nearest link edge after `offset`.
-const PgLink* link_at(const std::vector<PgLink>& links, int32_t offset, int32_t* edge) {
-  const PgLink* in = nullptr;
-  for (const PgLink& link : links) {
-    if (link.begin <= offset && offset < link.end && in == nullptr) in = &link;
-    if (link.begin > offset) *edge = std::min(*edge, link.begin);
-    if (link.end > offset) *edge = std::min(*edge, link.end);
+// The links of one list in the order of their starts, and every start and end in order, so that
+// a walk over a report with thousands of index entries finds its cuts by search.
+class LinkEdges {
+ public:
+  explicit LinkEdges(const std::vector<PgLink>& links) {
+    for (const PgLink& link : links) {
+      by_begin_.push_back(&link);
+      edges_.push_back(link.begin);
+      edges_.push_back(link.end);
+    }
+    std::stable_sort(by_begin_.begin(), by_begin_.end(),
+                     [](const PgLink* a, const PgLink* b) { return a->begin < b->begin; });
+    std::sort(edges_.begin(), edges_.end());
   }
-  return in;
-}
+  // The link `offset` lies in (the latest to start when they nest), and the first edge after
+  // `offset` lowers `*end`.
+  const PgLink* At(int32_t offset, int32_t* end) const {
+    auto edge = std::upper_bound(edges_.begin(), edges_.end(), offset);
+    if (edge != edges_.end()) *end = std::min(*end, *edge);
+    auto it = std::upper_bound(by_begin_.begin(), by_begin_.end(), offset,
+                               [](int32_t o, const PgLink* link) { return o < link->begin; });
+    // Links rarely nest: a few steps back find the one that holds the offset.
+    for (int steps = 0; it != by_begin_.begin() && steps < 8; ++steps) {
+      --it;
+      if ((*it)->end > offset) return *it;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<const PgLink*> by_begin_;
+  std::vector<int32_t> edges_;
+};
 
 }  // namespace
 
@@ -230,6 +253,9 @@ int ExportFilter::Export(pg_ref doc, const PgRange* range, uint32_t options, int
     const bool styles = features_ & (kFeatureStyles | kFeaturePictures);
     const bool paragraphs = features_ & kFeatureParagraphs;
     const bool links = options_ & kExportCutAtLinks;
+    static const std::vector<PgLink> kNone;
+    const LinkEdges sources(links ? doc->source_links : kNone);
+    const LinkEdges targets(links ? doc->target_links : kNone);
     for (offset_ = range_.begin; offset_ < range_.end;) {
       const PgStyle& style = pgGetStyleInfo(doc, offset_);
       const PgParagraph& paragraph = pgGetParInfoRec(doc, offset_);
@@ -239,8 +265,8 @@ int ExportFilter::Export(pg_ref doc, const PgRange* range, uint32_t options, int
       if (paragraphs) end = next_boundary(doc->par_runs, offset_, end);
       source_link_ = target_link_ = nullptr;
       if (links) {
-        source_link_ = link_at(doc->source_links, offset_, &end);
-        target_link_ = link_at(doc->target_links, offset_, &end);
+        source_link_ = sources.At(offset_, &end);
+        target_link_ = targets.At(offset_, &end);
       }
       style_changed_ = font_changed_ = paragraph_changed_ = false;
       if (features_ & kFeatureStyles) {

@@ -21,13 +21,6 @@ namespace {
 constexpr int32_t kDefaultTabTwips = 720;
 constexpr int32_t kCellGapTwips = 108;
 
-struct Measure {
-  HFONT font = nullptr;
-  int32_t ascent = 0, descent = 0;
-  int32_t narrow[256];
-  std::unordered_map<char16_t, int32_t> wide;
-};
-
 std::string font_key(const std::string& face, const PgStyle& s) {
   std::string key = face;
   key += '\0';
@@ -54,13 +47,21 @@ char16_t shown(char16_t c, const PgStyle& s) {
 
 }  // namespace
 
+// One face at one size and weight, measured at 20 pixels a point: widths are twips.
+struct PgFontMeasure {
+  HFONT font = nullptr;
+  int32_t ascent = 0, descent = 0;
+  int32_t narrow[256];
+  std::unordered_map<char16_t, int32_t> wide;
+};
+
 struct PgLayout::Fonts {
   HDC dc = nullptr;
-  std::unordered_map<std::string, Measure> measures;
+  std::unordered_map<std::string, PgFontMeasure> measures;
   pg_ref doc = nullptr;
   // The last style looked up, so that a run of characters costs one lookup.
   const PgStyle* last_style = nullptr;
-  Measure* last = nullptr;
+  PgFontMeasure* last = nullptr;
 
   Fonts() { dc = CreateCompatibleDC(nullptr); }
   ~Fonts() {
@@ -68,11 +69,11 @@ struct PgLayout::Fonts {
     DeleteDC(dc);
   }
 
-  Measure& For(const PgStyle& s) {
+  PgFontMeasure& For(const PgStyle& s) {
     if (&s == last_style) return *last;
     const std::string& face = doc->fonts[std::size_t(s.font)].name;
     auto [it, added] = measures.try_emplace(font_key(face, s));
-    Measure& m = it->second;
+    PgFontMeasure& m = it->second;
     if (added) {
       m.font = make_font(face, s, s.point_size * 20);
       SelectObject(dc, m.font);
@@ -88,7 +89,7 @@ struct PgLayout::Fonts {
   }
 
   int32_t Width(char16_t c, const PgStyle& s) {
-    Measure& m = For(s);
+    PgFontMeasure& m = For(s);
     c = shown(c, s);
     int32_t* slot = c < 256 ? &m.narrow[c] : nullptr;
     if (slot && *slot >= 0) return *slot;
@@ -176,7 +177,7 @@ struct Breaker {
                                            doc->resolution));
       return;
     }
-    const Measure& m = fonts->For(s);
+    const PgFontMeasure& m = fonts->For(s);
     const int32_t raise = s.super_amount * 20;
     *ascent = std::max(*ascent, m.ascent + raise);
     *descent = std::max(*descent, m.descent + s.sub_amount * 20);

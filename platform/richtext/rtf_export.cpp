@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/le_bytes.h"
 #include "platform/win/code_page.h"
 
 namespace {
@@ -459,6 +460,11 @@ int RtfExportFilter::WriteRun() {
 }
 
 int RtfExportFilter::WriteEmbed(const PgEmbed& embed) {
+  if (embed.kind == kPgEmbedPageMark && embed.data.size() == 4) {
+    // The program's own page mark goes out as the word it was read from.
+    Word("gvxpdf", int32_t(Le_Get32(embed.data.data(), 0)), true);
+    return 0;
+  }
   int32_t size = 0;
   void* handle = nullptr;
   const uint8_t* data = GetPictureData(embed, &size, &handle);

@@ -79,6 +79,45 @@ class WriterProbe : public ExportFilter {
   }
 };
 
+// Writes each run as "[text]", marked with S or T when it lies in a source or target link.
+class RunLog : public ExportFilter {
+ public:
+  RunLog() { features_ |= kFeatureStyles | kFeatureParagraphs; }
+  int WriteRun() override {
+    log += "[";
+    for (char16_t c : run_text_) log += c == u'\r' ? '|' : char(c);
+    if (source_link_) log += "S";
+    if (target_link_) log += "T";
+    log += "]";
+    return 1;
+  }
+  std::string log;
+};
+
+TEST(ExportFilter, RunsEndAtStylesParagraphsAndLinks) {
+  auto doc = import_rtf("{\\rtf1 ab{\\b cd}ef\\par\\li720 gh\\par}");
+  PgLink source;
+  source.begin = 1;
+  source.end = 3;
+  pgInsertURL(doc->doc, source, false);
+  PgLink target;
+  target.begin = 5;
+  target.end = 9;
+  pgInsertURL(doc->doc, target, true);
+  const struct {
+    uint32_t options;
+    const char* runs;
+  } cases[] = {
+      {0xFFFFFF, "[a][bS][cS][d][e][f|T][ghT][|]"},
+      {0xFFFFFF & ~kExportCutAtLinks, "[ab][cd][ef|][gh|]"},
+  };
+  for (const auto& c : cases) {
+    RunLog log;
+    export_with(log, doc->doc, c.options);
+    EXPECT_EQ(log.log, c.runs) << std::hex << c.options;
+  }
+}
+
 TEST(ExportFilter, PlainTextGetsALineFeedAfterEachCarriageReturn) {
   const struct {
     const char* rtf;
@@ -334,6 +373,12 @@ TEST(RtfExport, EmbeddedItems) {
   EXPECT_EQ(back->doc->embeds[1].data, doc->doc->embeds[1].data);
   EXPECT_EQ(back->doc->embeds[2].object_data, doc->doc->embeds[2].object_data);
   EXPECT_EQ(back->doc->embeds[2].data, doc->doc->embeds[2].data);
+
+  // The program's own page marks go out as the word they came from.
+  auto marked = import_rtf("{\\rtf1 a\\gvxpdf7 b}");
+  const std::string marked_rtf = rtf_of(marked->doc);
+  EXPECT_NE(marked_rtf.find("\\gvxpdf7 "), std::string::npos) << marked_rtf;
+  EXPECT_EQ(runs(import_rtf(marked_rtf)->doc), runs(marked->doc));
 
   // Items with nothing to write, or of a kind the writer does not know, leave no group behind.
   auto odd = import_rtf("{\\rtf1 x}");
