@@ -149,6 +149,7 @@ struct PgNamedStyle {
 };
 
 // Embedded-item kinds.
+constexpr int32_t kPgEmbedOleObject = 7;  // an object whose data is its only form
 constexpr int32_t kPgEmbedMacPicture = 8;
 constexpr int32_t kPgEmbedMetafile = 9;
 constexpr int32_t kPgEmbedPageMark = 12;

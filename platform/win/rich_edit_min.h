@@ -1,15 +1,16 @@
-// The rich-edit class ("RICHEDIT") in the least form the program needs until the rich-text layer
-// takes its place: a hidden control that the clipboard's text passes through, so that the
-// clipboard ends up holding it both as plain text and as rich text.
+// The rich-edit class ("RICHEDIT") in the least form the program needs: a hidden control that
+// the clipboard's text passes through, so that the clipboard ends up holding it both as plain
+// text and as rich text. Its procedure lives with the rich-text document it is built over
+// (platform/richtext/rich_edit.cpp).
 //
-// It holds plain text and a selection. WM_PASTE takes "Rich Text Format" from the clipboard when
-// it is there (its text, without the formatting) and plain text otherwise, in place of the
-// selection. WM_COPY (and WM_CUT) put the selection on the clipboard as CF_TEXT and as "Rich Text
-// Format", the plain text written out as RTF with its special characters escaped. When the whole
-// text came from one paste of rich text and the whole text is copied, the rich text goes back as
-// it came, so that passing the clipboard through the control loses none of its formatting.
-// Lines end in "\r\n". EM_EXSETSEL, EM_EXGETSEL, EM_SETSEL, EM_GETSEL, EM_REPLACESEL, WM_SETTEXT
-// and WM_GETTEXT work as in an edit control; nothing is drawn.
+// It holds a rich-text document and a selection. WM_PASTE reads "Rich Text Format" from the
+// clipboard when it is there (the text with its formatting; the paragraph end that closes it is
+// dropped) and plain text otherwise, in place of the selection. WM_COPY (and WM_CUT) put the
+// selection on the clipboard as CF_TEXT (lines ending in "\r\n") and as "Rich Text Format",
+// written from the document, so that passing rich text through the control keeps the formatting
+// the document holds. EM_EXSETSEL, EM_EXGETSEL, EM_SETSEL, EM_GETSEL, EM_REPLACESEL, WM_SETTEXT
+// and WM_GETTEXT work as in an edit control, offsets counting a line end as one character;
+// nothing is drawn.
 #pragma once
 
 #include "platform/win/messages.h"

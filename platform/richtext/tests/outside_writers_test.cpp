@@ -4,7 +4,9 @@
 // unrtf --text prints for the same file, after blank lines are dropped. unrtf prints a character
 // outside ASCII as one byte or "?", so each such character compares as "?"; the characters
 // themselves are checked against the text the writers were given. Bold and italic runs must sit
-// on the words the text marks.
+// on the words the text marks. Each document is then written out by the RTF export, and that
+// file must read the same in unrtf and in the import; LibreOffice must convert it to an
+// OpenDocument file and to text, with the document's text.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/richtext/export_filter.h"
 #include "platform/richtext/import_filter.h"
+#include "platform/richtext/tests/richtext_test_support.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -29,39 +33,12 @@ constexpr char kMarkdown[] =
     "\xC5\x81\xC3\xB3"
     "d\xC5\xBA.\n\n"
     "| Name | Born |\n|------|------|\n| Karl | 1846 |\n| Elise | 1849 |\n\n"
+    "Sources: the parish register of 1821.\n\n"
     "A **bold** and *italic* ending.\n";
 
-// Runs a program with its arguments (no shell), its output into `out` when given; answers
-// whether it exited with 0.
-bool run(const std::vector<std::string>& args, const std::string& out = "") {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!out.empty()) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0) _exit(126);
-      dup2(fd, 1);
-      close(fd);
-    }
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    if (out.empty()) dup2(null, 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using richtext_test::read_file;
+using richtext_test::run;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Lines with their outer blanks removed and blank lines dropped; a tab ends a line too, as unrtf
 // puts table cells on lines of their own where the document separates them by tabs. Each
@@ -153,7 +130,30 @@ class OutsideWriters : public ::testing::Test {
     for (std::string& w : italic)
       if (w == "Lindqvist.") w = "Lindqvist";
     EXPECT_EQ(italic, (std::vector<std::string>{"Ebersbach", "Lindqvist", "italic"})) << rtf;
+
+    // Written out again by the RTF export: unrtf reads the same text from it as from the
+    // writer's file, and the import reads back the same text and the same bold words.
+    const HFILE out = _lcreat(ours(rtf).c_str(), 0);
+    ASSERT_NE(out, HFILE_ERROR);
+    EXPECT_EQ(ExportFile(doc, kPgFormatRtf, 0, 0, nullptr, 0, out), kPgNoError);
+    _lclose(out);
+    ASSERT_TRUE(run({"unrtf", "--text", ours(rtf)}, dir_ + "/unrtf_ours.txt"));
+    EXPECT_EQ(unrtf_lines(read_file(dir_ + "/unrtf_ours.txt")),
+              unrtf_lines(read_file(dir_ + "/unrtf.txt")));
+    pg_ref again = pgNew({0, 0, 432, 648});
+    const HFILE in = _lopen(ours(rtf).c_str(), 0);
+    EXPECT_EQ(ImportFile(again, kPgFormatRtf, 0, 0, in), kPgNoError);
+    _lclose(in);
+    EXPECT_EQ(pgTextUtf8(again), text);
+    EXPECT_EQ(words_with(again, kPgBold), words_with(doc, kPgBold));
+    EXPECT_EQ(words_with(again, kPgItalic), words_with(doc, kPgItalic));
+    pgDispose(again);
     pgDispose(doc);
+  }
+
+  // Where the export of `rtf` goes.
+  static std::string ours(const std::string& rtf) {
+    return rtf.substr(0, rtf.size() - 4) + "_ours.rtf";
   }
 
   std::string dir_;
@@ -172,6 +172,24 @@ TEST_F(OutsideWriters, LibreOfficeRtfReadsAsUnrtfReadsIt) {
   // Its table's heading row is bold.
   check(dir_ + "/family.rtf",
         {"The", "Quorvel", "family", "Quorvel", "Anna", "Lindqvist.", "Name", "Born", "bold"});
+
+  // LibreOffice takes the export without complaint, as an OpenDocument file and as text, and
+  // the text is the document's.
+  const std::string ours = dir_ + "/family_ours.rtf";
+  const std::string profile = "-env:UserInstallation=file://" + dir_ + "/profile";
+  ASSERT_TRUE(run({"soffice", "--headless", profile, "--convert-to", "odt", "--outdir",
+                   dir_ + "/lo", ours}));
+  EXPECT_GT(read_file(dir_ + "/lo/family_ours.odt").size(), 1000u);
+  ASSERT_TRUE(run({"soffice", "--headless", profile, "--convert-to", "txt:Text (encoded):UTF8",
+                   "--outdir", dir_ + "/lo", ours}));
+  pg_ref doc = pgNew({0, 0, 432, 648});
+  const HFILE in = _lopen(ours.c_str(), 0);
+  EXPECT_EQ(ImportFile(doc, kPgFormatRtf, 0, 0, in), kPgNoError);
+  _lclose(in);
+  std::string text = read_file(dir_ + "/lo/family_ours.txt");
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // its byte-order mark
+  EXPECT_EQ(normalised(text), normalised(pgTextUtf8(doc)));
+  pgDispose(doc);
 }
 
 }  // namespace

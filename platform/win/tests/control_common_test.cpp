@@ -612,7 +612,12 @@ TEST_F(RichEditTest, RichTextKeepsItsFormattingAndGivesItsText) {
   Put(CF_TEXT, "stale");
   CloseClipboard();
   PassThrough();
-  EXPECT_EQ(Get(rtf_), formatted);
+  // Written afresh from the document: bold, the red colour and the character outside ASCII.
+  const std::string rtf = Get(rtf_);
+  EXPECT_THAT(rtf, HasSubstr("\\b Born"));
+  EXPECT_THAT(rtf, HasSubstr("\\red255\\green0\\blue0;"));
+  EXPECT_THAT(rtf, HasSubstr("\\cf1 Ulm}"));
+  EXPECT_THAT(rtf, HasSubstr("\\'fcber"));
   EXPECT_EQ(Get(CF_TEXT),
             "Born in Ulm\r\n\xFC"
             "ber");
@@ -626,7 +631,7 @@ TEST_F(RichEditTest, RichTextKeepsItsFormattingAndGivesItsText) {
   SendMessage(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&first));
   SendMessage(edit, WM_COPY, 0, 0);
   EXPECT_EQ(Get(CF_TEXT), "Born");
-  EXPECT_THAT(Get(rtf_), HasSubstr("Born\\par"));
+  EXPECT_THAT(Get(rtf_), HasSubstr("\\b Born}"));
   DestroyWindow(edit);
 }
 

@@ -1,0 +1,54 @@
+// Pages of a document: its text broken into lines and lines into page areas, and a page drawn
+// on any device context. Text is measured with the platform's fonts (pango underneath) at a
+// fixed 20 units a point, whatever the device, so that a document has the same pages on the
+// screen, on paper and in a PDF file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/richtext/document.h"
+#include "platform/win/gdi_types.h"
+
+// The areas text flows into on page `page` (0 the first), in document units, in reading order.
+// `area` is the document's text area.
+using PgPageAreaHook = void (*)(const PgRect& area, int32_t page, void* data,
+                                std::vector<PgRect>* columns);
+
+struct PgLine {
+  int32_t begin = 0, end = 0;  // characters, the line end included
+  int32_t x = 0;               // left of the first character, twips
+  int32_t top = 0;             // twips
+  int32_t ascent = 0, descent = 0;
+  int32_t paragraph_left = 0;  // where the line's tab stops count from, twips
+};
+
+struct PgPage {
+  int32_t begin = 0;  // the first character on the page
+  std::vector<PgLine> lines;
+};
+
+class PgLayout {
+ public:
+  PgLayout();
+  ~PgLayout();
+  PgLayout(const PgLayout&) = delete;
+  PgLayout& operator=(const PgLayout&) = delete;
+
+  // Lays the whole document out in `area` (document units), through the hook when given.
+  // A document without text has one empty page.
+  void Build(pg_ref doc, const PgRect& area, PgPageAreaHook hook, void* hook_data);
+  const std::vector<PgPage>& pages() const { return pages_; }
+  // The page that starts at `start`, or the one holding it.
+  int32_t PageOf(int32_t start) const;
+  // Draws page `index` on `dc`; `scale` turns document units into the context's logical units.
+  void Draw(HDC dc, int32_t index, double scale);
+
+  struct Fonts;
+
+ private:
+  pg_ref doc_ = nullptr;
+  std::vector<PgPage> pages_;
+  std::unique_ptr<Fonts> fonts_;
+};
