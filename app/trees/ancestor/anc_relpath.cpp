@@ -31,8 +31,6 @@ class AncPathNode : public PathNode {
                  : static_cast<std::uint8_t>(flags & ~kAncBoxRelationshipMark);
   }
 
-  bool paired = false;  // its other appearance on another chart is linked
-
  private:
   AncView* view_;
   std::uint16_t chart_;
@@ -41,39 +39,13 @@ class AncPathNode : public PathNode {
 
 bool Laid(const AncLayoutRow* row) { return row != nullptr && row->nodes != nullptr; }
 
-// The adaptors of every box, found by chart and slot: chart c's slot s at first[c] + s.
-class AncIndex {
- public:
-  explicit AncIndex(AncView* view) {
-    first_.Reserve(view->row_count + 2u);
-    std::uint32_t total = 0;
-    for (std::uint16_t c = 0; c <= view->row_count; ++c) {
-      first_.Push(total);
-      const AncLayoutRow* row = c == 0 ? nullptr : AncView_Row(view, c);
-      if (Laid(row)) total += row->nodeCount + 1;
-    }
-    first_.Push(total);
-    nodes_ = static_cast<AncPathNode**>(RelPath_Alloc(sizeof(AncPathNode*) * (total + 1)));
-  }
-  ~AncIndex() { GVX_Free(reinterpret_cast<void**>(&nodes_)); }
-  AncIndex(const AncIndex&) = delete;
-  AncIndex& operator=(const AncIndex&) = delete;
-
-  AncPathNode*& At(std::uint16_t chart, std::uint32_t slot) { return nodes_[first_[chart] + slot]; }
-
- private:
-  RelArray<std::uint32_t> first_;
-  AncPathNode** nodes_ = nullptr;
-};
-
 // The first link box of chart `from` that leads to chart `to` and has no other appearance yet.
-AncPathNode* LinkBoxLeadingTo(AncView* view, AncIndex& index, std::uint16_t from,
-                              std::uint16_t to) {
+PathNode* LinkBoxLeadingTo(AncView* view, PathIndex& index, std::uint16_t from, std::uint16_t to) {
   const AncLayoutRow* row = AncView_Row(view, from);
   if (!Laid(row)) return nullptr;
   for (std::uint32_t s = 1; s <= row->nodeCount; ++s) {
     if (row->boxes[s].link == 0 || row->nodes[s].target_chart != to) continue;
-    AncPathNode* n = index.At(from, s);
+    PathNode* n = index.At(from, s);
     if (!n->paired) return n;
   }
   return nullptr;
@@ -95,7 +67,12 @@ bool RelPath_MarkAncTree(AncView* view) {
   if (!RelPath_ReadSettings(view->file, view->settings, &first, &second)) return false;
 
   PathGraph graph;
-  AncIndex index(view);
+  PathIndex index;
+  for (std::uint16_t c = 1; c <= view->row_count; ++c) {
+    const AncLayoutRow* row = AncView_Row(view, c);
+    index.AddChart(Laid(row) ? row->nodeCount : 0);
+  }
+  index.Finish();
   for (std::uint16_t c = 1; c <= view->row_count; ++c) {
     const AncLayoutRow* row = AncView_Row(view, c);
     if (!Laid(row)) continue;
@@ -109,7 +86,7 @@ bool RelPath_MarkAncTree(AncView* view) {
     const AncLayoutRow* row = AncView_Row(view, c);
     if (!Laid(row)) continue;
     for (std::uint32_t s = 1; s <= row->nodeCount; ++s) {
-      AncPathNode* node = index.At(c, s);
+      PathNode* node = index.At(c, s);
       if (row->boxes[s].link == 0) {
         // A box and the boxes of its parents (link boxes too, where the parents continue).
         for (const std::uint32_t p : {AncNode_UpperParent(row, s), AncNode_LowerParent(row, s)}) {
@@ -124,9 +101,8 @@ bool RelPath_MarkAncTree(AncView* view) {
         PathNode_LinkParent(index.At(c, static_cast<std::uint32_t>(link.reference)), node);
       }
       if (link.target_chart != 0 && link.target_chart < c && !node->paired) {
-        if (AncPathNode* other = LinkBoxLeadingTo(view, index, link.target_chart, c)) {
-          PathNode_LinkOthers(node, other);
-          node->paired = other->paired = true;
+        if (PathNode* other = LinkBoxLeadingTo(view, index, link.target_chart, c)) {
+          PathNode_PairContinuation(node, other);
         }
       }
     }

@@ -31,8 +31,6 @@ class DescPathNode : public PathNode {
                  : static_cast<std::uint16_t>(flags & ~kDescNodeRelationship);
   }
 
-  bool paired = false;  // its other end on another chart is linked
-
  private:
   DescView* view_;
   std::uint16_t chart_;
@@ -46,42 +44,16 @@ std::uint32_t NodeCount(const DescLayoutRow& row) {
   return row.nodeCount < held ? row.nodeCount : held;
 }
 
-// The adaptors of every box, found by chart and node: chart c's node n at first[c] + n.
-class DescIndex {
- public:
-  explicit DescIndex(const DescView* view) {
-    first_.Reserve(view->row_count + 2u);
-    std::uint32_t total = 0;
-    for (std::uint16_t c = 0; c <= view->row_count; ++c) {
-      first_.Push(total);
-      if (c != 0) total += NodeCount(view->rows[c]) + 1;
-    }
-    first_.Push(total);
-    nodes_ = static_cast<DescPathNode**>(RelPath_Alloc(sizeof(DescPathNode*) * (total + 1)));
-  }
-  ~DescIndex() { GVX_Free(reinterpret_cast<void**>(&nodes_)); }
-  DescIndex(const DescIndex&) = delete;
-  DescIndex& operator=(const DescIndex&) = delete;
-
-  DescPathNode*& At(std::uint16_t chart, std::uint32_t node) {
-    return nodes_[first_[chart] + node];
-  }
-
- private:
-  RelArray<std::uint32_t> first_;
-  DescPathNode** nodes_ = nullptr;
-};
-
 // The first continuation box of chart `from` that leads to chart `to` and is not paired yet. Only
 // a box leading to the current chart answers a box pointing back from it: a chart that continues
 // onto several others has one such box for each.
-DescPathNode* BoxLeadingTo(const DescView* view, DescIndex& index, std::uint16_t from,
-                           std::uint16_t to) {
+PathNode* BoxLeadingTo(const DescView* view, PathIndex& index, std::uint16_t from,
+                       std::uint16_t to) {
   const DescLayoutRow& row = view->rows[from];
   const std::uint32_t count = NodeCount(row);
   for (std::uint32_t n = 1; n <= count; ++n) {
     if (row.nodes[n].kind != 0 || DscTree_GetContTarget(row, n) != to) continue;
-    DescPathNode* node = index.At(from, n);
+    PathNode* node = index.At(from, n);
     if (!node->paired) return node;
   }
   return nullptr;
@@ -101,7 +73,9 @@ bool RelPath_MarkDescTree(DescView* view) {
   if (!RelPath_ReadSettings(view->file, view->settings, &first, &second)) return false;
 
   PathGraph graph;
-  DescIndex index(view);
+  PathIndex index;
+  for (std::uint16_t c = 1; c <= view->row_count; ++c) index.AddChart(NodeCount(view->rows[c]));
+  index.Finish();
   for (std::uint16_t c = 1; c <= view->row_count; ++c) {
     const std::uint32_t count = NodeCount(view->rows[c]);
     for (std::uint32_t n = 1; n <= count; ++n) {
@@ -116,7 +90,7 @@ bool RelPath_MarkDescTree(DescView* view) {
     const auto valid = [&](std::uint32_t n) { return n != 0 && n <= count; };
     for (std::uint32_t n = 1; n <= count; ++n) {
       const DescNode& box = row.nodes[n];
-      DescPathNode* node = index.At(c, n);
+      PathNode* node = index.At(c, n);
       if (box.kind == 1) {
         // A descendant hangs from the box of his parents' family; a spouse stands beside the
         // descendant.
@@ -133,9 +107,8 @@ bool RelPath_MarkDescTree(DescView* view) {
       if (valid(box.word1)) PathNode_LinkOthers(index.At(c, box.word1), node);
       const std::uint16_t target = DscTree_GetContTarget(row, n);
       if (target != 0 && target < c && !node->paired) {
-        if (DescPathNode* other = BoxLeadingTo(view, index, target, c)) {
-          PathNode_LinkOthers(node, other);
-          node->paired = other->paired = true;
+        if (PathNode* other = BoxLeadingTo(view, index, target, c)) {
+          PathNode_PairContinuation(node, other);
         }
       }
     }

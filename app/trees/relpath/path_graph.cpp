@@ -43,6 +43,11 @@ void PathNode_LinkOthers(PathNode* a, PathNode* b) {
   b->others.Push(a);
 }
 
+void PathNode_PairContinuation(PathNode* a, PathNode* b) {
+  PathNode_LinkOthers(a, b);
+  a->paired = b->paired = true;
+}
+
 std::uint32_t PathVertex::Hash() const {
   std::int32_t a = 0;
   std::int32_t b = 0;
@@ -70,4 +75,16 @@ PathVertex* PathGraph::Add(PathNode* node) {
   owned.release();
   vertices_.Push(vertex);
   return vertex;
+}
+
+PathIndex::~PathIndex() { GVX_Free(reinterpret_cast<void**>(&nodes_)); }
+
+void PathIndex::AddChart(std::uint32_t boxes) {
+  if (first_.Count() == 0) first_.Push(0);  // chart 0 holds nothing
+  first_.Push(total_);
+  total_ += boxes + 1;
+}
+
+void PathIndex::Finish() {
+  nodes_ = static_cast<PathNode**>(RelPath_Alloc(sizeof(PathNode*) * (total_ + 1)));
 }

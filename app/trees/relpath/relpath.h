@@ -51,12 +51,35 @@ class PathNode {
   RelArray<PathNode*> children;
   RelArray<PathNode*> others;
   PathVertex* vertex = nullptr;  // the vertex that owns the node
+  // A continuation box whose other end on another chart is linked already.
+  bool paired = false;
+};
+
+// Adaptors found again by chart and box (both from 1), in place of a search of the graph.
+class PathIndex {
+ public:
+  PathIndex() = default;
+  ~PathIndex();
+  PathIndex(const PathIndex&) = delete;
+  PathIndex& operator=(const PathIndex&) = delete;
+
+  // Charts 1, 2, ... in order, each with its number of boxes; then Finish before At.
+  void AddChart(std::uint32_t boxes);
+  void Finish();
+  PathNode*& At(std::uint16_t chart, std::uint32_t box) { return nodes_[first_[chart] + box]; }
+
+ private:
+  RelArray<std::uint32_t> first_;
+  std::uint32_t total_ = 0;
+  PathNode** nodes_ = nullptr;
 };
 
 // Links both ways.
 void PathNode_LinkParent(PathNode* parent, PathNode* child);
 void PathNode_LinkSpouses(PathNode* a, PathNode* b);
 void PathNode_LinkOthers(PathNode* a, PathNode* b);
+// The two ends of a branch cut across charts: other appearances of each other, both paired.
+void PathNode_PairContinuation(PathNode* a, PathNode* b);
 
 // A vertex of the graph: it owns one box's node and carries the search's settled flag. (The
 // all-in-one chart's vertices, keyed by its person objects, come with that chart.)
