@@ -26,14 +26,6 @@ void SpliceRight(FibNode* at, FibNode* node) {
 
 }  // namespace
 
-FibHeap::~FibHeap() {
-  while (last_ != nullptr) {
-    FibNode* previous = last_->previous;
-    GVX_Free(reinterpret_cast<void**>(&last_));
-    last_ = previous;
-  }
-}
-
 void FibHeap::AddRoot(FibNode* node) {
   node->parent = nullptr;
   if (min_ == nullptr) {
@@ -45,9 +37,8 @@ void FibHeap::AddRoot(FibNode* node) {
 }
 
 FibNode* FibHeap::Insert(PathVertex* vertex, double key) {
-  auto* node = static_cast<FibNode*>(RelPath_Alloc(sizeof(FibNode)));
-  *node = FibNode{vertex, key, nullptr, nullptr, node, node, 0, false, true, last_};
-  last_ = node;
+  FibNode* node = nodes_.New();
+  *node = FibNode{vertex, key, nullptr, nullptr, node, node, 0, false, true};
   FibNode* before = min_;
   AddRoot(node);
   if (before != nullptr && key < before->key) min_ = node;

@@ -6,7 +6,7 @@
 //       smallest key (null exactly when the heap is empty);
 //   (2) a child's key is never smaller than its parent's, and a node's degree is the length of
 //       its child list;
-//   (3) every node ever inserted is on the insertion chain (previous), which frees them all.
+//   (3) every node ever inserted stays in the heap's pool until the heap goes.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +24,12 @@ struct FibNode {
   FibNode* right;
   std::uint32_t degree;
   bool mark;
-  bool in_heap;       // false once extracted
-  FibNode* previous;  // the node inserted before this one
+  bool in_heap;  // false once extracted
 };
 
 class FibHeap {
  public:
   FibHeap() = default;
-  ~FibHeap();
   FibHeap(const FibHeap&) = delete;
   FibHeap& operator=(const FibHeap&) = delete;
 
@@ -51,7 +49,7 @@ class FibHeap {
   void Cut(FibNode* node, FibNode* parent);
 
   FibNode* min_ = nullptr;
-  FibNode* last_ = nullptr;  // the insertion chain
+  RelPool<FibNode> nodes_;
   std::uint32_t count_ = 0;
   RelArray<FibNode*> roots_;  // scratch of Consolidate, kept between calls
 };

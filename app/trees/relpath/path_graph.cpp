@@ -48,7 +48,8 @@ void PathNode_PairContinuation(PathNode* a, PathNode* b) {
   a->paired = b->paired = true;
 }
 
-std::uint32_t PathVertex::Hash() const {
+PathVertex::PathVertex(PathNode* node) : node_(node) {
+  node->vertex = this;
   std::int32_t a = 0;
   std::int32_t b = 0;
   std::int32_t c = 0;
@@ -61,7 +62,7 @@ std::uint32_t PathVertex::Hash() const {
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
   h ^= h >> 32;
-  return static_cast<std::uint32_t>(h);
+  hash_ = static_cast<std::uint32_t>(h);
 }
 
 PathGraph::~PathGraph() {

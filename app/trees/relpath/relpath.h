@@ -85,7 +85,7 @@ void PathNode_PairContinuation(PathNode* a, PathNode* b);
 // all-in-one chart's vertices, keyed by its person objects, come with that chart.)
 class PathVertex {
  public:
-  explicit PathVertex(PathNode* node) : node_(node) { node->vertex = this; }
+  explicit PathVertex(PathNode* node);
   ~PathVertex() { delete node_; }
   PathVertex(const PathVertex&) = delete;
   PathVertex& operator=(const PathVertex&) = delete;
@@ -94,13 +94,14 @@ class PathVertex {
 
   PathNode* Node() const { return node_; }
   bool Equals(const PathVertex& other) const { return node_->SameBox(*other.node_); }
-  std::uint32_t Hash() const;
+  std::uint32_t Hash() const { return hash_; }
   std::uint32_t Individual() const { return node_->Individual(); }
 
   std::uint32_t settled = 0;
 
  private:
   PathNode* node_;
+  std::uint32_t hash_;  // of the node's coordinates, taken once
 };
 
 // The vertices of one chart, in the order they were added; owns them.

@@ -61,3 +61,35 @@ class RelArray {
   std::uint32_t count_ = 0;
   std::uint32_t capacity_ = 2;
 };
+
+// RelPool: objects of one plain type handed out from blocks of 1024 (zeroed), all freed together
+// when the pool goes. The search makes one heap node and a map entry or two for every box, so
+// one allocation serves a thousand of them.
+template <typename T>
+class RelPool {
+  static_assert(std::is_trivially_copyable_v<T>);
+  static constexpr std::uint32_t kBlock = 1024;
+
+ public:
+  RelPool() = default;
+  ~RelPool() {
+    for (std::uint32_t i = 0; i < blocks_.Count(); ++i) {
+      GVX_Free(reinterpret_cast<void**>(&blocks_[i]));
+    }
+  }
+  RelPool(const RelPool&) = delete;
+  RelPool& operator=(const RelPool&) = delete;
+
+  T* New() {
+    if (used_ == kBlock) {
+      blocks_.Reserve(blocks_.Count() + 1);  // so that the push below cannot fail
+      blocks_.Push(static_cast<T*>(RelPath_Alloc(sizeof(T) * kBlock)));
+      used_ = 0;
+    }
+    return &blocks_[blocks_.Count() - 1][used_++];
+  }
+
+ private:
+  RelArray<T*> blocks_;
+  std::uint32_t used_ = kBlock;
+};

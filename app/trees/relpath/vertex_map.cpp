@@ -18,19 +18,9 @@ VertexMap::VertexMap() {
   bucket_count_ = kFirstBuckets;
 }
 
-VertexMap::~VertexMap() {
-  for (std::uint32_t b = 0; b < bucket_count_; ++b) {
-    Entry* e = buckets_[b];
-    while (e != nullptr) {
-      Entry* next = e->next;
-      GVX_Free(reinterpret_cast<void**>(&e));
-      e = next;
-    }
-  }
-  GVX_Free(reinterpret_cast<void**>(&buckets_));
-}
+VertexMap::~VertexMap() { GVX_Free(reinterpret_cast<void**>(&buckets_)); }
 
-std::uint32_t VertexMap::Bucket(const PathVertex* vertex, std::uint32_t buckets) const {
+std::uint32_t VertexMap::Bucket(const PathVertex* vertex, std::uint32_t buckets) {
   return (vertex->Hash() & 0x7FFFFFFFu) % buckets;
 }
 
@@ -67,7 +57,7 @@ void VertexMap::Put(PathVertex* vertex, void* value) {
     }
   }
   if (count_ >= Most(bucket_count_)) Grow();
-  auto* entry = static_cast<Entry*>(RelPath_Alloc(sizeof(Entry)));
+  Entry* entry = entries_.New();
   Entry*& head = buckets_[Bucket(vertex, bucket_count_)];
   *entry = Entry{vertex, value, head};
   head = entry;

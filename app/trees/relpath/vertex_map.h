@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "app/trees/relpath/relpath_array.h"
+
 class PathVertex;
 
 class VertexMap {
@@ -28,10 +30,11 @@ class VertexMap {
     void* value;
     Entry* next;
   };
-  std::uint32_t Bucket(const PathVertex* vertex, std::uint32_t buckets) const;
+  static std::uint32_t Bucket(const PathVertex* vertex, std::uint32_t buckets);
   void Grow();
 
   Entry** buckets_ = nullptr;
   std::uint32_t bucket_count_ = 0;
   std::uint32_t count_ = 0;
+  RelPool<Entry> entries_;
 };
