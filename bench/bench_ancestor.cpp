@@ -5,6 +5,9 @@
 //              vertical placement; boxes and boxes/s as counters.
 //   Count:     the ancestor count of the same individual over every generation it has.
 //   Book:      ten generations of the same individual as a book of letter pages.
+//   Relationship: the relationship chain marked on that book, from the root to the last
+//              ancestor on the last chart (the graph of every chart's boxes, the search, the
+//              marks).
 // The generated tree is about ten generations deep, so the charts above that are mostly empty
 // boxes; the box count is what the figures are about.
 // The generated file is made once in $TMPDIR/gvx_bench_ancestor and kept; each run works on a
@@ -23,8 +26,10 @@
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
+#include "app/trees/ancestor/anc_relpath.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/book/book_start.h"
+#include "app/trees/relpath/relpath.h"
 #include "bench/family_gen.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"
@@ -127,10 +132,8 @@ BENCHMARK(BM_Count)->Unit(benchmark::kMicrosecond);
 
 // The same individual's ten generations as a book of letter pages, one chart a page
 // (app/trees/book): every trial a layout of one chart. Charts and boxes as counters.
-void BM_Book(benchmark::State& state) {
-  Tree& t = TheTree();
-  Book_Start();
-  Chart chart;
+// A view of ten generations as a book of letter pages.
+void PrepareBook(Chart& chart, Tree& t) {
   chart.view.file = t.file;
   chart.view.settings = Style_NewSet(t.file, 0);
   chart.view.services = &chart.boxes;
@@ -139,6 +142,13 @@ void BM_Book(benchmark::State& state) {
   Style_SetValue(t.file, chart.view.settings, 0, 0, 0xF000, kAncBookLayout, 0);
   Style_SetValue(t.file, chart.view.settings, 0, 0, 0x7000, 10, 0);
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+}
+
+void BM_Book(benchmark::State& state) {
+  Tree& t = TheTree();
+  Book_Start();
+  Chart chart;
+  PrepareBook(chart, t);
   std::uint32_t boxes = 0;
   for (auto _ : state) {
     while (chart.view.row_count > 0) AncLayout_FreeRow(&chart.view, chart.view.row_count);
@@ -158,5 +168,47 @@ void BM_Book(benchmark::State& state) {
   state.counters["depth"] = t.depth;
 }
 BENCHMARK(BM_Book)->Unit(benchmark::kMillisecond);
+
+void BM_Relationship(benchmark::State& state) {
+  Tree& t = TheTree();
+  Book_Start();
+  Chart chart;
+  PrepareBook(chart, t);
+  AncLayout_AddRow(&chart.view);
+  if (AncLayout_Build(&chart.view, 1, t.deepest) != kAncBookDone) {
+    state.SkipWithError("not laid out");
+    Book_Stop();
+    return;
+  }
+  // The far end: the last box showing an individual on the last chart.
+  std::uint32_t far = 0;
+  std::uint32_t boxes = 0;
+  for (std::uint16_t c = 1; c <= chart.view.row_count; ++c) {
+    const AncLayoutRow* row = AncView_Row(&chart.view, c);
+    boxes += row->nodeCount;
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      if (AncNode_Individual(row, n) != 0) far = AncNode_Individual(row, n);
+    }
+  }
+  const StyleSet set = chart.view.settings;
+  Style_SetValue(t.file, set, 0, 0, kRelPathKeyHighlight, 1, 0);
+  Style_SetValue(t.file, set, 0, 0, kRelPathKeyFirst, t.deepest, 0);
+  Style_SetValue(t.file, set, 0, 0, kRelPathKeySecond, far, 0);
+  bool marked = false;
+  for (auto _ : state) marked = RelPath_MarkAncTree(&chart.view);
+  if (!marked) state.SkipWithError("no chain");
+  std::uint32_t chain = 0;
+  for (std::uint16_t c = 1; c <= chart.view.row_count; ++c) {
+    const AncLayoutRow* row = AncView_Row(&chart.view, c);
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      chain += (row->boxes[n].flags & kAncBoxRelationshipMark) != 0 ? 1 : 0;
+    }
+  }
+  Book_Stop();
+  state.counters["boxes"] = boxes;
+  state.counters["charts"] = chart.view.row_count;
+  state.counters["chain"] = chain;
+}
+BENCHMARK(BM_Relationship)->Unit(benchmark::kMillisecond);
 
 }  // namespace

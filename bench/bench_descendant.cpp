@@ -8,6 +8,8 @@
 //                  the two figures show how the time grows with the boxes (us/box counter).
 //   Automatic:     the automatic arrangement of the same individual (three builds).
 //   Book:          the same individual's tree as a book of letter pages, one chart a page.
+//   Relationship:  the relationship chain marked on the largest tree, between the leftmost and
+//                  the rightmost box of its lowest generation (graph, search and marks).
 //   Paint:         a screenful (1920 x 1080 pixels at 100 %, 96 pixels an inch) of the largest
 //                  tree's chart painted through the view's drawing (lines, chart boxes with a name
 //                  and two dates, continuation boxes) into an image, at a new scroll position each
@@ -21,12 +23,14 @@
 // The generated file is made once in $TMPDIR/gvx_bench_descendant and kept; each run reads a copy.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/names/style_access.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -42,7 +46,9 @@
 #include "app/trees/descendant/desc_file_families.h"
 #include "app/trees/descendant/desc_hit.h"
 #include "app/trees/descendant/desc_move.h"
+#include "app/trees/descendant/desc_relpath.h"
 #include "app/trees/descendant/desc_view.h"
+#include "app/trees/relpath/relpath.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/font_table.h"
@@ -226,6 +232,45 @@ void BM_Book(benchmark::State& state) {
   state.counters["trials"] = g_trials;
 }
 BENCHMARK(BM_Book)->Unit(benchmark::kMillisecond);
+
+void BM_Relationship(benchmark::State& state) {
+  Tree& t = TheTree();
+  Chart chart(t.file);
+  DescBuildOptions options;
+  if (DescLayout_Build(&chart.view, 1, t.most, options) != kDescLaidOut) {
+    state.SkipWithError("not laid out");
+    return;
+  }
+  // The far corners: the leftmost and the rightmost individual box of the lowest generation.
+  const DescLayoutRow& row = chart.view.rows[1];
+  std::uint16_t lowest = 0;
+  for (std::uint32_t n = 1; n <= row.nodeCount; ++n) {
+    if (row.nodes[n].kind == 1) lowest = std::max(lowest, row.nodes[n].generation);
+  }
+  std::uint32_t left = 0;
+  std::uint32_t right = 0;
+  for (std::uint32_t n = 1; n <= row.nodeCount; ++n) {
+    const DescNode& d = row.nodes[n];
+    if (d.kind != 1 || d.generation != lowest) continue;
+    if (left == 0 || d.x < row.nodes[left].x) left = n;
+    if (right == 0 || d.x > row.nodes[right].x) right = n;
+  }
+  chart.view.file = t.file;
+  chart.view.settings = Style_NewSet(t.file, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kRelPathKeyHighlight, 1, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kRelPathKeyFirst, row.nodes[left].word1, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kRelPathKeySecond, row.nodes[right].word1, 0);
+  bool marked = false;
+  for (auto _ : state) marked = RelPath_MarkDescTree(&chart.view);
+  if (!marked) state.SkipWithError("no chain");
+  std::uint32_t chain = 0;
+  for (std::uint32_t n = 1; n <= row.nodeCount; ++n) {
+    chain += (row.nodes[n].nodeFlags & kDescNodeRelationship) != 0 ? 1 : 0;
+  }
+  state.counters["boxes"] = row.nodeCount;
+  state.counters["chain"] = chain;
+}
+BENCHMARK(BM_Relationship)->Unit(benchmark::kMillisecond);
 
 // ---- The view's painting, hit test and drag outlines over the largest chart ----
 

@@ -9,6 +9,7 @@
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
+#include "app/trees/ancestor/anc_relpath.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "platform/win/message_box.h"
 #include "wrapper/error.h"
@@ -369,9 +370,7 @@ int AncLayout_Build(AncView* view, std::uint16_t chart, std::uint32_t root) {
       if (!AncLayout_CountCheck(view, row, root)) return 0;
       if (book) {
         const int result = AncChart_BuildBook(view, chart, root);
-        if (result == 0 && AncLayout_Hooks().mark_relationship != nullptr) {
-          AncLayout_Hooks().mark_relationship(view);
-        }
+        if (g_depth == 1 && result == kAncBookDone) RelPath_MarkAncTree(view);
         return result;
       }
     }
@@ -429,9 +428,8 @@ int AncLayout_Build(AncView* view, std::uint16_t chart, std::uint32_t root) {
   } else {
     AncLayout_StoreReductions(view, row, fit);
   }
-  if (AncLayout_Hooks().mark_relationship != nullptr) AncLayout_Hooks().mark_relationship(view);
-  if (g_depth == 1 && code == 0 && AncLayout_Hooks().chart_rows != nullptr) {
-    AncLayout_Hooks().chart_rows(view);
-  }
+  // The chart is laid out (with its last layout when nothing more could be reduced): the
+  // relationship chain is marked on it once, after the outermost build.
+  if (g_depth == 1) RelPath_MarkAncTree(view);
   return 0;
 }

@@ -140,11 +140,6 @@ struct AhnenNumber {
   std::uint8_t bytes[60];  // digit count, then the digits (0-9) most significant first
 };
 struct AncLayoutHooks {
-  // join (relationship highlight): marks the relationship line on the laid-out chart (bit 1 of
-  // a box's flags) after every layout that ends normally.
-  void (*mark_relationship)(AncView* view) = nullptr;
-  // join (chart rows): ChartRows_BuildAnc after the outermost build.
-  void (*chart_rows)(AncView* view) = nullptr;
   // join (Ahnentafel numbers): Ahnen_FromInt, Ahnen_Double, Ahnen_Increment.
   void (*ahnen_from_int)(AhnenNumber* out, std::uint32_t n) = nullptr;
   void (*ahnen_double)(const AhnenNumber* in, AhnenNumber* out) = nullptr;

@@ -22,6 +22,7 @@
 #include "app/trees/ancestor/anc_copy_text.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
+#include "app/trees/relpath/relpath.h"
 #include "app/views/box_format.h"
 #include "app/views/box_positions.h"
 #include "app/views/box_styles.h"
@@ -421,6 +422,17 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
   clip.right += 2400;
   DrawCtx ctx{};
   DrawCtx_Begin(&ctx, v->dc, v->dc, 1, nullptr, 0);
+  // The connectors between two boxes of the marked relationship go over the others (a box's two
+  // connectors share their first stretch), in the view's relationship colour: black when the
+  // view has none.
+  struct Lit {
+    RECT box, to;
+    bool upper;
+  };
+  std::vector<Lit> lit;
+  const auto marked = [row](std::uint32_t n) {
+    return (row->boxes[n].flags & kAncBoxRelationshipMark) != 0;
+  };
   for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
     const RECT box = box_rect(row, n);
     for (int upper = 1; upper >= 0; --upper) {
@@ -430,7 +442,12 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
       const RECT to = box_rect(row, parent);
       const RECT span{std::min(box.right, to.left) - 240, std::min(box.top, to.top),
                       std::max(box.right, to.left), std::max(box.bottom, to.bottom)};
-      if (meets(span, clip)) draw_connector(v->dc, box, to, upper != 0);
+      if (!meets(span, clip)) continue;
+      if (marked(n) && marked(parent)) {
+        lit.push_back({box, to, upper != 0});
+      } else {
+        draw_connector(v->dc, box, to, upper != 0);
+      }
     }
     if (!shown(row, n) || !meets(box, v->pageRect)) continue;
     BoxFormat f = AncTree_BoxLook(record, chart, n);
@@ -454,6 +471,18 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
     // The selection is the screen's: a printed or exported page shows the chart alone.
     const std::uint16_t selected_chart = record->selected_chart == 0 ? 1 : record->selected_chart;
     if (on_screen && n == record->selected_node && chart == selected_chart) ring(v->dc, box);
+  }
+  if (!lit.empty()) {
+    FamilyFile* file = file_of(v);
+    const COLORREF color =
+        file != nullptr && v->styleSet != 0
+            ? static_cast<COLORREF>(Style_GetValue(file, v->styleSet, 0, 0, kRelPathKeyColor))
+            : RGB(0, 0, 0);
+    G32Pen* pen = G32_CreatePen(0, 0, color);
+    G32Pen* old = G32_SelectPen(v->dc, pen);
+    for (const Lit& l : lit) draw_connector(v->dc, l.box, l.to, l.upper);
+    G32_SelectPen(v->dc, old);
+    G32_DeletePen(pen);
   }
   if ((row->flags & kAncRowLabels) != 0) draw_captions(record, v->dc, row, v->pageRect);
   if (chart == 1) draw_title(record, &ctx, v->pageRect);

@@ -5,6 +5,7 @@
 
 #include "app/trees/book/book_dialogs.h"
 #include "app/trees/descendant/desc_geometry.h"
+#include "app/trees/descendant/desc_relpath.h"
 #include "wrapper/error.h"
 #include "wrapper/wait_box.h"
 
@@ -245,6 +246,7 @@ std::uint16_t DescChart_TooBigChoice(DescView* view, bool can_undo, bool custom_
 
 std::uint16_t DescChart_BuildBook(DescView* view, DescBook* book, std::uint16_t chart,
                                   std::uint32_t root, const DescBuildOptions& options) {
+  const DescBuildDepth depth;
   view->book = book;
   view->book_layout = true;
   book->charts.clear();
@@ -292,6 +294,7 @@ std::uint16_t DescChart_BuildBook(DescView* view, DescBook* book, std::uint16_t 
     close_progress();
     ErrorLongJmp(code);
   }
+  if (depth.Outermost() && result == kDescLaidOut) RelPath_MarkDescTree(view);
   return result;
 }
 

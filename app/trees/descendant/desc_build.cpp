@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/trees/descendant/desc_geometry.h"
+#include "app/trees/descendant/desc_relpath.h"
 
 namespace {
 
@@ -151,8 +152,31 @@ Trial Try(DescView* view, std::uint16_t number, std::uint32_t root, DescBuildOpt
 
 }  // namespace
 
+namespace {
+
+int g_build_depth = 0;
+
+std::uint16_t BuildEither(DescView* view, std::uint16_t number, std::uint32_t root,
+                          const DescBuildOptions& options, int* reductions);
+
+}  // namespace
+
+DescBuildDepth::DescBuildDepth() { ++g_build_depth; }
+DescBuildDepth::~DescBuildDepth() { --g_build_depth; }
+bool DescBuildDepth::Outermost() const { return g_build_depth == 1; }
+
 std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32_t root,
                                const DescBuildOptions& options, int* reductions) {
+  const DescBuildDepth depth;
+  const std::uint16_t result = BuildEither(view, number, root, options, reductions);
+  if (depth.Outermost() && result == kDescLaidOut) RelPath_MarkDescTree(view);
+  return result;
+}
+
+namespace {
+
+std::uint16_t BuildEither(DescView* view, std::uint16_t number, std::uint32_t root,
+                          const DescBuildOptions& options, int* reductions) {
   if (!options.automatic) return BuildOnce(view, number, root, options, reductions);
   // Both arrangements are tried without asking; the one that shows more generations wins, then
   // the one on fewer pages, and the horizontal one on a tie.
@@ -182,8 +206,6 @@ std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32
   }
   return result;
 }
-
-namespace {
 
 std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root,
                         const DescBuildOptions& options, int* reductions, bool store) {

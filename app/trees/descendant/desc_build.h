@@ -38,3 +38,14 @@ struct DescBuildOptions {
 // many times the generation count was lowered.
 std::uint16_t DescLayout_Build(DescView* view, std::uint16_t number, std::uint32_t root,
                                const DescBuildOptions& options, int* reductions = nullptr);
+
+// The builds under way. The layout marks the relationship chain (desc_relpath.h) only at the end
+// of the outermost one, so a book that lays out chart after chart marks once, when all are laid.
+class DescBuildDepth {
+ public:
+  DescBuildDepth();
+  ~DescBuildDepth();
+  DescBuildDepth(const DescBuildDepth&) = delete;
+  DescBuildDepth& operator=(const DescBuildDepth&) = delete;
+  bool Outermost() const;
+};

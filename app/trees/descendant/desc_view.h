@@ -13,7 +13,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/names/style_set.h"
 #include "app/trees/descendant/desc_layout.h"
+
+struct FamilyFile;
 
 struct DescBoxSize {
   std::int32_t width = 0;
@@ -134,6 +137,9 @@ class DescBookQueries {
 };
 
 struct DescView {
+  // The family file and the view's property set, whose relationship settings the layout marks.
+  FamilyFile* file = nullptr;
+  StyleSet settings = 0;
   DescChartServices* services = nullptr;
   DescFamilySource* family = nullptr;
   DescBookQueries* book = nullptr;  // null: the answers of DescBookQueries itself

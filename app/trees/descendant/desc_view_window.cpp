@@ -291,6 +291,8 @@ void build(HWND window, DescTreeRecord* record) {
   state->family = std::make_unique<DescFileFamilies>(file_of(v));
   state->layout.services = state->services.get();
   state->layout.family = state->family.get();
+  state->layout.file = file_of(v);
+  state->layout.settings = v->styleSet;
   DescBuildOptions options;
   options.generations = record->generations;
   settings_options(v, &options);

@@ -24,6 +24,7 @@
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/book/book_start.h"
 #include "app/trees/book/desc_book.h"
+#include "app/trees/book/tests/support/tree_window_fixture.h"
 #include "app/trees/descendant/desc_layout.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/draw_ctx.h"
@@ -54,47 +55,8 @@ std::string PageText(const std::string& pdf, int p) {
   return text;
 }
 
-// Every individual is named "I<id> Holt": the given name says who it is.
-std::string Given(std::uint32_t id) { return "I" + std::to_string(id); }
-
-class BookWindowTest : public ViewFrameFixture {
+class BookWindowTest : public TreeWindowFixture {
  protected:
-  void RegisterKinds() override {
-    ASSERT_TRUE(AncTree_Register());
-    ASSERT_TRUE(DescTreeView_Register());
-    Book_Start();
-  }
-
-  void SetUp() override {
-    ViewFrameFixture::SetUp();
-    MakeFile(Path("Book.gvx"), 0);
-    OpenFile(Path("Book.gvx"));
-  }
-  void TearDown() override {
-    FrameFixture::TearDown();
-    Book_Stop();
-    DescTreeView_Unregister();
-    AncTree_Unregister();
-    Draw_Term();
-  }
-
-  FamilyFile* File() { return State().current.file; }
-  std::uint32_t Person(int sex) {
-    const std::uint32_t id = Fam_NewIndividual(File(), sex);
-    StoredName name;
-    Name_Parse(&name, (Given(id) + " Holt").c_str());
-    Ind_SetName(File(), id, IND_NAME, name.bytes);
-    return id;
-  }
-  std::uint32_t Couple(std::uint32_t husband, std::uint32_t wife) {
-    const std::uint32_t family = Fam_NewMarriage(File());
-    if (husband != 0) Fam_AttachSpouse(File(), husband, family, 1, 1);
-    if (wife != 0) Fam_AttachSpouse(File(), wife, family, 0, 1);
-    return family;
-  }
-  void Child(std::uint32_t family, std::uint32_t child) {
-    Ind_AddToParents(File(), child, family, kParentLinkNatural, 0, 0);
-  }
   // Opens the view of the kind with the setting that makes it a book, laid out again.
   ViewState* ShowBook(int kind, std::uint32_t key, std::uint32_t value) {
     ShowView(kind);
