@@ -8,6 +8,11 @@ bool InRange(const MatchList* list, std::uint32_t n) {
   return list != nullptr && list->entries != nullptr && n < list->count;
 }
 
+void Rewrote(MatchList* list, std::uint32_t n) {
+  ++list->rewrites;
+  list->rewritten = n;
+}
+
 }  // namespace
 
 void MatchList_Init(MatchList* list) {
@@ -16,6 +21,7 @@ void MatchList_Init(MatchList* list) {
       static_cast<MatchEntry*>(Huge_Alloc(kMatchListStep * sizeof(MatchEntry), kErrMatchListAlloc));
   list->capacity = kMatchListStep;
   list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
 }
 
 void MatchList_Free(MatchList* list) {
@@ -24,12 +30,14 @@ void MatchList_Free(MatchList* list) {
   list->entries = nullptr;
   list->capacity = 0;
   list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
 }
 
 void MatchList_Reset(MatchList* list) {
   list->entries = nullptr;
   list->capacity = 0;
   list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
 }
 
 void MatchList_Add(MatchList* list, const MatchEntry* entry) {
@@ -54,7 +62,9 @@ int MatchList_Get(const MatchList* list, std::uint32_t n, MatchEntry* out) {
 }
 
 void MatchList_Set(MatchList* list, std::uint32_t n, const MatchEntry* entry) {
-  if (InRange(list, n)) list->entries[n] = *entry;
+  if (!InRange(list, n)) return;
+  list->entries[n] = *entry;
+  Rewrote(list, n);
 }
 
 void MatchEntry_Clear(MatchEntry* entry) {
@@ -66,7 +76,10 @@ void MatchList_ClearAt(MatchList* list, std::uint32_t n) {
   if (InRange(list, n)) MatchEntry_Clear(&list->entries[n]);
 }
 
-void MatchList_Truncate(MatchList* list) { list->count = 0; }
+void MatchList_Truncate(MatchList* list) {
+  list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
+}
 
 std::uint32_t MatchList_CountLive(const MatchList* list) {
   std::uint32_t live = 0;
@@ -80,6 +93,8 @@ int MatchList_ForEach(MatchList* list, MatchListCallback callback, void* data) {
   // The count is read once: entries the callback appends are not visited. The block is indexed
   // afresh each time, since an append may move it.
   const std::uint32_t count = list->entries != nullptr ? list->count : 0;
+  // The callback may write the entries it is given.
+  Rewrote(list, kMatchListRewroteAll);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (MatchEntry_IsCleared(&list->entries[i])) continue;
     if (callback(&list->entries[i], data) == 0) return 0;
@@ -100,6 +115,7 @@ void MatchList_Put(MatchList* list, const MatchEntry* entry) {
   for (std::uint32_t i = 0; list->entries != nullptr && i < list->count; ++i) {
     if (MatchEntry_IsCleared(&list->entries[i])) {
       list->entries[i] = *entry;
+      Rewrote(list, i);
       return;
     }
   }
