@@ -1,5 +1,7 @@
 #include "app/exchange/merge/match_list.h"
 
+#include <algorithm>
+
 #include "wrapper/memory.h"
 
 namespace {
@@ -9,9 +11,12 @@ bool InRange(const MatchList* list, std::uint32_t n) {
 }
 
 void Rewrote(MatchList* list, std::uint32_t n) {
+  list->recent[list->rewrites % kMatchListRecentRewrites] = n;
   ++list->rewrites;
-  list->rewritten = n;
+  if (n == kMatchListRewroteAll) list->live_below = 0;
 }
+
+void Cleared(MatchList* list, std::uint32_t n) { list->live_below = std::min(list->live_below, n); }
 
 }  // namespace
 
@@ -65,6 +70,7 @@ void MatchList_Set(MatchList* list, std::uint32_t n, const MatchEntry* entry) {
   if (!InRange(list, n)) return;
   list->entries[n] = *entry;
   Rewrote(list, n);
+  if (MatchEntry_IsCleared(entry)) Cleared(list, n);
 }
 
 void MatchEntry_Clear(MatchEntry* entry) {
@@ -73,7 +79,9 @@ void MatchEntry_Clear(MatchEntry* entry) {
 }
 
 void MatchList_ClearAt(MatchList* list, std::uint32_t n) {
-  if (InRange(list, n)) MatchEntry_Clear(&list->entries[n]);
+  if (!InRange(list, n)) return;
+  MatchEntry_Clear(&list->entries[n]);
+  Cleared(list, n);
 }
 
 void MatchList_Truncate(MatchList* list) {
@@ -112,12 +120,15 @@ void MatchList_AppendLive(const MatchList* from, MatchList* to) {
 }
 
 void MatchList_Put(MatchList* list, const MatchEntry* entry) {
-  for (std::uint32_t i = 0; list->entries != nullptr && i < list->count; ++i) {
+  for (std::uint32_t i = list->live_below; list->entries != nullptr && i < list->count; ++i) {
     if (MatchEntry_IsCleared(&list->entries[i])) {
       list->entries[i] = *entry;
       Rewrote(list, i);
+      list->live_below = MatchEntry_IsCleared(entry) ? i : i + 1;
       return;
     }
   }
+  const bool all_live = !MatchEntry_IsCleared(entry);
   MatchList_Add(list, entry);
+  if (all_live) list->live_below = list->count;
 }

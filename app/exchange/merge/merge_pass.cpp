@@ -88,14 +88,15 @@ void Merge_RenameInLists(MergeContext* context, std::uint32_t merged_away, std::
       if (e->first != merged_away && e->second != merged_away) continue;
       if (e->first == merged_away) e->first = kept;
       if (e->second == merged_away) e->second = kept;
+      if (kept == 0) list->live_below = std::min(list->live_below, i);  // renamed to none: cleared
       RenameIndex_Note(context, list, kept, i);
     }
   }
   MatchList* choices = MergeContext_List(context, kMergeParentChoices);
   if (choices->entries == nullptr) return;
   for (std::uint32_t i : RenameIndex_Take(context, choices, false, merged_away)) {
-    MatchEntry* e = &choices->entries[i];
-    if (!MatchEntry_IsCleared(e) && e->first == merged_away) MatchEntry_Clear(e);
+    const MatchEntry* e = &choices->entries[i];
+    if (!MatchEntry_IsCleared(e) && e->first == merged_away) MatchList_ClearAt(choices, i);
   }
 }
 

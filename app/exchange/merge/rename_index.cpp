@@ -23,14 +23,19 @@ struct ListIndex {
   }
   void Update() {
     const std::uint32_t count = list->entries != nullptr ? list->count : 0;
-    if (list->rewrites != rewrites) {
-      if (list->rewrites != rewrites + 1 || list->rewritten == kMatchListRewroteAll) {
+    if (list->rewrites - rewrites > kMatchListRecentRewrites) {
+      positions.clear();
+      read = 0;
+      rewrites = list->rewrites;
+    }
+    for (; rewrites != list->rewrites; ++rewrites) {
+      const std::uint32_t n = list->recent[rewrites % kMatchListRecentRewrites];
+      if (n == kMatchListRewroteAll) {
         positions.clear();
         read = 0;
-      } else if (list->rewritten < read && list->rewritten < count) {
-        Read(list->rewritten);
+      } else if (n < read && n < count) {
+        Read(n);
       }
-      rewrites = list->rewrites;
     }
     if (read > count) {
       positions.clear();

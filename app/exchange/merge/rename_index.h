@@ -4,10 +4,10 @@
 // with the square of its size.
 //
 // The index is a hint kept beside the lists: for each individual, the positions whose entry
-// held it when they were read. Positions appended since the last look are read then; a list
-// rewritten in place (MatchList::rewrites moved) has its one rewritten position read again, or
-// the whole list when more changed. Whoever uses a position checks the entry still holds the
-// individual, so a stale position costs a look and nothing else.
+// held it when they were read. Positions appended since the last look are read then; the
+// positions a list rewrote in place since (MatchList::rewrites and recent) are read again, or the
+// whole list when it was truncated or more changed than it remembers. Whoever uses a position
+// checks the entry still holds the individual, so a stale position costs a look and nothing else.
 #pragma once
 
 #include <cstdint>
