@@ -1,6 +1,7 @@
 // The mark bitmap of a file: one bit per record number in memory-only pool pages (kind 9),
 // 32768 bits a page, bit b in 32-bit word b / 32 at bit b mod 32. The record layer sets and
 // counts the bits; this file gives the pages, the reset and the search by rank.
+#include <algorithm>
 #include <cstdint>
 
 #include "app/store/family_file_internal.h"
@@ -105,8 +106,18 @@ int Mark_GetPage(FamilyFile* file, std::uint32_t byte_offset, int create) {
 void Cache_ResetKind9(FamilyFile* file, int) {
   FamilyFileRuntime* rt = Runtime(file);
   rt->mark_count = 0;
-  Cache_DropKind(file, kPageMark);
-  for (std::int16_t& entry : rt->mark_pages) entry = -1;
+  // Every mark page of the file is in its table (Mark_GetPage makes them all, and they are never
+  // evicted): freeing those rows spares a scan of the whole pool, which walks that ask for a
+  // fresh bitmap for every pair they test would otherwise pay each time. They are freed in row
+  // order, as a scan would free them, so the free list comes out the same.
+  std::int16_t rows[kMarkPages];
+  int n = 0;
+  for (std::int16_t& entry : rt->mark_pages) {
+    if (entry >= 0) rows[n++] = entry;
+    entry = -1;
+  }
+  std::sort(rows, rows + n);
+  for (int i = 0; i < n; ++i) Cache_FreeRow(rows[i]);
   rt->mark_word = 0xFFFFFFFFu;
   rt->mark_bit = 0;
   rt->mark_rank = 0;

@@ -1,37 +1,98 @@
 // The candidates of one individual among its neighbours in the name index, and the test for
 // related individuals.
+#include <optional>
+#include <vector>
+
 #include "app/exchange/merge/match_internal.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
 #include "app/records/family_links.h"
 #include "app/records/name_index.h"
 #include "app/trees/pedigree/pedigree_walk.h"
+#include "wrapper/locale.h"
 
 namespace {
 
 constexpr int kViewAllIndividuals = 0;
+
+// The number of an upper-cased given name (0 for none).
+std::uint32_t GivenId(MatchPeople& people, const char* name) {
+  if (name[0] == 0) return 0;
+  const auto [at, added] =
+      people.given_ids.try_emplace(name, std::uint32_t(people.given_texts.size()));
+  if (added) people.given_texts.emplace_back(name);
+  return at->second;
+}
 
 // The name index as the context holds it, read again when it no longer matches the file.
 const MatchPeople* IndexCopy(FamilyFile* file, MatchContext* context, std::uint32_t a,
                              std::uint32_t position, std::uint32_t entries) {
   if (context == nullptr || context->people == nullptr || context->file != file) return nullptr;
   MatchPeople& people = *context->people;
-  if (people.index_read && (people.index_ids.size() != entries || position >= entries ||
-                            people.index_ids[position] != a)) {
+  if (people.index_read && (people.index_entries.size() != entries || position >= entries ||
+                            people.index_entries[position].id != a)) {
     people.index_read = false;
   }
   if (!people.index_read) {
-    people.index_ids.resize(entries);
-    people.index_kinds.resize(entries);
+    people.index_entries.assign(entries, MatchIndexEntry{});
     for (std::uint32_t q = 0; q < entries; ++q) {
+      MatchIndexEntry& entry = people.index_entries[q];
       int kind = 0;
-      people.index_ids[q] = NameIndex_GetAt(file, q, kViewAllIndividuals, &kind);
-      people.index_kinds[q] = std::uint8_t(kind);
+      entry.id = NameIndex_GetAt(file, q, kViewAllIndividuals, &kind);
+      entry.kind = std::uint8_t(kind);
+      if (kind != 0 || entry.id == 0) continue;
+      std::optional<MatchPerson> unused;
+      const MatchPerson& person = Match_Person(file, context, entry.id, &unused);
+      const char* surname = person.surname;
+      entry.prefix[0] = surname[0];
+      entry.prefix[1] = surname[0] != 0 ? surname[1] : 0;
+      entry.prefix[2] = entry.prefix[1] != 0 ? surname[2] : 0;
+      entry.first = GivenId(people, person.first);
+      entry.middle = GivenId(people, person.middle);
+      entry.name = Match_NameClass(context, person);
     }
     people.index_read = true;
   }
   return &people;
 }
+
+// Whether the given names of one individual can agree with another's as the name comparison
+// tries them (first with first and middle with middle, or the two crossed), answered once per
+// given name met during one walk.
+class GivenNames {
+ public:
+  GivenNames(MatchContext* context, const MatchPerson& a) : context_(context), a_(a) {
+    const std::size_t n = context->people->given_texts.size();
+    first_.assign(n, kUnknown);
+    middle_.assign(n, kUnknown);
+  }
+  bool MayAgree(const MatchIndexEntry& b) {
+    const bool a_middle = a_.middle[0] != 0;
+    if (Matches(first_, a_.first, b.first) &&
+        (!a_middle || b.middle == 0 || Matches(middle_, a_.middle, b.middle))) {
+      return true;
+    }
+    return a_middle && b.middle != 0 && Matches(first_, a_.first, b.middle) &&
+           Matches(middle_, a_.middle, b.first);
+  }
+
+ private:
+  static constexpr std::int8_t kUnknown = -1;
+  bool Matches(std::vector<std::int8_t>& known, const char* name, std::uint32_t id) {
+    if (id == 0) return false;
+    if (id >= known.size()) known.resize(id + 1, kUnknown);
+    if (known[id] == kUnknown) {
+      known[id] =
+          Match_GivenNamesMatch(context_, name, context_->people->given_texts[id].c_str(), a_.sex)
+              ? 1
+              : 0;
+    }
+    return known[id] == 1;
+  }
+  MatchContext* context_;
+  const MatchPerson& a_;
+  std::vector<std::int8_t> first_, middle_;
+};
 
 }  // namespace
 
@@ -58,12 +119,30 @@ std::uint32_t Match_FindCandidates(MergeContext* merge, std::uint32_t a, std::ui
   // The index is sorted by surname: each walk ends at the first scored neighbour whose surname
   // no longer shares A's prefix.
   const MatchPeople* index = IndexCopy(file, context, a, position, entries);
+  // A neighbour that shares A's surname prefix (so the walk goes on past it), whose name is
+  // surely not A's and whose given names cannot agree with A's, scores a veto on the names and
+  // adds nothing: it is passed over without scoring. Without the program locale the names
+  // compare otherwise, and every neighbour is scored.
+  const MatchIndexEntry* own = index != nullptr ? &index->index_entries[position] : nullptr;
+  const bool large = index != nullptr && index->in_use >= kMatchLargeFile;
+  std::optional<GivenNames> given;
+  if (own != nullptr && Locale_Id() != 0) {
+    std::optional<MatchPerson> unused;
+    given.emplace(context, Match_Person(file, context, a, &unused));
+  }
+  auto passed_over = [&](const MatchIndexEntry& b) {
+    if (b.prefix[0] != own->prefix[0]) return false;
+    if (large && (b.prefix[1] != own->prefix[1] || b.prefix[2] != own->prefix[2])) return false;
+    return Match_NamesSurelyDiffer(own->name, b.name) && !given->MayAgree(b);
+  };
   auto visit = [&](std::uint32_t q) -> bool {
     int kind = 0;
     std::uint32_t b;
     if (index != nullptr) {
-      b = index->index_ids[q];
-      kind = index->index_kinds[q];
+      const MatchIndexEntry& entry = index->index_entries[q];
+      b = entry.id;
+      kind = entry.kind;
+      if (kind == 0 && b > a && b >= merge->appendBase && given && passed_over(entry)) return true;
     } else {
       b = NameIndex_GetAt(file, q, kViewAllIndividuals, &kind);
     }

@@ -36,6 +36,31 @@ struct MatchPerson {
   mutable const std::vector<std::string>* middle_equivalents = nullptr;
 };
 
+// What tells, without comparing the names, that Match_SameName would answer false: names whose
+// part boundaries agree are the same only with the same text, others only with the same
+// surname-first key. Equal hashes prove nothing; different ones prove the names differ.
+struct MatchNameClass {
+  std::uint64_t parts = 0;  // the four part boundaries
+  std::uint64_t text = 0;   // hash of the text
+  std::uint64_t form = 0;   // hash of the surname-first key
+};
+inline bool Match_NamesSurelyDiffer(const MatchNameClass& a, const MatchNameClass& b) {
+  return a.parts == b.parts ? a.text != b.text : a.form != b.form;
+}
+
+// One entry of the name index as the candidate walk reads it: the individual, the entry's kind,
+// and what lets the walk pass over a neighbour whose name cannot agree without scoring the pair:
+// the surname's first three letters (what decides whether the walk goes on), the name's class
+// and the numbers of the first and middle given names (MatchPeople::given_ids).
+struct MatchIndexEntry {
+  std::uint32_t id = 0;
+  std::uint8_t kind = 0;
+  char prefix[3] = {};
+  std::uint32_t first = 0;
+  std::uint32_t middle = 0;
+  MatchNameClass name;
+};
+
 struct MatchPeople {
   std::vector<std::uint32_t> slot;  // individual id -> 1 + position in people; 0 unread
   std::deque<MatchPerson> people;   // a deque: references stay valid as it grows
@@ -52,9 +77,12 @@ struct MatchPeople {
   // The name index (view 0) as the candidate walks read it: individual and kind byte of each
   // entry. Read once; dropped whenever an individual is forgotten, and read again when the
   // index no longer has the count or the looked-up individual where the copy says.
-  std::vector<std::uint32_t> index_ids;
-  std::vector<std::uint8_t> index_kinds;
+  std::vector<MatchIndexEntry> index_entries;
   bool index_read = false;
+  // Given names (upper-cased) by number, from 1; 0 stands for none. The candidate walk keeps
+  // what it found of one individual's given names against each number.
+  std::unordered_map<std::string, std::uint32_t> given_ids;
+  std::vector<std::string> given_texts{std::string()};
 };
 
 // Parts upper-cased and the surname's collation key from a stored name; with people, through
@@ -75,6 +103,8 @@ const MatchPerson& Match_Person(FamilyFile* file, MatchContext* context, std::ui
 // Name_Equal(a, b) == 0, with the keys of the context when there is one.
 bool Match_SameName(MatchContext* context, const MatchPerson& a, const MatchPerson& b);
 bool Match_SurnamesClose(const char* a, const char* b);
+// The person's name class; valid for Match_SameName only with a context and a program locale.
+MatchNameClass Match_NameClass(MatchContext* context, const MatchPerson& person);
 bool Match_GivenNamesMatch(MatchContext* context, const char* a, const char* b, int sex);
 bool Match_CompareNameParts(MatchContext* context, const MatchPerson& a, const MatchPerson& b,
                             int sex);

@@ -1,5 +1,7 @@
 #include "app/exchange/merge/match_list.h"
 
+#include <algorithm>
+
 #include "wrapper/memory.h"
 
 namespace {
@@ -7,6 +9,14 @@ namespace {
 bool InRange(const MatchList* list, std::uint32_t n) {
   return list != nullptr && list->entries != nullptr && n < list->count;
 }
+
+void Rewrote(MatchList* list, std::uint32_t n) {
+  list->recent[list->rewrites % kMatchListRecentRewrites] = n;
+  ++list->rewrites;
+  if (n == kMatchListRewroteAll) list->live_below = 0;
+}
+
+void Cleared(MatchList* list, std::uint32_t n) { list->live_below = std::min(list->live_below, n); }
 
 }  // namespace
 
@@ -16,6 +26,7 @@ void MatchList_Init(MatchList* list) {
       static_cast<MatchEntry*>(Huge_Alloc(kMatchListStep * sizeof(MatchEntry), kErrMatchListAlloc));
   list->capacity = kMatchListStep;
   list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
 }
 
 void MatchList_Free(MatchList* list) {
@@ -24,12 +35,14 @@ void MatchList_Free(MatchList* list) {
   list->entries = nullptr;
   list->capacity = 0;
   list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
 }
 
 void MatchList_Reset(MatchList* list) {
   list->entries = nullptr;
   list->capacity = 0;
   list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
 }
 
 void MatchList_Add(MatchList* list, const MatchEntry* entry) {
@@ -54,7 +67,10 @@ int MatchList_Get(const MatchList* list, std::uint32_t n, MatchEntry* out) {
 }
 
 void MatchList_Set(MatchList* list, std::uint32_t n, const MatchEntry* entry) {
-  if (InRange(list, n)) list->entries[n] = *entry;
+  if (!InRange(list, n)) return;
+  list->entries[n] = *entry;
+  Rewrote(list, n);
+  if (MatchEntry_IsCleared(entry)) Cleared(list, n);
 }
 
 void MatchEntry_Clear(MatchEntry* entry) {
@@ -63,10 +79,15 @@ void MatchEntry_Clear(MatchEntry* entry) {
 }
 
 void MatchList_ClearAt(MatchList* list, std::uint32_t n) {
-  if (InRange(list, n)) MatchEntry_Clear(&list->entries[n]);
+  if (!InRange(list, n)) return;
+  MatchEntry_Clear(&list->entries[n]);
+  Cleared(list, n);
 }
 
-void MatchList_Truncate(MatchList* list) { list->count = 0; }
+void MatchList_Truncate(MatchList* list) {
+  list->count = 0;
+  Rewrote(list, kMatchListRewroteAll);
+}
 
 std::uint32_t MatchList_CountLive(const MatchList* list) {
   std::uint32_t live = 0;
@@ -80,6 +101,8 @@ int MatchList_ForEach(MatchList* list, MatchListCallback callback, void* data) {
   // The count is read once: entries the callback appends are not visited. The block is indexed
   // afresh each time, since an append may move it.
   const std::uint32_t count = list->entries != nullptr ? list->count : 0;
+  // The callback may write the entries it is given.
+  Rewrote(list, kMatchListRewroteAll);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (MatchEntry_IsCleared(&list->entries[i])) continue;
     if (callback(&list->entries[i], data) == 0) return 0;
@@ -97,11 +120,15 @@ void MatchList_AppendLive(const MatchList* from, MatchList* to) {
 }
 
 void MatchList_Put(MatchList* list, const MatchEntry* entry) {
-  for (std::uint32_t i = 0; list->entries != nullptr && i < list->count; ++i) {
+  for (std::uint32_t i = list->live_below; list->entries != nullptr && i < list->count; ++i) {
     if (MatchEntry_IsCleared(&list->entries[i])) {
       list->entries[i] = *entry;
+      Rewrote(list, i);
+      list->live_below = MatchEntry_IsCleared(entry) ? i : i + 1;
       return;
     }
   }
+  const bool all_live = !MatchEntry_IsCleared(entry);
   MatchList_Add(list, entry);
+  if (all_live) list->live_below = list->count;
 }

@@ -61,10 +61,22 @@ constexpr std::uint32_t kMatchListStep = 1024;
 constexpr ErrorCode kErrMatchListAlloc = 406;
 constexpr ErrorCode kErrMatchListGrow = 407;
 
+constexpr std::uint32_t kMatchListRewroteAll = 0xFFFFFFFF;
+constexpr std::uint32_t kMatchListRecentRewrites = 16;
+
 struct MatchList {
   std::uint32_t capacity = 0;
   std::uint32_t count = 0;  // cleared entries included
   MatchEntry* entries = nullptr;
+  // Counts the changes other than appends and clears that may put a pair where another stood
+  // (set, put over a cleared entry, truncate, a walk that may write), with the positions of the
+  // latest ones (rewrite n at recent[n % 16]; kMatchListRewroteAll: any), so that an index kept
+  // beside the list knows what to read again (rename_index.h).
+  std::uint32_t rewrites = 0;
+  std::uint32_t recent[kMatchListRecentRewrites] = {};
+  // Every entry below this position is live: MatchList_Put looks for a cleared one from here on,
+  // so that a list filled by puts is not read from its start for each one.
+  std::uint32_t live_below = 0;
 };
 
 // Storage for 1024 entries (406 when memory is short); count 0. A list that owns storage is

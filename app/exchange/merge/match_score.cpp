@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/exchange/merge/match_internal.h"
@@ -254,6 +255,19 @@ bool Match_SameName(MatchContext* context, const MatchPerson& a, const MatchPers
     return Name_Equal(&a.name, &b.name) == 0;
   }
   return FormKey(context->people, a) == FormKey(context->people, b);
+}
+
+MatchNameClass Match_NameClass(MatchContext* context, const MatchPerson& person) {
+  MatchNameClass c;
+  for (int part = 0; part < 4; ++part)
+    c.parts |= std::uint64_t(PartIndexes(person.name, part)) << (16 * part);
+  const std::size_t length = 2 * std::size_t(Name_TextLength(&person.name));
+  c.text = std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(person.name.bytes) + kNameTextOffset, length));
+  if (context != nullptr && context->people != nullptr) {
+    c.form = std::hash<std::string_view>{}(FormKey(context->people, person));
+  }
+  return c;
 }
 
 bool Match_SurnamesClose(const char* a, const char* b) {

@@ -1,5 +1,6 @@
 #include "app/exchange/merge/merge_context.h"
 
+#include "app/exchange/merge/rename_index.h"
 #include "wrapper/memory.h"
 
 namespace {
@@ -43,6 +44,8 @@ void MergeContext_Init(MergeContext* context, HWND owner, FrameDoc* file_state, 
   context->mrgFactTypeCount = 0;
   context->pasteTarget = 0;
   context->pastedRoot = 0;
+  RenameIndex_Free(context->renameIndex);
+  context->renameIndex = nullptr;
   for (int i = 0; i < kMergeListCount; ++i) {
     MatchList_Reset(&context->own[i]);
     context->lists[i] = &context->own[i];
@@ -62,4 +65,8 @@ void MergeContext_Free(MergeContext* context) {
   FreeArray(context->mrgFactTypes);
   context->indFactTypeCount = 0;
   context->mrgFactTypeCount = 0;
+  RenameIndex_Free(context->renameIndex);
+  context->renameIndex = nullptr;
 }
+
+MergeContext::~MergeContext() { RenameIndex_Free(renameIndex); }

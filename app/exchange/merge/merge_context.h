@@ -20,6 +20,7 @@
 struct FamilyFile;
 // The frame's record of the open family file (app/shell/frame/frame_state.h).
 struct FrameDoc;
+struct MergeRenameIndex;
 
 enum MergeListIndex : int {
   kMergeLikely = 0,             // individual pairs that are candidates but not exact
@@ -65,8 +66,12 @@ struct MergeContext {
 
   // The list records the pointers name unless a caller points them elsewhere.
   MatchList own[kMergeListCount] = {};
+  // Where each individual stands in the lists a merged pair renames (rename_index.h); made on
+  // the first rename, freed with the context.
+  MergeRenameIndex* renameIndex = nullptr;
 
   MergeContext() = default;
+  ~MergeContext();
   MergeContext(const MergeContext&) = delete;
   MergeContext& operator=(const MergeContext&) = delete;
 };

@@ -9,6 +9,7 @@
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/record_merge.h"
+#include "app/exchange/merge/rename_index.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
@@ -75,19 +76,27 @@ void guarded(MergeContext* context, int make_copy, int paste_mode, Work&& work) 
 }  // namespace
 
 void Merge_RenameInLists(MergeContext* context, std::uint32_t merged_away, std::uint32_t kept) {
+  if (merged_away == 0) return;  // cleared entries hold 0 and are never renamed
+  // The entries that hold the merged-away individual are found through the lists' index rather
+  // than by a scan of each list after every merged pair.
   for (MergeListIndex which : {kMergeWeak, kMergeRelativesConflict}) {
     MatchList* list = MergeContext_List(context, which);
-    for (std::uint32_t i = 0; i < MatchList_Count(list); ++i) {
+    if (list->entries == nullptr) continue;
+    for (std::uint32_t i : RenameIndex_Take(context, list, true, merged_away)) {
       MatchEntry* e = &list->entries[i];
       if (MatchEntry_IsCleared(e)) continue;
+      if (e->first != merged_away && e->second != merged_away) continue;
       if (e->first == merged_away) e->first = kept;
       if (e->second == merged_away) e->second = kept;
+      if (kept == 0) list->live_below = std::min(list->live_below, i);  // renamed to none: cleared
+      RenameIndex_Note(context, list, kept, i);
     }
   }
   MatchList* choices = MergeContext_List(context, kMergeParentChoices);
-  for (std::uint32_t i = 0; i < MatchList_Count(choices); ++i) {
-    MatchEntry* e = &choices->entries[i];
-    if (!MatchEntry_IsCleared(e) && e->first == merged_away) MatchEntry_Clear(e);
+  if (choices->entries == nullptr) return;
+  for (std::uint32_t i : RenameIndex_Take(context, choices, false, merged_away)) {
+    const MatchEntry* e = &choices->entries[i];
+    if (!MatchEntry_IsCleared(e) && e->first == merged_away) MatchList_ClearAt(choices, i);
   }
 }
 

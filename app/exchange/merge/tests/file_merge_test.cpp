@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -456,6 +457,105 @@ TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheT
   char temp[4096] = {};
   File_TempFile(temp, "TEMP.GVX");
   EXPECT_FALSE(fs::exists(temp));
+}
+
+// What a merge does, held to the text of its result as the merge made it before its passes were
+// made faster: the merged file's full dump (people, families, facts, citations, sources, notes)
+// and every entry of the ten pair lists as the closing dialog sees them, cleared ones included.
+// The files mix every kind of pair: copies of the open file's people with their sources and
+// notes (exact pairs, relatives scored again after each merge), strangers of the same surnames
+// (likely, weak and ruled-out pairs), and a file searched for its own duplicates. Every likely
+// pair is chosen, so that the renames in the lists run after each merge. To make the expected
+// texts again after a deliberate change: GVX_UPDATE_EXPECTED=1 and look at the diff.
+TEST_F(FileMergeTest, MergeResultsStayAsExpected) {
+  struct Case {
+    const char* name;
+    bool duplicates_of_one_file;  // else the second file is appended
+  } cases[] = {
+      {"appended", false},
+      {"duplicates", true},
+  };
+  // A part of a file: that many people of that seed, born up to that year. The same seed with
+  // another last year gives the same names with birth years a little apart: likely and weak
+  // pairs.
+  struct Part {
+    std::uint32_t people;
+    std::uint64_t seed;
+    std::uint16_t last_year;
+  };
+  auto generate = [](FamilyFile* file, const Part& part) {
+    FamilyGenOptions options;
+    options.individuals = part.people;
+    options.seed = part.seed;
+    options.last_year = part.last_year;
+    options.commit_every = 0;
+    options.families = [](FamilyGenContext& context) {
+      FamilyGen_LinkFamilies(context);
+      FamilyGen_AddSourcesAndNotes(context);
+    };
+    FillFamilyFile(file, options);
+  };
+  auto make = [&](const std::string& path, const std::vector<Part>& parts) {
+    FamilyGen_Init();
+    fs::remove(path);
+    FamilyFile* file = DB_CreateDefault(path.c_str());
+    for (const Part& part : parts) generate(file, part);
+    DB_Commit(file);
+    DB_Close(file);
+  };
+  static std::string lists;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("family.gvx");
+    const std::string second = Path("second.gvx");
+    if (c.duplicates_of_one_file) {
+      make(path, {{200, 31, 2000}, {200, 31, 2000}, {200, 31, 2006}, {120, 32, 2000}});
+    } else {
+      make(path, {{240, 31, 2000}});
+      make(second, {{240, 31, 2000}, {240, 31, 2006}, {160, 32, 2000}});
+    }
+    OpenFile(path);
+    script = Script{};
+    lists.clear();
+    FileMergeUi ui = FileMerge_Ui();
+    const FileMergeUi answers = ui;
+    ui.complete = [](HWND, MergeContext* context, MatchContext*) {
+      ++script.completed;
+      std::ostringstream out;
+      for (int which = 0; which < kMergeListCount; ++which) {
+        MatchList* list = MergeContext_List(context, MergeListIndex(which));
+        for (std::uint32_t i = 0; i < MatchList_Count(list); ++i) {
+          const MatchEntry& e = list->entries[i];
+          out << "L" << which << "\t" << e.first << "\t" << e.second << "\t" << std::hex << e.score
+              << "\t" << e.flags << std::dec << "\n";
+        }
+      }
+      lists = out.str();
+    };
+    FileMerge_SetUi(&ui);
+    FrameDoc& doc = State().current;
+    script.copy_path = FamCopy_Path(doc.file_path.data(), kFamCopyMerge);
+    ASSERT_EQ(Merge_Files(frame_, &doc, doc.file, c.duplicates_of_one_file ? nullptr : second.c_str(),
+                          nullptr, nullptr, 0, 1, nullptr, 0, 0),
+              1);
+    FileMerge_SetUi(&answers);
+    ASSERT_EQ(script.completed, 1);
+    std::ostringstream dump;
+    Famtool_Dump(State().current.file, true, dump);
+    const std::string result = dump.str() + lists;
+    const std::string expected_path = std::string(MERGE_EXPECTED_DIR) + "/" + c.name + ".txt";
+    const char* update = std::getenv("GVX_UPDATE_EXPECTED");
+    if (update != nullptr && *update == '1') {
+      std::ofstream(expected_path, std::ios::binary) << result;
+    }
+    const std::string expected = Bytes(expected_path);
+    ASSERT_FALSE(expected.empty()) << expected_path;
+    EXPECT_EQ(LinesOnlyIn(expected, result), std::vector<std::string>{}) << "expected, not made";
+    EXPECT_EQ(LinesOnlyIn(result, expected), std::vector<std::string>{}) << "made, not expected";
+    EXPECT_TRUE(result == expected) << "the same lines in another order";
+    EXPECT_EQ(CheckFindings(State().current.file, Path("after.log")), "");
+    Frame_CloseDocument(frame_);
+  }
 }
 
 TEST_F(FileMergeTest, TheDuplicateSearchWithoutCandidatesAsksAndRestores) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/exchange/merge/tests/merge_fixture.h"
+#include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
@@ -145,3 +148,72 @@ TEST_F(MatchCandidatesTest, EveryCopyIsFoundAsAnExactPairAndNoPairIsRelated) {
 }
 
 }  // namespace
+
+// The walk passes over neighbours whose names cannot agree without scoring them; every
+// neighbour whose name may agree (the same name in other capitals, the given names crossed, an
+// initial, an equivalent, a close surname) must still be scored and land in the
+// candidates or the weak list, exactly as scoring every neighbour would place it. In a small
+// file and in one large enough for the three-letter surname prefix.
+class CandidateWalkTest : public MergeFamilyTest {
+ protected:
+  void TearDown() override {
+    MergeContext_Free(&merge_);
+    MergeFamilyTest::TearDown();
+  }
+  MergeContext merge_;
+};
+
+TEST_F(CandidateWalkTest, NeighboursWhoseNamesMayAgreeAreAllScored) {
+  const PackedDate born = DateSet(1850, 3, 4, 0);
+  const std::uint32_t a = Person("Abraham Henry Smith", kSexMale, born);
+  const std::vector<const char*> may_agree = {
+      "Abraham Henry Smith", "ABRAHAM HENRY SMITH", "Henry Abraham Smith", "A. Smith",
+      "Abe Smith",           "Abraham Smithe",      "Abraham Smith"};
+  std::set<std::uint32_t> agreeing;
+  for (const char* name : may_agree) agreeing.insert(Person(name, kSexMale, born));
+  static const char* const kOthers[] = {"Zachary", "Walter", "Henry", "Hugh", "Bernard", "Amos"};
+  static const char* const kSurnames[] = {"Smith", "Smithson", "Smits", "Jones"};
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large file" : "small file");
+    const std::uint32_t people = large ? kMatchLargeFile + 50 : 60;
+    for (std::uint32_t i = Ind_InUseCount(file_); i < people; ++i) {
+      const std::string name = std::string(kOthers[i % 6]) + " " + kSurnames[(i / 6) % 4];
+      Person(name.c_str(), kSexMale, born);
+    }
+    DB_Commit(file_);
+    MergeContext_Free(&merge_);
+    MergeContext_Init(&merge_, nullptr, nullptr, file_);
+    MergeContext_InitLists(&merge_);
+    MatchContext* context = Context();
+    Match_ReadIndividuals(context);
+
+    // What scoring every neighbour of A's surname prefix gives.
+    std::set<std::uint32_t> expected;
+    for (std::uint32_t b = a + 1; b < Ind_Limit(file_); ++b) {
+      std::optional<MatchPerson> scratch;
+      if (Match_Person(file_, context, b, &scratch).surname[0] != 'S') continue;
+      if (Match_Score(file_, a, b, context, nullptr, nullptr, nullptr) != kMatchVeto) {
+        expected.insert(b);
+      }
+    }
+    for (std::uint32_t b : agreeing) EXPECT_EQ(expected.count(b), 1u) << b;
+
+    std::uint32_t position = 0;
+    for (std::uint32_t j = 0, n = NameIndex_GetCount(file_, 0); j < n; ++j) {
+      int kind = 0;
+      if (NameIndex_GetAt(file_, j, 0, &kind) == a && kind == 0) position = j;
+    }
+    std::uint32_t ids[kMatchCandidateCapacity];
+    MatchScore scores[kMatchCandidateCapacity];
+    std::uint32_t flags[kMatchCandidateCapacity];
+    const std::uint32_t n = Match_FindCandidates(&merge_, a, position, ids, scores, flags,
+                                                 kMatchCandidateCapacity, context);
+    std::set<std::uint32_t> walked(ids, ids + n);
+    for (MergeListIndex which : {kMergeWeak, kMergeRelativesConflict}) {
+      MatchList* list = merge_.lists[which];
+      for (std::uint32_t i = 0; i < MatchList_Count(list); ++i)
+        walked.insert(list->entries[i].second);
+    }
+    EXPECT_EQ(walked, expected);
+  }
+}

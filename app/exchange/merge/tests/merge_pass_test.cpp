@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/tests/record_merge_fixture.h"
+#include "bench/family_gen.h"
 
 namespace {
 
@@ -122,6 +126,91 @@ TEST_F(MergePassTest, RenamingKeepsLaterDecisionsOnTheSurvivor) {
   EXPECT_EQ(At(kMergeRelativesConflict, 0).first, 5u);
   EXPECT_TRUE(MatchEntry_IsCleared(&merge_.lists[kMergeParentChoices]->entries[0]));
   EXPECT_EQ(At(kMergeParentChoices, 1).second, 9u);
+}
+
+// The rename finds entries through an index kept beside the lists; whatever else writes the
+// lists meanwhile (appends, sets, puts into cleared entries, clears, truncation), the lists come
+// out as a plain scan of every entry after each rename would leave them.
+TEST_F(MergePassTest, RenamingAgreesWithAScanOfEveryEntry) {
+  using Model = std::vector<MatchEntry>;
+  auto scan_rename = [](Model(&model)[3], std::uint32_t away, std::uint32_t kept) {
+    for (int l : {0, 1}) {
+      for (MatchEntry& e : model[l]) {
+        if (MatchEntry_IsCleared(&e)) continue;
+        if (e.first == away) e.first = kept;
+        if (e.second == away) e.second = kept;
+      }
+    }
+    for (MatchEntry& e : model[2]) {
+      if (!MatchEntry_IsCleared(&e) && e.first == away) MatchEntry_Clear(&e);
+    }
+  };
+  const MergeListIndex which[3] = {kMergeWeak, kMergeRelativesConflict, kMergeParentChoices};
+  for (std::uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    MergeContext_Free(&merge_);
+    MergeContext_Init(&merge_, nullptr, nullptr, file_);
+    MergeContext_InitLists(&merge_);
+    Model model[3];
+    FamilyRng rng(seed);
+    auto id = [&] { return rng.Chance(5) ? 0u : 1 + rng.Below(12); };
+    for (int step = 0; step < 3000; ++step) {
+      const int l = int(rng.Below(3));
+      MatchList* list = MergeContext_List(&merge_, which[l]);
+      const MatchEntry entry{id(), id(), rng.Below(50), 0};
+      const std::uint32_t at = rng.Below(std::uint32_t(model[l].size()) + 1);
+      switch (rng.Below(20)) {
+        case 0:
+        case 1:
+          MatchList_Set(list, at, &entry);
+          if (at < model[l].size()) model[l][at] = entry;
+          break;
+        case 2: {
+          MatchList_Put(list, &entry);
+          auto cleared = std::find_if(model[l].begin(), model[l].end(),
+                                      [](const MatchEntry& e) { return MatchEntry_IsCleared(&e); });
+          if (cleared != model[l].end()) {
+            *cleared = entry;
+          } else {
+            model[l].push_back(entry);
+          }
+          break;
+        }
+        case 3:
+          MatchList_ClearAt(list, at);
+          if (at < model[l].size()) MatchEntry_Clear(&model[l][at]);
+          break;
+        case 4:
+          if (rng.Chance(10)) {
+            MatchList_Truncate(list);
+            model[l].clear();
+          }
+          break;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9: {
+          const std::uint32_t away = id(), kept = id();
+          Merge_RenameInLists(&merge_, away, kept);
+          scan_rename(model, away, kept);
+          break;
+        }
+        default:
+          MatchList_Add(list, &entry);
+          model[l].push_back(entry);
+      }
+      for (int k = 0; k < 3; ++k) {
+        MatchList* got = MergeContext_List(&merge_, which[k]);
+        ASSERT_EQ(MatchList_Count(got), model[k].size()) << "list " << which[k] << " step " << step;
+        for (std::uint32_t i = 0; i < model[k].size(); ++i) {
+          const MatchEntry& e = got->entries[i];
+          ASSERT_TRUE(e.first == model[k][i].first && e.second == model[k][i].second)
+              << "list " << which[k] << " entry " << i << " step " << step;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
