@@ -13,14 +13,11 @@
 #include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/random_edit.h"
-#include "app/familypage/relation_dialogs.h"
 #include "app/maps/place_text.h"
 #include "app/program/frame/view_creators.h"
-#include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/sources_start.h"
-#include "app/store/module_hooks.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/book/book_start.h"
 #include "app/trees/descendant/desc_view_window.h"
@@ -74,10 +71,6 @@ void Program_Start() {
   Shell_SetHooks(Program_Hooks());
   // The store's copy driver writes and reads backups through the volume writer and reader.
   Backup_InitModule();
-  // The undo steps name the operation they would undo or redo in the Edit menu.
-  Store_Hooks().Menu_SetItemText = Menu_SetItemText;
-  Store_Hooks().Menu_EnableItem = Menu_EnableItem;
-  Store_Hooks().Menu_GrayItem = Menu_GrayItem;
   // The GEDCOM fact table, which every new family file's fact labels are made from.
   Ged_InitModule();
   // The fast-fill word lists load, save and copy with every family file.
@@ -90,9 +83,8 @@ void Program_Start() {
   Maps_Start();
   // The master-source list, the source images and the footnotes the data layer asks for.
   Sources_Start();
-  // The comparison of two individuals lets the user settle parent relations after a merge.
-  MergeDlg_SetParentDialog(SetRelParents_Dialog);
-  // The Family Page's merge of two individuals decides it in the side-by-side comparison.
+  // The Family Page's merge of two individuals decides it in the side-by-side comparison of the
+  // file merge, which sits above the Family Page: the one call that goes up from it.
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);
   // The toolbar's Customize command runs the dialog library's dialog.
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
@@ -101,18 +93,8 @@ void Program_Start() {
   DescTreeView_Register();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
   Book_Start();
-  // The views' format, style, options and generations commands open the settings dialogs; the
-  // highlighted relationship's individuals are picked in the Index of Individuals.
+  // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
-  ViewSettings_SetPicker([](HWND, FrameDoc* doc, std::uint32_t current, std::uint32_t* picked) {
-    IndNdxRequest request;
-    IndNdx_InitRequest(&request, doc);
-    request.listView = 1;
-    request.individual = current;
-    if (IndNdx_Box(&request) != kIndNdxChosen) return 0;
-    *picked = request.individual;
-    return 1;
-  });
 }
 
 void Program_Stop() {

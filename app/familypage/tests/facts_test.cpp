@@ -34,13 +34,11 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
-#include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
-#include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/view_frame.h"
@@ -108,10 +106,6 @@ class FactsTest : public FrameFixture {
   std::vector<int> RealPages() const override { return {13, 15, 16, 17, 18}; }
   void SetUp() override {
     FrameFixture::SetUp();
-    saved_store_hooks_ = Store_Hooks();
-    Store_Hooks().Menu_SetItemText = Menu_SetItemText;
-    Store_Hooks().Menu_EnableItem = Menu_EnableItem;
-    Store_Hooks().Menu_GrayItem = Menu_GrayItem;
     Ini_PutInt("Preferences", "FactsPageSort", 0);
     Ini_PutBool("Preferences", "FactNameConfirm", 0);
   }
@@ -119,7 +113,6 @@ class FactsTest : public FrameFixture {
     script_ = nullptr;
     if (script_window_ != nullptr) DestroyWindow(script_window_);
     FrameFixture::TearDown();
-    Store_Hooks() = saved_store_hooks_;
     ErrorClear();
   }
 
@@ -277,7 +270,6 @@ class FactsTest : public FrameFixture {
   HWND script_window_ = nullptr;
   Family family_;
   std::string path_;
-  StoreModuleHooks saved_store_hooks_;
 };
 
 // ---- Lists, order and names ----
