@@ -5,14 +5,9 @@
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/compare_dialogs.h"
-#include "app/familypage/date_calc.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field_lists.h"
-#include "app/familypage/ind_ndx.h"
 #include "app/familypage/merge_two.h"
-#include "app/familypage/mfc_prefs_services.h"
-#include "app/familypage/mfc_services.h"
-#include "app/familypage/random_edit.h"
 #include "app/maps/place_text.h"
 #include "app/program/frame/view_creators.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -24,7 +19,6 @@
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/view_settings.h"
-#include "app/views/export_name.h"
 #include "app/views/view_kinds.h"
 
 // The dialog library's Customize Toolbar export, which edits the record in place.
@@ -40,28 +34,12 @@ ShellHooks Program_Hooks() {
   ShellHooks hooks;
   // The frame record's per-view blocks: the views', the Family Page's and the facts pages'.
   hooks.init_view_blocks = Frame_InitViewBlocks;
-  hooks.DateCalc_Run = DateCalc_Run;
   // The history and the file statistics find a view kind's settings.
   hooks.commands.View_KindToStyleSet = [](int kind) {
     return static_cast<int>(View_KindToStyleSet(static_cast<std::uint16_t>(kind)));
   };
   // The related-couples count asks the pedigree walk whether two people share an ancestor.
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
-  // Export View asks for the file name in the view framework's save-as dialog.
-  hooks.commands.ExportView_GetFileName = [](HWND owner, int kind, char* path, int size,
-                                             const char* filter) {
-    return ExportView_GetFileName(owner, kind, path, size, filter) != 0;
-  };
-  // The Individual Facts Card: the dialog library's data-entry dialog.
-  hooks.commands.MfcSvc_DataEntryDialog = MfcSvc_DataEntryDialog;
-  // File > Preferences: the dialog library's Preferences sheet.
-  hooks.commands.Preferences_Run = Preferences_Run;
-  // The random-edit self-test, which does nothing unless [RandomEdit] Seed names a seed.
-  hooks.commands.RandomEdit_Run = RandomEdit_Run;
-  // F2 over the frame's current document; the frame's command records the place in the history.
-  hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool choose_spouse, bool without_spouse) {
-    return IndNdx_FrameBox(&state.current, choose_spouse, without_spouse);
-  };
   return hooks;
 }
 

@@ -73,18 +73,13 @@ struct ShellCommandHooks {
   // The search-and-replace dialog (false: cancelled) and its passes.
   bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
   void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
-  // Two of the three calculators: relationship and Soundex (the date calculator is the Family
-  // Page's DateCalc_Run below, run with no preset values).
+  // Two of the three calculators: relationship and Soundex (the program calls the Family Page's
+  // date calculator itself).
   void (*RelCalc_Run)(HWND frame) = nullptr;
   void (*Soundex_Run)(HWND frame) = nullptr;
-  // The preferences dialog on the file: 1 when something changed.
-  int (*Preferences_Run)(FamilyFile* file, HWND owner) = nullptr;
   // The scrapbook's play dialog on the file: true when the slide show is to be shown.
   bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
-  // The view framework's save-as dialog of Export View (empty: the command is cancelled), and
-  // the reports' text, rich-text and comma-separated exports of a view (true: written).
-  bool (*ExportView_GetFileName)(HWND owner, int view_kind, char* path, int size,
-                                 const char* filter) = nullptr;
+  // The reports' text, rich-text and comma-separated exports of a view (true: written).
   bool (*ViewExport_Text)(HWND view, int view_kind, const char* path) = nullptr;
   bool (*ViewExport_RichText)(HWND view, int view_kind, const char* path) = nullptr;
   bool (*ViewExport_Delimited)(HWND view, int view_kind, const char* path) = nullptr;
@@ -108,16 +103,6 @@ struct ShellCommandHooks {
   // The box trees' pedigree walk: whether two individuals share an ancestor (empty: the shell
   // walks the parent families itself).
   bool (*PedWalk_HaveCommonAncestor)(FamilyFile* file, std::uint32_t a, std::uint32_t b) = nullptr;
-  // The Index of Individuals (F2) on the frame's request, with the spouse choice and the
-  // permission to go on without a spouse: 0 cancelled, 1 go to the Family Page, 2 show the chosen
-  // individual here; the choice is written into the current document. Empty: F2 does nothing.
-  int (*IndNdx_Box)(HWND frame, FrameState& state, bool choose_spouse,
-                    bool without_spouse) = nullptr;
-  // The individual data-entry dialog on an individual and marriage (read_only: look only): 0 OK,
-  // 1 cancelled (its changes undone), 2 OK and go to the Family Page; on 0 and 2 the individual
-  // and marriage chosen in it are written back. Empty: the Facts Card does nothing.
-  int (*MfcSvc_DataEntryDialog)(HWND frame, FamilyFile* file, std::uint32_t* ind,
-                                std::uint32_t* mrg, bool read_only, FrameDoc* doc) = nullptr;
   // The facts pages rebuild and re-sort their list of facts when next shown.
   void (*MoreAbout_MarkResort)(FrameState& state) = nullptr;
   // The property set number of a view kind's settings (empty: none, 0), for the history and the
@@ -172,9 +157,6 @@ struct ShellCommandHooks {
                                       std::uint32_t* mrg) = nullptr;
   // Closes the current book item, answering its individual and marriage.
   void (*BookView_CloseItem)(FrameState& state, std::uint32_t* ind, std::uint32_t* mrg) = nullptr;
-  // The random-edit self-tests of the Family Page and the scrapbook. Test programs only: gvx
-  // never fills this entry, so the self-test can never edit a user's family file.
-  void (*RandomEdit_Run)(FrameState& state, int view_kind) = nullptr;
 };
 
 struct ShellHooks {
@@ -192,10 +174,6 @@ struct ShellHooks {
   // The embedded-object layer agrees to let the file be replaced or closed (ask: it may ask the
   // user first); false ends the command.
   bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
-  // The Date Calculator over parent, pre-filled from an individual or marriage (record 0: none)
-  // with the given birth and event fields and value numbers; absent: the command is the view's.
-  int (*DateCalc_Run)(HWND parent, std::uint32_t record, bool is_marriage, unsigned birth_field,
-                      unsigned event_field, unsigned birth_index, unsigned event_index) = nullptr;
   ShellCommandHooks commands;
 };
 

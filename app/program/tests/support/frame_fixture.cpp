@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/familypage/ind_ndx.h"
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
@@ -110,6 +111,8 @@ void StartProgramForTests() {
   Locale_Initialize();
   Program_Start();
   App_StartWindowClasses();
+  // The Index of Individuals' list, which gvx registers once the data layer has started.
+  IndNdx_Register();
   Help_Initialize();
 }
 
