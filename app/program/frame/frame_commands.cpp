@@ -6,6 +6,7 @@
 #include "app/exchange/merge/companion_copy.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/mfc_prefs_services.h"
+#include "app/familypage/more_about.h"
 #include "app/familypage/random_edit.h"
 #include "app/names/prefs_locale.h"
 #include "app/program/frame/copy_paste.h"
@@ -120,9 +121,7 @@ void preferences(HWND frame, FrameState& state) {
   if (Preferences_Run(state.current.file, frame) != 1) return;
   post_rebuild(state);
   Frame_ReadStartOptions(state);
-  if (Ini_GetInt("Preferences", "FactsPageSort", 0) != sort_before) {
-    // join (facts pages): the facts-page block of the frame is marked for re-sorting.
-  }
+  if (Ini_GetInt("Preferences", "FactsPageSort", 0) != sort_before) MoreAbout_MarkResort(state);
 }
 
 // The view rebuild commands that views send to have a dependent window rebuilt.

@@ -7,8 +7,10 @@
 #include "app/exchange/merge/file_merge.h"
 #include "app/familypage/ind_ndx.h"
 #include "app/familypage/mfc_services.h"
+#include "app/familypage/more_about.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -142,9 +144,7 @@ int offer_tree_save(FrameState& state) {
 }
 
 void clear_tree_changes(FrameState& state, bool current_box) {
-  if (hooks().Tree_ClearChanges != nullptr) {
-    hooks().Tree_ClearChanges(state, state.view, current_box);
-  }
+  Tree_ClearChanges(state, state.view, current_box);
 }
 
 // ---- Index of Individuals (200).
@@ -239,9 +239,7 @@ void facts_card(HWND frame, FrameState& state) {
   std::uint32_t mrg = Ind_GetPreferredMarriage(doc.file, ind);
   const int answer = MfcSvc_DataEntryDialog(frame, doc.file, &ind, &mrg,
                                             read_only(state) || doc.cd_tree_mode, &doc);
-  if ((view == kViewIndFacts || view == kViewMrgFacts) && hooks().MoreAbout_MarkResort) {
-    hooks().MoreAbout_MarkResort(state);
-  }
+  if (view == kViewIndFacts || view == kViewMrgFacts) MoreAbout_MarkResort(state);
   switch (answer) {
     case 0:
       facts_card_follow_up(frame, state, ind);
@@ -446,8 +444,7 @@ void close_book_item(HWND frame, FrameState& state) {
 }  // namespace
 
 bool Frame_TreeHasChanges(FrameState& state) {
-  const auto moved = hooks().Tree_HasMovedBoxes;
-  return is_box_tree(state.view) && moved != nullptr && moved(state, state.view);
+  return is_box_tree(state.view) && Tree_HasMovedBoxes(state, state.view);
 }
 
 int Frame_OfferTreeSave(HWND frame) {

@@ -97,22 +97,14 @@ struct ShellCommandHooks {
   // Kithseek: delete the file's report, empty its match list.
   void (*KsReport_Delete)(FamilyFile* file) = nullptr;
   void (*KsList_ResetFile)(FamilyFile* file) = nullptr;
-  // The tree views' records: whether the tree of this kind (3, 4 or 61) has moved boxes not yet
-  // saved (empty: none).
-  bool (*Tree_HasMovedBoxes)(FrameState& state, int kind) = nullptr;
   // The box trees' pedigree walk: whether two individuals share an ancestor (empty: the shell
   // walks the parent families itself).
   bool (*PedWalk_HaveCommonAncestor)(FamilyFile* file, std::uint32_t a, std::uint32_t b) = nullptr;
-  // The facts pages rebuild and re-sort their list of facts when next shown.
-  void (*MoreAbout_MarkResort)(FrameState& state) = nullptr;
   // The property set number of a view kind's settings (empty: none, 0), for the history and the
   // file statistics, which sit below the views.
   int (*View_KindToStyleSet)(int view_kind) = nullptr;
   // Toggles the marked individuals out of the common group (view 9 showing that group).
   void (*Group_RemoveMarkedFromCommon)(FamilyFile* file) = nullptr;
-  // Whether the box tree of this kind has an unsaved layout change (empty: never), and the
-  // clearing of its change flags (and, with current_box, its current box) after a save offer.
-  void (*Tree_ClearChanges)(FrameState& state, int kind, bool current_box) = nullptr;
 
   // Books: the places the history and the saved views name. A book is known by its record and
   // an item by its position in the book's item list. Empty: the file has no books, so no book
