@@ -1,9 +1,16 @@
-// The one table through which the shell reaches the modules above it (the views, the Family
-// Page, the books, the embedded objects...). The gvx program's entry fills it before start-up;
-// tests fill it with their own stand-ins. An empty entry answers neutrally: a view kind without a
-// creator shows no view, an absent book layer has no current book item and never refuses a
-// switch, and an absent object layer always agrees. The file exchange is not here: the program
-// on top calls it directly.
+// The table of what cannot be a direct call. Two kinds of entries are left:
+// - the calls that go up from this folder, which sits below the views, the trees and the Family
+//   Page: the frame record's per-view blocks (init_view_blocks), a view kind's settings for the
+//   history and the file statistics (View_KindToStyleSet), the pedigree walk for the
+//   related-couples count (PedWalk_HaveCommonAncestor) and the books' places for the history
+//   (Book_IsBook, Book_GetEntry, Book_GetOutlineCount, Book_GetItemPos, Book_GetItemRecord);
+// - the subsystems not built yet that the program's commands reach (the books, the find and
+//   sources tools, the reports' view exports, the family group sheet, the scrapbook, two
+//   calculators, Kithseek, the embedded objects): each becomes a direct call of the program
+//   when it lands.
+// The program fills it at start-up (Program_Hooks); tests stand in only for a subsystem not built
+// yet or to inject a fault. An empty entry answers neutrally: an absent book layer has no current
+// book item and never refuses a switch, and an absent object layer always agrees.
 #pragma once
 
 #include <cstdint>
