@@ -213,14 +213,16 @@ class PrivateSettings {
 // that only tells something is acknowledged; one that asks is answered with its cancelling
 // button. A dialog that waits for the user (the export's choice of one large page or the
 // printer's pages) is accepted as it opens, with the choice it proposes, as a user pressing
-// Enter would; one that stays open after that is cancelled.
+// Enter would; one that stays open after that is cancelled. Export View's file dialog is told
+// OUT first; a name it refuses (no such folder) is said by its box.
 class HeadlessUser {
  public:
   HeadlessUser() {
-    set_message_box_answerer([this](HWND owner, LPCSTR text, LPCSTR, UINT type) {
-      // The file dialog's one question is whether to replace OUT, which the user asked for.
-      if (owner != nullptr && owner == file_dialog_) return IDYES;
-      boxes_.push_back(ansi_to_utf8(text != nullptr ? text : ""));
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
+      // On one line: the file dialog's refusal of a name spans several.
+      std::string said = ansi_to_utf8(text != nullptr ? text : "");
+      std::replace(said.begin(), said.end(), '\n', ' ');
+      boxes_.push_back(said);
       return message_box_cancel_answer(type);
     });
     headless_set_idle_handler([this] {
@@ -229,7 +231,6 @@ class HeadlessUser {
       if (dialog == nullptr || dialog == GlobalWnd()) return;
       // The file dialog of Export View is told OUT, as the user would type it.
       if (dialog != last_ && !out_.empty() && GetDlgItem(dialog, edt1) != nullptr) {
-        file_dialog_ = dialog;
         SetDlgItemText(dialog, edt1, out_.c_str());
       }
       PostMessage(dialog, WM_COMMAND, dialog == last_ ? IDCANCEL : IDOK, 0);
@@ -245,15 +246,11 @@ class HeadlessUser {
 
   const std::vector<std::string>& boxes() const { return boxes_; }
   // The path the next file dialog is answered with (empty: none is expected).
-  void set_out(const std::string& out) {
-    out_ = out;
-    file_dialog_ = nullptr;
-  }
+  void set_out(const std::string& out) { out_ = out; }
 
  private:
   std::vector<std::string> boxes_;
   HWND last_ = nullptr;
-  HWND file_dialog_ = nullptr;
   std::string out_;
 };
 
