@@ -220,6 +220,9 @@ MoreAboutState* MoreAbout_Record(HWND container);
 MoreAboutState* MoreAbout_FrameRecord(FrameState& state);
 // Frees the main window's record (a container still open goes first).
 void MoreAbout_FreeFrameRecord(FrameState& state);
+// The facts pages rebuild and re-sort their list of facts when next filled: the Facts Card may
+// have changed the facts, Preferences their order.
+void MoreAbout_MarkResort(FrameState& state);
 // The view switch's creator of the form pages (views 13, 15-18) on the main window's record.
 HWND MoreAbout_CreateForSwitch(const ViewCreateContext& context);
 // The view of old_kind is about to be replaced by one of new_kind (page_made: a page of this

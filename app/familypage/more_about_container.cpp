@@ -604,3 +604,5 @@ MoreAboutState* MoreAbout_FrameRecord(FrameState& state) {
   }
   return slot.get();
 }
+
+void MoreAbout_MarkResort(FrameState& state) { MoreAbout_FrameRecord(state)->reloadRows = 1; }

@@ -15,7 +15,6 @@ constexpr const char* kExchange = "file exchange (backups)";
 constexpr const char* kFastFill = "fast-fill lists";
 constexpr const char* kKithseek = "Kithseek";
 constexpr const char* kSearch = "text searches";
-constexpr const char* kShell = "the shell's menus";
 constexpr const char* kSources = "source tools";
 constexpr const char* kTrees = "pedigree walks (trees)";
 }  // namespace
@@ -79,9 +78,6 @@ int Store_ReportSeams() {
       GVX_SEAM(Style_InitDefaults, nullptr),
       GVX_SEAM(Style_ResetAll, nullptr),
       GVX_SEAM(Style_FlushCache, nullptr),
-      GVX_SEAM(Menu_SetItemText, kShell),
-      GVX_SEAM(Menu_EnableItem, kShell),
-      GVX_SEAM(Menu_GrayItem, kShell),
       GVX_SEAM(FastField_LoadLists, kFastFill),
       GVX_SEAM(FastField_SaveLists, kFastFill),
       GVX_SEAM(PedWalk_FreeHash, kTrees),

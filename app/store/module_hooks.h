@@ -64,11 +64,6 @@ struct StoreModuleHooks {
   void (*Style_ResetAll)(FamilyFile* file, int all) = nullptr;
   void (*Style_FlushCache)(FamilyFile* file) = nullptr;
 
-  // The shell's menu (the Undo item).
-  void (*Menu_SetItemText)(HMENU menu, int id, const char* text) = nullptr;
-  void (*Menu_EnableItem)(HMENU menu, int id) = nullptr;
-  void (*Menu_GrayItem)(HMENU menu, int id) = nullptr;
-
   // Fast-fill word lists.
   void (*FastField_LoadLists)(FamilyFile* file) = nullptr;
   void (*FastField_SaveLists)(FamilyFile* file) = nullptr;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/store/family_file_internal.h"
-#include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
+#include "platform/win/menu.h"
 #include "wrapper/error.h"
 #include "wrapper/string_res.h"
 
@@ -37,13 +37,13 @@ void SetMenuText(HMENU menu, int is_undo, int op, int id, bool cut_at_tab) {
   if (cut_at_tab) {
     if (char* tab = std::strchr(text, '\t')) *tab = 0;
   }
-  const StoreModuleHooks& hooks = Store_Hooks();
-  if (hooks.Menu_SetItemText) hooks.Menu_SetItemText(menu, id, text);
-  if (op != 0) {
-    if (hooks.Menu_EnableItem) hooks.Menu_EnableItem(menu, id);
-  } else if (hooks.Menu_GrayItem) {
-    hooks.Menu_GrayItem(menu, id);
-  }
+  // The item is found by its command in any popup of the menu; only its text and state change.
+  MENUITEMINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STRING;
+  info.dwTypeData = text;
+  SetMenuItemInfo(menu, static_cast<UINT>(id), FALSE, &info);
+  EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (op != 0 ? MF_ENABLED : MF_GRAYED));
 }
 
 void UpdateMenu(FamilyFile* file, HMENU menu, int id, bool cut_at_tab) {

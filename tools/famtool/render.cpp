@@ -42,7 +42,6 @@
 #include "app/shell/controls/spin.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
@@ -50,6 +49,7 @@
 #include "app/views/view_kinds.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/code_page.h"
+#include "platform/win/common_dialog.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -213,18 +213,26 @@ class PrivateSettings {
 // that only tells something is acknowledged; one that asks is answered with its cancelling
 // button. A dialog that waits for the user (the export's choice of one large page or the
 // printer's pages) is accepted as it opens, with the choice it proposes, as a user pressing
-// Enter would; one that stays open after that is cancelled.
+// Enter would; one that stays open after that is cancelled. Export View's file dialog is told
+// OUT first; a name it refuses (no such folder) is said by its box.
 class HeadlessUser {
  public:
   HeadlessUser() {
     set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
-      boxes_.push_back(ansi_to_utf8(text != nullptr ? text : ""));
+      // On one line: the file dialog's refusal of a name spans several.
+      std::string said = ansi_to_utf8(text != nullptr ? text : "");
+      std::replace(said.begin(), said.end(), '\n', ' ');
+      boxes_.push_back(said);
       return message_box_cancel_answer(type);
     });
     headless_set_idle_handler([this] {
       HWND dialog = GetActiveWindow();
       // Nothing waits for an answer: the display's own stop ends a wait no user could end.
       if (dialog == nullptr || dialog == GlobalWnd()) return;
+      // The file dialog of Export View is told OUT, as the user would type it.
+      if (dialog != last_ && !out_.empty() && GetDlgItem(dialog, edt1) != nullptr) {
+        SetDlgItemText(dialog, edt1, out_.c_str());
+      }
       PostMessage(dialog, WM_COMMAND, dialog == last_ ? IDCANCEL : IDOK, 0);
       last_ = dialog;
     });
@@ -237,31 +245,22 @@ class HeadlessUser {
   HeadlessUser& operator=(const HeadlessUser&) = delete;
 
   const std::vector<std::string>& boxes() const { return boxes_; }
+  // The path the next file dialog is answered with (empty: none is expected).
+  void set_out(const std::string& out) { out_ = out; }
 
  private:
   std::vector<std::string> boxes_;
   HWND last_ = nullptr;
+  std::string out_;
 };
 
 // ---- The program ----
 
-// OUT for the file dialog Export View opens: the one step of the menu road that is the user's.
-std::string g_out;
-
 // The main window with the program's menu and what it draws with: the window classes, the
-// program's table of upward calls, the drawing and the box-text metrics.
+// drawing and the box-text metrics (the program's table of upward calls is Program_Start's).
 HWND StartProgram() {
   SetInstance(GetModuleHandle(nullptr));
   Bitmap_Initialize();
-  // The program's own table, with the one step of the menu road that is the user's answered:
-  // the file Export View writes is OUT.
-  ShellHooks hooks = Program_Hooks();
-  hooks.commands.ExportView_GetFileName = [](HWND, int, char* path, int size, const char*) {
-    if (g_out.empty() || g_out.size() >= static_cast<std::size_t>(size)) return false;
-    std::snprintf(path, static_cast<std::size_t>(size), "%s", g_out.c_str());
-    return true;
-  };
-  Shell_SetHooks(hooks);
   App_StartWindowClasses();
   RECT desktop{};
   GetWindowRect(GetDesktopWindow(), &desktop);
@@ -477,11 +476,11 @@ int RenderView(const RenderRequest& request) {
     code = FirstErrorOf([&] { shown = ShownIndividuals(file, view); });
     if (code != 0) FailStep(request.in, code, user, "the view's individuals could not be counted");
     // File > Export View, as the menu sends it.
-    g_out = request.out;
+    user.set_out(request.out);
     const std::size_t boxes_before = user.boxes().size();
     code = FirstErrorOf(
         [&] { SendMessage(frame, WM_COMMAND, static_cast<WPARAM>(format.command), 0); });
-    g_out.clear();
+    user.set_out("");
     std::error_code error;
     const bool written =
         fs::is_regular_file(request.out, error) && fs::file_size(request.out, error) > 0;

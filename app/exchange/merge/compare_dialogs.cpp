@@ -11,6 +11,7 @@
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/merge_pass.h"
 #include "app/exchange/merge/record_merge.h"
+#include "app/familypage/relation_dialogs.h"
 #include "app/names/master_source.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -324,8 +325,6 @@ int run_ind_dialog(MergeContext* context, std::uint32_t buttons) {
 
 // ---- Parent relations left to settle.
 
-MergeParentDialog parent_dialog = nullptr;
-
 void fix_parent_links(MergeContext* context, std::uint32_t a) {
   MatchList* choices = MergeContext_List(context, kMergeParentChoices);
   FamilyFile* file = context->file;
@@ -346,7 +345,8 @@ void fix_parent_links(MergeContext* context, std::uint32_t a) {
           MatchList_ClearAt(choices, m);
         }
       }
-      if (parent_dialog != nullptr && parent_dialog(context->owner, file, a, &link, 0) != 0) {
+      // The Family Page's Set Relationship dialog, the user's own road to a child's relations.
+      if (SetRelParents_Dialog(context->owner, file, a, &link, 0) != 0) {
         Ind_SetParentLink(file, a, i, link.mrg, link.relation);
         Ind_CopyParentRelation(file, a, i, father ? 1 : 0);
       }
@@ -586,8 +586,6 @@ LRESULT merge_src_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 }  // namespace
-
-void MergeDlg_SetParentDialog(MergeParentDialog dialog) { parent_dialog = dialog; }
 
 int MergeDlg_CompareIndividuals(HWND owner, FrameDoc* file_state, FamilyFile* file,
                                 std::uint32_t merged_away, std::uint32_t kept,

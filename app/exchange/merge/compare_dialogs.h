@@ -42,13 +42,6 @@ int MergeDlg_CompareIndividuals(HWND owner, FrameDoc* file_state, FamilyFile* fi
 constexpr std::int32_t kServiceCompareIndividuals = 159;
 std::int32_t MergeDlg_CompareService(const std::intptr_t* words, int count);
 
-// The dialog in which the user sets a merged individual's relation to a parent (the Family
-// Page's); answers non-zero when the link was set. Without one the relations stay as merged.
-struct ParentLink;
-using MergeParentDialog = int (*)(HWND owner, FamilyFile* file, std::uint32_t individual,
-                                  ParentLink* link, int with_siblings);
-void MergeDlg_SetParentDialog(MergeParentDialog dialog);
-
 // Display flags for Fact_Text of a field: 1 for names (and the shared-spouse pseudo code),
 // 1536 for citations, 0 otherwise.
 std::uint32_t MergeDlg_FieldStyle(FamilyFile* file, std::uint32_t code);

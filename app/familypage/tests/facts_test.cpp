@@ -34,15 +34,14 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
-#include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
-#include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/view_frame.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
@@ -53,6 +52,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/property_sheet.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 #include "wrapper/date_format.h"
@@ -108,10 +108,6 @@ class FactsTest : public FrameFixture {
   std::vector<int> RealPages() const override { return {13, 15, 16, 17, 18}; }
   void SetUp() override {
     FrameFixture::SetUp();
-    saved_store_hooks_ = Store_Hooks();
-    Store_Hooks().Menu_SetItemText = Menu_SetItemText;
-    Store_Hooks().Menu_EnableItem = Menu_EnableItem;
-    Store_Hooks().Menu_GrayItem = Menu_GrayItem;
     Ini_PutInt("Preferences", "FactsPageSort", 0);
     Ini_PutBool("Preferences", "FactNameConfirm", 0);
   }
@@ -119,7 +115,6 @@ class FactsTest : public FrameFixture {
     script_ = nullptr;
     if (script_window_ != nullptr) DestroyWindow(script_window_);
     FrameFixture::TearDown();
-    Store_Hooks() = saved_store_hooks_;
     ErrorClear();
   }
 
@@ -277,7 +272,6 @@ class FactsTest : public FrameFixture {
   HWND script_window_ = nullptr;
   Family family_;
   std::string path_;
-  StoreModuleHooks saved_store_hooks_;
 };
 
 // ---- Lists, order and names ----
@@ -381,6 +375,54 @@ TEST_F(FactsTest, RowsFollowTheTypeListOrTheDatesWithThePreferredFirst) {
   b.preferred = 0;
   EXPECT_LT(FactRow_Compare(a, b), 0);
   EXPECT_EQ(FactRow_Compare(a, a), 0);
+}
+
+// File > Preferences switched to sorting by date: the page shown takes the new order at once.
+TEST_F(FactsTest, SortingByDateInPreferencesReordersTheShownPage) {
+  Open([&](FamilyFile* file, Family& f) {
+    const FIELDCODE occupation = user_fact(file, "Occupation");
+    add_value(file, f.john, occupation, 0, "1930", "Farmer");
+    set(file, f.john, IND_DATE_1, "1970");
+  });
+  ShowJohn();
+  const std::vector<std::string> by_type = Names();
+  ASSERT_EQ(by_type.size(), 4u);
+  // The sheet's Help & Setup page (the fourth) holds the order of the facts pages.
+  constexpr int kSetupPage = 3;
+  constexpr int kByName = 1370;
+  constexpr int kByDate = 1371;
+  // The sheet is the active window, or a child of it.
+  const auto sheet = [] {
+    HWND active = GetActiveWindow();
+    if (SendMessage(active, PSM_GETCURRENTPAGEHWND, 0, 0) != 0) return active;
+    for (HWND w = GetWindow(active, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (SendMessage(w, PSM_GETCURRENTPAGEHWND, 0, 0) != 0) return w;
+    }
+    return static_cast<HWND>(nullptr);
+  };
+  {
+    DialogScript user({[&] {
+                         ASSERT_NE(sheet(), nullptr);
+                         SendMessage(sheet(), PSM_SETCURSEL, kSetupPage, 0);
+                       },
+                       [&] {
+                         HWND page = reinterpret_cast<HWND>(
+                             SendMessage(sheet(), PSM_GETCURRENTPAGEHWND, 0, 0));
+                         ASSERT_NE(GetDlgItem(page, kByDate), nullptr);
+                         CheckRadioButton(page, kByName, kByDate, kByDate);
+                         Press(page, kByDate);
+                       },
+                       DialogScript::PressOk, DialogScript::Nothing});
+    Command(330);
+    Pump();
+  }
+  EXPECT_EQ(Ini_GetInt("Preferences", "FactsPageSort", 0), 1);
+  // Name (no date), birth 1900, occupation 1930, death 1970.
+  const std::vector<std::string> by_date = Names();
+  ASSERT_EQ(by_date.size(), 4u);
+  EXPECT_NE(by_date, by_type);
+  EXPECT_EQ(by_date[0], "Name");
+  EXPECT_EQ(by_date[2], "Occupation");
 }
 
 // ---- The grid ----

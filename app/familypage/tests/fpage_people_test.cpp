@@ -23,7 +23,6 @@
 #include "app/records/marriage.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
-#include "app/store/module_hooks.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/combo_box.h"
@@ -693,12 +692,7 @@ TEST_F(FamilyPagePeopleTest, EditFileAndViewMenusFollowTheFieldAndTheFile) {
   got.clear();
   for (int id : {121, 650}) got += ItemState(edit, id);
   EXPECT_EQ(got, "EE") << "the name selected";
-  // Typing in the field: Undo takes back the typing, not the file's last step. The menu texts
-  // come through the store's hooks, which gvx fills with the shell's menu operations.
-  const StoreModuleHooks saved = Store_Hooks();
-  Store_Hooks().Menu_SetItemText = Menu_SetItemText;
-  Store_Hooks().Menu_EnableItem = Menu_EnableItem;
-  Store_Hooks().Menu_GrayItem = Menu_GrayItem;
+  // Typing in the field: Undo takes back the typing, not the file's last step.
   Type("x");
   edit = OpenPopup(kPopupEdit);
   HMENU sample = CreatePopupMenu();
@@ -707,7 +701,6 @@ TEST_F(FamilyPagePeopleTest, EditFileAndViewMenusFollowTheFieldAndTheFile) {
   EXPECT_EQ(ItemText(edit, 120), ItemText(sample, 120));
   EXPECT_NE(ItemText(sample, 120), "Undo");
   DestroyMenu(sample);
-  Store_Hooks() = saved;
   // Find Source: the name has a citation mark, the status box none.
   EXPECT_EQ(ItemState(edit, 216), "E");
   Focus(kFpStatusBox);

@@ -24,14 +24,12 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
-#include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/superclassed_controls.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
-#include "app/store/module_hooks.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/view_frame.h"
@@ -109,15 +107,9 @@ class MoreAboutTest : public FrameFixture {
   std::vector<int> RealPages() const override { return {13, 15, 16, 17, 18}; }
   void SetUp() override {
     FrameFixture::SetUp();
-    // The undo steps write their labels into menus as the program has them do.
-    saved_store_hooks_ = Store_Hooks();
-    Store_Hooks().Menu_SetItemText = Menu_SetItemText;
-    Store_Hooks().Menu_EnableItem = Menu_EnableItem;
-    Store_Hooks().Menu_GrayItem = Menu_GrayItem;
   }
   void TearDown() override {
     FrameFixture::TearDown();
-    Store_Hooks() = saved_store_hooks_;
     ErrorClear();
   }
 
@@ -195,7 +187,6 @@ class MoreAboutTest : public FrameFixture {
   }
 
   Family family_;
-  StoreModuleHooks saved_store_hooks_;
 };
 
 TEST_F(MoreAboutTest, ButtonsAreSizedByTheViewAreaNeverAboveDesignSize) {

@@ -14,6 +14,8 @@
 #include "app/names/prefs.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
+#include "app/program/frame/individual_commands.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/winmain.h"
 #include "app/shell/frame/frame_messages.h"
@@ -383,8 +385,19 @@ int Frame_OpenNamed(HWND frame, const char* path) {
 void Frame_CloseFile(HWND frame, bool keep_window) {
   FrameState* state = state_of(frame);
   if (state != nullptr) {
-    // join (books, box trees): a changed tree layout is offered as a saved view first.
-    if (!book_leave_check(*state) || !objects_agree(*state, false)) return;
+    // A changed box-tree layout is offered as a saved view first, and a refusal keeps the file
+    // open; in every other case the current book item may refuse.
+    const ShellHooks& hooks = Shell_Hooks();
+    const bool book_item = hooks.book_view_is_current != nullptr &&
+                           hooks.book_view_is_current(*state, state->view);
+    if (!book_item && Frame_TreeHasChanges(*state)) {
+      const int offer = Frame_OfferTreeSave(frame);
+      if (offer < 0) return;
+      if (offer > 0) Tree_ClearChanges(*state, state->view, false);
+    } else if (!book_leave_check(*state)) {
+      return;
+    }
+    if (!objects_agree(*state, false)) return;
   }
   keep_placement(frame);
   if (state != nullptr) {

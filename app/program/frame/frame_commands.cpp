@@ -4,6 +4,10 @@
 #include <string>
 
 #include "app/exchange/merge/companion_copy.h"
+#include "app/familypage/date_calc.h"
+#include "app/familypage/mfc_prefs_services.h"
+#include "app/familypage/more_about.h"
+#include "app/familypage/random_edit.h"
 #include "app/names/prefs_locale.h"
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/frame_window.h"
@@ -24,6 +28,7 @@
 #include "app/store/file_counters.h"
 #include "app/store/page_pool.h"
 #include "app/store/undo_steps.h"
+#include "app/views/export_name.h"
 #include "platform/win/child_process.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -112,15 +117,11 @@ void scrapbook_command(HWND frame, FrameState& state, int id, HWND control, int 
 }
 
 void preferences(HWND frame, FrameState& state) {
-  const auto run = hooks().Preferences_Run;
-  if (run == nullptr) return;
   const int sort_before = Ini_GetInt("Preferences", "FactsPageSort", 0);
-  if (run(state.current.file, frame) != 1) return;
+  if (Preferences_Run(state.current.file, frame) != 1) return;
   post_rebuild(state);
   Frame_ReadStartOptions(state);
-  if (Ini_GetInt("Preferences", "FactsPageSort", 0) != sort_before) {
-    // join (facts pages): the facts-page block of the frame is marked for re-sorting.
-  }
+  if (Ini_GetInt("Preferences", "FactsPageSort", 0) != sort_before) MoreAbout_MarkResort(state);
 }
 
 // The view rebuild commands that views send to have a dependent window rebuilt.
@@ -213,10 +214,9 @@ void frame_set_cd_writer_program(const char* path) { cd_writer_program = path ? 
 
 void Frame_ExportView(HWND frame, FrameState& state, int id) {
   const ShellCommandHooks& h = hooks();
-  if (h.ExportView_GetFileName == nullptr) return;
   char path[kFramePathSize] = {};
   const std::string filter = String_Load(kExportFilters[id - 658]);
-  if (!h.ExportView_GetFileName(frame, state.view, path, sizeof path, filter.c_str())) return;
+  if (ExportView_GetFileName(frame, state.view, path, sizeof path, filter.c_str()) == 0) return;
   HWND view = state.view_window;
   bool written = false;
   switch (id) {
@@ -294,9 +294,9 @@ void Frame_Maintenance(HWND frame, FrameState& state, int id) {
       }
       return;
     case 706:
-      if (hooks().RandomEdit_Run != nullptr &&
-          (state.view == kViewFamilyPage || state.view == kViewScrapbook)) {
-        hooks().RandomEdit_Run(state, state.view);
+      // Nothing happens unless [RandomEdit] Seed names a seed: a user's file is never edited.
+      if (state.view == kViewFamilyPage || state.view == kViewScrapbook) {
+        RandomEdit_Run(state, state.view);
       }
       return;
     case 707:
@@ -388,9 +388,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       if (h.Soundex_Run != nullptr) h.Soundex_Run(frame);
       return true;
     case 267:
-      if (Shell_Hooks().DateCalc_Run != nullptr) {
-        Shell_Hooks().DateCalc_Run(frame, 0, false, 0, 0, 0, 0);
-      }
+      DateCalc_Run(frame, 0, false, 0, 0, 0, 0);
       return true;
     case 330:
       preferences(frame, state);

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "app/exchange/merge/file_merge.h"
+#include "app/familypage/ind_ndx.h"
+#include "app/familypage/mfc_services.h"
+#include "app/familypage/more_about.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -140,22 +144,20 @@ int offer_tree_save(FrameState& state) {
 }
 
 void clear_tree_changes(FrameState& state, bool current_box) {
-  if (hooks().Tree_ClearChanges != nullptr) {
-    hooks().Tree_ClearChanges(state, state.view, current_box);
-  }
+  Tree_ClearChanges(state, state.view, current_box);
 }
 
 // ---- Index of Individuals (200).
 
 void index_of_individuals(HWND frame, FrameState& state) {
-  const auto box = hooks().IndNdx_Box;
-  if (box == nullptr || state.current.file == nullptr) return;
+  if (state.current.file == nullptr) return;
   FrameDoc& doc = state.current;
   const std::uint32_t ind = doc.current_ind;
   const std::uint32_t mrg = doc.current_mrg;
   const int view = state.view;
   if (view != kViewIndFacts && view != kViewMrgFacts) send_view(state, kMsgViewSuspend);
-  int answer = box(frame, state, one_of(view, {8, 18, 19}), view == 8);
+  // The choice is written into the current document; the place is recorded below.
+  int answer = IndNdx_FrameBox(&doc, one_of(view, {8, 18, 19}), view == 8);
   if (answer == 1 && view == kViewFamilyPage) answer = 2;
   if (answer == 2) {
     Cursor_Set(LoadCursor(nullptr, IDC_WAIT));
@@ -227,20 +229,17 @@ void facts_card_follow_up(HWND frame, FrameState& state, std::uint32_t ind) {
 }
 
 void facts_card(HWND frame, FrameState& state) {
-  const auto dialog = hooks().MfcSvc_DataEntryDialog;
   FrameDoc& doc = state.current;
-  if (dialog == nullptr || doc.file == nullptr) return;
+  if (doc.file == nullptr) return;
   std::uint32_t ind = view_selection(state);
   if (ind == 0) ind = doc.current_ind;
   if (ind == 0 || !Ind_IsLive(doc.file, ind)) return;
   const int view = state.view;
   if (view == kViewFamilyPage || (view >= 13 && view <= 19)) send_view(state, kMsgViewSuspend);
   std::uint32_t mrg = Ind_GetPreferredMarriage(doc.file, ind);
-  const int answer =
-      dialog(frame, doc.file, &ind, &mrg, read_only(state) || doc.cd_tree_mode, &doc);
-  if ((view == kViewIndFacts || view == kViewMrgFacts) && hooks().MoreAbout_MarkResort) {
-    hooks().MoreAbout_MarkResort(state);
-  }
+  const int answer = MfcSvc_DataEntryDialog(frame, doc.file, &ind, &mrg,
+                                            read_only(state) || doc.cd_tree_mode, &doc);
+  if (view == kViewIndFacts || view == kViewMrgFacts) MoreAbout_MarkResort(state);
   switch (answer) {
     case 0:
       facts_card_follow_up(frame, state, ind);
@@ -445,8 +444,7 @@ void close_book_item(HWND frame, FrameState& state) {
 }  // namespace
 
 bool Frame_TreeHasChanges(FrameState& state) {
-  const auto moved = hooks().Tree_HasMovedBoxes;
-  return is_box_tree(state.view) && moved != nullptr && moved(state, state.view);
+  return is_box_tree(state.view) && Tree_HasMovedBoxes(state, state.view);
 }
 
 int Frame_OfferTreeSave(HWND frame) {

@@ -8,6 +8,7 @@
 #include "app/names/prefs.h"
 #include "app/program/frame/command_road.h"
 #include "app/program/frame/copy_paste.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/ind_record.h"
@@ -118,8 +119,7 @@ MenuTerms read_terms(HWND frame, FrameState& state) {
   const ShellHooks& hooks = Shell_Hooks();
   t.book_item = hooks.book_view_is_current != nullptr && hooks.book_view_is_current(state, t.v);
   const bool tree_kind = one_of(t.v, {3, 4, 61});
-  const bool moved = tree_kind && hooks.commands.Tree_HasMovedBoxes != nullptr &&
-                     hooks.commands.Tree_HasMovedBoxes(state, t.v);
+  const bool moved = tree_kind && Tree_HasMovedBoxes(state, t.v);
   t.busy = t.book_item || moved;
   if (tree_kind) {
     bool has = false;

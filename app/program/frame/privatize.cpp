@@ -10,6 +10,7 @@
 #include "app/names/prefs.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/records/copy_records.h"
 #include "app/records/ind_flags.h"
@@ -366,11 +367,7 @@ void Frame_CompactCommand(HWND frame, FrameState& state) {
   if (hooks.book_view_is_current != nullptr && hooks.book_view_is_current(state, state.view)) {
     return;
   }
-  if ((state.view == 3 || state.view == 4 || state.view == 61) &&
-      hooks.commands.Tree_HasMovedBoxes != nullptr &&
-      hooks.commands.Tree_HasMovedBoxes(state, state.view)) {
-    return;
-  }
+  if (Tree_HasMovedBoxes(state, state.view)) return;
   if (DB_IsReadOnly(file) || Prefs_GetFlag4000(file) != 0) {
     MsgBox_StringId(frame, kMsgCompactReadOnly, MB_OK | MB_ICONSTOP);
     return;

@@ -6,6 +6,8 @@
 #include "app/familypage/more_about.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/trees/ancestor/anc_view_window.h"
+#include "app/trees/descendant/desc_view_window.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_kinds.h"
 
@@ -54,6 +56,24 @@ void Frame_ViewReplacing(FrameState& state, int old_kind, int new_kind) {
   // Only a page that will be made keeps the buttons: a kind shown by a stand-in is no page.
   const bool page_made = is_facts_page(new_kind) && stand_in(new_kind) == nullptr;
   MoreAbout_ViewReplacing(state, old_kind, new_kind, page_made);
+}
+
+bool Tree_HasMovedBoxes(FrameState& state, int kind) {
+  if (kind == kViewKindDescendantTree) {
+    return DescTreeView_HasMovedBoxes(DescTreeView_RecordOf(View_FrameRecord(state, kind)));
+  }
+  if (kind == kViewKindAncestorTree || kind == kViewKindStandardPedigree) {
+    return AncTree_HasMovedBoxes(AncTree_Record(View_FrameRecord(state, kind)), kind);
+  }
+  return false;
+}
+
+void Tree_ClearChanges(FrameState& state, int kind, bool current_box) {
+  if (kind == kViewKindDescendantTree) {
+    DescTreeView_ClearChanges(DescTreeView_RecordOf(View_FrameRecord(state, kind)));
+  } else if (kind == kViewKindAncestorTree || kind == kViewKindStandardPedigree) {
+    AncTree_ClearChanges(AncTree_Record(View_FrameRecord(state, kind)), current_box);
+  }
 }
 
 void Frame_SetViewStandIn(int kind, ViewCreateFn create) {

@@ -25,6 +25,12 @@ void Frame_FreeViewBlocks(FrameState& state);
 // The view of old_kind is about to be replaced by one of new_kind: the facts pages keep their
 // buttons within a group of pages.
 void Frame_ViewReplacing(FrameState& state, int old_kind, int new_kind);
+// The box trees' layout changes as their records beside the frame's keep them: whether the tree
+// of this kind (3, 4 or 61) has moved boxes not yet kept as a saved view or dropped (false for
+// any other kind), and the clearing of its change flags, with current_box its current box as
+// well, once the user kept or gave up the layout.
+bool Tree_HasMovedBoxes(FrameState& state, int kind);
+void Tree_ClearChanges(FrameState& state, int kind, bool current_box);
 
 // Tests stand in for the view of a kind, to see what the frame sends it or to make its creation
 // fail (null: the program's own view again). Never used by gvx.

@@ -26,6 +26,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -33,6 +34,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
+#include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +43,6 @@ namespace {
 
 int books = 0;
 int new_book_dialogs = 0;
-int self_tests = 0;
 
 class FrameCommandsTest : public FrameFixture {
  protected:
@@ -265,19 +266,20 @@ TEST_F(FrameCommandsTest, MaintenanceKeysThatNeedNoFileAndThoseThatDo) {
   EXPECT_EQ(boxes_[0], "RNQ: 0 / 4");
 }
 
-TEST_F(FrameCommandsTest, TheSelfTestNeverRunsInTheProgramAndOnlyOnItsViewsInTests) {
+// The seeded run itself on the real Family Page is the Family Page's own test (random_edit_test).
+TEST_F(FrameCommandsTest, TheSelfTestNeedsASeedAndNeverRunsOnATree) {
   OpenPeople();
-  Command(706);  // the program fills no self-test: nothing happens to the file
+  const fs::path log = dir_ / "People.STS";
+  Command(706);  // no seed: nothing happens to the file
   EXPECT_TRUE(boxes_.empty());
-  ShellHooks hooks = Shell_Hooks();
-  self_tests = 0;
-  hooks.commands.RandomEdit_Run = [](FrameState&, int) { ++self_tests; };
-  Shell_SetHooks(hooks);
-  Command(706);  // on the Family Page
-  EXPECT_EQ(self_tests, 1);
+  EXPECT_FALSE(fs::exists(log));
+  Ini_PutInt("RandomEdit", "Seed", 5);
+  Ini_PutInt("RandomEdit", "Operations", 1);
   ShowView(3);
-  Command(706);  // not on a tree
-  EXPECT_EQ(self_tests, 1);
+  Command(706);  // a tree is no place for it
+  Ini_PutString("RandomEdit", nullptr, nullptr);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(fs::exists(log));
 }
 
 TEST_F(FrameCommandsTest, TheCdWriterStartsWithItsArgumentsAndNoShell) {
@@ -320,20 +322,18 @@ TEST_F(FrameCommandsTest, CommandsOfSubsystemsNotInTheProgramStaySilent) {
 
 TEST_F(FrameCommandsTest, ExportViewAsPdfAsksTheViewAndSaysWhenTheFileWasWritten) {
   OpenPeople();
-  ShellHooks hooks = Shell_Hooks();
-  hooks.commands.ExportView_GetFileName = [](HWND, int, char* path, int size, const char*) {
-    std::snprintf(path, static_cast<std::size_t>(size), "%s", "/tmp/view.pdf");
-    return true;
-  };
-  Shell_SetHooks(hooks);
+  const std::string out = Path("view.pdf");
   view_answers_[kMsgViewExportFile] = 1;
   heard_.clear();
-  Command(658);
+  {
+    DialogScript user({[&] { DialogScript::EnterName(out); }, DialogScript::Nothing});
+    Command(658);
+  }
   bool asked = false;
   for (const HeardMessage& h : heard_) {
     if (h.message == kMsgViewExportFile) {
       asked = true;
-      EXPECT_STREQ(reinterpret_cast<const char*>(h.lparam), "/tmp/view.pdf");
+      EXPECT_EQ(reinterpret_cast<const char*>(h.lparam), out);
     }
   }
   EXPECT_TRUE(asked);
@@ -343,8 +343,18 @@ TEST_F(FrameCommandsTest, ExportViewAsPdfAsksTheViewAndSaysWhenTheFileWasWritten
   // A view that writes nothing is not congratulated.
   view_answers_[kMsgViewExportFile] = 0;
   boxes_.clear();
-  Command(658);
+  {
+    DialogScript user({[&] { DialogScript::EnterName(Path("none.pdf")); }, DialogScript::Nothing});
+    Command(658);
+  }
   EXPECT_TRUE(boxes_.empty());
+  // Cancelled in the file dialog: the view is not asked.
+  heard_.clear();
+  {
+    DialogScript user({DialogScript::PressCancel, DialogScript::Nothing});
+    Command(658);
+  }
+  for (const HeardMessage& h : heard_) EXPECT_NE(h.message, kMsgViewExportFile);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/familypage/date_calc.h"
 #include "app/program/frame/command_road.h"
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/view_creators.h"
@@ -25,6 +26,8 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/hit_count.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "platform/win/button.h"
 #include "platform/win/debug_output.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
@@ -467,17 +470,30 @@ TEST_F(FrameTest, ObnoxiousDebugTextAsksAndCancelContinues) {
 
 TEST_F(FrameTest, TheDateCalculatorCommandOpensTheCalculatorWithNoPresetValues) {
   MakeFrame();
-  static std::vector<std::uint32_t> opened;
-  opened.clear();
-  ShellHooks hooks = Shell_Hooks();
-  hooks.DateCalc_Run = [](HWND parent, std::uint32_t record, bool, unsigned birth, unsigned event,
-                          unsigned, unsigned) {
-    opened = {parent != nullptr ? 1u : 0u, record, birth, event};
-    return 1;
-  };
-  Shell_SetHooks(hooks);
-  Command(267);
-  EXPECT_EQ(opened, (std::vector<std::uint32_t>{1, 0, 0, 0}));
+  std::string caption;
+  std::string event = "?";
+  std::string birth = "?";
+  HWND owner = nullptr;
+  {
+    DialogScript user({[&] {
+                         HWND calc = GetActiveWindow();
+                         char text[128] = {};
+                         GetWindowText(calc, text, sizeof text);
+                         caption = text;
+                         owner = GetParent(calc);
+                         GetDlgItemText(calc, kDateCalcEvent, text, sizeof text);
+                         event = text;
+                         GetDlgItemText(calc, kDateCalcBirth, text, sizeof text);
+                         birth = text;
+                         PostMessage(calc, WM_COMMAND, MAKEWPARAM(kDateCalcClose, BN_CLICKED), 0);
+                       },
+                       DialogScript::Nothing});
+    Command(267);
+  }
+  EXPECT_EQ(caption, "Date Calculator");
+  EXPECT_EQ(owner, frame_);
+  EXPECT_EQ(event, "");
+  EXPECT_EQ(birth, "");
 }
 
 }  // namespace

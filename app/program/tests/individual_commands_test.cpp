@@ -1,7 +1,8 @@
-// The frame's individual commands driven through the real frame, its menus and keys, with stand-ins
-// for the subsystems they reach: F2's Index of Individuals cancelled and chosen (with its view's
-// options), the Facts Card's follow-up for each group of views, Delete Selected refused when
-// everyone is selected and confirmed otherwise, and a view saved as a book item reopened by Back.
+// The frame's individual commands driven through the real frame, its menus and keys: F2's Index
+// of Individuals cancelled and chosen (with its view's marriage options), the Facts Card's
+// follow-up for each group of views, both run in their real dialogs that a scripted user answers,
+// Delete Selected refused when everyone is selected and confirmed otherwise, and a view saved as a
+// book item reopened by Back (the books stood in for, as they are not built yet).
 #include "app/program/frame/individual_commands.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/familypage/ind_ndx.h"
+#include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/shell/accelerators.h"
@@ -20,10 +24,13 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_positions.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/view_kinds.h"
+#include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
@@ -36,16 +43,27 @@ namespace {
 
 constexpr UINT kMsgViewShowInd = 2033;
 
-// What the stand-ins were asked and answer.
+// The names of individuals 1 to 5, and their surnames, which the Facts Card's caption shows.
+const char* const kFamilyNames[] = {"Ann /Abel/", "Bob /Boyd/", "Cid /Cole/", "Dee /Dunn/", "Eve /Egan/"};
+const char* const kFamilySurnames[] = {"Abel", "Boyd", "Cole", "Dunn", "Egan"};
+
+// The Facts Card's button that ends it with a switch to the Family Page.
+constexpr int kCardFamilyPage = 1115;
+
+// What the books' stand-ins were asked and answer.
 struct Stand {
-  int index_answer = 0;
-  std::uint32_t index_choice = 0;
-  std::vector<std::pair<bool, bool>> index_options;
-  int card_answer = 0;
-  int cards = 0;
   std::vector<std::pair<std::uint32_t, std::uint16_t>> opened;
   int save_dialogs = 0;
 } stand;
+
+// The Down key in the Index of Individuals' name box: the next row is selected (the Index opens on
+// the current individual, and lists the family in their numbers' order).
+void NextRow() {
+  HWND box = GetDlgItem(GetActiveWindow(), kIndNdxNameBox);
+  SetFocus(box);
+  SendMessage(box, WM_KEYDOWN, VK_DOWN, 1);
+  SendMessage(box, WM_KEYUP, VK_DOWN, 0xC0000001);
+}
 
 class IndividualCommandsTest : public FrameFixture {
  protected:
@@ -55,22 +73,6 @@ class IndividualCommandsTest : public FrameFixture {
   }
   void AddHooks(ShellHooks& hooks) override {
     stand = Stand{};
-    hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool spouse, bool without) {
-      stand.index_options.emplace_back(spouse, without);
-      if (stand.index_answer != 0) {
-        state.current.current_ind = stand.index_choice;
-        state.current.current_mrg = 0;
-      } else {
-        // The picker moved about before it was cancelled.
-        state.current.current_ind = 99;
-      }
-      return stand.index_answer;
-    };
-    hooks.commands.MfcSvc_DataEntryDialog = [](HWND, FamilyFile*, std::uint32_t*, std::uint32_t*,
-                                               bool, FrameDoc*) {
-      ++stand.cards;
-      return stand.card_answer;
-    };
     // A book whose item 2 is a descendant tree (kind 5) kept in property set 99.
     hooks.commands.Book_IsBook = [](FamilyFile*, std::uint32_t book) { return book == 7; };
     hooks.commands.Book_GetItemRecord = [](FamilyFile*, std::uint32_t, std::uint16_t) {
@@ -111,10 +113,19 @@ class IndividualCommandsTest : public FrameFixture {
     FrameFixture::TearDown();
     input_reset();
   }
-  // Five people, the first two married with 3 and 4 as their children; 5 is no relative.
+  // Five people, the first two married with 3 and 4 as their children; 5 is no relative. Their
+  // names sort in their numbers' order, so the Index lists them that way.
   void OpenFamily() {
     const std::string path = Path("Family.gvx");
     MakeFile(path, 5, 1);
+    FamilyFile* named = DB_OpenPath(path.c_str(), nullptr);
+    ASSERT_NE(named, nullptr);
+    for (std::uint32_t id = 1; id <= 5; ++id) {
+      StoredName name{};
+      Name_Parse(&name, kFamilyNames[id - 1]);
+      Ind_SetName(named, id, IND_NAME, name.bytes);
+    }
+    DB_Close(named);
     OpenFile(path);
     FamilyFile* file = State().current.file;
     const std::uint32_t mrg = Ind_GetMarriage(file, 1, 1);
@@ -135,15 +146,27 @@ TEST_F(IndividualCommandsTest, F2CancelledLeavesTheSelectionAndChosenShowsTheInd
   OpenFamily();
   ShowView(3);
   Frame_SetSelection(frame_, 2, 0);
-  stand.index_answer = 0;
-  Key(VK_F2);
-  ASSERT_EQ(stand.index_options.size(), 1u);
+  {
+    // The Index opens on the current individual; the user moves on, then cancels.
+    DialogScript user({[] {
+                         NextRow();
+                         DialogScript::PressCancel();
+                       },
+                       DialogScript::Nothing});
+    Key(VK_F2);
+  }
   EXPECT_EQ(State().current.current_ind, 2u) << "a cancelled pick puts the individual back";
   // Chosen in the tree: the view reloads for the individual and a place is recorded.
-  stand.index_answer = 2;
-  stand.index_choice = 4;
+  Frame_SetSelection(frame_, 3, 0);
   heard_.clear();
-  Key(VK_F2);
+  {
+    DialogScript user({[] {
+                         NextRow();
+                         DialogScript::PressOk();
+                       },
+                       DialogScript::Nothing});
+    Key(VK_F2);
+  }
   EXPECT_EQ(State().current.current_ind, 4u);
   EXPECT_EQ(State().view, 3);
   EXPECT_TRUE(Heard(heard_, kMsgViewReload));
@@ -154,22 +177,42 @@ TEST_F(IndividualCommandsTest, F2CancelledLeavesTheSelectionAndChosenShowsTheInd
   EXPECT_EQ(live[current].ind, 4u);
   // On the Family Page "go to the Family Page" is showing it here: no switch is made.
   Command(201);
-  stand.index_answer = 1;
-  stand.index_choice = 3;
+  Frame_SetSelection(frame_, 2, 0);
   created_count_ = 0;
-  Key(VK_F2);
+  {
+    DialogScript user({[] {
+                         NextRow();
+                         HWND index = GetActiveWindow();
+                         SendMessage(index, WM_COMMAND, MAKEWPARAM(kIndNdxFamilyPage, BN_CLICKED),
+                                     reinterpret_cast<LPARAM>(GetDlgItem(index, kIndNdxFamilyPage)));
+                       },
+                       DialogScript::Nothing});
+    Key(VK_F2);
+  }
   EXPECT_EQ(created_count_, 0);
   EXPECT_EQ(State().current.current_ind, 3u);
-  // The spouse choice is offered in the marriage views, going on without one only in view 8.
-  ShowView(8);
-  stand.index_answer = 0;
-  Key(VK_F2);
-  ShowView(19);
-  Key(VK_F2);
-  ASSERT_EQ(stand.index_options.size(), 5u);
-  EXPECT_EQ(stand.index_options[0], std::make_pair(false, false));
-  EXPECT_EQ(stand.index_options[3], std::make_pair(true, true));
-  EXPECT_EQ(stand.index_options[4], std::make_pair(true, false));
+  // The marriage views pick a marriage with the individual; only view 8 goes on without one:
+  // 5 has none, so view 19 warns and keeps the Index open.
+  for (const int view : {8, 19}) {
+    ShowView(view);
+    Frame_SetSelection(frame_, 5, 0);
+    boxes_.clear();
+    {
+      HWND index = nullptr;
+      DialogScript user({[&] {
+                           index = GetActiveWindow();
+                           DialogScript::PressOk();
+                         },
+                         // Warned, the Index stays open for another choice: the user gives up.
+                         [&] {
+                           if (IsWindow(index)) PostMessage(index, WM_COMMAND, IDCANCEL, 0);
+                         },
+                         DialogScript::Nothing});
+      Key(VK_F2);
+    }
+    EXPECT_EQ(boxes_.size(), view == 19 ? 1u : 0u) << view;
+    EXPECT_EQ(State().current.current_ind, 5u) << view;
+  }
 }
 
 TEST_F(IndividualCommandsTest, TheFactsCardFollowsUpByTheGroupOfTheView) {
@@ -201,6 +244,7 @@ TEST_F(IndividualCommandsTest, TheFactsCardFollowsUpByTheGroupOfTheView) {
       // Cancelled: the view is told to take up the undone changes.
       {10, 4, 1, 0, 0, 10, false},
   };
+  int cards = 0;
   for (const auto& c : cases) {
     const std::string label =
         std::to_string(c.view) + "/" + std::to_string(c.selected) + "/" + std::to_string(c.answer);
@@ -208,12 +252,30 @@ TEST_F(IndividualCommandsTest, TheFactsCardFollowsUpByTheGroupOfTheView) {
     ShowView(c.view);
     Frame_SetSelection(frame_, 1, Ind_GetMarriage(State().current.file, 1, 1));
     view_answers_[kMsgViewSelectedInd] = c.selected;
-    stand.card_answer = c.answer;
     boxes_.clear();
     if (c.yes_no != 0) answers_.push_back(c.yes_no);
     heard_.clear();
-    ASSERT_TRUE(Choose(656)) << label;
-    Pump();
+    std::uint32_t card_of = 0;
+    {
+      // The card ends with OK, Cancel or its Family Page button.
+      const int button = c.answer == 0 ? IDOK : (c.answer == 1 ? IDCANCEL : kCardFamilyPage);
+      DialogScript user({[&] {
+                           char caption[128] = {};
+                           GetWindowText(GetActiveWindow(), caption, sizeof caption);
+                           const std::uint32_t shown = c.selected != 0 ? c.selected : 1;
+                           card_of = std::string(caption).find(kFamilySurnames[shown - 1]) !=
+                                             std::string::npos
+                                         ? 1
+                                         : 0;
+                           ++cards;
+                           PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                                       0);
+                         },
+                         DialogScript::Nothing});
+      ASSERT_TRUE(Choose(656)) << label;
+      Pump();
+    }
+    EXPECT_EQ(card_of, 1u) << label << ": the card names the individual";
     EXPECT_EQ(State().view, c.view_after) << label;
     if (c.question != 0) {
       ASSERT_EQ(boxes_.size(), 1u) << label;
@@ -239,7 +301,7 @@ TEST_F(IndividualCommandsTest, TheFactsCardFollowsUpByTheGroupOfTheView) {
     }
     view_answers_.clear();
   }
-  EXPECT_EQ(stand.cards, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(cards, static_cast<int>(std::size(cases)));
 }
 
 TEST_F(IndividualCommandsTest, DeleteSelectedIsRefusedForEveryoneAndAskedForTheRest) {

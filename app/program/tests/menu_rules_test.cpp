@@ -32,8 +32,6 @@
 
 namespace {
 
-bool moved_boxes = false;
-
 void tap(int key) {
   input_key(key, true);
   input_key(key, false);
@@ -41,10 +39,6 @@ void tap(int key) {
 
 class MenuRulesTest : public FrameFixture {
  protected:
-  void AddHooks(ShellHooks& hooks) override {
-    moved_boxes = false;
-    hooks.commands.Tree_HasMovedBoxes = [](FrameState&, int) { return moved_boxes; };
-  }
   // A family file made once for the suite and copied into the test's folder (making one is the
   // slow part of a case).
   void CopyTemplate(const std::string& name, int people, int couples) {
@@ -160,14 +154,6 @@ TEST_F(MenuRulesTest, ItemStatesFollowTheFrameTheFileAndTheView) {
        },
        kPopupView,
        {{210, "G"}, {423, "G"}, {201, "EC"}, {421, "G"}}},
-      {"a tree with moved boxes not yet saved keeps the file where it is",
-       [&] {
-         OpenFile(people);
-         ShowView(3);
-         moved_boxes = true;
-       },
-       kPopupFile,
-       {{100, "G"}, {101, "G"}, {118, "G"}, {117, "G"}, {102, "G"}, {104, "G"}, {109, "E"}}},
       {"the ancestor tree exports its individuals",
        [&] {
          OpenFile(people);

@@ -1,9 +1,16 @@
-// The one table through which the shell reaches the modules above it (the views, the Family
-// Page, the books, the embedded objects...). The gvx program's entry fills it before start-up;
-// tests fill it with their own stand-ins. An empty entry answers neutrally: a view kind without a
-// creator shows no view, an absent book layer has no current book item and never refuses a
-// switch, and an absent object layer always agrees. The file exchange is not here: the program
-// on top calls it directly.
+// The table of what cannot be a direct call. Two kinds of entries are left:
+// - the calls that go up from this folder, which sits below the views, the trees and the Family
+//   Page: the frame record's per-view blocks (init_view_blocks), a view kind's settings for the
+//   history and the file statistics (View_KindToStyleSet), the pedigree walk for the
+//   related-couples count (PedWalk_HaveCommonAncestor) and the books' places for the history
+//   (Book_IsBook, Book_GetEntry, Book_GetOutlineCount, Book_GetItemPos, Book_GetItemRecord);
+// - the subsystems not built yet that the program's commands reach (the books, the find and
+//   sources tools, the reports' view exports, the family group sheet, the scrapbook, two
+//   calculators, Kithseek, the embedded objects): each becomes a direct call of the program
+//   when it lands.
+// The program fills it at start-up (Program_Hooks); tests stand in only for a subsystem not built
+// yet or to inject a fault. An empty entry answers neutrally: an absent book layer has no current
+// book item and never refuses a switch, and an absent object layer always agrees.
 #pragma once
 
 #include <cstdint>
@@ -73,18 +80,13 @@ struct ShellCommandHooks {
   // The search-and-replace dialog (false: cancelled) and its passes.
   bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
   void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
-  // Two of the three calculators: relationship and Soundex (the date calculator is the Family
-  // Page's DateCalc_Run below, run with no preset values).
+  // Two of the three calculators: relationship and Soundex (the program calls the Family Page's
+  // date calculator itself).
   void (*RelCalc_Run)(HWND frame) = nullptr;
   void (*Soundex_Run)(HWND frame) = nullptr;
-  // The preferences dialog on the file: 1 when something changed.
-  int (*Preferences_Run)(FamilyFile* file, HWND owner) = nullptr;
   // The scrapbook's play dialog on the file: true when the slide show is to be shown.
   bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
-  // The view framework's save-as dialog of Export View (empty: the command is cancelled), and
-  // the reports' text, rich-text and comma-separated exports of a view (true: written).
-  bool (*ExportView_GetFileName)(HWND owner, int view_kind, char* path, int size,
-                                 const char* filter) = nullptr;
+  // The reports' text, rich-text and comma-separated exports of a view (true: written).
   bool (*ViewExport_Text)(HWND view, int view_kind, const char* path) = nullptr;
   bool (*ViewExport_RichText)(HWND view, int view_kind, const char* path) = nullptr;
   bool (*ViewExport_Delimited)(HWND view, int view_kind, const char* path) = nullptr;
@@ -102,32 +104,14 @@ struct ShellCommandHooks {
   // Kithseek: delete the file's report, empty its match list.
   void (*KsReport_Delete)(FamilyFile* file) = nullptr;
   void (*KsList_ResetFile)(FamilyFile* file) = nullptr;
-  // The tree views' records: whether the tree of this kind (3, 4 or 61) has moved boxes not yet
-  // saved (empty: none).
-  bool (*Tree_HasMovedBoxes)(FrameState& state, int kind) = nullptr;
   // The box trees' pedigree walk: whether two individuals share an ancestor (empty: the shell
   // walks the parent families itself).
   bool (*PedWalk_HaveCommonAncestor)(FamilyFile* file, std::uint32_t a, std::uint32_t b) = nullptr;
-  // The Index of Individuals (F2) on the frame's request, with the spouse choice and the
-  // permission to go on without a spouse: 0 cancelled, 1 go to the Family Page, 2 show the chosen
-  // individual here; the choice is written into the current document. Empty: F2 does nothing.
-  int (*IndNdx_Box)(HWND frame, FrameState& state, bool choose_spouse,
-                    bool without_spouse) = nullptr;
-  // The individual data-entry dialog on an individual and marriage (read_only: look only): 0 OK,
-  // 1 cancelled (its changes undone), 2 OK and go to the Family Page; on 0 and 2 the individual
-  // and marriage chosen in it are written back. Empty: the Facts Card does nothing.
-  int (*MfcSvc_DataEntryDialog)(HWND frame, FamilyFile* file, std::uint32_t* ind,
-                                std::uint32_t* mrg, bool read_only, FrameDoc* doc) = nullptr;
-  // The facts pages rebuild and re-sort their list of facts when next shown.
-  void (*MoreAbout_MarkResort)(FrameState& state) = nullptr;
   // The property set number of a view kind's settings (empty: none, 0), for the history and the
   // file statistics, which sit below the views.
   int (*View_KindToStyleSet)(int view_kind) = nullptr;
   // Toggles the marked individuals out of the common group (view 9 showing that group).
   void (*Group_RemoveMarkedFromCommon)(FamilyFile* file) = nullptr;
-  // Whether the box tree of this kind has an unsaved layout change (empty: never), and the
-  // clearing of its change flags (and, with current_box, its current box) after a save offer.
-  void (*Tree_ClearChanges)(FrameState& state, int kind, bool current_box) = nullptr;
 
   // Books: the places the history and the saved views name. A book is known by its record and
   // an item by its position in the book's item list. Empty: the file has no books, so no book
@@ -172,9 +156,6 @@ struct ShellCommandHooks {
                                       std::uint32_t* mrg) = nullptr;
   // Closes the current book item, answering its individual and marriage.
   void (*BookView_CloseItem)(FrameState& state, std::uint32_t* ind, std::uint32_t* mrg) = nullptr;
-  // The random-edit self-tests of the Family Page and the scrapbook. Test programs only: gvx
-  // never fills this entry, so the self-test can never edit a user's family file.
-  void (*RandomEdit_Run)(FrameState& state, int view_kind) = nullptr;
 };
 
 struct ShellHooks {
@@ -192,10 +173,6 @@ struct ShellHooks {
   // The embedded-object layer agrees to let the file be replaced or closed (ask: it may ask the
   // user first); false ends the command.
   bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
-  // The Date Calculator over parent, pre-filled from an individual or marriage (record 0: none)
-  // with the given birth and event fields and value numbers; absent: the command is the view's.
-  int (*DateCalc_Run)(HWND parent, std::uint32_t record, bool is_marriage, unsigned birth_field,
-                      unsigned event_field, unsigned birth_index, unsigned event_index) = nullptr;
   ShellCommandHooks commands;
 };
 

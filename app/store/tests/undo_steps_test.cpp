@@ -5,43 +5,50 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
-#include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
+#include "platform/win/menu.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
+// An item of the menu bar the steps write to, as the user would see it.
 struct MenuItem {
   std::string text;
   bool enabled = false;
 };
-std::map<int, MenuItem> g_menu;
 
 class UndoStepsTest : public FamilyFileTest {
  protected:
   void SetUp() override {
     FamilyFileTest::SetUp();
     String_Initialize();
-    g_menu.clear();
-    StoreModuleHooks& hooks = Store_Hooks();
-    hooks.Menu_SetItemText = [](HMENU, int id, const char* text) { g_menu[id].text = text; };
-    hooks.Menu_EnableItem = [](HMENU, int id) { g_menu[id].enabled = true; };
-    hooks.Menu_GrayItem = [](HMENU, int id) { g_menu[id].enabled = false; };
+    // The Undo items sit in a popup of a menu bar, as in the program's Edit menu.
+    menu_ = CreateMenu();
+    HMENU edit = CreatePopupMenu();
+    AppendMenu(edit, MF_STRING, 7, "Undo");
+    AppendMenu(edit, MF_STRING, 8, "Redo");
+    AppendMenu(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "Edit");
     file_ = DB_CreateDefault(Path("steps.gvx").c_str());
     for (std::uint32_t page = 0; page < 4; ++page) WritePage(file_, kPageAux, page, 1);
     DB_Commit(file_);
   }
   void TearDown() override {
+    DestroyMenu(menu_);
     DB_Close(file_);
     String_Uninitialize();
     FamilyFileTest::TearDown();
   }
+  MenuItem Item(int id) const {
+    char text[512] = {};
+    GetMenuString(menu_, static_cast<UINT>(id), text, sizeof text, MF_BYCOMMAND);
+    return {text, (GetMenuState(menu_, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) == 0};
+  }
   FamilyFile* file_ = nullptr;
+  HMENU menu_ = nullptr;
 };
 
 TEST_F(UndoStepsTest, EachStepCommitsTheOneBefore) {
@@ -83,8 +90,8 @@ TEST_F(UndoStepsTest, OperationsThatSwitchOnceAreCommittedAtOnce) {
     EXPECT_EQ(DB_GetMode(file_), kModeClean) << op;
     EXPECT_EQ(Undo_GetOp(file_), 0);
     EXPECT_EQ(ReadPage(file_, kPageAux, 3), 1);
-    Undo_UpdateMenu(file_, nullptr, 7);
-    EXPECT_FALSE(g_menu[7].enabled);
+    Undo_UpdateMenu(file_, menu_, 7);
+    EXPECT_FALSE(Item(7).enabled);
   }
 }
 
@@ -122,19 +129,20 @@ TEST_F(UndoStepsTest, TheMenuItemNamesTheWordAndEnablesOnlyWithAStep) {
   const std::string undo = String_Load(kStringUndo);
   const std::string redo = String_Load(kStringRedo);
   ASSERT_FALSE(undo.empty());
-  Undo_UpdateMenu(file_, nullptr, 7);  // clean: nothing to undo
-  EXPECT_EQ(g_menu[7].text, undo);
-  EXPECT_FALSE(g_menu[7].enabled);
+  Undo_UpdateMenu(file_, menu_, 7);  // clean: nothing to undo
+  EXPECT_EQ(Item(7).text, undo);
+  EXPECT_FALSE(Item(7).enabled);
   Undo_Begin(file_, 12);
   WritePage(file_, kPageAux, 0, 2);
-  Undo_UpdateMenu(file_, nullptr, 7);
-  EXPECT_EQ(g_menu[7].text, undo + String_Load(kStringUndo + 12));
-  EXPECT_TRUE(g_menu[7].enabled);
+  Undo_UpdateMenu(file_, menu_, 7);
+  EXPECT_EQ(Item(7).text, undo + String_Load(kStringUndo + 12));
+  EXPECT_TRUE(Item(7).enabled);
   Undo_Toggle(file_);
-  Undo_UpdateMenuShort(file_, nullptr, 8);
-  EXPECT_EQ(g_menu[8].text.rfind(redo, 0), 0u) << g_menu[8].text;
-  EXPECT_EQ(g_menu[8].text.find('\t'), std::string::npos);
-  EXPECT_TRUE(g_menu[8].enabled);
+  Undo_UpdateMenuShort(file_, menu_, 8);
+  EXPECT_EQ(Item(8).text.rfind(redo, 0), 0u) << Item(8).text;
+  EXPECT_EQ(Item(8).text.find('\t'), std::string::npos);
+  EXPECT_TRUE(Item(8).enabled);
+  EXPECT_EQ(Item(7).text, undo + String_Load(kStringUndo + 12)) << "only the item asked for";
 }
 
 TEST_F(UndoStepsTest, EachFileShowsItsOwnStep) {

@@ -261,6 +261,9 @@ void AncTree_Build(HWND window, AncTreeState* record) {
   AncTree_RestoreStoredPositions(record);
   keep_positions_reference(record);
   record->first_build = 0;
+  // Moves reset by the user or dropped for another root or tree type leave nothing to keep.
+  if (!BoxPos_Exists(v, v->styleSet, kAncPositionsKind)) record->boxes_moved = 0;
+  if (!BoxPos_Exists(v, v->styleSet, kBoxPosPlacedKind)) record->objects_moved = 0;
 }
 
 const AncLayoutRow* chart_row(const AncTreeState* record, std::uint16_t chart) {
@@ -786,6 +789,31 @@ void AncTree_Unregister() {
   View_UnregisterKind(kViewKindStandardPedigree);
 }
 
+AncTreeState* AncTree_Record(ViewState* view) {
+  if (!View_IsState(view) || (view->kind != kViewKindAncestorTree &&
+                              view->kind != kViewKindStandardPedigree)) {
+    return nullptr;
+  }
+  AncTreeState* record = record_of(view);
+  return record->tag[0] == 'A' && record->tag[1] == 'T' ? record : nullptr;
+}
+
+bool AncTree_HasMovedBoxes(const AncTreeState* record, int kind) {
+  if (record == nullptr) return false;
+  if (kind == kViewKindAncestorTree) return record->boxes_moved != 0;
+  if (kind == kViewKindStandardPedigree) {
+    return record->boxes_moved != 0 || record->objects_moved != 0;
+  }
+  return false;
+}
+
+void AncTree_ClearChanges(AncTreeState* record, bool current_box) {
+  if (record == nullptr) return;
+  record->boxes_moved = 0;
+  record->objects_moved = 0;
+  if (current_box) View_ClearCurrentBox(&record->head);
+}
+
 AncTreeState* AncTree_State(HWND window) {
   ViewState* view = View_GetState(window);
   if (view == nullptr ||
@@ -1106,6 +1134,7 @@ bool AncTree_DropBox(AncTreeState* record, std::int32_t dx, std::int32_t dy) {
       BoxPos_Add(v, set, ind, occurrence, boxes_showing(row, ind), mode, dx, dy, kAncPositionsKind);
     }
     BoxPos_LoadForView(v, set, kAncPositionsKind);
+    record->boxes_moved = 1;
   }
   return AncTree_MoveBox(record, n, dx, dy, subtree);
 }
@@ -1193,6 +1222,7 @@ bool AncTree_MoveObject(AncTreeState* record, std::uint32_t object, std::int32_t
     return false;
   }
   BoxPos_LoadForView(v, set, kBoxPosPlacedKind);
+  record->objects_moved = 1;
   if (v->currentItem == kAncOwnObjectItem && record->selected_object == object) {
     v->currentItemRect = AncTree_ObjectRect(record, object);
   }

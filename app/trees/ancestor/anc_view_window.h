@@ -43,6 +43,11 @@ struct AncTreeState {
   // The next build is the first of this window: a tree that changed much since boxes were
   // moved is told once, then.
   std::uint32_t first_build;
+  // The layout changed since it was last kept as a saved view or dropped: boxes dragged, and the
+  // chart's own objects (title, captions) dragged. The record outlives the window, so the frame
+  // can ask before the tree or the file is left (AncTree_HasMovedBoxes).
+  std::uint32_t boxes_moved;
+  std::uint32_t objects_moved;
 };
 
 // ---- The title and the column captions as objects ----
@@ -96,6 +101,18 @@ void AncTree_SetBookHooks(const AncBookHooks& hooks);
 // boxes (each once; not link boxes, not a continuation chart's root, which its parent chart
 // lists) together, then each brother or sister shown in a family box on its own.
 void AncTree_CollectBookRefs(AncTreeState* record);
+
+// ---- Unsaved layout changes ----
+//
+// The ancestor tree's record of the frame's view blocks (kinds 3 and 61 share it); null for any
+// other record.
+AncTreeState* AncTree_Record(ViewState* view);
+// Whether the tree shown as kind has a layout change not yet kept or dropped: the Custom tree
+// (3) counts its moved boxes, the standard pedigree (61) its moved boxes or moved objects.
+bool AncTree_HasMovedBoxes(const AncTreeState* record, int kind);
+// The layout was kept (or given up) by the user: the change flags are cleared and, with
+// current_box, the tree's current box as well.
+void AncTree_ClearChanges(AncTreeState* record, bool current_box);
 
 // Registers the kind's routines with the view framework; the program calls it once at start-up.
 bool AncTree_Register();

@@ -346,6 +346,11 @@ void build(HWND window, DescTreeRecord* record) {
     v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, boxes));
   }
   if (state->built) stored_positions(record, state);
+  // Moves reset by the user or dropped for another root or a book leave nothing to keep.
+  if (file != nullptr && v->styleSet != 0 && !BoxPos_Exists(v, v->styleSet, 0) &&
+      !BoxPos_Exists(v, v->styleSet, 1) && !BoxPos_Exists(v, v->styleSet, kBoxPosPlacedKind)) {
+    record->boxes_moved = 0;
+  }
   // Moved boxes, and bands moved down off page breaks, may reach past the laid-out size.
   if (state->built && !state->book) fit_document(window, state->layout.rows[1]);
   if (state->built && state->book) {
@@ -489,6 +494,7 @@ void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
     // The current picture box, stored by the framework.
     if ((offset->left == 0 && offset->top == 0) || !View_HasCurrentBox(v)) return;
     if (!ChartBox_MoveCurrent(v, POINT{offset->left, offset->top})) return;
+    record->boxes_moved = 1;
     fit_document(window, row);
     InvalidateRect(window, nullptr, TRUE);
     return;
@@ -497,6 +503,7 @@ void dropped(HWND window, DescTreeRecord* record, const RECT* offset) {
     return;
   }
   v->hasStoredPositions = 1;
+  record->boxes_moved = 1;
   fit_document(window, row);
   InvalidateRect(window, nullptr, TRUE);
 }
@@ -584,6 +591,20 @@ bool DescTreeView_Register() {
   routines.fill = fill;
   routines.create = create;
   return View_RegisterKind(kViewKindDescendantTree, routines);
+}
+
+DescTreeRecord* DescTreeView_RecordOf(ViewState* view) {
+  if (!View_IsState(view) || view->kind != kViewKindDescendantTree) return nullptr;
+  DescTreeRecord* record = record_of(view);
+  return record->tag[0] == 'D' && record->tag[1] == 'T' ? record : nullptr;
+}
+
+bool DescTreeView_HasMovedBoxes(const DescTreeRecord* record) {
+  return record != nullptr && record->boxes_moved != 0;
+}
+
+void DescTreeView_ClearChanges(DescTreeRecord* record) {
+  if (record != nullptr) record->boxes_moved = 0;
 }
 
 void DescTreeView_Unregister() { View_UnregisterKind(kViewKindDescendantTree); }

@@ -29,6 +29,9 @@ struct DescTreeRecord {
   // one: while that is still the current individual the tree keeps its root.
   std::uint32_t root;
   std::uint32_t clicked;
+  // Boxes or pictures were dragged since the layout was last kept as a saved view or dropped.
+  // The record outlives the window, so the frame can ask before the tree or the file is left.
+  std::uint32_t boxes_moved;
 };
 
 // The root individual the stored box positions were made for.
@@ -43,6 +46,13 @@ inline constexpr std::uint32_t kDescKeyBookLayout = 0x1E000;
 using DescBookBuildFn = std::uint16_t (*)(DescView* view, std::uint32_t root,
                                           const DescBuildOptions& options);
 void DescTreeView_SetBookBuilder(DescBookBuildFn build);
+
+// The descendant tree's record of the frame's view blocks; null for any other record.
+DescTreeRecord* DescTreeView_RecordOf(ViewState* view);
+// Whether the tree has a layout change not yet kept or dropped, and its clearing once the user
+// kept (or gave up) the layout.
+bool DescTreeView_HasMovedBoxes(const DescTreeRecord* record);
+void DescTreeView_ClearChanges(DescTreeRecord* record);
 
 // Registers the kind's routines with the view switch; called once at start-up.
 bool DescTreeView_Register();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/familypage/ind_ndx.h"
 #include "app/names/prefs.h"
 #include "app/names/style_defaults.h"
 #include "app/records/fact_display.h"
@@ -75,14 +76,17 @@ bool usable(FamilyFile* f, std::uint32_t id) {
   return id != 0 && id < Ind_Limit(f) && Ind_GetFlag(f, id, IND_DELETED) == 0;
 }
 
-ViewSettingsPicker picker = nullptr;
-
-int pick(HWND owner, std::uint32_t current, std::uint32_t* picked) {
-  if (picker == nullptr || file() == nullptr) return 0;
+// The Index of Individuals over the individuals the view shows (marked with IND_TEMP_1), the
+// current one preselected.
+int pick(HWND, std::uint32_t current, std::uint32_t* picked) {
+  if (file() == nullptr) return 0;
   mark_shown();
-  std::uint32_t chosen = 0;
-  if (picker(owner, session.holder, current, &chosen) == 0 || chosen == 0) return 0;
-  *picked = chosen;
+  IndNdxRequest request;
+  IndNdx_InitRequest(&request, session.holder);
+  request.listView = 1;
+  request.individual = current;
+  if (IndNdx_Box(&request) != kIndNdxChosen || request.individual == 0) return 0;
+  *picked = request.individual;
   return 1;
 }
 
@@ -253,7 +257,6 @@ void store(const ViewDlgRec* r, const TreeStyleRec& rec) {
 
 }  // namespace
 
-void ViewSettings_SetPicker(ViewSettingsPicker p) { picker = p; }
 
 int TreeStyles_Run(HWND parent, ViewDlgRec* r, int tree_type, int kind) {
   const Session saved = session;

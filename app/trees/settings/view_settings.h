@@ -124,12 +124,3 @@ void ViewSettings_UnregisterAll();
 const char* ViewSettings_Route(ViewSettingsCommand command, int style_set);
 const char* ViewSettings_StylesRoute(int style_set);
 
-// ---- Services from above ----
-//
-// Picking an individual for the highlighted relationship needs the Index of Individuals of the
-// Family Page, which lives beside this subsystem: the program installs the picker. It opens the
-// index on the individuals marked with IND_TEMP_1, the current one preselected, and answers 1
-// with the choice, else 0. Without one no individual can be picked.
-using ViewSettingsPicker = int (*)(HWND owner, FrameDoc* doc, std::uint32_t current,
-                                   std::uint32_t* picked);
-void ViewSettings_SetPicker(ViewSettingsPicker picker);

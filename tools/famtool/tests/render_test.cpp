@@ -267,8 +267,9 @@ TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
       {"unknown format", with({"render", file_, Path("out.doc")}, tree), Path("out.doc"),
        "no format for its extension"},
       {"books", with({"render", file_, out, "--book", "Mine"}, tree), out, "renders no books"},
+      // Refused by Export View's file dialog, as the user would be.
       {"output in no folder", with({"render", file_, blocker + "/out.pdf"}, tree),
-       blocker + "/out.pdf", "(error "},
+       blocker + "/out.pdf", "Path does not exist"},
       {"full disk", with({"--fsize-limit", "1500", "render", file_, out}, tree), out, "(error "},
       {"output exists", with({"render", file_, existing}, tree), existing, "already exists"},
       {"damaged file", with({"render", damaged, out}, tree), out, "(error "},

@@ -13,7 +13,10 @@
 #include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
+#include "app/familypage/ind_ndx.h"
+#include "app/names/stored_name.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/gvx_window.h"
@@ -110,6 +113,8 @@ void StartProgramForTests() {
   Locale_Initialize();
   Program_Start();
   App_StartWindowClasses();
+  // The Index of Individuals' list, which gvx registers once the data layer has started.
+  IndNdx_Register();
   Help_Initialize();
 }
 
@@ -233,6 +238,26 @@ void FrameFixture::MakeFile(const std::string& path, int people, int couples) {
     Fam_AttachSpouse(file, static_cast<std::uint32_t>(2 * k + 2), mrg, 0, 0);
   }
   DB_Close(file);
+}
+
+void FrameFixture::AddThreeGenerations(const char* const (&names)[7]) {
+  FamilyFile* file = State().current.file;
+  ASSERT_NE(file, nullptr);
+  for (int i = 0; i < 7; ++i) {
+    const std::uint32_t id = Fam_NewIndividual(file, i == 0 || i % 2 == 1 ? 1 : 2);
+    StoredName name;
+    Name_Parse(&name, names[i]);
+    Ind_SetName(file, id, IND_NAME, name.bytes);
+  }
+  const auto couple = [&](std::uint32_t husband, std::uint32_t wife, std::uint32_t child) {
+    const std::uint32_t family = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, husband, family, 1, 1);
+    Fam_AttachSpouse(file, wife, family, 0, 1);
+    Ind_AddToParents(file, child, family, kParentLinkNatural, 0, 0);
+  };
+  couple(2, 3, 1);
+  couple(4, 5, 2);
+  couple(6, 7, 3);
 }
 
 void FrameFixture::OpenFile(const std::string& path, bool read_only) {

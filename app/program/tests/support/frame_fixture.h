@@ -62,6 +62,9 @@ class FrameFixture : public ::testing::Test {
   // A closed family file with `people` individuals and, when couples, that many marriages of
   // two of them each (husband 2k + 1, wife 2k + 2).
   void MakeFile(const std::string& path, int people, int couples = 0);
+  // Seven people of three generations named in the open file's current undo step: 1 the child,
+  // 2 and 3 its parents, 4 to 7 the grandparents (the fathers 2, 4 and 6 and the child men).
+  void AddThreeGenerations(const char* const (&names)[7]);
   // Opens it in the frame as the Open dialog's OK does; read_only opens it from a medium that
   // refuses writes. The Family Page is shown afterwards.
   void OpenFile(const std::string& path, bool read_only = false);

@@ -58,22 +58,7 @@ class AncViewWindowTest : public ViewFrameFixture {
     ViewFrameFixture::SetUp();
     MakeFile(Path("Tree.gvx"), 0);
     OpenFile(Path("Tree.gvx"));
-    FamilyFile* file = State().current.file;
-    for (int i = 0; i < 7; ++i) {
-      const std::uint32_t id = Fam_NewIndividual(file, i == 0 || i % 2 == 1 ? 1 : 2);
-      StoredName name;
-      Name_Parse(&name, kNames[i]);
-      Ind_SetName(file, id, IND_NAME, name.bytes);
-    }
-    const auto couple = [&](std::uint32_t husband, std::uint32_t wife, std::uint32_t child) {
-      const std::uint32_t family = Fam_NewMarriage(file);
-      Fam_AttachSpouse(file, husband, family, 1, 1);
-      Fam_AttachSpouse(file, wife, family, 0, 1);
-      Ind_AddToParents(file, child, family, kParentLinkNatural, 0, 0);
-    };
-    couple(2, 3, 1);
-    couple(4, 5, 2);
-    couple(6, 7, 3);
+    AddThreeGenerations(kNames);
   }
 
   void TearDown() override {

@@ -50,6 +50,7 @@ class DialogScript {
     input_key(VK_RETURN, false);
   }
   static void PressOk() { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }
+  static void PressCancel() { PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); }
   // The last step when the command ends by itself.
   static void Nothing() {}
 
