@@ -27,23 +27,6 @@ std::string Folder() {
   return dir;
 }
 
-// The family file of n individuals with sources and notes, made once and kept between runs.
-std::string SourceFile(std::uint32_t n) {
-  FamilyGen_Init();
-  const std::string path = Folder() + "/people" + std::to_string(n) + ".gvx";
-  if (std::filesystem::exists(path)) return path;
-  FamilyGenOptions options;
-  options.individuals = n;
-  options.families = [](FamilyGenContext& context) {
-    FamilyGen_LinkFamilies(context);
-    FamilyGen_AddSourcesAndNotes(context);
-  };
-  const std::string part = path + ".part";
-  MakeFamilyFile(part, options);
-  std::filesystem::rename(part, path);
-  return path;
-}
-
 long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -52,7 +35,7 @@ long PeakKilobytes() {
 
 void BM_ExportWholeFile(benchmark::State& state) {
   const std::uint32_t n = std::uint32_t(state.range(0));
-  const std::string source = SourceFile(n);
+  const std::string source = FamilyGen_SourcesAndNotesFile(n);
   const std::string out = Folder() + "/people" + std::to_string(n) + ".ged";
   FamilyFile* file = nullptr;
   ErrorFrame frame;

@@ -322,6 +322,26 @@ std::string FamilyGen_SharedFile(std::uint32_t n) {
   return path;
 }
 
+std::string FamilyGen_SourcesAndNotesFile(std::uint32_t n) {
+  FamilyGen_Init();
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_export";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/people" + std::to_string(n) + ".gvx";
+  if (std::filesystem::exists(path)) return path;
+  FamilyGenOptions options;
+  options.individuals = n;
+  options.families = [](FamilyGenContext& context) {
+    FamilyGen_LinkFamilies(context);
+    FamilyGen_AddSourcesAndNotes(context);
+  };
+  // Made under another name first, so that an interrupted run leaves no half-made file.
+  const std::string part = path + ".part";
+  MakeFamilyFile(part, options);
+  std::filesystem::rename(part, path);
+  return path;
+}
+
 // Marriages and children.
 
 namespace {

@@ -112,6 +112,11 @@ std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32
 // $TMPDIR/gvx_bench_names between runs.
 std::string FamilyGen_SharedFile(std::uint32_t n);
 
+// The file of n individuals (seed 1) with their families, master sources, citations and notes
+// (FamilyGen_AddSourcesAndNotes) that benchmarks share: made on first use and kept in
+// $TMPDIR/gvx_bench_export between runs.
+std::string FamilyGen_SourcesAndNotesFile(std::uint32_t n);
+
 // A generated file of n individuals (seed 36) for a benchmark that runs the program itself, made
 // once and kept in $TMPDIR/<folder> between runs. The program's settings and running-copy slots
 // go to that folder too, never the user's, and the display is the headless one.

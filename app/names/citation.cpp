@@ -128,6 +128,28 @@ void SrcImages_Copy(FamilyFile* file, FamilyFile* target, std::uint32_t* chain,
   }
 }
 
+void Citation_ComposeText(FamilyFile* file, std::uint32_t record, int marriage, FIELDCODE code,
+                          std::uint32_t n, std::uint32_t value_index, unsigned format,
+                          char16_t* out, std::size_t capacity) {
+  if (capacity == 0) return;
+  out[0] = 0;
+  static CitationScratch scratch;
+  CitationScratch_Clear(&scratch);
+  std::uint32_t source = 0;
+  std::uint32_t images = 0;
+  if (marriage) {
+    Citation_GetNthMrg(file, record, code, n, &source, scratch.text, scratch.page, scratch.footnote,
+                       scratch.flag, value_index, &images, kCitationListGeneral);
+  } else {
+    Citation_GetNthInd(file, record, code, n, &source, scratch.text, scratch.page, scratch.footnote,
+                       scratch.flag, value_index, &images, kCitationListGeneral);
+  }
+  if (source == 0 && scratch.text[0] == 0 && scratch.page[0] == 0) return;
+  if (source != 0) MasterSource_GetFieldsInto(file, source, &scratch);
+  const unsigned flags = format | (scratch.text[0] != 0 ? kFootnoteWithText : 0u);
+  Citation_FormatFootnote(scratch, flags, out, capacity);
+}
+
 void Citation_FormatFootnote(const CitationScratch& fields, unsigned flags, char16_t* out,
                              std::size_t capacity) {
   if (capacity == 0) return;

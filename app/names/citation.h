@@ -136,6 +136,14 @@ void SrcImages_Copy(FamilyFile* file, FamilyFile* target, std::uint32_t* chain,
                     std::uint32_t* new_chain, std::uint32_t* new_owner);
 void Citation_FormatFootnote(const CitationScratch& fields, unsigned flags, char16_t* out,
                              std::size_t capacity);
+// Citation n (from 1) of value value_index of the field of an individual (marriage 0) or a
+// marriage (marriage 1) as its footnote: the citation and its master source through the
+// footnote builder, with the citation text whenever the citation has one; format passes its
+// footnote mode and options on. out holds capacity units with the terminator; empty when there
+// is no such citation. Composed in one scratch set of its own (the user-interface thread's).
+void Citation_ComposeText(FamilyFile* file, std::uint32_t record, int marriage, FIELDCODE code,
+                          std::uint32_t n, std::uint32_t value_index, unsigned format,
+                          char16_t* out, std::size_t capacity);
 
 // Reference form. EncodeRef writes four units (none for 0 when empty_for_zero) and answers how
 // many; DecodeRef reads at most four units of a field of length units.

@@ -87,6 +87,11 @@ struct DataHooks {
   // True when the pedigree walk from a reaches b. Empty: a walk over ancestors and descendants.
   bool (*PedWalk_Reaches)(FamilyFile* file, SearchContext* context, std::uint32_t a,
                           std::uint32_t b) = nullptr;
+  // Whether the name (IND_NAME) or alias (IND_AKA) of an individual is what the file's current
+  // name search found: 1 it is, 0 it is not, -1 no name search runs on the file. The indexes'
+  // marked lists leave out the entry of a found individual whose other name was the match.
+  // Empty: -1.
+  int (*Search_MatchRecord)(FamilyFile* file, std::uint32_t id, unsigned name_field) = nullptr;
 
   // ---- Copying whole files (books, Kithseek, preferences' label flags).
   // Resets the target's fact-label flags before a copy. Empty: nothing.

@@ -99,6 +99,7 @@ int Data_ReportSeams() {
       GVX_SEAM(FindDlg_SetCurrent, kFind),
       GVX_SEAM(FindDlg_OnRecordDeleted, kFind),
       GVX_SEAM(PedWalk_Reaches, kFind),
+      GVX_SEAM(Search_MatchRecord, kSources),
       GVX_SEAM(Prefs_ResetFieldFlags, kFileCopy),
       GVX_SEAM(CopyFileData, kFileCopy),
       GVX_SEAM(Fact_MovedFact, kOlderFormats),

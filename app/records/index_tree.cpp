@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/records/data_hooks.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
@@ -991,6 +992,21 @@ void IndexTree_FreeLists(FamilyFile* file, const IndexTree& spec) {
   StoreCursor(file, spec, cursor);
 }
 
+namespace {
+
+// A name search found the individual under one of its names: its entry under the other name
+// stays out of the marked lists, so that stepping through them shows the name that matched.
+// Marks a name search did not make keep every entry.
+bool FoundUnderThisName(FamilyFile* file, std::uint32_t id, int kind) {
+  const auto match = Data_Hooks().Search_MatchRecord;
+  if (match == nullptr) return true;
+  const bool primary = kind == kEntryPrimary;
+  return match(file, id, primary ? IND_NAME : IND_AKA) != 0 ||
+         match(file, id, primary ? IND_AKA : IND_NAME) != 1;
+}
+
+}  // namespace
+
 std::uint32_t IndexTree_BuildMarkedList(FamilyFile* file, const IndexTree& spec) {
   IndexTree_FreeLists(file, spec);
   std::uint32_t* ids = nullptr;
@@ -1049,6 +1065,7 @@ std::uint32_t IndexTree_CollectFlagged(FamilyFile* file, const IndexTree& spec, 
       const std::uint32_t id = LeafId(node.data(), i);
       const int kind = LeafKind(node.data(), i);
       if ((kind != kEntryPrimary && !with_aliases) || !Ind_GetFlag(file, id, field)) continue;
+      if (with_aliases && field == IND_TEMP_1 && !FoundUnderThisName(file, id, kind)) continue;
       if (out >= *capacity) GrowLists(ids, bits, capacity, with_aliases);
       (*ids)[out] = id;
       if (with_aliases) PutBit(*bits, out, kind != kEntryPrimary);

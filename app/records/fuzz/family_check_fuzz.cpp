@@ -33,6 +33,7 @@
 #include "app/store/module_hooks.h"
 #include "app/store/object_store.h"
 #include "app/store/paged_table.h"
+#include "app/store/tests/support/stream_patches.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/storage.h"
 #include "platform/win/message_box.h"
@@ -45,7 +46,6 @@ using namespace gvx::storage;
 
 constexpr const char* kPath = "/fuzz/family.gvx";
 constexpr const char16_t* kStreams[] = {u"IND.DB", u"AUX.DB", u"NAME.NDX", u"BIRTH.NDX"};
-constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 const std::string& Seed() {
   static const std::string seed = [] {
@@ -69,44 +69,13 @@ void StartOnce() {
   Data_Start();
 }
 
-// The seed with the patches in its data streams, on a new in-memory file system.
-bool Damage(FileSystem* fs, const std::uint8_t* data, std::size_t size) {
-  std::unique_ptr<File> f;
-  if (fs->Open(kPath, OpenAccess::kReadWrite, OpenDisposition::kCreateNew, &f) != FsStatus::kOk)
-    return false;
-  f->WriteAt(0, Seed().data(), Seed().size());
-  f.reset();
-  IStorage* root = nullptr;
-  if (FAILED(StgOpenStorageOn(fs, kPath, kRW, &root))) return false;
-  for (std::size_t at = 0; at + 4 <= size;) {
-    const char16_t* name = kStreams[data[at] % 4];
-    const std::uint32_t offset = data[at + 1] | (data[at + 2] << 8);
-    const std::size_t n = std::min<std::size_t>(data[at + 3], size - at - 4);
-    IStream* stream = nullptr;
-    if (SUCCEEDED(root->OpenStream(name, nullptr, kRW, 0, &stream))) {
-      STATSTG stat;
-      stream->Stat(&stat, STATFLAG_NONAME);
-      if (stat.cbSize > 0) {
-        ULONG written = 0;
-        stream->Seek(offset % stat.cbSize, STREAM_SEEK_SET, nullptr);
-        stream->Write(data + at + 4, static_cast<ULONG>(n), &written);
-      }
-      stream->Release();
-    }
-    at += 4 + n;
-  }
-  const bool committed = SUCCEEDED(root->Commit(STGC_OVERWRITE));
-  root->Release();
-  return committed;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   StartOnce();
   if (Seed().empty()) __builtin_trap();  // the seed family file is missing
   auto fs = NewMemoryFileSystem();
-  if (!Damage(fs.get(), data, size)) return 0;
+  if (!Fuzz_PatchStreams(fs.get(), kPath, Seed(), kStreams, 4, data, size)) return 0;
   DB_SetFileSystem(fs.get());
   FamilyFile* file = nullptr;
   ErrorFrame frame;
