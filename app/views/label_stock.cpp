@@ -8,6 +8,9 @@ namespace {
 // forms (the 4000 numbers and R-4013: 12-inch pages, save three card forms), US letter sheets
 // (the 5000 numbers and the cards known by their description) and A4 sheets (the L numbers).
 // Sheet rows follow the makers' published layouts; most texts sit 0.08 inch inside the label.
+// One row a line: name, description, page width and height, label height and width, across,
+// down, top, left, pitches, insets (left, top, right, bottom), corners, stock number.
+// clang-format off
 constexpr LabelStock kLabelStockTable[] = {
     {"4010", 2517, 3500, 12000, 938, 3500, 1, 12, 31, 0, 3500, 1000, 80, 80, 80, 80, 250, 250, 100},
     {"4011", 2518, 7100, 12000, 938, 3500, 2, 12, 31, 0, 3600, 1000, 80, 80, 80, 80, 250, 250, 105},
@@ -148,6 +151,7 @@ constexpr LabelStock kLabelStockTable[] = {
     {"", 2582, 8500, 11000, 2000, 4000, 2, 5, 500, 166, 4166, 2000, 80, 80, 80, 80, 250, 250, 795},
     {"", 2583, 8500, 11000, 3000, 3000, 2, 3, 1000, 833, 3833, 3000, 80, 80, 80, 80, 250, 250, 800},
 };
+// clang-format on
 constexpr std::uint16_t kRows = sizeof kLabelStockTable / sizeof kLabelStockTable[0];
 static_assert(kRows == 138);
 
@@ -159,9 +163,7 @@ constexpr int kPaperA4 = 9;
 
 std::uint16_t LabelStock_Count() { return kRows; }
 
-const LabelStock& LabelStock_Entry(std::uint16_t n) {
-  return kLabelStockTable[n < kRows ? n : 0];
-}
+const LabelStock& LabelStock_Entry(std::uint16_t n) { return kLabelStockTable[n < kRows ? n : 0]; }
 
 std::uint16_t LabelStock_Find(std::uint32_t stock) {
   const auto wanted = static_cast<std::uint16_t>(stock & 0xFFFF);
@@ -176,10 +178,10 @@ void LabelStock_Get(std::uint16_t n, LabelStock* record) {
 }
 
 void LabelStock_ToUnits(LabelStock* record) {
-  std::int32_t* lengths[] = {&record->pageWidth,  &record->pageHeight,  &record->labelHeight,
-                             &record->labelWidth, &record->top,         &record->left,
-                             &record->pitchX,     &record->pitchY,      &record->insetLeft,
-                             &record->insetTop,   &record->insetRight,  &record->insetBottom,
+  std::int32_t* lengths[] = {&record->pageWidth,   &record->pageHeight,  &record->labelHeight,
+                             &record->labelWidth,  &record->top,         &record->left,
+                             &record->pitchX,      &record->pitchY,      &record->insetLeft,
+                             &record->insetTop,    &record->insetRight,  &record->insetBottom,
                              &record->cornerWidth, &record->cornerHeight};
   for (std::int32_t* length : lengths) *length = *length * 2400 / 1000;
 }
