@@ -61,6 +61,7 @@ class TableDrawTest : public ViewsTest {
     BoxText_LineExtent(ctx(), &run, &h, &w);
     return h;
   }
+  std::int32_t TextWidthOf(const char* text) { return TextWidth(ctx(), font_, text); }
   ReportTable* Make(TableOwnerOptions o) {
     source_.options = o;
     table_ = ReportTable_New(&view_, o.mode, o.columns, 100);
@@ -201,6 +202,63 @@ TEST_F(TableDrawTest, LabelOutlinesAreDrawnOnTheScreenOnly) {
     EXPECT_EQ(Ink(10, 30, 13, 50) > 0, screen != 0);
     EXPECT_EQ(Ink(130, 0, 400, 300), 0);
   }
+}
+
+std::int32_t indent(ReportTable*, ReportRow* row, std::uint16_t) {
+  return 20 * static_cast<std::int32_t>(row->value[0]);
+}
+
+int no_text(ReportTable*, ReportRow*, std::uint16_t, int, char* out) {
+  out[0] = 0;
+  return 1;
+}
+
+// An outline's owner keeps every row's measured size, as the archive-CD list does.
+ReportSize g_sizes[8];
+void keep_size(ReportTable*, ReportRow* row, ReportSize* size) { g_sizes[row->value[0]] = *size; }
+void kept_size(ReportTable*, ReportRow* row, ReportSize* size) {
+  *size = row->value[0] < 8 ? g_sizes[row->value[0]] : ReportSize{};
+}
+
+TEST_F(TableDrawTest, AnOutlineRowIndentsItsJoinedTextByItsLeadingColumn) {
+  TableOwnerOptions o;
+  o.mode = kReportOutline;
+  o.rows = 3;
+  o.columns = 3;
+  o.heads = false;
+  o.columnWidth = 0;
+  Make(o);
+  // Column 0 is an indent of 20 units a level; columns 1 and 2 are joined beside it.
+  table_->columns[0].outlineFlags = kOutlineLeading;
+  table_->columns[0].CellWidth = indent;
+  table_->columns[0].CellText = no_text;
+  table_->maximumLines = 2;
+  table_->cb.AfterMeasureRow = keep_size;
+  table_->cb.RowSize = kept_size;
+  table_->cb.BuildPages(table_);
+  ASSERT_EQ(table_->pageCount, 1);
+  const std::int32_t height = g_sizes[1].height;
+  ASSERT_GT(height, 10);
+  // Row 3 is the widest: its indent and its joined text "R0003C1  R0003C2".
+  EXPECT_EQ(table_->widestOutlineLine, g_sizes[3].width);
+  EXPECT_GT(table_->widestLineExtent, 60);
+  table_->cb.Paint(table_);
+  const std::int32_t top = table_->pages[1].top;
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    ReportRow row{};
+    row.value[0] = n;
+    const std::int32_t y = top + static_cast<std::int32_t>(n - 1) * height;
+    const std::int32_t x = indent(table_, &row, 0);
+    EXPECT_EQ(Ink(0, y, x, y + height), 0) << "the indent stays empty";
+    EXPECT_GT(Ink(x, y, x + 40, y + height), 0) << "the text starts after it";
+  }
+  // How many times a character fits a width, less one.
+  TextRun run{};
+  run.font = static_cast<std::uint16_t>(font_);
+  const std::int32_t dot = TextWidthOf(".");
+  EXPECT_EQ(Outline_FitCount(&view_, &run, ".", dot * 10), 9);
+  EXPECT_EQ(Outline_FitCount(&view_, &run, ".", dot / 2), 0);
 }
 
 TEST_F(TableDrawTest, AnErrorInACellGroupLeavesTheHeightsAsTheyWere) {
