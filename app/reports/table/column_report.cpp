@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/reports/table/report_table.h"
+#include "app/reports/table/report_table_internal.h"
 #include "app/views/placed_rect.h"
 #include "app/views/view_state.h"
 
@@ -13,10 +14,6 @@ namespace {
 std::int32_t page_bound(const ReportTable* t, std::int32_t length) {
   const std::int32_t page = std::max(t->pageWidth, 1);
   return std::clamp(length, 0, page);
-}
-
-BreakSet breaks_of(const ReportTable* t) {
-  return BreakSet{t->breakCharacters[0], t->breakCharacters[1], 0};
 }
 
 }  // namespace
@@ -45,7 +42,7 @@ std::uint16_t ColumnReport_MeasureRow(ReportTable* table, ReportRow* row, Report
   run.color = static_cast<COLORREF>(table->columns[0].defaultStyleA);
   run.align = static_cast<std::uint32_t>(table->columns[0].defaultStyleB);
   run.font = table->columns[0].defaultFont;
-  const BreakSet breaks = breaks_of(table);
+  const BreakSet breaks = ReportTable_Breaks(table);
   const bool wrapped = table->fixedWidths != 0 && table->wrapCells != 0;
   std::int64_t width = 0;
   for (std::uint16_t c = 0; c < table->columnCount; ++c) {
@@ -117,7 +114,7 @@ int ColumnReport_PlaceRow(ReportTable* table, std::uint16_t page, ReportRow* pre
 
 void ColumnReport_DrawRow(ReportTable* table, ReportRow* row, ReportPos* position, DrawCtx* dc) {
   const std::int32_t height = ReportTable_HeightOf(table, row);
-  const BreakSet breaks = breaks_of(table);
+  const BreakSet breaks = ReportTable_Breaks(table);
   const bool wrapped = table->fixedWidths != 0 && table->wrapCells != 0;
   const RECT paint = table->view != nullptr ? table->view->pageRect : RECT{};
   for (std::uint16_t c = 0; c < table->columnCount; ++c) {

@@ -6,6 +6,7 @@
 
 #include "app/reports/table/report_device.h"
 #include "app/reports/table/report_table.h"
+#include "app/reports/table/report_table_internal.h"
 #include "app/views/draw_text.h"
 #include "app/views/placed_rect.h"
 #include "app/views/view_state.h"
@@ -19,10 +20,6 @@ std::uint16_t leading_count(const ReportTable* t) {
   std::uint16_t n = 0;
   while (n < t->columnCount && leading(t->columns[n])) ++n;
   return n;
-}
-
-BreakSet breaks_of(const ReportTable* t) {
-  return BreakSet{t->breakCharacters[0], t->breakCharacters[1], 0};
 }
 
 TextRun first_column_run(const ReportTable* t) {
@@ -128,7 +125,7 @@ std::uint16_t Outline_MeasureRow(ReportTable* table, ReportRow* row, ReportSize*
   Outline_JoinText(table, row, table->rowText);
   BoxFormat box = table->columns[0].cellBox;
   TextRun run = first_column_run(table);
-  const BreakSet breaks = breaks_of(table);
+  const BreakSet breaks = ReportTable_Breaks(table);
   const auto room = static_cast<std::int32_t>(std::max<std::int64_t>(1, table->pageWidthLimit - x));
   const int cut = ReportTable_LayoutFitted(dc, &box, &table->textLines, &breaks, &run,
                                            table->rowText, room, table->maximumLines);
@@ -187,7 +184,7 @@ void Outline_DrawRow(ReportTable* table, ReportRow* row, ReportPos* position, Dr
   if (clip && !Rect_BoxIntersects(paint, box, at)) return;
   Outline_JoinText(table, row, table->rowText);
   ReportColumn_ApplyStyle(&first_text, row, &first_text.cellRun);
-  const BreakSet breaks = breaks_of(table);
+  const BreakSet breaks = ReportTable_Breaks(table);
   ReportPos cell{x, position->y, 0};
   ReportTable_DrawWrappedCell(dc, &cell, &box, &table->textLines, &breaks, &first_text.cellRun,
                               table->rowText, 0, table->maximumLines);

@@ -9,6 +9,11 @@
 // Laying out without break characters: one line, or lines ended only by CR LF.
 inline const BreakSet kReportNoBreaks{"", "", 0};
 
+// The table's break characters for wrapped cells.
+inline BreakSet ReportTable_Breaks(const ReportTable* table) {
+  return BreakSet{table->breakCharacters[0], table->breakCharacters[1], 0};
+}
+
 inline std::uint16_t ReportText_Length(const char* text) {
   return static_cast<std::uint16_t>(text != nullptr ? strnlen(text, 0xFFFF) : 0);
 }
