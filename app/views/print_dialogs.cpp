@@ -12,6 +12,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
+#include "app/views/label_stock.h"
 #include "app/views/print_job.h"
 #include "app/views/print_settings.h"
 #include "app/views/view_window.h"
@@ -22,6 +23,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
@@ -50,6 +52,8 @@ constexpr unsigned kStrBadNumber = 2162;
 constexpr unsigned kStrBatchConfirm = 2417;
 constexpr unsigned kStrBatchConfirmTrees = 2418;
 constexpr unsigned kStrExportPrinter = 3236;
+constexpr unsigned kStrLabelPaper = 6148;
+constexpr unsigned kStrLabelPaperWord = 6187;
 constexpr std::uint32_t kItemBatchName = 8;
 constexpr std::uint32_t kItemBatchChosen = 27;
 constexpr std::uint32_t kItemBatchStart = 72;
@@ -86,6 +90,71 @@ void drop_export_printer(HWND dialog) {
   }
 }
 
+// The labels page lists every stock (product code, description, label size, labels across and
+// down) and selects the view's.
+void fill_stock_list(HWND dialog, const ViewState* v) {
+  HWND list = GetDlgItem(dialog, kIdcBrightness);
+  if (list == nullptr) return;
+  const bool inches = english(v);
+  for (std::uint16_t n = 0; n < LabelStock_Count(); ++n) {
+    const LabelStock& s = LabelStock_Entry(n);
+    const double w = s.labelWidth / 1000.0;
+    const double h = s.labelHeight / 1000.0;
+    char size[48];
+    if (inches) {
+      std::snprintf(size, sizeof size, "%.2f x %.2f in", w, h);
+    } else {
+      std::snprintf(size, sizeof size, "%.1f x %.1f cm", w * 2.54, h * 2.54);
+    }
+    const std::string row =
+        osprintf_string("%s\t%s\t%s\t%u x %u", s.name, String_Load(s.description), size,
+                        static_cast<unsigned>(s.across), static_cast<unsigned>(s.down));
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
+  SendMessage(list, LB_SETCURSEL, LabelStock_Find(v->labelsPrintWord), 0);
+}
+
+// The labels view's paper against its stock's: a paper smaller than the stock's, or a
+// continuous form with a top or bottom margin, cannot take the labels where the stock has them.
+void check_label_paper(ViewState* v) {
+  LabelStock stock{};
+  const std::uint16_t row = LabelStock_Find(v->labelsPrintWord);
+  LabelStock_Get(row, &stock);
+  LabelStock_ToUnits(&stock);
+  // The printer gives its paper in its own units: a hundredth of an inch less is the same paper.
+  constexpr std::int64_t kSlack = 24;
+  const bool small = std::int64_t{v->paperWidth} + kSlack < stock.pageWidth ||
+                     std::int64_t{v->paperHeight} + kSlack < stock.pageHeight;
+  const bool continuous = stock.stockNumber >= 100 && stock.stockNumber <= 409;
+  const bool margins = v->margins.top != 0 || v->margins.bottom != 0;
+  if (small || (continuous && margins)) {
+    MsgBox_StringId(v->hwnd, kStrLabelPaper, MB_OK | MB_ICONEXCLAMATION,
+                    String_Load(kStrLabelPaperWord));
+  }
+}
+
+// The page setup of the labels view puts the paper of the stock just chosen into the printer's
+// settings and makes the context again; false, with the blocks freed, when the printer does not
+// take that paper.
+bool take_label_paper(ViewState* v, PRINTDLG* pd) {
+  if (pd->hDevMode == nullptr || pd->hDevNames == nullptr) return true;
+  auto* mode = static_cast<DEVMODE*>(GlobalLock(pd->hDevMode));
+  const int missing = Printer_GetDevMode(v, mode, pd->hDevNames);
+  GlobalUnlock(pd->hDevMode);
+  if (missing != 0) {
+    MsgBox_StringId(v->hwnd, kStrLabelPaper, MB_OK | MB_ICONEXCLAMATION,
+                    String_Load(kStrLabelPaperWord));
+    if (pd->hDC != nullptr) DeleteDC(pd->hDC);
+    pd->hDC = nullptr;
+    Print_FreeBlock(&pd->hDevMode);
+    Print_FreeBlock(&pd->hDevNames);
+    return false;
+  }
+  if (pd->hDC != nullptr) DeleteDC(pd->hDC);
+  pd->hDC = Printer_CreateDC(v, &pd->hDevMode, &pd->hDevNames, false);
+  return true;
+}
+
 void setup_init(HWND dialog, ViewState* v) {
   char name[128];
   Print_ViewName(v, name, sizeof name);
@@ -118,12 +187,18 @@ void setup_init(HWND dialog, ViewState* v) {
     EnableWindow(GetDlgItem(dialog, kIdcContinuous), FALSE);
   }
   if (v->kind == 6 || v->kind == 7) EnableWindow(GetDlgItem(dialog, kIdcBrightness), FALSE);
-  // join (reports): the label stock list of the labels view (LabelStock entries).
+  if (v->kind == kKindLabels) fill_stock_list(dialog, v);
 }
 
 void setup_ok(HWND dialog, ViewState* v) {
   v->setupChanged = 1;
-  if (v->kind == kKindLabels) return;
+  if (v->kind == kKindLabels) {
+    const LRESULT row = SendDlgItemMessage(dialog, kIdcBrightness, LB_GETCURSEL, 0, 0);
+    if (row >= 0 && row < LabelStock_Count()) {
+      v->labelsPrintWord = LabelStock_Entry(static_cast<std::uint16_t>(row)).stockNumber;
+    }
+    return;
+  }
   v->setupPending = 1;
   const bool inches = english(v);
   // The pending margins in the order the inches are kept: top, left, bottom, right.
@@ -366,6 +441,7 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
       pd->hDC = Printer_CreateDC(v, &pd->hDevMode, &pd->hDevNames, forPrinting);
   }
   apply_pending(v);
+  if (!forPrinting && v->kind == kKindLabels && !take_label_paper(v, pd)) return 0;
   HDC geometry = pd->hDC;
   if (forPrinting) {
     geometry = Printer_CreateDC(v, &pd->hDevMode, &pd->hDevNames, false);
@@ -379,7 +455,7 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
   }
   if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, true);
   Print_PageGeometry(v, geometry, v->kind != kKindLabels);
-  // join (reports): the labels view checks its stock's paper against the printer's (6148/6187).
+  if (v->kind == kKindLabels) check_label_paper(v);
   Print_StoreSettings(v, pd->hDevMode, pd->hDevNames);
   if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, false);
   Print_FreeBlock(&pd->hDevMode);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
+#include "app/views/label_stock.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_page_geometry.h"
 #include "app/views/view_window.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr std::int32_t kInch = 2400;
 constexpr std::int32_t kDefaultOverlap = 600;
 constexpr int kKindLabels = 10;
+// A paper of the size the DEVMODE gives in dmPaperWidth and dmPaperLength.
+constexpr short kDmPaperUser = 256;
 constexpr DWORD kDmSource = 0x200, kDmQuality = 0x400, kDmColor = 0x800, kDmDuplex = 0x1000,
                 kDmTrueType = 0x4000;
 constexpr DWORD kDmPaperLength = 0x4, kDmPaperWidth = 0x8;
@@ -427,14 +431,27 @@ HDC Printer_CreateDC(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames, bool wan
 }
 
 int Printer_GetDevMode(ViewState* v, DEVMODE* mode, HGLOBAL devNames) {
-  // join (reports): the label stock table (LabelStock_Get of labelsPrintWord) gives the paper;
-  // until it lands every stock is on letter paper.
-  (void)v;
-  const short candidates[] = {DMPAPER_LETTER, 2, 18};
+  // The paper of the chosen stock: letter sheets and A4 sheets by the printer's list, continuous
+  // forms and other sizes as the stock's own size.
+  const LabelStock& stock = LabelStock_Entry(LabelStock_Find(v->labelsPrintWord));
+  const int paper = LabelStock_Paper(stock);
+  mode->dmFields |= DM_PAPERSIZE;
+  if (paper == 0) {
+    mode->dmPaperSize = kDmPaperUser;
+    // Thousandths of an inch to tenths of a millimetre.
+    mode->dmPaperWidth = static_cast<short>(std::int64_t{stock.pageWidth} * 254 / 1000);
+    mode->dmPaperLength = static_cast<short>(std::int64_t{stock.pageHeight} * 254 / 1000);
+    mode->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    return 0;
+  }
+  // A standard paper: a size left from another paper must not override it.
+  mode->dmFields &= ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
+  const std::vector<short> candidates = paper == DMPAPER_A4
+                                            ? std::vector<short>{DMPAPER_A4, 10}
+                                            : std::vector<short>{DMPAPER_LETTER, 2, 18};
   PrintNames names;
   Print_ReadNames(devNames, &names);
   const int count = DeviceCapabilities(names.device, names.port, DC_PAPERS, nullptr, nullptr);
-  mode->dmFields |= DM_PAPERSIZE;
   if (count > 0) {
     std::vector<WORD> papers(static_cast<std::size_t>(count));
     DeviceCapabilities(names.device, names.port, DC_PAPERS, reinterpret_cast<LPSTR>(papers.data()),

@@ -29,6 +29,7 @@
 #include "app/store/undo_steps.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/draw_ctx.h"
+#include "app/views/label_stock.h"
 #include "app/views/pdf_export.h"
 #include "app/views/pdf_page.h"
 #include "app/views/print_dialogs.h"
@@ -46,6 +47,7 @@
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/list_box.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
@@ -588,6 +590,51 @@ TEST_F(PrintViewTest, PageSetupStoresCentimetresAsInchesAndOffersNoExportPrinter
   EXPECT_EQ(v->margins.left, 4800);
   // The page setup is one step of the file's undo.
   EXPECT_EQ(Undo_GetOp(File()), kUndoPageSetup);
+}
+
+// The labels view's page setup: the stock list, the chosen stock stored by its number, the paper
+// of the stock's family, and the warning when the paper cannot take the stock's labels.
+TEST_F(PrintViewTest, TheLabelsPageSetupStoresTheStockAndTakesItsPaper) {
+  constexpr int kLabelsKind = 10;
+  BoxGrid_Register(kLabelsKind);
+  ViewState* v = ShowGrid(kLabelsKind);
+  const struct Case {
+    std::uint16_t stock;
+    bool landscape;
+    std::uint32_t paper_width;  // the paper the geometry ends on, in the printer's dots
+    bool warned;
+  } cases[] = {
+      {425, false, 20400, false},  // a letter sheet
+      {605, false, 19840, false},  // an A4 sheet
+      // A continuous form, 4.25 inches wide as tenths of a millimetre give it back.
+      {740, false, 10192, false},
+      // An A4 sheet turned: the paper is lower than the stock's.
+      {605, true, 28064, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stock);
+    LRESULT count = 0;
+    LRESULT shown = -1;
+    Script({[&] {
+      HWND d = GetActiveWindow();
+      HWND list = GetDlgItem(d, kIdcBrightness);
+      count = SendMessage(list, LB_GETCOUNT, 0, 0);
+      shown = SendMessage(list, LB_GETCURSEL, 0, 0);
+      SendMessage(list, LB_SETCURSEL, LabelStock_Find(c.stock), 0);
+      if (c.landscape) CheckRadioButton(d, rad1, rad2, rad2);
+      Press(IDOK);
+    }});
+    const std::uint32_t before = v->labelsPrintWord;
+    boxes_.clear();
+    ASSERT_EQ(Print_PageSetup(frame_, v), 1);
+    EXPECT_EQ(count, LabelStock_Count());
+    EXPECT_EQ(shown, LabelStock_Find(before)) << "the stored stock is the one selected";
+    EXPECT_EQ(v->labelsPrintWord, c.stock);
+    EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, kPrintItemLabelStock * 2048), c.stock);
+    EXPECT_EQ(v->paperWidth, c.paper_width);
+    EXPECT_EQ(!boxes_.empty() && boxes_.back().find("label stock") != std::string::npos, c.warned);
+  }
+  BoxGrid_Unregister(kLabelsKind);
 }
 
 TEST_F(PrintViewTest, CancellingThePrintDialogAfterASetupKeepsTheSetup) {
