@@ -192,11 +192,7 @@ std::uint16_t Book_CopyItem(FamilyFile* source, std::uint32_t source_book, std::
       const std::uint32_t owner = individual != 0 ? individual : companion;
       const std::uint32_t note = Notes_Copy(dest, text, owner);
       if (note != 0) {
-        if (individual != 0) {
-          Attch_SetIndOwner(dest, note, ATTCH_IND_OWNER, individual);
-        } else if (companion != 0) {
-          Attch_SetMrgOwner(dest, note, ATTCH_MRG_OWNER, companion);
-        }
+        Attch_SetFlag(dest, note, ATTCH_STYLE_OWNER, 1);
         Style_SetValue(dest, to, 0, 0, kKeyItemText, note, 0);
       }
     }
@@ -346,11 +342,7 @@ void Book_UpgradeTreeItems(FamilyFile* file) {
       for (const Upgrade& u : kUpgrades) {
         const std::uint32_t value = Style_GetValue(file, set, 0, 0, u.from);
         if (value == 0) continue;
-        // Keys a newer view already wrote keep what it wrote.
-        for (StyleKey to : u.to) {
-          if (Style_GetValue(file, set, 0, 0, to) == 0)
-            Style_SetValue(file, set, 0, 0, to, value, 0);
-        }
+        for (StyleKey to : u.to) Style_SetValue(file, set, 0, 0, to, value, 0);
       }
     }
   }

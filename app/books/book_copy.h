@@ -55,8 +55,8 @@ void BookItem_RemapPictureRefs(FamilyFile* source, std::uint32_t book, std::uint
                                int remap);
 // After a merge renumbered records (the map caches): every item of every book follows.
 void Book_RemapAllItems(FamilyFile* file);
-// The older keys of tree items copied into their newer keys where those are still empty; not in
-// a read-only file.
+// The older keys of tree items copied into their newer keys (the store runs it when it opens a
+// file of a version that kept only the older keys); not in a read-only file.
 void Book_UpgradeTreeItems(FamilyFile* file);
 // Starts a copy run: no orphan owner yet.
 void Book_ResetOrphanOwner();

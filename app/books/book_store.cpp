@@ -447,13 +447,11 @@ void BookItem_SetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, 
   if (a == 0) {
     std::uint32_t companion = 0;
     const std::uint32_t individual = Book_GetItemRef(file, book, slot, &companion);
+    // Placed near the item's individual or marriage, but held by the item's settings: no one's
+    // list of attachments names it, so it is the settings' own, not the person's.
     a = Attch_New(file, individual != 0 ? individual : companion);
     Attch_SetType(file, a, ATTCH_TYPE, kAttchTypeNote);
-    if (individual != 0) {
-      Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, individual);
-    } else if (companion != 0) {
-      Attch_SetMrgOwner(file, a, ATTCH_MRG_OWNER, companion);
-    }
+    Attch_SetFlag(file, a, ATTCH_STYLE_OWNER, 1);
     Style_SetValue(file, Book_GetItemRecord(file, book, slot), 0, 0, kKeyItemText, a, 0);
   }
   FileId id = Attch_GetObj(file, a, ATTCH_OBJ);

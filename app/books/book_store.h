@@ -29,8 +29,9 @@
 // the text raises 310 too. Callers keep these texts to 128 characters in 129-byte buffers.
 //
 // Item text: the text of a title page, text item or note item is a note (app/richtext/notes.h) of
-// a type-2 attachment owned by the item's individual, else its companion marriage, named by key
-// 0x60800 of the item's settings.
+// a type-2 attachment named by key 0x60800 of the item's settings. The attachment is placed near
+// the item's individual (else its companion marriage) but held by the settings (owner kind
+// style): no person's list of attachments names it, so the checker's owner checks hold.
 //
 // Numbered errors: 496 for a 33rd book; 521 for a position past the end of a list; 523 for a
 // damaged list; 310 for a text that does not fit. Every change is an ordinary family-file change,

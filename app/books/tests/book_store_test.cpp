@@ -168,12 +168,12 @@ TEST_F(BookStoreTest, ItemTextsAreNotesAndGoWithTheirBook) {
   char text[64];
   EXPECT_STREQ(BookItem_GetText(file_, gone, slot, text, sizeof text), "caf\xe9 line");
   EXPECT_EQ(BookItem_GetTextLength(file_, gone, slot), 9u);
-  // The text is a type-2 attachment owned by the item's individual.
+  // The text is a type-2 attachment held by the item's settings.
   const std::uint32_t a =
       Style_GetValue(file_, Book_GetItemRecord(file_, gone, slot), 0, 0, kKeyItemText);
   ASSERT_TRUE(Attch_IsAttch(file_, a));
   EXPECT_EQ(Attch_GetType(file_, a, ATTCH_TYPE), kAttchTypeNote);
-  EXPECT_EQ(Attch_GetIndOwner(file_, a, ATTCH_IND_OWNER), person);
+  EXPECT_EQ(Attch_TestFlag(file_, a, ATTCH_STYLE_OWNER), 1);
   // A reader's buffer cuts the text rather than overrunning.
   char small[5];
   EXPECT_STREQ(BookItem_GetText(file_, gone, slot, small, sizeof small), "caf\xe9");

@@ -6,6 +6,7 @@
 #include "app/books/book_store.h"
 #include "app/books/books_start.h"
 #include "app/books/chain_list.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_links.h"
@@ -19,6 +20,8 @@
 void BooksTest::SetUp() {
   FamilyFileTest::SetUp();
   StartDataLayer();
+  // New files get their fact labels from the GEDCOM fact table, as the program's do.
+  Ged_InitModule();
   Books_Start();
   file_ = Create("books.gvx");
   ASSERT_NE(file_, nullptr);
