@@ -1,5 +1,6 @@
 #include "app/books/book_copy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/map_cache.h"
+#include "app/store/text_chain.h"
 #include "app/views/box_positions.h"
 #include "platform/le_bytes.h"
 #include "wrapper/error.h"
@@ -78,13 +80,6 @@ void RewriteIndividualKeys(FamilyFile* source, StyleSet from, FamilyFile* dest, 
   }
 }
 
-void StorePictureList(FamilyFile* dest, StyleSet set, const std::vector<unsigned char>& bytes) {
-  std::uint32_t chain = 0;
-  const auto length = static_cast<std::uint32_t>(bytes.size());
-  Chain_Write(dest, &chain, bytes.data(), 0, length, length, kStyleChainCode, 0);
-  Style_SetValue(dest, set, 0, 0, kKeyPictureRefs, chain, 1);
-}
-
 void SetFileId(unsigned char* entry, FileId id) {
   Le_Put16(entry, kPicRefFileIdHigh, static_cast<std::uint16_t>(id >> 32));
   Le_Put32(entry, kPicRefFileIdLow, static_cast<std::uint32_t>(id));
@@ -116,14 +111,15 @@ std::uint16_t BookItem_TypeForVersion(std::uint16_t type, int version) {
   return type;
 }
 
-void BookItem_RemapPictureRefs(FamilyFile* source, std::uint32_t /*book*/, std::uint16_t /*slot*/,
-                               const unsigned char* buffer, std::uint32_t size,
-                               std::uint32_t dest_book, std::uint16_t dest_slot, FamilyFile* dest,
-                               int remap) {
+namespace {
+
+// The list rewritten for dest (a list of the same file with remap set, or another file): see
+// BookItem_RemapPictureRefs. Empty when there is nothing to store.
+std::vector<unsigned char> RemappedRefs(FamilyFile* source, const unsigned char* buffer,
+                                        std::uint32_t size, FamilyFile* dest) {
   const bool across = source != dest;
   const std::uint32_t count = BookItem_PictureRefsUsable(buffer, size);
-  if (count == 0 && across) return;
-  if (!across && remap == 0) return;
+  if (count == 0 && across) return {};
   std::vector<unsigned char> bytes(buffer, buffer + kPicRefEntries + count * kPicRefEntrySize);
   Le_Put32(bytes.data(), kPicRefCount, count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -134,91 +130,144 @@ void BookItem_RemapPictureRefs(FamilyFile* source, std::uint32_t /*book*/, std::
       SetFileId(entry, 0);
       continue;
     }
+    std::uint32_t new_a;
     if (!across) {
       // Renumbered in place: records the merge left alone keep their numbers.
-      const std::uint32_t new_a = RenumberedKind(a, kMapCacheAttachments);
+      new_a = RenumberedKind(a, kMapCacheAttachments);
       Le_Put32(entry, kPicRefOwner, Renumbered(owner));
-      Le_Put32(entry, kPicRefAttachment, new_a);
-      SetFileId(entry, Attch_IsAttch(dest, new_a) ? Attch_GetObj(dest, new_a, ATTCH_OBJ) : 0);
-      continue;
+    } else {
+      new_a = MapCache_GetKind(a, kMapCacheAttachments);
+      Le_Put32(entry, kPicRefOwner, MapOrOrphan(source, owner, dest));
     }
-    Le_Put32(entry, kPicRefOwner, MapOrOrphan(source, owner, dest));
-    const std::uint32_t new_a = MapCache_GetKind(a, kMapCacheAttachments);
     Le_Put32(entry, kPicRefAttachment, new_a);
-    SetFileId(entry,
-              new_a != 0 && Attch_IsAttch(dest, new_a) ? Attch_GetObj(dest, new_a, ATTCH_OBJ) : 0);
+    const bool known = new_a != 0 && new_a < Block_GetCount(dest) && Attch_IsAttch(dest, new_a);
+    SetFileId(entry, known ? Attch_GetObj(dest, new_a, ATTCH_OBJ) : 0);
   }
-  StorePictureList(dest, Book_GetItemRecord(dest, dest_book, dest_slot), bytes);
+  return bytes;
 }
 
-std::uint16_t Book_CopyItem(FamilyFile* source, std::uint32_t source_book, std::uint16_t slot,
-                            std::uint32_t dest_book, std::uint16_t before_slot, FamilyFile* dest,
-                            int version) {
-  const std::uint32_t outline = Book_GetOutline(dest, dest_book);
-  const std::uint16_t copy = ChainList_Insert(dest, outline, 0, 0xFFFF, nullptr, before_slot);
-  if (copy == kChainListNone) Error(kErrOutlineFull, 0);
+// A copied item but its place in an outline: its settings, type and entry data in dest.
+ChainListEntry CopyParts(FamilyFile* source, const ChainListImage& items, std::uint16_t slot,
+                         std::uint32_t dest_book, FamilyFile* dest, int version,
+                         const std::string& name) {
+  const unsigned char* data = items.Data(slot);
+  const StyleSet from = items.Value(slot);
+  const std::uint32_t individual = Le_Get32(data, kItemIndividual);
+  const std::uint32_t companion = Le_Get32(data, kItemCompanion);
+  ChainListEntry entry;
+  entry.word = BookItem_TypeForVersion(items.Word(slot), version);
+  entry.data.assign(kItemDataSize, 0);
+  std::uint32_t name_chain = 0;
+  if (!name.empty()) Text_SetNarrow(dest, dest_book, &name_chain, 0, name.c_str());
+  Le_Put32(entry.data.data(), kItemName, name_chain);
+  Le_Put16(entry.data.data(), kItemDepth, Le_Get16(data, kItemDepth));
+  Le_Put32(entry.data.data(), kItemPageCount, Le_Get32(data, kItemPageCount));
+  const std::uint32_t first_page = Le_Get32(data, kItemFirstPage);
+  Le_Put32(entry.data.data(), kItemFirstPage, first_page);
+  const bool across = source != dest;
+  const std::uint32_t new_individual = across ? MapOrOrphan(source, individual, dest) : individual;
+  const std::uint32_t new_companion = CompanionInto(source, companion, dest);
+  Le_Put32(entry.data.data(), kItemIndividual, new_individual);
+  Le_Put32(entry.data.data(), kItemCompanion, new_companion);
 
-  char name[kBookTextSize];
-  Book_GetItemName(source, source_book, slot, name, sizeof name);
-  std::string new_name = name;
-  const std::vector<std::uint32_t> dest_books = Book_All(dest);
-  if (!dest_books.empty() && dest_books.front() == dest_book) {
-    new_name = Book_UniqueName(new_name, [&](const std::string& candidate) {
-      // The new entry has no name yet, so it never counts against itself.
-      return !Book_IsItemNameFree(dest, dest_book, candidate.c_str());
-    });
-  }
-  Book_SetItemName(dest, dest_book, copy, new_name.c_str());
-  Book_SetItemDepth(dest, dest_book, copy, Book_GetItemDepth(source, source_book, slot));
-  Book_SetItemPageCount(dest, dest_book, copy, Book_GetItemPageCount(source, source_book, slot));
-
-  std::uint32_t companion = 0;
-  const std::uint32_t individual = Book_GetItemRef(source, source_book, slot, &companion);
-  const StyleSet from = Book_GetItemRecord(source, source_book, slot);
   const StyleSet to = from != 0 ? Style_CopySet(source, from, dest) : 0;
-  Book_SetItemField(dest, dest_book, copy, to);
-  Book_SetItemFirstPage(dest, dest_book, copy, Book_GetItemFirstPage(source, source_book, slot));
-  const std::uint16_t type = Book_GetItemType(source, source_book, slot);
-  Book_SetItemType(dest, dest_book, copy, BookItem_TypeForVersion(type, version));
-
-  const std::uint32_t text = Style_GetValue(source, from, 0, 0, kKeyItemText);
+  entry.value = to;
+  if (to == 0) return entry;
+  Style_SetValue(dest, to, 0, 0, kKeyFirstPrinted, first_page, 0);
   // The copied settings still name the source's attachment: the copy gets a text of its own.
-  if (to != 0 && Style_GetValue(dest, to, 0, 0, kKeyItemText) != 0) {
-    Style_SetValue(dest, to, 0, 0, kKeyItemText, 0, 0);
-  }
-  if (source == dest) {
-    Book_SetItemRef(dest, dest_book, copy, individual, companion);
-    if (text != 0 && Attch_IsAttch(source, text) && to != 0) {
-      const std::uint32_t owner = individual != 0 ? individual : companion;
-      const std::uint32_t note = Notes_Copy(dest, text, owner);
+  const std::uint32_t text = Style_GetValue(source, from, 0, 0, kKeyItemText);
+  if (text != 0) Style_SetValue(dest, to, 0, 0, kKeyItemText, 0, 0);
+  const std::uint32_t near = new_individual != 0 ? new_individual : new_companion;
+  if (!across) {
+    if (text != 0 && text < Block_GetCount(source) && Attch_IsAttch(source, text)) {
+      const std::uint32_t note = Notes_Copy(dest, text, near);
       if (note != 0) {
         Attch_SetFlag(dest, note, ATTCH_STYLE_OWNER, 1);
         Style_SetValue(dest, to, 0, 0, kKeyItemText, note, 0);
       }
     }
-    return copy;
+    return entry;
   }
+  RewriteIndividualKeys(source, from, dest, to);
+  std::vector<char> buffer(kNoteMaxChars + 1);
+  if (BookSet_GetText(source, from, buffer.data(), buffer.size())) {
+    BookSet_SetText(dest, to, near, buffer.data());
+  }
+  // The copy of the source's list is rewritten for dest or, when it says nothing, dropped.
+  const std::vector<unsigned char> refs = BookSet_PictureRefs(source, from);
+  BookSet_SetPictureRefs(
+      dest, to, RemappedRefs(source, refs.data(), static_cast<std::uint32_t>(refs.size()), dest));
+  return entry;
+}
 
-  Book_SetItemRef(dest, dest_book, copy, MapOrOrphan(source, individual, dest),
-                  CompanionInto(source, companion, dest));
-  if (to != 0) RewriteIndividualKeys(source, from, dest, to);
-  if (text != 0 && Attch_IsAttch(source, text) && to != 0) {
-    std::vector<char> buffer(kNoteMaxChars + 1);
-    BookItem_GetText(source, source_book, slot, buffer.data(), buffer.size());
-    BookItem_SetText(dest, dest_book, copy, buffer.data());
+std::string ItemName(FamilyFile* file, const ChainListImage& items, std::uint16_t slot) {
+  const std::uint32_t chain = Le_Get32(items.Data(slot), kItemName);
+  char name[kBookTextSize] = "";
+  if (chain != 0) Text_GetBounded(file, chain, 0, name, sizeof name);
+  return name;
+}
+
+// The names of a book's items, for the uniqueness of names in the saved-view book.
+std::vector<std::string> ItemNames(FamilyFile* file, std::uint32_t book) {
+  std::vector<std::string> names;
+  const ChainListImage items = ChainList_Load(file, Book_GetOutline(file, book));
+  for (std::uint16_t slot : items.order) names.push_back(ItemName(file, items, slot));
+  return names;
+}
+
+bool NameTaken(const std::vector<std::string>& names, const std::string& candidate) {
+  for (const std::string& name : names) {
+    if (Book_TitlesEqual(name.c_str(), candidate.c_str(), true)) return true;
   }
-  const std::uint32_t size = BookItem_PictureRefsSize(source, source_book, slot);
-  if (to != 0 && Style_GetValue(dest, to, 0, 0, kKeyPictureRefs) != 0) {
-    // The copy of the source's list is rewritten below or, when it says nothing, dropped.
-    Style_SetValue(dest, to, 0, 0, kKeyPictureRefs, 0, 1);
+  return false;
+}
+
+// Copies the items of a source outline into dest_book before before_slot, one entry each; in
+// the saved-view book the names are made unique.
+std::uint16_t CopyInto(FamilyFile* source, const ChainListImage& items,
+                       const std::vector<std::uint16_t>& slots, std::uint32_t dest_book,
+                       std::uint16_t before_slot, FamilyFile* dest, int version) {
+  const std::uint32_t outline = Book_GetOutline(dest, dest_book);
+  const std::vector<std::uint32_t> dest_books = Book_All(dest);
+  const bool saved_views = !dest_books.empty() && dest_books.front() == dest_book;
+  std::vector<std::string> names;
+  if (saved_views) names = ItemNames(dest, dest_book);
+  std::uint16_t last = kNoSlot;
+  std::uint32_t count = ChainList_Count(dest, outline);
+  for (std::uint16_t slot : slots) {
+    // Refused before anything of the item is made.
+    if (count++ >= kMaxBookItems) Error(kErrOutlineFull, 0);
+    std::string name = ItemName(source, items, slot);
+    if (saved_views) {
+      name = Book_UniqueName(name, [&](const std::string& c) { return NameTaken(names, c); });
+      names.push_back(name);
+    }
+    const ChainListEntry entry = CopyParts(source, items, slot, dest_book, dest, version, name);
+    last = ChainList_Insert(dest, outline, entry.value, entry.word, entry.data.data(), before_slot);
   }
-  if (size > 0 && to != 0) {
-    std::vector<unsigned char> refs(size);
-    BookItem_ReadPictureRefs(source, source_book, slot, refs.data(), size);
-    BookItem_RemapPictureRefs(source, source_book, slot, refs.data(), size, dest_book, copy, dest,
-                              0);
+  return last;
+}
+
+}  // namespace
+
+void BookItem_RemapPictureRefs(FamilyFile* source, std::uint32_t /*book*/, std::uint16_t /*slot*/,
+                               const unsigned char* buffer, std::uint32_t size,
+                               std::uint32_t dest_book, std::uint16_t dest_slot, FamilyFile* dest,
+                               int remap) {
+  if (source == dest && remap == 0) return;
+  const std::vector<unsigned char> bytes = RemappedRefs(source, buffer, size, dest);
+  if (bytes.empty() && source != dest) return;
+  BookSet_SetPictureRefs(dest, Book_GetItemRecord(dest, dest_book, dest_slot), bytes);
+}
+
+std::uint16_t Book_CopyItem(FamilyFile* source, std::uint32_t source_book, std::uint16_t slot,
+                            std::uint32_t dest_book, std::uint16_t before_slot, FamilyFile* dest,
+                            int version) {
+  const ChainListImage items = ChainList_Load(source, Book_GetOutline(source, source_book));
+  if (std::find(items.order.begin(), items.order.end(), slot) == items.order.end()) {
+    Error(kErrListPosition, 0);
   }
-  return copy;
+  return CopyInto(source, items, {slot}, dest_book, before_slot, dest, version);
 }
 
 std::uint32_t Book_CopyBook(FamilyFile* source, std::uint32_t source_book, const char* title,
@@ -229,9 +278,8 @@ std::uint32_t Book_CopyBook(FamilyFile* source, std::uint32_t source_book, const
   const StyleSet settings = Book_GetSettings(source, source_book);
   if (settings != 0) {
     const StyleSet copy = Style_CopySet(source, settings, dest);
-    unsigned char* record = Block_Get(dest, dest_book, 1);
-    StyleSet old = Le_Get32(record, kBookSettings);
-    Le_Put32(record, kBookSettings, copy);
+    StyleSet old = Book_GetSettings(dest, dest_book);
+    Le_Put32(Block_Get(dest, dest_book, 1), kBookSettings, copy);
     Style_FreeSet(dest, &old);
   }
   std::uint32_t flags2 = 0;
@@ -240,10 +288,30 @@ std::uint32_t Book_CopyBook(FamilyFile* source, std::uint32_t source_book, const
                 (flags & 0xFFFF0000u) | (Book_GetFlags(source, source_book, nullptr) & 0xFFFFu),
                 flags2);
   const ChainListImage items = ChainList_Load(source, Book_GetOutline(source, source_book));
+  std::vector<std::uint16_t> slots;
   for (std::uint16_t slot : items.order) {
-    if (!BookItem_FitsVersion(items.Word(slot), version)) continue;
-    Book_CopyItem(source, source_book, slot, dest_book, kNoSlot, dest, version);
+    if (BookItem_FitsVersion(items.Word(slot), version)) slots.push_back(slot);
   }
+  const std::uint32_t outline = Book_GetOutline(dest, dest_book);
+  const std::vector<std::uint32_t> dest_books = Book_All(dest);
+  if (ChainList_Count(dest, outline) != 0 || dest_books.empty() ||
+      dest_books.front() == dest_book) {
+    CopyInto(source, items, slots, dest_book, kNoSlot, dest, version);
+    return dest_book;
+  }
+  // A new book's outline is written whole: one write instead of one for each item.
+  std::vector<ChainListEntry> entries;
+  for (std::uint16_t slot : slots) {
+    entries.push_back(
+        CopyParts(source, items, slot, dest_book, dest, version, ItemName(source, items, slot)));
+  }
+  std::uint32_t old = outline;
+  const unsigned char* first = Block_Get(dest, outline, 0);
+  const std::uint16_t fc = first[kBlockType];
+  const std::uint32_t owner = Le_Get32(first, kBlockOwner);
+  const std::uint32_t fresh = ChainList_CreateFrom(dest, fc, owner, kItemDataSize, entries);
+  Le_Put32(Block_Get(dest, dest_book, 1), kBookOutline, fresh);
+  ChainList_Free(dest, &old);
   return dest_book;
 }
 
@@ -255,31 +323,19 @@ void Book_MergeFromFile(FamilyFile* source, FamilyFile* dest, int version) {
     char title[kBookTextSize];
     Book_GetTitle(source, books[j], title, sizeof title);
     if (j == 0) {
-      std::vector<std::uint32_t> dest_books = Book_All(dest);
-      if (dest_books.empty()) {
-        Book_New(dest, kBooksRootRecord, "");
-        dest_books = Book_All(dest);
-      }
-      const ChainListImage items = ChainList_Load(source, Book_GetOutline(source, books[0]));
-      for (std::uint16_t slot : items.order) {
-        if (!BookItem_FitsVersion(items.Word(slot), version)) continue;
-        Book_CopyItem(source, books[0], slot, dest_books.front(), kNoSlot, dest, version);
-      }
+      if (Book_Count(dest) == 0) Book_New(dest, kBooksRootRecord, "");
+      Book_CopyBook(source, books[0], "", dest, Book_All(dest).front(), version);
       continue;
     }
     std::string unique = title;
     if (dest_count > 1) {
       const std::vector<std::uint32_t> earlier = Book_All(dest);
-      unique = Book_UniqueName(unique, [&](const std::string& candidate) {
-        char existing[kBookTextSize];
-        for (std::size_t k = 1; k < earlier.size(); ++k) {
-          if (Book_TitlesEqual(Book_GetTitle(dest, earlier[k], existing, sizeof existing),
-                               candidate.c_str(), true)) {
-            return true;
-          }
-        }
-        return false;
-      });
+      std::vector<std::string> titles;
+      char existing[kBookTextSize];
+      for (std::size_t k = 1; k < earlier.size(); ++k) {
+        titles.push_back(Book_GetTitle(dest, earlier[k], existing, sizeof existing));
+      }
+      unique = Book_UniqueName(unique, [&](const std::string& c) { return NameTaken(titles, c); });
     }
     Book_CopyBook(source, books[j], unique.c_str(), dest, 0, version);
   }
@@ -287,21 +343,24 @@ void Book_MergeFromFile(FamilyFile* source, FamilyFile* dest, int version) {
 
 void Book_RemapAllItems(FamilyFile* file) {
   for (std::uint32_t book : Book_All(file)) {
-    const ChainListImage items = ChainList_Load(file, Book_GetOutline(file, book));
+    ChainListImage items = ChainList_Load(file, Book_GetOutline(file, book));
+    bool changed = false;
     for (std::uint16_t slot : items.order) {
-      const unsigned char* data = items.Data(slot);
+      unsigned char* data = items.MutableData(slot);
       const std::uint32_t individual = Le_Get32(data, kItemIndividual);
       const std::uint32_t companion = Le_Get32(data, kItemCompanion);
       const std::uint32_t new_individual = Renumbered(individual);
       const std::uint32_t new_companion = RenumberedKind(companion, kMapCacheMarriages);
       const StyleSet set = items.Value(slot);
       if (new_individual != individual || new_companion != companion) {
-        Book_SetItemRef(file, book, slot, new_individual, new_companion);
-        const std::uint32_t size = BookItem_PictureRefsSize(file, book, slot);
-        if (size > 0) {
-          std::vector<unsigned char> refs(size);
-          BookItem_ReadPictureRefs(file, book, slot, refs.data(), size);
-          BookItem_RemapPictureRefs(file, book, slot, refs.data(), size, book, slot, file, 1);
+        Le_Put32(data, kItemIndividual, new_individual);
+        Le_Put32(data, kItemCompanion, new_companion);
+        changed = true;
+        const std::vector<unsigned char> refs = BookSet_PictureRefs(file, set);
+        if (!refs.empty()) {
+          BookSet_SetPictureRefs(
+              file, set,
+              RemappedRefs(file, refs.data(), static_cast<std::uint32_t>(refs.size()), file));
         }
       }
       if (set == 0) continue;
@@ -318,6 +377,8 @@ void Book_RemapAllItems(FamilyFile* file) {
         if (group >= kStyleFirstStoredGroup) Group_RemapMembers(file, group);
       }
     }
+    // One write for the book, whatever number of its items followed.
+    if (changed) ChainList_Store(file, items);
   }
 }
 

@@ -434,25 +434,27 @@ std::uint16_t Book_FindChapterStart(FamilyFile* file, std::uint32_t book, std::u
 
 namespace {
 
-std::uint32_t TextAttachment(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
-  const std::uint32_t a =
-      Style_GetValue(file, Book_GetItemRecord(file, book, slot), 0, 0, kKeyItemText);
+std::uint32_t SetTextAttachment(FamilyFile* file, StyleSet set) {
+  const std::uint32_t a = Style_GetValue(file, set, 0, 0, kKeyItemText);
   return a != 0 && a < Block_GetCount(file) && Attch_IsAttch(file, a) ? a : 0;
+}
+
+std::uint32_t TextAttachment(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
+  return SetTextAttachment(file, Book_GetItemRecord(file, book, slot));
 }
 
 }  // namespace
 
-void BookItem_SetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, const char* text) {
-  std::uint32_t a = TextAttachment(file, book, slot);
+void BookSet_SetText(FamilyFile* file, StyleSet set, std::uint32_t near, const char* text) {
+  if (set == 0) return;
+  std::uint32_t a = SetTextAttachment(file, set);
   if (a == 0) {
-    std::uint32_t companion = 0;
-    const std::uint32_t individual = Book_GetItemRef(file, book, slot, &companion);
     // Placed near the item's individual or marriage, but held by the item's settings: no one's
     // list of attachments names it, so it is the settings' own, not the person's.
-    a = Attch_New(file, individual != 0 ? individual : companion);
+    a = Attch_New(file, near);
     Attch_SetType(file, a, ATTCH_TYPE, kAttchTypeNote);
     Attch_SetFlag(file, a, ATTCH_STYLE_OWNER, 1);
-    Style_SetValue(file, Book_GetItemRecord(file, book, slot), 0, 0, kKeyItemText, a, 0);
+    Style_SetValue(file, set, 0, 0, kKeyItemText, a, 0);
   }
   FileId id = Attch_GetObj(file, a, ATTCH_OBJ);
   if (id == 0) {
@@ -466,6 +468,24 @@ void BookItem_SetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, 
   Notes_Save(file, id, wide.c_str());
 }
 
+bool BookSet_GetText(FamilyFile* file, StyleSet set, char* buffer, std::size_t size) {
+  if (size == 0) return false;
+  buffer[0] = '\0';
+  const std::uint32_t a = set != 0 ? SetTextAttachment(file, set) : 0;
+  if (a == 0) return false;
+  std::u16string wide(std::min<std::size_t>(size, kNoteBufferUnits), u'\0');
+  Notes_Load(file, Attch_GetObj(file, a, ATTCH_OBJ), wide.data(), wide.size());
+  Text_WideToNarrow(wide.c_str(), buffer);
+  return true;
+}
+
+void BookItem_SetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, const char* text) {
+  std::uint32_t companion = 0;
+  const std::uint32_t individual = Book_GetItemRef(file, book, slot, &companion);
+  BookSet_SetText(file, Book_GetItemRecord(file, book, slot),
+                  individual != 0 ? individual : companion, text);
+}
+
 std::uint32_t BookItem_GetTextLength(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
   const std::uint32_t a = TextAttachment(file, book, slot);
   if (a == 0) return 0;
@@ -475,15 +495,9 @@ std::uint32_t BookItem_GetTextLength(FamilyFile* file, std::uint32_t book, std::
 char* BookItem_GetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, char* buffer,
                        std::size_t size) {
   if (size == 0) return buffer;
-  buffer[0] = '\0';
-  const std::uint32_t a = TextAttachment(file, book, slot);
-  if (a == 0) {
+  if (!BookSet_GetText(file, Book_GetItemRecord(file, book, slot), buffer, size)) {
     BookItem_SetText(file, book, slot, "");
-    return buffer;
   }
-  std::u16string wide(std::min<std::size_t>(size, kNoteBufferUnits), u'\0');
-  Notes_Load(file, Attch_GetObj(file, a, ATTCH_OBJ), wide.data(), wide.size());
-  Text_WideToNarrow(wide.c_str(), buffer);
   return buffer;
 }
 
@@ -493,6 +507,26 @@ void BookItem_DeleteText(FamilyFile* file, std::uint32_t book, std::uint16_t slo
   const StyleSet settings = Book_GetItemRecord(file, book, slot);
   if (Style_GetValue(file, settings, 0, 0, kKeyItemText) != 0) {
     Style_SetValue(file, settings, 0, 0, kKeyItemText, 0, 0);
+  }
+}
+
+std::vector<unsigned char> BookSet_PictureRefs(FamilyFile* file, StyleSet set) {
+  const std::uint32_t chain = set != 0 ? Style_GetValue(file, set, 0, 0, kKeyPictureRefs) : 0;
+  std::vector<unsigned char> bytes(chain != 0 ? Chain_GetLength(file, chain) : 0);
+  if (!bytes.empty()) {
+    Chain_Read(file, chain, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
+  }
+  return bytes;
+}
+
+void BookSet_SetPictureRefs(FamilyFile* file, StyleSet set,
+                            const std::vector<unsigned char>& list) {
+  if (set == 0) return;
+  std::uint32_t chain = 0;
+  const auto length = static_cast<std::uint32_t>(list.size());
+  if (length > 0) Chain_Write(file, &chain, list.data(), 0, length, length, kStyleChainCode, 0);
+  if (chain != 0 || Style_GetValue(file, set, 0, 0, kKeyPictureRefs) != 0) {
+    Style_SetValue(file, set, 0, 0, kKeyPictureRefs, chain, 1);
   }
 }
 

@@ -220,6 +220,15 @@ char* BookItem_GetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot,
                        std::size_t size);
 void BookItem_DeleteText(FamilyFile* file, std::uint32_t book, std::uint16_t slot);
 
+// The same by the item's settings set, for walks that hold an outline read whole. near places a
+// new attachment beside the item's individual or marriage.
+void BookSet_SetText(FamilyFile* file, StyleSet set, std::uint32_t near, const char* text);
+// The text narrowed into buffer (cut to fit); false, with an empty buffer, when there is none.
+bool BookSet_GetText(FamilyFile* file, StyleSet set, char* buffer, std::size_t size);
+std::vector<unsigned char> BookSet_PictureRefs(FamilyFile* file, StyleSet set);
+// Stores a list (a new chain owned by the set); an empty list stores none.
+void BookSet_SetPictureRefs(FamilyFile* file, StyleSet set, const std::vector<unsigned char>& list);
+
 // Picture references: the stored bytes (at most size of them) and their length.
 std::uint32_t BookItem_PictureRefsSize(FamilyFile* file, std::uint32_t book, std::uint16_t slot);
 std::uint32_t BookItem_ReadPictureRefs(FamilyFile* file, std::uint32_t book, std::uint16_t slot,

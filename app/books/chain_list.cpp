@@ -180,6 +180,44 @@ const unsigned char* ChainListImage::Data(std::uint16_t slot) const {
   return bytes.data() + SlotOffset(data_size, slot) + kChainListData;
 }
 
+unsigned char* ChainListImage::MutableData(std::uint16_t slot) {
+  return bytes.data() + SlotOffset(data_size, slot) + kChainListData;
+}
+
+std::uint32_t ChainList_CreateFrom(FamilyFile* file, std::uint16_t fc, std::uint32_t owner,
+                                   std::uint16_t data_size,
+                                   const std::vector<ChainListEntry>& entries) {
+  data_size = std::min(data_size, kChainListMaxDataSize);
+  const auto count =
+      static_cast<std::uint16_t>(std::min<std::size_t>(entries.size(), kChainListMaxEntries));
+  std::vector<unsigned char> b(kChainListHeaderSize + count * SlotSize(data_size), 0);
+  Put16(b, kChainListDataSize, data_size);
+  Put16(b, kChainListCount, count);
+  Put16(b, kChainListFirst, count > 0 ? 0 : kChainListNone);
+  Put16(b, kChainListCursor, count > 0 ? count - 1 : kChainListNone);
+  Put16(b, kChainListFreeHead, kChainListNone);
+  for (std::uint16_t s = 0; s < count; ++s) {
+    const std::uint32_t at = SlotOffset(data_size, s);
+    Put16(b, at + kChainListPrev, s == 0 ? kChainListNone : s - 1);
+    Put16(b, at + kChainListNext, s + 1 == count ? kChainListNone : s + 1);
+    Put16(b, at + 4, kChainListNone);
+    Put16(b, at + kChainListFreeNext, kChainListNone);
+    Le_Put32(b.data(), at + kChainListValue, entries[s].value);
+    Put16(b, at + kChainListWord, entries[s].word);
+    std::memcpy(b.data() + at + kChainListData, entries[s].data.data(),
+                std::min<std::size_t>(entries[s].data.size(), data_size));
+  }
+  std::uint32_t list = 0;
+  const auto length = static_cast<std::uint32_t>(b.size());
+  Chain_Write(file, &list, b.data(), 0, length, length, fc, owner);
+  return list;
+}
+
+void ChainList_Store(FamilyFile* file, ChainListImage& image) {
+  if (image.list == 0) return;
+  WriteRange(file, image, 0, static_cast<std::uint32_t>(image.bytes.size()));
+}
+
 std::uint32_t ChainList_Create(FamilyFile* file, std::uint16_t fc, std::uint32_t owner,
                                std::uint16_t data_size) {
   data_size = std::min(data_size, kChainListMaxDataSize);

@@ -68,6 +68,15 @@ struct ChainListImage {
   std::uint32_t Value(std::uint16_t slot) const;
   std::uint16_t Word(std::uint16_t slot) const;
   const unsigned char* Data(std::uint16_t slot) const;
+  // For changes made in the image and written back whole (ChainList_Store).
+  unsigned char* MutableData(std::uint16_t slot);
+};
+
+// One entry of a list made whole (ChainList_CreateFrom).
+struct ChainListEntry {
+  std::uint32_t value = 0;
+  std::uint16_t word = 0;
+  std::vector<unsigned char> data;
 };
 
 // The error filter of work that meets damaged blocks (523) as an answer rather than a failure:
@@ -77,6 +86,12 @@ int ChainList_QuietDamage(std::int32_t* code, int* retryable, std::intptr_t data
 // A new empty list whose entries carry data_size bytes (at most kChainListMaxDataSize).
 std::uint32_t ChainList_Create(FamilyFile* file, std::uint16_t fc, std::uint32_t owner,
                                std::uint16_t data_size);
+// A new list holding the entries in order (at most 512; more are left out), written at once.
+std::uint32_t ChainList_CreateFrom(FamilyFile* file, std::uint16_t fc, std::uint32_t owner,
+                                   std::uint16_t data_size,
+                                   const std::vector<ChainListEntry>& entries);
+// Writes an image whose entries' values, words or data were changed in place back into its list.
+void ChainList_Store(FamilyFile* file, ChainListImage& image);
 // Frees the list's chain and clears *list; 0 does nothing.
 void ChainList_Free(FamilyFile* file, std::uint32_t* list);
 // Reads the whole list and checks it; 523 when it is damaged. An empty image for list 0.

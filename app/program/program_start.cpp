@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/books/books_start.h"
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/compare_dialogs.h"
@@ -65,6 +66,8 @@ ShellHooks Program_Hooks() {
   hooks.commands.IndNdx_Box = [](HWND, FrameState& state, bool choose_spouse, bool without_spouse) {
     return IndNdx_FrameBox(&state.current, choose_spouse, without_spouse);
   };
+  // The history and the saved views find books and their items.
+  Books_FillShellHooks(hooks.commands);
   return hooks;
 }
 
@@ -90,6 +93,9 @@ void Program_Start() {
   Maps_Start();
   // The master-source list, the source images and the footnotes the data layer asks for.
   Sources_Start();
+  // The books: the saved-view book and the tree-key upgrade at open, their checks, and the books
+  // of whole-file copies.
+  Books_Start();
   // The comparison of two individuals lets the user settle parent relations after a merge.
   MergeDlg_SetParentDialog(SetRelParents_Dialog);
   // The Family Page's merge of two individuals decides it in the side-by-side comparison.
