@@ -1,8 +1,9 @@
 // The books of a large family file (app/books): the generated 100,000-person file given 32 books
 // of 512 items each (the saved-view book among them), a tree item in every eighth place holding
 // the older tree keys and a text in every sixteenth.
-//   OpenTimeWork:   what opening the file asks of the books: the first book made sure of and the
-//                   tree items' keys upgraded.
+//   OpenTimeWork:   what opening a file of an older version asks of the books: the first book
+//                   made sure of and the tree items' keys upgraded (a quarter of the items are
+//                   trees). EnsureFirst: what every other open asks.
 //   MergeAllBooks:  every book brought into a second generated file and the items of that file
 //                   renumbered afterwards through a map of every other individual, as after a
 //                   merge. Counter: the items brought in.
@@ -82,16 +83,21 @@ std::string BooksFile() {
   return path;
 }
 
-// The books file, open for the whole run.
-FamilyFile* OpenBooks() {
-  static FamilyFile* file = nullptr;
-  if (file == nullptr) file = DB_OpenPath(BooksFile().c_str(), nullptr);
-  return file;
-}
+// The books file, open for one benchmark and closed after it: a file left open at exit would be
+// taken for one a crash left behind.
+struct OpenBooks {
+  OpenBooks() : file(DB_OpenPath(BooksFile().c_str(), nullptr)) {}
+  ~OpenBooks() {
+    Txn_RollBack(file);
+    DB_Close(file);
+  }
+  FamilyFile* file;
+};
 
 void BM_OpenTimeWork(benchmark::State& state) {
   Start();
-  FamilyFile* file = OpenBooks();
+  OpenBooks books;
+  FamilyFile* file = books.file;
   for (auto _ : state) {
     Books_EnsureFirst(file);
     Book_CheckTreeItems(file);
@@ -102,9 +108,19 @@ void BM_OpenTimeWork(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTimeWork)->Unit(benchmark::kMillisecond);
 
+// What every open asks: the first book made sure of (the tree-key upgrade runs only for files
+// of versions that kept the older keys).
+void BM_EnsureFirst(benchmark::State& state) {
+  Start();
+  OpenBooks books;
+  for (auto _ : state) Books_EnsureFirst(books.file);
+}
+BENCHMARK(BM_EnsureFirst)->Unit(benchmark::kMicrosecond);
+
 void BM_MergeAllBooks(benchmark::State& state) {
   Start();
-  FamilyFile* source = OpenBooks();
+  OpenBooks books;
+  FamilyFile* source = books.file;
   const std::string second = FamilyGen_SharedFile(kPeople);
   const std::string work = Folder() + "/second.gvx";
   std::uint32_t items = 0;
@@ -134,7 +150,8 @@ BENCHMARK(BM_MergeAllBooks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CheckIntegrity(benchmark::State& state) {
   Start();
-  FamilyFile* file = OpenBooks();
+  OpenBooks books;
+  FamilyFile* file = books.file;
   CheckContext context;
   Check_InitState(&context, nullptr, file);
   context.to_list = 0;

@@ -146,6 +146,13 @@ std::vector<unsigned char> RemappedRefs(FamilyFile* source, const unsigned char*
   return bytes;
 }
 
+std::string ItemName(FamilyFile* file, const ChainListImage& items, std::uint16_t slot) {
+  const std::uint32_t chain = Le_Get32(items.Data(slot), kItemName);
+  char name[kBookTextSize] = "";
+  if (chain != 0) Text_GetBounded(file, chain, 0, name, sizeof name);
+  return name;
+}
+
 // A copied item but its place in an outline: its settings, type and entry data in dest.
 ChainListEntry CopyParts(FamilyFile* source, const ChainListImage& items, std::uint16_t slot,
                          std::uint32_t dest_book, FamilyFile* dest, int version,
@@ -158,7 +165,13 @@ ChainListEntry CopyParts(FamilyFile* source, const ChainListImage& items, std::u
   entry.word = BookItem_TypeForVersion(items.Word(slot), version);
   entry.data.assign(kItemDataSize, 0);
   std::uint32_t name_chain = 0;
-  if (!name.empty()) Text_SetNarrow(dest, dest_book, &name_chain, 0, name.c_str());
+  const std::uint32_t source_name = Le_Get32(data, kItemName);
+  if (!name.empty() && name == ItemName(source, items, slot)) {
+    // The same text: its chain copied as it stands.
+    name_chain = Chain_Copy(source, source_name, dest, dest_book);
+  } else if (!name.empty()) {
+    Text_SetNarrow(dest, dest_book, &name_chain, 0, name.c_str());
+  }
   Le_Put32(entry.data.data(), kItemName, name_chain);
   Le_Put16(entry.data.data(), kItemDepth, Le_Get16(data, kItemDepth));
   Le_Put32(entry.data.data(), kItemPageCount, Le_Get32(data, kItemPageCount));
@@ -173,7 +186,9 @@ ChainListEntry CopyParts(FamilyFile* source, const ChainListImage& items, std::u
   const StyleSet to = from != 0 ? Style_CopySet(source, from, dest) : 0;
   entry.value = to;
   if (to == 0) return entry;
-  Style_SetValue(dest, to, 0, 0, kKeyFirstPrinted, first_page, 0);
+  if (Style_GetValue(dest, to, 0, 0, kKeyFirstPrinted) != first_page) {
+    Style_SetValue(dest, to, 0, 0, kKeyFirstPrinted, first_page, 0);
+  }
   // The copied settings still name the source's attachment: the copy gets a text of its own.
   const std::uint32_t text = Style_GetValue(source, from, 0, 0, kKeyItemText);
   if (text != 0) Style_SetValue(dest, to, 0, 0, kKeyItemText, 0, 0);
@@ -198,13 +213,6 @@ ChainListEntry CopyParts(FamilyFile* source, const ChainListImage& items, std::u
   BookSet_SetPictureRefs(
       dest, to, RemappedRefs(source, refs.data(), static_cast<std::uint32_t>(refs.size()), dest));
   return entry;
-}
-
-std::string ItemName(FamilyFile* file, const ChainListImage& items, std::uint16_t slot) {
-  const std::uint32_t chain = Le_Get32(items.Data(slot), kItemName);
-  char name[kBookTextSize] = "";
-  if (chain != 0) Text_GetBounded(file, chain, 0, name, sizeof name);
-  return name;
 }
 
 // The names of a book's items, for the uniqueness of names in the saved-view book.
@@ -403,7 +411,11 @@ void Book_UpgradeTreeItems(FamilyFile* file) {
       for (const Upgrade& u : kUpgrades) {
         const std::uint32_t value = Style_GetValue(file, set, 0, 0, u.from);
         if (value == 0) continue;
-        for (StyleKey to : u.to) Style_SetValue(file, set, 0, 0, to, value, 0);
+        for (StyleKey to : u.to) {
+          if (Style_GetValue(file, set, 0, 0, to) != value) {
+            Style_SetValue(file, set, 0, 0, to, value, 0);
+          }
+        }
       }
     }
   }
