@@ -215,7 +215,7 @@ std::uint32_t Book_CheckIntegrity(StyleCheck* check) {
 bool Book_CheckBoxPositions(FamilyFile* file, int repair, int force) {
   bool any = false;
   std::unordered_set<std::uint32_t> seen_boxes, seen_pictures;
-  for (std::uint32_t book : Book_All(file)) {
+  for (std::uint32_t book : Book_AllSound(file)) {
     const ChainListImage items = ChainList_Load(file, Book_GetOutline(file, book));
     for (auto it = items.order.rbegin(); it != items.order.rend(); ++it) {
       const std::uint16_t type = items.Word(*it);

@@ -350,7 +350,7 @@ void Book_MergeFromFile(FamilyFile* source, FamilyFile* dest, int version) {
 }
 
 void Book_RemapAllItems(FamilyFile* file) {
-  for (std::uint32_t book : Book_All(file)) {
+  for (std::uint32_t book : Book_AllSound(file)) {
     ChainListImage items = ChainList_Load(file, Book_GetOutline(file, book));
     bool changed = false;
     for (std::uint16_t slot : items.order) {
@@ -402,7 +402,7 @@ void Book_UpgradeTreeItems(FamilyFile* file) {
       {0xB000, {0x6F800, 0x71000, 0x72800}},
       {0x10800, {0x70000, 0x71800, 0x73000}},
   };
-  for (std::uint32_t book : Book_All(file)) {
+  for (std::uint32_t book : Book_AllSound(file)) {
     const ChainListImage items = ChainList_Load(file, Book_GetOutline(file, book));
     for (std::uint16_t slot : items.order) {
       const std::uint16_t type = items.Word(slot);

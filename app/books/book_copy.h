@@ -53,8 +53,11 @@ void BookItem_RemapPictureRefs(FamilyFile* source, std::uint32_t book, std::uint
                                const unsigned char* buffer, std::uint32_t size,
                                std::uint32_t dest_book, std::uint16_t dest_slot, FamilyFile* dest,
                                int remap);
-// After a merge renumbered records (the map caches): every item of every book follows.
+// After a merge renumbered records (the map caches): every item of every book follows. Books the
+// checker would report as damaged are left for it.
 void Book_RemapAllItems(FamilyFile* file);
+// The name the file merge knows it by.
+inline void Book_WalkAllItems(FamilyFile* file) { Book_RemapAllItems(file); }
 // The older keys of tree items copied into their newer keys (the store runs it when it opens a
 // file of a version that kept only the older keys); not in a read-only file.
 void Book_UpgradeTreeItems(FamilyFile* file);

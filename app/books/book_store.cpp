@@ -122,6 +122,18 @@ std::vector<std::uint32_t> Book_All(FamilyFile* file) {
   return books;
 }
 
+std::vector<std::uint32_t> Book_AllSound(FamilyFile* file) {
+  std::vector<std::uint32_t> books;
+  if (file == nullptr) return books;
+  const std::uint32_t list = Books_GetList(file, false);
+  if (list == 0 || !ChainList_IsSound(file, list)) return books;
+  for (std::uint32_t book : Book_All(file)) {
+    if (book == 0 || book >= Block_GetCount(file) || Block_IsFree(file, book)) continue;
+    if (ChainList_IsSound(file, Book_GetOutline(file, book))) books.push_back(book);
+  }
+  return books;
+}
+
 bool Book_IsBook(FamilyFile* file, std::uint32_t block) {
   if (file == nullptr || block == 0) return false;
   const std::vector<std::uint32_t> books = Book_All(file);

@@ -136,6 +136,10 @@ std::uint32_t Book_Count(FamilyFile* file);
 std::uint32_t Book_GetEntry(FamilyFile* file, std::uint32_t record, std::uint32_t j);
 // The books in order.
 std::vector<std::uint32_t> Book_All(FamilyFile* file);
+// The books whose records and outlines are sound, in order; none when the books list is damaged.
+// Walks that run beside other work (a merge, an open) take these and leave the damage to the
+// checker.
+std::vector<std::uint32_t> Book_AllSound(FamilyFile* file);
 bool Book_IsBook(FamilyFile* file, std::uint32_t block);
 // Position of a book, the number of books when it is none.
 std::uint32_t Book_PositionOf(FamilyFile* file, std::uint32_t book);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_copy.h"
 #include "app/books/book_list.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
@@ -22,6 +23,7 @@
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
+#include "app/store/map_cache.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
 
@@ -124,6 +126,21 @@ TEST_F(BookCheckTest, EachDamageIsReportedRepairedAndGone) {
     DB_Commit(file_);
     EXPECT_EQ(Check(false), "");
   }
+}
+
+// A merge's renumbering passes over a damaged book, leaving it to the checker, and still brings
+// the sound books' items along.
+TEST_F(BookCheckTest, TheRenumberingPassesOverADamagedBook) {
+  const std::uint32_t other = AddPerson(file_);
+  const std::uint32_t sound = MakeBook(file_, "Sound", {kBookItemKinReport});
+  Book_SetItemRef(file_, sound, Book_GetItemPos(file_, sound, 0), person_, 0);
+  PutListWord(Book_GetOutline(file_, book_), kChainListCount, 600);
+  MapCache_Begin();
+  MapCache_PutInd(person_, other);
+  Book_RemapAllItems(file_);
+  MapCache_End();
+  EXPECT_EQ(Book_GetItemRef(file_, sound, Book_GetItemPos(file_, sound, 0), nullptr), other);
+  EXPECT_FALSE(ChainList_IsSound(file_, Book_GetOutline(file_, book_)));
 }
 
 // The saved-view book is never asked for a starting page; a file without any book is told.
