@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/books/books_start.h"
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/compare_dialogs.h"
@@ -40,6 +41,8 @@ ShellHooks Program_Hooks() {
   };
   // The related-couples count asks the pedigree walk whether two people share an ancestor.
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
+  // The history and the saved views find books and their items.
+  Books_FillShellHooks(hooks.commands);
   return hooks;
 }
 
@@ -61,6 +64,9 @@ void Program_Start() {
   Maps_Start();
   // The master-source list, the source images and the footnotes the data layer asks for.
   Sources_Start();
+  // The books: the saved-view book and the tree-key upgrade at open, their checks, and the books
+  // of whole-file copies.
+  Books_Start();
   // The Family Page's merge of two individuals decides it in the side-by-side comparison of the
   // file merge, which sits above the Family Page: the one call that goes up from it.
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);

@@ -24,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/books/books_start.h"
 #include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_charset.h"
 #include "app/exchange/gedcom/ged_export.h"
@@ -103,6 +104,7 @@ void StartModules() {
     Data_Start();
     Ged_InitModule();
     Sources_Start();
+    Books_Start();
   });
 }
 

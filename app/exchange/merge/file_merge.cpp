@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_copy.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/compare_dialogs.h"
 #include "app/exchange/merge/likely_services.h"
@@ -462,7 +463,8 @@ int Merge_Files(HWND owner, FrameDoc* file_state, FamilyFile* file, const char* 
           }
           if (r != 0 && context.appendBase != 0) r = ui.unmatched(&context);
         }
-        // join (books): Book_WalkAllItems on the open file through the mapping caches.
+        // The open file's book items follow the people and families the passes merged away.
+        Book_RemapAllItems(context.file);
       });
       MapCache_End();
       if (passes != 0) ErrorLongJmp(passes);

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_list.h"
+#include "app/books/book_store.h"
+#include "app/books/book_types.h"
+#include "app/books/books_start.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/paf/tests/support/paf_writer.h"
 #include "app/names/citation.h"
@@ -62,8 +66,11 @@ class FamtoolTest : public FamilyFileTest {
     StartDataLayer();
     Ged_InitModule();
     Sources_Start();
+    // Files are made as the program makes them: with their saved-view book.
+    Books_Start();
   }
   void TearDown() override {
+    Books_Stop();
     Sources_Stop();
     FamilyFileTest::TearDown();
   }
@@ -248,6 +255,49 @@ TEST_F(FamtoolTest, CheckAnswersOneOnADamagedCopyAndZeroAfterRepair) {
   const Outcome repaired = Run({"check", damaged, "--repair"});
   EXPECT_EQ(repaired.status, 0) << repaired.out << repaired.err;
   const Outcome after = Run({"check", damaged});
+  EXPECT_EQ(after.status, 0) << after.out << after.err;
+}
+
+// A file holding a book checks clean; crafted damage to the book (a starting page of 0, an item
+// type past the table, an item deeper than a chapter) answers 1 and leaves the file as it was;
+// the repair makes it clean again.
+TEST_F(FamtoolTest, CheckAnswersOneOnDamagedBooksUntilRepaired) {
+  const std::string path = Path("books.gvx");
+  MakeFixture(path);
+  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+  ASSERT_NE(file, nullptr);
+  const std::uint32_t book = Book_New(file, kBooksRootRecord, "Family");
+  const std::uint16_t text = Book_AddItemOfKind(file, book, kBookItemText, "Text", 0, 0);
+  BookItem_SetText(file, book, text, "words");
+  Book_AddItemOfKind(file, book, kBookItemKinReport, "Kin", 1, 0);
+  DB_Close(file);
+  const Outcome clean = Run({"check", path});
+  EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+
+  file = DB_OpenPath(path.c_str(), nullptr);
+  ASSERT_NE(file, nullptr);
+  Book_SetStartPage(file, book, 0);
+  Book_SetItemType(file, book, Book_GetItemPos(file, book, 0), 77);
+  Book_SetItemDepth(file, book, Book_GetItemPos(file, book, 1), 5);
+  DB_Close(file);
+  const std::string before = ReadAll(path);
+  const Outcome found = Run({"check", path});
+  EXPECT_EQ(found.status, 1) << found.err;
+  for (const char* code : {"20511", "20541", "20551"}) {
+    EXPECT_NE(found.out.find(code), std::string::npos) << code << "\n" << found.out;
+  }
+  EXPECT_EQ(ReadAll(path), before);
+
+  // The type is told, not guessed at: the user sets it again before the file checks clean.
+  const Outcome repaired = Run({"check", path, "--repair"});
+  EXPECT_EQ(repaired.status, 1) << repaired.out << repaired.err;
+  file = DB_OpenPath(path.c_str(), nullptr);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(Book_GetStartPage(file, book), 1u);
+  EXPECT_EQ(Book_GetItemDepth(file, book, Book_GetItemPos(file, book, 1)), 1u);
+  Book_SetItemType(file, book, Book_GetItemPos(file, book, 0), kBookItemText);
+  DB_Close(file);
+  const Outcome after = Run({"check", path});
   EXPECT_EQ(after.status, 0) << after.out << after.err;
 }
 

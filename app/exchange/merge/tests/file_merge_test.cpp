@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_list.h"
+#include "app/books/book_store.h"
+#include "app/books/book_types.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/likely_services.h"
@@ -27,6 +30,7 @@
 #include "app/program/frame/append.h"
 #include "app/program/frame/document.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/records/fact_display.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/frame/frame_state.h"
@@ -280,6 +284,33 @@ TEST_F(FileMergeTest, AMergedFileChecksClean) {
     EXPECT_EQ(CheckFindings(File(), Path("after.log")), "") << c.what;
     Frame_CloseDocument(frame_);
   }
+}
+
+// The open file's book items follow the merge: afterwards each names a live person with the name
+// it named before, and the merged file, books included, checks clean.
+TEST_F(FileMergeTest, BookItemsNameTheSamePeopleAfterTheMerge) {
+  const std::string path = Tree("family.gvx", 40);
+  const std::string copy = CopyOf(path, "copy.gvx");
+  OpenFile(path);
+  FamilyFile* file = File();
+  const std::uint32_t book = Book_New(file, kBooksRootRecord, "Everyone");
+  std::vector<std::string> names;
+  for (std::uint32_t n = 1; n < Ind_Limit(file); ++n) {
+    if (!Ind_IsLive(file, n)) continue;
+    Book_AddItemOfKind(file, book, kBookItemKinReport, "kin", n, 0);
+    names.push_back(Ind_FormatName(file, n, 0, 0, 0, 0));
+  }
+  DB_Commit(file);
+  ASSERT_EQ(Merge(copy), 1);
+  ASSERT_EQ(Book_GetOutlineCount(File(), book), names.size());
+  for (std::uint32_t p = 0; p < names.size(); ++p) {
+    const std::uint32_t n =
+        Book_GetItemRef(File(), book, Book_GetItemPos(File(), book, p), nullptr);
+    ASSERT_TRUE(Ind_IsLive(File(), n)) << p;
+    EXPECT_EQ(Ind_FormatName(File(), n, 0, 0, 0, 0), names[p]) << p;
+  }
+  DB_Commit(File());
+  EXPECT_EQ(CheckFindings(File(), Path("after.log")), "");
 }
 
 TEST_F(FileMergeTest, AFileMergedIntoAnEmptyOneIsOnlyAddedAndTheFirstByNameBecomesCurrent) {
