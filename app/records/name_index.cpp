@@ -219,6 +219,10 @@ void NameIndex_ResetCursor(FamilyFile* file, int forget_lists) {
 std::uint32_t NameIndex_BuildMarkedList(FamilyFile* file) {
   return IndexTree_BuildMarkedList(file, kNameTree);
 }
+void NameIndex_BuildMarkedLists(FamilyFile* file) {
+  NameIndex_BuildMarkedList(file);
+  BirthIndex_BuildMarkedList(file);
+}
 std::uint32_t NameIndex_CollectFlagged(FamilyFile* file, unsigned field, std::uint32_t** ids,
                                        std::uint32_t** bits, std::uint32_t start,
                                        std::uint32_t* capacity, std::uint32_t find,

@@ -48,6 +48,9 @@ std::uint32_t NameIndex_FindPrefix(FamilyFile* file, const char* typed, const ch
                                    int view);
 void NameIndex_ResetCursor(FamilyFile* file, int forget_lists);
 std::uint32_t NameIndex_BuildMarkedList(FamilyFile* file);
+// The marked lists of both indexes, by name and by birth date, from the marks as they are now:
+// what a dialog needs before it lists the marked individuals in either order.
+void NameIndex_BuildMarkedLists(FamilyFile* file);
 std::uint32_t NameIndex_CollectFlagged(FamilyFile* file, unsigned field, std::uint32_t** ids,
                                        std::uint32_t** bits, std::uint32_t start,
                                        std::uint32_t* capacity, std::uint32_t find,

@@ -15,6 +15,7 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/records/name_index.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/field_table.h"
@@ -81,9 +82,17 @@ bool usable(FamilyFile* f, std::uint32_t id) {
 int pick(HWND, std::uint32_t current, std::uint32_t* picked) {
   if (file() == nullptr) return 0;
   mark_shown();
+  // The Index lists marked individuals from the indexes' marked lists, in name or birth order:
+  // both are built again from the marks just made, or the Index shows whoever an earlier
+  // question marked (at first nobody).
+  NameIndex_BuildMarkedLists(file());
   IndNdxRequest request;
   IndNdx_InitRequest(&request, session.holder);
   request.listView = 1;
+  // Choosing one end of the chain moves nobody: the chart keeps its root, and the Index offers no
+  // way out to the Family Page from inside the sheet.
+  request.trackCurrent = 0;
+  request.allowFamilyPage = 0;
   request.individual = current;
   if (IndNdx_Box(&request) != kIndNdxChosen || request.individual == 0) return 0;
   *picked = request.individual;

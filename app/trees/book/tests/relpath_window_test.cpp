@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ namespace {
 
 constexpr int kHighlightBox = 1091;
 constexpr int kRelationColorCombo = 1097;
+constexpr int kChangeSecond = 1095;
+constexpr int kIndexNameBox = 101;  // the Index of Individuals' name box
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 bool Bluish(COLORREF c) {
@@ -59,30 +63,49 @@ class RelPathWindowTest : public TreeWindowFixture {
     Style_SetValue(File(), v->styleSet, 0, 0, kRelPathKeySecond, second, 0);
   }
 
-  // Command 310 with the Lines page driven: the highlight box set (or cleared), the colour picked,
-  // OK; then the view drawn again.
-  void Styles(bool highlight) {
-    static const auto page = [] {
-      return reinterpret_cast<HWND>(SendMessage(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
-    };
-    DialogScript script({
-        [] { SendMessage(GetActiveWindow(), PSM_SETCURSEL, 2, 0); },
-        [highlight] {
-          HWND lines = page();
-          CheckDlgButton(lines, kHighlightBox, highlight ? BST_CHECKED : BST_UNCHECKED);
-          SendMessage(lines, WM_COMMAND, MAKEWPARAM(kHighlightBox, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(GetDlgItem(lines, kHighlightBox)));
-          HWND combo = GetDlgItem(lines, kRelationColorCombo);
-          const auto count = SendMessage(combo, CB_GETCOUNT, 0, 0);
-          for (LRESULT i = 0; i < count; ++i) {
-            if (static_cast<COLORREF>(SendMessage(combo, CB_GETITEMDATA, i, 0)) == kBlue) {
-              SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-            }
-          }
-          DialogScript::PressOk();
-        },
-        DialogScript::Nothing,
-    });
+  // 1 and 2 the grandparents with sons 3 and 4; 3 with 5 has 7, 4 with 6 has 8.
+  std::vector<std::uint32_t> Cousins() {
+    std::vector<std::uint32_t> id;
+    for (int sex : {1, 2, 1, 1, 2, 2, 1, 2}) id.push_back(Person(sex));
+    const std::uint32_t g = Couple(id[0], id[1]);
+    Child(g, id[2]);
+    Child(g, id[3]);
+    Child(Couple(id[2], id[4]), id[6]);
+    Child(Couple(id[3], id[5]), id[7]);
+    return id;
+  }
+
+  static HWND LinesPage() {
+    return reinterpret_cast<HWND>(SendMessage(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
+  }
+
+  // Command 310 with the Lines page driven: the steps `first` (the user's other choices on the
+  // page), then the highlight box set (or cleared), the colour picked, OK; then the view drawn
+  // again.
+  void Styles(bool highlight, std::deque<std::function<void()>> first = {}) {
+    std::deque<std::function<void()>> steps{
+        [] { SendMessage(GetActiveWindow(), PSM_SETCURSEL, 2, 0); }};
+    steps.insert(steps.end(), first.begin(), first.end());
+    steps.insert(
+        steps.end(),
+        {
+            [highlight] {
+              HWND lines = LinesPage();
+              CheckDlgButton(lines, kHighlightBox, highlight ? BST_CHECKED : BST_UNCHECKED);
+              SendMessage(lines, WM_COMMAND, MAKEWPARAM(kHighlightBox, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(GetDlgItem(lines, kHighlightBox)));
+              HWND combo = GetDlgItem(lines, kRelationColorCombo);
+              const auto count = SendMessage(combo, CB_GETCOUNT, 0, 0);
+              for (LRESULT i = 0; i < count; ++i) {
+                if (static_cast<COLORREF>(SendMessage(combo, CB_GETITEMDATA, i, 0)) == kBlue) {
+                  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                }
+              }
+              DialogScript::PressOk();
+            },
+            DialogScript::Nothing,
+        });
+    DialogScript script(std::move(steps));
     SendMessage(State().view_window, WM_COMMAND, kViewCmdStyles, 0);
     Pump();
     InvalidateRect(State().view_window, nullptr, TRUE);
@@ -154,14 +177,7 @@ TEST_F(RelPathWindowTest, TheAncestorTreeDrawsTheChainBetweenTheGrandparentsOfBo
 }
 
 TEST_F(RelPathWindowTest, TheDescendantTreeDrawsTheChainBetweenTwoCousins) {
-  // 1 and 2 the grandparents with sons 3 and 4; 3 with 5 has 7, 4 with 6 has 8.
-  std::vector<std::uint32_t> id;
-  for (int sex : {1, 2, 1, 1, 2, 2, 1, 2}) id.push_back(Person(sex));
-  const std::uint32_t g = Couple(id[0], id[1]);
-  Child(g, id[2]);
-  Child(g, id[3]);
-  Child(Couple(id[2], id[4]), id[6]);
-  Child(Couple(id[3], id[5]), id[7]);
+  const std::vector<std::uint32_t> id = Cousins();
   ShowView(kViewKindDescendantTree);
   StorePair(id[6], id[7]);
   const auto segments = [&] {
@@ -199,6 +215,39 @@ TEST_F(RelPathWindowTest, TheDescendantTreeDrawsTheChainBetweenTwoCousins) {
     EXPECT_FALSE(marked);
     EXPECT_FALSE(blue);
   }
+}
+
+// The second individual chosen on the Lines page through Change..., in the Index of the people
+// the chart shows, as the user picks a cousin there: the Index lists them, the choice is kept,
+// and the chart keeps its root and shows the chain.
+TEST_F(RelPathWindowTest, TheSecondIndividualIsPickedInTheIndexOfThePeopleTheChartShows) {
+  const std::vector<std::uint32_t> id = Cousins();
+  ShowView(kViewKindDescendantTree);
+  StorePair(id[6], id[0]);
+  const std::uint32_t root = State().current.current_ind;
+  const std::string cousin = "Holt, " + Given(id[7]);
+  Styles(true, {
+                   [] {
+                     HWND lines = LinesPage();
+                     PostMessage(lines, WM_COMMAND, MAKEWPARAM(kChangeSecond, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(lines, kChangeSecond)));
+                   },
+                   [cousin] {
+                     HWND index = GetActiveWindow();
+                     ASSERT_NE(GetDlgItem(index, kIndexNameBox), nullptr);
+                     SetDlgItemText(index, kIndexNameBox, cousin.c_str());
+                     DialogScript::PressOk();
+                   },
+               });
+  ViewState* v = View_GetState(State().view_window);
+  EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, kRelPathKeySecond), id[7]);
+  EXPECT_EQ(State().current.current_ind, root);
+  // 7 - 5 - 3 - 2 - 4 - 6 - 8: a riser and a drop for each child, two marriage lines a couple.
+  int lit = 0;
+  for (const DescSegment& segment : DescDraw_Connectors(*DescTreeView_Chart(State().view_window))) {
+    lit += segment.highlight ? 1 : 0;
+  }
+  EXPECT_GE(lit, 10);
 }
 
 }  // namespace
