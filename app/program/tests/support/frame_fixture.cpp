@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/books/books_start.h"
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
@@ -113,10 +112,6 @@ void StartProgramForTests() {
   Data_Start();
   Locale_Initialize();
   Program_Start();
-  // The program starts once per process, but a store-level fixture that ran earlier in the same
-  // test program empties the store's seams; the books fill theirs again, or files made from here
-  // on would lack the saved-view book that the books' check then reports as missing.
-  Books_Start();
   App_StartWindowClasses();
   // The Index of Individuals' list, which gvx registers once the data layer has started.
   IndNdx_Register();

@@ -22,6 +22,7 @@ constexpr int kLabelOptions = 401;  // the settings section [Options]
 
 void FamilyFileTest::SetUp() {
   StoreTest::SetUp();
+  found_hooks_ = Store_Hooks();
   Store_ResetHooks();
   DB_SetFileSystem(nullptr);
   Store_Start();
@@ -44,7 +45,7 @@ void FamilyFileTest::TearDown() {
   Ini_PutString(Label(kLabelOptions), "Preallocate", nullptr);
   DB_TermModule();
   DB_SetFileSystem(nullptr);
-  Store_ResetHooks();
+  Store_Hooks() = found_hooks_;
   StoreTest::TearDown();
 }
 

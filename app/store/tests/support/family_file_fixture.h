@@ -1,4 +1,5 @@
-// What the family-file tests share: a fixture with a small page pool, an empty hook table and a
+// What the family-file tests share: a fixture with a small page pool, an empty hook table (the
+// one found is put back afterwards, for the tests that run later in the same program) and a
 // folder of the test's own, and helpers that write and read recognisable page contents.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/store/family_file.h"
+#include "app/store/module_hooks.h"
 #include "app/store/tests/support/store_test.h"
 
 class FamilyFileTest : public StoreTest {
@@ -35,6 +37,9 @@ class FamilyFileTest : public StoreTest {
   static std::string IndependentListing(const std::string& path);
 
   std::string dir_;
+
+ private:
+  StoreModuleHooks found_hooks_{};
 };
 
 // Opens the GENERAL.DB stream of a closed family file with the storage layer alone, lets
