@@ -393,7 +393,14 @@ void MasterSource_GetFields(FamilyFile* file, std::uint32_t source,
   const std::uint32_t chain = source != 0 ? FieldChain(file, source) : 0;
   for (int i = 0; i < kMasterSourceTexts; ++i) {
     if (texts[i] == nullptr) continue;
-    CopyCut(ReadPart(file, chain, kMasterSourceTextCodes[i]), texts[i], kMasterSourceTextUnits[i]);
+    // A part that fits goes straight into the caller's buffer (the footnotes of a whole file are
+    // composed without allocating); a longer one is read whole and cut.
+    const FIELDCODE code = kMasterSourceTextCodes[i];
+    if (std::size_t(Line_GetLength(file, chain, code)) < kMasterSourceTextUnits[i]) {
+      Line_Get(file, chain, code, texts[i], kMasterSourceTextUnits[i]);
+    } else {
+      CopyCut(ReadPart(file, chain, code), texts[i], kMasterSourceTextUnits[i]);
+    }
   }
   if (images != nullptr) *images = source != 0 ? MasterSource_ImageChain(file, source) : 0;
 }

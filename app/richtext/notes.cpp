@@ -50,17 +50,6 @@ std::size_t WideLength(const char16_t* text) {
   return n;
 }
 
-// Reads up to bytes from the start of the stream; the count read.
-ULONG ReadFromStart(FamilyFile* file, IStream* stream, unsigned char* out, ULONG bytes) {
-  ULONG read = 0;
-  Retrying(file, [&] {
-    HRESULT hr = stream->Seek(0, STREAM_SEEK_SET, nullptr);
-    if (SUCCEEDED(hr)) hr = stream->Read(out, bytes, &read);
-    return hr;
-  });
-  return read;
-}
-
 FileId NewNote(FamilyFile* file, std::uint32_t owner, std::uint32_t* attachment) {
   *attachment = Attch_New(file, owner);
   const FileId id = ObjStore_NextFileId(file, kFileIdForNote);
@@ -81,18 +70,17 @@ std::uint64_t Notes_GetSize(FamilyFile* file, FileId id) {
 std::uint32_t Notes_Load(FamilyFile* file, FileId id, char16_t* buffer, std::size_t capacity) {
   buffer[0] = 0;
   if (id == 0 || capacity == 0) return 0;
-  const std::u16string name = ObjStore_StreamName(id);
-  const StreamHolder stream(Stream_Open(file, name.c_str()));
-  if (stream.get() == nullptr) return 0;
+  char16_t name[kFileIdNameLength + 1];
+  ObjStore_StreamNameInto(id, name);
   // The stream's own size is not trusted with the caller's buffer: a note longer than the
-  // buffer, or than any note may be, is read only as far as both allow.
-  const std::uint64_t chars = std::min<std::uint64_t>(
-      {Stream_GetSize(file, stream.get()) / 2, capacity - 1, kNoteMaxChars});
-  std::vector<unsigned char> bytes(std::size_t(chars) * 2);
-  const ULONG read =
-      bytes.empty() ? 0 : ReadFromStart(file, stream.get(), bytes.data(), ULONG(bytes.size()));
+  // buffer, or than any note may be, is read only as far as both allow. The bytes land in the
+  // buffer itself (the all-text search reads every note, and allocates nothing for it).
+  const std::uint64_t chars = std::min<std::uint64_t>(capacity - 1, kNoteMaxChars);
+  auto* bytes = reinterpret_cast<unsigned char*>(buffer);
+  const std::uint32_t read = Stream_ReadStart(file, name, bytes, std::uint32_t(chars * 2), nullptr);
   const std::uint32_t got = read / 2;
-  for (std::uint32_t i = 0; i < got; ++i) buffer[i] = char16_t(Le_Get16(bytes.data(), 2 * i));
+  // Little-endian pairs to characters in place: character i is read before it is written.
+  for (std::uint32_t i = 0; i < got; ++i) buffer[i] = char16_t(Le_Get16(bytes, 2 * i));
   buffer[got] = 0;
   return got;
 }

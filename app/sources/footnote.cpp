@@ -71,7 +71,9 @@ std::size_t Length(const char16_t* s) {
   while (s != nullptr && s[n] != 0) ++n;
   return n;
 }
-std::u16string Text(const char16_t* s) { return s != nullptr ? std::u16string(s) : u""; }
+std::u16string_view Text(const char16_t* s) {
+  return s != nullptr ? std::u16string_view(s) : std::u16string_view();
+}
 
 std::u16string StringText(unsigned id) {
   const char* text = String_Load(id);
@@ -81,17 +83,25 @@ std::u16string StringText(unsigned id) {
   return wide;
 }
 
+// The text being built, kept between footnotes: a search composes the footnote of every citation
+// of a file, and a kept buffer makes that allocate nothing once it has grown.
+std::u16string& WorkText() {
+  thread_local std::u16string text;
+  text.clear();
+  return text;
+}
+
 // Appends one piece and its punctuation to the text being built.
 class Builder {
  public:
-  Builder(const MediaKind& kind, unsigned flags) : kind_(kind), flags_(flags) {}
-  std::u16string text;
+  Builder(const MediaKind& kind, unsigned flags) : text(WorkText()), kind_(kind), flags_(flags) {}
+  std::u16string& text;
 
-  void Author(const std::u16string& author, bool more) {
+  void Author(std::u16string_view author, bool more) {
     text += author;
     if (more) text += u", ";
   }
-  void Title(const std::u16string& title, bool more, bool mode1) {
+  void Title(std::u16string_view title, bool more, bool mode1) {
     switch (kind_.title) {
       case kTitleMarked:
         ReportOn();
@@ -114,7 +124,7 @@ class Builder {
         break;
     }
   }
-  void Facts(const std::u16string& facts, bool more) {
+  void Facts(std::u16string_view facts, bool more) {
     switch (kind_.facts) {
       case kFactsParenthesised:
         text += u" (";
@@ -138,13 +148,13 @@ class Builder {
         break;
     }
   }
-  void Page(const std::u16string& page, bool more) {
+  void Page(std::u16string_view page, bool more) {
     const bool has_page = !page.empty();
     switch (kind_.page) {
       case kPageLabelled:
       case kPageLabelledOpen:
         text += u'"';
-        text += StringText(kind_.label);
+        AppendStringText(kind_.label);
         if (has_page || more) {
           text += u',';
         } else if (kind_.page == kPageLabelled) {
@@ -179,6 +189,18 @@ class Builder {
   }
 
  private:
+  // The outside string, widened on the stack when it is short (as page labels are).
+  void AppendStringText(unsigned id) {
+    const char* narrow = String_Load(id);
+    if (narrow == nullptr) return;
+    char16_t wide[128];
+    if (std::strlen(narrow) < std::size(wide)) {
+      WStr_FromNarrow(narrow, wide);
+      text += wide;
+    } else {
+      text += StringText(id);
+    }
+  }
   void ReportOn() {
     if ((flags_ & kFootnoteReportTexts) != 0) text += g_report_on;
   }
@@ -191,7 +213,7 @@ class Builder {
 
 bool LabelledPage(int kind) { return kKinds[std::size_t(kind)].label != 0; }
 
-void Put(const std::u16string& text, char16_t* out) {
+void Put(std::u16string_view text, char16_t* out) {
   const std::size_t n = std::min(text.size(), kFootnoteMaxChars);
   std::copy_n(text.begin(), n, out);
   out[n] = 0;
@@ -207,7 +229,9 @@ int SourceMedia_Kind(const char16_t* media) {
     }
   }
   if (Length(media) == 0) return kSourceMediaDefaultKind;
-  std::string narrow(Length(media) * 2 + 1, '\0');
+  // Kept between calls, as the footnote's own text is: no allocation once grown.
+  thread_local std::string narrow;
+  narrow.assign(Length(media) * 2 + 1, '\0');
   WStr_ToNarrow(media, narrow.data());
   for (int k = 0; k < kSourceMediaKinds; ++k) {
     if (g_media.names[k][0] != 0 &&
@@ -226,8 +250,8 @@ int Citation_FormatFootnote(char16_t* out, const char16_t* author_in, const char
   out[kFootnoteMaxChars] = 0;
   const int kind_number = SourceMedia_Kind(media);
   const MediaKind& kind = kKinds[std::size_t(kind_number)];
-  const std::u16string author = Text(author_in), title = Text(title_in), facts = Text(pubfacts_in),
-                       page = Text(page_in), text = Text(text_in);
+  const std::u16string_view author = Text(author_in), title = Text(title_in),
+                            facts = Text(pubfacts_in), page = Text(page_in), text = Text(text_in);
   const unsigned mode = flags & kFootnoteModeMask;
   Builder b(kind, flags);
 

@@ -978,6 +978,24 @@ IStream* Stream_Open(FamilyFile* file, const char16_t* name) {
   }
 }
 
+std::uint32_t Stream_ReadStart(FamilyFile* file, const char16_t* name, void* buf, std::uint32_t cb,
+                               std::uint64_t* size) {
+  for (;;) {
+    ULONG read = 0;
+    std::uint64_t whole = 0;
+    const HRESULT hr = Stg_ReadStream(Runtime(file)->root, name, buf, cb, &read, &whole);
+    if (SUCCEEDED(hr)) {
+      if (size != nullptr) *size = whole;
+      return read;
+    }
+    if (hr == STG_E_FILENOTFOUND || hr == STG_E_ACCESSDENIED) {
+      if (size != nullptr) *size = 0;
+      return 0;
+    }
+    DB_ReportStorageError(file, hr, 1);
+  }
+}
+
 IStream* Stream_Create(FamilyFile* file, const char16_t* name) {
   return CreateStreamNew(file, name);
 }

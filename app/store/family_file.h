@@ -155,6 +155,11 @@ int DB_ShowCode(int ok, unsigned code, int quiet);
 std::uint64_t Stream_GetSize(FamilyFile* file, IStream* stream);
 // Null when the stream does not exist or access is denied.
 IStream* Stream_Open(FamilyFile* file, const char16_t* name);
+// Reads up to cb bytes from the start of the stream without opening it (nothing is allocated):
+// the bytes read, 0 when there is no such stream; *size (when given) gets its whole size.
+// Storage errors are reported and retried as Stream_Open does.
+std::uint32_t Stream_ReadStart(FamilyFile* file, const char16_t* name, void* buf, std::uint32_t cb,
+                               std::uint64_t* size);
 IStream* Stream_Create(FamilyFile* file, const char16_t* name);
 // A missing element is no error; with quiet set a failure is returned instead of reported.
 HRESULT Stream_Destroy(FamilyFile* file, const char16_t* name, int quiet);

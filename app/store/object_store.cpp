@@ -275,11 +275,19 @@ void FileId_Store(unsigned char* at, FileId id) {
 
 namespace {
 
+// "F" and 12 hexadecimal digits, ".FIN": kFileIdNameLength characters and the terminator.
+void FormatNameInto(std::uint64_t number, char16_t* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out[0] = u'F';
+  for (int i = 12; i >= 1; --i, number >>= 4) out[i] = char16_t(kDigits[number & 0xF]);
+  const char16_t suffix[] = u".FIN";
+  for (int i = 0; i < 5; ++i) out[13 + i] = suffix[i];
+}
+
 std::u16string FormatName(std::uint64_t number) {
-  char text[24];
-  std::snprintf(text, sizeof text, "F%04X%08X.FIN", static_cast<unsigned>(number >> 32 & 0xFFFF),
-                static_cast<unsigned>(number & 0xFFFFFFFFu));
-  return std::u16string(text, text + std::strlen(text));
+  char16_t text[kFileIdNameLength + 1];
+  FormatNameInto(number, text);
+  return std::u16string(text, kFileIdNameLength);
 }
 
 // The 12 hex digits of a name of the FILEID form; false for any other name.
@@ -316,12 +324,21 @@ bool ParseName(const char16_t* name, std::uint64_t* number) {
 
 }  // namespace
 
-std::u16string ObjStore_StreamName(FileId id) {
+char16_t* ObjStore_StreamNameInto(FileId id, char16_t* out) {
   const std::uint64_t m = FileId_Ordinal(id);
-  if (m == 0) return std::u16string();
+  if (m == 0) {
+    out[0] = 0;
+    return out;
+  }
   const int k = 63 - __builtin_clzll(m);
   const std::uint64_t r = (2 * (m - (std::uint64_t{1} << k)) + 1) << (47 - k);
-  return FormatName(r);
+  FormatNameInto(r, out);
+  return out;
+}
+
+std::u16string ObjStore_StreamName(FileId id) {
+  char16_t name[kFileIdNameLength + 1];
+  return ObjStore_StreamNameInto(id, name);
 }
 
 std::string FileId_DisplayName(FileId id) {

@@ -96,6 +96,9 @@ void FileId_Store(unsigned char* at, FileId id);
 
 // The stored name and the display name. FILEID 0 has no stored name (empty).
 std::u16string ObjStore_StreamName(FileId id);
+// The stored name in a buffer of the caller's, for readers that must not allocate; out holds
+// kFileIdNameLength + 1 characters and is empty for FILEID 0. Returns out.
+char16_t* ObjStore_StreamNameInto(FileId id, char16_t* out);
 std::string FileId_DisplayName(FileId id);
 // Recognises a name of 17 characters "F" + 12 hex digits + ".FIN" (the suffix in any case) and
 // gives the FILEID it names as a stored name, or as a display name. False for any other name.

@@ -312,7 +312,11 @@ HRESULT CompoundFile::LoadTree() {
 std::uint32_t CompoundFile::Find(std::uint32_t storage, std::u16string_view name) const {
   auto it = children_.find(storage);
   if (it == children_.end()) return kNoStream;
-  auto k = it->second.find(UpperName(name));
+  // No stored name is longer than the limit, so a longer one is simply not there.
+  if (name.size() > kMaxNameChars) return kNoStream;
+  char16_t upper[kMaxNameChars];
+  for (std::size_t i = 0; i < name.size(); ++i) upper[i] = Upper(name[i]);
+  auto k = it->second.find(std::u16string_view(upper, name.size()));
   return k == it->second.end() ? kNoStream : k->second;
 }
 

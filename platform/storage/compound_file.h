@@ -172,7 +172,8 @@ class CompoundFile {
   std::vector<std::uint32_t> minifat_;
   std::vector<DirEntry> entries_;
   std::vector<std::uint32_t> parent_;
-  std::unordered_map<std::uint32_t, std::map<std::u16string, std::uint32_t>> children_;
+  // Keyed by the upper-cased name; looked up by view, so a lookup copies no name.
+  std::unordered_map<std::uint32_t, std::map<std::u16string, std::uint32_t, std::less<>>> children_;
   std::map<std::uint32_t, Chain> chains_;       // regular chains by entry
   std::map<std::uint32_t, Chain> mini_chains_;  // mini chains by entry
   Chain dir_chain_;

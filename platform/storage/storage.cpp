@@ -65,16 +65,16 @@ struct Document {
   }
 };
 
-HRESULT CheckName(LPCOLESTR name, std::u16string* out) {
+// The name as a view of the caller's text (no copy: opening a stream allocates nothing for it).
+HRESULT CheckName(LPCOLESTR name, std::u16string_view* out) {
   if (!name) return STG_E_INVALIDPOINTER;
-  std::u16string s;
-  for (const OLECHAR* p = name; *p; ++p) {
-    if (s.size() >= gvx::storage::kMaxNameChars) return STG_E_INVALIDNAME;
+  std::size_t n = 0;
+  for (const OLECHAR* p = name; *p; ++p, ++n) {
+    if (n >= gvx::storage::kMaxNameChars) return STG_E_INVALIDNAME;
     if (*p == u'/' || *p == u'\\' || *p == u':' || *p == u'!') return STG_E_INVALIDNAME;
-    s.push_back(*p);
   }
-  if (s.empty()) return STG_E_INVALIDNAME;
-  *out = std::move(s);
+  if (n == 0) return STG_E_INVALIDNAME;
+  *out = std::u16string_view(name, n);
   return S_OK;
 }
 
@@ -321,6 +321,21 @@ class StorageImpl : public RefCounted<IStorage> {
     return S_OK;
   }
 
+  // OpenStream and Read from the start in one step, with no stream object: the same refusals.
+  HRESULT ReadStream(LPCOLESTR name, void* buf, ULONG cb, ULONG* read, std::uint64_t* size) {
+    std::uint32_t id;
+    HRESULT hr = OpenElement(name, STGM_READ, gvx::storage::kTypeStream, &id);
+    if (FAILED(hr)) return hr;
+    if (!buf && cb) return STG_E_INVALIDPOINTER;
+    const std::uint64_t whole = doc_->cf->entry(id).size;
+    const ULONG n = static_cast<ULONG>(std::min<std::uint64_t>(cb, whole));
+    hr = doc_->cf->ReadStream(id, 0, buf, n);
+    if (FAILED(hr)) return hr;
+    if (read) *read = n;
+    if (size) *size = whole;
+    return S_OK;
+  }
+
   HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStorage** out) override {
     std::uint32_t id;
     HRESULT hr = CreateElement(name, mode, gvx::storage::kTypeStorage, &id);
@@ -383,7 +398,7 @@ class StorageImpl : public RefCounted<IStorage> {
   }
 
   HRESULT DestroyElement(LPCOLESTR name) override {
-    std::u16string n;
+    std::u16string_view n;
     HRESULT hr = CheckName(name, &n);
     if (FAILED(hr)) return hr;
     if (!Valid()) return STG_E_REVERTED;
@@ -395,7 +410,7 @@ class StorageImpl : public RefCounted<IStorage> {
   }
 
   HRESULT RenameElement(LPCOLESTR old_name, LPCOLESTR new_name) override {
-    std::u16string from, to;
+    std::u16string_view from, to;
     HRESULT hr = CheckName(old_name, &from);
     if (SUCCEEDED(hr)) hr = CheckName(new_name, &to);
     if (FAILED(hr)) return hr;
@@ -415,7 +430,7 @@ class StorageImpl : public RefCounted<IStorage> {
     if (!CanWrite()) return STG_E_ACCESSDENIED;
     std::uint32_t id = id_;
     if (name) {
-      std::u16string n;
+      std::u16string_view n;
       HRESULT hr = CheckName(name, &n);
       if (FAILED(hr)) return hr;
       id = doc_->cf->Find(id_, n);
@@ -464,7 +479,7 @@ class StorageImpl : public RefCounted<IStorage> {
   bool CanWrite() const { return doc_->writable && WantsWrite(mode_); }
 
   HRESULT CreateElement(LPCOLESTR name, DWORD mode, std::uint8_t type, std::uint32_t* id) {
-    std::u16string n;
+    std::u16string_view n;
     HRESULT hr = CheckName(name, &n);
     if (FAILED(hr)) return hr;
     if ((mode & kAccessMask) == kAccessMask) return STG_E_INVALIDFLAG;
@@ -482,7 +497,7 @@ class StorageImpl : public RefCounted<IStorage> {
   }
 
   HRESULT OpenElement(LPCOLESTR name, DWORD mode, std::uint8_t type, std::uint32_t* id) {
-    std::u16string n;
+    std::u16string_view n;
     HRESULT hr = CheckName(name, &n);
     if (FAILED(hr)) return hr;
     if ((mode & kAccessMask) == kAccessMask) return STG_E_INVALIDFLAG;
@@ -848,4 +863,16 @@ HRESULT CLSIDFromString(const char* text, CLSID* clsid) {
   std::memcpy(id.Data4, bytes + 8, 8);
   *clsid = id;
   return S_OK;
+}
+
+HRESULT Stg_ReadStream(IStorage* storage, LPCOLESTR name, void* buf, ULONG cb, ULONG* read,
+                       std::uint64_t* size) {
+  if (read) *read = 0;
+  if (size) *size = 0;
+  if (!storage) return STG_E_INVALIDPOINTER;
+  void* impl = nullptr;
+  if (FAILED(storage->QueryInterface(kIidStorageImpl, &impl)) || impl == nullptr) {
+    return E_NOINTERFACE;
+  }
+  return static_cast<StorageImpl*>(impl)->ReadStream(name, buf, cb, read, size);
 }

@@ -223,6 +223,12 @@ enum class FsStatus;
 HRESULT ResultFromFs(FsStatus st, HRESULT io_error = STG_E_WRITEFAULT);
 }  // namespace gvx::storage
 
+// What OpenStream of `name` below storage and one Read of cb bytes from its start would give,
+// without making a stream object (a reader of many small streams allocates nothing): the same
+// refusals, *read the bytes read, *size the stream's whole size.
+HRESULT Stg_ReadStream(IStorage* storage, LPCOLESTR name, void* buf, ULONG cb, ULONG* read,
+                       std::uint64_t* size);
+
 // Creates a compound file. Without STGM_CREATE an existing file is left alone and the call
 // fails with STG_E_FILEALREADYEXISTS; with it, the old file is replaced atomically.
 HRESULT StgCreateDocfile(const char* path, DWORD mode, DWORD reserved, IStorage** out);

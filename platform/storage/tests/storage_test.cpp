@@ -215,6 +215,50 @@ TEST_F(StorageTest, OpenElementsAreHeldOnceAndRevertWhenDestroyed) {
   c->Release();
 }
 
+// The direct read gives what OpenStream and one Read from the start give, with the same
+// refusals, and finds names in any case as OpenStream does.
+TEST_F(StorageTest, DirectReadMatchesOpenAndRead) {
+  IStream* s = Stream("F0000000000001.FIN");
+  const std::string bytes = "note text in two-byte units!";
+  ULONG n = 0;
+  ASSERT_EQ(s->Write(bytes.data(), ULONG(bytes.size()), &n), S_OK);
+  s->Release();
+  IStream* holder = Stream("Holder");  // open, so held
+
+  struct Case {
+    const char16_t* name;
+    ULONG cb;
+    HRESULT hr;
+    ULONG read;
+    std::uint64_t size;
+  };
+  const std::u16string too_long(32, u'A');
+  for (const Case& c : std::initializer_list<Case>{
+           {u"F0000000000001.FIN", 64, S_OK, ULONG(bytes.size()), bytes.size()},
+           {u"f0000000000001.fin", 64, S_OK, ULONG(bytes.size()), bytes.size()},
+           {u"F0000000000001.FIN", 4, S_OK, 4, bytes.size()},
+           {u"F0000000000001.FIN", 0, S_OK, 0, bytes.size()},
+           {u"F0000000000002.FIN", 64, STG_E_FILENOTFOUND, 0, 0},
+           {u"Holder", 64, STG_E_ACCESSDENIED, 0, 0},
+           {too_long.c_str(), 64, STG_E_INVALIDNAME, 0, 0},
+           {u"a/b", 64, STG_E_INVALIDNAME, 0, 0},
+       }) {
+    char out[64] = {};
+    ULONG read = 99;
+    std::uint64_t size = 99;
+    EXPECT_EQ(Stg_ReadStream(root_, c.name, out, c.cb, &read, &size), c.hr);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(std::string(out, read), bytes.substr(0, read));
+  }
+  IStorage* sub = nullptr;
+  ASSERT_EQ(root_->CreateStorage(u"Sub", kRW, 0, 0, &sub), S_OK);
+  sub->Release();
+  char out[8];
+  EXPECT_EQ(Stg_ReadStream(root_, u"Sub", out, 8, nullptr, nullptr), STG_E_FILENOTFOUND);
+  holder->Release();
+}
+
 TEST_F(StorageTest, ReadOnlyRefusesEveryChange) {
   ASSERT_EQ(PutStream(root_, "GENERAL.DB", "abc"), S_OK);
   ASSERT_EQ(root_->Commit(STGC_OVERWRITE), S_OK);
