@@ -32,16 +32,16 @@ std::uint32_t Fnv1a(const char* data, std::size_t size) {
   return h;
 }
 
-struct KeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::u16string_view key) const {
-    return std::hash<std::u16string_view>{}(key);
-  }
-};
-
 }  // namespace
 
 struct Gazetteer {
+  // Looks keys up by view, so that a lookup copies no key.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view key) const {
+      return std::hash<std::u16string_view>{}(key);
+    }
+  };
   std::string bytes;                     // the file; the records' texts point into it
   std::vector<GazetteerRecord> records;  // in id order: index n is records[n - 1]
   std::unordered_map<std::u16string, std::vector<std::uint16_t>, KeyHash, std::equal_to<>> keys;

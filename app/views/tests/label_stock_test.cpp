@@ -49,7 +49,9 @@ TEST(LabelStockTest, NumbersAreUniqueAndGrowWithTheRow) {
   int unnamed = 0;
   for (std::uint16_t n = 0; n < LabelStock_Count(); ++n) {
     const LabelStock& row = LabelStock_Entry(n);
-    if (n > 0) EXPECT_GT(row.stockNumber, LabelStock_Entry(n - 1).stockNumber) << n;
+    if (n > 0) {
+      EXPECT_GT(row.stockNumber, LabelStock_Entry(n - 1).stockNumber) << n;
+    }
     EXPECT_EQ(LabelStock_Find(row.stockNumber), n);
     EXPECT_GE(row.description, kLabelStockFirstText);
     EXPECT_LE(row.description, kLabelStockLastText);

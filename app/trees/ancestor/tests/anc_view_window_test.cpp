@@ -930,6 +930,8 @@ TEST_F(AncViewWindowTest, TheStandardPedigreeMakesItsSettingsWhenMissingAndLeave
 
 }  // namespace
 
+namespace {
+
 TEST_F(AncViewWindowTest, TheFrameReadsTheIndividualOfTheSelectedBox) {
   AncTreeState* record = Show();
   ASSERT_NE(record, nullptr);
@@ -953,3 +955,5 @@ TEST_F(AncViewWindowTest, TheFrameReadsTheIndividualOfTheSelectedBox) {
   EXPECT_FALSE(has_selection);
   EXPECT_EQ(ind, 0u);
 }
+
+}  // namespace
