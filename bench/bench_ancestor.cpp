@@ -23,6 +23,7 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
@@ -93,9 +94,10 @@ void Prepare(Chart& chart, Tree& t, int generations) {
   chart.view.services = &chart.boxes;
   chart.view.page_width = 18000;
   chart.view.page_height = 24000;
-  Style_SetValue(t.file, chart.view.settings, 0, 0, 0xF000, kAncCustom, 0);
-  Style_SetValue(t.file, chart.view.settings, 0, 0, 0x8800, 1, 0);
-  Style_SetValue(t.file, chart.view.settings, 0, 0, 0x7000, std::uint32_t(generations), 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyTreeType, kAncCustom, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyEmptyBranches, 1, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyGenerations,
+                 std::uint32_t(generations), 0);
   AncLayout_AddRow(&chart.view);
   // More than 10,000 boxes are asked about: go on.
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
@@ -139,8 +141,8 @@ void PrepareBook(Chart& chart, Tree& t) {
   chart.view.services = &chart.boxes;
   chart.view.page_width = 18000;
   chart.view.page_height = 24000;
-  Style_SetValue(t.file, chart.view.settings, 0, 0, 0xF000, kAncBookLayout, 0);
-  Style_SetValue(t.file, chart.view.settings, 0, 0, 0x7000, 10, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyTreeType, kAncBookLayout, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyGenerations, 10, 0);
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
 }
 
@@ -191,9 +193,9 @@ void BM_Relationship(benchmark::State& state) {
     }
   }
   const StyleSet set = chart.view.settings;
-  Style_SetValue(t.file, set, 0, 0, kRelPathKeyHighlight, 1, 0);
-  Style_SetValue(t.file, set, 0, 0, kRelPathKeyFirst, t.deepest, 0);
-  Style_SetValue(t.file, set, 0, 0, kRelPathKeySecond, far, 0);
+  Style_SetValue(t.file, set, 0, 0, kStyleKeyHighlight, 1, 0);
+  Style_SetValue(t.file, set, 0, 0, kStyleKeyHighlightFirst, t.deepest, 0);
+  Style_SetValue(t.file, set, 0, 0, kStyleKeyHighlightSecond, far, 0);
   bool marked = false;
   for (auto _ : state) marked = RelPath_MarkAncTree(&chart.view);
   if (!marked) state.SkipWithError("no chain");

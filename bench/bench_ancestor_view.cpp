@@ -24,6 +24,8 @@
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/ancestor/anc_view_window.h"
@@ -100,9 +102,9 @@ void measure(HWND main, Samples& s) {
   ViewState* v = View_GetState(view);
   s.failed = "the view was not shown";
   if (v == nullptr) return;
-  Style_SetValue(file, v->styleSet, 0, 0, 0xF000, kAncCustom, 0);
-  Style_SetValue(file, v->styleSet, 0, 0, 0x8800, 1, 0);
-  Style_SetValue(file, v->styleSet, 0, 0, 0x7000, kGenerations, 0);
+  Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyTreeType, kAncCustom, 0);
+  Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyEmptyBranches, 1, 0);
+  Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyGenerations, kGenerations, 0);
   BenchGvx_SizeView(main, kViewWidth, kViewHeight);
   View_ApplyZoom(v, 100);
   View_Rebuild(v);
@@ -158,7 +160,7 @@ Samples RunProgram(const std::string& path) {
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
   // The Family Page is not what is measured: a plain window stands in for it.
-  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
+  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BenchGvx_Settings();
   BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
   return s;

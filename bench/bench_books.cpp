@@ -27,6 +27,7 @@
 #include "app/store/check_context.h"
 #include "app/store/family_file.h"
 #include "app/store/map_cache.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
 
@@ -62,7 +63,7 @@ void FillBook(FamilyFile* file, std::uint32_t book, std::uint32_t seed) {
     const std::uint16_t slot =
         Book_AddItemOfKind(file, book, type, ("Item " + std::to_string(i)).c_str(), person, 0);
     const StyleSet set = Book_GetItemRecord(file, book, slot);
-    if (type == kBookItemStdAncTree) Style_SetValue(file, set, 0, 0, 0x10000, 3, 0);
+    if (type == kBookItemStdAncTree) Style_SetValue(file, set, 0, 0, kStyleKeyBoxStyle, 3, 0);
     if (i % 16 == 0) BookItem_SetText(file, book, slot, "A page of text about the family.");
   }
 }

@@ -16,6 +16,7 @@
 #include "app/records/field_text.h"
 #include "app/records/keywords.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/views/box_format.h"
@@ -74,7 +75,7 @@ Chart& TheChart() {
     Txn_RollBack(c.doc.file);
     DB_Close(c.doc.file);
   });
-  View_InitState(&c.view, 3, &c.doc);
+  View_InitState(&c.view, kViewKindAncestorTree, &c.doc);
   c.view.styleSetIndex = 1;
   c.view.styleSet = Style_GetSet(c.doc.file, 1);
   c.view.itemStyleSet = c.view.styleSet;

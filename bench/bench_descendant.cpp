@@ -38,7 +38,9 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/trees/book/desc_book.h"
 #include "app/trees/descendant/desc_build.h"
@@ -257,9 +259,11 @@ void BM_Relationship(benchmark::State& state) {
   }
   chart.view.file = t.file;
   chart.view.settings = Style_NewSet(t.file, 0);
-  Style_SetValue(t.file, chart.view.settings, 0, 0, kRelPathKeyHighlight, 1, 0);
-  Style_SetValue(t.file, chart.view.settings, 0, 0, kRelPathKeyFirst, row.nodes[left].word1, 0);
-  Style_SetValue(t.file, chart.view.settings, 0, 0, kRelPathKeySecond, row.nodes[right].word1, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyHighlight, 1, 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyHighlightFirst, row.nodes[left].word1,
+                 0);
+  Style_SetValue(t.file, chart.view.settings, 0, 0, kStyleKeyHighlightSecond,
+                 row.nodes[right].word1, 0);
   bool marked = false;
   for (auto _ : state) marked = RelPath_MarkDescTree(&chart.view);
   if (!marked) state.SkipWithError("no chain");
@@ -299,7 +303,7 @@ Screen& TheScreen() {
     FieldText_InitModule();
     Draw_Init();
     s->doc.file = t.file;
-    View_InitState(&s->view, 4, &s->doc);
+    View_InitState(&s->view, kViewKindDescendantTree, &s->doc);
     s->view.styleSetIndex = 1;
     s->view.styleSet = Style_GetSet(t.file, 1);
     s->view.itemStyleSet = s->view.styleSet;

@@ -46,6 +46,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
@@ -230,10 +231,10 @@ void measure(HWND main, Samples& s) {
   s.width = area.right - area.left;
   s.height = area.bottom - area.top;
   for (int i = 0; i < kSamples; ++i) {
-    Frame_SwitchView(main, kViewNone, true, false, false, true, false);
+    Frame_SwitchView(main, kViewKindNone, true, false, false, true, false);
     BenchGvx_Pump();
     s.switch_to.push_back(Bench_Timed([&] {
-      Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+      Frame_SwitchView(main, kViewKindFamilyPage, true, false, false, true, false);
       UpdateWindow(main);
     }));
     BenchGvx_Pump();

@@ -62,7 +62,7 @@ class Shown {
                              nullptr, Instance(), nullptr);
     control_ = CreateWindowEx(0, "GVXIndCtrl", "", WS_CHILD | WS_VISIBLE | kIndCtrlListStyle, 10,
                               10, 300, 400, parent_, nullptr, Instance(), nullptr);
-    IndCtrl_Setup(control_, IND_NAME, kViewAll, 0, file_, 0, 0, 0, 0, 0);
+    IndCtrl_Setup(control_, IND_NAME, kIndexViewAll, 0, file_, 0, 0, 0, 0, 0);
   }
   ~Shown() {
     DestroyWindow(parent_);

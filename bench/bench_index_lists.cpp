@@ -76,23 +76,23 @@ void Run(benchmark::State& state, Build build) {
 void Names(benchmark::State& state) {
   Run(state, [](FamilyFile* f) {
     int group = 0;
-    return NameList_Build(f, kViewAll, 0, &group);
+    return NameList_Build(f, kIndexViewAll, 0, &group);
   });
 }
 void NamesWithSecond(benchmark::State& state) {
   Run(state, [](FamilyFile* f) {
     int group = 0;
-    return NameList_Build(f, kViewAll, 1, &group);
+    return NameList_Build(f, kIndexViewAll, 1, &group);
   });
 }
 void Married(benchmark::State& state) {
   Run(state, [](FamilyFile* f) {
     int group = 1;
-    return NameList_Build(f, kViewAll, 0, &group);
+    return NameList_Build(f, kIndexViewAll, 0, &group);
   });
 }
 void Births(benchmark::State& state) {
-  Run(state, [](FamilyFile* f) { return NameList_BuildPlain(f, kViewAll, 0); });
+  Run(state, [](FamilyFile* f) { return NameList_BuildPlain(f, kIndexViewAll, 0); });
 }
 
 BENCHMARK(Names)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

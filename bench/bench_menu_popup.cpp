@@ -22,6 +22,7 @@
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
 #include "platform/win/display.h"
@@ -67,7 +68,7 @@ Samples RunProgram(const std::string& path) {
   Samples s;
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
+  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BenchGvx_Settings();
   const std::string title = fs::path(path).filename().string();
   int step = 0;

@@ -51,11 +51,11 @@ std::string FileOf(std::uint32_t n) { return FamilyGen_SharedFile(n); }
 std::vector<std::string> TypedTexts(FamilyFile* file, std::size_t count) {
   std::mt19937 random(17);
   std::vector<std::string> texts;
-  const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
+  const std::uint32_t entries = NameIndex_GetCount(file, kIndexViewAll);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t p = std::uniform_int_distribution<std::uint32_t>(0, entries - 1)(random);
     int kind = 0;
-    const std::uint32_t id = NameIndex_GetAt(file, p, kViewAll, &kind);
+    const std::uint32_t id = NameIndex_GetAt(file, p, kIndexViewAll, &kind);
     unsigned char name[kStoredNameSize];
     char text[kSortTextSize];
     Index_RenderName(Ind_GetName(file, id, kind ? IND_AKA : IND_NAME, name), text, sizeof text);
@@ -93,7 +93,7 @@ void BM_Build(benchmark::State& state) {
   const Opened opened(state);
   FamilyFile* file = opened.get();
   for (auto _ : state) Index_RebuildAll(file);
-  const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
+  const std::uint32_t entries = NameIndex_GetCount(file, kIndexViewAll);
   state.counters["entries"] = entries;
   state.counters["entries/s"] = EntryRate(entries, state);
   state.counters["nodes"] = NameIndex_StoreSize(file) / kIndexNodeSize;
@@ -119,7 +119,7 @@ void BM_FindPrefix(benchmark::State& state) {
   for (const std::string& text : texts) sum += NameIndex_FindPrefix(file, text.c_str(), nullptr, 0);
   std::size_t i = 0;
   for (auto _ : state) {
-    sum += NameIndex_FindPrefix(file, texts[i++ % texts.size()].c_str(), nullptr, kViewAll);
+    sum += NameIndex_FindPrefix(file, texts[i++ % texts.size()].c_str(), nullptr, kIndexViewAll);
   }
   benchmark::DoNotOptimize(sum);
 }
@@ -127,7 +127,7 @@ void BM_FindPrefix(benchmark::State& state) {
 void BM_GetAt(benchmark::State& state) {
   const Opened opened(state);
   FamilyFile* file = opened.get();
-  const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
+  const std::uint32_t entries = NameIndex_GetCount(file, kIndexViewAll);
   std::mt19937 random(3);
   std::vector<std::uint32_t> positions(4096);
   for (std::uint32_t& p : positions) p = random() % entries;
@@ -135,7 +135,7 @@ void BM_GetAt(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     int kind;
-    sum += NameIndex_GetAt(file, positions[i++ % positions.size()], kViewAll, &kind);
+    sum += NameIndex_GetAt(file, positions[i++ % positions.size()], kIndexViewAll, &kind);
   }
   benchmark::DoNotOptimize(sum);
 }
@@ -143,12 +143,12 @@ void BM_GetAt(benchmark::State& state) {
 void BM_Step(benchmark::State& state) {
   const Opened opened(state);
   FamilyFile* file = opened.get();
-  const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
+  const std::uint32_t entries = NameIndex_GetCount(file, kIndexViewAll);
   std::uint64_t sum = 0;
   std::uint32_t p = entries / 3;
   for (auto _ : state) {
     int kind;
-    sum += NameIndex_GetAt(file, p, kViewAll, &kind);
+    sum += NameIndex_GetAt(file, p, kIndexViewAll, &kind);
     if (++p == entries) p = 0;
   }
   benchmark::DoNotOptimize(sum);
@@ -157,12 +157,12 @@ void BM_Step(benchmark::State& state) {
 void BM_Walk(benchmark::State& state) {
   const Opened opened(state);
   FamilyFile* file = opened.get();
-  const std::uint32_t entries = NameIndex_GetCount(file, kViewAll);
+  const std::uint32_t entries = NameIndex_GetCount(file, kIndexViewAll);
   std::uint64_t sum = 0;
   for (auto _ : state) {
     for (std::uint32_t p = 0; p < entries; ++p) {
       int kind;
-      sum += NameIndex_GetAt(file, p, kViewAll, &kind);
+      sum += NameIndex_GetAt(file, p, kIndexViewAll, &kind);
     }
   }
   benchmark::DoNotOptimize(sum);

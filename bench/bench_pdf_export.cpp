@@ -22,6 +22,7 @@
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
@@ -108,7 +109,7 @@ Samples RunProgram(const std::string& path) {
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
   // The Family Page is not what is measured: a plain window stands in for it.
-  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
+  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BoxGridOptions& grid = BoxGrid_Defaults();
   grid.rows = 100;
   grid.columns = 100;

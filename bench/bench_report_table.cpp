@@ -24,6 +24,7 @@
 #include "app/records/keywords.h"
 #include "app/reports/table/report_table.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/views/draw_ctx.h"
@@ -100,7 +101,7 @@ Report& TheReport(std::uint32_t people, bool grown) {
     return true;
   }();
   (void)closing;
-  View_InitState(&r.view, 9, &r.doc);
+  View_InitState(&r.view, kViewKindCustomListReport, &r.doc);
   r.view.pageMode = 1;
   r.view.bodyWidth = r.view.setupWidth = 19200;
   r.view.bodyHeight = r.view.setupHeight = 24000;

@@ -31,6 +31,8 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/store/style_keys.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
@@ -85,7 +87,7 @@ void show_grid(HWND main) {
   Frame_SwitchView(main, kViewKindBoxGrid, true, false, false, true, false);
 }
 void show_family_page(HWND main) {
-  Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+  Frame_SwitchView(main, kViewKindFamilyPage, true, false, false, true, false);
 }
 
 void measure(HWND main, Samples& s) {
@@ -154,7 +156,7 @@ void measure(HWND main, Samples& s) {
   view = Frame_GetViewWnd(main);
   v = View_GetState(view);
   if (v == nullptr) return;
-  Style_SetValue(v->owner->file, v->styleSet, 0, 0, kViewKeyBoxesMovable, 1, 0);
+  Style_SetValue(v->owner->file, v->styleSet, 0, 0, kStyleKeyTreeType, 1, 0);
   View_ApplyZoom(v, 100);
   UpdateWindow(view);
   grid = reinterpret_cast<BoxGridRecord*>(v);
@@ -183,7 +185,7 @@ Samples RunProgram(const std::string& path) {
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
   // The Family Page is not what is measured: a plain window stands in for it.
-  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
+  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BoxGridOptions& grid = BoxGrid_Defaults();
   grid.rows = 100;
   grid.columns = 100;

@@ -11,12 +11,14 @@
 #include "app/names/style_check.h"
 #include "app/names/style_copy.h"
 #include "app/records/ind_record.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/check_blocks.h"
 #include "app/store/check_context.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
+#include "app/store/style_keys.h"
 #include "app/views/box_positions.h"
 #include "platform/le_bytes.h"
 #include "wrapper/error.h"
@@ -24,7 +26,6 @@
 namespace {
 
 constexpr std::uint16_t kListKindPictures = 3;
-constexpr StyleKey kKeyDescendantLayout = 0x1E800;
 
 void BookNamer(CheckContext* context, char* out, std::size_t size) {
   std::snprintf(out, size, "Book %lu", static_cast<unsigned long>(context->current_record));
@@ -77,20 +78,20 @@ void CheckItems(StyleCheck* check, std::uint32_t position, std::uint32_t book) {
           p, type);
     }
     if ((type == kBookItemStdAncTree || type == kBookItemStdDesTree) && set != 0) {
-      const std::uint32_t pictures = Style_GetValue(file, set, 0, 0, kStyleKeyListB);
+      const std::uint32_t pictures = Style_GetValue(file, set, 0, 0, kStyleKeyPlacedItems);
       if (!BoxPos_ValidateAndFix(file, pictures, kListKindPictures, context)) {
         Log(check, kBookCheckItem, "Corrupt PICDELTACHAIN in Book: %lu, Item: %lu, type: %lu",
             position, p, type);
-        if (check->repair != 0) ClearBlob(file, set, kStyleKeyListB);
+        if (check->repair != 0) ClearBlob(file, set, kStyleKeyPlacedItems);
       }
-      const std::uint32_t boxes = Style_GetValue(file, set, 0, 0, kStyleKeyListA);
+      const std::uint32_t boxes = Style_GetValue(file, set, 0, 0, kStyleKeyStoredPositions);
       if (!BoxPos_ValidateAndFix(file, boxes, 0, context)) {
         Log(check, kBookCheckItem, "Corrupt BOXDELTACHAIN in Book: %lu, Item: %lu, type: %lu",
             position, p, type);
-        if (check->repair != 0) ClearBlob(file, set, kStyleKeyListA);
+        if (check->repair != 0) ClearBlob(file, set, kStyleKeyStoredPositions);
       }
     }
-    if (set != 0 && Style_GetValue(file, set, 0, 0, kKeyPictureRefs) != 0) {
+    if (set != 0 && Style_GetValue(file, set, 0, 0, kStyleKeyPictureRefs) != 0) {
       const std::uint32_t size = BookItem_PictureRefsSize(file, book, slot);
       std::vector<unsigned char> refs(size);
       BookItem_ReadPictureRefs(file, book, slot, refs.data(), size);
@@ -98,7 +99,7 @@ void CheckItems(StyleCheck* check, std::uint32_t position, std::uint32_t book) {
       if (size < kPicRefEntries || BookItem_PictureRefsUsable(refs.data(), size) != count) {
         Log(check, kBookCheckPictures, "Corrupt picture list in Book: %lu, Item: %lu, count: %lu",
             position, p, count);
-        if (check->repair != 0) ClearBlob(file, set, kKeyPictureRefs);
+        if (check->repair != 0) ClearBlob(file, set, kStyleKeyPictureRefs);
       }
     }
     const std::uint16_t depth = Le_Get16(data, kItemDepth);
@@ -115,7 +116,7 @@ void CheckItems(StyleCheck* check, std::uint32_t position, std::uint32_t book) {
         Book_SetItemRef(file, book, slot, 0, Le_Get32(data, kItemCompanion));
       }
     }
-    const std::uint32_t text = set != 0 ? Style_GetValue(file, set, 0, 0, kKeyItemText) : 0;
+    const std::uint32_t text = set != 0 ? Style_GetValue(file, set, 0, 0, kStyleKeyItemText) : 0;
     if (text != 0) {
       if (text < Block_GetCount(file) && Attch_IsAttch(file, text)) {
         const CheckNamer namer = context->record_namer;
@@ -126,7 +127,7 @@ void CheckItems(StyleCheck* check, std::uint32_t position, std::uint32_t book) {
       } else {
         Log(check, kBookCheckItem, "Corrupt text in Book: %lu, Item: %lu, type: %lu", position, p,
             type);
-        if (check->repair != 0) Style_SetValue(file, set, 0, 0, kKeyItemText, 0, 0);
+        if (check->repair != 0) Style_SetValue(file, set, 0, 0, kStyleKeyItemText, 0, 0);
       }
     }
   }
@@ -221,28 +222,32 @@ bool Book_CheckBoxPositions(FamilyFile* file, int repair, int force) {
       const std::uint16_t type = items.Word(*it);
       const StyleSet set = items.Value(*it);
       const int kind = BookItem_ViewKind(type);
-      if ((kind != 3 && kind != 4 && kind != 61) || set == 0) continue;
-      const std::uint32_t boxes = Style_GetValue(file, set, 0, 0, kStyleKeyListA);
-      const std::uint32_t pictures = Style_GetValue(file, set, 0, 0, kStyleKeyListB);
+      if ((kind != kViewKindAncestorTree && kind != kViewKindDescendantTree &&
+           kind != kViewKindStandardPedigree) ||
+          set == 0)
+        continue;
+      const std::uint32_t boxes = Style_GetValue(file, set, 0, 0, kStyleKeyStoredPositions);
+      const std::uint32_t pictures = Style_GetValue(file, set, 0, 0, kStyleKeyPlacedItems);
       if (boxes != 0 || pictures != 0) any = true;
       if (repair == 0 && force == 0) continue;
       std::uint16_t box_kind = 2;
-      if (kind == 4) box_kind = Style_GetValue(file, set, 0, 0, kKeyDescendantLayout) == 2 ? 1 : 0;
+      if (kind == kViewKindDescendantTree)
+        box_kind = Style_GetValue(file, set, 0, 0, kStyleKeyDescArrangement) == 2 ? 1 : 0;
       if (boxes != 0) {
         const bool shared = !seen_boxes.insert(boxes).second;
         // A list another item holds too stays that item's: only this reference goes.
         if (shared) {
-          Style_SetValue(file, set, 0, 0, kStyleKeyListA, 0, 0);
+          Style_SetValue(file, set, 0, 0, kStyleKeyStoredPositions, 0, 0);
         } else if (force != 0 || !BoxPos_Validate(file, boxes, box_kind)) {
-          ClearBlob(file, set, kStyleKeyListA);
+          ClearBlob(file, set, kStyleKeyStoredPositions);
         }
       }
       if (pictures != 0) {
         const bool shared = !seen_pictures.insert(pictures).second;
         if (shared) {
-          Style_SetValue(file, set, 0, 0, kStyleKeyListB, 0, 0);
+          Style_SetValue(file, set, 0, 0, kStyleKeyPlacedItems, 0, 0);
         } else if (force != 0 || !BoxPos_Validate(file, pictures, kListKindPictures)) {
-          ClearBlob(file, set, kStyleKeyListB);
+          ClearBlob(file, set, kStyleKeyPlacedItems);
         }
       }
     }

@@ -19,6 +19,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/map_cache.h"
+#include "app/store/style_keys.h"
 #include "app/store/text_chain.h"
 #include "app/views/box_positions.h"
 #include "platform/le_bytes.h"
@@ -68,8 +69,8 @@ std::uint32_t CompanionInto(FamilyFile* source, std::uint32_t m, FamilyFile* des
 // Individual references of an item's settings set: the pair used when 0x53800 is set, and the
 // pair always present.
 void RewriteIndividualKeys(FamilyFile* source, StyleSet from, FamilyFile* dest, StyleSet to) {
-  std::vector<StyleKey> keys = {kKeyRefA, kKeyRefB};
-  if (Style_GetValue(source, from, 0, 0, kStyleKeyIndUsed) != 0) {
+  std::vector<StyleKey> keys = {kStyleKeyHighlightFirst, kStyleKeyHighlightSecond};
+  if (Style_GetValue(source, from, 0, 0, kStyleKeyDirectLine) != 0) {
     keys.push_back(kStyleKeyIndA);
     keys.push_back(kStyleKeyIndB);
   }
@@ -186,19 +187,19 @@ ChainListEntry CopyParts(FamilyFile* source, const ChainListImage& items, std::u
   const StyleSet to = from != 0 ? Style_CopySet(source, from, dest) : 0;
   entry.value = to;
   if (to == 0) return entry;
-  if (Style_GetValue(dest, to, 0, 0, kKeyFirstPrinted) != first_page) {
-    Style_SetValue(dest, to, 0, 0, kKeyFirstPrinted, first_page, 0);
+  if (Style_GetValue(dest, to, 0, 0, kStyleKeyFirstPage) != first_page) {
+    Style_SetValue(dest, to, 0, 0, kStyleKeyFirstPage, first_page, 0);
   }
   // The copied settings still name the source's attachment: the copy gets a text of its own.
-  const std::uint32_t text = Style_GetValue(source, from, 0, 0, kKeyItemText);
-  if (text != 0) Style_SetValue(dest, to, 0, 0, kKeyItemText, 0, 0);
+  const std::uint32_t text = Style_GetValue(source, from, 0, 0, kStyleKeyItemText);
+  if (text != 0) Style_SetValue(dest, to, 0, 0, kStyleKeyItemText, 0, 0);
   const std::uint32_t near = new_individual != 0 ? new_individual : new_companion;
   if (!across) {
     if (text != 0 && text < Block_GetCount(source) && Attch_IsAttch(source, text)) {
       const std::uint32_t note = Notes_Copy(dest, text, near);
       if (note != 0) {
         Attch_SetFlag(dest, note, ATTCH_STYLE_OWNER, 1);
-        Style_SetValue(dest, to, 0, 0, kKeyItemText, note, 0);
+        Style_SetValue(dest, to, 0, 0, kStyleKeyItemText, note, 0);
       }
     }
     return entry;
@@ -372,14 +373,15 @@ void Book_RemapAllItems(FamilyFile* file) {
         }
       }
       if (set == 0) continue;
-      if (Style_GetValue(file, set, 0, 0, kStyleKeyIndUsed) != 0) {
+      if (Style_GetValue(file, set, 0, 0, kStyleKeyDirectLine) != 0) {
         for (StyleKey key : {kStyleKeyIndA, kStyleKeyIndB}) {
           const std::uint32_t n = Style_GetValue(file, set, 0, 0, key);
           const std::uint32_t mapped = Renumbered(n);
           if (mapped != n) Style_SetValue(file, set, 0, 0, key, mapped, 0);
         }
       }
-      if (Style_GetValue(file, set, 0, 0, kStyleKeyListA) != 0) BoxPos_RemapList(file, set);
+      if (Style_GetValue(file, set, 0, 0, kStyleKeyStoredPositions) != 0)
+        BoxPos_RemapList(file, set);
       for (StyleKey key : {kStyleKeyGroup61, kStyleKeyGroup}) {
         const std::uint32_t group = Style_GetValue(file, set, 0, 0, key);
         if (group >= kStyleFirstStoredGroup) Group_RemapMembers(file, group);

@@ -15,6 +15,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
@@ -305,8 +306,8 @@ std::uint16_t Book_AddItemOfKind(FamilyFile* file, std::uint32_t book, std::uint
   if (about_someone) Book_SetItemRef(file, book, slot, individual, marriage);
   BookItem_DeleteText(file, book, slot);
   const StyleSet settings = Book_GetItemRecord(file, book, slot);
-  if (Style_GetValue(file, settings, 0, 0, kKeyPictureRefs) != 0) {
-    Style_SetValue(file, settings, 0, 0, kKeyPictureRefs, 0, 1);
+  if (Style_GetValue(file, settings, 0, 0, kStyleKeyPictureRefs) != 0) {
+    Style_SetValue(file, settings, 0, 0, kStyleKeyPictureRefs, 0, 1);
   }
   return slot;
 }
@@ -408,7 +409,7 @@ std::uint32_t Books_GetCurrentBook(FamilyFile* file) {
   if (file == nullptr) return 0;
   const std::vector<std::uint32_t> books = Book_All(file);
   const StyleSet set = Style_GetSet(file, kStyleSetBooksWindow);
-  const std::uint32_t key = Style_GetValue(file, set, 0, 0, kKeyCurrentBook);
+  const std::uint32_t key = Style_GetValue(file, set, 0, 0, kStyleKeyCurrentBook);
   std::uint32_t book = 0;
   if (key == 0) {
     // With only the saved-view book there is no current book.
@@ -419,14 +420,15 @@ std::uint32_t Books_GetCurrentBook(FamilyFile* file) {
     book = books.back();
   }
   if (book != key && !DB_IsReadOnly(file)) {
-    Style_SetValue(file, set, 0, 0, kKeyCurrentBook, book, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyCurrentBook, book, 0);
   }
   return book;
 }
 
 void Books_SetCurrentBook(FamilyFile* file, std::uint32_t position) {
   const std::uint32_t book = Book_GetEntry(file, kBooksRootRecord, position);
-  Style_SetValue(file, Style_GetSet(file, kStyleSetBooksWindow), 0, 0, kKeyCurrentBook, book, 0);
+  Style_SetValue(file, Style_GetSet(file, kStyleSetBooksWindow), 0, 0, kStyleKeyCurrentBook, book,
+                 0);
 }
 
 std::uint32_t Book_LastIndex(FamilyFile* file) {

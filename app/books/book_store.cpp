@@ -15,6 +15,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/general_db.h"
+#include "app/store/style_keys.h"
 #include "app/store/text_chain.h"
 #include "platform/le_bytes.h"
 #include "platform/win/nls.h"
@@ -298,7 +299,7 @@ void Book_ReleaseItem(FamilyFile* file, std::uint32_t book, std::uint16_t slot) 
   std::uint32_t name = EntryWord(file, book, slot, kItemName);
   Chain_FreeIfAny(file, &name);
   StyleSet settings = ChainList_GetValue(file, outline, slot);
-  const std::uint32_t text = Style_GetValue(file, settings, 0, 0, kKeyItemText);
+  const std::uint32_t text = Style_GetValue(file, settings, 0, 0, kStyleKeyItemText);
   if (text != 0 && Attch_IsAttch(file, text)) Attch_Delete(file, text);
   Style_FreeSet(file, &settings);
   ChainList_Remove(file, outline, slot);
@@ -391,7 +392,7 @@ void Book_SetItemFirstPage(FamilyFile* file, std::uint32_t book, std::uint16_t s
   // The item's view numbers its pages from here: the page the book gives it, as pagination
   // stores it when it prepares the item.
   const StyleSet settings = Book_GetItemRecord(file, book, slot);
-  if (settings != 0) Style_SetValue(file, settings, 0, 0, kKeyFirstPrinted, page, 0);
+  if (settings != 0) Style_SetValue(file, settings, 0, 0, kStyleKeyFirstPage, page, 0);
 }
 
 std::uint32_t Book_GetItemRef(FamilyFile* file, std::uint32_t book, std::uint16_t slot,
@@ -413,16 +414,16 @@ void Book_SetItemRef(FamilyFile* file, std::uint32_t book, std::uint16_t slot,
 bool Book_TestItemFlag(FamilyFile* file, std::uint32_t book, std::uint16_t slot, int n) {
   if (n < 1 || n > 3) return false;
   const StyleSet settings = Book_GetItemRecord(file, book, slot);
-  return (Style_GetValue(file, settings, 0, 0, kKeyItemFlags) & (1u << (n - 1))) != 0;
+  return (Style_GetValue(file, settings, 0, 0, kStyleKeyItemFlags) & (1u << (n - 1))) != 0;
 }
 
 void Book_SetItemFlag(FamilyFile* file, std::uint32_t book, std::uint16_t slot, int n, bool on) {
   if (n < 1 || n > 3) return;
   const StyleSet settings = Book_GetItemRecord(file, book, slot);
-  const std::uint32_t before = Style_GetValue(file, settings, 0, 0, kKeyItemFlags);
+  const std::uint32_t before = Style_GetValue(file, settings, 0, 0, kStyleKeyItemFlags);
   const std::uint32_t bit = 1u << (n - 1);
   const std::uint32_t after = on ? before | bit : before & ~bit;
-  if (after != before) Style_SetValue(file, settings, 0, 0, kKeyItemFlags, after, 0);
+  if (after != before) Style_SetValue(file, settings, 0, 0, kStyleKeyItemFlags, after, 0);
 }
 
 void BookItem_InitOptions(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
@@ -447,7 +448,7 @@ std::uint16_t Book_FindChapterStart(FamilyFile* file, std::uint32_t book, std::u
 namespace {
 
 std::uint32_t SetTextAttachment(FamilyFile* file, StyleSet set) {
-  const std::uint32_t a = Style_GetValue(file, set, 0, 0, kKeyItemText);
+  const std::uint32_t a = Style_GetValue(file, set, 0, 0, kStyleKeyItemText);
   return a != 0 && a < Block_GetCount(file) && Attch_IsAttch(file, a) ? a : 0;
 }
 
@@ -466,7 +467,7 @@ void BookSet_SetText(FamilyFile* file, StyleSet set, std::uint32_t near, const c
     a = Attch_New(file, near);
     Attch_SetType(file, a, ATTCH_TYPE, kAttchTypeNote);
     Attch_SetFlag(file, a, ATTCH_STYLE_OWNER, 1);
-    Style_SetValue(file, set, 0, 0, kKeyItemText, a, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyItemText, a, 0);
   }
   FileId id = Attch_GetObj(file, a, ATTCH_OBJ);
   if (id == 0) {
@@ -517,13 +518,13 @@ void BookItem_DeleteText(FamilyFile* file, std::uint32_t book, std::uint16_t slo
   const std::uint32_t a = TextAttachment(file, book, slot);
   if (a != 0) Attch_Delete(file, a);
   const StyleSet settings = Book_GetItemRecord(file, book, slot);
-  if (Style_GetValue(file, settings, 0, 0, kKeyItemText) != 0) {
-    Style_SetValue(file, settings, 0, 0, kKeyItemText, 0, 0);
+  if (Style_GetValue(file, settings, 0, 0, kStyleKeyItemText) != 0) {
+    Style_SetValue(file, settings, 0, 0, kStyleKeyItemText, 0, 0);
   }
 }
 
 std::vector<unsigned char> BookSet_PictureRefs(FamilyFile* file, StyleSet set) {
-  const std::uint32_t chain = set != 0 ? Style_GetValue(file, set, 0, 0, kKeyPictureRefs) : 0;
+  const std::uint32_t chain = set != 0 ? Style_GetValue(file, set, 0, 0, kStyleKeyPictureRefs) : 0;
   std::vector<unsigned char> bytes(chain != 0 ? Chain_GetLength(file, chain) : 0);
   if (!bytes.empty()) {
     Chain_Read(file, chain, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
@@ -537,8 +538,8 @@ void BookSet_SetPictureRefs(FamilyFile* file, StyleSet set,
   std::uint32_t chain = 0;
   const auto length = static_cast<std::uint32_t>(list.size());
   if (length > 0) Chain_Write(file, &chain, list.data(), 0, length, length, kStyleChainCode, 0);
-  if (chain != 0 || Style_GetValue(file, set, 0, 0, kKeyPictureRefs) != 0) {
-    Style_SetValue(file, set, 0, 0, kKeyPictureRefs, chain, 1);
+  if (chain != 0 || Style_GetValue(file, set, 0, 0, kStyleKeyPictureRefs) != 0) {
+    Style_SetValue(file, set, 0, 0, kStyleKeyPictureRefs, chain, 1);
   }
 }
 
@@ -546,14 +547,14 @@ void BookSet_SetPictureRefs(FamilyFile* file, StyleSet set,
 
 std::uint32_t BookItem_PictureRefsSize(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
   const std::uint32_t chain =
-      Style_GetValue(file, Book_GetItemRecord(file, book, slot), 0, 0, kKeyPictureRefs);
+      Style_GetValue(file, Book_GetItemRecord(file, book, slot), 0, 0, kStyleKeyPictureRefs);
   return chain != 0 ? Chain_GetLength(file, chain) : 0;
 }
 
 std::uint32_t BookItem_ReadPictureRefs(FamilyFile* file, std::uint32_t book, std::uint16_t slot,
                                        unsigned char* buffer, std::uint32_t size) {
   const std::uint32_t chain =
-      Style_GetValue(file, Book_GetItemRecord(file, book, slot), 0, 0, kKeyPictureRefs);
+      Style_GetValue(file, Book_GetItemRecord(file, book, slot), 0, 0, kStyleKeyPictureRefs);
   if (chain == 0) return 0;
   const std::uint32_t length = std::min(Chain_GetLength(file, chain), size);
   return Chain_Read(file, chain, buffer, 0, length);

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "app/names/style_set.h"
+#include "app/store/style_keys.h"
 #include "wrapper/date_packed.h"
 
 struct FamilyFile;
@@ -93,26 +94,7 @@ constexpr std::size_t kBookTextMax = 128;
 constexpr std::int32_t kErrTooManyBooks = 496;
 constexpr std::int32_t kErrOutlineFull = 500;
 
-// Property keys of items and books.
-constexpr StyleKey kKeyItemFlags = 0x58800;    // bit 0 odd page, 1 header, 2 footer
-constexpr StyleKey kKeyItemText = 0x60800;     // the text attachment
-constexpr StyleKey kKeyPictureRefs = 0x62000;  // the picture reference chain (owned)
-constexpr StyleKey kKeyPlaceHolderPages = 0x7B000;
-constexpr StyleKey kKeyFirstPrinted = 0x24000;
-constexpr StyleKey kKeyShowsPageNumber = 0x9800;
-constexpr StyleKey kKeyPrepared = 0x5B800;
-constexpr StyleKey kKeyBookSettings = 0x5C000;
-constexpr StyleKey kKeyHeaderKind = 0x5F000;
-constexpr StyleKey kKeyFooterKind = 0x5F800;
-constexpr StyleKey kKeyCurrentBook = 0x58000;  // style set 35
-constexpr StyleKey kKeyViewIndividual = 0x59000;
-constexpr StyleKey kKeyViewCompanion = 0x59800;
-constexpr StyleKey kKeyViewBook = 0x5B000;
-constexpr StyleKey kKeyViewSlot = 0x5A000;
-constexpr StyleKey kKeyRefA = 0x7E800;
-constexpr StyleKey kKeyRefB = 0x7F000;
-
-// Picture reference list (chain under kKeyPictureRefs): u32 count, then 32-byte entries.
+// Picture reference list (chain under kStyleKeyPictureRefs): u32 count, then 32-byte entries.
 constexpr std::uint32_t kPicRefCount = 0;
 constexpr std::uint32_t kPicRefEntries = 4;
 constexpr std::uint32_t kPicRefEntrySize = 32;

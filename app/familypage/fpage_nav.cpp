@@ -8,6 +8,7 @@
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/history/history.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
 #include "app/views/key_navigate.h"
 #include "app/views/view_kinds.h"
@@ -47,7 +48,7 @@ void FamPage_PushHistory(FamPageState* r, std::uint32_t ind, std::uint32_t mrg) 
   entry.mrg = mrg;
   entry.book = 0;
   entry.item = kHistoryNoItem;
-  entry.settings = View_KindToStyleSet(2);
+  entry.settings = View_KindToStyleSet(kViewKindFamilyPage);
   History_Push(doc, entry);
 }
 

@@ -13,6 +13,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/block.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -46,7 +47,6 @@ constexpr int kIndividualDraws = 100;
 constexpr int kMarriageDraws = 1000;
 // The error that means the user cancelled a step (a progress box's cancel, a walk's limit).
 constexpr ErrorCode kErrStepCancelled = 427;
-constexpr int kViewFamilyPage = 2;
 
 std::uint32_t state = 0;
 
@@ -402,7 +402,7 @@ void RandomEdit_JoinOrphans(FamilyFile* file) {
 }
 
 void RandomEdit_Run(FrameState& frame_state, int view_kind) {
-  if (view_kind != kViewFamilyPage) return;
+  if (view_kind != kViewKindFamilyPage) return;
   FamPageState* r = FamPage_FrameRecord(frame_state);
   if (r != nullptr && r->hwndPage != nullptr) RandomEdit_FamPage(r);
 }

@@ -10,6 +10,7 @@
 #include "app/records/ind_group.h"
 #include "app/store/attachment.h"
 #include "app/store/module_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/store/wide_string.h"
 #include "platform/le_bytes.h"
 #include "platform/win/gdi_types.h"
@@ -23,7 +24,6 @@ constexpr StyleKey kBlobItems[] = {
     0x29000, 0x29800, 0x2a800, 0x3a000, 0x3c800, 0x42000, 0x44000, 0x45000,
     0x4a000, 0x4a800, 0x62000, 0x69800, 0x90800, 0x94000, 0x9a000, 0x9c000,
 };
-constexpr StyleKey kBlobOnlyAtZero = 0xa800;
 constexpr std::uint32_t kArray8Element = 8;
 constexpr std::uint32_t kArray56Element = 56;
 
@@ -263,7 +263,7 @@ std::int32_t SignExtend16(std::uint16_t v) { return static_cast<std::int16_t>(v)
 
 bool Style_IsBlobKey(StyleKey key) {
   const StyleKey key0 = StyleKey_Key0(key);
-  if (key0 == kBlobOnlyAtZero) return StyleKey_SubIndex(key) == 0;
+  if (key0 == kStyleKeyFootnote) return StyleKey_SubIndex(key) == 0;
   return std::find(std::begin(kBlobItems), std::end(kBlobItems), key0) != std::end(kBlobItems);
 }
 
@@ -563,7 +563,7 @@ std::uint32_t Style_EntryBlob(FamilyFile*, const unsigned char* entry) {
 
 std::uint32_t Style_EntryRecord(FamilyFile*, const unsigned char* entry) {
   const StyleKey key0 = StyleKey_Key0(Get(entry, kStyleEntryKey));
-  return key0 == kStyleKeyPictureA || key0 == kStyleKeyPictureB ? Get(entry, kStyleEntryValue) : 0;
+  return key0 == kStyleKeyBgPicture || key0 == kStyleKeyPictureB ? Get(entry, kStyleEntryValue) : 0;
 }
 
 void Style_InitModule() {

@@ -37,18 +37,12 @@
 #include <cstdint>
 
 #include "app/names/style_set.h"
+#include "app/store/style_keys.h"
 
 struct FamilyFile;
 struct FmtRecord;
 struct LOGFONT;
 
-constexpr StyleKey kStyleKeyArray8 = 0x42000;
-constexpr StyleKey kStyleKeyArray8Count = 0x42800;
-constexpr StyleKey kStyleKeyArray56 = 0x69800;
-constexpr StyleKey kStyleKeyPictureA = 0x7b800;
-constexpr StyleKey kStyleKeyPictureB = 0x47800;
-// The individual group a set owns: 1 everybody, 2 the common group, from 32 a stored group.
-constexpr StyleKey kStyleKeyGroup = 0x45800;
 constexpr std::uint32_t kStyleFirstStoredGroup = 32;
 
 constexpr std::uint32_t kStyleFontHeight = 0;  // i16

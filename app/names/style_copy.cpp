@@ -13,6 +13,7 @@
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
 #include "app/store/module_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/wide_string.h"
 #include "platform/le_bytes.h"
@@ -137,7 +138,7 @@ std::uint32_t Style_CopyEntryBlob(FamilyFile* source, const unsigned char* entry
 void Style_RunCopyHandlers(FamilyFile* source, FamilyFile* target, const unsigned char* entry,
                            std::uint32_t blob, std::vector<unsigned char>* bytes) {
   const StyleKey key0 = StyleKey_Key0(Get(entry, kStyleEntryKey));
-  if (key0 == kStyleKeyListA || key0 == kStyleKeyListB) {
+  if (key0 == kStyleKeyStoredPositions || key0 == kStyleKeyPlacedItems) {
     Style_RemapListCb(source, target, blob, bytes->data(),
                       static_cast<std::uint32_t>(bytes->size()));
   }
@@ -269,12 +270,12 @@ int Style_SetsEqual(FamilyFile* file, StyleSet a, StyleSet b) {
         const std::vector<unsigned char> bb = BlobBytes(file, vb);
         if (ba.size() != bb.size()) return 0;
         const bool equal =
-            key0 == kStyleKeyListB
+            key0 == kStyleKeyPlacedItems
                 ? Style_CompareListCb(ba.data(), static_cast<std::uint32_t>(ba.size()), bb.data(),
                                       static_cast<std::uint32_t>(bb.size())) != 0
                 : ba == bb;
         if (!equal) return 0;
-      } else if (key0 == kStyleKeyPictureA || key0 == kStyleKeyPictureB) {
+      } else if (key0 == kStyleKeyBgPicture || key0 == kStyleKeyPictureB) {
         if (!PicturesEqual(file, va, vb)) return 0;
       } else if (key0 == kStyleKeyGroup61 || key0 == kStyleKeyGroup) {
         if (!GroupValuesEqual(file, key0, va, vb)) return 0;
@@ -307,7 +308,7 @@ void Style_CopyAllSets(FamilyFile* source, FamilyFile* target) {
     if (set == 0) set = Style_GetSet(source, n);
     if (set == 0) continue;
     const StyleSet copy = Style_CopySet(source, set, target);
-    if (copy != 0 && Value(source, set, kStyleKeyIndUsed) != 0) {
+    if (copy != 0 && Value(source, set, kStyleKeyDirectLine) != 0) {
       for (StyleKey key : {kStyleKeyIndA, kStyleKeyIndB}) {
         const std::uint32_t id = Value(source, set, key);
         const std::uint32_t mapped = DB_MapIndividual(source, id, target, 1);
@@ -373,7 +374,7 @@ void Style_ResetCustomEntries(FamilyFile* file, StyleSet set) {
         file, set,
         [](std::uint32_t, std::uint32_t, std::uint32_t word, void*) {
           const StyleKey key0 = StyleKey_Key0(word);
-          return key0 == kStyleKeyPictureA || key0 == kStyleKeyPictureB ? 1 : 0;
+          return key0 == kStyleKeyBgPicture || key0 == kStyleKeyPictureB ? 1 : 0;
         },
         nullptr);
   }

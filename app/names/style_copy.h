@@ -20,17 +20,9 @@
 #include <vector>
 
 #include "app/names/style_set.h"
+#include "app/store/style_keys.h"
 
 struct FamilyFile;
-
-constexpr StyleKey kStyleKeyListA = 0x94000;
-constexpr StyleKey kStyleKeyListB = 0x9a000;  // the one with a compare handler
-constexpr StyleKey kStyleKeyGroup61 = 0x61000;
-constexpr StyleKey kStyleKeyGroup74 = 0x74800;
-constexpr StyleKey kStyleKeyGroup6d = 0x6d800;
-constexpr StyleKey kStyleKeyIndA = 0x52800;
-constexpr StyleKey kStyleKeyIndB = 0x53000;
-constexpr StyleKey kStyleKeyIndUsed = 0x53800;
 
 constexpr std::uint32_t kStyleListKind = 2;   // u16
 constexpr std::uint32_t kStyleListCount = 8;  // u16

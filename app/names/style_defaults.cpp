@@ -16,6 +16,7 @@
 #include "app/records/format_record.h"
 #include "app/store/chain.h"
 #include "app/store/module_hooks.h"
+#include "app/store/style_keys.h"
 #include "platform/le_bytes.h"
 #include "platform/win/gdi_types.h"
 #include "wrapper/string_res.h"
@@ -421,7 +422,7 @@ int Style_InitDefaults(FamilyFile* file, int version, int force, int limit) {
     w.Put({0x3a800, 0x3b000, 0x3b800, 0x3c000, 0x47800, 0x43000, 0x39800}, 0);
   }
   if (blocks.Applies(25, 25)) {
-    w.Put({0x4b000, 0x4b800, kStyleKeyIndUsed}, 1);
+    w.Put({0x4b000, 0x4b800, kStyleKeyDirectLine}, 1);
     w.Put({0x4c800, 0x4c000, kStyleKeyIndA, kStyleKeyIndB, 0x54000}, 0);
   }
   w.Ensure(0x61000, 2);
@@ -455,7 +456,9 @@ int Style_InitDefaults(FamilyFile* file, int version, int force, int limit) {
     w.Put(0x96000, 0xffffff);
     w.Put(0x98000, kStyleNoColour);
     w.Float(0x9a800, 1.0f);
-    w.Put({0x96800, 0x97000, 0x97800, 0x98800, 0x99000, kStyleKeyListA, kStyleKeyListB}, 0);
+    w.Put({0x96800, 0x97000, 0x97800, 0x98800, 0x99000, kStyleKeyStoredPositions,
+           kStyleKeyPlacedItems},
+          0);
   }
   if (blocks.Applies(33, 33)) {
     w.Put(0x9d800, 0);

@@ -25,14 +25,12 @@
 #include <cstdint>
 
 #include "app/names/style_set.h"
+#include "app/store/style_keys.h"
 
 struct FamilyFile;
 
 constexpr std::uint32_t kStyleStamp = 0x10CA3B;
-constexpr StyleKey kStyleKeyStamp = 0x9b000;
-constexpr StyleKey kStyleKeyMarker30 = 0x84800;
 constexpr std::uint32_t kStyleMarker30 = 0x3556;
-constexpr StyleKey kStyleKeyMarker32 = 0x99800;
 constexpr std::uint32_t kStyleMarker32 = 0x3756;
 constexpr std::uint32_t kStyleNoColour = 0xff010203;
 constexpr int kStylePedigreeSet = 54;

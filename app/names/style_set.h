@@ -60,10 +60,10 @@
 #include <cstdint>
 
 #include "app/store/chain.h"
+#include "app/store/style_keys.h"
 
 struct FamilyFile;
 
-using StyleKey = std::uint32_t;
 // A set's handle.
 using StyleSet = std::uint32_t;
 

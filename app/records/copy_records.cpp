@@ -22,6 +22,7 @@
 #include "app/store/module_hooks.h"
 #include "app/store/progress.h"
 #include "app/store/repair_open.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "platform/le_bytes.h"
@@ -413,11 +414,11 @@ void DB_CopyRecords(FamilyFile* source, FamilyFile* target, unsigned flag, int l
       if (!target_exists) {
         std::uint32_t person = keep_current && current != nullptr ? *current : 0;
         if (!(keep_current && current != nullptr) && store.Style_GetValue) {
-          person = store.Style_GetValue(source, kStyleSetCurrent, kStyleKeyCurrent);
+          person = store.Style_GetValue(source, kStyleSetCurrent, kStyleKeyViewIndividual);
         }
         const std::uint32_t mapped = MapInd(source, person, flag);
-        Style_SetValue(target, Style_GetSet(target, kStyleSetCurrent), 0, 0, kStyleKeyCurrent,
-                       mapped, 0);
+        Style_SetValue(target, Style_GetSet(target, kStyleSetCurrent), 0, 0,
+                       kStyleKeyViewIndividual, mapped, 0);
       } else if (keep_current && current != nullptr) {
         *current = MapInd(source, *current, flag);
       }

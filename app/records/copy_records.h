@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "app/records/ind_copy.h"
+#include "app/store/style_keys.h"
 
 struct FamilyFile;
 
@@ -31,7 +32,6 @@ void CopyRec_InitModule();
 
 // The style-set value of the current individual (set 15).
 constexpr int kStyleSetCurrent = 15;
-constexpr std::uint32_t kStyleKeyCurrent = 0x59000;
 
 // Copies the individuals selected by the yes/no field flag (0: every individual) into the
 // target. With file_data the file-level data and the current individual go along; keep_current

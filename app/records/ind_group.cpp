@@ -293,10 +293,10 @@ std::vector<std::uint32_t> MarkedInNameOrder(FamilyFile* file, unsigned field) {
     if (code != 0) ErrorLongJmp(code);
     return ids;
   }
-  const std::uint32_t count = NameIndex_GetCount(file, kViewAll);
+  const std::uint32_t count = NameIndex_GetCount(file, kIndexViewAll);
   for (std::uint32_t i = 0; i < count; ++i) {
     int kind = 0;
-    const std::uint32_t id = NameIndex_GetAt(file, i, kViewAll, &kind);
+    const std::uint32_t id = NameIndex_GetAt(file, i, kIndexViewAll, &kind);
     if (kind == 0 && Ind_GetFlag(file, id, field)) ids.push_back(id);
   }
   return ids;
@@ -411,7 +411,7 @@ std::uint32_t Group_Current(FamilyFile* file) {
 
 std::uint32_t Group_GetCount(FamilyFile* file, std::uint32_t group) {
   if (group == kGroupNone) return 0;
-  if (group == kGroupEverybody) return NameIndex_GetCount(file, kViewAll);
+  if (group == kGroupEverybody) return NameIndex_GetCount(file, kIndexViewAll);
   Group_Select(file, group, 1);
   return State(file)->count;
 }
@@ -425,14 +425,14 @@ std::uint32_t Group_GetAt(FamilyFile* file, std::uint32_t group, std::uint32_t i
   if (group == kGroupEverybody) {
     const bool by_birth =
         s->everybody_order == kGroupByBirth || s->everybody_order == kGroupByBirthDown;
-    const std::uint32_t count =
-        by_birth ? BirthIndex_GetCount(file, kViewAll) : NameIndex_GetCount(file, kViewAll);
+    const std::uint32_t count = by_birth ? BirthIndex_GetCount(file, kIndexViewAll)
+                                         : NameIndex_GetCount(file, kIndexViewAll);
     if (i >= count) return 0;
     const bool down =
         s->everybody_order == kGroupByNameDown || s->everybody_order == kGroupByBirthDown;
     const std::uint32_t at = down ? count - i - 1 : i;
-    return by_birth ? BirthIndex_GetAt(file, at, kViewAll, flag)
-                    : NameIndex_GetAt(file, at, kViewAll, flag);
+    return by_birth ? BirthIndex_GetAt(file, at, kIndexViewAll, flag)
+                    : NameIndex_GetAt(file, at, kIndexViewAll, flag);
   }
   Group_Select(file, group, 1);
   if (s->current == kGroupNone) return 0;

@@ -44,7 +44,7 @@ struct Cursor {
   std::int32_t position;
   std::uint32_t leaf;
   std::uint16_t index;
-  std::uint16_t view;  // kViewAll, or kViewNone while the cursor is invalid
+  std::uint16_t view;  // kIndexViewAll, or kIndexViewNone while the cursor is invalid
   std::uint32_t reserved;
   MarkedList* marks;
 };
@@ -64,11 +64,11 @@ void InvalidateCursor(FamilyFile* file, const IndexTree& tree) {
   cursor.position = -1;
   cursor.leaf = kNoNode;
   cursor.index = 0;
-  cursor.view = kViewNone;
+  cursor.view = kIndexViewNone;
   StoreCursor(file, tree, cursor);
 }
 
-bool IsMarkedView(int view) { return view == kViewMarked || view == kViewMarkedToo; }
+bool IsMarkedView(int view) { return view == kIndexViewMarked || view == kIndexViewMarkedToo; }
 
 bool BitOf(const std::uint32_t* bits, std::uint32_t i) { return (bits[i / 32] >> (i % 32)) & 1u; }
 void PutBit(std::uint32_t* bits, std::uint32_t i, bool on) {
@@ -633,7 +633,7 @@ void Seek(Tree& tree, const Cursor& cursor, std::uint32_t position, std::uint32_
   std::uint32_t leaf = tree.Header(kHeaderFirstLeaf);
   std::int64_t index = 0;
   std::int64_t distance = position;
-  if (cursor.view == kViewAll && cursor.leaf != kNoNode && cursor.position >= 0 &&
+  if (cursor.view == kIndexViewAll && cursor.leaf != kNoNode && cursor.position >= 0 &&
       std::llabs(std::int64_t{position} - cursor.position) < std::int64_t{position}) {
     leaf = cursor.leaf;
     index = cursor.index;
@@ -912,7 +912,7 @@ bool IndexTree_Remove(FamilyFile* file, const IndexTree& spec, std::uint32_t id,
 }
 
 std::uint32_t IndexTree_GetCount(FamilyFile* file, const IndexTree& spec, int view) {
-  if (view == kViewAll) return Tree(file, spec).Header(kHeaderEntries);
+  if (view == kIndexViewAll) return Tree(file, spec).Header(kHeaderEntries);
   if (IsMarkedView(view)) {
     const MarkedList* marks = LoadCursor(file, spec).marks;
     return marks != nullptr ? marks->count : 0;
@@ -935,7 +935,7 @@ std::uint32_t IndexTree_GetAt(FamilyFile* file, const IndexTree& spec, std::uint
   cursor.position = static_cast<std::int32_t>(position);
   cursor.leaf = leaf;
   cursor.index = static_cast<std::uint16_t>(index);
-  cursor.view = kViewAll;
+  cursor.view = kIndexViewAll;
   StoreCursor(file, spec, cursor);
   const unsigned char* data = tree.Read(leaf);
   if (kind != nullptr) *kind = LeafKind(data, index);
@@ -945,7 +945,7 @@ std::uint32_t IndexTree_GetAt(FamilyFile* file, const IndexTree& spec, std::uint
 std::uint32_t IndexTree_FindPosition(FamilyFile* file, const IndexTree& spec, std::uint32_t id,
                                      int kind, int view) {
   const std::uint32_t count = IndexTree_GetCount(file, spec, view);
-  if (view != kViewAll && !IsMarkedView(view)) return count;
+  if (view != kIndexViewAll && !IsMarkedView(view)) return count;
   if (kind == kEntryAlias && Index_AliasIsEmpty(file, id)) return count;
   IndexKey key;
   IndexKey_Build(file, id, kind, &key);
@@ -972,7 +972,7 @@ std::uint32_t IndexTree_FindPosition(FamilyFile* file, const IndexTree& spec, st
   cursor.position = static_cast<std::int32_t>(carry.count);
   cursor.leaf = carry.leaf;
   cursor.index = static_cast<std::uint16_t>(carry.index);
-  cursor.view = kViewAll;
+  cursor.view = kIndexViewAll;
   StoreCursor(file, spec, cursor);
   return carry.count;
 }

@@ -96,10 +96,10 @@ constexpr std::uint32_t kLoadBranchFill = 6;
 // Below this distance a position is reached by walking the leaf chain.
 constexpr std::uint32_t kWalkDistance = 405;
 
-constexpr int kViewAll = 0;
-constexpr int kViewMarked = 1;
-constexpr int kViewNone = 2;
-constexpr int kViewMarkedToo = 3;
+constexpr int kIndexViewAll = 0;
+constexpr int kIndexViewMarked = 1;
+constexpr int kIndexViewNone = 2;
+constexpr int kIndexViewMarkedToo = 3;
 
 // Memory-layer error codes of the marked list's arrays.
 constexpr std::int32_t kErrIndexListAlloc = 406;

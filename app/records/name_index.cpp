@@ -195,9 +195,9 @@ void NameIndex_Remove(FamilyFile* file, std::uint32_t id, int kind) {
     // The entry that followed now stands at the slot's position; it leads the slot when its name
     // falls in it.
     const std::uint32_t position = Le_Get32(slot, kLetterPosition);
-    if (position < NameIndex_GetCount(file, kViewAll)) {
+    if (position < NameIndex_GetCount(file, kIndexViewAll)) {
       IndexKey next;
-      IndexTree_KeyAt(file, kNameTree, position, kViewAll, &next);
+      IndexTree_KeyAt(file, kNameTree, position, kIndexViewAll, &next);
       if (LetterOfKey(file, &next) == letter) FillSlot(Slot(file, letter), next);
     }
   }
@@ -237,18 +237,18 @@ std::uint32_t NameIndex_FindPrefix(FamilyFile* file, const char* typed, const ch
   const std::uint32_t count = NameIndex_GetCount(file, view);
   char copy[kMaxTyped + 1] = {};
   std::strncpy(copy, typed != nullptr ? typed : "", kMaxTyped);
-  const int letter = view == kViewAll ? NameIndex_LetterSlot(file, copy) : 0;
+  const int letter = view == kIndexViewAll ? NameIndex_LetterSlot(file, copy) : 0;
   char text[kSortTextSize];
   for (std::size_t k = std::strlen(copy); k > 0; --k) {
     copy[k] = 0;
     if (previous != nullptr && std::strcmp(copy, previous) == 0) return count;
     std::uint32_t lo = 0, end = count;
-    if (view == kViewAll) {
+    if (view == kIndexViewAll) {
       lo = Le_Get32(Slot(file, letter), kLetterPosition);
       if (letter < kLastLetterSlot) end = Le_Get32(Slot(file, letter + 1), kLetterPosition);
     }
     if (end == 0 || end <= lo || end > count) return count;
-    if (view == kViewAll && k == 1) {
+    if (view == kIndexViewAll && k == 1) {
       const unsigned char* slot = Slot(file, letter);
       if (Le_Get32(slot, kLetterId) != 0) {
         Index_RenderName(slot + kLetterName, text, sizeof text);

@@ -1,5 +1,6 @@
 #include "app/shell/accelerators.h"
 
+#include "app/shell/view_kind_ids.h"
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 
@@ -19,10 +20,10 @@ void App_LoadAccelerators() {
 
 void App_SelectAccelerators(int view_kind) {
   switch (view_kind) {
-    case kViewKithseekIndex:
+    case kViewKindArchiveCdViewer:
       active_table = kithseek_table;
       break;
-    case kViewTextEditor:
+    case kViewKindTextEditor:
       active_table = nullptr;
       break;
     default:

@@ -3,11 +3,9 @@
 // reaches the editor).
 #pragma once
 
+#include "app/shell/view_kind_ids.h"
 #include "platform/win/accelerator.h"
 #include "platform/win/types.h"
-
-constexpr int kViewKithseekIndex = 22;
-constexpr int kViewTextEditor = 46;
 
 // Loads both tables from the program; the main table becomes the active one.
 void App_LoadAccelerators();

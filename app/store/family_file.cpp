@@ -17,6 +17,7 @@
 #include "app/store/paged_table.h"
 #include "app/store/progress.h"
 #include "app/store/repair_open.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
 #include "platform/storage/file_system.h"
@@ -710,7 +711,7 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
       CallHook(hooks.Prefs_InitLabels, file);
       CallHook(hooks.Book_CheckTreeItems, file);
     }
-    if (hooks.Style_GetValue) hooks.Style_GetValue(file, 0, 0x84800);
+    if (hooks.Style_GetValue) hooks.Style_GetValue(file, 0, kStyleKeyMarker30);
     unsigned char* prefs = g + kGdPrefs.offset;
     if (hooks.Prefs_SetFlag4000) {
       hooks.Prefs_SetFlag4000(file, 0);

@@ -14,6 +14,7 @@
 #include "app/store/attachment.h"
 #include "app/store/id_set.h"
 #include "app/store/map_cache.h"
+#include "app/store/style_keys.h"
 #include "app/views/view_window.h"
 #include "wrapper/ini.h"
 
@@ -24,7 +25,7 @@ FamilyFile* FileOf(const ViewState* view) {
 }
 
 StyleKey KeyFor(std::uint16_t list_kind) {
-  return list_kind == kBoxPosPlacedKind ? kBoxPosPlacedKey : kBoxPosListKey;
+  return list_kind == kBoxPosPlacedKind ? kStyleKeyPlacedItems : kStyleKeyStoredPositions;
 }
 
 void Put16(unsigned char* p, std::uint16_t v) {
@@ -236,8 +237,8 @@ void BoxPos_LoadForView(ViewState* view, StyleSet set, std::uint16_t list_kind) 
     BoxPos_Load(FileOf(view), &view->positions, set, list_kind, true, nullptr);
   }
   FamilyFile* file = FileOf(view);
-  view->hasStoredPositions = (Style_GetValue(file, set, 0, 0, kBoxPosListKey) != 0 ||
-                              Style_GetValue(file, set, 0, 0, kBoxPosPlacedKey) != 0)
+  view->hasStoredPositions = (Style_GetValue(file, set, 0, 0, kStyleKeyStoredPositions) != 0 ||
+                              Style_GetValue(file, set, 0, 0, kStyleKeyPlacedItems) != 0)
                                  ? 1
                                  : 0;
 }
@@ -299,10 +300,10 @@ bool BoxPos_Update(ViewState* view, StyleSet set, std::uint32_t key, std::uint32
 bool BoxPos_SetOffset(ViewState* view, StyleSet set, std::int32_t item, std::int32_t x,
                       std::int32_t y, std::uint32_t attachment, std::uint16_t scale) {
   FamilyFile* file = FileOf(view);
-  if (Style_GetValue(file, set, 0, 0, kBoxPosListKey) == 0 &&
-      Style_GetValue(file, set, 0, 0, kBoxPosPlacedKey) == 0) {
-    Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, view->layoutWidth, 0);
-    Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, view->layoutHeight, 0);
+  if (Style_GetValue(file, set, 0, 0, kStyleKeyStoredPositions) == 0 &&
+      Style_GetValue(file, set, 0, 0, kStyleKeyPlacedItems) == 0) {
+    Style_SetValue(file, set, 0, 0, kStyleKeyTreeWidth, view->layoutWidth, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyTreeHeight, view->layoutHeight, 0);
   }
   const bool fresh = item < 0;
   if (view->nextItemId == 0) view->nextItemId = 1;
@@ -432,8 +433,8 @@ bool BoxPos_ValidateAndFix(FamilyFile* file, std::uint32_t chain, std::uint16_t 
 bool BoxPos_TreeChangedMuch(const ViewState* view) {
   FamilyFile* file = FileOf(view);
   const std::int64_t range = Ini_GetInt("Options", "DataChangeRange", 5);
-  const std::int64_t w = Style_GetValue(file, view->styleSet, 0, 0, kBoxPosTreeWidthKey);
-  const std::int64_t h = Style_GetValue(file, view->styleSet, 0, 0, kBoxPosTreeHeightKey);
+  const std::int64_t w = Style_GetValue(file, view->styleSet, 0, 0, kStyleKeyTreeWidth);
+  const std::int64_t h = Style_GetValue(file, view->styleSet, 0, 0, kStyleKeyTreeHeight);
   const std::int64_t dw = std::llabs(w - static_cast<std::int64_t>(view->layoutWidth));
   const std::int64_t dh = std::llabs(h - static_cast<std::int64_t>(view->layoutHeight));
   return dw > w * range / 100 || dh > h * range / 100;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "app/names/style_set.h"
+#include "app/store/style_keys.h"
 #include "app/views/view_state.h"
 
 struct FamilyFile;
@@ -24,11 +25,6 @@ constexpr std::uint16_t kBoxPosMagic = 0x4C44;
 constexpr std::uint32_t kBoxPosVersion = 329;
 constexpr std::uint32_t kBoxPosHeaderBytes = 10;
 constexpr std::uint32_t kBoxPosEntryBytes = 26;
-
-constexpr StyleKey kBoxPosListKey = 0x94000;    // moved boxes, list kinds 0-2
-constexpr StyleKey kBoxPosPlacedKey = 0x9a000;  // placed items, list kind 3
-constexpr StyleKey kBoxPosTreeWidthKey = 0x94800;
-constexpr StyleKey kBoxPosTreeHeightKey = 0x95000;
 
 constexpr std::uint16_t kBoxPosPlacedKind = 3;
 

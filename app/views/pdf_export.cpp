@@ -8,6 +8,7 @@
 
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
 #include "app/views/pdf_page.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr int kKindLabels = 10;
 constexpr int kLabelExportOption = 285;
 constexpr int kLabelExporting = 287;
 constexpr int kIdcOneLargePage = 1001;
@@ -130,7 +130,8 @@ int Pdf_TenthsMm(std::uint32_t units) {
 }
 
 void Pdf_MakeDevice(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
-  if (v->kind == kKindLabels) v->labelsPrintWord = Print_GetItem(v, kPrintItemLabelStock);
+  if (v->kind == kViewKindLabelsAndCards)
+    v->labelsPrintWord = Print_GetItem(v, kPrintItemLabelStock);
   v->printWord = static_cast<std::int32_t>(Print_GetItem(v, kPrintItemBrightness));
   const std::string name = export_printer();
   Print_FreeBlock(devNames);
@@ -154,7 +155,7 @@ void Pdf_MakeDevice(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
       Ini_GetBool(kSection, "JPEGCompression", 1) != 0 ? kJpegDevModeBit : 0;
   std::memcpy(bytes + sizeof mode, &extra, sizeof extra);
   GlobalUnlock(*devMode);
-  if (v->kind != kKindLabels) {
+  if (v->kind != kViewKindLabelsAndCards) {
     v->joinPages = v->printOptions[2] != 0 && Print_GetItem(v, kPrintItemJoinPages) != 0 ? 1 : 0;
     v->multiPage = Print_GetItem(v, kPrintItemMultiPage) != 0 ? 1 : 0;
     // The export printer centres the page: equal margins each way.
@@ -189,7 +190,7 @@ int Pdf_PrintSetup(ViewState* v, HWND owner, PRINTDLG* pd) {
     if (file_of(v) != nullptr) Undo_Begin(file_of(v), 0);
     HDC ic = export_context(pd->hDevMode, false);
     if (ic == nullptr) Error(kErrPrinterNoDevice, 0);
-    Print_PageGeometry(v, ic, v->kind != kKindLabels);
+    Print_PageGeometry(v, ic, v->kind != kViewKindLabelsAndCards);
     if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, false);
     Print_FreeBlock(&pd->hDevMode);
     Print_FreeBlock(&pd->hDevNames);

@@ -10,6 +10,7 @@
 #include "app/names/style_access.h"
 #include "app/shell/controls/edit_num.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
 #include "app/views/label_stock.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-constexpr int kKindLabels = 10;
-constexpr int kKindGroupSheet = 8;
 constexpr int kLabelPrintSetup = 289;
 constexpr int kLabelPrint = 290;
 constexpr int kLabelBatchPrint = 758;
@@ -160,11 +159,11 @@ void setup_init(HWND dialog, ViewState* v) {
   Print_ViewName(v, name, sizeof name);
   SetWindowText(dialog, osprintf_string(String_Load(kStrSetupCaption), name).c_str());
   SetDlgItemText(dialog, kIdcSetupText,
-                 v->kind == kKindGroupSheet
+                 v->kind == kViewKindFamilyGroupSheet
                      ? String_Load(kStrSetupTextSheet)
                      : osprintf_string(String_Load(kStrSetupText), name).c_str());
   drop_export_printer(dialog);
-  if (v->kind != kKindLabels && v->kind != 11) {
+  if (v->kind != kViewKindLabelsAndCards && v->kind != kViewKindScrapbook) {
     const bool inches = english(v);
     ShowWindow(GetDlgItem(dialog, kIdcMarginsInches), inches ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(dialog, kIdcMarginsCms), inches ? SW_HIDE : SW_SHOW);
@@ -182,17 +181,18 @@ void setup_init(HWND dialog, ViewState* v) {
     CheckDlgButton(dialog, kIdcContinuous, v->joinPages != 0 ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(dialog, kIdcContinuous), v->printOptions[2] != 0);
   }
-  if (v->kind == 11) {
+  if (v->kind == kViewKindScrapbook) {
     EnableWindow(GetDlgItem(dialog, kIdcOverlap), FALSE);
     EnableWindow(GetDlgItem(dialog, kIdcContinuous), FALSE);
   }
-  if (v->kind == 6 || v->kind == 7) EnableWindow(GetDlgItem(dialog, kIdcBrightness), FALSE);
-  if (v->kind == kKindLabels) fill_stock_list(dialog, v);
+  if (v->kind == kViewKindKinshipReport || v->kind == kViewKindCalendar)
+    EnableWindow(GetDlgItem(dialog, kIdcBrightness), FALSE);
+  if (v->kind == kViewKindLabelsAndCards) fill_stock_list(dialog, v);
 }
 
 void setup_ok(HWND dialog, ViewState* v) {
   v->setupChanged = 1;
-  if (v->kind == kKindLabels) {
+  if (v->kind == kViewKindLabelsAndCards) {
     const LRESULT row = SendDlgItemMessage(dialog, kIdcBrightness, LB_GETCURSEL, 0, 0);
     if (row >= 0 && row < LabelStock_Count()) {
       v->labelsPrintWord = LabelStock_Entry(static_cast<std::uint16_t>(row)).stockNumber;
@@ -291,7 +291,10 @@ INT_PTR print_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-bool numbering_offered(int kind) { return kind != 3 && kind != 61 && kind != 4; }
+bool numbering_offered(int kind) {
+  return kind != kViewKindAncestorTree && kind != kViewKindStandardPedigree &&
+         kind != kViewKindDescendantTree;
+}
 
 INT_PTR batch_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
@@ -332,8 +335,9 @@ INT_PTR batch_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
           Style_GetString(file_of(v), v->styleSet, 0, 0, kItemBatchName * 2048, group,
                           sizeof group);
         }
-        const unsigned ask =
-            v->kind == 11 || v->kind == 12 ? kStrBatchConfirmTrees : kStrBatchConfirm;
+        const unsigned ask = v->kind == kViewKindScrapbook || v->kind == kViewKindPicturePage
+                                 ? kStrBatchConfirmTrees
+                                 : kStrBatchConfirm;
         if (MsgBox_StringId(dialog, ask, MB_OKCANCEL | MB_ICONQUESTION, group) == IDCANCEL) {
           SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
           return TRUE;
@@ -441,7 +445,7 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
       pd->hDC = Printer_CreateDC(v, &pd->hDevMode, &pd->hDevNames, forPrinting);
   }
   apply_pending(v);
-  if (!forPrinting && v->kind == kKindLabels && !take_label_paper(v, pd)) return 0;
+  if (!forPrinting && v->kind == kViewKindLabelsAndCards && !take_label_paper(v, pd)) return 0;
   HDC geometry = pd->hDC;
   if (forPrinting) {
     geometry = Printer_CreateDC(v, &pd->hDevMode, &pd->hDevNames, false);
@@ -454,8 +458,8 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
     pd->Flags |= PD_PRINTTOFILE;
   }
   if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, true);
-  Print_PageGeometry(v, geometry, v->kind != kKindLabels);
-  if (v->kind == kKindLabels) check_label_paper(v);
+  Print_PageGeometry(v, geometry, v->kind != kViewKindLabelsAndCards);
+  if (v->kind == kViewKindLabelsAndCards) check_label_paper(v);
   Print_StoreSettings(v, pd->hDevMode, pd->hDevNames);
   if (v->hwnd != nullptr) View_SetRedrawPending(v->hwnd, false);
   Print_FreeBlock(&pd->hDevMode);
@@ -467,8 +471,8 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
 
 const char* Print_ViewName(const ViewState* v, char* out, int size) {
   unsigned id = kStrViewNames + v->kind;
-  if (v->kind == 12 && v->offscreen != 0) id = kStrViewNames - 1 + v->kind;
-  if (v->kind == 9 && v->styleSetIndex == 17) id = 1270;
+  if (v->kind == kViewKindPicturePage && v->offscreen != 0) id = kStrViewNames - 1 + v->kind;
+  if (v->kind == kViewKindCustomListReport && v->styleSetIndex == 17) id = 1270;
   String_LoadBuffer(id, out, size);
   return out;
 }
@@ -484,7 +488,7 @@ int Print_View(ViewState* v, HWND owner, PRINTDLG* pd, DWORD flags, bool forPrin
   pd->lCustData = reinterpret_cast<LPARAM>(v);
   pd->lpfnSetupHook = setup_hook;
   pd->lpSetupTemplateName =
-      Label(v->kind == kKindLabels ? kLabelLabelPrintSetup : kLabelPrintSetup);
+      Label(v->kind == kViewKindLabelsAndCards ? kLabelLabelPrintSetup : kLabelPrintSetup);
   if (Print_IsBatchPrinting()) {
     pd->lpfnPrintHook = batch_hook;
     pd->lpPrintTemplateName = Label(kLabelBatchPrint);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/views/font_table.h"
 #include "app/views/print_dialogs.h"
 #include "app/views/print_settings.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int kKindTextEditor = 46;
 constexpr int kLabelExportView = 284;
 constexpr int kLabelPrinting = 286;
 constexpr int kLabelExporting = 287;
@@ -326,7 +326,7 @@ int Print_Page(ViewState* v, PRINTDLG* pd, std::uint32_t column, std::uint32_t r
 int Print_Job(ViewState* v, HWND owner, PRINTDLG* pd, bool toFile, const char* fileName) {
   JobState& s = job();
   s.aborted = false;
-  HWND disable = v->kind == kKindTextEditor ? owner : GetParent(v->hwnd);
+  HWND disable = v->kind == kViewKindTextEditor ? owner : GetParent(v->hwnd);
   if (disable != nullptr) EnableWindow(disable, FALSE);
 
   const bool book = book_printing(v);
@@ -370,7 +370,7 @@ int Print_Job(ViewState* v, HWND owner, PRINTDLG* pd, bool toFile, const char* f
     const bool writing = toFile || output != nullptr;
     s.progress = GvxDlg_Create(Label(writing ? kLabelExporting : kLabelPrinting), owner, nullptr,
                                progress_proc, reinterpret_cast<LPARAM>(v));
-    if (v->kind == kKindTextEditor) s.reenable = owner;
+    if (v->kind == kViewKindTextEditor) s.reenable = owner;
   }
 
   const std::uint32_t count = v->pagesAcross * v->pagesDown;
@@ -448,7 +448,9 @@ void Print_End(ViewState* v, HWND owner, PRINTDLG* pd, bool deleteDC) {
   v->printWord2 = 1;
   v->idle = 1;
   // The family group sheet and the calendar print empty only for the job.
-  if (was_blank && (v->kind == 8 || v->kind == 7) && v->hwnd != nullptr) View_Rebuild(v);
+  if (was_blank && (v->kind == kViewKindFamilyGroupSheet || v->kind == kViewKindCalendar) &&
+      v->hwnd != nullptr)
+    View_Rebuild(v);
 }
 
 void Print_Command(ViewState* v, HWND owner, bool immediate) {

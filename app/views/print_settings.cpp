@@ -7,6 +7,7 @@
 
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
 #include "app/views/label_stock.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr std::int32_t kInch = 2400;
 constexpr std::int32_t kDefaultOverlap = 600;
-constexpr int kKindLabels = 10;
 // A paper of the size the DEVMODE gives in dmPaperWidth and dmPaperLength.
 constexpr short kDmPaperUser = 256;
 constexpr DWORD kDmSource = 0x200, kDmQuality = 0x400, kDmColor = 0x800, kDmDuplex = 0x1000,
@@ -191,7 +191,7 @@ bool Print_ReadNames(HGLOBAL block, PrintNames* out) {
 }
 
 void Print_LoadSettings(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
-  if (v->kind == kKindLabels) v->labelsPrintWord = item(v, kPrintItemLabelStock);
+  if (v->kind == kViewKindLabelsAndCards) v->labelsPrintWord = item(v, kPrintItemLabelStock);
   v->printWord = static_cast<std::int32_t>(item(v, kPrintItemBrightness));
 
   char device[kPrintNameMax + 1];
@@ -227,14 +227,14 @@ void Print_LoadSettings(ViewState* v, HGLOBAL* devMode, HGLOBAL* devNames) {
     take(kPrintItemDuplex, &mode.dmDuplex, kDmDuplex);
     take(kPrintItemTrueType, &mode.dmTTOption, kDmTrueType);
     take(kPrintItemScale, &mode.dmScale, DM_SCALE);
-    if (v->kind == kKindLabels && devNames != nullptr) {
+    if (v->kind == kViewKindLabelsAndCards && devNames != nullptr) {
       Printer_GetDevMode(v, &mode, *devNames);
     } else {
       take(kPrintItemPaper, &mode.dmPaperSize, DM_PAPERSIZE);
     }
     if (!write_mode(devMode, mode)) ErrorLongJmp(kErrHeapExhausted);
   }
-  if (v->kind != kKindLabels) {
+  if (v->kind != kViewKindLabelsAndCards) {
     v->joinPages = v->printOptions[2] != 0 && item(v, kPrintItemJoinPages) != 0 ? 1 : 0;
     v->multiPage = item(v, kPrintItemMultiPage) != 0 ? 1 : 0;
     for (int i = 0; i < 4; ++i) {
@@ -277,7 +277,7 @@ void Print_StoreSettings(ViewState* v, HGLOBAL devMode, HGLOBAL devNames) {
       Style_SetString(file, v->styleSet, 0, 0, Print_Key(kPrintItemPort), names.port);
     }
   }
-  if (v->kind == kKindLabels) {
+  if (v->kind == kViewKindLabelsAndCards) {
     set_item(v, kPrintItemLabelStock, v->labelsPrintWord);
   } else {
     v->joinAcross = v->joinDown = 0;
@@ -540,7 +540,7 @@ void Print_ComputeGeometry(ViewState* v, const PrintDeviceCaps& caps, bool* warn
 
   const std::int32_t edge[4] = {v->unprintable.top, v->unprintable.left, v->unprintable.bottom,
                                 v->unprintable.right};
-  if (v->kind == kKindLabels) {
+  if (v->kind == kViewKindLabelsAndCards) {
     if (Ini_GetBool("Options", "LabelsNoMargins", 0) != 0) v->unprintable = {};
     v->margins = v->unprintable;
   } else {

@@ -13,6 +13,7 @@
 #include "app/relationship/relation_text.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/services/shell_services.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/views/box_styles.h"
 #include "app/views/view_items.h"
@@ -102,7 +103,9 @@ void draw_line(DrawCtx* ctx, BoxFormat* fmt, POINT origin, const TextRun& run, b
 }
 
 bool is_tree_count_kind(std::uint16_t kind) {
-  return kind == 3 || kind == 4 || kind == 51 || kind == 54 || kind == 61;
+  return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ||
+         kind == kViewKindHourglassTree || kind == kViewKindVerticalAncestorTree ||
+         kind == kViewKindStandardPedigree;
 }
 
 std::string current_name(ViewState* v) {
@@ -114,11 +117,12 @@ std::string current_name(ViewState* v) {
 unsigned default_name_string(ViewState* v) {
   const std::uint16_t kind = v->kind;
   const bool outline_as_descendants = setting(v, kSiOutlineAsDescendants) != 0;
-  if (kind == 4) return 1380;
-  if (kind == 48) return 1424;
-  if (kind == 5 && !outline_as_descendants) return 1381;
+  if (kind == kViewKindDescendantTree) return 1380;
+  if (kind == kViewKindFanDescendantChart) return 1424;
+  if (kind == kViewKindOutlineDescendantTree && !outline_as_descendants) return 1381;
   FamilyFile* file = file_of(v);
-  if (kind == 8 && file != nullptr && Prefs_GetLdsFormats(file) != 0) return 1384;
+  if (kind == kViewKindFamilyGroupSheet && file != nullptr && Prefs_GetLdsFormats(file) != 0)
+    return 1384;
   switch (v->styleSetIndex) {
     case 32:
     case 33:
@@ -146,7 +150,8 @@ std::string stored_or_default(ViewState* v) {
   const std::uint16_t kind = v->kind;
   const std::uint32_t ind = v->owner != nullptr ? v->owner->current_ind : 0;
   const std::uint32_t mrg = v->owner != nullptr ? v->owner->current_mrg : 0;
-  if (kind == 9 || kind == 44 || kind == 45 || kind == 52 || kind == 56) {
+  if (kind == kViewKindCustomListReport || kind == kViewKindBookIndex ||
+      kind == kViewKindBookContents || kind == kViewKindKithseekReport || kind == kViewKindMap) {
     return setting_text(v, kSiStoredName, kNameMax);
   }
   if (setting(v, kSiNameIndividual) == ind && ind != 0) {
@@ -154,7 +159,7 @@ std::string stored_or_default(ViewState* v) {
   }
   // join (picture page): a view showing a marriage names it by style item 149 when item 115
   // holds the current marriage.
-  if (kind != 8 && mrg != 0 && setting(v, kSiNameMarriage) == mrg) {
+  if (kind != kViewKindFamilyGroupSheet && mrg != 0 && setting(v, kSiNameMarriage) == mrg) {
     return setting_text(v, kSiMarriageName, kNameMax);
   }
   return ChartBox_DefaultName(v);
@@ -350,7 +355,8 @@ std::string ChartCaption_Text(ViewState* view, std::uint32_t relation, std::uint
   // The ancestor tree kinds head their generations with the ancestors' words, every other chart
   // with the descendants'; the second number asks for the shorter ancestor forms of a narrow
   // column.
-  const bool ancestors = view != nullptr && (view->kind == 3 || view->kind == 61);
+  const bool ancestors = view != nullptr && (view->kind == kViewKindAncestorTree ||
+                                             view->kind == kViewKindStandardPedigree);
   const auto generation = static_cast<std::uint16_t>(std::min<std::uint32_t>(relation, 0xFFFF));
   return Relation_GenerationTitle(generation, ancestors,
                                   static_cast<int>(std::min<std::uint32_t>(removed, 2)));
@@ -538,13 +544,14 @@ const char* ChartBox_CountText(ViewState* view) {
 std::string View_StatusText(ViewState* view) {
   const std::uint16_t kind = view->kind;
   std::string format;
-  if (kind == 56) {
+  if (kind == kViewKindMap) {
     // The name line is the user's own text: shown as it stands, never read as a format.
     for (const char* c = ChartBox_CountText(view); *c != '\0'; ++c) {
       format += *c;
       if (*c == '%') format += '%';
     }
-  } else if ((kind == 4 || kind == 5 || kind == 48) &&
+  } else if ((kind == kViewKindDescendantTree || kind == kViewKindOutlineDescendantTree ||
+              kind == kViewKindFanDescendantChart) &&
              setting(view, kSiOutlineAsDescendants) == 0) {
     format = String_Load(kStringFirstDescStatus + kind);
   } else {

@@ -7,6 +7,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_positions.h"
 #include "app/views/print_job.h"
@@ -51,7 +52,7 @@ void toggle_page_lines(HWND window, ViewState* v) {
   v->showPageLines = v->showPageLines != 0 ? 0 : 1;
   if (file != nullptr) {
     Undo_Begin(file, kUndoOpViewPageLines);
-    Style_SetValue(file, v->styleSet, 0, 0, kViewKeyPageLines, v->showPageLines, 0);
+    Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyPageLines, v->showPageLines, 0);
   }
   InvalidateRect(window, nullptr, TRUE);
 }
@@ -194,11 +195,12 @@ std::uint16_t View_ZoomStep(const ViewState* v, bool in) {
 
 void View_UpdateHasStoredPositions(ViewState* v) {
   FamilyFile* file = file_of(v);
-  v->hasStoredPositions = file != nullptr && v->styleSet != 0 &&
-                                  (Style_GetValue(file, v->styleSet, 0, 0, kBoxPosListKey) != 0 ||
-                                   Style_GetValue(file, v->styleSet, 0, 0, kBoxPosPlacedKey) != 0)
-                              ? 1
-                              : 0;
+  v->hasStoredPositions =
+      file != nullptr && v->styleSet != 0 &&
+              (Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyStoredPositions) != 0 ||
+               Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyPlacedItems) != 0)
+          ? 1
+          : 0;
 }
 
 void View_UndoAndRefresh(HWND window) {
@@ -212,10 +214,10 @@ void View_UndoAndRefresh(HWND window) {
   switch (op) {
     case kUndoOpViewZoom:
       View_ApplyZoom(
-          v, static_cast<std::uint16_t>(Style_GetValue(file, v->styleSet, 0, 0, kViewKeyZoom)));
+          v, static_cast<std::uint16_t>(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyZoom)));
       return;
     case kUndoOpViewPageLines:
-      v->showPageLines = Style_GetValue(file, v->styleSet, 0, 0, kViewKeyPageLines) != 0 ? 1 : 0;
+      v->showPageLines = Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyPageLines) != 0 ? 1 : 0;
       InvalidateRect(window, nullptr, TRUE);
       return;
     default:

@@ -9,6 +9,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/font_table.h"
 #include "app/views/page_background.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr std::int32_t kInch = 2400;
-constexpr StyleKey kKeyZoom = 0x12000;
 constexpr int kUndoZoom = 19;
 
 std::int32_t to32(std::int64_t v) {
@@ -509,7 +509,7 @@ void View_ApplyZoom(ViewState* v, std::uint16_t zoom) {
   // A file that may not be changed keeps the zoom for this session only.
   if (file != nullptr && !DB_IsReadOnly(file) && !v->owner->cd_tree_mode) {
     Undo_Begin(file, kUndoZoom);
-    Style_SetValue(file, v->styleSet, 0, 0, kKeyZoom, zoom, 0);
+    Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyZoom, zoom, 0);
   }
   View_Layout(v->hwnd, true, previous);
 }

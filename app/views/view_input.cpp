@@ -5,6 +5,8 @@
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/store/style_keys.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_kinds.h"
 #include "app/views/view_messages.h"
@@ -172,22 +174,22 @@ int View_CanMoveBoxes(ViewState* v) {
   const std::uint32_t ind = selected_ind(v->hwnd);
   unsigned refusal = 0;
   switch (v->kind) {
-    case 3:
-    case 61:
-      if (setting(v, kViewKeyBoxesMovable) == 1) return 1;
+    case kViewKindAncestorTree:
+    case kViewKindStandardPedigree:
+      if (setting(v, kStyleKeyTreeType) == 1) return 1;
       refusal = v->bookItem != 0 ? kViewMsgBookBoxesFixed : kViewMsgTreeBoxesFixed;
       break;
-    case 4:
-      if (setting(v, kViewKeyBoxesFixed) == 0) return 1;
+    case kViewKindDescendantTree:
+      if (setting(v, kStyleKeyDescBookLayout) == 0) return 1;
       refusal = v->bookItem != 0 ? kViewMsgBookBoxesFixed : kViewMsgTreeBoxesFixed;
       break;
-    case 47:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
-    case 54:
-    case 55:
+    case kViewKindFanAncestorChart:
+    case kViewKindFanDescendantChart:
+    case kViewKindFanHourglassChart:
+    case kViewKindBoxGrid:
+    case kViewKindHourglassTree:
+    case kViewKindVerticalAncestorTree:
+    case kViewKindAllInOneTree:
       refusal = kViewMsgChartBoxesFixed;
       break;
     default:
@@ -387,7 +389,7 @@ void View_OnMousePress(HWND window, bool double_click, std::int32_t x, std::int3
     return;
   }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return;
-  if (v->kind == 52 || v->kind == 58) {
+  if (v->kind == kViewKindKithseekReport || v->kind == kViewKindResearchJournal) {
     Window_SendMessage(window, kMsgViewSelectedRect, 0, double_click ? 1 : 0);
     return;
   }

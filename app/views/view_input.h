@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/store/style_keys.h"
 #include "app/views/view_state.h"
 #include "platform/win/types.h"
 
@@ -24,11 +25,6 @@ constexpr std::int32_t kViewDragThreshold = 4;
 constexpr unsigned kViewMsgChartBoxesFixed = 6689;
 constexpr unsigned kViewMsgTreeBoxesFixed = 6690;
 constexpr unsigned kViewMsgBookBoxesFixed = 6691;
-
-// Layout settings that allow moving boxes: kinds 3 and 61 when the first is 1, kind 4 when the
-// second is 0.
-constexpr std::uint32_t kViewKeyBoxesMovable = 0xf000;
-constexpr std::uint32_t kViewKeyBoxesFixed = 0x1e000;
 
 // Commands posted on a double click on an individual, and by Delete in a box tree.
 constexpr UINT kViewCmdFactsCard = 201;

@@ -5,6 +5,7 @@
 
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 
 namespace {
 
@@ -18,61 +19,61 @@ struct KindRow {
 // The kinds of the program, by number. Kinds 21, 36-39 and 50 are not used (50 carries the
 // box-grid test kind, which keeps its settings set to itself and reports no tool bar).
 constexpr KindRow kRows[] = {
-    {2, {0, C::kSwitch, -1, -1, kFamilyNone}},
-    {3, {1, C::kBoth, 2, 28, kFamilyAncestor}},
-    {4, {2, C::kBoth, 3, 29, kFamilyDescendant}},
-    {5, {9, C::kBoth, 4, -1, kFamilyOutline}},
-    {6, {5, C::kBoth, 5, -1, kFamilyColumnReport}},
-    {7, {3, C::kBoth, 6, -1, kFamilyCalendar}},
-    {8, {4, C::kBoth, 7, -1, kFamilyGroupSheet}},
-    {9, {8, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {10, {12, C::kBoth, 9, -1, kFamilyLabels}},
-    {11, {13, C::kSwitch, 10, -1, kFamilyScrapbook}},
-    {12, {13, C::kSwitch, -1, -1, kFamilyPicturePage}},
-    {13, {0, C::kSwitch, -1, -1, kFamilyNone}},
-    {14, {7, C::kSwitch, -1, -1, kFamilyNone}},
-    {15, {0, C::kSwitch, -1, -1, kFamilyNone}},
-    {16, {0, C::kSwitch, -1, -1, kFamilyNone}},
-    {17, {0, C::kSwitch, -1, -1, kFamilyNone}},
-    {18, {0, C::kSwitch, -1, -1, kFamilyNone}},
-    {19, {7, C::kSwitch, -1, -1, kFamilyNone}},
-    {20, {13, C::kSwitch, -1, -1, kFamilySlideShow}},
-    {22, {17, C::kSwitch, -1, -1, kFamilyArchiveCd}},
-    {23, {17, C::kInsideArchive, -1, -1, kFamilyArchiveRecord}},
-    {24, {18, C::kBoth, 5, -1, kFamilyColumnReport}},
-    {25, {19, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {26, {20, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {27, {21, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {28, {22, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {29, {23, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {30, {24, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {31, {25, C::kBoth, -1, -1, kFamilyColumnReport}},
-    {32, {26, C::kBoth, -1, -1, kFamilyColumnReport}},
-    {33, {38, C::kBoth, 8, -1, kFamilyDocumentReport}},
-    {34, {39, C::kBoth, 8, -1, kFamilyDocumentReport}},
-    {35, {49, C::kBoth, 8, -1, kFamilyColumnReport}},
-    {40, {35, C::kSwitch, 13, -1, kFamilyBooks}},
-    {41, {32, C::kBoth, 14, -1, kFamilyNarrative}},
-    {42, {33, C::kBoth, 14, -1, kFamilyNarrative}},
-    {43, {34, C::kBoth, 14, -1, kFamilyNarrative}},
-    {44, {36, C::kBoth, -1, -1, kFamilyBookText}},
-    {45, {37, C::kBoth, -1, -1, kFamilyBookText}},
-    {46, {40, C::kBoth, -1, -1, kFamilyTextEditor}},
-    {47, {43, C::kBoth, 16, -1, kFamilyTreeChart}},
-    {48, {44, C::kBoth, 17, -1, kFamilyTreeChart}},
-    {49, {45, C::kBoth, 18, -1, kFamilyTreeChart}},
-    {50, {0, C::kBoth, -1, -1, kFamilyBoxGrid}},
-    {51, {46, C::kBoth, 20, -1, kFamilyHourglass}},
-    {52, {41, C::kSwitch, 15, -1, kFamilyKithseekReport}},
-    {53, {47, C::kBoth, 19, -1, kFamilyTimeline}},
-    {54, {42, C::kBoth, 27, -1, kFamilyHourglass}},
-    {55, {16, C::kBoth, 22, -1, kFamilyTreeChart}},
-    {56, {50, C::kBoth, -1, -1, kFamilyMap}},
-    {57, {51, C::kSwitch, -1, -1, kFamilyKithseekCenter}},
-    {58, {52, C::kSwitch, 15, -1, kFamilyKithseekReport}},
-    {59, {53, C::kSwitch, -1, -1, kFamilyPublishing}},
-    {60, {13, C::kByScrapbook, -1, -1, kFamilyPictureView}},
-    {61, {54, C::kBoth, 2, 28, kFamilyAncestor}},
+    {kViewKindFamilyPage, {0, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindAncestorTree, {1, C::kBoth, 2, 28, kFamilyAncestor}},
+    {kViewKindDescendantTree, {2, C::kBoth, 3, 29, kFamilyDescendant}},
+    {kViewKindOutlineDescendantTree, {9, C::kBoth, 4, -1, kFamilyOutline}},
+    {kViewKindKinshipReport, {5, C::kBoth, 5, -1, kFamilyColumnReport}},
+    {kViewKindCalendar, {3, C::kBoth, 6, -1, kFamilyCalendar}},
+    {kViewKindFamilyGroupSheet, {4, C::kBoth, 7, -1, kFamilyGroupSheet}},
+    {kViewKindCustomListReport, {8, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindLabelsAndCards, {12, C::kBoth, 9, -1, kFamilyLabels}},
+    {kViewKindScrapbook, {13, C::kSwitch, 10, -1, kFamilyScrapbook}},
+    {kViewKindPicturePage, {13, C::kSwitch, -1, -1, kFamilyPicturePage}},
+    {kViewKindIndividualFacts, {0, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindIndividualNotes, {7, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindAddress, {0, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindMedical, {0, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindLineage, {0, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindMarriageFacts, {0, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindMarriageNotes, {7, C::kSwitch, -1, -1, kFamilyNone}},
+    {kViewKindSlideShow, {13, C::kSwitch, -1, -1, kFamilySlideShow}},
+    {kViewKindArchiveCdViewer, {17, C::kSwitch, -1, -1, kFamilyArchiveCd}},
+    {kViewKindArchiveRecordView, {17, C::kInsideArchive, -1, -1, kFamilyArchiveRecord}},
+    {kViewKindKinshipRelationshipsOnly, {18, C::kBoth, 5, -1, kFamilyColumnReport}},
+    {kViewKindDataErrorsReport, {19, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindMedicalReport, {20, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindAddressReport, {21, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindBirthdaysReport, {22, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindMarriageReport, {23, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindParentageReport, {24, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindIndividualOrdinancesReport, {25, C::kBoth, -1, -1, kFamilyColumnReport}},
+    {kViewKindMarriageSealingsReport, {26, C::kBoth, -1, -1, kFamilyColumnReport}},
+    {kViewKindDocumentedEventsReport, {38, C::kBoth, 8, -1, kFamilyDocumentReport}},
+    {kViewKindBibliographyReport, {39, C::kBoth, 8, -1, kFamilyDocumentReport}},
+    {kViewKindAlternateFactsReport, {49, C::kBoth, 8, -1, kFamilyColumnReport}},
+    {kViewKindBooksWindow, {35, C::kSwitch, 13, -1, kFamilyBooks}},
+    {kViewKindRegisterReport, {32, C::kBoth, 14, -1, kFamilyNarrative}},
+    {kViewKindNgsReport, {33, C::kBoth, 14, -1, kFamilyNarrative}},
+    {kViewKindAhnentafelReport, {34, C::kBoth, 14, -1, kFamilyNarrative}},
+    {kViewKindBookIndex, {36, C::kBoth, -1, -1, kFamilyBookText}},
+    {kViewKindBookContents, {37, C::kBoth, -1, -1, kFamilyBookText}},
+    {kViewKindTextEditor, {40, C::kBoth, -1, -1, kFamilyTextEditor}},
+    {kViewKindFanAncestorChart, {43, C::kBoth, 16, -1, kFamilyTreeChart}},
+    {kViewKindFanDescendantChart, {44, C::kBoth, 17, -1, kFamilyTreeChart}},
+    {kViewKindFanHourglassChart, {45, C::kBoth, 18, -1, kFamilyTreeChart}},
+    {kViewKindBoxGrid, {0, C::kBoth, -1, -1, kFamilyBoxGrid}},
+    {kViewKindHourglassTree, {46, C::kBoth, 20, -1, kFamilyHourglass}},
+    {kViewKindKithseekReport, {41, C::kSwitch, 15, -1, kFamilyKithseekReport}},
+    {kViewKindTimeline, {47, C::kBoth, 19, -1, kFamilyTimeline}},
+    {kViewKindVerticalAncestorTree, {42, C::kBoth, 27, -1, kFamilyHourglass}},
+    {kViewKindAllInOneTree, {16, C::kBoth, 22, -1, kFamilyTreeChart}},
+    {kViewKindMap, {50, C::kBoth, -1, -1, kFamilyMap}},
+    {kViewKindKithseekCenter, {51, C::kSwitch, -1, -1, kFamilyKithseekCenter}},
+    {kViewKindResearchJournal, {52, C::kSwitch, 15, -1, kFamilyKithseekReport}},
+    {kViewKindPublishingCenter, {53, C::kSwitch, -1, -1, kFamilyPublishing}},
+    {kViewKindPictureView, {13, C::kByScrapbook, -1, -1, kFamilyPictureView}},
+    {kViewKindStandardPedigree, {54, C::kBoth, 2, 28, kFamilyAncestor}},
 };
 
 constexpr ViewKindInfo kNoKind{0, C::kNone, -1, -1, kFamilyNone};
@@ -87,8 +88,16 @@ constexpr std::array<ViewKindInfo, kViewKindLimit> make_table() {
 constexpr std::array<ViewKindInfo, kViewKindLimit> kTable = make_table();
 
 // The first kind of each family, in family order.
-constexpr int kFamilyFirst[kFamilyCount] = {3,  4,  5,  6,  7,  8,  10, 53, 33, 40, 47, 56, 57,
-                                            59, 11, 12, 20, 22, 23, 60, 52, 51, 41, 44, 46, 50};
+constexpr int kFamilyFirst[kFamilyCount] = {
+    kViewKindAncestorTree,      kViewKindDescendantTree,   kViewKindOutlineDescendantTree,
+    kViewKindKinshipReport,     kViewKindCalendar,         kViewKindFamilyGroupSheet,
+    kViewKindLabelsAndCards,    kViewKindTimeline,         kViewKindDocumentedEventsReport,
+    kViewKindBooksWindow,       kViewKindFanAncestorChart, kViewKindMap,
+    kViewKindKithseekCenter,    kViewKindPublishingCenter, kViewKindScrapbook,
+    kViewKindPicturePage,       kViewKindSlideShow,        kViewKindArchiveCdViewer,
+    kViewKindArchiveRecordView, kViewKindPictureView,      kViewKindKithseekReport,
+    kViewKindHourglassTree,     kViewKindRegisterReport,   kViewKindBookIndex,
+    kViewKindTextEditor,        kViewKindBoxGrid};
 
 std::array<ViewKindRoutines, kViewKindLimit> registered{};
 
@@ -107,29 +116,32 @@ std::uint16_t View_KindToStyleSet(std::uint16_t kind) {
 
 bool View_IsDocumentKind(std::uint16_t kind) {
   switch (kind) {
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 41:
-    case 42:
-    case 43:
-    case 47:
-    case 48:
-    case 49:
-    case 51:
-    case 54:
-    case 55:
-    case 61:
+    case kViewKindAncestorTree:
+    case kViewKindDescendantTree:
+    case kViewKindOutlineDescendantTree:
+    case kViewKindKinshipReport:
+    case kViewKindFamilyGroupSheet:
+    case kViewKindCustomListReport:
+    case kViewKindRegisterReport:
+    case kViewKindNgsReport:
+    case kViewKindAhnentafelReport:
+    case kViewKindFanAncestorChart:
+    case kViewKindFanDescendantChart:
+    case kViewKindFanHourglassChart:
+    case kViewKindHourglassTree:
+    case kViewKindVerticalAncestorTree:
+    case kViewKindAllInOneTree:
+    case kViewKindStandardPedigree:
       return true;
     default:
-      return kind >= 24 && kind <= 34;
+      return kind >= kViewKindKinshipRelationshipsOnly && kind <= kViewKindBibliographyReport;
   }
 }
 
-bool View_IsBoxTreeKind(std::uint16_t kind) { return kind == 3 || kind == 4 || kind == 61; }
+bool View_IsBoxTreeKind(std::uint16_t kind) {
+  return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ||
+         kind == kViewKindStandardPedigree;
+}
 
 int View_FamilyFirstKind(ViewFamily family) {
   return family >= 0 && family < kFamilyCount ? kFamilyFirst[family] : 0;
@@ -202,8 +214,8 @@ HWND View_CreateByKind(std::uint16_t kind, ViewState* record, int chart_flag) {
   const ViewKindRoutines* routines = View_KindRoutines(kind);
   if (!View_IsOffscreenKind(kind) || routines == nullptr || !View_IsState(record)) return nullptr;
   // The two document reports share one record: the settings set follows the kind asked for.
-  if (kind == 33) record->styleSetIndex = 38;
-  if (kind == 34) record->styleSetIndex = 39;
+  if (kind == kViewKindDocumentedEventsReport) record->styleSetIndex = 38;
+  if (kind == kViewKindBibliographyReport) record->styleSetIndex = 39;
   return routines->create(record, kind, chart_flag);
 }
 

@@ -11,18 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/shell/view_kind_ids.h"
 #include "app/views/view_state.h"
 #include "platform/win/types.h"
 
 struct FrameDoc;
-
-// Kind numbers 0..61.
-constexpr int kViewKindLimit = 62;
-
-// The box-grid test kind: a grid of plain boxes that exercises the common view window. It takes
-// a kind number no view uses, is never offered to users, and is registered only by the tests and
-// benchmarks (box_grid_view.h).
-constexpr int kViewKindBoxGrid = 50;
 
 // Which road builds a kind's window.
 enum class ViewCreator : std::uint8_t {

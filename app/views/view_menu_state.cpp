@@ -7,7 +7,9 @@
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_positions.h"
 #include "app/views/view_kinds.h"
@@ -17,11 +19,6 @@
 namespace {
 
 // The kinds the rules name.
-constexpr std::uint16_t kKindRelationship = 22;
-constexpr std::uint16_t kKindBooks = 40;
-constexpr std::uint16_t kKindMap = 56;
-constexpr std::uint16_t kKindNoZoomA = 57;
-constexpr std::uint16_t kKindNoZoomB = 59;
 
 constexpr int kPopupEditSpecial = 12;
 
@@ -87,7 +84,7 @@ void edit_rules(const Terms& t, HMENU m) {
   // selected.
   Undo_UpdateMenu(t.file, m, 120);
   gray(m, {127, 128, 129, 130, 131});
-  if (t.v->kind != kKindRelationship) Menu_GrayPopup(m, kPopupEditSpecial);
+  if (t.v->kind != kViewKindArchiveCdViewer) Menu_GrayPopup(m, kPopupEditSpecial);
 }
 
 void view_rules(const Terms& t, HMENU m) {
@@ -98,7 +95,8 @@ void view_rules(const Terms& t, HMENU m) {
   Menu_GrayItem(m, 216);
   if (!t.current_ind) Menu_GrayPopup(m, kPopupIndividualPages);
   if (!t.current_mrg) Menu_GrayPopup(m, kPopupMarriagePages);
-  if (t.v->kind == kKindBooks || t.v->kind == kKindNoZoomA || t.v->kind == kKindNoZoomB) {
+  if (t.v->kind == kViewKindBooksWindow || t.v->kind == kViewKindKithseekCenter ||
+      t.v->kind == kViewKindPublishingCenter) {
     Menu_GrayItem(m, 217);
   }
 }
@@ -152,8 +150,8 @@ void format_rules(const Terms& t, HMENU m) {
     // Reset Box Positions has something to reset only when boxes were moved.
     gray_unless(m, 314,
                 t.file != nullptr && t.v->styleSet != 0 &&
-                    Style_GetValue(t.file, t.v->styleSet, 0, 0, kBoxPosListKey) != 0);
-    if (t.v->kind != kKindMap) Menu_GrayItem(m, 315);
+                    Style_GetValue(t.file, t.v->styleSet, 0, 0, kStyleKeyStoredPositions) != 0);
+    if (t.v->kind != kViewKindMap) Menu_GrayItem(m, 315);
   }
   if (t.no_people) Menu_EnableItem(m, 212);
   CheckMenuItem(m, 212, MF_BYCOMMAND | (t.v->showPageLines != 0 ? MF_CHECKED : MF_UNCHECKED));

@@ -2,6 +2,7 @@
 // what to do about it.
 #include <initializer_list>
 
+#include "app/shell/view_kind_ids.h"
 #include "app/views/view_coords.h"
 #include "app/views/view_kinds.h"
 #include "platform/win/dialog.h"
@@ -96,11 +97,13 @@ int ViewTooBig_Dialog(HWND window, int remedies, int kind) {
   if (WaitBox_ActiveRanges() == 0) {
     const ViewState* view = View_GetState(window);
     const bool paged = view != nullptr && view->pageMode != 0;
-    if ((kind == 3 || kind == 4 || kind == 61) && paged) {
+    if ((kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ||
+         kind == kViewKindStandardPedigree) &&
+        paged) {
       return show(window, kLayoutTooLarge, remedies);
     }
-    if (kind == 4) return kTooBigOther;
-    if (kind == 9) return kTooBigOk;
+    if (kind == kViewKindDescendantTree) return kTooBigOther;
+    if (kind == kViewKindCustomListReport) return kTooBigOk;
   }
   if (remedies == 2) return show(window, kReportTruncated, remedies);
   if (remedies == 3) return kTooBigOk;

@@ -15,7 +15,9 @@
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/caption.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_positions.h"
 #include "app/views/font_table.h"
@@ -67,9 +69,6 @@ constexpr unsigned kTextSelected = 1632;
 constexpr unsigned kTextMapOn = 15732;
 constexpr unsigned kTextMapOff = 15733;
 
-constexpr StyleKey kKeyShownGroup = 0x45800;
-constexpr StyleKey kKeyLabelOption = 0x46000;
-constexpr StyleKey kKeyMapLabels = 0x8c800;
 constexpr COLORREF kSelectedOnlyTint = 0x80FFFF;
 constexpr int kStatusNameFormat = 30;
 
@@ -89,10 +88,17 @@ bool is_one_of(int kind, std::initializer_list<int> kinds) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 bool is_column_report(int kind) {
-  return kind == 6 || kind == 7 || kind == 9 || (kind >= 24 && kind <= 35) || kind == 52 ||
-         kind == 58;
+  return kind == kViewKindKinshipReport || kind == kViewKindCalendar ||
+         kind == kViewKindCustomListReport ||
+         (kind >= kViewKindKinshipRelationshipsOnly && kind <= kViewKindAlternateFactsReport) ||
+         kind == kViewKindKithseekReport || kind == kViewKindResearchJournal;
 }
-bool is_tree_kind(int kind) { return is_one_of(kind, {3, 4, 47, 48, 49, 51, 54, 55, 61}); }
+bool is_tree_kind(int kind) {
+  return is_one_of(
+      kind, {kViewKindAncestorTree, kViewKindDescendantTree, kViewKindFanAncestorChart,
+             kViewKindFanDescendantChart, kViewKindFanHourglassChart, kViewKindHourglassTree,
+             kViewKindVerticalAncestorTree, kViewKindAllInOneTree, kViewKindStandardPedigree});
+}
 
 std::string page_grid_text(std::uint32_t across, std::uint32_t down) {
   return osprintf_string(String_Load(kTextPageGrid), static_cast<int>(across),
@@ -115,14 +121,17 @@ std::vector<std::int32_t> pane_specs(int kind, bool english) {
   const int selection = wider(kTextAllShown, kTextSelectedShown);
   const int option = wider(kTextOptionA, kTextOptionB);
   const int map = wider(kTextMapOn, kTextMapOff);
-  if (kind == 10) return {100, -selection, -option, -grid};
-  if (kind == 53 || is_column_report(kind)) return {100, -selection, -grid};
-  if (is_one_of(kind, {8, 12, 44, 45})) return {100, -grid};
+  if (kind == kViewKindLabelsAndCards) return {100, -selection, -option, -grid};
+  if (kind == kViewKindTimeline || is_column_report(kind)) return {100, -selection, -grid};
+  if (is_one_of(kind, {kViewKindFamilyGroupSheet, kViewKindPicturePage, kViewKindBookIndex,
+                       kViewKindBookContents}))
+    return {100, -grid};
   if (is_tree_kind(kind)) return {100, -page, -size};
-  if (kind == 5) return {100, -page, -grid};
-  if (kind == 56) return {100, -selection, -map};
-  if (kind == 40) return {90, 10};
-  if (is_one_of(kind, {41, 42, 43})) return {100, -grid};
+  if (kind == kViewKindOutlineDescendantTree) return {100, -page, -grid};
+  if (kind == kViewKindMap) return {100, -selection, -map};
+  if (kind == kViewKindBooksWindow) return {90, 10};
+  if (is_one_of(kind, {kViewKindRegisterReport, kViewKindNgsReport, kViewKindAhnentafelReport}))
+    return {100, -grid};
   return {};
 }
 
@@ -135,7 +144,7 @@ void set_text(HWND bar, int pane, const std::string& text, bool now) {
 void selection_pane(ViewState* v, HWND bar, int pane, bool tint, bool now) {
   // The group shown: 1 is everybody (the settings' default), 0 none chosen; any other group
   // (the common group, a stored group) is a selection.
-  const std::uint32_t group = setting(v, kKeyShownGroup);
+  const std::uint32_t group = setting(v, kStyleKeyGroup);
   const bool selected_only = group != 0 && group != 1;
   set_text(bar, pane, String_Load(selected_only ? kTextSelectedShown : kTextAllShown), now);
   if (tint) StatusBar_SetPaneBrush(bar, pane, selected_only ? 0 : 1, 0, kSelectedOnlyTint, now);
@@ -224,11 +233,11 @@ void on_create(HWND window, ViewState* v) {
   }
   FamilyFile* file = file_of(v);
   v->styleSet = file != nullptr ? Style_GetSet(file, v->styleSetIndex) : 0;
-  v->bookItem = setting(v, kViewKeyBookItem);
+  v->bookItem = setting(v, kStyleKeyBookItem);
   if (v->bookItem != 0) {
-    v->itemStyleSet = setting(v, kViewKeyItemSet);
-    v->book = setting(v, kViewKeyBook);
-    v->bookItemIndex = setting(v, kViewKeyBookItemIndex) & 0xFFFF;
+    v->itemStyleSet = setting(v, kStyleKeyItemSet);
+    v->book = setting(v, kStyleKeyBook);
+    v->bookItemIndex = setting(v, kStyleKeyBookItemIndex) & 0xFFFF;
   } else {
     v->itemStyleSet = v->styleSet;
   }
@@ -242,9 +251,9 @@ void on_create(HWND window, ViewState* v) {
   v->margins = {};
   std::fill(std::begin(v->marginInches), std::end(v->marginInches), 0.0f);
 
-  v->zoom = v->popup != 0 ? 100 : static_cast<std::uint16_t>(setting(v, kViewKeyZoom));
+  v->zoom = v->popup != 0 ? 100 : static_cast<std::uint16_t>(setting(v, kStyleKeyZoom));
   v->scale = static_cast<std::uint16_t>(v->zoom * 100);
-  v->showPageLines = setting(v, kViewKeyPageLines) != 0 ? 1 : 0;
+  v->showPageLines = setting(v, kStyleKeyPageLines) != 0 ? 1 : 0;
   v->idle = 1;
   v->blankChart = 0;
   v->printWord2 = 1;
@@ -258,7 +267,8 @@ void on_create(HWND window, ViewState* v) {
   if (file != nullptr && v->styleSet != 0) BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
 
   v->relayoutPending = 0;
-  if (v->offscreen == 0 || v->bookLayout != 0 || v->kind == 9) Font_ResetObjects();
+  if (v->offscreen == 0 || v->bookLayout != 0 || v->kind == kViewKindCustomListReport)
+    Font_ResetObjects();
   v->created = 1;
 
   if (v->popup != 0) {
@@ -276,7 +286,7 @@ void on_destroy(HWND window, ViewState* v) {
     if (frame != nullptr && frame->view_window == window) frame->view_window = nullptr;
   }
   // join (books): a book item stores its page count (pagesDown) into its book entry.
-  if (v->offscreen == 0 && v->kind != 9) Font_ReleaseAll();
+  if (v->offscreen == 0 && v->kind != kViewKindCustomListReport) Font_ReleaseAll();
   ScrollPane_Destroy(&v->scroll);
   ViewText_Free(v);
   BoxPos_FreeCopy(&v->positions);
@@ -322,39 +332,46 @@ std::string View_SizeText(std::uint32_t width, std::uint32_t height, bool englis
 
 unsigned View_BusyMessage(int kind) {
   switch (kind) {
-    case 3:
-    case 54:
-    case 61:
+    case kViewKindAncestorTree:
+    case kViewKindVerticalAncestorTree:
+    case kViewKindStandardPedigree:
       return 2453;
-    case 4:
+    case kViewKindDescendantTree:
       return 2455;
-    case 5:
+    case kViewKindOutlineDescendantTree:
       return 2461;
-    case 6:
-    case 24:
+    case kViewKindKinshipReport:
+    case kViewKindKinshipRelationshipsOnly:
       return 2457;
-    case 7:
+    case kViewKindCalendar:
       return 2462;
-    case 10:
+    case kViewKindLabelsAndCards:
       return 2463;
-    case 51:
+    case kViewKindHourglassTree:
       return 2471;
-    case 53:
+    case kViewKindTimeline:
       return 2469;
-    case 55:
+    case kViewKindAllInOneTree:
       return 2475;
     default:
-      return kind == 9 || (kind >= 25 && kind <= 35) ? 2459 : 0;
+      return kind == kViewKindCustomListReport ||
+                     (kind >= kViewKindDataErrorsReport && kind <= kViewKindAlternateFactsReport)
+                 ? 2459
+                 : 0;
   }
 }
 
 ViewStatusLayout View_StatusLayout(int kind) {
-  if (kind == 10) return {0, 4};
-  if (kind == 53 || is_column_report(kind)) return {0, 3};
-  if (is_one_of(kind, {8, 12, 44, 45})) return {4, 2};
-  if (is_tree_kind(kind) || kind == 5 || kind == 56) return {4, 3};
-  if (kind == 40) return {4, 2};
-  if (is_one_of(kind, {41, 42, 43})) return {0, 2};
+  if (kind == kViewKindLabelsAndCards) return {0, 4};
+  if (kind == kViewKindTimeline || is_column_report(kind)) return {0, 3};
+  if (is_one_of(kind, {kViewKindFamilyGroupSheet, kViewKindPicturePage, kViewKindBookIndex,
+                       kViewKindBookContents}))
+    return {4, 2};
+  if (is_tree_kind(kind) || kind == kViewKindOutlineDescendantTree || kind == kViewKindMap)
+    return {4, 3};
+  if (kind == kViewKindBooksWindow) return {4, 2};
+  if (is_one_of(kind, {kViewKindRegisterReport, kViewKindNgsReport, kViewKindAhnentafelReport}))
+    return {0, 2};
   return {0, 0};
 }
 
@@ -642,14 +659,14 @@ void View_UpdateStatusBar(ViewState* v, bool full, bool now) {
   }
   const int kind = v->kind;
   // The archive-CD viewer keeps its own status bar.
-  if (kind == 22) return;
+  if (kind == kViewKindArchiveCdViewer) return;
   FamilyFile* file = file_of(v);
   const auto selected =
       v->busy != 0
           ? 0u
           : static_cast<std::uint32_t>(Window_SendMessage(v->hwnd, kMsgViewSelectedInd, 0, 0));
   std::string first;
-  if (kind == 52 || kind == 58) {
+  if (kind == kViewKindKithseekReport || kind == kViewKindResearchJournal) {
     // join (Kithseek report): KsReportView_State names the first pane's string.
   } else if (selected != 0 && file != nullptr) {
     first = osprintf_string(String_Load(kTextSelected),
@@ -663,29 +680,33 @@ void View_UpdateStatusBar(ViewState* v, bool full, bool now) {
 
   const std::string grid = page_grid_text(v->pagesAcross, v->pagesDown);
   const bool english = file == nullptr || Prefs_GetMeasureSystem(file) == 1;
-  if (kind == 10) {
+  if (kind == kViewKindLabelsAndCards) {
     selection_pane(v, bar, 1, true, now);
     StatusBar_SetPaneBrush(bar, 2, 1, 0, 0, now);
-    set_text(bar, 2, String_Load(setting(v, kKeyLabelOption) == 2 ? kTextOptionB : kTextOptionA),
-             now);
+    set_text(bar, 2,
+             String_Load(setting(v, kStyleKeyLabelOption) == 2 ? kTextOptionB : kTextOptionA), now);
     set_text(bar, 3, grid, now);
   } else if (is_column_report(kind)) {
     selection_pane(v, bar, 1, true, now);
     set_text(bar, 2, grid, now);
-  } else if (is_one_of(kind, {8, 12, 41, 42, 43, 44, 45})) {
+  } else if (is_one_of(kind,
+                       {kViewKindFamilyGroupSheet, kViewKindPicturePage, kViewKindRegisterReport,
+                        kViewKindNgsReport, kViewKindAhnentafelReport, kViewKindBookIndex,
+                        kViewKindBookContents})) {
     set_text(bar, 1, grid, now);
   } else if (is_tree_kind(kind)) {
     set_text(bar, 1, count_text(v->statusCount), now);
     set_text(bar, 2, View_SizeText(v->docWidth, v->docHeight, english), now);
-  } else if (kind == 5) {
+  } else if (kind == kViewKindOutlineDescendantTree) {
     set_text(bar, 1, count_text(v->statusCount), now);
     set_text(bar, 2, grid, now);
-  } else if (kind == 53) {
+  } else if (kind == kViewKindTimeline) {
     selection_pane(v, bar, 1, false, now);
     set_text(bar, 2, View_SizeText(v->docWidth, v->docHeight, english), now);
-  } else if (kind == 56) {
+  } else if (kind == kViewKindMap) {
     selection_pane(v, bar, 1, false, now);
-    set_text(bar, 2, String_Load(setting(v, kKeyMapLabels) == 0 ? kTextMapOff : kTextMapOn), now);
+    set_text(bar, 2, String_Load(setting(v, kStyleKeyMapLabels) == 0 ? kTextMapOff : kTextMapOn),
+             now);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/store/style_keys.h"
 #include "app/views/view_state.h"
 #include "platform/win/messages.h"
 #include "platform/win/types.h"
@@ -25,14 +26,6 @@ struct ViewBookLayout {
   std::uint32_t printWord2;
   ViewBookPrint print;
 };
-
-// Settings keys the window reads.
-constexpr std::uint32_t kViewKeyZoom = 0x12000;
-constexpr std::uint32_t kViewKeyPageLines = 0x1a800;
-constexpr std::uint32_t kViewKeyBookItem = 0x5b800;
-constexpr std::uint32_t kViewKeyItemSet = 0x5c000;
-constexpr std::uint32_t kViewKeyBook = 0x5b000;
-constexpr std::uint32_t kViewKeyBookItemIndex = 0x5a000;
 
 using ViewProc = LRESULT (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -43,6 +43,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/views/box_text.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
@@ -77,7 +78,6 @@ namespace fs = std::filesystem;
 // The view names of the View menu and of Export View's file names, one string a kind.
 constexpr unsigned kStrViewNames = 1248;
 // The generations a view shows, in its settings set; the generations dialog takes 1 to 99.
-constexpr StyleKey kKeyGenerations = 0x7000;
 constexpr std::uint32_t kMostGenerations = 99;
 
 // The Export View commands of the File menu, and the names and extensions famtool knows them by.
@@ -463,7 +463,7 @@ int RenderView(const RenderRequest& request) {
     }
     if (request.generations != 0 && record->styleSet != 0) {
       code = FirstErrorOf([&] {
-        Style_SetValue(file, record->styleSet, 0, 0, kKeyGenerations, request.generations, 0);
+        Style_SetValue(file, record->styleSet, 0, 0, kStyleKeyGenerations, request.generations, 0);
         Window_SendMessage(view, kMsgViewReload, 0, 0);
       });
       if (code != 0) FailStep(request.in, code, user, "the generations could not be set");

@@ -24,6 +24,7 @@
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
 #include "app/store/map_cache.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
 
@@ -93,8 +94,8 @@ TEST_F(BookCheckTest, EachDamageIsReportedRepairedAndGone) {
          Le_Put32(bytes, 0, 7);
          std::uint32_t chain = 0;
          Chain_Write(file_, &chain, bytes, 0, sizeof bytes, sizeof bytes, kStyleChainCode, 0);
-         Style_SetValue(file_, Book_GetItemRecord(file_, book_, Item(2)), 0, 0, kKeyPictureRefs,
-                        chain, 1);
+         Style_SetValue(file_, Book_GetItemRecord(file_, book_, Item(2)), 0, 0,
+                        kStyleKeyPictureRefs, chain, 1);
        },
        "20545\tBook 1 has Corrupt picture list in Book: 1, Item: 2, count: 7",
        [&] { EXPECT_EQ(BookItem_PictureRefsSize(file_, book_, Item(2)), 0u); }},

@@ -27,6 +27,7 @@
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "app/store/map_cache.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/views/box_positions.h"
 #include "platform/le_bytes.h"
@@ -106,7 +107,8 @@ TEST_F(BookCopyTest, ItemsFollowTheirPeopleIntoACopyOfTheFile) {
   const std::uint16_t kin =
       Book_AddItemOfKind(file_, book, kBookItemKinReport, "Kin", people[1], 0);
   BookItem_SetText(file_, book, kin, "about two");
-  Style_SetValue(file_, Book_GetItemRecord(file_, book, kin), 0, 0, kKeyRefA, people[2], 0);
+  Style_SetValue(file_, Book_GetItemRecord(file_, book, kin), 0, 0, kStyleKeyHighlightFirst,
+                 people[2], 0);
   const std::uint16_t note =
       Book_AddItemOfKind(file_, book, kBookItemIndNote, "Note", people[0], 0);
   BookItem_SetText(file_, book, note, "left behind");
@@ -123,11 +125,13 @@ TEST_F(BookCopyTest, ItemsFollowTheirPeopleIntoACopyOfTheFile) {
   // The marked people are numbered from 1 in the copy, in the original's order.
   EXPECT_EQ(items[0].individual, 1u);
   const std::uint16_t kin_copy = Book_GetItemPos(copy, copied, 0);
-  EXPECT_EQ(Style_GetValue(copy, Book_GetItemRecord(copy, copied, kin_copy), 0, 0, kKeyRefA), 2u);
+  EXPECT_EQ(Style_GetValue(copy, Book_GetItemRecord(copy, copied, kin_copy), 0, 0,
+                           kStyleKeyHighlightFirst),
+            2u);
   char text[64];
   EXPECT_STREQ(BookItem_GetText(copy, copied, kin_copy, text, sizeof text), "about two");
   const std::uint32_t a =
-      Style_GetValue(copy, Book_GetItemRecord(copy, copied, kin_copy), 0, 0, kKeyItemText);
+      Style_GetValue(copy, Book_GetItemRecord(copy, copied, kin_copy), 0, 0, kStyleKeyItemText);
   EXPECT_EQ(Attch_TestFlag(copy, a, ATTCH_STYLE_OWNER), 1);
   // The orphan owner: a number of the copy that names a deleted record.
   const std::uint32_t orphan = items[1].individual;
@@ -157,7 +161,7 @@ void PutPictureRefs(FamilyFile* file, StyleSet set, const std::vector<std::uint3
   std::uint32_t chain = 0;
   const auto length = static_cast<std::uint32_t>(bytes.size());
   Chain_Write(file, &chain, bytes.data(), 0, length, length, kStyleChainCode, 0);
-  Style_SetValue(file, set, 0, 0, kKeyPictureRefs, chain, 1);
+  Style_SetValue(file, set, 0, 0, kStyleKeyPictureRefs, chain, 1);
 }
 
 std::vector<std::uint32_t> PictureRefWords(FamilyFile* file, std::uint32_t book, std::uint16_t slot,
@@ -191,7 +195,7 @@ TEST_F(BookCopyTest, ItemsFollowAMergesRenumberingAndKeepTheRest) {
       Book_AddItemOfKind(file_, book, kBookItemKinReport, "stays", people[5], m_kept);
   const StyleSet set = Book_GetItemRecord(file_, book, moved);
   PutPictureRefs(file_, set, {people[4], people[5]}, {pictures[0], pictures[1]});
-  Style_SetValue(file_, set, 0, 0, kStyleKeyIndUsed, 1, 0);
+  Style_SetValue(file_, set, 0, 0, kStyleKeyDirectLine, 1, 0);
   Style_SetValue(file_, set, 0, 0, kStyleKeyIndA, people[4], 0);
   Style_SetValue(file_, set, 0, 0, kStyleKeyIndB, people[5], 0);
 
@@ -223,20 +227,20 @@ TEST_F(BookCopyTest, TreeItemsGetTheirOlderKeysCopiedIntoTheNewerOnes) {
   const std::uint32_t book = MakeBook(file_, "Trees", {kBookItemStdAncTree, kBookItemKinReport});
   const StyleSet tree = Book_GetItemRecord(file_, book, Book_GetItemPos(file_, book, 0));
   const StyleSet report = Book_GetItemRecord(file_, book, Book_GetItemPos(file_, book, 1));
-  Style_SetValue(file_, tree, 0, 0, 0x10000, 7, 0);
-  Style_SetValue(file_, tree, 0, 0, 0x77800, 9, 0);
-  Style_SetValue(file_, tree, 0, 0, 0xB000, 3, 0);
-  Style_SetValue(file_, report, 0, 0, 0x10000, 7, 0);
+  Style_SetValue(file_, tree, 0, 0, kStyleKeyBoxStyle, 7, 0);
+  Style_SetValue(file_, tree, 0, 0, kStyleKeyFemaleStyle, 9, 0);
+  Style_SetValue(file_, tree, 0, 0, kStyleKeyBoxShadow, 3, 0);
+  Style_SetValue(file_, report, 0, 0, kStyleKeyBoxStyle, 7, 0);
   const struct {
     StyleKey key;
     std::uint32_t tree;
   } cases[] = {{0x77000, 7}, {0x77800, 7}, {0x78000, 7}, {0x6F800, 3}, {0x71000, 3}, {0x72800, 3}};
   std::vector<std::uint32_t> report_before;
   for (const auto& c : cases) report_before.push_back(Style_GetValue(file_, report, 0, 0, c.key));
-  ASSERT_EQ(Style_GetValue(file_, tree, 0, 0, 0x10000), 7u);
+  ASSERT_EQ(Style_GetValue(file_, tree, 0, 0, kStyleKeyBoxStyle), 7u);
   ASSERT_EQ(Book_GetItemType(file_, book, Book_GetItemPos(file_, book, 0)), kBookItemStdAncTree);
   Book_CheckTreeItems(file_);
-  ASSERT_EQ(Style_GetValue(file_, tree, 0, 0, 0x77000), 7u);
+  ASSERT_EQ(Style_GetValue(file_, tree, 0, 0, kStyleKeyMaleStyle), 7u);
   Reopen();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(Style_GetValue(file_, tree, 0, 0, cases[i].key), cases[i].tree)
@@ -265,15 +269,15 @@ TEST_F(BookCopyTest, TwoTreeItemsSharingABoxListLeaveItToTheLaterOne) {
   const StyleSet first = Book_GetItemRecord(file_, book, Book_GetItemPos(file_, book, 0));
   const StyleSet second = Book_GetItemRecord(file_, book, Book_GetItemPos(file_, book, 1));
   const std::uint32_t list = BoxList(file_, person);
-  Style_SetValue(file_, first, 0, 0, kBoxPosListKey, list, 0);
-  Style_SetValue(file_, second, 0, 0, kBoxPosListKey, list, 0);
+  Style_SetValue(file_, first, 0, 0, kStyleKeyStoredPositions, list, 0);
+  Style_SetValue(file_, second, 0, 0, kStyleKeyStoredPositions, list, 0);
   EXPECT_TRUE(Book_CheckBoxPositions(file_, 0, 0));
-  EXPECT_EQ(Style_GetValue(file_, first, 0, 0, kBoxPosListKey), list);
+  EXPECT_EQ(Style_GetValue(file_, first, 0, 0, kStyleKeyStoredPositions), list);
 
   EXPECT_TRUE(Book_CheckBoxPositions(file_, 1, 0));
   // Items are walked from the last: the earlier item loses the shared list, the later keeps it.
-  EXPECT_EQ(Style_GetValue(file_, first, 0, 0, kBoxPosListKey), 0u);
-  EXPECT_EQ(Style_GetValue(file_, second, 0, 0, kBoxPosListKey), list);
+  EXPECT_EQ(Style_GetValue(file_, first, 0, 0, kStyleKeyStoredPositions), 0u);
+  EXPECT_EQ(Style_GetValue(file_, second, 0, 0, kStyleKeyStoredPositions), list);
   EXPECT_EQ(Chain_GetLength(file_, list), kBoxPosHeaderBytes + kBoxPosEntryBytes);
   // Forced: every list goes.
   EXPECT_TRUE(Book_CheckBoxPositions(file_, 0, 1));

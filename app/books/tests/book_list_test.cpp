@@ -17,6 +17,7 @@
 #include "app/names/style_access.h"
 #include "app/richtext/notes.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 
@@ -254,7 +255,7 @@ TEST_F(BookListTest, TheCurrentBookFollowsItsKey) {
   Book_Delete(file_, kBooksRootRecord, second);
   // A key naming a deleted book: the last book, and the key rewritten.
   EXPECT_EQ(Books_GetCurrentBook(file_), third);
-  EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kKeyCurrentBook), third);
+  EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyCurrentBook), third);
   EXPECT_EQ(Book_FindByTitle(file_, "Third"), 2u);
   EXPECT_EQ(Book_FindByTitle(file_, ""), 0u);
   EXPECT_EQ(Book_LastIndex(file_), 2u);

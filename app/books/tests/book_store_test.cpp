@@ -20,6 +20,7 @@
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
 #include "wrapper/error.h"
@@ -170,7 +171,7 @@ TEST_F(BookStoreTest, ItemTextsAreNotesAndGoWithTheirBook) {
   EXPECT_EQ(BookItem_GetTextLength(file_, gone, slot), 9u);
   // The text is a type-2 attachment held by the item's settings.
   const std::uint32_t a =
-      Style_GetValue(file_, Book_GetItemRecord(file_, gone, slot), 0, 0, kKeyItemText);
+      Style_GetValue(file_, Book_GetItemRecord(file_, gone, slot), 0, 0, kStyleKeyItemText);
   ASSERT_TRUE(Attch_IsAttch(file_, a));
   EXPECT_EQ(Attch_GetType(file_, a, ATTCH_TYPE), kAttchTypeNote);
   EXPECT_EQ(Attch_TestFlag(file_, a, ATTCH_STYLE_OWNER), 1);

@@ -19,6 +19,7 @@
 #include "app/records/fact_types.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
+#include "app/store/style_keys.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
@@ -283,8 +284,8 @@ TEST_F(GedMappingTest, GedcomExportOffersTheReferenceTagsInOrderAndTheSubmitterT
   EXPECT_EQ(boxes_[0].text, Warning(kMapWarnOneTag));
   char text[101] = {};
   const StyleSet set = Style_GetSet(file_, kMapGedExport);
-  EXPECT_STREQ(Style_GetString(file_, set, 0, 0, 0x24800, text, sizeof text), "Ann Lee");
-  EXPECT_STREQ(Style_GetString(file_, set, 0, 0, 0x28000, text, sizeof text), "Unit 7");
+  EXPECT_STREQ(Style_GetString(file_, set, 0, 0, kStyleKeyUserFirst, text, sizeof text), "Ann Lee");
+  EXPECT_STREQ(Style_GetString(file_, set, 0, 0, kStyleKeyUserLast, text, sizeof text), "Unit 7");
 
   Press(IDOK);
   const auto stored = Stored(kMapGedExport);

@@ -38,6 +38,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
@@ -207,7 +208,7 @@ class FactsTest : public FrameFixture {
     Key(VK_RETURN);
   }
   void Close() {
-    Frame_SwitchView(frame_, kViewFamilyPage, true, false, false, true, true);
+    Frame_SwitchView(frame_, kViewKindFamilyPage, true, false, false, true, true);
     Pump();
     Frame_CloseAndReset(frame_, true);
     Pump();
@@ -647,7 +648,7 @@ TEST_F(FactsTest, RenamingAFactForOneValueOrForTheWholeFile) {
 TEST_F(FactsTest, FactsAddedFromTheFamilyPageAreInTheFileWhenItIsOpenedAgain) {
   Open();
   // From the Family Page, John's facts through the View menu's page command.
-  ASSERT_EQ(State().view, kViewFamilyPage);
+  ASSERT_EQ(State().view, kViewKindFamilyPage);
   State().current.current_ind = family_.john;
   Command(kCmdIndFacts);
   Pump();
@@ -659,7 +660,7 @@ TEST_F(FactsTest, FactsAddedFromTheFamilyPageAreInTheFileWhenItIsOpenedAgain) {
   // Back to the Family Page, and the file closed and opened again.
   Command(201);
   Pump();
-  ASSERT_EQ(State().view, kViewFamilyPage);
+  ASSERT_EQ(State().view, kViewKindFamilyPage);
   Reopen();
   const FIELDCODE occupation = Fact_FindCustomInd(File(), "Occupation", kValueDate);
   ASSERT_NE(occupation, kNoSuchFact);

@@ -37,6 +37,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -90,7 +91,7 @@ class FamilyPageFixture : public FrameFixture {
     FastField_RegisterClass(Label(12), Edit_RouteKey, Edit_FilterChar, true);
   }
   bool RealViews() const override { return true; }
-  std::vector<int> RealPages() const override { return {kViewFamilyPage}; }
+  std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
   void SetUp() override {
     Draw_Init();
     FrameFixture::SetUp();

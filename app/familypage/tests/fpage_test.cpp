@@ -33,6 +33,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/view_frame.h"
@@ -44,8 +45,8 @@
 #include "platform/win/focus.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
-#include "platform/win/menu.h"
 #include "platform/win/input.h"
+#include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/scroll_bar.h"
@@ -148,7 +149,7 @@ class FamilyPageTest : public FrameFixture {
     IndNdx_Register();
   }
   bool RealViews() const override { return true; }
-  std::vector<int> RealPages() const override { return {kViewFamilyPage}; }
+  std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
   void SetUp() override {
     Draw_Init();
     FrameFixture::SetUp();
@@ -165,7 +166,7 @@ class FamilyPageTest : public FrameFixture {
   void Open(int children, bool read_only = false, bool burial = false) {
     family_ = make_family(Path("Family.gvx"), children, burial);
     OpenFile(Path("Family.gvx"), read_only);
-    ASSERT_EQ(State().view, kViewFamilyPage);
+    ASSERT_EQ(State().view, kViewKindFamilyPage);
     ShowCouple(family_.marriage, family_.husband);
   }
   void ShowCouple(std::uint32_t mrg, std::uint32_t ind) {
@@ -214,7 +215,7 @@ class FamilyPageTest : public FrameFixture {
 TEST_F(FamilyPageTest, OpeningAFileShowsThePageWithTheCouplesFieldsAndCaptions) {
   Open(3);
   ASSERT_NE(Page(), nullptr);
-  EXPECT_EQ(State().view, kViewFamilyPage);
+  EXPECT_EQ(State().view, kViewKindFamilyPage);
   struct Case {
     int id;
     const char* text;
@@ -586,7 +587,7 @@ TEST_F(FamilyPageTest, TheIndexMovesThePageToTheChosenPersonsFamily) {
     Command(200);
     Pump();
     headless_set_idle_handler(nullptr);
-    ASSERT_EQ(State().view, kViewFamilyPage) << c.name;
+    ASSERT_EQ(State().view, kViewKindFamilyPage) << c.name;
     EXPECT_EQ(Record()->marriage, c.marriage != nullptr ? family_.*c.marriage : 0u) << c.name;
     EXPECT_EQ(Text(kFpHusbandName), c.husband) << c.name;
     EXPECT_EQ(Text(kFpWifeName), c.wife) << c.name;
@@ -632,7 +633,7 @@ TEST_F(FamilyPageTest, EveryViewItemOpensItsViewOrIsGreyedAndNoneStrandsTheUser)
   int opened = 0, greyed = 0;
   for (int id : ids) {
     SCOPED_TRACE(id);
-    ASSERT_EQ(State().view, kViewFamilyPage);
+    ASSERT_EQ(State().view, kViewKindFamilyPage);
     const HWND page = State().view_window;
     const bool chosen = Choose(id);
     Pump();
@@ -658,11 +659,11 @@ TEST_F(FamilyPageTest, EveryViewItemOpensItsViewOrIsGreyedAndNoneStrandsTheUser)
     press_key(VK_F2, false);
     headless_set_idle_handler(nullptr);
     EXPECT_TRUE(index_shown) << "F2";
-    if (State().view != kViewFamilyPage) {
+    if (State().view != kViewKindFamilyPage) {
       press_key(VK_LEFT, true);
-      EXPECT_EQ(State().view, kViewFamilyPage) << "Alt+Left";
+      EXPECT_EQ(State().view, kViewKindFamilyPage) << "Alt+Left";
     }
-    if (State().view != kViewFamilyPage) {
+    if (State().view != kViewKindFamilyPage) {
       ASSERT_TRUE(Choose(201));
     }
   }
@@ -778,7 +779,7 @@ TEST_F(FamilyPageTest, TheViewMenuBringsThePageBackWithItsCoupleOrTheFramesNewOn
   EXPECT_EQ(State().current.current_ind, family_.in_law);
   // View > Family Page: the page comes back on the couple it showed.
   ASSERT_TRUE(Choose(201));
-  ASSERT_EQ(State().view, kViewFamilyPage);
+  ASSERT_EQ(State().view, kViewKindFamilyPage);
   EXPECT_EQ(Text(kFpHusbandName), "Child1 Smith");
   EXPECT_EQ(Text(kFpWifeName), "Ann Miller");
   // A view that chose someone else tells the page to take the frame's couple.

@@ -29,6 +29,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
@@ -105,9 +106,7 @@ class MoreAboutTest : public FrameFixture {
   }
   bool RealViews() const override { return true; }
   std::vector<int> RealPages() const override { return {13, 15, 16, 17, 18}; }
-  void SetUp() override {
-    FrameFixture::SetUp();
-  }
+  void SetUp() override { FrameFixture::SetUp(); }
   void TearDown() override {
     FrameFixture::TearDown();
     ErrorClear();
@@ -167,7 +166,7 @@ class MoreAboutTest : public FrameFixture {
   }
   // Leaves the pages (storing what is pending) and closes the file.
   void Close() {
-    Frame_SwitchView(frame_, kViewFamilyPage, true, false, false, true, true);
+    Frame_SwitchView(frame_, kViewKindFamilyPage, true, false, false, true, true);
     Pump();
     // The frame keeps its record (a record made again would be a fresh one).
     Frame_CloseAndReset(frame_, true);
@@ -260,7 +259,7 @@ TEST_F(MoreAboutTest, PagesOfOneGroupKeepTheButtonsAndLeavingRestoresTheParentFa
   // The same on leaving for the Family Page.
   Show(family_.john, family_.parents, 392);
   State().current.current_mrg = family_.marriage;
-  Frame_SwitchView(frame_, kViewFamilyPage, true, false, false, true, true);
+  Frame_SwitchView(frame_, kViewKindFamilyPage, true, false, false, true, true);
   Pump();
   EXPECT_EQ(State().current.current_mrg, family_.parents);
   EXPECT_EQ(r->hwndBtnEvents, nullptr);
@@ -268,7 +267,7 @@ TEST_F(MoreAboutTest, PagesOfOneGroupKeepTheButtonsAndLeavingRestoresTheParentFa
   // Mary has no parents: nothing to restore.
   Show(family_.mary, family_.marriage, 392);
   EXPECT_EQ(Record()->parentPos, 0);
-  Frame_SwitchView(frame_, kViewFamilyPage, true, false, false, true, true);
+  Frame_SwitchView(frame_, kViewKindFamilyPage, true, false, false, true, true);
   Pump();
   EXPECT_EQ(State().current.current_mrg, family_.marriage);
 }

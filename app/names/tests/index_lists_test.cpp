@@ -93,16 +93,17 @@ class IndexListsTest : public IndexTest {
 };
 
 TEST_F(IndexListsTest, OneEntryEachUnlessSecondNamesAreAsked) {
-  const Items plain = Build(kViewAll, 0, 0);
-  EXPECT_EQ(plain.size(), NameIndex_GetCount(file_, kViewAll) - 1);  // John's second name left out
+  const Items plain = Build(kIndexViewAll, 0, 0);
+  EXPECT_EQ(plain.size(),
+            NameIndex_GetCount(file_, kIndexViewAll) - 1);  // John's second name left out
   for (const auto& [id, kind] : plain) EXPECT_EQ(kind, kNameItemName) << id;
-  const Items both = Build(kViewAll, 1, 0);
+  const Items both = Build(kIndexViewAll, 1, 0);
   EXPECT_EQ(both.size(), plain.size() + 1);
   // Jack Smith (John's second name) sorts before John Smith.
   EXPECT_EQ(KindsOf(both, john_), (std::vector<std::uint32_t>{kNameItemSecondName, kNameItemName}));
 
   // Birth order: Adam, John, Mary, Zoe, ...
-  const Items births = ItemsOf(NameList_BuildPlain(file_, kViewAll, 0));
+  const Items births = ItemsOf(NameList_BuildPlain(file_, kIndexViewAll, 0));
   EXPECT_EQ(births.size(), plain.size());
   EXPECT_LT(Where(births, adam_), Where(births, john_));
   EXPECT_LT(Where(births, john_), Where(births, mary_));
@@ -111,8 +112,8 @@ TEST_F(IndexListsTest, OneEntryEachUnlessSecondNamesAreAsked) {
 }
 
 TEST_F(IndexListsTest, AMarriedWomanStandsAmongHerHusbandsSurname) {
-  const Items plain = Build(kViewAll, 0, 0);
-  const Items grouped = Build(kViewAll, 0, 1);
+  const Items plain = Build(kIndexViewAll, 0, 0);
+  const Items grouped = Build(kIndexViewAll, 0, 1);
   ASSERT_EQ(grouped.size(), plain.size());
   // Mary once, as her married name, between John and Zoe Smith.
   Items smiths;
@@ -142,7 +143,7 @@ TEST_F(IndexListsTest, AMarkedWifeWithoutHerHusbandsSurnameIsStillListed) {
   Mark(mary_);
   Mark(ann_);
   ASSERT_EQ(NameIndex_BuildMarkedList(file_), 2u);
-  const Items grouped = Build(kViewMarked, 0, 1);
+  const Items grouped = Build(kIndexViewMarked, 0, 1);
   ASSERT_EQ(grouped.size(), 2u);
   EXPECT_EQ(KindsOf(grouped, mary_), std::vector<std::uint32_t>{kNameItemMarriedName});
   EXPECT_EQ(KindsOf(grouped, ann_), std::vector<std::uint32_t>{kNameItemName});

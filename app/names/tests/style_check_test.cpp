@@ -16,6 +16,7 @@
 #include "app/store/check_context.h"
 #include "app/store/general_db.h"
 #include "app/store/module_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/store/tests/support/check_log.h"
 #include "wrapper/files.h"
 
@@ -160,11 +161,11 @@ TEST_F(StyleCheckTest, ABrokenBlobIsDroppedAndTheRestOfTheSetStays) {
 
 TEST_F(StyleCheckTest, APictureThatIsNoAttachmentIsDropped) {
   const StyleSet set = Style_GetSet(file_, 1);
-  Set(set, kStyleKeyPictureA, Block_GetCount(file_) + 10);
+  Set(set, kStyleKeyBgPicture, Block_GetCount(file_) + 10);
   const Lines lines = Run(1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].first, kStyleCheckPictureBase + 1);
-  EXPECT_EQ(Get(set, kStyleKeyPictureA), 0u);
+  EXPECT_EQ(Get(set, kStyleKeyBgPicture), 0u);
   EXPECT_EQ(Get(set, 0x55000), 1001u);
 }
 

@@ -13,6 +13,7 @@
 #include "app/store/map_cache.h"
 #include "app/store/module_hooks.h"
 #include "app/store/page_pool.h"
+#include "app/store/style_keys.h"
 
 namespace {
 
@@ -51,13 +52,13 @@ class StyleCopyTest : public StyleFileTest {
     std::strcpy(font.lfFaceName, "Arial");
     Style_SetFont(file_, set, 0, 0, 0x2800, &font);
     picture_ = NewPicture();
-    Set(set, kStyleKeyPictureA, picture_);
+    Set(set, kStyleKeyBgPicture, picture_);
     const std::vector<unsigned char> list =
         List(static_cast<std::uint16_t>(list_kind),
              list_kind == kStyleListOfPictures ? std::vector<std::uint32_t>{NewPicture()}
                                                : std::vector<std::uint32_t>{adams_, 0, carl_});
     const std::uint32_t blob = Style_BlobNew(file_, list.data(), list.size());
-    Style_SetValue(file_, set, 0, 0, kStyleKeyListB, blob, 1);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyPlacedItems, blob, 1);
     return set;
   }
   std::vector<unsigned char> BlobOf(FamilyFile* file, StyleSet set, StyleKey key) {
@@ -92,11 +93,11 @@ TEST_F(StyleCopyTest, ACopyInOneFileOwnsNewBlobsAndPicturesAndEqualsItsSource) {
   EXPECT_EQ(Text(copy, 0x3a002), "Notes:");
   EXPECT_NE(Get(copy, 0x3a002), Get(set, 0x3a002));  // a blob of its own
   EXPECT_NE(Get(copy, 0x2800), Get(set, 0x2800));
-  const std::uint32_t picture = Get(copy, kStyleKeyPictureA);
+  const std::uint32_t picture = Get(copy, kStyleKeyBgPicture);
   EXPECT_NE(picture, picture_);
   EXPECT_TRUE(Attch_IsAttch(file_, picture));
   EXPECT_TRUE(Attch_TestFlag(file_, picture, ATTCH_STYLE_OWNER));
-  EXPECT_EQ(BlobOf(file_, copy, kStyleKeyListB), BlobOf(file_, set, kStyleKeyListB));
+  EXPECT_EQ(BlobOf(file_, copy, kStyleKeyPlacedItems), BlobOf(file_, set, kStyleKeyPlacedItems));
   EXPECT_EQ(Get(copy, kStyleKeyGroup), kGroupEverybody);
   EXPECT_EQ(Get(copy, kStyleKeyGroup61), kGroupCommon);
   EXPECT_EQ(Style_SetsEqual(file_, set, copy), 1);
@@ -144,7 +145,7 @@ TEST_F(StyleCopyTest, ACopyWithAStoredGroupGetsAGroupOfItsOwn) {
   Set(copy, kStyleKeyGroup61, kGroupCommon);
   EXPECT_EQ(Style_SetsEqual(file_, set, copy), 1);
   // Freeing the copy frees its group, its picture and its blobs.
-  const std::uint32_t picture = Get(copy, kStyleKeyPictureA);
+  const std::uint32_t picture = Get(copy, kStyleKeyBgPicture);
   StyleSet doomed = copy;
   Style_FreeSet(file_, &doomed);
   EXPECT_FALSE(Attch_IsAttch(file_, picture));
@@ -174,13 +175,13 @@ TEST_F(StyleCopyTest, ACopyIntoAnotherFileMapsItsIndividualsAndGroups) {
   ASSERT_NE(copy, 0u);
   EXPECT_EQ(Le_Get32(Stored(copy, other).data(), kStyleParent), other_root);
   EXPECT_EQ(Text(copy, 0x3a002, other), "Notes:");
-  EXPECT_EQ(ListRefs(BlobOf(other, copy, kStyleKeyListB)),
+  EXPECT_EQ(ListRefs(BlobOf(other, copy, kStyleKeyPlacedItems)),
             (std::vector<std::uint32_t>{one, 0, two}));
   const std::uint32_t copied = Get(copy, kStyleKeyGroup61, other);
   EXPECT_EQ(copied, 32u);
   EXPECT_EQ(Get(copy, kStyleKeyGroup, other), copied);
   EXPECT_TRUE(Group_Contains(other, two, copied));
-  EXPECT_TRUE(Attch_IsAttch(other, Get(copy, kStyleKeyPictureA, other)));
+  EXPECT_TRUE(Attch_IsAttch(other, Get(copy, kStyleKeyBgPicture, other)));
   Ind_FreeMarkIndex(file_);
   DB_Close(other);
 }
@@ -284,7 +285,7 @@ TEST_F(StyleCopyTest, ClearingCustomisationsDetachesPicturesAndDropsPositions) {
   const std::uint32_t picture = NewPicture();
   Set(set, kStyleKeyPictureB, picture);
   const std::uint32_t inherited = NewPicture();
-  Set(root_, kStyleKeyPictureA, inherited);
+  Set(root_, kStyleKeyBgPicture, inherited);
   Style_ResetCustomEntries(file_, set);
   EXPECT_FALSE(Attch_IsAttch(file_, picture));
   EXPECT_EQ(Get(set, kStyleKeyPictureB), 0u);

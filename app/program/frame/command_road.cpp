@@ -16,6 +16,7 @@
 #include "app/shell/help/about_box.h"
 #include "app/shell/help/file_status.h"
 #include "app/shell/help/user_info.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/cursor.h"
@@ -209,9 +210,9 @@ int Frame_CommandViewKind(const FrameState& state, int id) {
       return format == 42 || format == 43 ? format : 41;
     }
     case 210:
-      return kViewBooks;
+      return kViewKindBooksWindow;
     case 218:
-      return kViewScrapbook;
+      return kViewKindScrapbook;
     case 219:
       return 22;
     case 236:
@@ -423,7 +424,7 @@ void Frame_OnHelpMessage(HWND frame, WPARAM wparam, LPARAM lparam) {
       return;
     default: {
       const auto context = static_cast<std::uint32_t>(lparam);
-      if (state->view == kViewArchiveCd) {
+      if (state->view == kViewKindArchiveCdViewer) {
         // join (Kithseek CD viewer): the pages of the archive viewer's record.
         const KsViewPages pages{};
         Help_ShowTopic(TranslateKSHelpMessage(context, pages, state->view));

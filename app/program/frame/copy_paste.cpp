@@ -21,9 +21,11 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/progress.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "platform/storage/file_system.h"
@@ -62,9 +64,14 @@ bool one_of(int value, std::initializer_list<int> list) {
 
 // The views whose individuals can be copied one at a time and all together.
 bool copies_selected(int view) {
-  return one_of(view, {2, 3, 4, 5, 9, 47, 48, 49, 50, 51, 54, 55, 61});
+  return one_of(
+      view, {kViewKindFamilyPage, kViewKindAncestorTree, kViewKindDescendantTree,
+             kViewKindOutlineDescendantTree, kViewKindCustomListReport, kViewKindFanAncestorChart,
+             kViewKindFanDescendantChart, kViewKindFanHourglassChart, kViewKindBoxGrid,
+             kViewKindHourglassTree, kViewKindVerticalAncestorTree, kViewKindAllInOneTree,
+             kViewKindStandardPedigree});
 }
-bool copies_all(int view) { return view == 6 || copies_selected(view); }
+bool copies_all(int view) { return view == kViewKindKinshipReport || copies_selected(view); }
 
 std::uint32_t selected_of(HWND view) {
   return view != nullptr
@@ -105,7 +112,7 @@ ClipboardContent read_clipboard(const std::string& path) {
     clip = DB_OpenPath(path.c_str(), &version);
     if (clip == nullptr) return;
     const std::uint32_t copied =
-        Style_GetValue(clip, Style_GetSet(clip, kStyleSetCurrent), 0, 0, kStyleKeyCurrent);
+        Style_GetValue(clip, Style_GetSet(clip, kStyleSetCurrent), 0, 0, kStyleKeyViewIndividual);
     if (copied != 0 && Ind_IsLive(clip, copied) && Ind_InUseCount(clip) != 0) {
       content.copied = copied;
       content.count = Ind_InUseCount(clip);
@@ -245,7 +252,7 @@ void Frame_PasteIndividuals(HWND frame, HWND view, FamilyFile* file) {
   if (state == nullptr || file == nullptr) return;
   const int kind = state->view;
   std::uint32_t target = selected_of(view);
-  if (target == 0 && kind != kViewFamilyPage) return;
+  if (target == 0 && kind != kViewKindFamilyPage) return;
 
   const std::string path = Frame_ClipboardPath();
   const ClipboardContent content = read_clipboard(path);
@@ -272,7 +279,7 @@ void Frame_PasteIndividuals(HWND frame, HWND view, FamilyFile* file) {
     Ind_SetSex(file, target, IND_SEX, content.sex);
   }
   Merge_FileInto(frame, &state->current, file, path.c_str(), target);
-  if (kind == kViewFamilyPage && target < Ind_Limit(file) && Ind_IsLive(file, target)) {
+  if (kind == kViewKindFamilyPage && target < Ind_Limit(file) && Ind_IsLive(file, target)) {
     state->current.current_ind = target;
   }
   state->current.changed = true;

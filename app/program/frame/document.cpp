@@ -12,6 +12,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "app/store/undo_steps.h"
@@ -115,7 +116,7 @@ void Frame_CloseAndReset(HWND frame, bool keep_record) {
   if (state->view_window != nullptr) {
     Window_SendMessage(state->view_window, kMsgViewSuspend, 0, 0);
   }
-  Frame_SwitchView(frame, kViewNone, true, true, true, true, false);
+  Frame_SwitchView(frame, kViewKindNone, true, true, true, true, false);
   if (state->current.cd_tree_mode) {
     Frame_LeaveCdTree(frame);
     // join (Kithseek CD viewer): ArchCD_Close() and the bars repainted.
@@ -137,10 +138,10 @@ void Frame_AdoptIncoming(HWND frame) {
     Window_SendMessage(view, kMsgViewResume, 0, 0);
   }
   History_Destroy(&state->current);
-  Frame_SwitchView(frame, kViewNone, true, false, false, true, false);
+  Frame_SwitchView(frame, kViewKindNone, true, false, false, true, false);
   Frame_CloseDocument(frame);
   state->current = state->incoming;
   state->incoming.file = nullptr;
   History_Create(&state->current);
-  Frame_SwitchView(frame, kViewFamilyPage, true, true, false, true, true);
+  Frame_SwitchView(frame, kViewKindFamilyPage, true, true, false, true, true);
 }

@@ -21,6 +21,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "app/store/undo_steps.h"
@@ -341,7 +342,7 @@ int Frame_OpenDefault(HWND frame) {
       mode = kModeOpenAtStart;
     }
     if (opened) {
-      Frame_SwitchView(frame, kViewFamilyPage, true, true, false, true, true);
+      Frame_SwitchView(frame, kViewKindFamilyPage, true, true, false, true, true);
       Frame_NoteOpenedFile(cur.file_path.data());
       Frame_UpdateCaption(frame, "");
       // The notice comes over the page it concerns, not over a frame that has not drawn it yet.
@@ -388,8 +389,8 @@ void Frame_CloseFile(HWND frame, bool keep_window) {
     // A changed box-tree layout is offered as a saved view first, and a refusal keeps the file
     // open; in every other case the current book item may refuse.
     const ShellHooks& hooks = Shell_Hooks();
-    const bool book_item = hooks.book_view_is_current != nullptr &&
-                           hooks.book_view_is_current(*state, state->view);
+    const bool book_item =
+        hooks.book_view_is_current != nullptr && hooks.book_view_is_current(*state, state->view);
     if (!book_item && Frame_TreeHasChanges(*state)) {
       const int offer = Frame_OfferTreeSave(frame);
       if (offer < 0) return;

@@ -26,6 +26,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "app/store/part_file.h"
@@ -376,7 +377,7 @@ std::uint32_t dialog_flags(HWND child) {
 
 bool family_page_writable() {
   FrameState* state = Frame_GetState(GlobalWnd());
-  return state != nullptr && state->view == kViewFamilyPage && state->current.file != nullptr &&
+  return state != nullptr && state->view == kViewKindFamilyPage && state->current.file != nullptr &&
          !DB_IsReadOnly(state->current.file);
 }
 
@@ -455,7 +456,8 @@ void init_dialog(HWND child, OPENFILENAME* ofn, bool nested) {
   if (flags & kFdExportView) {
     const unsigned view = (flags >> 24) & 0xFF;
     const std::string view_name =
-        String_Load(view == 49 ? kViewName49 : kViewNames + static_cast<unsigned>(view));
+        String_Load(view == kViewKindFanHourglassChart ? kViewName49
+                                                       : kViewNames + static_cast<unsigned>(view));
     SetDlgItemText(child, kIdPrompt,
                    osprintf_string(String_Load(kPromptExport), view_name.c_str()).c_str());
     SetDlgItemText(child, kIdHelpContext, std::to_string(kHelpContextExport).c_str());
@@ -713,7 +715,8 @@ int FileDlg_Run(HWND frame, HWND owner, std::uint32_t flags) {
     const unsigned view = state.view;
     flags = (flags & 0x00FFFFFF) | (std::uint32_t(view & 0xFF) << 24);
     const std::string view_name =
-        String_Load(view == 49 ? kViewName49 : kViewNames + static_cast<unsigned>(view));
+        String_Load(view == kViewKindFanHourglassChart ? kViewName49
+                                                       : kViewNames + static_cast<unsigned>(view));
     title = osprintf_string(String_Load(kTitleExport), view_name.c_str());
   } else if (const unsigned id = FileDlg_TitleId(flags)) {
     title = String_Load(id);

@@ -24,6 +24,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/services/shell_services.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/file_counters.h"
 #include "app/store/page_pool.h"
@@ -47,9 +48,6 @@ constexpr int kCmdPublishOnline = 112;
 constexpr int kCmdFindAndReplaceRun = 655;
 constexpr int kUndoOpNewBook = 67;
 constexpr int kUndoOpDeleteBook = 68;
-constexpr int kViewIndFacts = 13;
-constexpr int kViewMrgFacts = 18;
-constexpr int kViewKithseekMatches = 58;
 
 constexpr unsigned kViewNames = 1248;
 constexpr unsigned kMsgExported = 3235;
@@ -79,7 +77,7 @@ void switch_to(HWND frame, int kind, bool history) {
 }
 
 void switch_to_books(HWND frame, const FrameState& state) {
-  if (state.view != kViewBooks) switch_to(frame, kViewBooks, true);
+  if (state.view != kViewKindBooksWindow) switch_to(frame, kViewKindBooksWindow, true);
 }
 
 void post_rebuild(const FrameState& state) {
@@ -91,7 +89,7 @@ void suspend_view(const FrameState& state) {
 }
 
 bool kithseek_report_shown(const FrameState& state) {
-  return state.view == kViewKithseekReport || state.view == kViewKithseekMatches;
+  return state.view == kViewKindKithseekReport || state.view == kViewKindResearchJournal;
 }
 
 std::string view_name(int kind) { return String_Load(kViewNames + static_cast<unsigned>(kind)); }
@@ -99,7 +97,7 @@ std::string view_name(int kind) { return String_Load(kViewNames + static_cast<un
 // Command 218, 618 or 619: the scrapbook takes the command when it is shown; otherwise the mode
 // it starts in is set and it is shown.
 void scrapbook_command(HWND frame, FrameState& state, int id, HWND control, int code) {
-  if (state.view == kViewScrapbook && state.view_window != nullptr) {
+  if (state.view == kViewKindScrapbook && state.view_window != nullptr) {
     Window_SendMessage(state.view_window, WM_COMMAND, MAKEWPARAM(id, code),
                        reinterpret_cast<LPARAM>(control));
     return;
@@ -113,7 +111,7 @@ void scrapbook_command(HWND frame, FrameState& state, int id, HWND control, int 
     mode = state.view_window == nullptr ||
            Window_SendMessage(state.view_window, kMsgViewOnMarriage, 0, 0) == 0;
   }
-  switch_to(frame, kViewScrapbook, true);
+  switch_to(frame, kViewKindScrapbook, true);
 }
 
 void preferences(HWND frame, FrameState& state) {
@@ -142,7 +140,8 @@ void rebuild_command(FrameState& state, int id) {
       if (h.FGSheet_Close != nullptr) h.FGSheet_Close(state, 3, id == 607, nullptr);
       return;
     case 603:
-      if (state.view != kViewIndFacts && state.view != kViewMrgFacts) suspend_view(state);
+      if (state.view != kViewKindIndividualFacts && state.view != kViewKindMarriageFacts)
+        suspend_view(state);
       if (h.FGSheet_RunOffscreen != nullptr) h.FGSheet_RunOffscreen(state);
       return;
     case 604:
@@ -178,7 +177,7 @@ bool book_command(HWND frame, FrameState& state, int id, HWND control) {
       return true;
     case 427:
       if (h.Book_PublishDialog != nullptr && h.Book_PublishDialog(frame)) {
-        switch_to(frame, kViewBooks, true);
+        switch_to(frame, kViewKindBooksWindow, true);
         SendMessage(frame, WM_COMMAND, kCmdPublishOnline, 0);
       }
       return true;
@@ -198,7 +197,7 @@ void kithseek_delete(HWND frame, FrameState& state, int id) {
   const auto remove = id == 711 ? hooks().KsReport_Delete : hooks().KsList_ResetFile;
   if (remove == nullptr) return;
   remove(state.current.file);
-  if (state.view == kViewFamilyPage) post_rebuild(state);
+  if (state.view == kViewKindFamilyPage) post_rebuild(state);
 }
 
 void start_cd_writer() {
@@ -273,7 +272,8 @@ void Frame_Maintenance(HWND frame, FrameState& state, int id) {
       return;
     case 703:
       if (view != nullptr && (one_of(static_cast<int>(state.view), {5, 6, 9, 10}) ||
-                              (state.view >= 24 && state.view <= 35))) {
+                              (state.view >= kViewKindKinshipRelationshipsOnly &&
+                               state.view <= kViewKindAlternateFactsReport))) {
         PostMessage(view, kMsgViewMaintenance, 0, 0);
       }
       return;
@@ -295,7 +295,7 @@ void Frame_Maintenance(HWND frame, FrameState& state, int id) {
       return;
     case 706:
       // Nothing happens unless [RandomEdit] Seed names a seed: a user's file is never edited.
-      if (state.view == kViewFamilyPage || state.view == kViewScrapbook) {
+      if (state.view == kViewKindFamilyPage || state.view == kViewKindScrapbook) {
         RandomEdit_Run(state, state.view);
       }
       return;
@@ -342,7 +342,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
   if (Frame_RunIndividualCommand(frame, state, id)) return true;
   switch (id) {
     case 125:
-      if (h.Find_Open != nullptr) h.Find_Open(frame, view, file, state.view == kViewScrapbook);
+      if (h.Find_Open != nullptr) h.Find_Open(frame, view, file, state.view == kViewKindScrapbook);
       return true;
     case 126:
       if (h.DataErrors_Run != nullptr && file != nullptr) h.DataErrors_Run(view, file);
@@ -362,7 +362,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       return true;
     case 135:
       if (h.Book_FindCurrent == nullptr || file == nullptr) return true;
-      if (Frame_LeaveView(state, frame, kViewFamilyPage) == 0) return true;
+      if (Frame_LeaveView(state, frame, kViewKindFamilyPage) == 0) return true;
       h.Book_FindCurrent(frame, state.view_window);
       return true;
     case 138:
@@ -372,7 +372,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       const auto agree = Shell_Hooks().objects_prepare_file;
       if (agree != nullptr && !agree(state, true)) return true;
       if (h.Scrapbook_Play != nullptr && file != nullptr && h.Scrapbook_Play(frame, file)) {
-        switch_to(frame, kViewSlideShow, false);
+        switch_to(frame, kViewKindSlideShow, false);
       }
       return true;
     }
@@ -408,7 +408,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       return true;
     case 654:
       if (h.Replace_Dialog == nullptr) return true;
-      if (Frame_LeaveView(state, frame, kViewFamilyPage) == 0) return true;
+      if (Frame_LeaveView(state, frame, kViewKindFamilyPage) == 0) return true;
       if (h.Replace_Dialog(frame, state)) {
         SendMessage(frame, WM_COMMAND, kCmdFindAndReplaceRun, 0);
       }
@@ -416,7 +416,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
     case kCmdFindAndReplaceRun:
       if (h.Replace_Run == nullptr) return true;
       h.Replace_Run(frame, state);
-      switch_to(frame, kViewFamilyPage, true);
+      switch_to(frame, kViewKindFamilyPage, true);
       return true;
     case 671:
     case 672:

@@ -30,6 +30,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/shell/services/shell_services.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/attachment.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -161,7 +162,7 @@ void refit_tool_bar(HWND bar, int old_width) {
   auto holds = [](const std::vector<int>& list, int command) {
     return std::find(list.begin(), list.end(), command) != list.end();
   };
-  Tbar_SetView(bar, kViewNone);
+  Tbar_SetView(bar, kViewKindNone);
   for (int i = 0; i < rec->count; ++i) {
     HWND button = GetDlgItem(bar, rec->first_id + i);
     if (button == nullptr) continue;
@@ -195,8 +196,8 @@ void create_bars(HWND frame, FrameState& state) {
   Tbar_Create(frame, Label(kLabelToolBarTemplate), &doc, 0);
   Tbar_Create(frame, Label(kLabelVToolBarTemplate), &doc, 1);
   lay_out_bars(frame, state);
-  Tbar_SetView(doc.tool_bar, kViewNone);
-  Tbar_SetView(doc.vtool_bar, kViewNone);
+  Tbar_SetView(doc.tool_bar, kViewKindNone);
+  Tbar_SetView(doc.vtool_bar, kViewKindNone);
   // Picture buttons with a see-through face show the CD tree's background behind them.
   BmButton_SetBackgroundPainter(Frame_PaintBackground);
 }
@@ -378,7 +379,7 @@ void on_pending_settings(HWND frame, FrameState& state) {
   if (state.metrics_pending) {
     state.metrics_pending = false;
     const int view = state.view;
-    Frame_SwitchView(frame, kViewNone, true, false, false, true, false);
+    Frame_SwitchView(frame, kViewKindNone, true, false, false, true, false);
     Frame_SwitchView(frame, view, true, false, false, false, false);
   }
   if (state.settings_pending) {
@@ -522,12 +523,13 @@ LRESULT on_group_sheet_to_file(FrameState& state, LPARAM lparam) {
   const auto close = Shell_Hooks().commands.FGSheet_Close;
   const auto* path = reinterpret_cast<const char*>(lparam);
   int mode = 0;
-  if (state.view == kViewFamilyPage) {
+  if (state.view == kViewKindFamilyPage) {
     if (state.view_window != nullptr) Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
     mode = 1;
-  } else if (state.view == 13 || state.view == 15 || state.view == 16 || state.view == 17) {
+  } else if (state.view == kViewKindIndividualFacts || state.view == kViewKindAddress ||
+             state.view == kViewKindMedical || state.view == kViewKindLineage) {
     mode = 2;
-  } else if (state.view == 18) {
+  } else if (state.view == kViewKindMarriageFacts) {
     mode = 3;
   }
   if (mode == 0 || close == nullptr) return 0;
@@ -782,11 +784,11 @@ unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number,
   // Prompts are kept for the main menu's commands, all below 1000; the ids of larger commands
   // hold other texts of the string library (Help on CD's would ask to rebuild the file).
   if (item >= 1000) return 0;
-  if (view == 14 || view == 19) {
+  if (view == kViewKindIndividualNotes || view == kViewKindMarriageNotes) {
     if (item == 103) return 1724;
     if (item == 101) return 1723;
   }
-  if (view == 52) {
+  if (view == kViewKindKithseekReport) {
     if (item == 126) return 1779;
     if (item == 293) return 1780;
   }
@@ -811,7 +813,7 @@ LRESULT Frame_ErrorQuery(HWND frame) {
     const bool had_file = state->current.file != nullptr;
     Frame_CloseDocument(frame);
     ErrorClear();
-    Frame_SwitchView(frame, kViewNone, true, false, false, false, false);
+    Frame_SwitchView(frame, kViewKindNone, true, false, false, false, false);
     if (had_file) {
       FrameState_Init(state, frame, false);
       Frame_UpdateCaption(frame, "");
@@ -819,9 +821,9 @@ LRESULT Frame_ErrorQuery(HWND frame) {
     return 0;
   }
   if (file != nullptr) Undo_RollBack(file, 5);
-  if (level > 5 || state->view == kViewFamilyPage || state->view == kViewNone) return 1;
+  if (level > 5 || state->view == kViewKindFamilyPage || state->view == kViewKindNone) return 1;
   ErrorClear();
-  Frame_SwitchView(frame, kViewFamilyPage, true, false, false, false, true);
+  Frame_SwitchView(frame, kViewKindFamilyPage, true, false, false, false, true);
   return ErrorGet() != 0 ? 1 : 0;
 }
 

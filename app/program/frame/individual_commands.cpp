@@ -21,9 +21,11 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/page_pool.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_positions.h"
@@ -54,12 +56,6 @@ constexpr int kCmdForward = 436;
 constexpr int kCmdBack = 437;
 constexpr int kCmdFactsCard = 656;
 
-constexpr int kViewFamilyGroup = 9;
-constexpr int kViewIndFacts = 13;
-constexpr int kViewMrgFacts = 18;
-constexpr int kViewMap = 56;
-constexpr int kViewTextItem = 46;
-
 constexpr unsigned kMsgDeleteRefused = 239;
 constexpr unsigned kMsgDeleteConfirm = 238;
 constexpr unsigned kMsgShowInTree = 6701;
@@ -74,7 +70,6 @@ constexpr UINT kMsgViewShowInd = 2033;
 constexpr std::int32_t kErrBookCancel = 101;
 constexpr std::uint32_t kMaxOutlineEntries = 512;
 constexpr int kStyleSetBooks = 35;
-constexpr std::uint32_t kStyleKeyBooksCurrent = 0x58000;
 
 bool one_of(int value, std::initializer_list<int> list) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -84,9 +79,16 @@ const ShellHooks& shell() { return Shell_Hooks(); }
 const ShellCommandHooks& hooks() { return Shell_Hooks().commands; }
 
 bool is_box_tree(int kind) {
-  return kind == kViewAncestorTree || kind == kViewDescendantTree || kind == kViewAncestorTree2;
+  return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ||
+         kind == kViewKindStandardPedigree;
 }
-bool is_chart(int kind) { return one_of(kind, {3, 4, 5, 47, 48, 49, 50, 51, 54, 55, 61}); }
+bool is_chart(int kind) {
+  return one_of(kind,
+                {kViewKindAncestorTree, kViewKindDescendantTree, kViewKindOutlineDescendantTree,
+                 kViewKindFanAncestorChart, kViewKindFanDescendantChart, kViewKindFanHourglassChart,
+                 kViewKindBoxGrid, kViewKindHourglassTree, kViewKindVerticalAncestorTree,
+                 kViewKindAllInOneTree, kViewKindStandardPedigree});
+}
 
 bool book_item_view(FrameState& state) {
   return shell().book_view_is_current != nullptr && shell().book_view_is_current(state, state.view);
@@ -155,14 +157,18 @@ void index_of_individuals(HWND frame, FrameState& state) {
   const std::uint32_t ind = doc.current_ind;
   const std::uint32_t mrg = doc.current_mrg;
   const int view = state.view;
-  if (view != kViewIndFacts && view != kViewMrgFacts) send_view(state, kMsgViewSuspend);
+  if (view != kViewKindIndividualFacts && view != kViewKindMarriageFacts)
+    send_view(state, kMsgViewSuspend);
   // The choice is written into the current document; the place is recorded below.
-  int answer = IndNdx_FrameBox(&doc, one_of(view, {8, 18, 19}), view == 8);
-  if (answer == 1 && view == kViewFamilyPage) answer = 2;
+  int answer = IndNdx_FrameBox(
+      &doc,
+      one_of(view, {kViewKindFamilyGroupSheet, kViewKindMarriageFacts, kViewKindMarriageNotes}),
+      view == kViewKindFamilyGroupSheet);
+  if (answer == 1 && view == kViewKindFamilyPage) answer = 2;
   if (answer == 2) {
     Cursor_Set(LoadCursor(nullptr, IDC_WAIT));
     doc.changed = true;
-    if (view == kViewScrapbook && !state.view_settings.scrapbook_mode &&
+    if (view == kViewKindScrapbook && !state.view_settings.scrapbook_mode &&
         Ind_GetMarriageCount(doc.file, doc.current_ind) == 0) {
       state.view_settings.scrapbook_mode = true;
     }
@@ -173,7 +179,13 @@ void index_of_individuals(HWND frame, FrameState& state) {
     if (state.focus_window != nullptr) PostMessage(state.focus_window, kMsgFocusRefresh, 1, 0);
     // Views that are lists or reports of the whole file are no place of their own.
     if (!doc.cd_tree_mode &&
-        !one_of(view, {7, 9, 25, 26, 27, 28, 29, 30, 33, 34, 35, 44, 45, 52, 53, 56, 57, 58})) {
+        !one_of(view,
+                {kViewKindCalendar, kViewKindCustomListReport, kViewKindDataErrorsReport,
+                 kViewKindMedicalReport, kViewKindAddressReport, kViewKindBirthdaysReport,
+                 kViewKindMarriageReport, kViewKindParentageReport, kViewKindDocumentedEventsReport,
+                 kViewKindBibliographyReport, kViewKindAlternateFactsReport, kViewKindBookIndex,
+                 kViewKindBookContents, kViewKindKithseekReport, kViewKindTimeline, kViewKindMap,
+                 kViewKindKithseekCenter, kViewKindResearchJournal})) {
       Frame_PushHistory(state, view, true);
     }
     History_UpdateButtons(&doc);
@@ -200,7 +212,7 @@ void facts_card_follow_up(HWND frame, FrameState& state, std::uint32_t ind) {
   send_view(state, kMsgViewMarkShown, IND_TEMP_1);
   if (!Ind_IsLive(file, ind) || Ind_GetFlag(file, ind, IND_TEMP_1) != 0) return;
   const std::string name = Ind_FormatName(file, ind, 0, 0, 1, 0);
-  if (view == kViewFamilyPage) {
+  if (view == kViewKindFamilyPage) {
     const std::uint32_t mrg = doc.current_mrg;
     const bool on_page = ind == doc.current_ind ||
                          (mrg != 0 && (Mrg_GetSpouseOf(file, doc.current_ind, mrg) == ind ||
@@ -219,11 +231,14 @@ void facts_card_follow_up(HWND frame, FrameState& state, std::uint32_t ind) {
     switch_to(frame, view, true);
     return;
   }
-  if (one_of(view, {13, 15, 16, 17, 18}) && ind == doc.current_ind) return;
+  if (one_of(view, {kViewKindIndividualFacts, kViewKindAddress, kViewKindMedical, kViewKindLineage,
+                    kViewKindMarriageFacts}) &&
+      ind == doc.current_ind)
+    return;
   if (MsgBox_StringId(frame, kMsgShowOnFamilyPage, MB_YESNO | MB_ICONQUESTION, name) != IDYES) {
     return;
   }
-  switch_to(frame, kViewFamilyPage, true);
+  switch_to(frame, kViewKindFamilyPage, true);
   send_view(state, kMsgViewShowInd, 1, static_cast<LPARAM>(ind));
   post_view(state, kMsgViewRebuild);
 }
@@ -235,11 +250,14 @@ void facts_card(HWND frame, FrameState& state) {
   if (ind == 0) ind = doc.current_ind;
   if (ind == 0 || !Ind_IsLive(doc.file, ind)) return;
   const int view = state.view;
-  if (view == kViewFamilyPage || (view >= 13 && view <= 19)) send_view(state, kMsgViewSuspend);
+  if (view == kViewKindFamilyPage ||
+      (view >= kViewKindIndividualFacts && view <= kViewKindMarriageNotes))
+    send_view(state, kMsgViewSuspend);
   std::uint32_t mrg = Ind_GetPreferredMarriage(doc.file, ind);
   const int answer = MfcSvc_DataEntryDialog(frame, doc.file, &ind, &mrg,
                                             read_only(state) || doc.cd_tree_mode, &doc);
-  if (view == kViewIndFacts || view == kViewMrgFacts) MoreAbout_MarkResort(state);
+  if (view == kViewKindIndividualFacts || view == kViewKindMarriageFacts)
+    MoreAbout_MarkResort(state);
   switch (answer) {
     case 0:
       facts_card_follow_up(frame, state, ind);
@@ -249,7 +267,7 @@ void facts_card(HWND frame, FrameState& state) {
       post_view(state, kMsgViewRebuild);
       return;
     case 2:
-      switch_to(frame, kViewFamilyPage, true);
+      switch_to(frame, kViewKindFamilyPage, true);
       send_view(state, kMsgViewShowInd, 1, static_cast<LPARAM>(ind));
       return;
     default:
@@ -277,7 +295,7 @@ void delete_selected(HWND frame, FrameState& state) {
   }
   Undo_Begin(file, 54);
   send_view(state, kMsgViewSuspend);
-  if (state.view == kViewFamilyGroup && hooks().Group_RemoveMarkedFromCommon != nullptr &&
+  if (state.view == kViewKindCustomListReport && hooks().Group_RemoveMarkedFromCommon != nullptr &&
       Style_GetValue(file, Style_GetSet(file, View_KindToStyleSet(state.view)), 0, 0,
                      kStyleKeyGroup) == 2) {
     hooks().Group_RemoveMarkedFromCommon(file);
@@ -322,18 +340,19 @@ void step_history(HWND frame, FrameState& state, bool forward) {
   if (offer > 0) clear_tree_changes(state, false);
   const HistoryEntry entry = forward ? History_Forward(&doc) : History_Back(&doc);
   if (entry.kind == kHistoryNoPlace) return;
-  const bool facts_view = state.view == kViewIndFacts || state.view == kViewMrgFacts;
+  const bool facts_view =
+      state.view == kViewKindIndividualFacts || state.view == kViewKindMarriageFacts;
   if (!facts_view) Frame_SetSelection(frame, entry.ind, entry.mrg);
   if (entry.kind == kHistoryBooksView) {
     if (doc.file != nullptr) {
-      Style_SetValue(doc.file, Style_GetSet(doc.file, kStyleSetBooks), 0, 0, kStyleKeyBooksCurrent,
+      Style_SetValue(doc.file, Style_GetSet(doc.file, kStyleSetBooks), 0, 0, kStyleKeyCurrentBook,
                      entry.book, 0);
     }
-    Frame_SwitchView(frame, kViewBooks, true, true, true, true, false);
+    Frame_SwitchView(frame, kViewKindBooksWindow, true, true, true, true, false);
   } else if (entry.book != 0) {
     Frame_GoToRecord(frame, doc.file, entry.book, entry.item, true, false);
   } else {
-    if (entry.kind == kViewFamilyPage) doc.changed = true;
+    if (entry.kind == kViewKindFamilyPage) doc.changed = true;
     Frame_SwitchView(frame, entry.kind, true, true, true, true, false);
   }
   if (facts_view) Frame_SetSelection(frame, entry.ind, entry.mrg);
@@ -391,9 +410,9 @@ void edit_saved_view(HWND frame, FrameState& state) {
     }
     h.Book_EditSavedViewDialog(frame, request);
     SendMessage(frame, WM_COMMAND, kCmdBooksRefresh, 0);
-    if (read_only(state) && request.item_kind == kViewMap) {
+    if (read_only(state) && request.item_kind == kViewKindMap) {
       MsgBox_StringId(frame, kMsgReadOnlyView, MB_OK | MB_ICONEXCLAMATION,
-                      String_Load(kViewNames + kViewMap));
+                      String_Load(kViewNames + kViewKindMap));
       return;
     }
     if (request.changed) {
@@ -410,7 +429,7 @@ void edit_saved_view(HWND frame, FrameState& state) {
       const int offer = Frame_OfferTreeSave(frame);
       if (offer < 0) return;
       if (offer > 0) {
-        clear_tree_changes(state, state.view != kViewDescendantTree);
+        clear_tree_changes(state, state.view != kViewKindDescendantTree);
         reset_box_positions(state, {0});
       }
     }
@@ -484,13 +503,13 @@ void Frame_GoToRecord(HWND frame, FamilyFile* file, std::uint32_t book, std::uin
   const int kind = h.BookItem_ViewKind(file, book, item);
   ErrorFrame error_frame;
   const ErrorCode code = error_frame.Run([&] {
-    if (DB_IsReadOnly(file) && kind == kViewMap) {
+    if (DB_IsReadOnly(file) && kind == kViewKindMap) {
       MsgBox_StringId(frame, kMsgReadOnlyView, MB_OK | MB_ICONEXCLAMATION,
-                      String_Load(kViewNames + kViewMap));
+                      String_Load(kViewNames + kViewKindMap));
       return;
     }
     h.BookView_Open(frame, file, book, item);
-    if (kind == kViewTextItem) {
+    if (kind == kViewKindTextEditor) {
       if (h.TextView_Open != nullptr) h.TextView_Open(frame, file, book, item);
     } else {
       Frame_SwitchView(frame, kind, true, true, false, true, false);

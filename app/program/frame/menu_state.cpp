@@ -18,6 +18,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
@@ -172,7 +173,7 @@ void file_rules(const MenuTerms& t, HMENU m) {
     gray(m, {kCmdNew, kCmdOpen, kCmdAppend, kCmdBackup, kCmdCopyExport, kCmdExportTree, kCmdRestore,
              kCmdPublishContribute, kCmdContribute});
   }
-  if (t.v != kViewFamilyPage) gray(m, {kCmdPublishContribute, kCmdAppend});
+  if (t.v != kViewKindFamilyPage) gray(m, {kCmdPublishContribute, kCmdAppend});
   if (one_of(t.v, {10, 11, 22, 57, 59})) Menu_GrayPopup(m, kPopupExportView);
   if (!one_of(t.v, {3, 4, 5, 6, 9, 24, 47, 48, 49, 51, 53, 54, 55, 61})) {
     Menu_GrayItem(m, kCmdExportTree);
@@ -221,21 +222,21 @@ void edit_rules(const MenuTerms& t, HMENU m) {
 void people_rules(const MenuTerms& t, HMENU m) {
   if (t.cd || t.ro || t.v == 56) {
     Menu_GrayAll(m);
-    if (t.v == kViewFamilyPage && t.cd) {
+    if (t.v == kViewKindFamilyPage && t.cd) {
       FamilyFile* own = t.state->saved.file;
       gray_if(m, 258, own == nullptr || DB_IsReadOnly(own));
       enable(m, {267, 266});
     }
   } else {
     gray_if(m, 254, !one_of(t.v, {3, 4, 5, 9, 22, 47, 48, 49, 51, 53, 54, 55, 61}));
-    gray_if(m, 258, t.v != kViewFamilyPage);
+    gray_if(m, 258, t.v != kViewKindFamilyPage);
   }
   if (t.empty || t.file == nullptr) gray(m, {258, 265, 266});
 }
 
 void help_rules(const MenuTerms& t, HMENU m) {
-  gray_if(m, kCmdKithseekTips, !(t.v == kViewFamilyPage && !t.cd));
-  if (t.v == kViewKithseekReport) Menu_GrayItem(m, kCmdUserInfo);
+  gray_if(m, kCmdKithseekTips, !(t.v == kViewKindFamilyPage && !t.cd));
+  if (t.v == kViewKindKithseekReport) Menu_GrayItem(m, kCmdUserInfo);
   if (!Drive_SystemHasCDROM()) Menu_GrayItem(m, kCmdGuide);
   if (Feature_IsOff(kSwitchContribution)) {
     remove_item(m, kCmdGuide);
@@ -321,8 +322,8 @@ void copy_rules(const MenuTerms& t, HMENU m) {
     Menu_SetItemText(m, kCmdCopy, osprintf_string(String_Load(kStrCopyWhat), object).c_str());
     return;
   }
-  if (t.v != kViewFamilyPage) {
-    if (t.v == kViewScrapbook) return;
+  if (t.v != kViewKindFamilyPage) {
+    if (t.v == kViewKindScrapbook) return;
     Menu_SetItemText(m, kCmdCopy, osprintf_string(String_Load(kStrCopyWhat), view_name).c_str());
     if (!one_of(t.v, {3, 4, 5, 9, 47, 48, 49, 50, 51, 54, 55, 61})) return;
   }
@@ -418,7 +419,7 @@ bool Frame_CanPasteIndividuals(HWND view) {
       Window_SendMessage(view, kMsgViewSelectedInd, 0, 0) != 0) {
     return true;
   }
-  return v == kViewFamilyPage && Window_SendMessage(view, kMsgViewFamPageInd, 0, 0) != 0;
+  return v == kViewKindFamilyPage && Window_SendMessage(view, kMsgViewFamPageInd, 0, 0) != 0;
 }
 
 void Frame_InitViewMenu(HWND frame, HMENU m) {
@@ -434,10 +435,10 @@ void Frame_InitViewMenu(HWND frame, HMENU m) {
   gray_if(m, kCmdFacts, one_of(v, {7, 8, 41, 42, 43, 52, 56, 57, 58, 59}));
 
   Menu_CheckRange(m, 201, 209, v + 199);
-  check_if(m, 218, v == kViewScrapbook);
+  check_if(m, 218, v == kViewKindScrapbook);
   check_if(m, 219, v == 22);
   check_if(m, 238, v == 52);
-  check_if(m, 210, v == kViewBooks);
+  check_if(m, 210, v == kViewKindBooksWindow);
   if (!no_report) check_if(m, 211, one_of(v, {41, 42, 43}));
   for (auto [kind, id] : {std::pair{53, 246},
                           {51, 247},
@@ -547,7 +548,7 @@ void Frame_OnInitMenuPopup(HWND frame, HMENU popup, int position, bool window_me
     no_view_rules(t, popup, number);
     return;
   }
-  if (t.v != kViewFamilyPage) Menu_GrayItem(popup, kCmdPublishContribute);
+  if (t.v != kViewKindFamilyPage) Menu_GrayItem(popup, kCmdPublishContribute);
   switch (number) {
     case kPopupFile:
       file_rules(t, popup);

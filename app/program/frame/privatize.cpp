@@ -21,6 +21,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/progress.h"
@@ -43,7 +44,6 @@ namespace {
 constexpr int kLabelGvx = 337;
 constexpr int kLabelCompacted = 349;   // "FCT"
 constexpr int kLabelPrivatized = 350;  // "TMP"
-constexpr int kViewKithseekMatches = 58;
 constexpr unsigned kViewNames = 1248;
 // Raised when the privatizing pass stopped before every individual was handled: a copy that
 // still shows some living people's details is never shown as a privatized copy.
@@ -74,7 +74,7 @@ void leave_view(HWND frame, FrameState& state) {
   if (state.view_window != nullptr) {
     Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
   }
-  Frame_SwitchView(frame, kViewNone, true, true, false, true, false);
+  Frame_SwitchView(frame, kViewKindNone, true, true, false, true, false);
 }
 
 // Closes the current family file (a privatized copy is deleted and its hold released there).
@@ -129,7 +129,7 @@ void let_view_settle() {
 
 void show_family_page(HWND frame, FrameState& state) {
   if (state.current.file != nullptr) {
-    Frame_SwitchView(frame, kViewFamilyPage, true, true, false, true, false);
+    Frame_SwitchView(frame, kViewKindFamilyPage, true, true, false, true, false);
   }
 }
 
@@ -372,7 +372,7 @@ void Frame_CompactCommand(HWND frame, FrameState& state) {
     MsgBox_StringId(frame, kMsgCompactReadOnly, MB_OK | MB_ICONSTOP);
     return;
   }
-  if (state.view == kViewKithseekReport || state.view == kViewKithseekMatches) {
+  if (state.view == kViewKindKithseekReport || state.view == kViewKindResearchJournal) {
     MsgBox_StringId(frame, kMsgCompactWhileKithseek, MB_OK | MB_ICONSTOP,
                     std::string(String_Load(kViewNames + static_cast<unsigned>(state.view))));
     return;

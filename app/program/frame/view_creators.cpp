@@ -6,6 +6,7 @@
 #include "app/familypage/more_about.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/view_frame.h"
@@ -13,19 +14,22 @@
 
 namespace {
 
-std::array<ViewCreateFn, kViewKindCount> stand_ins{};
+std::array<ViewCreateFn, kViewKindLimit> stand_ins{};
 
-bool is_facts_page(int kind) { return kind == 13 || (kind >= 15 && kind <= 18); }
+bool is_facts_page(int kind) {
+  return kind == kViewKindIndividualFacts ||
+         (kind >= kViewKindAddress && kind <= kViewKindMarriageFacts);
+}
 
 ViewCreateFn stand_in(int kind) {
-  return kind >= 0 && kind < kViewKindCount ? stand_ins[static_cast<std::size_t>(kind)] : nullptr;
+  return kind >= 0 && kind < kViewKindLimit ? stand_ins[static_cast<std::size_t>(kind)] : nullptr;
 }
 
 }  // namespace
 
 HWND Frame_CreateView(const ViewCreateContext& context) {
   if (ViewCreateFn create = stand_in(context.kind)) return create(context);
-  if (context.kind == kViewFamilyPage) return FamPage_CreateForSwitch(context);
+  if (context.kind == kViewKindFamilyPage) return FamPage_CreateForSwitch(context);
   // The notes pages (views 14 and 19) show the notes window, not built yet: join (notes window).
   if (is_facts_page(context.kind)) return MoreAbout_CreateForSwitch(context);
   return View_CreateForSwitch(context);
@@ -33,7 +37,7 @@ HWND Frame_CreateView(const ViewCreateContext& context) {
 
 bool Frame_CanCreateView(int kind) {
   if (stand_in(kind) != nullptr) return true;
-  if (kind == kViewFamilyPage || is_facts_page(kind)) return true;
+  if (kind == kViewKindFamilyPage || is_facts_page(kind)) return true;
   return View_KindRoutines(kind) != nullptr;
 }
 
@@ -77,7 +81,7 @@ void Tree_ClearChanges(FrameState& state, int kind, bool current_box) {
 }
 
 void Frame_SetViewStandIn(int kind, ViewCreateFn create) {
-  if (kind >= 0 && kind < kViewKindCount) stand_ins[static_cast<std::size_t>(kind)] = create;
+  if (kind >= 0 && kind < kViewKindLimit) stand_ins[static_cast<std::size_t>(kind)] = create;
 }
 
 void Frame_ClearViewStandIns() { stand_ins.fill(nullptr); }

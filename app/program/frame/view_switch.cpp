@@ -19,6 +19,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/views/view_frame.h"
 #include "app/views/view_kinds.h"
@@ -45,8 +46,12 @@ constexpr unsigned kViewUsageNames = 700000;
 DWORD view_clock = 0;
 bool view_clock_started = false;
 
-bool is_individual_facts_page(int kind) { return kind >= 13 && kind <= 17; }
-bool is_marriage_facts_page(int kind) { return kind == 18 || kind == 19; }
+bool is_individual_facts_page(int kind) {
+  return kind >= kViewKindIndividualFacts && kind <= kViewKindLineage;
+}
+bool is_marriage_facts_page(int kind) {
+  return kind == kViewKindMarriageFacts || kind == kViewKindMarriageNotes;
+}
 
 bool book_view_is_current(FrameState& state, int kind) {
   const auto& hooks = Shell_Hooks();
@@ -67,13 +72,13 @@ void enable_bars(FrameDoc& doc, bool enable) {
 // Kithseek tips belong to the Family Page outside CD tree mode.
 void update_tool_bars(FrameState& state, int view) {
   FrameDoc& doc = state.current;
-  if (view == kViewNone || view == kViewSlideShow) {
+  if (view == kViewKindNone || view == kViewKindSlideShow) {
     enable_bars(doc, false);
     return;
   }
   if (has_individuals(doc.file)) {
     enable_bars(doc, true);
-    if (view != kViewFamilyPage || doc.cd_tree_mode) Tbar_EnableButton(doc.tool_bar, 361, 0);
+    if (view != kViewKindFamilyPage || doc.cd_tree_mode) Tbar_EnableButton(doc.tool_bar, 361, 0);
     return;
   }
   Tbar_EnableAll(doc.tool_bar, 0);
@@ -87,25 +92,25 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   FrameDoc& doc = state.current;
   const bool new_book = book_view_is_current(state, kind);
 
-  if (!(state.view == kViewFamilyPage && kind == kViewFamilyPage) && !new_book) {
+  if (!(state.view == kViewKindFamilyPage && kind == kViewKindFamilyPage) && !new_book) {
     if (suspend && state.view_window != nullptr && doc.file != nullptr) {
       Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
     }
     // Views other than the Family Page and the archive CD need a current individual.
-    if (kind != kViewNone && kind != kViewFamilyPage && kind != kViewArchiveCd &&
+    if (kind != kViewKindNone && kind != kViewKindFamilyPage && kind != kViewKindArchiveCdViewer &&
         doc.current_ind == 0) {
-      kind = doc.file != nullptr ? kViewFamilyPage : kViewNone;
+      kind = doc.file != nullptr ? kViewKindFamilyPage : kViewKindNone;
     }
   }
 
   // The same view again: it may refresh itself, or the frame adopts its current individual.
-  if (kind == state.view && kind != kViewNone && consult_book && state.view_window != nullptr) {
+  if (kind == state.view && kind != kViewKindNone && consult_book && state.view_window != nullptr) {
     if (Window_SendMessage(state.view_window, kMsgViewRefreshesItself, 0, 0) != 0) {
       Window_SendMessage(state.view_window, kMsgViewReload, 0, 0);
       if (state.focus_window != nullptr) PostMessage(state.focus_window, kMsgFocusRefresh, 1, 0);
       return;
     }
-    if (state.view != kViewFamilyPage) {
+    if (state.view != kViewKindFamilyPage) {
       const auto ind = static_cast<std::uint32_t>(
           Window_SendMessage(state.view_window, kMsgViewSelectedInd, 0, 0));
       if (ind != 0 && ind != doc.current_ind) {
@@ -129,7 +134,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   }
 
   state.prev_view = state.view;
-  state.view = kViewNone;
+  state.view = kViewKindNone;
 
   if (state.view_window != nullptr) {
     // Between two individual pages, or the two marriage pages, the pages keep their buttons.
@@ -139,8 +144,8 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   state.focus_window = nullptr;
 
   HWND created = nullptr;
-  if (kind >= 2 && kind < kViewKindCount) {
-    if (kind == kViewFamilyPage && doc.file != nullptr && !has_individuals(doc.file)) {
+  if (kind >= kViewKindFamilyPage && kind < kViewKindLimit) {
+    if (kind == kViewKindFamilyPage && doc.file != nullptr && !has_individuals(doc.file)) {
       // A new empty file: the frame shows itself without a view first.
       enable_bars(doc, false);
       Frame_UpdateCaption(frame, "");
@@ -165,10 +170,10 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   }
 
   if (history && !doc.cd_tree_mode && doc.current_ind != 0) {
-    Frame_PushHistory(state, kind, new_book || kind == kViewBooks);
+    Frame_PushHistory(state, kind, new_book || kind == kViewKindBooksWindow);
   }
 
-  state.view = static_cast<std::uint16_t>(created != nullptr ? kind : kViewNone);
+  state.view = static_cast<std::uint16_t>(created != nullptr ? kind : kViewKindNone);
   state.focus_window = created;
   if (created == nullptr) StatusBar_SetPanes(doc.status_bar, kStatusKeyAll, {100});
   if (update_bars) update_tool_bars(state, state.view);
@@ -178,7 +183,7 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
 
   if (Task_IsActive()) {
     if (created == nullptr) SetFocus(frame);
-  } else if (kind != kViewNone && kind != kViewSlideShow && announce) {
+  } else if (kind != kViewKindNone && kind != kViewKindSlideShow && announce) {
     MsgBox_TaskComplete(frame);
   }
 
@@ -209,7 +214,8 @@ int Frame_GetTreeSelection(FrameState* state, bool* has_selection, std::uint32_t
   *has_selection = false;
   *ind = 0;
   const int view = state->view;
-  if (view != kViewAncestorTree && view != kViewDescendantTree && view != kViewAncestorTree2) {
+  if (view != kViewKindAncestorTree && view != kViewKindDescendantTree &&
+      view != kViewKindStandardPedigree) {
     return 0;
   }
   // The tree views answer with the individual of their selected box (0: none).
@@ -240,8 +246,8 @@ void Frame_PushHistory(FrameState& state, int kind, bool book_place) {
 }
 
 bool Frame_ViewKindBuilt(int kind) {
-  if (kind == kViewNone) return true;
-  if (kind < 2 || kind >= kViewKindCount) return false;
+  if (kind == kViewKindNone) return true;
+  if (kind < kViewKindFamilyPage || kind >= kViewKindLimit) return false;
   return Frame_CanCreateView(kind);
 }
 
@@ -271,10 +277,10 @@ void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, boo
                    old_book);
     });
     if (code == 0) return;
-    if (kind == kViewNone || ErrorLevel(code) >= 5) ErrorLongJmp(code);
+    if (kind == kViewKindNone || ErrorLevel(code) >= 5) ErrorLongJmp(code);
     // A view that failed falls back to the Family Page, the Family Page to no view.
     ErrorClear();
-    kind = kind == kViewFamilyPage ? kViewNone : kViewFamilyPage;
+    kind = kind == kViewKindFamilyPage ? kViewKindNone : kViewKindFamilyPage;
   }
 }
 
@@ -283,7 +289,7 @@ void Frame_Refresh(HWND frame, int kind, bool update_bars, bool announce, bool c
 }
 
 void Frame_RefreshAll(HWND frame) {
-  Frame_SwitchView(frame, kViewNone, true, false, false, true, false);
+  Frame_SwitchView(frame, kViewKindNone, true, false, false, true, false);
 }
 
 std::vector<MenuTextChange> Frame_MenuTextsFor(int v, bool cd) {

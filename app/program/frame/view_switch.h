@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/frame/caption.h"
+#include "app/shell/view_kind_ids.h"
 #include "platform/win/types.h"
 
 struct FrameState;
@@ -20,7 +21,7 @@ struct FrameState;
 void Frame_SwitchView(HWND frame, int kind, bool update_bars, bool announce, bool consult_book,
                       bool suspend, bool history);
 // Whether switching to `kind` can show a view: it has a creator, and a kind of the common view
-// window has its routines registered by its subsystem. No view (kViewNone) always can.
+// window has its routines registered by its subsystem. No view (kViewKindNone) always can.
 bool Frame_ViewKindBuilt(int kind);
 // Records the current individual and marriage in the view kind as a place of the navigation
 // history; with book_place, the book item shown in it (or the Books window's book) too.

@@ -17,6 +17,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/internet/online_services.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/folders.h"
@@ -108,13 +109,15 @@ bool publishes_tree_or_report(int kind) {
   return in_ranges(kind,
                    {{3, 6}, {8, 9}, {24, 34}, {41, 43}, {47, 49}, {51, 51}, {54, 55}, {61, 61}});
 }
-bool publishable(int kind) { return publishes_tree_or_report(kind) || one_of(kind, {11, 40}); }
+bool publishable(int kind) {
+  return publishes_tree_or_report(kind) || one_of(kind, {kViewKindScrapbook, kViewKindBooksWindow});
+}
 
 unsigned publish_default(int kind) {
   if (publishes_tree_or_report(kind)) return kStrPublishTree;
-  if (kind == 11) return kStrPublishPicture;
-  if (kind == 35) return kStrPublishBook;
-  if (kind == 40) return kStrPublishBooks;
+  if (kind == kViewKindScrapbook) return kStrPublishPicture;
+  if (kind == kViewKindAlternateFactsReport) return kStrPublishBook;
+  if (kind == kViewKindBooksWindow) return kStrPublishBooks;
   return kStrPublishOther;
 }
 
@@ -391,7 +394,7 @@ int InetMenu_Command(HWND main, HWND view_window, int id) {
       break;
     case 455: {
       const int kind = view_kind;
-      if (kind == 2) {
+      if (kind == kViewKindFamilyPage) {
         record("Publish GEDCOM");
         SendMessage(main, WM_COMMAND, kCmdPublishContribute, 0);
       } else if (publishes_tree_or_report(kind)) {
@@ -399,10 +402,10 @@ int InetMenu_Command(HWND main, HWND view_window, int id) {
         const auto publish = Online_ServiceHooks().Publish_Run;
         if (publish == nullptr) Shell_ExchangeMissing();
         publish(view_window != nullptr ? GetParent(view_window) : main, view_window, 2, 1);
-      } else if (kind == 11) {
+      } else if (kind == kViewKindScrapbook) {
         record("Publish Picture");
         SendMessage(main, WM_COMMAND, kCmdPublishPicture, 0);
-      } else if (kind == 40) {
+      } else if (kind == kViewKindBooksWindow) {
         record("Publish HTML Report");
         if (view_window != nullptr) SendMessage(view_window, WM_COMMAND, kCmdPublishBooks, 0);
       } else {

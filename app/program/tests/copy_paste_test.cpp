@@ -32,6 +32,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "platform/storage/file_system.h"
@@ -199,7 +200,7 @@ class CopyPasteTest : public FrameFixture {
       c.titles.insert(title_of(file, MasterSource_At(file, i)));
     }
     const std::uint32_t selected =
-        Style_GetValue(file, Style_GetSet(file, kStyleSetCurrent), 0, 0, kStyleKeyCurrent);
+        Style_GetValue(file, Style_GetSet(file, kStyleSetCurrent), 0, 0, kStyleKeyViewIndividual);
     if (selected != 0) c.selected = name_of(file, selected);
     return c;
   }
@@ -380,7 +381,7 @@ TEST_F(CopyPasteTest, AnEmptyClipboardPastesNothingAndSaysNothing) {
   ASSERT_TRUE(Choose(671));
   FamilyFile* clip = DB_OpenPath(Frame_ClipboardPath().c_str(), nullptr);
   ASSERT_NE(clip, nullptr);
-  Style_SetValue(clip, Style_GetSet(clip, kStyleSetCurrent), 0, 0, kStyleKeyCurrent, 0, 0);
+  Style_SetValue(clip, Style_GetSet(clip, kStyleSetCurrent), 0, 0, kStyleKeyViewIndividual, 0, 0);
   DB_Close(clip);
   boxes_.clear();
   ASSERT_TRUE(Choose(675));

@@ -54,6 +54,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "platform/storage/file_system.h"
@@ -142,7 +143,7 @@ class FileCommandsTest : public ::testing::Test {
       if ((style & 0xF) == MB_YESNO) return IDYES;
       return IDOK;
     });
-    Frame_SetViewStandIn(kViewFamilyPage, create_family_page);
+    Frame_SetViewStandIn(kViewKindFamilyPage, create_family_page);
     HMENU menu = Menu_Load(Instance(), Label(50));
     frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, menu,
                         Frame_WndProc, nullptr);
@@ -344,7 +345,7 @@ TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
   FrameState& state = State();
   ASSERT_NE(state.current.file, nullptr) << (boxes_.empty() ? "" : boxes_.back());
   EXPECT_EQ(Caption(), "New Family.gvx - Genvora");
-  EXPECT_EQ(state.view, kViewFamilyPage);
+  EXPECT_EQ(state.view, kViewKindFamilyPage);
   EXPECT_STREQ(state.current.file_path.data(), path.c_str());
   EXPECT_EQ(Ini_GetString("Files", "LastFile", ""), path);
   EXPECT_EQ(Ini_GetString("Directories", "DataDir", ""), dir_.string());
@@ -354,7 +355,7 @@ TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
   EXPECT_TRUE(IsWindow(frame_));
   EXPECT_EQ(state.current.file, nullptr);
   EXPECT_EQ(Frame_GetViewWnd(frame_), nullptr);
-  EXPECT_NE(state.view, kViewFamilyPage);
+  EXPECT_NE(state.view, kViewKindFamilyPage);
   EXPECT_EQ(Caption(), "Genvora");
   // The backup made on close is a family file as well.
   EXPECT_EQ(PeopleIn(Path("New Family.FBK")), 0);
@@ -422,7 +423,7 @@ TEST_F(FileCommandsTest, StartingWithTheLastFileOpensItOrOffersItsBackup) {
   Ini_PutString("Files", "LastFile", last.c_str());
   Command(110);
   EXPECT_EQ(Caption(), "Clark.gvx - Genvora");
-  EXPECT_EQ(State().view, kViewFamilyPage);
+  EXPECT_EQ(State().view, kViewKindFamilyPage);
   Command(670);
   ASSERT_TRUE(fs::exists(Path("Clark.FBK")));
 

@@ -24,6 +24,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/bar_fixture.h"
+#include "app/shell/view_kind_ids.h"
 #include "platform/win/button.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
@@ -77,8 +78,8 @@ class FrameBarsTest : public BarTest {
     Tbar_Init();
     created_kind = 0;
     Program_Start();
-    Frame_SetViewStandIn(kViewFamilyPage, create_view);
-    Frame_SetViewStandIn(kViewAncestorTree, create_view);
+    Frame_SetViewStandIn(kViewKindFamilyPage, create_view);
+    Frame_SetViewStandIn(kViewKindAncestorTree, create_view);
     frame_ = Wnd_Create(0, Gvx_GetAppName(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 600,
                         nullptr, Menu_Load(Instance(), Label(50)), Frame_WndProc, nullptr);
     ASSERT_NE(frame_, nullptr);
@@ -168,8 +169,8 @@ TEST_F(FrameBarsTest, TheFrameCarriesItsBarsAlongItsEdgesAsItIsResized) {
 
   // A tree brings its tools: the vertical bar at the right edge, between the two bars.
   Frame_SetSelection(frame_, 1, 0);
-  Frame_SwitchView(frame_, kViewAncestorTree, true, false, false, true, false);
-  ASSERT_EQ(created_kind, kViewAncestorTree);
+  Frame_SwitchView(frame_, kViewKindAncestorTree, true, false, false, true, false);
+  ASSERT_EQ(created_kind, kViewKindAncestorTree);
   ASSERT_TRUE(IsWindowVisible(doc_->vtool_bar));
   const RECT vertical = place_of(doc_->vtool_bar);
   EXPECT_EQ(vertical.right, Client().right);
@@ -189,8 +190,8 @@ TEST_F(FrameBarsTest, AToolBarPressTravelsTheCommandRoad) {
   // The bar posts its notice; the frame asks it which command it carries and runs that.
   EXPECT_EQ(created_kind, 0);
   Pump();
-  EXPECT_EQ(created_kind, kViewFamilyPage);
-  EXPECT_EQ(Frame_GetViewId(frame_), kViewFamilyPage);
+  EXPECT_EQ(created_kind, kViewKindFamilyPage);
+  EXPECT_EQ(Frame_GetViewId(frame_), kViewKindFamilyPage);
   EXPECT_EQ(SendMessage(family_page, BM_GETCHECK, 0, 0), 1);
   // A file without individuals leaves only the Family Page, search and online buttons to press.
   EXPECT_TRUE(IsWindowEnabled(family_page));
@@ -209,7 +210,7 @@ TEST_F(FrameBarsTest, AToolBarPressTravelsTheCommandRoad) {
   EXPECT_TRUE(IsWindowEnabled(family_page));
   EXPECT_FALSE(IsWindowEnabled(ButtonOf(doc_->tool_bar, 202)));
   // Switching to no view leaves nothing to press, also where a wider frame adds buttons.
-  Frame_SwitchView(frame_, kViewNone, true, false, false, true, false);
+  Frame_SwitchView(frame_, kViewKindNone, true, false, false, true, false);
   EXPECT_FALSE(IsWindowEnabled(family_page));
   MoveWindow(frame_, 0, 0, 900, 600, TRUE);
   Pump();
@@ -298,7 +299,7 @@ TEST_F(FrameBarsTest, EveryItemAndPopupOfTheMainMenuHasAPrompt) {
 
 TEST_F(FrameBarsTest, TheStatusBarAnswersTheBubbleQuestionForItsPanes) {
   SendMessage(frame_, WM_COMMAND, 201, 0);
-  ASSERT_EQ(Frame_GetViewId(frame_), kViewFamilyPage);
+  ASSERT_EQ(Frame_GetViewId(frame_), kViewKindFamilyPage);
   const StatusBarRec* rec = StatusBar_Record(doc_->status_bar);
   RECT bar{};
   GetWindowRect(doc_->status_bar, &bar);

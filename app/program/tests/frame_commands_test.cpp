@@ -22,6 +22,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/check_context.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -144,18 +145,18 @@ TEST_F(FrameCommandsTest, BooksShowsTheBooksOrOffersANewOne) {
   OpenPeople();
   Command(210);  // no books, writable: the New Book dialog
   EXPECT_EQ(new_book_dialogs, 1);
-  EXPECT_NE(State().view, kViewBooks);
+  EXPECT_NE(State().view, kViewKindBooksWindow);
   books = 2;
   Command(210);
   EXPECT_EQ(new_book_dialogs, 1);
-  EXPECT_EQ(State().view, kViewBooks);
+  EXPECT_EQ(State().view, kViewKindBooksWindow);
 }
 
 TEST_F(FrameCommandsTest, TheScrapbookTakesItsCommandsWhenShownAndStartsInTheModeAsked) {
   OpenPeople();
   FrameViewSettings& settings = *Frame_GetViewSettings(frame_);
   Command(618);
-  EXPECT_EQ(State().view, kViewScrapbook);
+  EXPECT_EQ(State().view, kViewKindScrapbook);
   EXPECT_TRUE(settings.scrapbook_mode);
   // Shown: 619 goes to the scrapbook, the flag stays.
   heard_.clear();
@@ -168,7 +169,7 @@ TEST_F(FrameCommandsTest, TheScrapbookTakesItsCommandsWhenShownAndStartsInTheMod
   Command(201);
   view_answers_[kMsgViewOnMarriage] = 1;
   Command(218);
-  EXPECT_EQ(State().view, kViewScrapbook);
+  EXPECT_EQ(State().view, kViewKindScrapbook);
   EXPECT_FALSE(settings.scrapbook_mode);
 }
 
@@ -208,7 +209,7 @@ TEST_F(FrameCommandsTest, TheFileCheckKeyRunsTheCheckerOnADamagedFileAndReportsI
 
 TEST_F(FrameCommandsTest, TheCheckAsksFirstWhileAKithseekReportIsShown) {
   OpenPeople();
-  ShowView(kViewKithseekReport);
+  ShowView(kViewKindKithseekReport);
   answers_ = {IDNO};
   int dialogs = 0;
   headless_set_idle_handler([&] {
@@ -219,7 +220,7 @@ TEST_F(FrameCommandsTest, TheCheckAsksFirstWhileAKithseekReportIsShown) {
   headless_set_idle_handler(nullptr);
   EXPECT_EQ(dialogs, 0);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find(String_Load(1248 + kViewKithseekReport)), std::string::npos)
+  EXPECT_NE(boxes_[0].find(String_Load(1248 + kViewKindKithseekReport)), std::string::npos)
       << boxes_[0];
 }
 

@@ -16,6 +16,7 @@
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
@@ -59,13 +60,14 @@ TEST_F(FrameMessagesTest, TheMainLoopsErrorQueryClosesRollsBackOrSwitchesByLevel
     int view_after;       // when the program goes on
   };
   const Case cases[] = {
-      {"161 on the Family Page is cleared", kViewFamilyPage, kErrSilent, false, true, 2},
+      {"161 on the Family Page is cleared", kViewKindFamilyPage, kErrSilent, false, true, 2},
       {"161 in another view is cleared", 3, kErrSilent, false, true, 3},
-      {"level 4 on the Family Page closes the program", kViewFamilyPage, 450, true, true, 0},
-      {"level 4 without a view closes the program", kViewNone, 450, true, true, 0},
+      {"level 4 on the Family Page closes the program", kViewKindFamilyPage, 450, true, true, 0},
+      {"level 4 without a view closes the program", kViewKindNone, 450, true, true, 0},
       {"level 4 in another view goes back to the Family Page", 3, 450, false, true, 2},
-      {"level 5 closes the file and shows no view", 3, 520, false, false, kViewNone},
-      {"level 5 on the Family Page does the same", kViewFamilyPage, 520, false, false, kViewNone},
+      {"level 5 closes the file and shows no view", 3, 520, false, false, kViewKindNone},
+      {"level 5 on the Family Page does the same", kViewKindFamilyPage, 520, false, false,
+       kViewKindNone},
       {"level 6 closes the program", 3, 650, true, true, 0},
   };
   for (const Case& c : cases) {
@@ -74,11 +76,11 @@ TEST_F(FrameMessagesTest, TheMainLoopsErrorQueryClosesRollsBackOrSwitchesByLevel
     SetUp();
     MakeFile(path, 3);
     OpenFile(path);
-    if (c.view != kViewFamilyPage) ShowView(c.view);
+    if (c.view != kViewKindFamilyPage) ShowView(c.view);
     ASSERT_EQ(State().view, c.view);
     // The raise comes from a window of the view area, as a view's own raise would.
     HWND source =
-        c.view == kViewNone
+        c.view == kViewKindNone
             ? Wnd_Create(0, "", WS_CHILD, 0, 0, 10, 10, frame_, nullptr, raising_view, nullptr)
             : Wnd_Create(0, "", WS_CHILD, 0, 0, 10, 10, Frame_GetViewWnd(frame_), nullptr,
                          raising_view, nullptr);
@@ -97,9 +99,9 @@ TEST_F(FrameMessagesTest, TheMainLoopsErrorQueryClosesRollsBackOrSwitchesByLevel
     }
     EXPECT_EQ(ErrorGet(), 0);
     EXPECT_EQ(State().current.file != nullptr, c.file_open);
-    if (c.view_after == kViewNone) {
+    if (c.view_after == kViewKindNone) {
       // The frame starts afresh without a view.
-      EXPECT_LE(State().view, kViewNone);
+      EXPECT_LE(State().view, kViewKindNone);
       EXPECT_EQ(Frame_GetViewWnd(frame_), nullptr);
     } else {
       EXPECT_EQ(State().view, c.view_after);
@@ -191,7 +193,7 @@ TEST_F(FrameMessagesTest, TheOutsideQueriesAnswerWithinTheProgram) {
   const std::string path = Path("Query.gvx");
   MakeFile(path, 2);
   OpenFile(path);
-  EXPECT_EQ(SendMessage(frame_, kMsgFrameOutsideQuery, 1, 0), kViewFamilyPage);
+  EXPECT_EQ(SendMessage(frame_, kMsgFrameOutsideQuery, 1, 0), kViewKindFamilyPage);
   EXPECT_EQ(SendMessage(frame_, kMsgFrameOutsideQuery, 7, 0), 0);
   // A clean file passes the check.
   EXPECT_EQ(SendMessage(frame_, kMsgFrameOutsideCheck, 2, 0), 1);

@@ -11,7 +11,6 @@
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/views/view_kinds.h"
 #include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/shell/bars/menu_ops.h"
@@ -26,7 +25,9 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/hit_count.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "app/views/view_kinds.h"
 #include "platform/win/button.h"
 #include "platform/win/debug_output.h"
 #include "platform/win/dialog.h"
@@ -100,7 +101,7 @@ class FrameTest : public ::testing::Test {
     heard.clear();
     view_may_act = 1;
     created_kind = 0;
-    Frame_SetViewStandIn(kViewFamilyPage, create_test_view);
+    Frame_SetViewStandIn(kViewKindFamilyPage, create_test_view);
     Frame_SetViewStandIn(7, create_failing_view);
   }
   void TearDown() override {
@@ -282,8 +283,8 @@ TEST_F(FrameTest, ViewCommandsSwitchThroughTheCreatorTable) {
   EXPECT_EQ(state.view_window, nullptr);
   // The Family Page has a creator.
   Command(201);
-  EXPECT_EQ(created_kind, kViewFamilyPage);
-  EXPECT_EQ(state.view, kViewFamilyPage);
+  EXPECT_EQ(created_kind, kViewKindFamilyPage);
+  EXPECT_EQ(state.view, kViewKindFamilyPage);
   ASSERT_NE(state.view_window, nullptr);
   EXPECT_EQ(Caption(), "Genvora");
   // A view whose creator raises an error below level 5 falls back to the Family Page (views
@@ -291,14 +292,14 @@ TEST_F(FrameTest, ViewCommandsSwitchThroughTheCreatorTable) {
   Frame_SetSelection(frame_, 1, 0);
   created_kind = 0;
   Frame_SwitchView(frame_, 7, true, false, false, true, false);
-  EXPECT_EQ(state.view, kViewFamilyPage);
-  EXPECT_EQ(created_kind, kViewFamilyPage);
+  EXPECT_EQ(state.view, kViewKindFamilyPage);
+  EXPECT_EQ(created_kind, kViewKindFamilyPage);
   EXPECT_EQ(ErrorGet(), 0);
   // A kind without a creator is refused: the view shown stays, so that the user is never left
   // without one.
   HWND page = state.view_window;
   Frame_SwitchView(frame_, 50, true, false, false, true, false);
-  EXPECT_EQ(state.view, kViewFamilyPage);
+  EXPECT_EQ(state.view, kViewKindFamilyPage);
   EXPECT_EQ(state.view_window, page);
 }
 

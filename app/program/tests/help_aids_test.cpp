@@ -24,6 +24,7 @@
 #include "app/shell/help/user_info.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -275,9 +276,9 @@ TEST_F(HelpAidsTest, ThePrinterSavedWithTheViewElseTheDefaultPrinter) {
   GetProfileString("windows", "device", "", fallback, sizeof fallback);
   const StyleSet set = Style_GetSet(file, 20);
   ASSERT_NE(set, 0u);
-  Style_SetString(file, set, 0, 0, 0x16800, "laserdrv");
-  Style_SetString(file, set, 0, 0, 0x17000, "Office Laser");
-  Style_SetString(file, set, 0, 0, 0x17800, "LPT1:");
+  Style_SetString(file, set, 0, 0, kStyleKeyPrinterDriver, "laserdrv");
+  Style_SetString(file, set, 0, 0, kStyleKeyPrinterDevice, "Office Laser");
+  Style_SetString(file, set, 0, 0, kStyleKeyPrinterPort, "LPT1:");
   const struct {
     FamilyFile* file;
     int kind;

@@ -26,6 +26,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/focus.h"
@@ -137,7 +138,7 @@ class HistoryTest : public FrameFixture {
     };
     hooks.commands.BookView_CurrentItem = [](FrameState&, int kind, std::uint32_t* book,
                                              std::uint16_t* item) {
-      if (kind != kViewBooks || books_current == 0) return false;
+      if (kind != kViewKindBooksWindow || books_current == 0) return false;
       *book = books_current;
       *item = kHistoryNoItem;
       return true;
@@ -184,7 +185,7 @@ class HistoryTest : public FrameFixture {
     e.kind = static_cast<std::uint16_t>(kind);
     e.ind = ind;
     e.mrg = mrg;
-    if (kind == kViewBooks) e.book = books_current;
+    if (kind == kViewKindBooksWindow) e.book = books_current;
     return e;
   }
   void ExpectSame(const Model& model, const std::string& step) {
@@ -238,7 +239,7 @@ TEST_F(HistoryTest, RandomVisitsBacksForwardsDeletionsAndPurgedBooksFollowTheMod
     std::string label = "step " + std::to_string(step) + ": ";
     if (what < 9) {
       const auto& v = views[random() % std::size(views)];
-      if (v.kind == kViewBooks) {
+      if (v.kind == kViewKindBooksWindow) {
         if (live_books.empty() || random() % 3 == 0) live_books.insert(++next_book);
         auto it = live_books.begin();
         std::advance(it, static_cast<long>(random() % live_books.size()));

@@ -26,6 +26,7 @@
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_positions.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -44,7 +45,8 @@ namespace {
 constexpr UINT kMsgViewShowInd = 2033;
 
 // The names of individuals 1 to 5, and their surnames, which the Facts Card's caption shows.
-const char* const kFamilyNames[] = {"Ann /Abel/", "Bob /Boyd/", "Cid /Cole/", "Dee /Dunn/", "Eve /Egan/"};
+const char* const kFamilyNames[] = {"Ann /Abel/", "Bob /Boyd/", "Cid /Cole/", "Dee /Dunn/",
+                                    "Eve /Egan/"};
 const char* const kFamilySurnames[] = {"Abel", "Boyd", "Cole", "Dunn", "Egan"};
 
 // The Facts Card's button that ends it with a switch to the Family Page.
@@ -183,8 +185,9 @@ TEST_F(IndividualCommandsTest, F2CancelledLeavesTheSelectionAndChosenShowsTheInd
     DialogScript user({[] {
                          NextRow();
                          HWND index = GetActiveWindow();
-                         SendMessage(index, WM_COMMAND, MAKEWPARAM(kIndNdxFamilyPage, BN_CLICKED),
-                                     reinterpret_cast<LPARAM>(GetDlgItem(index, kIndNdxFamilyPage)));
+                         SendMessage(
+                             index, WM_COMMAND, MAKEWPARAM(kIndNdxFamilyPage, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(index, kIndNdxFamilyPage)));
                        },
                        DialogScript::Nothing});
     Key(VK_F2);
@@ -259,19 +262,17 @@ TEST_F(IndividualCommandsTest, TheFactsCardFollowsUpByTheGroupOfTheView) {
     {
       // The card ends with OK, Cancel or its Family Page button.
       const int button = c.answer == 0 ? IDOK : (c.answer == 1 ? IDCANCEL : kCardFamilyPage);
-      DialogScript user({[&] {
-                           char caption[128] = {};
-                           GetWindowText(GetActiveWindow(), caption, sizeof caption);
-                           const std::uint32_t shown = c.selected != 0 ? c.selected : 1;
-                           card_of = std::string(caption).find(kFamilySurnames[shown - 1]) !=
-                                             std::string::npos
-                                         ? 1
-                                         : 0;
-                           ++cards;
-                           PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                                       0);
-                         },
-                         DialogScript::Nothing});
+      DialogScript user(
+          {[&] {
+             char caption[128] = {};
+             GetWindowText(GetActiveWindow(), caption, sizeof caption);
+             const std::uint32_t shown = c.selected != 0 ? c.selected : 1;
+             card_of =
+                 std::string(caption).find(kFamilySurnames[shown - 1]) != std::string::npos ? 1 : 0;
+             ++cards;
+             PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+           },
+           DialogScript::Nothing});
       ASSERT_TRUE(Choose(656)) << label;
       Pump();
     }
@@ -350,10 +351,11 @@ TEST_F(IndividualCommandsTest, DeletingFromATreeDropsTheStoredPositionsOfItsSett
     BoxPosEntry unused[1] = {};
     unsigned char bytes[kBoxPosHeaderBytes] = {};
     BoxPos_Encode(BoxPosHeader{kBoxPosMagic, kind, kBoxPosVersion, 0}, unused, bytes);
-    Style_SetValue(file, set, 0, 0, kind == kBoxPosPlacedKind ? kBoxPosPlacedKey : kBoxPosListKey,
+    Style_SetValue(file, set, 0, 0,
+                   kind == kBoxPosPlacedKind ? kStyleKeyPlacedItems : kStyleKeyStoredPositions,
                    Style_BlobNew(file, bytes, sizeof bytes), 1);
   }
-  ASSERT_NE(Style_GetValue(file, set, 0, 0, kBoxPosListKey), 0u);
+  ASSERT_NE(Style_GetValue(file, set, 0, 0, kStyleKeyStoredPositions), 0u);
   on_message_ = [](HWND, UINT message, WPARAM wparam, LPARAM) {
     if (message != kMsgViewMarkShown) return;
     for (std::uint32_t ind : {3u, 4u}) {
@@ -365,8 +367,8 @@ TEST_F(IndividualCommandsTest, DeletingFromATreeDropsTheStoredPositionsOfItsSett
   on_message_ = nullptr;
   EXPECT_FALSE(Ind_IsLive(file, 3));
   // The people they placed are gone: neither list is kept.
-  EXPECT_EQ(Style_GetValue(file, set, 0, 0, kBoxPosListKey), 0u);
-  EXPECT_EQ(Style_GetValue(file, set, 0, 0, kBoxPosPlacedKey), 0u);
+  EXPECT_EQ(Style_GetValue(file, set, 0, 0, kStyleKeyStoredPositions), 0u);
+  EXPECT_EQ(Style_GetValue(file, set, 0, 0, kStyleKeyPlacedItems), 0u);
 }
 
 TEST_F(IndividualCommandsTest, AViewSavedAsABookItemIsReopenedByBack) {

@@ -68,8 +68,8 @@ std::set<std::string> live_names(FamilyFile* file) {
 // one pass once the copy is whole).
 bool indexes_whole(FamilyFile* file) {
   const std::uint32_t live = Ind_InUseCount(file);
-  return Index_CheckAll(file, 0) && NameIndex_GetCount(file, kViewAll) == live &&
-         BirthIndex_GetCount(file, kViewAll) == live;
+  return Index_CheckAll(file, 0) && NameIndex_GetCount(file, kIndexViewAll) == live &&
+         BirthIndex_GetCount(file, kIndexViewAll) == live;
 }
 
 // Whether another process could open the file for writing under the storage layer's lock.
@@ -179,8 +179,8 @@ TEST_F(PrivatizeTest, FilesImportedFromGedcomPrivatizeUnderTheLifespanRules) {
     ASSERT_NE(made, nullptr);
     Ged_Import(made, nullptr, made, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
     const std::uint32_t people = Ind_InUseCount(made);
-    const std::uint32_t names = NameIndex_GetCount(made, kViewAll);
-    const std::uint32_t births = BirthIndex_GetCount(made, kViewAll);
+    const std::uint32_t names = NameIndex_GetCount(made, kIndexViewAll);
+    const std::uint32_t births = BirthIndex_GetCount(made, kIndexViewAll);
     DB_Close(made);
     ASSERT_EQ(ErrorGet(), 0);
     ASSERT_GT(people, 0u);
@@ -196,8 +196,8 @@ TEST_F(PrivatizeTest, FilesImportedFromGedcomPrivatizeUnderTheLifespanRules) {
     EXPECT_EQ(Ind_InUseCount(State().current.file), people);
     // Everyone is in the copy, and in its indexes as in the file's own.
     EXPECT_TRUE(Index_CheckAll(State().current.file, 0));
-    EXPECT_EQ(NameIndex_GetCount(State().current.file, kViewAll), names);
-    EXPECT_EQ(BirthIndex_GetCount(State().current.file, kViewAll), births);
+    EXPECT_EQ(NameIndex_GetCount(State().current.file, kIndexViewAll), names);
+    EXPECT_EQ(BirthIndex_GetCount(State().current.file, kIndexViewAll), births);
 
     answers_ = {IDYES};
     ASSERT_TRUE(Choose(331));

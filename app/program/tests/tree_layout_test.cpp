@@ -16,6 +16,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
@@ -39,7 +40,7 @@ constexpr int kCmdOpen = 101;
 
 // Three generations: 1 the child, 2 and 3 the parents, 4 to 7 the grandparents.
 const char* const kTreeNames[] = {"Ada Vale",  "Ben Vale",  "Cora Holt", "Dan Vale",
-                              "Eve Marsh", "Fred Holt", "Gwen Holt"};
+                                  "Eve Marsh", "Fred Holt", "Gwen Holt"};
 
 int offers = 0;
 int offer_answer = 0;
@@ -72,7 +73,7 @@ class TreeLayoutTest : public ViewFrameFixture {
     ShowView(kind);
     if (kind == kViewKindAncestorTree) {
       ViewState* v = View_GetState(State().view_window);
-      Style_SetValue(State().current.file, v->styleSet, 0, 0, 0xF000, kAncCustom, 0);
+      Style_SetValue(State().current.file, v->styleSet, 0, 0, kStyleKeyTreeType, kAncCustom, 0);
     }
     Frame_SetSelection(frame_, individual, 0);
     SendMessage(State().view_window, kMsgViewRebuild, 0, 0);

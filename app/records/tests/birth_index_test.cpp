@@ -37,8 +37,8 @@ TEST_F(BirthIndexTest, EntriesOrderByBirthThenNameThenIdThenKind) {
   const Entries expected = {{no_date_a, 0}, {no_date_b, 0}, {early, 0}, {both, 1},
                             {same_day, 0},  {twin, 0},      {both, 0},  {late, 0}};
   EXPECT_EQ(BirthList(), expected);
-  EXPECT_EQ(BirthIndex_FindPosition(file_, both, 1, kViewAll), 3u);
-  EXPECT_EQ(BirthIndex_FindPosition(file_, late, 1, kViewAll), 8u);  // no alias
+  EXPECT_EQ(BirthIndex_FindPosition(file_, both, 1, kIndexViewAll), 3u);
+  EXPECT_EQ(BirthIndex_FindPosition(file_, late, 1, kIndexViewAll), 8u);  // no alias
   EXPECT_EQ(BirthCodes(), std::vector<unsigned>{});
 
   // A new birth date moves both entries; the count stays.

@@ -121,12 +121,13 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Mo
     for (int i = 0; i < 200 && !names.empty(); ++i) {
       const std::uint32_t p = random.Below(int(names.size()));
       int kind = -1;
-      ASSERT_EQ(NameIndex_GetAt(file_, p, kViewAll, &kind), names[p].first) << p;
-      ASSERT_EQ(BirthIndex_GetAt(file_, p, kViewAll, &kind), births[p].first) << p;
+      ASSERT_EQ(NameIndex_GetAt(file_, p, kIndexViewAll, &kind), names[p].first) << p;
+      ASSERT_EQ(BirthIndex_GetAt(file_, p, kIndexViewAll, &kind), births[p].first) << p;
     }
     for (std::size_t p = 0; p < names.size(); ++p) {
-      ASSERT_EQ(NameIndex_FindPosition(file_, names[p].first, names[p].second, kViewAll), p);
-      ASSERT_EQ(BirthIndex_FindPosition(file_, births[p].first, births[p].second, kViewAll), p);
+      ASSERT_EQ(NameIndex_FindPosition(file_, names[p].first, names[p].second, kIndexViewAll), p);
+      ASSERT_EQ(BirthIndex_FindPosition(file_, births[p].first, births[p].second, kIndexViewAll),
+                p);
     }
     std::vector<std::string> sorted;
     for (const Entry& e : names) sorted.push_back(SortText(e.first, e.second));
@@ -136,7 +137,7 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Mo
       if (random.Below(3) == 0) {
         for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       }
-      ASSERT_EQ(NameIndex_FindPrefix(file_, typed.c_str(), nullptr, kViewAll),
+      ASSERT_EQ(NameIndex_FindPrefix(file_, typed.c_str(), nullptr, kIndexViewAll),
                 ExpectedPrefix(sorted, typed))
           << "typed " << typed;
     }

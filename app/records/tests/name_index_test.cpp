@@ -60,7 +60,7 @@ class NameIndexTest : public IndexTest {
   }
   std::string TextAt(std::uint32_t position) {
     int kind = 0;
-    const std::uint32_t id = NameIndex_GetAt(file_, position, kViewAll, &kind);
+    const std::uint32_t id = NameIndex_GetAt(file_, position, kIndexViewAll, &kind);
     return SortText(id, kind);
   }
   std::uint32_t LeafCount(std::uint32_t leaf) {
@@ -71,7 +71,7 @@ class NameIndexTest : public IndexTest {
 TEST_F(NameIndexTest, NewIndexHasOneEmptyLeafUnderItsRootAndSurvivesReopen) {
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "created" : "reopened");
-    EXPECT_EQ(NameIndex_GetCount(file_, kViewAll), 0u);
+    EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewAll), 0u);
     EXPECT_EQ(Header(kName, kHeaderHeight), 2u);
     EXPECT_EQ(Header(kName, kHeaderNodes), 2u);
     EXPECT_EQ(Header(kName, kHeaderFree), kNoNode);
@@ -83,7 +83,7 @@ TEST_F(NameIndexTest, NewIndexHasOneEmptyLeafUnderItsRootAndSurvivesReopen) {
     EXPECT_EQ(Le_Get32(Node(kPageNameIndex, leaf), kLeafNext), kNoNode);
     EXPECT_EQ(Le_Get32(Node(kPageNameIndex, leaf), kLeafPrev), kNoNode);
     int kind = 7;
-    EXPECT_EQ(NameIndex_GetAt(file_, 0, kViewAll, &kind), 0u);
+    EXPECT_EQ(NameIndex_GetAt(file_, 0, kIndexViewAll, &kind), 0u);
     EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
     EXPECT_EQ(BirthCodes(), std::vector<unsigned>{});
     Reopen();
@@ -96,8 +96,8 @@ TEST_F(NameIndexTest, NewIndexHasOneEmptyLeafUnderItsRootAndSurvivesReopen) {
   EXPECT_EQ(Le_Get32(DB_Image(other), kName + kHeaderHeight), 2u);
   EXPECT_EQ(Le_Get32(DB_Image(other), kGdBirthIndexHeader.offset + kHeaderNodes), 2u);
   EXPECT_EQ(Ind_Create(other), 1u);
-  EXPECT_EQ(NameIndex_GetCount(other, kViewAll), 1u);
-  EXPECT_EQ(BirthIndex_GetCount(other, kViewAll), 1u);
+  EXPECT_EQ(NameIndex_GetCount(other, kIndexViewAll), 1u);
+  EXPECT_EQ(BirthIndex_GetCount(other, kIndexViewAll), 1u);
   DB_Close(other);
 }
 
@@ -216,7 +216,7 @@ TEST_F(NameIndexTest, TextsCompareAsTheNameKeyComparisonOrInTheFilesCollation) {
   }
   Index_RebuildAll(file_);
   EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
-  for (std::uint32_t p = 1; p < NameIndex_GetCount(file_, kViewAll); ++p) {
+  for (std::uint32_t p = 1; p < NameIndex_GetCount(file_, kIndexViewAll); ++p) {
     EXPECT_LE(DB_CompareText(TextAt(p - 1).c_str(), TextAt(p).c_str(), file_), 0) << p;
   }
 }
@@ -313,7 +313,7 @@ TEST_F(NameIndexTest, TheEighthSlotSplitsTheRootIntoHalvesAndRemovalsLowerItAgai
       ASSERT_EQ(NameCodes(), std::vector<unsigned>{}) << "after " << i + 1 << " removals";
     }
   }
-  EXPECT_EQ(NameIndex_GetCount(file_, kViewAll), 0u);
+  EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewAll), 0u);
   EXPECT_EQ(Header(kName, kHeaderHeight), 2u);
   EXPECT_EQ(Header(kName, kHeaderFirstLeaf), Header(kName, kHeaderLastLeaf));
   EXPECT_EQ(BirthCodes(), std::vector<unsigned>{});
@@ -326,16 +326,16 @@ TEST_F(NameIndexTest, PositionsComeBackFromEveryStartingPoint) {
   const std::uint32_t positions[] = {0, 1, 1499, 700, 701, 300, 1200, 1198, 5, 1000, 999, 2};
   for (std::uint32_t p : positions) {
     int kind = 9;
-    EXPECT_EQ(NameIndex_GetAt(file_, p, kViewAll, &kind), ids[p]) << p;
+    EXPECT_EQ(NameIndex_GetAt(file_, p, kIndexViewAll, &kind), ids[p]) << p;
     EXPECT_EQ(kind, 0);
-    EXPECT_EQ(NameIndex_FindPosition(file_, ids[p], 0, kViewAll), p);
+    EXPECT_EQ(NameIndex_FindPosition(file_, ids[p], 0, kIndexViewAll), p);
   }
   // No alias: the answer is the count; so it is for an individual the index does not hold.
-  EXPECT_EQ(NameIndex_FindPosition(file_, ids[3], 1, kViewAll), 1500u);
+  EXPECT_EQ(NameIndex_FindPosition(file_, ids[3], 1, kIndexViewAll), 1500u);
   Ind_Delete(file_, ids[4]);
-  EXPECT_EQ(NameIndex_FindPosition(file_, ids[4], 0, kViewAll), 1499u);
-  EXPECT_EQ(NameIndex_GetAt(file_, 1499, kViewAll, nullptr), 0u);
-  EXPECT_EQ(NameIndex_GetCount(file_, kViewNone), 0u);
+  EXPECT_EQ(NameIndex_FindPosition(file_, ids[4], 0, kIndexViewAll), 1499u);
+  EXPECT_EQ(NameIndex_GetAt(file_, 1499, kIndexViewAll, nullptr), 0u);
+  EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewNone), 0u);
 }
 
 TEST_F(NameIndexTest, PrefixSearchFindsTheFirstNameBeginningWithTheTypedText) {
@@ -359,9 +359,9 @@ TEST_F(NameIndexTest, PrefixSearchFindsTheFirstNameBeginningWithTheTypedText) {
       {"Yo", nullptr, "Young, Ann"},
       {"a", nullptr, "Abbot, Ann"},
   };
-  const std::uint32_t count = NameIndex_GetCount(file_, kViewAll);
+  const std::uint32_t count = NameIndex_GetCount(file_, kIndexViewAll);
   for (const Case& c : cases) {
-    const std::uint32_t at = NameIndex_FindPrefix(file_, c.typed, c.previous, kViewAll);
+    const std::uint32_t at = NameIndex_FindPrefix(file_, c.typed, c.previous, kIndexViewAll);
     SCOPED_TRACE(c.typed);
     if (c.found == nullptr) {
       EXPECT_EQ(at, count);
@@ -383,18 +383,18 @@ TEST_F(NameIndexTest, MarkedListHoldsTheMarkedInNameOrderWithAliasesFlagged) {
   Add(Named("Bo", "Brown"));
   const std::uint32_t d = Add(Named("Di", "Dunn"));
   EXPECT_EQ(NameIndex_BuildMarkedList(file_), 0u);
-  EXPECT_EQ(NameIndex_GetCount(file_, kViewMarked), 0u);
+  EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewMarked), 0u);
   Mark(c);
   Mark(al);
   Mark(d);
   EXPECT_EQ(NameIndex_BuildMarkedList(file_), 4u);
   const Entries expected = {{al, 0}, {c, 0}, {d, 0}, {al, 1}};
-  EXPECT_EQ(NameList(kViewMarked), expected);
-  EXPECT_EQ(NameList(kViewMarkedToo), expected);
-  EXPECT_EQ(NameIndex_FindPosition(file_, d, 0, kViewMarked), 2u);
-  EXPECT_EQ(NameIndex_FindPosition(file_, al, 1, kViewMarked), 3u);
-  EXPECT_EQ(NameIndex_FindPosition(file_, 3, 0, kViewMarked), 4u);  // not marked
-  EXPECT_EQ(NameIndex_FindPrefix(file_, "Du", nullptr, kViewMarked), 2u);
+  EXPECT_EQ(NameList(kIndexViewMarked), expected);
+  EXPECT_EQ(NameList(kIndexViewMarkedToo), expected);
+  EXPECT_EQ(NameIndex_FindPosition(file_, d, 0, kIndexViewMarked), 2u);
+  EXPECT_EQ(NameIndex_FindPosition(file_, al, 1, kIndexViewMarked), 3u);
+  EXPECT_EQ(NameIndex_FindPosition(file_, 3, 0, kIndexViewMarked), 4u);  // not marked
+  EXPECT_EQ(NameIndex_FindPrefix(file_, "Du", nullptr, kIndexViewMarked), 2u);
 
   // Without aliases, appended after what the arrays hold, with the index of an id found.
   std::uint32_t* ids = nullptr;
@@ -411,21 +411,21 @@ TEST_F(NameIndexTest, MarkedListHoldsTheMarkedInNameOrderWithAliasesFlagged) {
   // The birth-date index keeps its own list, in its own order.
   EXPECT_EQ(BirthIndex_BuildMarkedList(file_), 4u);
   NameIndex_FreeLists(file_);
-  EXPECT_EQ(NameIndex_GetCount(file_, kViewMarked), 0u);
-  EXPECT_EQ(BirthIndex_GetCount(file_, kViewMarked), 4u);
+  EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewMarked), 0u);
+  EXPECT_EQ(BirthIndex_GetCount(file_, kIndexViewMarked), 4u);
   // Undo takes both lists away with the cursor.
   NameIndex_BuildMarkedList(file_);
   DB_Commit(file_);
   Add(Named("Ed", "Evans"));
   Txn_Undo(file_);
-  EXPECT_EQ(NameIndex_GetCount(file_, kViewMarked), 0u);
-  EXPECT_EQ(BirthIndex_GetCount(file_, kViewMarked), 0u);
+  EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewMarked), 0u);
+  EXPECT_EQ(BirthIndex_GetCount(file_, kIndexViewMarked), 0u);
   // So does going back to the last commit after a commit failed.
   NameIndex_BuildMarkedList(file_);
   BirthIndex_BuildMarkedList(file_);
   DB_ReopenAtLastCommit(file_);
-  EXPECT_EQ(NameIndex_GetCount(file_, kViewMarked), 0u);
-  EXPECT_EQ(BirthIndex_GetCount(file_, kViewMarked), 0u);
+  EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewMarked), 0u);
+  EXPECT_EQ(BirthIndex_GetCount(file_, kIndexViewMarked), 0u);
 }
 
 TEST_F(NameIndexTest, RecordLayerEntersAndRemovesBothEntriesThroughItsHooks) {
@@ -437,8 +437,8 @@ TEST_F(NameIndexTest, RecordLayerEntersAndRemovesBothEntriesThroughItsHooks) {
   Change(id, p);
   EXPECT_EQ(NameList(), (Entries{{id, 0}, {id, 1}}));
   Ind_Delete(file_, id);
-  EXPECT_EQ(NameIndex_GetCount(file_, kViewAll), 0u);
-  EXPECT_EQ(BirthIndex_GetCount(file_, kViewAll), 0u);
+  EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewAll), 0u);
+  EXPECT_EQ(BirthIndex_GetCount(file_, kIndexViewAll), 0u);
   EXPECT_EQ(NameCodes(), std::vector<unsigned>{});
   EXPECT_EQ(BirthCodes(), std::vector<unsigned>{});
 }
@@ -504,7 +504,7 @@ TEST_F(NameIndexTest, DamagedCountsAndNodeNumbersRaiseTheDamagedFileError) {
     SCOPED_TRACE(c.what);
     c.damage();
     if (c.position < 1000) {
-      EXPECT_EQ(Raised([&] { NameIndex_GetAt(file_, c.position, kViewAll, nullptr); }),
+      EXPECT_EQ(Raised([&] { NameIndex_GetAt(file_, c.position, kIndexViewAll, nullptr); }),
                 kErrDbBadRecord);
     }
     EXPECT_EQ(Raised([&] { Add(Named("B", "Zed")); }), kErrDbBadRecord);

@@ -244,17 +244,17 @@ TEST_F(CheckerTest, AGeneratedFileIndexesEveryIndividualInOrderOnBothRoads) {
       for (int kind : {kEntryPrimary, kEntryAlias}) {
         if (kind == kEntryAlias && Index_AliasIsEmpty(file_, id)) continue;
         ++entries;
-        EXPECT_LT(NameIndex_FindPosition(file_, id, kind, kViewAll),
-                  NameIndex_GetCount(file_, kViewAll))
+        EXPECT_LT(NameIndex_FindPosition(file_, id, kind, kIndexViewAll),
+                  NameIndex_GetCount(file_, kIndexViewAll))
             << id;
-        EXPECT_LT(BirthIndex_FindPosition(file_, id, kind, kViewAll),
-                  BirthIndex_GetCount(file_, kViewAll))
+        EXPECT_LT(BirthIndex_FindPosition(file_, id, kind, kIndexViewAll),
+                  BirthIndex_GetCount(file_, kIndexViewAll))
             << id;
       }
     }
     ASSERT_GE(entries, options.individuals);
-    EXPECT_EQ(NameIndex_GetCount(file_, kViewAll), entries);
-    EXPECT_EQ(BirthIndex_GetCount(file_, kViewAll), entries);
+    EXPECT_EQ(NameIndex_GetCount(file_, kIndexViewAll), entries);
+    EXPECT_EQ(BirthIndex_GetCount(file_, kIndexViewAll), entries);
     // Each entry sorts after the one before it.
     using Compare = int (*)(FamilyFile*, const unsigned char*, const unsigned char*);
     using At = std::uint32_t (*)(FamilyFile*, std::uint32_t, int, int*);
@@ -264,7 +264,7 @@ TEST_F(CheckerTest, AGeneratedFileIndexesEveryIndividualInOrderOnBothRoads) {
       IndexKey previous, current;
       for (std::uint32_t position = 0; position < entries; ++position) {
         int kind = 0;
-        const std::uint32_t id = at(file_, position, kViewAll, &kind);
+        const std::uint32_t id = at(file_, position, kIndexViewAll, &kind);
         IndexKey_Build(file_, id, kind, &current);
         if (position > 0) {
           EXPECT_LE(compare(file_, previous.entry, current.entry), 0) << position;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/shell/view_kind_ids.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/focus.h"
@@ -496,54 +497,56 @@ bool StatusBar_BubbleQuery(HWND bar, int view_kind, BubbleRequest* request) {
   if (index < 0) return false;
   int group = 0;
   switch (view_kind) {
-    case 2:
+    case kViewKindFamilyPage:
       group = 100;
       break;
-    case 3:
+    case kViewKindAncestorTree:
       group = 200;
       break;
-    case 4:
+    case kViewKindDescendantTree:
       group = 300;
       break;
-    case 5:
+    case kViewKindOutlineDescendantTree:
       group = 400;
       break;
-    case 6:
+    case kViewKindKinshipReport:
       group = 500;
       break;
-    case 7:
+    case kViewKindCalendar:
       group = 600;
       break;
-    case 8:
+    case kViewKindFamilyGroupSheet:
       group = 700;
       break;
-    case 9:
+    case kViewKindCustomListReport:
       group = 800;
       break;
-    case 10:
+    case kViewKindLabelsAndCards:
       group = 900;
       break;
-    case 11:
+    case kViewKindScrapbook:
       group = 1000;
       break;
-    case 22:
+    case kViewKindArchiveCdViewer:
       group = 1100;
       break;
-    case 40:
+    case kViewKindBooksWindow:
       group = 1600;
       break;
-    case 44:
+    case kViewKindBookIndex:
       group = 1700;
       break;
-    case 45:
+    case kViewKindBookContents:
       group = 1800;
       break;
-    case 52:
+    case kViewKindKithseekReport:
       group = 1900;
       break;
     default:
-      if (view_kind >= 13 && view_kind <= 19) group = 1400;
-      if (view_kind >= 41 && view_kind <= 43) group = 1500;
+      if (view_kind >= kViewKindIndividualFacts && view_kind <= kViewKindMarriageNotes)
+        group = 1400;
+      if (view_kind >= kViewKindRegisterReport && view_kind <= kViewKindAhnentafelReport)
+        group = 1500;
       break;
   }
   if (group == 0) return false;

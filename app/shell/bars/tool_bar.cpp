@@ -10,6 +10,7 @@
 #include "app/shell/controls/bm_button.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "platform/usage/usage.h"
 #include "platform/win/button.h"
 #include "platform/win/clipboard.h"
@@ -580,67 +581,69 @@ void Tbar_SetViewChecked(HWND bar, int view_kind, int checked) {
 }
 
 int Tbar_ViewCommandOfKind(int kind) {
-  if (kind == 6 || kind == 9 || (kind >= 24 && kind <= 35)) return 208;
-  if (kind >= 13 && kind <= 17) return 390 + (kind - 13);
-  if (kind >= 41 && kind <= 43) return 211;
+  if (kind == kViewKindKinshipReport || kind == kViewKindCustomListReport ||
+      (kind >= kViewKindKinshipRelationshipsOnly && kind <= kViewKindAlternateFactsReport))
+    return 208;
+  if (kind >= kViewKindIndividualFacts && kind <= kViewKindLineage) return 390 + (kind - 13);
+  if (kind >= kViewKindRegisterReport && kind <= kViewKindAhnentafelReport) return 211;
   switch (kind) {
-    case 2:
-    case 60:
+    case kViewKindFamilyPage:
+    case kViewKindPictureView:
       return 201;
-    case 3:
+    case kViewKindAncestorTree:
       return 202;
-    case 4:
+    case kViewKindDescendantTree:
       return 203;
-    case 5:
+    case kViewKindOutlineDescendantTree:
       return 204;
-    case 7:
+    case kViewKindCalendar:
       return 206;
-    case 8:
+    case kViewKindFamilyGroupSheet:
       return 207;
-    case 10:
+    case kViewKindLabelsAndCards:
       return 209;
-    case 11:
-    case 12:
+    case kViewKindScrapbook:
+    case kViewKindPicturePage:
       return 218;
-    case 18:
+    case kViewKindMarriageFacts:
       return 395;
-    case 19:
+    case kViewKindMarriageNotes:
       return 396;
-    case 20:
+    case kViewKindSlideShow:
       return 215;
-    case 22:
-    case 23:
+    case kViewKindArchiveCdViewer:
+    case kViewKindArchiveRecordView:
       return 219;
-    case 40:
-    case 44:
-    case 45:
-    case 46:
+    case kViewKindBooksWindow:
+    case kViewKindBookIndex:
+    case kViewKindBookContents:
+    case kViewKindTextEditor:
       return 210;
-    case 47:
+    case kViewKindFanAncestorChart:
       return 412;
-    case 48:
+    case kViewKindFanDescendantChart:
       return 413;
-    case 49:
+    case kViewKindFanHourglassChart:
       return 414;
-    case 51:
+    case kViewKindHourglassTree:
       return 247;
-    case 52:
+    case kViewKindKithseekReport:
       return 238;
-    case 53:
+    case kViewKindTimeline:
       return 246;
-    case 54:
+    case kViewKindVerticalAncestorTree:
       return 418;
-    case 55:
+    case kViewKindAllInOneTree:
       return 419;
-    case 56:
+    case kViewKindMap:
       return 420;
-    case 57:
+    case kViewKindKithseekCenter:
       return 421;
-    case 58:
+    case kViewKindResearchJournal:
       return 422;
-    case 59:
+    case kViewKindPublishingCenter:
       return 423;
-    case 61:
+    case kViewKindStandardPedigree:
       return 428;
     default:
       return kind + 199;

@@ -9,6 +9,7 @@
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "platform/usage/usage.h"
 #include "platform/win/button.h"
@@ -183,11 +184,14 @@ ToolbarSet cd_set(bool with_timeline) {
 }
 
 bool is_tree_or_report_kind(int kind) {
-  if (kind >= 3 && kind <= 10) return true;
-  if (kind >= 24 && kind <= 35) return true;
-  if (kind >= 41 && kind <= 45) return true;
-  if (kind >= 51 && kind <= 56) return true;
-  return kind == 47 || kind == 48 || kind == 49 || kind == 58 || kind == 61;
+  if (kind >= kViewKindAncestorTree && kind <= kViewKindLabelsAndCards) return true;
+  if (kind >= kViewKindKinshipRelationshipsOnly && kind <= kViewKindAlternateFactsReport)
+    return true;
+  if (kind >= kViewKindRegisterReport && kind <= kViewKindBookContents) return true;
+  if (kind >= kViewKindHourglassTree && kind <= kViewKindMap) return true;
+  return kind == kViewKindFanAncestorChart || kind == kViewKindFanDescendantChart ||
+         kind == kViewKindFanHourglassChart || kind == kViewKindResearchJournal ||
+         kind == kViewKindStandardPedigree;
 }
 
 bool in(int kind, std::initializer_list<int> kinds) {
@@ -200,7 +204,7 @@ ToolbarSet vertical_tools(int kind) {
     return {kFormatTree, kItems,   kGenerations,  kTemplates, kBoxStyle,
             kTextFont,   kOptions, kSaveViewTool, kZoomIn,    kZoomOut};
   }
-  if (kind == 55) {  // the all-in-one tree
+  if (kind == kViewKindAllInOneTree) {  // the all-in-one tree
     return {kItems, kGenerations, kTemplates, kBoxStyle, kTextFont, kOptions, kZoomIn, kZoomOut};
   }
   if (in(kind, {6, 24, 29, 31, 32})) {
@@ -209,11 +213,11 @@ ToolbarSet vertical_tools(int kind) {
   if (in(kind, {25, 33, 34})) {
     return {kFormatReport, kIndividuals, kTextFont, kOptions, kSaveViewTool, kZoomIn, kZoomOut};
   }
-  if (kind == 5) {  // the outline, a tree
+  if (kind == kViewKindOutlineDescendantTree) {  // the outline, a tree
     return {kFormatTree, kItems,        kIndividuals, kGenerations, kTextFont,
             kOptions,    kSaveViewTool, kZoomIn,      kZoomOut};
   }
-  if (kind == 9) {
+  if (kind == kViewKindCustomListReport) {
     return {kFormatReport, kItems, kIndividuals, kTextFont, kSaveViewTool, kZoomIn, kZoomOut};
   }
   if (in(kind, {26, 27, 28, 30, 35})) {
@@ -222,24 +226,26 @@ ToolbarSet vertical_tools(int kind) {
   if (in(kind, {41, 42, 43})) {
     return {kFormatReport, kGenerations, kTextFont, kOptions, kSaveViewTool, kZoomIn, kZoomOut};
   }
-  if (kind == 8) return {kItems, kTextFont, kSaveViewTool, kZoomIn, kZoomOut};
-  if (kind == 7)
+  if (kind == kViewKindFamilyGroupSheet)
+    return {kItems, kTextFont, kSaveViewTool, kZoomIn, kZoomOut};
+  if (kind == kViewKindCalendar)
     return {kItems, kIndividuals, kBoxStyle, kTextFont, kSaveViewTool, kZoomIn, kZoomOut};
-  if (kind == 10) {
+  if (kind == kViewKindLabelsAndCards) {
     return {kItems, kIndividuals, kBoxStyle, kTextFont, kOptions, kSaveViewTool, kZoomIn, kZoomOut};
   }
-  if (kind == 56) {  // the map
+  if (kind == kViewKindMap) {  // the map
     return {kFormatMap, kMapSize,       kChangeMap,    kItems,  kIndividuals,
             kTextFont,  kLocationCheck, kSaveViewTool, kZoomIn, kZoomOut};
   }
-  if (kind == 53) {  // the timeline
+  if (kind == kViewKindTimeline) {  // the timeline
     return {kItems,    kIndividuals,  kFormatTree, kBoxStyle,
             kTextFont, kSaveViewTool, kZoomIn,     kZoomOut};
   }
-  if (kind == 45) return {kTextFont, kZoomIn, kZoomOut};
-  if (kind == 44) return {kOptions, kTextFont, kZoomIn, kZoomOut};
-  if (kind == 52 || kind == 58) return {kItemsVP, kTextFont, kZoomIn, kZoomOut};
-  if (kind == 12) return {kZoomIn, kZoomOut};
+  if (kind == kViewKindBookContents) return {kTextFont, kZoomIn, kZoomOut};
+  if (kind == kViewKindBookIndex) return {kOptions, kTextFont, kZoomIn, kZoomOut};
+  if (kind == kViewKindKithseekReport || kind == kViewKindResearchJournal)
+    return {kItemsVP, kTextFont, kZoomIn, kZoomOut};
+  if (kind == kViewKindPicturePage) return {kZoomIn, kZoomOut};
   return {};
 }
 
@@ -340,7 +346,7 @@ ToolbarSet Tbar_BuildCustomSet() {
 
 ToolbarSet Tbar_SelectSet(HWND bar, int view_kind) {
   Customised& c = customised();
-  if (view_kind == 1) {
+  if (view_kind == kViewKindNone) {
     view_kind = c.remembered_kind;
   } else {
     c.remembered_kind = view_kind;
@@ -351,7 +357,7 @@ ToolbarSet Tbar_SelectSet(HWND bar, int view_kind) {
     return Tbar_HasVerticalSet(view_kind) ? Tbar_VerticalSet(view_kind) : Tbar_DefaultSet(0);
   }
   const bool cd = rec->doc && rec->doc->cd_tree_mode;
-  if (view_kind == 12)
+  if (view_kind == kViewKindPicturePage)
     return terminated(ToolbarSet{catalogue_row(437),
                                  {432, kBmpScrapbook, 1232, 0, 0},
                                  {106, kBmpPrint, 1233, 0, 0},
@@ -367,7 +373,7 @@ ToolbarSet Tbar_SelectSet(HWND bar, int view_kind) {
 void Tbar_SetView(HWND bar, int view_kind) {
   ToolbarRec* rec = Tbar_Record(bar);
   if (!rec) return;
-  const int kind = view_kind == 1 ? customised().remembered_kind : view_kind;
+  const int kind = view_kind == kViewKindNone ? customised().remembered_kind : view_kind;
   const ToolbarSet set = Tbar_SelectSet(bar, view_kind);
   const int width_class = Tbar_WidthClass(rec->width);
   const bool custom = customised().in_force;

@@ -1,6 +1,7 @@
 // The private messages between the main frame, its views, its bars and the main loop.
 #pragma once
 
+#include "app/shell/view_kind_ids.h"
 #include "platform/win/messages.h"
 #include "platform/win/types.h"
 
@@ -64,15 +65,3 @@ constexpr UINT kMsgFrameOutsideQuery = 8192;
 constexpr UINT kMsgFrameOutsideCheck = 8193;
 // The main window's message for requests waiting on the running-copy socket.
 constexpr UINT kMsgRunningCopyRequest = WM_APP + 40;
-
-// View kinds the frame itself names.
-constexpr int kViewNone = 1;
-constexpr int kViewFamilyPage = 2;
-constexpr int kViewAncestorTree = 3;
-constexpr int kViewDescendantTree = 4;
-constexpr int kViewScrapbook = 11;
-constexpr int kViewSlideShow = 20;
-constexpr int kViewBooks = 40;
-constexpr int kViewArchiveCd = 22;
-constexpr int kViewKithseekReport = 52;
-constexpr int kViewAncestorTree2 = 61;

@@ -15,13 +15,12 @@
 
 #include <cstdint>
 
+#include "app/shell/view_kind_ids.h"
 #include "platform/win/types.h"
 
 struct FamilyFile;
 struct FrameDoc;
 struct FrameState;
-
-constexpr int kViewKindCount = 62;  // view kinds 0..61
 
 // Raised for a service whose module is not in this program (the online services).
 constexpr std::int32_t kErrExchangeMissing = 165;

@@ -19,6 +19,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/file_copy.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
@@ -56,9 +57,6 @@ constexpr int kDisplayNameLimit = 513;
 constexpr std::size_t kDateTextSize = 51;
 constexpr std::size_t kPrinterTextSize = 513;
 // The printer saved in a view's settings.
-constexpr StyleKey kKeyPrinterDriver = 0x16800;
-constexpr StyleKey kKeyPrinterDevice = 0x17000;
-constexpr StyleKey kKeyPrinterPort = 0x17800;
 
 std::string load(unsigned id) { return String_Load(id); }
 
@@ -338,9 +336,9 @@ SysInfoPrinter SysInfo_Printer(FamilyFile* file, int view_kind) {
   const StyleSet set = n > 0 ? Style_GetSet(file, n) : 0;
   if (set != 0) {
     std::array<char, kPrinterTextSize> text{};
-    const std::pair<StyleKey, std::string*> fields[] = {{kKeyPrinterDriver, &printer.driver},
-                                                        {kKeyPrinterDevice, &printer.device},
-                                                        {kKeyPrinterPort, &printer.port}};
+    const std::pair<StyleKey, std::string*> fields[] = {{kStyleKeyPrinterDriver, &printer.driver},
+                                                        {kStyleKeyPrinterDevice, &printer.device},
+                                                        {kStyleKeyPrinterPort, &printer.port}};
     for (const auto& [key, out] : fields) {
       text[0] = 0;
       Style_GetString(file, set, 0, 0, key, text.data(), text.size());

@@ -13,8 +13,10 @@
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "platform/win/dialog.h"
 #include "platform/win/edit.h"
@@ -33,22 +35,7 @@ namespace {
 
 constexpr int kSubmitterSet = 15;
 constexpr int kGroupSheetSet = 4;
-constexpr int kViewGroupSheet = 8;
 constexpr std::size_t kTextSize = 512;
-
-constexpr std::uint32_t kKeyFirst = 0x24800;
-constexpr std::uint32_t kKeyMiddle = 0x27800;
-constexpr std::uint32_t kKeyLast = 0x28000;
-constexpr std::uint32_t kKeyAddress1 = 0x25000;
-constexpr std::uint32_t kKeyAddress2 = 0x25800;
-constexpr std::uint32_t kKeyCity = 0x26000;
-constexpr std::uint32_t kKeyState = 0x28800;
-constexpr std::uint32_t kKeyZip = 0x29000;
-constexpr std::uint32_t kKeyCountry = 0x29800;
-constexpr std::uint32_t kKeyPhone = 0x26800;
-constexpr std::uint32_t kKeyEmail = 0x2A800;
-constexpr std::uint32_t kKeyDate = 0x27000;
-constexpr std::uint32_t kKeyIndividual = 0x59000;
 
 constexpr unsigned kStringHomeCountry = 2430;
 constexpr unsigned kMsgBadState = 2433;
@@ -64,10 +51,12 @@ struct Field {
 };
 // The editable dialog's texts in the order they are stored.
 constexpr Field kFields[] = {
-    {kUserFirst, kKeyFirst},       {kUserMiddle, kKeyMiddle},     {kUserLast, kKeyLast},
-    {kUserAddress1, kKeyAddress1}, {kUserAddress2, kKeyAddress2}, {kUserCity, kKeyCity},
-    {kUserState, kKeyState},       {kUserZip, kKeyZip},           {kUserCountry, kKeyCountry},
-    {kUserPhone, kKeyPhone},       {kUserEmail, kKeyEmail},       {kUserDate, kKeyDate}};
+    {kUserFirst, kStyleKeyUserFirst},       {kUserMiddle, kStyleKeyUserMiddle},
+    {kUserLast, kStyleKeyUserLast},         {kUserAddress1, kStyleKeyUserAddress1},
+    {kUserAddress2, kStyleKeyUserAddress2}, {kUserCity, kStyleKeyUserCity},
+    {kUserState, kStyleKeyUserState},       {kUserZip, kStyleKeyUserZip},
+    {kUserCountry, kStyleKeyUserCountry},   {kUserPhone, kStyleKeyUserPhone},
+    {kUserEmail, kStyleKeyUserEmail},       {kUserDate, kStyleKeyUserDate}};
 
 // The postal abbreviations of the home country's states, with their names.
 bool all_digits_but(const std::string& text, std::initializer_list<std::size_t> dash_at) {
@@ -98,7 +87,7 @@ bool is_home_country(const std::string& country) {
 
 // The stored country, or the home country when the file's locale agrees and none is stored.
 std::string shown_country(FamilyFile* file) {
-  std::string country = UserInfo_Get(file, kKeyCountry);
+  std::string country = UserInfo_Get(file, kStyleKeyUserCountry);
   if (country.empty() && strings_match(file)) country = String_Load(kStringHomeCountry);
   return country;
 }
@@ -133,8 +122,9 @@ FamilyFile* file_of(HWND dialog) {
 }
 
 void static_init(HWND dialog, FamilyFile* file) {
-  std::string name = UserInfo_JoinName(
-      UserInfo_Get(file, kKeyFirst), UserInfo_Get(file, kKeyMiddle), UserInfo_Get(file, kKeyLast));
+  std::string name = UserInfo_JoinName(UserInfo_Get(file, kStyleKeyUserFirst),
+                                       UserInfo_Get(file, kStyleKeyUserMiddle),
+                                       UserInfo_Get(file, kStyleKeyUserLast));
   const std::uint32_t individual = UserInfo_GetIndividual(file);
   if (name.empty() && individual != 0) {
     DB_Commit(file);
@@ -145,13 +135,14 @@ void static_init(HWND dialog, FamilyFile* file) {
     UserInfo_SetFromIndividual(file, individual);
   }
   SetDlgItemText(dialog, kUserFirst, or_none(name).c_str());
-  const Field none_when_empty[] = {{kUserAddress1, kKeyAddress1}, {kUserCity, kKeyCity},
-                                   {kUserState, kKeyState},       {kUserZip, kKeyZip},
-                                   {kUserPhone, kKeyPhone},       {kUserEmail, kKeyEmail}};
+  const Field none_when_empty[] = {
+      {kUserAddress1, kStyleKeyUserAddress1}, {kUserCity, kStyleKeyUserCity},
+      {kUserState, kStyleKeyUserState},       {kUserZip, kStyleKeyUserZip},
+      {kUserPhone, kStyleKeyUserPhone},       {kUserEmail, kStyleKeyUserEmail}};
   for (const Field& f : none_when_empty) {
     SetDlgItemText(dialog, f.control, or_none(UserInfo_Get(file, f.key)).c_str());
   }
-  SetDlgItemText(dialog, kUserAddress2, UserInfo_Get(file, kKeyAddress2).c_str());
+  SetDlgItemText(dialog, kUserAddress2, UserInfo_Get(file, kStyleKeyUserAddress2).c_str());
   SetDlgItemText(dialog, kUserCountry, shown_country(file).c_str());
 }
 
@@ -178,7 +169,8 @@ LRESULT static_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void edit_init(HWND dialog, FamilyFile* file) {
   for (const Field& f : kFields) {
-    const std::string text = f.key == kKeyCountry ? shown_country(file) : UserInfo_Get(file, f.key);
+    const std::string text =
+        f.key == kStyleKeyUserCountry ? shown_country(file) : UserInfo_Get(file, f.key);
     SetDlgItemText(dialog, f.control, text.c_str());
     SendDlgItemMessage(dialog, f.control, EM_LIMITTEXT, kTextSize - 1, 0);
     if (file == nullptr) {
@@ -233,20 +225,24 @@ void seed_group_sheet(FamilyFile* file) {
     if (!b.empty()) a += a.empty() ? b : separator + b;
     return a;
   };
-  const std::string name =
-      join(join(UserInfo_Get(file, kKeyFirst), " ", UserInfo_Get(file, kKeyMiddle)), " ",
-           UserInfo_Get(file, kKeyLast));
-  if (!UserInfo_Get(file, kKeyFirst).empty()) seed_if_missing(file, sheet, kKeyFirst, name);
-  if (!UserInfo_Get(file, kKeyAddress1).empty() && get_text(file, sheet, kKeyAddress1).empty()) {
-    Style_SetString(file, sheet, 0, 0, kKeyAddress1, UserInfo_Get(file, kKeyAddress1).c_str());
-    Style_SetString(file, sheet, 0, 0, kKeyAddress2, UserInfo_Get(file, kKeyAddress2).c_str());
-    const std::string place =
-        join(join(UserInfo_Get(file, kKeyCity), ", ", UserInfo_Get(file, kKeyState)), "  ",
-             UserInfo_Get(file, kKeyZip));
-    Style_SetString(file, sheet, 0, 0, kKeyCity, place.c_str());
+  const std::string name = join(
+      join(UserInfo_Get(file, kStyleKeyUserFirst), " ", UserInfo_Get(file, kStyleKeyUserMiddle)),
+      " ", UserInfo_Get(file, kStyleKeyUserLast));
+  if (!UserInfo_Get(file, kStyleKeyUserFirst).empty())
+    seed_if_missing(file, sheet, kStyleKeyUserFirst, name);
+  if (!UserInfo_Get(file, kStyleKeyUserAddress1).empty() &&
+      get_text(file, sheet, kStyleKeyUserAddress1).empty()) {
+    Style_SetString(file, sheet, 0, 0, kStyleKeyUserAddress1,
+                    UserInfo_Get(file, kStyleKeyUserAddress1).c_str());
+    Style_SetString(file, sheet, 0, 0, kStyleKeyUserAddress2,
+                    UserInfo_Get(file, kStyleKeyUserAddress2).c_str());
+    const std::string place = join(
+        join(UserInfo_Get(file, kStyleKeyUserCity), ", ", UserInfo_Get(file, kStyleKeyUserState)),
+        "  ", UserInfo_Get(file, kStyleKeyUserZip));
+    Style_SetString(file, sheet, 0, 0, kStyleKeyUserCity, place.c_str());
   }
-  seed_if_missing(file, sheet, kKeyPhone, UserInfo_Get(file, kKeyPhone));
-  seed_if_missing(file, sheet, kKeyDate, UserInfo_Get(file, kKeyDate));
+  seed_if_missing(file, sheet, kStyleKeyUserPhone, UserInfo_Get(file, kStyleKeyUserPhone));
+  seed_if_missing(file, sheet, kStyleKeyUserDate, UserInfo_Get(file, kStyleKeyUserDate));
 }
 
 bool edit_ok(HWND dialog) {
@@ -257,7 +253,7 @@ bool edit_ok(HWND dialog) {
   for (const Field& f : kFields) UserInfo_Set(file, f.key, item_text(dialog, f.control));
   seed_group_sheet(file);
   FrameState& state = *record->state;
-  if (state.view == kViewGroupSheet && state.view_window != nullptr) {
+  if (state.view == kViewKindFamilyGroupSheet && state.view_window != nullptr) {
     Window_SendMessage(state.view_window, kMsgViewRebuild, 0, 0);
   }
   return true;
@@ -352,17 +348,17 @@ void UserInfo_Set(FamilyFile* file, std::uint32_t key, const std::string& text) 
 
 std::uint32_t UserInfo_GetIndividual(FamilyFile* file) {
   const StyleSet set = set_of(file, kSubmitterSet);
-  return set != 0 ? Style_GetValue(file, set, 0, 0, kKeyIndividual) : 0;
+  return set != 0 ? Style_GetValue(file, set, 0, 0, kStyleKeyViewIndividual) : 0;
 }
 
 void UserInfo_SetIndividual(FamilyFile* file, std::uint32_t individual) {
   const StyleSet set = set_of(file, kSubmitterSet);
-  if (set != 0) Style_SetValue(file, set, 0, 0, kKeyIndividual, individual, 0);
+  if (set != 0) Style_SetValue(file, set, 0, 0, kStyleKeyViewIndividual, individual, 0);
 }
 
 bool UserInfo_IsEmpty(FamilyFile* file) {
   for (const Field& f : kFields) {
-    if (f.key != kKeyDate && !UserInfo_Get(file, f.key).empty()) return false;
+    if (f.key != kStyleKeyUserDate && !UserInfo_Get(file, f.key).empty()) return false;
   }
   return true;
 }
@@ -374,14 +370,15 @@ void UserInfo_SetFromIndividual(FamilyFile* file, std::uint32_t individual) {
   std::array<char, kNamePartSize> middle{};
   std::array<char, kNamePartSize> last{};
   Name_GetParts(&stored, first.data(), middle.data(), last.data(), nullptr);
-  UserInfo_Set(file, kKeyFirst, first.data());
-  UserInfo_Set(file, kKeyMiddle, middle.data());
-  UserInfo_Set(file, kKeyLast, last.data());
+  UserInfo_Set(file, kStyleKeyUserFirst, first.data());
+  UserInfo_Set(file, kStyleKeyUserMiddle, middle.data());
+  UserInfo_Set(file, kStyleKeyUserLast, last.data());
 }
 
 void UserInfo_ClearIfIndividual(FamilyFile* file, std::uint32_t individual) {
   if (individual == 0 || UserInfo_GetIndividual(file) != individual) return;
-  for (std::uint32_t key : {kKeyFirst, kKeyMiddle, kKeyLast}) UserInfo_Set(file, key, "");
+  for (std::uint32_t key : {kStyleKeyUserFirst, kStyleKeyUserMiddle, kStyleKeyUserLast})
+    UserInfo_Set(file, key, "");
   UserInfo_SetIndividual(file, 0);
 }
 

@@ -25,7 +25,6 @@
 #include "app/shell/vlist/list_dialog.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
-#include "wrapper/look_3d.h"
 #include "platform/win/dc.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
@@ -37,6 +36,7 @@
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/locale.h"
+#include "wrapper/look_3d.h"
 #include "wrapper/tests/support/program_fixture.h"
 
 namespace fs = std::filesystem;
@@ -115,7 +115,7 @@ class IndCtrlTest : public ProgramTest {
     return rows;
   }
   void Show(std::uint32_t group, std::int32_t option, int dates, int tabbed, StyleSet set = 0) {
-    IndCtrl_Setup(control_, IND_NAME, kViewAll, option, file_, 0, group, set, dates, tabbed);
+    IndCtrl_Setup(control_, IND_NAME, kIndexViewAll, option, file_, 0, group, set, dates, tabbed);
     IndCtrl_Refresh(control_, 0);
   }
 
@@ -258,7 +258,7 @@ TEST_F(IndCtrlTest, TheSortOrderComesFromThePropertySet) {
     const StyleKey direction_key = c.alternate ? kStyleKeySortDirectionAlt : kStyleKeySortDirection;
     Style_SetValue(file_, set, 0, 0, field_key, c.field, 0);
     Style_SetValue(file_, set, 0, 0, direction_key, c.direction, 0);
-    IndCtrl_Setup(control_, IND_NAME, kViewAll, 0, file_, 0, group, set, 0, 0);
+    IndCtrl_Setup(control_, IND_NAME, kIndexViewAll, 0, file_, 0, group, set, 0, 0);
     IndCtrl_Refresh(control_, c.alternate);
     EXPECT_EQ(IndCtrl_GetSortKind(control_), c.kind) << c.field << "/" << c.direction;
     if (!c.rows.empty()) {

@@ -348,7 +348,7 @@ void IndCtrl_Setup(HWND control, std::int32_t nameField, std::int32_t indexView,
 void IndCtrl_Refresh(HWND control, int alternateKeys) {
   IndCtrlRecord* rec = IndCtrl_Record(control);
   if (rec == nullptr || rec->file == nullptr) return;
-  if (rec->indexView != kViewAll && rec->group == kGroupNone) {
+  if (rec->indexView != kIndexViewAll && rec->group == kGroupNone) {
     NameIndex_BuildMarkedList(rec->file);
   }
   if (rec->group != kGroupNone) {
@@ -423,7 +423,7 @@ int IndCtrl_ToggleMember(HWND control, std::uint32_t individual, int add, std::i
   FamilyFile* file = rec->file;
   int already = 0;
   std::int32_t at = -1;
-  if (rec->indexView != kViewAll && rec->group == kGroupNone) {
+  if (rec->indexView != kIndexViewAll && rec->group == kGroupNone) {
     Ind_SetFlag(file, individual, static_cast<unsigned>(rec->nameField), add != 0 ? 1 : 0);
   } else if (add != 0) {
     at = Group_Add(file, rec->group, individual);

@@ -23,6 +23,7 @@
 
 #include "app/names/style_set.h"
 #include "app/shell/vlist/vlist.h"
+#include "app/store/style_keys.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
 
@@ -41,12 +42,6 @@ constexpr std::int32_t kIndSortNameDown = 1;
 constexpr std::int32_t kIndSortBirthUp = 2;
 constexpr std::int32_t kIndSortBirthDown = 3;
 constexpr std::int32_t kIndSortNone = 5;
-
-// Property keys of a group's sort field and direction, and their forms for alternate keys.
-constexpr StyleKey kStyleKeySortField = 0x37800;
-constexpr StyleKey kStyleKeySortDirection = 0x38000;
-constexpr StyleKey kStyleKeySortFieldAlt = 0x46800;
-constexpr StyleKey kStyleKeySortDirectionAlt = 0x47000;
 
 // Outside strings: the row with its alternate name, the commit's shortfall warning, and the
 // separator before a birth date without columns.

@@ -6,6 +6,7 @@
 
 #include "app/names/style_access.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
@@ -29,22 +30,6 @@ class DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-constexpr std::uint32_t kKeyGenerations = 0x7000;
-constexpr std::uint32_t kKeyTreeType = 0xF000;
-constexpr std::uint32_t kKeyLayout = 0x6800;
-constexpr std::uint32_t kKeyOverlapBreaks = 0x73800;
-constexpr std::uint32_t kKeyEmptyBranches = 0x8800;
-constexpr std::uint32_t kKeyDuplicates = 0x23000;
-constexpr std::uint32_t kKeyPrimarySiblings = 0x8000;
-constexpr std::uint32_t kKeyOtherSiblings = 0x9D800;
-constexpr std::uint32_t kKeyLabels = 0x7800;
-constexpr std::uint32_t kKeyBorder = 0x5800;
-constexpr std::uint32_t kKeyLineStyle = 0x6000;
-constexpr std::uint32_t kKeyBoxStyle = 0x10000;
-constexpr std::uint32_t kKeyMaleStyle = 0x77000;
-constexpr std::uint32_t kKeyFemaleStyle = 0x77800;
-constexpr std::uint32_t kKeyUnknownStyle = 0x78000;
-constexpr std::uint32_t kKeyConnections = 0xE800;
 constexpr int kUndoGenerations = 23;
 constexpr std::int32_t kThinLine = 24;
 
@@ -66,7 +51,7 @@ bool DeleteGenerationSetting(AncView* view, std::uint16_t* generations, std::uin
   --*generations;
   if (view->file != nullptr && view->settings != 0) {
     Undo_Begin(view->file, kUndoGenerations);
-    Store(view, kKeyGenerations, *generations);
+    Store(view, kStyleKeyGenerations, *generations);
   }
   return true;
 }
@@ -206,14 +191,14 @@ bool AncLayout_ApplyReduction(AncView* view, AncLayoutRow* row, AncFitting* fit,
           row->flags &= std::uint16_t(~flag);
         }
       };
-      set(kAncRowEmptyBranches, kKeyEmptyBranches);
-      AncLayout_ApplyTreeType(row, kAncCustom, AncView_Setting(view, kKeyLayout));
+      set(kAncRowEmptyBranches, kStyleKeyEmptyBranches);
+      AncLayout_ApplyTreeType(row, kAncCustom, AncView_Setting(view, kStyleKeyLayout));
       if (Flag(row, kAncRowEmptyBranches)) row->flags |= kAncRowEmptyBoxes;
       services->LayoutBoxes(true);
-      set(kAncRowDuplicates, kKeyDuplicates);
-      set(kAncRowPrimarySiblings, kKeyPrimarySiblings);
-      set(kAncRowOtherSiblings, kKeyOtherSiblings);
-      set(kAncRowLabels, kKeyLabels);
+      set(kAncRowDuplicates, kStyleKeyDuplicates);
+      set(kAncRowPrimarySiblings, kStyleKeySiblings);
+      set(kAncRowOtherSiblings, kStyleKeyOtherSiblings);
+      set(kAncRowLabels, kStyleKeyLabelRows);
       break;
     }
     case kAncReduceBorder:
@@ -265,8 +250,9 @@ void AncLayout_StoreReductions(AncView* view, AncLayoutRow* row, const AncFittin
   // One undoable step holds every reduction stored.
   if (DB_GetMode(file) != kModeChanged) Undo_Begin(file, 0);
   const std::uint32_t applied = fit.applied;
-  if ((applied & kAncReduceToCustom) != 0) Store(view, kKeyTreeType, kAncCustom);
-  if ((applied & kAncReduceGeneration) != 0) Store(view, kKeyGenerations, row->generationCount);
+  if ((applied & kAncReduceToCustom) != 0) Store(view, kStyleKeyTreeType, kAncCustom);
+  if ((applied & kAncReduceGeneration) != 0)
+    Store(view, kStyleKeyGenerations, row->generationCount);
   if ((applied & kAncReduceItem) != 0) {
     AncChartServices* services = view->services;
     const int reduced = services->ItemCount();
@@ -287,17 +273,18 @@ void AncLayout_StoreReductions(AncView* view, AncLayoutRow* row, const AncFittin
     // Outside Fit to page the items were deleted from the settings as the rounds went.
   }
   if ((applied & kAncReduceSiblings) != 0) {
-    Store(view, kKeyPrimarySiblings, 0);
-    Store(view, kKeyOtherSiblings, 0);
+    Store(view, kStyleKeySiblings, 0);
+    Store(view, kStyleKeyOtherSiblings, 0);
   }
-  if ((applied & kAncReduceBorder) != 0) Store(view, kKeyBorder, 0);
+  if ((applied & kAncReduceBorder) != 0) Store(view, kStyleKeyBorderStyle, 0);
   if ((applied & kAncReducePlainBoxes) != 0) {
-    for (std::uint32_t key : {kKeyBoxStyle, kKeyMaleStyle, kKeyFemaleStyle, kKeyUnknownStyle}) {
+    for (std::uint32_t key :
+         {kStyleKeyBoxStyle, kStyleKeyMaleStyle, kStyleKeyFemaleStyle, kStyleKeyUnknownStyle}) {
       Store(view, key, 1);
     }
   }
-  if ((applied & kAncReduceThinLines) != 0) Store(view, kKeyLineStyle, 0);
-  if ((applied & kAncReduceFishtail) != 0) Store(view, kKeyConnections, 2);
+  if ((applied & kAncReduceThinLines) != 0) Store(view, kStyleKeyLineStyle, 0);
+  if ((applied & kAncReduceFishtail) != 0) Store(view, kStyleKeyConnection, 2);
 }
 
 void AncLayout_PlaceAll(AncView* view, AncLayoutRow* row, int font_step) {
@@ -313,7 +300,7 @@ void AncLayout_PlaceAll(AncView* view, AncLayoutRow* row, int font_step) {
   AncLayout_FitColumns(row);
   if (!view->column_overflow) AncLayout_PlaceVertical(row, 1);
   if (!fit && !view->layout_failed && !view->column_overflow &&
-      AncView_Setting(view, kKeyOverlapBreaks) == 0 && row->connectionMode == kAncDetached &&
+      AncView_Setting(view, kStyleKeyOverlapPages) == 0 && row->connectionMode == kAncDetached &&
       !view->paged) {
     AncLayout_AdjustPageBreaks(row);
   }

@@ -8,6 +8,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "wrapper/ini.h"
@@ -22,19 +23,6 @@ constexpr ErrorCode kErrAllocate = 406;
 constexpr ErrorCode kErrGrow = 407;
 
 // Settings keys of the ancestor tree.
-constexpr std::uint32_t kKeyGenerations = 0x7000;
-constexpr std::uint32_t kKeyTreeType = 0xF000;
-constexpr std::uint32_t kKeyLayout = 0x6800;
-constexpr std::uint32_t kKeyConnections = 0xE800;
-constexpr std::uint32_t kKeyVariableSize = 0x4B000;
-constexpr std::uint32_t kKeyCenter = 0x4B800;
-constexpr std::uint32_t kKeyOverlapBreaks = 0x73800;
-constexpr std::uint32_t kKeyLabels = 0x7800;
-constexpr std::uint32_t kKeyDuplicates = 0x23000;
-constexpr std::uint32_t kKeyEmptyBranches = 0x8800;
-constexpr std::uint32_t kKeyPrimarySiblings = 0x8000;
-constexpr std::uint32_t kKeyOtherSiblings = 0x9D800;
-constexpr std::uint32_t kKeyNonNatural = 0x80000;
 
 void SetFlag(AncLayoutRow* row, std::uint16_t flag, bool on) {
   if (on) {
@@ -143,7 +131,9 @@ void AncLayout_FreeRow(AncView* view, std::uint16_t index) {
   }
 }
 
-bool AncLayout_IsCustom(AncView* view) { return AncView_Setting(view, kKeyTreeType) == kAncCustom; }
+bool AncLayout_IsCustom(AncView* view) {
+  return AncView_Setting(view, kStyleKeyTreeType) == kAncCustom;
+}
 
 void AncLayout_GrowNodes(AncLayoutRow* row) {
   const std::uint32_t step = row->view != nullptr && row->view->paged ? 32 : 256;
@@ -269,36 +259,36 @@ void AncLayout_ApplyTreeType(AncLayoutRow* row, std::uint32_t type, std::uint32_
 void AncLayout_LoadSettings(AncView* view, AncLayoutRow* row, bool* use_book_builder) {
   *use_book_builder = false;
   row->view = view;
-  SetFlag(row, kAncRowDuplicates, AncView_Setting(view, kKeyDuplicates) != 0);
-  SetFlag(row, kAncRowPrimarySiblings, AncView_Setting(view, kKeyPrimarySiblings) != 0);
-  SetFlag(row, kAncRowOtherSiblings, AncView_Setting(view, kKeyOtherSiblings) != 0);
-  SetFlag(row, kAncRowLabels, AncView_Setting(view, kKeyLabels) != 0);
-  SetFlag(row, kAncRowEmptyBranches, AncView_Setting(view, kKeyEmptyBranches) != 0);
-  row->flags2 = AncView_Setting(view, kKeyNonNatural) != 0 ? kAncRowNonNatural : 0;
+  SetFlag(row, kAncRowDuplicates, AncView_Setting(view, kStyleKeyDuplicates) != 0);
+  SetFlag(row, kAncRowPrimarySiblings, AncView_Setting(view, kStyleKeySiblings) != 0);
+  SetFlag(row, kAncRowOtherSiblings, AncView_Setting(view, kStyleKeyOtherSiblings) != 0);
+  SetFlag(row, kAncRowLabels, AncView_Setting(view, kStyleKeyLabelRows) != 0);
+  SetFlag(row, kAncRowEmptyBranches, AncView_Setting(view, kStyleKeyEmptyBranches) != 0);
+  row->flags2 = AncView_Setting(view, kStyleKeyNonNatural) != 0 ? kAncRowNonNatural : 0;
   SetFlag(row, kAncRowFatherOnTop, !IniBool(420, "ATTopMother", false));
 
-  const std::uint32_t connections = AncView_Setting(view, kKeyConnections);
+  const std::uint32_t connections = AncView_Setting(view, kStyleKeyConnection);
   row->connectionMode = connections == 1 ? kAncOverlap : connections == 2 ? kAncFishtail : 0;
 
-  const std::uint32_t type = AncView_Setting(view, kKeyTreeType);
-  AncLayout_ApplyTreeType(row, type, AncView_Setting(view, kKeyLayout));
+  const std::uint32_t type = AncView_Setting(view, kStyleKeyTreeType);
+  AncLayout_ApplyTreeType(row, type, AncView_Setting(view, kStyleKeyLayout));
   if ((row->flags & kAncRowEmptyBranches) != 0) row->flags |= kAncRowEmptyBoxes;
 
   if (type == kAncBookLayout) {
     row->flags |= kAncRowVarWidth | kAncRowVarHeight;
     *use_book_builder = true;
   } else {
-    const bool variable = AncView_Setting(view, kKeyVariableSize) != 0;
+    const bool variable = AncView_Setting(view, kStyleKeyVariableSize) != 0;
     SetFlag(row, kAncRowVarWidth, IniBool(0, "ATVarBoxWidth", variable));
     SetFlag(row, kAncRowVarHeight, IniBool(0, "ATVarBoxHeight", variable));
   }
   view->skip_empty_items =
       (row->flags & kAncRowVarHeight) != 0 ? true : IniBool(428, "IgnoreEmpty", false);
 
-  const bool center = AncView_Setting(view, kKeyCenter) != 0;
+  const bool center = AncView_Setting(view, kStyleKeyCenter) != 0;
   view->center[0] = center;
   view->center[1] = view->paged ? false : center;
-  if (type == kAncCustom && AncView_Setting(view, kKeyOverlapBreaks) == 0 &&
+  if (type == kAncCustom && AncView_Setting(view, kStyleKeyOverlapPages) == 0 &&
       row->connectionMode == kAncDetached) {
     view->center[0] = view->center[1] = false;
   }
@@ -311,7 +301,7 @@ void AncLayout_LoadSettings(AncView* view, AncLayoutRow* row, bool* use_book_bui
   }
 
   // A stored count outside 1 ... 99 (from another source) is taken as the nearest bound.
-  std::uint32_t generations = AncView_Setting(view, kKeyGenerations);
+  std::uint32_t generations = AncView_Setting(view, kStyleKeyGenerations);
   generations = std::clamp<std::uint32_t>(generations, 1, kAncMaxGenerations);
   if (fit) generations = std::min<std::uint32_t>(generations, kAncFitMaxGenerations);
   row->generationLimit = std::uint16_t(generations);

@@ -16,6 +16,7 @@
 #include "app/store/family_file.h"
 #include "app/store/id_set.h"
 #include "app/store/page_pool.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
@@ -64,7 +65,6 @@ constexpr int kAncUndoMoveBox = 84;
 // The warning about a tree that changed much since its boxes were moved.
 constexpr unsigned kAncTreeChangedMuch = 6688;
 // The setting that colours the boxes by generation.
-constexpr StyleKey kAncColorByGenerationKey = 0x74000;
 
 AncBookHooks g_book;
 
@@ -477,10 +477,10 @@ void AncTree_Paint(AncTreeState* record, bool on_screen) {
   }
   if (!lit.empty()) {
     FamilyFile* file = file_of(v);
-    const COLORREF color =
-        file != nullptr && v->styleSet != 0
-            ? static_cast<COLORREF>(Style_GetValue(file, v->styleSet, 0, 0, kRelPathKeyColor))
-            : RGB(0, 0, 0);
+    const COLORREF color = file != nullptr && v->styleSet != 0
+                               ? static_cast<COLORREF>(Style_GetValue(file, v->styleSet, 0, 0,
+                                                                      kStyleKeyHighlightColor))
+                               : RGB(0, 0, 0);
     G32Pen* pen = G32_CreatePen(0, 0, color);
     G32Pen* old = G32_SelectPen(v->dc, pen);
     for (const Lit& l : lit) draw_connector(v->dc, l.box, l.to, l.upper);
@@ -790,8 +790,8 @@ void AncTree_Unregister() {
 }
 
 AncTreeState* AncTree_Record(ViewState* view) {
-  if (!View_IsState(view) || (view->kind != kViewKindAncestorTree &&
-                              view->kind != kViewKindStandardPedigree)) {
+  if (!View_IsState(view) ||
+      (view->kind != kViewKindAncestorTree && view->kind != kViewKindStandardPedigree)) {
     return nullptr;
   }
   AncTreeState* record = record_of(view);
@@ -928,9 +928,9 @@ void keep_positions_reference(AncTreeState* record) {
   const std::uint32_t mode = DB_GetMode(file);
   if (mode == kModeUndone || mode == kModeRedone || !has_stored_positions(record)) return;
   const ViewState* v = &record->head;
-  store_if_changed(file, v->styleSet, kAncPositionsRootKey, record->root);
-  store_if_changed(file, v->styleSet, kBoxPosTreeWidthKey, v->layoutWidth);
-  store_if_changed(file, v->styleSet, kBoxPosTreeHeightKey, v->layoutHeight);
+  store_if_changed(file, v->styleSet, kStyleKeyViewIndividual, record->root);
+  store_if_changed(file, v->styleSet, kStyleKeyTreeWidth, v->layoutWidth);
+  store_if_changed(file, v->styleSet, kStyleKeyTreeHeight, v->layoutHeight);
 }
 
 // Drops the entries of individuals the chart no longer shows, then walks up from the root: an
@@ -1073,7 +1073,7 @@ void AncTree_RestoreStoredPositions(AncTreeState* record) {
   FamilyFile* file = file_of(v);
   if (anc == nullptr || file == nullptr || record->root == 0) return;
   const StyleSet set = v->styleSet;
-  const std::uint32_t stored_root = Style_GetValue(file, set, 0, 0, kAncPositionsRootKey);
+  const std::uint32_t stored_root = Style_GetValue(file, set, 0, 0, kStyleKeyViewIndividual);
   const bool foreign = stored_root != 0 && stored_root != record->root;
   if (foreign || !AncLayout_IsCustom(anc)) {
     // Moves made for another root or another tree type mean nothing here. A read-only file
@@ -1123,10 +1123,10 @@ bool AncTree_DropBox(AncTreeState* record, std::int32_t dx, std::int32_t dy) {
     const StyleSet set = v->styleSet;
     Undo_Begin(file, kAncUndoMoveBox);
     if (!has_stored_positions(record)) {
-      Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, v->layoutWidth, 0);
-      Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, v->layoutHeight, 0);
+      Style_SetValue(file, set, 0, 0, kStyleKeyTreeWidth, v->layoutWidth, 0);
+      Style_SetValue(file, set, 0, 0, kStyleKeyTreeHeight, v->layoutHeight, 0);
     }
-    store_if_changed(file, set, kAncPositionsRootKey, record->root);
+    store_if_changed(file, set, kStyleKeyViewIndividual, record->root);
     const std::uint32_t occurrence = AncTree_Occurrence(record, n);
     const int mode = subtree ? kBoxPosModeSecond : kBoxPosModeFirst;
     // The first move of an individual creates the entry, checked by the boxes that show them.
@@ -1214,10 +1214,10 @@ bool AncTree_MoveObject(AncTreeState* record, std::uint32_t object, std::int32_t
   const StyleSet set = v->styleSet;
   Undo_Begin(file, kAncUndoMoveBox);
   if (!has_stored_positions(record)) {
-    Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, v->layoutWidth, 0);
-    Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, v->layoutHeight, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyTreeWidth, v->layoutWidth, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyTreeHeight, v->layoutHeight, 0);
   }
-  store_if_changed(file, set, kAncPositionsRootKey, record->root);
+  store_if_changed(file, set, kStyleKeyViewIndividual, record->root);
   if (!BoxPos_Update(v, set, 0, object, 0, kBoxPosModePlaced, dx, dy, 0, 0, kBoxPosPlacedKind)) {
     return false;
   }
@@ -1238,7 +1238,7 @@ BoxFormat AncTree_BoxLook(AncTreeState* record, std::uint16_t chart, std::uint32
   const std::uint32_t ind = AncNode_Individual(row, n);
   ChartBox_InitStyle(v, &f, ind);
   const AncBox& box = row->boxes[n];
-  if (box.link == 0 && ind != 0 && AncView_Setting(record->anc, kAncColorByGenerationKey) != 0) {
+  if (box.link == 0 && ind != 0 && AncView_Setting(record->anc, kStyleKeyColorByGeneration) != 0) {
     // The absolute generation: a continuation chart's first column repeats its parent chart's
     // last two.
     const bool primary = (row->flags & kAncRowPrimary) != 0;

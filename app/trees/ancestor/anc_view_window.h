@@ -12,16 +12,14 @@
 #include <cstdint>
 
 #include "app/names/style_set.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/store/style_keys.h"
 #include "app/views/box_format.h"
 #include "app/views/view_state.h"
 #include "platform/win/types.h"
 
 struct AncView;
 struct FamilyFile;
-
-constexpr int kViewKindAncestorTree = 3;
-// The standard pedigree: the same tree under its own settings set.
-constexpr int kViewKindStandardPedigree = 61;
 
 struct AncTreeState {
   ViewState head;
@@ -137,8 +135,6 @@ bool AncTree_FollowLink(AncTreeState* record, std::uint16_t chart, std::uint32_t
 // puts the stored moves back; a build for another root or in another tree type drops them all.
 
 constexpr std::uint16_t kAncPositionsKind = 2;
-// The root the stored moves were made for.
-constexpr std::uint32_t kAncPositionsRootKey = 0x59000;
 
 // One moved box: the individual, the occurrence of that individual in the chart (1 for the first
 // box that shows them), the box's own offset and the offset of the box with its ancestors.

@@ -5,6 +5,7 @@
 
 #include "app/names/style_access.h"
 #include "app/records/ind_flags.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_build.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKeyTreeType = 0xF000;
-constexpr std::uint32_t kKeyLayout = 0x6800;
-constexpr std::uint32_t kKeyEmptyBranches = 0x8800;
-constexpr std::uint32_t kKeyDuplicates = 0x23000;
-constexpr std::uint32_t kKeyPrimarySiblings = 0x8000;
-constexpr std::uint32_t kKeyOtherSiblings = 0x9D800;
-constexpr std::uint32_t kKeyLabels = 0x7800;
 constexpr std::uint16_t kTooBigKind = 3;
 
 AncBookTrialObserver g_observer = nullptr;
@@ -169,15 +163,15 @@ void SwitchToCustom(AncView* view) {
   const auto copy = [&](std::uint16_t flag, std::uint32_t key) {
     if (AncView_Setting(view, key) != 0) row->flags |= flag;
   };
-  copy(kAncRowEmptyBranches, kKeyEmptyBranches);
-  copy(kAncRowDuplicates, kKeyDuplicates);
-  copy(kAncRowPrimarySiblings, kKeyPrimarySiblings);
-  copy(kAncRowOtherSiblings, kKeyOtherSiblings);
-  copy(kAncRowLabels, kKeyLabels);
+  copy(kAncRowEmptyBranches, kStyleKeyEmptyBranches);
+  copy(kAncRowDuplicates, kStyleKeyDuplicates);
+  copy(kAncRowPrimarySiblings, kStyleKeySiblings);
+  copy(kAncRowOtherSiblings, kStyleKeyOtherSiblings);
+  copy(kAncRowLabels, kStyleKeyLabelRows);
   if (view->file != nullptr && view->settings != 0) {
-    Style_SetValue(view->file, view->settings, 0, 0, kKeyTreeType, kAncCustom, 0);
+    Style_SetValue(view->file, view->settings, 0, 0, kStyleKeyTreeType, kAncCustom, 0);
   }
-  AncLayout_ApplyTreeType(row, kAncCustom, AncView_Setting(view, kKeyLayout));
+  AncLayout_ApplyTreeType(row, kAncCustom, AncView_Setting(view, kStyleKeyLayout));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/store/style_keys.h"
 #include "platform/win/types.h"
 
 // Entry flags.
@@ -19,8 +20,6 @@ constexpr std::uint16_t kTimelineLoaded = 1u << 1;     // its settings are loade
 
 // No limit on the events an entry takes.
 constexpr int kTimelineNoLimit = -1;
-// The timeline's scale (key 0x66000): what the first shrink steps change.
-constexpr std::uint32_t kKeyTimelineScale = 0x66000;
 constexpr int kTimelineSmallestFont = 7;  // points: below this the shrink gives up
 constexpr int kTimelineProgressLabel = 276;
 

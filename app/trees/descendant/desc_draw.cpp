@@ -5,6 +5,7 @@
 
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/style_keys.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
 #include "app/trees/descendant/desc_move.h"
@@ -28,7 +29,6 @@ constexpr std::int32_t kMarriageGap = 48;  // between the two lines of a marriag
 constexpr std::int32_t kLineWidth = 12;    // connector pen
 constexpr COLORREF kLineColor = RGB(0, 0, 0);
 // The view setting of the colour the lines of the marked relationship are drawn in.
-constexpr StyleKey kKeyHighlightColor = 0x7F800;
 // Caption texts: the children's and grandchildren's rows, the great-grandchildren's, the rows
 // below them with an ordinal, and the ordinal's four endings.
 constexpr unsigned kCaptionChildren = 6652;
@@ -460,10 +460,10 @@ bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
   const std::vector<DescSegment> lines = DescDraw_Connectors(row);
   // The marked relationship's lines go over the others, in the view's highlight colour.
   FamilyFile* file = view->owner != nullptr ? view->owner->file : nullptr;
-  const COLORREF highlight =
-      file != nullptr && view->styleSet != 0
-          ? static_cast<COLORREF>(Style_GetValue(file, view->styleSet, 0, 0, kKeyHighlightColor))
-          : kLineColor;
+  const COLORREF highlight = file != nullptr && view->styleSet != 0
+                                 ? static_cast<COLORREF>(Style_GetValue(file, view->styleSet, 0, 0,
+                                                                        kStyleKeyHighlightColor))
+                                 : kLineColor;
   for (const bool lit : {false, true}) {
     G32Pen* pen = G32_CreatePen(0, kLineWidth, lit ? highlight : kLineColor);
     G32Pen* old = G32_SelectPen(dc, pen);

@@ -7,6 +7,7 @@
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/id_set.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
@@ -123,8 +124,8 @@ bool DescMove_Drop(ViewState* view, DescLayoutRow& row, std::uint32_t node, bool
   if (!BoxPos_Exists(view, view->styleSet, 0) && !BoxPos_Exists(view, view->styleSet, 1) &&
       !BoxPos_Exists(view, view->styleSet, kBoxPosPlacedKind)) {
     // The document's size at the first move tells later rebuilds how much the tree has changed.
-    Style_SetValue(file, view->styleSet, 0, 0, kBoxPosTreeWidthKey, view->docWidth, 0);
-    Style_SetValue(file, view->styleSet, 0, 0, kBoxPosTreeHeightKey, view->docHeight, 0);
+    Style_SetValue(file, view->styleSet, 0, 0, kStyleKeyTreeWidth, view->docWidth, 0);
+    Style_SetValue(file, view->styleSet, 0, 0, kStyleKeyTreeHeight, view->docHeight, 0);
   }
   const std::uint32_t individual = row.nodes[node].word1;
   // The check is the number of boxes showing the individual now, so that a later chart with

@@ -11,6 +11,7 @@
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/desc_copy_text.h"
@@ -216,16 +217,16 @@ void settings_options(ViewState* v, DescBuildOptions* options) {
   FamilyFile* file = file_of(v);
   if (file == nullptr || v->styleSet == 0) return;
   const auto get = [&](StyleKey key) { return Style_GetValue(file, v->styleSet, 0, 0, key); };
-  if (const std::uint32_t generations = get(0x7000); generations != 0) {
+  if (const std::uint32_t generations = get(kStyleKeyGenerations); generations != 0) {
     options->generations = static_cast<std::uint16_t>(std::min<std::uint32_t>(generations, 99));
   }
-  options->captions = get(0x7800) != 0;
-  options->no_repeat = get(0x23000) == 0;
-  options->variable = get(0x4B000) != 0;
-  options->avoid_page_breaks = get(0x73800) == 0;
+  options->captions = get(kStyleKeyLabelRows) != 0;
+  options->no_repeat = get(kStyleKeyDuplicates) == 0;
+  options->variable = get(kStyleKeyVariableSize) != 0;
+  options->avoid_page_breaks = get(kStyleKeyOverlapPages) == 0;
   // join (automatic arrangement): arrangement 0 asks for the better of the two arrangements,
   // which the view does not try yet; it lays the tree out horizontally as arrangement 1 does.
-  options->one_column = get(0x1E800) == 2;
+  options->one_column = get(kStyleKeyDescArrangement) == 2;
 }
 
 // Makes the document hold every box after boxes were moved: a box moved above or left of the
@@ -258,7 +259,7 @@ void stored_positions(DescTreeRecord* record, DescTreeState* state) {
   if (file == nullptr || v->styleSet == 0 || !state->built) return;
   const StyleSet set = v->styleSet;
   const bool writable = !DB_IsReadOnly(file);
-  const std::uint32_t stored_root = Style_GetValue(file, set, 0, 0, kDescKeyPositionsRoot);
+  const std::uint32_t stored_root = Style_GetValue(file, set, 0, 0, kStyleKeyViewIndividual);
   if (state->book || (stored_root != 0 && stored_root != state->root)) {
     if (!writable) return;
     BoxPos_Reset(file, set, 0);
@@ -268,7 +269,7 @@ void stored_positions(DescTreeRecord* record, DescTreeState* state) {
     DescTree_ApplyPositions(v, state->layout.rows[1], writable);
   }
   if (writable && !state->book && stored_root != state->root) {
-    Style_SetValue(file, set, 0, 0, kDescKeyPositionsRoot, state->root, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyViewIndividual, state->root, 0);
   }
 }
 
@@ -299,7 +300,7 @@ void build(HWND window, DescTreeRecord* record) {
   const std::uint16_t number = DescLayoutRow_Add(&state->layout);
   FamilyFile* file = file_of(v);
   state->book = g_book_builder != nullptr && file != nullptr && v->styleSet != 0 &&
-                Style_GetValue(file, v->styleSet, 0, 0, kDescKeyBookLayout) != 0;
+                Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyDescBookLayout) != 0;
   v->pageMode = state->book ? 1 : 0;
   std::uint16_t result = 0;
   if (state->book) {
@@ -310,7 +311,7 @@ void build(HWND window, DescTreeRecord* record) {
     options.can_undo = Undo_CanUndo(file);
     result = g_book_builder(&layout, state->root, options);
     // Custom tree was chosen: the next build lays the tree out as one chart.
-    if (!layout.book_layout) Style_SetValue(file, v->styleSet, 0, 0, kDescKeyBookLayout, 0, 0);
+    if (!layout.book_layout) Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyDescBookLayout, 0, 0);
   } else {
     // The printed pages: boxes that a page edge would cut are moved onto the next page.
     DescView& layout = state->layout;

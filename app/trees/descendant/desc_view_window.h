@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "app/shell/view_kind_ids.h"
+#include "app/store/style_keys.h"
 #include "app/views/view_state.h"
 #include "platform/win/types.h"
 
@@ -12,8 +14,6 @@ struct DescLayoutRow;
 struct DescView;
 struct DescBuildOptions;
 struct FrameDoc;
-
-inline constexpr int kViewKindDescendantTree = 4;
 
 struct DescTreeRecord {
   ViewState head;
@@ -33,12 +33,6 @@ struct DescTreeRecord {
   // The record outlives the window, so the frame can ask before the tree or the file is left.
   std::uint32_t boxes_moved;
 };
-
-// The root individual the stored box positions were made for.
-inline constexpr std::uint32_t kDescKeyPositionsRoot = 0x59000;
-
-// The setting that lays the tree out as a book, one chart per page (1), or as one chart (0).
-inline constexpr std::uint32_t kDescKeyBookLayout = 0x1E000;
 
 // The book layout's driver (app/trees/book, installed by Book_Start): lays the tree out from
 // row 1 as a book and answers as DescLayout_Build does (kDescBuildAgain when a setting changed).

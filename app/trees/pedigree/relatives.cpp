@@ -24,6 +24,7 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/page_pool.h"
 #include "app/store/progress.h"
@@ -508,7 +509,7 @@ bool MarkRun::SameBranch(const PedVisit& e, const PedVisit& n) {
   if (a == 0 || b == 0) return a == b;
   const auto kind_group = [&](std::uint32_t marriage) {
     const int kind = Mrg_GetKind(file_, marriage, MRG_KIND);
-    return kind == 3 || kind == 4 ? kind : 0;
+    return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ? kind : 0;
   };
   if (kind_group(a) != kind_group(b)) return false;
   if (PedWalk_HasParentsField(file_, a) != PedWalk_HasParentsField(file_, b)) return false;

@@ -15,16 +15,11 @@
 #include <memory>
 
 #include "app/names/style_set.h"
+#include "app/store/style_keys.h"
 #include "app/trees/relpath/relpath_array.h"
 
 struct FamilyFile;
 class PathVertex;
-
-// The settings of a chart's style set that choose the chain.
-inline constexpr StyleKey kRelPathKeyHighlight = 0x7E000;  // non-zero: on
-inline constexpr StyleKey kRelPathKeyFirst = 0x7E800;
-inline constexpr StyleKey kRelPathKeySecond = 0x7F000;
-inline constexpr StyleKey kRelPathKeyColor = 0x7F800;  // read by the drawings
 
 // One box as a graph vertex. The four lists hold the box's neighbours (not owned): parents,
 // spouses, children and other appearances (the two ends of a branch cut across charts).

@@ -1,6 +1,7 @@
 // The shared steps of every marking: the settings, the ends, the shortest chain and the marks.
 #include "app/names/style_access.h"
 #include "app/records/ind_record.h"
+#include "app/store/style_keys.h"
 #include "app/trees/relpath/fib_heap.h"
 #include "app/trees/relpath/relpath.h"
 #include "app/trees/relpath/vertex_map.h"
@@ -18,9 +19,9 @@ bool RelPath_ReadSettings(FamilyFile* file, StyleSet set, std::uint32_t* first,
                           std::uint32_t* second) {
   *first = *second = 0;
   if (file == nullptr || set == 0) return false;
-  if (Style_GetValue(file, set, 0, 0, kRelPathKeyHighlight) == 0) return false;
-  const std::uint32_t a = Style_GetValue(file, set, 0, 0, kRelPathKeyFirst);
-  const std::uint32_t b = Style_GetValue(file, set, 0, 0, kRelPathKeySecond);
+  if (Style_GetValue(file, set, 0, 0, kStyleKeyHighlight) == 0) return false;
+  const std::uint32_t a = Style_GetValue(file, set, 0, 0, kStyleKeyHighlightFirst);
+  const std::uint32_t b = Style_GetValue(file, set, 0, 0, kStyleKeyHighlightSecond);
   // Continuation and empty boxes show individual 0: a 0 (or a record that is gone) would match
   // them and start the chain at a box of nobody.
   if (!Usable(file, a) || !Usable(file, b)) return false;

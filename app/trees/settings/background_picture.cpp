@@ -8,6 +8,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/module_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/store/wide_string.h"
 #include "app/trees/settings/settings_internal.h"
 #include "platform/le_bytes.h"
@@ -56,17 +57,17 @@ void update_enabling(HWND dialog) {
 
 void open_dialog(HWND dialog, ViewDlgRec* r) {
   FamilyFile* file = Settings_File(r);
-  r->currentPicture = Settings_Get(r, kKeyBgPicture);
+  r->currentPicture = Settings_Get(r, kStyleKeyBgPicture);
   r->chosenPicture = 0;
-  Settings_SetOn(dialog, kIdShow, Settings_Get(r, kKeyBgShow) != 0);
-  const bool tiled = Settings_Get(r, kKeyBgTiled) != 0;
+  Settings_SetOn(dialog, kIdShow, Settings_Get(r, kStyleKeyBgShow) != 0);
+  const bool tiled = Settings_Get(r, kStyleKeyBgTiled) != 0;
   Settings_SetOn(dialog, kIdCentred, !tiled);
   Settings_SetOn(dialog, kIdTiled, tiled);
-  Settings_SetOn(dialog, kIdResize, Settings_Get(r, kKeyBgResize) != 0);
+  Settings_SetOn(dialog, kIdResize, Settings_Get(r, kStyleKeyBgResize) != 0);
   SendDlgItemMessage(dialog, kIdFadeSpin, UDM_SETBUDDY, WPARAM(GetDlgItem(dialog, kIdFade)), 0);
   SendDlgItemMessage(dialog, kIdFadeSpin, UDM_SETRANGE, 0, MAKELONG(kFadeMost, 0));
   SendDlgItemMessage(dialog, kIdFadeSpin, UDM_SETPOS, 0,
-                     LPARAM(Settings_Get(r, kKeyBgFade) & 0xFFFF));
+                     LPARAM(Settings_Get(r, kStyleKeyBgFade) & 0xFFFF));
   if (file != nullptr && DB_IsReadOnly(file)) {
     for (int id : {kIdShow, kIdFileLabel, kIdFileName, kIdChoose})
       Settings_Enable(dialog, id, false);
@@ -115,11 +116,11 @@ bool save(HWND dialog, ViewDlgRec* r) {
   FamilyFile* file = Settings_File(r);
   Settings_BeginUndo(r, kUndoOpBackground);
   if (r->chosenPicture != 0) Attch_SetFlag(file, r->chosenPicture, ATTCH_IS_PICCAPT, 1);
-  Settings_Set(r, kKeyBgPicture, shown ? picture : 0);
-  Settings_Set(r, kKeyBgShow, shown && picture != 0 ? 1 : 0);
-  Settings_Set(r, kKeyBgTiled, Settings_IsOn(dialog, kIdCentred) ? 0 : 1);
-  Settings_Set(r, kKeyBgResize, Settings_IsOn(dialog, kIdResize));
-  Settings_Set(r, kKeyBgFade, position & 0xFFFF);
+  Settings_Set(r, kStyleKeyBgPicture, shown ? picture : 0);
+  Settings_Set(r, kStyleKeyBgShow, shown && picture != 0 ? 1 : 0);
+  Settings_Set(r, kStyleKeyBgTiled, Settings_IsOn(dialog, kIdCentred) ? 0 : 1);
+  Settings_Set(r, kStyleKeyBgResize, Settings_IsOn(dialog, kIdResize));
+  Settings_Set(r, kStyleKeyBgFade, position & 0xFFFF);
   if (r->chosenPicture != 0) r->currentPicture = r->chosenPicture;
   r->chosenPicture = 0;
   return true;

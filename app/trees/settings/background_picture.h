@@ -5,16 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/store/style_keys.h"
 #include "platform/win/types.h"
 
 struct FamilyFile;
-
-// Background picture properties of a view's set.
-constexpr std::uint32_t kKeyBgPicture = 0x7B800;  // the picture's attachment, 0 for none
-constexpr std::uint32_t kKeyBgShow = 0x7C000;
-constexpr std::uint32_t kKeyBgTiled = 0x7C800;
-constexpr std::uint32_t kKeyBgResize = 0x7D000;
-constexpr std::uint32_t kKeyBgFade = 0x7D800;
 
 constexpr unsigned kMsgBgNeedsPicture = 6641;
 constexpr unsigned kMsgBgBadFade = 6642;

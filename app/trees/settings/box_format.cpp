@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/shell/controls/color_list.h"
+#include "app/store/style_keys.h"
 #include "app/trees/settings/settings_internal.h"
 #include "platform/usage/usage.h"
 #include "platform/win/combo_box.h"
@@ -29,9 +30,9 @@ constexpr const char* kLineStyles[] = {"Solid", "Dotted", "Dashed"};
 constexpr const char* kBorderStyles[] = {"None",   "Single",       "Single Fancy",
                                          "Double", "Double Fancy", "Double Box"};
 constexpr PictureGroup kGroups[] = {
-    {1001, 1006, kKeyBoxStyle, "BoxStyle", kBoxStyles},
-    {1101, 1103, kKeyLineStyle, "LineStyle", kLineStyles},
-    {1201, 1206, kKeyBorderStyle, "BorderStyle", kBorderStyles},
+    {1001, 1006, kStyleKeyBoxStyle, "BoxStyle", kBoxStyles},
+    {1101, 1103, kStyleKeyLineStyle, "LineStyle", kLineStyles},
+    {1201, 1206, kStyleKeyBorderStyle, "BorderStyle", kBorderStyles},
 };
 
 struct ColorField {
@@ -41,11 +42,11 @@ struct ColorField {
   const char* usage;
 };
 constexpr ColorField kColors[] = {
-    {1010, kKeyBoxFill, 1, "BoxFill"},
-    {1011, kKeyBoxShadow, 0, "BoxShadow"},
-    {1104, kKeyLineColor, 0, "LineColor"},
-    {1210, kKeyBorderColor, 0, "BorderColor"},
-    {1211, kKeyBackground, 1, "BackgroundColor"},
+    {1010, kStyleKeyBoxFill, 1, "BoxFill"},
+    {1011, kStyleKeyBoxShadow, 0, "BoxShadow"},
+    {1104, kStyleKeyLineColor, 0, "LineColor"},
+    {1210, kStyleKeyBorderColor, 0, "BorderColor"},
+    {1211, kStyleKeyBackground, 1, "BackgroundColor"},
 };
 
 constexpr int kItemHeight = 14;

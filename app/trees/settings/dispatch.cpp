@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/trees/settings/settings_internal.h"
 #include "app/views/view_cmd.h"
 #include "app/views/view_kinds.h"
@@ -124,8 +125,6 @@ int tree_type_of(int set) {
 }
 
 // The kinship report of kinds 6 and 24 has its own generations dialog, under its own set.
-constexpr int kKindKinship = 6;
-constexpr int kKindKinshipRelOnly = 24;
 
 template <std::size_t N>
 const Entry* find(const Entry (&table)[N], int set) {
@@ -229,7 +228,7 @@ int ViewOptions_Dialog(HWND parent, StyleSet props, int style_set, FrameDoc* hol
 
 int ViewGenerations_Dialog(HWND parent, StyleSet props, int style_set, FrameDoc* holder, int kind) {
   ViewDlgRec r = Settings_MakeRecord(parent, props, style_set, holder);
-  if (kind == kKindKinship || kind == kKindKinshipRelOnly) {
+  if (kind == kViewKindKinshipReport || kind == kViewKindKinshipRelationshipsOnly) {
     r.styleSet = kSetKinship;
     return run_registered(ViewSettingsCommand::kGenerations, parent, &r, kind);
   }

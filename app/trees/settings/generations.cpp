@@ -5,6 +5,7 @@
 
 #include "app/relationship/relation_text.h"
 #include "app/shell/controls/edit_num.h"
+#include "app/store/style_keys.h"
 #include "app/trees/settings/settings_internal.h"
 #include "gvxmfc/gvxmfc.h"
 #include "platform/usage/usage.h"
@@ -24,7 +25,7 @@ constexpr int kUsageTextChars = 10;
 
 bool fit_to_page_tree(const ViewDlgRec* r) {
   return (r->styleSet == kSetAncestorTree || r->styleSet == kSetStandardPedigree) &&
-         Settings_Get(r, kKeyTreeType) == kTreeFitToPage;
+         Settings_Get(r, kStyleKeyTreeType) == kTreeFitToPage;
 }
 
 // The field holds a number the dialog takes.
@@ -65,7 +66,7 @@ void on_ok(HWND dialog, ViewDlgRec* r) {
   const bool store = number != r->opened && (!fit_to_page_tree(r) || r->edited != 0);
   if (store) {
     Settings_BeginUndo(r, kUndoOpGenerations);
-    Settings_Set(r, kKeyGenerations, std::uint32_t(number));
+    Settings_Set(r, kStyleKeyGenerations, std::uint32_t(number));
   }
   Dialog_End(dialog, store ? 1 : 0);
 }
@@ -76,7 +77,7 @@ LRESULT generations_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
     if (r == nullptr) return TRUE;
     // The field's own set-up changes it: those changes are not the user's.
     r->edited = -1;
-    std::int32_t shown = std::int32_t(Settings_Get(r, kKeyGenerations));
+    std::int32_t shown = std::int32_t(Settings_Get(r, kStyleKeyGenerations));
     if (fit_to_page_tree(r) && shown > r->maximum) shown = r->maximum;
     r->opened = shown;
     NumEdit_SetIntRange(GetDlgItem(dialog, kNumberField), shown, 1, 1, r->maximum, r->digits - 1);
@@ -151,10 +152,10 @@ int LibraryGenerations_Run(HWND parent, ViewDlgRec* r) {
   SettingsLibrary& library = Settings_Library();
   if (r->styleSet == kSetAllInOne) {
     GenerationsRec before{};
-    before.show_all = std::int32_t(Settings_Get(r, kKeyShowAll));
-    before.companion = std::int32_t(Settings_Get(r, kKeyShowAllCompanion));
-    before.ancestors = std::int16_t(Settings_Get(r, kKeyAncestors));
-    before.descendants = std::int16_t(Settings_Get(r, kKeyDescendants));
+    before.show_all = std::int32_t(Settings_Get(r, kStyleKeyShowAll));
+    before.companion = std::int32_t(Settings_Get(r, kStyleKeyShowAllCompanion));
+    before.ancestors = std::int16_t(Settings_Get(r, kStyleKeyAncestors));
+    before.descendants = std::int16_t(Settings_Get(r, kStyleKeyDescendants));
     GenerationsRec after = before;
     const int result = library.AllTreeGenerationsDialog(parent, &after);
     if (result == 0) return 0;
@@ -163,20 +164,20 @@ int LibraryGenerations_Run(HWND parent, ViewDlgRec* r) {
       return 0;
     }
     Settings_BeginUndo(r, kUndoOpGenerations);
-    Settings_Set(r, kKeyShowAll, std::uint32_t(after.show_all));
-    Settings_Set(r, kKeyShowAllCompanion, std::uint32_t(after.companion));
-    Settings_Set(r, kKeyAncestors, std::uint16_t(after.ancestors));
-    Settings_Set(r, kKeyDescendants, std::uint16_t(after.descendants));
+    Settings_Set(r, kStyleKeyShowAll, std::uint32_t(after.show_all));
+    Settings_Set(r, kStyleKeyShowAllCompanion, std::uint32_t(after.companion));
+    Settings_Set(r, kStyleKeyAncestors, std::uint16_t(after.ancestors));
+    Settings_Set(r, kStyleKeyDescendants, std::uint16_t(after.descendants));
     return result;
   }
-  std::int16_t counts[2] = {std::int16_t(Settings_Get(r, kKeyAncestors)),
-                            std::int16_t(Settings_Get(r, kKeyDescendants))};
+  std::int16_t counts[2] = {std::int16_t(Settings_Get(r, kStyleKeyAncestors)),
+                            std::int16_t(Settings_Get(r, kStyleKeyDescendants))};
   const bool both = r->styleSet != kSetVerticalAncestor;
   const int result = both ? library.HrgTreeGenerationsDialog(parent, counts)
                           : library.AncVertTreeGenerationsDialog(parent, counts);
   if (result == 0) return 0;
   Settings_BeginUndo(r, kUndoOpGenerations);
-  Settings_Set(r, kKeyAncestors, std::uint16_t(counts[0]));
-  if (both) Settings_Set(r, kKeyDescendants, std::uint16_t(counts[1]));
+  Settings_Set(r, kStyleKeyAncestors, std::uint16_t(counts[0]));
+  if (both) Settings_Set(r, kStyleKeyDescendants, std::uint16_t(counts[1]));
   return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/names/style_set.h"
+#include "app/store/style_keys.h"
 #include "app/trees/settings/view_settings.h"
 #include "platform/win/messages.h"
 #include "platform/win/types.h"
@@ -17,37 +18,6 @@ struct TFormat;
 struct FanTFormat;
 struct HrgOptionsRec;
 struct GenerationsRec;
-
-// ---- Property keys of the view's set ----
-constexpr StyleKey kKeyBorderStyle = 0x5800;
-constexpr StyleKey kKeyBoxFill = 0x5000;
-constexpr StyleKey kKeyLineStyle = 0x6000;
-constexpr StyleKey kKeyLayout = 0x6800;
-constexpr StyleKey kKeyGenerations = 0x7000;
-constexpr StyleKey kKeyLabelRows = 0x7800;
-constexpr StyleKey kKeySiblings = 0x8000;
-constexpr StyleKey kKeyEmptyBranches = 0x8800;
-constexpr StyleKey kKeyBoxShadow = 0xB000;
-constexpr StyleKey kKeyConnection = 0xE800;
-constexpr StyleKey kKeyTreeType = 0xF000;
-constexpr StyleKey kKeyBoxStyle = 0x10000;
-constexpr StyleKey kKeyLineColor = 0x10800;
-constexpr StyleKey kKeyBorderColor = 0x11000;
-constexpr StyleKey kKeyBackground = 0x11800;
-constexpr StyleKey kKeyDescBookLayout = 0x1E000;
-constexpr StyleKey kKeyDescArrangement = 0x1E800;
-constexpr StyleKey kKeyDuplicates = 0x23000;
-constexpr StyleKey kKeyVariableSize = 0x4B000;
-constexpr StyleKey kKeyCenter = 0x4B800;
-constexpr StyleKey kKeyAncestors = 0x4E800;
-constexpr StyleKey kKeyDescendants = 0x50000;
-constexpr StyleKey kKeyBookItem = 0x5B800;
-constexpr StyleKey kKeyOverlapPages = 0x73800;
-constexpr StyleKey kKeyOtherSiblings = 0x9D800;
-constexpr StyleKey kKeyShowAllCompanion = 0x81000;
-constexpr StyleKey kKeyShowAll = 0x83000;
-constexpr StyleKey kKeyStoredPositions = 0x94000;
-constexpr StyleKey kKeyPlacedItems = 0x9A000;
 
 // Tree types of 0xF000.
 constexpr std::uint32_t kTreeFitToPage = 0;

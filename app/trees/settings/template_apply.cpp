@@ -8,6 +8,7 @@
 #include "app/records/fact_types.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/template_file.h"
 #include "platform/win/gdi_types.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr std::uint32_t kFontBits = 0x2800;
 constexpr std::uint32_t kTextBits = 0x3A000;
 constexpr std::uint32_t kSecondKeyBits = 0x3D000;
-constexpr StyleKey kKeyPicturesShown = 0x49000;
 constexpr std::uint32_t kPicturesShown = 8;
 
 // What the clearing takes out of the set before a template's records go in: its pictures,
@@ -27,7 +27,7 @@ int cleared(std::uint32_t, std::uint32_t, std::uint32_t key_word, void*) {
   const StyleKey key0 = key & ~kStyleSubIndexMask;
   if ((key & kStyleSubIndexMask) != 0) return 1;
   if (Style_IsBlobKey(key)) return 1;
-  return key0 == kStyleKeyPictureA || key0 == kStyleKeyPictureB ? 1 : 0;
+  return key0 == kStyleKeyBgPicture || key0 == kStyleKeyPictureB ? 1 : 0;
 }
 
 void clear_set(FamilyFile* file, StyleSet props) {
@@ -70,12 +70,12 @@ void apply_record(FamilyFile* file, StyleSet props, const TemplateRecord& r,
       const std::uint32_t picture = insert_picture(file, folder, r.text);
       if (picture == 0) return;
       Attch_SetFlag(file, picture, ATTCH_IS_PICCAPT, 1);
-      set(file, props, kKeyBgPicture, picture);
-      set(file, props, kKeyBgShow, 1);
-      set(file, props, kKeyBgTiled, r.first);
-      set(file, props, kKeyBgResize, r.real == 1.0f ? 1 : 0);
-      set(file, props, kKeyBgFade, r.second & 0xFFFF);
-      set(file, props, kKeyPicturesShown, kPicturesShown);
+      set(file, props, kStyleKeyBgPicture, picture);
+      set(file, props, kStyleKeyBgShow, 1);
+      set(file, props, kStyleKeyBgTiled, r.first);
+      set(file, props, kStyleKeyBgResize, r.real == 1.0f ? 1 : 0);
+      set(file, props, kStyleKeyBgFade, r.second & 0xFFFF);
+      set(file, props, kStyleKeyPicturesShown, kPicturesShown);
       return;
     }
     case kTemplatePicture: {
@@ -85,7 +85,7 @@ void apply_record(FamilyFile* file, StyleSet props, const TemplateRecord& r,
       Attch_SetFlag(file, picture, ATTCH_CLIPBOARD_OWNER, 1);
       set(file, props, r.key, picture);
       if (r.second != 0) set(file, props, r.first | kSecondKeyBits, r.second);
-      set(file, props, kKeyPicturesShown, kPicturesShown);
+      set(file, props, kStyleKeyPicturesShown, kPicturesShown);
       return;
     }
     case kTemplateFactLabel: {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/shell/view_kind_ids.h"
 #include "platform/le_bytes.h"
 #include "platform/win/folders.h"
 #include "wrapper/string_res.h"
@@ -102,22 +103,22 @@ TemplateFault Template_Read(const std::string& path, TemplateFile* out) {
 
 std::uint32_t Template_KindMask(int kind) {
   switch (kind) {
-    case 3:
+    case kViewKindAncestorTree:
       return 1;
-    case 47:
+    case kViewKindFanAncestorChart:
       return 2;
-    case 54:
+    case kViewKindVerticalAncestorTree:
       return 4;
-    case 4:
+    case kViewKindDescendantTree:
       return 8;
-    case 48:
+    case kViewKindFanDescendantChart:
       return 16;
-    case 51:
+    case kViewKindHourglassTree:
       return 32;
-    case 49:
-    case 50:
+    case kViewKindFanHourglassChart:
+    case kViewKindBoxGrid:
       return 64;
-    case 55:
+    case kViewKindAllInOneTree:
       return 128;
     default:
       return 0;

@@ -6,6 +6,7 @@
 #include "app/shell/controls/edit_num.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/trees/settings/settings_internal.h"
 #include "platform/usage/usage.h"
 #include "platform/win/dialog.h"
@@ -19,14 +20,6 @@
 namespace {
 
 // ---- Timeline ----
-
-constexpr StyleKey kKeyTimeScale = 0x66000;
-constexpr StyleKey kKeyTickEvery = 0x66800;
-constexpr StyleKey kKeyFlow = 0x67000;
-constexpr StyleKey kKeyEstimated = 0x67800;
-constexpr StyleKey kKeyShowEvents = 0x68000;
-constexpr StyleKey kKeyEventsPlace = 0x68800;
-constexpr StyleKey kKeyEventMask = 0x75000;
 
 constexpr int kScaleFirst = 1000;  // 20, 50, 100 years per inch
 constexpr int kScaleLast = 1002;
@@ -46,7 +39,7 @@ constexpr std::uint32_t kEventMaskBits = (1u << kEventKinds) - 1;
 constexpr int kFirstEventBox = 1000;
 
 void timeline_enable(HWND dialog, const ViewDlgRec* r) {
-  const bool book = Settings_Get(r, kKeyBookItem) != 0;
+  const bool book = Settings_Get(r, kStyleKeyBookItem) != 0;
   const bool events = Settings_IsOn(dialog, kShowEvents) && !book;
   Settings_Enable(dialog, kInBody, events);
   Settings_Enable(dialog, kAtBottom, events);
@@ -81,19 +74,19 @@ LRESULT events_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void timeline_init(HWND dialog, ViewDlgRec* r) {
-  const std::uint32_t scale = Settings_Get(r, kKeyTimeScale);
+  const std::uint32_t scale = Settings_Get(r, kStyleKeyTimelineScale);
   if (scale <= 2) Settings_SetOn(dialog, kScaleFirst + int(scale), true);
-  NumEdit_SetIntRange(GetDlgItem(dialog, kTickField), int(Settings_Get(r, kKeyTickEvery)), 1, 1,
-                      kTickMax, 2);
-  Settings_SetOn(dialog, Settings_Get(r, kKeyFlow) == 0 ? kLeftToRight : kRightToLeft, true);
-  if (Settings_Get(r, kKeyBookItem) != 0) {
+  NumEdit_SetIntRange(GetDlgItem(dialog, kTickField), int(Settings_Get(r, kStyleKeyTickEvery)), 1,
+                      1, kTickMax, 2);
+  Settings_SetOn(dialog, Settings_Get(r, kStyleKeyFlow) == 0 ? kLeftToRight : kRightToLeft, true);
+  if (Settings_Get(r, kStyleKeyBookItem) != 0) {
     Settings_Enable(dialog, kLeftToRight, false);
     Settings_Enable(dialog, kRightToLeft, false);
   }
-  Settings_SetOn(dialog, kShowEvents, Settings_Get(r, kKeyShowEvents) != 0);
-  Settings_SetOn(dialog, Settings_Get(r, kKeyEventsPlace) == 0 ? kInBody : kAtBottom, true);
-  Settings_SetOn(dialog, kEstimated, Settings_Get(r, kKeyEstimated) != 0);
-  r->eventMask = Settings_Get(r, kKeyEventMask);
+  Settings_SetOn(dialog, kShowEvents, Settings_Get(r, kStyleKeyShowEvents) != 0);
+  Settings_SetOn(dialog, Settings_Get(r, kStyleKeyEventsPlace) == 0 ? kInBody : kAtBottom, true);
+  Settings_SetOn(dialog, kEstimated, Settings_Get(r, kStyleKeyEstimated) != 0);
+  r->eventMask = Settings_Get(r, kStyleKeyEventMask);
   timeline_enable(dialog, r);
 }
 
@@ -104,14 +97,14 @@ bool timeline_save(HWND dialog, ViewDlgRec* r) {
     return false;
   }
   Settings_BeginUndo(r, kUndoOpTimelineStyle);
-  Settings_Set(r, kKeyTickEvery, std::uint32_t(tick));
+  Settings_Set(r, kStyleKeyTickEvery, std::uint32_t(tick));
   const int scale = Settings_WhichOn(dialog, kScaleFirst, kScaleLast);
-  if (scale >= 0) Settings_Set(r, kKeyTimeScale, std::uint32_t(scale));
-  Settings_Set(r, kKeyFlow, Settings_IsOn(dialog, kRightToLeft) ? 1 : 0);
-  Settings_Set(r, kKeyShowEvents, Settings_IsOn(dialog, kShowEvents) ? 1 : 0);
-  Settings_Set(r, kKeyEventsPlace, Settings_IsOn(dialog, kAtBottom) ? 1 : 0);
-  Settings_Set(r, kKeyEstimated, Settings_IsOn(dialog, kEstimated) ? 1 : 0);
-  Settings_Set(r, kKeyEventMask, r->eventMask);
+  if (scale >= 0) Settings_Set(r, kStyleKeyTimelineScale, std::uint32_t(scale));
+  Settings_Set(r, kStyleKeyFlow, Settings_IsOn(dialog, kRightToLeft) ? 1 : 0);
+  Settings_Set(r, kStyleKeyShowEvents, Settings_IsOn(dialog, kShowEvents) ? 1 : 0);
+  Settings_Set(r, kStyleKeyEventsPlace, Settings_IsOn(dialog, kAtBottom) ? 1 : 0);
+  Settings_Set(r, kStyleKeyEstimated, Settings_IsOn(dialog, kEstimated) ? 1 : 0);
+  Settings_Set(r, kStyleKeyEventMask, r->eventMask);
   return true;
 }
 

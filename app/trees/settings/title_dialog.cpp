@@ -15,7 +15,9 @@
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/marriage.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/trees/settings/settings_internal.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
@@ -29,20 +31,6 @@
 #include "wrapper/string_res.h"
 
 namespace {
-
-constexpr StyleKey kKeyTitleInd = 0x4000;
-constexpr StyleKey kKeyTitleMrg = 0x4A800;
-constexpr StyleKey kKeyPageNumber = 0x9800;
-constexpr StyleKey kKeyFootnote = 0xA800;
-constexpr StyleKey kKeyAutoTitle = 0xD800;
-constexpr StyleKey kKeyFootnoteBox = 0xE000;
-constexpr StyleKey kKeyBoundInd = 0x22800;
-constexpr StyleKey kKeyFirstPage = 0x24000;
-constexpr StyleKey kKeyPrinted = 0x2A000;
-constexpr StyleKey kKeyEveryPage = 0x34800;
-constexpr StyleKey kKeyBoundMrg = 0x39800;
-constexpr StyleKey kKeyDirectLine = 0x53800;
-constexpr StyleKey kKeyMapSingle = 0x8C800;
 
 constexpr int kUndoOpTitle = 22;
 
@@ -89,12 +77,13 @@ bool in(int set, std::initializer_list<int> sets) {
 bool bound_by_individual_only(int set) { return in(set, {8, 17, 36, 37, 41, 50, 52}); }
 
 StyleKey title_key(const ViewDlgRec* r) {
-  return r->subjectIsIndividual != 0 ? kKeyTitleInd : kKeyTitleMrg;
+  return r->subjectIsIndividual != 0 ? kStyleKeyTitleIndividual : kStyleKeyTitleMarriage;
 }
 
 StyleKey binding_key(const ViewDlgRec* r) {
-  return r->subjectIsIndividual != 0 || bound_by_individual_only(r->styleSet) ? kKeyBoundInd
-                                                                              : kKeyBoundMrg;
+  return r->subjectIsIndividual != 0 || bound_by_individual_only(r->styleSet)
+             ? kStyleKeyBoundIndividual
+             : kStyleKeyBoundMarriage;
 }
 
 std::string get_text(const ViewDlgRec* r, StyleKey key, std::size_t size) {
@@ -125,7 +114,7 @@ std::string fill(const std::string& format, const std::string& text) {
 // The format string of the automatic title, 0 for none.
 unsigned auto_format(FamilyFile* file, StyleSet props, int set, std::uint32_t subject,
                      bool individual) {
-  const bool direct = Style_GetValue(file, props, 0, 0, kKeyDirectLine) != 0;
+  const bool direct = Style_GetValue(file, props, 0, 0, kStyleKeyDirectLine) != 0;
   if (set >= 18 && set <= 26) return 1336u + unsigned(set - 18);
   switch (set) {
     case 1:
@@ -149,7 +138,7 @@ unsigned auto_format(FamilyFile* file, StyleSet props, int set, std::uint32_t su
     case 13: {
       if (individual) return 1323;
       const int kind = subject != 0 ? Mrg_GetKind(file, subject, MRG_KIND) : 0;
-      return kind == 3 || kind == 4 ? 2388 : 2382;
+      return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ? 2388 : 2382;
     }
     case 16:
       return 1367;
@@ -231,12 +220,12 @@ void show_auto_title(HWND dialog, const ViewDlgRec* r) {
 void open_dialog(HWND dialog, ViewDlgRec* r) {
   const unsigned caption = ViewTitle_Caption(r->styleSet, r->archiveHandler != nullptr);
   if (caption != 0) SetWindowText(dialog, String_Load(caption));
-  const bool book_item = Settings_Get(r, kKeyBookItem) != 0;
-  const bool map_single = r->styleSet == kSetMap && Settings_Get(r, kKeyMapSingle) == 1;
+  const bool book_item = Settings_Get(r, kStyleKeyBookItem) != 0;
+  const bool map_single = r->styleSet == kSetMap && Settings_Get(r, kStyleKeyMapLabels) == 1;
   if ((r->sections & kTitlePageNumber) != 0) {
-    Settings_SetOn(dialog, kIdPageNumber, Settings_Get(r, kKeyPageNumber) != 0);
+    Settings_SetOn(dialog, kIdPageNumber, Settings_Get(r, kStyleKeyPageNumber) != 0);
     SendDlgItemMessage(dialog, kIdStart, EM_LIMITTEXT, kStartDigits, 0);
-    SetDlgItemInt(dialog, kIdStart, UINT(Settings_Get(r, kKeyFirstPage)), FALSE);
+    SetDlgItemInt(dialog, kIdStart, UINT(Settings_Get(r, kStyleKeyFirstPage)), FALSE);
     if (book_item || map_single) {
       for (int id : {kIdPageNumber, kIdStartLabel, kIdStart}) Settings_Enable(dialog, id, false);
     }
@@ -246,7 +235,7 @@ void open_dialog(HWND dialog, ViewDlgRec* r) {
     }
   }
   if ((r->sections & kTitlePrinted) != 0) {
-    const std::uint32_t printed = Settings_Get(r, kKeyPrinted);
+    const std::uint32_t printed = Settings_Get(r, kStyleKeyPrinted);
     Settings_SetOn(dialog, kIdTime, (printed & 1) != 0);
     Settings_SetOn(dialog, kIdDate, (printed & 2) != 0);
     if (book_item) {
@@ -267,16 +256,16 @@ void open_dialog(HWND dialog, ViewDlgRec* r) {
   }
   if ((r->sections & kTitleFootnote) != 0) {
     SendDlgItemMessage(dialog, kIdFootnote, EM_LIMITTEXT, kFootnoteChars, 0);
-    accepted_footnote = without_soft_breaks(get_text(r, kKeyFootnote, kFootnoteBytes));
+    accepted_footnote = without_soft_breaks(get_text(r, kStyleKeyFootnote, kFootnoteBytes));
     SetDlgItemText(dialog, kIdFootnote, accepted_footnote.c_str());
-    Settings_SetOn(dialog, kIdFootnoteBox, Settings_Get(r, kKeyFootnoteBox) != 0);
+    Settings_SetOn(dialog, kIdFootnoteBox, Settings_Get(r, kStyleKeyFootnoteBox) != 0);
   }
   SendDlgItemMessage(dialog, kIdTitle, EM_LIMITTEXT, kTitleChars, 0);
   SetDlgItemText(dialog, kIdTitle, get_text(r, title_key(r), kTitleChars + 1).c_str());
   if ((r->sections & kTitleChoice) != 0) {
     bool custom = false;
     if (bound_by_individual_only(r->styleSet)) {
-      custom = Settings_Get(r, kKeyBoundInd) != 0;
+      custom = Settings_Get(r, kStyleKeyBoundIndividual) != 0;
     } else {
       custom = r->subject != 0 && Settings_Get(r, binding_key(r)) == r->subject;
     }
@@ -285,7 +274,7 @@ void open_dialog(HWND dialog, ViewDlgRec* r) {
     show_auto_title(dialog, r);
   }
   if ((r->sections & kTitleEveryPage) != 0) {
-    Settings_SetOn(dialog, kIdEveryPage, Settings_Get(r, kKeyEveryPage) != 0);
+    Settings_SetOn(dialog, kIdEveryPage, Settings_Get(r, kStyleKeyEveryPage) != 0);
   } else if (HWND every = GetDlgItem(dialog, kIdEveryPage)) {
     ShowWindow(every, SW_HIDE);
   }
@@ -324,15 +313,15 @@ bool save(HWND dialog, ViewDlgRec* r) {
   if ((r->sections & kTitleChoice) != 0) {
     const bool automatic = Settings_IsOn(dialog, kIdAuto);
     Settings_Set(r, binding_key(r), automatic ? 0 : r->subject);
-    Settings_Set(r, kKeyAutoTitle, automatic ? 1 : 0);
+    Settings_Set(r, kStyleKeyAutoTitle, automatic ? 1 : 0);
   }
   if ((r->sections & kTitlePageNumber) != 0) {
-    Settings_Set(r, kKeyPageNumber, Settings_IsOn(dialog, kIdPageNumber));
-    Settings_Set(r, kKeyFirstPage, std::uint32_t(first));
+    Settings_Set(r, kStyleKeyPageNumber, Settings_IsOn(dialog, kIdPageNumber));
+    Settings_Set(r, kStyleKeyFirstPage, std::uint32_t(first));
   }
   if ((r->sections & kTitlePrinted) != 0) {
     Settings_Set(
-        r, kKeyPrinted,
+        r, kStyleKeyPrinted,
         (Settings_IsOn(dialog, kIdDate) ? 2u : 0u) | (Settings_IsOn(dialog, kIdTime) ? 1u : 0u));
   }
   if ((r->sections & kTitlePreparer) != 0) {
@@ -342,14 +331,14 @@ bool save(HWND dialog, ViewDlgRec* r) {
     }
   }
   if ((r->sections & kTitleFootnote) != 0) {
-    Settings_Set(r, kKeyFootnoteBox, Settings_IsOn(dialog, kIdFootnoteBox));
+    Settings_Set(r, kStyleKeyFootnoteBox, Settings_IsOn(dialog, kIdFootnoteBox));
     std::string footnote = with_soft_breaks(GetDlgItem(dialog, kIdFootnote));
     // The edit never lets it grow this far; a text set from outside is cut, not its store.
     if (footnote.size() >= std::size_t(kFootnoteBytes)) footnote.resize(kFootnoteBytes - 1);
-    set_text(r, kKeyFootnote, footnote);
+    set_text(r, kStyleKeyFootnote, footnote);
   }
   if ((r->sections & kTitleEveryPage) != 0) {
-    Settings_Set(r, kKeyEveryPage, Settings_IsOn(dialog, kIdEveryPage));
+    Settings_Set(r, kStyleKeyEveryPage, Settings_IsOn(dialog, kIdEveryPage));
   }
   return true;
 }

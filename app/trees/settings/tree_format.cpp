@@ -2,6 +2,7 @@
 // the descendant tree (GVXDlgDscTreeStyle): the kind of tree, its connections and layout, and
 // three page options. Changing away from a layout that keeps the boxes the user dragged asks
 // first, and drops those positions with the change in the same undoable step.
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/settings/settings_internal.h"
@@ -22,7 +23,8 @@ namespace {
 // ---- Shared ----
 
 bool stored_positions(const ViewDlgRec* r) {
-  return Settings_Get(r, kKeyStoredPositions) != 0 || Settings_Get(r, kKeyPlacedItems) != 0;
+  return Settings_Get(r, kStyleKeyStoredPositions) != 0 ||
+         Settings_Get(r, kStyleKeyPlacedItems) != 0;
 }
 
 bool moved_boxes(const ViewDlgRec* r) { return r->view != nullptr && r->view->hasStoredPositions; }
@@ -92,23 +94,23 @@ void anc_init(HWND dialog, ViewDlgRec* r) {
   static const char* const kLayouts[] = {"Perfect", "Collapsed", "Squished"};
   Settings_CaptionPictures(dialog, kAncConnFirst, kConnections, 3);
   Settings_CaptionPictures(dialog, kAncLayoutFirst, kLayouts, 3);
-  if (Settings_Get(r, kKeyBookItem) != 0) {
+  if (Settings_Get(r, kStyleKeyBookItem) != 0) {
     Settings_SetOn(dialog, kAncBook, true);
     for (int id : {kAncFit, kAncCustom, kAncBook}) Settings_Enable(dialog, id, false);
   } else {
-    Settings_SetOn(dialog, anc_type_id(Settings_Get(r, kKeyTreeType)), true);
+    Settings_SetOn(dialog, anc_type_id(Settings_Get(r, kStyleKeyTreeType)), true);
   }
-  const std::uint32_t connection = Settings_Get(r, kKeyConnection);
+  const std::uint32_t connection = Settings_Get(r, kStyleKeyConnection);
   if (connection <= 2) {
     Settings_PickOne(dialog, kAncConnFirst, kAncConnLast, kAncConnFirst + int(connection));
   }
-  const std::uint32_t layout = Settings_Get(r, kKeyLayout);
+  const std::uint32_t layout = Settings_Get(r, kStyleKeyLayout);
   if (layout <= 2) {
     Settings_PickOne(dialog, kAncLayoutFirst, kAncLayoutLast, kAncLayoutFirst + int(layout));
   }
-  Settings_SetOn(dialog, kAncCenter, Settings_Get(r, kKeyCenter) != 0);
-  Settings_SetOn(dialog, kAncSameSize, Settings_Get(r, kKeyVariableSize) == 0);
-  Settings_SetOn(dialog, kAncOverlap, Settings_Get(r, kKeyOverlapPages) != 0);
+  Settings_SetOn(dialog, kAncCenter, Settings_Get(r, kStyleKeyCenter) != 0);
+  Settings_SetOn(dialog, kAncSameSize, Settings_Get(r, kStyleKeyVariableSize) == 0);
+  Settings_SetOn(dialog, kAncOverlap, Settings_Get(r, kStyleKeyOverlapPages) != 0);
   anc_enable(dialog, r);
 }
 
@@ -146,7 +148,7 @@ bool anc_ok(HWND dialog, ViewDlgRec* r) {
     return false;
   }
   Settings_BeginUndo(r, kUndoOpTreeFormat);
-  Settings_Set(r, kKeyTreeType, type);
+  Settings_Set(r, kStyleKeyTreeType, type);
   if (type != kTreeCustom) {
     // The question promised that the dragged boxes go: both lists, not only the placed items,
     // or the boxes would jump back to their old places when custom layout comes back.
@@ -156,12 +158,12 @@ bool anc_ok(HWND dialog, ViewDlgRec* r) {
     clear_current_box(r);
   }
   const int connection = Settings_WhichOn(dialog, kAncConnFirst, kAncConnLast);
-  Settings_Set(r, kKeyConnection, connection < 0 ? 3u : std::uint32_t(connection));
+  Settings_Set(r, kStyleKeyConnection, connection < 0 ? 3u : std::uint32_t(connection));
   const int layout = Settings_WhichOn(dialog, kAncLayoutFirst, kAncLayoutLast);
-  if (layout >= 0) Settings_Set(r, kKeyLayout, std::uint32_t(layout));
-  Settings_Set(r, kKeyCenter, Settings_IsOn(dialog, kAncCenter) ? 1 : 0);
-  Settings_Set(r, kKeyVariableSize, Settings_IsOn(dialog, kAncSameSize) ? 0 : 1);
-  Settings_Set(r, kKeyOverlapPages, Settings_IsOn(dialog, kAncOverlap) ? 1 : 0);
+  if (layout >= 0) Settings_Set(r, kStyleKeyLayout, std::uint32_t(layout));
+  Settings_Set(r, kStyleKeyCenter, Settings_IsOn(dialog, kAncCenter) ? 1 : 0);
+  Settings_Set(r, kStyleKeyVariableSize, Settings_IsOn(dialog, kAncSameSize) ? 0 : 1);
+  Settings_Set(r, kStyleKeyOverlapPages, Settings_IsOn(dialog, kAncOverlap) ? 1 : 0);
   Aq_record_group_start("Anc Tree(TFormat)");
   usage_choice("Treestyle", anc_type_id(type));
   usage_choice("Connection", connection < 0 ? 1008 : kAncConnFirst + connection);
@@ -222,21 +224,21 @@ void dsc_enable(HWND dialog, const ViewDlgRec* r) {
 
 void dsc_init(HWND dialog, ViewDlgRec* r) {
   Settings_CaptionPictures(dialog, kDscArrangeFirst, kArrangements, 3);
-  const bool locked = Settings_Get(r, kKeyBookItem) != 0;
-  const bool book = locked || Settings_Get(r, kKeyDescBookLayout) != 0;
+  const bool locked = Settings_Get(r, kStyleKeyBookItem) != 0;
+  const bool book = locked || Settings_Get(r, kStyleKeyDescBookLayout) != 0;
   Settings_SetOn(dialog, book ? kDscBook : kDscCustom, true);
   if (locked) {
     Settings_Enable(dialog, kDscBook, false);
     Settings_Enable(dialog, kDscCustom, false);
   }
-  const std::uint32_t arrangement = Settings_Get(r, kKeyDescArrangement);
+  const std::uint32_t arrangement = Settings_Get(r, kStyleKeyDescArrangement);
   if (arrangement <= 2) {
     Settings_PickOne(dialog, kDscArrangeFirst, kDscArrangeLast,
                      kDscArrangeFirst + int(arrangement));
   }
-  Settings_SetOn(dialog, kDscCenter, Settings_Get(r, kKeyCenter) != 0);
-  Settings_SetOn(dialog, kDscSameSize, Settings_Get(r, kKeyVariableSize) == 0);
-  Settings_SetOn(dialog, kDscOverlap, Settings_Get(r, kKeyOverlapPages) != 0);
+  Settings_SetOn(dialog, kDscCenter, Settings_Get(r, kStyleKeyCenter) != 0);
+  Settings_SetOn(dialog, kDscSameSize, Settings_Get(r, kStyleKeyVariableSize) == 0);
+  Settings_SetOn(dialog, kDscOverlap, Settings_Get(r, kStyleKeyOverlapPages) != 0);
   dsc_enable(dialog, r);
 }
 
@@ -245,18 +247,19 @@ bool dsc_ok(HWND dialog, ViewDlgRec* r) {
   const int arrangement = Settings_WhichOn(dialog, kDscArrangeFirst, kDscArrangeLast);
   bool drop = false;
   if (stored_positions(r) &&
-      (book || std::uint32_t(arrangement) != Settings_Get(r, kKeyDescArrangement))) {
+      (book || std::uint32_t(arrangement) != Settings_Get(r, kStyleKeyDescArrangement))) {
     if (ask(dialog, book ? kMsgAskDropPositionsBook : kMsgAskDropPositionsCustom) != IDOK) {
       return false;
     }
     drop = true;
   }
   Settings_BeginUndo(r, kUndoOpTreeFormat);
-  Settings_Set(r, kKeyDescBookLayout, book ? 1 : 0);
-  if (!book && arrangement >= 0) Settings_Set(r, kKeyDescArrangement, std::uint32_t(arrangement));
-  Settings_Set(r, kKeyCenter, Settings_IsOn(dialog, kDscCenter) ? 1 : 0);
-  Settings_Set(r, kKeyVariableSize, Settings_IsOn(dialog, kDscSameSize) ? 0 : 1);
-  Settings_Set(r, kKeyOverlapPages, Settings_IsOn(dialog, kDscOverlap) ? 1 : 0);
+  Settings_Set(r, kStyleKeyDescBookLayout, book ? 1 : 0);
+  if (!book && arrangement >= 0)
+    Settings_Set(r, kStyleKeyDescArrangement, std::uint32_t(arrangement));
+  Settings_Set(r, kStyleKeyCenter, Settings_IsOn(dialog, kDscCenter) ? 1 : 0);
+  Settings_Set(r, kStyleKeyVariableSize, Settings_IsOn(dialog, kDscSameSize) ? 0 : 1);
+  Settings_Set(r, kStyleKeyOverlapPages, Settings_IsOn(dialog, kDscOverlap) ? 1 : 0);
   if (drop) {
     BoxPos_Reset(Settings_File(r), r->props, 0);
     if (book) {

@@ -18,8 +18,10 @@
 #include "app/records/name_index.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
 #include "app/store/page_pool.h"
+#include "app/store/style_keys.h"
 #include "app/trees/settings/settings_internal.h"
 #include "platform/usage/usage.h"
 #include "platform/win/message_box.h"
@@ -31,7 +33,6 @@ namespace {
 
 constexpr unsigned kMsgPairNotConnected = 2586;
 constexpr unsigned kMsgPairNotInTree = 2587;
-constexpr int kViewKindAllInOne = 55;
 constexpr int kMarriageKindMarried = 2;
 
 struct BoxKeys {
@@ -46,12 +47,6 @@ constexpr BoxKeys kBoxKeys[5] = {
     {"Pictures", 0x97000, 0x96000, 0x96800, 0x95800},
     {"Captions", 0x99000, 0x98000, 0x98800, 0x97800},
 };
-constexpr StyleKey kKeyColorByGeneration = 0x74000;
-constexpr StyleKey kKeyHighlight = 0x7E000;
-constexpr StyleKey kKeyFirst = 0x7E800;
-constexpr StyleKey kKeySecond = 0x7F000;
-constexpr StyleKey kKeyHighlightColor = 0x7F800;
-constexpr StyleKey kKeyDashedNonNatural = 0x80000;
 
 // The sheet is modal: the callbacks, which get no context of their own, work for this one.
 struct Session {
@@ -111,7 +106,7 @@ void name_of(std::uint32_t individual, char* buffer, int size) {
 }
 
 int pair_check(HWND owner, void*, std::uint32_t first, std::uint32_t second, int tell_user) {
-  if (session.kind != kViewKindAllInOne || first == second) return 1;
+  if (session.kind != kViewKindAllInOneTree || first == second) return 1;
   // join (all-in-one tree): the chart's rows (ChartRows_Collect) must hold a path of more than
   // one step between the two boxes; until that chart is in the program no pair is refused.
   (void)owner;
@@ -182,17 +177,17 @@ void TreeStyles_Fill(const ViewDlgRec* r, int tree_type, TreeStyleRec* rec) {
     rec->boxes[i].shadow_color = std::int32_t(Settings_Get(r, kBoxKeys[i].shadow));
     rec->boxes[i].box_style = std::uint16_t(Settings_Get(r, kBoxKeys[i].style));
   }
-  rec->color_by_generation = std::int32_t(Settings_Get(r, kKeyColorByGeneration));
-  rec->border_style = std::uint16_t(Settings_Get(r, kKeyBorderStyle));
-  rec->border_color = std::int32_t(Settings_Get(r, kKeyBorderColor));
-  rec->background_color = std::int32_t(Settings_Get(r, kKeyBackground));
-  rec->line_style = std::uint16_t(Settings_Get(r, kKeyLineStyle));
-  rec->line_color = std::int32_t(Settings_Get(r, kKeyLineColor));
-  rec->highlight = std::int32_t(Settings_Get(r, kKeyHighlight));
-  rec->highlight_first = std::int32_t(Settings_Get(r, kKeyFirst));
-  rec->highlight_second = std::int32_t(Settings_Get(r, kKeySecond));
-  rec->highlight_color = std::int32_t(Settings_Get(r, kKeyHighlightColor));
-  rec->dashed_non_natural = std::int32_t(Settings_Get(r, kKeyDashedNonNatural));
+  rec->color_by_generation = std::int32_t(Settings_Get(r, kStyleKeyColorByGeneration));
+  rec->border_style = std::uint16_t(Settings_Get(r, kStyleKeyBorderStyle));
+  rec->border_color = std::int32_t(Settings_Get(r, kStyleKeyBorderColor));
+  rec->background_color = std::int32_t(Settings_Get(r, kStyleKeyBackground));
+  rec->line_style = std::uint16_t(Settings_Get(r, kStyleKeyLineStyle));
+  rec->line_color = std::int32_t(Settings_Get(r, kStyleKeyLineColor));
+  rec->highlight = std::int32_t(Settings_Get(r, kStyleKeyHighlight));
+  rec->highlight_first = std::int32_t(Settings_Get(r, kStyleKeyHighlightFirst));
+  rec->highlight_second = std::int32_t(Settings_Get(r, kStyleKeyHighlightSecond));
+  rec->highlight_color = std::int32_t(Settings_Get(r, kStyleKeyHighlightColor));
+  rec->dashed_non_natural = std::int32_t(Settings_Get(r, kStyleKeyNonNatural));
   FamilyFile* f = Settings_File(r);
   rec->dashed_unavailable = f != nullptr ? Prefs_GetFlag4000(f) : 0;
   rec->view_context = r->view;
@@ -227,7 +222,7 @@ void store(const ViewDlgRec* r, const TreeStyleRec& rec) {
   Settings_BeginUndo(r, kUndoOpStyles);
   const auto flag = [](std::int32_t v) { return v != 0 ? "TRUE" : "FALSE"; };
   char name[64] = {};
-  Settings_Set(r, kKeyColorByGeneration, std::uint32_t(rec.color_by_generation));
+  Settings_Set(r, kStyleKeyColorByGeneration, std::uint32_t(rec.color_by_generation));
   add("Boxes:ColorByGeneration", flag(rec.color_by_generation));
   for (int i = 0; i < 5; ++i) {
     const BoxKeys& k = kBoxKeys[i];
@@ -242,30 +237,29 @@ void store(const ViewDlgRec* r, const TreeStyleRec& rec) {
     add(at + "ShadowColor", color_name(b.shadow_color));
     add(at + "BoxStyle", Style_BorderName(b.box_style, name, sizeof name));
   }
-  Settings_Set(r, kKeyBorderStyle, rec.border_style);
+  Settings_Set(r, kStyleKeyBorderStyle, rec.border_style);
   add("BorderStyle", Style_PageBorderName(rec.border_style, name, sizeof name));
-  Settings_Set(r, kKeyBorderColor, std::uint32_t(rec.border_color));
+  Settings_Set(r, kStyleKeyBorderColor, std::uint32_t(rec.border_color));
   add("BorderColor", color_name(rec.border_color));
-  Settings_Set(r, kKeyBackground, std::uint32_t(rec.background_color));
+  Settings_Set(r, kStyleKeyBackground, std::uint32_t(rec.background_color));
   add("BackgroundColor", color_name(rec.background_color));
-  Settings_Set(r, kKeyLineStyle, rec.line_style);
+  Settings_Set(r, kStyleKeyLineStyle, rec.line_style);
   add("LineStyle", Style_LineName(rec.line_style, name, sizeof name));
-  Settings_Set(r, kKeyLineColor, std::uint32_t(rec.line_color));
+  Settings_Set(r, kStyleKeyLineColor, std::uint32_t(rec.line_color));
   add("LineColor", color_name(rec.line_color));
-  Settings_Set(r, kKeyHighlight, std::uint32_t(rec.highlight));
+  Settings_Set(r, kStyleKeyHighlight, std::uint32_t(rec.highlight));
   add("HighlightRelationship", flag(rec.highlight));
-  Settings_Set(r, kKeyFirst, std::uint32_t(rec.highlight_first));
+  Settings_Set(r, kStyleKeyHighlightFirst, std::uint32_t(rec.highlight_first));
   add("PrimaryInd", std::to_string(rec.highlight_first));
-  Settings_Set(r, kKeySecond, std::uint32_t(rec.highlight_second));
+  Settings_Set(r, kStyleKeyHighlightSecond, std::uint32_t(rec.highlight_second));
   add("SecondaryInd", std::to_string(rec.highlight_second));
-  Settings_Set(r, kKeyHighlightColor, std::uint32_t(rec.highlight_color));
+  Settings_Set(r, kStyleKeyHighlightColor, std::uint32_t(rec.highlight_color));
   add("RelationshipLineColor", color_name(rec.highlight_color));
-  Settings_Set(r, kKeyDashedNonNatural, std::uint32_t(rec.dashed_non_natural));
+  Settings_Set(r, kStyleKeyNonNatural, std::uint32_t(rec.dashed_non_natural));
   add("ShowNonnaturalAsDashedLines", flag(rec.dashed_non_natural));
 }
 
 }  // namespace
-
 
 int TreeStyles_Run(HWND parent, ViewDlgRec* r, int tree_type, int kind) {
   const Session saved = session;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/store/id_set.h"
+#include "app/store/style_keys.h"
 #include "app/views/tests/support/chart_box_fixture.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(BoxPositionsTest, ListIsStoredByteForByte) {
       0x04, 0x03, 0x02, 0x01, 7,    0,    0,    0,   9, 0,  // key, sub, check
       0xFE, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0,    0,          // -2, 300
       5,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF};      // 5, -1
-  EXPECT_EQ(Stored(kBoxPosListKey), expected);
+  EXPECT_EQ(Stored(kStyleKeyStoredPositions), expected);
 
   // Encoding the decoded bytes gives them back.
   BoxPosHeader header{};
@@ -138,16 +139,16 @@ TEST_F(BoxPositionsTest, RemovingRunsAndTheLastEntry) {
   BoxPos_Add(&view_, set_, 9, 1, 1, 0, 1, 1, 0);
   EXPECT_TRUE(BoxPos_Remove(&view_, set_, 7, 0, 0));  // nothing of key 7
   EXPECT_TRUE(BoxPos_Remove(&view_, set_, 8, 2, 0));
-  EXPECT_EQ(Stored(kBoxPosListKey).size(), 10u + 3 * 26);
+  EXPECT_EQ(Stored(kStyleKeyStoredPositions).size(), 10u + 3 * 26);
   EXPECT_TRUE(BoxPos_Remove(&view_, set_, 8, 0, 0));  // the rest of key 8
-  EXPECT_EQ(Stored(kBoxPosListKey).size(), 10u + 26);
+  EXPECT_EQ(Stored(kStyleKeyStoredPositions).size(), 10u + 26);
   EXPECT_FALSE(BoxPos_Remove(&view_, set_, 9, 1, 0));
-  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kBoxPosListKey), 0u);
+  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kStyleKeyStoredPositions), 0u);
 }
 
 TEST_F(BoxPositionsTest, DamagedOrForeignListsAreDroppedOnLoad) {
   ASSERT_TRUE(BoxPos_Add(&view_, set_, 5, 1, 1, 0, 1, 1, 1));
-  const std::vector<unsigned char> good = Stored(kBoxPosListKey);
+  const std::vector<unsigned char> good = Stored(kStyleKeyStoredPositions);
   struct Case {
     const char* what;
     std::vector<unsigned char> bytes;
@@ -165,17 +166,17 @@ TEST_F(BoxPositionsTest, DamagedOrForeignListsAreDroppedOnLoad) {
       {"another layout's list", good, 0},
   };
   for (const Case& c : cases) {
-    StoreRaw(kBoxPosListKey, c.bytes);
+    StoreRaw(kStyleKeyStoredPositions, c.bytes);
     EXPECT_FALSE(BoxPos_Load(file_, &view_.positions, set_, c.kind, true, nullptr)) << c.what;
     EXPECT_EQ(view_.positions.entries, nullptr) << c.what;
-    EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kBoxPosListKey), 0u) << c.what;
+    EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kStyleKeyStoredPositions), 0u) << c.what;
   }
   // A length that disagrees with the count is dropped even when not validating.
-  StoreRaw(kBoxPosListKey, long_count);
+  StoreRaw(kStyleKeyStoredPositions, long_count);
   EXPECT_FALSE(BoxPos_Load(file_, &view_.positions, set_, 1, false, nullptr));
-  StoreRaw(kBoxPosListKey, good);
+  StoreRaw(kStyleKeyStoredPositions, good);
   EXPECT_TRUE(BoxPos_Load(file_, &view_.positions, set_, 1, true, nullptr));
-  const std::uint32_t chain = Style_GetValue(file_, set_, 0, 0, kBoxPosListKey);
+  const std::uint32_t chain = Style_GetValue(file_, set_, 0, 0, kStyleKeyStoredPositions);
   EXPECT_TRUE(BoxPos_Validate(file_, chain, 1));
   EXPECT_TRUE(BoxPos_Validate(file_, 0, 1));
   EXPECT_FALSE(BoxPos_Validate(file_, chain, kBoxPosPlacedKind));
@@ -187,8 +188,8 @@ TEST_F(BoxPositionsTest, PlacedItemsAreNumberedFromOneAndAfterTheHighest) {
   EXPECT_TRUE(BoxPos_SetOffset(&view_, set_, -1, 100, 200, 0, 0));
   EXPECT_TRUE(BoxPos_SetOffset(&view_, set_, -1, 300, 400, 0, 50));
   EXPECT_TRUE(BoxPos_SetOffset(&view_, set_, 1, 5, 5, 0, 0));  // moves item 1
-  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kBoxPosTreeWidthKey), 4000u);
-  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kBoxPosTreeHeightKey), 3000u);
+  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kStyleKeyTreeWidth), 4000u);
+  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kStyleKeyTreeHeight), 3000u);
   EXPECT_EQ(view_.hasStoredPositions, 1u);
   auto items = Loaded(view_.placedItems);
   ASSERT_EQ(items.size(), 2u);
@@ -202,7 +203,7 @@ TEST_F(BoxPositionsTest, PlacedItemsAreNumberedFromOneAndAfterTheHighest) {
   // A fresh view of the same settings goes on after the highest number stored.
   EXPECT_TRUE(BoxPos_Remove(&view_, set_, 0, 1, kBoxPosPlacedKind));
   EXPECT_FALSE(BoxPos_Remove(&view_, set_, 0, 2, kBoxPosPlacedKind));  // the list is gone
-  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kBoxPosPlacedKey), 0u);
+  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, kStyleKeyPlacedItems), 0u);
   view_.nextItemId = 0;
   BoxPos_SetOffset(&view_, set_, 7, 0, 0, 0, 0);
   view_.nextItemId = 0;
@@ -235,8 +236,8 @@ TEST_F(BoxPositionsTest, OutdatedAndMissingRecords) {
 }
 
 TEST_F(BoxPositionsTest, TreeChangedMuchAtTheEdgeOfTheRange) {
-  Style_SetValue(file_, view_.styleSet, 0, 0, kBoxPosTreeWidthKey, 10000, 0);
-  Style_SetValue(file_, view_.styleSet, 0, 0, kBoxPosTreeHeightKey, 10000, 0);
+  Style_SetValue(file_, view_.styleSet, 0, 0, kStyleKeyTreeWidth, 10000, 0);
+  Style_SetValue(file_, view_.styleSet, 0, 0, kStyleKeyTreeHeight, 10000, 0);
   const struct {
     std::uint32_t width, height;
     bool much;

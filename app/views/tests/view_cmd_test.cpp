@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/bars/menu_ops.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_positions.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
@@ -55,7 +56,7 @@ TEST_F(ViewCmdTest, PageLinesToggleAndAreStored) {
   const std::uint32_t before = v->showPageLines;
   ViewCommand(view, kViewCmdPageLines);
   EXPECT_NE(v->showPageLines, before);
-  EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, 0x1a800), v->showPageLines);
+  EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyPageLines), v->showPageLines);
   EXPECT_EQ(Undo_GetOp(file), kUndoOpViewPageLines);
 }
 
@@ -74,12 +75,12 @@ TEST_F(ViewCmdTest, ResetBoxPositionsOnlyWhenConfirmed) {
   });
   ViewCommand(view, kViewCmdResetBoxPositions);
   EXPECT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(Style_GetValue(file, v->styleSet, 0, 0, kBoxPosListKey), 0u);
+  EXPECT_NE(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyStoredPositions), 0u);
   EXPECT_EQ(Undo_GetOp(file), op);  // no step begun
 
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
   ViewCommand(view, kViewCmdResetBoxPositions);
-  EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, kBoxPosListKey), 0u);
+  EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyStoredPositions), 0u);
   EXPECT_EQ(Undo_GetOp(file), kUndoOpViewResetPositions);
   EXPECT_EQ(v->hasStoredPositions, 0u);
   EXPECT_EQ(BoxPos_ReadHeader(v->positions).count, 0);
@@ -93,7 +94,7 @@ TEST_F(ViewCmdTest, DeleteWithoutACurrentPlacedItemDoesNothing) {
   v->currentItem = -1;
   ViewCommand(view, kViewCmdDelete);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_NE(Style_GetValue(file, v->styleSet, 0, 0, kBoxPosPlacedKey), 0u);
+  EXPECT_NE(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyPlacedItems), 0u);
 }
 
 // The popups follow the kind's command words: a command whose bit the kind clears is greyed, a

@@ -24,7 +24,9 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/draw_ctx.h"
@@ -143,7 +145,7 @@ class ViewWindowTest : public ViewFrameFixture {
 TEST_F(ViewWindowTest, TheSwitchCreatesTheViewOnTheFramesRecordAndBuildsItOnce) {
   FamilyFile* file = State().current.file;
   const StyleSet set = Style_GetSet(file, 16);
-  Style_SetValue(file, set, 0, 0, kViewKeyZoom, 200, 0);
+  Style_SetValue(file, set, 0, 0, kStyleKeyZoom, 200, 0);
   HWND view = Show(kViewKindBoxGrid);
   ASSERT_NE(view, nullptr);
   ViewState* v = View(view);
@@ -169,7 +171,7 @@ TEST_F(ViewWindowTest, TheSwitchCreatesTheViewOnTheFramesRecordAndBuildsItOnce) 
   EXPECT_EQ(v->pagesAcross, 2u);
   EXPECT_EQ(v->extentWidth, 2u * 18000 + 2400);
   // The record stays with the frame: switching away and back finds it again, zoom and all.
-  Frame_SwitchView(frame_, kViewFamilyPage, true, false, false, true, false);
+  Frame_SwitchView(frame_, kViewKindFamilyPage, true, false, false, true, false);
   EXPECT_EQ(v->hwnd, nullptr);
   EXPECT_EQ(v->scroll, nullptr);
   HWND again = Show(kViewKindBoxGrid);
@@ -228,7 +230,7 @@ TEST_F(ViewWindowTest, ABuildThatGivesUpLeavesOneBlankSheetAndTheKindsMessage) {
     EXPECT_EQ(v->busy, 0u);
     EXPECT_NE(v->cmdFlags[0] & kViewCmdRefreshBit, 0u);
     EXPECT_EQ(v->pagesAcross, 2u);
-    Frame_SwitchView(frame_, kViewFamilyPage, true, false, false, true, false);
+    Frame_SwitchView(frame_, kViewKindFamilyPage, true, false, false, true, false);
   }
   // Entering the busy state without telling shows nothing.
   HWND view = Show(3);
@@ -271,7 +273,7 @@ TEST_F(ViewWindowTest, EachKindWritesItsOwnStatusPanes) {
   }
   // Only the selected individuals (the common group; 1 is everybody): the labels' selection pane
   // says so.
-  Style_SetValue(file, Style_GetSet(file, 12), 0, 0, 0x45800, 2, 0);
+  Style_SetValue(file, Style_GetSet(file, 12), 0, 0, kStyleKeyGroup, 2, 0);
   Show(10);
   EXPECT_EQ(Pane(1), "Selected individuals");
   // A selected individual names itself in the first pane.
@@ -347,7 +349,7 @@ TEST_F(ViewWindowTest, BoxesAndGridLinesLandWhereTheGeometrySaysAtEachZoom) {
     SCOPED_TRACE(zoom);
     View_ApplyZoom(v, static_cast<std::uint16_t>(zoom));
     EXPECT_EQ(v->scale, zoom * 100);
-    EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, kViewKeyZoom),
+    EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyZoom),
               static_cast<std::uint32_t>(zoom));
     EXPECT_EQ(Undo_GetOp(file), 19);
     // The new zoom keeps the window's centre; the probes below are made from the origin.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/familypage/ind_ndx.h"
+#include "app/names/stored_name.h"
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
@@ -13,8 +15,6 @@
 #include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
-#include "app/familypage/ind_ndx.h"
-#include "app/names/stored_name.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -23,6 +23,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/views/view_kinds.h"
 #include "platform/win/display.h"
@@ -149,7 +150,7 @@ void FrameFixture::SetUp() {
   });
   ShellHooks hooks = Program_Hooks();
   const std::vector<int> pages = RealPages();
-  for (int kind = 2; kind < kViewKindCount; ++kind) {
+  for (int kind = 2; kind < kViewKindLimit; ++kind) {
     const bool page = std::find(pages.begin(), pages.end(), kind) != pages.end();
     if (!RealViews() || (View_KindInfo(kind).family == kFamilyNone && !page)) {
       Frame_SetViewStandIn(kind, create_stand_in);

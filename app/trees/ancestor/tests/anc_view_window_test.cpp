@@ -24,6 +24,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
@@ -258,7 +259,7 @@ class AncMovedBoxTest : public AncViewWindowTest {
     return record;
   }
   void SetTreeType(AncTreeState* record, std::uint32_t type) {
-    Style_SetValue(State().current.file, record->head.styleSet, 0, 0, 0xF000, type, 0);
+    Style_SetValue(State().current.file, record->head.styleSet, 0, 0, kStyleKeyTreeType, type, 0);
     View_Rebuild(&record->head);
   }
   // Presses on node n's box, drags it by (dx, dy) pixels, Ctrl held or not, and lets go.
@@ -388,7 +389,7 @@ TEST_F(AncMovedBoxTest, StaleEntriesAreDroppedAndOutdatedOnesTakeTheirAncestorsW
     ASSERT_TRUE(BoxPos_Add(v, v->styleSet, e.individual, 1, e.check, kBoxPosModeFirst, 120, 0,
                            kAncPositionsKind));
   }
-  Style_SetValue(State().current.file, v->styleSet, 0, 0, kAncPositionsRootKey, 1, 0);
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, kStyleKeyViewIndividual, 1, 0);
   const std::vector<RECT> plain = Boxes(record);
   View_Rebuild(v);
   const std::vector<BoxPosEntry> stored = Stored(record);
@@ -470,7 +471,7 @@ TEST_F(AncViewWindowTest, MarkingSetsExactlyTheShownIndividualsAndTheShownSiblin
     SCOPED_TRACE(c.name);
     AncTreeState* record = Show();
     ASSERT_NE(record, nullptr);
-    Style_SetValue(file, record->head.styleSet, 0, 0, 0x8000, c.siblings, 0);
+    Style_SetValue(file, record->head.styleSet, 0, 0, kStyleKeySiblings, c.siblings, 0);
     View_Rebuild(&record->head);
     Ind_SetFlag(file, hal, IND_TEMP_1, 1);
     SendMessage(State().view_window, kMsgViewMarkShown, IND_TEMP_1, 0);
@@ -513,7 +514,7 @@ TEST_F(AncViewWindowTest, CaptionsNameEachParentsGenerationAboveItsColumn) {
   AncTreeState* record = Show();
   ASSERT_NE(record, nullptr);
   const RECT root_before = AncTree_BoxRect(record, 1);
-  Style_SetValue(State().current.file, record->head.styleSet, 0, 0, 0x7800, 1, 0);
+  Style_SetValue(State().current.file, record->head.styleSet, 0, 0, kStyleKeyLabelRows, 1, 0);
   View_Rebuild(&record->head);
   const AncLayoutRow* row = Row(record);
   ASSERT_GT(row->labelHeight, 0);
@@ -543,10 +544,6 @@ TEST_F(AncViewWindowTest, CaptionsNameEachParentsGenerationAboveItsColumn) {
 // The chart's title and captions, drawn, exported, and moved as objects; the boxes' colours and
 // family boxes; the boxes the view scrolls to.
 namespace {
-
-constexpr StyleKey kTitleText = 0xA800;  // the chart title the view's blocks read
-constexpr StyleKey kCaptions = 0x7800;
-constexpr StyleKey kColorByGeneration = 0x74000;
 
 class AncObjectTest : public AncMovedBoxTest {
  protected:
@@ -589,7 +586,7 @@ TEST_F(AncObjectTest, TheTitleStandsBelowTheTreeOnScreenAndInTheExport) {
     SCOPED_TRACE(c.text);
     AncTreeState* record = Show();
     ASSERT_NE(record, nullptr);
-    Style_SetString(State().current.file, record->head.styleSet, 0, 0, kTitleText, c.text);
+    Style_SetString(State().current.file, record->head.styleSet, 0, 0, kStyleKeyFootnote, c.text);
     View_Rebuild(&record->head);
     const AncLayoutRow* row = Row(record);
     const RECT title = AncTree_ObjectRect(record, kAncTitleObject);
@@ -632,8 +629,8 @@ TEST_F(AncObjectTest, TheTitleAndACaptionMoveAsObjectsAndStayWhereTheyWereDroppe
     const StyleSet set = record->head.styleSet;
     BoxPos_Reset(file, set, kBoxPosPlacedKind);
     BoxPos_Reset(file, set, kAncPositionsKind);
-    Style_SetString(file, set, 0, 0, kTitleText, "Vale");
-    Style_SetValue(file, set, 0, 0, kCaptions, 1, 0);
+    Style_SetString(file, set, 0, 0, kStyleKeyFootnote, "Vale");
+    Style_SetValue(file, set, 0, 0, kStyleKeyLabelRows, 1, 0);
     View_Rebuild(&record->head);
     const std::vector<RECT> boxes = Boxes(record);
     const RECT before = AncTree_ObjectRect(record, c.object);
@@ -660,8 +657,8 @@ TEST_F(AncObjectTest, TheTitleAndACaptionMoveAsObjectsAndStayWhereTheyWereDroppe
     EXPECT_EQ(rebuilt.left, after.left);
     EXPECT_EQ(rebuilt.top, after.top);
     EXPECT_GE(record->head.docHeight, static_cast<std::uint32_t>(rebuilt.bottom));
-    Style_SetString(file, set, 0, 0, kTitleText, "");
-    Style_SetValue(file, set, 0, 0, kCaptions, 0, 0);
+    Style_SetString(file, set, 0, 0, kStyleKeyFootnote, "");
+    Style_SetValue(file, set, 0, 0, kStyleKeyLabelRows, 0, 0);
   }
 }
 
@@ -670,7 +667,7 @@ TEST_F(AncObjectTest, ObjectsStayPutOutsideACustomTreeAndInAReadOnlyFile) {
   ASSERT_NE(record, nullptr);
   FamilyFile* file = State().current.file;
   const StyleSet set = record->head.styleSet;
-  Style_SetString(file, set, 0, 0, kTitleText, "Vale");
+  Style_SetString(file, set, 0, 0, kStyleKeyFootnote, "Vale");
   SetTreeType(record, kAncFitToPage);
   const RECT before = AncTree_ObjectRect(record, kAncTitleObject);
   ASSERT_GT(before.right, before.left);
@@ -690,8 +687,8 @@ TEST_F(AncObjectTest, BoxesAreColouredBySexOrByGeneration) {
   // Fills by sex: males (style 0x70000 items) pale blue, females pale red; frames on.
   Style_SetValue(file, set, 0, 0, 0x6F000, RGB(200, 220, 255), 0);
   Style_SetValue(file, set, 0, 0, 0x70800, RGB(255, 210, 210), 0);
-  Style_SetValue(file, set, 0, 0, 0x77000, 1, 0);
-  Style_SetValue(file, set, 0, 0, 0x77800, 1, 0);
+  Style_SetValue(file, set, 0, 0, kStyleKeyMaleStyle, 1, 0);
+  Style_SetValue(file, set, 0, 0, kStyleKeyFemaleStyle, 1, 0);
   struct Case {
     const char* name;
     std::uint32_t by_generation;
@@ -699,7 +696,7 @@ TEST_F(AncObjectTest, BoxesAreColouredBySexOrByGeneration) {
   const Case cases[] = {{"by sex", 0}, {"by generation", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Style_SetValue(file, set, 0, 0, kColorByGeneration, c.by_generation, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyColorByGeneration, c.by_generation, 0);
     View_Rebuild(&record->head);
     const AncLayoutRow* row = Row(record);
     for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
@@ -749,7 +746,7 @@ TEST_F(AncObjectTest, AFamilyBoxShowsTheBrothersAndSistersItWasMeasuredFor) {
     SCOPED_TRACE(c.siblings);
     AncTreeState* record = Show();
     ASSERT_NE(record, nullptr);
-    Style_SetValue(file, record->head.styleSet, 0, 0, 0x8000, c.siblings, 0);
+    Style_SetValue(file, record->head.styleSet, 0, 0, kStyleKeySiblings, c.siblings, 0);
     View_Rebuild(&record->head);
     const std::string text = ExportText("siblings.pdf");
     EXPECT_EQ(text.find("Ida") != std::string::npos, c.ida_shown) << text;
@@ -840,7 +837,7 @@ TEST_F(AncBookHookTest, ABookItemListsEachChartsIndividualsOnceAndEachShownSibli
     recording_.active = c.active;
     AncTreeState* record = Show();
     ASSERT_NE(record, nullptr);
-    Style_SetValue(file, record->head.styleSet, 0, 0, 0x8000, c.siblings, 0);
+    Style_SetValue(file, record->head.styleSet, 0, 0, kStyleKeySiblings, c.siblings, 0);
     recording_.added.clear();
     recording_.begun = recording_.ended = 0;
     View_Rebuild(&record->head);
@@ -881,9 +878,9 @@ TEST_F(AncBookHookTest, AMovedTreeThatChangedMuchIsToldOnceWhenABookHoldsItsSett
     BoxPos_Reset(file, set, kAncPositionsKind);
     ASSERT_TRUE(
         BoxPos_Add(&record->head, set, 2, 1, 1, kBoxPosModeFirst, 120, 0, kAncPositionsKind));
-    Style_SetValue(file, set, 0, 0, kAncPositionsRootKey, 1, 0);
-    Style_SetValue(file, set, 0, 0, kBoxPosTreeWidthKey, c.stored_width, 0);
-    Style_SetValue(file, set, 0, 0, kBoxPosTreeHeightKey, height, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyViewIndividual, 1, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyTreeWidth, c.stored_width, 0);
+    Style_SetValue(file, set, 0, 0, kStyleKeyTreeHeight, height, 0);
     recording_.holds_set = c.holds_set;
     boxes_.clear();
     record = Show();
@@ -920,7 +917,7 @@ TEST_F(AncViewWindowTest, TheStandardPedigreeMakesItsSettingsWhenMissingAndLeave
     ASSERT_NE(Style_GetSet(file, 54), 0u);
     EXPECT_EQ(record->head.styleSet, Style_GetSet(file, 54));
     // The standard pedigree's four generations, from its fixed defaults.
-    EXPECT_EQ(Style_GetValue(file, record->head.styleSet, 0, 0, 0x7000), 4u);
+    EXPECT_EQ(Style_GetValue(file, record->head.styleSet, 0, 0, kStyleKeyGenerations), 4u);
     EXPECT_EQ(Row(record)->generationCount, 3u);  // the file holds three
     if (!c.missing) {
       EXPECT_EQ(DB_GetMode(file), mode);

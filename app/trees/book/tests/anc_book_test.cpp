@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/records/family_links.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_build.h"
 #include "app/trees/ancestor/anc_chart.h"
@@ -23,9 +24,6 @@
 #include "app/views/view_coords.h"
 
 namespace {
-
-constexpr std::uint32_t kKeyTreeType = 0xF000;
-constexpr std::uint32_t kKeyGenerations = 0x7000;
 
 // What a trial may not change: the occurrence counter of every repeated individual and the
 // charts that exist, as they were before the chart's first trial.
@@ -73,7 +71,7 @@ class AncBookTest : public AncTest {
     g_trial_faults = &trial_faults_;
     g_trials = 0;
     AncBook_SetTrialObserver(CheckTrial);
-    Set(kKeyTreeType, kAncBookLayout);
+    Set(kStyleKeyTreeType, kAncBookLayout);
   }
   void TearDown() override {
     AncBook_SetTrialObserver(nullptr);
@@ -175,7 +173,7 @@ TEST_F(AncBookTest, PedigreesOfEveryShapeBecomeBooksOfOnePageCharts) {
                      : RandomPedigree(rng, c.generations, c.known, c.shared, c.excluded);
     boxes_.width = c.box_width;
     boxes_.height = c.box_height;
-    Set(kKeyGenerations, std::max(c.generations, 1));
+    Set(kStyleKeyGenerations, std::max(c.generations, 1));
     while (view_.row_count > 0) AncLayout_FreeRow(&view_, view_.row_count);
     before_.clear();
     EXPECT_EQ(Build(root), kAncBookDone);
@@ -204,7 +202,7 @@ TEST_F(AncBookTest, TheWidthSearchStopsAtFifteenGenerations) {
     Child(Couple(father, 0), child);
     child = father;
   }
-  Set(kKeyGenerations, 18);
+  Set(kStyleKeyGenerations, 18);
   ASSERT_EQ(Build(root), kAncBookDone);
   EXPECT_EQ(AncView_Slot(&view_, 1)->generations, kAncBookMostGenerations);
   EXPECT_EQ(CheckBook(root, 18), "");
@@ -213,7 +211,7 @@ TEST_F(AncBookTest, TheWidthSearchStopsAtFifteenGenerations) {
 TEST_F(AncBookTest, ACentredBookHasEachChartInTheMiddleOfItsPage) {
   Set(0x4B800, 1);
   const std::uint32_t root = FullPedigree(9);
-  Set(kKeyGenerations, 9);
+  Set(kStyleKeyGenerations, 9);
   ASSERT_EQ(Build(root), kAncBookDone);
   ASSERT_GT(view_.row_count, 1);
   EXPECT_EQ(CheckBook(root, 9), "");
@@ -239,7 +237,7 @@ class TooBigTest : public AncBookTest {
     AncBookTest::SetUp();
     boxes_.width = view_.page_width * 2;
     root_ = FullPedigree(4);
-    Set(kKeyGenerations, 4);
+    Set(kStyleKeyGenerations, 4);
   }
   std::uint32_t root_ = 0;
 };
@@ -308,14 +306,14 @@ TEST_F(TooBigTest, UndoIsReportedOnlyWhenTheFileCanUndoAndCustomTreeSwitchesTheV
   g_script = &script;
   // A change the user could take back.
   Undo_Begin(file_, 24);
-  Set(kKeyGenerations, 4);
+  Set(kStyleKeyGenerations, 4);
   const bool can_undo = Undo_CanUndo(file_);
   EXPECT_EQ(Build(root_), can_undo ? kAncBookUndo : kAncBookStop);
 
   script = Script{kTooBigCustomTree};
   while (view_.row_count > 0) AncLayout_FreeRow(&view_, view_.row_count);
   EXPECT_EQ(Build(root_), kAncBookBuildAgain);
-  EXPECT_EQ(Get(kKeyTreeType), kAncCustom);
+  EXPECT_EQ(Get(kStyleKeyTreeType), kAncCustom);
   EXPECT_EQ(view_.row_count, 1);
   EXPECT_EQ(view_.current_chart, 1);
   g_script = nullptr;

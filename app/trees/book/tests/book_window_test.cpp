@@ -19,6 +19,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/ancestor/anc_view_window.h"
@@ -94,7 +95,7 @@ TEST_F(BookWindowTest, TheAncestorBookPrintsAChartAPageWithItsNamesAndLinks) {
   AncTreeState* record = AncTree_State(window);
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->anc, nullptr);
-  Style_SetValue(File(), v->styleSet, 0, 0, 0x7000, 7, 0);
+  Style_SetValue(File(), v->styleSet, 0, 0, kStyleKeyGenerations, 7, 0);
   View_Rebuild(v);
   record = AncTree_State(window);
   AncView* anc = record->anc;
@@ -186,7 +187,7 @@ TEST_F(BookWindowTest, TheDescendantBookPrintsAChartAPageWithItsNamesAndLinks) {
     level = next;
   }
   State().current.current_ind = root;
-  ViewState* v = ShowBook(kViewKindDescendantTree, kDescKeyBookLayout, 1);
+  ViewState* v = ShowBook(kViewKindDescendantTree, kStyleKeyDescBookLayout, 1);
   HWND window = State().view_window;
   DescTreeRecord* record = DescTreeView_Record(window);
   ASSERT_NE(record, nullptr);

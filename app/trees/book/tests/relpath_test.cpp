@@ -17,6 +17,7 @@
 
 #include "app/names/style_access.h"
 #include "app/records/ind_record.h"
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_relpath.h"
 #include "app/trees/ancestor/tests/support/anc_fixture.h"
 #include "app/trees/book/book_start.h"
@@ -29,10 +30,6 @@
 #include "wrapper/error.h"
 
 namespace {
-
-constexpr std::uint32_t kKeyGenerations = 0x7000;
-constexpr std::uint32_t kKeyTreeType = 0xF000;
-constexpr std::uint32_t kKeyDuplicates = 0x23000;
 
 // Sends child k of the listed marriages of chart 1 to a chart of its own.
 class ScriptedBook : public DescBookQueries {
@@ -71,13 +68,13 @@ class RelPathTrees : public AncTest {
   void FreshAnc(bool book, std::uint32_t generations) {
     while (view_.row_count > 0) AncLayout_FreeRow(&view_, view_.row_count);
     view_.paged = false;
-    Set(kKeyTreeType, book ? kAncBookLayout : kAncCustom);
-    Set(kKeyGenerations, generations);
+    Set(kStyleKeyTreeType, book ? kAncBookLayout : kAncCustom);
+    Set(kStyleKeyGenerations, generations);
   }
   void Choose(StyleSet set, std::uint32_t first, std::uint32_t second) {
-    Style_SetValue(file_, set, 0, 0, kRelPathKeyHighlight, 1, 0);
-    Style_SetValue(file_, set, 0, 0, kRelPathKeyFirst, first, 0);
-    Style_SetValue(file_, set, 0, 0, kRelPathKeySecond, second, 0);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyHighlight, 1, 0);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyHighlightFirst, first, 0);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyHighlightSecond, second, 0);
   }
 
   std::uint16_t BuildDesc(std::uint32_t root, bool book) {
@@ -251,7 +248,7 @@ TEST_F(RelPathTrees, EveryChainIsAsShortAsNetworkxFindsOnRandomFamiliesAndBooks)
     if (l.ancestor) {
       root = RandomPedigree(rng, l.size, 90, 10, 5);
       FreshAnc(l.book, static_cast<std::uint32_t>(l.size));
-      Set(kKeyDuplicates, 1);
+      Set(kStyleKeyDuplicates, 1);
     } else {
       root = RandomDescendants(rng, l.size, 8);
     }

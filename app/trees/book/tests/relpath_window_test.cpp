@@ -16,6 +16,7 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/ancestor/anc_view_window.h"
@@ -59,8 +60,8 @@ class RelPathWindowTest : public TreeWindowFixture {
   // The pair a former session left in the view's settings, the highlight off.
   void StorePair(std::uint32_t first, std::uint32_t second) {
     ViewState* v = View_GetState(State().view_window);
-    Style_SetValue(File(), v->styleSet, 0, 0, kRelPathKeyFirst, first, 0);
-    Style_SetValue(File(), v->styleSet, 0, 0, kRelPathKeySecond, second, 0);
+    Style_SetValue(File(), v->styleSet, 0, 0, kStyleKeyHighlightFirst, first, 0);
+    Style_SetValue(File(), v->styleSet, 0, 0, kStyleKeyHighlightSecond, second, 0);
   }
 
   // 1 and 2 the grandparents with sons 3 and 4; 3 with 5 has 7, 4 with 6 has 8.
@@ -240,7 +241,7 @@ TEST_F(RelPathWindowTest, TheSecondIndividualIsPickedInTheIndexOfThePeopleTheCha
                    },
                });
   ViewState* v = View_GetState(State().view_window);
-  EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, kRelPathKeySecond), id[7]);
+  EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, kStyleKeyHighlightSecond), id[7]);
   EXPECT_EQ(State().current.current_ind, root);
   // 7 - 5 - 3 - 2 - 4 - 6 - 8: a riser and a drop for each child, two marriage lines a couple.
   int lit = 0;

@@ -24,6 +24,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
@@ -292,7 +293,7 @@ TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage)
   const std::int32_t step = (cain.top + cain.bottom) / 2;
   v->bodyHeight = static_cast<std::uint32_t>(step + static_cast<std::int32_t>(v->overlapY));
   // The setting that lets boxes overlap page breaks, turned off.
-  Style_SetValue(State().current.file, v->styleSet, 0, 0, 0x73800, 0, 0);
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, kStyleKeyOverlapPages, 0, 0);
   SendMessage(view, kMsgViewRebuild, 0, 0);
   const DescLayoutRow* row = DescTreeView_Chart(view);
   ASSERT_NE(row, nullptr);
@@ -309,8 +310,6 @@ TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage)
 
 // The view's settings of generation captions and of the chart's title (the footnote text that
 // the title dialog keeps).
-constexpr StyleKey kKeyCaptions = 0x7800;
-constexpr StyleKey kKeyChartTitle = 0xA800;
 
 // Whether a dark pixel lies within a pixel of the document point, as the window shows it.
 bool DarkNear(HWND window, std::int32_t x, std::int32_t y) {
@@ -364,8 +363,8 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
   HWND view = Show();
   ViewState* v = View_GetState(view);
   FamilyFile* file = State().current.file;
-  Style_SetValue(file, v->styleSet, 0, 0, kKeyCaptions, 1, 0);
-  Style_SetString(file, v->styleSet, 0, 0, kKeyChartTitle, "The Lee family");
+  Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyLabelRows, 1, 0);
+  Style_SetString(file, v->styleSet, 0, 0, kStyleKeyFootnote, "The Lee family");
   View_Rebuild(v);
   const DescLayoutRow* row = DescTreeView_Chart(view);
   ASSERT_NE(row, nullptr);
@@ -424,8 +423,8 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
   EXPECT_GE(DescDraw_TitleRect(moved, false).top, DescDraw_CaptionRect(moved, 3).bottom + 480);
 
   // Turned off, neither is drawn and the boxes move back to the left.
-  Style_SetValue(file, v->styleSet, 0, 0, kKeyCaptions, 0, 0);
-  Style_SetString(file, v->styleSet, 0, 0, kKeyChartTitle, nullptr);
+  Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyLabelRows, 0, 0);
+  Style_SetString(file, v->styleSet, 0, 0, kStyleKeyFootnote, nullptr);
   View_Rebuild(v);
   row = DescTreeView_Chart(view);
   EXPECT_EQ(DescDraw_CaptionRect(*row, 2).right, 0);
@@ -871,7 +870,7 @@ TEST_F(DescMoveTest, TheLinesOfAMovedBoxFollowItToWhereItStands) {
 TEST_F(DescMoveTest, AStackedChildMovedAboveItsParentIsReachedByTheDropRunningUp) {
   // The one-column arrangement stacks Enoch, a leaf, under the box he hangs from.
   ViewState* v = View_GetState(view_);
-  Style_SetValue(State().current.file, v->styleSet, 0, 0, 0x1E800, 2, 0);
+  Style_SetValue(State().current.file, v->styleSet, 0, 0, kStyleKeyDescArrangement, 2, 0);
   View_Rebuild(v);
   DescLayoutRow row = Row();
   const std::uint32_t enoch = NodeOf(enoch_);

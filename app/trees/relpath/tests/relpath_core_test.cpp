@@ -9,6 +9,7 @@
 
 #include "app/names/style_access.h"
 #include "app/records/ind_record.h"
+#include "app/store/style_keys.h"
 #include "app/trees/pedigree/tests/support/pedigree_fixture.h"
 #include "app/trees/relpath/fib_heap.h"
 #include "app/trees/relpath/relpath.h"
@@ -309,9 +310,9 @@ TEST_F(RelPathSettings, OnlyLiveDistinctIndividualsWithTheHighlightOnAreRead) {
       {"beyond the file", 1, Ind_Limit(file_) + 5, b, false},
   };
   for (const Case& c : cases) {
-    Style_SetValue(file_, set, 0, 0, kRelPathKeyHighlight, c.on, 0);
-    Style_SetValue(file_, set, 0, 0, kRelPathKeyFirst, c.first, 0);
-    Style_SetValue(file_, set, 0, 0, kRelPathKeySecond, c.second, 0);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyHighlight, c.on, 0);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyHighlightFirst, c.first, 0);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyHighlightSecond, c.second, 0);
     std::uint32_t first = 99;
     std::uint32_t second = 99;
     EXPECT_EQ(RelPath_ReadSettings(file_, set, &first, &second), c.read) << c.what;

@@ -14,6 +14,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/settings_internal.h"
@@ -29,12 +30,10 @@
 
 namespace {
 
-constexpr StyleKey kNumberKey = 0x12000;
 constexpr StyleKey kRealKey = 0x12800;
 constexpr StyleKey kTextKey = 0x13000;
 constexpr StyleKey kFontKey = 0x14000;
 constexpr StyleKey kFanOnlyKey = 0x13800;
-constexpr StyleKey kTitle = 0x4000;
 
 // A template file as bytes, built record by record.
 struct Bytes {
@@ -70,7 +69,7 @@ struct Bytes {
 Bytes good_template(const std::string& name) {
   Bytes b;
   b.header(1 | 8, name)
-      .record(1, kNumberKey, 2, 0, 42, 0, "")
+      .record(1, kStyleKeyZoom, 2, 0, 42, 0, "")
       .record(1, kRealKey, kTemplateReal, 0, 0, 1.5f, "")
       .record(1, kTextKey, kTemplateNumberAndText, 0, 7, 0, "Heading")
       .record(1, kFontKey, kTemplateFont, 700, 14, 3, "Serif")
@@ -144,7 +143,7 @@ TEST_F(Templates, AGoodTemplateSetsExactlyItsPropertiesForTheViewsKind) {
   Put(1, kFanOnlyKey, 5);
   ASSERT_EQ(Apply("Parchment"), 1);
   EXPECT_EQ(Undo_GetOp(File()), 94);
-  EXPECT_EQ(Get(1, kNumberKey), 42u);
+  EXPECT_EQ(Get(1, kStyleKeyZoom), 42u);
   EXPECT_EQ(Style_GetFloat(File(), Props(1), 0, 0, kRealKey), 1.5f);
   EXPECT_EQ(Get(1, kTextKey), 7u);
   EXPECT_EQ(Text(kTextKey | 0x3A000), "Heading");
@@ -157,13 +156,13 @@ TEST_F(Templates, AGoodTemplateSetsExactlyItsPropertiesForTheViewsKind) {
   EXPECT_EQ(font.lfUnderline, 1);
   // The background picture from the template folder.
   ASSERT_EQ(inserted, std::vector<std::string>{"paper.png"});
-  const std::uint32_t picture = Get(1, kKeyBgPicture);
+  const std::uint32_t picture = Get(1, kStyleKeyBgPicture);
   ASSERT_NE(picture, 0u);
   EXPECT_NE(Attch_TestFlag(File(), picture, ATTCH_IS_PICCAPT), 0);
-  EXPECT_EQ(Get(1, kKeyBgShow), 1u);
-  EXPECT_EQ(Get(1, kKeyBgTiled), 1u);
-  EXPECT_EQ(Get(1, kKeyBgResize), 1u);
-  EXPECT_EQ(Get(1, kKeyBgFade), 30u);
+  EXPECT_EQ(Get(1, kStyleKeyBgShow), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyBgTiled), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyBgResize), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyBgFade), 30u);
   EXPECT_EQ(Get(1, 0x49000), 8u);
   // A record for the fan charts alone is passed over.
   EXPECT_EQ(Get(1, kFanOnlyKey), 5u);
@@ -171,14 +170,14 @@ TEST_F(Templates, AGoodTemplateSetsExactlyItsPropertiesForTheViewsKind) {
 
 TEST_F(Templates, OneUndoPutsThePropertySetBackAsItWas) {
   Write("tmplGood.gvt", good_template("Parchment"));
-  Style_SetString(File(), Props(1), 0, 0, kTitle, "My own title");
-  Put(1, kNumberKey, 3);
+  Style_SetString(File(), Props(1), 0, 0, kStyleKeyTitleIndividual, "My own title");
+  Put(1, kStyleKeyZoom, 3);
   ASSERT_EQ(Apply("Parchment"), 1);
-  EXPECT_EQ(Text(kTitle), "");
+  EXPECT_EQ(Text(kStyleKeyTitleIndividual), "");
   Undo_Toggle(File());
-  EXPECT_EQ(Text(kTitle), "My own title");
-  EXPECT_EQ(Get(1, kNumberKey), 3u);
-  EXPECT_EQ(Get(1, kKeyBgPicture), 0u);
+  EXPECT_EQ(Text(kStyleKeyTitleIndividual), "My own title");
+  EXPECT_EQ(Get(1, kStyleKeyZoom), 3u);
+  EXPECT_EQ(Get(1, kStyleKeyBgPicture), 0u);
 }
 
 struct BadCase {
@@ -190,12 +189,12 @@ TEST_F(Templates, ADamagedTemplateChangesNothingAndSaysSo) {
   Bytes truncated = good_template("Damaged");
   truncated.data.resize(truncated.data.size() - 100);
   Bytes no_end;
-  no_end.header(1, "Damaged").record(1, kNumberKey, 2, 0, 42, 0, "");
+  no_end.header(1, "Damaged").record(1, kStyleKeyZoom, 2, 0, 42, 0, "");
   Bytes open_text;
   open_text.header(1, "Damaged").record(1, kTextKey, 8, 0, 1, 0, "Heading", false).end();
   Bytes parent;
   parent.header(1, "Damaged")
-      .record(1, kNumberKey, 2, 0, 42, 0, "")
+      .record(1, kStyleKeyZoom, 2, 0, 42, 0, "")
       .record(1, 0, kTemplateBackground, 0, 50, 0, "../paper.png")
       .end();
   Bytes absolute;
@@ -208,8 +207,8 @@ TEST_F(Templates, ADamagedTemplateChangesNothingAndSaysSo) {
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
     Write("tmplBad.gvt", c.bytes);
-    Style_SetString(File(), Props(1), 0, 0, kTitle, "My own title");
-    Put(1, kNumberKey, 3);
+    Style_SetString(File(), Props(1), 0, 0, kStyleKeyTitleIndividual, "My own title");
+    Put(1, kStyleKeyZoom, 3);
     boxes_.clear();
     EXPECT_EQ(Apply("Damaged",
                     [this](HWND d) {
@@ -218,8 +217,8 @@ TEST_F(Templates, ADamagedTemplateChangesNothingAndSaysSo) {
                       Click(d, IDCANCEL);
                     }),
               0);
-    EXPECT_EQ(Text(kTitle), "My own title");
-    EXPECT_EQ(Get(1, kNumberKey), 3u);
+    EXPECT_EQ(Text(kStyleKeyTitleIndividual), "My own title");
+    EXPECT_EQ(Get(1, kStyleKeyZoom), 3u);
     EXPECT_TRUE(inserted.empty());
   }
 }
@@ -227,9 +226,9 @@ TEST_F(Templates, ADamagedTemplateChangesNothingAndSaysSo) {
 TEST_F(Templates, TheListedEntryIsTheFileApplied) {
   // Two names alike in their first five letters: each entry applies its own file.
   Bytes first;
-  first.header(1, "My Tree 1").record(1, kNumberKey, 2, 0, 1, 0, "").end();
+  first.header(1, "My Tree 1").record(1, kStyleKeyZoom, 2, 0, 1, 0, "").end();
   Bytes second;
-  second.header(1, "My Tree 2").record(1, kNumberKey, 2, 0, 2, 0, "").end();
+  second.header(1, "My Tree 2").record(1, kStyleKeyZoom, 2, 0, 2, 0, "").end();
   Bytes fan;
   fan.header(2, "Fan only").end();
   Write("TMPLone.GVT", first);
@@ -241,9 +240,9 @@ TEST_F(Templates, TheListedEntryIsTheFileApplied) {
   EXPECT_EQ(listed[0].name, "My Tree 1");
   EXPECT_EQ(listed[1].name, "My Tree 2");
   ASSERT_EQ(Apply("My Tree 2"), 1);
-  EXPECT_EQ(Get(1, kNumberKey), 2u);
+  EXPECT_EQ(Get(1, kStyleKeyZoom), 2u);
   ASSERT_EQ(Apply("My Tree 1"), 1);
-  EXPECT_EQ(Get(1, kNumberKey), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyZoom), 1u);
 }
 
 TEST_F(Templates, WithoutTemplatesTheDialogSaysSoAndAMissingPictureIsPassedOver) {
@@ -258,14 +257,14 @@ TEST_F(Templates, WithoutTemplatesTheDialogSaysSoAndAMissingPictureIsPassedOver)
   Bytes missing;
   missing.header(1, "Missing picture")
       .record(1, 0, kTemplateBackground, 0, 50, 0, "gone.png")
-      .record(1, kNumberKey, 2, 0, 6, 0, "")
+      .record(1, kStyleKeyZoom, 2, 0, 6, 0, "")
       .end();
   Write("tmplmissing.gvt", missing);
   boxes_.clear();
   ASSERT_EQ(Apply("Missing picture"), 1);
   EXPECT_TRUE(inserted.empty());
-  EXPECT_EQ(Get(1, kKeyBgPicture), 0u);
-  EXPECT_EQ(Get(1, kNumberKey), 6u);
+  EXPECT_EQ(Get(1, kStyleKeyBgPicture), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyZoom), 6u);
 }
 
 TEST_F(Templates, TheViewKindsMasks) {
@@ -318,8 +317,8 @@ TEST_F(Background, ShowingWithoutAPictureAndABadFadeAreRefused) {
     Click(d, IDOK);
   });
   EXPECT_EQ(BgPicture_Dialog(frame_, nullptr, Props(1), &State().current), 1);
-  EXPECT_EQ(Get(1, kKeyBgFade), 100u);
-  EXPECT_EQ(Get(1, kKeyBgShow), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyBgFade), 100u);
+  EXPECT_EQ(Get(1, kStyleKeyBgShow), 0u);
 }
 
 TEST_F(Background, AChosenPictureIsKeptOnOkAndTakenOutOnCancel) {
@@ -331,7 +330,7 @@ TEST_F(Background, AChosenPictureIsKeptOnOkAndTakenOutOnCancel) {
   EXPECT_EQ(BgPicture_Dialog(frame_, nullptr, Props(1), &State().current), 0);
   ASSERT_NE(chosen_picture, 0u);
   EXPECT_FALSE(Attch_IsAttch(File(), chosen_picture));
-  EXPECT_EQ(Get(1, kKeyBgPicture), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyBgPicture), 0u);
 
   Then("Background Picture", [](HWND d) {
     Click(d, 1003);
@@ -343,10 +342,10 @@ TEST_F(Background, AChosenPictureIsKeptOnOkAndTakenOutOnCancel) {
   EXPECT_EQ(Undo_GetOp(File()), 79);
   ASSERT_TRUE(Attch_IsAttch(File(), chosen_picture));
   EXPECT_NE(Attch_TestFlag(File(), chosen_picture, ATTCH_IS_PICCAPT), 0);
-  EXPECT_EQ(Get(1, kKeyBgPicture), chosen_picture);
-  EXPECT_EQ(Get(1, kKeyBgShow), 1u);
-  EXPECT_EQ(Get(1, kKeyBgTiled), 1u);
-  EXPECT_EQ(Get(1, kKeyBgFade), 20u);
+  EXPECT_EQ(Get(1, kStyleKeyBgPicture), chosen_picture);
+  EXPECT_EQ(Get(1, kStyleKeyBgShow), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyBgTiled), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyBgFade), 20u);
 }
 
 }  // namespace

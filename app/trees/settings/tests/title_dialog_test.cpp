@@ -11,6 +11,7 @@
 #include "app/records/fact_entry.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/settings/settings_internal.h"
 #include "app/trees/settings/tests/support/settings_fixture.h"
@@ -21,14 +22,6 @@
 #include "platform/win/window.h"
 
 namespace {
-
-constexpr StyleKey kTitleInd = 0x4000;
-constexpr StyleKey kPageNumber = 0x9800;
-constexpr StyleKey kFootnote = 0xA800;
-constexpr StyleKey kAutoTitle = 0xD800;
-constexpr StyleKey kBoundInd = 0x22800;
-constexpr StyleKey kFirstPage = 0x24000;
-constexpr StyleKey kPrinted = 0x2A000;
 
 class TitleDialog : public SettingsTest {
  protected:
@@ -118,9 +111,9 @@ TEST_F(TitleDialog, ACustomTitleBelongsToTheSubjectItWasChosenFor) {
   });
   EXPECT_EQ(Run(1, 1), 1);
   EXPECT_EQ(Undo_GetOp(File()), 22);
-  EXPECT_EQ(Text(1, kTitleInd), "The Lee family");
-  EXPECT_EQ(Get(1, kBoundInd), 1u);
-  EXPECT_EQ(Get(1, kAutoTitle), 0u);
+  EXPECT_EQ(Text(1, kStyleKeyTitleIndividual), "The Lee family");
+  EXPECT_EQ(Get(1, kStyleKeyBoundIndividual), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyAutoTitle), 0u);
 
   // Shown for another person the title is automatic again, and its text is kept.
   Then("Title & Footnote for Ancestor Tree", [](HWND d) {
@@ -139,7 +132,7 @@ TEST_F(TitleDialog, ACustomTitleBelongsToTheSubjectItWasChosenFor) {
 }
 
 TEST_F(TitleDialog, TheSetsBoundByIndividualAloneKeepTheCustomTitleForEverySubject) {
-  Put(41, kBoundInd, 3);
+  Put(41, kStyleKeyBoundIndividual, 3);
   Then("Title & Footnote for Task List", [](HWND d) {
     EXPECT_TRUE(On(d, 1002));
     Click(d, IDCANCEL);
@@ -148,8 +141,8 @@ TEST_F(TitleDialog, TheSetsBoundByIndividualAloneKeepTheCustomTitleForEverySubje
 }
 
 TEST_F(TitleDialog, TheStartingPageNumberIsCheckedOnlyWithNumberingOn) {
-  Put(9, kFirstPage, 7);
-  Put(9, kPageNumber, 1);
+  Put(9, kStyleKeyFirstPage, 7);
+  Put(9, kStyleKeyPageNumber, 1);
   Then("Title & Footnote for Outline Descendant Tree", [this](HWND d) {
     EXPECT_EQ(Shown(d, 1010), "7");
     EXPECT_TRUE(On(d, 1008));
@@ -161,7 +154,7 @@ TEST_F(TitleDialog, TheStartingPageNumberIsCheckedOnlyWithNumberingOn) {
     Click(d, IDCANCEL);
   });
   EXPECT_EQ(Run(9, 1), 0);
-  EXPECT_EQ(Get(9, kFirstPage), 7u);
+  EXPECT_EQ(Get(9, kStyleKeyFirstPage), 7u);
 
   boxes_.clear();
   Then("Title & Footnote for Outline Descendant Tree", [this](HWND d) {
@@ -172,9 +165,9 @@ TEST_F(TitleDialog, TheStartingPageNumberIsCheckedOnlyWithNumberingOn) {
     EXPECT_TRUE(boxes_.empty());
   });
   EXPECT_EQ(Run(9, 1), 1);
-  EXPECT_EQ(Get(9, kFirstPage), 1u);
-  EXPECT_EQ(Get(9, kPageNumber), 0u);
-  EXPECT_EQ(Get(9, kPrinted), 2u);
+  EXPECT_EQ(Get(9, kStyleKeyFirstPage), 1u);
+  EXPECT_EQ(Get(9, kStyleKeyPageNumber), 0u);
+  EXPECT_EQ(Get(9, kStyleKeyPrinted), 2u);
 }
 
 TEST_F(TitleDialog, AFootnoteWrappedOverLinesComesBackAsTyped) {
@@ -186,7 +179,7 @@ TEST_F(TitleDialog, AFootnoteWrappedOverLinesComesBackAsTyped) {
     Click(d, IDOK);
   });
   ASSERT_EQ(Run(1, 1), 1);
-  const std::string stored = Text(1, kFootnote);
+  const std::string stored = Text(1, kStyleKeyFootnote);
   EXPECT_NE(stored.find("\r\r\n"), std::string::npos) << "the line did not wrap";
   std::string plain = stored;
   for (std::size_t at; (at = plain.find("\r\r\n")) != std::string::npos;) plain.erase(at, 3);
@@ -196,7 +189,7 @@ TEST_F(TitleDialog, AFootnoteWrappedOverLinesComesBackAsTyped) {
     Click(d, IDOK);
   });
   ASSERT_EQ(Run(1, 1), 1);
-  EXPECT_EQ(Text(1, kFootnote), stored);
+  EXPECT_EQ(Text(1, kStyleKeyFootnote), stored);
 }
 
 TEST_F(TitleDialog, AFootnoteWithItsSoftBreaksAlwaysFitsItsStore) {
@@ -211,7 +204,7 @@ TEST_F(TitleDialog, AFootnoteWithItsSoftBreaksAlwaysFitsItsStore) {
   });
   ASSERT_EQ(Run(1, 1), 1);
   EXPECT_LT(shown.size(), std::size_t(kFootnoteChars));
-  const std::string stored = Text(1, kFootnote);
+  const std::string stored = Text(1, kStyleKeyFootnote);
   EXPECT_LT(stored.size(), std::size_t(kFootnoteBytes));
   std::string plain = stored;
   for (std::size_t at; (at = plain.find("\r\r\n")) != std::string::npos;) plain.erase(at, 3);
@@ -225,8 +218,8 @@ TEST_F(TitleDialog, TheCalendarsSubtitleTouchesNoRadioButton) {
     Click(d, IDOK);
   });
   ASSERT_EQ(Run(3, 1), 1);
-  EXPECT_EQ(Text(3, kTitleInd), "Birthdays");
-  EXPECT_EQ(Get(3, kBoundInd), 0u);
+  EXPECT_EQ(Text(3, kStyleKeyTitleIndividual), "Birthdays");
+  EXPECT_EQ(Get(3, kStyleKeyBoundIndividual), 0u);
 }
 
 TEST_F(TitleDialog, TheContentsMenuCommandOpensTheDialogAndRebuildsTheView) {
@@ -237,8 +230,8 @@ TEST_F(TitleDialog, TheContentsMenuCommandOpensTheDialogAndRebuildsTheView) {
     Click(d, IDOK);
   });
   ViewCommand(kViewCmdTitle);
-  EXPECT_EQ(Text(1, kTitleInd), "From the menu");
-  EXPECT_EQ(Get(1, kBoundInd), State().current.current_ind);
+  EXPECT_EQ(Text(1, kStyleKeyTitleIndividual), "From the menu");
+  EXPECT_EQ(Get(1, kStyleKeyBoundIndividual), State().current.current_ind);
 }
 
 }  // namespace

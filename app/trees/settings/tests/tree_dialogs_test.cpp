@@ -5,6 +5,7 @@
 
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
@@ -21,20 +22,6 @@
 
 namespace {
 
-constexpr StyleKey kTreeType = 0xF000;
-constexpr StyleKey kConnection = 0xE800;
-constexpr StyleKey kLayout = 0x6800;
-constexpr StyleKey kVariableSize = 0x4B000;
-constexpr StyleKey kOverlap = 0x73800;
-constexpr StyleKey kBookItem = 0x5B800;
-constexpr StyleKey kDescBook = 0x1E000;
-constexpr StyleKey kArrangement = 0x1E800;
-constexpr StyleKey kGenerations = 0x7000;
-constexpr StyleKey kLabelRows = 0x7800;
-constexpr StyleKey kEmptyBranches = 0x8800;
-constexpr StyleKey kDuplicates = 0x23000;
-constexpr StyleKey kSiblings = 0x8000;
-
 constexpr const char* kAncFormat = "Tree Format for Ancestor Tree";
 constexpr const char* kDscFormat = "Tree Format for Descendant Tree";
 
@@ -44,7 +31,7 @@ class TreeDialogs : public SettingsTest {
   void StorePosition(ViewState* view) {
     ASSERT_TRUE(BoxPos_Add(view, view->styleSet, 1, 0, 1, 0, 240, 240, 0));
     BoxPos_LoadForView(view, view->styleSet, 0);
-    ASSERT_NE(Get(view->styleSetIndex, kBoxPosListKey), 0u);
+    ASSERT_NE(Get(view->styleSetIndex, kStyleKeyStoredPositions), 0u);
   }
 };
 
@@ -64,9 +51,9 @@ TEST_F(TreeDialogs, AncestorFormatEnablesWhatTheTreeTypeAndConnectionsAllow) {
   Show(3);
   for (const AncEnableCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " connection " << c.connection);
-    Put(1, kTreeType, c.type);
-    Put(1, kConnection, c.connection);
-    Put(1, kOverlap, c.overlap);
+    Put(1, kStyleKeyTreeType, c.type);
+    Put(1, kStyleKeyConnection, c.connection);
+    Put(1, kStyleKeyOverlapPages, c.overlap);
     Then(kAncFormat, [&](HWND d) {
       EXPECT_TRUE(On(d, c.type == 0 ? 1000 : c.type == 1 ? 1001 : 1002));
       EXPECT_TRUE(On(d, 1005 + int(c.connection)));
@@ -82,9 +69,9 @@ TEST_F(TreeDialogs, AncestorFormatEnablesWhatTheTreeTypeAndConnectionsAllow) {
 
 TEST_F(TreeDialogs, AncestorFormatClicksFollowTheSameRules) {
   Show(3);
-  Put(1, kTreeType, 1);
-  Put(1, kConnection, 0);
-  Put(1, kOverlap, 0);
+  Put(1, kStyleKeyTreeType, 1);
+  Put(1, kStyleKeyConnection, 0);
+  Put(1, kStyleKeyOverlapPages, 0);
   Then(kAncFormat, [](HWND d) {
     EXPECT_FALSE(Enabled(d, 1015));
     Click(d, 1017);  // boxes may now cross page breaks: centring matters
@@ -108,16 +95,16 @@ TEST_F(TreeDialogs, AncestorFormatClicksFollowTheSameRules) {
 
 TEST_F(TreeDialogs, SettingsOfABookItemShowBookLayoutAndLockTheType) {
   Show(3);
-  Put(1, kBookItem, 1);
-  Put(1, kTreeType, 1);
+  Put(1, kStyleKeyBookItem, 1);
+  Put(1, kStyleKeyTreeType, 1);
   Then(kAncFormat, [](HWND d) {
     EXPECT_TRUE(On(d, 1002));
     for (int id : {1000, 1001, 1002}) EXPECT_FALSE(Enabled(d, id)) << id;
     Click(d, IDCANCEL);
   });
   ViewCommand(309);
-  Put(2, kBookItem, 1);
-  Put(2, kDescBook, 0);
+  Put(2, kStyleKeyBookItem, 1);
+  Put(2, kStyleKeyDescBookLayout, 0);
   Show(4);
   Then(kDscFormat, [](HWND d) {
     EXPECT_TRUE(On(d, 1003));
@@ -130,11 +117,11 @@ TEST_F(TreeDialogs, SettingsOfABookItemShowBookLayoutAndLockTheType) {
 
 TEST_F(TreeDialogs, AncestorFormatStoresTheChoicesAsOneStepThatUndoTakesBack) {
   ViewState* view = Show(3);
-  Put(1, kTreeType, 0);
+  Put(1, kStyleKeyTreeType, 0);
   Undo_Begin(File(), 0);
-  const std::uint32_t connection = Get(1, kConnection);
-  const std::uint32_t layout = Get(1, kLayout);
-  const std::uint32_t variable = Get(1, kVariableSize);
+  const std::uint32_t connection = Get(1, kStyleKeyConnection);
+  const std::uint32_t layout = Get(1, kStyleKeyLayout);
+  const std::uint32_t variable = Get(1, kStyleKeyVariableSize);
   Then(kAncFormat, [](HWND d) {
     Click(d, 1001);
     Click(d, 1007);  // fishtail
@@ -143,24 +130,24 @@ TEST_F(TreeDialogs, AncestorFormatStoresTheChoicesAsOneStepThatUndoTakesBack) {
     Click(d, IDOK);
   });
   ViewCommand(309);
-  EXPECT_EQ(Get(1, kTreeType), 1u);
-  EXPECT_EQ(Get(1, kConnection), 2u);
-  EXPECT_EQ(Get(1, kLayout), 0u);
-  EXPECT_EQ(Get(1, kVariableSize), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyTreeType), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyConnection), 2u);
+  EXPECT_EQ(Get(1, kStyleKeyLayout), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyVariableSize), 0u);
   EXPECT_EQ(Undo_GetOp(File()), 24);
   EXPECT_NE(UsageLog().find("Anc Tree(TFormat)"), std::string::npos);
   EXPECT_NE(UsageLog().find("Fishtail"), std::string::npos);
   Undo_Toggle(File());
-  EXPECT_EQ(Get(1, kTreeType), 0u);
-  EXPECT_EQ(Get(1, kConnection), connection);
-  EXPECT_EQ(Get(1, kLayout), layout);
-  EXPECT_EQ(Get(1, kVariableSize), variable);
+  EXPECT_EQ(Get(1, kStyleKeyTreeType), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyConnection), connection);
+  EXPECT_EQ(Get(1, kStyleKeyLayout), layout);
+  EXPECT_EQ(Get(1, kStyleKeyVariableSize), variable);
   EXPECT_EQ(view, View_GetState(State().view_window));
 }
 
 TEST_F(TreeDialogs, LeavingCustomLayoutAsksAndDropsTheDraggedBoxesOnlyWhenAgreed) {
   ViewState* view = Show(3);
-  Put(1, kTreeType, 1);
+  Put(1, kStyleKeyTreeType, 1);
   StorePosition(view);
   Undo_Begin(File(), 0);
   answers_ = {IDCANCEL};
@@ -171,23 +158,23 @@ TEST_F(TreeDialogs, LeavingCustomLayoutAsksAndDropsTheDraggedBoxesOnlyWhenAgreed
   Then(kAncFormat, [this](HWND d) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_TRUE(Says(boxes_[0], 222));
-    EXPECT_NE(Get(1, kBoxPosListKey), 0u);
-    EXPECT_EQ(Get(1, kTreeType), 1u);
+    EXPECT_NE(Get(1, kStyleKeyStoredPositions), 0u);
+    EXPECT_EQ(Get(1, kStyleKeyTreeType), 1u);
     Click(d, IDOK);
   });
   ViewCommand(309);
   EXPECT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(Get(1, kTreeType), 0u);
-  EXPECT_EQ(Get(1, kBoxPosListKey), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyTreeType), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyStoredPositions), 0u);
   EXPECT_EQ(view->hasStoredPositions, 0u);
   Undo_Toggle(File());
-  EXPECT_EQ(Get(1, kTreeType), 1u);
-  EXPECT_NE(Get(1, kBoxPosListKey), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyTreeType), 1u);
+  EXPECT_NE(Get(1, kStyleKeyStoredPositions), 0u);
 }
 
 TEST_F(TreeDialogs, DraggedBoxesKeepTheTreeUncentred) {
   ViewState* view = Show(3);
-  Put(1, kTreeType, 2);
+  Put(1, kStyleKeyTreeType, 2);
   StorePosition(view);
   Then(kAncFormat, [](HWND d) {
     EXPECT_FALSE(Enabled(d, 1015));
@@ -212,9 +199,9 @@ TEST_F(TreeDialogs, DescendantFormatAsksOnlyWhenTheLayoutOfDraggedBoxesChanges) 
   for (const DescQuestionCase& c : cases) {
     SCOPED_TRACE(c.question);
     ViewState* view = Show(4);
-    Put(2, kDescBook, 0);
-    Put(2, kArrangement, 0);
-    if (Get(2, kBoxPosListKey) == 0) StorePosition(view);
+    Put(2, kStyleKeyDescBookLayout, 0);
+    Put(2, kStyleKeyDescArrangement, 0);
+    if (Get(2, kStyleKeyStoredPositions) == 0) StorePosition(view);
     boxes_.clear();
     Then(kDscFormat, [&](HWND d) {
       if (c.book) {
@@ -234,17 +221,17 @@ TEST_F(TreeDialogs, DescendantFormatAsksOnlyWhenTheLayoutOfDraggedBoxesChanges) 
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_TRUE(Says(boxes_[0], c.question));
     }
-    EXPECT_EQ(Get(2, kBoxPosListKey) == 0, c.dropped);
-    EXPECT_EQ(Get(2, kDescBook), c.book ? 1u : 0u);
+    EXPECT_EQ(Get(2, kStyleKeyStoredPositions) == 0, c.dropped);
+    EXPECT_EQ(Get(2, kStyleKeyDescBookLayout), c.book ? 1u : 0u);
     if (!c.book) {
-      EXPECT_EQ(Get(2, kArrangement), std::uint32_t(c.arrangement - 1005));
+      EXPECT_EQ(Get(2, kStyleKeyDescArrangement), std::uint32_t(c.arrangement - 1005));
     }
   }
 }
 
 TEST_F(TreeDialogs, OptionsStoreEveryCheckBoxAndTheFanVariantsStoreZeroForWhatTheyLack) {
   Show(3);
-  Put(1, kTreeType, 2);
+  Put(1, kStyleKeyTreeType, 2);
   Then("Options for Ancestor Tree", [](HWND d) {
     EXPECT_FALSE(Enabled(d, 1001));  // a book shows every branch it has room for
     if (!On(d, 1000)) Click(d, 1000);
@@ -253,25 +240,25 @@ TEST_F(TreeDialogs, OptionsStoreEveryCheckBoxAndTheFanVariantsStoreZeroForWhatTh
     Click(d, IDOK);
   });
   ViewCommand(294);
-  EXPECT_EQ(Get(1, kLabelRows), 1u);
-  EXPECT_EQ(Get(1, kSiblings), 1u);
-  EXPECT_EQ(Get(1, kDuplicates), 0u);
+  EXPECT_EQ(Get(1, kStyleKeyLabelRows), 1u);
+  EXPECT_EQ(Get(1, kStyleKeySiblings), 1u);
+  EXPECT_EQ(Get(1, kStyleKeyDuplicates), 0u);
   EXPECT_EQ(Undo_GetOp(File()), 28);
 
-  Put(43, kLabelRows, 1);
-  Put(43, kEmptyBranches, 1);
+  Put(43, kStyleKeyLabelRows, 1);
+  Put(43, kStyleKeyEmptyBranches, 1);
   Then("Options for Ancestor Tree", [](HWND d) {
     EXPECT_EQ(GetDlgItem(d, 1000), nullptr);
     Click(d, IDOK);
   });
   EXPECT_EQ(ViewOptions_Dialog(frame_, Props(43), 43, &State().current), 1);
-  EXPECT_EQ(Get(43, kLabelRows), 0u);
-  EXPECT_EQ(Get(43, kEmptyBranches), 0u);
+  EXPECT_EQ(Get(43, kStyleKeyLabelRows), 0u);
+  EXPECT_EQ(Get(43, kStyleKeyEmptyBranches), 0u);
 
-  Put(44, kLabelRows, 1);
+  Put(44, kStyleKeyLabelRows, 1);
   Then("Options for Descendant Tree", [](HWND d) { Click(d, IDOK); });
   EXPECT_EQ(ViewOptions_Dialog(frame_, Props(44), 44, &State().current), 1);
-  EXPECT_EQ(Get(44, kLabelRows), 0u);
+  EXPECT_EQ(Get(44, kStyleKeyLabelRows), 0u);
 }
 
 TEST_F(TreeDialogs, TheDescendantViewsOptionsCommandOpensItsDialog) {
@@ -282,11 +269,11 @@ TEST_F(TreeDialogs, TheDescendantViewsOptionsCommandOpensItsDialog) {
     Click(d, 1000);
     Click(d, IDOK);
   });
-  const std::uint32_t before = Get(2, kLabelRows);
+  const std::uint32_t before = Get(2, kStyleKeyLabelRows);
   ViewCommand(294);
-  EXPECT_NE(Get(2, kLabelRows), before);
+  EXPECT_NE(Get(2, kStyleKeyLabelRows), before);
   Undo_Toggle(File());
-  EXPECT_EQ(Get(2, kLabelRows), before);
+  EXPECT_EQ(Get(2, kStyleKeyLabelRows), before);
 }
 
 TEST_F(TreeDialogs, TheCustomReportAndTheArchiveIndexHaveNoOptionsYet) {
@@ -334,8 +321,8 @@ TEST_F(TreeDialogs, GenerationsAreLimitedByTheViewAndRefusedBeyondWithMessage216
   };
   for (const GenerationsCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "set " << c.set << " stored " << c.stored);
-    Put(c.set, kTreeType, c.type);
-    Put(c.set, kGenerations, c.stored);
+    Put(c.set, kStyleKeyTreeType, c.type);
+    Put(c.set, kStyleKeyGenerations, c.stored);
     Undo_Begin(File(), 0);
     boxes_.clear();
     const char* caption_end = c.set == 9                   ? " for Outline Descendant Tree"
@@ -369,18 +356,18 @@ TEST_F(TreeDialogs, GenerationsAreLimitedByTheViewAndRefusedBeyondWithMessage216
       Click(d, IDOK);
     });
     EXPECT_EQ(ViewGenerations_Dialog(frame_, Props(c.set), c.set, &State().current, 0), c.result);
-    EXPECT_EQ(Get(c.set, kGenerations), c.after);
+    EXPECT_EQ(Get(c.set, kStyleKeyGenerations), c.after);
     if (c.result != 0) {
       Undo_Toggle(File());
-      EXPECT_EQ(Get(c.set, kGenerations), c.stored);
+      EXPECT_EQ(Get(c.set, kStyleKeyGenerations), c.stored);
     }
   }
 }
 
 TEST_F(TreeDialogs, TheGenerationsCommandOfTheAncestorViewRebuildsItWithTheNewNumber) {
   Show(3);
-  Put(1, kTreeType, 1);
-  Put(1, kGenerations, 4);
+  Put(1, kStyleKeyTreeType, 1);
+  Put(1, kStyleKeyGenerations, 4);
   Then("# of Generations to Show", [](HWND d) {
     char word[64] = {};
     GetDlgItemText(d, 1002, word, sizeof word);
@@ -391,7 +378,7 @@ TEST_F(TreeDialogs, TheGenerationsCommandOfTheAncestorViewRebuildsItWithTheNewNu
     Click(d, IDOK);
   });
   ViewCommand(293);
-  EXPECT_EQ(Get(1, kGenerations), 2u);
+  EXPECT_EQ(Get(1, kStyleKeyGenerations), 2u);
   // The child and its two parents.
   const AncTreeState* record = AncTree_State(State().view_window);
   ASSERT_NE(record, nullptr);
@@ -400,8 +387,8 @@ TEST_F(TreeDialogs, TheGenerationsCommandOfTheAncestorViewRebuildsItWithTheNewNu
 
 TEST_F(TreeDialogs, TheDescendantViewShowsTheGenerationsAndOptionsItsDialogsStored) {
   // 4 has a son (2) and a grandson (1).
-  Put(2, kGenerations, 4);
-  Put(2, kLabelRows, 0);
+  Put(2, kStyleKeyGenerations, 4);
+  Put(2, kStyleKeyLabelRows, 0);
   ViewState* v = Show(4);
   HWND view = State().view_window;
   State().current.current_ind = 4;

@@ -11,6 +11,7 @@
 #include "app/records/marriage.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/field_table.h"
+#include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/trees/settings/settings_internal.h"
 #include "app/trees/settings/tests/support/settings_fixture.h"
@@ -42,13 +43,9 @@ class ViewDialogs : public SettingsTest {
 
 // ---- Timeline ----
 
-constexpr StyleKey kEventMask = 0x75000;
-constexpr StyleKey kTickEvery = 0x66800;
-constexpr StyleKey kTimeScale = 0x66000;
-
 TEST_F(ViewDialogs, TheHistoricalEventsMaskKeepsOnlyItsTenKinds) {
-  Put(47, kEventMask, 0xFFFFFFFF);
-  Put(47, kTickEvery, 2);
+  Put(47, kStyleKeyEventMask, 0xFFFFFFFF);
+  Put(47, kStyleKeyTickEvery, 2);
   Undo_Begin(File(), 0);
   Then("Format for Timeline", [](HWND d) { Click(d, 1010); });
   Then("Choose Historical Events", [](HWND d) {
@@ -61,16 +58,16 @@ TEST_F(ViewDialogs, TheHistoricalEventsMaskKeepsOnlyItsTenKinds) {
     Click(d, IDOK);
   });
   EXPECT_EQ(ViewFormat_Dialog(frame_, Props(47), 47, Doc(), 0), 1);
-  EXPECT_EQ(Get(47, kEventMask), 0x3FFu & ~0x4u);
-  EXPECT_EQ(Get(47, kTimeScale), 2u);
+  EXPECT_EQ(Get(47, kStyleKeyEventMask), 0x3FFu & ~0x4u);
+  EXPECT_EQ(Get(47, kStyleKeyTimelineScale), 2u);
   EXPECT_EQ(Undo_GetOp(File()), 73);
   Undo_Toggle(File());
-  EXPECT_EQ(Get(47, kEventMask), 0xFFFFFFFFu);
+  EXPECT_EQ(Get(47, kStyleKeyEventMask), 0xFFFFFFFFu);
 }
 
 TEST_F(ViewDialogs, CancelledEventsAndARefusedTickMarkStoreNothing) {
-  Put(47, kEventMask, 0x21);
-  Put(47, kTickEvery, 2);
+  Put(47, kStyleKeyEventMask, 0x21);
+  Put(47, kStyleKeyTickEvery, 2);
   Then("Format for Timeline", [](HWND d) { Click(d, 1010); });
   Then("Choose Historical Events", [](HWND d) {
     Click(d, 1000);
@@ -84,8 +81,8 @@ TEST_F(ViewDialogs, CancelledEventsAndARefusedTickMarkStoreNothing) {
     Click(d, IDCANCEL);
   });
   EXPECT_EQ(ViewFormat_Dialog(frame_, Props(47), 47, Doc(), 0), 0);
-  EXPECT_EQ(Get(47, kEventMask), 0x21u);
-  EXPECT_EQ(Get(47, kTickEvery), 2u);
+  EXPECT_EQ(Get(47, kStyleKeyEventMask), 0x21u);
+  EXPECT_EQ(Get(47, kStyleKeyTickEvery), 2u);
 }
 
 // ---- Predefined reports ----
@@ -127,11 +124,8 @@ TEST_F(ViewDialogs, TheReportChoicePostsTheChosenReportsCommandAndRemembersItsFo
 // ---- Box formats ----
 
 TEST_F(ViewDialogs, EachViewsBoxFormatShowsItsGroupsAndKeepsTheHiddenValues) {
-  constexpr StyleKey kBoxStyle = 0x10000;
-  constexpr StyleKey kBorderStyle = 0x5800;
-  constexpr StyleKey kLineStyle = 0x6000;
-  Put(12, kBorderStyle, 4);
-  Put(12, kBoxStyle, 1);
+  Put(12, kStyleKeyBorderStyle, 4);
+  Put(12, kStyleKeyBoxStyle, 1);
   Undo_Begin(File(), 0);
   Then(String_Load(2141), [](HWND d) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1003)));
@@ -144,12 +138,12 @@ TEST_F(ViewDialogs, EachViewsBoxFormatShowsItsGroupsAndKeepsTheHiddenValues) {
     Click(d, IDOK);
   });
   EXPECT_EQ(ViewStyles_Dialog(frame_, Props(12), 12, Doc(), 0, nullptr), 1);
-  EXPECT_EQ(Get(12, kBoxStyle), 3u);
-  EXPECT_EQ(Get(12, kLineStyle), 2u);
-  EXPECT_EQ(Get(12, kBorderStyle), 4u);
+  EXPECT_EQ(Get(12, kStyleKeyBoxStyle), 3u);
+  EXPECT_EQ(Get(12, kStyleKeyLineStyle), 2u);
+  EXPECT_EQ(Get(12, kStyleKeyBorderStyle), 4u);
   EXPECT_NE(UsageLog().find("Double"), std::string::npos);
   Undo_Toggle(File());
-  EXPECT_EQ(Get(12, kBoxStyle), 1u);
+  EXPECT_EQ(Get(12, kStyleKeyBoxStyle), 1u);
 
   // The calendar shows lines and borders but no box styles; its caption is its own.
   Then(String_Load(2137), [](HWND d) {

@@ -12,6 +12,7 @@
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/views/box_grid_view.h"
 #include "app/views/box_positions.h"
 #include "app/views/draw_ctx.h"
@@ -81,8 +82,7 @@ class BoxGridFrameTest : public ViewFrameFixture {
     ShowView(kind);
     HWND view = State().view_window;
     ViewState* v = View_GetState(view);
-    Style_SetValue(State().current.file, v->styleSet, 0, 0, kViewKeyBoxesMovable, movable ? 1 : 0,
-                   0);
+    Style_SetValue(State().current.file, v->styleSet, 0, 0, kStyleKeyTreeType, movable ? 1 : 0, 0);
     View_ApplyZoom(v, static_cast<std::uint16_t>(zoom));
     Repaint(view);
     return view;
