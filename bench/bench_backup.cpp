@@ -15,29 +15,21 @@
 
 #include "app/exchange/backup/backup.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_backup";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_backup");
 }
 
 std::string TheTree() {
   static const std::string path = [] {
     FamilyGen_Init();
     Backup_InitModule();
-    const std::string p = Folder() + "/family_100000.gvx";
-    if (!fs::exists(p)) {
-      const std::string part = p + ".part";
-      MakeFamilyFile(part, 100000, 66);
-      fs::rename(part, p);
-    }
-    return p;
+    return Bench_GeneratedFile(Folder(), 100000, 66);
   }();
   return path;
 }

@@ -24,6 +24,7 @@
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "wrapper/error.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ constexpr std::uint32_t kBlocks = 1000000;
 constexpr std::uint16_t kType = 50;
 
 std::string NewPath(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_blocks";
-  fs::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_blocks");
   const std::string path = dir + "/" + name;
   fs::remove(path);
   return path;

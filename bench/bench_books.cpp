@@ -30,6 +30,7 @@
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kPeople = 100000;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_books";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_books");
 }
 
 void Start() {

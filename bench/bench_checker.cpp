@@ -18,15 +18,14 @@
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
 #include "wrapper/error.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string PathFor(std::uint32_t n) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_checker";
-  fs::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_checker");
   return dir + "/family_" + std::to_string(n) + ".gvx";
 }
 

@@ -62,6 +62,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
 #include "wrapper/g32.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -111,9 +112,7 @@ std::uint64_t Boxes(FamilyFile* file, std::uint32_t ind, std::vector<std::uint64
 Tree& TheTree() {
   static Tree t = [] {
     FamilyGen_Init();
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_descendant";
-    fs::create_directories(dir);
+    const std::string dir = Bench_Folder("gvx_bench_descendant");
     const std::string kept = dir + "/tree.gvx";
     if (!fs::exists(kept)) {
       FamilyGenOptions options;

@@ -19,15 +19,14 @@
 #include "bench/family_gen.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/error.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string PathFor(std::uint32_t n) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_estimate";
-  fs::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_estimate");
   return dir + "/family_" + std::to_string(n) + ".gvx";
 }
 

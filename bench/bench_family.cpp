@@ -23,6 +23,7 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ struct Tree {
 
 Tree& TheTree() {
   static Tree tree = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_family";
-    fs::create_directories(dir);
+    const std::string dir = Bench_Folder("gvx_bench_family");
     const std::string path = dir + "/tree.gvx";
     Tree t;
     for (const GeneratedPerson& p : MakeFamilyFile(path, kPeople, 1)) t.people.push_back(p.id);

@@ -11,15 +11,14 @@
 #include <string>
 
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string NewPath(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_family_gen";
-  fs::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_family_gen");
   return dir + "/" + name;
 }
 

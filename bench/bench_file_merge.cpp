@@ -25,16 +25,14 @@
 #include "app/store/transaction.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_file_merge";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_file_merge");
 }
 
 std::string TreeFile(std::uint32_t people) {

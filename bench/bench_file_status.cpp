@@ -24,6 +24,7 @@
 #include "wrapper/date_packed.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ const Generated& TheFile() {
     FldValue_RegisterCallbacks();
     Locale_Initialize();
     FactText_InitBuffer();
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_file_status";
-    fs::create_directories(dir);
+    const std::string dir = Bench_Folder("gvx_bench_file_status");
     Generated g;
     g.path = dir + "/people" + std::to_string(kPeople) + ".gvx";
     FamilyGenOptions options;

@@ -17,14 +17,12 @@
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
 #include "wrapper/error.h"
+#include "bench/work_files.h"
 
 namespace {
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_export";
-  std::filesystem::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_export");
 }
 
 long PeakKilobytes() {

@@ -32,6 +32,7 @@
 #include "platform/win/display.h"
 #include "wrapper/error.h"
 #include "wrapper/instance.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 std::string BenchFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_gedcom_import";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_gedcom_import");
 }
 
 // Runs work in a child process and returns what it wrote; empty when the child failed.

@@ -39,6 +39,7 @@
 #include "wrapper/locale.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ struct Program {
 
 Program& program() {
   static Program p = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_index";
+    const std::string dir = Bench_Folder("gvx_bench_index");
     fs::create_directories(dir + "/home/run");
     ::setenv("GENVORA_HOME", (dir + "/home").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (dir + "/home/run").c_str(), 1);

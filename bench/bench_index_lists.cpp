@@ -22,6 +22,7 @@
 #include "bench/family_gen.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ void EnsureModules() {
 // the indexes once at the end, as a bulk load does).
 FamilyFile* Open(std::uint32_t n) {
   EnsureModules();
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_index_lists";
-  fs::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_index_lists");
   const std::string path = dir + "/people" + std::to_string(n) + ".gvx";
   if (!fs::exists(path)) {
     const std::string part = path + ".part";

@@ -28,16 +28,14 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_names";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_names");
 }
 
 void EnsureModules() { FamilyGen_Init(); }

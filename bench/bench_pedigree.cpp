@@ -26,16 +26,14 @@
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/pedigree/relatives.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_pedigree";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_pedigree");
 }
 
 struct Tree {

@@ -14,27 +14,18 @@
 #include "app/records/ind_record.h"
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_privatize";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_privatize");
 }
 
 FamilyFile* TheTree() {
-  static FamilyFile* file = nullptr;
-  if (file != nullptr) return file;
-  FamilyGen_Init();
-  const std::string path = Folder() + "/family_100000.gvx";
-  if (!fs::exists(path)) MakeFamilyFile(path, 100000, 66);
-  const std::string work = Folder() + "/work.gvx";
-  fs::copy_file(path, work, fs::copy_options::overwrite_existing);
-  file = DB_OpenPath(work.c_str(), nullptr);
+  static FamilyFile* file = Bench_OpenWorkCopy(Folder(), 100000, 66);
   return file;
 }
 

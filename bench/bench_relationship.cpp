@@ -21,6 +21,7 @@
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/relatives.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ Marked& TheRelatives(std::uint32_t people) {
   if (m.file != nullptr) return m;
   FamilyGen_Init();
   Pedigree_Start();
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_relationship";
-  fs::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_relationship");
   const std::string path = dir + "/family_" + std::to_string(people) + ".gvx";
   if (!fs::exists(path)) MakeFamilyFile(path, people, 65);
   const std::string work = dir + "/work_" + std::to_string(people) + ".gvx";

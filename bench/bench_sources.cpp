@@ -18,6 +18,7 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ FamilyFile* SourcesFile() {
   static FamilyFile* file = [] {
     FamilyGen_Init();
     Sources_Start();
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_sources";
-    fs::create_directories(dir);
+    const std::string dir = Bench_Folder("gvx_bench_sources");
     const std::string path = dir + "/sources.gvx";
     fs::remove(path);
     FamilyFile* f = DB_CreateDefault(path.c_str());

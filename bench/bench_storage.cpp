@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/storage/storage.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ constexpr std::size_t kTotal = 100u << 20;
 constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_storage";
-  std::filesystem::create_directories(dir);
+  std::string dir = Bench_Folder("gvx_bench_storage");
   return dir;
 }
 

@@ -23,6 +23,7 @@
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "wrapper/error.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ constexpr std::uint32_t kPage = 4096;
 constexpr std::uint32_t kGigabytePages = (1u << 30) / kPage;
 
 std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_store";
-  fs::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_store");
 }
 
 void Remove(const std::string& path) {

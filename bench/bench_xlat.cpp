@@ -19,6 +19,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/printer.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ const std::string& Report() {
 }
 
 std::string TempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_xlat";
-  std::filesystem::create_directories(dir);
-  return dir;
+  return Bench_Folder("gvx_bench_xlat");
 }
 
 double MaxRssMb() {

@@ -32,6 +32,7 @@
 #include "wrapper/ini.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
+#include "bench/work_files.h"
 
 namespace {
 
@@ -310,9 +311,7 @@ std::vector<GeneratedPerson> MakeFamilyFile(const std::string& path, std::uint32
 
 std::string FamilyGen_SharedFile(std::uint32_t n) {
   FamilyGen_Init();
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_names";
-  std::filesystem::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_names");
   const std::string path = dir + "/people" + std::to_string(n) + ".gvx";
   if (std::filesystem::exists(path)) return path;
   // Made under another name first, so that an interrupted run leaves no half-made file.
@@ -324,9 +323,7 @@ std::string FamilyGen_SharedFile(std::uint32_t n) {
 
 std::string FamilyGen_SourcesAndNotesFile(std::uint32_t n) {
   FamilyGen_Init();
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_export";
-  std::filesystem::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_export");
   const std::string path = dir + "/people" + std::to_string(n) + ".gvx";
   if (std::filesystem::exists(path)) return path;
   FamilyGenOptions options;
@@ -648,8 +645,7 @@ std::uint32_t FamilyGen_DeepestPedigree(FamilyFile* file, int* depth) {
 }
 
 std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + folder;
+  const std::string dir = Bench_Folder(folder);
   std::filesystem::create_directories(dir + "/home/run");
   ::setenv("GENVORA_HOME", (dir + "/home").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (dir + "/home/run").c_str(), 1);

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 
 // The narrative report of the generated file's people, to about `target` bytes.
 std::string NarrativeRtf(std::size_t target) {
   FamilyGen_Init();
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_rtf";
-  std::filesystem::create_directories(dir);
+  const std::string dir = Bench_Folder("gvx_bench_rtf");
   const std::vector<GeneratedPerson> people = MakeFamilyFile(dir + "/people.gvx", 100000, 1);
   const auto& surnames = FamilyGen_Surnames();
   FamilyRng rng(7);

@@ -1,6 +1,7 @@
 #include "app/names/name_format.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/names/name_format_internal.h"
@@ -129,12 +130,12 @@ void NameParts::Read(const StoredName* name) {
 void NameParts::ToExchange() {
   for (char* part : {given, middle, surname, suffix})
     std::replace(part, part + std::strlen(part), '/', '\\');
+  // The slash is a label: one longer than the two bytes the surname keeps for it cuts the end of
+  // the wrapped surname instead of writing past it.
   char wrapped[sizeof(surname)];
   const char* slash = Label(kLabelSlash);
-  std::strcpy(wrapped, slash);
-  std::strcat(wrapped, surname);
-  std::strcat(wrapped, slash);
-  std::strcpy(surname, wrapped);
+  std::snprintf(wrapped, sizeof wrapped, "%s%s%s", slash, surname, slash);
+  std::memcpy(surname, wrapped, sizeof surname);
 }
 
 void BuildFormat(LCID locale, TextBuilder* out, std::int32_t format, const char* title,

@@ -16,6 +16,7 @@
 #include "app/store/map_cache.h"
 #include "app/store/style_keys.h"
 #include "app/views/view_window.h"
+#include "platform/le_bytes.h"
 #include "wrapper/ini.h"
 
 namespace {
@@ -28,29 +29,14 @@ StyleKey KeyFor(std::uint16_t list_kind) {
   return list_kind == kBoxPosPlacedKind ? kStyleKeyPlacedItems : kStyleKeyStoredPositions;
 }
 
-void Put16(unsigned char* p, std::uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-std::uint16_t Get16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 void PutHeader(const BoxPosHeader& h, unsigned char* out) {
-  Put16(out, h.magic);
-  Put16(out + 2, h.listKind);
-  Put32(out + 4, h.version);
-  Put16(out + 8, h.count);
+  Le_Put16(out, 0, h.magic);
+  Le_Put16(out, 2, h.listKind);
+  Le_Put32(out, 4, h.version);
+  Le_Put16(out, 8, h.count);
 }
 BoxPosHeader GetHeader(const unsigned char* in) {
-  return BoxPosHeader{Get16(in), Get16(in + 2), Get32(in + 4), Get16(in + 8)};
+  return BoxPosHeader{Le_Get16(in), Le_Get16(in, 2), Le_Get32(in, 4), Le_Get16(in, 8)};
 }
 
 // A stored list read whole; false without a chain or with a length that disagrees with the
@@ -110,13 +96,13 @@ void BoxPos_Encode(const BoxPosHeader& header, const BoxPosEntry* entries, unsig
   unsigned char* p = out + kBoxPosHeaderBytes;
   for (std::uint32_t i = 0; i < header.count; ++i, p += kBoxPosEntryBytes) {
     const BoxPosEntry& e = entries[i];
-    Put32(p, e.key);
-    Put32(p + 4, e.sub);
-    Put16(p + 8, e.check);
-    Put32(p + 10, static_cast<std::uint32_t>(e.dx1));
-    Put32(p + 14, static_cast<std::uint32_t>(e.dy1));
-    Put32(p + 18, static_cast<std::uint32_t>(e.dx2));
-    Put32(p + 22, static_cast<std::uint32_t>(e.dy2));
+    Le_Put32(p, 0, e.key);
+    Le_Put32(p, 4, e.sub);
+    Le_Put16(p, 8, e.check);
+    Le_Put32(p, 10, static_cast<std::uint32_t>(e.dx1));
+    Le_Put32(p, 14, static_cast<std::uint32_t>(e.dy1));
+    Le_Put32(p, 18, static_cast<std::uint32_t>(e.dx2));
+    Le_Put32(p, 22, static_cast<std::uint32_t>(e.dy2));
   }
 }
 
@@ -129,13 +115,13 @@ bool BoxPos_Decode(const unsigned char* bytes, std::uint32_t length, BoxPosHeade
   *header = h;
   const unsigned char* p = bytes + kBoxPosHeaderBytes;
   for (std::uint32_t i = 0; i < h.count; ++i, p += kBoxPosEntryBytes) {
-    entries[i] = BoxPosEntry{Get32(p),
-                             Get32(p + 4),
-                             Get16(p + 8),
-                             static_cast<std::int32_t>(Get32(p + 10)),
-                             static_cast<std::int32_t>(Get32(p + 14)),
-                             static_cast<std::int32_t>(Get32(p + 18)),
-                             static_cast<std::int32_t>(Get32(p + 22))};
+    entries[i] = BoxPosEntry{Le_Get32(p),
+                             Le_Get32(p, 4),
+                             Le_Get16(p, 8),
+                             static_cast<std::int32_t>(Le_Get32(p, 10)),
+                             static_cast<std::int32_t>(Le_Get32(p, 14)),
+                             static_cast<std::int32_t>(Le_Get32(p, 18)),
+                             static_cast<std::int32_t>(Le_Get32(p, 22))};
   }
   return true;
 }

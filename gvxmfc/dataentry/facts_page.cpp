@@ -28,13 +28,11 @@ constexpr std::int32_t kIndBirthDate = 8;    // IND_DATE_0
 constexpr std::int32_t kIndDeathDate = 9;    // IND_DATE_1
 constexpr std::int32_t kIndBirthPlace = 23;  // IND_LINE_0
 constexpr std::int32_t kIndDeathPlace = 24;  // IND_LINE_1
-constexpr int kFactRowSize = 306;
-constexpr int kGridCellControl = 1004;  // the grid's cell editors and hosted controls
-constexpr int kIndividualRows = 1;      // the fact services' flag for an individual's facts
+constexpr int kGridCellControl = 1004;       // the grid's cell editors and hosted controls
+constexpr int kIndividualRows = 1;           // the fact services' flag for an individual's facts
 
 constexpr UINT kStrNameNeeded = 1322;
 constexpr UINT kStrNameFact = 1392;  // "Name": a fact without a date
-constexpr UINT kBmpDateCalc = 227;
 constexpr const char* kSexes[] = {"unknown", "male", "female"};
 
 constexpr int kNameMax = 48;
@@ -60,7 +58,7 @@ std::string text_of(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CFactPage, CDataPropPage)
+BEGIN_MESSAGE_MAP(CFactPage, CFactGridPage)
 ON_BN_CLICKED(kIdFactsDateCalc, &CFactPage::OnDateCalc)
 ON_EN_KILLFOCUS(kIdFactsName, &CFactPage::OnNameKillFocus)
 ON_EN_KILLFOCUS(kIdFactsBirthDate, &CFactPage::OnBirthDateKillFocus)
@@ -81,7 +79,9 @@ ON_MESSAGE(kMsgRefreshIndicators, &CFactPage::OnRefreshIndicators)
 ON_MESSAGE(kMsgCommitControl, &CFactPage::OnCommit)
 END_MESSAGE_MAP()
 
-CFactPage::CFactPage() : CDataPropPage(219) {}
+CFactPage::CFactPage()
+    : CFactGridPage(219, {kIdFactsFactName, kIdFactsFactDate, kIdFactsFactComment, kIdFactsAdd,
+                          kIdFactsDateCalc, kIdFactsGrid, kIdFactsGridPlace, kIndividualRows}) {}
 
 CFactPage::~CFactPage() { ReleasePage(); }
 
@@ -111,21 +111,7 @@ BOOL CFactPage::OnInitDialog() {
   CDataPropPage::OnInitDialog();
   m_initialised = TRUE;
   m_committing = FALSE;
-  m_facts = mfcreq::PagedArray_Init::Ask(svc(), kFactRowSize);
-  RECT place{};
-  if (HWND placeholder = GetDlgItemHandle(kIdFactsGridPlace); placeholder != nullptr) {
-    ::GetWindowRect(placeholder, &place);
-    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
-  }
-  m_grid = new CGridCtrl;
-  if (!m_grid->Create(place, this, kIdFactsGrid, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
-    delete m_grid;
-    m_grid = nullptr;
-    return FALSE;
-  }
-  // Places keep their commas: a pasted text splits at Tabs and line feeds only.
-  m_grid->SetPasteSplitsAtCommas(FALSE);
-  m_factName.LimitText(kFactNameMax);
+  if (!CreateGrid()) return FALSE;
   m_sex.ResetContent();
   for (const char* sex : kSexes) m_sex.AddString(sex);
   for (CSourceIndicator* sources : {&m_nameSources, &m_birthSources, &m_deathSources}) {
@@ -318,52 +304,8 @@ LRESULT CFactPage::OnCommit(WPARAM id, LPARAM) {
 
 void CFactPage::OnAddFact() {
   if (m_context->read_only != 0) return;
-  const std::string fact = DataEntry_Trimmed(Typed(kIdFactsFactName));
-  const std::string when = DataEntry_Trimmed(Typed(kIdFactsFactDate));
-  const std::string where = DataEntry_Trimmed(Typed(kIdFactsFactComment));
-  mfcreq::FactSvc_AddFact::Ask(svc(), m_hWnd, m_context->file, m_context->individual,
-                               m_context->marriage, fact.c_str(), when.c_str(), where.c_str(),
-                               kIndividualRows, m_context->name_keys);
-  ::SetWindowText(m_factName.m_hWnd, "");
-  SetFactEntry("");
-  Load();
-  m_factName.SetFocus();
-}
-
-void CFactPage::OnGridChanged(NMHDR* header, LRESULT* result) {
-  *result = 0;
-  const auto* note = reinterpret_cast<const GridNotify*>(header);
-  if (note == nullptr || m_grid == nullptr) return;
-  const int row = note->row;
-  const int col = note->col;
-  if (row < 0 || static_cast<std::uint32_t>(row) >= m_rowCount) return;
-  FamilyFile* file = m_context->file;
-  const std::uint32_t me = m_context->individual;
-  const std::uint32_t marriage = m_context->marriage;
-  const auto r = static_cast<std::uint32_t>(row);
-  if (col <= 2) {
-    char text[kMfcCellText] = {};
-    std::strncpy(text, DataEntry_Trimmed(m_grid->GetCellText(row, col)).c_str(), sizeof text - 1);
-    if (mfcreq::FactSvc_EditCell::Ask(svc(), text, file, me, marriage, m_hWnd, m_facts, r, col,
-                                      kIndividualRows, m_kindCount, m_context->name_keys) != 0) {
-      text[sizeof text - 1] = '\0';
-      m_grid->SetCellText(row, col, text);
-    }
-  } else if (col == 3) {
-    mfcreq::FactSvc_MakePreferred::Ask(svc(), m_hWnd, file, me, marriage, m_facts, r,
-                                       kIndividualRows);
-  } else {
-    RefreshIndicators();
-    mfcreq::FactSvc_DropEmptyRow::Ask(svc(), file, me, marriage, m_facts, r, kIndividualRows);
-  }
-  Load();
-}
-
-void CFactPage::OnGridFocused(NMHDR* header, LRESULT* result) {
-  *result = 0;
-  const auto* note = reinterpret_cast<const GridNotify*>(header);
-  m_focusRow = note->row;
-  m_focusCol = note->col;
+  AddFact(DataEntry_Trimmed(Typed(kIdFactsFactName)), DataEntry_Trimmed(Typed(kIdFactsFactDate)),
+          DataEntry_Trimmed(Typed(kIdFactsFactComment)));
 }
 
 void CFactPage::RefreshIndicators() {
@@ -371,11 +313,6 @@ void CFactPage::RefreshIndicators() {
   m_birthSources.Refresh();
   m_deathSources.Refresh();
   DataEntry_RefreshGridSources(m_grid);
-}
-
-LRESULT CFactPage::OnRefreshIndicators(WPARAM, LPARAM) {
-  RefreshIndicators();
-  return 0;
 }
 
 void CFactPage::OnDateCalc() {
@@ -411,9 +348,7 @@ void CFactPage::OnDateCalc() {
 }
 
 BOOL CFactPage::OnSetActive() {
-  if (m_calcBitmap == nullptr) m_calcBitmap = AfxLoadBitmap(kBmpDateCalc);
-  ::SendDlgItemMessage(m_hWnd, kIdFactsDateCalc, BM_SETIMAGE, IMAGE_BITMAP,
-                       reinterpret_cast<LPARAM>(m_calcBitmap));
+  ShowCalcBitmap();
   // The focus message puts the focus on the name once the sheet has shown the page.
   return CDataPropPage::OnSetActive();
 }
@@ -436,11 +371,7 @@ BOOL CFactPage::OnKillActive() {
     ::SetFocus(GetDlgItemHandle(kIdFactsName));
     return FALSE;
   }
-  if (m_calcBitmap != nullptr) {
-    ::SendDlgItemMessage(m_hWnd, kIdFactsDateCalc, BM_SETIMAGE, IMAGE_BITMAP, 0);
-    DeleteObject(m_calcBitmap);
-    m_calcBitmap = nullptr;
-  }
+  DropCalcBitmap();
   return CPropertyPage::OnKillActive();
 }
 
@@ -458,21 +389,9 @@ BOOL CFactPage::PreTranslateMessage(MSG* msg) {
     HWND target = msg->hwnd;
     if (m_grid != nullptr &&
         (target == m_grid->m_hWnd || ::GetDlgCtrlID(target) == kGridCellControl)) {
-      auto* sources = m_focusRow >= 0 && m_focusRow < m_grid->GetRowCount()
-                          ? dynamic_cast<CSourceIndicator*>(m_grid->GetCellControl(m_focusRow, 4))
-                          : nullptr;
-      if (sources == nullptr || sources->m_hWnd == nullptr) {
-        return CDataPropPage::PreTranslateMessage(msg);
-      }
-      sources->OnClicked();
-      RECT cell{};
-      if (m_focusRow < m_grid->GetRowCount() &&
-          m_grid->GetCellRect(m_focusRow, m_focusCol, &cell)) {
-        // The click puts the focus back on the same cell.
-        const LPARAM at = MAKELPARAM(cell.left + 1, cell.top + 1);
-        ::PostMessage(m_grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::PostMessage(m_grid->m_hWnd, WM_LBUTTONUP, 0, at);
-      }
+      if (!ClickFocusedSources()) return CDataPropPage::PreTranslateMessage(msg);
+      // The click puts the focus back on the same cell.
+      ClickFocusedCell(true);
       return TRUE;
     }
     if (target == GetDlgItemHandle(kIdFactsName)) {
@@ -491,22 +410,4 @@ BOOL CFactPage::PreTranslateMessage(MSG* msg) {
     }
   }
   return CDataPropPage::PreTranslateMessage(msg);
-}
-
-void CFactPage::ReleasePage() {
-  if (!m_initialised) return;
-  if (m_facts != nullptr) mfcreq::PagedArray_Free::Ask(svc(), m_facts);
-  m_facts = nullptr;
-  if (m_kinds != nullptr) mfcreq::Huge_Free::Ask(svc(), m_kinds);
-  m_kinds = nullptr;
-  if (m_grid != nullptr) {
-    if (m_grid->m_hWnd != nullptr) m_grid->RemoveAllCells();
-    delete m_grid;
-    m_grid = nullptr;
-  }
-  if (m_calcBitmap != nullptr) {
-    DeleteObject(m_calcBitmap);
-    m_calcBitmap = nullptr;
-  }
-  m_initialised = FALSE;
 }

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "gvxmfc/dataentry/data_prop_page.h"
+#include "gvxmfc/dataentry/fact_grid_page.h"
 #include "gvxmfc/dataentry/source_indicator.h"
 #include "platform/mfc/controls.h"
-
-class CGridCtrl;
 
 // Controls of template 219.
 constexpr int kIdFactsName = 1283;
@@ -33,7 +31,7 @@ constexpr int kIdFactsNameSources = 1324;
 constexpr int kIdFactsBirthSources = 1325;
 constexpr int kIdFactsDeathSources = 1326;
 
-class CFactPage : public CDataPropPage {
+class CFactPage : public CFactGridPage {
  public:
   CFactPage();
   ~CFactPage() override;
@@ -41,25 +39,12 @@ class CFactPage : public CDataPropPage {
   // The five fields, in this order.
   enum Field { kName, kBirthDate, kBirthPlace, kDeathDate, kDeathPlace, kFieldCount };
 
-  BOOL m_initialised = FALSE;
-  PagedArray* m_facts = nullptr;
-  std::uint32_t* m_kinds = nullptr;
-  std::uint32_t m_kindCount = 0;
-  std::uint32_t m_rowCount = 0;
   BOOL m_committing = FALSE;
-  int m_focusRow = -1;
-  int m_focusCol = -1;
-  HWND m_beforeCalc = nullptr;  // the control that had the focus before the date calculator
-  HBITMAP m_calcBitmap = nullptr;
-  CComboBox m_factName;
   CComboBox m_sex;
   int m_sexShown = -1;
   // The fields as the controls hold them, and as last read from the main program.
   std::array<std::string, kFieldCount> m_values;
   std::array<std::string, kFieldCount> m_loaded;
-  CGridCtrl* m_grid = nullptr;
-  std::string m_factDate;
-  std::string m_factComment;
   CSourceIndicator m_nameSources;
   CSourceIndicator m_birthSources;
   CSourceIndicator m_deathSources;
@@ -69,7 +54,6 @@ class CFactPage : public CDataPropPage {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
-  void ReleasePage() override;
 
   // Reads everything again from the main program.
   void Load();
@@ -89,9 +73,6 @@ class CFactPage : public CDataPropPage {
   void OnFactNameKillFocus();
   void OnFactTextChanged();
   void OnAddFact();
-  void OnGridChanged(NMHDR* header, LRESULT* result);
-  void OnGridFocused(NMHDR* header, LRESULT* result);
-  LRESULT OnRefreshIndicators(WPARAM, LPARAM);
   LRESULT OnCommit(WPARAM id, LPARAM);
   DECLARE_MESSAGE_MAP()
 
@@ -99,9 +80,9 @@ class CFactPage : public CDataPropPage {
   void EnableByReadOnly();
   void EnableFields(bool on);
   void FillGrid();
-  void SetFactEntry(const std::string& text);
+  void SetFactEntry(const std::string& text) override;
   void PostCommit(int id);
-  void RefreshIndicators();
+  void RefreshIndicators() override;
+  void Reload() override { Load(); }
   std::string Typed(int id) const;
-  const MfcServiceTable& svc() const { return m_context->services; }
 };

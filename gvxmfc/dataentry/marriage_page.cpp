@@ -33,7 +33,6 @@ constexpr std::int32_t kMrgStatus = 95;  // MRG_STATUS
 constexpr std::int32_t kMrgKind = 96;    // MRG_KIND
 constexpr std::int32_t kMrgRefNum = 97;  // MRG_REF_NUM
 constexpr int kSexFemale = 2;
-constexpr int kFactRowSize = 306;
 constexpr int kGridCellControl = 1004;  // the grid's cell editors and hosted controls
 
 constexpr UINT kStrNameNeeded = 1322;
@@ -46,7 +45,6 @@ constexpr UINT kStrMarried = 1368;
 constexpr UINT kStrNone = 1377;
 constexpr UINT kBeginStatuses[] = {1369, 1368, 1372, 1370, 1373, 1371, 1367};
 constexpr UINT kEndStatuses[] = {1374, 1375, 1376, 1377, 1378, 1379, 1382, 1380, 1381};
-constexpr UINT kBmpDateCalc = 227;
 
 constexpr int kRefNumMax = 11;
 constexpr int kDateMax = kDataEntryDateMax;
@@ -150,7 +148,7 @@ HBRUSH CMarriageNotesDlg::OnCtlColor(HDC dc, CWnd*, UINT ctl_type) {
 
 // ---- The page ----
 
-BEGIN_MESSAGE_MAP(CMarriagePage, CDataPropPage)
+BEGIN_MESSAGE_MAP(CMarriagePage, CFactGridPage)
 ON_BN_CLICKED(kIdMrgDateCalc, &CMarriagePage::OnDateCalc)
 ON_EN_KILLFOCUS(kIdMrgDate, &CMarriagePage::OnDateKillFocus)
 ON_EN_KILLFOCUS(kIdMrgPlace, &CMarriagePage::OnPlaceKillFocus)
@@ -173,7 +171,9 @@ ON_MESSAGE(kMsgRefreshIndicators, &CMarriagePage::OnRefreshIndicators)
 ON_MESSAGE(kMsgCommitControl, &CMarriagePage::OnCommit)
 END_MESSAGE_MAP()
 
-CMarriagePage::CMarriagePage() : CDataPropPage(223) {}
+CMarriagePage::CMarriagePage()
+    : CFactGridPage(223, {kIdMrgFactName, kIdMrgFactDate, kIdMrgFactComment, kIdMrgAddFact,
+                          kIdMrgDateCalc, kIdMrgGrid, kIdMrgGridPlace, 0}) {}
 
 CMarriagePage::~CMarriagePage() { ReleasePage(); }
 
@@ -200,17 +200,7 @@ BOOL CMarriagePage::OnInitDialog() {
   CDataPropPage::OnInitDialog();
   m_initialised = TRUE;
   m_suppress = FALSE;
-  m_facts = mfcreq::PagedArray_Init::Ask(svc(), kFactRowSize);
-  RECT place{};
-  if (HWND placeholder = GetDlgItemHandle(kIdMrgGridPlace); placeholder != nullptr) {
-    ::GetWindowRect(placeholder, &place);
-    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
-  }
-  m_grid = new CGridCtrl;
-  m_grid->Create(place, this, kIdMrgGrid, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
-  // Places keep their commas: a pasted text splits at Tabs and line feeds only.
-  m_grid->SetPasteSplitsAtCommas(FALSE);
-  m_factName.LimitText(kFactNameMax);
+  CreateGrid();
   m_spouseSources.CreateBesideControl(&m_spouse, kIdMrgSpouseSources);
   m_placeSources.CreateBesideControl(CWnd::FromHandle(GetDlgItemHandle(kIdMrgPlace)),
                                      kIdMrgPlaceSources);
@@ -524,62 +514,13 @@ void CMarriagePage::OnAddFact() {
   ::GetWindowText(m_factName.m_hWnd, name, kFactNameMax + 1);
   ::GetDlgItemText(m_hWnd, kIdMrgFactDate, date, sizeof date);
   ::GetDlgItemText(m_hWnd, kIdMrgFactComment, comment, sizeof comment);
-  const std::string fact = DataEntry_Trimmed(name);
-  const std::string when = DataEntry_Trimmed(date);
-  const std::string where = DataEntry_Trimmed(comment);
-  mfcreq::FactSvc_AddFact::Ask(svc(), m_hWnd, m_context->file, m_context->individual,
-                               m_context->marriage, fact.c_str(), when.c_str(), where.c_str(), 0,
-                               m_context->name_keys);
-  ::SetWindowText(m_factName.m_hWnd, "");
-  SetFactEntry("");
-  Refresh();
-  m_factName.SetFocus();
-}
-
-void CMarriagePage::OnGridChanged(NMHDR* header, LRESULT* result) {
-  *result = 0;
-  const auto* note = reinterpret_cast<const GridNotify*>(header);
-  if (note == nullptr || m_grid == nullptr || m_context->marriage == 0) return;
-  const int row = note->row;
-  const int col = note->col;
-  if (row < 0 || static_cast<std::uint32_t>(row) >= m_rowCount) return;
-  FamilyFile* file = m_context->file;
-  const std::uint32_t me = m_context->individual;
-  const std::uint32_t marriage = m_context->marriage;
-  const auto r = static_cast<std::uint32_t>(row);
-  if (col <= 2) {
-    char text[kMfcCellText] = {};
-    std::strncpy(text, DataEntry_Trimmed(m_grid->GetCellText(row, col)).c_str(), sizeof text - 1);
-    if (mfcreq::FactSvc_EditCell::Ask(svc(), text, file, me, marriage, m_hWnd, m_facts, r, col, 0,
-                                      m_kindCount, m_context->name_keys) != 0) {
-      text[sizeof text - 1] = '\0';
-      m_grid->SetCellText(row, col, text);
-    }
-  } else if (col == 3) {
-    mfcreq::FactSvc_MakePreferred::Ask(svc(), m_hWnd, file, me, marriage, m_facts, r, 0);
-  } else {
-    RefreshIndicators();
-    mfcreq::FactSvc_DropEmptyRow::Ask(svc(), file, me, marriage, m_facts, r, 0);
-  }
-  Refresh();
-}
-
-void CMarriagePage::OnGridFocused(NMHDR* header, LRESULT* result) {
-  *result = 0;
-  const auto* note = reinterpret_cast<const GridNotify*>(header);
-  m_focusRow = note->row;
-  m_focusCol = note->col;
+  AddFact(DataEntry_Trimmed(name), DataEntry_Trimmed(date), DataEntry_Trimmed(comment));
 }
 
 void CMarriagePage::RefreshIndicators() {
   m_spouseSources.Refresh();
   m_placeSources.Refresh();
   DataEntry_RefreshGridSources(m_grid);
-}
-
-LRESULT CMarriagePage::OnRefreshIndicators(WPARAM, LPARAM) {
-  RefreshIndicators();
-  return 0;
 }
 
 void CMarriagePage::OnDateCalc() {
@@ -600,9 +541,7 @@ void CMarriagePage::OnDateCalc() {
 }
 
 BOOL CMarriagePage::OnSetActive() {
-  if (m_calcBitmap == nullptr) m_calcBitmap = AfxLoadBitmap(kBmpDateCalc);
-  ::SendDlgItemMessage(m_hWnd, kIdMrgDateCalc, BM_SETIMAGE, IMAGE_BITMAP,
-                       reinterpret_cast<LPARAM>(m_calcBitmap));
+  ShowCalcBitmap();
   return CPropertyPage::OnSetActive();
 }
 
@@ -625,11 +564,7 @@ BOOL CMarriagePage::OnKillActive() {
       return FALSE;
     }
   }
-  if (m_calcBitmap != nullptr) {
-    ::SendDlgItemMessage(m_hWnd, kIdMrgDateCalc, BM_SETIMAGE, IMAGE_BITMAP, 0);
-    DeleteObject(m_calcBitmap);
-    m_calcBitmap = nullptr;
-  }
+  DropCalcBitmap();
   return CPropertyPage::OnKillActive();
 }
 
@@ -648,16 +583,8 @@ BOOL CMarriagePage::PreTranslateMessage(MSG* msg) {
     if (m_grid != nullptr &&
         (target == m_grid->m_hWnd || ::GetDlgCtrlID(target) == kGridCellControl)) {
       if (m_focusRow >= 0) {
-        if (auto* sources =
-                dynamic_cast<CSourceIndicator*>(m_grid->GetCellControl(m_focusRow, 4))) {
-          sources->OnClicked();
-        }
-        RECT cell{};
-        if (m_grid->GetCellRect(m_focusRow, m_focusCol, &cell)) {
-          const LPARAM at = MAKELPARAM(cell.left + 1, cell.top + 1);
-          ::SendMessage(m_grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-          ::SendMessage(m_grid->m_hWnd, WM_LBUTTONUP, 0, at);
-        }
+        ClickFocusedSources();
+        ClickFocusedCell(false);
       }
       return TRUE;
     }
@@ -667,22 +594,4 @@ BOOL CMarriagePage::PreTranslateMessage(MSG* msg) {
     }
   }
   return CDataPropPage::PreTranslateMessage(msg);
-}
-
-void CMarriagePage::ReleasePage() {
-  if (!m_initialised) return;
-  if (m_facts != nullptr) mfcreq::PagedArray_Free::Ask(svc(), m_facts);
-  m_facts = nullptr;
-  if (m_kinds != nullptr) mfcreq::Huge_Free::Ask(svc(), m_kinds);
-  m_kinds = nullptr;
-  if (m_grid != nullptr) {
-    if (m_grid->m_hWnd != nullptr) m_grid->RemoveAllCells();
-    delete m_grid;
-    m_grid = nullptr;
-  }
-  if (m_calcBitmap != nullptr) {
-    DeleteObject(m_calcBitmap);
-    m_calcBitmap = nullptr;
-  }
-  m_initialised = FALSE;
 }

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "gvxmfc/dataentry/data_prop_page.h"
+#include "gvxmfc/dataentry/fact_grid_page.h"
 #include "gvxmfc/dataentry/source_indicator.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
-
-class CGridCtrl;
 
 // Controls of template 223.
 constexpr int kIdMrgSpouse = 1328;
@@ -59,32 +57,19 @@ class CMarriageNotesDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
-class CMarriagePage : public CDataPropPage {
+class CMarriagePage : public CFactGridPage {
  public:
   CMarriagePage();
   ~CMarriagePage() override;
 
-  BOOL m_initialised = FALSE;
-  PagedArray* m_facts = nullptr;
-  std::uint32_t* m_kinds = nullptr;
-  std::uint32_t m_kindCount = 0;
-  std::uint32_t m_rowCount = 0;
   BOOL m_suppress = FALSE;
-  int m_focusRow = -1;
-  int m_focusCol = -1;
-  HWND m_beforeCalc = nullptr;  // the control that had the focus before the date calculator
-  HBITMAP m_calcBitmap = nullptr;
   CComboBox m_endStatus;
   CComboBox m_beginStatus;
-  CComboBox m_factName;
   CComboBox m_spouse;
   CButton m_notes;
   std::string m_refNum;
   std::string m_date;
   std::string m_place;
-  CGridCtrl* m_grid = nullptr;
-  std::string m_factDate;
-  std::string m_factComment;
   CSourceIndicator m_spouseSources;
   CSourceIndicator m_placeSources;
 
@@ -93,7 +78,6 @@ class CMarriagePage : public CDataPropPage {
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  void ReleasePage() override;
 
   // Reads everything again from the main program.
   void Refresh();
@@ -114,9 +98,6 @@ class CMarriagePage : public CDataPropPage {
   void OnFactTextChanged();
   void OnNotesButton();
   void OnAddFact();
-  void OnGridChanged(NMHDR* header, LRESULT* result);
-  void OnGridFocused(NMHDR* header, LRESULT* result);
-  LRESULT OnRefreshIndicators(WPARAM, LPARAM);
   LRESULT OnCommit(WPARAM id, LPARAM);
   DECLARE_MESSAGE_MAP()
 
@@ -124,12 +105,13 @@ class CMarriagePage : public CDataPropPage {
   void Enable();
   void LoadMarriages();
   void FillGrid();
-  void SetFactEntry(const std::string& text);
+  void SetFactEntry(const std::string& text) override;
   void StatusChosen(bool beginning);
   void PostCommit(int id);
   void CommitSpouse();
   void StoreMarriageField(std::int32_t field, const std::string& text, std::uint32_t buffer_size);
-  void RefreshIndicators();
+  void RefreshIndicators() override;
+  void Reload() override { Refresh(); }
+  bool GridOpen() const override { return m_context->marriage != 0; }
   std::string SpouseItemText(std::uint32_t marriage) const;
-  const MfcServiceTable& svc() const { return m_context->services; }
 };

@@ -72,40 +72,7 @@ void pump_for(std::chrono::milliseconds time) {
   }
 }
 
-// The pixels of an X window dump of 32 bits a pixel.
-struct Dump {
-  int width = 0, height = 0, stride = 0;
-  bool lsb = true;
-  std::vector<unsigned char> data;
-  std::size_t start = 0;
-  bool Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    auto be = [&](std::size_t at) {
-      return std::uint32_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
-    };
-    if (data.size() < 100 || be(44) != 32) return false;
-    width = int(be(16));
-    height = int(be(20));
-    lsb = be(28) == 0;
-    stride = int(be(48));
-    start = be(0) + std::size_t(be(76)) * 12;
-    return start + std::size_t(stride) * height <= data.size();
-  }
-  COLORREF At(int x, int y) const {
-    const unsigned char* p = data.data() + start + std::size_t(y) * stride + std::size_t(x) * 4;
-    return lsb ? RGB(p[2], p[1], p[0]) : RGB(p[1], p[2], p[3]);
-  }
-  int Count(const RECT& r, COLORREF color) const {
-    int n = 0;
-    for (int y = std::max(0, int(r.top)); y < std::min(height, int(r.bottom)); ++y) {
-      for (int x = std::max(0, int(r.left)); x < std::min(width, int(r.right)); ++x) {
-        n += At(x, y) == color ? 1 : 0;
-      }
-    }
-    return n;
-  }
-};
+using Dump = virtual_x::XwdDump;
 
 // Asks for the clipboard in `target` as another X client does, while the program's queue is
 // taken so that it can answer; the bytes, or nothing when no answer came.

@@ -12,6 +12,7 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/store/progress.h"
+#include "platform/le_bytes.h"
 #include "platform/win/code_page.h"
 #include "platform/win/files.h"
 #include "wrapper/error.h"
@@ -83,11 +84,8 @@ void LoadDefaultLabels() {
   ErrorLongJmp(kErrDosNotDosFile);
 }
 
-std::uint16_t U16(const unsigned char* data) { return std::uint16_t(data[0] | data[1] << 8); }
-std::int16_t S16(const unsigned char* data) { return std::int16_t(U16(data)); }
-std::uint32_t U32(const unsigned char* data) {
-  return U16(data) | std::uint32_t(U16(data + 2)) << 16;
-}
+// The stored settings' words are signed.
+std::int16_t S16(const unsigned char* data) { return static_cast<std::int16_t>(Le_Get16(data)); }
 
 // A text of width w: the data up to its first NUL or w bytes, in the program's text.
 void Text(const unsigned char* data, int width, char* out) {
@@ -155,7 +153,7 @@ struct Input {
     if (!Read(header, 5)) return false;
     r.type = header[0];
     r.subtype = header[1];
-    r.number = U16(header + 2);
+    r.number = Le_Get16(header, 2);
     r.length = header[4];
     std::memset(r.data, 0, sizeof r.data);
     return Read(r.data, r.length);
@@ -207,43 +205,43 @@ int ExtraField(DosExtraBody& e, int subtype, const unsigned char* data) {
   switch (subtype) {
     case 4:
     case 19:
-      e.detail = SecRef(U16(data));
+      e.detail = SecRef(Le_Get16(data));
       return 1;
     case 5:
     case 20:
-      e.ordinance = SecRef(U16(data));
+      e.ordinance = SecRef(Le_Get16(data));
       return 1;
     case 9:
     case 21:
-      e.birth_source = SecRef(U16(data));
+      e.birth_source = SecRef(Le_Get16(data));
       return 1;
     case 12:
     case 22:
-      e.source1 = SecRef(U16(data));
+      e.source1 = SecRef(Le_Get16(data));
       return 1;
     case 15:
     case 23:
-      e.death_source = SecRef(U16(data));
+      e.death_source = SecRef(Le_Get16(data));
       return 1;
     case 18:
     case 24:
-      e.source2 = SecRef(U16(data));
+      e.source2 = SecRef(Le_Get16(data));
       return 1;
     case 11:
     case 25:
-      e.place1 = SecRef(U16(data));
+      e.place1 = SecRef(Le_Get16(data));
       return 1;
     case 17:
     case 26:
-      e.place2 = SecRef(U16(data));
+      e.place2 = SecRef(Le_Get16(data));
       return 1;
     case 10:
     case 27:
-      e.date1 = U32(data);
+      e.date1 = Le_Get32(data);
       return 2;
     case 16:
     case 28:
-      e.date2 = U32(data);
+      e.date2 = Le_Get32(data);
       return 2;
     default:
       return 0;
@@ -275,13 +273,13 @@ bool Control(const Record& r) {
       break;
     }
     case 4:
-      Allocate(U16(d), U16(d + 4));
+      Allocate(Le_Get16(d), Le_Get16(d, 4));
       break;
     case 5:
-      settings.current_family = U16(d);
+      settings.current_family = Le_Get16(d);
       break;
     case 6:
-      settings.current_individual = U16(d);
+      settings.current_individual = Le_Get16(d);
       break;
     case 7:
       if (S16(d) >= 1 && S16(d) <= 8) settings.date_format = S16(d);
@@ -311,37 +309,37 @@ void Individual(const Record& r) {
       Text(d, 48, ind.name);
       return;
     case 1:
-      ind.parents = SecRef(U16(d));
+      ind.parents = SecRef(Le_Get16(d));
       return;
     case 2:
-      ind.next_sibling = IndRef(U16(d));
+      ind.next_sibling = IndRef(Le_Get16(d));
       return;
     case 3:
-      ind.first_family = SecRef(U16(d));
+      ind.first_family = SecRef(Le_Get16(d));
       return;
     case 6:
-      ind.reference = U16(d);
+      ind.reference = Le_Get16(d);
       return;
     case 7:
-      ind.birth = U32(d);
+      ind.birth = Le_Get32(d);
       return;
     case 8:
-      ind.birth_place = SecRef(U16(d));
+      ind.birth_place = SecRef(Le_Get16(d));
       return;
     case 13:
-      ind.death = U32(d);
+      ind.death = Le_Get32(d);
       return;
     case 14:
-      ind.death_place = SecRef(U16(d));
+      ind.death_place = SecRef(Le_Get16(d));
       return;
     case 19:
-      ind.sex = U16(d) & 3;
+      ind.sex = Le_Get16(d) & 3;
       return;
     case 20:
-      ind.relation = U16(d) & 7;
+      ind.relation = Le_Get16(d) & 7;
       return;
     case 23:
-      ind.extra = SecRef(U16(d));
+      ind.extra = SecRef(Le_Get16(d));
       return;
     case 4:
     case 5:
@@ -357,7 +355,7 @@ void Individual(const Record& r) {
       const std::uint32_t extra = ExtraOf(ind, &made);
       const int kind = ExtraField(staging.secondary[extra].extra, r.subtype, d);
       // An extra record made for an empty date alone is given back.
-      if (made && kind == 2 && DosDate_IsEmpty(U32(d))) ind.extra = 0;
+      if (made && kind == 2 && DosDate_IsEmpty(Le_Get32(d))) ind.extra = 0;
       return;
     }
     default:
@@ -371,37 +369,37 @@ void Family(const Record& r) {
   const unsigned char* d = r.data;
   switch (r.subtype) {
     case 0:
-      f.husband = IndRef(U16(d));
+      f.husband = IndRef(Le_Get16(d));
       break;
     case 1:
-      f.wife = IndRef(U16(d));
+      f.wife = IndRef(Le_Get16(d));
       break;
     case 2:
-      f.first_child = IndRef(U16(d));
+      f.first_child = IndRef(Le_Get16(d));
       break;
     case 3:
-      f.husband_next = SecRef(U16(d));
+      f.husband_next = SecRef(Le_Get16(d));
       break;
     case 4:
-      f.wife_next = SecRef(U16(d));
+      f.wife_next = SecRef(Le_Get16(d));
       break;
     case 5:
-      f.relationship = U16(d) & 7;
+      f.relationship = Le_Get16(d) & 7;
       break;
     case 6:
-      f.reference = U16(d);
+      f.reference = Le_Get16(d);
       break;
     case 7:
-      f.date = U32(d);
+      f.date = Le_Get32(d);
       break;
     case 8:
-      f.place = SecRef(U16(d));
+      f.place = SecRef(Le_Get16(d));
       break;
     case 9:
-      f.source = SecRef(U16(d));
+      f.source = SecRef(Le_Get16(d));
       break;
     case 10:
-      f.date2 = U32(d);
+      f.date2 = Le_Get32(d);
       break;
     case 11:
       Text(d, 9, f.text2);
@@ -417,7 +415,7 @@ void Ordinance(const Record& r) {
   if (r.subtype < 3 || r.subtype > 8) return;
   if (e.kind == kDosFamily || e.kind == kDosDetail) return;
   if (r.subtype <= 5) {
-    e.ordinance.dates[r.subtype - 3] = U32(r.data);
+    e.ordinance.dates[r.subtype - 3] = Le_Get32(r.data);
   } else {
     Text(r.data, 9, e.ordinance.texts[r.subtype - 6]);
   }
@@ -430,15 +428,15 @@ void Detail(const Record& r) {
   DosDetailBody& b = e.detail;
   const unsigned char* d = r.data;
   if (r.subtype == 0) {
-    b.height = U16(d);
+    b.height = Le_Get16(d);
   } else if (r.subtype == 1) {
-    b.weight = U16(d);
+    b.weight = Le_Get16(d);
   } else if (r.subtype <= 9) {
-    b.texts[r.subtype - 2] = SecRef(U16(d));
+    b.texts[r.subtype - 2] = SecRef(Le_Get16(d));
   } else if (r.subtype == 10) {
     Text(d, 20, b.cause);
   } else {
-    b.flags[r.subtype - 11] = U16(d) & 3;
+    b.flags[r.subtype - 11] = Le_Get16(d) & 3;
   }
   e.kind = kDosDetail;
 }
@@ -526,7 +524,7 @@ void ReadRecords(Input& in) {
         break;
     }
     // A notes record is followed by its block, whatever its number and subtype.
-    if (r.type == kTypeNotes) in.Skip(U16(r.data));
+    if (r.type == kTypeNotes) in.Skip(Le_Get16(r.data));
   }
 }
 

@@ -5,18 +5,10 @@
 // colour roles as the X server shows them. Without Xvfb and xwd the test is skipped; every wait
 // is bounded.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
@@ -28,6 +20,7 @@
 #include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/tests/support/virtual_x_server.h"
 #include "platform/win/window.h"
 #include "wrapper/color_table.h"
 #include "wrapper/dialog_manager.h"
@@ -35,90 +28,21 @@
 #include "wrapper/instance.h"
 #include "wrapper/message_boxes.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string on_path(const std::string& name) {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    const std::string path = std::string(dir) + "/" + name;
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return std::string();
-}
-
-pid_t spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  return pid;
-}
-
-bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  int status = 0;
-  while (Clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return false;
-}
-
-// The pixels of an X window dump of 32 bits a pixel, as 0x00RRGGBB.
-struct Dump {
-  int width = 0, height = 0, stride = 0;
-  bool lsb = true;
-  std::vector<unsigned char> data;
-  std::size_t start = 0;
-  bool Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    auto be = [&](std::size_t at) {
-      return std::uint32_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
-    };
-    if (data.size() < 100 || be(44) != 32) return false;
-    width = int(be(16));
-    height = int(be(20));
-    lsb = be(28) == 0;
-    stride = int(be(48));
-    start = be(0) + std::size_t(be(76)) * 12;
-    return start + std::size_t(stride) * height <= data.size();
-  }
-  COLORREF At(int x, int y) const {
-    const unsigned char* p = data.data() + start + std::size_t(y) * stride + std::size_t(x) * 4;
-    return lsb ? RGB(p[2], p[1], p[0]) : RGB(p[1], p[2], p[3]);
-  }
-};
+using virtual_x::Clock;
+using virtual_x::on_path;
+using virtual_x::spawn;
+using virtual_x::wait_exit;
+using Dump = virtual_x::XwdDump;
 
 TEST(GedMappingOnX11, ShowsTheTagsOfAFileInTheirRowsAndColours) {
   const std::string xvfb = on_path("Xvfb");
   const std::string xwd = on_path("xwd");
   if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd is not installed";
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t server = spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                              "1024x768x24", "-nolisten", "tcp"});
-  close(ready[1]);
-  ASSERT_GT(server, 0);
-  std::string number;
-  const auto started_by = Clock::now() + std::chrono::seconds(15);
-  while (Clock::now() < started_by && number.find('\n') == std::string::npos) {
-    pollfd fd{ready[0], POLLIN, 0};
-    char buffer[16];
-    if (::poll(&fd, 1, 100) <= 0) continue;
-    const ssize_t n = read(ready[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, std::size_t(n));
-  }
-  close(ready[0]);
-  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-  const std::string display_name = ":" + number.substr(0, number.find('\n'));
+  virtual_x::Server server;
+  ASSERT_TRUE(server.Start("1024x768x24")) << "Xvfb did not start";
+  const std::string display_name = server.name;
   auto x11 = make_x11_display(display_name.c_str());
   ASSERT_TRUE(x11);
   display_set(std::move(x11));
@@ -203,8 +127,6 @@ TEST(GedMappingOnX11, ShowsTheTagsOfAFileInTheirRowsAndColours) {
   DB_Close(file);
   std::remove(path.c_str());
   display_set(make_headless_display());
-  kill(server, SIGTERM);
-  wait_exit(server, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A virtual X server (Xvfb) started for one test, and the other X clients a test runs beside the
-// program: started with an argument vector, waited for with a limit, killed when they overstay.
+// program: started with an argument vector, waited for with a limit, killed when they overstay;
+// and the reader of the screen dumps (xwd) the tests probe.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/win/gdi_types.h"
+#include "platform/win/types.h"
 
 extern char** environ;
 
@@ -63,12 +71,12 @@ inline bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
 struct Server {
   pid_t pid = -1;
   std::string name;
-  bool Start() {
+  bool Start(const char* screen = "800x600x24") {
     const std::string xvfb = on_path("Xvfb");
     int ready[2];
     if (xvfb.empty() || pipe(ready) != 0) return false;
-    pid = spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0", "800x600x24",
-                 "-nolisten", "tcp"});
+    pid = spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten",
+                 "tcp"});
     close(ready[1]);
     std::string number;
     const auto started_by = Clock::now() + std::chrono::seconds(15);
@@ -89,6 +97,43 @@ struct Server {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     wait_exit(pid, std::chrono::seconds(5));
+  }
+};
+
+// The pixels of an X window dump (xwd) of 32 bits a pixel, as COLORREF values.
+struct XwdDump {
+  int width = 0, height = 0, stride = 0;
+  bool lsb = true;
+  std::vector<unsigned char> data;
+  std::size_t start = 0;
+  bool Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The dump's header words are big-endian whatever the machine.
+    auto be = [&](std::size_t at) {
+      return std::uint32_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+    };
+    if (data.size() < 100 || be(44) != 32) return false;
+    width = int(be(16));
+    height = int(be(20));
+    lsb = be(28) == 0;
+    stride = int(be(48));
+    start = be(0) + std::size_t(be(76)) * 12;
+    return start + std::size_t(stride) * height <= data.size();
+  }
+  COLORREF At(int x, int y) const {
+    const unsigned char* p = data.data() + start + std::size_t(y) * stride + std::size_t(x) * 4;
+    return lsb ? RGB(p[2], p[1], p[0]) : RGB(p[1], p[2], p[3]);
+  }
+  // The pixels of the colour inside the rectangle, cut to the screen.
+  int Count(const RECT& r, COLORREF color) const {
+    int n = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(height, int(r.bottom)); ++y) {
+      for (int x = std::max(0, int(r.left)); x < std::min(width, int(r.right)); ++x) {
+        n += At(x, y) == color ? 1 : 0;
+      }
+    }
+    return n;
   }
 };
 
