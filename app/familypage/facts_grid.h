@@ -3,8 +3,12 @@
 // comment, source mark, preferred box), with an entry row below that takes a new fact.
 //
 // Line L, column K is control first + 5L + K (first 1001 or 2001); line L shows row topRow + L.
-// facts_grid.cpp fills the grid, scrolls it, answers keys and cell notifications, makes a value
-// preferred, deletes one, and carries release, undo, going to a fact and the date calculator;
+// The grid's files go by topic: facts_grid.cpp its control tables and the row lookups,
+// facts_grid_fill.cpp filling, facts_grid_scroll.cpp scrolling, facts_grid_keys.cpp keys and the
+// context menu, facts_grid_notify.cpp the cells' and the entry row's notifications,
+// facts_grid_values.cpp the preferred value and deleting, facts_grid_sources.cpp sources,
+// facts_grid_goto.cpp going to a fact, facts_grid_date_calc.cpp the date calculator and
+// facts_grid_release.cpp release and undo (facts_grid_internal.h is what they share);
 // facts_save.cpp stores typed cells and adds the entry row's fact, each change one undo step.
 #pragma once
 
@@ -61,7 +65,7 @@ const MoreControlDef* FactsGrid_MrgControls();
 constexpr int kIndFactControls = 75;
 constexpr int kMrgFactControls = 64;
 
-// ---- The grid (facts_grid.cpp) ----
+// ---- The grid ----
 
 bool FactsGrid_IsMarriage(const MoreAboutState* state);
 FactRow* FactsGrid_Row(MoreAboutState* state, int row);
