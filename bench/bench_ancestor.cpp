@@ -29,7 +29,7 @@
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_relpath.h"
 #include "app/trees/ancestor/anc_view.h"
-#include "app/trees/book/book_start.h"
+#include "app/trees/pages/pages_start.h"
 #include "app/trees/relpath/relpath.h"
 #include "bench/family_gen.h"
 #include "platform/win/dialog.h"
@@ -133,7 +133,7 @@ void BM_Count(benchmark::State& state) {
 BENCHMARK(BM_Count)->Unit(benchmark::kMicrosecond);
 
 // The same individual's ten generations as a book of letter pages, one chart a page
-// (app/trees/book): every trial a layout of one chart. Charts and boxes as counters.
+// (app/trees/pages): every trial a layout of one chart. Charts and boxes as counters.
 // A view of ten generations as a book of letter pages.
 void PrepareBook(Chart& chart, Tree& t) {
   chart.view.file = t.file;
@@ -148,7 +148,7 @@ void PrepareBook(Chart& chart, Tree& t) {
 
 void BM_Book(benchmark::State& state) {
   Tree& t = TheTree();
-  Book_Start();
+  TreePages_Start();
   Chart chart;
   PrepareBook(chart, t);
   std::uint32_t boxes = 0;
@@ -164,7 +164,7 @@ void BM_Book(benchmark::State& state) {
       boxes += AncView_Row(&chart.view, c)->nodeCount;
     }
   }
-  Book_Stop();
+  TreePages_Stop();
   state.counters["boxes"] = boxes;
   state.counters["charts"] = chart.view.row_count;
   state.counters["depth"] = t.depth;
@@ -173,13 +173,13 @@ BENCHMARK(BM_Book)->Unit(benchmark::kMillisecond);
 
 void BM_Relationship(benchmark::State& state) {
   Tree& t = TheTree();
-  Book_Start();
+  TreePages_Start();
   Chart chart;
   PrepareBook(chart, t);
   AncLayout_AddRow(&chart.view);
   if (AncLayout_Build(&chart.view, 1, t.deepest) != kAncBookDone) {
     state.SkipWithError("not laid out");
-    Book_Stop();
+    TreePages_Stop();
     return;
   }
   // The far end: the last box showing an individual on the last chart.
@@ -206,7 +206,7 @@ void BM_Relationship(benchmark::State& state) {
       chain += (row->boxes[n].flags & kAncBoxRelationshipMark) != 0 ? 1 : 0;
     }
   }
-  Book_Stop();
+  TreePages_Stop();
   state.counters["boxes"] = boxes;
   state.counters["charts"] = chart.view.row_count;
   state.counters["chain"] = chain;

@@ -42,7 +42,7 @@
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
-#include "app/trees/book/desc_book.h"
+#include "app/trees/pages/desc_book.h"
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_file_families.h"
@@ -207,7 +207,7 @@ void BM_Automatic(benchmark::State& state) {
 BENCHMARK(BM_Automatic)->Unit(benchmark::kMillisecond);
 
 // The same tree laid out as a book of letter pages: one chart per page, each chart filled one
-// family step a trial (app/trees/book). Charts and trials as counters.
+// family step a trial (app/trees/pages). Charts and trials as counters.
 int g_trials = 0;
 void CountTrial(DescView*, std::uint16_t) { ++g_trials; }
 

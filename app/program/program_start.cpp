@@ -15,7 +15,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/sources_start.h"
 #include "app/trees/ancestor/anc_view_window.h"
-#include "app/trees/book/book_start.h"
+#include "app/trees/pages/pages_start.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
@@ -76,7 +76,7 @@ void Program_Start() {
   AncTree_Register();
   DescTreeView_Register();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
-  Book_Start();
+  TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
 }

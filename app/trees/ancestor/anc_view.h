@@ -144,7 +144,7 @@ struct AncLayoutHooks {
   void (*ahnen_from_int)(AhnenNumber* out, std::uint32_t n) = nullptr;
   void (*ahnen_double)(const AhnenNumber* in, AhnenNumber* out) = nullptr;
   void (*ahnen_increment)(const AhnenNumber* in, AhnenNumber* out) = nullptr;
-  // The book drivers (app/trees/book, installed by Book_Start): the whole book from the primary
+  // The book drivers (app/trees/pages, installed by TreePages_Start): the whole book from the primary
   // chart, and whether a box's parents continue on another chart. Without them a book is laid
   // out as one chart and nothing continues.
   int (*build_book)(AncView* view, std::uint16_t chart, std::uint32_t root) = nullptr;

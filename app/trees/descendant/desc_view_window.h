@@ -34,7 +34,7 @@ struct DescTreeRecord {
   std::uint32_t boxes_moved;
 };
 
-// The book layout's driver (app/trees/book, installed by Book_Start): lays the tree out from
+// The book layout's driver (app/trees/pages, installed by TreePages_Start): lays the tree out from
 // row 1 as a book and answers as DescLayout_Build does (kDescBuildAgain when a setting changed).
 // While none is installed the view lays a book out as one chart.
 using DescBookBuildFn = std::uint16_t (*)(DescView* view, std::uint32_t root,

@@ -1,4 +1,4 @@
-#include "app/trees/book/timeline_fit.h"
+#include "app/charts/timeline/timeline_fit.h"
 
 #include <algorithm>
 

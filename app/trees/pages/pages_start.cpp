@@ -1,11 +1,11 @@
-#include "app/trees/book/book_start.h"
+#include "app/trees/pages/pages_start.h"
 
 #include "app/trees/ancestor/anc_view.h"
-#include "app/trees/book/anc_book.h"
-#include "app/trees/book/desc_book.h"
+#include "app/trees/pages/anc_book.h"
+#include "app/trees/pages/desc_book.h"
 #include "app/trees/descendant/desc_view_window.h"
 
-void Book_Start() {
+void TreePages_Start() {
   AncLayoutHooks hooks = AncLayout_Hooks();
   hooks.build_book = AncBook_Build;
   hooks.needs_continuation = AncBook_NeedsContinuation;
@@ -13,7 +13,7 @@ void Book_Start() {
   DescTreeView_SetBookBuilder(DescBook_BuildView);
 }
 
-void Book_Stop() {
+void TreePages_Stop() {
   AncLayoutHooks hooks = AncLayout_Hooks();
   hooks.build_book = nullptr;
   hooks.needs_continuation = nullptr;

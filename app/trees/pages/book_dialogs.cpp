@@ -1,4 +1,4 @@
-#include "app/trees/book/book_dialogs.h"
+#include "app/trees/pages/book_dialogs.h"
 
 #include "app/views/view_coords.h"
 

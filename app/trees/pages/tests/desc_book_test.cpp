@@ -1,7 +1,7 @@
 // The descendant tree as a book over random families: every chart on one page, everyone the
 // count reached on some chart, every continued-on box answered by a continued-from box on the
 // chart it names, trials that leave no trace, and the choices when a chart cannot fit.
-#include "app/trees/book/desc_book.h"
+#include "app/trees/pages/desc_book.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/trees/book/book_dialogs.h"
+#include "app/trees/pages/book_dialogs.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
 #include "app/views/view_coords.h"

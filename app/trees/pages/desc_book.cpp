@@ -1,9 +1,9 @@
-#include "app/trees/book/desc_book.h"
+#include "app/trees/pages/desc_book.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "app/trees/book/book_dialogs.h"
+#include "app/trees/pages/book_dialogs.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_relpath.h"
 #include "wrapper/error.h"

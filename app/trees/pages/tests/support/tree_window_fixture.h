@@ -12,7 +12,7 @@
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/trees/ancestor/anc_view_window.h"
-#include "app/trees/book/book_start.h"
+#include "app/trees/pages/pages_start.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
@@ -24,7 +24,7 @@ class TreeWindowFixture : public ViewFrameFixture {
   void RegisterKinds() override {
     ASSERT_TRUE(AncTree_Register());
     ASSERT_TRUE(DescTreeView_Register());
-    Book_Start();
+    TreePages_Start();
   }
   void SetUp() override {
     ViewFrameFixture::SetUp();
@@ -33,7 +33,7 @@ class TreeWindowFixture : public ViewFrameFixture {
   }
   void TearDown() override {
     FrameFixture::TearDown();
-    Book_Stop();
+    TreePages_Stop();
     DescTreeView_Unregister();
     AncTree_Unregister();
     Draw_Term();

@@ -3,6 +3,6 @@
 
 // Installs the ancestor layout's book hooks (keeping its other hooks) and the descendant view's
 // book builder. Called from gvx's main before WinMain; tests call it too.
-void Book_Start();
+void TreePages_Start();
 // Takes them out again (the layout lays a book out as one chart).
-void Book_Stop();
+void TreePages_Stop();

@@ -20,8 +20,8 @@
 #include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_relpath.h"
 #include "app/trees/ancestor/tests/support/anc_fixture.h"
-#include "app/trees/book/book_start.h"
-#include "app/trees/book/desc_book.h"
+#include "app/trees/pages/pages_start.h"
+#include "app/trees/pages/desc_book.h"
 #include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/desc_file_families.h"
 #include "app/trees/descendant/desc_relpath.h"
@@ -45,14 +45,14 @@ class RelPathTrees : public AncTest {
  protected:
   void SetUp() override {
     AncTest::SetUp();
-    Book_Start();
+    TreePages_Start();
     families_ = std::make_unique<DescFileFamilies>(file_);
     desc_set_ = Style_NewSet(file_, 0);
     FreshDesc();
   }
   void TearDown() override {
     desc_.reset();
-    Book_Stop();
+    TreePages_Stop();
     AncTest::TearDown();
   }
 
@@ -180,7 +180,7 @@ class RelPathTrees : public AncTest {
     const std::string out = in + ".out";
     std::ofstream(in) << cases;
     const std::string script =
-        std::string(GVX_SOURCE_DIR) + "/app/trees/book/tests/relpath_oracle.py";
+        std::string(GVX_SOURCE_DIR) + "/app/trees/pages/tests/relpath_oracle.py";
     EXPECT_EQ(
         run_program_and_wait("/usr/bin/python3", {"/usr/bin/python3", script, in, out}, 120000), 0);
     std::vector<std::string> lines;

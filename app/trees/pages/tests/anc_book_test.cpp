@@ -1,7 +1,7 @@
 // The ancestor tree as a book over generated pedigrees: every chart on one page, every ancestor
 // on some chart, every continuation answered by the chart it names, trials that leave no trace,
 // and the choices when a chart cannot fit.
-#include "app/trees/book/anc_book.h"
+#include "app/trees/pages/anc_book.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/tests/support/anc_fixture.h"
-#include "app/trees/book/book_dialogs.h"
-#include "app/trees/book/book_start.h"
+#include "app/trees/pages/book_dialogs.h"
+#include "app/trees/pages/pages_start.h"
 #include "app/views/view_coords.h"
 
 namespace {
@@ -64,7 +64,7 @@ class AncBookTest : public AncTest {
  protected:
   void SetUp() override {
     AncTest::SetUp();
-    Book_Start();
+    TreePages_Start();
     before_.clear();
     trial_faults_.clear();
     g_before = &before_;
@@ -76,7 +76,7 @@ class AncBookTest : public AncTest {
   void TearDown() override {
     AncBook_SetTrialObserver(nullptr);
     Book_SetDialogHooks(BookDialogHooks{});
-    Book_Stop();
+    TreePages_Stop();
     AncTest::TearDown();
   }
 

@@ -20,7 +20,7 @@
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
 #include "app/trees/ancestor/anc_view_window.h"
-#include "app/trees/book/tests/support/tree_window_fixture.h"
+#include "app/trees/pages/tests/support/tree_window_fixture.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_layout.h"
 #include "app/trees/descendant/desc_view_window.h"

@@ -1,4 +1,4 @@
-#include "app/trees/book/anc_book.h"
+#include "app/trees/pages/anc_book.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "app/trees/ancestor/anc_chart.h"
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
-#include "app/trees/book/book_dialogs.h"
+#include "app/trees/pages/book_dialogs.h"
 #include "wrapper/error.h"
 #include "wrapper/memory.h"
 #include "wrapper/wait_box.h"

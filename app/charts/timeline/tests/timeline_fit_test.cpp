@@ -1,6 +1,6 @@
 // The timeline split into pages, against a double of the timeline's layout: events of set sizes
 // stacked down an entry, and settings the shrink steps change.
-#include "app/trees/book/timeline_fit.h"
+#include "app/charts/timeline/timeline_fit.h"
 
 #include <gtest/gtest.h>
 
