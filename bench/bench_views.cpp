@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/views/box_format.h"
-#include "app/views/box_text.h"
-#include "app/views/draw_ctx.h"
-#include "app/views/font_table.h"
+#include "app/views/boxes/box_format.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/draw/font_table.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"

@@ -7,7 +7,7 @@
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/views/view_messages.h"
+#include "app/views/window/view_messages.h"
 #include "platform/win/display.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"

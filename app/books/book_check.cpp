@@ -19,7 +19,7 @@
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
 #include "app/store/style_keys.h"
-#include "app/views/box_positions.h"
+#include "app/views/boxes/box_positions.h"
 #include "platform/le_bytes.h"
 #include "wrapper/error.h"
 

@@ -29,7 +29,7 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
-#include "app/views/key_navigate.h"
+#include "app/views/window/key_navigate.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dialog.h"

@@ -25,7 +25,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/store/family_file.h"
-#include "app/views/view_kinds.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"

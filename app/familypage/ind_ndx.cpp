@@ -16,7 +16,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/progress.h"
 #include "app/store/undo_steps.h"
-#include "app/views/key_navigate.h"
+#include "app/views/window/key_navigate.h"
 #include "platform/usage/usage.h"
 #include "platform/win/button.h"
 #include "platform/win/cursor.h"

@@ -22,7 +22,7 @@
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/progress.h"
-#include "app/views/draw_text.h"
+#include "app/views/draw/draw_text.h"
 #include "platform/win/button.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"

@@ -12,7 +12,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/store/undo_steps.h"
-#include "app/views/draw_text.h"
+#include "app/views/draw/draw_text.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"

@@ -5,7 +5,7 @@
 
 #include "app/records/data_hooks.h"
 #include "app/store/huge_buf.h"
-#include "app/views/loc_approx.h"
+#include "app/views/boxes/loc_approx.h"
 
 namespace {
 

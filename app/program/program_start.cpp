@@ -15,12 +15,12 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/sources_start.h"
 #include "app/trees/ancestor/anc_view_window.h"
-#include "app/trees/pages/pages_start.h"
 #include "app/trees/descendant/desc_view_window.h"
+#include "app/trees/pages/pages_start.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/view_settings.h"
-#include "app/views/view_kinds.h"
+#include "app/views/window/view_kinds.h"
 
 // The dialog library's Customize Toolbar export, which edits the record in place.
 extern "C" std::int32_t CustomTlbrDialog(HWND parent, ToolbarCustomizeRec* record);

@@ -1,8 +1,8 @@
 // The view kinds, each under one name: the 16-bit code that names every view. The frame switches
 // views by kind, the kind picks the view's settings set, and books and publishing build views by
 // kind. What each kind is (its settings set, which road builds it, its tool bar) is the table of
-// app/views/view_kinds.h; this header only names the numbers, so that the shell's bars and the
-// frame below the views can name them too.
+// app/views/window/view_kinds.h; this header only names the numbers, so that the shell's bars and
+// the frame below the views can name them too.
 #pragma once
 
 constexpr int kViewKindNone = 1;  // the frame shows no view
@@ -50,7 +50,7 @@ constexpr int kViewKindTextEditor = 46;
 constexpr int kViewKindFanAncestorChart = 47;
 constexpr int kViewKindFanDescendantChart = 48;
 constexpr int kViewKindFanHourglassChart = 49;
-// No view uses 50: the box-grid test kind takes it (app/views/box_grid_view.h).
+// No view uses 50: the box-grid test kind takes it (app/views/boxes/box_grid_view.h).
 constexpr int kViewKindBoxGrid = 50;
 constexpr int kViewKindHourglassTree = 51;
 constexpr int kViewKindKithseekReport = 52;

@@ -29,7 +29,7 @@
 #include "app/store/map_cache.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
-#include "app/views/box_positions.h"
+#include "app/views/boxes/box_positions.h"
 #include "platform/le_bytes.h"
 
 namespace {

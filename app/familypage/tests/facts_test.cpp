@@ -43,7 +43,7 @@
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/tests/support/dialog_script.h"
-#include "app/views/view_frame.h"
+#include "app/views/window/view_frame.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dialog.h"

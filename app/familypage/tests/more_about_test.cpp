@@ -33,7 +33,7 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
-#include "app/views/view_frame.h"
+#include "app/views/window/view_frame.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"

@@ -29,7 +29,7 @@
 #include "app/store/file_counters.h"
 #include "app/store/page_pool.h"
 #include "app/store/undo_steps.h"
-#include "app/views/export_name.h"
+#include "app/views/print/export_name.h"
 #include "platform/win/child_process.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"

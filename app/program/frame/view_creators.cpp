@@ -9,8 +9,8 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
-#include "app/views/view_frame.h"
-#include "app/views/view_kinds.h"
+#include "app/views/window/view_frame.h"
+#include "app/views/window/view_kinds.h"
 
 namespace {
 

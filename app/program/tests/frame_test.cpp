@@ -27,7 +27,7 @@
 #include "app/shell/hit_count.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/tests/support/dialog_script.h"
-#include "app/views/view_kinds.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/button.h"
 #include "platform/win/debug_output.h"
 #include "platform/win/dialog.h"

@@ -7,9 +7,9 @@
 #include "app/reports/table/report_device.h"
 #include "app/reports/table/report_table.h"
 #include "app/reports/table/report_table_internal.h"
-#include "app/views/draw_text.h"
-#include "app/views/placed_rect.h"
-#include "app/views/view_state.h"
+#include "app/views/boxes/placed_rect.h"
+#include "app/views/draw/draw_text.h"
+#include "app/views/window/view_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/reports/table/report_device.h"
 
-#include "app/views/view_coords.h"
-#include "app/views/view_state.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_state.h"
 #include "platform/win/dc.h"
 #include "wrapper/g32.h"
 

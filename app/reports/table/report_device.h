@@ -2,7 +2,7 @@
 // recording), else the screen at 100 %, where the views lay their texts out.
 #pragma once
 
-#include "app/views/draw_ctx.h"
+#include "app/views/draw/draw_ctx.h"
 #include "platform/win/types.h"
 
 struct ViewState;

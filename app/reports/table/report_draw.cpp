@@ -9,10 +9,10 @@
 
 #include "app/reports/table/report_table.h"
 #include "app/reports/table/report_table_internal.h"
-#include "app/views/box_styles.h"
-#include "app/views/text_block.h"
-#include "app/views/view_coords.h"
-#include "app/views/view_state.h"
+#include "app/views/boxes/box_styles.h"
+#include "app/views/boxes/text_block.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_state.h"
 #include "wrapper/error.h"
 
 namespace {

@@ -23,9 +23,9 @@
 
 #include <cstdint>
 
-#include "app/views/box_format.h"
-#include "app/views/box_text.h"
-#include "app/views/draw_ctx.h"
+#include "app/views/boxes/box_format.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/draw/draw_ctx.h"
 #include "platform/win/types.h"
 
 struct FamilyFile;

@@ -5,7 +5,7 @@
 
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
-#include "app/views/view_copy_text.h"
+#include "app/views/window/view_copy_text.h"
 
 HGLOBAL AncTree_CopyText(AncTreeState* record) {
   AncView* anc = record->anc;

@@ -14,8 +14,8 @@
 #include "app/names/style_set.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/style_keys.h"
-#include "app/views/box_format.h"
-#include "app/views/view_state.h"
+#include "app/views/boxes/box_format.h"
+#include "app/views/window/view_state.h"
 #include "platform/win/types.h"
 
 struct AncView;

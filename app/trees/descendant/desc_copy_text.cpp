@@ -7,8 +7,8 @@
 #include "app/trees/descendant/desc_hit.h"
 #include "app/trees/descendant/desc_layout.h"
 #include "app/trees/descendant/desc_view_window.h"
-#include "app/views/view_copy_text.h"
-#include "app/views/view_window.h"
+#include "app/views/window/view_copy_text.h"
+#include "app/views/window/view_window.h"
 
 namespace {
 

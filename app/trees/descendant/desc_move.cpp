@@ -11,8 +11,8 @@
 #include "app/store/undo_steps.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
-#include "app/views/box_positions.h"
-#include "app/views/view_state.h"
+#include "app/views/boxes/box_positions.h"
+#include "app/views/window/view_state.h"
 
 namespace {
 

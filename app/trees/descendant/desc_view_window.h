@@ -6,7 +6,7 @@
 
 #include "app/shell/view_kind_ids.h"
 #include "app/store/style_keys.h"
-#include "app/views/view_state.h"
+#include "app/views/window/view_state.h"
 #include "platform/win/types.h"
 
 struct DescTreeState;

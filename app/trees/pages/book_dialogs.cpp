@@ -1,6 +1,6 @@
 #include "app/trees/pages/book_dialogs.h"
 
-#include "app/views/view_coords.h"
+#include "app/views/window/view_coords.h"
 
 namespace {
 

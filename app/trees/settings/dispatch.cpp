@@ -6,10 +6,10 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/trees/settings/settings_internal.h"
-#include "app/views/view_cmd.h"
-#include "app/views/view_kinds.h"
-#include "app/views/view_state.h"
-#include "app/views/view_window.h"
+#include "app/views/window/view_cmd.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_state.h"
+#include "app/views/window/view_window.h"
 #include "wrapper/message_boxes.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Box formats: the size rules of BoxFmt_Init and the column widths as tables, and boxes drawn on
 // canvases (one unit a pixel) read back by pixel probes.
-#include "app/views/box_format.h"
+#include "app/views/boxes/box_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/views/box_text.h"
+#include "app/views/boxes/box_text.h"
 #include "support/views_fixture.h"
 
 namespace {

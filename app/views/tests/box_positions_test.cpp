@@ -1,6 +1,6 @@
 // Stored box positions and placed items: the bytes as stored, the two searches against a model,
 // updates, removal, loading damaged lists, and the tree-size test.
-#include "app/views/box_positions.h"
+#include "app/views/boxes/box_positions.h"
 
 #include <gtest/gtest.h>
 

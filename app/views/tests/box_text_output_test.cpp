@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/box_text.h"
-#include "app/views/font_table.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/draw/font_table.h"
 #include "platform/win/dc.h"
 #include "platform/win/metafile.h"
 #include "platform/win/printer.h"

@@ -1,7 +1,7 @@
 // The box-text engine's layout rules on a canvas context (logical units are pixels): breaking,
 // padding, cutting, widening, growing, refusals, and random layouts whose texts end exactly at
 // their runs' lengths, so that AddressSanitizer sees any reading past them.
-#include "app/views/box_text.h"
+#include "app/views/boxes/box_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/draw_text.h"
-#include "app/views/font_table.h"
+#include "app/views/draw/draw_text.h"
+#include "app/views/draw/font_table.h"
 #include "support/views_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // line-count pass lining up the boxes of a chart, side columns, family boxes with their
 // separators, texts of 40,000 characters kept whole while the text buffer grows under them, and
 // pixel probes of boxes drawn where their measured size says.
-#include "app/views/chart_box.h"
+#include "app/views/boxes/chart_box.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/tests/support/scoped_hook.h"
-#include "app/views/box_format.h"
-#include "app/views/loc_approx.h"
+#include "app/views/boxes/box_format.h"
+#include "app/views/boxes/loc_approx.h"
 #include "app/views/tests/support/chart_box_fixture.h"
-#include "app/views/view_coords.h"
+#include "app/views/window/view_coords.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/records/ind_fields.h"
-#include "app/views/box_format.h"
+#include "app/views/boxes/box_format.h"
 #include "app/views/tests/support/chart_box_fixture.h"
-#include "app/views/view_coords.h"
-#include "app/views/view_copy.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_copy.h"
 #include "platform/win/metafile.h"
 #include "wrapper/dc_wrappers.h"
 #include "wrapper/g32.h"

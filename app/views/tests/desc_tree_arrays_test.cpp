@@ -1,14 +1,14 @@
 // The descendant tree's row arrays and helpers: growth four rows at a time with the rows kept,
 // duplicate counts, book index references of the visible spouse boxes, the current row's first
 // and last box, and stored moves applied to a row with their marks.
-#include "app/views/desc_tree_arrays.h"
+#include "app/views/boxes/desc_tree_arrays.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "app/views/box_positions.h"
+#include "app/views/boxes/box_positions.h"
 #include "app/views/tests/support/chart_box_fixture.h"
 
 namespace {

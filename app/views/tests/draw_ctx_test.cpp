@@ -1,13 +1,13 @@
 // The drawing context: the font table's registration, release and reuse order, the pool of live
 // fonts, the pen, brush and text-colour caches, and what a context learns of its device.
-#include "app/views/draw_ctx.h"
+#include "app/views/draw/draw_ctx.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "app/views/font_table.h"
+#include "app/views/draw/font_table.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
 #include "support/views_fixture.h"

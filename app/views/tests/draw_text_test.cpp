@@ -1,6 +1,6 @@
 // Field texts and note texts: the date fitting steps, compared over full widths, and note texts
 // held to the caller's buffer whatever the note loader answers.
-#include "app/views/draw_text.h"
+#include "app/views/draw/draw_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Export View save dialog: the default extension by filter, the title naming the view, and a
 // name of another file kind refused with error 168 while the dialog stays open.
-#include "app/views/export_name.h"
+#include "app/views/print/export_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The label stock table: lookups and conversions as tables, every row's layout kept within its
 // page, and the rows checked against the label templates of Debian's glabels-data, read by an
 // independent reader in Python.
-#include "app/views/label_stock.h"
+#include "app/views/print/label_stock.h"
 
 #include <gtest/gtest.h>
 

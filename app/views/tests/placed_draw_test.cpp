@@ -2,7 +2,7 @@
 // a picture object shows its picture at the object's scale with the brightness of its contrast
 // (the caption only when the attachment asks), the paint draws what meets its rectangle and
 // whatever was never measured, and the bounds hold every object.
-#include "app/views/placed_draw.h"
+#include "app/views/boxes/placed_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 
 #include "app/records/field_codes.h"
 #include "app/store/attachment.h"
-#include "app/views/box_positions.h"
-#include "app/views/box_text.h"
-#include "app/views/placed_objects.h"
-#include "app/views/placed_rect.h"
+#include "app/views/boxes/box_positions.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/boxes/placed_objects.h"
+#include "app/views/boxes/placed_rect.h"
 #include "app/views/tests/support/chart_box_fixture.h"
-#include "app/views/view_coords.h"
+#include "app/views/window/view_coords.h"
 #include "platform/win/metafile.h"
 #include "wrapper/dc_wrappers.h"
 #include "wrapper/g32.h"

@@ -1,6 +1,6 @@
 // Objects placed on a tree: the topmost under a point is found (edges included), selected, moved
 // with its move stored, and cleared; a picture's box follows its scale.
-#include "app/views/placed_objects.h"
+#include "app/views/boxes/placed_objects.h"
 
 #include <gtest/gtest.h>
 

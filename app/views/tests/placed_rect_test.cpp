@@ -1,6 +1,6 @@
 // The inclusive rectangle tests (edges count, touching rectangles intersect) and the brightness a
 // placed picture gets from its signed contrast.
-#include "app/views/placed_rect.h"
+#include "app/views/boxes/placed_rect.h"
 
 #include <gtest/gtest.h>
 

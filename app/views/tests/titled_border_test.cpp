@@ -1,14 +1,14 @@
 // Chart borders, heading rules, lines and connectors: the geometry as tables, and every style
 // drawn into canvases read back by pixel probes.
-#include "app/views/titled_border.h"
+#include "app/views/draw/titled_border.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "app/views/connectors.h"
-#include "app/views/view_coords.h"
+#include "app/views/draw/connectors.h"
+#include "app/views/window/view_coords.h"
 #include "support/views_fixture.h"
 
 namespace {

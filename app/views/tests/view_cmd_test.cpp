@@ -1,14 +1,14 @@
 // View commands driven through the view window's WM_COMMAND: zoom steps with their beeps, page
 // lines, Reset Box Positions answered either way, Delete with nothing to delete; and the main
 // menu's popups as the view sets them from its kind's command words.
-#include "app/views/view_cmd.h"
+#include "app/views/window/view_cmd.h"
 
 #include <gtest/gtest.h>
 
 #include "app/shell/bars/menu_ops.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
-#include "app/views/box_positions.h"
+#include "app/views/boxes/box_positions.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Edit > Copy in a view: the document recorded as a metafile picture with its border (every page
 // stacked in page mode) and the kind's text on the clipboard; a view that copies no picture, and
 // a drawing that fails, leave the text alone there. Publishing asks first.
-#include "app/views/view_copy.h"
+#include "app/views/window/view_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "app/records/field_codes.h"
 #include "app/shell/internet/online_services.h"
 #include "app/store/attachment.h"
-#include "app/views/box_positions.h"
+#include "app/views/boxes/box_positions.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
-#include "app/views/view_cmd.h"
+#include "app/views/window/view_cmd.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
 #include "platform/win/global_memory.h"

@@ -2,7 +2,7 @@
 // past the threshold at two zooms with the offset stored and the box drawn moved, the refusal of
 // a fan chart, key drags ended by their timer, auto-scroll near an edge, the wheel, and the keys
 // that only scroll.
-#include "app/views/view_input.h"
+#include "app/views/window/view_input.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // records, settings translated on the way in, a column report losing the item of a deleted user
 // fact (for good on the user's own file, in memory only on a tree from a data CD), fonts and
 // their overrides, removing items inside an undo step, and the growth of the text buffer.
-#include "app/views/view_items.h"
+#include "app/views/boxes/view_items.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/views/box_grid_view.h"
-#include "app/views/view_coords.h"
-#include "app/views/view_kinds.h"
-#include "app/views/view_state.h"
+#include "app/views/boxes/box_grid_view.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_state.h"
 #include "platform/win/dc.h"
 #include "wrapper/g32.h"
 

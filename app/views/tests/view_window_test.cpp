@@ -3,7 +3,7 @@
 // through the view switch, the busy state, the status texts per kind, the tool-bar identifier,
 // the error guard, painting with pixel probes at three zooms, zoom, scroll codes and the
 // page-aware conversions.
-#include "app/views/view_window.h"
+#include "app/views/window/view_window.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,16 @@
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
-#include "app/views/box_grid_view.h"
-#include "app/views/draw_ctx.h"
-#include "app/views/font_table.h"
+#include "app/views/boxes/box_grid_view.h"
+#include "app/views/boxes/text_block.h"
+#include "app/views/boxes/view_items.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/draw/font_table.h"
 #include "app/views/tests/support/view_frame_fixture.h"
-#include "app/views/text_block.h"
-#include "app/views/view_coords.h"
-#include "app/views/view_frame.h"
-#include "app/views/view_items.h"
-#include "app/views/view_kinds.h"
-#include "app/views/view_messages.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_frame.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_messages.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"

@@ -25,7 +25,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
-#include "app/views/view_kinds.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/menu.h"

@@ -10,11 +10,11 @@
 
 #include "app/reports/table/report_table.h"
 #include "app/reports/table/tests/support/table_owner.h"
-#include "app/views/label_stock.h"
+#include "app/views/boxes/view_items.h"
+#include "app/views/print/label_stock.h"
 #include "app/views/tests/support/views_fixture.h"
-#include "app/views/view_items.h"
-#include "app/views/view_kinds.h"
-#include "app/views/view_state.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_state.h"
 
 namespace {
 

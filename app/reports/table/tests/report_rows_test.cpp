@@ -13,9 +13,9 @@
 #include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/index_fixture.h"
 #include "app/reports/table/report_table.h"
-#include "app/views/draw_ctx.h"
-#include "app/views/view_kinds.h"
-#include "app/views/view_state.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_state.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 

@@ -21,7 +21,7 @@
 #include "app/trees/ancestor/tests/support/anc_fixture.h"
 #include "app/trees/pages/book_dialogs.h"
 #include "app/trees/pages/pages_start.h"
-#include "app/views/view_coords.h"
+#include "app/views/window/view_coords.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/trees/pages/book_dialogs.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/tests/support/desc_fixture.h"
-#include "app/views/view_coords.h"
+#include "app/trees/pages/book_dialogs.h"
+#include "app/views/window/view_coords.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "app/trees/settings/settings_internal.h"
 #include "app/trees/settings/template_file.h"
 #include "app/trees/settings/tests/support/settings_fixture.h"
-#include "app/views/view_cmd.h"
+#include "app/views/window/view_cmd.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/list_box.h"

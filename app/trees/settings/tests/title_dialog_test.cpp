@@ -15,7 +15,7 @@
 #include "app/store/undo_steps.h"
 #include "app/trees/settings/settings_internal.h"
 #include "app/trees/settings/tests/support/settings_fixture.h"
-#include "app/views/view_cmd.h"
+#include "app/views/window/view_cmd.h"
 #include "platform/win/dialog.h"
 #include "platform/win/edit.h"
 #include "platform/win/message_queue.h"

@@ -13,11 +13,11 @@
 #include "app/names/style_access.h"
 #include "app/records/tests/family_text_fixture.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/views/chart_box.h"
-#include "app/views/font_table.h"
+#include "app/views/boxes/chart_box.h"
+#include "app/views/boxes/view_items.h"
+#include "app/views/draw/font_table.h"
 #include "app/views/tests/support/views_fixture.h"
-#include "app/views/view_items.h"
-#include "app/views/view_kinds.h"
+#include "app/views/window/view_kinds.h"
 
 class ChartItemsTest : public FieldTextTest {
  protected:

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/views/print_job.h"
+#include "app/views/print/print_job.h"
 #include "platform/win/common_dialog.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"

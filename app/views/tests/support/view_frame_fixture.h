@@ -7,7 +7,7 @@
 
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/controls/scroll_pane.h"
-#include "app/views/draw_ctx.h"
+#include "app/views/draw/draw_ctx.h"
 
 class ViewFrameFixture : public FrameFixture {
  protected:

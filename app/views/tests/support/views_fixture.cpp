@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/views/font_table.h"
+#include "app/views/draw/font_table.h"
 
 CanvasCtx::CanvasCtx(int width, int height, std::uint32_t color)
     : canvas_(width, height), device_(G32_AllocateDC(canvas_.dc())) {

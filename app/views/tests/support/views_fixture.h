@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/views/box_text.h"
-#include "app/views/draw_ctx.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/draw/draw_ctx.h"
 #include "platform/win/tests/support/canvas.h"
 
 class ViewsTest : public ::testing::Test {

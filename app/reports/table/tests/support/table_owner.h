@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/reports/table/report_table.h"
-#include "app/views/view_state.h"
+#include "app/views/window/view_state.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
 

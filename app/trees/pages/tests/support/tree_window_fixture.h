@@ -12,9 +12,9 @@
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/trees/ancestor/anc_view_window.h"
-#include "app/trees/pages/pages_start.h"
 #include "app/trees/descendant/desc_view_window.h"
-#include "app/views/draw_ctx.h"
+#include "app/trees/pages/pages_start.h"
+#include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 
 inline std::string Given(std::uint32_t id) { return "I" + std::to_string(id); }

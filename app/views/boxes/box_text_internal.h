@@ -1,0 +1,12 @@
+// What the box-text drawing shares with the layout: the scrapbook's picture calls and the fitting
+// of a picture into its box. Private to box_text*.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "app/views/boxes/box_text.h"
+
+const BoxPictureHooks& BoxText_PictureHooks();
+// join (scrapbook): Rect_FitKeepAspect with flags 0x0A (left and top aligned), 0x40 no_enlarge.
+SIZE BoxText_FitKeepAspect(SIZE natural, std::int32_t box_width, std::int32_t box_height,
+                           bool no_enlarge);

@@ -1,0 +1,583 @@
+#include "app/views/boxes/text_block.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "app/names/prefs.h"
+#include "app/names/style_access.h"
+#include "app/records/fact_display.h"
+#include "app/relationship/relation_text.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/services/shell_services.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/store/family_file.h"
+#include "app/views/boxes/box_styles.h"
+#include "app/views/boxes/view_items.h"
+#include "wrapper/bitmaps.h"
+#include "wrapper/date_compare.h"
+#include "wrapper/date_format.h"
+#include "wrapper/error.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+// View settings.
+constexpr std::uint32_t kSiStoredName = 8;
+constexpr std::uint32_t kSiTitle = 21;
+constexpr std::uint32_t kSiUseDefaultName = 27;
+constexpr std::uint32_t kSiNameIndividual = 69;
+constexpr std::uint32_t kSiNameMarriage = 115;
+constexpr std::uint32_t kSiMarriageName = 149;
+constexpr std::uint32_t kSiOutlineAsDescendants = 167;
+constexpr std::size_t kNameMax = 1024;
+constexpr std::size_t kDatePartMax = 50;
+
+// Layout flags: grow and widen while measuring, cut while drawing.
+constexpr unsigned kMeasureFlags = kBoxGrow | kBoxWiden;
+constexpr unsigned kDrawFlags = kBoxCut;
+// A page block keeps its line even on a page whose height is not known yet.
+constexpr unsigned kPageBlockFlags = kBoxGrow | kBoxCut;
+
+constexpr unsigned kStringFirstChartName = 1312;
+constexpr unsigned kStringFirstStatus = 1440;
+constexpr unsigned kStringFirstDescStatus = 1504;
+
+FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
+
+StyleSet set_of(const ViewState* v) { return v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet; }
+
+std::uint32_t setting(const ViewState* v, std::uint32_t item) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr) return 0;
+  return Style_GetValue(file, set_of(v), 0, 0, StyleKey_Make(item, 0));
+}
+
+std::string setting_text(const ViewState* v, std::uint32_t item, std::size_t max) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr) return {};
+  std::string buffer(max, '\0');
+  Style_GetString(file, set_of(v), 0, 0, StyleKey_Make(item, 0), buffer.data(),
+                  static_cast<std::uint16_t>(max));
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+TextRun run_of(ViewState* v, std::uint32_t item, const char* text, std::size_t length,
+               std::int32_t align = -1) {
+  const ViewItem* it = View_GetItem(v, item);
+  TextRun run{};
+  run.text = text;
+  run.length = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFFF));
+  run.color = it->TextColor;
+  run.align = align >= 0 ? static_cast<std::uint32_t>(align) : it->Align;
+  run.font = it->Font;
+  run.item = static_cast<std::uint16_t>(item);
+  return run;
+}
+
+int lay_line(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun& run, unsigned flags) {
+  return BoxText_Layout(ctx, fmt, set, &run, &kBoxTextBreaks, 0, 1, flags, 0);
+}
+
+// One line laid out and measured in a format of the style.
+SIZE measure_line(ViewState* v, DrawCtx* ctx, BoxFormat* fmt, const TextRun& run) {
+  BoxLineSet* set = BoxText_GetWork();
+  BoxText_Reset(ctx, set);
+  lay_line(ctx, fmt, set, run, kMeasureFlags);
+  (void)v;
+  return SIZE{fmt->width, fmt->height};
+}
+
+void draw_line(DrawCtx* ctx, BoxFormat* fmt, POINT origin, const TextRun& run, bool frame,
+               unsigned flags = kDrawFlags) {
+  if (frame) Box_Draw(ctx, fmt, origin);
+  BoxLineSet* set = BoxText_GetWork();
+  BoxText_Reset(ctx, set);
+  lay_line(ctx, fmt, set, run, flags);
+  BoxText_Draw(ctx, set, fmt, origin, 0, 1);
+}
+
+bool is_tree_count_kind(std::uint16_t kind) {
+  return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ||
+         kind == kViewKindHourglassTree || kind == kViewKindVerticalAncestorTree ||
+         kind == kViewKindStandardPedigree;
+}
+
+std::string current_name(ViewState* v) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr || v->owner == nullptr) return {};
+  return Ind_FormatName(file, v->owner->current_ind, 0, 0, 0, 0);
+}
+
+unsigned default_name_string(ViewState* v) {
+  const std::uint16_t kind = v->kind;
+  const bool outline_as_descendants = setting(v, kSiOutlineAsDescendants) != 0;
+  if (kind == kViewKindDescendantTree) return 1380;
+  if (kind == kViewKindFanDescendantChart) return 1424;
+  if (kind == kViewKindOutlineDescendantTree && !outline_as_descendants) return 1381;
+  FamilyFile* file = file_of(v);
+  if (kind == kViewKindFamilyGroupSheet && file != nullptr && Prefs_GetLdsFormats(file) != 0)
+    return 1384;
+  switch (v->styleSetIndex) {
+    case 32:
+    case 33:
+    case 44:
+      return 1316;
+    case 34:
+    case 42:
+    case 43:
+      return 1315;
+    case 38:
+      return 1345;
+    case 39:
+      return 1346;
+    case 45:
+    case 46:
+      return 1363;
+    default:
+      return kStringFirstChartName + kind;
+  }
+}
+
+// The stored name when its check holds, else the default name.
+std::string stored_or_default(ViewState* v) {
+  if (setting(v, kSiUseDefaultName) != 0) return ChartBox_DefaultName(v);
+  const std::uint16_t kind = v->kind;
+  const std::uint32_t ind = v->owner != nullptr ? v->owner->current_ind : 0;
+  const std::uint32_t mrg = v->owner != nullptr ? v->owner->current_mrg : 0;
+  if (kind == kViewKindCustomListReport || kind == kViewKindBookIndex ||
+      kind == kViewKindBookContents || kind == kViewKindKithseekReport || kind == kViewKindMap) {
+    return setting_text(v, kSiStoredName, kNameMax);
+  }
+  if (setting(v, kSiNameIndividual) == ind && ind != 0) {
+    return setting_text(v, kSiStoredName, kNameMax);
+  }
+  // join (picture page): a view showing a marriage names it by style item 149 when item 115
+  // holds the current marriage.
+  if (kind != kViewKindFamilyGroupSheet && mrg != 0 && setting(v, kSiNameMarriage) == mrg) {
+    return setting_text(v, kSiMarriageName, kNameMax);
+  }
+  return ChartBox_DefaultName(v);
+}
+
+SIZE arrow_picture(const char* name) { return ChartBox_BitmapSize(name); }
+
+bool load_dib(const char* name, DibRecord* rec) {
+  *rec = DibRecord{};
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { DIB_Load(nullptr, name, rec); });
+  if (code != 0) {
+    ErrorClear();
+    *rec = DibRecord{};
+    return false;
+  }
+  return rec->dib != nullptr;
+}
+
+void stretch_dib(DrawCtx* ctx, const char* name, const RECT& r) {
+  DibRecord rec{};
+  if (!load_dib(name, &rec)) return;
+  const BITMAPINFOHEADER& h = rec.dib->bmiHeader;
+  // The stretch changes the header it is given: it works on a copy with its colour table.
+  const std::size_t colors =
+      h.biBitCount <= 8 ? (h.biClrUsed != 0 ? h.biClrUsed : (1u << h.biBitCount)) : 0;
+  std::vector<unsigned char> info(sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD));
+  std::memcpy(info.data(), rec.dib, info.size());
+  DIB32_StretchBits(ctx->dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, h.biWidth,
+                    std::abs(h.biHeight), DIB_BitBuffer(&rec),
+                    reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
+  DIB_Delete(&rec);
+}
+
+std::int32_t ring_inset(const BoxFormat* f) { return (f->ring[0].width + f->ring[1].width) / 2; }
+
+std::string footnote_text(unsigned text_id, std::uint32_t page, int use_page) {
+  // join (books): on a book page the page becomes the book's page number in its own numerals.
+  const std::string number = std::to_string(use_page != 0 ? page : kFootnoteMeasurePage);
+  return osprintf_string(String_Load(text_id), number.c_str());
+}
+
+}  // namespace
+
+// ---- Title ----
+
+std::vector<std::string_view> ChartTitle_SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') continue;
+    lines.push_back(text.substr(start, i - start));
+    std::size_t next = i + 1;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    start = next;
+    i = next - 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string ChartTitle_Text(ViewState* view) { return setting_text(view, kSiTitle, kNameMax); }
+
+int ChartTitle_Measure(ViewState* view, DrawCtx* ctx, SIZE* size) {
+  *size = SIZE{0, 0};
+  // join (view kinds): a kind with a title drawer of its own lays the title out itself.
+  const std::string text = ChartTitle_Text(view);
+  if (text.empty()) return 0;
+  BoxFormat fmt{};
+  ChartTitle_InitStyle(view, &fmt);
+  BoxLineSet* set = BoxText_GetWork();
+  BoxText_Reset(ctx, set);
+  for (std::string_view line : ChartTitle_SplitLines(text)) {
+    lay_line(ctx, &fmt, set, run_of(view, kItemTitle, line.data(), line.size()), kMeasureFlags);
+  }
+  *size = SIZE{fmt.width, fmt.height};
+  return 1;
+}
+
+void ChartTitle_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin) {
+  const std::string text = ChartTitle_Text(view);
+  if (text.empty()) return;
+  Box_Draw(ctx, format, origin);
+  BoxLineSet* set = BoxText_GetWork();
+  BoxText_Reset(ctx, set);
+  for (std::string_view line : ChartTitle_SplitLines(text)) {
+    lay_line(ctx, format, set, run_of(view, kItemTitle, line.data(), line.size()), kDrawFlags);
+  }
+  BoxText_Draw(ctx, set, format, origin, 0, 1);
+}
+
+// ---- Footnote and arrows ----
+
+SIZE ChartBox_BitmapSize(const char* name) {
+  DibRecord rec{};
+  if (!load_dib(name, &rec)) return SIZE{1, 1};
+  const SIZE size{rec.dib->bmiHeader.biWidth, std::abs(rec.dib->bmiHeader.biHeight)};
+  DIB_Delete(&rec);
+  return size.cx > 0 && size.cy > 0 ? size : SIZE{1, 1};
+}
+
+SIZE ChartFootnote_ArrowSize(SIZE picture, std::int32_t box_height) {
+  picture.cx = std::max<LONG>(1, picture.cx);
+  picture.cy = std::max<LONG>(1, picture.cy);
+  if (box_height > picture.cy) return SIZE{picture.cx * (box_height / picture.cy), box_height};
+  return picture;
+}
+
+void ChartFootnote_Measure(ViewState* view, DrawCtx* ctx, SIZE* size, unsigned text_id,
+                           std::uint32_t page, int, int use_page) {
+  const std::string text = footnote_text(text_id, page, use_page);
+  BoxFormat fmt{};
+  ChartFootnote_InitStyle(view, &fmt);
+  const SIZE box =
+      measure_line(view, ctx, &fmt, run_of(view, kItemMapHeading, text.data(), text.size(), 0));
+  const SIZE arrow = ChartFootnote_ArrowSize(arrow_picture(kLeftBoxArrow), box.cy);
+  *size = SIZE{box.cx + arrow.cx, arrow.cy};
+}
+
+void ChartBox_DrawArrows(ViewState*, DrawCtx* ctx, BoxFormat* format, POINT origin, POINT* next,
+                         SIZE, int at_left, const char* left_arrow) {
+  const char* name =
+      at_left != 0 ? (left_arrow != nullptr ? left_arrow : kLeftBoxArrow) : kRightBoxArrow;
+  const SIZE picture = ChartBox_BitmapSize(name);
+  const std::int32_t m = ring_inset(format);
+  const std::int32_t top = origin.y + m;
+  const std::int32_t height = std::max(0, format->height - 2 * m);
+  const std::int32_t width =
+      static_cast<std::int32_t>(std::int64_t{picture.cx} * height / std::max<LONG>(1, picture.cy));
+  RECT r{};
+  if (at_left != 0) {
+    r = RECT{origin.x + m, top, origin.x + m + width, top + height};
+  } else {
+    const std::int32_t right = origin.x + format->width - m;
+    r = RECT{right - width, top, right, top + height};
+  }
+  stretch_dib(ctx, name, r);
+  *next = POINT{r.right, origin.y};
+}
+
+void ChartBox_DrawBitmap(ViewState*, DrawCtx* ctx, BoxFormat* format, POINT origin, POINT* next,
+                         int draw, const char* name) {
+  const SIZE picture = ChartBox_BitmapSize(name);
+  const std::int32_t m = ring_inset(format);
+  const std::int32_t height = std::max(0, format->height - 2 * m);
+  const std::int32_t width =
+      static_cast<std::int32_t>(std::int64_t{picture.cx} * height / std::max<LONG>(1, picture.cy));
+  const RECT r{origin.x + m, origin.y + m, origin.x + m + width, origin.y + m + height};
+  if (draw != 0) stretch_dib(ctx, name, r);
+  *next = POINT{r.right, origin.y};
+}
+
+void ChartFootnote_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
+                        unsigned text_id, std::uint32_t page, int, int arrow_left,
+                        const char* left_arrow) {
+  const std::string text = footnote_text(text_id, page, 1);
+  const TextRun run = run_of(view, kItemMapHeading, text.data(), text.size(), 0);
+  Box_Draw(ctx, format, origin);
+  POINT next{};
+  if (arrow_left != 0) {
+    ChartBox_DrawArrows(view, ctx, format, origin, &next, SIZE{}, 1, left_arrow);
+    BoxFormat text_fmt = *format;
+    text_fmt.width = origin.x + format->width - next.x;
+    BoxFmt_Init(&text_fmt);
+    draw_line(ctx, &text_fmt, POINT{next.x, origin.y}, run, false);
+  } else {
+    ChartBox_DrawArrows(view, ctx, format, origin, &next, SIZE{}, 0, left_arrow);
+    draw_line(ctx, format, origin, run, false);
+  }
+}
+
+// ---- Numbered blocks ----
+
+void ChartItemBlock_Measure(ViewState* view, DrawCtx* ctx, std::uint32_t number, SIZE* size) {
+  const std::string text = std::to_string(number);
+  BoxFormat fmt{};
+  BoxFmt_InitHollow(view, &fmt);
+  *size = measure_line(view, ctx, &fmt,
+                       run_of(view, kItemNumberBlock, text.data(), text.size(), kAlignCentre));
+}
+
+void ChartItemBlock_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
+                         std::uint32_t number) {
+  const std::string text = std::to_string(number);
+  draw_line(ctx, format, origin,
+            run_of(view, kItemNumberBlock, text.data(), text.size(), kAlignCentre), true);
+}
+
+// ---- Captions and text pairs ----
+
+std::string ChartCaption_Text(ViewState* view, std::uint32_t relation, std::uint32_t removed) {
+  // The ancestor tree kinds head their generations with the ancestors' words, every other chart
+  // with the descendants'; the second number asks for the shorter ancestor forms of a narrow
+  // column.
+  const bool ancestors = view != nullptr && (view->kind == kViewKindAncestorTree ||
+                                             view->kind == kViewKindStandardPedigree);
+  const auto generation = static_cast<std::uint16_t>(std::min<std::uint32_t>(relation, 0xFFFF));
+  return Relation_GenerationTitle(generation, ancestors,
+                                  static_cast<int>(std::min<std::uint32_t>(removed, 2)));
+}
+
+void ChartCaption_Measure(ViewState* view, DrawCtx* ctx, std::uint32_t relation, SIZE* size,
+                          std::uint32_t removed) {
+  const std::string text = ChartCaption_Text(view, relation, removed);
+  BoxFormat fmt{};
+  ChartCaption_InitStyle(view, &fmt);
+  *size = measure_line(view, ctx, &fmt,
+                       run_of(view, kItemNumberBlock, text.data(), text.size(), kAlignCentre));
+}
+
+void ChartCaption_SetColors(ViewState* view, BoxFormat* format, std::uint32_t relation) {
+  if (view->items.colorCodedCaptions != 0) {
+    const COLORREF coded = Color_ByIndex(relation);
+    format->shadow_color = coded;
+    format->ring[0].color = format->ring[1].color = coded;
+    format->fill = RGB(255, 255, 255);
+    return;
+  }
+  const ViewBoxStyle& other = View_BoxStyleFor(view, 0);
+  format->ring[0].color = format->ring[1].color = other.line;
+  format->fill = other.fill;
+  format->shadow_color = other.shadow;
+}
+
+void ChartCaption_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
+                       std::uint32_t relation, std::uint32_t removed) {
+  const std::string text = ChartCaption_Text(view, relation, removed);
+  ChartCaption_SetColors(view, format, relation);
+  draw_line(ctx, format, origin,
+            run_of(view, kItemNumberBlock, text.data(), text.size(), kAlignCentre), true);
+}
+
+int ChartText_MeasurePair(ViewState* view, DrawCtx* ctx, const char* text, std::int32_t width,
+                          BoxFormat* outer, BoxFormat* text_format, BoxLineSet* lines) {
+  const TextRun run = run_of(view, kItemMapHeading, text, std::strlen(text), kAlignLeft);
+  BoxText_Reset(ctx, lines);
+  if (lay_line(ctx, text_format, lines, run, kMeasureFlags) != kBoxTextOk) return 0;
+  outer->width = width;
+  outer->height = text_format->height;
+  BoxFmt_Init(outer);
+  return 1;
+}
+
+void ChartText_DrawPair(ViewState* view, DrawCtx* ctx, BoxFormat* outer, BoxFormat* text_format,
+                        std::int32_t, POINT outer_origin, POINT text_origin, const char* text) {
+  Box_Draw(ctx, outer, outer_origin);
+  draw_line(ctx, text_format, text_origin,
+            run_of(view, kItemMapHeading, text, std::strlen(text), kAlignLeft), true);
+}
+
+// ---- Page blocks ----
+
+std::string ChartPage_NumberText(ViewState* view) {
+  if (view->items.showPageNumber == 0) return {};
+  // join (reports): while the main window batch-prints with numbering mode 1, the batch's item
+  // counter takes the place of the page.
+  const long number =
+      static_cast<long>(view->page) + static_cast<long>(view->items.firstPageNumber) - 1;
+  return osprintf_string("%li", number);
+}
+
+std::string ChartPage_DateText(ViewState* view) {
+  const std::uint32_t what = view->items.showPrintedDate;
+  if (what == 0) return {};
+  std::string date, time;
+  if (what & 2) {
+    char buffer[kDatePartMax] = {};
+    DateToString(file_of(view), DateSystem(), buffer, sizeof buffer);
+    date = buffer;
+  }
+  if (what & 1) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[kDatePartMax] = {};
+    std::strftime(buffer, sizeof buffer, "%H:%M", &local);
+    time = buffer;
+  }
+  if (date.empty()) return time;
+  if (time.empty()) return date;
+  return osprintf_string("%s  %s", date.c_str(), time.c_str());
+}
+
+std::int32_t ChartPage_MeasureBlock(ViewState* view, int top, std::int32_t width) {
+  // join (books): the top block is the book page's header, measured once books are built.
+  if (top != 0 || view->bookItem != 0) return 0;
+  G32Device* dc = view->dc != nullptr ? view->dc : view->printDC;
+  if (dc == nullptr) return 0;
+  DrawCtx ctx{};
+  DrawCtx_Begin(&ctx, dc, dc, 1, nullptr, 0);
+  std::int32_t height = 0;
+  const std::string parts[2] = {ChartPage_NumberText(view), ChartPage_DateText(view)};
+  for (const std::string& text : parts) {
+    if (text.empty()) continue;
+    BoxFormat fmt{};
+    ChartPage_InitBlockStyle(view, &fmt);
+    fmt.width = width;
+    BoxFmt_Init(&fmt);
+    const SIZE size =
+        measure_line(view, &ctx, &fmt, run_of(view, kItemPageNumber, text.data(), text.size()));
+    height = std::max<std::int32_t>(height, size.cy);
+  }
+  DrawCtx_End(&ctx);
+  return height;
+}
+
+void ChartPage_DrawTopBlock(DrawCtx*, ViewState*) {
+  // join (books): a book page draws its header field here; other pages have no top block.
+}
+
+void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view) {
+  // join (books): a book page draws its footer field here instead.
+  if (view->bookItem != 0) return;
+  BoxFormat fmt{};
+  ChartPage_InitBlockStyle(view, &fmt);
+  fmt.width = static_cast<std::int32_t>(view->bodyWidth);
+  fmt.height = std::max(0, view->items.usableHeight - view->items.bottomAllowance);
+  BoxFmt_Init(&fmt);
+  const POINT origin{0, kBottomBlockTop};
+  const std::string number = ChartPage_NumberText(view);
+  if (!number.empty()) {
+    BoxFormat f = fmt;
+    draw_line(ctx, &f, origin, run_of(view, kItemPageNumber, number.data(), number.size()), false,
+              kPageBlockFlags);
+  }
+  const std::string date = ChartPage_DateText(view);
+  if (!date.empty()) {
+    BoxFormat f = fmt;
+    draw_line(ctx, &f, origin, run_of(view, kItemPageNumber, date.data(), date.size(), kAlignRight),
+              false, kPageBlockFlags);
+  }
+}
+
+void ChartPage_DrawTopFrame(ViewState* view, DrawCtx* ctx, SIZE* size) {
+  if (view->page != 1) {
+    if (size != nullptr) *size = SIZE{0, 0};
+    return;
+  }
+  const char* name = ChartBox_CountText(view);
+  const std::size_t length = std::strlen(name);
+  BoxFormat fmt{};
+  ChartPage_InitBlockStyle(view, &fmt);
+  fmt.width = static_cast<std::int32_t>(view->bodyWidth);
+  BoxFmt_Init(&fmt);
+  const TextRun run = run_of(view, kItemTitleCount, name, length, kAlignCentre);
+  if (size != nullptr) {
+    BoxLineSet* set = BoxText_GetWork();
+    BoxText_Reset(ctx, set);
+    lay_line(ctx, &fmt, set, run, kBoxGrow | kBoxCut);
+    *size = SIZE{fmt.width, fmt.height};
+    return;
+  }
+  draw_line(ctx, &fmt, POINT{0, 0}, run, false);
+}
+
+// ---- Names ----
+
+std::string ChartBox_DefaultName(ViewState* view) {
+  // join (picture page): centred on a marriage, the default name names the couple.
+  const std::string name = current_name(view);
+  return osprintf_string(String_Load(default_name_string(view)), name.c_str());
+}
+
+const char* ChartBox_CountText(ViewState* view) {
+  std::string text;
+  if (is_tree_count_kind(view->kind) && view->pageMode != 0 && view->pagesDown >= 2 &&
+      view->bookItem == 0) {
+    const std::string base = setting(view, kSiUseDefaultName) != 0
+                                 ? ChartBox_DefaultName(view)
+                                 : setting_text(view, kSiStoredName, kNameMax);
+    text = osprintf_string("%s (%d of %d)", base.c_str(), static_cast<int>(view->page),
+                           static_cast<int>(view->pagesDown));
+  } else {
+    text = stored_or_default(view);
+  }
+  char* buffer = ViewText_Reserve(view, text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return buffer;
+}
+
+std::string View_StatusText(ViewState* view) {
+  const std::uint16_t kind = view->kind;
+  std::string format;
+  if (kind == kViewKindMap) {
+    // The name line is the user's own text: shown as it stands, never read as a format.
+    for (const char* c = ChartBox_CountText(view); *c != '\0'; ++c) {
+      format += *c;
+      if (*c == '%') format += '%';
+    }
+  } else if ((kind == kViewKindDescendantTree || kind == kViewKindOutlineDescendantTree ||
+              kind == kViewKindFanDescendantChart) &&
+             setting(view, kSiOutlineAsDescendants) == 0) {
+    format = String_Load(kStringFirstDescStatus + kind);
+  } else {
+    format = String_Load(kStringFirstStatus + kind);
+  }
+  std::string argument;
+  // join (books): the book text views (44, 45) name the book's title.
+  if (FamilyFile* file = file_of(view); file != nullptr && view->owner != nullptr) {
+    argument = Ind_FormatName(file, view->owner->current_ind, 0, App_StringNumber1546(), 0, 0);
+  }
+  return osprintf_string(format.c_str(), argument.c_str());
+}
+
+bool View_HasPageBottom(ViewState* view) {
+  return view->items.showPageNumber != 0 || view->items.showPrintedDate != 0;
+}
+
+void View_DrawTitleBlock(ViewState* view, DrawCtx* ctx) {
+  SIZE size{};
+  if (ChartTitle_Measure(view, ctx, &size) == 0) return;
+  BoxFormat fmt{};
+  ChartTitle_InitStyle(view, &fmt);
+  fmt.width = size.cx;
+  fmt.height = size.cy;
+  BoxFmt_Init(&fmt);
+  const std::int32_t x =
+      view->docOriginX + (static_cast<std::int32_t>(view->docWidth) - size.cx) / 2;
+  ChartTitle_Draw(view, ctx, &fmt, POINT{x, 0});
+}

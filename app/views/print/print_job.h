@@ -1,0 +1,98 @@
+// Printing a view: the job walks the view's grid of pages (pagesAcross x pagesDown) and draws each
+// page into the printer's context with its own offset and clip, inside one document, with copies,
+// collation, page ranges, continuous forms, overlap, mirrored margins and a progress dialog whose
+// Cancel stops the job between pages. The same job writes a view to a PDF file (pdf_export.h),
+// prints a view as one item of a book (the document then spans several items, as the view's
+// print layout says: View_SetPrintLayout) and as one of many individuals of a batch print.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/views/window/view_state.h"
+#include "platform/win/common_dialog_print.h"
+#include "platform/win/types.h"
+#include "wrapper/error.h"
+
+// Job results beside a printer's own (>= 0 success).
+constexpr int kPrintCancelled = -2;
+constexpr int kPrintBookCancelled = -3;
+constexpr int kPrintNoDisk = -4;
+constexpr int kPrintNoMemory = -5;
+constexpr int kPrintNotStarted = -100;
+constexpr int kPrintFileInUse = -101;
+// Error codes of a failed job.
+constexpr ErrorCode kErrPrintNotStarted = 110;
+constexpr ErrorCode kErrPrintFile = 111;
+constexpr ErrorCode kErrPrintDisk = 112;
+constexpr ErrorCode kErrPrintMemory = 113;
+constexpr ErrorCode kErrPrintFailed = 114;
+// The progress dialog's caption.
+constexpr unsigned kStrPrintProgress = 268;
+// The print-to-file save dialog's filter.
+constexpr unsigned kStrPrintFileFilter = 3233;
+
+// One page of the grid, from 1.
+struct PrintPageRef {
+  std::uint32_t column;
+  std::uint32_t row;
+  bool operator==(const PrintPageRef&) const = default;
+};
+// The order pages are printed in: by copies, collation and continuous forms.
+std::vector<PrintPageRef> Print_PageOrder(std::uint32_t across, std::uint32_t down,
+                                          std::uint32_t copies, bool collate, bool joinAcross,
+                                          bool joinDown);
+// An output file the job may write: absent, or an existing regular file it can read and write.
+bool Print_OutputWritable(const char* path);
+// The error a job's result stands for; 0 for success and cancelling.
+ErrorCode Print_ResultError(int result);
+
+// What the books and batch printing answer the job; null entries answer "no".
+struct PrintBookHooks {
+  // The item at a position of the book (0: none).
+  std::uint32_t (*Book_GetItemPos)(std::uint32_t book, std::uint32_t position) = nullptr;
+  // Flag 1: the item begins on a right-hand page.
+  bool (*Book_TestItemFlag)(std::uint32_t book, std::uint32_t item, int flag) = nullptr;
+  // The page number as the book shows it (roman or decimal), into out.
+  void (*Book_FormatPageNumber)(std::uint32_t book, std::uint32_t page, char* out,
+                                int size) = nullptr;
+  // Advances the book's progress; true when its Cancel was pressed.
+  bool (*BookPrint_StepProgress)() = nullptr;
+};
+void Print_SetBookHooks(const PrintBookHooks& hooks);
+
+// A batch print: the view printed once for each of a list of individuals. The frame's batch word
+// stands in Print_SetBatchPrinting until the frame carries it.
+struct PrintBatch {
+  std::uint32_t count;    // individuals to print
+  std::uint32_t current;  // the one being printed (from 0)
+  std::uint32_t pages;    // pages printed so far
+  std::uint32_t stopped;  // Cancel was pressed
+  // Makes the view show individual `index` (join: the reports' individual lists).
+  void (*SelectItem)(ViewState* view, std::uint32_t index);
+};
+void Print_SetBatchPrinting(bool on);
+bool Print_IsBatchPrinting();
+PrintBatch* Print_Batch();
+
+// The Print command of a view: the print dialog (or, immediate, the stored settings), the job,
+// and its outcome (an error's message, or the task-complete notice after a job that finished).
+void Print_Command(ViewState* view, HWND owner, bool immediate);
+// Prints every selected page in one document; the last printer result.
+int Print_Job(ViewState* view, HWND owner, PRINTDLG* printDlg, bool toFile, const char* fileName);
+// One page of the grid; 0 for a page outside the range.
+int Print_Page(ViewState* view, PRINTDLG* printDlg, std::uint32_t column, std::uint32_t row,
+               bool toFile);
+// The clean-up after every job.
+void Print_End(ViewState* view, HWND owner, PRINTDLG* printDlg, bool deleteDC);
+void Print_Abort();
+bool Print_IsAborted();
+// The view commands of printing: Print (106), Batch Print (107), Print Setup (108) and print at
+// once with the stored settings (113, books). False for any other command.
+constexpr int kCmdViewPrint = 106;
+constexpr int kCmdViewBatchPrint = 107;
+constexpr int kCmdViewPageSetup = 108;
+constexpr int kCmdViewPrintNow = 113;
+bool Print_ViewCommand(ViewState* view, int id);
+// Clears the job's process-wide state (the progress dialog, the owner to re-enable).
+void Print_Reset();

@@ -1,0 +1,246 @@
+#include "app/views/window/view_cmd.h"
+
+#include <iterator>
+
+#include "app/names/style_access.h"
+#include "app/shell/controls/zoom_dialog.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
+#include "app/store/style_keys.h"
+#include "app/store/undo_steps.h"
+#include "app/views/boxes/box_positions.h"
+#include "app/views/print/print_job.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_copy.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_messages.h"
+#include "app/views/window/view_window.h"
+#include "platform/win/message_box.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "wrapper/error.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/window_wrappers.h"
+
+namespace {
+
+// Raised by dialogs the user left: the command ends quietly.
+constexpr ErrorCode kErrorQuietEnd = 135;
+
+FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
+HWND frame_of(const ViewState* v) {
+  return v->owner != nullptr && v->owner->owner != nullptr ? v->owner->owner : GetParent(v->hwnd);
+}
+
+constexpr int kZoomEntries = static_cast<int>(std::size(kViewZoomList));
+
+int zoom_index(std::uint16_t zoom) {
+  for (int i = 0; i < kZoomEntries; ++i)
+    if (kViewZoomList[i] == zoom) return i;
+  return 0;
+}
+
+void zoom_dialog(ViewState* v) {
+  const int choice = Zoom_Box(frame_of(v), zoom_index(v->zoom));
+  if (choice < 0 || choice >= kZoomEntries) return;
+  View_ApplyZoom(v, kViewZoomList[choice]);
+}
+
+void toggle_page_lines(HWND window, ViewState* v) {
+  FamilyFile* file = file_of(v);
+  v->showPageLines = v->showPageLines != 0 ? 0 : 1;
+  if (file != nullptr) {
+    Undo_Begin(file, kUndoOpViewPageLines);
+    Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyPageLines, v->showPageLines, 0);
+  }
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+void reset_positions(ViewState* v) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr) return;
+  if (MsgBox_StringId(frame_of(v), kViewAskResetPositions, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    return;
+  Undo_Begin(file, kUndoOpViewResetPositions);
+  BoxPos_Reset(file, v->styleSet, BoxPos_ReadHeader(v->positions).listKind);
+  BoxPos_FreeCopy(&v->positions);
+  View_UpdateHasStoredPositions(v);
+  v->currentItem = -1;
+  View_Rebuild(v);
+}
+
+void delete_placed(HWND window, ViewState* v) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr || DB_IsReadOnly(file)) return;
+  if (!View_IsBoxTreeKind(v->kind)) return;
+  const std::uint16_t count = BoxPos_ReadHeader(v->placedItems).count;
+  if (v->currentItem < 0 || v->currentItem >= count) return;
+  if (Window_SendMessage(window, kMsgViewHasObject, 0, 0) == 0) return;
+  if (MsgBox_StringId(frame_of(v), kViewAskDeletePlaced,
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return;
+  Undo_Begin(file, kUndoOpViewDeletePlaced);
+  const BoxPosEntry item = BoxPos_Entries(v->placedItems)[v->currentItem];
+  BoxPos_Remove(v, v->styleSet, item.key, item.sub, kBoxPosPlacedKind);
+  View_UpdateHasStoredPositions(v);
+  // join (scrapbook): Attach_RemoveFromOwner takes the item's attachment off its owner.
+  v->currentItem = -1;
+  Window_SendMessage(window, kMsgViewItemDeleted, 0, 0);
+  BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
+  View_RebuildKeepPositions(v);
+}
+
+ViewSettingsDialogs settings_dialogs;
+
+// A settings dialog that changed something makes the view take the settings up again.
+void settings_dialog(HWND window, ViewState* v, ViewSettingsDialog dialog) {
+  if (dialog == nullptr) return;
+  if (dialog(window, v->styleSet, v->styleSetIndex, v->owner, v->kind) == 0) return;
+  View_UpdateHasStoredPositions(v);
+  View_Rebuild(v);
+}
+
+void zoom_step(ViewState* v, bool in) {
+  const std::uint16_t zoom = View_ZoomStep(v, in);
+  if (zoom == 0xFFFF) {
+    MessageBeep(0);
+    return;
+  }
+  View_ApplyZoom(v, zoom);
+}
+
+void run(HWND window, ViewState* v, int command) {
+  v->lastCommand = command;
+  switch (command) {
+    case kCmdViewPrint:
+    case kCmdViewBatchPrint:
+    case kCmdViewPrintNow:
+    case kCmdViewPageSetup:
+      Print_ViewCommand(v, command);
+      return;
+    case kViewCmdUndo:
+      View_UndoAndRefresh(window);
+      return;
+    case kViewCmdCopy:
+      // join (picture objects): a selected object goes on the clipboard by itself instead.
+      View_CopyToClipboard(window);
+      return;
+    case kViewCmdPublish:
+      View_PublishOnline(window);
+      return;
+    case kViewCmdPageLines:
+      toggle_page_lines(window, v);
+      return;
+    case kViewCmdZoom:
+      zoom_dialog(v);
+      return;
+    case kViewCmdResetBoxPositions:
+      reset_positions(v);
+      return;
+    case kViewCmdZoomOut:
+    case kViewCmdZoomIn:
+      zoom_step(v, command == kViewCmdZoomIn);
+      return;
+    case kViewCmdDelete:
+      delete_placed(window, v);
+      return;
+    case kViewCmdGenerations:
+      settings_dialog(window, v, settings_dialogs.generations);
+      return;
+    case kViewCmdOptions:
+      settings_dialog(window, v, settings_dialogs.options);
+      return;
+    case kViewCmdFormat:
+      settings_dialog(window, v, settings_dialogs.format);
+      return;
+    case kViewCmdStyles:
+      settings_dialog(window, v, settings_dialogs.styles);
+      return;
+    case kViewCmdTitle:
+      settings_dialog(window, v, settings_dialogs.title);
+      return;
+    case kViewCmdBackground:
+      settings_dialog(window, v, settings_dialogs.background);
+      return;
+    case kViewCmdTemplates:
+      settings_dialog(window, v, settings_dialogs.templates);
+      return;
+    default:
+      // join (settings dialogs): the other commands from 290 to 313 run the contents, title,
+      // picture and template dialogs of the view's settings and rebuild on OK.
+      // join (picture objects): 140-145, 160-199 object verbs, 270-278 placed pictures
+      // and captions.
+      return;
+  }
+}
+
+}  // namespace
+
+void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs) { settings_dialogs = dialogs; }
+
+std::uint16_t View_ZoomStep(const ViewState* v, bool in) {
+  const std::uint32_t current = v->zoom != 0 ? v->zoom : v->scale / 100u;
+  int found = 1;
+  while (found < kZoomEntries && kViewZoomList[found] < current) ++found;
+  int next = found;
+  if (in) {
+    if (found < kZoomEntries && kViewZoomList[found] == v->zoom) next = found + 1;
+  } else {
+    next = found - 1;
+  }
+  if (next < 1 || next >= kZoomEntries) return 0xFFFF;
+  return kViewZoomList[next];
+}
+
+void View_UpdateHasStoredPositions(ViewState* v) {
+  FamilyFile* file = file_of(v);
+  v->hasStoredPositions =
+      file != nullptr && v->styleSet != 0 &&
+              (Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyStoredPositions) != 0 ||
+               Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyPlacedItems) != 0)
+          ? 1
+          : 0;
+}
+
+void View_UndoAndRefresh(HWND window) {
+  ViewState* v = View_GetState(window);
+  FamilyFile* file = v != nullptr ? file_of(v) : nullptr;
+  if (file == nullptr) return;
+  const int op = Undo_GetOp(file);
+  Undo_Toggle(file);
+  View_UpdateHasStoredPositions(v);
+  // join (undo of individual changes): operation 54 puts the saved individual and marriage back.
+  switch (op) {
+    case kUndoOpViewZoom:
+      View_ApplyZoom(
+          v, static_cast<std::uint16_t>(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyZoom)));
+      return;
+    case kUndoOpViewPageLines:
+      v->showPageLines = Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyPageLines) != 0 ? 1 : 0;
+      InvalidateRect(window, nullptr, TRUE);
+      return;
+    default:
+      View_Rebuild(v);
+      return;
+  }
+}
+
+void View_OnCommand(HWND window, int command, LPARAM lparam, int notification) {
+  (void)notification;
+  if (lparam != 0) return;
+  ViewState* v = View_GetState(window);
+  if (v == nullptr) return;
+  // join (help): a main window in help mode shows the command's help instead.
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { run(window, v, command); });
+  if (code == 0) return;
+  if (code == kErrorQuietEnd) {
+    ErrorClear();
+    return;
+  }
+  if (ErrorLevel(code) >= 5) ErrorLongJmp(code);
+  if (file_of(v) != nullptr) Undo_RollBack(file_of(v), 5);
+  ErrorClear();
+  View_Rebuild(v);
+}
