@@ -401,7 +401,7 @@ int Style_InitDefaults(FamilyFile* file, int version, int force, int limit) {
   StyleSet root = Style_GetRootSet(file);
   if (root != 0) Style_FlushCache(file);
   const bool fresh_root = root != 0 && Chain_GetLength(file, root) == kStyleNewSize &&
-                          Style_GetValue(file, root, 0, 0, 0x11800) == 0;
+                          Style_GetValue(file, root, 0, 0, kStyleKeyBackground) == 0;
   // A root that cannot be read is no root: everything is made again.
   const bool missing = root == 0 || Style_LoadSet(file, root, 1, nullptr) == nullptr;
   Blocks blocks{missing || force != 0 || fresh_root, limit != 0, version};
