@@ -173,14 +173,22 @@ bool lift(Group g, ChartTree* tree) {
   return moved;
 }
 
-// Whether the group fits into the row, and after which node it goes (null: first).
-bool fits(const Group& g, const ChartRow* row, ChartElem** after) {
+// The furthest extent of the nodes before the group in its row.
+std::int32_t extent_before(const Group& g) {
+  std::int32_t e = INT_MIN;
+  for (ChartElem* n = g.first->prev; n != nullptr; n = n->prev) {
+    e = std::max(e, Aio_Extent(n, g.first->row->hgap));
+  }
+  return e;
+}
+
+// Whether the group fits into the row, and after which node it goes (null: first); `before` is
+// the furthest extent of the nodes before the group in its own row.
+bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** after) {
   const std::int32_t gap = g.first->row->hgap;
   const std::int32_t gx = g.first->x;
   const std::int32_t gright = Aio_Right(g.end);
-  for (ChartElem* n = g.first->prev; n != nullptr; n = n->prev) {
-    if (Aio_Extent(n, gap) > gx + gap) return false;
-  }
+  if (before > gx + gap) return false;
   ChartElem* passed = nullptr;
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
     if (n->x > gx + gap) {
@@ -205,7 +213,8 @@ bool group_has_later_up_link(ChartElem* node) {
   return false;
 }
 
-void lower(Group g, ChartTree* tree) {
+// before: the furthest extent of the nodes before the group in its row (INT_MIN: none).
+void lower(Group g, ChartTree* tree, std::int32_t before) {
   if (g.first->kind != kNodeBox || g.first->LeftPartnerCount() > 0) return;
   ChartRow* target = nullptr;
   for (ChartElem* n = g.first;; n = n->next) {
@@ -232,18 +241,20 @@ void lower(Group g, ChartTree* tree) {
   for (ChartRow* next = g.first->row->below;
        next != nullptr && next != target && next->y < target->y; next = g.first->row->below) {
     if (parent != nullptr) {
-      bool stop = false;
-      for (ChartElem* n = next->first; n != nullptr && !stop; n = n->next) {
-        if (n != g.first && Node_FirstBox(n->Up(), kLinkUp) == parent &&
-            group_has_later_up_link(n)) {
-          stop = true;
+      // A sibling in that row with a node after it in its couple group that has parents of its
+      // own: the group stops above it.
+      for (std::uint32_t j = 0; j < parent->DownCount(); ++j) {
+        ChartElem* sibling = Node_FirstBox(parent->DownAt(j), kLinkDown);
+        if (sibling != nullptr && sibling != g.first && sibling->row == next &&
+            group_has_later_up_link(sibling)) {
+          return;
         }
       }
-      if (stop) return;
     }
     ChartElem* after = nullptr;
-    if (!fits(g, next, &after) || !no_taller(g.first->row, next, g)) return;
+    if (!fits(g, next, before, &after) || !no_taller(g.first->row, next, g)) return;
     move_group(g, next, after, tree);
+    before = extent_before(g);
   }
 }
 
@@ -269,11 +280,19 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
 void AllInOneLayout::PassTwo(ChartTree* tree) {
   for (ChartRow* row = ChartTree_LastRow(tree); row != nullptr;) {
     ChartRow* above = row->above;
+    // The furthest extent of the nodes that stay in the row before the group at hand.
+    std::int32_t before = INT_MIN;
     for (ChartElem* n = row->first; n != nullptr;) {
       Group g = group_of(n);
       ChartElem* after = g.end->next;
       const bool was_last = after == nullptr;
-      lower(g, tree);
+      lower(g, tree, before);
+      if (g.first->row == row) {
+        for (ChartElem* m = g.first;; m = m->next) {
+          before = std::max(before, Aio_Extent(m, row->hgap));
+          if (m == g.end) break;
+        }
+      }
       if (was_last) break;
       n = after;
     }

@@ -2,6 +2,7 @@
 #include "app/charts/allinone/allinone_layout.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/charts/allinone/layout_geometry.h"
 #include "app/names/style_access.h"
@@ -142,6 +143,7 @@ void AllInOneLayout::Align(ChartElem* node) {
 }
 
 void AllInOneLayout::Push(ChartElem* start, std::int32_t amount) {
+  std::int32_t reach = INT_MIN;  // the furthest right edge of the nodes pushed so far
   for (ChartElem* n = start; n != nullptr && amount > 0; n = n->next) {
     ChartElem* prev = n->prev;
     const std::int32_t gap = n->row->hgap;
@@ -153,7 +155,12 @@ void AllInOneLayout::Push(ChartElem* start, std::int32_t amount) {
         !down_links_from(n)) {
       amount = Aio_Right(prev) + gap - n->x;
     }
+    // A box that keeps the gap to everything pushed without moving ends the push: pushing every
+    // node to the row's end would make each placement walk whole rows, and would pull parents
+    // away from the children already placed under them.
+    if (n != start && n->width > 0 && n->x >= reach + gap) return;
     n->x += amount;
+    reach = std::max(reach, Aio_Right(n));
     Align(n);
   }
 }

@@ -65,8 +65,10 @@ ChartElem* ChartElem::LatestAppearance() {
 
 ChartElem* ChartElem::GroupEnd() {
   ChartElem* node = this;
+  // A further box of the same individual beside it in its row carries the couple on; one in
+  // another row belongs to another group.
   ChartElem* latest = LatestAppearance();
-  if (latest->x > node->x) node = latest;
+  if (latest->row == node->row && latest->x > node->x) node = latest;
   const std::uint32_t spouses = node->RightSpouseCount();
   if (spouses == 0) return node;
   ChartElem* end = nullptr;
