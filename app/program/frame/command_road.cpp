@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/charts/allinone/allinone_chart.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_commands.h"
@@ -80,8 +81,8 @@ void refuse_view(HWND frame, unsigned message, int kind) {
 void file_status(HWND frame, FrameDoc& doc) {
   const char* path = doc.file != nullptr ? doc.file_path.data() : "";
   const char* slash = std::strrchr(path, '/');
-  FileStatus_Box(frame, doc.file, doc.data_folder.data(), path,
-                 slash != nullptr ? slash + 1 : path);
+  FileStatus_Box(frame, doc.file, doc.data_folder.data(), path, slash != nullptr ? slash + 1 : path,
+                 AllInOne_CountGenerations);
 }
 
 // Runs a command of the Help group; false for ids of the range without a row.

@@ -204,7 +204,27 @@ TEST_F(HelpAidsTest, StatisticsOfTheOpenFileAndTheSurnameCountOnRequest) {
   EXPECT_EQ(shown[kStatusSurnames], "");
   // Smith and smith are one surname; the two unnamed individuals have none.
   EXPECT_EQ(shown[-kStatusSurnames], "3");
-  EXPECT_FALSE(generations_enabled);
+  EXPECT_TRUE(generations_enabled);
+}
+
+TEST_F(HelpAidsTest, TheGenerationsFigureComesOnRequestFromTheTreeCharts) {
+  MakeFile(Path("generations.gvx"), 9);
+  OpenFile(Path("generations.gvx"));
+  // A child, its parents and its four grandparents; two more people related to nobody.
+  AddThreeGenerations({"Tom Smith", "John Smith", "Mary Jones", "Old Smith", "Old Wife",
+                       "Old Jones", "Old Mrs Jones"});
+  std::string before;
+  std::string after;
+  bool still_enabled = true;
+  RunDialog(353, [&](HWND dialog) {
+    before = Text(dialog, kStatusGenerations);
+    SendMessage(dialog, WM_COMMAND, kStatusCalcGenerations, 0);
+    after = Text(dialog, kStatusGenerations);
+    still_enabled = IsWindowEnabled(GetDlgItem(dialog, kStatusCalcGenerations));
+  });
+  EXPECT_EQ(before, "");
+  EXPECT_EQ(after, "3");
+  EXPECT_FALSE(still_enabled);
 }
 
 TEST_F(HelpAidsTest, AStoppedCountSaysSoAndTheOtherFiguresStillCome) {

@@ -44,6 +44,7 @@ constexpr unsigned kStringNoSize = 16104;
 constexpr unsigned kStringNone = 6713;
 constexpr unsigned kStringCancelled = 6714;
 constexpr unsigned kLabelMarriages = 6715;
+constexpr unsigned kLabelGenerations = 6716;
 constexpr unsigned kLabelSurnames = 6717;
 constexpr unsigned kLabelLifespan = 6718;
 // How often each count reports its progress (and lets the user stop it).
@@ -124,18 +125,21 @@ void set_texts(HWND dialog, const FileStatusRecord& r) {
 
 void calculate(HWND dialog, FileStatusRecord& record, int button) {
   if (record.file == nullptr) return;
-  // The generations figure needs the all-in-one chart; until the tree-chart engine supplies it
-  // its button stays disabled, so only the surname count can arrive here.
-  if (button != kStatusCalcSurnames) return;
+  const bool generations = button == kStatusCalcGenerations;
+  if (generations && record.count_generations == nullptr) return;
   const HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  std::uint32_t surnames = 0;
+  std::uint32_t figure = 0;
   const bool done =
-      under_wait_box(kLabelSurnames, [&] { surnames = FileStatus_CountSurnames(record.file); });
+      generations
+          ? under_wait_box(kLabelGenerations,
+                           [&] { figure = record.count_generations(record.file); })
+          : under_wait_box(kLabelSurnames, [&] { figure = FileStatus_CountSurnames(record.file); });
   SetCursor(before);
   // Stopped: the button stays for another try and the figure stays empty.
   if (!done) return;
-  record.surnames = count_text(surnames);
-  SetDlgItemText(dialog, kStatusSurnames, record.surnames.c_str());
+  std::string& text = generations ? record.generations : record.surnames;
+  text = count_text(figure);
+  SetDlgItemText(dialog, generations ? kStatusGenerations : kStatusSurnames, text.c_str());
   EnableWindow(GetDlgItem(dialog, button), FALSE);
 }
 
@@ -288,8 +292,9 @@ LRESULT FileStatus_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     auto* record = reinterpret_cast<FileStatusRecord*>(lparam);
     record->dialog = dialog;
     SetWindowLongPtr(dialog, kGvxDlgUserOffset, lparam);
-    // join (tree charts): the generations figure comes from the all-in-one chart.
-    EnableWindow(GetDlgItem(dialog, kStatusCalcGenerations), FALSE);
+    if (record->file == nullptr || record->count_generations == nullptr) {
+      EnableWindow(GetDlgItem(dialog, kStatusCalcGenerations), FALSE);
+    }
     if (record->file == nullptr) EnableWindow(GetDlgItem(dialog, kStatusCalcSurnames), FALSE);
     set_texts(dialog, *record);
     SetFocus(GetDlgItem(dialog, IDOK));
@@ -311,9 +316,11 @@ LRESULT FileStatus_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 void FileStatus_Box(HWND main_window, FamilyFile* file, const char* folder, const char* path,
-                    const char* display_name) {
+                    const char* display_name,
+                    std::uint32_t (*count_generations)(FamilyFile* file)) {
   (void)folder;
   FileStatusRecord record;
+  record.count_generations = count_generations;
   const HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   FileStatus_Gather(file, path, display_name, record);
   SetCursor(before);

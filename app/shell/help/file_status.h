@@ -43,6 +43,9 @@ struct FileStatusRecord {
   std::string lifespan;
   std::string generations;
   std::string surnames;
+  // Counts the most generations of the file's trees (the tree charts' counting build); without
+  // it the figure cannot be asked for.
+  std::uint32_t (*count_generations)(FamilyFile* file) = nullptr;
 };
 
 // "%lu KB" of the size in whole kilobytes, truncated.
@@ -67,9 +70,11 @@ void FileStatus_Gather(FamilyFile* file, const char* path, const char* display_n
                        FileStatusRecord& record);
 
 LRESULT FileStatus_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-// Gathers the figures under the wait cursor and runs the dialog modally over main_window.
+// Gathers the figures under the wait cursor and runs the dialog modally over main_window;
+// count_generations gives the generations figure when asked for.
 void FileStatus_Box(HWND main_window, FamilyFile* file, const char* folder, const char* path,
-                    const char* display_name);
+                    const char* display_name,
+                    std::uint32_t (*count_generations)(FamilyFile* file) = nullptr);
 
 // The System Information dialog: the program folder, the family file's folder and the printer
 // saved in the current view's settings, else the default printer.

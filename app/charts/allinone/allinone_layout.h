@@ -1,0 +1,132 @@
+// The all-in-one layout: measures every box of the chart's visible trees, gives every row one
+// height, stacks rows and trees, places boxes left to right with the first child under its
+// parents, improves the picture with two optional compaction passes, draws lines then boxes,
+// and hit-tests clicks.
+//
+// Rows are 480 apart and boxes of a row 240 (the rows' gaps); every tree starts at x = 0, below
+// the previous visible tree. A tree of one box is shown only with the solitary-boxes option;
+// tree 1 always.
+//
+// Compaction pass 1 moves couple groups up into earlier rows where a skipped row leaves room
+// (repeated while it moves something, at most [Options] "AllinOneOptimizations" times unless
+// that is 0); pass 2 ([Options] "AllinOneSecondOptimization") moves groups down towards their
+// children or their siblings. Neither adds a row nor brings two boxes of a row closer than the
+// row's gap.
+#pragma once
+
+#include <cstdint>
+
+#include "app/charts/allinone/allinone_chart.h"
+#include "platform/win/gdi_types.h"
+
+struct DrawCtx;
+struct FamilyFile;
+
+constexpr unsigned kStringAioLayout = 271;
+constexpr unsigned kStringAioCompacting = 273;
+constexpr std::int32_t kAioDoubleLineGap = 120;
+constexpr std::int32_t kAioLineMargin = 61;
+
+// The view's keys the layout and the drawing read.
+inline constexpr StyleKey kAioKeyThickCurrent = 0x82800;
+inline constexpr StyleKey kAioKeyBoxLineStyle = 0x6000;
+inline constexpr StyleKey kAioKeyDashedNonNatural = 0x80000;
+
+// How one box is drawn.
+struct AioBoxLook {
+  bool current = false;        // the document's current individual, with the thicker line asked
+  std::int32_t lineStyle = 0;  // the box line style (key 0x6000)
+  bool colorCoded = false;
+  COLORREF rowColor = 0;  // outline and shadow when colour-coded
+  bool dashed = false;    // the first parents are not the natural ones
+  bool selected = false;
+  int selectedLine = -1;
+};
+
+// What the layout needs of the view's chart boxes.
+class AllInOneBoxes {
+ public:
+  virtual ~AllInOneBoxes() = default;
+  // The size of the node's box (with its duplicate number, 0 for none).
+  virtual SIZE Measure(const ChartElem& node, std::uint32_t duplicate) = 0;
+  virtual void Draw(DrawCtx* ctx, const ChartElem& node, std::uint32_t duplicate,
+                    const AioBoxLook& look) = 0;
+};
+
+struct AioSettings {
+  // [Options] AllinOneOptimizations: runs of pass 1 (0: until nothing moves; below 0: none).
+  int optimizations = 0;
+  bool secondPass = false;
+  bool thickCurrent = false;
+  std::int32_t boxLineStyle = 0;
+  bool dashedNonNatural = false;
+  bool colorCoded = false;
+  std::uint32_t currentIndividual = 0;
+  std::int32_t lineWidth = 12;
+  COLORREF lineColor = 0;
+  COLORREF highlightColor = 0;  // the relationship line colour (key 0x7F800)
+  // The view's style set: with it the relationship highlight of its settings is marked after
+  // the passes.
+  FamilyFile* file = nullptr;
+  StyleSet styleSet = 0;
+};
+
+// The INI options and the view's keys (file and set given); the rest keep their defaults.
+AioSettings AllInOneLayout_ReadSettings(FamilyFile* file, StyleSet set);
+
+class AllInOneLayout {
+ public:
+  AllInOneLayout(AllInOneChart* chart, AllInOneBoxes* boxes, const AioSettings& settings);
+
+  // The passes, once per layout object.
+  void Layout();
+  void Passes();
+  // Lines, then boxes, of every visible tree, within the visible rectangle.
+  void Draw(DrawCtx* ctx, const RECT& visible);
+  // right: the largest right edge of a row's last node; bottom: the last row's bottom; left and
+  // top stay as the caller set them.
+  void Bounds(RECT* rect) const;
+  void Offset(std::int32_t dx, std::int32_t dy);
+  std::uint32_t RowTotal() const;
+  // The box under the point becomes the selection (none: an empty one). True when a box is hit.
+  bool Select(std::int32_t x, std::int32_t y);
+
+  void SetOrigin(std::int32_t x, std::int32_t y) {
+    originX_ = x;
+    originY_ = y;
+  }
+  ChartElem* SelectedNode() const { return selectedNode_; }
+  ChartRow* SelectedRow() const { return selectedRow_; }
+  std::uint32_t SelectedField() const { return selectedField_; }
+  std::uint16_t SelectedLine() const { return selectedLine_; }
+  const RECT& SelectionRect() const { return selectionRect_; }
+  bool LaidOut() const { return laidOut_; }
+  // The runs of pass 1 the last Passes made in its last tree (for the tests of the limit).
+  int PassOneRuns() const { return passOneRuns_; }
+
+  AllInOneChart* chart() const { return chart_; }
+
+ private:
+  bool Visible(std::uint32_t index) const;
+  void Measure(ChartTree* tree);
+  void RowHeights(ChartTree* tree);
+  std::int32_t Stack(ChartTree* tree, std::int32_t top);
+  void PlaceRow(ChartRow* row);
+  void Align(ChartElem* node);
+  void Push(ChartElem* start, std::int32_t amount);
+  bool PassOne(ChartTree* tree);
+  void PassTwo(ChartTree* tree);
+
+  AllInOneChart* chart_;
+  AllInOneBoxes* boxes_;
+  AioSettings settings_;
+  std::int32_t originX_ = 0;
+  std::int32_t originY_ = 0;
+  bool laidOut_ = false;
+  int passOneRuns_ = 0;
+  ChartRow* selectedRow_ = nullptr;
+  ChartElem* selectedNode_ = nullptr;
+  std::uint32_t selectedField_ = 0;
+  std::uint16_t selectedLine_ = 0;
+  RECT selectionRect_{0, 0, 0, 0};
+};

@@ -1,0 +1,157 @@
+// The layout passes: rules that hold over random families with and without compaction, the limit
+// of pass 1's runs, tree visibility, and the bounds, offset and row total.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/charts/allinone/tests/support/aio_fixture.h"
+
+namespace {
+
+class LayoutTest : public AllInOneTest {
+ protected:
+  struct Laid {
+    ChartPtr chart;
+    std::unique_ptr<AllInOneLayout> layout;
+  };
+  Laid Lay(std::uint32_t root, const AioOptions& options, int optimizations, bool second) {
+    Laid laid{Build(root, options), nullptr};
+    AioSettings settings;
+    settings.optimizations = optimizations;
+    settings.secondPass = second;
+    laid.layout = std::make_unique<AllInOneLayout>(laid.chart.get(), &boxes_, settings);
+    laid.layout->Layout();
+    return laid;
+  }
+  FixedBoxes boxes_;
+};
+
+std::int32_t Bottom(const AllInOneLayout& layout) {
+  RECT r{0, 0, 0, 0};
+  layout.Bounds(&r);
+  return r.bottom;
+}
+
+// No two boxes of a row closer than the row's gap; rows one below the other.
+void ExpectRowsApart(AllInOneChart* chart, const std::string& what) {
+  for (std::uint32_t t = 1; t < chart->TreeCount(); ++t) {
+    ChartTree* tree = chart->Tree(t);
+    if (!tree->visible) continue;
+    const ChartRow* above = nullptr;
+    for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      const ChartElem* last_box = nullptr;
+      for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+        EXPECT_EQ(n->y, row->y) << what;
+        if (n->width == 0) continue;
+        if (last_box != nullptr) {
+          EXPECT_LE(last_box->x + last_box->width + row->hgap, n->x)
+              << what << ": boxes " << last_box->individual << " and " << n->individual;
+        }
+        last_box = n;
+      }
+      if (above != nullptr) {
+        EXPECT_GE(row->y, above->y + above->height + above->gap) << what;
+      }
+      above = row;
+    }
+  }
+}
+
+TEST_F(LayoutTest, RowsKeepTheirGapsAndCompactionNeverGrowsTheChart) {
+  struct Setting {
+    int optimizations;
+    bool second;
+  };
+  const Setting settings[] = {{0, false}, {1, false}, {0, true}, {3, true}};
+  bool pass_one_moved = false;
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 random(seed);
+    ids_.clear();
+    names_.clear();
+    const std::uint32_t root = RandomFamilies(random, 45);
+    const AioOptions options{true, 99, 99, seed % 2 == 0, seed % 3 == 0, true, seed % 4 == 0};
+    // A negative count runs no pass 1: the plain layout the compacted ones are compared with.
+    Laid plain = Lay(root, options, -1, false);
+    ExpectRowsApart(plain.chart.get(), "plain, seed " + std::to_string(seed));
+    for (const Setting& s : settings) {
+      const std::string what = "seed " + std::to_string(seed) + " optimizations " +
+                               std::to_string(s.optimizations) + (s.second ? " second" : "");
+      Laid laid = Lay(root, options, s.optimizations, s.second);
+      ExpectSound(laid.chart.get());
+      ExpectRowsApart(laid.chart.get(), what);
+      EXPECT_LE(Bottom(*laid.layout), Bottom(*plain.layout)) << what;
+      if (s.optimizations != 0) {
+        EXPECT_LE(laid.layout->PassOneRuns(), s.optimizations) << what;
+      }
+      if (s.optimizations == 0 && laid.layout->PassOneRuns() > 1) pass_one_moved = true;
+    }
+  }
+  EXPECT_TRUE(pass_one_moved) << "no family gave pass 1 anything to move";
+}
+
+TEST_F(LayoutTest, FirstChildStandsUnderItsParents) {
+  // R and S over three children; R's parents F and M over R and his brother B.
+  const std::uint32_t r = Named("R");
+  const std::uint32_t own = Couple(r, Named("S", kSexFemale));
+  for (const char* c : {"C1", "C2", "C3"}) Child(own, Named(c));
+  const std::uint32_t parents = Couple(Named("F"), Named("M", kSexFemale));
+  Child(parents, r);
+  Child(parents, Named("B"));
+  Laid laid = Lay(r, {}, -1, false);
+  AllInOneChart* chart = laid.chart.get();
+  auto box = [&](const char* name) {
+    for (ChartElem* n : Nodes(chart->Tree(1))) {
+      if (n->individual == std::int32_t(Id(name))) return n;
+    }
+    return static_cast<ChartElem*>(nullptr);
+  };
+  // The children hang from S: her partner R, without children of his own links, stands over the
+  // first child.
+  EXPECT_EQ(box("C1")->x, box("R")->x);
+  EXPECT_LT(box("C1")->x, box("C2")->x);
+  EXPECT_LT(box("C2")->x, box("C3")->x);
+  // The father stands over the line that comes down to R, the first child of M.
+  ChartElem* line = box("R")->Up();
+  ASSERT_NE(line, nullptr);
+  while (line->kind == kNodeConnector && line->Up() != nullptr &&
+         line->Up()->kind == kNodeConnector) {
+    line = line->Up();
+  }
+  EXPECT_LE(box("F")->x, line->x);
+}
+
+TEST_F(LayoutTest, SolitaryTreesShowOnlyWhenAsked) {
+  const std::uint32_t r = Named("R");
+  Couple(r, Named("S", kSexFemale));
+  Named("L");  // nobody's relative
+  for (bool solitary : {false, true}) {
+    Laid laid = Lay(r, {true, 99, 99, true, solitary}, 0, false);
+    ASSERT_EQ(laid.chart->TreeCount(), 3u);
+    EXPECT_TRUE(laid.chart->Tree(1)->visible);
+    EXPECT_EQ(laid.chart->Tree(2)->visible, solitary);
+    EXPECT_EQ(laid.layout->RowTotal(), solitary ? 2u : 1u);
+  }
+  // Tree 1 shows even as a single box.
+  ids_.clear();
+  Laid alone = Lay(Named("A"), {}, 0, false);
+  EXPECT_TRUE(alone.chart->Tree(1)->visible);
+}
+
+TEST_F(LayoutTest, OffsetMovesEverythingAndBoundsFollow) {
+  std::mt19937 random(5);
+  const std::uint32_t root = RandomFamilies(random, 20);
+  Laid laid = Lay(root, {}, 0, true);
+  RECT before{0, 0, 0, 0};
+  laid.layout->Bounds(&before);
+  std::int32_t widest = 0;
+  for (ChartElem* n : Nodes(laid.chart->Tree(1))) widest = std::max(widest, n->x + n->width);
+  EXPECT_EQ(before.right, widest);
+  laid.layout->Offset(1000, 2000);
+  RECT after{0, 0, 0, 0};
+  laid.layout->Bounds(&after);
+  EXPECT_EQ(after.right, before.right + 1000);
+  EXPECT_EQ(after.bottom, before.bottom + 2000);
+  ExpectRowsApart(laid.chart.get(), "after the offset");
+}
+
+}  // namespace

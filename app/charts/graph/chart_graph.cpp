@@ -1,0 +1,195 @@
+// Nodes and their links.
+#include "app/charts/graph/chart_graph.h"
+
+#include <bit>
+#include <memory>
+
+#include "app/charts/graph/fan_chart.h"
+#include "platform/win/gdi_types.h"
+#include "wrapper/memory.h"
+
+void* ChartElem::operator new(std::size_t bytes) { return Chart_Alloc(bytes); }
+void ChartElem::operator delete(void* block) { Chart_Free(&block); }
+
+ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
+                     std::int32_t kind_)
+    : individual(individual_), family(family_), kind(kind_) {
+  if (tree == nullptr) return;
+  FanChartBase* chart = tree->owner;
+  const bool box = kind == kNodeBox;
+  const bool distinct =
+      box && individual != 0 && !chart->IsPlaced(static_cast<std::uint32_t>(individual));
+  ++tree->nodeCount;
+  tree->boxCount += box ? 1 : 0;
+  tree->distinctCount += distinct ? 1 : 0;
+  chart->CountNode(box, distinct);
+}
+
+ChartElem::~ChartElem() {
+  for (auto*& links : links_) Chart_Free(reinterpret_cast<void**>(&links));
+}
+
+std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
+                                    std::int32_t data) {
+  std::uint32_t& count = count_[direction];
+  ChartLink*& links = links_[direction];
+  // The capacity is the count rounded up to a power of two: a node keeps no capacity field, and
+  // most nodes hold one link of a direction.
+  if (count == 0) {
+    links = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
+  } else if (std::has_single_bit(count)) {
+    links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
+  }
+  links[count] = ChartLink{target, counterpart, data};
+  return count++;
+}
+
+ChartElem* ChartElem::OtherParentAt(std::uint32_t n) const {
+  ChartElem* up = UpAt(n);
+  return up != nullptr ? up->LinkAt(n, kLinkLeftPartner) : nullptr;
+}
+
+ChartElem* ChartElem::LatestAppearance() {
+  ChartElem* node = this;
+  if (node->SameCount() == 0) return node;
+  node = node->SameAt(node->SameCount() - 1);
+  // A long chain of appearances is followed without recursion; a ring of them cannot make it
+  // loop, since every step goes to a node with more than one link and stops at the others.
+  for (std::uint32_t steps = 0; node->SameCount() > 1 && steps < 1000000; ++steps) {
+    ChartElem* later = node->SameAt(node->SameCount() - 1);
+    if (later == node) break;
+    node = later;
+  }
+  return node;
+}
+
+ChartElem* ChartElem::GroupEnd() {
+  ChartElem* node = this;
+  // A further box of the same individual beside it in its row carries the couple on; one in
+  // another row belongs to another group.
+  ChartElem* latest = LatestAppearance();
+  if (latest->row == node->row && latest->x > node->x) node = latest;
+  const std::uint32_t spouses = node->RightSpouseCount();
+  if (spouses == 0) return node;
+  ChartElem* end = nullptr;
+  for (std::uint32_t i = 0; i < spouses; ++i) {
+    ChartElem* spouse = node->LinkAt(i, kLinkRightSpouse);
+    ChartElem* spouse_end = spouse->GroupEnd();
+    if (spouse_end != spouse) end = spouse_end;
+  }
+  return end != nullptr ? end : node->LinkAt(spouses - 1, kLinkRightSpouse);
+}
+
+void Node_Link(ChartElem* from, int direction, std::int32_t data, ChartElem* to) {
+  const int reverse = Link_Reverse(direction);
+  const std::uint32_t at_from = from->Count(direction);
+  const std::uint32_t at_to = to->Count(reverse) + (from == to && direction == reverse ? 1 : 0);
+  from->AppendLink(direction, to, at_to, data);
+  to->AppendLink(reverse, from, at_from, data);
+}
+
+ChartElem* Node_InsertBetween(ChartElem* node, ChartTree* tree, std::int32_t individual,
+                              std::int32_t family, int direction, std::int32_t data,
+                              std::int32_t kind, std::uint32_t position) {
+  // Until both of its links stand the new node is nobody's: a failed growth must not lose it.
+  std::unique_ptr<ChartElem> owned(new ChartElem(tree, individual, family, kind));
+  ChartElem* made = owned.get();
+  if (node->Count(direction) == 0) {
+    Node_Link(node, direction, data, made);
+    return owned.release();
+  }
+  const int reverse = Link_Reverse(direction);
+  ChartLink& link = node->Link(direction, position);
+  ChartElem* old = link.target;
+  const std::uint32_t old_at = link.counterpart;
+  // The new node's two links are appended first, so that a failed growth leaves the old link as
+  // it was.
+  const std::uint32_t back = made->AppendLink(reverse, node, position, data);
+  const std::uint32_t onward = made->AppendLink(direction, old, old_at, data);
+  ChartLink& relinked = node->Link(direction, position);
+  relinked.target = made;
+  relinked.counterpart = back;
+  ChartLink& old_back = old->Link(reverse, old_at);
+  old_back.target = made;
+  old_back.counterpart = onward;
+  return owned.release();
+}
+
+ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction) {
+  if (node->Count(direction) == 0) return nullptr;
+  return Node_InsertBetween(node, tree, 0, 0, direction, node->Link(direction, 0).data,
+                            kNodeConnector, 0);
+}
+
+bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other) {
+  for (std::uint32_t i = 0; i < node->Count(direction); ++i) {
+    if (node->Link(direction, i).target == other) return true;
+  }
+  return false;
+}
+
+ChartElem* Node_FirstBox(ChartElem* node, int direction) {
+  while (node != nullptr && node->kind != kNodeBox) node = node->FirstLink(direction);
+  return node;
+}
+
+bool Node_SameParents(ChartElem* a, ChartElem* b) {
+  if (a->UpCount() == 0 || b->UpCount() == 0) return false;
+  return Node_FirstBox(a->Up(), kLinkUp) == Node_FirstBox(b->Up(), kLinkUp);
+}
+
+RECT Node_Rect(const ChartElem* node) {
+  return RECT{node->x, node->y, node->x + node->width, node->y + node->height};
+}
+
+void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem* b) {
+  std::uint32_t ia = node->Count(direction);
+  std::uint32_t ib = ia;
+  for (std::uint32_t i = 0; i < node->Count(direction); ++i) {
+    const ChartElem* target = node->Link(direction, i).target;
+    if (target == a && ia == node->Count(direction)) ia = i;
+    if (target == b && ib == node->Count(direction)) ib = i;
+  }
+  if (ia == node->Count(direction) || ib == node->Count(direction) || ia == ib) return;
+  const int reverse = Link_Reverse(direction);
+  ChartLink& la = node->Link(direction, ia);
+  ChartLink& lb = node->Link(direction, ib);
+  const ChartLink held = la;
+  la = lb;
+  lb = held;
+  la.target->Link(reverse, la.counterpart).counterpart = ia;
+  lb.target->Link(reverse, lb.counterpart).counterpart = ib;
+}
+
+void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
+  ChartElem* connector = node->FirstLink(direction);
+  if (connector == nullptr || connector->kind != kNodeConnector) return;
+  const int reverse = Link_Reverse(direction);
+  // The connector's onward link (its first of the direction) now starts at the node.
+  ChartLink& from_node = node->Link(direction, 0);
+  if (connector->Count(direction) > 0) {
+    ChartLink onward = connector->Link(direction, 0);
+    from_node.target = onward.target;
+    from_node.counterpart = onward.counterpart;
+    ChartLink& back = onward.target->Link(reverse, onward.counterpart);
+    back.target = node;
+    back.counterpart = 0;
+  }
+  // The node stands where the connector stood.
+  ChartRow* from = node->row;
+  ChartRow* to = connector->row;
+  ChartElem* before = connector->prev;
+  Row_Remove(to, connector);
+  delete connector;  // its links are released with it; nothing else points at it now
+  --tree->nodeCount;
+  tree->owner->UncountNode();
+  if (from != nullptr) Row_Remove(from, node);
+  if (before != nullptr) {
+    Row_InsertAfter(to, node, before);
+  } else if (to->first != nullptr) {
+    Row_InsertBefore(to, node, to->first);
+  } else {
+    Row_Append(to, node);
+  }
+  if (from != nullptr && from->count == 0) Row_Unlink(from, tree);
+}

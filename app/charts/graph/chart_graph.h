@@ -1,0 +1,220 @@
+// The graph of an engine-A chart: nodes (ChartElem) joined by typed two-way links, the
+// generation rows (ChartRow) of the all-in-one chart, and its connected trees (ChartTree).
+//
+// Links come in pairs: a link of direction d from a to b always has its counterpart of the
+// reverse direction from b to a, and each records the position of the other in its list:
+//
+//   direction 0 up (a parent or a connector above) <-> 1 down (a child or a connector below)
+//   direction 2 the partner on the left           <-> 3 a spouse placed on the right
+//   direction 4 another appearance of the same individual, both ways
+//
+// Invariants (kept by every operation here):
+//   (1) for every link L at position i of a's list d: L.target's list Reverse(d) holds, at
+//       position L.counterpart, a link back to a whose counterpart is i, with the same data;
+//   (2) a node in a row is reachable from the row's first node by next, and the row's count
+//       is the number of its nodes; prev and next agree;
+//   (3) the trees' and the chart's node, box and distinct counts are the nodes constructed for
+//       them (nodes are never deleted while a chart is built).
+//
+// Memory comes from the wrapper's far heap: nodes, rows and trees with 406, grown link arrays
+// with 407. Everything runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+struct RECT;
+class ChartElem;
+class ChartRow;
+class ChartTree;
+class FanChartBase;
+
+constexpr int kLinkUp = 0;
+constexpr int kLinkDown = 1;
+constexpr int kLinkLeftPartner = 2;
+constexpr int kLinkRightSpouse = 3;
+constexpr int kLinkSame = 4;
+constexpr int kLinkDirections = 5;
+
+// Link data the builders give.
+constexpr std::int32_t kLinkDataFamily = 0;
+constexpr std::int32_t kLinkDataSpouse = 1;
+constexpr std::int32_t kLinkDataSame = 4;
+
+// Node kinds.
+constexpr std::int32_t kNodeBox = 0;
+constexpr std::int32_t kNodeConnector = 2;
+
+// Row gaps.
+constexpr std::int32_t kRowVerticalGap = 480;
+constexpr std::int32_t kRowHorizontalGap = 240;
+
+constexpr int Link_Reverse(int direction) {
+  return direction == kLinkSame ? kLinkSame : (direction ^ 1);
+}
+
+struct ChartLink {
+  ChartElem* target;
+  std::uint32_t counterpart;  // position of the matching link in target's reverse list
+  std::int32_t data;
+};
+
+class ChartElem {
+ public:
+  // A node counted into tree (null: counted nowhere, as the chart's own node).
+  ChartElem(ChartTree* tree, std::int32_t individual, std::int32_t family, std::int32_t kind);
+  ~ChartElem();
+  ChartElem(const ChartElem&) = delete;
+  ChartElem& operator=(const ChartElem&) = delete;
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block);
+
+  std::uint32_t UpCount() const { return count_[kLinkUp]; }
+  std::uint32_t DownCount() const { return count_[kLinkDown]; }
+  std::uint32_t PartnerCount() const { return count_[kLinkLeftPartner] + count_[kLinkRightSpouse]; }
+  std::uint32_t LeftPartnerCount() const { return count_[kLinkLeftPartner]; }
+  std::uint32_t RightSpouseCount() const { return count_[kLinkRightSpouse]; }
+  std::uint32_t SameCount() const { return count_[kLinkSame]; }
+  std::uint32_t Count(int direction) const { return count_[direction]; }
+  // The n-th target of the direction; null when n is not below its count.
+  ChartElem* LinkAt(std::uint32_t n, int direction) const {
+    return n < count_[direction] ? links_[direction][n].target : nullptr;
+  }
+  ChartElem* FirstLink(int direction) const { return LinkAt(0, direction); }
+  ChartElem* UpAt(std::uint32_t n) const { return LinkAt(n, kLinkUp); }
+  ChartElem* Up() const { return UpAt(0); }
+  ChartElem* UpAtRaw(std::uint32_t n) const { return links_[kLinkUp][n].target; }
+  ChartElem* FirstUpRaw() const { return UpAtRaw(0); }
+  ChartElem* DownAt(std::uint32_t n) const { return LinkAt(n, kLinkDown); }
+  ChartElem* FirstDown() const { return DownAt(0); }
+  ChartElem* SameAt(std::uint32_t n) const { return LinkAt(n, kLinkSame); }
+  ChartElem* FirstSame() const { return SameAt(0); }
+  // The n-th up target's n-th left partner.
+  ChartElem* OtherParentAt(std::uint32_t n) const;
+  ChartElem* OtherParent() const { return OtherParentAt(0); }
+  // Itself without other appearances; else the last one, followed while it has more than one.
+  ChartElem* LatestAppearance();
+  // The right end of the node's couple group.
+  ChartElem* GroupEnd();
+  const ChartLink& Link(int direction, std::uint32_t n) const { return links_[direction][n]; }
+  ChartLink& Link(int direction, std::uint32_t n) { return links_[direction][n]; }
+
+  // Appends a link and answers its position (raises 407 when the array cannot grow).
+  std::uint32_t AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
+                           std::int32_t data);
+
+  std::int32_t individual;
+  std::int32_t family;  // the marriage through which the node was placed
+  std::int32_t kind;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t highlight = 0;   // on the relationship path
+  std::int32_t natural = 1;     // 0: the first parent family's parents are not the natural ones
+  std::int32_t generation = 0;  // the box's generation: the root's 0, ancestors above 0
+  ChartRow* row = nullptr;
+  ChartElem* prev = nullptr;
+  ChartElem* next = nullptr;
+
+ private:
+  ChartLink* links_[kLinkDirections] = {};
+  std::uint32_t count_[kLinkDirections] = {};
+};
+
+class ChartRow {
+ public:
+  ChartRow() = default;
+  ~ChartRow();  // deletes its nodes
+  ChartRow(const ChartRow&) = delete;
+  ChartRow& operator=(const ChartRow&) = delete;
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block);
+
+  std::int32_t y = 0;
+  std::int32_t height = 0;
+  std::int32_t gap = kRowVerticalGap;
+  std::int32_t colorIndex = 0;  // generation number for colour-coded boxes
+  ChartRow* above = nullptr;
+  ChartRow* below = nullptr;
+  std::int32_t hgap = kRowHorizontalGap;
+  ChartElem* first = nullptr;
+  ChartElem* last = nullptr;
+  std::uint32_t count = 0;
+};
+
+// A connected tree of the all-in-one chart; its own node is the box of its root individual.
+class ChartTree : public ChartElem {
+ public:
+  ChartTree(FanChartBase* owner, std::int32_t individual, std::int32_t family, std::uint32_t index);
+  ~ChartTree();  // deletes its rows from the first downwards
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block);
+
+  std::uint32_t index;
+  ChartRow* rootRow = nullptr;
+  std::uint32_t rowCount = 0;
+  std::uint32_t boxCount = 0;
+  std::uint32_t distinctCount = 0;
+  std::uint32_t nodeCount = 0;
+  std::int32_t lowestGeneration = 0;   // <= 0: descendants
+  std::int32_t highestGeneration = 0;  // >= 0: ancestors
+  FanChartBase* owner;
+  bool visible = false;  // set by the layout
+};
+using AllInOneTree = ChartTree;
+
+std::int32_t ChartTree_GenerationCount(const ChartTree* tree);
+ChartRow* ChartTree_FirstRow(const ChartTree* tree);
+ChartRow* ChartTree_LastRow(const ChartTree* tree);
+void ChartTree_NoteGeneration(ChartTree* tree, std::int32_t generation);
+
+// ---- Links ----
+
+void Node_Link(ChartElem* from, int direction, std::int32_t data, ChartElem* to);
+// A new node between the node and the target of its link at position (or simply linked from the
+// node when it has no link of the direction). Answers the new node.
+ChartElem* Node_InsertBetween(ChartElem* node, ChartTree* tree, std::int32_t individual,
+                              std::int32_t family, int direction, std::int32_t data,
+                              std::int32_t kind, std::uint32_t position);
+// A connector between the node and its first target of the direction; null (nothing made) when
+// the node has no link of the direction.
+ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction);
+bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other);
+// From the node (itself included) along the first links of the direction to the first box.
+ChartElem* Node_FirstBox(ChartElem* node, int direction);
+bool Node_SameParents(ChartElem* a, ChartElem* b);
+RECT Node_Rect(const ChartElem* node);
+// Exchanges the positions of the links to a and b in the node's list of the direction.
+void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem* b);
+// Removes the connector that is the node's first neighbour in the direction: the node takes its
+// place in its row and its link onwards; a row left empty is removed.
+void Node_Collapse(ChartElem* node, ChartTree* tree, int direction);
+
+// ---- Rows ----
+
+void Row_Append(ChartRow* row, ChartElem* node);
+void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after);
+void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before);
+void Row_Remove(ChartRow* row, ChartElem* node);
+// Into the row after the given node, or appended when it is null.
+void Row_Move(ChartElem* node, ChartRow* to, ChartElem* after);
+// A new row between the row and its neighbour above (direction 0) or below (1).
+ChartRow* Row_InsertNeighbour(ChartRow* row, ChartTree* tree, int direction);
+void Row_RemoveNeighbour(ChartRow* row, ChartTree* tree, int direction);
+// Removes an empty row from its tree, relinking its neighbours.
+void Row_Unlink(ChartRow* row, ChartTree* tree);
+// The first target of the direction of the first node after the node that has such a link.
+ChartElem* Row_NextWithLink(ChartRow* row, ChartElem* node, int direction);
+bool Row_IsRightSpouse(ChartRow* row, ChartElem* node);
+
+// ---- Walks ----
+
+constexpr int kWalkRowsUp = 2;
+constexpr int kWalkRowsDown = 3;
+constexpr int kWalkNodesRight = 4;
+constexpr int kWalkNodesLeft = 5;
+using ChartWalkCallback = void (*)(ChartTree* tree, ChartRow* row, ChartElem* node, void* user);
+void ChartTree_Walk(ChartTree* tree, ChartRow* row, ChartElem* node, ChartWalkCallback callback,
+                    int mode, void* user);
+void ChartTree_WalkGroups(ChartTree* tree, ChartRow* row, ChartElem* node,
+                          ChartWalkCallback callback, int mode, void* user);

@@ -1,0 +1,173 @@
+// The shared bookkeeping of the engine-A charts and the size gate.
+#include "app/charts/graph/fan_chart.h"
+
+#include <cstring>
+
+#include "wrapper/memory.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/wait_box.h"
+
+namespace {
+int g_chart_fail_at = 0;
+void chart_countdown() {
+  if (g_chart_fail_at > 0 && --g_chart_fail_at == 0) memory_fail_next(1);
+}
+}  // namespace
+
+void Chart_FailAllocation(int n) { g_chart_fail_at = n; }
+
+void* Chart_Alloc(std::size_t bytes) {
+  chart_countdown();
+  return Far_Alloc(bytes, kErrChartAlloc);
+}
+
+void* Chart_ReAlloc(void* block, std::size_t bytes) {
+  chart_countdown();
+  return Far_ReAlloc(block, bytes, kErrChartGrowAlloc);
+}
+
+void Chart_Free(void** block) { Far_Free(block); }
+
+DupNumberMap::DupNumberMap() {
+  PagedArray_Init(&entries_, sizeof(Entry));
+  for (std::int32_t& head : heads_) head = -1;
+}
+
+DupNumberMap::~DupNumberMap() { PagedArray_Free(&entries_); }
+
+void DupNumberMap::Put(std::uint32_t id, std::uint32_t number) {
+  const std::uint32_t bucket = id & 127;
+  auto* entry = static_cast<Entry*>(PagedArray_Slot(&entries_, count_));
+  *entry = Entry{id, number, heads_[bucket]};
+  heads_[bucket] = static_cast<std::int32_t>(count_++);
+}
+
+std::uint32_t DupNumberMap::Get(std::uint32_t id) {
+  for (std::int32_t i = heads_[id & 127]; i >= 0;) {
+    const auto* entry = static_cast<Entry*>(PagedArray_Slot(&entries_, std::uint32_t(i)));
+    if (entry->id == id) return entry->number;
+    i = entry->next;
+  }
+  return 0;
+}
+
+void* FanChartBase::operator new(std::size_t bytes) { return Chart_Alloc(bytes); }
+void FanChartBase::operator delete(void* block) { Chart_Free(&block); }
+
+FanChartBase::FanChartBase(FamilyFile* file) : file_(file) {
+  PagedArray_Init(&trees_, sizeof(ChartTree*));
+  for (Bits* bits : {&placed_, &expanded_, &visited_, &children_, &spare1_, &spare2_}) {
+    Bits_Init(bits);
+  }
+}
+
+FanChartBase::~FanChartBase() {
+  DeleteTrees();
+  for (Bits* bits : {&placed_, &expanded_, &visited_, &children_, &spare1_, &spare2_}) {
+    Bits_Free(bits);
+  }
+  delete layout_;
+  PagedArray_Free(&trees_);
+}
+
+int FanChartBase::Build(HWND window, std::uint32_t individual, StyleSet set) {
+  return FanChart_Build(this, window, individual, set);
+}
+
+bool FanChartBase::OutsideWindow(std::int32_t generation) const {
+  if (countingOnly_) return false;
+  return !(descendantLimit < generation && generation < ancestorLimit);
+}
+
+bool FanChartBase::CheckSize(std::uint32_t count, int which) {
+  if (which == kGateBoxes && !countingOnly_ && count >= kChartHardBoxes) {
+    if (status_ != kChartHardLimit) {
+      MsgBox_StringId(nullptr, kStringChartTooLarge, MB_OK, count);
+      status_ = kChartHardLimit;
+    }
+    return false;
+  }
+  const std::uint32_t limit = which == kGateNodes ? kChartAskNodes : kChartAskBoxes;
+  if (count <= limit) return true;
+  switch (status_) {
+    case kChartNormal: {
+      if (countingOnly_) {
+        status_ = kChartAccepted;
+        return true;
+      }
+      const unsigned question = which == kGateNodes ? kStringChartAskNodes : kStringChartAskBoxes;
+      if (MsgBox_StringId(nullptr, question, MB_OKCANCEL, count) == IDOK) {
+        status_ = kChartAccepted;
+        return true;
+      }
+      status_ = kChartDeclined;
+      return false;
+    }
+    case kChartDeclined:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void FanChartBase::CountNode(bool box, bool distinct) {
+  ++nodes_;
+  boxes_ += box ? 1 : 0;
+  distinct_ += distinct ? 1 : 0;
+}
+
+void FanChartBase::MarkDuplicate(std::uint32_t id) {
+  if (Bits_Test(&placed_, 2 * id + 1) != 0) return;
+  Bits_Set(&placed_, 2 * id + 1);
+  numbers_.Put(id, ++counter_);
+}
+
+std::uint32_t FanChartBase::DuplicateNumber(std::uint32_t id) {
+  if (Bits_Test(&placed_, 2 * id + 1) == 0) return 0;
+  return numbers_.Get(id);
+}
+
+ChartTree* FanChartBase::Tree(std::uint32_t n) {
+  if (n >= treeCount_) return nullptr;
+  return *static_cast<ChartTree**>(PagedArray_Slot(&trees_, n));
+}
+
+void FanChartBase::PutTree(std::uint32_t index, ChartTree* tree) {
+  *static_cast<ChartTree**>(PagedArray_Slot(&trees_, index)) = tree;
+  if (index >= treeCount_) treeCount_ = index + 1;
+}
+
+void FanChartBase::AdvanceDeletion(std::uint32_t nodes) {
+  deleted_ += nodes;
+  if (deleteTotal_ != 0) WaitBox(deleted_, deleteTotal_, 0);
+}
+
+void FanChartBase::DeleteTrees() {
+  const std::uint32_t count = treeCount_;
+  treeCount_ = 0;
+  deleted_ = 0;
+  deleteTotal_ = nodes_;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto** slot = static_cast<ChartTree**>(PagedArray_Slot(&trees_, i));
+    delete *slot;
+    *slot = nullptr;
+  }
+  deleteTotal_ = 0;
+  nodes_ = boxes_ = distinct_ = 0;
+}
+
+// The fan layouts are not built yet: the fan charts make none.
+FanLayout* AncFanChart::MakeLayout() { return nullptr; }
+FanLayout* DescFanChart::MakeLayout() { return nullptr; }
+FanLayout* HrgFanChart::MakeLayout() { return nullptr; }
+
+void FanChartBase::ReplaceLayout(FanLayout* layout) {
+  delete layout_;
+  layout_ = layout;
+}
+
+int FanChart_Build(FanChartBase* chart, HWND window, std::uint32_t individual, StyleSet set) {
+  chart->ReplaceLayout(chart->MakeLayout());
+  if (chart->Layout() == nullptr) return 0;
+  return chart->Layout()->Build(window, individual, set);
+}

@@ -1,0 +1,200 @@
+// The size gate, the duplicate numbers and the link primitives of engine A's charts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/charts/graph/fan_chart.h"
+#include "platform/win/message_box.h"
+#include "wrapper/tests/support/drawing_support.h"
+
+namespace {
+
+// A chart with trees of its own making, for the primitives.
+class TestChart final : public FanChartBase {
+ public:
+  TestChart() : FanChartBase(nullptr) {}
+  ChartTree* NewTree(std::uint32_t individual, std::uint32_t family, std::uint32_t index) override {
+    auto* tree = new ChartTree(this, std::int32_t(individual), std::int32_t(family), index);
+    PutTree(index, tree);
+    tree->rootRow = new ChartRow;
+    tree->rowCount = 1;
+    Row_Append(tree->rootRow, tree);
+    return tree;
+  }
+  FanLayout* MakeLayout() override { return nullptr; }
+  void Counting() { BeginCounting(); }
+};
+
+class GateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+      asked_.push_back(text);
+      return answer_;
+    });
+  }
+  void TearDown() override { set_message_box_answerer(nullptr); }
+  std::vector<std::string> asked_;
+  int answer_ = IDCANCEL;
+};
+
+TEST_F(GateTest, AsksOnceAndRemembersTheAnswer) {
+  struct Step {
+    std::uint32_t count;
+    int which;
+    bool go_on;
+    int status;
+    std::size_t asked;  // questions and messages so far
+  };
+  struct Case {
+    const char* name;
+    bool counting;
+    int answer;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"cancel stops",
+       false,
+       IDCANCEL,
+       {{10000, kGateBoxes, true, kChartNormal, 0},
+        {10001, kGateBoxes, false, kChartDeclined, 1},
+        {10002, kGateBoxes, false, kChartDeclined, 1},
+        {5, kGateBoxes, true, kChartDeclined, 1}}},
+      {"ok lets it grow to the hard limit",
+       false,
+       IDOK,
+       {{10001, kGateBoxes, true, kChartAccepted, 1},
+        {99999, kGateBoxes, true, kChartAccepted, 1},
+        {150000, kGateNodes, true, kChartAccepted, 1},
+        {100000, kGateBoxes, false, kChartHardLimit, 2},
+        {100001, kGateBoxes, false, kChartHardLimit, 2}}},
+      {"nodes ask at their own limit",
+       false,
+       IDCANCEL,
+       {{100000, kGateNodes, true, kChartNormal, 0},
+        {100001, kGateNodes, false, kChartDeclined, 1}}},
+      {"counting never asks nor stops",
+       true,
+       IDCANCEL,
+       {{10001, kGateBoxes, true, kChartAccepted, 0},
+        {100000, kGateBoxes, true, kChartAccepted, 0},
+        {2000000, kGateNodes, true, kChartAccepted, 0}}},
+  };
+  for (const Case& c : cases) {
+    asked_.clear();
+    answer_ = c.answer;
+    TestChart chart;
+    if (c.counting) chart.Counting();
+    for (const Step& s : c.steps) {
+      EXPECT_EQ(chart.CheckSize(s.count, s.which), s.go_on) << c.name << " " << s.count;
+      EXPECT_EQ(chart.Status(), s.status) << c.name << " " << s.count;
+      EXPECT_EQ(asked_.size(), s.asked) << c.name << " " << s.count;
+    }
+  }
+}
+
+TEST(ChartWindow, GenerationsInsideTheLimits) {
+  TestChart chart;
+  EXPECT_TRUE(chart.OutsideWindow(0)) << "both limits 0";
+  chart.ancestorLimit = 4;
+  chart.descendantLimit = -4;
+  for (int g = -6; g <= 6; ++g) EXPECT_EQ(chart.OutsideWindow(g), g <= -4 || g >= 4) << g;
+  chart.Counting();
+  EXPECT_FALSE(chart.OutsideWindow(1000));
+}
+
+TEST(DupNumbers, OneNumberPerIndividualInOrder) {
+  TestChart chart;
+  std::map<std::uint32_t, std::uint32_t> model;
+  std::mt19937 random(3);
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t id = 1 + random() % 700;
+    chart.MarkDuplicate(id);
+    if (!model.count(id)) model[id] = std::uint32_t(model.size() + 1);
+  }
+  for (std::uint32_t id = 1; id <= 701; ++id) {
+    EXPECT_EQ(chart.DuplicateNumber(id), model.count(id) ? model[id] : 0u) << id;
+  }
+}
+
+// The counterpart of every link names the link back, through every primitive that changes links.
+void ExpectCounterparts(const std::vector<ChartElem*>& nodes) {
+  for (const ChartElem* n : nodes) {
+    for (int d = 0; d < kLinkDirections; ++d) {
+      for (std::uint32_t k = 0; k < n->Count(d); ++k) {
+        const ChartLink& link = n->Link(d, k);
+        const ChartLink& back = link.target->Link(Link_Reverse(d), link.counterpart);
+        EXPECT_EQ(back.target, n);
+        EXPECT_EQ(back.counterpart, k);
+      }
+    }
+  }
+}
+
+TEST(ChartLinks, PrimitivesKeepBothEndsInStep) {
+  TestChart chart;
+  ChartTree* tree = chart.NewTree(1, 0, 0);
+  ChartRow* top = tree->rootRow;
+  ChartRow* middle = Row_InsertNeighbour(top, tree, kLinkDown);
+  ChartRow* bottom = Row_InsertNeighbour(middle, tree, kLinkDown);
+  auto* a = new ChartElem(tree, 2, 0, kNodeBox);
+  auto* b = new ChartElem(tree, 3, 0, kNodeBox);
+  auto* c = new ChartElem(tree, 4, 0, kNodeBox);
+  Row_Append(top, a);
+  Row_Append(bottom, b);
+  Row_Append(bottom, c);
+  Node_Link(a, kLinkDown, 0, b);
+  Node_Link(a, kLinkDown, 0, c);
+  Node_Link(tree, kLinkRightSpouse, kLinkDataSpouse, a);
+  ExpectCounterparts({tree, a, b, c});
+  // A connector between a and c.
+  ChartElem* connector = Node_AddConnector(c, tree, kLinkUp);
+  ASSERT_NE(connector, nullptr);
+  Row_Append(middle, connector);
+  EXPECT_EQ(c->Up(), connector);
+  EXPECT_EQ(a->DownAt(1), connector);
+  EXPECT_EQ(Node_FirstBox(connector, kLinkDown), c);
+  EXPECT_EQ(Node_AddConnector(a, tree, kLinkUp), nullptr) << "no link to cut";
+  ExpectCounterparts({tree, a, b, c, connector});
+  Node_SwapLinkSlots(a, kLinkDown, b, connector);
+  EXPECT_EQ(a->DownAt(0), connector);
+  EXPECT_EQ(a->DownAt(1), b);
+  ExpectCounterparts({tree, a, b, c, connector});
+  // c takes the connector's place: the middle row keeps c alone and the bottom row b.
+  Node_Collapse(c, tree, kLinkUp);
+  EXPECT_EQ(c->row, middle);
+  EXPECT_EQ(middle->count, 1u);
+  EXPECT_EQ(c->Up(), a);
+  EXPECT_EQ(tree->rowCount, 3u);
+  ExpectCounterparts({tree, a, b, c});
+  // b rises into a row of its own connector, and the row it leaves empty goes.
+  ChartRow* extra = Row_InsertNeighbour(middle, tree, kLinkDown);
+  Row_Append(extra, Node_AddConnector(b, tree, kLinkUp));
+  EXPECT_EQ(tree->rowCount, 4u);
+  Node_Collapse(b, tree, kLinkUp);
+  EXPECT_EQ(b->row, extra);
+  EXPECT_EQ(tree->rowCount, 3u);
+  EXPECT_EQ(ChartTree_LastRow(tree), extra);
+  EXPECT_TRUE(Node_SameParents(b, c));
+  ExpectCounterparts({tree, a, b, c});
+}
+
+TEST(ChartLinks, GroupEndFollowsTheSpouses) {
+  TestChart chart;
+  ChartTree* tree = chart.NewTree(1, 0, 0);
+  auto* s1 = new ChartElem(tree, 2, 0, kNodeBox);
+  auto* s2 = new ChartElem(tree, 3, 0, kNodeBox);
+  auto* s2s = new ChartElem(tree, 4, 0, kNodeBox);
+  for (ChartElem* n : {s1, s2, s2s}) Row_Append(tree->rootRow, n);
+  EXPECT_EQ(tree->GroupEnd(), tree);
+  Node_Link(tree, kLinkRightSpouse, 1, s1);
+  Node_Link(tree, kLinkRightSpouse, 1, s2);
+  EXPECT_EQ(tree->GroupEnd(), s2);
+  Node_Link(s2, kLinkRightSpouse, 1, s2s);
+  EXPECT_EQ(tree->GroupEnd(), s2s) << "the last spouse's own group";
+}
+
+}  // namespace
