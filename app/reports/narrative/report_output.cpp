@@ -109,6 +109,12 @@ HWND view_window(GenRpt* r) { return r->view != nullptr ? r->view->hwnd : nullpt
 
 void GenRpt_Layout(GenRpt* r, DrawCtx* ctx) {
   r->pageCount = 0;
+  // The view's printable page as it is now: the document is made for it by the build.
+  if (r->view != nullptr && r->view->bodyWidth != 0 && r->view->bodyHeight != 0) {
+    const std::int64_t dots = r->resolution;
+    r->pageRect = {0, 0, LONG(std::int64_t(r->view->bodyWidth) * dots / kViewUnitsPerInch),
+                   LONG(std::int64_t(r->view->bodyHeight) * dots / kViewUnitsPerInch)};
+  }
   WaitBox_Begin();
   Finally end{[] { WaitBox_End(); }};
   r->BeginOutput();
@@ -120,10 +126,6 @@ void GenRpt_Layout(GenRpt* r, DrawCtx* ctx) {
   r->EndOutput();
   WaitBox_SetLabel(kStrReportPaging);
   const std::int64_t res = r->resolution;
-  if (r->view != nullptr && r->view->bodyWidth != 0 && r->view->bodyHeight != 0) {
-    r->pageRect = {0, 0, LONG(std::int64_t(r->view->bodyWidth) * res / kViewUnitsPerInch),
-                   LONG(std::int64_t(r->view->bodyHeight) * res / kViewUnitsPerInch)};
-  }
   use_resolution(r);
   HDC dc = ctx != nullptr && ctx->dc != nullptr ? G32_HDC(ctx->dc) : nullptr;
   const DeviceMap m = ctx != nullptr ? read_map(ctx->dc) : DeviceMap{};

@@ -112,3 +112,17 @@ void RtfEscape_AppendWide(std::string* out, std::u16string_view text, const RtfM
   translate([&units](std::size_t i) { return units[i]; }, units.size(), m,
             [out](std::string_view piece) { *out += piece; });
 }
+
+bool RtfEscape_Balanced(std::string_view rtf) {
+  long depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+    } else if (rtf[i] == '{') {
+      ++depth;
+    } else if (rtf[i] == '}' && --depth < 0) {
+      return false;
+    }
+  }
+  return depth == 0;
+}

@@ -18,3 +18,6 @@ void RtfEscape_Append(std::string* out, std::string_view text, const RtfMarkers&
 // A stored 16-bit text: each character the code page holds as in RtfEscape_Append, the rest as
 // "\uN?".
 void RtfEscape_AppendWide(std::string* out, std::u16string_view text, const RtfMarkers& markers);
+// Whether RTF's groups never close below its first level and all close at its end (escaped
+// characters skipped): what a translated text keeps, and what a whole document must show.
+bool RtfEscape_Balanced(std::string_view rtf);

@@ -12,21 +12,6 @@
 
 namespace {
 
-// Group depth of RTF the translation wrote: escaped characters skipped, never below 0.
-bool balanced(const std::string& rtf) {
-  long depth = 0;
-  for (std::size_t i = 0; i < rtf.size(); ++i) {
-    if (rtf[i] == '\\') {
-      ++i;
-    } else if (rtf[i] == '{') {
-      ++depth;
-    } else if (rtf[i] == '}' && --depth < 0) {
-      return false;
-    }
-  }
-  return depth == 0;
-}
-
 struct Keys {
   int count = 0;
   std::uint32_t last = 0;
@@ -51,11 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text;
   RtfEscape_Append(&text, narrow, markers);
   RtfEscape_AppendWide(&text, wide, markers);
-  if (!balanced(text)) __builtin_trap();
+  if (!RtfEscape_Balanced(text)) __builtin_trap();
   std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\\pard ";
   rtf += "{\\fs6\\gvxindhi3\\gvxindlo1696}";
   rtf += text;
   rtf += "\\par}";
+  if (!RtfEscape_Balanced(rtf)) __builtin_trap();
   pg_ref doc = pgNew({0, 0, 432, 648});
   RtfImportFilter filter;
   Keys keys;
