@@ -5,6 +5,8 @@
 // saved as plain text and copied to the clipboard.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -153,6 +155,25 @@ TEST_F(ReportOutputTest, PrintedPagesHoldTheNamesTheirIndexEntriesPointTo) {
     EXPECT_NE(pages[int(refs[i].page)].find(name), std::string::npos) << "page " << refs[i].page;
   }
   EXPECT_EQ(last_page, GenRpt_PageCount(report));
+
+  // The first page as poppler draws it: text in the upper left, right of the view's margin.
+  const std::string pgm = CommandOutput("pdftoppm -gray -r 10 -f 1 -l 1 " + quoted(pdf));
+  int width = 0, height = 0, max = 0, offset = 0;
+  ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &max, &offset), 3);
+  ASSERT_EQ(pgm.size(), std::size_t(offset + 1 + width * height));
+  const auto ink = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += std::uint8_t(pgm[offset + 1 + y * width + x]) < 200;
+    return n;
+  };
+  EXPECT_GT(ink(0, 0, width / 2, height / 2), 20) << "text on the page";
+  EXPECT_EQ(ink(0, 0, 5, height), 0) << "nothing in the left margin of an inch";
+  // Kept for a look when the tests run with a home of their own.
+  if (const char* home = std::getenv("GENVORA_HOME")) {
+    CommandOutput("pdftoppm -png -r 50 -f 1 -l 1 -singlefile " + quoted(pdf) + " " +
+                  quoted(std::string(home) + "/narrative_page1"));
+  }
 }
 
 TEST_F(ReportOutputTest, SavedRtfReadsTheSameInOutsideReaders) {

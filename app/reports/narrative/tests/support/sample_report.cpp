@@ -86,12 +86,13 @@ std::uint32_t SampleReport::WriteStep(std::uint32_t step, char* out) {
   std::uint32_t n = 0;
   if (step == 0) WriteTitle(out, &n);
   const std::uint32_t person = step + 1;
+  // Each paragraph begins by ending the one before, as the title's does.
+  n += GenRpt_PutPhraseLine(this, out + n);
   n += ParaStyle(kTextBody, out + n);
   n += GenRpt_PutIndexEntry(this, out + n, person);
   n += GenRpt_PutName(this, out + n, {GivenName(person), "", Surname(person), ""}, true);
   n += GenRpt_PutText(this, out + n, " was recorded. " + note_data(person));
   n += CloseGroup(out + n);
-  n += GenRpt_PutPhraseLine(this, out + n);
   return n;
 }
 
