@@ -22,6 +22,7 @@
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/view_window.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/display.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paint.h"
@@ -117,6 +118,9 @@ TEST_F(ReportOutputTest, PrintedPagesHoldTheNamesTheirIndexEntriesPointTo) {
   ASSERT_EQ(report->indexEntries.size(), 120u);
   InvalidateRect(State().view_window, nullptr, TRUE);
   UpdateWindow(State().view_window);
+  if (const char* home = std::getenv("GENVORA_HOME")) {
+    window_save_png(frame_, (std::string(home) + "/narrative_view.png").c_str());
+  }
 
   // Another report built and dropped meanwhile (a book's, a publishing run's) leaves the shown
   // one's document alone.
