@@ -23,6 +23,7 @@
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
 #include "app/records/record_check.h"
+#include "app/reports/narrative/gen_report.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_help.h"
 #include "app/shell/bars/help_prefs.h"
@@ -198,6 +199,7 @@ void shut_down() {
   release("Bitmap_Uninitialize", Bitmap_Uninitialize);
   release("ResLib_Free", ResLib_Free);
   release("Fact_FreeNames", Fact_FreeNames);
+  release("GenRpt_FreeMemory", GenRpt_FreeMemory);
   release("FactText_FreeBuffer", FactText_FreeBuffer);
   release("Fact_FreeBuffers", Fact_FreeBuffers);
   release("Citation_FreeBuffers", Citation_FreeBuffers);
@@ -333,6 +335,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("IndNdx_Register", IndNdx_Register);
     start("Draw_Init", Draw_Init);
     start("Help_Initialize", Help_Initialize);
+    start("GenRpt_InitMemory", GenRpt_InitMemory);
     start("FactText_InitBuffer", FactText_InitBuffer);
     start("Fact_InitBuffers", Fact_InitBuffers);
     start("Citation_AllocBuffers", Citation_AllocBuffers);

@@ -139,16 +139,23 @@ char* PgXlat_Read(XlatContext* context, int32_t new_size) {
 }
 
 int PgXlat_Translate(XlatContext* context, int32_t size) {
+  return PgXlat_TranslateInto(context, size, context, nullptr, nullptr);
+}
+
+int PgXlat_TranslateInto(XlatContext* context, int32_t size, XlatContext* target,
+                         RtfImportFilter::IndexKeySink sink, void* sink_data) {
   if (context == nullptr || !context->importing) return 0;
   int status = 1;
-  if (context->doc == nullptr || size < 0 || std::size_t(size) > context->rtf.size()) {
+  if (target == nullptr || target->doc == nullptr || size < 0 ||
+      std::size_t(size) > context->rtf.size()) {
     status = -1;
   } else {
     context->rtf.resize(std::size_t(size));
+    context->filter->set_index_key_sink(sink, sink_data);
     status = context->filter->Open(&context->rtf, &pgScrapMemoryRead, 0, size);
     if (status == kPgNoError || status == kPgEndOfData)
-      status = context->filter->Import(context->doc, 0, 0xFFFFFF, 0, 0);
-    context->laid_out = false;
+      status = context->filter->Import(target->doc, 0, 0xFFFFFF, 0, 0);
+    target->laid_out = false;
   }
   PgXlat_EndImport(context);
   return status == kPgNoError || status == kPgEndOfData ? 1 : 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/richtext/document.h"
+#include "platform/richtext/rtf_import.h"
 #include "platform/win/gdi_types.h"
 
 class XlatContext;
@@ -40,6 +41,10 @@ char* PgXlat_Read(XlatContext* context, int32_t new_size);
 // Reads the first `size` bytes of the block into the document; 1 on success, 0 on failure.
 // The block is released either way.
 int PgXlat_Translate(XlatContext* context, int32_t size);
+// The same into the document of `target`, so that one context's block can feed documents that
+// outlive each import; the index keys the reader meets go to `sink` (none: dropped).
+int PgXlat_TranslateInto(XlatContext* context, int32_t size, XlatContext* target,
+                         RtfImportFilter::IndexKeySink sink, void* sink_data);
 // Releases the block without reading it.
 void PgXlat_EndImport(XlatContext* context);
 // The number of pages of the document in `page` (at least 1).

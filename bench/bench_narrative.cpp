@@ -1,0 +1,127 @@
+// The narrative report engine over a generated register-style report of about 1,000 pages: each
+// step a person's paragraph (a style, the index group, the name words, a sentence and a note
+// with braces, a backslash, italic markers and a line break) written through the report's own
+// writers into the pool, imported into the report's document and paginated (GenRpt_Layout); then
+// every page printed through GenRpt_Print onto the PDF printer mapped as the views' print job maps
+// a page (1/2400 inch at the printer's resolution), one page a sheet. max_rss_MB is the process's
+// resident peak after each benchmark; the pool is the default 16 MiB.
+//
+//   taskset -c 7 build/release/bench/bench_narrative
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/reports/narrative/gen_report.h"
+#include "app/views/draw_ctx.h"
+#include "app/views/view_coords.h"
+#include "bench/family_gen.h"
+#include "platform/win/dc.h"
+#include "platform/win/printer.h"
+#include "wrapper/g32.h"
+
+namespace {
+
+constexpr std::uint32_t kPeople = 16000;  // about 1,000 pages of 6.5 by 9 inches
+
+double MaxRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+std::string TempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gvx_bench_narrative";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void start_modules() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  FamilyGen_Init();
+  Draw_Init();
+  GenRpt_InitMemory();
+}
+
+class RegisterLike : public GenRpt {
+ public:
+  RegisterLike() : GenRpt(nullptr) {}
+  std::uint32_t WriteStep(std::uint32_t step, char* out) override {
+    const std::string n = std::to_string(step + 1);
+    std::uint32_t w = 0;
+    if (step == 0) WriteTitle(out, &w);
+    w += GenRpt_PutPhraseLine(this, out + w);
+    w += ParaStyle(kTextBody, out + w);
+    w += GenRpt_PutIndexEntry(this, out + w, step + 1);
+    w += GenRpt_PutName(this, out + w, {"Given" + n, "", "Family" + std::to_string(step % 97), ""},
+                        true);
+    w += GenRpt_PutText(this, out + w,
+                        " was born in 18" + std::to_string(step % 100) +
+                            " in Springfield, Clark County, and married twice. Noted {in the "
+                            "family bible} by C:\\Records, see \x01i\x01Parish Book " +
+                            n + "\x01-i\x01.\r\nA second line of the note.");
+    w += CloseGroup(out + w);
+    return w;
+  }
+  void Prepare() override {}
+  void ResetAfterOverflow() override {}
+  std::uint32_t ClosingSize() override { return 0; }
+  std::uint32_t WriteClosing(char*) override { return 0; }
+  std::uint32_t StepCount() override { return kPeople; }
+};
+
+void WriteImportPaginate(benchmark::State& state) {
+  start_modules();
+  std::uint32_t pages = 0, text = 0;
+  for (auto _ : state) {
+    RegisterLike report;
+    GenRpt_Layout(&report, nullptr);
+    pages = GenRpt_PageCount(&report);
+    text = report.textLength;
+  }
+  state.counters["pages"] = pages;
+  state.counters["rtf_MB"] = text / 1e6;
+  state.counters["max_rss_MB"] = MaxRssMb();
+}
+BENCHMARK(WriteImportPaginate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void PrintAllToPdf(benchmark::State& state) {
+  start_modules();
+  RegisterLike report;
+  GenRpt_Layout(&report, nullptr);
+  const std::string path = TempDir() + "/report.pdf";
+  std::uint32_t printed = 0;
+  for (auto _ : state) {
+    HDC dc = CreateDC("WINSPOOL", "PDF", path.c_str(), nullptr);
+    DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Register", nullptr, nullptr, 0};
+    StartDoc(dc, &doc);
+    G32Device* device = G32_AllocateDC(dc);
+    DrawCtx ctx{};
+    printed = 0;
+    for (std::uint32_t page = 0; page < GenRpt_PageCount(&report); ++page) {
+      StartPage(dc);
+      View_SetMapMode(device, 10000);
+      G32_SetWindowOrgEx(device, -2400, -2400, nullptr);  // one-inch margins
+      DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+      GenRpt_Print(&report, &ctx, page);
+      DrawCtx_End(&ctx);
+      EndPage(dc);
+      ++printed;
+    }
+    G32_FreeDC(device);
+    EndDoc(dc);
+    DeleteDC(dc);
+  }
+  state.counters["pages"] = printed;
+  state.counters["pdf_MB"] = double(std::filesystem::file_size(path)) / 1e6;
+  state.counters["max_rss_MB"] = MaxRssMb();
+}
+BENCHMARK(PrintAllToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
