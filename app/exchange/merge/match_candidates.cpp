@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/exchange/merge/direct_line.h"
 #include "app/exchange/merge/match_internal.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
@@ -103,7 +104,9 @@ int Match_NotRelated(MergeContext* merge, std::uint32_t a, std::uint32_t b) {
     const std::uint32_t mrg = Ind_GetMarriage(file, a, i);
     if (mrg != 0 && Mrg_GetSpouseOf(file, a, mrg) == b) return 0;
   }
-  return PedWalk_IsDirectLine(file, a, b) ? 0 : 1;
+  const bool direct = merge->lines != nullptr ? MergeLines_IsDirectLine(merge->lines, file, a, b)
+                                              : PedWalk_IsDirectLine(file, a, b);
+  return direct ? 0 : 1;
 }
 
 std::uint32_t Match_FindCandidates(MergeContext* merge, std::uint32_t a, std::uint32_t position,
