@@ -1,5 +1,6 @@
 // The candidates of one individual among its neighbours in the name index, and the test for
 // related individuals.
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,7 @@ const MatchPeople* IndexCopy(FamilyFile* file, MatchContext* context, std::uint3
     people.index_read = false;
   }
   if (!people.index_read) {
+    people.stretches.built = false;
     people.index_entries.assign(entries, MatchIndexEntry{});
     for (std::uint32_t q = 0; q < entries; ++q) {
       MatchIndexEntry& entry = people.index_entries[q];
@@ -76,6 +78,9 @@ class GivenNames {
     return a_middle && b.middle != 0 && Matches(first_, a_.first, b.middle) &&
            Matches(middle_, a_.middle, b.first);
   }
+  // Whether a given name may agree with the first given name: MayAgree needs this of the other's
+  // first or middle name.
+  bool FirstMayAgree(std::uint32_t id) { return Matches(first_, a_.first, id); }
 
  private:
   static constexpr std::int8_t kUnknown = -1;
@@ -94,6 +99,99 @@ class GivenNames {
   const MatchPerson& a_;
   std::vector<std::int8_t> first_, middle_;
 };
+
+enum StretchKeyKind { kKeyFirst = 0, kKeyMiddle = 1, kKeyText = 2, kKeyForm = 3 };
+
+bool SamePrefix(const char* a, const char* b, bool large) {
+  return a[0] == b[0] && (!large || (a[1] == b[1] && a[2] == b[2]));
+}
+
+const MatchStretches& Stretches(MatchPeople& people, bool large, std::uint32_t base) {
+  MatchStretches& s = people.stretches;
+  if (s.built && s.large == large && s.base == base) return s;
+  s = MatchStretches{};
+  s.large = large;
+  s.base = base;
+  const std::vector<MatchIndexEntry>& entries = people.index_entries;
+  s.of.assign(entries.size(), 0);
+  s.stretches.emplace_back();
+  auto close = [&](std::uint32_t last) {
+    MatchStretch& stretch = s.stretches.back();
+    stretch.last = last;
+    for (int kind = 0; kind < 4; ++kind) {
+      stretch.end[kind] = std::uint32_t(s.keys[kind].size());
+      // Pushed in position order: a stable sort keeps each name's positions ascending.
+      std::stable_sort(
+          s.keys[kind].begin() + stretch.begin[kind], s.keys[kind].end(),
+          [](const MatchStretchKey& x, const MatchStretchKey& y) { return x.value < y.value; });
+    }
+  };
+  for (std::uint32_t q = 0; q < entries.size(); ++q) {
+    const MatchIndexEntry& e = entries[q];
+    if (e.kind == 0 && e.id != 0 && e.id >= base) {
+      if (s.stretches.back().has_prefix &&
+          !SamePrefix(s.stretches.back().prefix, e.prefix, large)) {
+        close(q - 1);
+        MatchStretch next;
+        next.first = q;
+        for (int kind = 0; kind < 4; ++kind) next.begin[kind] = std::uint32_t(s.keys[kind].size());
+        s.stretches.push_back(next);
+      }
+      MatchStretch& stretch = s.stretches.back();
+      if (!stretch.has_prefix) {
+        stretch.has_prefix = true;
+        std::copy(e.prefix, e.prefix + 3, stretch.prefix);
+      }
+      if (e.first != 0) s.keys[kKeyFirst].push_back({e.first, q});
+      if (e.middle != 0) s.keys[kKeyMiddle].push_back({e.middle, q});
+      s.keys[kKeyText].push_back({e.name.text, q});
+      s.keys[kKeyForm].push_back({e.name.form, q});
+    }
+    s.of[q] = std::uint32_t(s.stretches.size() - 1);
+  }
+  close(entries.empty() ? 0 : std::uint32_t(entries.size() - 1));
+  s.built = true;
+  return s;
+}
+
+// The positions from..to (ascending) of the stretch whose entries the walk of `own` must look
+// at: every other one has a name that surely differs and given names that cannot agree (a name
+// that may be the same has the same text or the same surname-first key; given names that may
+// agree have one whose first name may agree with own's first).
+std::vector<std::uint32_t> MayAgreeIn(const MatchStretches& s, const MatchStretch& stretch,
+                                      const MatchIndexEntry& own, GivenNames& given,
+                                      std::uint32_t from, std::uint32_t to) {
+  std::vector<std::uint32_t> out;
+  if (from > to) return out;
+  auto slice = [&](int kind) {
+    const MatchStretchKey* keys = s.keys[kind].data();
+    return std::pair{keys + stretch.begin[kind], keys + stretch.end[kind]};
+  };
+  auto by_value = [](const MatchStretchKey& k, std::uint64_t v) { return k.value < v; };
+  auto take = [&](int kind, std::uint64_t value) {
+    const auto [begin, end] = slice(kind);
+    const MatchStretchKey* at = std::lower_bound(begin, end, value, by_value);
+    const MatchStretchKey* stop = at;
+    while (stop != end && stop->value == value) ++stop;
+    at = std::lower_bound(at, stop, from, [](const MatchStretchKey& k, std::uint32_t position) {
+      return k.position < position;
+    });
+    for (; at != stop && at->position <= to; ++at) out.push_back(at->position);
+  };
+  take(kKeyText, own.name.text);
+  take(kKeyForm, own.name.form);
+  for (int kind : {kKeyFirst, kKeyMiddle}) {
+    const auto [begin, end] = slice(kind);
+    for (const MatchStretchKey* at = begin; at != end;) {
+      const std::uint64_t value = at->value;
+      if (given.FirstMayAgree(std::uint32_t(value))) take(kind, value);
+      while (at != end && at->value == value) ++at;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
 
 }  // namespace
 
@@ -173,10 +271,45 @@ std::uint32_t Match_FindCandidates(MergeContext* merge, std::uint32_t a, std::ui
     return prefix != 0;
   };
 
-  for (std::uint32_t q = position; q > 0 && !full;) {
+  // In an append, the stretch of the index around A whose newcomers share A's surname prefix is
+  // walked through the entries that may agree with A alone: the rest would be passed over one by
+  // one, and a stretch grows with the file. The walk goes on past the stretch as before.
+  const MatchStretches* stretches = nullptr;
+  const MatchStretch* stretch = nullptr;
+  if (given && merge->appendBase > a) {
+    stretches = &Stretches(*context->people, large, merge->appendBase);
+    stretch = &stretches->stretches[stretches->of[position]];
+    if (stretch->has_prefix && !SamePrefix(stretch->prefix, own->prefix, large)) stretch = nullptr;
+  }
+  auto may_agree = [&](std::uint32_t from, std::uint32_t to) {
+    if (!stretch->has_prefix) return std::vector<std::uint32_t>{};
+    return MayAgreeIn(*stretches, *stretch, *own, *given, from, to);
+  };
+
+  bool stopped = false;
+  std::uint32_t q = position;
+  if (stretch != nullptr) {
+    const std::vector<std::uint32_t> below = position > stretch->first
+                                                 ? may_agree(stretch->first, position - 1)
+                                                 : std::vector<std::uint32_t>{};
+    for (auto at = below.rbegin(); at != below.rend() && !full && !stopped; ++at) {
+      stopped = !visit(*at);
+    }
+    q = stretch->first;
+  }
+  for (; !stopped && q > 0 && !full;) {
     if (!visit(--q)) break;
   }
-  for (std::uint32_t q = position + 1; q < entries && !full; ++q) {
+  stopped = false;
+  q = position + 1;
+  if (stretch != nullptr) {
+    const std::vector<std::uint32_t> above = may_agree(position + 1, stretch->last);
+    for (auto at = above.begin(); at != above.end() && !full && !stopped; ++at) {
+      stopped = !visit(*at);
+    }
+    q = stretch->last + 1;
+  }
+  for (; !stopped && q < entries && !full; ++q) {
     if (!visit(q)) break;
   }
   candidates[found] = 0;
