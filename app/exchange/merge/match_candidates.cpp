@@ -125,6 +125,18 @@ const MatchStretches& Stretches(MatchPeople& people, bool large, std::uint32_t b
           s.keys[kind].begin() + stretch.begin[kind], s.keys[kind].end(),
           [](const MatchStretchKey& x, const MatchStretchKey& y) { return x.value < y.value; });
     }
+    for (int kind : {kKeyFirst, kKeyMiddle}) {
+      std::vector<MatchStretchName>& names = s.names[kind];
+      stretch.names_begin[kind] = std::uint32_t(names.size());
+      for (std::uint32_t k = stretch.begin[kind]; k < stretch.end[kind]; ++k) {
+        const std::uint32_t id = std::uint32_t(s.keys[kind][k].value);
+        if (names.size() == stretch.names_begin[kind] || names.back().id != id) {
+          names.push_back({id, k, k});
+        }
+        names.back().end = k + 1;
+      }
+      stretch.names_end[kind] = std::uint32_t(names.size());
+    }
   };
   for (std::uint32_t q = 0; q < entries.size(); ++q) {
     const MatchIndexEntry& e = entries[q];
@@ -168,24 +180,26 @@ std::vector<std::uint32_t> MayAgreeIn(const MatchStretches& s, const MatchStretc
     return std::pair{keys + stretch.begin[kind], keys + stretch.end[kind]};
   };
   auto by_value = [](const MatchStretchKey& k, std::uint64_t v) { return k.value < v; };
-  auto take = [&](int kind, std::uint64_t value) {
-    const auto [begin, end] = slice(kind);
-    const MatchStretchKey* at = std::lower_bound(begin, end, value, by_value);
-    const MatchStretchKey* stop = at;
-    while (stop != end && stop->value == value) ++stop;
+  // The positions from..to of keys [at, stop), which hold one value with positions ascending.
+  auto take = [&](const MatchStretchKey* at, const MatchStretchKey* stop) {
     at = std::lower_bound(at, stop, from, [](const MatchStretchKey& k, std::uint32_t position) {
       return k.position < position;
     });
     for (; at != stop && at->position <= to; ++at) out.push_back(at->position);
   };
-  take(kKeyText, own.name.text);
-  take(kKeyForm, own.name.form);
-  for (int kind : {kKeyFirst, kKeyMiddle}) {
+  for (int kind : {kKeyText, kKeyForm}) {
+    const std::uint64_t value = kind == kKeyText ? own.name.text : own.name.form;
     const auto [begin, end] = slice(kind);
-    for (const MatchStretchKey* at = begin; at != end;) {
-      const std::uint64_t value = at->value;
-      if (given.FirstMayAgree(std::uint32_t(value))) take(kind, value);
-      while (at != end && at->value == value) ++at;
+    const MatchStretchKey* at = std::lower_bound(begin, end, value, by_value);
+    const MatchStretchKey* stop = std::upper_bound(
+        at, end, value, [](std::uint64_t v, const MatchStretchKey& k) { return v < k.value; });
+    take(at, stop);
+  }
+  for (int kind : {kKeyFirst, kKeyMiddle}) {
+    const MatchStretchKey* keys = s.keys[kind].data();
+    for (std::uint32_t n = stretch.names_begin[kind]; n < stretch.names_end[kind]; ++n) {
+      const MatchStretchName& name = s.names[kind][n];
+      if (given.FirstMayAgree(name.id)) take(keys + name.begin, keys + name.end);
     }
   }
   std::sort(out.begin(), out.end());

@@ -72,10 +72,17 @@ struct MatchStretch {
   bool has_prefix = false;            // false: the stretch holds no entry the walk may score
   char prefix[3] = {};
   std::uint32_t begin[4] = {}, end[4] = {};  // of the stretch's keys in MatchStretches::keys
+  // Of the stretch's distinct first and middle given names in MatchStretches::names.
+  std::uint32_t names_begin[2] = {}, names_end[2] = {};
 };
 struct MatchStretchKey {
   std::uint64_t value = 0;
   std::uint32_t position = 0;
+};
+// One given name of a stretch and where its keys are.
+struct MatchStretchName {
+  std::uint32_t id = 0;
+  std::uint32_t begin = 0, end = 0;
 };
 struct MatchStretches {
   bool built = false;
@@ -83,7 +90,8 @@ struct MatchStretches {
   std::uint32_t base = 0;         // the append base the entries were judged by
   std::vector<std::uint32_t> of;  // position -> stretch
   std::vector<MatchStretch> stretches;
-  std::vector<MatchStretchKey> keys[4];  // first, middle, text hash, form hash
+  std::vector<MatchStretchKey> keys[4];    // first, middle, text hash, form hash
+  std::vector<MatchStretchName> names[2];  // first, middle
 };
 
 struct MatchPeople {
