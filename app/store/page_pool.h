@@ -18,21 +18,24 @@
 
 constexpr std::uint32_t kPageSize = 4096;
 constexpr int kPoolMinFrames = 64;
-// 64 MB at most: copying or importing a file of 100,000 people works on two files of some 40 MB
-// each, and a smaller pool reads most pages back several times and commits at every spill. The
-// hash links are 16-bit row numbers, the pool size itself standing for "none".
-constexpr int kPoolMaxFrames = 16384;
-static_assert(kPoolMaxFrames < 0xFFFF);
+// 128 MB at most: copying or importing a file of 100,000 people works on two files of some 40 MB
+// each, and merging such a file into a copy of itself on a file of some 70 MB beside the second
+// one; a smaller pool reads most pages back several times and commits at every spill. The hash
+// links are 16-bit row numbers, the pool size itself standing for "none" (and rows fit the
+// signed 16-bit slots of the mark-page table).
+constexpr int kPoolMaxFrames = 32768;
+static_assert(kPoolMaxFrames < 0xFFFF && kPoolMaxFrames - 1 <= INT16_MAX);
 // The page hash: a class of buckets each for IND.DB pages, AUX.DB pages and the rest, each as
 // wide as the largest pool, so that a page shares its bucket with few others however full the
 // pool is.
-constexpr int kPoolBucketsPerClass = 16384;
+constexpr int kPoolBucketsPerClass = 32768;
 constexpr int kPoolBuckets = 3 * kPoolBucketsPerClass;
 
 // Sizing from the settings (at start-up, through DB_InitModule); 614 (with Retry) when not even
 // the smallest pool can be had.
 void Cache_Init();
-// Allocates a pool of n frames, n clamped to 64-4096; false when memory is short.
+// Allocates a pool of n frames, n clamped to kPoolMinFrames-kPoolMaxFrames; false when memory is
+// short.
 bool Cache_AllocPool(int n);
 void Cache_FreePool();
 int Cache_PoolSizeKB();

@@ -1,8 +1,10 @@
 // The candidates of one individual among its neighbours in the name index, and the test for
 // related individuals.
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "app/exchange/merge/direct_line.h"
 #include "app/exchange/merge/match_internal.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
@@ -34,6 +36,7 @@ const MatchPeople* IndexCopy(FamilyFile* file, MatchContext* context, std::uint3
     people.index_read = false;
   }
   if (!people.index_read) {
+    people.stretches.built = false;
     people.index_entries.assign(entries, MatchIndexEntry{});
     for (std::uint32_t q = 0; q < entries; ++q) {
       MatchIndexEntry& entry = people.index_entries[q];
@@ -75,6 +78,9 @@ class GivenNames {
     return a_middle && b.middle != 0 && Matches(first_, a_.first, b.middle) &&
            Matches(middle_, a_.middle, b.first);
   }
+  // Whether a given name may agree with the first given name: MayAgree needs this of the other's
+  // first or middle name.
+  bool FirstMayAgree(std::uint32_t id) { return Matches(first_, a_.first, id); }
 
  private:
   static constexpr std::int8_t kUnknown = -1;
@@ -94,6 +100,113 @@ class GivenNames {
   std::vector<std::int8_t> first_, middle_;
 };
 
+enum StretchKeyKind { kKeyFirst = 0, kKeyMiddle = 1, kKeyText = 2, kKeyForm = 3 };
+
+bool SamePrefix(const char* a, const char* b, bool large) {
+  return a[0] == b[0] && (!large || (a[1] == b[1] && a[2] == b[2]));
+}
+
+const MatchStretches& Stretches(MatchPeople& people, bool large, std::uint32_t base) {
+  MatchStretches& s = people.stretches;
+  if (s.built && s.large == large && s.base == base) return s;
+  s = MatchStretches{};
+  s.large = large;
+  s.base = base;
+  const std::vector<MatchIndexEntry>& entries = people.index_entries;
+  s.of.assign(entries.size(), 0);
+  s.stretches.emplace_back();
+  auto close = [&](std::uint32_t last) {
+    MatchStretch& stretch = s.stretches.back();
+    stretch.last = last;
+    for (int kind = 0; kind < 4; ++kind) {
+      stretch.end[kind] = std::uint32_t(s.keys[kind].size());
+      // Pushed in position order: a stable sort keeps each name's positions ascending.
+      std::stable_sort(
+          s.keys[kind].begin() + stretch.begin[kind], s.keys[kind].end(),
+          [](const MatchStretchKey& x, const MatchStretchKey& y) { return x.value < y.value; });
+    }
+    for (int kind : {kKeyFirst, kKeyMiddle}) {
+      std::vector<MatchStretchName>& names = s.names[kind];
+      stretch.names_begin[kind] = std::uint32_t(names.size());
+      for (std::uint32_t k = stretch.begin[kind]; k < stretch.end[kind]; ++k) {
+        const std::uint32_t id = std::uint32_t(s.keys[kind][k].value);
+        if (names.size() == stretch.names_begin[kind] || names.back().id != id) {
+          names.push_back({id, k, k});
+        }
+        names.back().end = k + 1;
+      }
+      stretch.names_end[kind] = std::uint32_t(names.size());
+    }
+  };
+  for (std::uint32_t q = 0; q < entries.size(); ++q) {
+    const MatchIndexEntry& e = entries[q];
+    if (e.kind == 0 && e.id != 0 && e.id >= base) {
+      if (s.stretches.back().has_prefix &&
+          !SamePrefix(s.stretches.back().prefix, e.prefix, large)) {
+        close(q - 1);
+        MatchStretch next;
+        next.first = q;
+        for (int kind = 0; kind < 4; ++kind) next.begin[kind] = std::uint32_t(s.keys[kind].size());
+        s.stretches.push_back(next);
+      }
+      MatchStretch& stretch = s.stretches.back();
+      if (!stretch.has_prefix) {
+        stretch.has_prefix = true;
+        std::copy(e.prefix, e.prefix + 3, stretch.prefix);
+      }
+      if (e.first != 0) s.keys[kKeyFirst].push_back({e.first, q});
+      if (e.middle != 0) s.keys[kKeyMiddle].push_back({e.middle, q});
+      s.keys[kKeyText].push_back({e.name.text, q});
+      s.keys[kKeyForm].push_back({e.name.form, q});
+    }
+    s.of[q] = std::uint32_t(s.stretches.size() - 1);
+  }
+  close(entries.empty() ? 0 : std::uint32_t(entries.size() - 1));
+  s.built = true;
+  return s;
+}
+
+// The positions from..to (ascending) of the stretch whose entries the walk of `own` must look
+// at: every other one has a name that surely differs and given names that cannot agree (a name
+// that may be the same has the same text or the same surname-first key; given names that may
+// agree have one whose first name may agree with own's first).
+std::vector<std::uint32_t> MayAgreeIn(const MatchStretches& s, const MatchStretch& stretch,
+                                      const MatchIndexEntry& own, GivenNames& given,
+                                      std::uint32_t from, std::uint32_t to) {
+  std::vector<std::uint32_t> out;
+  if (from > to) return out;
+  auto slice = [&](int kind) {
+    const MatchStretchKey* keys = s.keys[kind].data();
+    return std::pair{keys + stretch.begin[kind], keys + stretch.end[kind]};
+  };
+  auto by_value = [](const MatchStretchKey& k, std::uint64_t v) { return k.value < v; };
+  // The positions from..to of keys [at, stop), which hold one value with positions ascending.
+  auto take = [&](const MatchStretchKey* at, const MatchStretchKey* stop) {
+    at = std::lower_bound(at, stop, from, [](const MatchStretchKey& k, std::uint32_t position) {
+      return k.position < position;
+    });
+    for (; at != stop && at->position <= to; ++at) out.push_back(at->position);
+  };
+  for (int kind : {kKeyText, kKeyForm}) {
+    const std::uint64_t value = kind == kKeyText ? own.name.text : own.name.form;
+    const auto [begin, end] = slice(kind);
+    const MatchStretchKey* at = std::lower_bound(begin, end, value, by_value);
+    const MatchStretchKey* stop = std::upper_bound(
+        at, end, value, [](std::uint64_t v, const MatchStretchKey& k) { return v < k.value; });
+    take(at, stop);
+  }
+  for (int kind : {kKeyFirst, kKeyMiddle}) {
+    const MatchStretchKey* keys = s.keys[kind].data();
+    for (std::uint32_t n = stretch.names_begin[kind]; n < stretch.names_end[kind]; ++n) {
+      const MatchStretchName& name = s.names[kind][n];
+      if (given.FirstMayAgree(name.id)) take(keys + name.begin, keys + name.end);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 }  // namespace
 
 int Match_NotRelated(MergeContext* merge, std::uint32_t a, std::uint32_t b) {
@@ -103,7 +216,9 @@ int Match_NotRelated(MergeContext* merge, std::uint32_t a, std::uint32_t b) {
     const std::uint32_t mrg = Ind_GetMarriage(file, a, i);
     if (mrg != 0 && Mrg_GetSpouseOf(file, a, mrg) == b) return 0;
   }
-  return PedWalk_IsDirectLine(file, a, b) ? 0 : 1;
+  const bool direct = merge->lines != nullptr ? MergeLines_IsDirectLine(merge->lines, file, a, b)
+                                              : PedWalk_IsDirectLine(file, a, b);
+  return direct ? 0 : 1;
 }
 
 std::uint32_t Match_FindCandidates(MergeContext* merge, std::uint32_t a, std::uint32_t position,
@@ -170,10 +285,45 @@ std::uint32_t Match_FindCandidates(MergeContext* merge, std::uint32_t a, std::ui
     return prefix != 0;
   };
 
-  for (std::uint32_t q = position; q > 0 && !full;) {
+  // In an append, the stretch of the index around A whose newcomers share A's surname prefix is
+  // walked through the entries that may agree with A alone: the rest would be passed over one by
+  // one, and a stretch grows with the file. The walk goes on past the stretch as before.
+  const MatchStretches* stretches = nullptr;
+  const MatchStretch* stretch = nullptr;
+  if (given && merge->appendBase > a) {
+    stretches = &Stretches(*context->people, large, merge->appendBase);
+    stretch = &stretches->stretches[stretches->of[position]];
+    if (stretch->has_prefix && !SamePrefix(stretch->prefix, own->prefix, large)) stretch = nullptr;
+  }
+  auto may_agree = [&](std::uint32_t from, std::uint32_t to) {
+    if (!stretch->has_prefix) return std::vector<std::uint32_t>{};
+    return MayAgreeIn(*stretches, *stretch, *own, *given, from, to);
+  };
+
+  bool stopped = false;
+  std::uint32_t q = position;
+  if (stretch != nullptr) {
+    const std::vector<std::uint32_t> below = position > stretch->first
+                                                 ? may_agree(stretch->first, position - 1)
+                                                 : std::vector<std::uint32_t>{};
+    for (auto at = below.rbegin(); at != below.rend() && !full && !stopped; ++at) {
+      stopped = !visit(*at);
+    }
+    q = stretch->first;
+  }
+  for (; !stopped && q > 0 && !full;) {
     if (!visit(--q)) break;
   }
-  for (std::uint32_t q = position + 1; q < entries && !full; ++q) {
+  stopped = false;
+  q = position + 1;
+  if (stretch != nullptr) {
+    const std::vector<std::uint32_t> above = may_agree(position + 1, stretch->last);
+    for (auto at = above.begin(); at != above.end() && !full && !stopped; ++at) {
+      stopped = !visit(*at);
+    }
+    q = stretch->last + 1;
+  }
+  for (; !stopped && q < entries && !full; ++q) {
     if (!visit(q)) break;
   }
   candidates[found] = 0;

@@ -61,6 +61,39 @@ struct MatchIndexEntry {
   MatchNameClass name;
 };
 
+// The name index copy cut into stretches for the candidate walk of an append: in each stretch
+// every entry the walk may score (an individual of the second file) has one surname prefix, so
+// that the walk of an individual of that prefix scores there only the entries whose name or
+// given names may agree with its own, and the other entries of the stretch are passed over
+// without a look. Each stretch keeps its entries (positions ascending) by first given name, by
+// middle given name, by the hash of the name's text and by the hash of its surname-first key.
+struct MatchStretch {
+  std::uint32_t first = 0, last = 0;  // positions
+  bool has_prefix = false;            // false: the stretch holds no entry the walk may score
+  char prefix[3] = {};
+  std::uint32_t begin[4] = {}, end[4] = {};  // of the stretch's keys in MatchStretches::keys
+  // Of the stretch's distinct first and middle given names in MatchStretches::names.
+  std::uint32_t names_begin[2] = {}, names_end[2] = {};
+};
+struct MatchStretchKey {
+  std::uint64_t value = 0;
+  std::uint32_t position = 0;
+};
+// One given name of a stretch and where its keys are.
+struct MatchStretchName {
+  std::uint32_t id = 0;
+  std::uint32_t begin = 0, end = 0;
+};
+struct MatchStretches {
+  bool built = false;
+  bool large = false;             // prefixes of three letters (else one)
+  std::uint32_t base = 0;         // the append base the entries were judged by
+  std::vector<std::uint32_t> of;  // position -> stretch
+  std::vector<MatchStretch> stretches;
+  std::vector<MatchStretchKey> keys[4];    // first, middle, text hash, form hash
+  std::vector<MatchStretchName> names[2];  // first, middle
+};
+
 struct MatchPeople {
   std::vector<std::uint32_t> slot;  // individual id -> 1 + position in people; 0 unread
   std::deque<MatchPerson> people;   // a deque: references stay valid as it grows
@@ -79,6 +112,7 @@ struct MatchPeople {
   // index no longer has the count or the looked-up individual where the copy says.
   std::vector<MatchIndexEntry> index_entries;
   bool index_read = false;
+  MatchStretches stretches;  // of index_entries, made when first needed after each read
   // Given names (upper-cased) by number, from 1; 0 stands for none. The candidate walk keeps
   // what it found of one individual's given names against each number.
   std::unordered_map<std::string, std::uint32_t> given_ids;

@@ -46,6 +46,7 @@ void MergeContext_Init(MergeContext* context, HWND owner, FrameDoc* file_state, 
   context->pastedRoot = 0;
   RenameIndex_Free(context->renameIndex);
   context->renameIndex = nullptr;
+  context->lines = nullptr;
   for (int i = 0; i < kMergeListCount; ++i) {
     MatchList_Reset(&context->own[i]);
     context->lists[i] = &context->own[i];

@@ -20,6 +20,7 @@
 struct FamilyFile;
 // The frame's record of the open family file (app/shell/frame/frame_state.h).
 struct FrameDoc;
+struct MergeLines;
 struct MergeRenameIndex;
 
 enum MergeListIndex : int {
@@ -69,6 +70,9 @@ struct MergeContext {
   // Where each individual stands in the lists a merged pair renames (rename_index.h); made on
   // the first rename, freed with the context.
   MergeRenameIndex* renameIndex = nullptr;
+  // The parent links a merge pass reads for its direct-line tests (direct_line.h), while one
+  // runs.
+  MergeLines* lines = nullptr;
 
   MergeContext() = default;
   ~MergeContext();

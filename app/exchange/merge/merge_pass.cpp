@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/exchange/merge/companion_copy.h"
+#include "app/exchange/merge/direct_line.h"
 #include "app/exchange/merge/fact_pairing.h"
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/match_score.h"
@@ -44,12 +45,29 @@ std::vector<std::uint32_t> relatives_of(FamilyFile* file, std::uint32_t ind) {
   return out;
 }
 
-// What the scoring context read of the pair and of the kept individual's relatives is stale.
-void forget(MatchContext* scoring, FamilyFile* file, std::uint32_t kept, std::uint32_t away) {
+// The relatives of both members of a pair about to be merged, while the pass keeps parent
+// links: the merge may give any of them other parents.
+std::vector<std::uint32_t> relatives_before(MergeContext* context, const MatchEntry& pair) {
+  if (context->lines == nullptr) return {};
+  std::vector<std::uint32_t> out = relatives_of(context->file, pair.first);
+  for (std::uint32_t id : relatives_of(context->file, pair.second)) out.push_back(id);
+  return out;
+}
+
+// What the scoring context read of the pair and of the kept individual's relatives is stale, and
+// so are the parent links the pass keeps of them and of the relatives from before the merge.
+void forget(MergeContext* context, MatchContext* scoring, std::uint32_t kept, std::uint32_t away,
+            const std::vector<std::uint32_t>& before) {
+  const std::vector<std::uint32_t> after = relatives_of(context->file, kept);
+  MergeLines* lines = context->lines;
+  MergeLines_Forget(lines, away);
+  MergeLines_Forget(lines, kept);
+  for (std::uint32_t id : before) MergeLines_Forget(lines, id);
+  for (std::uint32_t id : after) MergeLines_Forget(lines, id);
   if (scoring == nullptr) return;
   Match_ForgetIndividual(scoring, away);
   Match_ForgetIndividual(scoring, kept);
-  for (std::uint32_t id : relatives_of(file, kept)) Match_ForgetIndividual(scoring, id);
+  for (std::uint32_t id : after) Match_ForgetIndividual(scoring, id);
 }
 
 bool both_live(FamilyFile* file, const MatchEntry& entry) {
@@ -108,6 +126,7 @@ void Merge_ExactPass(MergeContext* context, MatchContext* scoring, int make_copy
   FamilyFile* file = context->file;
   MatchList* exact = MergeContext_List(context, kMergeExact);
   const std::uint32_t count = MatchList_Count(exact);
+  MergeLinesScope lines(context);
   guarded(context, make_copy, paste_mode, [&] {
     ProgressLevel progress(0, 100, kLabelExactPass);
     for (std::uint32_t i = context->exactResume; i < count; ++i) {
@@ -125,12 +144,13 @@ void Merge_ExactPass(MergeContext* context, MatchContext* scoring, int make_copy
         continue;
       }
       if (Match_NotRelated(context, e.first, e.second) == 0) continue;
+      const std::vector<std::uint32_t> before = relatives_before(context, e);
       Merge_SharedMarriages(context->owner, context->fileState, file, e.second, e.first, 0);
       const std::uint32_t w =
           Merge_Individuals(context->owner, context, e.second, e.first, nullptr, 0);
       e.flags |= w | kMatchMerged;
       MatchList_Set(exact, i, &e);
-      forget(scoring, file, e.first, e.second);
+      forget(context, scoring, e.first, e.second, before);
       Merge_RenameInLists(context, e.second, e.first);
     }
   });
@@ -172,7 +192,10 @@ void Merge_RescoreRelatives(MergeContext* context, std::uint32_t kept, MatchCont
 void Merge_ServiceDropIndividual(MergeContext* context, std::uint32_t individual,
                                  MatchContext* scoring) {
   // The comparison merged into `individual` behind the scoring's back: what the scoring keeps of
-  // it and of its relatives is stale, and the pairs around it would be scored on old data.
+  // it and of its relatives is stale, and the pairs around it would be scored on old data. Who
+  // the merged-away individual's relatives were is not known here: a pass's parent links are
+  // read again from the start.
+  MergeLines_ForgetAll(context->lines);
   if (scoring != nullptr) {
     Match_ForgetIndividual(scoring, individual);
     for (std::uint32_t id : relatives_of(context->file, individual)) {
@@ -189,6 +212,7 @@ int Merge_LikelyPass(MergeContext* context, MatchContext* scoring, int make_copy
   FactPairList list(file, false);
   bool not_merged = false;
   const std::uint32_t count = MatchList_Count(likely);
+  MergeLinesScope lines(context);
   guarded(context, make_copy, paste_mode, [&] {
     ProgressLevel progress(0, 100, kLabelLikelyPass);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -216,13 +240,14 @@ int Merge_LikelyPass(MergeContext* context, MatchContext* scoring, int make_copy
       }
       std::uint32_t fixed = 0;
       Match_CompareFacts(file, e.first, e.second, list.address(), nullptr, list.capacity(), &fixed);
+      const std::vector<std::uint32_t> before = relatives_before(context, e);
       Merge_SharedMarriages(context->owner, context->fileState, file, e.second, e.first, 1);
       const std::uint32_t w =
           Merge_Individuals(context->owner, context, e.second, e.first, list.get(), 1);
       e.flags |= w | kMatchMerged;
       Fact_SortIndFacts(file, e.first);
       MatchList_Set(likely, i, &e);
-      forget(scoring, file, e.first, e.second);
+      forget(context, scoring, e.first, e.second, before);
       Merge_RescoreRelatives(context, e.first, scoring);
       Merge_RenameInLists(context, e.second, e.first);
     }

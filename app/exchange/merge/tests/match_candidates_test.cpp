@@ -181,9 +181,6 @@ TEST_F(CandidateWalkTest, NeighboursWhoseNamesMayAgreeAreAllScored) {
       Person(name.c_str(), kSexMale, born);
     }
     DB_Commit(file_);
-    MergeContext_Free(&merge_);
-    MergeContext_Init(&merge_, nullptr, nullptr, file_);
-    MergeContext_InitLists(&merge_);
     MatchContext* context = Context();
     Match_ReadIndividuals(context);
 
@@ -203,17 +200,26 @@ TEST_F(CandidateWalkTest, NeighboursWhoseNamesMayAgreeAreAllScored) {
       int kind = 0;
       if (NameIndex_GetAt(file_, j, 0, &kind) == a && kind == 0) position = j;
     }
-    std::uint32_t ids[kMatchCandidateCapacity];
-    MatchScore scores[kMatchCandidateCapacity];
-    std::uint32_t flags[kMatchCandidateCapacity];
-    const std::uint32_t n = Match_FindCandidates(&merge_, a, position, ids, scores, flags,
-                                                 kMatchCandidateCapacity, context);
-    std::set<std::uint32_t> walked(ids, ids + n);
-    for (MergeListIndex which : {kMergeWeak, kMergeRelativesConflict}) {
-      MatchList* list = merge_.lists[which];
-      for (std::uint32_t i = 0; i < MatchList_Count(list); ++i)
-        walked.insert(list->entries[i].second);
+    // The duplicates of one file, and an append in which everyone after A came in: there the
+    // walk looks only at the entries of A's stretch whose names may agree.
+    for (const std::uint32_t append_base : {0u, a + 1}) {
+      SCOPED_TRACE(append_base != 0 ? "append" : "duplicates");
+      MergeContext_Free(&merge_);
+      MergeContext_Init(&merge_, nullptr, nullptr, file_);
+      merge_.appendBase = append_base;
+      MergeContext_InitLists(&merge_);
+      std::uint32_t ids[kMatchCandidateCapacity];
+      MatchScore scores[kMatchCandidateCapacity];
+      std::uint32_t flags[kMatchCandidateCapacity];
+      const std::uint32_t n = Match_FindCandidates(&merge_, a, position, ids, scores, flags,
+                                                   kMatchCandidateCapacity, context);
+      std::set<std::uint32_t> walked(ids, ids + n);
+      for (MergeListIndex which : {kMergeWeak, kMergeRelativesConflict}) {
+        MatchList* list = merge_.lists[which];
+        for (std::uint32_t i = 0; i < MatchList_Count(list); ++i)
+          walked.insert(list->entries[i].second);
+      }
+      EXPECT_EQ(walked, expected);
     }
-    EXPECT_EQ(walked, expected);
   }
 }

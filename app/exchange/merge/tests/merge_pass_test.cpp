@@ -95,6 +95,29 @@ TEST_F(MergePassTest, ChosenPairsThatBecameRelatedAreRefusedWithOneMessage) {
   EXPECT_EQ(messages_.size(), 1u);
 }
 
+TEST_F(MergePassTest, APairThatAnEarlierMergeOfThePassPutInOneLineIsNotMerged) {
+  // W is X's father; X's copy X2 has no parents but a daughter Z2. Once X2 is merged into X,
+  // W is Z2's grandfather.
+  const std::uint32_t w = Person("Walter Hale", kSexMale, 1800);
+  const std::uint32_t x = Person("Xavier Hale", kSexMale, 1830);
+  const std::uint32_t x2 = Person("Xavier Hale", kSexMale, 1830);
+  const std::uint32_t z2 = Person("Zena Hale", kSexFemale, 1860);
+  Child(Marry(w, 0), x);
+  Child(Marry(x2, 0), z2);
+  // The first pair is a father and his daughter: refused, after its test has gone up Z2's line.
+  Add(kMergeExact, x2, z2);
+  Add(kMergeExact, x, x2);
+  Add(kMergeExact, w, z2);
+  Merge_ExactPass(&merge_, Scoring(), 0, 0);
+  EXPECT_EQ(At(kMergeExact, 0).flags & kMatchMerged, 0u);
+  EXPECT_EQ(At(kMergeExact, 1).flags & kMatchMerged, kMatchMerged);
+  EXPECT_FALSE(Ind_IsLive(file_, x2));
+  EXPECT_EQ(At(kMergeExact, 2).flags & kMatchMerged, 0u);
+  EXPECT_TRUE(Ind_IsLive(file_, w));
+  EXPECT_TRUE(Ind_IsLive(file_, z2));
+  ExpectClean();
+}
+
 TEST_F(MergePassTest, ASecondExactPassTakesOnlyTheNewPairs) {
   const std::uint32_t a1 = Person("Ann Lee", kSexFemale, 1900);
   const std::uint32_t a2 = Person("Ann Lee", kSexFemale, 1900);
