@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/exchange/gedcom/ged_charset.h"
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/prefs.h"
 #include "app/store/block.h"
 #include "app/store/field_table.h"
@@ -48,7 +48,7 @@ void EndPass(GedContext* context) {
 // The pointer a link line's value holds (empty when the value is no pointer).
 std::string PointerOf(GedContext* context) { return GedLine_PointerOf(GedImp(context).value); }
 
-bool IsOwnFactTag(GedTagId tag) { return tag >= kGedTagFirstOwnFact && tag <= kGedTagLastOwnFact; }
+bool IsOwnFactTag(GedTagId tag) { return tag >= kGedOwnFa1 && tag <= kGedOwnFa13; }
 
 // The level-1 line of a record: the parent's tag, or 0 when the line is deeper.
 GedTagId RecordParent(const GedImport& g) { return g.level == 1 ? g.tagStack[1] : 0; }
@@ -128,8 +128,8 @@ void GedImp_Prescan(GedContext* context) {
       GedLine_SkipSubtree(context);
       continue;
     }
-    if (tag == kGedChil || tag == kGedHusb || tag == kGedWife || tag == kGedTagLinkA ||
-        tag == kGedTagLinkB) {
+    if (tag == kGedChil || tag == kGedHusb || tag == kGedWife || tag == kGedOwnChld ||
+        tag == kGedOwnStep) {
       if (parent == kGedFam)
         GedXref_Add(context, PointerOf(context).c_str(), nullptr, kXrefIndividual, 0, 0);
     } else if (tag == kGedFamc || tag == kGedFams) {
@@ -150,7 +150,7 @@ void GedImp_Prescan(GedContext* context) {
         GedXref_Add(context, PointerOf(context).c_str(), record_id, kXrefRepoNote, 0, 0);
       }
       GedTag_CountChild(tag, parent);
-    } else if (tag == kGedTagSchema || tag == kGedTagSchemaOther) {
+    } else if (tag == kGedOwnEvdf || tag == kGedOwnSchm) {
       GedImp_SchemaBlock(context);
       continue;
     } else {
@@ -196,7 +196,7 @@ void GedImp_SchemaRecordType(GedContext* context, int individual, int pass1) {
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
     if (g.level == level + 1 && (pass1 || g.pass == 3) && IsOwnFactTag(g.tag)) {
-      const int fact_index = int(g.tag - kGedTagFirstOwnFact);
+      const int fact_index = int(g.tag - kGedOwnFa1);
       if (g.pass == 1) {
         GedSchemaEntry entry;
         entry.tag = individual ? GedTag_InTree(g.tag) : GedTag_InFamTree(g.tag);
@@ -216,7 +216,7 @@ void GedImp_SchemaLabel(GedContext* context, int fact_index, int individual, int
   const std::int32_t level = g.level;
   GedLine_Next(context, 1);
   while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && g.tag == kGedTagLabel) {
+    if (g.level == level + 1 && g.tag == kGedOwnEvnm) {
       if (pass1 && g.pass == 1) {
         if (!context->schema.empty()) context->schema.back().label = g.value;
       } else if (g.pass == 3 && !g.tempFile && individual && *g.value != '\0') {
@@ -328,49 +328,76 @@ void GedImp_Pass(GedContext* context, int pass) {
   EndPass(context);
 }
 
+namespace {
+
+struct HeaderReading {
+  GedContext* context;
+};
+
+// The second pass logs what the header says and takes its character set and source program.
+template <unsigned kMessage>
+void HeadLog(HeaderReading& r, GedTagId /*tag*/) {
+  GedLog_Write(r.context, 1, 0, kMessage, GedImp(r.context).value);
+  GedLine_SkipSubtree(r.context);
+}
+
+void HeadLogCharSet(HeaderReading& r, GedTagId tag) {
+  GedImp_CharSet(r.context, GedImp(r.context).value);
+  HeadLog<kGedLogCharSet>(r, tag);
+}
+
+void HeadLogSource(HeaderReading& r, GedTagId /*tag*/) {
+  GedImport& g = GedImp(r.context);
+  GedLog_Write(r.context, 1, 0, kGedLogSource, g.value);
+  std::strncpy(g.sourceProgram, g.value, kGedProgramChars);
+  g.sourceProgram[kGedProgramChars] = '\0';
+  GedImp_SourceVersion(r.context);
+}
+
+// HEADER := n HEAD, as the second pass reads it
+constexpr GedRule<HeaderReading> kHeaderLogRules[] = {
+    {kGedSour, HeadLogSource},  // +1 SOUR <APPROVED_SYSTEM_ID> {1:1} +2 VERS <VERSION_NUMBER>
+    {kGedDest, HeadLog<kGedLogDest>},  // +1 DEST <RECEIVING_SYSTEM_NAME> {0:1}
+    {kGedDate, HeadLog<kGedLogDate>},  // +1 DATE <TRANSMISSION_DATE> {0:1}
+    {kGedFile, HeadLog<kGedLogFile>},  // +1 FILE <FILE_NAME> {0:1}
+    {kGedChar, HeadLogCharSet},        // +1 CHAR <CHARACTER_SET> {1:1}
+};
+// The rest says nothing the log shows.
+constexpr GedGrammar kHeaderLogGrammar(kHeaderLogRules, GedRead_Skip<HeaderReading>);
+
+// The third pass checks the character set once more; our own fact definitions name the facts.
+void HeadCharSet(HeaderReading& r, GedTagId /*tag*/) {
+  if (!GedImp_CharSet(r.context, GedImp(r.context).value)) {
+    GedImp_Problem(r.context, kGedProbCharSet);
+  }
+  GedLine_SkipSubtree(r.context);
+}
+
+void HeadSchema(HeaderReading& r, GedTagId /*tag*/) { GedImp_HeaderSchema(r.context); }
+
+// HEADER := n HEAD, as the third pass reads it
+constexpr GedRule<HeaderReading> kHeaderRules[] = {
+    {0, GedRead_Skip},          // a tag outside the vocabulary (logged when it was read)
+    {kGedSour, GedRead_Skip},   // +1 SOUR <APPROVED_SYSTEM_ID> {1:1}: read by the second pass
+    {kGedDest, GedRead_Skip},   // +1 DEST <RECEIVING_SYSTEM_NAME> {0:1}
+    {kGedDate, GedRead_Skip},   // +1 DATE <TRANSMISSION_DATE> {0:1}
+    {kGedSubm, GedRead_Skip},   // +1 SUBM @<XREF:SUBM>@ {1:1}
+    {kGedFile, GedRead_Skip},   // +1 FILE <FILE_NAME> {0:1}
+    {kGedGedc, GedRead_Skip},   // +1 GEDC {1:1} +2 VERS, FORM
+    {kGedChar, HeadCharSet},    // +1 CHAR <CHARACTER_SET> {1:1}
+    {kGedOwnEvdf, HeadSchema},  // +1 _EVDF: the file's own fact definitions
+    {kGedOwnSchm, HeadSchema},  // +1 _SCHM: the same in other programs' files
+};
+constexpr GedGrammar kHeaderGrammar(kHeaderRules, GedRead_Unexpected<HeaderReading>);
+
+}  // namespace
+
 void GedImp_Header(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    const GedTagId tag = g.tag;
-    if (g.pass == 2) {
-      unsigned message = 0;
-      if (tag == kGedChar) {
-        GedImp_CharSet(context, g.value);
-        message = kGedLogCharSet;
-      } else if (tag == kGedDate) {
-        message = kGedLogDate;
-      } else if (tag == kGedDest) {
-        message = kGedLogDest;
-      } else if (tag == kGedFile) {
-        message = kGedLogFile;
-      } else if (tag == kGedSour) {
-        GedLog_Write(context, 1, 0, kGedLogSource, g.value);
-        std::strncpy(g.sourceProgram, g.value, kGedProgramChars);
-        g.sourceProgram[kGedProgramChars] = '\0';
-        GedImp_SourceVersion(context);
-        continue;
-      }
-      if (message != 0) GedLog_Write(context, 1, 0, message, g.value);
-      GedLine_SkipSubtree(context);
-      continue;
-    }
-    if (tag == kGedChar) {
-      if (!GedImp_CharSet(context, g.value)) GedImp_Problem(context, kGedProbCharSet);
-      GedLine_SkipSubtree(context);
-    } else if (tag == 0 || tag == kGedDate || tag == kGedDest || tag == kGedFile ||
-               tag == kGedGedc || tag == kGedSour || tag == kGedSubm) {
-      GedLine_SkipSubtree(context);
-    } else if (tag == kGedTagSchema || tag == kGedTagSchemaOther) {
-      GedImp_HeaderSchema(context);
-    } else {
-      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    }
+  HeaderReading reading{context};
+  if (GedImp(context).pass == 2) {
+    GedImp_ReadChildren(context, kHeaderLogGrammar, reading);
+  } else {
+    GedImp_ReadChildren(context, kHeaderGrammar, reading);
   }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/exchange/tests/support/ged_dialog_fixture.h"
 #include "app/names/citation.h"
 #include "app/names/style_access.h"
