@@ -36,6 +36,7 @@ constexpr unsigned kLabelSpace = 514;
 constexpr unsigned kLabelColon = 516;
 constexpr unsigned kLabelSemicolon = 518;
 constexpr unsigned kStringDateAsWritten = 11798;
+constexpr std::size_t kDatesRemembered = 65536;
 
 FamilyFile* FileOf(GedContext* context) { return context->file; }
 
@@ -683,7 +684,16 @@ void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t m
 
 PackedDate GedImp_Date(GedContext* context) {
   GedImport& g = GedImp(context);
-  const GedDateReading reading = GedDate_Read(FileOf(context), g.value);
+  auto found = g.dates.find(g.value);
+  if (found == g.dates.end()) {
+    GedDateReading reading = GedDate_Read(FileOf(context), g.value);
+    if (g.dates.size() >= kDatesRemembered) {
+      if (!reading.kept.empty()) KeepDateText(context, reading.kept);
+      return reading.date;
+    }
+    found = g.dates.emplace(g.value, std::move(reading)).first;
+  }
+  const GedDateReading& reading = found->second;
   if (!reading.kept.empty()) KeepDateText(context, reading.kept);
   return reading.date;
 }

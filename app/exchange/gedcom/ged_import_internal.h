@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_context.h"
+#include "app/exchange/gedcom/ged_dates.h"
 #include "app/exchange/gedcom/ged_file.h"
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/exchange/gedcom/ged_tags.h"
@@ -168,6 +169,11 @@ struct GedImport {
   // fact labels do not change during a run but through the run itself, which these follow.
   std::unordered_map<unsigned, std::string> texts;
   std::unordered_map<std::string, std::uint32_t> factCodes;
+  // The readings of the DATE values met so far: a file says the same few thousand dates again and
+  // again, and reading one (parsed, then written back and compared) is a tenth of an import.
+  // The reading depends on the value and the file's date preferences alone, which an import does
+  // not change. Bounded, so that a file of ever new dates does not grow it without end.
+  std::unordered_map<std::string, GedDateReading> dates;
   // Pictures in files of their own (OBJE) and associations (ASSO): what a pointer names is
   // placed when the third pass has read every record.
   struct Picture {
