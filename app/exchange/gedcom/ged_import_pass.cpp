@@ -48,8 +48,6 @@ void EndPass(GedContext* context) {
 // The pointer a link line's value holds (empty when the value is no pointer).
 std::string PointerOf(GedContext* context) { return GedLine_PointerOf(GedImp(context).value); }
 
-bool IsOwnFactTag(GedTagId tag) { return tag >= kGedOwnFa1 && tag <= kGedOwnFa13; }
-
 // The level-1 line of a record: the parent's tag, or 0 when the line is deeper.
 GedTagId RecordParent(const GedImport& g) { return g.level == 1 ? g.tagStack[1] : 0; }
 
@@ -161,76 +159,97 @@ void GedImp_Prescan(GedContext* context) {
   EndPass(context);
 }
 
-void GedImp_SchemaBlock(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && (g.tag == kGedFam || g.tag == kGedIndi)) {
-      GedImp_SchemaRecordType(context, g.tag == kGedIndi, 1);
-    } else {
-      GedLine_SkipSubtree(context);
-    }
+namespace {
+
+// The header's fact definitions, read by the first pass (pass1: it gathers the labels) and
+// again by the third (which names the facts with them).
+struct SchemaReading {
+  GedContext* context;
+  int pass1;
+  int individual = 0;  // the block's record type
+  int factIndex = 0;   // the fact whose label is read
+};
+
+void SchemaRecordTypeLine(SchemaReading& r, GedTagId tag) {
+  GedImp_SchemaRecordType(r.context, tag == kGedIndi, r.pass1);
+}
+
+// n _EVDF (_SCHM in other programs' files): the file's own facts
+constexpr GedRule<SchemaReading> kSchemaRules[] = {
+    {kGedIndi, SchemaRecordTypeLine},  // +1 INDI: the individuals' facts
+    {kGedFam, SchemaRecordTypeLine},   // +1 FAM: the families' facts
+};
+constexpr GedGrammar kSchemaGrammar(kSchemaRules, GedRead_Skip<SchemaReading>);
+
+void SchemaFact(SchemaReading& r, GedTagId tag) {
+  GedContext* context = r.context;
+  const GedImport& g = GedImp(context);
+  if (!r.pass1 && g.pass != 3) {
+    GedLine_SkipSubtree(context);
+    return;
   }
+  if (g.pass == 1) {
+    GedSchemaEntry entry;
+    entry.tag = r.individual ? GedTag_InTree(tag) : GedTag_InFamTree(tag);
+    context->schema.push_back(entry);
+  }
+  GedImp_SchemaLabel(context, int(tag - kGedOwnFa1), r.individual, r.pass1);
+}
+
+// +1 INDI or FAM below _EVDF: our own facts 1 to 13, each +2 _FAn +3 _EVNM <label>
+constexpr GedRule<SchemaReading> kSchemaRecordRules[] = {
+    {kGedOwnFa1, SchemaFact},  {kGedOwnFa2, SchemaFact},  {kGedOwnFa3, SchemaFact},
+    {kGedOwnFa4, SchemaFact},  {kGedOwnFa5, SchemaFact},  {kGedOwnFa6, SchemaFact},
+    {kGedOwnFa7, SchemaFact},  {kGedOwnFa8, SchemaFact},  {kGedOwnFa9, SchemaFact},
+    {kGedOwnFa10, SchemaFact}, {kGedOwnFa11, SchemaFact}, {kGedOwnFa12, SchemaFact},
+    {kGedOwnFa13, SchemaFact},
+};
+constexpr GedGrammar kSchemaRecordGrammar(kSchemaRecordRules, GedRead_Skip<SchemaReading>);
+
+void SchemaLabelLine(SchemaReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
+  const GedImport& g = GedImp(context);
+  if (r.pass1 && g.pass == 1) {
+    if (!context->schema.empty()) context->schema.back().label = g.value;
+  } else if (g.pass == 3 && !g.tempFile && r.individual && *g.value != '\0') {
+    // Straight into the family file: the facts take the file's own names, so that a file this
+    // program wrote comes back with the fact names it went out with.
+    const FIELDCODE code = Prefs_LabelSlotOfIndex(r.factIndex);
+    if (code != 0) Prefs_SetFactLabel(context->file, code, g.value);
+  }
+  GedLine_SkipSubtree(context);
+}
+
+// +2 _FAn below INDI or FAM: the fact's label
+constexpr GedRule<SchemaReading> kSchemaLabelRules[] = {
+    {kGedOwnEvnm, SchemaLabelLine},  // +3 _EVNM <label>
+};
+constexpr GedGrammar kSchemaLabelGrammar(kSchemaLabelRules, GedRead_Skip<SchemaReading>);
+
+}  // namespace
+
+void GedImp_SchemaBlock(GedContext* context) {
+  SchemaReading reading{context, 1};
+  GedImp_ReadChildren(context, kSchemaGrammar, reading);
 }
 
 void GedImp_HeaderSchema(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && (g.tag == kGedFam || g.tag == kGedIndi)) {
-      GedImp_SchemaRecordType(context, g.tag == kGedIndi, 0);
-    } else {
-      if (g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
-      GedLine_SkipSubtree(context);
-    }
-  }
+  SchemaReading reading{context, 0};
+  GedImp_ReadChildren(context, kSchemaGrammar, reading);
 }
 
 void GedImp_SchemaRecordType(GedContext* context, int individual, int pass1) {
   GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
   const GedTagId saved = g.recordTag;
   g.recordTag = individual ? kGedIndi : kGedFam;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && (pass1 || g.pass == 3) && IsOwnFactTag(g.tag)) {
-      const int fact_index = int(g.tag - kGedOwnFa1);
-      if (g.pass == 1) {
-        GedSchemaEntry entry;
-        entry.tag = individual ? GedTag_InTree(g.tag) : GedTag_InFamTree(g.tag);
-        context->schema.push_back(entry);
-      }
-      GedImp_SchemaLabel(context, fact_index, individual, pass1);
-    } else {
-      if (g.pass == 3 && g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
-      GedLine_SkipSubtree(context);
-    }
-  }
+  SchemaReading reading{context, pass1, individual};
+  GedImp_ReadChildren(context, kSchemaRecordGrammar, reading);
   g.recordTag = saved;
 }
 
 void GedImp_SchemaLabel(GedContext* context, int fact_index, int individual, int pass1) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && g.tag == kGedOwnEvnm) {
-      if (pass1 && g.pass == 1) {
-        if (!context->schema.empty()) context->schema.back().label = g.value;
-      } else if (g.pass == 3 && !g.tempFile && individual && *g.value != '\0') {
-        // Straight into the family file: the facts take the file's own names, so that a file
-        // this program wrote comes back with the fact names it went out with.
-        const FIELDCODE code = Prefs_LabelSlotOfIndex(fact_index);
-        if (code != 0) Prefs_SetFactLabel(context->file, code, g.value);
-      }
-      GedLine_SkipSubtree(context);
-    } else {
-      if (g.pass == 3 && g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
-      GedLine_SkipSubtree(context);
-    }
-  }
+  SchemaReading reading{context, pass1, individual, fact_index};
+  GedImp_ReadChildren(context, kSchemaLabelGrammar, reading);
 }
 
 void GedImp_FreeSchema(GedContext* context) {
@@ -401,19 +420,32 @@ void GedImp_Header(GedContext* context) {
   }
 }
 
-void GedImp_SourceVersion(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.pass == 2 && g.level == level + 1 && g.tag == kGedVers) {
-      const std::size_t name = std::strlen(g.sourceProgram);
-      const std::size_t version = std::strlen(g.value);
-      if (name > 0 && name + 1 + version <= std::size_t(kGedProgramChars)) {
-        g.sourceProgram[name] = ' ';
-        std::memcpy(g.sourceProgram + name + 1, g.value, version + 1);
-      }
+namespace {
+
+// The second pass adds the version to the source program's name.
+void HeadVersion(HeaderReading& r, GedTagId /*tag*/) {
+  GedImport& g = GedImp(r.context);
+  if (g.pass == 2) {
+    const std::size_t name = std::strlen(g.sourceProgram);
+    const std::size_t version = std::strlen(g.value);
+    if (name > 0 && name + 1 + version <= std::size_t(kGedProgramChars)) {
+      g.sourceProgram[name] = ' ';
+      std::memcpy(g.sourceProgram + name + 1, g.value, version + 1);
     }
-    GedLine_SkipSubtree(context);
   }
+  GedLine_SkipSubtree(r.context);
+}
+
+// +1 SOUR <APPROVED_SYSTEM_ID> below HEAD
+constexpr GedRule<HeaderReading> kSourceProgramRules[] = {
+    {kGedVers, HeadVersion},  // +2 VERS <VERSION_NUMBER> {0:1}
+};
+// +2 NAME, CORP and DATA say nothing the import uses.
+constexpr GedGrammar kSourceProgramGrammar(kSourceProgramRules, GedRead_Skip<HeaderReading>);
+
+}  // namespace
+
+void GedImp_SourceVersion(GedContext* context) {
+  HeaderReading reading{context};
+  GedImp_ReadChildren(context, kSourceProgramGrammar, reading);
 }
