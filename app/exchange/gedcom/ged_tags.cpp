@@ -988,8 +988,27 @@ GedTagId GedTag_InTreeOf(GedTagId id, const GedChild* table) {
   return 0;
 }
 
-GedTagId GedTag_InTree(GedTagId id) { return GedTag_InTreeOf(id, kIndiChildren); }
-GedTagId GedTag_InFamTree(GedTagId id) { return GedTag_InTreeOf(id, kFamChildren); }
+namespace {
+
+// What GedTag_InTreeOf answers for every tag id under one table, found once: the import asks it
+// of every fact line of a record.
+struct TreeAnswers {
+  explicit TreeAnswers(const GedChild* table) {
+    for (GedTagId id = 0; id <= kGedLastTag; ++id) answer[id] = GedTag_InTreeOf(id, table);
+  }
+  GedTagId answer[kGedLastTag + 1];
+};
+
+}  // namespace
+
+GedTagId GedTag_InTree(GedTagId id) {
+  static const TreeAnswers answers(kIndiChildren);
+  return id <= kGedLastTag ? answers.answer[id] : GedTag_InTreeOf(id, kIndiChildren);
+}
+GedTagId GedTag_InFamTree(GedTagId id) {
+  static const TreeAnswers answers(kFamChildren);
+  return id <= kGedLastTag ? answers.answer[id] : GedTag_InTreeOf(id, kFamChildren);
+}
 GedTagId GedTag_InChildTree(GedTagId id, GedTagId parent) {
   return GedTag_InTreeOf(id, GedTag_Entry(parent).children);
 }
