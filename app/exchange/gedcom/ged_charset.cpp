@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -502,10 +503,21 @@ bool SameIgnoringCase(const char* a, const char* b) {
 
 char* Ged_CopyPrintable(char* out, std::size_t size, const char* in) {
   Out o = MakeOut(out, size);
-  for (const auto* p = reinterpret_cast<const unsigned char*>(in); *p != 0; ++p) {
-    if (*p < 0x20 && *p != '\r') continue;
-    if (!o.Room(1)) break;
-    o.Put(*p == '\r' ? ' ' : *p);
+  const auto* p = reinterpret_cast<const unsigned char*>(in);
+  for (;;) {
+    // The bytes kept as they are go over a run at a time: every line of a file passes here.
+    const unsigned char* run = p;
+    while (*p >= 0x20) ++p;
+    const std::size_t length = std::size_t(p - run);
+    const std::size_t room = std::size_t(o.end - o.p);
+    std::memcpy(o.p, run, std::min(length, room));
+    o.p += std::min(length, room);
+    if (length > room || *p == 0) break;
+    if (*p == '\r') {
+      if (!o.Room(1)) break;
+      o.Put(' ');
+    }
+    ++p;
   }
   *o.p = '\0';
   return o.p;

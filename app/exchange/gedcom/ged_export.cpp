@@ -89,9 +89,17 @@ void Begin(GedContext* context, int level, GedLineId id, std::uint32_t tag) {
 // A value on the line begun: a blank and the text with "@" doubled.
 void AppendValue(std::string& line, const char* text, std::size_t length) {
   line += ' ';
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] == '@') line += '@';
-    line += text[i];
+  // Most values hold no "@": they go in whole, not a character at a time.
+  const char* end = text + length;
+  while (text < end) {
+    const char* at = static_cast<const char*>(std::memchr(text, '@', std::size_t(end - text)));
+    if (at == nullptr) {
+      line.append(text, end);
+      return;
+    }
+    line.append(text, at + 1);
+    line += '@';
+    text = at + 1;
   }
 }
 

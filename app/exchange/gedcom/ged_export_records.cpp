@@ -13,7 +13,7 @@
 #include "app/exchange/gedcom/ged_dates.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/exchange/gedcom/ged_export_internal.h"
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/exchange/gedcom/ged_options.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/names/citation.h"
@@ -62,28 +62,6 @@ constexpr unsigned kStringFatherRelation = 11684;
 constexpr unsigned kStringSecondFamilyFact = 11666;
 constexpr unsigned kStringMarriageKind = 11685;
 constexpr unsigned kStringMarriageStatus = 11686;
-
-// Tags by id that ged_tags.h does not name.
-constexpr GedTagId kTagComment = 137;
-constexpr GedTagId kTagFoster = 142;
-constexpr GedTagId kTagFactName = 146;
-constexpr GedTagId kTagOrdinanceUnit = 155;
-constexpr GedTagId kTagFactDefinitions = 159;
-constexpr GedTagId kTagStake = 163;
-constexpr GedTagId kTagReference = 153;
-constexpr GedTagId kTagOwnFact1 = 165;
-constexpr GedTagId kTagOwnFact2 = 166;
-constexpr GedTagId kTagUnitLine1 = 181;
-constexpr GedTagId kTagUnitLine2 = 182;
-constexpr GedTagId kTagMotherRelation = 183;
-constexpr GedTagId kTagFatherRelation = 184;
-constexpr GedTagId kTagMarriageKind = 185;
-constexpr GedTagId kTagMarriageStatus = 186;
-constexpr GedTagId kTagMedical = 198;
-constexpr GedTagId kTagCaus = kGedCaus;
-constexpr GedTagId kTagTemp = 122;
-constexpr GedTagId kTagType = 127;
-constexpr GedTagId kTagCorp = 39;
 
 // The user information (property set 15) the submitter record is made of.
 constexpr int kUserInfoSet = 15;
@@ -332,7 +310,7 @@ void BuiltInForm(const Owner& owner, GedTagId tag, FIELDCODE code) {
   if (!ValueAttribute(tag)) GedLine_Value(c, 2, {}, kGedPlac, place.c_str());
   Citations(owner, 2, citations, 0);
   if (death && c->destination != 3 && c->destination != 4 && !cause.empty()) {
-    GedLine_Value(c, 2, {}, kTagCaus, cause.c_str());
+    GedLine_Value(c, 2, {}, kGedCaus, cause.c_str());
     Citations(owner, 3, IND_DEATH_CAUSE_SOURCE, 0);
   }
 }
@@ -350,7 +328,7 @@ void Association(const Owner& owner, const std::string& text, const std::string&
     return;
   }
   GedLine_Tag(c, 1, {}, kGedEven);
-  GedLine_Value(c, 2, {}, kTagType, TypeName(owner, name).c_str());
+  GedLine_Value(c, 2, {}, kGedType, TypeName(owner, name).c_str());
   GedLine_Value(c, 2, {}, kGedPlac, text.c_str());
 }
 
@@ -374,7 +352,7 @@ void GeneralForm(const Owner& owner, GedTagId tag, FIELDCODE code, std::uint32_t
   if (EmptyDate(date) && bare) return;
   if (tag == kGedEven) {
     GedLine_Tag(c, 1, {}, kGedEven);
-    GedLine_Value(c, 2, {}, kTagType, TypeName(owner, name).c_str());
+    GedLine_Value(c, 2, {}, kGedType, TypeName(owner, name).c_str());
   } else if (is_name) {
     GedLine_Value(c, 1, {}, kGedName, text.c_str());
   } else {
@@ -385,7 +363,7 @@ void GeneralForm(const Owner& owner, GedTagId tag, FIELDCODE code, std::uint32_t
   GedLine_Date(c, 2, date);
   if (!is_name && !ValueAttribute(tag)) {
     const bool temple = c->destination == 3 && GedTag_InClass13(tag);
-    GedLine_Value(c, 2, {}, temple ? kTagTemp : kGedPlac, text.c_str());
+    GedLine_Value(c, 2, {}, temple ? kGedTemp : kGedPlac, text.c_str());
   }
   Citations(owner, 2, citations, k);
 }
@@ -415,7 +393,7 @@ void Facts(const Owner& owner) {
         // A kind or status whose fact GEDCOM names (a divorce, an annulment) keeps its tag;
         // only the program's own take the marriage's or its own second-fact tag.
         if (c->destination == kGedOwnDestination && tag == kGedEven)
-          tag = base == MRG_DATE_0 ? kGedMarr : kTagOwnFact1;
+          tag = base == MRG_DATE_0 ? kGedMarr : kGedOwnFa1;
       }
     }
     if (tag == kGedEven && GedTag_FromField(code) != 0) {
@@ -545,7 +523,7 @@ void GedRec_Header(GedContext* c) {
   if (c->form == 1) {
     GedLine_Value(c, 2, {}, kGedVers, String_Load(kStringVersion));
     GedLine_Value(c, 2, {}, kGedName, String_Load(kStringProgramName));
-    GedLine_Value(c, 2, {}, kTagCorp, String_Load(kStringCorporation));
+    GedLine_Value(c, 2, {}, kGedCorp, String_Load(kStringCorporation));
     GedLine_Value(c, 3, {}, kGedAddr, String_Load(kStringAddress1));
     GedLine_Value(c, 4, {}, kGedCont, String_Load(kStringAddress2));
     GedLine_Value(c, 3, {}, kGedPhon, String_Load(kStringPhone));
@@ -567,25 +545,25 @@ void GedRec_Header(GedContext* c) {
 }
 
 void GedRec_FactDefinitions(GedContext* c) {
-  GedLine_Tag(c, 1, {}, kTagFactDefinitions);
+  GedLine_Tag(c, 1, {}, kGedOwnEvdf);
   if (c->form != 1) return;
   auto define = [&](GedTagId tag, const std::string& label) {
     GedLine_Tag(c, 3, {}, tag);
-    GedLine_Value(c, 4, {}, kTagFactName, label.c_str());
+    GedLine_Value(c, 4, {}, kGedOwnEvnm, label.c_str());
   };
   auto slot_label = [&](int slot) {
     const char* label = Fact_Name(c->file, std::uint16_t(Prefs_LabelSlotOfIndex(slot)));
     return std::string(label != nullptr ? label : "");
   };
   GedLine_Tag(c, 2, {}, kGedIndi);
-  for (int i = 0; i <= 12; ++i) define(kTagOwnFact1 + GedTagId(i), slot_label(i));
-  define(kTagMotherRelation, String_Load(kStringMotherRelation));
-  define(kTagFatherRelation, String_Load(kStringFatherRelation));
+  for (int i = 0; i <= 12; ++i) define(kGedOwnFa1 + GedTagId(i), slot_label(i));
+  define(kGedOwnMrel, String_Load(kStringMotherRelation));
+  define(kGedOwnFrel, String_Load(kStringFatherRelation));
   GedLine_Tag(c, 2, {}, kGedFam);
-  define(kTagOwnFact1, slot_label(13));
-  define(kTagOwnFact2, String_Load(kStringSecondFamilyFact));
-  define(kTagMarriageKind, String_Load(kStringMarriageKind));
-  define(kTagMarriageStatus, String_Load(kStringMarriageStatus));
+  define(kGedOwnFa1, slot_label(13));
+  define(kGedOwnFa2, String_Load(kStringSecondFamilyFact));
+  define(kGedOwnMknd, String_Load(kStringMarriageKind));
+  define(kGedOwnMsta, String_Load(kStringMarriageStatus));
 }
 
 // ---- The submitter.
@@ -624,15 +602,15 @@ void GedRec_Submitter(GedContext* c) {
   const std::string unit1 = StyleText(c, kGedExportSet, kSubmStake);
   const std::string unit2 = StyleText(c, kGedExportSet, kSubmUnit);
   if (!unit1.empty() || !unit2.empty()) {
-    GedLine_Tag(c, 1, {}, c->form == 1 ? kTagOrdinanceUnit : kTagStake);
-    GedLine_Value(c, 2, {}, c->form == 1 ? kTagUnitLine1 : kGedName, unit1.c_str());
-    GedLine_Value(c, 2, {}, c->form == 1 ? kTagUnitLine2 : kTagReference, unit2.c_str());
+    GedLine_Tag(c, 1, {}, c->form == 1 ? kGedOwnUnit : kGedOwnStak);
+    GedLine_Value(c, 2, {}, c->form == 1 ? kGedOwnUnl1 : kGedName, unit1.c_str());
+    GedLine_Value(c, 2, {}, c->form == 1 ? kGedOwnUnl2 : kGedOwnUid, unit2.c_str());
   }
   bool first = true;
   for (StyleKey key : {kSubmComment1, kSubmComment2}) {
     const std::string comment = StyleText(c, kGedExportSet, key);
     if (comment.empty()) continue;
-    GedLine_Value(c, first ? 1 : 2, {}, first ? kTagComment : kGedCont, comment.c_str());
+    GedLine_Value(c, first ? 1 : 2, {}, first ? kGedOwnComm : kGedCont, comment.c_str());
     first = false;
   }
 }
@@ -675,7 +653,7 @@ void GedRec_Individual(GedContext* c, std::uint32_t id) {
   }
   const std::string medical = Ind_GetFactText(file, id, IND_MEDICAL, 0);
   if (!medical.empty()) {
-    GedLine_Value(c, 1, {}, kTagMedical, medical.c_str());
+    GedLine_Value(c, 1, {}, kGedOwnMdcl, medical.c_str());
     Citations(owner, 2, IND_MEDICAL_SOURCE, 0);
   }
   const std::uint32_t marriages = Ind_GetMarriageCount(file, id);
@@ -724,21 +702,21 @@ void GedRec_Family(GedContext* c, std::uint32_t number) {
     const int father = ParentLink_FatherRelation(relation);
     const int mother = ParentLink_MotherRelation(relation);
     if (c->destination == kGedOwnDestination) {
-      GedLine_Value(c, 2, {}, kTagFatherRelation, FldValue_ParentageText(father, 0));
-      GedLine_Value(c, 2, {}, kTagMotherRelation, FldValue_ParentageText(mother, 0));
+      GedLine_Value(c, 2, {}, kGedOwnFrel, FldValue_ParentageText(father, 0));
+      GedLine_Value(c, 2, {}, kGedOwnMrel, FldValue_ParentageText(mother, 0));
     } else if (father == kRelationAdopted || mother == kRelationAdopted) {
       GedLine_Tag(c, 2, {}, kGedAdop);
     } else if (father == kRelationFoster || mother == kRelationFoster) {
-      GedLine_Tag(c, 2, {}, kTagFoster);
+      GedLine_Tag(c, 2, {}, kGedOwnFost);
     }
   }
   Facts(owner);
   const int kind = Mrg_GetKind(file, mrg, MRG_KIND);
   const int status = Mrg_GetStatus(file, mrg, MRG_STATUS);
   if (c->destination == kGedOwnDestination) {
-    if (kind != kKindDefault) GedLine_Value(c, 1, {}, kTagMarriageKind, FldValue_KindText(kind, 0));
+    if (kind != kKindDefault) GedLine_Value(c, 1, {}, kGedOwnMknd, FldValue_KindText(kind, 0));
     if (status != kStatusDefault) {
-      GedLine_Value(c, 1, {}, kTagMarriageStatus, FldValue_StatusText(status, 0));
+      GedLine_Value(c, 1, {}, kGedOwnMsta, FldValue_StatusText(status, 0));
     }
   } else if (status == kStatusDivorced) {
     GedLine_Tag(c, 1, {}, kGedDiv);

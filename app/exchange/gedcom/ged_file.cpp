@@ -373,9 +373,7 @@ bool Ged_ReadTranslatedLine(GedContext* context, char* raw, char* out, std::size
   }
   // Tabs separate the parts of a line as blanks do; inside a value a tab reads as a blank rather
   // than being dropped with the other control characters.
-  for (char* p = raw; *p != '\0'; ++p) {
-    if (*p == '\t') *p = ' ';
-  }
+  for (char* p = std::strchr(raw, '\t'); p != nullptr; p = std::strchr(p + 1, '\t')) *p = ' ';
   // A byte-order mark decides the character set before anything the header says.
   if (reader->bom == kGedBomUtf8) context->charset = kGedUtf8;
   if (IsUtf16(reader)) context->charset = kGedUtf16;

@@ -1,11 +1,10 @@
 // The GEDCOM import's driver: the run context, the three passes with the dialogs between the
 // first and the second, the undo step that keeps the family file whole on failure, the log and
 // the closing messages.
-#include "app/exchange/gedcom/ged_import.h"
-
 #include <cstring>
 #include <memory>
 
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_options.h"
 #include "app/names/prefs.h"

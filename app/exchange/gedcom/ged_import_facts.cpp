@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/exchange/gedcom/ged_dates.h"
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/citation.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
@@ -27,10 +27,6 @@
 namespace {
 
 constexpr std::uint32_t kImpNoFact = 0xFFFE;
-constexpr GedTagId kGedTagAdopted = 142;
-constexpr GedTagId kGedTagDivorceOther = 219;
-constexpr GedTagId kGedTagDivorceAlias = 208;
-constexpr GedTagId kGedTagOwnEvent = kGedImpTemp;
 constexpr int kPieceChars = 256;
 constexpr int kDirectChars = 80;
 constexpr int kReadChars = 514;
@@ -40,6 +36,7 @@ constexpr unsigned kLabelSpace = 514;
 constexpr unsigned kLabelColon = 516;
 constexpr unsigned kLabelSemicolon = 518;
 constexpr unsigned kStringDateAsWritten = 11798;
+constexpr std::size_t kDatesRemembered = 65536;
 
 FamilyFile* FileOf(GedContext* context) { return context->file; }
 
@@ -369,8 +366,8 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
     tag = GedTag_InTree(g.tag);
   } else if (marriage != 0) {
     tag = GedTag_InFamTree(g.tag);
-    if (tag == kGedTagDivorceAlias) {
-      tag = kGedTagDivorceOther;
+    if (tag == kGedFamFa1Alias) {
+      tag = kGedOwnCoha;
       own_second_fact = true;
     }
   }
@@ -382,7 +379,7 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
   }
   std::uint32_t flags = tag != 0 ? GedTag_Flags(tag) : 0;
   if (flags != 0 && flags != kGedEvenTag) {
-    if (mapped != 0 || tag == kGedTagOwnEvent || tag == kGedTagDivorceOther || context->importAll) {
+    if (mapped != 0 || tag == kGedTemp || tag == kGedOwnCoha || context->importAll) {
       // A tag the user mapped to a fact of their own is named by that fact's label, so that it
       // lands in that fact; otherwise the tag names its fact type.
       std::string name = DisplayName(context, tag);
@@ -459,27 +456,33 @@ void GedImp_Fact(GedContext* context, std::uint32_t individual, std::uint32_t ma
 
 namespace {
 
+struct CitedTextReading {
+  GedContext* context;
+  std::uint32_t individual;
+  std::uint32_t field;
+};
+
+void CitedTextCitation(CitedTextReading& r, GedTagId /*tag*/) {
+  GedCitation citation;
+  GedImp_Citation(r.context, &citation);
+  GedImp_AttachCitation(r.context, r.individual, 0, r.field, 0, citation);
+}
+
+// n _MDCL <text> and n CAUS <CAUSE_OF_EVENT> below a death
+constexpr GedRule<CitedTextReading> kCitedTextRules[] = {
+    {kGedSour, CitedTextCitation},  // +1 <<SOURCE_CITATION>> {0:M}
+};
+constexpr GedGrammar kCitedTextGrammar(kCitedTextRules, GedRead_Unexpected<CitedTextReading>);
+
 // A text set straight in an individual's field (cut to its length) whose SOUR lines below are
 // the citations of that field; nothing else has a place below it.
 void TextWithCitations(GedContext* context, std::uint32_t individual, std::uint32_t field,
                        int max_length) {
-  GedImport& g = GedImp(context);
-  std::string text = g.value;
+  std::string text = GedImp(context).value;
   if (text.size() > std::size_t(max_length)) text.resize(std::size_t(max_length));
   SetDirect(context, individual, 0, field, 0, text);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-    } else if (g.tag == kGedSour) {
-      GedCitation citation;
-      GedImp_Citation(context, &citation);
-      GedImp_AttachCitation(context, individual, 0, field, 0, citation);
-    } else {
-      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    }
-  }
+  CitedTextReading reading{context, individual, field};
+  GedImp_ReadChildren(context, kCitedTextGrammar, reading);
 }
 
 // A CAUS line below the first value of a fact: the cause of death, when the fact is the
@@ -491,6 +494,140 @@ void DeathCause(GedContext* context, std::uint32_t individual) {
   }
   TextWithCitations(context, individual, IND_DEATH_CAUSE, kDirectChars);
 }
+
+}  // namespace
+
+namespace {
+
+// The lines below a fact's line. held: the fact holds something besides its notes, so that it
+// is no bare event. For an EVEN line (even): its date, stored once a TYPE line may have named the
+// fact, and whether one has.
+struct FactReading {
+  GedContext* context;
+  std::uint32_t individual;
+  std::uint32_t marriage;
+  bool held = false;
+  bool even = false;
+  bool typed = false;
+  PackedDate date = DateEmpty();
+};
+
+void FactCause(FactReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
+  r.held = true;
+  if (GedImp(context).pending.firstValue) {
+    DeathCause(context, r.individual);
+  } else {
+    GedImp_TextField(context, r.individual, r.marriage, GedImp(context).pending.code, kPieceChars,
+                     1, 1, 0);
+  }
+}
+
+// A piece of the fact's text line read from the line's value alone.
+void FactValuePiece(FactReading& r, GedTagId /*tag*/) {
+  r.held = true;
+  GedImp_TextField(r.context, r.individual, r.marriage, GedImp(r.context).pending.code, kPieceChars,
+                   1, 1, 0);
+}
+
+// A piece of the fact's text line read with its continuation lines.
+void FactTextPiece(FactReading& r, GedTagId /*tag*/) {
+  r.held = true;
+  GedImp_PlaceText(r.context, r.individual, r.marriage, GedImp(r.context).pending.code, kPieceChars,
+                   1, 0);
+}
+
+void FactDate(FactReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
+  // A date the stored date cannot hold is kept in the notes: the event is no bare one.
+  r.held = r.held || *GedImp(context).value != '\0';
+  StoreDate(context, r.individual, r.marriage, GedImp_Date(context));
+  GedLine_SkipSubtree(context);
+}
+
+// A note written below the fact goes into the owner's notes; one in a record of its own was
+// placed there from the record.
+void FactNote(FactReading& r, GedTagId /*tag*/) {
+  if (IsPointer(GedImp(r.context).value)) {
+    GedLine_SkipSubtree(r.context);
+  } else {
+    GedImp_Notes(r.context, r.individual, r.marriage);
+  }
+}
+
+void FactCitation(FactReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
+  GedCitation citation;
+  GedImp_Citation(context, &citation);
+  // Below an EVEN line it is kept only once a TYPE line has named the fact.
+  if (!citation.HoldsAnything() || (r.even && !r.typed)) return;
+  r.held = true;
+  GedImp_DefineFact(context, r.individual, r.marriage);
+  const GedPendingFact& p = GedImp(context).pending;
+  GedImp_AttachCitation(context, r.individual, r.marriage, p.code, p.valueIndex, citation);
+}
+
+// EVENT_DETAIL, below an event's line: n [BIRT|DEAT|MARR|...] [Y|<NULL>]
+constexpr GedRule<FactReading> kEventDetailRules[] = {
+    {0, GedRead_Skip},           // a tag outside the vocabulary (logged when it was read)
+    {kGedFamc, GedRead_Skip},    // +1 FAMC @<XREF:FAM>@ (BIRT, CHR, ADOP: the child's family)
+    {kGedCaus, FactCause},       // +1 CAUS <CAUSE_OF_EVENT> {0:1}
+    {kGedQuay, FactValuePiece},  // +1 QUAY <CERTAINTY_ASSESSMENT> (our older files)
+    {kGedDate, FactDate},        // +1 DATE <DATE_VALUE> {0:1}
+    {kGedNote, FactNote},        // +1 <<NOTE_STRUCTURE>> {0:M}
+    {kGedPlac, FactTextPiece},   // +1 <<PLACE_STRUCTURE>> {0:1}
+    {kGedStat, FactTextPiece},   // +1 STAT <LDS_..._DATE_STATUS> {0:1} (LDS_INDIVIDUAL_ORDINANCE)
+    {kGedTemp, FactTextPiece},   // +1 TEMP <TEMPLE_CODE> {0:1} (LDS_INDIVIDUAL_ORDINANCE)
+    {kGedSour, FactCitation},    // +1 <<SOURCE_CITATION>> {0:M}
+};
+constexpr GedGrammar kEventDetailGrammar(kEventDetailRules, GedRead_Unexpected<FactReading>);
+
+// The address of an event in the files of one program is the individual's own address.
+void EvenAddress(FactReading& r, GedTagId tag) {
+  GedContext* context = r.context;
+  if (r.individual == 0 || std::strncmp(GedImp(context).sourceProgram, "CFT", 3) != 0) {
+    GedLine_SkipSubtree(context);
+  } else if (tag == kGedAddr) {
+    GedImp_Address(context, r.individual);
+  } else {
+    GedImp_TextField(context, r.individual, 0, IND_PHONE, kDirectChars, 1, 1, 1);
+  }
+}
+
+void EvenDate(FactReading& r, GedTagId /*tag*/) {
+  r.date = GedImp_Date(r.context);
+  GedLine_SkipSubtree(r.context);
+}
+
+void EvenType(FactReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
+  std::uint32_t code = 0;
+  std::uint16_t index = 0;
+  bool first = false;
+  const std::string name = GedImp(context).value;
+  GedImp_FindFact(context, r.individual, r.marriage, name.c_str(), &code, &index, &first, 0);
+  GedImp_SetPendingFact(context, code, index, r.individual, r.marriage, first, kGedEven,
+                        name.c_str());
+  r.typed = code != kImpNoFact;
+  GedLine_SkipSubtree(context);
+}
+
+// EVEN [<EVENT_DESCRIPTOR>|<NULL>], the event the TYPE line names
+constexpr GedRule<FactReading> kEvenRules[] = {
+    {0, GedRead_Skip},           // a tag outside the vocabulary (logged when it was read)
+    {kGedType, EvenType},        // +1 TYPE <EVENT_DESCRIPTOR> {0:1}
+    {kGedAddr, EvenAddress},     // +1 <<ADDRESS_STRUCTURE>> {0:1}
+    {kGedPhon, EvenAddress},     // +1 PHON <PHONE_NUMBER> {0:3}
+    {kGedAge, FactTextPiece},    // +1 AGE <AGE_AT_EVENT> {0:1}
+    {kGedPlac, FactTextPiece},   // +1 <<PLACE_STRUCTURE>> {0:1}
+    {kGedTemp, FactTextPiece},   // +1 TEMP <TEMPLE_CODE> (our older files)
+    {kGedCaus, FactValuePiece},  // +1 CAUS <CAUSE_OF_EVENT> {0:1}
+    {kGedQuay, FactValuePiece},  // +1 QUAY <CERTAINTY_ASSESSMENT> (our older files)
+    {kGedDate, EvenDate},        // +1 DATE <DATE_VALUE> {0:1}
+    {kGedNote, FactNote},        // +1 <<NOTE_STRUCTURE>> {0:M}
+    {kGedSour, FactCitation},    // +1 <<SOURCE_CITATION>> {0:M}
+};
+constexpr GedGrammar kEvenGrammar(kEvenRules, GedRead_Unexpected<FactReading>);
 
 }  // namespace
 
@@ -511,70 +648,12 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
     if (value.size() > std::size_t(kPieceChars)) value.resize(kPieceChars);
     GedImp_QueueText(context, g.pending.code, value, g.tag);
   }
-  bool held = !g.pending.queue.empty();  // the fact holds something besides its notes
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    switch (g.tag) {
-      case 0:
-      case kGedFamc:
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedCaus:
-        held = true;
-        if (g.pending.firstValue) {
-          DeathCause(context, individual);
-        } else {
-          GedImp_TextField(context, individual, marriage, g.pending.code, kPieceChars, 1, 1, 0);
-        }
-        break;
-      case kGedImpQuay:
-        held = true;
-        GedImp_TextField(context, individual, marriage, g.pending.code, kPieceChars, 1, 1, 0);
-        break;
-      case kGedDate: {
-        // A date the stored date cannot hold is kept in the notes: the event is no bare one.
-        held = held || *g.value != '\0';
-        StoreDate(context, individual, marriage, GedImp_Date(context));
-        GedLine_SkipSubtree(context);
-        break;
-      }
-      case kGedNote:
-        if (IsPointer(g.value)) {
-          GedLine_SkipSubtree(context);
-        } else {
-          GedImp_Notes(context, individual, marriage);
-        }
-        break;
-      case kGedPlac:
-      case kGedImpStat:
-      case kGedImpTemp:
-        held = true;
-        GedImp_PlaceText(context, individual, marriage, g.pending.code, kPieceChars, 1, 0);
-        break;
-      case kGedSour: {
-        GedCitation citation;
-        GedImp_Citation(context, &citation);
-        if (citation.HoldsAnything()) {
-          held = true;
-          GedImp_DefineFact(context, individual, marriage);
-          GedImp_AttachCitation(context, individual, marriage, g.pending.code, g.pending.valueIndex,
-                                citation);
-        }
-        break;
-      }
-      default:
-        GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-        break;
-    }
-  }
+  FactReading reading{context, individual, marriage};
+  reading.held = !g.pending.queue.empty();
+  GedImp_ReadChildren(context, kEventDetailGrammar, reading);
   // An event with nothing more than its line (or "Y") happened all the same: it is stored with
   // the status that says so in place of a date, and no place.
-  if (!held && !g.denied) {
+  if (!reading.held && !g.denied) {
     const std::uint32_t code = g.pending.code;
     StoreDate(context, individual, marriage,
               GedDate_Happened(individual != 0 && code == IND_DATE_1,
@@ -584,83 +663,13 @@ void GedImp_EventDetails(GedContext* context, std::uint32_t individual, std::uin
 
 void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
-  PackedDate date = DateEmpty();
-  bool typed = false;
-  const std::int32_t level = g.level;
   GedImp_BeginFact(context, kImpNoFact, 0, individual, marriage, false, kGedEven,
                    DisplayName(context, kGedEven).c_str());
   if (*g.value != '\0') GedImp_QueueText(context, kImpNoFact, g.value, kGedEven);
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    switch (g.tag) {
-      case 0:
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedAddr:
-      case kGedPhon:
-        if (individual != 0 && std::strncmp(g.sourceProgram, "CFT", 3) == 0) {
-          if (g.tag == kGedAddr) {
-            GedImp_Address(context, individual);
-          } else {
-            GedImp_TextField(context, individual, 0, IND_PHONE, kDirectChars, 1, 1, 1);
-          }
-        } else {
-          GedLine_SkipSubtree(context);
-        }
-        break;
-      case kGedImpAge:
-      case kGedPlac:
-      case kGedImpTemp:
-        GedImp_PlaceText(context, individual, marriage, g.pending.code, kPieceChars, 1, 0);
-        break;
-      case kGedCaus:
-      case kGedImpQuay:
-        GedImp_TextField(context, individual, marriage, g.pending.code, kPieceChars, 1, 1, 0);
-        break;
-      case kGedDate:
-        date = GedImp_Date(context);
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedNote:
-        if (IsPointer(g.value)) {
-          GedLine_SkipSubtree(context);
-        } else {
-          GedImp_Notes(context, individual, marriage);
-        }
-        break;
-      case kGedSour: {
-        // Kept only once a TYPE line has named the fact.
-        GedCitation citation;
-        GedImp_Citation(context, &citation);
-        if (typed && citation.HoldsAnything()) {
-          GedImp_DefineFact(context, individual, marriage);
-          GedImp_AttachCitation(context, individual, marriage, g.pending.code, g.pending.valueIndex,
-                                citation);
-        }
-        break;
-      }
-      case kGedImpType: {
-        std::uint32_t code = 0;
-        std::uint16_t index = 0;
-        bool first = false;
-        const std::string name = g.value;
-        GedImp_FindFact(context, individual, marriage, name.c_str(), &code, &index, &first, 0);
-        GedImp_SetPendingFact(context, code, index, individual, marriage, first, kGedEven,
-                              name.c_str());
-        typed = code != kImpNoFact;
-        GedLine_SkipSubtree(context);
-        break;
-      }
-      default:
-        GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-        break;
-    }
-  }
-  if (!typed) {
+  FactReading reading{context, individual, marriage};
+  reading.even = true;
+  GedImp_ReadChildren(context, kEvenGrammar, reading);
+  if (!reading.typed) {
     // Without a TYPE the fact is the user-defined fact named after EVEN itself.
     std::uint32_t code = 0;
     std::uint16_t index = 0;
@@ -670,85 +679,147 @@ void GedImp_Event(GedContext* context, std::uint32_t individual, std::uint32_t m
     GedImp_SetPendingFact(context, code, index, individual, marriage, first, kGedEven,
                           name.c_str());
   }
-  StoreDate(context, individual, marriage, date);
+  StoreDate(context, individual, marriage, reading.date);
 }
 
 PackedDate GedImp_Date(GedContext* context) {
   GedImport& g = GedImp(context);
-  const GedDateReading reading = GedDate_Read(FileOf(context), g.value);
+  auto found = g.dates.find(g.value);
+  if (found == g.dates.end()) {
+    GedDateReading reading = GedDate_Read(FileOf(context), g.value);
+    if (g.dates.size() >= kDatesRemembered) {
+      if (!reading.kept.empty()) KeepDateText(context, reading.kept);
+      return reading.date;
+    }
+    found = g.dates.emplace(g.value, std::move(reading)).first;
+  }
+  const GedDateReading& reading = found->second;
   if (!reading.kept.empty()) KeepDateText(context, reading.kept);
   return reading.date;
 }
 
-void GedImp_Address(GedContext* context, std::uint32_t individual) {
-  GedImport& g = GedImp(context);
+namespace {
+
+// The lines of an individual's address. next: the field a CONT line fills (the one after the
+// last line read), 0 when none is left.
+struct AddressReading {
+  GedContext* context;
+  std::uint32_t individual;
+  std::uint32_t next;
+};
+
+void SetAddressField(AddressReading& r, std::uint32_t field) {
+  std::string text = GedImp(r.context).value;
+  if (text.size() > std::size_t(kDirectChars)) text.resize(kDirectChars);
+  SetDirect(r.context, r.individual, 0, field, 0, text);
+}
+
+// The field after an address field in the order its CONT lines fill them.
+std::uint32_t FieldAfter(std::uint32_t field) {
   static constexpr std::uint32_t kAfter[] = {IND_STREET_2, IND_CITY,  IND_STATE, IND_ZIP,
                                              IND_COUNTRY,  IND_EMAIL, 0};
-  const auto next_of = [](std::uint32_t field) -> std::uint32_t {
-    for (std::size_t i = 0; kAfter[i] != 0; ++i) {
-      if (kAfter[i] == field) return kAfter[i + 1];
-    }
-    return field == IND_STREET_1 ? IND_STREET_2 : 0;
-  };
-  const auto set = [&](std::uint32_t field) {
-    std::string text = g.value;
-    if (text.size() > std::size_t(kDirectChars)) text.resize(kDirectChars);
-    SetDirect(context, individual, 0, field, 0, text);
-  };
-  set(IND_STREET_1);
-  std::uint32_t next = IND_STREET_2;
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    switch (g.tag) {
-      case 0:
-        break;
-      case kGedAdr1:
-        set(IND_STREET_1);
-        next = IND_STREET_2;
-        break;
-      case kGedAdr2:
-        set(IND_STREET_2);
-        next = IND_CITY;
-        break;
-      case kGedImpCity:
-        set(IND_CITY);
-        next = IND_STATE;
-        break;
-      case kGedImpStae:
-        set(IND_STATE);
-        next = IND_ZIP;
-        break;
-      case kGedImpPost:
-        set(IND_ZIP);
-        next = IND_COUNTRY;
-        break;
-      case kGedImpCtry:
-        if (next != 0) set(next);
-        next = 0;
-        break;
-      case kGedCont:
-        if (next != 0) {
-          set(next);
-          next = next_of(next);
-        }
-        break;
-      case kGedPhon:
-        set(IND_PHONE);
-        break;
-      default:
-        GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-        continue;
-    }
-    GedLine_SkipSubtree(context);
+  for (std::size_t i = 0; kAfter[i] != 0; ++i) {
+    if (kAfter[i] == field) return kAfter[i + 1];
   }
+  return field == IND_STREET_1 ? IND_STREET_2 : 0;
+}
+
+// A line that names its field; the next CONT line fills the field after it.
+template <std::uint32_t kField, std::uint32_t kNext>
+void AddrField(AddressReading& r, GedTagId /*tag*/) {
+  SetAddressField(r, kField);
+  r.next = kNext;
+  GedLine_SkipSubtree(r.context);
+}
+
+void AddrCountry(AddressReading& r, GedTagId /*tag*/) {
+  if (r.next != 0) SetAddressField(r, r.next);
+  r.next = 0;
+  GedLine_SkipSubtree(r.context);
+}
+
+void AddrContinued(AddressReading& r, GedTagId /*tag*/) {
+  if (r.next != 0) {
+    SetAddressField(r, r.next);
+    r.next = FieldAfter(r.next);
+  }
+  GedLine_SkipSubtree(r.context);
+}
+
+void AddrPhone(AddressReading& r, GedTagId /*tag*/) {
+  SetAddressField(r, IND_PHONE);
+  GedLine_SkipSubtree(r.context);
+}
+
+// ADDRESS_STRUCTURE := n ADDR <ADDRESS_LINE>
+constexpr GedRule<AddressReading> kAddressRules[] = {
+    {0, GedRead_Skip},                                  // a tag outside the vocabulary
+    {kGedCont, AddrContinued},                          // +1 CONT <ADDRESS_LINE> {0:M}
+    {kGedAdr1, AddrField<IND_STREET_1, IND_STREET_2>},  // +1 ADR1 <ADDRESS_LINE1> {0:1}
+    {kGedAdr2, AddrField<IND_STREET_2, IND_CITY>},      // +1 ADR2 <ADDRESS_LINE2> {0:1}
+    {kGedCity, AddrField<IND_CITY, IND_STATE>},         // +1 CITY <ADDRESS_CITY> {0:1}
+    {kGedStae, AddrField<IND_STATE, IND_ZIP>},          // +1 STAE <ADDRESS_STATE> {0:1}
+    {kGedPost, AddrField<IND_ZIP, IND_COUNTRY>},        // +1 POST <ADDRESS_POSTAL_CODE> {0:1}
+    // The country goes where the lines before it have come to, as older files put there.
+    {kGedCtry, AddrCountry},  // +1 CTRY <ADDRESS_COUNTRY> {0:1}
+    {kGedPhon, AddrPhone},    // n PHON <PHONE_NUMBER> {0:3}, written below ADDR by some files
+};
+constexpr GedGrammar kAddressGrammar(kAddressRules, GedRead_Unexpected<AddressReading>);
+
+}  // namespace
+
+void GedImp_Address(GedContext* context, std::uint32_t individual) {
+  AddressReading reading{context, individual, IND_STREET_2};
+  SetAddressField(reading, IND_STREET_1);
+  GedImp_ReadChildren(context, kAddressGrammar, reading);
 }
 
 // ---- Notes and citations.
+
+namespace {
+
+// A note's text in the run's note buffer: where it started, where it has come to, and the
+// blanks its last piece ended with (a CONC piece joins after them).
+struct NoteReading {
+  GedContext* context;
+  std::int32_t level;
+  int start;
+  int position;
+  int blanks;
+};
+
+void NoteContinued(NoteReading& r, GedTagId tag) {
+  GedContext* context = r.context;
+  GedImport& g = GedImp(context);
+  char16_t* text = g.noteText.data();
+  bool fits = true;
+  // CONT starts a new line; CONC goes on the same line with nothing between, as GEDCOM asks (a
+  // line broken inside a word comes back whole).
+  if (tag == kGedCont && r.position > r.start) {
+    fits = GedText_AppendNote(text, &r.position, "\r\n");
+  } else if (tag == kGedConc) {
+    fits = GedText_AppendBlanks(text, kGedNoteChars, &r.position, r.blanks);
+  }
+  r.blanks = g.trailingBlanks;
+  if (fits) fits = GedText_AppendNote(text, &r.position, g.value);
+  if (!fits) {
+    // The rest of the note has no room either.
+    GedImp_ProblemSkip(context, kGedProbNoteTooLong);
+    while (!g.ended && g.level > r.level) GedLine_SkipSubtree(context);
+    return;
+  }
+  GedLine_SkipSubtree(context);
+}
+
+// NOTE_STRUCTURE := n NOTE [<SUBMITTER_TEXT>|<NULL>]
+constexpr GedRule<NoteReading> kNoteRules[] = {
+    {0, GedRead_Skip},          // a tag outside the vocabulary (logged when it was read)
+    {kGedConc, NoteContinued},  // +1 [CONC|CONT] <SUBMITTER_TEXT> {0:M}
+    {kGedCont, NoteContinued},
+};
+constexpr GedGrammar kNoteGrammar(kNoteRules, GedRead_Unexpected<NoteReading>);
+
+}  // namespace
 
 void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
   GedImport& g = GedImp(context);
@@ -760,41 +831,12 @@ void GedImp_Notes(GedContext* context, std::uint32_t individual, std::uint32_t m
   if (position > 0) fits = GedText_AppendNote(text.data(), &position, "\r\n");
   const int start = position;
   if (fits && *g.value != '\0') fits = GedText_AppendNote(text.data(), &position, g.value);
-  int blanks = g.trailingBlanks;
-  const std::int32_t level = g.level;
   if (!fits) {
     GedImp_ProblemSkip(context, kGedProbNoteTooLong);
   } else {
-    GedLine_Next(context, 1);
-    while (!g.ended && g.level > level) {
-      if (g.level > level + 1) {
-        GedImp_ProblemSkip(context, kGedProbLevelJump);
-        continue;
-      }
-      if (g.tag == 0) {
-        GedLine_SkipSubtree(context);
-        continue;
-      }
-      if (g.tag != kGedCont && g.tag != kGedConc) {
-        GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-        continue;
-      }
-      // CONT starts a new line; CONC goes on the same line with nothing between, as GEDCOM
-      // asks (a line broken inside a word comes back whole).
-      if (g.tag == kGedCont && position > start) {
-        fits = GedText_AppendNote(text.data(), &position, "\r\n");
-      } else if (g.tag == kGedConc) {
-        fits = GedText_AppendBlanks(text.data(), kGedNoteChars, &position, blanks);
-      }
-      blanks = g.trailingBlanks;
-      if (fits) fits = GedText_AppendNote(text.data(), &position, g.value);
-      if (!fits) {
-        GedImp_ProblemSkip(context, kGedProbNoteTooLong);
-        while (!g.ended && g.level > level) GedLine_SkipSubtree(context);
-        break;
-      }
-      GedLine_SkipSubtree(context);
-    }
+    NoteReading reading{context, g.level, start, position, g.trailingBlanks};
+    GedImp_ReadChildren(context, kNoteGrammar, reading);
+    position = reading.position;
   }
   if (position == before) return;
   if (individual != 0) {
@@ -856,28 +898,72 @@ void CitationNote(GedContext* context, GedCitation* c) {
   }
 }
 
-void CitationData(GedContext* context, GedCitation* c) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    if (g.tag == kGedDate || g.tag == kGedText) {
-      if (!c->text.empty()) AppendBounded(context, &c->text, u" ", kCitationText);
-      if (g.tag == kGedDate) {
-        AppendBounded(context, &c->text, WideOf(g.value), kCitationText);
-        GedLine_SkipSubtree(context);
-      } else {
-        AppendBounded(context, &c->text, WideText(context, kCitationText), kCitationText);
-      }
-    } else {
-      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    }
+struct CitationReading {
+  GedContext* context;
+  GedCitation* citation;
+};
+
+void CitDataPiece(CitationReading& r, GedTagId tag) {
+  GedContext* context = r.context;
+  std::u16string& text = r.citation->text;
+  if (!text.empty()) AppendBounded(context, &text, u" ", kCitationText);
+  if (tag == kGedDate) {
+    AppendBounded(context, &text, WideOf(GedImp(context).value), kCitationText);
+    GedLine_SkipSubtree(context);
+  } else {
+    AppendBounded(context, &text, WideText(context, kCitationText), kCitationText);
   }
 }
+
+// +1 DATA {0:1} (SOURCE_CITATION, pointer form)
+constexpr GedRule<CitationReading> kCitationDataRules[] = {
+    {kGedDate, CitDataPiece},  // +2 DATE <ENTRY_RECORDING_DATE> {0:1}
+    {kGedText, CitDataPiece},  // +2 TEXT <TEXT_FROM_SOURCE> {0:M} +3 [CONC|CONT]
+};
+constexpr GedGrammar kCitationDataGrammar(kCitationDataRules, GedRead_Unexpected<CitationReading>);
+
+void CitNote(CitationReading& r, GedTagId /*tag*/) { CitationNote(r.context, r.citation); }
+
+void CitData(CitationReading& r, GedTagId /*tag*/) {
+  GedImp_ReadChildren(r.context, kCitationDataGrammar, r);
+}
+
+// The event and the certainty go into the text behind their tags.
+void CitTagged(CitationReading& r, GedTagId tag) {
+  std::u16string& text = r.citation->text;
+  const char* abbr = GedTag_AbbrText(tag);
+  const std::u16string tag_text = WideOf(abbr != nullptr ? abbr : "");
+  const std::u16string value = WideText(r.context, kCitationText);
+  if (text.size() + tag_text.size() + 1 <= std::size_t(kCitationText)) {
+    text += tag_text + u" ";
+    text += value.substr(0, std::size_t(kCitationText) - text.size());
+  }
+}
+
+void CitPage(CitationReading& r, GedTagId /*tag*/) {
+  AppendBounded(r.context, &r.citation->page, WideText(r.context, kCitationPage), kCitationPage);
+}
+
+void CitText(CitationReading& r, GedTagId /*tag*/) {
+  r.citation->text = WideText(r.context, kCitationText);
+}
+
+// SOURCE_CITATION := n SOUR @<XREF:SOUR>@ (pointer to a source record)
+constexpr GedRule<CitationReading> kCitationRules[] = {
+    {kGedPage, CitPage},    // +1 PAGE <WHERE_WITHIN_SOURCE> {0:1}
+    {kGedEven, CitTagged},  // +1 EVEN <EVENT_TYPE_CITED_FROM> {0:1}
+    {kGedData, CitData},    // +1 DATA {0:1}
+    {kGedQuay, CitTagged},  // +1 QUAY <CERTAINTY_ASSESSMENT> {0:1}
+    {kGedNote, CitNote},    // +1 <<NOTE_STRUCTURE>> {0:M}
+};
+constexpr GedGrammar kCitationGrammar(kCitationRules, GedRead_Unexpected<CitationReading>);
+
+// SOURCE_CITATION := n SOUR <SOURCE_DESCRIPTION> +1 [CONC|CONT] (systems without source records)
+constexpr GedRule<CitationReading> kDescriptionRules[] = {
+    {kGedText, CitText},  // +1 TEXT <TEXT_FROM_SOURCE> {0:M}
+    {kGedNote, CitNote},  // +1 <<NOTE_STRUCTURE>> {0:M}
+};
+constexpr GedGrammar kDescriptionGrammar(kDescriptionRules, GedRead_Unexpected<CitationReading>);
 
 }  // namespace
 
@@ -885,40 +971,16 @@ void GedImp_Citation(GedContext* context, GedCitation* c) {
   GedImport& g = GedImp(context);
   *c = GedCitation{};
   const std::int32_t level = g.level;
-  const bool pointer = IsPointer(g.value);
-  if (pointer) {
+  CitationReading reading{context, c};
+  if (IsPointer(g.value)) {
     const std::string id = GedLine_PointerOf(g.value);
     // A source not in the table is dropped without a problem; the rest of the citation stays.
     c->source = !id.empty() ? GedXref_Source(context, id.c_str()) : 0;
     GedLine_Next(context, 1);
+    GedImp_ReadBelow(context, level, kCitationGrammar, reading);
   } else {
     c->comment = WideText(context, kCitationComment);
-  }
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    const GedTagId tag = g.tag;
-    if (tag == kGedNote) {
-      CitationNote(context, c);
-    } else if (pointer && tag == kGedData) {
-      CitationData(context, c);
-    } else if (pointer && (tag == kGedEven || tag == kGedImpQuay)) {
-      const char* abbr = GedTag_AbbrText(tag);
-      const std::u16string tag_text = WideOf(abbr != nullptr ? abbr : "");
-      const std::u16string value = WideText(context, kCitationText);
-      if (c->text.size() + tag_text.size() + 1 <= std::size_t(kCitationText)) {
-        c->text += tag_text + u" ";
-        c->text += value.substr(0, std::size_t(kCitationText) - c->text.size());
-      }
-    } else if (pointer && tag == kGedPage) {
-      AppendBounded(context, &c->page, WideText(context, kCitationPage), kCitationPage);
-    } else if (!pointer && tag == kGedText) {
-      c->text = WideText(context, kCitationText);
-    } else {
-      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    }
+    GedImp_ReadBelow(context, level, kDescriptionGrammar, reading);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/store/transaction.h"
 #include "app/store/wide_string.h"
 #include "wrapper/wait_box.h"

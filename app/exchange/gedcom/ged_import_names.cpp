@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_dates.h"
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/stored_name.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
@@ -246,6 +246,37 @@ void StoreName(FamilyFile* file, std::uint32_t individual, std::uint32_t field,
 
 }  // namespace
 
+namespace {
+
+struct NameReading {
+  GedContext* context;
+  std::uint32_t individual;
+  std::uint16_t valueIndex;
+};
+
+// The name's pieces are in its value already, between its slashes.
+void NamePiece(NameReading& r, GedTagId /*tag*/) { GedLine_Next(r.context, 1); }
+
+void NameCitation(NameReading& r, GedTagId /*tag*/) {
+  GedCitation citation;
+  GedImp_Citation(r.context, &citation);
+  GedImp_AttachCitation(r.context, r.individual, 0, IND_NAME, r.valueIndex, citation);
+}
+
+// PERSONAL_NAME_STRUCTURE := n NAME <NAME_PERSONAL>
+constexpr GedRule<NameReading> kNameRules[] = {
+    {kGedNpfx, NamePiece},     // +1 NPFX <NAME_PIECE_PREFIX> {0:1}
+    {kGedGivn, NamePiece},     // +1 GIVN <NAME_PIECE_GIVEN> {0:1}
+    {kGedNick, NamePiece},     // +1 NICK <NAME_PIECE_NICKNAME> {0:1}
+    {kGedSpfx, NamePiece},     // +1 SPFX <NAME_PIECE_SURNAME_PREFIX> {0:1}
+    {kGedSurn, NamePiece},     // +1 SURN <NAME_PIECE_SURNAME> {0:1}
+    {kGedNsfx, NamePiece},     // +1 NSFX <NAME_PIECE_SUFFIX> {0:1}
+    {kGedSour, NameCitation},  // +1 <<SOURCE_CITATION>> {0:M}
+};
+constexpr GedGrammar kNameGrammar(kNameRules, GedRead_Unexpected<NameReading>);
+
+}  // namespace
+
 void GedImp_Name(GedContext* context, std::uint32_t individual, int mode) {
   GedImport& g = GedImp(context);
   std::uint16_t index = 0;
@@ -254,27 +285,8 @@ void GedImp_Name(GedContext* context, std::uint32_t individual, int mode) {
     g.pending = GedPendingFact{};
   }
   GedImp_SetName(context, individual, g.value, mode == 1 ? IND_NAME : IND_AKA, index);
-  GedImp_Children(context, [&](GedTagId tag) {
-    switch (tag) {
-      case kGedImpGivn:
-      case kGedImpNick:
-      case kGedImpNpfx:
-      case kGedImpNsfx:
-      case kGedImpSpfx:
-      case kGedImpSurn:
-        GedLine_Next(context, 1);
-        break;
-      case kGedSour: {
-        GedCitation citation;
-        GedImp_Citation(context, &citation);
-        GedImp_AttachCitation(context, individual, 0, IND_NAME, index, citation);
-        break;
-      }
-      default:
-        GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-        break;
-    }
-  });
+  NameReading reading{context, individual, index};
+  GedImp_ReadChildren(context, kNameGrammar, reading);
 }
 
 void GedImp_SetName(GedContext* context, std::uint32_t individual, const char* text,

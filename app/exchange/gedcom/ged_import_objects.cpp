@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/name_format.h"
 #include "app/names/stored_name.h"
 #include "app/records/ind_fields.h"
@@ -110,6 +110,31 @@ std::string NameOf(FamilyFile* file, std::uint32_t individual) {
   return text;
 }
 
+struct AssociationReading {
+  GedContext* context;
+  GedImport::Association* association;
+};
+
+// The first RELA names the relation; a second is not taken.
+void AssoRelation(AssociationReading& r, GedTagId /*tag*/) {
+  if (!r.association->relation.empty()) {
+    GedImp_ProblemSkip(r.context, kGedProbNotTaken);
+    return;
+  }
+  r.association->relation = Narrow(ReadWide(r.context)).substr(0, kRelationChars);
+}
+
+void AssoNotTaken(AssociationReading& r, GedTagId /*tag*/) {
+  GedImp_ProblemSkip(r.context, kGedProbNotTaken);
+}
+
+// ASSOCIATION_STRUCTURE := n ASSO @<XREF:INDI>@
+constexpr GedRule<AssociationReading> kAssociationRules[] = {
+    {kGedRela, AssoRelation},  // +1 RELA <RELATION_IS_DESCRIPTOR> {1:1}
+};
+// +1 TYPE, <<NOTE_STRUCTURE>> and <<SOURCE_CITATION>> have no place in the fact.
+constexpr GedGrammar kAssociationGrammar(kAssociationRules, AssoNotTaken);
+
 }  // namespace
 
 void GedImp_Picture(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
@@ -158,13 +183,8 @@ void GedImp_Association(GedContext* context, std::uint32_t individual) {
   association.code = g.pending.code;
   association.valueIndex = g.pending.valueIndex;
   association.target = target;
-  GedImp_Children(context, [&](GedTagId tag) {
-    if (tag == kGedRela && association.relation.empty()) {
-      association.relation = Narrow(ReadWide(context)).substr(0, kRelationChars);
-    } else {
-      GedImp_ProblemSkip(context, kGedProbNotTaken);
-    }
-  });
+  AssociationReading reading{context, &association};
+  GedImp_ReadChildren(context, kAssociationGrammar, reading);
   if (association.code != 0 && association.code != 0xFFFE) {
     g.associations.push_back(std::move(association));
   }

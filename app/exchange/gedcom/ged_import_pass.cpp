@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/exchange/gedcom/ged_charset.h"
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/prefs.h"
 #include "app/store/block.h"
 #include "app/store/field_table.h"
@@ -47,8 +47,6 @@ void EndPass(GedContext* context) {
 
 // The pointer a link line's value holds (empty when the value is no pointer).
 std::string PointerOf(GedContext* context) { return GedLine_PointerOf(GedImp(context).value); }
-
-bool IsOwnFactTag(GedTagId tag) { return tag >= kGedTagFirstOwnFact && tag <= kGedTagLastOwnFact; }
 
 // The level-1 line of a record: the parent's tag, or 0 when the line is deeper.
 GedTagId RecordParent(const GedImport& g) { return g.level == 1 ? g.tagStack[1] : 0; }
@@ -128,8 +126,8 @@ void GedImp_Prescan(GedContext* context) {
       GedLine_SkipSubtree(context);
       continue;
     }
-    if (tag == kGedChil || tag == kGedHusb || tag == kGedWife || tag == kGedTagLinkA ||
-        tag == kGedTagLinkB) {
+    if (tag == kGedChil || tag == kGedHusb || tag == kGedWife || tag == kGedOwnChld ||
+        tag == kGedOwnStep) {
       if (parent == kGedFam)
         GedXref_Add(context, PointerOf(context).c_str(), nullptr, kXrefIndividual, 0, 0);
     } else if (tag == kGedFamc || tag == kGedFams) {
@@ -150,7 +148,7 @@ void GedImp_Prescan(GedContext* context) {
         GedXref_Add(context, PointerOf(context).c_str(), record_id, kXrefRepoNote, 0, 0);
       }
       GedTag_CountChild(tag, parent);
-    } else if (tag == kGedTagSchema || tag == kGedTagSchemaOther) {
+    } else if (tag == kGedOwnEvdf || tag == kGedOwnSchm) {
       GedImp_SchemaBlock(context);
       continue;
     } else {
@@ -161,76 +159,97 @@ void GedImp_Prescan(GedContext* context) {
   EndPass(context);
 }
 
-void GedImp_SchemaBlock(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && (g.tag == kGedFam || g.tag == kGedIndi)) {
-      GedImp_SchemaRecordType(context, g.tag == kGedIndi, 1);
-    } else {
-      GedLine_SkipSubtree(context);
-    }
+namespace {
+
+// The header's fact definitions, read by the first pass (pass1: it gathers the labels) and
+// again by the third (which names the facts with them).
+struct SchemaReading {
+  GedContext* context;
+  int pass1;
+  int individual = 0;  // the block's record type
+  int factIndex = 0;   // the fact whose label is read
+};
+
+void SchemaRecordTypeLine(SchemaReading& r, GedTagId tag) {
+  GedImp_SchemaRecordType(r.context, tag == kGedIndi, r.pass1);
+}
+
+// n _EVDF (_SCHM in other programs' files): the file's own facts
+constexpr GedRule<SchemaReading> kSchemaRules[] = {
+    {kGedIndi, SchemaRecordTypeLine},  // +1 INDI: the individuals' facts
+    {kGedFam, SchemaRecordTypeLine},   // +1 FAM: the families' facts
+};
+constexpr GedGrammar kSchemaGrammar(kSchemaRules, GedRead_Skip<SchemaReading>);
+
+void SchemaFact(SchemaReading& r, GedTagId tag) {
+  GedContext* context = r.context;
+  const GedImport& g = GedImp(context);
+  if (!r.pass1 && g.pass != 3) {
+    GedLine_SkipSubtree(context);
+    return;
   }
+  if (g.pass == 1) {
+    GedSchemaEntry entry;
+    entry.tag = r.individual ? GedTag_InTree(tag) : GedTag_InFamTree(tag);
+    context->schema.push_back(entry);
+  }
+  GedImp_SchemaLabel(context, int(tag - kGedOwnFa1), r.individual, r.pass1);
+}
+
+// +1 INDI or FAM below _EVDF: our own facts 1 to 13, each +2 _FAn +3 _EVNM <label>
+constexpr GedRule<SchemaReading> kSchemaRecordRules[] = {
+    {kGedOwnFa1, SchemaFact},  {kGedOwnFa2, SchemaFact},  {kGedOwnFa3, SchemaFact},
+    {kGedOwnFa4, SchemaFact},  {kGedOwnFa5, SchemaFact},  {kGedOwnFa6, SchemaFact},
+    {kGedOwnFa7, SchemaFact},  {kGedOwnFa8, SchemaFact},  {kGedOwnFa9, SchemaFact},
+    {kGedOwnFa10, SchemaFact}, {kGedOwnFa11, SchemaFact}, {kGedOwnFa12, SchemaFact},
+    {kGedOwnFa13, SchemaFact},
+};
+constexpr GedGrammar kSchemaRecordGrammar(kSchemaRecordRules, GedRead_Skip<SchemaReading>);
+
+void SchemaLabelLine(SchemaReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
+  const GedImport& g = GedImp(context);
+  if (r.pass1 && g.pass == 1) {
+    if (!context->schema.empty()) context->schema.back().label = g.value;
+  } else if (g.pass == 3 && !g.tempFile && r.individual && *g.value != '\0') {
+    // Straight into the family file: the facts take the file's own names, so that a file this
+    // program wrote comes back with the fact names it went out with.
+    const FIELDCODE code = Prefs_LabelSlotOfIndex(r.factIndex);
+    if (code != 0) Prefs_SetFactLabel(context->file, code, g.value);
+  }
+  GedLine_SkipSubtree(context);
+}
+
+// +2 _FAn below INDI or FAM: the fact's label
+constexpr GedRule<SchemaReading> kSchemaLabelRules[] = {
+    {kGedOwnEvnm, SchemaLabelLine},  // +3 _EVNM <label>
+};
+constexpr GedGrammar kSchemaLabelGrammar(kSchemaLabelRules, GedRead_Skip<SchemaReading>);
+
+}  // namespace
+
+void GedImp_SchemaBlock(GedContext* context) {
+  SchemaReading reading{context, 1};
+  GedImp_ReadChildren(context, kSchemaGrammar, reading);
 }
 
 void GedImp_HeaderSchema(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && (g.tag == kGedFam || g.tag == kGedIndi)) {
-      GedImp_SchemaRecordType(context, g.tag == kGedIndi, 0);
-    } else {
-      if (g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
-      GedLine_SkipSubtree(context);
-    }
-  }
+  SchemaReading reading{context, 0};
+  GedImp_ReadChildren(context, kSchemaGrammar, reading);
 }
 
 void GedImp_SchemaRecordType(GedContext* context, int individual, int pass1) {
   GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
   const GedTagId saved = g.recordTag;
   g.recordTag = individual ? kGedIndi : kGedFam;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && (pass1 || g.pass == 3) && IsOwnFactTag(g.tag)) {
-      const int fact_index = int(g.tag - kGedTagFirstOwnFact);
-      if (g.pass == 1) {
-        GedSchemaEntry entry;
-        entry.tag = individual ? GedTag_InTree(g.tag) : GedTag_InFamTree(g.tag);
-        context->schema.push_back(entry);
-      }
-      GedImp_SchemaLabel(context, fact_index, individual, pass1);
-    } else {
-      if (g.pass == 3 && g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
-      GedLine_SkipSubtree(context);
-    }
-  }
+  SchemaReading reading{context, pass1, individual};
+  GedImp_ReadChildren(context, kSchemaRecordGrammar, reading);
   g.recordTag = saved;
 }
 
 void GedImp_SchemaLabel(GedContext* context, int fact_index, int individual, int pass1) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level == level + 1 && g.tag == kGedTagLabel) {
-      if (pass1 && g.pass == 1) {
-        if (!context->schema.empty()) context->schema.back().label = g.value;
-      } else if (g.pass == 3 && !g.tempFile && individual && *g.value != '\0') {
-        // Straight into the family file: the facts take the file's own names, so that a file
-        // this program wrote comes back with the fact names it went out with.
-        const FIELDCODE code = Prefs_LabelSlotOfIndex(fact_index);
-        if (code != 0) Prefs_SetFactLabel(context->file, code, g.value);
-      }
-      GedLine_SkipSubtree(context);
-    } else {
-      if (g.pass == 3 && g.level > level + 1) GedImp_Problem(context, kGedProbLevelJump);
-      GedLine_SkipSubtree(context);
-    }
-  }
+  SchemaReading reading{context, pass1, individual, fact_index};
+  GedImp_ReadChildren(context, kSchemaLabelGrammar, reading);
 }
 
 void GedImp_FreeSchema(GedContext* context) {
@@ -328,65 +347,105 @@ void GedImp_Pass(GedContext* context, int pass) {
   EndPass(context);
 }
 
+namespace {
+
+struct HeaderReading {
+  GedContext* context;
+};
+
+// The second pass logs what the header says and takes its character set and source program.
+template <unsigned kMessage>
+void HeadLog(HeaderReading& r, GedTagId /*tag*/) {
+  GedLog_Write(r.context, 1, 0, kMessage, GedImp(r.context).value);
+  GedLine_SkipSubtree(r.context);
+}
+
+void HeadLogCharSet(HeaderReading& r, GedTagId tag) {
+  GedImp_CharSet(r.context, GedImp(r.context).value);
+  HeadLog<kGedLogCharSet>(r, tag);
+}
+
+void HeadLogSource(HeaderReading& r, GedTagId /*tag*/) {
+  GedImport& g = GedImp(r.context);
+  GedLog_Write(r.context, 1, 0, kGedLogSource, g.value);
+  std::strncpy(g.sourceProgram, g.value, kGedProgramChars);
+  g.sourceProgram[kGedProgramChars] = '\0';
+  GedImp_SourceVersion(r.context);
+}
+
+// HEADER := n HEAD, as the second pass reads it
+constexpr GedRule<HeaderReading> kHeaderLogRules[] = {
+    {kGedSour, HeadLogSource},  // +1 SOUR <APPROVED_SYSTEM_ID> {1:1} +2 VERS <VERSION_NUMBER>
+    {kGedDest, HeadLog<kGedLogDest>},  // +1 DEST <RECEIVING_SYSTEM_NAME> {0:1}
+    {kGedDate, HeadLog<kGedLogDate>},  // +1 DATE <TRANSMISSION_DATE> {0:1}
+    {kGedFile, HeadLog<kGedLogFile>},  // +1 FILE <FILE_NAME> {0:1}
+    {kGedChar, HeadLogCharSet},        // +1 CHAR <CHARACTER_SET> {1:1}
+};
+// The rest says nothing the log shows.
+constexpr GedGrammar kHeaderLogGrammar(kHeaderLogRules, GedRead_Skip<HeaderReading>);
+
+// The third pass checks the character set once more; our own fact definitions name the facts.
+void HeadCharSet(HeaderReading& r, GedTagId /*tag*/) {
+  if (!GedImp_CharSet(r.context, GedImp(r.context).value)) {
+    GedImp_Problem(r.context, kGedProbCharSet);
+  }
+  GedLine_SkipSubtree(r.context);
+}
+
+void HeadSchema(HeaderReading& r, GedTagId /*tag*/) { GedImp_HeaderSchema(r.context); }
+
+// HEADER := n HEAD, as the third pass reads it
+constexpr GedRule<HeaderReading> kHeaderRules[] = {
+    {0, GedRead_Skip},          // a tag outside the vocabulary (logged when it was read)
+    {kGedSour, GedRead_Skip},   // +1 SOUR <APPROVED_SYSTEM_ID> {1:1}: read by the second pass
+    {kGedDest, GedRead_Skip},   // +1 DEST <RECEIVING_SYSTEM_NAME> {0:1}
+    {kGedDate, GedRead_Skip},   // +1 DATE <TRANSMISSION_DATE> {0:1}
+    {kGedSubm, GedRead_Skip},   // +1 SUBM @<XREF:SUBM>@ {1:1}
+    {kGedFile, GedRead_Skip},   // +1 FILE <FILE_NAME> {0:1}
+    {kGedGedc, GedRead_Skip},   // +1 GEDC {1:1} +2 VERS, FORM
+    {kGedChar, HeadCharSet},    // +1 CHAR <CHARACTER_SET> {1:1}
+    {kGedOwnEvdf, HeadSchema},  // +1 _EVDF: the file's own fact definitions
+    {kGedOwnSchm, HeadSchema},  // +1 _SCHM: the same in other programs' files
+};
+constexpr GedGrammar kHeaderGrammar(kHeaderRules, GedRead_Unexpected<HeaderReading>);
+
+}  // namespace
+
 void GedImp_Header(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.level > level + 1) {
-      GedImp_ProblemSkip(context, kGedProbLevelJump);
-      continue;
-    }
-    const GedTagId tag = g.tag;
-    if (g.pass == 2) {
-      unsigned message = 0;
-      if (tag == kGedChar) {
-        GedImp_CharSet(context, g.value);
-        message = kGedLogCharSet;
-      } else if (tag == kGedDate) {
-        message = kGedLogDate;
-      } else if (tag == kGedDest) {
-        message = kGedLogDest;
-      } else if (tag == kGedFile) {
-        message = kGedLogFile;
-      } else if (tag == kGedSour) {
-        GedLog_Write(context, 1, 0, kGedLogSource, g.value);
-        std::strncpy(g.sourceProgram, g.value, kGedProgramChars);
-        g.sourceProgram[kGedProgramChars] = '\0';
-        GedImp_SourceVersion(context);
-        continue;
-      }
-      if (message != 0) GedLog_Write(context, 1, 0, message, g.value);
-      GedLine_SkipSubtree(context);
-      continue;
-    }
-    if (tag == kGedChar) {
-      if (!GedImp_CharSet(context, g.value)) GedImp_Problem(context, kGedProbCharSet);
-      GedLine_SkipSubtree(context);
-    } else if (tag == 0 || tag == kGedDate || tag == kGedDest || tag == kGedFile ||
-               tag == kGedGedc || tag == kGedSour || tag == kGedSubm) {
-      GedLine_SkipSubtree(context);
-    } else if (tag == kGedTagSchema || tag == kGedTagSchemaOther) {
-      GedImp_HeaderSchema(context);
-    } else {
-      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    }
+  HeaderReading reading{context};
+  if (GedImp(context).pass == 2) {
+    GedImp_ReadChildren(context, kHeaderLogGrammar, reading);
+  } else {
+    GedImp_ReadChildren(context, kHeaderGrammar, reading);
   }
 }
 
-void GedImp_SourceVersion(GedContext* context) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  GedLine_Next(context, 1);
-  while (!g.ended && g.level > level) {
-    if (g.pass == 2 && g.level == level + 1 && g.tag == kGedVers) {
-      const std::size_t name = std::strlen(g.sourceProgram);
-      const std::size_t version = std::strlen(g.value);
-      if (name > 0 && name + 1 + version <= std::size_t(kGedProgramChars)) {
-        g.sourceProgram[name] = ' ';
-        std::memcpy(g.sourceProgram + name + 1, g.value, version + 1);
-      }
+namespace {
+
+// The second pass adds the version to the source program's name.
+void HeadVersion(HeaderReading& r, GedTagId /*tag*/) {
+  GedImport& g = GedImp(r.context);
+  if (g.pass == 2) {
+    const std::size_t name = std::strlen(g.sourceProgram);
+    const std::size_t version = std::strlen(g.value);
+    if (name > 0 && name + 1 + version <= std::size_t(kGedProgramChars)) {
+      g.sourceProgram[name] = ' ';
+      std::memcpy(g.sourceProgram + name + 1, g.value, version + 1);
     }
-    GedLine_SkipSubtree(context);
   }
+  GedLine_SkipSubtree(r.context);
+}
+
+// +1 SOUR <APPROVED_SYSTEM_ID> below HEAD
+constexpr GedRule<HeaderReading> kSourceProgramRules[] = {
+    {kGedVers, HeadVersion},  // +2 VERS <VERSION_NUMBER> {0:1}
+};
+// +2 NAME, CORP and DATA say nothing the import uses.
+constexpr GedGrammar kSourceProgramGrammar(kSourceProgramRules, GedRead_Skip<HeaderReading>);
+
+}  // namespace
+
+void GedImp_SourceVersion(GedContext* context) {
+  HeaderReading reading{context};
+  GedImp_ReadChildren(context, kSourceProgramGrammar, reading);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/master_source.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -21,19 +21,6 @@
 
 namespace {
 
-constexpr GedTagId kGedTagWife2 = 138;    // a child line that also says "female"
-constexpr GedTagId kGedTagHusb2 = 162;    // ... "male"
-constexpr GedTagId kGedTagSpouseA = 140;  // spouse links of the individual's own record
-constexpr GedTagId kGedTagSpouseB = 150;
-constexpr GedTagId kGedTagSpouseC = 160;
-constexpr GedTagId kGedTagFemale = 141;
-constexpr GedTagId kGedTagMale = 148;
-constexpr GedTagId kGedTagAdopted = 142;
-constexpr GedTagId kGedTagMotherRel = 183;
-constexpr GedTagId kGedTagFatherRel = 184;
-constexpr GedTagId kGedTagKind = 185;
-constexpr GedTagId kGedTagStatus = 186;
-constexpr GedTagId kGedTagDivorceOther = 219;
 constexpr int kMaxLinks = 99;
 constexpr int kTitleChars = 25;
 constexpr unsigned kStringSexUnknownAsRead = 11796;
@@ -99,7 +86,7 @@ void GedImp_ChildRelation(GedContext* context, std::uint32_t individual, std::ui
                           GedTagId tag) {
   GedImport& g = GedImp(context);
   FamilyFile* file = FileOf(context);
-  if (tag == kGedAdop || tag == kGedTagAdopted) {
+  if (tag == kGedAdop || tag == kGedOwnFost) {
     const unsigned code = tag == kGedAdop ? 2 : 3;
     const std::uint32_t position = marriage != 0
                                        ? Ind_FindParents(file, marriage, individual)
@@ -113,82 +100,115 @@ void GedImp_ChildRelation(GedContext* context, std::uint32_t individual, std::ui
   if (!FldValue_ParentageParse(g.value, &value)) return;
   const std::uint32_t position = marriage != 0 ? Ind_FindParents(file, marriage, individual) : 0;
   if (position == 0) return;
-  const bool father = tag == kGedTagFatherRel;
+  const bool father = tag == kGedOwnFrel;
   Ind_SetParentage(file, individual, father ? IND_PARENTAGES_1 : IND_PARENTAGES_2, position,
                    unsigned(value));
   Ind_CopyParentRelation(file, individual, position, father ? 1 : 0);
 }
 
+namespace {
+
+// The lines of an individual's record, or those below a family's child line, which speak of
+// the child in that family (marriage is then the family).
+struct IndividualReading {
+  GedContext* context;
+  std::uint32_t individual;
+  std::uint32_t marriage;
+};
+
+void IndName(IndividualReading& r, GedTagId /*tag*/) {
+  GedImp_BeginTagFact(r.context, r.individual, kGedName);
+  GedImp_Name(r.context, r.individual, 1);
+}
+
+void IndSex(IndividualReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
+  std::string value = GedImp(context).value;
+  if (value.empty() || value == GedImp_Text(context, kStringSexUnknownAsRead)) {
+    value = GedImp_Text(context, kStringSexUnknown);
+  }
+  int sex = 0;
+  if (FldValue_GedcomSexParse(value.c_str(), &sex)) {
+    GedImp_SetSex(context, r.individual, sex);
+  } else {
+    GedImp_Problem(context, kGedProbBadSex);
+  }
+  GedLine_SkipSubtree(context);
+}
+
+void IndSexMark(IndividualReading& r, GedTagId tag) {
+  GedImp_SetSex(r.context, r.individual, tag == kGedOwnMark ? 1 : 2);
+  GedLine_SkipSubtree(r.context);
+}
+
+void IndChildLink(IndividualReading& r, GedTagId /*tag*/) {
+  GedImp_Link(r.context, r.individual, 0);
+  GedLine_SkipSubtree(r.context);
+}
+
+void IndAdoption(IndividualReading& r, GedTagId tag) {
+  GedImp_ChildRelation(r.context, r.individual, r.marriage, tag);
+  GedImp_Fact(r.context, r.individual, 0);
+}
+
+void IndParentRelation(IndividualReading& r, GedTagId tag) {
+  GedImp_ChildRelation(r.context, r.individual, r.marriage, tag);
+  GedLine_SkipSubtree(r.context);
+}
+
+void IndTitle(IndividualReading& r, GedTagId /*tag*/) {
+  GedImp_TextField(r.context, r.individual, 0, IND_TITLE, kTitleChars, 1, 1, 1);
+}
+
+void IndCitation(IndividualReading& r, GedTagId /*tag*/) {
+  GedCitation citation;
+  GedImp_Citation(r.context, &citation);
+  GedImp_AttachCitation(r.context, r.individual, 0, IND_NAME, 0, citation);
+}
+
+void IndPicture(IndividualReading& r, GedTagId /*tag*/) {
+  GedImp_Picture(r.context, r.individual, 0);
+}
+
+void IndAssociation(IndividualReading& r, GedTagId /*tag*/) {
+  GedImp_Association(r.context, r.individual);
+}
+
+void IndFact(IndividualReading& r, GedTagId /*tag*/) { GedImp_Fact(r.context, r.individual, 0); }
+
+// INDIVIDUAL_RECORD := n @<XREF:INDI>@ INDI
+constexpr GedRule<IndividualReading> kIndividualRules[] = {
+    {0, GedRead_Skip},          // a tag outside the vocabulary (logged when it was read)
+    {kGedName, IndName},        // +1 <<PERSONAL_NAME_STRUCTURE>> {0:M}
+    {kGedSex, IndSex},          // +1 SEX <SEX_VALUE> {0:1}
+    {kGedOwnGrup, IndSexMark},  // +1 _GRUP: the record is a woman's
+    {kGedOwnMark, IndSexMark},  // +1 _MARK: the record is a man's
+    {kGedFamc, IndChildLink},   // +1 <<CHILD_TO_FAMILY_LINK>> {0:M}
+    {kGedFams, GedRead_Skip},   // +1 <<SPOUSE_TO_FAMILY_LINK>> {0:M} (the family links its spouses)
+    {kGedOwnPart, GedRead_Skip},  // +1 _PART @<XREF:FAM>@ (so do the family's own lines)
+    {kGedOwnWitn, GedRead_Skip},  // +1 _WITN @<XREF:FAM>@
+    {kGedOwnAssc, GedRead_Skip},  // +1 _ASSC @<XREF:FAM>@
+    {kGedAdop, IndAdoption},      // +1 ADOP [Y|<NULL>] {0:M}, a fact too; below CHIL: adopted here
+    {kGedOwnFost, IndAdoption},   // +1 _FOST (below CHIL): the family's foster child, a fact too
+    {kGedOwnMrel, IndParentRelation},  // +1 _MREL <relation to the mother> (below CHIL)
+    {kGedOwnFrel, IndParentRelation},  // +1 _FREL <relation to the father> (below CHIL)
+    {kGedTitl, IndTitle},              // +1 TITL <NOBILITY_TYPE_TITLE> {0:M}
+    {kGedSour, IndCitation},           // +1 <<SOURCE_CITATION>> {0:M}, cited for the name
+    {kGedObje, IndPicture},            // +1 <<MULTIMEDIA_LINK>> {0:M}
+    {kGedAsso, IndAssociation},        // +1 <<ASSOCIATION_STRUCTURE>> {0:M}
+};
+// Any other line is a fact: +1 <<INDIVIDUAL_EVENT_STRUCTURE>>, <<INDIVIDUAL_ATTRIBUTE_STRUCTURE>>,
+// <<LDS_INDIVIDUAL_ORDINANCE>>, <<NOTE_STRUCTURE>>, ALIA, REFN, RFN, AFN and our own tags, each
+// as the tag tables and the user's mapping take it.
+constexpr GedGrammar kIndividualGrammar(kIndividualRules, IndFact);
+
+}  // namespace
+
 void GedImp_Individual(GedContext* context, std::uint32_t marriage) {
-  GedImport& g = GedImp(context);
   const std::uint32_t ind = RecordOf(context, GedXref_Individual);
   if (ind == 0) return;
-  GedImp_Children(context, [&](GedTagId tag) {
-    switch (tag) {
-      case 0:
-      case kGedFams:
-      case kGedTagSpouseA:
-      case kGedTagSpouseB:
-      case kGedTagSpouseC:
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedName:
-        GedImp_BeginTagFact(context, ind, kGedName);
-        GedImp_Name(context, ind, 1);
-        break;
-      case kGedSex: {
-        std::string value = g.value;
-        if (value.empty() || value == GedImp_Text(context, kStringSexUnknownAsRead)) {
-          value = GedImp_Text(context, kStringSexUnknown);
-        }
-        int sex = 0;
-        if (FldValue_GedcomSexParse(value.c_str(), &sex)) {
-          GedImp_SetSex(context, ind, sex);
-        } else {
-          GedImp_Problem(context, kGedProbBadSex);
-        }
-        GedLine_SkipSubtree(context);
-        break;
-      }
-      case kGedTagFemale:
-      case kGedTagMale:
-        GedImp_SetSex(context, ind, tag == kGedTagMale ? 1 : 2);
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedFamc:
-        GedImp_Link(context, ind, 0);
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedAdop:
-      case kGedTagAdopted:
-        GedImp_ChildRelation(context, ind, marriage, tag);
-        GedImp_Fact(context, ind, 0);
-        break;
-      case kGedTagMotherRel:
-      case kGedTagFatherRel:
-        GedImp_ChildRelation(context, ind, marriage, tag);
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedTitl:
-        GedImp_TextField(context, ind, 0, IND_TITLE, kTitleChars, 1, 1, 1);
-        break;
-      case kGedSour: {
-        GedCitation citation;
-        GedImp_Citation(context, &citation);
-        GedImp_AttachCitation(context, ind, 0, IND_NAME, 0, citation);
-        break;
-      }
-      case kGedObje:
-        GedImp_Picture(context, ind, 0);
-        break;
-      case kGedAsso:
-        GedImp_Association(context, ind);
-        break;
-      default:
-        GedImp_Fact(context, ind, 0);
-        break;
-    }
-  });
+  IndividualReading reading{context, ind, marriage};
+  GedImp_ReadChildren(context, kIndividualGrammar, reading);
   Fact_SortIndFacts(FileOf(context), ind);
 }
 
@@ -226,8 +246,8 @@ void GedImp_Link(GedContext* context, std::uint32_t individual, std::uint32_t ma
     return;
   }
   const bool names_individual = tag == kGedChil || tag == kGedHusb || tag == kGedWife ||
-                                tag == kGedTagWife2 || tag == kGedTagHusb2 ||
-                                tag == kGedTagSpouseA || tag == kGedTagSpouseB;
+                                tag == kGedOwnChld || tag == kGedOwnStep || tag == kGedOwnPart ||
+                                tag == kGedOwnWitn;
   if (names_individual) {
     individual = GedXref_Individual(context, id);
   } else {
@@ -237,9 +257,9 @@ void GedImp_Link(GedContext* context, std::uint32_t individual, std::uint32_t ma
     GedImp_Problem(context, kGedProbUndefinedXref);
     return;
   }
-  if (tag == kGedTagSpouseA || tag == kGedTagSpouseB) return;
-  if (tag == kGedTagWife2) GedImp_SetSex(context, individual, 2);
-  if (tag == kGedTagHusb2) GedImp_SetSex(context, individual, 1);
+  if (tag == kGedOwnPart || tag == kGedOwnWitn) return;
+  if (tag == kGedOwnChld) GedImp_SetSex(context, individual, 2);
+  if (tag == kGedOwnStep) GedImp_SetSex(context, individual, 1);
   if (tag == kGedHusb || tag == kGedWife || tag == kGedFams) {
     GedImp_LinkSpouse(context, individual, marriage, tag);
     return;
@@ -339,69 +359,89 @@ bool GedImp_TakeYesNo(GedContext* /*context*/, std::string* value) {
   return true;
 }
 
-void GedImp_Family(GedContext* context) {
+namespace {
+
+struct FamilyReading {
+  GedContext* context;
+  std::uint32_t marriage;
+};
+
+// The marriage's ending: a status, unless the line ends with a No, and a fact either way.
+void FamEnding(FamilyReading& r, GedTagId tag) {
+  GedContext* context = r.context;
   GedImport& g = GedImp(context);
-  FamilyFile* file = FileOf(context);
+  std::string value = g.value;
+  const bool yes = GedImp_TakeYesNo(context, &value);
+  if (yes) Mrg_SetStatus(FileOf(context), r.marriage, MRG_STATUS, tag == kGedAnul ? 0 : 2);
+  // The value keeps what the yes or no left of it.
+  GedLine_CutValue(context, value.size());
+  g.denied = !yes;
+  GedImp_Fact(context, 0, r.marriage);
+  g.denied = false;
+}
+
+void FamChild(FamilyReading& r, GedTagId /*tag*/) { GedImp_FamilyChild(r.context, r.marriage); }
+
+void FamSpouse(FamilyReading& r, GedTagId /*tag*/) {
+  GedImp_Link(r.context, 0, r.marriage);
+  GedLine_SkipSubtree(r.context);
+}
+
+void FamCitation(FamilyReading& r, GedTagId /*tag*/) {
+  GedCitation citation;
+  GedImp_Citation(r.context, &citation);
+  GedImp_AttachCitation(r.context, 0, r.marriage, MRG_DATE_0, 0, citation);
+}
+
+void FamPicture(FamilyReading& r, GedTagId /*tag*/) { GedImp_Picture(r.context, 0, r.marriage); }
+
+void FamKind(FamilyReading& r, GedTagId /*tag*/) {
+  int value = 0;
+  if (FldValue_KindParse(GedImp(r.context).value, &value)) {
+    Mrg_SetKind(FileOf(r.context), r.marriage, MRG_KIND, value);
+  }
+  GedLine_SkipSubtree(r.context);
+}
+
+void FamStatus(FamilyReading& r, GedTagId /*tag*/) {
+  int value = 0;
+  if (FldValue_StatusParse(GedImp(r.context).value, &value)) {
+    Mrg_SetStatus(FileOf(r.context), r.marriage, MRG_STATUS, value);
+  }
+  GedLine_SkipSubtree(r.context);
+}
+
+void FamFact(FamilyReading& r, GedTagId /*tag*/) { GedImp_Fact(r.context, 0, r.marriage); }
+
+// FAM_RECORD := n @<XREF:FAM>@ FAM
+constexpr GedRule<FamilyReading> kFamilyRules[] = {
+    {0, GedRead_Skip},         // a tag outside the vocabulary (logged when it was read)
+    {kGedAnul, FamEnding},     // +1 ANUL [Y|<NULL>] +2 <<EVENT_DETAIL>> (FAMILY_EVENT_STRUCTURE)
+    {kGedDiv, FamEnding},      // +1 DIV [Y|<NULL>] +2 <<EVENT_DETAIL>> (FAMILY_EVENT_STRUCTURE)
+    {kGedOwnCoha, FamEnding},  // +1 _COHA [Y|<NULL>] +2 <<EVENT_DETAIL>>
+    {kGedChil, FamChild},      // +1 CHIL @<XREF:INDI>@ {0:M}
+    {kGedOwnChld, FamChild},   // +1 _CHLD @<XREF:INDI>@: a child line that also says female
+    {kGedOwnStep, FamChild},   // +1 _STEP @<XREF:INDI>@: a child line that also says male
+    {kGedHusb, FamSpouse},     // +1 HUSB @<XREF:INDI>@ {0:1}
+    {kGedWife, FamSpouse},     // +1 WIFE @<XREF:INDI>@ {0:1}
+    {kGedSour, FamCitation},   // +1 <<SOURCE_CITATION>> {0:M}, cited for the marriage
+    {kGedObje, FamPicture},    // +1 <<MULTIMEDIA_LINK>> {0:M}
+    {kGedOwnMknd, FamKind},    // +1 _MKND <marriage kind>
+    {kGedOwnMsta, FamStatus},  // +1 _MSTA <marriage status>
+};
+// Any other line is a fact of the marriage: +1 <<FAMILY_EVENT_STRUCTURE>>, <<LDS_SPOUSE_SEALING>>,
+// <<NOTE_STRUCTURE>>, REFN and our own tags, as the tag tables and the user's mapping take it.
+constexpr GedGrammar kFamilyGrammar(kFamilyRules, FamFact);
+
+}  // namespace
+
+void GedImp_Family(GedContext* context) {
   const std::uint32_t mrg = RecordOf(context, GedXref_Family);
   if (mrg == 0) return;
-  g.familyChildLines = 0;
-  GedImp_Children(context, [&](GedTagId tag) {
-    switch (tag) {
-      case 0:
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedAnul:
-      case kGedDiv:
-      case kGedTagDivorceOther: {
-        std::string value = g.value;
-        const bool yes = GedImp_TakeYesNo(context, &value);
-        if (yes) Mrg_SetStatus(file, mrg, MRG_STATUS, tag == kGedAnul ? 0 : 2);
-        // The value keeps what the yes or no left of it.
-        GedLine_CutValue(context, value.size());
-        g.denied = !yes;
-        GedImp_Fact(context, 0, mrg);
-        g.denied = false;
-        break;
-      }
-      case kGedChil:
-      case kGedTagWife2:
-      case kGedTagHusb2:
-        GedImp_FamilyChild(context, mrg);
-        break;
-      case kGedHusb:
-      case kGedWife:
-        GedImp_Link(context, 0, mrg);
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedSour: {
-        GedCitation citation;
-        GedImp_Citation(context, &citation);
-        GedImp_AttachCitation(context, 0, mrg, MRG_DATE_0, 0, citation);
-        break;
-      }
-      case kGedObje:
-        GedImp_Picture(context, 0, mrg);
-        break;
-      case kGedTagKind:
-      case kGedTagStatus: {
-        int value = 0;
-        if (tag == kGedTagKind ? FldValue_KindParse(g.value, &value)
-                               : FldValue_StatusParse(g.value, &value)) {
-          if (tag == kGedTagKind) {
-            Mrg_SetKind(file, mrg, MRG_KIND, value);
-          } else {
-            Mrg_SetStatus(file, mrg, MRG_STATUS, value);
-          }
-        }
-        GedLine_SkipSubtree(context);
-        break;
-      }
-      default:
-        GedImp_Fact(context, 0, mrg);
-        break;
-    }
-  });
-  Fact_SortMrgFacts(file, mrg);
+  GedImp(context).familyChildLines = 0;
+  FamilyReading reading{context, mrg};
+  GedImp_ReadChildren(context, kFamilyGrammar, reading);
+  Fact_SortMrgFacts(FileOf(context), mrg);
 }
 
 // ---- NOTE records.
@@ -469,23 +509,55 @@ void PlaceSourceNote(SourceTexts* s, const std::u16string& note) {
   }
 }
 
-// A CALN line: the call number, and the medium from a MEDI line below it.
-void CallNumber(GedContext* context, SourceTexts* s) {
-  GedImport& g = GedImp(context);
-  const std::int32_t level = g.level;
-  s->text[kSourceCallNum] = ReadText(context, 256);
-  GedImp_ChildrenBelow(context, level, [&](GedTagId tag) {
-    if (tag == kGedMedi) {
-      s->text[kSourceMedium] = ReadText(context, 50);
-    } else {
-      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    }
-  });
+struct SourceReading {
+  GedContext* context;
+  SourceTexts* texts;
+  std::u16string fallback = {};  // the ABBR text, the title of a source without one
+  bool titled = false;
+  bool fromRecord = false;  // the repository line pointed to a REPO record
+};
+
+void SrcMedium(SourceReading& r, GedTagId /*tag*/) {
+  r.texts->text[kSourceMedium] = ReadText(r.context, 50);
 }
 
-void Repository(GedContext* context, SourceTexts* s) {
+// +2 CALN <SOURCE_CALL_NUMBER> (below REPO)
+constexpr GedRule<SourceReading> kCallNumberRules[] = {
+    {kGedMedi, SrcMedium},  // +1 MEDI <SOURCE_MEDIA_TYPE>
+};
+constexpr GedGrammar kCallNumberGrammar(kCallNumberRules, GedRead_Unexpected<SourceReading>);
+
+// A CALN line: the call number, and the medium from a MEDI line below it.
+void SrcCallNumber(SourceReading& r, GedTagId /*tag*/) {
+  const std::int32_t level = GedImp(r.context).level;
+  r.texts->text[kSourceCallNum] = ReadText(r.context, 256);
+  GedImp_ReadBelow(r.context, level, kCallNumberGrammar, r);
+}
+
+void SrcRepositoryNote(SourceReading& r, GedTagId /*tag*/) {
+  if (IsPointer(GedImp(r.context).value)) {
+    GedLine_SkipSubtree(r.context);
+    return;
+  }
+  const std::u16string note = ReadText(r.context, 256);
+  if (r.fromRecord) {
+    AppendCut(&r.texts->text[kSourceLocation], u" " + note, 256);
+  } else {
+    r.texts->text[kSourceLocation] = note;
+  }
+}
+
+// SOURCE_REPOSITORY_CITATION := n REPO [@<XREF:REPO>@|<NULL>]
+constexpr GedRule<SourceReading> kRepositoryRules[] = {
+    {kGedCaln, SrcCallNumber},      // +1 CALN <SOURCE_CALL_NUMBER> {0:M}
+    {kGedNote, SrcRepositoryNote},  // +1 <<NOTE_STRUCTURE>> {0:M}
+};
+constexpr GedGrammar kRepositoryGrammar(kRepositoryRules, GedRead_Unexpected<SourceReading>);
+
+void SrcRepository(SourceReading& r, GedTagId /*tag*/) {
+  GedContext* context = r.context;
   GedImport& g = GedImp(context);
-  bool from_record = false;
+  r.fromRecord = false;
   if (IsPointer(g.value)) {
     const std::string id = GedLine_PointerOf(g.value);
     const std::uint32_t slot = !id.empty() ? GedXref_Kind7(context, id.c_str()) : 0;
@@ -493,28 +565,57 @@ void Repository(GedContext* context, SourceTexts* s) {
       GedImp_ProblemSkip(context, id.empty() ? kGedProbNoXref : kGedProbUndefinedXref);
       return;
     }
-    s->text[kSourceLocation] = GedRepo_Text(context, int(slot));
-    from_record = true;
+    r.texts->text[kSourceLocation] = GedRepo_Text(context, int(slot));
+    r.fromRecord = true;
   }
-  GedImp_Children(context, [&](GedTagId tag) {
-    if (tag == kGedCaln) {
-      CallNumber(context, s);
-    } else if (tag == kGedNote) {
-      if (IsPointer(g.value)) {
-        GedLine_SkipSubtree(context);
-        return;
-      }
-      const std::u16string note = ReadText(context, 256);
-      if (from_record) {
-        AppendCut(&s->text[kSourceLocation], u" " + note, 256);
-      } else {
-        s->text[kSourceLocation] = note;
-      }
-    } else {
-      GedImp_ProblemSkip(context, kGedProbUnexpectedTag);
-    }
-  });
+  GedImp_ReadChildren(context, kRepositoryGrammar, r);
 }
+
+void SrcAuthor(SourceReading& r, GedTagId /*tag*/) {
+  r.texts->text[kSourceAuthor] = ReadText(r.context, kSourceWork);
+}
+
+void SrcPublication(SourceReading& r, GedTagId /*tag*/) {
+  r.texts->text[kSourcePubFacts] = ReadText(r.context, kSourceWork);
+}
+
+void SrcNote(SourceReading& r, GedTagId /*tag*/) {
+  if (IsPointer(GedImp(r.context).value)) {
+    GedLine_SkipSubtree(r.context);
+  } else {
+    PlaceSourceNote(r.texts, ReadText(r.context, kSourceWork));
+  }
+}
+
+void SrcTitle(SourceReading& r, GedTagId tag) {
+  const std::u16string text = ReadText(r.context, kSourceWork);
+  const std::size_t line_end = text.find(u"\r\n");
+  const std::u16string first = text.substr(0, line_end);
+  if (first.size() > 150 || line_end != std::u16string::npos) {
+    AppendTagged(&r.texts->text[kSourceComments], tag, text);
+  }
+  r.texts->text[kSourceTitle] = first.substr(0, 150);
+  r.titled = true;
+}
+
+// Any other line goes into the comments behind its tag; ABBR also stands in for a missing title.
+void SrcOther(SourceReading& r, GedTagId tag) {
+  const std::u16string text = ReadText(r.context, kSourceWork);
+  AppendTagged(&r.texts->text[kSourceComments], tag, text);
+  if (tag == kGedAbbr && r.fallback.empty()) r.fallback = text.substr(0, 150);
+}
+
+// SOURCE_RECORD := n @<XREF:SOUR>@ SOUR [<SOURCE_DESCRIPTIVE_TITLE>]
+constexpr GedRule<SourceReading> kSourceRules[] = {
+    {0, GedRead_Skip},           // a tag outside the vocabulary (logged when it was read)
+    {kGedAuth, SrcAuthor},       // +1 AUTH <SOURCE_ORIGINATOR> {0:1} +2 [CONT|CONC]
+    {kGedPubl, SrcPublication},  // +1 PUBL <SOURCE_PUBLICATION_FACTS> {0:1} +2 [CONT|CONC]
+    {kGedRepo, SrcRepository},   // +1 <<SOURCE_REPOSITORY_CITATION>> {0:1}
+    {kGedNote, SrcNote},         // +1 <<NOTE_STRUCTURE>> {0:M}
+    {kGedTitl, SrcTitle},        // +1 TITL <SOURCE_DESCRIPTIVE_TITLE> {0:1} +2 [CONT|CONC]
+};
+// Any other line (ABBR, TEXT, DATA, REFN, RIN, ...) is kept in the comments.
+constexpr GedGrammar kSourceGrammar(kSourceRules, SrcOther);
 
 }  // namespace
 
@@ -524,57 +625,17 @@ void GedImp_MasterSource(GedContext* context) {
   const std::uint32_t source = RecordOf(context, GedXref_Source);
   if (source == 0) return;
   SourceTexts s;
-  std::u16string fallback;
-  bool titled = false;
+  SourceReading reading{context, &s};
   const std::int32_t level = g.level;
   if (*g.value != '\0') {
     s.text[kSourceTitle] = ReadText(context, 150);
   } else {
     GedLine_Next(context, 1);
   }
-  GedImp_ChildrenBelow(context, level, [&](GedTagId tag) {
-    switch (tag) {
-      case 0:
-        GedLine_SkipSubtree(context);
-        break;
-      case kGedAuth:
-        s.text[kSourceAuthor] = ReadText(context, kSourceWork);
-        break;
-      case kGedPubl:
-        s.text[kSourcePubFacts] = ReadText(context, kSourceWork);
-        break;
-      case kGedRepo:
-        Repository(context, &s);
-        break;
-      case kGedNote:
-        if (IsPointer(g.value)) {
-          GedLine_SkipSubtree(context);
-        } else {
-          PlaceSourceNote(&s, ReadText(context, kSourceWork));
-        }
-        break;
-      case kGedTitl: {
-        const std::u16string text = ReadText(context, kSourceWork);
-        const std::size_t line_end = text.find(u"\r\n");
-        const std::u16string first = text.substr(0, line_end);
-        if (first.size() > 150 || line_end != std::u16string::npos) {
-          AppendTagged(&s.text[kSourceComments], tag, text);
-        }
-        s.text[kSourceTitle] = first.substr(0, 150);
-        titled = true;
-        break;
-      }
-      default: {
-        const std::u16string text = ReadText(context, kSourceWork);
-        AppendTagged(&s.text[kSourceComments], tag, text);
-        if (tag == kGedImpAbbr && fallback.empty()) fallback = text.substr(0, 150);
-        break;
-      }
-    }
-  });
-  if (!titled && s.text[kSourceTitle].empty()) {
-    if (!fallback.empty()) {
-      s.text[kSourceTitle] = fallback.substr(0, fallback.find(u"\r\n"));
+  GedImp_ReadBelow(context, level, kSourceGrammar, reading);
+  if (!reading.titled && s.text[kSourceTitle].empty()) {
+    if (!reading.fallback.empty()) {
+      s.text[kSourceTitle] = reading.fallback.substr(0, reading.fallback.find(u"\r\n"));
     } else {
       const char* full = GedTag_FullText(kGedTitl);
       s.text[kSourceTitle] = Wide(full != nullptr ? full : "").substr(0, 150);

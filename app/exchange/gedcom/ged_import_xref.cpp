@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/records/family_links.h"

@@ -20,17 +20,6 @@
 
 namespace {
 
-// Tags by id that the default mappings name and ged_tags.h does not.
-constexpr GedTagId kTagExtra144 = 144;
-constexpr GedTagId kTagExtra147 = 147;
-constexpr GedTagId kTagMedical = 198;
-constexpr GedTagId kTagIndRefNum = 203;
-constexpr GedTagId kTagMrgRefNum = 204;
-constexpr GedTagId kTagIndNote = 205;
-constexpr GedTagId kTagMrgNote = 206;
-constexpr GedTagId kTagOwnFact1 = 165;  // 165-177: our own events for individual facts 1-13
-constexpr GedTagId kTagOwnFact2 = 166;
-
 struct MapEntry {
   GedTagId tag;
   unsigned field;
@@ -44,48 +33,51 @@ constexpr MapEntry kCommonMapping[] = {{kGedName, IND_NAME},
                                        {kGedSex, IND_SEX}};
 
 // Destination 1, this program: its own fact tags carry every fact.
-constexpr MapEntry kOwnMapping[] = {{kTagOwnFact1, IND_DATE_2},
-                                    {kTagOwnFact1 + 1, IND_DATE_3},
-                                    {kTagOwnFact1 + 2, IND_DATE_4},
-                                    {kTagOwnFact1 + 3, IND_DATE_5},
-                                    {kTagOwnFact1 + 4, IND_DATE_6},
-                                    {kTagOwnFact1 + 5, IND_DATE_7},
-                                    {kTagOwnFact1 + 6, IND_DATE_8},
-                                    {kTagOwnFact1 + 7, IND_DATE_9},
-                                    {kTagOwnFact1 + 8, IND_DATE_10},
-                                    {kTagOwnFact1 + 9, IND_DATE_11},
-                                    {kTagOwnFact1 + 10, IND_DATE_12},
-                                    {kTagOwnFact1 + 11, IND_DATE_13},
-                                    {kTagOwnFact1 + 12, IND_DATE_14},
-                                    {kTagOwnFact1, MRG_DATE_1},
-                                    {kTagOwnFact2, MRG_DATE_2},
-                                    {kGedRefn, MRG_REF_NUM},
-                                    {kGedNote, FGS_NOTES_IND},
-                                    {kGedNote, FGS_NOTES_MRG},
-                                    {kGedRefn, IND_REF_NUM},
-                                    {kGedAddr, FGS_ADDRESS},
-                                    {kGedPhon, IND_PHONE},
-                                    {kTagMedical, IND_MEDICAL},
-                                    {kGedTitl, IND_TITLE},
-                                    {kGedAlia, IND_AKA},
-                                    {kGedSubm, GEDCOM_SUBMITTER}};
+constexpr MapEntry kOwnMapping[] = {
+    {kGedOwnFa1, IND_DATE_2},       {kGedOwnFa1 + 1, IND_DATE_3},   {kGedOwnFa1 + 2, IND_DATE_4},
+    {kGedOwnFa1 + 3, IND_DATE_5},   {kGedOwnFa1 + 4, IND_DATE_6},   {kGedOwnFa1 + 5, IND_DATE_7},
+    {kGedOwnFa1 + 6, IND_DATE_8},   {kGedOwnFa1 + 7, IND_DATE_9},   {kGedOwnFa1 + 8, IND_DATE_10},
+    {kGedOwnFa1 + 9, IND_DATE_11},  {kGedOwnFa1 + 10, IND_DATE_12}, {kGedOwnFa1 + 11, IND_DATE_13},
+    {kGedOwnFa1 + 12, IND_DATE_14}, {kGedOwnFa1, MRG_DATE_1},       {kGedOwnFa2, MRG_DATE_2},
+    {kGedRefn, MRG_REF_NUM},        {kGedNote, FGS_NOTES_IND},      {kGedNote, FGS_NOTES_MRG},
+    {kGedRefn, IND_REF_NUM},        {kGedAddr, FGS_ADDRESS},        {kGedPhon, IND_PHONE},
+    {kGedOwnMdcl, IND_MEDICAL},     {kGedTitl, IND_TITLE},          {kGedAlia, IND_AKA},
+    {kGedSubm, GEDCOM_SUBMITTER}};
 
 // Destination 3, ordinance submission: the ordinances in the fact slots.
-constexpr MapEntry kOrdinanceMapping[] = {
-    {kGedChr, IND_DATE_2},        {kGedBuri, IND_DATE_3},       {kGedBapl, IND_DATE_4},
-    {kGedEndl, IND_DATE_5},       {kGedSlgc, IND_DATE_6},       {kGedSlgs, MRG_DATE_2},
-    {kTagMrgRefNum, MRG_REF_NUM}, {kTagIndNote, FGS_NOTES_IND}, {kTagMrgNote, FGS_NOTES_MRG},
-    {kTagIndRefNum, IND_REF_NUM}, {kGedSubm, GEDCOM_SUBMITTER}};
+constexpr MapEntry kOrdinanceMapping[] = {{kGedChr, IND_DATE_2},
+                                          {kGedBuri, IND_DATE_3},
+                                          {kGedBapl, IND_DATE_4},
+                                          {kGedEndl, IND_DATE_5},
+                                          {kGedSlgc, IND_DATE_6},
+                                          {kGedSlgs, MRG_DATE_2},
+                                          {kGedFamRefnAlias, MRG_REF_NUM},
+                                          {kGedIndNoteAlias, FGS_NOTES_IND},
+                                          {kGedFamNoteAlias, FGS_NOTES_MRG},
+                                          {kGedIndRefnAlias, IND_REF_NUM},
+                                          {kGedSubm, GEDCOM_SUBMITTER}};
 
 // Destinations 0, 2 and 4: the standard events and attributes.
-constexpr MapEntry kStandardMapping[] = {
-    {kGedChr, IND_DATE_2},        {kGedBuri, IND_DATE_3},       {kGedBapm, IND_DATE_4},
-    {kGedConf, IND_DATE_5},       {kGedFcom, IND_DATE_6},       {kGedOccu, IND_DATE_7},
-    {kTagExtra144, IND_DATE_8},   {kGedResi, IND_DATE_9},       {kGedReli, IND_DATE_10},
-    {kGedLang, IND_DATE_11},      {kGedEduc, IND_DATE_12},      {kTagExtra147, IND_DATE_13},
-    {kGedText, IND_DATE_14},      {kGedDiv, MRG_DATE_1},        {kGedEnga, MRG_DATE_2},
-    {kTagMrgRefNum, MRG_REF_NUM}, {kTagIndRefNum, IND_REF_NUM}, {kTagIndNote, FGS_NOTES_IND},
-    {kTagMrgNote, FGS_NOTES_MRG}, {kGedSubm, GEDCOM_SUBMITTER}};
+constexpr MapEntry kStandardMapping[] = {{kGedChr, IND_DATE_2},
+                                         {kGedBuri, IND_DATE_3},
+                                         {kGedBapm, IND_DATE_4},
+                                         {kGedConf, IND_DATE_5},
+                                         {kGedFcom, IND_DATE_6},
+                                         {kGedOccu, IND_DATE_7},
+                                         {kGedOwnInte, IND_DATE_8},
+                                         {kGedResi, IND_DATE_9},
+                                         {kGedReli, IND_DATE_10},
+                                         {kGedLang, IND_DATE_11},
+                                         {kGedEduc, IND_DATE_12},
+                                         {kGedOwnMili, IND_DATE_13},
+                                         {kGedText, IND_DATE_14},
+                                         {kGedDiv, MRG_DATE_1},
+                                         {kGedEnga, MRG_DATE_2},
+                                         {kGedFamRefnAlias, MRG_REF_NUM},
+                                         {kGedIndRefnAlias, IND_REF_NUM},
+                                         {kGedIndNoteAlias, FGS_NOTES_IND},
+                                         {kGedFamNoteAlias, FGS_NOTES_MRG},
+                                         {kGedSubm, GEDCOM_SUBMITTER}};
 
 GedOptRecord* record_of(HWND dialog) {
   return reinterpret_cast<GedOptRecord*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));

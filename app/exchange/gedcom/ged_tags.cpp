@@ -164,26 +164,70 @@ constexpr GedChild Alias(GedTagId tag, GedTagId alias) { return {tag, nullptr, a
 // ---- Child tables: the tags allowed beneath a tag.
 
 // 0 HEAD: SOUR DEST DATE FILE CHAR SUBM GEDC, and the fact-definition block and schema.
-constexpr GedChild kHeadChildren[] = {Tag(kSOUR), Tag(kDEST), Tag(kDATE), Tag(kFILE), Tag(kCHAR),
-                                      Tag(kSUBM), Tag(kGEDC), Tag(159),   Tag(220),   End()};
+constexpr GedChild kHeadChildren[] = {Tag(kSOUR),       Tag(kDEST), Tag(kDATE), Tag(kFILE),
+                                      Tag(kCHAR),       Tag(kSUBM), Tag(kGEDC), Tag(kGedOwnEvdf),
+                                      Tag(kGedOwnSchm), End()};
 // n <<INDIVIDUAL_EVENT_STRUCTURE>>: the events of an individual (CHAN stands twice).
-constexpr GedChild kIndiEvents[] = {
-    Tag(133),   Tag(kBAPL), Tag(kBAPM), Tag(kBARM), Tag(kBASM), Tag(kBIRT), Tag(kBLES), Tag(kOWN21),
-    Tag(kBURI), Tag(kCHAN), Tag(kCHR),  Tag(kCHRA), Tag(kCONF), Tag(kCONL), Tag(kCREM), Tag(kDEAT),
-    Tag(211),   Tag(139),   Tag(212),   Tag(213),   Tag(kEMIG), Tag(kENDL), Tag(kEVEN), Tag(167),
-    Tag(168),   Tag(169),   Tag(170),   Tag(171),   Tag(172),   Tag(173),   Tag(174),   Tag(175),
-    Tag(176),   Tag(177),   Tag(kFCOM), Tag(kGRAD), Tag(kIMMI), Tag(kNATU), Tag(kORDN), Tag(154),
-    Tag(kPROB), Tag(kRETI), Tag(kCHAN), Tag(kCENS), Tag(214),   Tag(215),   End()};
+constexpr GedChild kIndiEvents[] = {Tag(kGedOwnArri),
+                                    Tag(kBAPL),
+                                    Tag(kBAPM),
+                                    Tag(kBARM),
+                                    Tag(kBASM),
+                                    Tag(kBIRT),
+                                    Tag(kBLES),
+                                    Tag(kOWN21),
+                                    Tag(kBURI),
+                                    Tag(kCHAN),
+                                    Tag(kCHR),
+                                    Tag(kCHRA),
+                                    Tag(kCONF),
+                                    Tag(kCONL),
+                                    Tag(kCREM),
+                                    Tag(kDEAT),
+                                    Tag(kGedOwnDeg),
+                                    Tag(kGedOwnDepa),
+                                    Tag(kGedOwnElec),
+                                    Tag(kGedOwnExcm),
+                                    Tag(kEMIG),
+                                    Tag(kENDL),
+                                    Tag(kEVEN),
+                                    Tag(kGedOwnFa3),
+                                    Tag(kGedOwnFa4),
+                                    Tag(kGedOwnFa5),
+                                    Tag(kGedOwnFa6),
+                                    Tag(kGedOwnFa7),
+                                    Tag(kGedOwnFa8),
+                                    Tag(kGedOwnFa9),
+                                    Tag(kGedOwnFa10),
+                                    Tag(kGedOwnFa11),
+                                    Tag(kGedOwnFa12),
+                                    Tag(kGedOwnFa13),
+                                    Tag(kFCOM),
+                                    Tag(kGRAD),
+                                    Tag(kIMMI),
+                                    Tag(kNATU),
+                                    Tag(kORDN),
+                                    Tag(kGedOwnOrdi),
+                                    Tag(kPROB),
+                                    Tag(kRETI),
+                                    Tag(kCHAN),
+                                    Tag(kCENS),
+                                    Tag(kGedOwnMilt),
+                                    Tag(kGedOwnMisn),
+                                    End()};
 // n FAMC @<XREF:FAM>@ with its ordinances: ADOP, the sealing to parents, our child status.
-constexpr GedChild kChildStatus[] = {Tag(kADOP), Tag(161), Tag(kSLGC), Tag(142), End()};
+constexpr GedChild kChildStatus[] = {Tag(kADOP), Tag(kGedOwnSlgi), Tag(kSLGC), Tag(kGedOwnFost),
+                                     End()};
 // Inside an individual a NOTE, a reference number and our two first own events stand for their
 // individual aliases; the list comes before the plain entries, so it wins.
 constexpr GedChild kIndiAlternatives[] = {
-    Alias(kNOTE, 205), Alias(kREFN, 203), Alias(165, 207),  Alias(166, 209),
-    Alias(189, 203),   Alias(153, 203),   Alias(kRFN, 203), End()};
+    Alias(kNOTE, kGedIndNoteAlias),       Alias(kREFN, kGedIndRefnAlias),
+    Alias(kGedOwnFa1, kGedIndFa1Alias),   Alias(kGedOwnFa2, kGedIndFa2Alias),
+    Alias(kGedOwnRecn, kGedIndRefnAlias), Alias(kGedOwnUid, kGedIndRefnAlias),
+    Alias(kRFN, kGedIndRefnAlias),        End()};
 // 0 @XREF:INDI@ INDI
 constexpr GedChild kIndiChildren[] = {Tag(kNAME),
-                                      Tag(151),
+                                      Tag(kGedOwnMarn),
                                       Tag(kSEX),
                                       Tag(kTITL),
                                       Tag(kRELI),
@@ -197,83 +241,85 @@ constexpr GedChild kIndiChildren[] = {Tag(kNAME),
                                       Tag(kFAMC),
                                       Tag(kFAMS),
                                       Tag(kALIA),
-                                      Tag(141),
-                                      Tag(148),
-                                      Tag(134),
+                                      Tag(kGedOwnGrup),
+                                      Tag(kGedOwnMark),
+                                      Tag(kGedOwnEyes),
                                       Tag(kCITY),
-                                      Tag(135),
-                                      Tag(136),
-                                      Tag(137),
+                                      Tag(kGedOwnEmail),
+                                      Tag(kGedOwnHair),
+                                      Tag(kGedOwnComm),
                                       Tag(kCTRY),
                                       Tag(kEDUC),
-                                      Tag(189),
+                                      Tag(kGedOwnRecn),
                                       Tag(kIDNO),
-                                      Tag(144),
+                                      Tag(kGedOwnInte),
                                       Tag(kLANG),
-                                      Tag(131),
-                                      Tag(147),
-                                      Tag(149),
+                                      Tag(kGedOwnHeig),
+                                      Tag(kGedOwnMili),
+                                      Tag(kGedOwnAttr),
                                       Tag(kNATI),
-                                      Tag(153),
+                                      Tag(kGedOwnUid),
                                       Tag(kPOST),
                                       Tag(kPROP),
-                                      Tag(156),
+                                      Tag(kGedOwnPoli),
                                       Tag(kREFN),
-                                      Tag(198),
-                                      Tag(157),
+                                      Tag(kGedOwnMdcl),
+                                      Tag(kGedOwnHobb),
                                       Tag(kRESI),
                                       Tag(kSTAE),
                                       Tag(kSSN),
                                       Tag(kTEXT),
-                                      Tag(164),
-                                      Tag(132),
+                                      Tag(kGedOwnWeb),
+                                      Tag(kGedOwnWeig),
                                       Tag(kTEMP),
                                       Tag(kDESI),
                                       Tag(kANCI),
                                       Tag(kWILL),
                                       Tag(kDSCR),
-                                      Tag(188),
-                                      Tag(190),
-                                      Tag(143),
-                                      Tag(216),
-                                      Tag(152),
+                                      Tag(kGedOwnAwrd),
+                                      Tag(kGedOwnOrdr),
+                                      Tag(kGedOwnMult),
+                                      Tag(kGedOwnNams),
+                                      Tag(kGedOwnOrig),
                                       Tag(kNCHI),
-                                      Tag(187),
+                                      Tag(kGedOwnTrib),
                                       Tag(kOBJE),
                                       Nested(kIndiEvents),
                                       Nested(kChildStatus),
                                       End()};
 // n <<FAMILY_EVENT_STRUCTURE>> (CHAN stands twice).
-constexpr GedChild kFamEvents[] = {Tag(kANUL), Tag(kCHAN), Tag(kDIV),  Tag(kDIVF), Tag(kENGA),
-                                   Tag(kEVEN), Tag(kMARB), Tag(kMARC), Tag(kMARL), Tag(kMARR),
-                                   Tag(kMARS), Tag(kSLGS), Tag(kCHAN), Tag(kCENS), Tag(217),
-                                   Tag(218),   Tag(219),   End()};
+constexpr GedChild kFamEvents[] = {
+    Tag(kANUL), Tag(kCHAN), Tag(kDIV),        Tag(kDIVF),       Tag(kENGA),       Tag(kEVEN),
+    Tag(kMARB), Tag(kMARC), Tag(kMARL),       Tag(kMARR),       Tag(kMARS),       Tag(kSLGS),
+    Tag(kCHAN), Tag(kCENS), Tag(kGedOwnCivu), Tag(kGedOwnSepr), Tag(kGedOwnCoha), End()};
 constexpr GedChild kFamAlternatives[] = {
-    Alias(kNOTE, 206), Alias(kREFN, 204), Alias(165, 208),  Alias(166, 210),
-    Alias(189, 204),   Alias(153, 204),   Alias(kRFN, 204), End()};
+    Alias(kNOTE, kGedFamNoteAlias),       Alias(kREFN, kGedFamRefnAlias),
+    Alias(kGedOwnFa1, kGedFamFa1Alias),   Alias(kGedOwnFa2, kGedFamFa2Alias),
+    Alias(kGedOwnRecn, kGedFamRefnAlias), Alias(kGedOwnUid, kGedFamRefnAlias),
+    Alias(kRFN, kGedFamRefnAlias),        End()};
 // 0 @XREF:FAM@ FAM
 constexpr GedChild kFamChildren[] = {Tag(kHUSB),
                                      Tag(kWIFE),
                                      Tag(kCHIL),
-                                     Tag(140),
-                                     Tag(150),
-                                     Tag(138),
-                                     Tag(162),
+                                     Tag(kGedOwnPart),
+                                     Tag(kGedOwnWitn),
+                                     Tag(kGedOwnChld),
+                                     Tag(kGedOwnStep),
                                      Tag(kADDR),
                                      Tag(kCITY),
-                                     Tag(137),
-                                     Tag(135),
+                                     Tag(kGedOwnComm),
+                                     Tag(kGedOwnEmail),
                                      Tag(kRFN),
                                      Tag(kCTRY),
-                                     Tag(185),
-                                     Tag(186),
-                                     Tag(153),
+                                     Tag(kGedOwnMknd),
+                                     Tag(kGedOwnMsta),
+                                     Tag(kGedOwnUid),
                                      Tag(kPOST),
                                      Tag(kRESI),
-                                     Tag(149),
-                                     Tag(189),
+                                     Tag(kGedOwnAttr),
+                                     Tag(kGedOwnRecn),
                                      Tag(kTEXT),
-                                     Tag(164),
+                                     Tag(kGedOwnWeb),
                                      Alternatives(kFamAlternatives),
                                      Tag(kOBJE),
                                      Nested(kFamEvents),
@@ -288,27 +334,86 @@ constexpr GedChild kEventDetail[] = {Tag(kDATE), Tag(kPLAC), Tag(kSOUR), Tag(kCA
 constexpr GedChild kContinued[] = {Tag(kCONT), Tag(kCONC), End()};
 // n CHIL @<XREF:INDI>@ and our two further child pointers: relationships to the parents, our
 // child attributes, the child's ordinances.
-constexpr GedChild kChildLink[] = {Tag(183), Tag(184), Tag(190), Tag(143), Nested(kChildStatus),
-                                   End()};
+constexpr GedChild kChildLink[] = {Tag(kGedOwnMrel), Tag(kGedOwnFrel),     Tag(kGedOwnOrdr),
+                                   Tag(kGedOwnMult), Nested(kChildStatus), End()};
 // 0 @XREF:SUBM@ SUBM
-constexpr GedChild kSubmChildren[] = {Tag(kNAME), Tag(kADDR), Tag(kPHON),
-                                      Tag(137),   Tag(163),   End()};
+constexpr GedChild kSubmChildren[] = {Tag(kNAME),       Tag(kADDR),       Tag(kPHON),
+                                      Tag(kGedOwnComm), Tag(kGedOwnStak), End()};
 // n OBJE: a picture or other object in a file of its own (FORM and TITL stand below FILE too).
 constexpr GedChild kObjeChildren[] = {Tag(kFILE), Tag(kFORM), Tag(kTITL), End()};
 constexpr GedChild kFileChildren[] = {Tag(kFORM), Tag(kTITL), End()};
 // n ASSO @<XREF:INDI>@: the relation to the associate.
 constexpr GedChild kAssoChildren[] = {Tag(kRELA), End()};
 // Our ordinance-unit blocks and their first line: a name and a reference number.
-constexpr GedChild kUnitChildren[] = {Tag(kNAME), Tag(153), End()};
+constexpr GedChild kUnitChildren[] = {Tag(kNAME), Tag(kGedOwnUid), End()};
 
 // The tags whose children are the event detail.
-constexpr GedTagId kWithEventDetail[] = {
-    kADOP, kANUL, kBAPL, kBAPM, kBARM,  kBASM, kBIRT, kBURI, kCENS, kCHAN, kCHR,
-    kCHRA, kCONF, kCONL, kDATA, kDEAT,  kDIV,  kDIVF, kEMIG, kENDL, kENGA, kFCOM,
-    kGRAD, kIMMI, kMARB, kMARC, kMARL,  kMARR, kMARS, kNATU, kORDN, kPROB, kPROP,
-    kRETI, kSLGC, kSLGS, kBLES, kOWN21, 133,   139,   154,   161,   165,   166,
-    167,   168,   169,   170,   171,    172,   173,   174,   175,   176,   177,
-    207,   208,   209,   210,   211,    212,   213,   214,   215,   216,   219};
+constexpr GedTagId kWithEventDetail[] = {kADOP,
+                                         kANUL,
+                                         kBAPL,
+                                         kBAPM,
+                                         kBARM,
+                                         kBASM,
+                                         kBIRT,
+                                         kBURI,
+                                         kCENS,
+                                         kCHAN,
+                                         kCHR,
+                                         kCHRA,
+                                         kCONF,
+                                         kCONL,
+                                         kDATA,
+                                         kDEAT,
+                                         kDIV,
+                                         kDIVF,
+                                         kEMIG,
+                                         kENDL,
+                                         kENGA,
+                                         kFCOM,
+                                         kGRAD,
+                                         kIMMI,
+                                         kMARB,
+                                         kMARC,
+                                         kMARL,
+                                         kMARR,
+                                         kMARS,
+                                         kNATU,
+                                         kORDN,
+                                         kPROB,
+                                         kPROP,
+                                         kRETI,
+                                         kSLGC,
+                                         kSLGS,
+                                         kBLES,
+                                         kOWN21,
+                                         kGedOwnArri,
+                                         kGedOwnDepa,
+                                         kGedOwnOrdi,
+                                         kGedOwnSlgi,
+                                         kGedOwnFa1,
+                                         kGedOwnFa2,
+                                         kGedOwnFa3,
+                                         kGedOwnFa4,
+                                         kGedOwnFa5,
+                                         kGedOwnFa6,
+                                         kGedOwnFa7,
+                                         kGedOwnFa8,
+                                         kGedOwnFa9,
+                                         kGedOwnFa10,
+                                         kGedOwnFa11,
+                                         kGedOwnFa12,
+                                         kGedOwnFa13,
+                                         kGedIndFa1Alias,
+                                         kGedFamFa1Alias,
+                                         kGedIndFa2Alias,
+                                         kGedFamFa2Alias,
+                                         kGedOwnDeg,
+                                         kGedOwnElec,
+                                         kGedOwnExcm,
+                                         kGedOwnMilt,
+                                         kGedOwnMisn,
+                                         kGedOwnNams,
+                                         kGedOwnCoha};
 
 template <std::size_t N>
 constexpr bool Listed(const GedTagId (&list)[N], GedTagId id) {
@@ -329,11 +434,11 @@ const GedChild* ChildrenOf(GedTagId id) {
     case kNAME:
       return kNameChildren;
     case kADDR:
-    case 137:
+    case kGedOwnComm:
       return kContinued;
     case kCHIL:
-    case 138:
-    case 162:
+    case kGedOwnChld:
+    case kGedOwnStep:
       return kChildLink;
     case kSUBM:
       return kSubmChildren;
@@ -343,9 +448,9 @@ const GedChild* ChildrenOf(GedTagId id) {
       return kFileChildren;
     case kASSO:
       return kAssoChildren;
-    case 155:
-    case 163:
-    case 181:
+    case kGedOwnUnit:
+    case kGedOwnStak:
+    case kGedOwnUnl1:
       return kUnitChildren;
     default:
       return Listed(kWithEventDetail, id) ? kEventDetail : nullptr;
@@ -353,23 +458,105 @@ const GedChild* ChildrenOf(GedTagId id) {
 }
 
 // ---- Flags of the master table's rows.
-constexpr GedTagId kNameLikeTags[] = {kNAME, kALIA, 151, kNICK};
+constexpr GedTagId kNameLikeTags[] = {kNAME, kALIA, kGedOwnMarn, kNICK};
 constexpr GedTagId kPlainValueTags[] = {
-    kABBR, kAFN,  kAGE,  kAGNC, kANCE, kANCI, kAUTH, kBLOB, kCALN, kCAUS, kCHAR, kCITY,
-    kCONC, kCONT, kCTRY, kDATA, kDESC, kDESI, kDEST, kFILE, kFORM, 184,   188,   143,
-    189,   144,   146,   kLANG, 131,   147,   kMEDI, 185,   186,   183,   152,   153,
-    kPOST, kQUAY, 156,   kRFN,  157,   kSTAE, 181,   190,   kTEMP, 164,   kTYPE, 182,
-    191,   192,   193,   194,   195,   kSTAT, 197,   kTEXT, kPAGE, kPUBL, kREPO, 132,
-    134,   135,   136,   137,   187,   149,   kNPFX, kGIVN, kSPFX, kSURN, kNSFX, kRELA};
-constexpr GedTagId kPointerTags[] = {kCHIL, kHUSB, 150, 160, 162, kWIFE, 138, 140, kASSO, kOBJE};
-constexpr GedTagId kEventTags[] = {
-    kBIRT, kDEAT, kMARR, kADOP, kANUL, kBAPL, kBAPM, kBARM, kBASM, kBLES, kBURI,  kCAST,
-    kCENS, kCHAN, kCHR,  kCHRA, kCONF, kCONL, kCOPR, kCORP, kCREM, kDATE, 211,    217,
-    139,   kDIV,  kDIVF, kDSCR, kEDUC, 212,   kEMIG, kENDL, kENGA, 165,   166,    207,
-    209,   167,   168,   169,   170,   171,   172,   173,   174,   175,   176,    177,
-    213,   208,   210,   kFCOM, 142,   kGRAD, kIMMI, kIDNO, kMARB, kMARC, kMARL,  kMARS,
-    214,   215,   216,   kNATI, kNATU, kNCHI, kOCCU, 154,   kORDN, kPROB, kPROP,  kRELI,
-    kRESI, kRETI, kSLGC, 161,   kSLGS, kSSN,  kTITL, 219,   kWILL, 133,   kOWN21, 218};
+    kABBR,       kAFN,        kAGE,        kAGNC,       kANCE,       kANCI,        kAUTH,
+    kBLOB,       kCALN,       kCAUS,       kCHAR,       kCITY,       kCONC,        kCONT,
+    kCTRY,       kDATA,       kDESC,       kDESI,       kDEST,       kFILE,        kFORM,
+    kGedOwnFrel, kGedOwnAwrd, kGedOwnMult, kGedOwnRecn, kGedOwnInte, kGedOwnEvnm,  kLANG,
+    kGedOwnHeig, kGedOwnMili, kMEDI,       kGedOwnMknd, kGedOwnMsta, kGedOwnMrel,  kGedOwnOrig,
+    kGedOwnUid,  kPOST,       kQUAY,       kGedOwnPoli, kRFN,        kGedOwnHobb,  kSTAE,
+    kGedOwnUnl1, kGedOwnOrdr, kTEMP,       kGedOwnWeb,  kTYPE,       kGedOwnUnl2,  kGedOwnHome,
+    kGedOwnPfmt, kGedOwnDfmt, kGedOwnProg, kGedOwnExpt, kSTAT,       kGedOwnSubid, kTEXT,
+    kPAGE,       kPUBL,       kREPO,       kGedOwnWeig, kGedOwnEyes, kGedOwnEmail, kGedOwnHair,
+    kGedOwnComm, kGedOwnTrib, kGedOwnAttr, kNPFX,       kGIVN,       kSPFX,        kSURN,
+    kNSFX,       kRELA};
+constexpr GedTagId kPointerTags[] = {kCHIL, kHUSB,       kGedOwnWitn, kGedOwnAssc, kGedOwnStep,
+                                     kWIFE, kGedOwnChld, kGedOwnPart, kASSO,       kOBJE};
+constexpr GedTagId kEventTags[] = {kBIRT,
+                                   kDEAT,
+                                   kMARR,
+                                   kADOP,
+                                   kANUL,
+                                   kBAPL,
+                                   kBAPM,
+                                   kBARM,
+                                   kBASM,
+                                   kBLES,
+                                   kBURI,
+                                   kCAST,
+                                   kCENS,
+                                   kCHAN,
+                                   kCHR,
+                                   kCHRA,
+                                   kCONF,
+                                   kCONL,
+                                   kCOPR,
+                                   kCORP,
+                                   kCREM,
+                                   kDATE,
+                                   kGedOwnDeg,
+                                   kGedOwnCivu,
+                                   kGedOwnDepa,
+                                   kDIV,
+                                   kDIVF,
+                                   kDSCR,
+                                   kEDUC,
+                                   kGedOwnElec,
+                                   kEMIG,
+                                   kENDL,
+                                   kENGA,
+                                   kGedOwnFa1,
+                                   kGedOwnFa2,
+                                   kGedIndFa1Alias,
+                                   kGedIndFa2Alias,
+                                   kGedOwnFa3,
+                                   kGedOwnFa4,
+                                   kGedOwnFa5,
+                                   kGedOwnFa6,
+                                   kGedOwnFa7,
+                                   kGedOwnFa8,
+                                   kGedOwnFa9,
+                                   kGedOwnFa10,
+                                   kGedOwnFa11,
+                                   kGedOwnFa12,
+                                   kGedOwnFa13,
+                                   kGedOwnExcm,
+                                   kGedFamFa1Alias,
+                                   kGedFamFa2Alias,
+                                   kFCOM,
+                                   kGedOwnFost,
+                                   kGRAD,
+                                   kIMMI,
+                                   kIDNO,
+                                   kMARB,
+                                   kMARC,
+                                   kMARL,
+                                   kMARS,
+                                   kGedOwnMilt,
+                                   kGedOwnMisn,
+                                   kGedOwnNams,
+                                   kNATI,
+                                   kNATU,
+                                   kNCHI,
+                                   kOCCU,
+                                   kGedOwnOrdi,
+                                   kORDN,
+                                   kPROB,
+                                   kPROP,
+                                   kRELI,
+                                   kRESI,
+                                   kRETI,
+                                   kSLGC,
+                                   kGedOwnSlgi,
+                                   kSLGS,
+                                   kSSN,
+                                   kTITL,
+                                   kGedOwnCoha,
+                                   kWILL,
+                                   kGedOwnArri,
+                                   kOWN21,
+                                   kGedOwnSepr};
 
 // The flags of a row; `second` for the second row of a tag that stands twice (CORP, whose
 // second row takes no value).
@@ -384,33 +571,217 @@ constexpr std::uint32_t RowFlags(GedTagId id, bool second) {
   if (id == kSOUR) return kGedSubmitter | kGedPlainValue;
   if (Listed(kEventTags, id)) return kGedEvent;
   if (id == kPLAC) return kGedPlace;
-  if (id == kNOTE || id == 205 || id == 206) return kGedNoteLike;
+  if (id == kNOTE || id == kGedIndNoteAlias || id == kGedFamNoteAlias) return kGedNoteLike;
   if (id == kEVEN) return kGedEvenTag;
   if (id == kADDR || id == kADR1 || id == kADR2) return kGedAddressLine;
   if (id == kPHON) return kGedPhone;
-  if (id == 198) return kGedMedical;
-  if (id == kREFN || id == 203 || id == 204) return kGedReferenceLike;
+  if (id == kGedOwnMdcl) return kGedMedical;
+  if (id == kREFN || id == kGedIndRefnAlias || id == kGedFamRefnAlias) return kGedReferenceLike;
   return 0;  // FAM, HEAD, INDI, TRLR, VERS, GEDC and our structural tags
 }
 
 // The master table's rows in their fixed order (the order GedTag_NextFound offers them).
-constexpr GedTagId kRowOrder[kGedTagRows] = {
-    kNAME, kBIRT, kDEAT, kMARR, kSEX,  kABBR, kADDR, kADR1, kADR2, kADOP,  kAFN,  kAGE,  kAGNC,
-    kALIA, kANCE, kANCI, kANUL, kASSO, kAUTH, kBAPL, kBAPM, kBARM, kBASM,  kBLES, kBLOB, kBURI,
-    kCALN, kCAUS, kCAST, kCENS, kCHAN, kCHAR, kCHIL, kCHR,  kCHRA, kCITY,  kCONC, kCONF, kCONL,
-    kCONT, kCOPR, kCORP, kCREM, kCTRY, kDATA, kDATE, 211,   kDESC, kDESI,  kDEST, 217,   139,
-    kDIV,  kDIVF, kDSCR, kEDUC, 212,   kEMIG, kENDL, kENGA, kEVEN, 165,    166,   207,   209,
-    167,   168,   169,   170,   171,   172,   173,   174,   175,   176,    177,   213,   208,
-    210,   kFAM,  kFAMC, kFAMS, kFCOM, 141,   kFILE, kFORM, 142,   184,    kGRAD, kHEAD, 188,
-    kHUSB, 143,   kIMMI, kINDI, 189,   kIDNO, 144,   146,   kLANG, 131,    147,   148,   kMARB,
-    kMARC, kMARL, kMARS, kMEDI, 214,   215,   150,   185,   186,   183,    151,   216,   kNATI,
-    kNATU, 152,   kNCHI, 153,   kNOTE, kOCCU, 154,   kORDN, kPHON, kPLAC,  kPOST, kPROB, kPROP,
-    155,   kQUAY, 156,   kREFN, kRFN,  kRELI, 157,   kRESI, kRETI, 159,    220,   kSLGC, 161,
-    kSLGS, 160,   162,   kSOUR, kSSN,  kSTAE, 181,   163,   190,   kSUBM,  kTEMP, kTITL, 164,
-    kTRLR, kTYPE, 182,   219,   kVERS, kCORP, kGEDC, kWIFE, kWILL, 191,    192,   193,   194,
-    195,   kSTAT, 197,   kTEXT, kPAGE, kPUBL, kREPO, 132,   133,   kOWN21, 134,   135,   136,
-    137,   138,   187,   140,   149,   198,   kNPFX, kGIVN, kNICK, 218,    kSPFX, kSURN, kNSFX,
-    203,   204,   205,   206,   kOBJE, kRELA};
+constexpr GedTagId kRowOrder[kGedTagRows] = {kNAME,
+                                             kBIRT,
+                                             kDEAT,
+                                             kMARR,
+                                             kSEX,
+                                             kABBR,
+                                             kADDR,
+                                             kADR1,
+                                             kADR2,
+                                             kADOP,
+                                             kAFN,
+                                             kAGE,
+                                             kAGNC,
+                                             kALIA,
+                                             kANCE,
+                                             kANCI,
+                                             kANUL,
+                                             kASSO,
+                                             kAUTH,
+                                             kBAPL,
+                                             kBAPM,
+                                             kBARM,
+                                             kBASM,
+                                             kBLES,
+                                             kBLOB,
+                                             kBURI,
+                                             kCALN,
+                                             kCAUS,
+                                             kCAST,
+                                             kCENS,
+                                             kCHAN,
+                                             kCHAR,
+                                             kCHIL,
+                                             kCHR,
+                                             kCHRA,
+                                             kCITY,
+                                             kCONC,
+                                             kCONF,
+                                             kCONL,
+                                             kCONT,
+                                             kCOPR,
+                                             kCORP,
+                                             kCREM,
+                                             kCTRY,
+                                             kDATA,
+                                             kDATE,
+                                             kGedOwnDeg,
+                                             kDESC,
+                                             kDESI,
+                                             kDEST,
+                                             kGedOwnCivu,
+                                             kGedOwnDepa,
+                                             kDIV,
+                                             kDIVF,
+                                             kDSCR,
+                                             kEDUC,
+                                             kGedOwnElec,
+                                             kEMIG,
+                                             kENDL,
+                                             kENGA,
+                                             kEVEN,
+                                             kGedOwnFa1,
+                                             kGedOwnFa2,
+                                             kGedIndFa1Alias,
+                                             kGedIndFa2Alias,
+                                             kGedOwnFa3,
+                                             kGedOwnFa4,
+                                             kGedOwnFa5,
+                                             kGedOwnFa6,
+                                             kGedOwnFa7,
+                                             kGedOwnFa8,
+                                             kGedOwnFa9,
+                                             kGedOwnFa10,
+                                             kGedOwnFa11,
+                                             kGedOwnFa12,
+                                             kGedOwnFa13,
+                                             kGedOwnExcm,
+                                             kGedFamFa1Alias,
+                                             kGedFamFa2Alias,
+                                             kFAM,
+                                             kFAMC,
+                                             kFAMS,
+                                             kFCOM,
+                                             kGedOwnGrup,
+                                             kFILE,
+                                             kFORM,
+                                             kGedOwnFost,
+                                             kGedOwnFrel,
+                                             kGRAD,
+                                             kHEAD,
+                                             kGedOwnAwrd,
+                                             kHUSB,
+                                             kGedOwnMult,
+                                             kIMMI,
+                                             kINDI,
+                                             kGedOwnRecn,
+                                             kIDNO,
+                                             kGedOwnInte,
+                                             kGedOwnEvnm,
+                                             kLANG,
+                                             kGedOwnHeig,
+                                             kGedOwnMili,
+                                             kGedOwnMark,
+                                             kMARB,
+                                             kMARC,
+                                             kMARL,
+                                             kMARS,
+                                             kMEDI,
+                                             kGedOwnMilt,
+                                             kGedOwnMisn,
+                                             kGedOwnWitn,
+                                             kGedOwnMknd,
+                                             kGedOwnMsta,
+                                             kGedOwnMrel,
+                                             kGedOwnMarn,
+                                             kGedOwnNams,
+                                             kNATI,
+                                             kNATU,
+                                             kGedOwnOrig,
+                                             kNCHI,
+                                             kGedOwnUid,
+                                             kNOTE,
+                                             kOCCU,
+                                             kGedOwnOrdi,
+                                             kORDN,
+                                             kPHON,
+                                             kPLAC,
+                                             kPOST,
+                                             kPROB,
+                                             kPROP,
+                                             kGedOwnUnit,
+                                             kQUAY,
+                                             kGedOwnPoli,
+                                             kREFN,
+                                             kRFN,
+                                             kRELI,
+                                             kGedOwnHobb,
+                                             kRESI,
+                                             kRETI,
+                                             kGedOwnEvdf,
+                                             kGedOwnSchm,
+                                             kSLGC,
+                                             kGedOwnSlgi,
+                                             kSLGS,
+                                             kGedOwnAssc,
+                                             kGedOwnStep,
+                                             kSOUR,
+                                             kSSN,
+                                             kSTAE,
+                                             kGedOwnUnl1,
+                                             kGedOwnStak,
+                                             kGedOwnOrdr,
+                                             kSUBM,
+                                             kTEMP,
+                                             kTITL,
+                                             kGedOwnWeb,
+                                             kTRLR,
+                                             kTYPE,
+                                             kGedOwnUnl2,
+                                             kGedOwnCoha,
+                                             kVERS,
+                                             kCORP,
+                                             kGEDC,
+                                             kWIFE,
+                                             kWILL,
+                                             kGedOwnHome,
+                                             kGedOwnPfmt,
+                                             kGedOwnDfmt,
+                                             kGedOwnProg,
+                                             kGedOwnExpt,
+                                             kSTAT,
+                                             kGedOwnSubid,
+                                             kTEXT,
+                                             kPAGE,
+                                             kPUBL,
+                                             kREPO,
+                                             kGedOwnWeig,
+                                             kGedOwnArri,
+                                             kOWN21,
+                                             kGedOwnEyes,
+                                             kGedOwnEmail,
+                                             kGedOwnHair,
+                                             kGedOwnComm,
+                                             kGedOwnChld,
+                                             kGedOwnTrib,
+                                             kGedOwnPart,
+                                             kGedOwnAttr,
+                                             kGedOwnMdcl,
+                                             kNPFX,
+                                             kGIVN,
+                                             kNICK,
+                                             kGedOwnSepr,
+                                             kSPFX,
+                                             kSURN,
+                                             kNSFX,
+                                             kGedIndRefnAlias,
+                                             kGedFamRefnAlias,
+                                             kGedIndNoteAlias,
+                                             kGedFamNoteAlias,
+                                             kOBJE,
+                                             kRELA};
 
 // The master table (the end row last) and the row of each id.
 struct MasterTable {
@@ -439,37 +810,47 @@ GedTagEntry* Row(GedTagId id) {
 
 // ---- Tag classes.
 constexpr GedTagId kClass1[] = {
-    kADOP, kAFN,  kANCI, 133,   kASSO, 132,   kBAPL, kBAPM, kBARM, kBASM, kBIRT, kBLES,      kOWN21,
-    kBURI, kCAST, 134,   kCENS, kCHAN, kCHR,  kCHRA, kCITY, 136,   137,   kCONF, kCONL,      135,
-    kCREM, kCTRY, kDEAT, kDESI, 139,   kDSCR, 187,   kEDUC, kEMIG, kENDL, kFCOM, kGRAD,      188,
-    kIDNO, 143,   kIMMI, 144,   kLANG, 131,   147,   149,   151,   kNATI, kNATU, kNCHI,      152,
-    kOCCU, 154,   kORDN, kPOST, kPROB, kPROP, 156,   kRELI, 157,   kRESI, kRETI, kSLGC,      161,
-    kSSN,  kSTAE, 190,   164,   kWILL, 207,   209,   167,   168,   169,   170,   171,        172,
-    173,   174,   175,   176,   177,   211,   212,   213,   214,   215,   216,   kGedListEnd};
+    kADOP,       kAFN,         kANCI,       kGedOwnArri, kASSO,           kGedOwnWeig,
+    kBAPL,       kBAPM,        kBARM,       kBASM,       kBIRT,           kBLES,
+    kOWN21,      kBURI,        kCAST,       kGedOwnEyes, kCENS,           kCHAN,
+    kCHR,        kCHRA,        kCITY,       kGedOwnHair, kGedOwnComm,     kCONF,
+    kCONL,       kGedOwnEmail, kCREM,       kCTRY,       kDEAT,           kDESI,
+    kGedOwnDepa, kDSCR,        kGedOwnTrib, kEDUC,       kEMIG,           kENDL,
+    kFCOM,       kGRAD,        kGedOwnAwrd, kIDNO,       kGedOwnMult,     kIMMI,
+    kGedOwnInte, kLANG,        kGedOwnHeig, kGedOwnMili, kGedOwnAttr,     kGedOwnMarn,
+    kNATI,       kNATU,        kNCHI,       kGedOwnOrig, kOCCU,           kGedOwnOrdi,
+    kORDN,       kPOST,        kPROB,       kPROP,       kGedOwnPoli,     kRELI,
+    kGedOwnHobb, kRESI,        kRETI,       kSLGC,       kGedOwnSlgi,     kSSN,
+    kSTAE,       kGedOwnOrdr,  kGedOwnWeb,  kWILL,       kGedIndFa1Alias, kGedIndFa2Alias,
+    kGedOwnFa3,  kGedOwnFa4,   kGedOwnFa5,  kGedOwnFa6,  kGedOwnFa7,      kGedOwnFa8,
+    kGedOwnFa9,  kGedOwnFa10,  kGedOwnFa11, kGedOwnFa12, kGedOwnFa13,     kGedOwnDeg,
+    kGedOwnElec, kGedOwnExcm,  kGedOwnMilt, kGedOwnMisn, kGedOwnNams,     kGedListEnd};
 static_assert(std::size(kClass1) == 89 + 1);
-constexpr GedTagId kClass2[] = {203, kGedListEnd};
-constexpr GedTagId kClass3[] = {205, kGedListEnd};
+constexpr GedTagId kClass2[] = {kGedIndRefnAlias, kGedListEnd};
+constexpr GedTagId kClass3[] = {kGedIndNoteAlias, kGedListEnd};
 constexpr GedTagId kClass4[] = {kALIA, kGedListEnd};
 constexpr GedTagId kClass5[] = {kTITL, kGedListEnd};
 constexpr GedTagId kClass6[] = {kADDR, kGedListEnd};
 constexpr GedTagId kClass7[] = {kPHON, kGedListEnd};
-constexpr GedTagId kClass8[] = {198, kGedListEnd};
-constexpr GedTagId kClass9[] = {kANUL, kCHAN, kCITY, 137,   135,   kCTRY, 217, kDIV,       kDIVF,
-                                kENGA, kMARB, kMARC, kMARL, kMARR, kMARS, 149, kPHON,      kPOST,
-                                kRESI, 218,   kSLGS, kTEXT, 164,   208,   210, kGedListEnd};
+constexpr GedTagId kClass8[] = {kGedOwnMdcl, kGedListEnd};
+constexpr GedTagId kClass9[] = {
+    kANUL, kCHAN,       kCITY,           kGedOwnComm,     kGedOwnEmail, kCTRY,       kGedOwnCivu,
+    kDIV,  kDIVF,       kENGA,           kMARB,           kMARC,        kMARL,       kMARR,
+    kMARS, kGedOwnAttr, kPHON,           kPOST,           kRESI,        kGedOwnSepr, kSLGS,
+    kTEXT, kGedOwnWeb,  kGedFamFa1Alias, kGedFamFa2Alias, kGedListEnd};
 static_assert(std::size(kClass9) == 25 + 1);
-constexpr GedTagId kClass10[] = {204, kGedListEnd};
-constexpr GedTagId kClass11[] = {206, kGedListEnd};
+constexpr GedTagId kClass10[] = {kGedFamRefnAlias, kGedListEnd};
+constexpr GedTagId kClass11[] = {kGedFamNoteAlias, kGedListEnd};
 constexpr GedTagId kClass12[] = {kSUBM, kGedListEnd};
-constexpr GedTagId kClass13[] = {kBAPL, kCONL, kENDL, kSLGC, 161, kSLGS, kGedListEnd};
-constexpr GedTagId kClass14[] = {kBAPL, kOWN21, kCONL, kENDL, 215,        154,
-                                 kSLGC, 161,    kSLGS, kSSN,  kGedListEnd};
+constexpr GedTagId kClass13[] = {kBAPL, kCONL, kENDL, kSLGC, kGedOwnSlgi, kSLGS, kGedListEnd};
+constexpr GedTagId kClass14[] = {kBAPL, kOWN21,      kCONL, kENDL, kGedOwnMisn, kGedOwnOrdi,
+                                 kSLGC, kGedOwnSlgi, kSLGS, kSSN,  kGedListEnd};
 constexpr const GedTagId* kClasses[] = {nullptr,  kClass1,  kClass2,  kClass3,  kClass4,
                                         kClass5,  kClass6,  kClass7,  kClass8,  kClass9,
                                         kClass10, kClass11, kClass12, kClass13, kClass14};
 
 // Candidates of the fields that have a list of their own.
-constexpr GedTagId kRefNumCandidates[] = {189, 153, kREFN, kRFN, kGedListEnd};
+constexpr GedTagId kRefNumCandidates[] = {kGedOwnRecn, kGedOwnUid, kREFN, kRFN, kGedListEnd};
 constexpr GedTagId kNoteCandidates[] = {kNOTE, kGedListEnd};
 
 const GedTagId* CandidatesOf(GedContext* context, unsigned field) {
@@ -510,16 +891,28 @@ constexpr RecordTag kRecordTags[] = {{kNAME, IND_NAME},
                                      {kBIRT, IND_DATE_0},
                                      {kDEAT, IND_DATE_1},
                                      {kMARR, MRG_DATE_0}};
-constexpr GedTagId kDirectValueTags[] = {kADDR, kALIA, kNOTE, kPHON, kREFN, kSUBM,
-                                         kTITL, 198,   203,   204,   205,   206};
+constexpr GedTagId kDirectValueTags[] = {kADDR,
+                                         kALIA,
+                                         kNOTE,
+                                         kPHON,
+                                         kREFN,
+                                         kSUBM,
+                                         kTITL,
+                                         kGedOwnMdcl,
+                                         kGedIndRefnAlias,
+                                         kGedFamRefnAlias,
+                                         kGedIndNoteAlias,
+                                         kGedFamNoteAlias};
 
 // ---- The GEDCOM fact table, ended by 0.
 constexpr GedTagId kFacts[kGedFactRows + 1] = {
-    kADOP, 213,   kBAPM, kFCOM, kBAPL, kGRAD, kBARM, kIMMI, kBASM, 214,   kBLES,
-    215,   kBIRT, 216,   kBURI, kNATI, kCAST, kNATU, kCENS, kOCCU, kCHR,  kORDN,
-    kCONF, kPROB, kCONL, kPROP, kCREM, kRELI, 211,   kRESI, kDEAT, kRETI, kEDUC,
-    161,   212,   kSSN,  kEMIG, kTEMP, kENDL, kWILL, kANUL, 217,   kDIV,  kDIVF,
-    kENGA, kMARR, kMARB, kMARC, kMARL, kMARS, kSLGS, 218,   0};
+    kADOP, kGedOwnExcm, kBAPM,       kFCOM,       kBAPL,      kGRAD,       kBARM, kIMMI,
+    kBASM, kGedOwnMilt, kBLES,       kGedOwnMisn, kBIRT,      kGedOwnNams, kBURI, kNATI,
+    kCAST, kNATU,       kCENS,       kOCCU,       kCHR,       kORDN,       kCONF, kPROB,
+    kCONL, kPROP,       kCREM,       kRELI,       kGedOwnDeg, kRESI,       kDEAT, kRETI,
+    kEDUC, kGedOwnSlgi, kGedOwnElec, kSSN,        kEMIG,      kTEMP,       kENDL, kWILL,
+    kANUL, kGedOwnCivu, kDIV,        kDIVF,       kENGA,      kMARR,       kMARB, kMARC,
+    kMARL, kMARS,       kSLGS,       kGedOwnSepr, 0};
 
 int CopyText(int row, unsigned base, char* buffer, std::size_t size) {
   if (row < 0 || row >= kGedFactRows) return 0;
@@ -595,8 +988,27 @@ GedTagId GedTag_InTreeOf(GedTagId id, const GedChild* table) {
   return 0;
 }
 
-GedTagId GedTag_InTree(GedTagId id) { return GedTag_InTreeOf(id, kIndiChildren); }
-GedTagId GedTag_InFamTree(GedTagId id) { return GedTag_InTreeOf(id, kFamChildren); }
+namespace {
+
+// What GedTag_InTreeOf answers for every tag id under one table, found once: the import asks it
+// of every fact line of a record.
+struct TreeAnswers {
+  explicit TreeAnswers(const GedChild* table) {
+    for (GedTagId id = 0; id <= kGedLastTag; ++id) answer[id] = GedTag_InTreeOf(id, table);
+  }
+  GedTagId answer[kGedLastTag + 1];
+};
+
+}  // namespace
+
+GedTagId GedTag_InTree(GedTagId id) {
+  static const TreeAnswers answers(kIndiChildren);
+  return id <= kGedLastTag ? answers.answer[id] : GedTag_InTreeOf(id, kIndiChildren);
+}
+GedTagId GedTag_InFamTree(GedTagId id) {
+  static const TreeAnswers answers(kFamChildren);
+  return id <= kGedLastTag ? answers.answer[id] : GedTag_InTreeOf(id, kFamChildren);
+}
 GedTagId GedTag_InChildTree(GedTagId id, GedTagId parent) {
   return GedTag_InTreeOf(id, GedTag_Entry(parent).children);
 }

@@ -21,12 +21,14 @@ struct GedContext;
 
 using GedTagId = std::uint32_t;
 
-// The ids the exchange code names.
+// The ids the exchange code names: the GEDCOM tags, then the program's own.
 enum GedTag : GedTagId {
+  kGedAbbr = 1,
   kGedAddr = 2,
   kGedAdr1 = 3,
   kGedAdr2 = 4,
   kGedAdop = 5,
+  kGedAge = 7,
   kGedAlia = 9,
   kGedAnul = 12,
   kGedAsso = 13,
@@ -42,9 +44,12 @@ enum GedTag : GedTagId {
   kGedChar = 29,
   kGedChil = 30,
   kGedChr = 31,
+  kGedCity = 33,
   kGedConc = 34,
   kGedConf = 35,
   kGedCont = 37,
+  kGedCorp = 39,
+  kGedCtry = 41,
   kGedData = 42,
   kGedDate = 43,
   kGedDeat = 44,
@@ -61,6 +66,7 @@ enum GedTag : GedTagId {
   kGedFile = 61,
   kGedForm = 62,
   kGedGedc = 63,
+  kGedGivn = 64,
   kGedHead = 66,
   kGedHusb = 67,
   kGedIndi = 70,
@@ -68,13 +74,18 @@ enum GedTag : GedTagId {
   kGedMarr = 76,
   kGedMedi = 78,
   kGedName = 79,
+  kGedNick = 83,
   kGedNote = 85,
+  kGedNpfx = 86,
+  kGedNsfx = 87,
   kGedObje = 88,
   kGedOccu = 89,
   kGedPage = 92,
   kGedPhon = 94,
   kGedPlac = 95,
+  kGedPost = 96,
   kGedPubl = 99,
+  kGedQuay = 100,
   kGedRefn = 101,
   kGedRela = 102,
   kGedReli = 103,
@@ -85,12 +96,101 @@ enum GedTag : GedTagId {
   kGedSlgc = 112,
   kGedSlgs = 113,
   kGedSour = 114,
+  kGedSpfx = 115,
+  kGedStae = 117,
+  kGedStat = 118,
   kGedSubm = 119,
+  kGedSurn = 121,
+  kGedTemp = 122,
   kGedText = 123,
   kGedTitl = 125,
   kGedTrlr = 126,
+  kGedType = 127,
   kGedVers = 128,
   kGedWife = 129,
+  // The program's own tags, named after the texts they are written as (string 11000 + id; the
+  // long form beside each). Ids 203-210 are alias ids: inside one record kind a tag stands for
+  // its alias (the alternatives lists of the child tables).
+  kGedOwnHeig = 131,       // _HEIGHT
+  kGedOwnWeig = 132,       // _WEIGHT
+  kGedOwnArri = 133,       // _ARRIVAL
+  kGedOwnEyes = 134,       // _EYE_COLOUR
+  kGedOwnEmail = 135,      // _EMAIL_ADDRESS
+  kGedOwnHair = 136,       // _HAIR_COLOUR
+  kGedOwnComm = 137,       // _COMMENT
+  kGedOwnChld = 138,       // _FURTHER_CHILD
+  kGedOwnDepa = 139,       // _DEPARTURE
+  kGedOwnPart = 140,       // _PARTNER
+  kGedOwnGrup = 141,       // _GROUP
+  kGedOwnFost = 142,       // _FOSTER
+  kGedOwnMult = 143,       // _MULTIPLE_BIRTH
+  kGedOwnInte = 144,       // _INTERESTS
+  kGedOwnEvnm = 146,       // _EVENT_NAME
+  kGedOwnMili = 147,       // _MILITARY_ID
+  kGedOwnMark = 148,       // _MARKS
+  kGedOwnAttr = 149,       // _ATTRIBUTE
+  kGedOwnWitn = 150,       // _WITNESS
+  kGedOwnMarn = 151,       // _MARRIED_NAME
+  kGedOwnOrig = 152,       // _NATIONAL_ORIGIN
+  kGedOwnUid = 153,        // _UNIQUE_ID
+  kGedOwnOrdi = 154,       // _LDS_ORDINANCE
+  kGedOwnUnit = 155,       // _ORDINANCE_UNIT
+  kGedOwnPoli = 156,       // _POLITICS
+  kGedOwnHobb = 157,       // _HOBBIES
+  kGedOwnEvdf = 159,       // _EVENT_DEFINITION
+  kGedOwnAssc = 160,       // _ASSOCIATE
+  kGedOwnSlgi = 161,       // _SEALING
+  kGedOwnStep = 162,       // _STEPCHILD
+  kGedOwnStak = 163,       // _STAKE
+  kGedOwnWeb = 164,        // _WEB_PAGE
+  kGedOwnFa1 = 165,        // _FACT1
+  kGedOwnFa2 = 166,        // _FACT2
+  kGedOwnFa3 = 167,        // _FACT3
+  kGedOwnFa4 = 168,        // _FACT4
+  kGedOwnFa5 = 169,        // _FACT5
+  kGedOwnFa6 = 170,        // _FACT6
+  kGedOwnFa7 = 171,        // _FACT7
+  kGedOwnFa8 = 172,        // _FACT8
+  kGedOwnFa9 = 173,        // _FACT9
+  kGedOwnFa10 = 174,       // _FACT10
+  kGedOwnFa11 = 175,       // _FACT11
+  kGedOwnFa12 = 176,       // _FACT12
+  kGedOwnFa13 = 177,       // _FACT13
+  kGedOwnUnl1 = 181,       // _UNIT_LINE1
+  kGedOwnUnl2 = 182,       // _UNIT_LINE2
+  kGedOwnMrel = 183,       // _MOTHER_RELATION
+  kGedOwnFrel = 184,       // _FATHER_RELATION
+  kGedOwnMknd = 185,       // _MARRIAGE_KIND
+  kGedOwnMsta = 186,       // _MARRIAGE_STATUS
+  kGedOwnTrib = 187,       // _TRIBE
+  kGedOwnAwrd = 188,       // _AWARD
+  kGedOwnRecn = 189,       // _RECORD_NUMBER
+  kGedOwnOrdr = 190,       // _BIRTH_ORDER
+  kGedOwnHome = 191,       // _HOME_PERSON
+  kGedOwnPfmt = 192,       // _PLACE_FORMAT
+  kGedOwnDfmt = 193,       // _DATE_FORMAT
+  kGedOwnProg = 194,       // _PROGRAM
+  kGedOwnExpt = 195,       // _EXPORTED
+  kGedOwnSubid = 197,      // _SUBMITTER_ID
+  kGedOwnMdcl = 198,       // _MEDICAL
+  kGedIndRefnAlias = 203,  // REFN inside an individual
+  kGedFamRefnAlias = 204,  // REFN inside a family
+  kGedIndNoteAlias = 205,  // NOTE inside an individual
+  kGedFamNoteAlias = 206,  // NOTE inside a family
+  kGedIndFa1Alias = 207,   // _FA1 inside an individual
+  kGedFamFa1Alias = 208,   // _FA1 inside a family
+  kGedIndFa2Alias = 209,   // _FA2 inside an individual
+  kGedFamFa2Alias = 210,   // _FA2 inside a family
+  kGedOwnDeg = 211,        // _DEGREE
+  kGedOwnElec = 212,       // _ELECTED
+  kGedOwnExcm = 213,       // _EXCOMMUNICATION
+  kGedOwnMilt = 214,       // _MILITARY_SERVICE
+  kGedOwnMisn = 215,       // _MISSION
+  kGedOwnNams = 216,       // _NAMESAKE
+  kGedOwnCivu = 217,       // _CIVIL_UNION
+  kGedOwnSepr = 218,       // _SEPARATION
+  kGedOwnCoha = 219,       // _COHABITATION
+  kGedOwnSchm = 220,       // _SCHEMA
   kGedLastTag = 220,
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/exchange/tests/support/ged_dialog_fixture.h"
 #include "app/names/citation.h"
 #include "app/names/style_access.h"
@@ -21,6 +21,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/richtext/notes.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "platform/win/code_page.h"
@@ -221,6 +222,27 @@ TEST_F(GedImportFactsTest, AnEventWithoutTypeKeepsItsDateButNoCitation) {
   EXPECT_EQ(Citation_CountInd(file_, 1, Field_FactPart(file_, date, kValueCitationList), 0,
                               kCitationListGeneral),
             0u);
+}
+
+// A file says the same dates again and again: each fact that has one gets it, and each owner
+// whose date is kept as written gets the note and the problem, however often the value came
+// before (in the same record or another).
+TEST_F(GedImportFactsTest, ADateSaidAgainIsReadAgainForEachFact) {
+  const Codes problems = Import(
+      "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 338 B.C.\n1 DEAT\n2 DATE 338 B.C.\n"
+      "1 BURI\n2 DATE 12 MAR 1850\n"
+      "0 @I2@ INDI\n1 NAME C /D/\n1 BIRT\n2 DATE 12 MAR 1850\n1 DEAT\n2 DATE 338 B.C.\n");
+  EXPECT_EQ(problems, (Codes{kGedProbDateKept, kGedProbDateKept, kGedProbDateKept}));
+  const auto notes = [&](std::uint32_t ind) {
+    char16_t note[512] = {};
+    Notes_GetIndText(file_, ind, note, 512);
+    return std::u16string(note);
+  };
+  EXPECT_EQ(notes(1), u"Birth, date as written: 338 B.C.\r\nDeath, date as written: 338 B.C.");
+  EXPECT_EQ(notes(2), u"Death, date as written: 338 B.C.");
+  const std::string burial = Text(1, Fact_FindOrDefineInd(file_, "Burial", 0, 0));
+  EXPECT_NE(burial.find("1850"), std::string::npos) << burial;
+  EXPECT_NE(Text(2, IND_DATE_0).find("1850"), std::string::npos) << Text(2, IND_DATE_0);
 }
 
 TEST_F(GedImportFactsTest, AddressLinesFillTheAddressFieldsInTurn) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/exchange/gedcom/ged_import.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/exchange/tests/support/ged_dialog_fixture.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"

@@ -1,7 +1,5 @@
 // The GEDCOM import's line reader, cross-reference table, passes and driver, on small texts in
 // memory and small files, with the log lines they write.
-#include "app/exchange/gedcom/ged_import.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_charset.h"
+#include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/exchange/tests/support/ged_dialog_fixture.h"
 #include "app/names/master_source.h"
 #include "app/records/ind_record.h"
@@ -385,10 +384,10 @@ TEST_F(GedImportTest, TheFirstPassRegistersRecordsLinksAndNoteOwners) {
 }
 
 TEST_F(GedImportTest, TheFirstPassGathersTheFilesOwnFactLabels) {
-  const std::string schema = GedTag_AbbrText(kGedTagSchema);
-  const std::string fact1 = GedTag_AbbrText(kGedTagFirstOwnFact);
-  const std::string fact3 = GedTag_AbbrText(kGedTagFirstOwnFact + 2);
-  const std::string label = GedTag_AbbrText(kGedTagLabel);
+  const std::string schema = GedTag_AbbrText(kGedOwnEvdf);
+  const std::string fact1 = GedTag_AbbrText(kGedOwnFa1);
+  const std::string fact3 = GedTag_AbbrText(kGedOwnFa1 + 2);
+  const std::string label = GedTag_AbbrText(kGedOwnEvnm);
   const std::string text = "0 HEAD\n1 " + schema + "\n2 INDI\n3 " + fact1 + "\n4 " + label +
                            " Military service\n3 " + fact3 + "\n4 " + label + " Old\n4 " + label +
                            " Hobby\n2 FAM\n3 " + fact1 + "\n4 " + label +
@@ -396,10 +395,10 @@ TEST_F(GedImportTest, TheFirstPassGathersTheFilesOwnFactLabels) {
   GedContext* context = Open(text, 1);
   GedImp_Prescan(context);
   ASSERT_EQ(context->schema.size(), 3u);
-  EXPECT_EQ(context->schema[0].tag, GedTag_InTree(kGedTagFirstOwnFact));
+  EXPECT_EQ(context->schema[0].tag, GedTag_InTree(kGedOwnFa1));
   EXPECT_EQ(context->schema[0].label, "Military service");
   EXPECT_EQ(context->schema[1].label, "Hobby");  // a later label line replaces an earlier one
-  EXPECT_EQ(context->schema[2].tag, GedTag_InFamTree(kGedTagFirstOwnFact));
+  EXPECT_EQ(context->schema[2].tag, GedTag_InFamTree(kGedOwnFa1));
   EXPECT_EQ(context->schema[2].label, "Engagement party");
   GedImp_FreeSchema(context);
   EXPECT_TRUE(context->schema.empty());

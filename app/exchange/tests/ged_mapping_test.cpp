@@ -34,10 +34,6 @@
 
 namespace {
 
-constexpr GedTagId kTagMilitary = 214;  // one of the program's own individual events
-constexpr GedTagId kTagHeight = 131;    // one of its own attributes
-constexpr GedTagId kTagIndNote = 205;
-
 // NAME, SEX and BIRT are record tags; NOTE under INDI is tag 205, which feeds one field.
 constexpr const char* kSmallFile =
     "0 HEAD\n"
@@ -109,7 +105,7 @@ class GedMappingTest : public GedDialogTest {
 
 TEST_F(GedMappingTest, GedcomImportRowsLockedPairedAndRefused) {
   // The file has a fact named as the program's military tag is: that row pairs with it.
-  const std::string military = String_Load(kGedNameTextBase + kTagMilitary);
+  const std::string military = String_Load(kGedNameTextBase + kGedOwnMilt);
   const FIELDCODE fact = Fact_FindOrDefineInd(file_, military.c_str(), 1, 1);
   ASSERT_NE(fact, 0u);
   GedTest_CountTags(&context_, kSmallFile);
@@ -119,19 +115,19 @@ TEST_F(GedMappingTest, GedcomImportRowsLockedPairedAndRefused) {
   std::vector<std::uint32_t> rows;
   for (const auto& item : state_->items) rows.push_back(item->source);
   // In the order of the master table.
-  EXPECT_EQ(rows, (std::vector<std::uint32_t>{kGedName, kGedBirt, kGedSex, kGedChr, kTagHeight,
-                                              kTagMilitary, kTagIndNote}));
+  EXPECT_EQ(rows, (std::vector<std::uint32_t>{kGedName, kGedBirt, kGedSex, kGedChr, kGedOwnHeig,
+                                              kGedOwnMilt, kGedIndNoteAlias}));
   EXPECT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 7);
   EXPECT_TRUE(Item(kGedName).locked);
   EXPECT_EQ(Item(kGedName).target, std::uint32_t(IND_NAME));
   EXPECT_EQ(Item(kGedBirt).target, std::uint32_t(IND_DATE_0));
   EXPECT_EQ(Item(kGedName).texts[0], "NAME");
   EXPECT_EQ(Item(kGedName).texts[2], "=>");
-  EXPECT_EQ(Item(kTagMilitary).target, fact);
-  EXPECT_EQ(Item(kTagIndNote).target, std::uint32_t(FGS_NOTES_IND));
+  EXPECT_EQ(Item(kGedOwnMilt).target, fact);
+  EXPECT_EQ(Item(kGedIndNoteAlias).target, std::uint32_t(FGS_NOTES_IND));
   // Christening names one of the file's facts too: the built-in one.
   EXPECT_EQ(Item(kGedChr).target, std::uint32_t(IND_DATE_2));
-  EXPECT_EQ(Item(kTagHeight).target, 0u);
+  EXPECT_EQ(Item(kGedOwnHeig).target, 0u);
   // Nothing selected: the three buttons are off.
   EXPECT_FALSE(Enabled(kMapChange));
   EXPECT_FALSE(Enabled(kMapDontImport));
@@ -147,37 +143,37 @@ TEST_F(GedMappingTest, GedcomImportRowsLockedPairedAndRefused) {
   EXPECT_EQ(Item(kGedName).target, std::uint32_t(IND_NAME));
 
   // The note has its one field: nothing else to give it (202), but it can be dropped.
-  Select(kTagIndNote);
+  Select(kGedIndNoteAlias);
   EXPECT_TRUE(Enabled(kMapDontImport));
   EXPECT_FALSE(Enabled(kMapChange));
   Press(kMapChange);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, Warning(kMapWarnNoOther));
   Press(kMapDontImport);
-  EXPECT_EQ(Item(kTagIndNote).target, 0u);
+  EXPECT_EQ(Item(kGedIndNoteAlias).target, 0u);
   EXPECT_EQ(TextOf(GetDlgItem(dialog_, kMapChange)), String_Load(2782));
   // The button pressed became disabled: OK is the default and has the focus.
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, IDOK));
   // ... and it is free again: "Change..." gives it back directly, as the only candidate.
-  Select(kTagIndNote);
+  Select(kGedIndNoteAlias);
   EXPECT_TRUE(Enabled(kMapChange));
   Press(kMapChange);
-  EXPECT_EQ(Item(kTagIndNote).target, std::uint32_t(FGS_NOTES_IND));
+  EXPECT_EQ(Item(kGedIndNoteAlias).target, std::uint32_t(FGS_NOTES_IND));
 
   Press(IDOK);
   const auto stored = Stored(kMapGedImport);
   // Every row with a target, in row order: target first, the tag second.
-  EXPECT_EQ(stored,
-            (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{IND_NAME, kGedName},
-                                                                  {IND_DATE_0, kGedBirt},
-                                                                  {IND_SEX, kGedSex},
-                                                                  {IND_DATE_2, kGedChr},
-                                                                  {fact, kTagMilitary},
-                                                                  {FGS_NOTES_IND, kTagIndNote}}));
+  EXPECT_EQ(stored, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                        {IND_NAME, kGedName},
+                        {IND_DATE_0, kGedBirt},
+                        {IND_SEX, kGedSex},
+                        {IND_DATE_2, kGedChr},
+                        {fact, kGedOwnMilt},
+                        {FGS_NOTES_IND, kGedIndNoteAlias}}));
 }
 
 TEST_F(GedMappingTest, DontImportFreesAFieldThatOtherRowsThenOffer) {
-  const std::string military = String_Load(kGedNameTextBase + kTagMilitary);
+  const std::string military = String_Load(kGedNameTextBase + kGedOwnMilt);
   const FIELDCODE fact = Fact_FindOrDefineInd(file_, military.c_str(), 1, 1);
   GedTest_CountTags(&context_, kSmallFile);
   Open(kMapGedImport, &context_);
@@ -186,11 +182,11 @@ TEST_F(GedMappingTest, DontImportFreesAFieldThatOtherRowsThenOffer) {
     return std::find(c.begin(), c.end(), fact) != c.end();
   };
   EXPECT_FALSE(offered(kGedChr));
-  Select(kTagMilitary);
+  Select(kGedOwnMilt);
   Press(kMapDontImport);
-  EXPECT_EQ(Item(kTagMilitary).target, 0u);
+  EXPECT_EQ(Item(kGedOwnMilt).target, 0u);
   EXPECT_TRUE(offered(kGedChr));
-  EXPECT_TRUE(offered(kTagHeight));
+  EXPECT_TRUE(offered(kGedOwnHeig));
 
   // Christening takes it through Change Fields, where it can be picked.
   Select(kGedChr);
@@ -212,7 +208,7 @@ TEST_F(GedMappingTest, DontImportFreesAFieldThatOtherRowsThenOffer) {
   // Only free values are listed: the row's own fact and the note's field are not among them.
   EXPECT_EQ(std::find(listed.begin(), listed.end(), std::uint32_t(IND_DATE_2)), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), std::uint32_t(FGS_NOTES_IND)), listed.end());
-  EXPECT_FALSE(offered(kTagMilitary));
+  EXPECT_FALSE(offered(kGedOwnMilt));
   EXPECT_EQ(TextOf(GetDlgItem(dialog_, kMapChange)), String_Load(2781));
 }
 
@@ -220,13 +216,13 @@ TEST_F(GedMappingTest, OkWithEveryRowUnmappedStoresOnlyTheEndEntry) {
   // Entries stored before: they go.
   const StyleSet set = Style_GetSet(file_, kMapGedImport);
   Style_SetValue(file_, set, 0, 0, 1, IND_DATE_3, 0);
-  Style_SetValue(file_, set, 0, 0, kGedMapFieldKey + 1, kTagHeight, 0);
+  Style_SetValue(file_, set, 0, 0, kGedMapFieldKey + 1, kGedOwnHeig, 0);
   GedTest_CountTags(&context_, "0 @I1@ INDI\n1 _HEIG 3\n1 _EYES blue\n0 TRLR\n");
   Open(kMapGedImport, &context_);
   ASSERT_EQ(state_->items.size(), 2u);
   // A stored pairing of a tag that is no direct value is not taken back: facts are matched by
   // their names each time.
-  EXPECT_EQ(Item(kTagHeight).target, 0u);
+  EXPECT_EQ(Item(kGedOwnHeig).target, 0u);
   Press(IDOK);
   EXPECT_TRUE(Stored(kMapGedImport).empty());
   EXPECT_EQ(Get(kMapGedImport, 1), 0u);
@@ -419,7 +415,7 @@ TEST_F(GedMappingTest, NewFactNameReusesAFactAndHoldsTwentyFiveCharacters) {
   // Typed: the edit holds 25 characters and refuses the rest; the name is taken whole.
   const std::string typed = "Abcdefghijklmnopqrstuvwxyz0123";
   const std::string kept = typed.substr(0, 25);
-  Select(kTagHeight);
+  Select(kGedOwnHeig);
   Then("New Fact Name", [&](HWND dialog) {
     HWND edit = GetDlgItem(dialog, kMapFactName);
     SetFocus(edit);
@@ -433,7 +429,7 @@ TEST_F(GedMappingTest, NewFactNameReusesAFactAndHoldsTwentyFiveCharacters) {
   EXPECT_EQ(state_->values.size(), values + 1);
   const FIELDCODE made = Fact_FindCustomInd(file_, kept.c_str(), kValueDate);
   ASSERT_NE(made, kNoSuchFact);
-  EXPECT_EQ(Item(kTagHeight).target, made);
+  EXPECT_EQ(Item(kGedOwnHeig).target, made);
 
   // An empty name keeps the dialog open.
   bool still_open = false;
@@ -484,7 +480,7 @@ TEST_F(GedMappingTest, RowsAreDrawnInTheirColourRoles) {
   EXPECT_GT(locked.blue, 0);
   EXPECT_EQ(locked.dark, 0);
   // A plain row: window text on the window background, nothing blue.
-  const RowInk plain = ink(Row(kTagIndNote), Color(5));
+  const RowInk plain = ink(Row(kGedIndNoteAlias), Color(5));
   EXPECT_GT(plain.exact, 0);
   EXPECT_GT(plain.dark, 0);
   EXPECT_EQ(plain.blue, 0);
