@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/reports/narrative/gen_report.h"
-#include "app/views/draw_ctx.h"
-#include "app/views/view_coords.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/window/view_coords.h"
 #include "bench/family_gen.h"
 #include "platform/win/dc.h"
 #include "platform/win/printer.h"

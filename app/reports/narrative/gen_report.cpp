@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/views/view_state.h"
+#include "app/views/window/view_state.h"
 #include "platform/richtext/xlat_context.h"
 #include "platform/win/dc.h"
 #include "wrapper/dc_wrappers.h"

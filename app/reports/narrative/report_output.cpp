@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/reports/narrative/gen_report.h"
-#include "app/views/draw_ctx.h"
-#include "app/views/view_state.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/window/view_state.h"
 #include "platform/richtext/xlat_context.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/clipboard.h"

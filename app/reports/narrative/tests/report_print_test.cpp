@@ -6,7 +6,7 @@
 
 #include "app/reports/narrative/gen_report.h"
 #include "app/reports/narrative/tests/support/sample_report.h"
-#include "app/views/draw_ctx.h"
+#include "app/views/draw/draw_ctx.h"
 #include "platform/win/tests/support/canvas.h"
 #include "wrapper/g32.h"
 #include "wrapper/tests/support/program_fixture.h"

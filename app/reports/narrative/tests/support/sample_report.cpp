@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <new>
 
-#include "app/views/draw_ctx.h"
-#include "app/views/view_coords.h"
-#include "app/views/view_items.h"
-#include "app/views/view_kinds.h"
-#include "app/views/view_messages.h"
-#include "app/views/view_window.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/boxes/view_items.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_messages.h"
+#include "app/views/window/view_window.h"
 #include "platform/win/messages.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/reports/narrative/gen_report.h"
-#include "app/views/view_state.h"
+#include "app/views/window/view_state.h"
 
 class SampleReport : public GenRpt {
  public:
