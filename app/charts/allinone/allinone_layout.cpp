@@ -27,7 +27,7 @@ AioSettings AllInOneLayout_ReadSettings(FamilyFile* file, StyleSet set) {
     s.thickCurrent = key(kAioKeyThickCurrent) != 0;
     s.boxLineStyle = std::int32_t(key(kAioKeyBoxLineStyle));
     s.dashedNonNatural = key(kAioKeyDashedNonNatural) != 0;
-    s.highlightColor = COLORREF(key(kRelPathKeyColor));
+    s.highlightColor = COLORREF(key(kStyleKeyHighlightColor));
     s.file = file;
     s.styleSet = set;
   }

@@ -47,10 +47,10 @@ class DrawTest : public AllInOneTest {
     auto put = [&](StyleKey key, std::uint32_t value) {
       Style_SetValue(file_, set, 0, 0, key, value, 0);
     };
-    put(kRelPathKeyHighlight, first != 0 ? 1 : 0);
-    put(kRelPathKeyFirst, first);
-    put(kRelPathKeySecond, second);
-    put(kRelPathKeyColor, kChain);
+    put(kStyleKeyHighlight, first != 0 ? 1 : 0);
+    put(kStyleKeyHighlightFirst, first);
+    put(kStyleKeyHighlightSecond, second);
+    put(kStyleKeyHighlightColor, kChain);
     AioSettings settings = AllInOneLayout_ReadSettings(file_, set);
     settings.lineColor = kLines;
     settings.lineWidth = 1;
