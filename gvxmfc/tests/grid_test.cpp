@@ -1193,8 +1193,6 @@ TEST_F(GridTest, RandomUseKeepsFocusSelectionViewAndControlsConsistent) {
   }
 }
 
-}  // namespace
-
 // ---- Drop-down lists ----
 
 class GridListTest : public GridTest {
@@ -1571,3 +1569,5 @@ TEST_F(GridTest, AutoSizingFitsColumnsAndRowsToWhatTheirCellsHold) {
   EXPECT_EQ(g.GetRowHeight(3), 3 * line + 3);
   EXPECT_EQ(g.GetRowHeight(1), 40 + 3);
 }
+
+}  // namespace

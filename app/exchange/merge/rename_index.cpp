@@ -6,9 +6,9 @@
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/merge_context.h"
 
-namespace {
-
-struct ListIndex {
+// One list's positions by individual; named apart (not file-local) because the index that
+// holds these is declared in the header.
+struct RenameListIndex {
   const MatchList* list = nullptr;
   bool either_member = false;
   std::uint32_t read = 0;      // positions below this were read
@@ -45,16 +45,14 @@ struct ListIndex {
   }
 };
 
-}  // namespace
-
 struct MergeRenameIndex {
-  std::vector<ListIndex> lists;
+  std::vector<RenameListIndex> lists;
 
-  ListIndex& For(const MatchList* list, bool either_member) {
-    for (ListIndex& index : lists) {
+  RenameListIndex& For(const MatchList* list, bool either_member) {
+    for (RenameListIndex& index : lists) {
       if (index.list == list) return index;
     }
-    ListIndex& index = lists.emplace_back();
+    RenameListIndex& index = lists.emplace_back();
     index.list = list;
     index.either_member = either_member;
     index.rewrites = list->rewrites;
@@ -65,7 +63,7 @@ struct MergeRenameIndex {
 std::vector<std::uint32_t> RenameIndex_Take(MergeContext* context, MatchList* list,
                                             bool either_member, std::uint32_t id) {
   if (context->renameIndex == nullptr) context->renameIndex = new MergeRenameIndex;
-  ListIndex& index = context->renameIndex->For(list, either_member);
+  RenameListIndex& index = context->renameIndex->For(list, either_member);
   index.Update();
   const auto found = index.positions.find(id);
   if (found == index.positions.end()) return {};
@@ -77,7 +75,7 @@ std::vector<std::uint32_t> RenameIndex_Take(MergeContext* context, MatchList* li
 void RenameIndex_Note(MergeContext* context, const MatchList* list, std::uint32_t id,
                       std::uint32_t position) {
   if (context->renameIndex == nullptr) return;
-  for (ListIndex& index : context->renameIndex->lists) {
+  for (RenameListIndex& index : context->renameIndex->lists) {
     if (index.list == list && position < index.read) index.positions[id].push_back(position);
   }
 }

@@ -124,7 +124,9 @@ TEST_F(X11OwnedWindowsTest, OwnedWindowsNameTheirOwnerAndStayAboveIt) {
     ::Window owner = 0;
     const bool has = XGetTransientForHint(other_, xwin, &owner) != 0;
     EXPECT_EQ(has, h.owner != nullptr) << h.window;
-    if (h.owner != nullptr) EXPECT_EQ(owner, Named(h.owner)) << h.window;
+    if (h.owner != nullptr) {
+      EXPECT_EQ(owner, Named(h.owner)) << h.window;
+    }
   }
 
   // The main window brought to the front (a modal loop ended, another copy asked for it): its
