@@ -16,6 +16,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
 
 namespace {

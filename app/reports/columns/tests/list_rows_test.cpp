@@ -160,6 +160,35 @@ TEST_F(ListRowsTest, AnUnknownFieldShowsEmptyCellsAndBadWidthsStayOnThePage) {
   UpdateWindow(State().view_window);
 }
 
+TEST_F(ListRowsTest, ShrinkLevelsStepNamesAndDatesShorter) {
+  StoredName name;
+  Name_Parse(&name, "Robert Alexander Maximilian Vale");
+  Ind_SetName(file_, 6, IND_NAME, name.bytes);
+  Born(6, DateSet(1901, 2, 3, kDateExact));
+  Columns(kViewKindCustomReport, {IND_NAME, IND_DATE_0});
+  ColReportState* r = Show(kViewKindCustomReport);
+  ASSERT_NE(r, nullptr);
+  ReportTable* t = r->table;
+  ReportRow row{};
+  for (t->cb.NextRow(t, &row); t->cb.IsRow(t, &row) && row.value[0] != 6; t->cb.NextRow(t, &row)) {
+  }
+  ASSERT_EQ(row.value[0], 6u);
+  std::vector<char> text(kColRowText + 1);
+  for (std::uint16_t column : {1, 2}) {
+    SCOPED_TRACE(column);
+    std::vector<std::string> levels;
+    for (int shrink = 0; shrink <= 4; ++shrink) {
+      ColReport_CellText(r, row, column, shrink, text.data());
+      levels.emplace_back(text.data());
+    }
+    EXPECT_FALSE(levels[0].empty());
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+      EXPECT_LE(levels[i].size(), levels[i - 1].size()) << levels[i - 1] << " -> " << levels[i];
+    }
+    EXPECT_LT(levels.back().size(), levels[0].size()) << levels[0] << " -> " << levels.back();
+  }
+}
+
 TEST_F(ListRowsTest, EachKindListsTheMembersItsRuleAsksFor) {
   Ind_SetFactLine(file_, 9, IND_MEDICAL, u"Asthma");
   const struct {
