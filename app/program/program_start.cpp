@@ -11,6 +11,7 @@
 #include "app/familypage/merge_two.h"
 #include "app/maps/place_text.h"
 #include "app/program/frame/view_creators.h"
+#include "app/reports/columns/col_report.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/sources_start.h"
@@ -75,6 +76,9 @@ void Program_Start() {
   // The tree views the View menu and the tool bar open: ancestor (3, 4) and descendant (61).
   AncTree_Register();
   DescTreeView_Register();
+  // The column reports of the Report menu: custom, list and kinship reports.
+  ColReportView_Register();
+  ColReport_RegisterDialogs();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/store/change_count.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/transaction.h"
@@ -22,6 +23,9 @@
 PagePool g_pool;
 
 namespace {
+
+// Written touches of transactional pages of any open file (DB_ChangeCount).
+std::uint32_t g_change_count = 0;
 
 constexpr std::size_t kWindow = 65536;  // a run of frames never crosses one of these
 
@@ -364,6 +368,7 @@ unsigned char* Cache_PageData(int r, int dirty) {
     if (PageKind_IsTransactional(row.kind)) {
       FamilyFileRuntime* rt = Runtime(row.owner);
       if (rt->mode != kModeMaintenance) rt->mode = kModeChanged;
+      ++g_change_count;
     }
     row.flags |= kRowDirty;
   }
@@ -548,3 +553,5 @@ int Cache_RowOfAddress(const void* address) {
   }
   return static_cast<int>((p - g_pool.base) / kPageSize);
 }
+
+std::uint32_t DB_ChangeCount(FamilyFile* file) { return file != nullptr ? g_change_count : 0; }

@@ -41,6 +41,18 @@ constexpr StyleKey kStyleKeySortDirection = 0x38000;
 constexpr StyleKey kStyleKeySortFieldAlt = 0x46800;
 constexpr StyleKey kStyleKeySortDirectionAlt = 0x47000;
 
+// ---- Column reports ----
+constexpr StyleKey kStyleKeyManualWidths = 0x4d000;
+constexpr StyleKey kStyleKeyColumnWidth = 0x4d800;    // + column number, inches
+constexpr StyleKey kStyleKeyColumnSpacing = 0x4e000;  // + column number, inches
+// The kinship report's options.
+constexpr StyleKey kStyleKeyKinLimit = 0x51000;
+constexpr StyleKey kStyleKeyKinAncestors = 0x4e800;
+constexpr StyleKey kStyleKeyKinDescendants = 0x50000;
+constexpr StyleKey kStyleKeyKinCousins = 0x50800;
+constexpr StyleKey kStyleKeyKinNatural = 0x52000;
+constexpr StyleKey kStyleKeyKinClosest = 0x51800;
+
 // ---- Titles, footnotes and page numbers ----
 constexpr StyleKey kStyleKeyTitleIndividual = 0x4000;
 constexpr StyleKey kStyleKeyTitleMarriage = 0x4a800;
@@ -151,7 +163,8 @@ constexpr StyleKey kStyleKeyUserEmail = 0x2a800;
 // ---- What copying and stamping a set touch ----
 constexpr StyleKey kStyleKeyArray8 = 0x42000;
 constexpr StyleKey kStyleKeyArray8Count = 0x42800;
-constexpr StyleKey kStyleKeyArray56 = 0x69800;
+// The custom sort's keys of a column report, an array of 56-byte entries.
+constexpr StyleKey kStyleKeyCustomSort = 0x69800;
 constexpr StyleKey kStyleKeyGroup61 = 0x61000;
 constexpr StyleKey kStyleKeyGroup74 = 0x74800;
 constexpr StyleKey kStyleKeyGroup6d = 0x6d800;

@@ -202,11 +202,11 @@ TEST_F(StyleAccessTest, ArraysAreCopiedOnlyWhenTheRangeIsThere) {
   std::array<unsigned char, 112> two{};
   two[0] = 1;
   two[56] = 2;
-  Style_SetArray56(file_, set, 0, 0, kStyleKeyArray56, two.data(), 0, 2);
+  Style_SetArray56(file_, set, 0, 0, kStyleKeyCustomSort, two.data(), 0, 2);
   std::array<unsigned char, 56> one{};
-  EXPECT_EQ(Style_GetArray56(file_, set, 0, 0, kStyleKeyArray56, one.data(), 1, 1), 1);
+  EXPECT_EQ(Style_GetArray56(file_, set, 0, 0, kStyleKeyCustomSort, one.data(), 1, 1), 1);
   EXPECT_EQ(one[0], 2);
-  EXPECT_EQ(Style_GetArray56(file_, set, 0, 0, kStyleKeyArray56, one.data(), 1, 2), 0);
+  EXPECT_EQ(Style_GetArray56(file_, set, 0, 0, kStyleKeyCustomSort, one.data(), 1, 2), 0);
   EXPECT_EQ(Style_GetArray56(file_, set, 0, 0, 0x70000, one.data(), 0, 1), 0);
 }
 

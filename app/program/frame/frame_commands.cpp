@@ -19,6 +19,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/records/record_check_dialog.h"
+#include "app/reports/columns/col_report.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -226,12 +227,20 @@ void Frame_ExportView(HWND frame, FrameState& state, int id) {
       state.exporting = false;
       break;
     case 659:
+      if (ColReport_IsKind(state.view)) {
+        written = ColReport_Export(view, path, false);
+        break;
+      }
       written = h.ViewExport_Text != nullptr && h.ViewExport_Text(view, state.view, path);
       break;
     case 660:
       written = h.ViewExport_RichText != nullptr && h.ViewExport_RichText(view, state.view, path);
       break;
     default:
+      if (ColReport_IsKind(state.view)) {
+        written = ColReport_Export(view, path, true);
+        break;
+      }
       written = h.ViewExport_Delimited != nullptr && h.ViewExport_Delimited(view, state.view, path);
       break;
   }

@@ -141,8 +141,52 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
   ASSERT_EQ(list.status, 0) << list.err;
   std::set<std::string> keys;
   for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
-  EXPECT_EQ(keys, (std::set<std::string>{"ancestor-tree", "pedigree-tree", "descendant-tree"}))
+  EXPECT_EQ(keys,
+            (std::set<std::string>{
+                "ancestor-tree", "pedigree-tree", "descendant-tree", "kinship-report",
+                "custom-report", "relationship-only-kinship-report", "medical-information-report",
+                "address-report", "birthday-report", "marriage-report", "parentage-report",
+                "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report"}))
       << list.out;
+}
+
+// Each column report as comma-separated values (read back with Python's csv module: the heads,
+// then a row a line) and the custom report as a PDF that names everybody.
+TEST_F(RenderTest, EveryColumnReportWritesItsRows) {
+  const struct {
+    const char* view;
+    std::size_t rows;  // without the heads
+  } cases[] = {
+      {"custom-report", 8},
+      {"kinship-report", 8},
+      {"relationship-only-kinship-report", 8},
+      {"medical-information-report", 0},
+      {"birthday-report", 0},
+      {"marriage-report", 3},
+      {"parentage-report", 8},
+      {"lds-ordinance-report", 8},
+      {"lds-sealing-report", 3},
+      {"alternate-facts-report", 0},
+      {"address-report", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    const std::string out = Path("out.csv");
+    const FamtoolOutcome run = Run({"render", file_, out, "--view", c.view, "--ind", "1"});
+    ExpectFamilyUnchanged();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string count = CommandOutput(
+        "/usr/bin/python3 -c \"import csv,sys; print(len(list(csv.reader(open(sys.argv[1], "
+        "newline='', encoding='utf-8')))))\" '" +
+        out + "'");
+    EXPECT_EQ(std::atoi(count.c_str()), static_cast<int>(c.rows + 1)) << count;
+    fs::remove(out);
+  }
+  const std::string pdf = Path("custom.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "custom-report"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> living(std::begin(kPeople), std::end(kPeople) - 1);
+  EXPECT_EQ(NamesIn(PdfText(pdf)), living);
 }
 
 // Each kind in each format: a PDF holds the people the view shows, its pages as famtool said and

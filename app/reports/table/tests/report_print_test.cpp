@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr int kReportKind = 9;  // a column-report kind; its own owner is not in the program yet
+// A report kind with a record of its own whose report the program does not build yet (the
+// labels and cards): the column reports' kinds share the program's column report record.
+constexpr int kReportKind = 10;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 

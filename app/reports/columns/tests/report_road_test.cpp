@@ -1,0 +1,150 @@
+// The column reports on the user's road: the Report menu's commands sent to the frame open each
+// kind (the kinship and column-report commands reopen the kind shown last), the menu offers what
+// is built, and File > Export View writes a PDF that pdftotext reads back with the heads on every
+// page and the rows in order, and CSV and text files that Python's csv module reads back.
+#include <fstream>
+#include <sstream>
+
+#include "app/reports/columns/tests/col_fixture.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_kinds.h"
+
+namespace {
+
+class ReportRoadTest : public ColReportTest {
+ protected:
+  void SetUp() override {
+    ColReportTest::SetUp();
+    // Enough people for several pages.
+    for (int i = 0; i < 150; ++i) {
+      const std::uint32_t id = Fam_NewIndividual(file_, 1 + i % 2);
+      StoredName name;
+      const std::string text = "Person" + std::to_string(1000 + i) + " Zeller";
+      Name_Parse(&name, text.c_str());
+      Ind_SetName(file_, id, IND_NAME, name.bytes);
+      Born(id, DateSet(1800 + i, 1 + i % 12, 1 + i % 28, kDateExact));
+    }
+    Frame_SetSelection(frame_, 6, 0);
+  }
+  // File > Export View with the file dialog given the name.
+  void Export(int command, const std::string& path) {
+    DialogScript user({[&] { DialogScript::EnterName(path); }, DialogScript::Nothing});
+    Command(command);
+  }
+};
+
+TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
+  const struct {
+    int command;
+    int kind;
+  } cases[] = {{248, 9},  {220, 24}, {205, 24}, {222, 26}, {223, 27}, {224, 28},
+               {225, 29}, {226, 30}, {227, 31}, {228, 32}, {249, 35}, {208, 35}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Command(c.command);
+    Pump();
+    EXPECT_EQ(State().view, c.kind);
+    ColReportState* r = ColReportView_Record(State().view_window);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->reportKind, c.kind);
+    ASSERT_NE(r->table, nullptr);
+    EXPECT_EQ(r->table->pagesBuilt, 1u);
+  }
+  // The Report menu offers every report built here; data errors waits for its checks.
+  Command(248);
+  HMENU report = nullptr;
+  for (int number = 0; number < 40 && report == nullptr; ++number) {
+    HMENU popup = OpenPopup(number);
+    if (popup != nullptr && ItemState(popup, 248)[0] != '-') report = popup;
+  }
+  ASSERT_NE(report, nullptr);
+  for (int id : {248, 222, 223, 224, 225, 226, 249, 205}) {
+    EXPECT_EQ(ItemState(report, id).substr(0, 1), "E") << id;
+  }
+  EXPECT_EQ(ItemState(report, 248), "EC");
+  EXPECT_EQ(ItemState(report, 221).substr(0, 1), "G");
+}
+
+TEST_F(ReportRoadTest, ThePdfHoldsEveryRowInOrderWithTheHeadsOnEveryPage) {
+  Set(kViewKindCustomListReport, kStyleKeyEveryPage, 1);
+  Command(248);
+  Pump();
+  ColReportState* r = ColReportView_Record(State().view_window);
+  ASSERT_NE(r, nullptr);
+  ReportTable* t = r->table;
+  ASSERT_GE(t->pageCount, 2) << "a report of several pages";
+  ASSERT_EQ(State().view, kViewKindCustomListReport);
+  const std::string pdf = Path("custom.pdf");
+  Export(658, pdf);
+  // The export builds the report again for the printer's page: its table is the new one.
+  t = r->table;
+  ASSERT_NE(t, nullptr);
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+  ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + info.find("Pages:") + 6), t->pageCount);
+  const std::string name_head = t->columns[0].headText;
+  const std::string birth_head = t->columns[1].headText;
+  ASSERT_FALSE(name_head.empty());
+  // Every name in the order the table walks them, each on the page it was placed on.
+  const auto rows = Rows(r);
+  ASSERT_EQ(rows.size(), 166u);
+  std::size_t next = 0;
+  for (int page = 1; page <= t->pageCount; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string text = CommandOutput("pdftotext -layout -f " + std::to_string(page) + " -l " +
+                                           std::to_string(page) + " '" + pdf + "' - 2>/dev/null");
+    EXPECT_NE(text.find(name_head), std::string::npos);
+    EXPECT_NE(text.find(birth_head), std::string::npos);
+    std::size_t at = 0;
+    while (next < rows.size()) {
+      const std::size_t found = text.find(rows[next][0], at);
+      if (found == std::string::npos) break;
+      at = found + rows[next][0].size();
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, rows.size()) << "rows in order up to "
+                               << (next < rows.size() ? rows[next][0] : "");
+}
+
+TEST_F(ReportRoadTest, CsvAndTextExportsHoldTheHeadsAndEveryRow) {
+  Command(226);
+  Pump();
+  ColReportState* r = ColReportView_Record(State().view_window);
+  ASSERT_NE(r, nullptr);
+  const auto rows = Rows(r);
+  const std::string csv = Path("parentage.csv");
+  Export(661, csv);
+  const std::string read = CommandOutput(
+      "/usr/bin/python3 -c \"import csv,sys\n"
+      "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+      "print(len(rows), len(rows[0]))\n"
+      "print([r[0] for r in rows if r[0].startswith('Sophie')][0])\n"
+      "print([r[1] for r in rows if r[0].startswith('Sophie')][0].count(chr(10)))\n"
+      "print(rows[1][0])\" '" +
+      csv + "'");
+  std::istringstream in(read);
+  std::size_t count = 0, columns = 0, breaks = 0;
+  std::string sophie, first;
+  in >> count >> columns;
+  in.ignore();
+  std::getline(in, sophie);
+  in >> breaks;
+  in.ignore();
+  std::getline(in, first);
+  EXPECT_EQ(count, rows.size() + 1) << read;
+  EXPECT_EQ(columns, r->table->columnCount);
+  EXPECT_EQ(sophie, "Sophie Vale");
+  EXPECT_EQ(breaks, 3u) << "four parents, one a line in one field";
+  EXPECT_EQ(first, rows[0][0]);
+
+  const std::string txt = Path("parentage.txt");
+  Export(659, txt);
+  std::ifstream text(txt);
+  std::string line;
+  std::size_t lines = 0;
+  while (std::getline(text, line)) ++lines;
+  EXPECT_EQ(lines, rows.size() + 1);
+}
+
+}  // namespace

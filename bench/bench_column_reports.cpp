@@ -1,0 +1,176 @@
+// The column reports in the running program: gvx starts on the headless display with a generated
+// family file of 100,000 individuals.
+//   CustomFirstPage: the custom report of everybody sorted by name (surname first) then birth
+//                    date, from the command to its first page painted: the sort, the table's
+//                    pages and the paint.
+//   CustomSort:      the sort alone over every member.
+//   LastPage:        the view scrolled from its first page to its last and painted.
+//   KinshipFirstPage: the kinship report of an individual in the middle of the file, from the
+//                    command to its first page painted (the walk made afresh each time).
+// Counters: rows and pages of the report, and the resident memory the report added (KiB).
+// The generated file is kept in $TMPDIR/gvx_bench_columns between runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/names/style_access.h"
+#include "app/program/frame/view_creators.h"
+#include "app/program/frame/view_switch.h"
+#include "app/program/program_start.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_group.h"
+#include "app/records/ind_record.h"
+#include "app/reports/columns/col_report.h"
+#include "app/reports/columns/multi_sort.h"
+#include "app/shell/frame/frame_messages.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_state.h"
+#include "app/views/window/view_window.h"
+#include "bench/family_gen.h"
+#include "bench/gvx_session.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr std::uint32_t kPeople = 100000;
+constexpr int kSamples = 5;
+
+struct Samples {
+  bool shown = false;
+  const char* failed = "the file did not open";
+  std::uint32_t rows = 0, pages = 0;
+  long memory_kib = 0;
+  std::vector<double> first, sort, last, kinship;
+};
+
+long resident_kib() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4;
+}
+
+void paint(HWND view) {
+  InvalidateRect(view, nullptr, TRUE);
+  UpdateWindow(view);
+}
+
+void measure(HWND main, Samples& s) {
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
+  FamilyFile* file = Frame_GetFile(main);
+  if (file == nullptr) return;
+  const StyleSet set = Style_GetSet(file, ColReport_StyleSet(kViewKindCustomListReport));
+  MultiSortKeyEntry keys[2] = {{IND_NAME, 15, 0, 1, {}}, {IND_DATE_0, 0, 0, 1, {}}};
+  Style_SetArray56(file, set, 0, 0, kStyleKeyCustomSort, keys, 0, 2);
+  Frame_SetSelection(main, Ind_Limit(file) / 2, 0);
+  const long before = resident_kib();
+  for (int i = 0; i < kSamples; ++i) {
+    Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+    BenchGvx_Pump();
+    s.first.push_back(Bench_Timed([&] {
+      Frame_SwitchView(main, kViewKindCustomListReport, true, false, false, true, false);
+      paint(Frame_GetViewWnd(main));
+    }));
+  }
+  s.memory_kib = resident_kib() - before;
+  HWND view = Frame_GetViewWnd(main);
+  ColReportState* r = ColReportView_Record(view);
+  s.failed = "the report was not shown";
+  if (r == nullptr || r->table == nullptr) return;
+  s.rows = MultiSort_Count(0, 0);
+  s.pages = r->table->pageCount;
+  for (int i = 0; i < kSamples; ++i) {
+    // The sorted array as the report filled it, sorted again from name order.
+    for (std::uint32_t n = 0; n < s.rows; ++n) {
+      int kind = 0;
+      const std::uint32_t ind = Group_GetAt(file, kGroupEverybody, n, &kind);
+      *MultiSort_Slot(n) = MultiSortSlot{ind, static_cast<std::uint32_t>(kind)};
+    }
+    MultiSortKeyEntry k[2] = {keys[0], keys[1]};
+    s.sort.push_back(Bench_Timed([&] { MultiSort_Sort(file, s.rows, k, 2); }));
+  }
+  for (int i = 0; i < kSamples; ++i) {
+    SendMessage(view, WM_VSCROLL, SB_TOP, 0);
+    paint(view);
+    s.last.push_back(Bench_Timed([&] {
+      SendMessage(view, WM_VSCROLL, SB_BOTTOM, 0);
+      paint(view);
+    }));
+  }
+  for (int i = 0; i < kSamples; ++i) {
+    Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+    BenchGvx_Pump();
+    s.kinship.push_back(Bench_Timed([&] {
+      Frame_SwitchView(main, kViewKindKinshipReport, true, false, false, true, false);
+      paint(Frame_GetViewWnd(main));
+    }));
+  }
+  s.shown = true;
+}
+
+Samples RunProgram(const std::string& path) {
+  Samples s;
+  Program_Start();
+  const ShellHooks hooks = Program_Hooks();
+  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
+  BenchGvx_Settings();
+  // The file is measured at the first idle moment that shows it: a large file may still be
+  // opening at the first ones.
+  const std::string title = std::filesystem::path(path).filename().string();
+  int idles = 0;
+  BenchGvx_Run(path, hooks, [&](HWND main) {
+    char caption[512] = {};
+    GetWindowText(main, caption, sizeof caption);
+    if (std::string(caption).find(title) == std::string::npos) {
+      if (++idles < 200) return true;
+      s.failed = "the file did not open";
+      return false;
+    }
+    measure(main, s);
+    return false;
+  });
+  return s;
+}
+
+const Samples& Measured() {
+  static const Samples samples = RunProgram(FamilyGen_ProgramFile("gvx_bench_columns", kPeople));
+  return samples;
+}
+
+void Report(benchmark::State& state, const std::vector<double> Samples::*which) {
+  const Samples& s = Measured();
+  const std::vector<double>& times = s.*which;
+  if (!s.shown || times.empty()) {
+    state.SkipWithError(s.failed);
+    return;
+  }
+  Bench_ReportTimes(state, times);
+  state.counters["rows"] = static_cast<double>(s.rows);
+  state.counters["pages"] = static_cast<double>(s.pages);
+  state.counters["added_kib"] = static_cast<double>(s.memory_kib);
+}
+
+void BM_CustomFirstPage(benchmark::State& state) { Report(state, &Samples::first); }
+void BM_CustomSort(benchmark::State& state) { Report(state, &Samples::sort); }
+void BM_LastPage(benchmark::State& state) { Report(state, &Samples::last); }
+void BM_KinshipFirstPage(benchmark::State& state) { Report(state, &Samples::kinship); }
+BENCHMARK(BM_CustomFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+BENCHMARK(BM_CustomSort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+BENCHMARK(BM_LastPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
+BENCHMARK(BM_KinshipFirstPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kSamples);
+
+}  // namespace
