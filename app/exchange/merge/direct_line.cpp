@@ -46,8 +46,10 @@ const std::vector<std::uint32_t>& ParentsOf(MergeLines* lines, FamilyFile* file,
 }
 
 // True when target is start or one of its ancestors. Depth first, each individual expanded once,
-// with the pedigree walk's limit on the depth.
-bool Reaches(MergeLines* lines, FamilyFile* file, std::uint32_t start, std::uint32_t target) {
+// with the pedigree walk's limit on the depth. Nodes the walk numbered `known` reached are not
+// expanded either (0: none). *loop (may be null) is set when start is its own ancestor.
+bool Reaches(MergeLines* lines, FamilyFile* file, std::uint32_t start, std::uint32_t target,
+             std::uint32_t known, bool* loop) {
   if (start == 0) return false;
   const std::uint32_t limit = Ind_Limit(file);
   if (lines->reached.size() < limit) lines->reached.resize(limit, 0);
@@ -69,10 +71,12 @@ bool Reaches(MergeLines* lines, FamilyFile* file, std::uint32_t start, std::uint
     bool expand = true;
     if (fresh) {
       if (level.node == target) return true;
+      if (top > 0 && level.node == start && loop != nullptr) *loop = true;
       // Ids past the individuals (damaged links) are reached but never expanded.
       if (level.node >= limit) {
         expand = false;
-      } else if (lines->reached[level.node] == walk) {
+      } else if (lines->reached[level.node] == walk ||
+                 (known != 0 && lines->reached[level.node] == known)) {
         expand = false;
       } else {
         lines->reached[level.node] = walk;
@@ -99,7 +103,11 @@ bool Reaches(MergeLines* lines, FamilyFile* file, std::uint32_t start, std::uint
 
 bool MergeLines_IsDirectLine(MergeLines* lines, FamilyFile* file, std::uint32_t a,
                              std::uint32_t b) {
-  return Reaches(lines, file, a, b) || Reaches(lines, file, b, a);
+  bool loop = false;
+  if (Reaches(lines, file, a, b, 0, &loop)) return true;
+  // Every individual the first walk reached is a or one of a's ancestors; unless a is its own
+  // ancestor, a is above none of them, so the walk up from b need not go past them.
+  return Reaches(lines, file, b, a, loop ? 0 : lines->walk, nullptr);
 }
 
 void MergeLines_Forget(MergeLines* lines, std::uint32_t individual) {

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/exchange/merge/direct_line.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/tests/record_merge_fixture.h"
+#include "app/trees/pedigree/pedigree_walk.h"
 #include "bench/family_gen.h"
 
 namespace {
@@ -93,6 +95,51 @@ TEST_F(MergePassTest, ChosenPairsThatBecameRelatedAreRefusedWithOneMessage) {
   EXPECT_EQ(MatchList_CountLive(MergeContext_List(&merge_, kMergeLikely)), 0u);
   EXPECT_EQ(MatchList_CountLive(MergeContext_List(&merge_, kMergeRelativesConflict)), 3u);
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(MergePassTest, ThePassesDirectLineAnswersAsThePedigreeWalkDoes) {
+  // Three generations, a stranger, a family of unknown parents, and a line that meets itself: X
+  // is Y's father and Y is X's, and Z is Y's child.
+  const std::uint32_t g = Person("George Kerr", kSexMale, 1800);
+  const std::uint32_t gm = Person("Grace Lyle", kSexFemale, 1802);
+  const std::uint32_t p = Person("Peter Kerr", kSexMale, 1830);
+  const std::uint32_t m = Person("Mary Moss", kSexFemale, 1832);
+  const std::uint32_t c1 = Person("Carl Kerr", kSexMale, 1860);
+  const std::uint32_t c2 = Person("Cora Kerr", kSexFemale, 1862);
+  const std::uint32_t u = Person("Uriah Vane", kSexMale, 1830);
+  const std::uint32_t s1 = Person("Sam Orr", kSexMale, 1870);
+  const std::uint32_t s2 = Person("Sue Orr", kSexFemale, 1872);
+  const std::uint32_t x = Person("Xan Roe", kSexMale, 1700);
+  const std::uint32_t y = Person("Yan Roe", kSexMale, 1730);
+  const std::uint32_t z = Person("Zoe Roe", kSexFemale, 1760);
+  Child(Marry(g, gm), p);
+  const std::uint32_t family = Marry(p, m);
+  Child(family, c1);
+  Child(family, c2);
+  const std::uint32_t orphans = Marry(0, 0);
+  Child(orphans, s1);
+  Child(orphans, s2);
+  const std::uint32_t of_x = Marry(x, 0);
+  const std::uint32_t of_y = Marry(y, 0);
+  Child(of_x, y);
+  Child(of_y, x);
+  Child(of_y, z);
+  const std::vector<std::uint32_t> people = {g, gm, p, m, c1, c2, u, s1, s2, x, y, z};
+  MergeLinesScope lines(&merge_);
+  for (int round = 0; round < 2; ++round) {  // the second round reads the links kept
+    for (std::uint32_t a : people) {
+      for (std::uint32_t b : people) {
+        EXPECT_EQ(MergeLines_IsDirectLine(merge_.lines, file_, a, b),
+                  PedWalk_IsDirectLine(file_, a, b))
+            << a << " " << b;
+      }
+    }
+  }
+  EXPECT_TRUE(MergeLines_IsDirectLine(merge_.lines, file_, c2, g));
+  EXPECT_FALSE(MergeLines_IsDirectLine(merge_.lines, file_, c1, c2));
+  EXPECT_FALSE(MergeLines_IsDirectLine(merge_.lines, file_, s1, s2));
+  // Z's line goes up through Y, whom the walk from X reaches first.
+  EXPECT_TRUE(MergeLines_IsDirectLine(merge_.lines, file_, x, z));
 }
 
 TEST_F(MergePassTest, APairThatAnEarlierMergeOfThePassPutInOneLineIsNotMerged) {
