@@ -171,6 +171,19 @@ struct Builder {
 
   void PlaceByDirection(ChartElem* node, int direction, ChartElem* anchor) {
     ChartRow* row = anchor->row;
+    if (chart->CountingOnly()) {
+      // Counting lays nothing out: the rows only have to hold the nodes, and searching them for
+      // the place a layout would want costs a walk along a whole generation for every child.
+      if (direction == kLinkDown) {
+        Row_Append(row->below != nullptr ? row->below : Row_InsertNeighbour(row, tree, kLinkDown),
+                   node);
+      } else if (direction == kLinkUp) {
+        Row_Append(row, node);
+      } else {
+        Row_InsertAfter(row, node, anchor);
+      }
+      return;
+    }
     if (direction == kLinkUp) {
       ChartRow* above = Row_MakeRoomAbove(row, anchor, tree);
       if (ChartElem* next = Row_NextWithLink(row, anchor, kLinkUp)) {
