@@ -134,7 +134,8 @@ struct Builder {
       WaitBox(chart->TotalDistinct(), Ind_Limit(file), 1);
     }
     ChartElem* first_box = nullptr;
-    if (individual != 0) {
+    // Counting follows no same-person link: it keeps none.
+    if (individual != 0 && !chart->CountingOnly()) {
       ChartElem*& first = chart->FirstBox(individual);
       // A box of an earlier tree is not this tree's: links stay within a tree.
       if (first != nullptr && first->row != nullptr && tree_of(first) == tree) {
