@@ -4,6 +4,7 @@
 //                 defaults build it (all generations, step families, the unrelated trees too),
 //                 laid out with both compactions, boxes measured by a double of fixed sizes.
 //                 Counters: boxes, rows.
+//   Build/10000:  the same chart built only, without the layout, to tell the two apart.
 //   Count/1000000: the file statistics' counting build of the 1,000,000-person file (the most
 //                 generations of any tree), with the heap it holds at its largest per individual
 //                 (bytes/person, from the allocator's own count of bytes in use).
@@ -89,6 +90,27 @@ void BM_Chart(benchmark::State& state) {
   state.counters["rows"] = rows;
 }
 BENCHMARK(BM_Chart)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Build(benchmark::State& state) {
+  FamilyFile* file = TheFile(std::uint32_t(state.range(0)));
+  const StyleSet set = Style_NewSet(file, 0);
+  for (auto [key, value] :
+       {std::pair{kAioKeyAllGenerations, 1u}, {kAioKeyUnrelated, 1u}, {kAioKeyStepFamilies, 1u}}) {
+    Style_SetValue(file, set, 0, 0, key, value, 0);
+  }
+  std::uint32_t rows = 0;
+  for (auto _ : state) {
+    auto* chart = new AllInOneChart(file);
+    AllInOneChart_Build(chart, nullptr, std::uint32_t(state.range(0) / 2), set);
+    rows = 0;
+    for (std::uint32_t n = 1; n < chart->TreeCount(); ++n) rows += chart->Tree(n)->rowCount;
+    state.PauseTiming();
+    AllInOneChart_Delete(&chart);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_Build)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Count(benchmark::State& state) {
   FamilyFile* file = TheFile(std::uint32_t(state.range(0)));

@@ -111,16 +111,41 @@ ChartElem* aligned_parent(ChartElem* node) {
   return parent;
 }
 
+}  // namespace
+
+ChartElem* AllInOneLayout::BoxBelow(ChartElem* connector) {
+  // A line runs through many rows of connectors: each one's box is found once and kept while
+  // the rows are placed (placing moves nodes, never links).
+  auto found = boxBelow_.find(connector);
+  if (found != boxBelow_.end()) return found->second;
+  ChartElem* n = connector;
+  while (n != nullptr && n->kind != kNodeBox) {
+    auto known = boxBelow_.find(n);
+    if (known != boxBelow_.end()) {
+      n = known->second;
+      break;
+    }
+    n = n->FirstLink(kLinkDown);
+  }
+  for (ChartElem* c = connector; c != nullptr && c != n && c->kind != kNodeBox;
+       c = c->FirstLink(kLinkDown)) {
+    boxBelow_[c] = n;
+  }
+  return n;
+}
+
 // The parent's x less the node's reference x.
-std::int32_t alignment(ChartElem* node, ChartElem* parent) {
+std::int32_t AllInOneLayout::Alignment(ChartElem* node, ChartElem* parent) {
   std::int32_t reference = node->x;
   ChartElem* up = node->Up();
   if (node->kind == kNodeBox && up->kind == kNodeConnector) reference += node->width / 2;
   if (node->kind == kNodeConnector && parent->kind == kNodeBox) {
-    if (ChartElem* below = Node_FirstBox(node, kLinkDown)) reference -= below->width / 2;
+    if (ChartElem* below = BoxBelow(node)) reference -= below->width / 2;
   }
   return parent->x - reference;
 }
+
+namespace {
 
 bool down_links_from(const ChartElem* node) {
   for (const ChartElem* n = node; n != nullptr; n = n->next) {
@@ -134,7 +159,7 @@ bool down_links_from(const ChartElem* node) {
 void AllInOneLayout::Align(ChartElem* node) {
   ChartElem* parent = aligned_parent(node);
   if (parent == nullptr) return;
-  const std::int32_t d = alignment(node, parent);
+  const std::int32_t d = Alignment(node, parent);
   if (d > 0) {
     node->x += d;
   } else if (d < 0) {
@@ -149,7 +174,7 @@ void AllInOneLayout::Push(ChartElem* start, std::int32_t amount) {
     const std::int32_t gap = n->row->hgap;
     if (n != start && prev != nullptr && Aio_Right(prev) + gap < n->x) {
       ChartElem* parent = aligned_parent(n);
-      if (parent != nullptr && alignment(n, parent) == 0) return;
+      if (parent != nullptr && Alignment(n, parent) == 0) return;
     }
     if (n->kind != kNodeConnector && prev != nullptr && n->x < Aio_Right(prev) + gap &&
         !down_links_from(n)) {
@@ -205,6 +230,7 @@ void AllInOneLayout::Passes() {
     RowHeights(tree);
     Stack(tree, top);
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) PlaceRow(row);
+    boxBelow_.clear();
     passOneRuns_ = 0;
     while (settings_.optimizations == 0 || passOneRuns_ < settings_.optimizations) {
       if (progress) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "platform/win/gdi_types.h"
@@ -113,6 +114,9 @@ class AllInOneLayout {
   std::int32_t Stack(ChartTree* tree, std::int32_t top);
   void PlaceRow(ChartRow* row);
   void Align(ChartElem* node);
+  std::int32_t Alignment(ChartElem* node, ChartElem* parent);
+  // The first box below a connector (through the connectors under it).
+  ChartElem* BoxBelow(ChartElem* connector);
   void Push(ChartElem* start, std::int32_t amount);
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);
@@ -129,4 +133,5 @@ class AllInOneLayout {
   std::uint32_t selectedField_ = 0;
   std::uint16_t selectedLine_ = 0;
   RECT selectionRect_{0, 0, 0, 0};
+  std::unordered_map<const ChartElem*, ChartElem*> boxBelow_;
 };

@@ -134,7 +134,8 @@ struct Builder {
       WaitBox(chart->TotalDistinct(), Ind_Limit(file), 1);
     }
     ChartElem* first_box = nullptr;
-    if (individual != 0) {
+    // Counting follows no same-person link: it keeps none.
+    if (individual != 0 && !chart->CountingOnly()) {
       ChartElem*& first = chart->FirstBox(individual);
       // A box of an earlier tree is not this tree's: links stay within a tree.
       if (first != nullptr && first->row != nullptr && tree_of(first) == tree) {
@@ -171,6 +172,19 @@ struct Builder {
 
   void PlaceByDirection(ChartElem* node, int direction, ChartElem* anchor) {
     ChartRow* row = anchor->row;
+    if (chart->CountingOnly()) {
+      // Counting lays nothing out: the rows only have to hold the nodes, and searching them for
+      // the place a layout would want costs a walk along a whole generation for every child.
+      if (direction == kLinkDown) {
+        Row_Append(row->below != nullptr ? row->below : Row_InsertNeighbour(row, tree, kLinkDown),
+                   node);
+      } else if (direction == kLinkUp) {
+        Row_Append(row, node);
+      } else {
+        Row_InsertAfter(row, node, anchor);
+      }
+      return;
+    }
     if (direction == kLinkUp) {
       ChartRow* above = Row_MakeRoomAbove(row, anchor, tree);
       if (ChartElem* next = Row_NextWithLink(row, anchor, kLinkUp)) {
