@@ -14,36 +14,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const unsigned char* p = data + 1;
   const std::size_t n = size - 1;
-  Image image;
-  Status status;
-  switch (data[0] % 8) {
-    case 1:
-      status = DecodeJpeg(p, n, image, {96, 96}, false);
-      break;
-    case 2:
-      status = DecodePng(p, n, image, false);
-      break;
-    case 3:
-      status = DecodeBmp(p, n, image, false, false);
-      break;
-    case 4:
-      status = DecodeBmp(p, n, image, true, false);
-      break;
-    case 5:
-      status = DecodeTiff(p, n, image, false);
-      break;
-    case 6:
-      status = DecodePcx(p, n, image, false);
-      break;
-    case 7:
-      status = DecodePsd(p, n, image, false);
-      break;
-    default: {
-      Info info;
-      ReadInfo(p, n, info);
-      status = Decode(p, n, image);
+  // Each reader runs twice: for the header, then (when the picture is of a size the fuzzer can
+  // go through quickly; larger ones are legal and only slow) for the pixels.
+  auto run = [&](Image& image, bool info_only) -> Status {
+    switch (data[0] % 8) {
+      case 1:
+        return DecodeJpeg(p, n, image, {96, 96}, info_only);
+      case 2:
+        return DecodePng(p, n, image, info_only);
+      case 3:
+        return DecodeBmp(p, n, image, false, info_only);
+      case 4:
+        return DecodeBmp(p, n, image, true, info_only);
+      case 5:
+        return DecodeTiff(p, n, image, info_only);
+      case 6:
+        return DecodePcx(p, n, image, info_only);
+      case 7:
+        return DecodePsd(p, n, image, info_only);
+      default: {
+        if (info_only) {
+          Info info;
+          const Status s = ReadInfo(p, n, info);
+          image.width = info.width;
+          image.height = info.height;
+          return s;
+        }
+        return Decode(p, n, image);
+      }
     }
-  }
+  };
+  Image header;
+  if (run(header, true) != Status::kOk) return 0;
+  if (static_cast<std::uint64_t>(header.width) * header.height > (1u << 22)) return 0;
+  Image image;
+  const Status status = run(image, false);
   if (status == Status::kOk) {
     if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
       __builtin_trap();
