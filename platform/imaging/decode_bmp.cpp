@@ -2,6 +2,7 @@
 // the buffer before it is used, and run-length data can neither write outside the picture nor
 // run forever (each code consumes input).
 #include <cstring>
+#include <new>
 
 #include "platform/imaging/decode.h"
 #include "platform/le_bytes.h"
@@ -200,7 +201,13 @@ Status DecodeBmp(const unsigned char* data, std::size_t size, Image& out, bool p
   const std::uint32_t w = out.width, hgt = out.height;
 
   if (rle) {
-    std::vector<std::uint8_t> index(static_cast<std::size_t>(w) * hgt, 0);
+    std::vector<std::uint8_t> index;
+    try {
+      index.assign(static_cast<std::size_t>(w) * hgt, 0);
+    } catch (const std::bad_alloc&) {
+      out = Image{};
+      return Status::kNoMemory;
+    }
     if (!DecodeRle(data + at, size - at, compression == kBiRle4, w, hgt, index)) {
       out = Image{};
       return Status::kUndecodable;

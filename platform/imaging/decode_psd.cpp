@@ -2,6 +2,7 @@
 // the sections before the picture data are skipped by their lengths, each checked against the
 // file. PackBits rows are decoded into their own row buffer and can write nothing outside it.
 #include <algorithm>
+#include <new>
 
 #include "platform/imaging/decode.h"
 
@@ -98,6 +99,11 @@ Status DecodePsd(const unsigned char* data, std::size_t size, Image& out, bool i
   const std::uint32_t used = colour_channels + (alpha ? 1 : 0);
   const std::size_t row_bytes = mode == kBitmap ? (width + 7) / 8 : width * (depth / 8);
 
+  // The planes are bounded by what the data can hold before anything is allocated: raw rows
+  // byte for byte, PackBits rows at most 64 times their packed size (128 bytes from 2).
+  const std::uint64_t need = static_cast<std::uint64_t>(used) * height * row_bytes;
+  if (need > static_cast<std::uint64_t>(size - at) * (compression == 1 ? 64 : 1))
+    return Status::kUndecodable;
   const Status allocated = Image_Allocate(out, width, height);
   if (allocated != Status::kOk) return allocated;
   out.bits = bits;
@@ -109,7 +115,13 @@ Status DecodePsd(const unsigned char* data, std::size_t size, Image& out, bool i
 
   // Channel planes one after another, each `height` rows; with PackBits a table of every row's
   // packed length (channel by channel) comes first.
-  std::vector<std::uint8_t> planes(static_cast<std::size_t>(used) * height * row_bytes);
+  std::vector<std::uint8_t> planes;
+  try {
+    planes.resize(static_cast<std::size_t>(need));
+  } catch (const std::bad_alloc&) {
+    out = Image{};
+    return Status::kNoMemory;
+  }
   const std::size_t rows = static_cast<std::size_t>(channels) * height;
   if (compression == 1) {
     if ((size - at) / 2 < rows) {
