@@ -42,8 +42,6 @@ bool PictureExtent(FamilyFile* file, std::uint32_t attachment, SIZE* size) {
 }  // namespace
 
 void Scrapbook_Start() {
-  ObjStg_InitCache();
-  Pic_InitCache();
   AttchData_InitModule();
   StoreModuleHooks& hooks = Store_Hooks();
   hooks.Obj_CloseFile = [](FamilyFile* file) {
@@ -62,9 +60,4 @@ void Scrapbook_Start() {
   pictures.draw = [](DrawCtx* ctx, FamilyFile* file, std::uint32_t attachment, const RECT* rect,
                      std::uint16_t flags) { Attch_Draw(file, attachment, ctx, rect, flags); };
   BoxText_SetPictureHooks(pictures);
-}
-
-void Scrapbook_Stop() {
-  Pic_Shutdown();
-  ObjStg_FreeCache();
 }

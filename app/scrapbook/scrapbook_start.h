@@ -1,7 +1,6 @@
-// The picture layer's start and end: the object storage cache and the imaging library's cache
-// come up with the program (Scrapbook_Start, from the program's start-up) and go with it; the
-// store's and the checker's object entries and the views' picture calls are filled here.
+// The picture layer's wiring, filled as the program starts (Program_Start): the store's and the
+// checker's object entries and the views' picture calls. The caches themselves come up in the
+// program's start-up steps (Obj_Initialize, Pic_InitCache), once the settings can be read.
 #pragma once
 
 void Scrapbook_Start();
-void Scrapbook_Stop();

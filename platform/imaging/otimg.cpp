@@ -68,7 +68,9 @@ bool ReadStream(const OTImgStreamOps* ops, void* ref, int index, std::vector<uns
   void* s = ops->open(ref, kImgOpenRead, index);
   if (s == nullptr) return false;
   const std::int32_t end = ops->seek(s, 0, 2);
-  bool ok = end >= 0 && ops->seek(s, 0, 0) == 0;
+  // A stream beyond the decoded-size bound holds no picture the readers accept.
+  bool ok = end >= 0 && static_cast<std::uint64_t>(end) <= gvx::imaging::kMaxDecodedBytes &&
+            ops->seek(s, 0, 0) == 0;
   if (ok) {
     try {
       out->resize(static_cast<std::size_t>(end));
@@ -195,7 +197,8 @@ ImgResult Blit(HDC dc, const RECT* rect, const Image& picture, int first_row, in
 }
 
 ImgResult PaintStored(HDC dc, const OTImgStreamOps* ops, void* ref, const RECT* rect,
-                      int device_width, int device_height, int index, int contrast, bool grey) {
+                      int device_width, int device_height, int index, int contrast, int adjustment,
+                      bool grey) {
   if (ops == nullptr || rect == nullptr) return ImgResult::kUndecodable;
   std::shared_ptr<const Image> picture;
   const ImgResult loaded = Load(ops, ref, index, &picture);
@@ -212,11 +215,13 @@ ImgResult PaintStored(HDC dc, const OTImgStreamOps* ops, void* ref, const RECT* 
     if (s != Status::kOk) return FromStatus(s);
     image = &scaled;
   }
-  if (contrast != 0 || grey) {
+  if (contrast != 0 || adjustment != 0 || grey) {
     if (image != &scaled) {
       scaled = *image;
       image = &scaled;
     }
+    // The drawing pass's adjustment is a brightness (a faded background is a lighter one).
+    if (adjustment != 0) gvx::imaging::Brightness(scaled, adjustment);
     if (contrast != 0) gvx::imaging::Contrast(scaled, contrast);
     if (grey) gvx::imaging::GreyScale(scaled);
   }
@@ -330,14 +335,17 @@ void OTImg_Invalidate(const OTImgStreamOps* ops, void* ref) {
 }
 
 ImgResult OTImg_Paint(HDC dc, int, const OTImgStreamOps* ops, void* ref, const RECT* rect,
-                      int device_width, int device_height, int index, int, int, int contrast, int) {
-  return PaintStored(dc, ops, ref, rect, device_width, device_height, index, contrast, false);
+                      int device_width, int device_height, int index, int, int, int contrast,
+                      int adjustment) {
+  return PaintStored(dc, ops, ref, rect, device_width, device_height, index, contrast, adjustment,
+                     false);
 }
 
 ImgResult OTImg_PaintEx(HDC dc, int, const OTImgStreamOps* ops, void* ref, const RECT* rect,
-                        int device_width, int device_height, int index, int, int, int contrast, int,
-                        int grey) {
-  return PaintStored(dc, ops, ref, rect, device_width, device_height, index, contrast, grey != 0);
+                        int device_width, int device_height, int index, int, int, int contrast,
+                        int adjustment, int grey) {
+  return PaintStored(dc, ops, ref, rect, device_width, device_height, index, contrast, adjustment,
+                     grey != 0);
 }
 
 ImgResult OTImg_PaintBitmap(HDC dc, const RECT* rect, const OTImgDesc* image, int, int first_row,

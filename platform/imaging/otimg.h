@@ -101,7 +101,8 @@ void OTImg_Invalidate(const OTImgStreamOps* ops, void* ref);
 
 // Painting. Stored pictures (through the table, cached): mode 1 screen, 2 printer, 3 metafile;
 // a device size of 0 x 0 hands the whole picture to the context (printers scale it
-// themselves); otherwise it is scaled here first. Contrast -100..100 is applied to a copy.
+// themselves); otherwise it is scaled here first. Contrast and the adjustment (a brightness),
+// both -100..100, are applied to a copy.
 ImgResult OTImg_Paint(HDC dc, int depth, const OTImgStreamOps* ops, void* ref, const RECT* rect,
                       int device_width, int device_height, int index, int mode, int not_display,
                       int contrast, int adjustment);

@@ -53,11 +53,14 @@ class InsertTest : public ObjectFileTest {
   void SetUp() override {
     ObjectFileTest::SetUp();
     Scrapbook_Start();
+    ObjStg_InitCache();
+    Pic_InitCache();
     file_ = Create("insert.gvx");
   }
   void TearDown() override {
     ObjStg_CloseFile(file_);
-    Scrapbook_Stop();
+    Pic_Shutdown();
+    ObjStg_FreeCache();
     ObjectFileTest::TearDown();
   }
 };

@@ -33,11 +33,14 @@ class PicImageTest : public ObjectFileTest {
     ObjectFileTest::SetUp();
     Draw_Init();
     Scrapbook_Start();
+    ObjStg_InitCache();
+    Pic_InitCache();
     file_ = Create("pictures.gvx");
   }
   void TearDown() override {
     if (file_ != nullptr) ObjStg_CloseFile(file_);
-    Scrapbook_Stop();
+    Pic_Shutdown();
+    ObjStg_FreeCache();
     Draw_Term();
     ObjectFileTest::TearDown();
   }
