@@ -261,16 +261,17 @@ function(gvx_fuzz_target name)
     ENVIRONMENT "GENVORA_HOME=${home};GENVORA_DISPLAY=headless;XDG_RUNTIME_DIR=${home}/run;TMPDIR=${tmp}")
 endfunction()
 
-# gvx_clang_fuzzer(<target> OUTPUT <program> SOURCES <files...>)
+# gvx_clang_fuzzer(<target> OUTPUT <program> SOURCES <files...> [LINK <flags...>])
 # A libFuzzer program over code that needs only its own few sources (the storage, the codec, the
 # block-compressed reader), compiled by a clang++ that links -fsanitize=fuzzer apart from the rest
 # of the build, whichever compiler builds the project. Each source has a compile command of its
 # own, so that they run side by side (as one command they made one of the longest steps of a
 # build) and an edit recompiles one file; line tables only, as in the test build, keep sanitizer
 # reports naming function, file and line. Without such a clang++ no <target> is made: the caller
-# checks `if(TARGET <target>)` before adding its test.
+# checks `if(TARGET <target>)` before adding its test. LINK names system libraries the sources
+# call (the picture readers' -ljpeg ...).
 function(gvx_clang_fuzzer target)
-  cmake_parse_arguments(F "" "OUTPUT" "SOURCES" ${ARGN})
+  cmake_parse_arguments(F "" "OUTPUT" "SOURCES;LINK" ${ARGN})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(cxx ${CMAKE_CXX_COMPILER})
   else()
@@ -319,7 +320,7 @@ function(gvx_clang_fuzzer target)
   add_custom_command(
     OUTPUT ${F_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${cxx} ${sanitize} ${objects} -o ${F_OUTPUT}
+    COMMAND ${cxx} ${sanitize} ${objects} ${F_LINK} -o ${F_OUTPUT}
     DEPENDS ${objects}
     COMMENT "Linking the fuzz target ${target}"
     VERBATIM)

@@ -12,6 +12,8 @@
 #include "app/maps/place_text.h"
 #include "app/program/frame/view_creators.h"
 #include "app/reports/columns/col_report.h"
+#include "app/scrapbook/pic_insert.h"
+#include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/sources_start.h"
@@ -20,8 +22,10 @@
 #include "app/trees/pages/pages_start.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
+#include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
 #include "app/views/window/view_kinds.h"
+#include "wrapper/error.h"
 
 // The dialog library's Customize Toolbar export, which edits the record in place.
 extern "C" std::int32_t CustomTlbrDialog(HWND parent, ToolbarCustomizeRec* record);
@@ -83,6 +87,23 @@ void Program_Start() {
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
+  // Pictures: the store's object entries, the file checker's record tests and the charts' box
+  // and background pictures.
+  Scrapbook_Start();
+  // The trees' background picture dialog puts picture files into the family file.
+  PictureServices& pictures = Picture_Services();
+  pictures.OpenFile = Pic_ChooseAndInsert;
+  pictures.InsertFromFile = [](FamilyFile* file, const char* path, HWND, int compression) {
+    std::uint32_t attachment = 0;
+    ErrorFrame frame;
+    // A file that is no picture answers 0; its error was shown.
+    if (frame.Run([&] {
+          attachment = Pic_InsertFromFile(file, path, static_cast<unsigned>(compression));
+        }) != 0) {
+      ErrorClear();
+    }
+    return attachment;
+  };
 }
 
 void Program_Stop() {

@@ -24,6 +24,8 @@
 #include "app/records/name_index.h"
 #include "app/records/record_check.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/scrapbook/obj_module.h"
+#include "app/scrapbook/pic_image.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_help.h"
 #include "app/shell/bars/help_prefs.h"
@@ -172,6 +174,7 @@ void App_StopWindowClasses() {
   // The paged tables' page buffers come back when a table is next read.
   release("PagedFile_FreeBuffers", PagedFile_FreeBuffers);
   release("FlexText_Uninitialize", FlexText_Uninitialize);
+  release("Obj_Uninitialize", Obj_Uninitialize);
   release("GvxDlg_Uninitialize", GvxDlg_Uninitialize);
   release("Wnd_UnregisterClass", Wnd_UnregisterClass);
 }
@@ -191,6 +194,7 @@ void shut_down() {
   release("Help_Uninitialize", Help_Uninitialize);
   release("Bubble_Shutdown", Bubble_Shutdown);
   release("Draw_Term", Draw_Term);
+  release("Pic_Shutdown", Pic_Shutdown);
   // The store's page pool; the program's windows closed its family file.
   release("DB_TermModule", DB_TermModule);
   release("Locale_Uninitialize", Locale_Uninitialize);
@@ -320,6 +324,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
       RunningCopies_SetShowHandler(show_main_window);
       RunningCopies_SetOpenFileSource(Frame_OpenFileOfMainWindow);
     });
+    // The object storage cache (its settings are read here).
+    start("Obj_Initialize", Obj_Initialize);
     App_StartWindowClasses();
     main = start("Wnd_Create", [&] { return create_main_window(show); });
     SetGlobalWnd(main);
@@ -334,6 +340,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("ScrollPane_Register", ScrollPane_Register);
     start("IndNdx_Register", IndNdx_Register);
     start("Draw_Init", Draw_Init);
+    // The imaging library and its picture cache, bounded by [Options] ImageCacheSize.
+    start("Pic_InitCache", Pic_InitCache);
     start("Help_Initialize", Help_Initialize);
     start("GenRpt_InitMemory", GenRpt_InitMemory);
     start("FactText_InitBuffer", FactText_InitBuffer);

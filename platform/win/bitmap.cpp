@@ -240,6 +240,9 @@ BOOL blit(HDC dest, int x, int y, int w, int h, const BlitSource* source, int sx
     return v;
   };
   const int ox = dest->origin.x, oy = dest->origin.y;
+  // A plain copy between colour surfaces (every picture painted) takes each pixel as it is:
+  // the general mix below costs several times as much a pixel.
+  const bool plain_copy = table == 0xCC && src != nullptr && !src->mono && !dest_mono;
   std::uint32_t p = 0;
   for (const auto& clip : dc_clip_rects(dest)) {
     const int ax = std::max(x0 + ox, clip.x), bx = std::min(x0 + ox + W, clip.x + clip.width);
@@ -249,6 +252,12 @@ BOOL blit(HDC dest, int x, int y, int w, int h, const BlitSource* source, int sx
       const std::size_t j = static_cast<std::size_t>(py - (y0 + oy));
       for (int qx = ax; qx < bx; ++qx) {
         const std::size_t i = static_cast<std::size_t>(qx - (x0 + ox));
+        if (plain_copy && row_hi[j] - row_lo[j] == 1 && col_hi[i] - col_lo[i] == 1) {
+          const int ra = sy0 + row_lo[j], ca = sx0 + col_lo[i];
+          if (ra < 0 || ca < 0 || ra >= src->height || ca >= src->width) continue;
+          row[qx] = src->data[static_cast<std::ptrdiff_t>(ra) * src->stride + ca] & 0xFFFFFF;
+          continue;
+        }
         std::uint32_t s = 0xFFFFFF;
         if (use_s && src) {
           const int ra = sy0 + row_lo[j], rb = sy0 + row_hi[j];
