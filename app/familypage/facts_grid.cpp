@@ -63,10 +63,9 @@ constexpr int kStatusTexts = 9;
 constexpr int kHistoryKindFacts = 13;
 // Saves the edited fact (the page posts it when a cell loses the focus).
 constexpr UINT kMsgSaveAndCalc = 2185;
-// Fast-fill lists of the comment cells: names, and places of individual and marriage facts.
+// Fast-fill lists of the comment cells: names, and places of individual facts.
 constexpr unsigned kListNames = IND_NAME;
 constexpr unsigned kListIndPlaces = 25;
-constexpr unsigned kListMrgPlaces = 27;
 
 constexpr std::array<MoreControlDef, kIndFactControls> make_ind_controls() {
   std::array<MoreControlDef, kIndFactControls> t{};

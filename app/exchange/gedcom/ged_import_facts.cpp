@@ -27,7 +27,6 @@
 namespace {
 
 constexpr std::uint32_t kImpNoFact = 0xFFFE;
-constexpr GedTagId kGedTagAdopted = 142;
 constexpr GedTagId kGedTagDivorceOther = 219;
 constexpr GedTagId kGedTagDivorceAlias = 208;
 constexpr GedTagId kGedTagOwnEvent = kGedImpTemp;
