@@ -6,7 +6,8 @@
 #   ./go ci-time  time `./go test` as CI runs it: a clean clone of the last commit, two cores
 #                 (taskset -c 0,1, GVX_JOBS=2), no compiler cache; prints wall and CPU time,
 #                 then the ten longest test entries, compile units and links
-#                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone)
+#                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone, GVX_CLANG=1 as
+#                 for ./go test)
 #   ./go bench    build Release and run the benchmarks
 #   (./go test leaves the benchmarks out; .ci/run builds them after the tests)
 #   ./go format   apply .clang-format to the sources
@@ -72,15 +73,23 @@ cmd_test() {
   # Each target's files are compiled in batches (cmake/unity.cmake), and with line tables only:
   # sanitizer reports still name function, file and line, for less to write and link.
   # Programs are linked at a fixed address: a sanitized start relocates much less (CMakeLists.txt).
-  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF -DGVX_UNITY=ON \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DGVX_FIXED_ADDRESS=ON
-  cmake --build build/asan -j "$jobs"
+  # GVX_CLANG=1 builds the same tests with clang in build/asan-clang: it compiles them in about
+  # half of gcc's CPU time and starts sanitized programs faster, but runs the tests' own work
+  # about a quarter slower; not every test passes there yet.
+  local dir=build/asan compiler=()
+  if [ -n "${GVX_CLANG:-}" ]; then
+    dir=build/asan-clang
+    compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fi
+  configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF -DGVX_UNITY=ON \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DGVX_FIXED_ADDRESS=ON "${compiler[@]}"
+  cmake --build "$dir" -j "$jobs"
   local build_time; build_time="$(elapsed "$t0")"
   local t1; t1="$(now)"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   local rc=0
-  (cd build/asan && ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || rc=$?
+  (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || rc=$?
   echo "build: ${build_time} s, tests: $(elapsed "$t1") s"
   return "$rc"
 }
@@ -100,7 +109,7 @@ ci_time_longest() {
   steps="$(awk 'NR > 1 { line[$4] = $0 } END { for (o in line) print line[o] }' "$1/.ninja_log" |
     awk '!seen[$1 " " $2 " " $5]++ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }')"
   echo "ci-time: longest compile units (s):"
-  grep -E '\.(o|gch)$' <<<"$steps" | sort -rn | head -10
+  grep -E '\.(o|gch|pch)$' <<<"$steps" | sort -rn | head -10
   echo "ci-time: longest links (s):"
   grep -E '/[^/.]+$|\.so$' <<<"$steps" | sort -rn | head -10
 }
@@ -117,7 +126,7 @@ cmd_ci_time() {
   time (cd "$work/src" && CCACHE_DISABLE=1 GVX_JOBS=2 taskset -c "${GVX_CI_CPUS:-0,1}" ./go test "$@") ||
     rc=$?
   echo "ci-time: load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-  ci_time_longest "$work/src/build/asan"
+  ci_time_longest "$work/src/build/asan${GVX_CLANG:+-clang}"
   if [ "$rc" -eq 0 ] && [ -z "${GVX_KEEP:-}" ]; then rm -rf "$work"; fi
   return "$rc"
 }

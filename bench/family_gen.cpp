@@ -600,9 +600,15 @@ void FamilyGen_AddSourcesAndNotes(FamilyGenContext& context) {
       for (std::uint32_t k = 0; k < paragraphs; ++k) {
         if (k != 0) note += u"\r\n";
         note += kParagraphs[rng.Below(4)];
-        if (rng.Chance(20))
-          note += std::u16string(u" ") + kParagraphs[rng.Below(4)] + u" " +
-                  kParagraphs[rng.Below(4)] + u" " + kParagraphs[rng.Below(4)];
+        if (rng.Chance(20)) {
+          // One draw a statement, so that every compiler makes the same file; last first, the
+          // order the files made so far (and the results expected of them) were drawn in.
+          const std::uint32_t last = rng.Below(4);
+          const std::uint32_t middle = rng.Below(4);
+          const std::uint32_t first = rng.Below(4);
+          note += std::u16string(u" ") + kParagraphs[first] + u" " + kParagraphs[middle] + u" " +
+                  kParagraphs[last];
+        }
       }
       Notes_SetIndText(file, person.id, note.c_str());
     }

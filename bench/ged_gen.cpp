@@ -78,7 +78,11 @@ class Writer {
   void Date(int level, std::uint16_t year) {
     const std::uint32_t kind = rng_.Below(10);
     if (kind < 6) {
-      Line(level, F("DATE %u %s %u", rng_.Below(28) + 1, kMonths[rng_.Below(12)], year));
+      // One draw a statement, so that every compiler writes the same file (here and below: last
+      // argument first, as the files written so far were drawn).
+      const char* month = kMonths[rng_.Below(12)];
+      const std::uint32_t day = rng_.Below(28) + 1;
+      Line(level, F("DATE %u %s %u", day, month, year));
     } else if (kind < 8) {
       Line(level, F("DATE %s %u", kMonths[rng_.Below(12)], year));
     } else if (kind < 9) {
@@ -128,7 +132,9 @@ std::string GedGen_Text(const GedGenOptions& options) {
   };
   const auto surnames = std::uint32_t(FamilyGen_Surnames().size());
   const auto founder = [&](std::uint8_t sex) {
-    return make(sex, std::uint16_t(1650 + rng.Below(60)), std::uint16_t(rng.Below(surnames)));
+    const auto surname = std::uint16_t(rng.Below(surnames));
+    const auto year = std::uint16_t(1650 + rng.Below(60));
+    return make(sex, year, surname);
   };
   while (people.size() <= n) {
     if (men.empty()) founder(1);
@@ -148,9 +154,9 @@ std::string GedGen_Text(const GedGenOptions& options) {
     const std::uint32_t children = rng.Below(7);
     const std::uint32_t id = std::uint32_t(families.size());
     for (std::uint32_t c = 0; c < children && people.size() <= n; ++c) {
-      const std::uint32_t child =
-          make(rng.Chance(50) ? 1 : 2, Clamp(std::uint32_t(f.year) + 1 + rng.Below(20)),
-               people[husband].surname);
+      const std::uint16_t born = Clamp(std::uint32_t(f.year) + 1 + rng.Below(20));
+      const std::uint8_t sex = rng.Chance(50) ? 1 : 2;
+      const std::uint32_t child = make(sex, born, people[husband].surname);
       people[child].famc = id;
       f.children.push_back(child);
     }
@@ -212,8 +218,9 @@ std::string GedGen_Text(const GedGenOptions& options) {
       w.Line(1, "RESI");
       w.Date(2, Clamp(std::uint32_t(p.birth) + 20 + rng.Below(30)));
       w.Place(2);
-      w.Line(1, w.F("ADDR %u %s", rng.Below(200) + 1,
-                    kStreets[rng.Below(std::uint32_t(kStreets.size()))]));
+      const char* street = kStreets[rng.Below(std::uint32_t(kStreets.size()))];
+      const std::uint32_t number = rng.Below(200) + 1;
+      w.Line(1, w.F("ADDR %u %s", number, street));
       w.Line(2, std::string("CITY ") + kCities[rng.Below(std::uint32_t(kCities.size()))]);
     }
     if (details && rng.Chance(20)) {

@@ -14,6 +14,12 @@ foreach(lang C CXX)
   if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
     find_program(GVX_ENV env)
     set(sloppiness pch_defines,time_macros)
+    if(CMAKE_${lang}_COMPILER_ID STREQUAL "Clang")
+      # clang writes the header's time into a precompiled header unless told not to, and ccache
+      # then never finds the files that use it again.
+      string(APPEND sloppiness ",include_file_mtime,include_file_ctime")
+      string(APPEND CMAKE_${lang}_FLAGS " -Xclang -fno-pch-timestamp")
+    endif()
     if(DEFINED ENV{CCACHE_SLOPPINESS})
       set(sloppiness "$ENV{CCACHE_SLOPPINESS},${sloppiness}")
     endif()

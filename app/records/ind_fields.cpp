@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr unsigned kFactCount = 15;
 constexpr unsigned kFirstGroupBSlot = 9;
 constexpr unsigned kFirstGroupJSlot = 13;
 constexpr std::uint32_t kNameInline = 46;

@@ -768,8 +768,18 @@ int EnumFontFamilies(HDC handle, LPCSTR family, FONTENUMPROC proc, LPARAM data) 
   return result;
 }
 
+// gcc says it builds with AddressSanitizer through a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define GVX_FONT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GVX_FONT_LEAK_CHECKED 1
+#endif
+#endif
+
+#if defined(GVX_FONT_LEAK_CHECKED)
 // fontconfig builds its configuration and font sets once, in the thread pango starts for it,
 // and keeps them for the life of the process; the leak checker sees them as lost.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
+#undef GVX_FONT_LEAK_CHECKED

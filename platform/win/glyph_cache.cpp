@@ -215,6 +215,8 @@ const Glyph& glyph_of(GlyphCache* cache, Strike& strike, const RealFont* font,
   return *strike.glyphs[index];
 }
 
+#if !defined(__SSE2__)
+// The scalar road, for processors without SSE2; the vector road below gives the same pixels.
 // The compositor's arithmetic on four 8-bit channels at once: x * a / 255, rounded.
 inline std::uint32_t mul_un8x4(std::uint32_t x, std::uint32_t a) {
   std::uint32_t rb = (x & 0xFF00FFu) * a + 0x800080u;
@@ -230,6 +232,7 @@ inline std::uint32_t mul_un8x4(std::uint32_t x, std::uint32_t a) {
 inline std::uint32_t over(std::uint32_t src, std::uint32_t dst, std::uint32_t m) {
   return mul_un8x4(src, m) + mul_un8x4(dst, 0xFFu - m);
 }
+#endif
 
 #if defined(__SSE2__)
 // x * a / 255 rounded, on eight 16-bit lanes holding 8-bit values: with t = x * a + 0x80,

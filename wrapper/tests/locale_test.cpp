@@ -63,8 +63,8 @@ TEST_F(LocaleTest, ComparisonAgreesWithIcu) {
   ASSERT_TRUE(U_SUCCESS(status));
   const char* words[] = {"apple",
                          "Apple",
-                         "\xe9"
-                         "clair",
+                         ("\xe9"
+                          "clair"),
                          "eclair",
                          "Zo\xeb",
                          "zoe",

@@ -20,7 +20,7 @@ constexpr int kLabelLineBreak = 522;     // CR LF
 struct SpecialBytes {
   bool is[256] = {};
   constexpr SpecialBytes() {
-    is[0] = is['\n'] = is['\r'] = is[static_cast<unsigned char>(kGedEndOfData)] = true;
+    is[0] = is[int{'\n'}] = is[int{'\r'}] = is[static_cast<unsigned char>(kGedEndOfData)] = true;
   }
 };
 constexpr SpecialBytes kSpecial;

@@ -519,7 +519,7 @@ TEST_F(IndNdxTest, OptionsChangeTheRowsAndStayWithTheFile) {
   const int second = Run({
       [&] {
         EXPECT_EQ(Count(), plain + 2 - 0);
-        Options([this](HWND o) {
+        Options([](HWND o) {
           SendMessage(o, WM_COMMAND, MAKEWPARAM(kIndNdxOpBirthYoung, BN_CLICKED), 0);
           CheckRadioButton(o, kIndNdxOpNameAZ, kIndNdxOpBirthYoung, kIndNdxOpBirthYoung);
           EXPECT_FALSE(IsWindowEnabled(GetDlgItem(o, kIndNdxOpMarriedNames)));

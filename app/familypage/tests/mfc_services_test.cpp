@@ -483,7 +483,7 @@ TEST_F(ServicesTest, EveryRequestCodeAnswersThroughItsOwnSlot) {
   std::uint32_t* types = nullptr;
   std::uint32_t type_count = 0;
   std::uint32_t row_count = 0;
-  const auto after = [this](std::function<void()> check) {
+  const auto after = [](std::function<void()> check) {
     return [check](std::intptr_t) { check(); };
   };
   std::uint32_t parsed = 0;

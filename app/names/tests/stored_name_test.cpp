@@ -114,8 +114,8 @@ TEST_F(StoredNameTest, RememberedPrefixAnswersPartNamesAsFreshComparisonsDo) {
       "Desmond de Souza",
       "Maria de la Cruz",
       "Maria De La Cruz, Jr.",
-      "Jos\xE9 de la Pe\xF1"
-      "a",
+      ("Jos\xE9 de la Pe\xF1"
+       "a"),
       "\xC9lise d\xE9 la Tour",
       "Marie DE\xC0 Laval",
       "Ana dos Santos",

@@ -41,9 +41,9 @@ TEST_F(WordListTest, LetterClassesAreAccentBlind) {
   for (int c : {int{'E'}, int{'e'}, 0xC9, 0xE9, 0xE8, 0xCA}) EXPECT_EQ(k[c], 'e') << c;
   EXPECT_EQ(k[0xD1], 'n');
   EXPECT_EQ(k[0xE7], 'c');
-  EXPECT_EQ(k['Z'], 'z');
-  EXPECT_EQ(k['7'], '7');  // digits collate before a: they keep their codes
-  EXPECT_EQ(k['-'], '-');
+  EXPECT_EQ(k[int{'Z'}], 'z');
+  EXPECT_EQ(k[int{'7'}], '7');  // digits collate before a: they keep their codes
+  EXPECT_EQ(k[int{'-'}], '-');
 }
 
 TEST_F(WordListTest, LoadInsertAndFind) {

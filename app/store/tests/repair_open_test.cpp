@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-
 std::vector<std::string> g_calls;
 
 class RepairOpenTest : public FamilyFileTest {

@@ -33,8 +33,6 @@ constexpr std::int32_t kDefaultOverlap = 600;
 constexpr short kDmPaperUser = 256;
 constexpr DWORD kDmSource = 0x200, kDmQuality = 0x400, kDmColor = 0x800, kDmDuplex = 0x1000,
                 kDmTrueType = 0x4000;
-constexpr DWORD kDmPaperLength = 0x4, kDmPaperWidth = 0x8;
-constexpr short kPaperUser = 256;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 

@@ -359,7 +359,7 @@ TEST_F(PreferenceSheetTest, MixedHelpStatesChangeNothingAndStarsAreLimited) {
     stored.written.clear();
     bool clicked_mixed_off = false;
     Run({[](CPreference* s) { s->SetActivePage(kSetup); },
-         [&](CPreference* s) {
+         [&, typed = typed](CPreference* s) {
            HWND page = Page(s);
            EXPECT_EQ(IsDlgButtonChecked(page, 1107), static_cast<UINT>(BST_INDETERMINATE));
            Click(page, 1108);

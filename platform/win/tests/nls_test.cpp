@@ -95,7 +95,7 @@ TEST(NlsTest, NarrowComparisonsOrderAsTheirWidenedTexts) {
   const char* texts[] = {"",         "a",      "A",        "ab",          "a-b",
                          "ab c",     "Smith",  "smith",    "Smithe",      "Sm\xeeth",
                          "\xc9mile", "Emile",  "emile",    "Register 9",  "Register 10",
-                         "O'Brien",  "OBrien", "van Dyke", "Van Dyke",    "\x8a" "abo",
+                         "O'Brien",  "OBrien", "van Dyke", "Van Dyke",    ("\x8a" "abo"),
                          "Zo\xeb",   "Zoe",    "zoe ",     "1841 census", "Census 1841"};
   const DWORD flag_sets[] = {0, NORM_IGNORECASE, NORM_IGNORECASE | NORM_IGNORESYMBOLS,
                              NORM_IGNORENONSPACE, NORM_IGNORECASE | NORM_IGNORENONSPACE};
@@ -127,8 +127,8 @@ TEST(NlsTest, CaseMappingKeepsTheLengthAndTheCodePage) {
   const char* words[] = {"File9",
                          "file9",
                          "File10",
-                         "\xe9"
-                         "clair",
+                         ("\xe9"
+                          "clair"),
                          "eclair",
                          "Zoe"};
   for (const char* a : words) {

@@ -643,9 +643,9 @@ TEST_F(DescMoveTest, AMoveCarriesWhatHangsBelowUnlessAloneAndIsKeptAcrossRebuild
     check("after a rebuild");
     // The boxes with an entry carry the moved mark.
     for (const auto& [key, corner] : before) {
-      const bool entry = std::any_of(c.expected.begin(), c.expected.end(), [&](const auto& e) {
-        return e.key == key.first && e.sub == key.second;
-      });
+      const bool entry = std::any_of(
+          c.expected.begin(), c.expected.end(),
+          [&, key = key](const auto& e) { return e.key == key.first && e.sub == key.second; });
       EXPECT_EQ((Row().nodes[NodeOf(key.first, key.second)].nodeFlags & kDescNodeMoved) != 0, entry)
           << key.first;
     }

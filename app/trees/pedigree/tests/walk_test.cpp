@@ -167,7 +167,8 @@ TEST_F(WalkTest, ALoopOrALineTooDeepEndsWith427) {
 
   // 254 generations: the line from the youngest is one level too deep for the walk's stack.
   const auto [youngest, eldest] = Line(kPedWalkLevels + 1);
-  EXPECT_EQ(Raised([&] { PedWalk_Count(file_, youngest, eldest); }), kErrPedWalkTooDeep);
+  EXPECT_EQ(Raised([&, young = youngest, old = eldest] { PedWalk_Count(file_, young, old); }),
+            kErrPedWalkTooDeep);
   const std::uint32_t second = Ind_GetFather(file_, youngest, 0);
   EXPECT_TRUE(PedWalk_IsAncestor(file_, second, eldest));  // 253 generations up: still fine
 }

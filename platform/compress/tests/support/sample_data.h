@@ -68,8 +68,12 @@ inline std::vector<uint8_t> gedcom_like_text(std::size_t n, uint32_t seed) {
       "1 CHAR ANSI\n";
   char line[160];
   auto date = [&](int year) {
-    std::snprintf(line, sizeof line, "2 DATE %s%u %s %d\n", rng.pick(kQualifier), 1 + rng.below(28),
-                  kMonth[rng.below(12)], year);
+    // One draw a statement, so that every compiler makes the same sample: last argument first,
+    // as the samples made so far were drawn.
+    const char* month = kMonth[rng.below(12)];
+    const unsigned day = 1 + rng.below(28);
+    const char* qualifier = rng.pick(kQualifier);
+    std::snprintf(line, sizeof line, "2 DATE %s%u %s %d\n", qualifier, day, month, year);
     out += line;
   };
   auto place = [&] {
