@@ -76,7 +76,7 @@ void measure(HWND main, Samples& s) {
   Frame_SetSelection(main, Ind_Limit(file) / 2, 0);
   const long before = resident_kib();
   for (int i = 0; i < kSamples; ++i) {
-    Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+    Frame_SwitchView(main, kViewKindFamilyPage, true, false, false, true, false);
     BenchGvx_Pump();
     s.first.push_back(Bench_Timed([&] {
       Frame_SwitchView(main, kViewKindCustomListReport, true, false, false, true, false);
@@ -109,7 +109,7 @@ void measure(HWND main, Samples& s) {
     }));
   }
   for (int i = 0; i < kSamples; ++i) {
-    Frame_SwitchView(main, kViewFamilyPage, true, false, false, true, false);
+    Frame_SwitchView(main, kViewKindFamilyPage, true, false, false, true, false);
     BenchGvx_Pump();
     s.kinship.push_back(Bench_Timed([&] {
       Frame_SwitchView(main, kViewKindKinshipReport, true, false, false, true, false);
@@ -123,7 +123,7 @@ Samples RunProgram(const std::string& path) {
   Samples s;
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewFamilyPage, BenchGvx_StandInFamilyPage);
+  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BenchGvx_Settings();
   // The file is measured at the first idle moment that shows it: a large file may still be
   // opening at the first ones.
