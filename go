@@ -81,8 +81,10 @@ cmd_test() {
     dir=build/asan-clang
     compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   fi
+  # The product's code is lightly optimised (-Og), the tests' own files not (CMakeLists.txt).
   configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF -DGVX_UNITY=ON \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DGVX_FIXED_ADDRESS=ON "${compiler[@]}"
+    "-DCMAKE_C_FLAGS_DEBUG=-g1 -Og" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -Og" -DGVX_TEST_OPTIMIZE=-O0 \
+    -DGVX_FIXED_ADDRESS=ON "${compiler[@]}"
   cmake --build "$dir" -j "$jobs"
   local build_time; build_time="$(elapsed "$t0")"
   local t1; t1="$(now)"

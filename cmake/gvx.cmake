@@ -7,7 +7,7 @@ set(GVX_TEST_DEFINITIONS GVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GVX_BINARY_DIR="${
     GVX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
 # A precompiled header serves only files compiled with the same options and macros: every test
 # file is compiled as a threaded program (-pthread defines _REENTRANT), whatever it links.
-set(GVX_TEST_OPTIONS -fPIE -pthread)
+set(GVX_TEST_OPTIONS -fPIE -pthread ${GVX_TEST_OPTIMIZE})
 set(GVX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <random> <set> <sstream> <string> <vector>)
 foreach(lang C CXX)
@@ -160,7 +160,7 @@ function(_gvx_test_program target sources)
   target_link_libraries(${target} PRIVATE ${support_target} ${libs} GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ${GVX_TEST_DEFINITIONS})
-  target_compile_options(${target} PRIVATE -pthread)
+  target_compile_options(${target} PRIVATE -pthread ${GVX_TEST_OPTIMIZE})
   target_precompile_headers(${target} REUSE_FROM gvx_test_pch)
   list(LENGTH sources files)
   set(count "${shards}")

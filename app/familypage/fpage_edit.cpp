@@ -636,7 +636,7 @@ void FamPage_OnFieldChange(FamPageState* r, int id) {
         set_modify(field, true);
         r->busy = 0;
         r->focusTextLen = static_cast<int>(std::strlen(offered));
-        std::snprintf(r->offer, sizeof r->offer, "%s", offered + 1);
+        std::snprintf(r->offer, sizeof r->offer, "%.*s", int(sizeof r->offer - 1), offered + 1);
         r->offerAt = 1;
         r->offerMatched = 0;
       }

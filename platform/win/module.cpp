@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/win/folders.h"
 #include "platform/win/process.h"
 #include "platform/win/resource_file.h"
+#include "platform/win/whole_file.h"
 
 struct HINSTANCE__ {
   std::string name;  // the stem that names the module
@@ -24,6 +24,9 @@ struct HINSTANCE__ {
 };
 
 namespace {
+
+// A pack longer than this is not one of ours.
+constexpr std::size_t kMaxPackBytes = std::size_t{256} << 20;
 
 // Every module the process knows. The program is the first; created on first use, so that
 // modules registering while the process starts find the table ready.
@@ -85,8 +88,10 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   const std::string given(name);
   const std::string path =
       given.find('/') != std::string::npos ? given : find_data_file(stem + ".res");
-  std::ifstream file(path, std::ios::binary);
-  if (path.empty() || !file) {
+  // Read in one piece: every program start loads a megabyte of packs, and a byte at a time
+  // through a stream costs most of the start in a checked build.
+  std::string image;
+  if (path.empty() || read_whole_file(path, kMaxPackBytes, &image) != 0) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -94,11 +99,8 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   module->name = stem;
   module->path = path;
   module->uses = 1;
-  module->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (!file.eof() && file.fail()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  module->bytes.resize(image.size());
+  if (!image.empty()) std::memcpy(module->bytes.data(), image.data(), image.size());
   if (!module->resources.add(module->bytes.data(), module->bytes.size(), nullptr)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
