@@ -1,7 +1,9 @@
 #include "app/records/record_sort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/names/couple_name.h"
 #include "app/names/name_format.h"
@@ -17,10 +19,10 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/store/attachment.h"
-#include "app/store/sort.h"
 #include "app/store/wide_string.h"
 #include "platform/le_bytes.h"
 #include "platform/win/cursor.h"
+#include "platform/win/nls.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/locale.h"
@@ -104,52 +106,51 @@ std::string chain_text(FamilyFile* file, std::uint32_t chain, unsigned code) {
   return Line_Text(file, chain, code);
 }
 
-int compare_lines(SortSpec* spec, const SortKey& key, FieldRecordClass record_class,
-                  std::uint32_t a, std::uint32_t b, const Rows& r) {
+// The text a line key compares for one row; false for a marriage key on a row without a
+// marriage (such rows come first).
+bool line_text(SortSpec* spec, const SortKey& key, FieldRecordClass record_class, std::uint32_t row,
+               std::uint32_t individual, std::uint32_t marriage, std::string* text) {
   FamilyFile* file = spec->file;
   const unsigned code = key.code;
-  std::uint32_t chain_a = 0, chain_b = 0;
-  std::string text_a, text_b;
+  text->clear();
+  std::uint32_t chain = 0;
   switch (record_class) {
-    case kRecordClassIndividual: {
-      std::uint32_t ind_a = r.ind_a, ind_b = r.ind_b;
-      if (address_part(code)) {
-        ind_a = Ind_FindAddressOwner(file, ind_a, nullptr, 0);
-        ind_b = Ind_FindAddressOwner(file, ind_b, nullptr, 0);
-      }
+    case kRecordClassIndividual:
+      if (address_part(code)) individual = Ind_FindAddressOwner(file, individual, nullptr, 0);
+      if (individual == 0) return true;
       if (composed_line(code)) {
         // Put together from several lines: compared as they are shown.
-        text_a = ind_a != 0 ? Fact_IndValueText(file, ind_a, code, 0, 0, 0, 0, 0, 1, 0) : "";
-        text_b = ind_b != 0 ? Fact_IndValueText(file, ind_b, code, 0, 0, 0, 0, 0, 1, 0) : "";
-        if (text_a.empty() && text_b.empty()) return 0;
-        return compare_text(text_a, text_b, key.with_case != 0);
+        *text = Fact_IndValueText(file, individual, code, 0, 0, 0, 0, 0, 1, 0);
+        return true;
       }
-      chain_a = ind_a != 0 ? Ind_GetFactLine(file, ind_a, code) : 0;
-      chain_b = ind_b != 0 ? Ind_GetFactLine(file, ind_b, code) : 0;
+      chain = Ind_GetFactLine(file, individual, code);
       break;
-    }
-    case kRecordClassMarriage: {
-      int result = 0;
-      if (!both_present(r.mrg_a, r.mrg_b, &result)) return result;
-      chain_a = Mrg_GetFactLine(file, r.mrg_a, code);
-      chain_b = Mrg_GetFactLine(file, r.mrg_b, code);
+    case kRecordClassMarriage:
+      if (marriage == 0) return false;
+      chain = Mrg_GetFactLine(file, marriage, code);
       break;
-    }
-    case kRecordClassAttachment: {
+    case kRecordClassAttachment:
       if (spec->attachment_of != nullptr) {
-        const std::uint32_t att_a = spec->attachment_of(spec->data, a);
-        const std::uint32_t att_b = spec->attachment_of(spec->data, b);
-        chain_a = att_a != 0 ? Attch_GetTextChain(file, att_a, code) : 0;
-        chain_b = att_b != 0 ? Attch_GetTextChain(file, att_b, code) : 0;
+        const std::uint32_t att = spec->attachment_of(spec->data, row);
+        chain = att != 0 ? Attch_GetTextChain(file, att, code) : 0;
       }
       break;
-    }
     default:
       break;
   }
-  if (chain_a == 0 && chain_b == 0) return 0;
-  return compare_text(chain_text(file, chain_a, code), chain_text(file, chain_b, code),
-                      key.with_case != 0);
+  if (chain != 0) *text = chain_text(file, chain, code);
+  return true;
+}
+
+int compare_lines(SortSpec* spec, const SortKey& key, FieldRecordClass record_class,
+                  std::uint32_t a, std::uint32_t b, const Rows& r) {
+  std::string text_a, text_b;
+  const bool has_a = line_text(spec, key, record_class, a, r.ind_a, r.mrg_a, &text_a);
+  const bool has_b = line_text(spec, key, record_class, b, r.ind_b, r.mrg_b, &text_b);
+  int result = 0;
+  if (!both_present(has_a, has_b, &result)) return result;
+  if (text_a.empty() && text_b.empty()) return 0;
+  return compare_text(text_a, text_b, key.with_case != 0);
 }
 
 // ---- Dates and ages.
@@ -357,16 +358,195 @@ void Sort_SwapForward(SortSpec* spec, std::uint32_t a, std::uint32_t b) {
   spec->swap(spec->data, a, b);
 }
 
+namespace {
+
+// The collation key of a text: keys compare bytewise as the texts compare in the program
+// locale with the same flags.
+std::string collation_key(const char* text, bool with_case) {
+  if (text[0] == '\0') return {};
+  const DWORD flags = LCMAP_SORTKEY | (with_case ? 0 : NORM_IGNORECASE);
+  // Room for the key of almost any name or line, so that it is made once; a longer one is
+  // measured first.
+  std::string key(std::strlen(text) * 4 + 32, '\0');
+  int length = LCMapString(Locale_Id(), flags, text, -1, key.data(), static_cast<int>(key.size()));
+  if (length == 0) {
+    key.resize(
+        static_cast<std::size_t>(Locale_StringMap(Locale_Id(), flags, text, -1, nullptr, 0)));
+    length =
+        Locale_StringMap(Locale_Id(), flags, text, -1, key.data(), static_cast<int>(key.size()));
+  }
+  key.resize(static_cast<std::size_t>(length));
+  return key;
+}
+
+int compare_numbers(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// What a sort compares, read from the records once a row and key rather than at every
+// comparison: a list of 100,000 rows is compared about two million times, and formatting two
+// names or reading two dates each time was most of its sort. The keys whose values are not kept
+// (ages, citations, reference numbers and the other rare ones) are compared as before.
+class KeyedRows {
+ public:
+  KeyedRows(SortSpec* spec, std::uint32_t rows) : spec_(spec) {
+    for (std::uint16_t k = 0; k < spec->key_count; ++k) {
+      const SortKey& key = spec->keys[k];
+      Column column;
+      column.kind = kind_of(key, &column.record_class);
+      if (column.kind != Kind::kAsked) {
+        column.values.resize(rows);
+        for (std::uint32_t row = 0; row < rows; ++row) read(key, &column, row);
+      }
+      columns_.push_back(std::move(column));
+    }
+  }
+
+  // The keys in order, then the final comparison, as Sort_CompareByKeys.
+  int compare(std::uint32_t a, std::uint32_t b) const {
+    for (std::uint16_t k = 0; k < spec_->key_count; ++k) {
+      const SortKey& key = spec_->keys[k];
+      const int result = key.ascending ? compare_on(k, a, b) : compare_on(k, b, a);
+      if (result != 0) return result;
+    }
+    return spec_->final_compare != nullptr ? spec_->final_compare(spec_->data, a, b) : 0;
+  }
+
+ private:
+  enum class Kind { kAsked, kText, kDate, kNumber };
+  struct Value {
+    bool present = true;  // false: a marriage key on a row without a marriage
+    std::string text;     // kText: the collation key
+    PackedDate date = DateEmpty();
+    double number = 0;
+  };
+  struct Column {
+    Kind kind = Kind::kAsked;
+    FieldRecordClass record_class{};
+    std::vector<Value> values;
+  };
+
+  Kind kind_of(const SortKey& key, FieldRecordClass* record_class) const {
+    *record_class = Field_GetRecordClass(spec_->file, key.code);
+    switch (Field_GetValueType(spec_->file, key.code)) {
+      case kValueRecordId:
+      case kValuePersonalName:
+        return *record_class == kRecordClassIndividual || *record_class == kRecordClassMarriage
+                   ? Kind::kText
+                   : Kind::kAsked;
+      case kValueTextLine:
+        return Kind::kText;
+      case kValueDate:
+        return Kind::kDate;
+      case kValueYesNo:
+      case kValueMeasure:
+      case kValueSex:
+        return Kind::kNumber;
+      default:
+        return Kind::kAsked;
+    }
+  }
+
+  void read(const SortKey& key, Column* column, std::uint32_t row) const {
+    FamilyFile* file = spec_->file;
+    const std::uint32_t individual =
+        spec_->individual_of != nullptr ? spec_->individual_of(spec_->data, row) : 0;
+    // Finding a row's marriage costs a walk of the individual's marriages: only marriage keys
+    // ask for it.
+    const std::uint32_t marriage =
+        column->record_class == kRecordClassMarriage && spec_->marriage_of != nullptr
+            ? spec_->marriage_of(spec_->data, row)
+            : 0;
+    Value& v = column->values[row];
+    const FieldValueType type = Field_GetValueType(file, key.code);
+    if (type == kValueTextLine) {
+      std::string text;
+      v.present = line_text(spec_, key, column->record_class, row, individual, marriage, &text);
+      v.text = collation_key(text.c_str(), key.with_case != 0);
+    } else if (column->kind == Kind::kText) {
+      unsigned char bytes[kStoredNameSize];
+      name_of(file, key, column->record_class, individual, marriage, bytes);
+      const StoredName name = Name_OfBytes(bytes);
+      char text[kNameCompareLimit];
+      Name_FormatEx(&name, nullptr, nullptr, text, kNameCompareLimit, key.name_format, 0,
+                    Locale_Id());
+      v.text = collation_key(text, false);
+    } else if (column->kind == Kind::kDate) {
+      switch (column->record_class) {
+        case kRecordClassIndividual:
+          if (individual != 0) v.date = Ind_GetFactDate(file, individual, key.code);
+          break;
+        case kRecordClassMarriage:
+          v.present = marriage != 0;
+          if (marriage != 0) v.date = Mrg_GetFactDate(file, marriage, key.code);
+          break;
+        case kRecordClassAttachment:
+          v.date = attachment_date(spec_, row);
+          break;
+        default:
+          break;
+      }
+    } else if (individual != 0) {
+      if (type == kValueYesNo) v.number = Ind_GetFlag(file, individual, key.code) ? 1 : 0;
+      if (type == kValueMeasure) v.number = Ind_GetHeightWeight(file, individual, key.code);
+      if (type == kValueSex) v.number = Ind_GetSex(file, individual, key.code);
+    }
+  }
+
+  int compare_on(std::uint16_t k, std::uint32_t a, std::uint32_t b) const {
+    const Column& column = columns_[k];
+    if (column.kind == Kind::kAsked) return Sort_CompareRecords(spec_, &spec_->keys[k], a, b);
+    const Value& x = column.values[a];
+    const Value& y = column.values[b];
+    int result = 0;
+    if (!both_present(x.present, y.present, &result)) return result;
+    switch (column.kind) {
+      case Kind::kText:
+        return sign(x.text.compare(y.text));
+      case Kind::kDate:
+        if (column.record_class != kRecordClassIndividual &&
+            column.record_class != kRecordClassMarriage &&
+            column.record_class != kRecordClassAttachment) {
+          return 0;
+        }
+        return DateCompare(x.date, y.date);
+      default:
+        return compare_numbers(x.number, y.number);
+    }
+  }
+
+  SortSpec* spec_;
+  std::vector<Column> columns_;
+};
+
+// Moves the rows into the order found (order[i]: the row that goes to place i) with the caller's
+// exchanges, each row moved once.
+void put_in_order(SortSpec* spec, const std::vector<std::uint32_t>& order) {
+  const std::size_t n = order.size();
+  std::vector<std::uint32_t> at(n), row_at(n);  // where each row stands now, and the reverse
+  for (std::uint32_t i = 0; i < n; ++i) at[i] = row_at[i] = i;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t from = at[order[i]];
+    if (from == i) continue;
+    spec->swap(spec->data, i, from);
+    const std::uint32_t displaced = row_at[i];
+    row_at[from] = displaced;
+    at[displaced] = from;
+    row_at[i] = order[i];
+    at[order[i]] = i;
+  }
+}
+
+}  // namespace
+
 void Sort_Records(SortSpec* spec, std::uint32_t rows) {
   Cursor_Set(Cursor_Load(nullptr, IDC_WAIT));
-  Sort_Run(
-      spec, rows,
-      [](void* items, std::uint32_t i, std::uint32_t j) {
-        return Sort_CompareByKeys(static_cast<SortSpec*>(items), i, j);
-      },
-      [](void* items, std::uint32_t i, std::uint32_t j) {
-        Sort_SwapForward(static_cast<SortSpec*>(items), i, j);
-      },
-      static_cast<int>(spec->show_progress));
+  if (rows > 1) {
+    const KeyedRows keyed(spec, rows);
+    std::vector<std::uint32_t> order(rows);
+    for (std::uint32_t i = 0; i < rows; ++i) order[i] = i;
+    // Stable, so that rows equal on every key keep the order they came in.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return keyed.compare(a, b) < 0; });
+    put_in_order(spec, order);
+  }
   Cursor_Restore();
 }

@@ -9,8 +9,9 @@
 //
 // A key compares rows on one field; the first key that tells two rows apart decides, a
 // descending key by swapping its operands. Rows equal on every key go to the final comparison,
-// or compare equal (the sort is not stable). Where a key needs a marriage (its record class is
-// the marriage's), rows without one come first and two rows without one are equal on it.
+// or keep the order they came in. Each row's values are read once for the sort. Where a key needs a
+// marriage (its record class is the marriage's), rows without one come first and two rows without
+// one are equal on it.
 //
 // Errors raised while reading records (an id out of range, 523) end the sort where it stands;
 // the wait cursor goes back with the unwinding error frame.
@@ -32,7 +33,7 @@ struct SortSpec {
   void* data;  // handed back to every callback (the caller's row table)
   FamilyFile* file;
   std::uint16_t key_count;
-  std::uint32_t show_progress;  // passed on to Sort_Run
+  std::uint32_t show_progress;  // unused: the sort reads each row once and needs no progress box
   const SortKey* keys;          // key_count keys, the first the most significant
   // The records of a row; a null callback gives 0 for every row.
   std::uint32_t (*individual_of)(void* data, std::uint32_t row);

@@ -443,11 +443,12 @@ int LCMapStringW(LCID locale, DWORD flags, const WCHAR* source, int length, WCHA
     icu::Collator* c = collator(locale, flags & ~LCMAP_SORTKEY);
     if (c == nullptr) return fail(kErrorInvalidParameter);
     const int text_length = length < 0 ? n - 1 : n;
-    const int32_t needed = c->getSortKey(source, text_length, nullptr, 0);
-    if (size == 0) return needed;
-    if (size < needed) return fail(kErrorInsufficientBuffer);
-    // The key is bytes; the wide destination only carries them.
-    c->getSortKey(source, text_length, reinterpret_cast<uint8_t*>(dest), size);
+    if (size == 0) return c->getSortKey(source, text_length, nullptr, 0);
+    // The key is bytes; the wide destination only carries them. Made once: the collator answers
+    // the length it needed, and a key longer than the room given is a failure.
+    const int32_t needed =
+        c->getSortKey(source, text_length, reinterpret_cast<uint8_t*>(dest), size);
+    if (needed > size) return fail(kErrorInsufficientBuffer);
     return needed;
   }
   const DWORD kind = flags & (LCMAP_LOWERCASE | LCMAP_UPPERCASE);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,51 @@ TEST_F(RecordSortTest, SurnameThenNewestBirthFirst) {
   EXPECT_EQ(order, (std::vector<std::uint32_t>{peter_, mary_, ann_, john_, zoe_}));
 }
 
+// Many rows of names that differ in case and accents, repeated birth dates and places: the
+// sorted rows are in the order the one-key comparison gives, and rows equal on every key keep
+// the order they came in.
+TEST_F(RecordSortTest, ManyRowsFollowTheComparisonAndTiesKeepTheirOrder) {
+  const char* const names[] = {"Anne Smith", "anne smith", "Émile Smith", "Emile Smith",
+                               "Bob Öberg",  "Bob Oberg",  "Carl",        "Zed Adams",
+                               "Ann Smith",  "Al de Vries"};
+  const char16_t* const places[] = {u"York", u"york", u"Åland", nullptr, u"Aland"};
+  std::mt19937 random(7);
+  std::vector<Row> rows;
+  for (int i = 0; i < 300; ++i) {
+    const PackedDate birth =
+        random() % 4 == 0 ? DateEmpty() : DateSet(1900 + int(random() % 5), 1, 1, kDateExact);
+    rows.push_back({Person(names[random() % std::size(names)], kSexMale, birth,
+                           places[random() % std::size(places)]),
+                    0});
+  }
+  const std::vector<std::vector<SortKey>> sorts = {
+      {Key(IND_NAME, 1, kNameFormatSurnameFirst), Key(IND_DATE_0, 0)},
+      {Key(IND_LINE_0, 1, 0, 1), Key(IND_NAME, 0, kSurnameOnly)},
+      {Key(IND_DATE_0), Key(IND_REF_NUM)},
+  };
+  for (const std::vector<SortKey>& keys : sorts) {
+    std::vector<Row> sorted = rows;
+    SortSpec spec = Spec(&sorted, keys);
+    Sort_Records(&spec, static_cast<std::uint32_t>(sorted.size()));
+    std::vector<std::uint32_t> given, got;
+    for (const Row& r : rows) given.push_back(r.ind);
+    for (const Row& r : sorted) got.push_back(r.ind);
+    std::vector<std::uint32_t> a = given, b = got;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    ASSERT_EQ(a, b) << "every row once";
+    for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+      const int order = Sort_CompareByKeys(&spec, static_cast<std::uint32_t>(i),
+                                           static_cast<std::uint32_t>(i + 1));
+      ASSERT_LE(order, 0) << "rows " << i << " and " << i + 1;
+      // Rows were made in rising id order, so equal rows keep rising ids.
+      if (order == 0) {
+        EXPECT_LT(sorted[i].ind, sorted[i + 1].ind) << i;
+      }
+    }
+  }
+}
+
 TEST_F(RecordSortTest, TiesGoToTheFinalComparisonOrStayEqual) {
   std::vector<Row> rows{{peter_, 0}, {ann_, 0}};
   SortSpec spec = Spec(&rows, {Key(IND_DATE_0, 1), Key(IND_DATE_0, 0)});
@@ -160,6 +206,17 @@ TEST_F(RecordSortTest, EachKindOfValueInItsOwnOrder) {
     EXPECT_EQ(Compare(c.key, c.a, c.b), c.expected);
     // The reverse pair gives the opposite answer.
     EXPECT_EQ(Compare(c.key, c.b, c.a), -c.expected);
+    // The sort, which reads each row's values once, puts the pair in the same order from either
+    // start, and leaves an equal pair as it came.
+    for (const bool reversed : {false, true}) {
+      std::vector<Row> rows{reversed ? c.b : c.a, reversed ? c.a : c.b};
+      const std::vector<Row> given = rows;
+      SortSpec spec = Spec(&rows, {c.key});
+      Sort_Records(&spec, 2);
+      const Row& first = c.expected < 0 ? c.a : c.expected > 0 ? c.b : given[0];
+      EXPECT_EQ(rows[0].ind, first.ind) << "reversed " << reversed;
+      EXPECT_EQ(rows[0].mrg, first.mrg) << "reversed " << reversed;
+    }
   }
 }
 
