@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kAnc = 47;
-constexpr int kDesc = 48;
-constexpr int kHrg = 49;
-
 class FanLayoutTest : public FanTest {
  public:
   // R, child of F and M; F child of FF and FM; M child of MF and MM.

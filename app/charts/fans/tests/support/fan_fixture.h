@@ -15,6 +15,11 @@
 #include "app/charts/fans/fan_shape.h"
 #include "app/trees/pedigree/tests/support/pedigree_fixture.h"
 
+// The view kinds of the three fans.
+constexpr int kAnc = 47;
+constexpr int kDesc = 48;
+constexpr int kHrg = 49;
+
 using FanSettings = std::vector<std::pair<StyleKey, std::uint32_t>>;
 
 struct FanChartDeleter {
