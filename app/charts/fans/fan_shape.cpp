@@ -252,11 +252,23 @@ void ChartShape::GrowGap(double sweep, double* needed) {
   }
 }
 
-void ChartShape::Rotate(FamilyFile* file, StyleSet set, std::uint32_t flags) {
+double ChartShape::MeasureUsedSweep() {
   usedSweep = 0;
   for (int g = 1; g < ringCount_; ++g) {
     if (SectorCount(g) > 0) usedSweep = std::max(usedSweep, Sector(g, SectorCount(g)).End());
   }
+  return usedSweep;
+}
+
+void ChartShape::Turn(double angle) {
+  if (angle == 0) return;
+  for (int g = 1; g < ringCount_; ++g) {
+    for (int i = 1; i < rings_[g].nextIndex; ++i) Sector(g, i).start += angle;
+  }
+}
+
+void ChartShape::Rotate(FamilyFile* file, StyleSet set, std::uint32_t flags) {
+  MeasureUsedSweep();
   const bool quarter = std::fabs((endAngle - startAngle) - Fan_Pi / 2) < 1e-9;
   rotation = 0;
   if (Style_GetValue(file, set, 0, 0, kStyleKeyFanRotate) == 1) {
@@ -267,10 +279,7 @@ void ChartShape::Rotate(FamilyFile* file, StyleSet set, std::uint32_t flags) {
     }
   }
   if ((flags & kFanBuildDescendant) != 0) rotation += quarter ? 3 * Fan_Pi / 2 : Fan_Pi;
-  if (rotation == 0) return;
-  for (int g = 1; g < ringCount_; ++g) {
-    for (int i = 1; i < rings_[g].nextIndex; ++i) Sector(g, i).start += rotation;
-  }
+  Turn(rotation);
 }
 
 namespace {
@@ -287,45 +296,97 @@ bool crosses(double s, double t, double axis) {
 // The box reaches the outer radius in every axis direction a sector passes, and its corners
 // otherwise. (Every turn of an axis counts, so a sector rotated past a full turn is bounded by
 // what it covers.)
-void ChartShape::FindBounds() {
-  double left = 0;
-  double right = 0;
-  double low = 0;
-  double high = 0;
-  bool any = false;
+void ChartShape::Extend(int ring, int index, double* box, bool* any) {
   auto extend = [&](double x, double y) {
-    if (!any) {
-      left = right = x;
-      low = high = y;
-      any = true;
+    if (!*any) {
+      box[0] = box[1] = x;
+      box[2] = box[3] = y;
+      *any = true;
       return;
     }
-    left = std::min(left, x);
-    right = std::max(right, x);
-    low = std::min(low, y);
-    high = std::max(high, y);
+    box[0] = std::min(box[0], x);
+    box[1] = std::max(box[1], x);
+    box[2] = std::min(box[2], y);
+    box[3] = std::max(box[3], y);
   };
-  for (int g = 1; g < ringCount_; ++g) {
-    const double r = rings_[g].innerRadius;
-    const double outer = r + rings_[g].width;
-    for (int i = 1; i < rings_[g].nextIndex; ++i) {
-      const FanSector& sec = Sector(g, i);
-      const double s = sec.start;
-      const double t = sec.End();
-      for (double a : {s, t}) {
-        extend(r * std::cos(a), r * std::sin(a));
-        extend(outer * std::cos(a), outer * std::sin(a));
-      }
-      if (crosses(s, t, 0)) extend(outer, 0);
-      if (crosses(s, t, Fan_Pi / 2)) extend(0, outer);
-      if (crosses(s, t, Fan_Pi)) extend(-outer, 0);
-      if (crosses(s, t, 3 * Fan_Pi / 2)) extend(0, -outer);
-    }
+  const double r = rings_[ring].innerRadius;
+  const double outer = r + rings_[ring].width;
+  const FanSector& sec = Sector(ring, index);
+  const double s = sec.start;
+  const double t = sec.End();
+  for (double a : {s, t}) {
+    extend(r * std::cos(a), r * std::sin(a));
+    extend(outer * std::cos(a), outer * std::sin(a));
   }
-  bounds_[0] = std::int32_t(left);
-  bounds_[1] = std::int32_t(-low);
-  bounds_[2] = std::int32_t(right);
-  bounds_[3] = std::int32_t(-high);
+  if (crosses(s, t, 0)) extend(outer, 0);
+  if (crosses(s, t, Fan_Pi / 2)) extend(0, outer);
+  if (crosses(s, t, Fan_Pi)) extend(-outer, 0);
+  if (crosses(s, t, 3 * Fan_Pi / 2)) extend(0, -outer);
+}
+
+void ChartShape::FindBounds() {
+  double box[4] = {0, 0, 0, 0};  // left, right, lowest and highest upward y
+  bool any = false;
+  for (int g = 1; g < ringCount_; ++g) {
+    for (int i = 1; i < rings_[g].nextIndex; ++i) Extend(g, i, box, &any);
+  }
+  bounds_[0] = std::int32_t(box[0]);
+  bounds_[1] = std::int32_t(-box[2]);
+  bounds_[2] = std::int32_t(box[1]);
+  bounds_[3] = std::int32_t(-box[3]);
+}
+
+RECT ChartShape::SectorRect(int ring, int index) {
+  double box[4] = {0, 0, 0, 0};
+  bool any = false;
+  if (ring >= 1 && ring < ringCount_ && index >= 1 && index < rings_[ring].nextIndex) {
+    Extend(ring, index, box, &any);
+  }
+  return RECT{LONG(box[0]), LONG(-box[3]), LONG(box[1]), LONG(-box[2])};
+}
+
+double ChartShape::CentreDiscRadius() {
+  if (ringCount_ < 2 || SectorCount(1) == 0) return 0;
+  const FanSector& root = Sector(1, 1);
+  return (std::hypot(double(root.boxDepth), double(root.boxBreadth)) + ringGap / 2) / 2;
+}
+
+namespace {
+
+// An angle moved into [0, 2 pi).
+double within_turn(double a) {
+  const double turn = 2 * Fan_Pi;
+  a = std::fmod(a, turn);
+  return a < 0 ? a + turn : a;
+}
+
+}  // namespace
+
+int ChartShape::HitTest(double angle, double radius, double* sector) {
+  if (!std::isfinite(angle) || !std::isfinite(radius)) return 0;
+  const double x = within_turn(angle);
+  for (int g = 1; g < ringCount_; ++g) {
+    const FanRing& ring = rings_[g];
+    if (!(ring.innerRadius < radius && radius < ring.innerRadius + ring.width)) continue;
+    for (int i = 1; i < ring.nextIndex; ++i) {
+      const FanSector& sec = Sector(g, i);
+      const double s = within_turn(sec.start);
+      double e = within_turn(sec.End());
+      // A sector of a whole turn (the centre disc) holds every angle.
+      if (sec.size >= 2 * Fan_Pi) e = s + 2 * Fan_Pi;
+      const bool inside = s <= e ? s < x && x < e : (x > 0 && x < e) || (s < x && x < 2 * Fan_Pi);
+      if (!inside) continue;
+      if (sector != nullptr) {
+        sector[0] = s;
+        sector[1] = e;
+        sector[2] = ring.innerRadius;
+        sector[3] = ring.innerRadius + ring.width;
+      }
+      return sec.node;
+    }
+    return 0;
+  }
+  return 0;
 }
 
 RECT ChartShape::GetBounds() const { return RECT{bounds_[0], bounds_[3], bounds_[2], bounds_[1]}; }

@@ -105,8 +105,14 @@ class ShapeBase {
   virtual ~ShapeBase() = default;
   ShapeBase(const ShapeBase&) = delete;
   ShapeBase& operator=(const ShapeBase&) = delete;
-  // Nothing is hit unless a shape says otherwise.
-  virtual int HitTest(POINT) { return 0; }
+  // The node of the sector that holds the polar point, or 0; with sector given, its start, end
+  // (both within [0, 2 pi]), inner and outer radius. Nothing is hit unless a shape says so.
+  virtual int HitTest(double angle, double radius, double* sector) {
+    (void)angle;
+    (void)radius;
+    (void)sector;
+    return 0;
+  }
 
   int fits = 1;
 
@@ -131,6 +137,14 @@ class ChartShape : public ShapeBase {
   RECT GetBounds() const;
   // As stored: (smallest x, -(smallest upward y), largest x, -(largest upward y)).
   const std::int32_t* StoredBounds() const { return bounds_; }
+  // The first ring whose band (its gap included) holds the radius, then the first of its
+  // sectors whose angles hold the angle, across the 2 pi seam too.
+  int HitTest(double angle, double radius, double* sector) override;
+  // The logical rectangle around one sector, normalised, by the bounds' rule.
+  RECT SectorRect(int ring, int index);
+  // The radius of the centre disc that shows the starting person: half the diagonal of its box
+  // and half the ring gap.
+  double CentreDiscRadius();
 
   virtual int GetDensity(FamilyFile* file, StyleSet set);
   virtual void SetDensity(FamilyFile* file, StyleSet set, int value);
@@ -182,8 +196,18 @@ class ChartShape : public ShapeBase {
   bool FitCentre(double sweep, double* needed);
   void GrowGap(double sweep, double* needed);
   void Rotate(FamilyFile* file, StyleSet set, std::uint32_t flags);
+  // Adds the extent of one sector to the running bounds (left, right, lowest and highest
+  // upward y).
+  void Extend(int ring, int index, double* box, bool* any);
+
+ public:
+  // The largest end of the last sector of any ring, as the packing left it.
+  double MeasureUsedSweep();
+  // Adds the angle to the start of every sector.
+  void Turn(double angle);
   void FindBounds();
 
+ private:
   double AngularGap(int d) const;
   double Pack(int d, int first, int last, int anchor, double x, double b, int flag);
   void NudgeLast(int d, int from, int last, double delta);

@@ -412,3 +412,65 @@ TEST_F(FanShapeTest, PackingRulesHoldOverRandomFamilies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FanShapeTest, HitTestsFromPolarPoints) {
+  const std::uint32_t r = ManyWives(2);
+  const StyleSet set = Settings({{kStyleKeyGenerations, 1},
+                                 {kStyleKeyFanDensityAncestors, kFanCondensed},
+                                 {kStyleKeyDirectLine, 1},
+                                 {kStyleKeyIndA, r}});
+  FanChartPtr chart = Run(kDesc, r, set);
+  SameBoxes boxes(1200, 1800);
+  ShapePtr shape = Shape(kDesc, chart.get(), set, 360, &boxes);
+  ASSERT_EQ(shape->SectorCount(1), 3);
+  // Three sectors placed by hand: the third runs across the 2 pi seam, as a turned fan's may.
+  const double placed[3][2] = {{0.5, 0.5}, {1.2, 0.8}, {6.0, 0.8}};
+  for (int i = 0; i < 3; ++i) {
+    shape->Sector(1, i + 1).start = placed[i][0];
+    shape->Sector(1, i + 1).size = placed[i][1];
+  }
+  const FanRing& ring = shape->Ring(1);
+  const double inner = ring.innerRadius;
+  const double middle = inner + ring.width / 2;
+  const double gap_band = inner + ring.width - shape->ringGap / 2;
+  struct Case {
+    const char* name;
+    double angle;
+    double radius;
+    int node;  // the sector's index, which is its node here
+  };
+  const Case cases[] = {
+      {"inside the first", 0.75, middle, 1},
+      {"inside the second", 1.9, middle, 2},
+      {"in the gap band", 0.75, gap_band, 1},
+      {"past the seam", 0.1, middle, 3},
+      {"before the seam", 6.2, middle, 3},
+      {"an angle given past a turn", 0.75 + 2 * Fan_Pi, middle, 1},
+      {"between two sectors", 1.1, middle, 0},
+      {"in the centre hole", 0.75, inner / 2, 0},
+      {"beyond the last ring", 0.75, inner + ring.width + 1, 0},
+      {"far outside", 0.75, 1e12, 0},
+      {"not a number", std::nan(""), middle, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double sector[4] = {-1, -1, -1, -1};
+    const int hit = shape->HitTest(c.angle, c.radius, sector);
+    EXPECT_EQ(hit, c.node == 0 ? 0 : shape->Sector(1, c.node).node);
+    if (c.node == 0) continue;
+    EXPECT_DOUBLE_EQ(sector[2], inner);
+    EXPECT_DOUBLE_EQ(sector[3], inner + ring.width);
+    EXPECT_GE(sector[0], 0);
+    EXPECT_LT(sector[0], 2 * Fan_Pi);
+  }
+  // The box rectangle of the seam's sector reaches the outer radius toward +x.
+  const RECT box = shape->SectorRect(1, 3);
+  EXPECT_EQ(box.right, LONG(inner + ring.width));
+  EXPECT_LT(box.top, 0);
+  EXPECT_GT(box.bottom, 0);
+  EXPECT_EQ(shape->SectorRect(1, 9).right, 0);  // no such sector: empty
+}
+
+}  // namespace
