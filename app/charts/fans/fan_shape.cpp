@@ -18,6 +18,12 @@ POINT Fan_PointAt(double angle, double radius) {
   return POINT{LONG(radius * std::cos(angle)), LONG(-radius * std::sin(angle))};
 }
 
+double Fan_WithinTurn(double a) {
+  const double turn = 2 * Fan_Pi;
+  a = std::fmod(a, turn);
+  return a < 0 ? a + turn : a;
+}
+
 void Fan_PolarOf(POINT p, double* angle, double* radius) {
   const double x = p.x;
   const double up = -double(p.y);
@@ -351,27 +357,16 @@ double ChartShape::CentreDiscRadius() {
   return (std::hypot(double(root.boxDepth), double(root.boxBreadth)) + ringGap / 2) / 2;
 }
 
-namespace {
-
-// An angle moved into [0, 2 pi).
-double within_turn(double a) {
-  const double turn = 2 * Fan_Pi;
-  a = std::fmod(a, turn);
-  return a < 0 ? a + turn : a;
-}
-
-}  // namespace
-
 int ChartShape::HitTest(double angle, double radius, double* sector) {
   if (!std::isfinite(angle) || !std::isfinite(radius)) return 0;
-  const double x = within_turn(angle);
+  const double x = Fan_WithinTurn(angle);
   for (int g = 1; g < ringCount_; ++g) {
     const FanRing& ring = rings_[g];
     if (!(ring.innerRadius < radius && radius < ring.innerRadius + ring.width)) continue;
     for (int i = 1; i < ring.nextIndex; ++i) {
       const FanSector& sec = Sector(g, i);
-      const double s = within_turn(sec.start);
-      double e = within_turn(sec.End());
+      const double s = Fan_WithinTurn(sec.start);
+      double e = Fan_WithinTurn(sec.End());
       // A sector of a whole turn (the centre disc) holds every angle.
       if (sec.size >= 2 * Fan_Pi) e = s + 2 * Fan_Pi;
       const bool inside = s <= e ? s < x && x < e : (x > 0 && x < e) || (s < x && x < 2 * Fan_Pi);

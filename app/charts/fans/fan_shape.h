@@ -36,6 +36,8 @@ double Fan_DegToRad(double degrees);
 double Fan_RadToDeg(double radians);
 // The logical point at angle a and radius r: (r cos a, -r sin a), truncated toward zero.
 POINT Fan_PointAt(double angle, double radius);
+// The angle moved into [0, 2 pi).
+double Fan_WithinTurn(double angle);
 // The angle (in [0, 2 pi)) and radius of a logical point.
 void Fan_PolarOf(POINT p, double* angle, double* radius);
 
@@ -113,6 +115,8 @@ class ShapeBase {
     (void)sector;
     return 0;
   }
+
+  FanLayout* Layout() const { return layout_; }
 
   int fits = 1;
 
