@@ -1,6 +1,6 @@
 // The fan's drawing recorded on a metafile: a table of sectors (across the 2 pi seam, flipped and
 // unflipped text, the 180-degree case) with the rotation and place of their text, text cut to its
-// sector, and the relationship chain's lines in the highlight colour.
+// sector, and the relationship chain's lines in the highlight colour; pixel probes of the fills.
 #include "app/charts/fans/fan_draw.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +212,65 @@ TEST_F(FanDrawTest, TheChainsLinesTakeTheHighlightColour) {
     EXPECT_EQ(radial, c.radial);
     EXPECT_EQ(arc > 0, c.radial > 0);
   }
+}
+
+// Pixel probes on a small surface: each box's fill stays inside its sector, off the ring gap.
+TEST_F(FanDrawTest, FillsStayInsideTheirSectors) {
+  struct RedBoxes : OneLine {
+    FanBoxSize Measure(const FanLayout&, int, int) override { return {40, 30}; }
+    void Compose(const FanLayout& layout, int node, FanBoxLook* look) override {
+      OneLine::Compose(layout, node, look);
+      look->fill = RGB(255, 0, 0);
+      look->lines.clear();
+    }
+  } red;
+  Child(Couple(Named("F"), Named("M", kSexFemale)), Named("R"));
+  Child(Couple(Named("GF"), Named("GM", kSexFemale)), Id("F"));
+  Child(Couple(Named("HF"), Named("HM", kSexFemale)), Id("M"));
+  const StyleSet set =
+      Settings({{kStyleKeyGenerations, 3}, {kStyleKeyFanDensityAncestors, kFanCondensed}});
+  FanChartPtr chart = Run(kAnc, Id("R"), set);
+  AncFanShape shape(0, Fan_Pi, 3, 10, 5);
+  shape.Build(file_, set, FanChart_Layout(chart.get()), &red, 0);
+  // A centre of 40 pixels, packed again at that size.
+  shape.SetCentreRadius(40);
+  shape.NeededSweep(1);
+  Surface surface(400, 400);
+  G32Device* dc = G32_AllocateDC(surface.dc());
+  const RECT all{0, 0, 400, 400};
+  G32_SetClipBox(dc, &all);
+  FanDrawSettings settings;
+  settings.centre = POINT{200, 300};
+  settings.paint = RECT{-200, -300, 200, 100};
+  Fan_Draw(&shape, dc, &red, settings, true);
+  G32_FreeDC(dc);
+  auto probe = [&](double angle, double radius) {
+    const POINT p = Fan_PointAt(angle, radius);
+    return surface.At(settings.centre.x + p.x, settings.centre.y + p.y);
+  };
+  int probed = 0;
+  for (int g = 1; g < shape.RingCount(); ++g) {
+    const FanRing& ring = shape.Ring(g);
+    const double box_outer = ring.innerRadius + ring.width - shape.ringGap;
+    for (int i = 1; i <= shape.SectorCount(g); ++i) {
+      SCOPED_TRACE(testing::Message() << "ring " << g << " sector " << i);
+      const FanSector& s = shape.Sector(g, i);
+      const double middle = (ring.innerRadius + box_outer) / 2;
+      EXPECT_EQ(probe(s.Centre(), middle), RGB(255, 0, 0));
+      // Beyond the box, in the ring gap, and beyond either edge of the sector.
+      EXPECT_NE(probe(s.Centre(), box_outer + shape.ringGap / 2), RGB(255, 0, 0));
+      const double beyond = 4 / middle;  // four pixels at the middle radius
+      if (i == 1 || shape.Sector(g, i - 1).End() < s.start - 2 * beyond) {
+        EXPECT_NE(probe(s.start - beyond, middle), RGB(255, 0, 0));
+      }
+      if (i == shape.SectorCount(g) || shape.Sector(g, i + 1).start > s.End() + 2 * beyond) {
+        EXPECT_NE(probe(s.End() + beyond, middle), RGB(255, 0, 0));
+      }
+      ++probed;
+    }
+  }
+  EXPECT_EQ(probed, 7);
+  if (HasFailure()) surface.SavePng("fan_fills");
 }
 
 }  // namespace
