@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/charts/fans/fan_hourglass.h"
 #include "app/charts/fans/fan_layout.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/pen_brush.h"
@@ -89,6 +90,53 @@ class Painter {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
+  // The root's box as a disc of radius c with its lines level and centred.
+  void Disc(double c) {
+    const FanSector& root = shape_->Sector(1, 1);
+    FanSector disc = root;
+    disc.start = 0;
+    disc.size = kTurn;
+    Box(disc, 0, c, false);
+    FanBoxLook look;
+    boxes_->Compose(layout_, root.node, &look);
+    int total = 0;
+    for (const FanTextLine& line : look.lines) total += line.height;
+    int y = -total / 2;
+    for (const FanTextLine& line : look.lines) {
+      if (line.kind == 1) {
+        LOGFONT font = line.font;
+        font.lfEscapement = font.lfOrientation = 0;
+        G32Font* level = G32_CreateFontIndirect(&font);
+        G32Font* old = G32_SelectFont(dc_, level);
+        SIZE size{};
+        G32_GetTextExtentPoint(dc_, line.text.c_str(), int(line.text.size()), &size);
+        G32_ExtTextOut(dc_, -size.cx / 2, y, 0, nullptr, line.text.c_str(), int(line.text.size()),
+                       nullptr);
+        G32_SelectFont(dc_, old);
+        G32_DeleteFont(level);
+      }
+      y += line.height;
+    }
+  }
+
+  // A line along the angle from one radius to another; doubled, two such lines stand about 48
+  // units to either side of the ray.
+  void Radial(double from, double to, double angle, bool doubled, bool lit) {
+    if (!doubled) return Line(from, to, angle, lit);
+    for (int side : {1, -1}) {
+      const double a1 = from != 0 ? angle + side * std::sin(48 / from) : angle;
+      const double a2 = to != 0 ? angle + side * std::sin(48 / to) : angle;
+      G32Pen* old = G32_SelectPen(dc_, lit ? highlight_ : line_);
+      const POINT p = Fan_PointAt(a1, from);
+      const POINT q = Fan_PointAt(a2, to);
+      G32_MoveToEx(dc_, p.x, p.y, nullptr);
+      G32_LineTo(dc_, q.x, q.y);
+      G32_SelectPen(dc_, old);
+    }
+  }
+
+  bool Marked(int node) const { return node != 0 && layout_.SelectionMark(node) != 0; }
+
   void Range(int k, int first, int last, int parent) {
     const FanRing& ring = shape_->Ring(k);
     const double r = ring.innerRadius;
@@ -142,8 +190,6 @@ class Painter {
   }
 
  private:
-  bool Marked(int node) const { return node != 0 && layout_.SelectionMark(node) != 0; }
-
   void Line(double from, double to, double angle, bool lit) {
     G32Pen* old = G32_SelectPen(dc_, lit ? highlight_ : line_);
     const POINT a = Fan_PointAt(angle, from);
@@ -269,7 +315,7 @@ int Fan_Escapement(double angle, bool flipped) {
 }
 
 void Fan_Draw(ChartShape* shape, G32Device* dc, FanBoxPainter* painter,
-              const FanDrawSettings& settings, bool include_root) {
+              const FanDrawSettings& settings, bool include_root, int parent_sector) {
   if (shape->Layout() == nullptr || shape->RingCount() < 2) return;
   // Every call below draws around the fan's centre.
   G32_SetOffset(dc, settings.centre.x, settings.centre.y);
@@ -279,8 +325,61 @@ void Fan_Draw(ChartShape* shape, G32Device* dc, FanBoxPainter* painter,
     if (first <= shape->SectorCount(1)) {
       paint.Range(1, first, shape->SectorCount(1), 0);
     } else if (shape->RingCount() > 2 && shape->SectorCount(2) > 0) {
-      paint.Range(2, 1, shape->SectorCount(2), 0);
+      paint.Range(2, 1, shape->SectorCount(2), parent_sector);
     }
   }
   G32_ClearOffset();
+}
+
+void Fan_DrawCentre(ChartShape* shape, G32Device* dc, FanBoxPainter* painter,
+                    const FanDrawSettings& settings, bool draw_root, double radius) {
+  if (shape->Layout() == nullptr || shape->RingCount() < 2 || shape->SectorCount(1) == 0) return;
+  G32_SetOffset(dc, settings.centre.x, settings.centre.y);
+  {
+    Painter paint(shape, dc, painter, settings);
+    const double c = shape->CentreDiscRadius();
+    if (draw_root) paint.Disc(c);
+    const FanSector& root = shape->Sector(1, 1);
+    const bool root_marked = paint.Marked(root.node);
+    if (shape->descendant == 0) {
+      bool lit = false;
+      if (shape->RingCount() > 2) {
+        for (int ch = root.firstChild; ch != 0 && ch <= root.lastChild; ++ch) {
+          lit = lit || (root_marked && paint.Marked(shape->Sector(2, ch).node));
+        }
+      }
+      const double reach = shape->Ring(1).width - shape->ringGap / 2;
+      if (draw_root) {
+        paint.Radial(c, reach, root.Centre(), false, lit);
+      } else {
+        paint.Radial(radius, shape->Ring(1).innerRadius, root.Centre(), true, lit);
+      }
+    } else {
+      for (int i = 2; i <= shape->SectorCount(1); ++i) {
+        const FanSector& spouse = shape->Sector(1, i);
+        if (spouse.spouse == 0) continue;
+        const bool lit = root_marked && paint.Marked(spouse.node);
+        paint.Radial(shape->Ring(1).innerRadius, draw_root ? c : radius, spouse.Centre(), true,
+                     lit);
+      }
+    }
+  }
+  G32_ClearOffset();
+}
+
+void Fan_DrawHourglass(HrgFanShape* shape, G32Device* dc, FanBoxPainter* painter,
+                       const FanDrawSettings& settings) {
+  AncFanShape& up = shape->Ancestors();
+  DescFanShape& down = shape->Descendants();
+  const FanLayout* layout = shape->Layout();
+  if (layout == nullptr) return;
+  const int ancestors = layout->AncestorGenerations();
+  if (ancestors > 1) {
+    Fan_Draw(&up, dc, painter, settings, false, 1);
+    Fan_DrawCentre(&up, dc, painter, settings, true, 0);
+  }
+  if (layout->DescendantGenerations() != 0) {
+    Fan_Draw(&down, dc, painter, settings, false);
+    Fan_DrawCentre(&down, dc, painter, settings, ancestors < 2, up.CentreDiscRadius());
+  }
 }

@@ -14,6 +14,7 @@
 #include "app/charts/fans/fan_shape.h"
 #include "platform/win/gdi_types.h"
 
+class HrgFanShape;
 struct G32Device;
 
 // One composed line of a box: text (kind 1) or a separator (kind 2).
@@ -57,6 +58,16 @@ struct FanDrawSettings {
 // within one turn; 1800 becomes 1801.
 int Fan_Escapement(double angle, bool flipped);
 
-// Draws the shape's fan. Without include_root, ring 1 starts at its second sector.
+// Draws the shape's fan. Without include_root, ring 1 starts at its second sector (and, when it
+// has no other, ring 2 is drawn with parent_sector of ring 1 as its parent).
 void Fan_Draw(ChartShape* shape, G32Device* dc, FanBoxPainter* painter,
-              const FanDrawSettings& settings, bool include_root);
+              const FanDrawSettings& settings, bool include_root, int parent_sector = 0);
+// The starting person of an hourglass half: with draw_root, its box as a disc of the centre
+// radius with its text level and centred. The ancestor half then joins the disc to the parents'
+// arc; the descendant half joins every spouse of ring 1 to the disc (to `radius` without the
+// disc) by a double line.
+void Fan_DrawCentre(ChartShape* shape, G32Device* dc, FanBoxPainter* painter,
+                    const FanDrawSettings& settings, bool draw_root, double radius);
+// The hourglass fan: both halves without their roots, and the centre.
+void Fan_DrawHourglass(HrgFanShape* shape, G32Device* dc, FanBoxPainter* painter,
+                       const FanDrawSettings& settings);

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "app/charts/fans/fan_hourglass.h"
 #include "app/charts/fans/tests/support/fan_fixture.h"
 #include "app/views/draw/draw_ctx.h"
 #include "wrapper/dc_wrappers.h"
@@ -212,6 +213,60 @@ TEST_F(FanDrawTest, TheChainsLinesTakeTheHighlightColour) {
     EXPECT_EQ(radial, c.radial);
     EXPECT_EQ(arc > 0, c.radial > 0);
   }
+}
+
+// The hourglass fan: the centre disc's text level and centred on the centre, and each spouse
+// joined to the disc by a double line along its centre angle.
+TEST_F(FanDrawTest, HourglassCentre) {
+  Child(Couple(Named("F"), Named("M", kSexFemale)), Named("R"));
+  Child(Couple(Id("R"), Named("S", kSexFemale)), Named("C"));
+  const StyleSet set = Settings({{kStyleKeyAncestors, 2},
+                                 {kStyleKeyDescendants, 2},
+                                 {kStyleKeyFanDensityAncestors, kFanCondensed},
+                                 {kStyleKeyFanDensityDescendants, kFanCondensed},
+                                 {kStyleKeyDirectLine, 1},
+                                 {kStyleKeyIndA, Id("R")}});
+  FanChartPtr chart = Run(kHrg, Id("R"), set);
+  FanLayout* layout = FanChart_Layout(chart.get());
+  HrgFanShape shape(0, Fan_Pi, layout->AncestorGenerations(), 0, Fan_Pi,
+                    layout->DescendantGenerations(), kFanRingGap, kFanItemGap);
+  shape.Build(file_, set, layout, &painter_, 0);
+  FanDrawSettings settings;
+  settings.paint = RECT{-16000, -16000, 16000, 16000};
+  settings.centre = kCentre;
+  G32Device* meta = MetaFile32_Create(nullptr);
+  Fan_DrawHourglass(&shape, meta, &painter_, settings);
+  HMETAFILE recorded = MetaFile32_Close(meta);
+  const std::vector<Recorded> calls = recorded_calls(recorded);
+  MetaFile_Delete(&recorded);
+  int escapement = -1;
+  int level = 0;
+  int radial_at_spouse = 0;
+  const FanSector& spouse = shape.Descendants().Sector(1, 2);
+  const double c = shape.Descendants().CentreDiscRadius();
+  POINT at{0, 0};
+  for (const Recorded& call : calls) {
+    if (call.function == kRecCreateFont && call.args.size() > 3) escapement = call.args[3];
+    if (call.function == kRecExtTextOut && escapement == 0) {
+      ++level;
+      // Centred: the text starts left of the centre and above it by half the block.
+      EXPECT_LT(call.args[0], kCentre.x);
+      EXPECT_EQ(call.args[1], kCentre.y - 120);
+    }
+    if (call.function == kRecMoveTo) at = POINT{call.args[0], call.args[1]};
+    if (call.function == kRecLineTo) {
+      double a1 = 0, r1 = 0, a2 = 0, r2 = 0;
+      Fan_PolarOf(POINT{at.x - kCentre.x, at.y - kCentre.y}, &a1, &r1);
+      Fan_PolarOf(POINT{call.args[0] - kCentre.x, call.args[1] - kCentre.y}, &a2, &r2);
+      const double ray = Fan_WithinTurn(spouse.Centre());
+      if (std::fabs(a1 - ray) < 0.05 && std::fabs(a2 - ray) < 0.05 && std::fabs(r2 - r1) > 100 &&
+          std::min(r1, r2) < c + 2) {
+        ++radial_at_spouse;
+      }
+    }
+  }
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(radial_at_spouse, 2);
 }
 
 // Pixel probes on a small surface: each box's fill stays inside its sector, off the ring gap.
