@@ -218,14 +218,7 @@ TEST_F(FanDrawTest, TheChainsLinesTakeTheHighlightColour) {
 // The hourglass fan: the centre disc's text level and centred on the centre, and each spouse
 // joined to the disc by a double line along its centre angle.
 TEST_F(FanDrawTest, HourglassCentre) {
-  Child(Couple(Named("F"), Named("M", kSexFemale)), Named("R"));
-  Child(Couple(Id("R"), Named("S", kSexFemale)), Named("C"));
-  const StyleSet set = Settings({{kStyleKeyAncestors, 2},
-                                 {kStyleKeyDescendants, 2},
-                                 {kStyleKeyFanDensityAncestors, kFanCondensed},
-                                 {kStyleKeyFanDensityDescendants, kFanCondensed},
-                                 {kStyleKeyDirectLine, 1},
-                                 {kStyleKeyIndA, Id("R")}});
+  const StyleSet set = SmallHourglass();
   FanChartPtr chart = Run(kHrg, Id("R"), set);
   FanLayout* layout = FanChart_Layout(chart.get());
   HrgFanShape shape(0, Fan_Pi, layout->AncestorGenerations(), 0, Fan_Pi,

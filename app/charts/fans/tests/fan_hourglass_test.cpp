@@ -97,14 +97,7 @@ TEST_F(FanHourglassTest, HalvesShareTheRingsAndOpenUpAndDown) {
 }
 
 TEST_F(FanHourglassTest, HitTestsOfThePair) {
-  Child(Couple(Named("F"), Named("M", kSexFemale)), Named("R"));
-  Child(Couple(Id("R"), Named("S", kSexFemale)), Named("C"));
-  const StyleSet set = Settings({{kStyleKeyAncestors, 2},
-                                 {kStyleKeyDescendants, 2},
-                                 {kStyleKeyFanDensityAncestors, kFanCondensed},
-                                 {kStyleKeyFanDensityDescendants, kFanCondensed},
-                                 {kStyleKeyDirectLine, 1},
-                                 {kStyleKeyIndA, Id("R")}});
+  const StyleSet set = SmallHourglass();
   FanChartPtr chart = Run(kHrg, Id("R"), set);
   const FanLayout& layout = *FanChart_Layout(chart.get());
   std::unique_ptr<HrgFanShape> shape = Shape(chart.get(), set, 180);

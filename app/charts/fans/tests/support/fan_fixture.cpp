@@ -81,6 +81,17 @@ std::string FanTest::Descendants(const FanLayout& layout, int n) const {
   return text;
 }
 
+StyleSet FanTest::SmallHourglass() {
+  Child(Couple(Named("F"), Named("M", kSexFemale)), Named("R"));
+  Child(Couple(Id("R"), Named("S", kSexFemale)), Named("C"));
+  return Settings({{kStyleKeyAncestors, 2},
+                   {kStyleKeyDescendants, 2},
+                   {kStyleKeyFanDensityAncestors, kFanCondensed},
+                   {kStyleKeyFanDensityDescendants, kFanCondensed},
+                   {kStyleKeyDirectLine, 1},
+                   {kStyleKeyIndA, Id("R")}});
+}
+
 void FanTest::RandomFamilies(std::mt19937& random, int people) {
   std::vector<std::uint32_t> everyone;
   auto pick = [&](std::size_t n) {

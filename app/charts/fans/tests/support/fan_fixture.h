@@ -58,6 +58,10 @@ class FanTest : public PedigreeTest {
   std::string Descendants(const FanLayout& layout, int n = 1) const;
   std::string Name(const FanLayout& layout, int n) const;
 
+  // R, son of F and M, married to S with their son C, and the settings of a "Condensed"
+  // hourglass fan of two generations each way from R.
+  StyleSet SmallHourglass();
+
   // Random families of about `people` individuals, grown down from a few founders and up
   // through parents for the first people: some marry twice, some have unknown parents, some
   // lines meet again.
