@@ -1,10 +1,11 @@
 // The fan layouts: node tables of small families as text for the three runs, the settings that
-// decide who is in, the direct line and what a run may write, bad data, and the relationship
-// marks a run ends with.
+// decide who is in, the direct line and what a run may write, bad data, the relationship marks a
+// run ends with, and the boxes' size rules.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "app/charts/fans/fan_measure.h"
 #include "app/charts/fans/tests/support/fan_fixture.h"
 #include "app/names/style_access.h"
 #include "app/records/ind_record.h"
@@ -380,6 +381,59 @@ TEST_F(FanLayoutTest, ALineOfNinetyNineGenerations) {
   const FanLayout& layout = *FanChart_Layout(chart.get());
   EXPECT_EQ(layout.NodeCount(), 1 + 2 * 98);
   EXPECT_EQ(layout.AncestorGenerations(), 99);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FanBoxSizeTest, ComposedBoxesBecomeSectorSizes) {
+  struct Case {
+    const char* name;
+    FanComposedBox box;
+    int depth;
+    int breadth;
+  };
+  const Case cases[] = {
+      // A twentieth off a plain box's height, a fortieth off a family box's.
+      {"plain", {1000, 400, 800}, 1200, 380 + 100},
+      {"family", {1000, 400, 800, true}, 1200, 390 + 100},
+      {"heights cut by integer division", {1000, 39, 1000}, 1200, 38},
+      {"double frame", {1000, 400, 800, false, true, 30, 6}, 1242, 480 + 42},
+  };
+  for (const Case& c : cases) {
+    const FanBoxSize size = Fan_BoxSizeOf(c.box);
+    EXPECT_EQ(size.depth, c.depth) << c.name;
+    EXPECT_EQ(size.breadth, c.breadth) << c.name;
+  }
+}
+
+TEST_F(FanLayoutTest, FamilyBoxesOnlyWhereTheOptionsAndTheParentsAllowThem) {
+  Pedigree();
+  struct Case {
+    std::uint32_t siblings;  // item 16
+    std::uint32_t others;    // item 315
+    bool ancestor_fan;
+    bool root, father, grandfather;  // FF has no parents
+  };
+  const Case cases[] = {
+      {0, 0, true, false, false, false},  {1, 0, true, true, false, false},
+      {0, 1, true, false, true, false},   {1, 1, true, true, true, false},
+      {1, 1, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.siblings << c.others << c.ancestor_fan);
+    FanChartPtr chart = Run(kAnc, Id("R"),
+                            {{kStyleKeyGenerations, 3},
+                             {kStyleKeySiblings, c.siblings},
+                             {kStyleKeyOtherSiblings, c.others}});
+    const FanLayout& layout = *FanChart_Layout(chart.get());
+    const int father = layout.Parents(1);
+    const int grandfather = layout.Parents(father);
+    EXPECT_EQ(Fan_UsesFamilyBox(file_, layout, 1, c.ancestor_fan), c.root);
+    EXPECT_EQ(Fan_UsesFamilyBox(file_, layout, father, c.ancestor_fan), c.father);
+    EXPECT_EQ(Fan_UsesFamilyBox(file_, layout, grandfather, c.ancestor_fan), c.grandfather);
+  }
 }
 
 }  // namespace
