@@ -110,6 +110,13 @@ constexpr StyleKey kStyleKeyFanDensityAncestors = 0x63800;
 constexpr StyleKey kStyleKeyFanFlipText = 0x65800;
 constexpr StyleKey kStyleKeyFanDensityDescendants = 0x76000;
 constexpr StyleKey kStyleKeyFanShape = 0x76800;
+constexpr StyleKey kStyleKeyFanAngle = 0x64000;   // the fan's sweep in degrees: 90, 180, 360
+constexpr StyleKey kStyleKeyFanRotate = 0x65000;  // turn the packed fan to its middle
+// With the direct line (kStyleKeyDirectLine 0): the children off the line are shown too.
+constexpr StyleKey kStyleKeyLineOthers = 0x54000;
+// The box items of a chart: item 0 at sub-index n holds item n's field, item 9 its value.
+constexpr StyleKey kStyleKeyItemField = 0x0;
+constexpr StyleKey kStyleKeyItemValue = 0x4800;
 // The timeline.
 constexpr StyleKey kStyleKeyTimelineScale = 0x66000;
 constexpr StyleKey kStyleKeyTickEvery = 0x66800;

@@ -41,7 +41,7 @@ class AllInOneChart final : public FanChartBase {
   ~AllInOneChart() override;
   ChartTree* NewTree(std::uint32_t individual, std::uint32_t family, std::uint32_t index) override;
   int Build(HWND window, std::uint32_t individual, StyleSet set) override;
-  FanLayout* MakeLayout() override { return nullptr; }
+  FanChartLayout* MakeLayout() override { return nullptr; }
 
   std::int32_t showSteps = 0;
   std::int32_t showUnrelated = 0;

@@ -156,12 +156,7 @@ void FanChartBase::DeleteTrees() {
   nodes_ = boxes_ = distinct_ = 0;
 }
 
-// The fan layouts are not built yet: the fan charts make none.
-FanLayout* AncFanChart::MakeLayout() { return nullptr; }
-FanLayout* DescFanChart::MakeLayout() { return nullptr; }
-FanLayout* HrgFanChart::MakeLayout() { return nullptr; }
-
-void FanChartBase::ReplaceLayout(FanLayout* layout) {
+void FanChartBase::ReplaceLayout(FanChartLayout* layout) {
   delete layout_;
   layout_ = layout;
 }

@@ -63,10 +63,11 @@ class DupNumberMap {
   std::int32_t heads_[128];
 };
 
-// What a fan layout is to the chart that owns it; the fan layouts derive from it.
-class FanLayout {
+// What a fan layout is to the chart that owns it: the chart runs it once a build and deletes it
+// with itself. The fan layouts with their node tables (app/charts/fans) derive from it.
+class FanChartLayout {
  public:
-  virtual ~FanLayout() = default;
+  virtual ~FanChartLayout() = default;
   virtual int Build(HWND window, std::uint32_t individual, StyleSet set) = 0;
 };
 
@@ -83,7 +84,7 @@ class FanChartBase {
   virtual ChartTree* NewTree(std::uint32_t individual, std::uint32_t family,
                              std::uint32_t index) = 0;
   virtual int Build(HWND window, std::uint32_t individual, StyleSet set);
-  virtual FanLayout* MakeLayout() = 0;
+  virtual FanChartLayout* MakeLayout() = 0;
 
   // The generation window: false in counting-only mode; otherwise true unless
   // descendant limit < generation < ancestor limit.
@@ -118,9 +119,9 @@ class FanChartBase {
   ChartTree* Tree(std::uint32_t n);
   std::uint32_t TreeCount() const { return treeCount_; }
   FamilyFile* File() const { return file_; }
-  FanLayout* Layout() const { return layout_; }
+  FanChartLayout* Layout() const { return layout_; }
   // Deletes the fan layout the chart had and keeps this one (null: none).
-  void ReplaceLayout(FanLayout* layout);
+  void ReplaceLayout(FanChartLayout* layout);
 
   bool ShowsProgress() const { return progress_; }
   bool CountingOnly() const { return countingOnly_; }
@@ -142,7 +143,7 @@ class FanChartBase {
   int status_ = kChartNormal;
   bool progress_ = false;
   bool countingOnly_ = false;
-  FanLayout* layout_ = nullptr;
+  FanChartLayout* layout_ = nullptr;
 
  private:
   PagedArray trees_;
@@ -161,27 +162,10 @@ class FanChartBase {
   DupNumberMap numbers_;
 };
 
-class AncFanChart final : public FanChartBase {
- public:
-  using FanChartBase::FanChartBase;
-  ChartTree* NewTree(std::uint32_t, std::uint32_t, std::uint32_t) override { return nullptr; }
-  FanLayout* MakeLayout() override;
-};
-class DescFanChart final : public FanChartBase {
- public:
-  using FanChartBase::FanChartBase;
-  ChartTree* NewTree(std::uint32_t, std::uint32_t, std::uint32_t) override { return nullptr; }
-  FanLayout* MakeLayout() override;
-};
-class HrgFanChart final : public FanChartBase {
- public:
-  using FanChartBase::FanChartBase;
-  ChartTree* NewTree(std::uint32_t, std::uint32_t, std::uint32_t) override { return nullptr; }
-  FanLayout* MakeLayout() override;
-};
+// The three fan charts, which make the fan layouts, live with them (app/charts/fans).
 
-// MakeLayout, then the fan layout's build with the same arguments; its result (0 while the chart
-// has no fan layout to make: the fan layouts are not built yet).
+// MakeLayout, then the fan layout's build with the same arguments; its result (0 for a chart
+// that makes no fan layout).
 int FanChart_Build(FanChartBase* chart, HWND window, std::uint32_t individual, StyleSet set);
 
 // Memory of the chart objects: nodes, rows, trees and charts (406), grown link arrays (407).

@@ -24,7 +24,7 @@ class TestChart final : public FanChartBase {
     Row_Append(tree->rootRow, tree);
     return tree;
   }
-  FanLayout* MakeLayout() override { return nullptr; }
+  FanChartLayout* MakeLayout() override { return nullptr; }
   void Counting() { BeginCounting(); }
 };
 

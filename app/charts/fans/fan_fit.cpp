@@ -1,0 +1,192 @@
+// The fit-to-page step machines of the single fans and of the hourglass fan.
+#include "app/charts/fans/fan_fit.h"
+
+#include "app/charts/fans/fan_hourglass.h"
+#include "app/charts/fans/fan_layout.h"
+#include "app/charts/fans/fan_shape.h"
+#include "app/names/style_access.h"
+#include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
+#include "wrapper/message_boxes.h"
+
+namespace {
+
+std::uint32_t get(FanFitView* v, StyleKey key) {
+  return Style_GetValue(v->file, v->set, 0, 0, key);
+}
+void put(FanFitView* v, StyleKey key, std::uint32_t value) {
+  Style_SetValue(v->file, v->set, 0, 0, key, value, 0);
+}
+
+// Already fitting, or a custom chart: accepted as it is.
+bool accepted(ShapeBase* shape, FanFitView* v) {
+  if (get(v, kStyleKeyTreeType) == 0 && v->pagesAcross * v->pagesDown != 1) return false;
+  shape->fits = 1;
+  return true;
+}
+
+// Step 0: the question (or, for a chart that must fit, the warning) and the sequence's own
+// undoable step. False when the user keeps the chart as it is.
+bool begin(ShapeBase* shape, FanFitView* v, FitAttempt* a) {
+  shape->fits = 1;
+  if (!a->stepOpened) {
+    Undo_Begin(v->file, kUndoOpFanFormat);
+    a->stepOpened = true;
+  }
+  if (get(v, kStyleKeyBookItem) != 0) {
+    MsgBox_StringId(v->owner, kStringFanMustFit, MB_OK | MB_ICONEXCLAMATION);
+  } else if (MsgBox_StringId(v->owner, kStringFanFitQuestion, MB_YESNO | MB_ICONQUESTION) == IDNO) {
+    put(v, kStyleKeyTreeType, 1);
+    v->fitToPage = 0;
+    return false;
+  }
+  put(v, kStyleKeyFanRotate, 0);
+  return true;
+}
+
+void clear_item_values(FanFitView* v) {
+  for (int n = 0; n < v->itemCount; ++n) {
+    Style_SetValue(v->file, v->set, 0, 0, kStyleKeyItemValue + std::uint32_t(n), 0, 0);
+  }
+}
+
+// Removes one box item: from the last backward, the first whose field value is not 1, else the
+// last. False when fewer than two items are left.
+bool remove_item(FanFitView* v) {
+  if (v->itemCount < 2) return false;
+  int victim = v->itemCount - 1;
+  for (int n = v->itemCount - 1; n >= 0; --n) {
+    if (get(v, kStyleKeyItemField + std::uint32_t(n)) != 1) {
+      victim = n;
+      break;
+    }
+  }
+  Style_DeleteIndex(v->file, v->set, 0, 0, std::uint32_t(victim));
+  --v->itemCount;
+  return true;
+}
+
+// Nothing more can be given up: the sequence's own step is taken back, so the settings are as
+// they were before it, and a new step begins.
+int give_up(ShapeBase* shape, FanFitView* v, FitAttempt* a) {
+  MsgBox_StringId(v->owner, kStringFanCannotFit, MB_OK | MB_ICONEXCLAMATION);
+  if (a->stepOpened && Undo_GetOp(v->file) == kUndoOpFanFormat && DB_IsChanged(v->file)) {
+    Undo_Toggle(v->file);
+  }
+  a->stepOpened = false;
+  Undo_Begin(v->file, 0);
+  shape->fits = 0;
+  return kFitStop;
+}
+
+// The next density: "Generous" to "Condensed" to "Squished". False when there is none.
+bool denser(int* density) {
+  if (*density != kFanGenerous && *density != kFanCondensed) return false;
+  ++*density;
+  return true;
+}
+
+// What both machines do first: accept a chart that fits, ask (step 0) and clear the box items'
+// values (step 1), and give up the shared box width (step 3). -1 for the other steps.
+int shared_step(ShapeBase* shape, FanFitView* v, FitAttempt* a) {
+  if (accepted(shape, v)) return kFitAccept;
+  switch (a->Step()) {
+    case 0:
+      if (!begin(shape, v, a)) return kFitStop;
+      a->SetStep(1);
+      [[fallthrough]];
+    case 1:
+      clear_item_values(v);
+      a->SetStep(2);
+      return kFitLayOutAgain;
+    case 3:
+      put(v, kStyleKeyVariableSize, 1);
+      a->SetStep(4);
+      return kFitLayOutAgain;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+int Fan_FitStep(ChartShape* shape, FanFitView* v, FitAttempt* a) {
+  if (const int shared = shared_step(shape, v, a); shared >= 0) return shared;
+  switch (a->Step()) {
+    case 2: {
+      int density = shape->GetDensity(v->file, v->set);
+      if (denser(&density)) {
+        shape->SetDensity(v->file, v->set, density);
+      } else {
+        shape->SetDensity(v->file, v->set, kFanSquished);
+        a->SetStep(3);
+      }
+      return kFitLayOutAgain;
+    }
+    case 4:
+      put(v, kStyleKeyFanAngle, 180);
+      a->SetStep(5);
+      return kFitLayOutAgain;
+    case 5:
+      a->across = std::uint16_t(v->pagesAcross);
+      a->down = std::uint16_t(v->pagesDown);
+      a->SetStep(6);
+      return kFitLayOutAgain;
+    case 6:
+      a->SetStep(7);
+      return kFitLayOutAgain;
+    case 7:
+      if (!remove_item(v)) a->SetStep(8);
+      return kFitLayOutAgain;
+    default: {
+      const int generations = FanLayout_ClampGenerations(get(v, kStyleKeyGenerations));
+      if (generations <= 1) return give_up(shape, v, a);
+      put(v, kStyleKeyGenerations, std::uint32_t(generations - 1));
+      return kFitLayOutAgain;
+    }
+  }
+}
+
+int Fan_HrgFitStep(HrgFanShape* shape, FanFitView* v, FitAttempt* a) {
+  if (const int shared = shared_step(shape, v, a); shared >= 0) return shared;
+  switch (a->Step()) {
+    case 2: {
+      int down = shape->Descendants().GetDensity(v->file, v->set);
+      int up = shape->Ancestors().GetDensity(v->file, v->set);
+      if (denser(&down)) {
+        shape->Descendants().SetDensity(v->file, v->set, down);
+      } else if (denser(&up)) {
+        shape->Ancestors().SetDensity(v->file, v->set, up);
+      } else {
+        a->SetStep(3);
+      }
+      return kFitLayOutAgain;
+    }
+    case 4: {
+      const std::uint32_t orientation = get(v, kStyleKeyFanShape);
+      if (orientation <= 1) {
+        put(v, kStyleKeyFanShape, orientation + 1);
+      } else {
+        a->SetStep(7);
+      }
+      return kFitLayOutAgain;
+    }
+    case 5:
+    case 6:
+    case 7:
+      if (!remove_item(v)) a->SetStep(8);
+      return kFitLayOutAgain;
+    default: {
+      const int up = FanLayout_ClampGenerations(get(v, kStyleKeyAncestors));
+      const int down = FanLayout_ClampGenerations(get(v, kStyleKeyDescendants));
+      if (down + 2 >= up && down > 1) {
+        put(v, kStyleKeyDescendants, std::uint32_t(down - 1));
+      } else if (up >= 2) {
+        put(v, kStyleKeyAncestors, std::uint32_t(up - 1));
+      } else {
+        return give_up(shape, v, a);
+      }
+      return kFitLayOutAgain;
+    }
+  }
+}
