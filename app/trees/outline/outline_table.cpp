@@ -426,6 +426,9 @@ std::uint16_t Outline_FitWidth(OutlineViewState* r) {
   std::uint16_t result = 0;
   const auto layout = [&](std::uint16_t label) {
     t->waitLabel = label;
+    // Each pass measures its own widest row: the fitting below reads this pass's.
+    t->widestOutlineLine = 0;
+    t->widestLineExtent = 0;
     ++passes;
     result = t->cb.BuildPages(t);
     return fits(result);
@@ -483,4 +486,7 @@ void Outline_RowTexts(OutlineViewState* r, std::uint32_t n, std::vector<char>* i
   t->columns[0].CellText(t, &row, t->columns[0].columnId, 0, indent->data());
   t->columns[1].CellText(t, &row, t->columns[1].columnId, 0, number->data());
   Outline_JoinText(t, &row, text->data());
+  // The joined text keeps the gap it put after its last non-empty column.
+  std::size_t length = std::strlen(text->data());
+  while (length > 0 && (*text)[length - 1] == ' ') (*text)[--length] = 0;
 }
