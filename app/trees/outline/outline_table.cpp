@@ -222,7 +222,7 @@ std::string entry_text(ReportTable* t, const OutlineEntry& e, std::uint32_t item
       part[0] = 0;
       const int more =
           ChartBox_ItemText(v, e.record, e.duplicate, e.marriage, item, line, part.data(),
-                            part.size(), 0, false, 0, 0, false, value, &out);
+                            part.size(), 0, false, 0, kChartBoxEmptyName, false, value, &out);
       // Without that parent, what came before the part (its label) goes.
       if (no_parent) text.clear();
       if (part[0] != 0) {
@@ -245,8 +245,8 @@ std::string repeated_name(OutlineViewState* r, const OutlineEntry& e) {
     if (View_GetItem(v, n)->FieldCode != IND_NAME) continue;
     std::vector<char> part(kChartBoxItemRoom);
     ChartItemOut out{};
-    ChartBox_ItemText(v, e.record, e.duplicate, 0, n, 0, part.data(), part.size(), 0, false, 0, 0,
-                      false, 0, &out);
+    ChartBox_ItemText(v, e.record, e.duplicate, 0, n, 0, part.data(), part.size(), 0, false, 0,
+                      kChartBoxEmptyName, false, 0, &out);
     return part.data();
   }
   const char* name =
