@@ -1,6 +1,6 @@
 // The outline descendant tree in the running program: gvx starts on the headless display with a
 // generated family file of 100,000 individuals, and the outline shows the individual with the
-// most descendants.
+// most descendants, every generation of them.
 //   Collect:   the rows collected (options, direct-line choice, the walk and the numbers).
 //   Layout:    the report table set up and laid out: every row measured into pages, with the
 //              width fitting.
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/names/style_access.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/program_start.h"
@@ -26,6 +27,7 @@
 #include "app/reports/table/report_table.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/store/style_keys.h"
 #include "app/trees/outline/outline_view.h"
 #include "app/views/print/pdf_export.h"
 #include "app/views/print/print_job.h"
@@ -97,6 +99,9 @@ void measure(HWND main, Samples& s) {
   s.failed = "the main window has no file";
   if (file == nullptr) return;
   s.root = most_descendants(file);
+  // Every generation of them, not only the view's first ten.
+  Style_SetValue(file, Style_GetSet(file, View_KindToStyleSet(kViewKindOutlineDescendantTree)), 0,
+                 0, kStyleKeyGenerations, kOutlineMaxDepth, 0);
   Frame_SetSelection(main, s.root, 0);
   for (int i = 0; i < kSamples; ++i) {
     Frame_SwitchView(main, kViewKindFamilyPage, true, false, false, true, false);
