@@ -249,6 +249,8 @@ void SetDefaults(const Writer& w, int n) {
       w.Put(StyleKey_Make(0, 2), IND_DATE_0);
       w.Put(0x1802, 800);
       w.Put(0x7000, 10);
+      // Spouses and generation numbers are shown unless the user turns them off.
+      w.Put({0xa000, 0x7800}, 1);
       break;
     case 12: {  // labels and cards
       w.Put(0x39000, 470);

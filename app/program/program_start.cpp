@@ -19,6 +19,7 @@
 #include "app/sources/sources_start.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
+#include "app/trees/outline/outline_view.h"
 #include "app/trees/pages/pages_start.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
@@ -80,6 +81,9 @@ void Program_Start() {
   // The tree views the View menu and the tool bar open: ancestor (3, 4) and descendant (61).
   AncTree_Register();
   DescTreeView_Register();
+  // The outline descendant tree (5), with its format and options dialogs and the data errors
+  // report's options.
+  Outline_Register();
   // The column reports of the Report menu: custom, list and kinship reports.
   ColReportView_Register();
   ColReport_RegisterDialogs();

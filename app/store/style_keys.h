@@ -138,6 +138,19 @@ constexpr StyleKey kStyleKeyBgResize = 0x7d000;
 constexpr StyleKey kStyleKeyBgFade = 0x7d800;
 constexpr StyleKey kStyleKeyPictureB = 0x47800;
 
+// ---- The outline descendant tree (set 9) and the data errors report (set 19) ----
+constexpr StyleKey kStyleKeyPrintSpouses = 0xa000;      // 0: spouses are not listed
+constexpr StyleKey kStyleKeyFirstGeneration = 0xd000;   // the starting generation number
+constexpr StyleKey kStyleKeyIndentChar = 0x35000;       // low byte
+constexpr StyleKey kStyleKeyIndentInches = 0x35800;     // float
+constexpr StyleKey kStyleKeyRowsPerPerson = 0x36000;    // the most rows an individual's text takes
+constexpr StyleKey kStyleKeyBlankLines = 0x36800;       // between individuals
+constexpr StyleKey kStyleKeyOnePageWide = 0x37000;      // n page widths wide; 0 the printer's
+constexpr StyleKey kStyleKeyLineEveryone = 0x54000;     // the direct line lists everyone on the way
+constexpr StyleKey kStyleKeyNameCapitals = 0x55000;     // name capitalization errors
+constexpr StyleKey kStyleKeyEmptyDates = 0x55800;       // empty birth and marriage dates
+constexpr StyleKey kStyleKeyMultipleSpouses = 0x63000;  // repeated spouses get numbers too
+
 // ---- Stored box positions ----
 constexpr StyleKey kStyleKeyStoredPositions = 0x94000;  // moved boxes, list kinds 0-2
 constexpr StyleKey kStyleKeyTreeWidth = 0x94800;

@@ -141,12 +141,12 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
   ASSERT_EQ(list.status, 0) << list.err;
   std::set<std::string> keys;
   for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
-  EXPECT_EQ(keys,
-            (std::set<std::string>{
-                "ancestor-tree", "pedigree-tree", "descendant-tree", "kinship-report",
-                "custom-report", "relationship-only-kinship-report", "medical-information-report",
-                "address-report", "birthday-report", "marriage-report", "parentage-report",
-                "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report"}))
+  EXPECT_EQ(keys, (std::set<std::string>{
+                      "ancestor-tree", "pedigree-tree", "descendant-tree",
+                      "outline-descendant-tree", "kinship-report", "custom-report",
+                      "relationship-only-kinship-report", "medical-information-report",
+                      "address-report", "birthday-report", "marriage-report", "parentage-report",
+                      "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report"}))
       << list.out;
 }
 
