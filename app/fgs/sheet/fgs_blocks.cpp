@@ -128,8 +128,8 @@ int FgsBlock_Child(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text, s
                    std::uint32_t child, std::uint32_t child_marriage, std::int32_t* y, int first,
                    int pass, int*) {
   const Block b{view, ctx, box, text, index, child, child_marriage, 1, 2};
-  // The number stands in column 0, left of the first row.
-  if (pass == kFgsMeasure || (*y >= 0 && !first)) {
+  // The number stands in column 0, left of the first row, on the page where the row begins.
+  if (pass == kFgsMeasure || *y >= 0) {
     const std::string number = std::to_string(view->items[index].subIndex + 1) + ".";
     FGSheet_DrawText(view, ctx, box, text, index, number.c_str(), 0, kAlignRight,
                      std::max(*y, view->headerHeight), 0, pass);
