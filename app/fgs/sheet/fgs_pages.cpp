@@ -398,10 +398,13 @@ void FGSheet_Build(FgsView* view, DrawCtx* ctx) {
     FGSheet_CollectPersons(view);
     FGSheet_LoadFonts(view);
     if (view->indFactTypes == nullptr) FGSheet_LoadFactTypes(view);
+    // The items take the first half of the caller's progress range, the pages the second.
+    WaitBox_Begin();
     WaitBox_SetRange(0, 50);
     FGSheet_BuildItems(view, ctx);
     WaitBox_SetRange(50, 100);
     FGSheet_Paginate(view, ctx);
+    WaitBox_End();
   });
   if (code != 0) {
     // A cancelled or failed build keeps nothing half-made.

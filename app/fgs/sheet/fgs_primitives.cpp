@@ -21,6 +21,8 @@
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 
+static_assert(kFgsNotesChars == kNoteTextMax, "the sheet shows the longest note a record keeps");
+
 namespace {
 
 constexpr unsigned kLayoutFlags = kBoxGrow | kBoxOneLine | kBoxCut;  // 13

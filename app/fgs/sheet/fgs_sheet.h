@@ -111,8 +111,10 @@ constexpr std::uint32_t kFgsWarnLineTooTall = 16020;
 // last take its fonts (FGSheet_ItemFont), so nothing reads or writes past the arrays.
 constexpr int kFgsFontPositions = 51;
 constexpr int kFgsColumns = 11;
-constexpr std::size_t kFgsNotesBytes = 128002;
-constexpr std::size_t kFgsNotesChars = kFgsNotesBytes / 2 - 1;
+// The notes buffer holds the longest note a record may keep (kNoteTextMax characters): a
+// buffer of 64,000 characters would cut the longer ones short on the sheet.
+constexpr std::size_t kFgsNotesChars = 128000;
+constexpr std::size_t kFgsNotesBytes = (kFgsNotesChars + 1) * sizeof(char16_t);
 constexpr std::size_t kFgsNotesWork = 64001;
 // A text is drawn only above the item's limit less this.
 constexpr std::int32_t kFgsTextMargin = 168;

@@ -149,6 +149,26 @@ TEST_F(FgsDraw, NotesContinueFromIncreasingCharacterIndexes) {
   for (std::size_t k = 1; k < starts.size(); ++k) EXPECT_GT(starts[k], starts[k - 1]);
   EXPECT_LT(starts.back(), notes.size());
 
+  // Notes as long as a record may keep flow to their end: none is cut at half its length.
+  std::string longest;
+  for (int w = 1; longest.size() < 128000 - 12; ++w) longest += "w" + std::to_string(w) + " ";
+  longest.resize(128000, 'x');
+  MakeSheet(kFgsIndNotes);
+  sheet_.givenText = longest.c_str();
+  FGSheet_LoadFonts(&sheet_);
+  std::uint32_t last = 0;
+  at = 0;
+  guard = 0;
+  do {
+    std::int32_t y = 0;
+    int break_request = 0;
+    at = FGSheet_DrawNotes(&sheet_, canvas_->ctx(), &run, john_, 0, &y, kSheetHeight, at, 1,
+                           kFgsPaginate, &break_request);
+    if (at != 0) last = at;
+  } while (at != 0 && ++guard < 200);
+  EXPECT_LT(guard, 200);
+  EXPECT_GT(last, 120000u);
+
   // Empty notes in the notes modes leave the view with nothing to print.
   MakeSheet(kFgsIndNotes);
   sheet_.givenText = "";
