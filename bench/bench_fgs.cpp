@@ -23,6 +23,7 @@
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
+#include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
@@ -81,7 +82,8 @@ Bench& TheBench() {
   });
   // The families, each once by its husband, and the one with the most children.
   std::uint32_t most = 0;
-  for (std::uint32_t ind = 1; ind <= kPeople; ++ind) {
+  for (std::uint32_t ind = 1; ind < Ind_Limit(file); ++ind) {
+    if (!Ind_IsLive(file, ind)) continue;
     const std::uint32_t m = Ind_GetPreferredMarriage(file, ind);
     if (m == 0 || Mrg_GetHusband(file, m) != ind) continue;
     b->families.push_back(m);

@@ -291,7 +291,8 @@ std::size_t load_notes(FgsView* view, std::uint32_t individual, std::uint32_t ma
                                       reinterpret_cast<WCHAR*>(view->notesText),
                                       static_cast<int>(kFgsNotesChars));
     view->notesText[std::max(n, 0)] = 0;
-  } else if (FGSheet_File(view) != nullptr) {
+  } else if (FGSheet_File(view) != nullptr && (individual_flag ? individual : marriage) != 0) {
+    // A child without a family of its own has no marriage notes to read.
     Draw_LoadNoteText(FGSheet_File(view), individual, marriage, view->notesText, kFgsNotesChars + 1,
                       individual_flag);
   }
