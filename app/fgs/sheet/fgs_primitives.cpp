@@ -257,6 +257,7 @@ void FGSheet_DrawRecordBox(FgsView* view, DrawCtx* ctx, BoxFormat* box, std::uin
   args.format = box;
   args.lines = work;
   args.recordGiven = record != 0;
+  args.fixed = true;  // the box the sheet gives: the page's width, down to the running y
   ChartBox_Compose(args);
   if (pass == kFgsDraw && e + box->height <= item.limit && e >= 0) {
     BoxText_Draw(ctx, work, box, POINT{0, e}, 1, 0);

@@ -13,6 +13,8 @@
 
 #include "app/fgs/sheet/fgs_sheet.h"
 #include "app/fgs/sheet/tests/support/fgs_fixture.h"
+#include "app/records/family_links.h"
+#include "app/records/keywords.h"
 #include "app/store/field_table.h"
 #include "platform/win/dc.h"
 #include "platform/win/printer.h"
@@ -100,6 +102,62 @@ TEST_F(FgsDraw, PrimitivesStoreWidthsMeasureHeightsAndDrawOnlyInPassTwo) {
                                   0, 0, kFgsMeasure, 0),
             0);
   EXPECT_EQ(sheet_.items[i].columns[1].width, 0);
+}
+
+TEST_F(FgsDraw, ParentageNamesTheParentAndTheRelation) {
+  FGSheet_LoadFonts(&sheet_);
+  const std::uint32_t i = add_probe_item(&sheet_, kFgsLineage, ann_);
+  BoxFormat box;
+  TextRun run;
+  FGSheet_ItemTextFormat(&sheet_, &box, &run, 0);
+  // Ann is the natural child of the family: each parent's name, a dash and the relation.
+  const ParentLink link = Ind_GetParentLink(file_, ann_, 1);
+  ASSERT_EQ(link.mrg, mrg_);
+  struct Case {
+    std::uint32_t code;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {IND_PARENTAGES_1,
+       std::string("John Paul Smith - ") + FldValue_ParentageText((link.relation >> 1) & 7, 1)},
+      {IND_PARENTAGES_2,
+       std::string("Mary Jones - ") + FldValue_ParentageText((link.relation >> 5) & 7, 1)},
+  };
+  for (const Case& c : cases) {
+    sheet_.items[i].columns[1].width = 0;
+    ASSERT_EQ(FGSheet_DrawFactValue(&sheet_, canvas_->ctx(), &box, &run, 0, i, c.code, ann_, 0, 0,
+                                    1, 0, 0, kFgsMeasure, 0),
+              1)
+        << c.code;
+    EXPECT_EQ(sheet_.items[i].columns[1].width, TextWidth(canvas_->ctx(), sheet_font_, c.expected))
+        << c.expected;
+  }
+}
+
+TEST_F(FgsDraw, ColumnRuleAndRecordBoxInkOnlyWhenDrawing) {
+  // The record box composes the view's items: here the name alone.
+  const std::uint32_t codes[] = {IND_NAME};
+  View_UseItemList(&sheet_.head, codes, 1);
+  View_GetItem(&sheet_.head, 1)->Font = static_cast<std::uint16_t>(sheet_font_);
+  FGSheet_LoadFonts(&sheet_);
+  const std::uint32_t i = add_probe_item(&sheet_, kFgsSpouse, john_);
+  BoxFormat box;
+  TextRun run;
+  FGSheet_ItemTextFormat(&sheet_, &box, &run, 0);
+  for (const int pass : {kFgsMeasure, kFgsPaginate, kFgsDraw}) {
+    std::int32_t y1 = 2400, y2 = 7200;
+    FGSheet_DrawColumnRule(&sheet_, canvas_->ctx(), 24, i, 0, &y1, &y2, pass);
+    std::int32_t y = 12000;
+    FGSheet_DrawRecordBox(&sheet_, canvas_->ctx(), &box, i, john_, 2400, 0, 0, 9600, &y, pass);
+    if (pass == kFgsDraw) {
+      EXPECT_LT(y1, 2400);  // the rule reaches up over the rule of the frame
+      EXPECT_GT(canvas_->InkBetween(3000, 6000), 0);
+      EXPECT_GT(canvas_->InkBetween(9600, 12000), 0);  // the record's name in its box
+    } else {
+      EXPECT_EQ(y1, 2400) << pass;
+      EXPECT_EQ(canvas_->Ink(), 0) << pass;
+    }
+  }
 }
 
 TEST_F(FgsDraw, RulesAdvanceInEveryPassAndInkOnlyInTheLast) {
@@ -263,6 +321,7 @@ TEST_F(FgsDraw, NotesPrintedOverPagesShowEveryWordOnce) {
 TEST_F(FgsDraw, AFamilyWithManyChildrenPrintsEachChildOnce) {
   for (int c = 1; c <= 40; ++c) AddChild("Child" + std::to_string(c) + " Smith", 1950 + c);
   Fields({FGS_FGS_PAGE});
+  Set(kFgsKeyBlankRows, 1, 1);
   SetText(kFgsKeyPreparerName, "Prepared by Ruth Clerk");
   const std::vector<std::string> pages = print_sheet(&sheet_, "fgs_family");
   ASSERT_GE(pages.size(), 2u);
@@ -279,6 +338,9 @@ TEST_F(FgsDraw, AFamilyWithManyChildrenPrintsEachChildOnce) {
     EXPECT_EQ(occurrences(all, "Child" + std::to_string(c) + " Smith"), 1) << c;
     EXPECT_NE(all.find(number + " "), std::string::npos) << number;
   }
+  // Blank rows go on numbering after the last child to the foot of the last page.
+  EXPECT_NE(pages.back().find(" 42. "), std::string::npos);
+  EXPECT_NE(pages.back().find(" 43. "), std::string::npos);
   // The preparer stands once, on the last page.
   EXPECT_EQ(occurrences(pages.back(), "Prepared by Ruth Clerk"), 1);
   EXPECT_EQ(occurrences(all, "Prepared by Ruth Clerk"), 1);
