@@ -13,9 +13,12 @@
 
 #include "app/fgs/sheet/fgs_sheet.h"
 #include "app/fgs/sheet/tests/support/fgs_fixture.h"
+#include "app/names/prefs.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
 #include "app/records/keywords.h"
 #include "app/store/field_table.h"
+#include "app/views/draw/font_table.h"
 #include "platform/win/dc.h"
 #include "platform/win/printer.h"
 #include "wrapper/dc_wrappers.h"
@@ -344,6 +347,25 @@ TEST_F(FgsDraw, AFamilyWithManyChildrenPrintsEachChildOnce) {
   // The preparer stands once, on the last page.
   EXPECT_EQ(occurrences(pages.back(), "Prepared by Ruth Clerk"), 1);
   EXPECT_EQ(occurrences(all, "Prepared by Ruth Clerk"), 1);
+}
+
+TEST_F(FgsDraw, TheLdsLayoutCutsStandardPageValuesToOneLineInEightPoints) {
+  std::u16string place = u"Saint";
+  for (int k = 0; k < 60; ++k) place += u" Longplace";
+  place += u" Endword";
+  Ind_SetFactLine(file_, john_, IND_LINE_0, place.c_str());
+  Fields({FGS_FGS_PAGE});
+  for (const bool lds : {false, true}) {
+    Prefs_SetLdsFormats(file_, lds ? 1 : 0);
+    MakeSheet(kFgsSheet);
+    const std::vector<std::string> pages = print_sheet(&sheet_, lds ? "fgs_lds" : "fgs_plain");
+    ASSERT_FALSE(pages.empty()) << lds;
+    EXPECT_EQ(sheet_.ldsLayout, lds ? 1u : 0u);
+    EXPECT_EQ(pages[0].find("Endword") != std::string::npos, !lds) << pages[0];
+    LOGFONT lf{};
+    ASSERT_TRUE(Font_GetEntry(FGSheet_ItemFont(&sheet_, 0, false), &lf));
+    EXPECT_EQ(lf.lfHeight, lds ? -267 : -kSheetFont) << lds;
+  }
 }
 
 }  // namespace
