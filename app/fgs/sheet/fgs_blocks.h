@@ -1,0 +1,55 @@
+// The block renderers the dispatcher hands each item kind to. Every renderer works in the three
+// passes and lays its texts out only through the primitives of fgs_sheet.h.
+//
+// What is here so far is each block's plain form: its rows as labels and values of the record's
+// own fields, cut between rows across pages, so that the whole engine runs end to end. The
+// spouse block, child rows, fact rows, preparer, picture and detail sections take their full
+// forms in the next steps, behind these same entry points.
+//
+// Results: a block that may continue on the next page returns 0 when it ended on this page,
+// else the y at which it stopped (less the header height when it began the page); the notes
+// return the character index to continue from.
+#pragma once
+
+#include <cstdint>
+
+#include "app/fgs/sheet/fgs_sheet.h"
+
+int FgsBlock_Spouse(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text, std::uint32_t index,
+                    std::uint32_t record, std::uint32_t marriage, std::int32_t* y, int first,
+                    int pass, int* break_request);
+int FgsBlock_Child(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text, std::uint32_t index,
+                   std::uint32_t child, std::uint32_t child_marriage, std::int32_t* y, int first,
+                   int pass, int* break_request);
+int FgsBlock_BlankChild(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                        std::uint32_t index, std::uint32_t record, std::uint32_t marriage,
+                        std::int32_t* y, int first, int pass);
+void FgsBlock_MarriagePicture(FgsView* view, DrawCtx* ctx, BoxFormat* box, std::uint32_t index,
+                              std::uint32_t marriage, std::int32_t* y, int pass);
+void FgsBlock_Preparer(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                       std::uint32_t index, std::int32_t* y, int pass);
+int FgsBlock_PersonHeader(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                          std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                          std::int32_t* y, int close, int pass, int* break_request);
+// Lineage, address, medical and marriage facts header (kinds 8, 10, 11, 13).
+int FgsBlock_Lineage(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                     std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                     std::int32_t* y, int pass);
+int FgsBlock_Address(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                     std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                     std::int32_t* y, int pass);
+int FgsBlock_Medical(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                     std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                     std::int32_t* y, int pass);
+int FgsBlock_MarriageHeader(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                            std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                            std::int32_t* y, int pass);
+void FgsBlock_IndFactLine(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                          std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                          std::int32_t* y, int first, int close, int pass);
+void FgsBlock_MrgFactLine(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                          std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                          std::int32_t* y, int first, int close, int pass);
+std::uint32_t FgsBlock_Notes(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
+                             std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
+                             std::int32_t* y, std::uint32_t carry, int pass, int* break_request);
