@@ -112,7 +112,7 @@ struct CalendarRecord {
   std::uint32_t year = 2000;  // 100-4095
   std::uint32_t month = 0;    // 0-11, or kCalAllMonths
   std::uint32_t flags = kCalShowBirthdays | kCalShowAnniversaries;
-  std::int32_t nameFormat = 0;  // the two name values of the "Items to Include" page
+  std::int32_t nameFormat = 1;  // the two name values of the "Items to Include" page
   std::int32_t nameMode = 0;
   std::uint32_t group = 1;  // individual group; 1 everybody
   std::int32_t gap = 24;    // between cells: key 0x6000's value x 24 + 24
