@@ -85,8 +85,8 @@ constexpr std::size_t kCalCellCap = 10240;
 // Room of the event array: made for 128 and grown to count + 128 whenever it is full.
 constexpr std::uint32_t kCalEventRoom = 128;
 
-// The month and year of a page title.
-constexpr DateFormatWord kCalTitleDateFormat = 0x400;
+// The month and year of a page title: the full month name as it is written, first.
+constexpr DateFormatWord kCalTitleDateFormat = 0;
 
 // Lines of the date file: at most this many characters of a line are read.
 constexpr int kCalLineMost = 1023;

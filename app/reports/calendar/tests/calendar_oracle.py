@@ -24,15 +24,20 @@ def months(first, last):
 
 
 def days(first, last):
+    # One rule per weekday and n over the whole span: the months it skips have no such day.
+    found = {}
+    start = datetime.datetime(first, 1, 1)
+    end = datetime.datetime(last, 12, 31)
+    for weekday in range(1, 8):
+        for n in (1, 2, 3, 4, 5, -1):
+            for d in rrule(MONTHLY, dtstart=start, until=end,
+                           byweekday=weekdays[weekday - 1](n)):
+                found[(d.year, d.month, weekday, n)] = d.day
     for year in range(first, last + 1):
         for month in range(1, 13):
-            start = datetime.datetime(year, month, 1)
-            end = datetime.datetime(year, month, calendar.monthrange(year, month)[1])
             for weekday in range(1, 8):
                 for n in (1, 2, 3, 4, 5, -1):
-                    found = list(rrule(MONTHLY, dtstart=start, until=end,
-                                       byweekday=weekdays[weekday - 1](n)))
-                    print(year, month, weekday, n, found[0].day if found else 0)
+                    print(year, month, weekday, n, found.get((year, month, weekday, n), 0))
 
 
 if __name__ == "__main__":

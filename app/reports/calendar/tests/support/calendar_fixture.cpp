@@ -8,7 +8,9 @@
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/win/message_box.h"
 #include "wrapper/date_parse.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -81,4 +83,31 @@ std::string CalendarTest::Oracle(const std::string& mode, int first, int last) {
       std::string(GVX_SOURCE_DIR) + "/app/reports/calendar/tests/calendar_oracle.py";
   return CommandOutput("/usr/bin/python3 '" + script + "' " + mode + " " + std::to_string(first) +
                        " " + std::to_string(last));
+}
+
+void CalendarViewTest::RegisterKinds() {
+  CalendarOwner_Defaults() = CalendarOwnerOptions{};
+  CalendarOwner_Register(kViewKindCalendar);
+}
+
+void CalendarViewTest::SetUp() {
+  CalendarTest::SetUp();
+  Ini_PutString("Options", "Warnings", "True");
+  set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    return IDOK;
+  });
+}
+
+void CalendarViewTest::TearDown() {
+  set_message_box_answerer(nullptr);
+  Ini_PutString("Options", "Warnings", nullptr);
+  CalendarTest::TearDown();
+  CalendarOwner_Unregister(kViewKindCalendar);
+  CalendarOwner_Defaults() = CalendarOwnerOptions{};
+}
+
+CalendarOwnerRecord* CalendarViewTest::Show() {
+  ShowView(kViewKindCalendar);
+  return CalendarOwner_Record(State().view_window);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/reports/calendar/calendar.h"
+#include "app/reports/calendar/tests/support/calendar_owner.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 
 class CalendarTest : public ViewFrameFixture {
@@ -24,8 +25,20 @@ class CalendarTest : public ViewFrameFixture {
   void DateFile(const std::string& contents);
   // The events filed under a day (1-based month and day), newest first.
   std::vector<std::uint32_t> EventsOn(std::uint32_t month, std::uint32_t day) const;
+  CalendarRecord cal_;
+
+ public:
   // The oracle's output for a mode and a range of years.
   static std::string Oracle(const std::string& mode, int first, int last);
+};
 
-  CalendarRecord cal_;
+// The same with the calendar's stand-in view registered as the calendar's kind, the warnings
+// on, and every message box answered OK and kept in boxes_.
+class CalendarViewTest : public CalendarTest {
+ protected:
+  void RegisterKinds() override;
+  void SetUp() override;
+  void TearDown() override;
+  // Switches to the calendar: its record after the build, or null.
+  CalendarOwnerRecord* Show();
 };
