@@ -7,13 +7,19 @@
 
 #include "app/reports/calendar/calendar.h"
 #include "wrapper/date_vocabulary.h"
+#include "wrapper/locale.h"
+#include "wrapper/string_res.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = [] {
+    String_Initialize();
+    Locale_Initialize();
     Date_Initialize();
-    return true;
+    // The weekday and month names must be there, or no DAY line would be read at all.
+    PackedDate d = DateEmpty();
+    return Calendar_ParseDateLine(nullptr, "DAY:2-Mon-May:x", 2026, &d) == 1 && DateGetDay(d) == 11;
   }();
-  (void)started;
+  if (!started) __builtin_trap();
   if (size < 2) return 0;
   const std::uint32_t year = 100 + (data[0] | data[1] << 8) % 3996;
   const std::string line(reinterpret_cast<const char*>(data) + 2, size - 2);
