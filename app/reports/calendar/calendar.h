@@ -82,7 +82,7 @@ constexpr std::size_t kCalCellReserve = 2048;
 constexpr std::size_t kCalCellStep = 1024;
 constexpr std::size_t kCalCellCap = 10240;
 
-// Room of the event array: made for 128 and grown to count + 128 whenever it is full.
+// Room the event array is first made with.
 constexpr std::uint32_t kCalEventRoom = 128;
 
 // The month and year of a page title: the full month name as it is written, first.
@@ -120,7 +120,6 @@ struct CalendarRecord {
 
   // The event list.
   std::vector<CalendarEvent> events;
-  std::uint32_t room = 0;  // free elements before the array must grow
   std::array<CalendarDayRow, 12> days{};
   std::array<std::uint32_t, 12> monthCounts{};
   // The texts of the date file's entries by line number, kept from the reading so that a cell

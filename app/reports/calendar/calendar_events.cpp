@@ -88,7 +88,6 @@ void Calendar_ResetEvents(CalendarRecord* cal) {
   } catch (const std::bad_alloc&) {
     Error(kErrGrow, 0);
   }
-  cal->room = kCalEventRoom - 1;
 }
 
 std::uint32_t Calendar_AddEvent(CalendarRecord* cal, std::uint32_t subject, std::uint32_t kind,
@@ -100,19 +99,16 @@ std::uint32_t Calendar_AddEvent(CalendarRecord* cal, std::uint32_t subject, std:
   // the row has 31 cells.
   if (month == 0 || month > 12 || day > 31) return 0;
   if (day == 0) day = 1;
-  if (cal->room == 0) {
-    try {
-      cal->events.reserve(cal->events.size() + kCalEventRoom);
-    } catch (const std::bad_alloc&) {
-      Error(kErrGrow, 0);
-    }
-    cal->room = kCalEventRoom;
-  }
   std::uint32_t& cell = cal->days[month - 1][day - 1];
   const auto index = static_cast<std::uint32_t>(cal->events.size());
-  cal->events.push_back(CalendarEvent{subject, (kind & 3u) | cell << 3});
+  // The array grows by half again each time it is full: growing it by a fixed step would copy
+  // it over and over in a large file.
+  try {
+    cal->events.push_back(CalendarEvent{subject, (kind & 3u) | cell << 3});
+  } catch (const std::bad_alloc&) {
+    Error(kErrGrow, 0);
+  }
   cell = index;
-  --cal->room;
   return ++cal->monthCounts[month - 1];
 }
 

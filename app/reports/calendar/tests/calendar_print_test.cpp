@@ -5,9 +5,14 @@
 
 #include <string>
 
+#include "app/names/style_access.h"
 #include "app/reports/calendar/tests/support/calendar_fixture.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/style_keys.h"
 #include "app/views/print/pdf_export.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_messages.h"
+#include "platform/win/message_queue.h"
 #include "wrapper/date_format.h"
 
 namespace {
@@ -56,6 +61,28 @@ TEST_F(CalendarPrint, AYearPrintsEachEventOnItsMonthsPage) {
     EXPECT_EQ(text.find("Christmas Day") != std::string::npos, m == 11);
     EXPECT_EQ(text.find("Thanksgiving Day") != std::string::npos, m == 10);
   }
+}
+
+TEST_F(CalendarPrint, TheSubtitleAndTheFootnoteAreOnEveryPage) {
+  CalendarOwnerRecord* record = Show();
+  ASSERT_NE(record, nullptr);
+  ViewState* v = &record->head;
+  EXPECT_EQ(record->cal->flags & kCalFootnote, 0u) << "no footnote text, no footnote block";
+  Style_SetString(File(), v->styleSet, 0, 0, kStyleKeyTitleIndividual, "Our family year");
+  Style_SetString(File(), v->styleSet, 0, 0, kStyleKeyFootnote, "Kept by Ann Baker");
+  CalendarOwner_Defaults().month = 1;
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  CalendarRecord* cal = record->cal.get();
+  ASSERT_EQ(cal->pages.size(), 1u);
+  EXPECT_NE(cal->flags & kCalFootnote, 0u);
+  const std::string pdf = Path("february.pdf");
+  ASSERT_NE(Pdf_ExportFile(v, pdf.c_str()), 0) << (boxes_.empty() ? "" : boxes_.back());
+  const std::string text = WordsOf(PdfPageText(pdf, 1));
+  EXPECT_NE(text.find("February 2026"), std::string::npos) << text;
+  EXPECT_NE(text.find("Our family year"), std::string::npos) << text;
+  EXPECT_NE(text.find("Kept by Ann Baker"), std::string::npos) << text;
+  // The subtitle stands between the title and the weekday names.
+  EXPECT_LT(text.find("Our family year"), text.find(DateDayString(7, 1)));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "wrapper/date_parse.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/message_boxes.h"
 
 void CalendarTest::SetUp() {
   ViewFrameFixture::SetUp();
@@ -92,7 +93,9 @@ void CalendarViewTest::RegisterKinds() {
 
 void CalendarViewTest::SetUp() {
   CalendarTest::SetUp();
+  // The warnings switch is read when the program starts: read again here.
   Ini_PutString("Options", "Warnings", "True");
+  MsgBox_Initialize();
   set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
     boxes_.push_back(text);
     return IDOK;
@@ -102,6 +105,7 @@ void CalendarViewTest::SetUp() {
 void CalendarViewTest::TearDown() {
   set_message_box_answerer(nullptr);
   Ini_PutString("Options", "Warnings", nullptr);
+  MsgBox_Initialize();
   CalendarTest::TearDown();
   CalendarOwner_Unregister(kViewKindCalendar);
   CalendarOwner_Defaults() = CalendarOwnerOptions{};
