@@ -141,6 +141,10 @@ struct CalendarRecord {
 
   // The texts of the cell being laid out; the laid lines point into it.
   std::vector<char> cellText;
+  // While a month is paginated: per day, the event that did not fit the last page and its
+  // text, which opens the next page.
+  std::array<std::uint32_t, 31> pendingEvent{};
+  std::array<std::string, 31> pendingText;
 
   // Progress of the layout.
   std::uint32_t progress = 0, progressTotal = 0;

@@ -152,6 +152,7 @@ void Calendar_PaginateMonth(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t mon
   if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
   add_page(cal, month);
   if (cal->printEmpty) return;
+  cal->pendingEvent.fill(0);
   std::size_t current = cal->pages.size() - 1;
   cal->pages[current] = cal->days[month];
   for (std::uint32_t k = 0;; ++k) {
@@ -205,7 +206,9 @@ std::uint32_t Calendar_CellText(CalendarRecord* cal, DrawCtx* ctx, const Calenda
       count_progress(cal);
     }
     if (!CalEvent_Shown(event)) continue;
-    std::string text = Calendar_EventText(cal, e, leap_day_cell, day_index);
+    const bool pending = layout_pass && day_index < 31 && cal->pendingEvent[day_index] == e;
+    std::string text = pending ? std::move(cal->pendingText[day_index])
+                               : Calendar_EventText(cal, e, leap_day_cell, day_index);
     if (text.size() > static_cast<std::size_t>(kCalLineMost)) text.resize(kCalLineMost);
     if (used + text.size() + 1 > kCalCellCap) {
       stopped = e;
@@ -226,6 +229,10 @@ std::uint32_t Calendar_CellText(CalendarRecord* cal, DrawCtx* ctx, const Calenda
         BoxText_Layout(ctx, &format, set, &run, &kBoxTextBreaks, 0, kBoxLinesMax, flags, 0);
     if (result != kBoxTextOk || (*laid == 0 && set->count == lines_before && run.length != 0)) {
       stopped = e;
+      if (layout_pass && day_index < 31) {
+        cal->pendingEvent[day_index] = e;
+        cal->pendingText[day_index] = std::move(text);
+      }
       break;
     }
     ++*laid;
