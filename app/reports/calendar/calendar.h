@@ -193,7 +193,7 @@ void Calendar_FoldLeapDay(CalendarRecord* cal, bool not_leap_year);
 
 // One line of the date file read for the calendar year: 1 with the date when it files an entry,
 // 0 when the line is skipped (a comment, a keyword other than DATE or DAY..., a line without
-// two ":" separators, a DAY specification without two "-", an n other than 1-5 or "last", a
+// two ":" separators, a DAY date field without two "-", an n other than 1-5 or "last", a
 // weekday matching no name, a month the parser does not read, a day the month does not have).
 int Calendar_ParseDateLine(FamilyFile* file, const char* line, std::uint32_t year,
                            PackedDate* date);

@@ -47,17 +47,17 @@ PackedDate parse(FamilyFile* file, const std::string& text) {
 }
 
 // "DAY" lines: n-weekday-month or last-weekday-month.
-int day_line(FamilyFile* file, std::string_view spec, std::uint32_t year, PackedDate* date) {
+int day_line(FamilyFile* file, std::string_view when, std::uint32_t year, PackedDate* date) {
   // The first "-" is looked for from the second character on.
-  const std::size_t d1 = spec.size() > 1 ? spec.find('-', 1) : std::string_view::npos;
+  const std::size_t d1 = when.size() > 1 ? when.find('-', 1) : std::string_view::npos;
   if (d1 == std::string_view::npos) return 0;
-  const std::size_t d2 = spec.find('-', d1 + 1);
+  const std::size_t d2 = when.find('-', d1 + 1);
   if (d2 == std::string_view::npos) return 0;
-  const std::string_view n = spec.substr(0, d1);
-  const int weekday = weekday_named(spec.substr(d1 + 1, d2 - d1 - 1));
+  const std::string_view n = when.substr(0, d1);
+  const int weekday = weekday_named(when.substr(d1 + 1, d2 - d1 - 1));
   if (weekday == 0) return 0;
   const PackedDate first =
-      parse(file, "1-" + std::string(spec.substr(d2 + 1)) + "-" + std::to_string(year));
+      parse(file, "1-" + std::string(when.substr(d2 + 1)) + "-" + std::to_string(year));
   const unsigned month = DateGetMonth(first);
   if (month == 0 || month > 12 || DateGetYear(first) != year) return 0;
   const PackedDate first_exact =
@@ -85,15 +85,15 @@ int day_line(FamilyFile* file, std::string_view spec, std::uint32_t year, Packed
   return 1;
 }
 
-// Splits keyword, specification and text at the first two ":"; false without both.
-bool split(std::string_view line, std::string_view* keyword, std::string_view* spec,
+// Splits keyword, date field and text at the first two ":"; false without both.
+bool split(std::string_view line, std::string_view* keyword, std::string_view* when,
            std::string_view* text) {
   const std::size_t c1 = line.find(':');
   if (c1 == std::string_view::npos) return false;
   const std::size_t c2 = line.find(':', c1 + 1);
   if (c2 == std::string_view::npos) return false;
   *keyword = line.substr(0, c1);
-  *spec = line.substr(c1 + 1, c2 - c1 - 1);
+  *when = line.substr(c1 + 1, c2 - c1 - 1);
   *text = line.substr(c2 + 1);
   return true;
 }
@@ -125,10 +125,10 @@ int Calendar_ParseDateLine(FamilyFile* file, const char* line, std::uint32_t yea
                            PackedDate* date) {
   if (line == nullptr || (line[0] != 'd' && line[0] != 'D')) return 0;
   const std::string_view whole(line, strnlen(line, kCalLineMost));
-  std::string_view keyword, spec, text;
-  if (!split(whole, &keyword, &spec, &text)) return 0;
+  std::string_view keyword, when, text;
+  if (!split(whole, &keyword, &when, &text)) return 0;
   if (keyword.size() == 4 && same_letters(keyword, "DATE", 4)) {
-    const PackedDate d = parse(file, std::string(spec) + "-" + std::to_string(year));
+    const PackedDate d = parse(file, std::string(when) + "-" + std::to_string(year));
     const unsigned month = DateGetMonth(d), day = DateGetDay(d);
     if (date_low(d) == kDateEmptyLow || month == 0 || month > 12) return 0;
     const unsigned in_year = DateGetYear(d) != 0 ? DateGetYear(d) : year;
@@ -140,7 +140,7 @@ int Calendar_ParseDateLine(FamilyFile* file, const char* line, std::uint32_t yea
     return 1;
   }
   if (!same_letters(keyword, "DAY", 3)) return 0;
-  return day_line(file, spec, year, date);
+  return day_line(file, when, year, date);
 }
 
 void Calendar_ReadDateFile(CalendarRecord* cal) {
@@ -153,8 +153,8 @@ void Calendar_ReadDateFile(CalendarRecord* cal) {
     PackedDate date = DateEmpty();
     if (Calendar_ParseDateLine(cal->file, line.c_str(), cal->year, &date) == 0) continue;
     if (Calendar_AddEvent(cal, number, kCalDateFile, date) == 0) continue;
-    std::string_view keyword, spec, text;
-    split(line, &keyword, &spec, &text);
+    std::string_view keyword, when, text;
+    split(line, &keyword, &when, &text);
     cal->dateTexts[number] = std::string(text);
   }
   std::fclose(f);
