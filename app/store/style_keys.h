@@ -54,7 +54,7 @@ constexpr StyleKey kStyleKeyKinNatural = 0x52000;
 constexpr StyleKey kStyleKeyKinClosest = 0x51800;
 
 // ---- Titles, footnotes and page numbers ----
-constexpr StyleKey kStyleKeyTitleIndividual = 0x4000;
+constexpr StyleKey kStyleKeyTitleIndividual = 0x4000;  // in the calendar's set: its subtitle
 constexpr StyleKey kStyleKeyTitleMarriage = 0x4a800;
 constexpr StyleKey kStyleKeyPageNumber = 0x9800;  // the page number is shown
 constexpr StyleKey kStyleKeyFootnote = 0xa800;

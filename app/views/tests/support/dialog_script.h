@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -86,6 +87,17 @@ inline std::string CommandOutput(const std::string& command) {
 
 inline std::string PdfText(const std::string& path) {
   return CommandOutput("pdftotext '" + path + "' - 2>/dev/null");
+}
+
+// The page count pdfinfo reads (-1 when it reads none), and one page's text from pdftotext.
+inline int PdfPageCount(const std::string& path) {
+  const std::string info = CommandOutput("pdfinfo '" + path + "' 2>&1");
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+inline std::string PdfPageText(const std::string& path, int page) {
+  const std::string n = std::to_string(page);
+  return CommandOutput("pdftotext -f " + n + " -l " + n + " '" + path + "' - 2>/dev/null");
 }
 
 // Expects each line in the text, each found once (the words compared, in their order).

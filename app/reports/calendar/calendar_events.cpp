@@ -1,0 +1,269 @@
+// The calendar's event list: birthdays and wedding anniversaries of the chosen individuals and
+// the date file's entries, chained per day, with the show test and the wording of each event.
+#include <new>
+#include <string>
+
+#include "app/records/fact_display.h"
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_group.h"
+#include "app/records/marriage.h"
+#include "app/reports/calendar/calendar.h"
+#include "wrapper/error.h"
+#include "wrapper/string_res.h"
+#include "wrapper/wait_box.h"
+
+namespace {
+
+constexpr ErrorCode kErrGrow = 407;
+// A marriage longer than this is taken as ended when only the living are shown.
+constexpr int kCalMostYearsMarried = 121;
+constexpr int kCalMostAge = 120;
+
+bool empty(PackedDate d) { return date_low(d) == kDateEmptyLow; }
+
+// Whole years from a date to a day of the calendar year; false when the date has no year.
+bool years_to(PackedDate from, std::uint32_t year, unsigned month, unsigned day, int* years) {
+  if (empty(from) || DateGetYear(from) == 0) return false;
+  const unsigned m = DateGetMonth(from), d = DateGetDay(from);
+  int n = static_cast<int>(year) - static_cast<int>(DateGetYear(from));
+  if (m > month || (m == month && d > day)) --n;
+  *years = n;
+  return true;
+}
+
+bool approximate(PackedDate d) { return DateGetQualifier(d) != kDateExact; }
+
+PackedDate event_date(CalendarRecord* cal, const CalendarEvent& e) {
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday:
+      return Ind_GetFactDate(cal->file, e.subject, IND_DATE_0);
+    case kCalAnniversary:
+      return Mrg_GetFactDate(cal->file, e.subject, MRG_DATE_0);
+    default:
+      return DateEmpty();
+  }
+}
+
+bool in_calendar(CalendarRecord* cal, std::uint32_t individual) {
+  return Ind_GetFlag(cal->file, individual, IND_IN_CALENDAR) != 0;
+}
+
+// " - n", the zero phrase, or " - ?", and the approximate note.
+std::string years_text(PackedDate d, std::uint32_t year, unsigned zero_phrase) {
+  int n = 0;
+  std::string text;
+  if (!years_to(d, year, 12, 31, &n)) {
+    text = " - ?";
+  } else if (n != 0) {
+    text = " - " + std::to_string(n);
+  } else {
+    text = String_Load(zero_phrase);
+  }
+  if (approximate(d)) text += String_Load(kStrCalendarApproximate);
+  return text;
+}
+
+std::string couple_name(CalendarRecord* cal, std::uint32_t marriage, std::uint32_t individual) {
+  const char* name = Mrg_FormatCoupleName(
+      cal->file, marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0,
+      cal->nameMode, cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
+  return name != nullptr ? name : "";
+}
+
+}  // namespace
+
+void Calendar_ResetEvents(CalendarRecord* cal) {
+  for (std::uint32_t m = 0; m < 12; ++m) {
+    cal->days[m].fill(0);
+    cal->days[m][31] = m;
+  }
+  cal->monthCounts.fill(0);
+  cal->dateTexts.clear();
+  try {
+    cal->events.assign(1, CalendarEvent{0, 0});
+    cal->events.reserve(kCalEventRoom);
+  } catch (const std::bad_alloc&) {
+    Error(kErrGrow, 0);
+  }
+}
+
+std::uint32_t Calendar_AddEvent(CalendarRecord* cal, std::uint32_t subject, std::uint32_t kind,
+                                PackedDate date) {
+  if (empty(date)) return 0;
+  const unsigned month = DateGetMonth(date);
+  unsigned day = DateGetDay(date);
+  // Month fields of 13 and above are ordinance statuses; a day field can hold up to 63, and
+  // the row has 31 cells.
+  if (month == 0 || month > 12 || day > 31) return 0;
+  if (day == 0) day = 1;
+  std::uint32_t& cell = cal->days[month - 1][day - 1];
+  const auto index = static_cast<std::uint32_t>(cal->events.size());
+  // The array grows by half again each time it is full: growing it by a fixed step would copy
+  // it over and over in a large file.
+  try {
+    cal->events.push_back(CalendarEvent{subject, (kind & 3u) | cell << 3});
+  } catch (const std::bad_alloc&) {
+    Error(kErrGrow, 0);
+  }
+  cell = index;
+  return ++cal->monthCounts[month - 1];
+}
+
+bool Calendar_MarriageInGroup(CalendarRecord* cal, std::uint32_t group, std::uint32_t husband,
+                              std::uint32_t marriage) {
+  if (group == kGroupEverybody) return true;
+  const std::uint32_t partner = Mrg_GetSpouseOf(cal->file, husband, marriage);
+  return partner != 0 && Group_Contains(cal->file, partner, group);
+}
+
+void Calendar_BuildEvents(CalendarRecord* cal) {
+  Calendar_ResetEvents(cal);
+  WaitBox_Begin();
+  WaitBox_SetRange(0, 40);
+  WaitBox_SetLabel(static_cast<int>(kStrCalendarFinding));
+  FamilyFile* file = cal->file;
+  const std::uint32_t group = cal->group;
+  if (file != nullptr && group != kGroupNone) {
+    if (group != kGroupEverybody) Group_SetSort(file, group, kGroupByName);
+    const std::uint32_t size = Group_GetCount(file, group);
+    for (std::uint32_t i = 0; i < size; ++i) {
+      WaitBox(i, size, 1);
+      int alias = 0;
+      const std::uint32_t ind = Group_GetAt(file, group, i, &alias);
+      if (ind == 0) break;
+      // The name index lists an individual again under each other name.
+      if (alias != 0) continue;
+      Calendar_AddEvent(cal, ind, kCalBirthday, Ind_GetFactDate(file, ind, IND_DATE_0));
+      const std::uint32_t marriages = Ind_GetMarriageCount(file, ind);
+      for (std::uint32_t k = 1; k <= marriages; ++k) {
+        const std::uint32_t mrg = Ind_GetMarriage(file, ind, k);
+        if (mrg == 0 || Mrg_GetHusband(file, mrg) != ind) continue;
+        if (!Calendar_MarriageInGroup(cal, group, ind, mrg)) continue;
+        Calendar_AddEvent(cal, mrg, kCalAnniversary, Mrg_GetFactDate(file, mrg, MRG_DATE_0));
+      }
+    }
+  }
+  Calendar_ReadDateFile(cal);
+  WaitBox(1, 1, 1);
+  WaitBox_End();
+  cal->rebuild = false;
+}
+
+bool Calendar_PresumedDead(CalendarRecord* cal, std::uint32_t individual) {
+  if (!empty(Ind_GetFactDate(cal->file, individual, IND_DATE_1))) return true;
+  const PackedDate birth = Ind_GetFactDate(cal->file, individual, IND_DATE_0);
+  if (empty(birth) || DateGetYear(birth) == 0) return false;
+  return static_cast<int>(cal->year) - static_cast<int>(DateGetYear(birth)) > kCalMostAge;
+}
+
+bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
+  if (event == 0 || event >= cal->events.size()) return false;
+  const CalendarEvent& e = cal->events[event];
+  const bool living_only = (cal->flags & kCalLivingOnly) != 0;
+  int years = 0;
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday: {
+      const std::uint32_t p = e.subject;
+      if (years_to(event_date(cal, e), cal->year, 1, 1, &years) && years < 0) return false;
+      if ((cal->flags & kCalShowBirthdays) == 0) return false;
+      if (living_only && Calendar_PresumedDead(cal, p)) return false;
+      return in_calendar(cal, p);
+    }
+    case kCalAnniversary: {
+      const std::uint32_t m = e.subject;
+      const bool known = years_to(event_date(cal, e), cal->year, 1, 1, &years);
+      if (known && years < 0) return false;
+      const std::uint32_t husband = Mrg_GetHusband(cal->file, m);
+      const std::uint32_t wife = Mrg_GetWife(cal->file, m);
+      if (husband == 0 || wife == 0 || (cal->flags & kCalShowAnniversaries) == 0) return false;
+      if (living_only &&
+          (Calendar_PresumedDead(cal, husband) || Calendar_PresumedDead(cal, wife))) {
+        return false;
+      }
+      return in_calendar(cal, husband) && in_calendar(cal, wife) && !Mrg_HasEnded(cal->file, m) &&
+             (!living_only || !known || years < kCalMostYearsMarried);
+    }
+    default:
+      return true;
+  }
+}
+
+std::string Calendar_BirthdayText(CalendarRecord* cal, std::uint32_t individual) {
+  std::string text = couple_name(cal, Ind_GetPreferredMarriage(cal->file, individual), individual);
+  if (text.empty() || (cal->flags & kCalShowAges) == 0) return text;
+  return text + years_text(Ind_GetFactDate(cal->file, individual, IND_DATE_0), cal->year,
+                           kStrCalendarBorn);
+}
+
+std::string Calendar_AnniversaryText(CalendarRecord* cal, std::uint32_t marriage) {
+  std::string text = couple_name(cal, marriage, 0);
+  if ((cal->flags & kCalShowAges) == 0) return text;
+  const int kind = Mrg_GetKind(cal->file, marriage, MRG_KIND);
+  const bool union_kind = kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 6;
+  return text + years_text(Mrg_GetFactDate(cal->file, marriage, MRG_DATE_0), cal->year,
+                           union_kind ? kStrCalendarUnion : kStrCalendarWedding);
+}
+
+std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                               std::uint32_t day_index) {
+  if (event == 0 || event >= cal->events.size()) return "";
+  const CalendarEvent& e = cal->events[event];
+  if (CalEvent_Kind(e) == kCalDateFile) return "";
+  const PackedDate d = event_date(cal, e);
+  if (leap_day_cell && DateGetMonth(d) == 2 && DateGetDay(d) == 29) {
+    return String_Load(kStrCalendarLeapDay);
+  }
+  if (day_index != 0 || DateGetDay(d) != 0) return "";
+  return String_Load(kStrCalendarNoDay);
+}
+
+std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                               std::uint32_t day_index) {
+  if (event == 0 || event >= cal->events.size()) return "";
+  const CalendarEvent& e = cal->events[event];
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday:
+      return Calendar_DayPrefix(cal, event, leap_day_cell, day_index) +
+             Calendar_BirthdayText(cal, e.subject);
+    case kCalAnniversary:
+      return Calendar_DayPrefix(cal, event, leap_day_cell, day_index) +
+             Calendar_AnniversaryText(cal, e.subject);
+    default:
+      return Calendar_DateFileText(cal, e.subject);
+  }
+}
+
+void Calendar_FoldLeapDay(CalendarRecord* cal, bool not_leap_year) {
+  CalendarDayRow& feb = cal->days[1];
+  const std::uint32_t leap = feb[28];
+  if (leap == 0) return;
+  std::uint32_t& first = feb[27];
+  if (not_leap_year) {
+    if (first == 0) {
+      first = leap;
+      return;
+    }
+    std::uint32_t at = first;
+    for (;;) {
+      if (at == leap) return;  // appended by an earlier layout
+      const std::uint32_t next = CalEvent_Next(cal->events[at]);
+      if (next == 0) break;
+      at = next;
+    }
+    cal->events[at].word = (cal->events[at].word & 7u) | leap << 3;
+    return;
+  }
+  if (first == leap) {
+    first = 0;
+    return;
+  }
+  for (std::uint32_t at = first; at != 0; at = CalEvent_Next(cal->events[at])) {
+    if (CalEvent_Next(cal->events[at]) == leap) {
+      cal->events[at].word &= 7u;
+      return;
+    }
+  }
+}

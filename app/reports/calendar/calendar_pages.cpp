@@ -1,0 +1,282 @@
+// The calendar's month pages: the grid's geometry on the printable page, each month split into
+// pages where a day's events overflow its cell, and the text of one cell laid out (and drawn)
+// from the page's first event of that day.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/reports/calendar/calendar.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/boxes/text_block.h"
+#include "app/views/boxes/view_items.h"
+#include "app/views/window/view_state.h"
+#include "wrapper/date_compare.h"
+#include "wrapper/date_format.h"
+#include "wrapper/error.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
+#include "wrapper/wait_box.h"
+
+namespace {
+
+constexpr ErrorCode kErrFirstPage = 406;
+constexpr ErrorCode kErrMorePages = 407;
+constexpr std::int32_t kWeekdayRowGap = 288;
+constexpr std::int32_t kFootnoteInset = 600;
+// The cells' frame: no line drawn, but the text kept this far from the grid lines.
+constexpr std::int32_t kCellFrame = 72;
+
+void add_page(CalendarRecord* cal, std::uint32_t month) {
+  try {
+    CalendarDayRow row{};
+    row[31] = month;
+    cal->pages.push_back(row);
+  } catch (const std::bad_alloc&) {
+    Error(cal->pages.empty() ? kErrFirstPage : kErrMorePages, 0);
+  }
+}
+
+void count_progress(CalendarRecord* cal) {
+  ++cal->progress;
+  WaitBox(cal->progress, std::max<std::uint32_t>(cal->progressTotal, cal->progress), 1);
+}
+
+}  // namespace
+
+BoxFormat Calendar_CellFormat(std::int32_t width, std::int32_t height) {
+  BoxFormat f{};
+  f.width = width;
+  f.height = height;
+  f.border_kind = kBorderPlain;
+  f.fill = kNoBrushColor;
+  f.ring[0] = BoxRing{kCellFrame, 0, kNoBrushColor};
+  BoxFmt_Init(&f);
+  return f;
+}
+
+CalendarMonth Calendar_MonthOf(std::uint32_t month, std::uint32_t year) {
+  CalendarMonth m{};
+  m.month = month % 12;
+  const auto y = static_cast<std::uint16_t>(year);
+  const auto mm = static_cast<std::uint16_t>(m.month + 1);
+  m.days = DateLastDayOfMonth(mm, y);
+  // DateDayOfWeek counts Monday as 1 and Sunday as 7; Sunday is the grid's column 0.
+  m.firstColumn = static_cast<std::uint32_t>(DateDayOfWeek(DateSet(y, mm, 1, kDateExact)) % 7);
+  return m;
+}
+
+std::uint32_t Calendar_RowsOf(const CalendarMonth& m) { return (m.firstColumn + m.days + 6) / 7; }
+
+void Calendar_MeasureGrid(CalendarRecord* cal, DrawCtx* ctx, POINT origin, std::int32_t width,
+                          std::int32_t height) {
+  cal->pageOrigin = origin;
+  cal->pageWidth = width;
+  cal->pageHeight = height;
+  POINT o = origin;
+  std::int32_t h = height;
+  Calendar_DrawHeader(cal, ctx, &o, width, &h, false);
+  const ViewItem* weekdays = View_GetItem(cal->view, kCalItemWeekdays);
+  const char* sunday = DateDayString(7, 1);
+  TextRun run{
+      sunday,         static_cast<std::uint16_t>(std::strlen(sunday)), weekdays->TextColor, 0,
+      weekdays->Font, static_cast<std::uint16_t>(kCalItemWeekdays)};
+  std::int32_t line_height = 0, line_width = 0;
+  BoxText_LineExtent(ctx, &run, &line_height, &line_width);
+  h -= line_height + kWeekdayRowGap;
+  o.y += line_height + kWeekdayRowGap;
+  const std::int32_t g = cal->gap;
+  const std::int32_t c = (width - g) / 7;
+  const std::int32_t r = (h - g) / 6;
+  cal->cellWidth = c - g;
+  cal->cellHeight = r - g;
+  cal->origin.x = o.x + (width - 7 * c - g) / 2;
+  cal->origin.y = (h - 6 * r - g) / 2 + o.y;
+}
+
+void Calendar_MeasureDayNumber(CalendarRecord* cal, DrawCtx* ctx) {
+  const ViewItem* numbers = View_GetItem(cal->view, kCalItemDayNumbers);
+  TextRun run{
+      "1", 1, numbers->TextColor, 0, numbers->Font, static_cast<std::uint16_t>(kCalItemDayNumbers)};
+  std::int32_t width = 0;
+  BoxText_LineExtent(ctx, &run, &cal->dayNumberHeight, &width);
+}
+
+void Calendar_MeasureFootnote(CalendarRecord* cal, DrawCtx* ctx) {
+  cal->flags &= ~kCalFootnote;
+  cal->footnote = SIZE{0, 0};
+  SIZE size{};
+  if (cal->view == nullptr || ChartTitle_Measure(cal->view, ctx, &size) == 0) return;
+  cal->flags |= kCalFootnote;
+  const std::int32_t g = cal->gap;
+  cal->footnote.cx = std::min<std::int32_t>(size.cx, 5 * (cal->cellWidth + g) - kFootnoteInset);
+  cal->footnote.cy = std::min<std::int32_t>(size.cy, cal->cellHeight + g - kFootnoteInset);
+}
+
+bool Calendar_CheckSize(CalendarRecord* cal) {
+  cal->flags &= ~kCalTooSmall;
+  if (cal->cellHeight - cal->dayNumberHeight < 1) {
+    cal->flags |= kCalTooSmall;
+    WaitBox_Hide();
+    MsgBox_Warning(cal->view != nullptr ? cal->view->hwnd : nullptr, kStrCalendarTooSmall);
+    WaitBox_Unhide();
+  }
+  return cal->cellWidth >= 1 && cal->cellHeight >= 1;
+}
+
+void Calendar_Layout(CalendarRecord* cal, DrawCtx* ctx, POINT origin, std::int32_t width,
+                     std::int32_t height) {
+  cal->pages.clear();
+  cal->page = 1;
+  Calendar_MeasureGrid(cal, ctx, origin, width, height);
+  Calendar_MeasureDayNumber(cal, ctx);
+  Calendar_MeasureFootnote(cal, ctx);
+  if (!Calendar_CheckSize(cal)) return;
+  const bool all = cal->month >= 12;
+  cal->progress = 0;
+  cal->progressTotal =
+      all ? static_cast<std::uint32_t>(cal->events.size() - 1) : cal->monthCounts[cal->month];
+  WaitBox_Begin();
+  WaitBox_SetRange(40, 100);
+  WaitBox_SetLabel(static_cast<int>(kStrCalendarLayout));
+  for (std::uint32_t m = all ? 0 : cal->month; m < (all ? 12 : cal->month + 1); ++m) {
+    Calendar_PaginateMonth(cal, ctx, m);
+  }
+  WaitBox_End();
+}
+
+void Calendar_PaginateMonth(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t month) {
+  month %= 12;
+  const CalendarMonth m = Calendar_MonthOf(month, cal->year);
+  if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
+  add_page(cal, month);
+  if (cal->printEmpty) return;
+  cal->pendingEvent.fill(0);
+  std::size_t current = cal->pages.size() - 1;
+  cal->pages[current] = cal->days[month];
+  for (std::uint32_t k = 0;; ++k) {
+    cal->pages[current][31] = month | (k & 0xFFFFu) << 4;
+    std::size_t added = 0;
+    for (std::uint32_t i = 0; i < m.days; ++i) {
+      const bool leap_day_cell = m.days == 28 && i == 27;
+      std::uint32_t laid = 0;
+      std::uint32_t e = Calendar_CellText(cal, ctx, cal->pages[current], i, true, leap_day_cell,
+                                          false, POINT{0, 0}, &laid);
+      if (e == 0) continue;
+      if (laid == 0) {
+        // Not even the cell's first event could show a line: pass over it, or the pages would
+        // never end.
+        for (e = CalEvent_Next(cal->events[e]); e != 0; e = CalEvent_Next(cal->events[e])) {
+          count_progress(cal);
+          if (Calendar_IsShown(cal, e)) break;
+        }
+      }
+      if (e == 0 || (cal->flags & kCalTooSmall) != 0) continue;
+      if (added == 0) {
+        add_page(cal, month);
+        added = cal->pages.size() - 1;
+      }
+      cal->pages[added][i] = e;
+    }
+    if (added == 0) break;
+    current = added;
+  }
+}
+
+std::uint32_t Calendar_CellText(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& page,
+                                std::uint32_t day_index, bool layout_pass, bool leap_day_cell,
+                                bool draw, POINT origin, std::uint32_t* laid) {
+  *laid = 0;
+  const ViewItem* item = View_GetItem(cal->view, kCalItemCells);
+  BoxFormat format = Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
+  BoxLineSet* set = BoxText_GetWork();
+  BoxText_Reset(ctx, set);
+  // The laid lines point into this buffer until the cell is drawn: it is made once at its
+  // full size, so that it never moves.
+  cal->cellText.resize(kCalCellCap);
+  std::size_t used = 0;
+  std::uint32_t stopped = 0;
+  for (std::uint32_t e = day_index < 31 ? page[day_index] : 0; e != 0 && e < cal->events.size();
+       e = CalEvent_Next(cal->events[e])) {
+    CalendarEvent& event = cal->events[e];
+    if (layout_pass) {
+      const bool shown = Calendar_IsShown(cal, e);
+      event.word = (event.word & ~4u) | (shown ? 4u : 0u);
+      count_progress(cal);
+    }
+    if (!CalEvent_Shown(event)) continue;
+    const bool pending = layout_pass && day_index < 31 && cal->pendingEvent[day_index] == e;
+    std::string text = pending ? std::move(cal->pendingText[day_index])
+                               : Calendar_EventText(cal, e, leap_day_cell, day_index);
+    if (text.size() > static_cast<std::size_t>(kCalLineMost)) text.resize(kCalLineMost);
+    if (used + text.size() + 1 > kCalCellCap) {
+      stopped = e;
+      break;
+    }
+    std::memcpy(cal->cellText.data() + used, text.data(), text.size());
+    TextRun run{cal->cellText.data() + used,
+                static_cast<std::uint16_t>(text.size()),
+                item->TextColor,
+                item->Align,
+                item->Font,
+                static_cast<std::uint16_t>(kCalItemCells)};
+    // The cell's first event is cut at the cell's end when it is too long for the whole cell:
+    // it shows as far as it goes instead of on no page at all.
+    const unsigned flags = kBoxOneLine | (*laid == 0 ? kBoxCut : 0u);
+    const std::uint16_t lines_before = set->count;
+    const int result =
+        BoxText_Layout(ctx, &format, set, &run, &kBoxTextBreaks, 0, kBoxLinesMax, flags, 0);
+    if (result != kBoxTextOk || (*laid == 0 && set->count == lines_before && run.length != 0)) {
+      stopped = e;
+      if (layout_pass && day_index < 31) {
+        cal->pendingEvent[day_index] = e;
+        cal->pendingText[day_index] = std::move(text);
+      }
+      break;
+    }
+    ++*laid;
+    used += text.size() + 1;
+  }
+  if (draw && set->count != 0) BoxText_Draw(ctx, set, &format, origin, 0, 1);
+  return stopped;
+}
+
+CalendarMonth Calendar_PageMonth(CalendarRecord* cal) {
+  std::uint32_t month = 0;
+  if (cal->page >= 1 && cal->page <= cal->pages.size()) month = cal->pages[cal->page - 1][31] & 15u;
+  return Calendar_MonthOf(month, cal->year);
+}
+
+std::string Calendar_PageOfMonth(CalendarRecord* cal, std::uint32_t* count) {
+  *count = 0;
+  if (cal->page < 1 || cal->page > cal->pages.size()) return "";
+  const std::size_t at = cal->page - 1;
+  const std::uint32_t month = cal->pages[at][31] & 15u;
+  std::size_t first = at, last = at;
+  while (first > 0 && (cal->pages[first - 1][31] & 15u) == month) --first;
+  while (last + 1 < cal->pages.size() && (cal->pages[last + 1][31] & 15u) == month) ++last;
+  *count = static_cast<std::uint32_t>(last - first + 1);
+  if (*count < 2) return "";
+  const std::uint32_t number = ((cal->pages[at][31] >> 4) & 0xFFFFu) + 1;
+  return osprintf_string(String_Load(kStrCalendarPageOfMonth), number, *count);
+}
+
+std::string Calendar_PageTitle(CalendarRecord* cal) {
+  const CalendarMonth m = Calendar_PageMonth(cal);
+  char date[64];
+  DateToStringFormat(cal->file,
+                     date_low(DateSet(static_cast<std::uint16_t>(cal->year),
+                                      static_cast<std::uint16_t>(m.month + 1), 0, kDateExact)),
+                     0, date, sizeof date, kCalTitleDateFormat);
+  const bool births = (cal->flags & kCalShowBirthdays) != 0;
+  const bool weddings = (cal->flags & kCalShowAnniversaries) != 0;
+  const unsigned kind = births && weddings ? kStrCalendarBoth
+                        : births           ? kStrCalendarBirthdays
+                                           : kStrCalendarAnniversaries;
+  const std::string kind_text = String_Load(kind);
+  std::string title = osprintf_string(String_Load(kStrCalendarTitle), date, kind_text);
+  std::uint32_t count = 0;
+  title += Calendar_PageOfMonth(cal, &count);
+  return title;
+}

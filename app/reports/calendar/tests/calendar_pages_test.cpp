@@ -1,0 +1,205 @@
+// The calendar's month pages: every month of 1900-2100 against Python's calendar module (first
+// column, days, rows, the grid's cells), then months laid out in the real main frame through the
+// calendar's stand-in view: a crowded day continues on a page of its own, an event too long for
+// its cell shows cut and the pages end, a page too small is told once, print-empty gives one
+// page a month.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "app/reports/calendar/tests/support/calendar_fixture.h"
+#include "app/reports/table/report_device.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/views/window/view_messages.h"
+#include "platform/win/message_queue.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+TEST(CalendarGrid, MonthsMatchPythonsCalendar) {
+  std::istringstream oracle(CalendarTest::Oracle("months", 1900, 2100));
+  int year = 0, month = 0, column = 0, days = 0, rows = 0, checked = 0;
+  constexpr std::int32_t kCellW = 1000, kCellH = 800, kGap = 48;
+  while (oracle >> year >> month >> column >> days >> rows) {
+    SCOPED_TRACE(std::to_string(year) + "-" + std::to_string(month));
+    const CalendarMonth m =
+        Calendar_MonthOf(static_cast<std::uint32_t>(month - 1), static_cast<std::uint32_t>(year));
+    ASSERT_EQ(m.firstColumn, static_cast<std::uint32_t>(column));
+    ASSERT_EQ(m.days, static_cast<std::uint32_t>(days));
+    ASSERT_EQ(Calendar_RowsOf(m), static_cast<std::uint32_t>(rows));
+    // One fill per day, in its column and row; the lines stay within the rows the month needs.
+    const CalendarGridShapes s = Calendar_GridShapes(m, POINT{0, 0}, kCellW, kCellH, kGap);
+    ASSERT_EQ(s.fills.size(), static_cast<std::size_t>(days));
+    std::vector<std::pair<int, int>> cells;
+    for (const RECT& r : s.fills) {
+      cells.emplace_back((r.top - kGap / 2) / (kCellH + kGap),
+                         (r.left - kGap / 2) / (kCellW + kGap));
+    }
+    std::sort(cells.begin(), cells.end());
+    for (int d = 0; d < days; ++d) {
+      ASSERT_EQ(cells[static_cast<std::size_t>(d)],
+                std::make_pair((column + d) / 7, (column + d) % 7));
+    }
+    std::int32_t bottom = 0;
+    for (const CalendarSegment& l : s.lines) bottom = std::max({bottom, l.y1, l.y2});
+    ASSERT_EQ(bottom, kGap / 2 + rows * (kCellH + kGap));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 201 * 12);
+}
+
+// Horizontal lines of a grid by their length in cells, top to bottom.
+std::vector<int> horizontal_spans(const CalendarMonth& m) {
+  const CalendarGridShapes s = Calendar_GridShapes(m, POINT{0, 0}, 100, 100, 10);
+  std::vector<std::pair<std::int32_t, int>> spans;
+  for (const CalendarSegment& l : s.lines) {
+    if (l.y1 == l.y2) spans.emplace_back(l.y1, (l.x2 - l.x1) / 110);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<int> out;
+  for (const auto& [y, n] : spans) out.push_back(n);
+  return out;
+}
+
+TEST(CalendarGrid, ShortAndLongMonthsDrawOnlyTheirRows) {
+  // February 2015: 28 days from a Sunday, four full rows and nothing partial.
+  const CalendarMonth feb = Calendar_MonthOf(1, 2015);
+  EXPECT_EQ(feb.firstColumn, 0u);
+  EXPECT_EQ(Calendar_RowsOf(feb), 4u);
+  EXPECT_EQ(horizontal_spans(feb), (std::vector<int>{7, 7, 7, 7, 7}));
+  // August 2020: 31 days from a Saturday, six rows: one cell first, two cells last.
+  const CalendarMonth aug = Calendar_MonthOf(7, 2020);
+  EXPECT_EQ(aug.firstColumn, 6u);
+  EXPECT_EQ(Calendar_RowsOf(aug), 6u);
+  EXPECT_EQ(horizontal_spans(aug), (std::vector<int>{1, 7, 7, 7, 7, 7, 2}));
+  // September 2018: 30 days from a Saturday, a one-cell first and last row.
+  const CalendarMonth sep = Calendar_MonthOf(8, 2018);
+  EXPECT_EQ(sep.firstColumn, 6u);
+  EXPECT_EQ(horizontal_spans(sep), (std::vector<int>{1, 7, 7, 7, 7, 7, 1}));
+}
+
+class CalendarPages : public CalendarViewTest {
+ protected:
+  CalendarRecord* Show() {
+    CalendarOwnerRecord* record = CalendarViewTest::Show();
+    EXPECT_NE(record, nullptr);
+    return record != nullptr ? record->cal.get() : nullptr;
+  }
+  // A measuring context on the device the stand-in view lays out on.
+  struct Measure {
+    explicit Measure(ViewState* v) : device(v) {
+      DrawCtx_Begin(&ctx, device.get(), device.get(), 1, nullptr, 0);
+    }
+    ~Measure() { DrawCtx_End(&ctx); }
+    ReportDevice device;
+    DrawCtx ctx{};
+  };
+  // How many events the page shows in day i's cell.
+  std::uint32_t LaidOn(CalendarRecord* cal, std::uint32_t page, std::uint32_t i) {
+    Measure m(cal->view);
+    std::uint32_t laid = 0;
+    Calendar_CellText(cal, &m.ctx, cal->pages[page - 1], i, false, false, false, POINT{0, 0},
+                      &laid);
+    return laid;
+  }
+  int TooSmallWarnings() const {
+    return static_cast<int>(std::count_if(boxes_.begin(), boxes_.end(), [](const std::string& b) {
+      return Says(b, kStrCalendarTooSmall);
+    }));
+  }
+};
+
+TEST_F(CalendarPages, ACrowdedDayContinuesOnPagesCarryingOnlyWhatDidNotFit) {
+  for (int i = 0; i < 60; ++i) {
+    Person(("Crowded Person " + std::to_string(i)).c_str(), 1 + i % 2, "10 Mar 1970");
+  }
+  Person("Quiet Person", 1, "11 Mar 1970");
+  CalendarOwner_Defaults().month = 2;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  ASSERT_GE(cal->pages.size(), 2u);
+  std::uint32_t total = 0;
+  for (std::uint32_t p = 1; p <= cal->pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    const CalendarDayRow& row = cal->pages[p - 1];
+    EXPECT_EQ(row[31] & 15u, 2u);
+    EXPECT_EQ((row[31] >> 4) & 0xFFFFu, p - 1);
+    if (p > 1) {
+      for (std::uint32_t i = 0; i < 31; ++i) {
+        if (i != 9) {
+          EXPECT_EQ(row[i], 0u) << "day " << i + 1;
+        }
+      }
+    } else {
+      EXPECT_NE(row[10], 0u) << "the quiet day is on the first page";
+    }
+    const std::uint32_t laid = LaidOn(cal, p, 9);
+    EXPECT_GE(laid, 1u);
+    total += laid;
+    cal->page = p;
+    std::uint32_t count = 0;
+    EXPECT_EQ(Calendar_PageOfMonth(cal, &count),
+              osprintf_string(String_Load(kStrCalendarPageOfMonth), p, cal->pages.size()));
+    EXPECT_EQ(count, cal->pages.size());
+  }
+  EXPECT_EQ(total, 60u) << "every event of the day on exactly one page";
+}
+
+TEST_F(CalendarPages, AnEventTooLongForItsCellShowsCutAndThePagesEnd) {
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += "word" + std::to_string(i) + " ";
+  DateFile("DATE:10-Mar:" + text + "\nDATE:10-Mar:After the long one\n");
+  CalendarOwner_Defaults().month = 2;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  // Newest first: the short entry, then the long one, each on a page of its own.
+  ASSERT_EQ(cal->pages.size(), 2u);
+  EXPECT_EQ(LaidOn(cal, 1, 9), 1u);
+  EXPECT_EQ(Calendar_DateFileText(cal, cal->events[cal->pages[0][9]].subject),
+            "After the long one");
+  EXPECT_EQ(LaidOn(cal, 2, 9), 1u) << "the long entry is shown, cut at the cell's end";
+  EXPECT_EQ(cal->events[cal->pages[1][9]].subject, 1u);
+}
+
+TEST_F(CalendarPages, APageTooSmallIsToldAndMakesNoFurtherPages) {
+  for (int i = 0; i < 60; ++i) Person(("Crowded " + std::to_string(i)).c_str(), 1, "10 Mar 1970");
+  CalendarOwner_Defaults().month = 2;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  ASSERT_GE(cal->pages.size(), 2u);
+  EXPECT_EQ(TooSmallWarnings(), 0);
+  // Cells with no room under their day numbers: told, and the crowded day keeps one page.
+  cal->cellHeight = cal->dayNumberHeight;
+  EXPECT_TRUE(Calendar_CheckSize(cal));
+  EXPECT_NE(cal->flags & kCalTooSmall, 0u);
+  EXPECT_EQ(TooSmallWarnings(), 1);
+  cal->pages.clear();
+  {
+    Measure m(cal->view);
+    Calendar_PaginateMonth(cal, &m.ctx, 2);
+  }
+  EXPECT_EQ(cal->pages.size(), 1u);
+  // Gaps of an inch and a half leave no cell at all: no page is made.
+  CalendarOwner_Defaults().gap = 3600;
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  EXPECT_TRUE(cal->pages.empty());
+  EXPECT_EQ(TooSmallWarnings(), 2);
+}
+
+TEST_F(CalendarPages, PrintEmptyGivesEveryMonthOnePageWithoutEvents) {
+  for (int i = 0; i < 60; ++i) Person(("Crowded " + std::to_string(i)).c_str(), 1, "10 Mar 1970");
+  CalendarOwner_Defaults().printEmpty = true;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  ASSERT_EQ(cal->pages.size(), 12u);
+  for (std::uint32_t p = 0; p < 12; ++p) {
+    EXPECT_EQ(cal->pages[p][31], p);
+    for (std::uint32_t i = 0; i < 31; ++i) EXPECT_EQ(cal->pages[p][i], 0u);
+  }
+}
+
+}  // namespace
