@@ -17,6 +17,7 @@
 #include "wrapper/label_table.h"
 #include "wrapper/locale.h"
 #include "wrapper/memory.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -291,7 +292,15 @@ void SentenceReport::Restore(std::uint32_t) {
 // Restore has put the end notes back where the step found them; nothing more is undone.
 void SentenceReport::ResetAfterOverflow() {}
 
-std::uint32_t SentenceReport::ClosingSize() { return endNotes.endNoteLength; }
+std::string SentenceReport::CutNotice() {
+  if (generationList == nullptr || !generationList->NumbersRanOut()) return "";
+  return sentence_phrase_line() + PlainStyleText(kTextNotes) +
+         GenRpt_Escaped(String_Load(kStrNumbersRanOut)) + GenRpt_Phrase(16363) + "\r\n";
+}
+
+std::uint32_t SentenceReport::ClosingSize() {
+  return endNotes.endNoteLength + std::uint32_t(CutNotice().size());
+}
 
 std::uint32_t SentenceReport::WriteClosing(char* out) {
   std::uint32_t n = 0;
@@ -302,6 +311,8 @@ std::uint32_t SentenceReport::WriteClosing(char* out) {
   }
   endNoteText.clear();
   endNoteText.shrink_to_fit();
+  // An ancestor list that ended at the 59th digit says so after everything else.
+  n += sentence_put(this, out + n, CutNotice());
   n += sentence_put(this, out + n, GenRpt_Phrase(16322));
   return n;
 }

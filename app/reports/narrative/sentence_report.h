@@ -41,6 +41,10 @@ constexpr int kTextEndNotes = 18;
 constexpr std::uint32_t kEndNoteUnit = 80000;
 constexpr std::uint32_t kEndNoteFirstBlock = 50000;
 
+// The notice that ends a report whose ancestor list stopped where the numbers would pass 59
+// digits.
+constexpr unsigned kStrNumbersRanOut = 6151;
+
 // The text that stands for a missing name.
 constexpr unsigned kStrMissingName = 1652;
 
@@ -153,6 +157,9 @@ class SentenceReport : public GenRpt {
   static std::string StyleTail(const LOGFONT& font);
   // The style of a kind with the plain tab stop, as a text (no group counted).
   std::string PlainStyleText(int kind);
+  // The paragraph that tells the reader the list stopped at the numbers' 59 digits; empty when
+  // it did not.
+  std::string CutNotice();
 
   EndNoteState saved_;
 };

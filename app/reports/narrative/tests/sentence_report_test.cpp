@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -191,12 +191,14 @@ namespace {
 // notes' heading.
 std::vector<int> References(std::string rtf) {
   // The generation marks inside the name pieces are superscripts too.
-  rtf = std::regex_replace(rtf, std::regex("\\\\gvxnamebegin .*?\\\\gvxnameend "), "");
+  for (std::size_t at; (at = rtf.find("\\gvxnamebegin ")) != std::string::npos;) {
+    const std::size_t end = rtf.find("\\gvxnameend ", at);
+    rtf.erase(at, end == std::string::npos ? std::string::npos : end + 12 - at);
+  }
   std::vector<int> numbers;
-  const std::regex ref("\\{\\\\super (\\d+),?\\}");
-  for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), ref); it != std::sregex_iterator();
-       ++it) {
-    numbers.push_back(std::stoi((*it)[1]));
+  const std::string super = "{\\super ";
+  for (std::size_t at = rtf.find(super); at != std::string::npos; at = rtf.find(super, at + 1)) {
+    numbers.push_back(std::atoi(rtf.c_str() + at + super.size()));
   }
   return numbers;
 }
@@ -398,6 +400,29 @@ TEST_F(SentenceReportTest, NamePiecesKeepNamesWholeAndIndexTheRightPeople) {
     }
   }
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SentenceReportTest, AnAncestorListCutAtTheFiftyNinthDigitSaysSo) {
+  std::uint32_t at = Named("Adam Root");
+  const std::uint32_t root = at;
+  for (int g = 0; g < 200; ++g) {
+    const std::uint32_t father = Named("Old Root");
+    Child(Couple(father, 0), at);
+    at = father;
+  }
+  for (std::uint16_t generations : {195, 250}) {
+    ProseReport report(file_, props_, root, 1);
+    delete report.generationList;
+    report.generationList = new AncGenerationList(file_, root, generations);
+    const std::string shown = Shown(&report);
+    EXPECT_EQ(shown.find("The list of ancestors ends here") != std::string::npos,
+              generations == 250)
+        << generations;
+  }
 }
 
 }  // namespace
