@@ -1,9 +1,11 @@
 // The generation lists of the narrative reports on the generated 1,000,000-person file (seed 65,
 // made once in $TMPDIR/gvx_bench_narrative_lists and kept; each run opens a copy).
-//   DescendantList: the descendant list of the file's largest line (the individual whose
-//                   descendants fill the longest list, all generations), built as a Register
-//                   report builds it. Counters: entries, generations, bytes/entry (heap in use
+//   DescendantList: the descendant list of the file's largest line (the individual with the
+//                   most descendants counted along every line), all generations, built as a
+//                   Register report builds it. Counters: entries, generations, bytes/entry (heap in use
 //                   while the list lives, from the allocator's own count).
+//   DescendantListDeep: the same over a 1,000,000-person file whose births span from 1200 (the
+//                   usual span from 1700 gives short lines).
 //   AncestorList:   the ancestor list of 30 generations of the root of the file's deepest
 //                   pedigree, as the Ahnentafel report builds it. Same counters.
 //
@@ -11,13 +13,17 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/reports/narrative/generation_list.h"
+#include "app/store/family_file.h"
 #include "bench/family_gen.h"
 #include "bench/work_files.h"
 
@@ -29,7 +35,27 @@ constexpr std::uint64_t kSeed = 65;
 FamilyFile* TheFile() {
   static FamilyFile* file = [] {
     FamilyGen_Init();
-    return Bench_OpenWorkCopy("gvx_bench_narrative_lists", kPeople, kSeed);
+    return Bench_OpenWorkCopy(Bench_Folder("gvx_bench_narrative_lists"), kPeople, kSeed);
+  }();
+  return file;
+}
+
+FamilyFile* TheDeepFile() {
+  static FamilyFile* file = [] {
+    FamilyGen_Init();
+    const std::string dir = Bench_Folder("gvx_bench_narrative_lists");
+    const std::string kept = dir + "/deep_1000000.gvx";
+    if (!std::filesystem::exists(kept)) {
+      FamilyGenOptions options;
+      options.individuals = kPeople;
+      options.seed = kSeed;
+      options.first_year = 1200;
+      MakeFamilyFile(kept + ".part", options);
+      std::filesystem::rename(kept + ".part", kept);
+    }
+    const std::string work = dir + "/deep_work.gvx";
+    std::filesystem::copy_file(kept, work, std::filesystem::copy_options::overwrite_existing);
+    return DB_OpenPath(work.c_str(), nullptr);
   }();
   return file;
 }
@@ -55,7 +81,10 @@ std::uint64_t Below(FamilyFile* file, std::uint32_t ind, std::vector<std::uint64
 }
 
 std::uint32_t LargestLine(FamilyFile* file) {
-  static const std::uint32_t root = [file] {
+  static std::map<FamilyFile*, std::uint32_t> roots;
+  auto [it, added] = roots.try_emplace(file, 0);
+  if (!added) return it->second;
+  it->second = [file] {
     std::vector<std::uint64_t> memo(Ind_Limit(file), 0);
     std::uint32_t best = 1;
     std::uint64_t most = 0;
@@ -68,14 +97,14 @@ std::uint32_t LargestLine(FamilyFile* file) {
     }
     return best;
   }();
-  return root;
+  return it->second;
 }
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 template <typename List>
-void Measure(benchmark::State& state, std::uint32_t root, std::uint16_t generations) {
-  FamilyFile* file = TheFile();
+void Measure(benchmark::State& state, FamilyFile* file, std::uint32_t root,
+             std::uint16_t generations) {
   std::uint32_t entries = 0;
   std::uint32_t filled = 0;
   double bytes = 0;
@@ -97,12 +126,17 @@ void Measure(benchmark::State& state, std::uint32_t root, std::uint16_t generati
 }
 
 void BM_DescendantList(benchmark::State& state) {
-  Measure<DescGenerationList>(state, LargestLine(TheFile()), 1000);
+  Measure<DescGenerationList>(state, TheFile(), LargestLine(TheFile()), 1000);
 }
 BENCHMARK(BM_DescendantList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_DescendantListDeep(benchmark::State& state) {
+  Measure<DescGenerationList>(state, TheDeepFile(), LargestLine(TheDeepFile()), 1000);
+}
+BENCHMARK(BM_DescendantListDeep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_AncestorList(benchmark::State& state) {
-  Measure<AncGenerationList>(state, FamilyGen_DeepestPedigree(TheFile()), 30);
+  Measure<AncGenerationList>(state, TheFile(), FamilyGen_DeepestPedigree(TheFile()), 30);
 }
 BENCHMARK(BM_AncestorList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

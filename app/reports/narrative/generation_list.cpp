@@ -1,6 +1,7 @@
 // Building and reading generation lists.
 #include "app/reports/narrative/generation_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -60,9 +61,43 @@ std::uint32_t GenerationList::RecordAt(std::uint32_t n) {
   return record;
 }
 
+std::uint32_t* GenerationList::FindFirst(std::uint32_t record) {
+  if (firstEntries.empty()) return nullptr;
+  const std::size_t mask = firstEntries.size() - 1;
+  for (std::size_t at = (record * 2654435761u) & mask;; at = (at + 1) & mask) {
+    FirstEntry& e = firstEntries[at];
+    if (e.key == 0) return nullptr;
+    if (e.key == record + 1) return &e.entry;
+  }
+}
+
+void GenerationList::NoteFirst(std::uint32_t record, std::uint32_t entry) {
+  if (FindFirst(record) != nullptr) {
+    repeats = true;
+    return;
+  }
+  try {
+    if (2 * (std::size_t(firstCount) + 1) > firstEntries.size()) {
+      std::vector<FirstEntry> old(std::max<std::size_t>(64, firstEntries.size() * 2));
+      old.swap(firstEntries);
+      firstCount = 0;
+      for (const FirstEntry& e : old) {
+        if (e.key != 0) NoteFirst(e.key - 1, e.entry);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ErrorLongJmp(kErrListAlloc);
+  }
+  const std::size_t mask = firstEntries.size() - 1;
+  std::size_t at = (record * 2654435761u) & mask;
+  while (firstEntries[at].key != 0) at = (at + 1) & mask;
+  firstEntries[at] = {record + 1, entry};
+  ++firstCount;
+}
+
 std::int32_t GenerationList::IndexOf(std::uint32_t record) {
-  const auto it = firstEntry.find(record);
-  return it == firstEntry.end() ? -1 : std::int32_t(it->second);
+  const std::uint32_t* first = FindFirst(record);
+  return first == nullptr ? -1 : std::int32_t(*first);
 }
 
 std::int32_t GenerationList::IndexInGeneration(std::uint32_t record, std::uint32_t g) {
@@ -125,7 +160,7 @@ void GenerationList::Append(std::uint32_t record, const std::uint8_t* info) {
   std::uint8_t* slot = Slot(entryCount);
   std::memcpy(slot, &record, 4);
   std::memcpy(slot + 4, info, kGenerationInfoSize);
-  if (!firstEntry.try_emplace(record, entryCount).second) repeats = true;
+  NoteFirst(record, entryCount);
   ++entryCount;
 }
 
@@ -169,7 +204,9 @@ DescGenerationList::DescGenerationList(FamilyFile* records, std::uint32_t root,
 
 void DescGenerationList::Expand(std::uint32_t n) {
   desc_any_own_child(file, RecordAt(n), [&](std::uint32_t child) {
-    if (Accepts(child)) AddNumbered(child);
+    // A child listed already keeps its place: the look-up is cheaper than asking whether the
+    // child has children.
+    if (IndexOf(child) == -1 && Accepts(child)) AddNumbered(child);
     return false;
   });
 }

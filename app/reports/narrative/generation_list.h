@@ -23,7 +23,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "app/store/paged_array.h"
@@ -103,7 +102,18 @@ class GenerationList : public RecordList {
   std::uint32_t lastNumber = 0;
   bool numbersRanOut = false;
   bool repeats = false;  // some record has more than one entry
-  std::unordered_map<std::uint32_t, std::uint32_t> firstEntry;
+
+ private:
+  // Each record's first entry: open addressing over a power-of-two table of (record + 1, entry),
+  // kept at most half full, so a look-up is one or two probes in one array.
+  struct FirstEntry {
+    std::uint32_t key = 0;  // record + 1; 0 an empty slot
+    std::uint32_t entry = 0;
+  };
+  std::uint32_t* FindFirst(std::uint32_t record);
+  void NoteFirst(std::uint32_t record, std::uint32_t entry);
+  std::vector<FirstEntry> firstEntries;
+  std::uint32_t firstCount = 0;
 };
 
 class DescGenerationList : public GenerationList {

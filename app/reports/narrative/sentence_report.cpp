@@ -13,6 +13,7 @@
 #include "app/relationship/number_text.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/field_table.h"
+#include "app/views/window/view_state.h"
 #include "wrapper/error.h"
 #include "wrapper/label_table.h"
 #include "wrapper/locale.h"
@@ -179,7 +180,9 @@ std::uint32_t SentenceReport::JoinPhrase(char* out, std::string_view text, unsig
 }
 
 void SentenceReport::MarriageNumber(std::string* text, int number) {
-  *text += "(" + std::to_string(number) + ") ";
+  *text += '(';
+  *text += std::to_string(number);
+  *text += ") ";
 }
 
 std::uint32_t SentenceReport::PersonParagraph(char* out, std::uint32_t step,
