@@ -426,3 +426,89 @@ TEST_F(SentenceReportTest, AnAncestorListCutAtTheFiftyNinthDigitSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report whose one step writes what the test's function writes at the output.
+class StepSentence : public ProseReport {
+ public:
+  using Writer = std::function<std::uint32_t(StepSentence*, char*)>;
+  StepSentence(FamilyFile* records, StyleSet props, std::uint32_t from, Writer writer)
+      : ProseReport(records, props, from, 0), writer_(std::move(writer)) {}
+  std::uint32_t PersonParagraph(char* out, std::uint32_t, std::uint32_t, std::uint32_t) override {
+    return writer_(this, out);
+  }
+  std::uint32_t ChildListFormat(char* out, std::int32_t height) override {
+    return GenRpt_PutString(this, out, "<list " + std::to_string(height) + ">");
+  }
+  std::uint32_t ChildTextFormat(char* out, std::int32_t height) override {
+    return GenRpt_PutString(this, out, "<text " + std::to_string(height) + ">");
+  }
+
+ private:
+  Writer writer_;
+};
+
+// What one step writes, between the empty title and the trailer.
+std::string StepText(StepSentence* report) {
+  const std::string rtf = GenRpt_BuildText(report);
+  const std::size_t title = rtf.find("\\tx360{}\r\n") + 10;
+  return rtf.substr(title, rtf.rfind("\\par}") - title);
+}
+
+TEST_F(SentenceReportTest, ParagraphStylesAndJoinedPhrases) {
+  const std::uint32_t root = Named("Adam Root");
+  const struct {
+    int kind;
+    const char* rtf;
+    bool sizeKept;  // the current font size stays what it was
+  } styles[] = {
+      {kTextPerson, "\\pard\\plain\\f0\\fs24\\tx360{", false},
+      {kTextHeading, "\\pard\\plain\\f0\\fs24\\qc\\tx360{", true},
+      {kTextTitle, "\\pard\\plain\\f0\\fs24\\qc\\tx360{", true},
+      {kTextEndNotes, "\\pard\\plain\\f0\\fs24\\tx360{", true},
+      {kTextChildLine, "\\pard\\plain\\f0\\fs24<list 400>{", false},
+      {kTextIndentedNotes, "\\pard\\plain\\f0\\fs24<text 400>{", false},
+      {5, "\\pard\\plain\\f0\\fs24{", false},
+  };
+  for (const auto& s : styles) {
+    std::uint16_t size = 0;
+    std::uint32_t groups = 0;
+    StepSentence report(file_, props_, root, [&](StepSentence* r, char* out) {
+      r->fontSize = 99;
+      const std::uint32_t n = r->ParaStyle(s.kind, out);
+      size = r->fontSize;
+      groups = r->openGroups;
+      return n + r->CloseGroup(out + n);
+    });
+    EXPECT_EQ(StepText(&report), std::string(s.rtf) + "}") << s.kind;
+    EXPECT_EQ(groups, 1u) << s.kind;
+    EXPECT_EQ(size, s.sizeKept ? 99 : 24) << s.kind;
+  }
+
+  // JoinPhrase: a first item after ", ", later ones after "; ", one that continues an item of
+  // the mask after a blank; empty texts write nothing unless the bit asks for the lead-in.
+  const struct {
+    std::uint32_t written, mask, bit;
+    const char* text;
+    const char* rtf;
+    std::uint32_t after;
+  } joins[] = {
+      {0, 0, 1, "born 1900", ", \\tab born 1900", 1},
+      {1, 0, 2, "died 1950", "; \\tab died 1950", 3},
+      {1, 1, 4, "in Leeds", " in Leeds", 5},
+      {1, 0, 2, "", "", 1},
+      {0, 0, kJoinAlways, "", ", \\tab ", kJoinAlways},
+  };
+  for (const auto& j : joins) {
+    std::uint32_t written = j.written;
+    StepSentence report(file_, props_, root, [&](StepSentence* r, char* out) {
+      written = j.written;
+      return r->JoinPhrase(out, j.text, 16352, 0, &written, j.mask, j.bit);
+    });
+    EXPECT_EQ(StepText(&report), j.rtf) << j.text;
+    EXPECT_EQ(written, j.after) << j.text;
+  }
+}
+
+}  // namespace
