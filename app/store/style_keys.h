@@ -53,6 +53,18 @@ constexpr StyleKey kStyleKeyKinCousins = 0x50800;
 constexpr StyleKey kStyleKeyKinNatural = 0x52000;
 constexpr StyleKey kStyleKeyKinClosest = 0x51800;
 
+// ---- Narrative reports (sets 32 to 34) ----
+constexpr StyleKey kStyleKeyTitlesBeforeNames = 0x84000;
+constexpr StyleKey kStyleKeySources = 0x57000;  // 0 none, 1 end notes, any other inline
+// Not 0: the report's root is generation 1 and its fathers are lettered A, B, ...
+constexpr StyleKey kStyleKeyLetteredLineage = 0x57800;
+constexpr StyleKey kStyleKeyPersonNotes = 0x56000;
+constexpr StyleKey kStyleKeyPersonFacts = 0x61800;
+constexpr StyleKey kStyleKeyMarriageNotes = 0x56800;
+constexpr StyleKey kStyleKeyMarriageFacts = 0x79000;
+constexpr StyleKey kStyleKeyAllPersonValues = 0x75800;  // every value of a multi-valued fact
+constexpr StyleKey kStyleKeyAllMarriageValues = 0x79800;
+
 // ---- Titles, footnotes and page numbers ----
 constexpr StyleKey kStyleKeyTitleIndividual = 0x4000;  // in the calendar's set: its subtitle
 constexpr StyleKey kStyleKeyTitleMarriage = 0x4a800;

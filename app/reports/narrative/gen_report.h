@@ -187,6 +187,16 @@ std::uint32_t GenRpt_PutNewline(GenRpt* report, char* out);
 std::uint32_t GenRpt_PutTabStop(GenRpt* report, char* out, std::int32_t position);
 std::uint32_t GenRpt_PutRightTab(GenRpt* report, char* out);
 std::uint32_t GenRpt_FormatPhrase16359(GenRpt* report, char* out, std::string_view text);
+// A phrase of the string library as loaded, and one formatted with numbers or texts.
+const std::string& GenRpt_Phrase(unsigned id);
+std::string GenRpt_PhraseOf(unsigned id, std::int64_t a, std::int64_t b = 0);
+std::string GenRpt_PhraseOfText(unsigned id, std::string_view text);
+// The RTF GenRpt_PutText writes for a data text, as a text of its own.
+std::string GenRpt_Escaped(std::string_view text);
+// The font of a built-in item of the report's view: its font number and its description.
+LOGFONT GenRpt_ItemFont(GenRpt* report, std::uint32_t item, int* fontNumber);
+// Half-points of a font height in 1/2400 inch.
+std::uint16_t GenRpt_HalfPoints(const LOGFONT& font);
 // RTF the program itself composed, written as it stands.
 std::uint32_t GenRpt_PutString(GenRpt* report, char* out, std::string_view rtf);
 

@@ -10,10 +10,10 @@
 #include "app/reports/narrative/gen_report.h"
 #include "app/reports/narrative/rtf_escape.h"
 #include "app/sources/footnote.h"
-#include "app/views/draw/font_table.h"
-#include "app/views/print/print_settings.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
+#include "app/views/draw/font_table.h"
+#include "app/views/print/print_settings.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
 
@@ -137,6 +137,25 @@ std::string escaped(std::string_view text) {
 }
 
 }  // namespace
+
+const std::string& GenRpt_Phrase(unsigned id) { return phrase(id); }
+
+std::string GenRpt_PhraseOf(unsigned id, std::int64_t a, std::int64_t b) {
+  return phrase_of(id, a, b);
+}
+
+std::string GenRpt_PhraseOfText(unsigned id, std::string_view text) {
+  return phrase_of(id, std::string(text));
+}
+
+std::string GenRpt_Escaped(std::string_view text) { return escaped(text); }
+
+LOGFONT GenRpt_ItemFont(GenRpt* r, std::uint32_t item, int* number) {
+  *number = font_number(r, item);
+  return font_entry(*number);
+}
+
+std::uint16_t GenRpt_HalfPoints(const LOGFONT& f) { return half_points(f); }
 
 std::uint32_t GenRpt_PutString(GenRpt* r, char* out, std::string_view rtf) {
   return put(r, out, rtf);

@@ -3,6 +3,7 @@
 // where they are drawn: with the mother on top the upper parent is still 2n + 1.
 #include "app/trees/ancestor/anc_layout.h"
 #include "app/trees/ancestor/anc_view.h"
+#include "app/trees/pedigree/ahnen_number.h"
 
 namespace {
 
@@ -23,11 +24,10 @@ bool IsMother(const AncLayoutRow* row, std::uint32_t n, std::uint32_t child) {
 
 bool Number(AncView* view, const AncLayoutRow* row, std::uint32_t n, std::uint32_t base,
             AhnenNumber* out, int depth) {
-  const AncLayoutHooks& hooks = AncLayout_Hooks();
   if (n == 0 || n > row->nodeCount || depth > 2 * kAncMaxGenerations) return false;
   const bool primary = (row->flags & kAncRowPrimary) != 0;
   if (primary && n == 1) {
-    hooks.ahnen_from_int(out, base == 0 ? 1 : base);
+    Ahnen_FromInt(out, base);
     return true;
   }
   if (!primary && (n == 1 || (row->boxes[n].flags & kAncBoxContinuationRoot) != 0)) {
@@ -44,22 +44,13 @@ bool Number(AncView* view, const AncLayoutRow* row, std::uint32_t n, std::uint32
   const std::uint32_t child = AncNode_Child(row, n);
   AhnenNumber below{};
   if (!Number(view, row, child, base, &below, depth + 1)) return false;
-  hooks.ahnen_double(&below, out);
-  if (IsMother(row, n, child)) {
-    const AhnenNumber doubled = *out;
-    hooks.ahnen_increment(&doubled, out);
-  }
-  return true;
+  if (!Ahnen_Double(&below, out)) return false;
+  return !IsMother(row, n, child) || Ahnen_Increment(out, out);
 }
 
 }  // namespace
 
 bool AncLayout_Ahnentafel(AncView* view, std::uint32_t n, std::uint32_t base, AhnenNumber* out) {
-  const AncLayoutHooks& hooks = AncLayout_Hooks();
-  if (hooks.ahnen_from_int == nullptr || hooks.ahnen_double == nullptr ||
-      hooks.ahnen_increment == nullptr) {
-    return false;
-  }
   const AncLayoutRow* row = AncView_Row(view, view->current_chart);
   if (row == nullptr) return false;
   AhnenNumber number{};

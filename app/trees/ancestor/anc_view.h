@@ -12,6 +12,7 @@
 #include "app/names/style_set.h"
 #include "app/store/id_set.h"
 #include "app/trees/ancestor/anc_layout.h"
+#include "app/trees/pedigree/ahnen_number.h"
 #include "platform/win/types.h"
 
 struct FamilyFile;
@@ -135,15 +136,8 @@ struct AncView {
   std::uint16_t building_chart = 0;
 };
 
-// The hooks into modules not built yet.
-struct AhnenNumber {
-  std::uint8_t bytes[60];  // digit count, then the digits (0-9) most significant first
-};
+// The hooks into modules above the layout.
 struct AncLayoutHooks {
-  // join (Ahnentafel numbers): Ahnen_FromInt, Ahnen_Double, Ahnen_Increment.
-  void (*ahnen_from_int)(AhnenNumber* out, std::uint32_t n) = nullptr;
-  void (*ahnen_double)(const AhnenNumber* in, AhnenNumber* out) = nullptr;
-  void (*ahnen_increment)(const AhnenNumber* in, AhnenNumber* out) = nullptr;
   // The book drivers (app/trees/pages, installed by TreePages_Start): the whole book from the primary
   // chart, and whether a box's parents continue on another chart. Without them a book is laid
   // out as one chart and nothing continues.
@@ -154,7 +148,7 @@ void AncLayout_SetHooks(const AncLayoutHooks& hooks);
 const AncLayoutHooks& AncLayout_Hooks();
 
 // The Ahnentafel number of node n of the view's current chart; base 0 counts as 1. False (out
-// untouched) when the node does not exist or the number operations are not installed.
+// untouched) when the node does not exist or its number would pass the 59 digits.
 bool AncLayout_Ahnentafel(AncView* view, std::uint32_t n, std::uint32_t base, AhnenNumber* out);
 
 // Reads a setting of the view's property set (0 when it is not set).

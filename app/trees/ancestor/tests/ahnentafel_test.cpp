@@ -15,14 +15,6 @@ namespace {
 
 class AhnentafelTest : public AncTest {
  protected:
-  void SetUp() override {
-    AncTest::SetUp();
-    AncLayoutHooks hooks;
-    hooks.ahnen_from_int = TestAhnenFromInt;
-    hooks.ahnen_double = TestAhnenDouble;
-    hooks.ahnen_increment = TestAhnenIncrement;
-    AncLayout_SetHooks(hooks);
-  }
   void TearDown() override {
     Ini_PutString("Options", "ATTopMother", nullptr);
     AncTest::TearDown();
@@ -80,7 +72,7 @@ TEST_F(AhnentafelTest, WithTheMotherOnTopTheUpperParentIsStillOdd) {
   EXPECT_EQ(AhnenText(number), "2");
 }
 
-TEST_F(AhnentafelTest, NumbersBeyondSixtyFourBitsAndWithoutTheOperations) {
+TEST_F(AhnentafelTest, NumbersBeyondSixtyFourBitsAndOfMissingBoxes) {
   // A line of 70 mothers: the last is 2^70 - 1... in decimal, computed digit by digit here.
   std::uint32_t at = Person(kSexFemale);
   const std::uint32_t root = at;
@@ -98,11 +90,9 @@ TEST_F(AhnentafelTest, NumbersBeyondSixtyFourBitsAndWithoutTheOperations) {
   ASSERT_TRUE(AncLayout_Ahnentafel(&view_, 70, 1, &number));
   EXPECT_EQ(AhnenText(number), "1180591620717411303423");  // 2^70 - 1
 
-  AncLayout_SetHooks(AncLayoutHooks{});
   number.bytes[0] = 9;
-  EXPECT_FALSE(AncLayout_Ahnentafel(&view_, 2, 1, &number));
-  EXPECT_EQ(number.bytes[0], 9);
   EXPECT_FALSE(AncLayout_Ahnentafel(&view_, 9999, 1, &number));
+  EXPECT_EQ(number.bytes[0], 9);
 }
 
 }  // namespace

@@ -201,39 +201,4 @@ std::string AncTest::CheckGeometry(const AncLayoutRow* row) const {
   return "";
 }
 
-void TestAhnenFromInt(AhnenNumber* out, std::uint32_t n) {
-  std::memset(out->bytes, 0, sizeof out->bytes);
-  if (n == 0) n = 1;
-  std::string digits = std::to_string(n);
-  out->bytes[0] = std::uint8_t(digits.size());
-  for (std::size_t i = 0; i < digits.size(); ++i) out->bytes[i + 1] = std::uint8_t(digits[i] - '0');
-}
-
-namespace {
-
-void AddTimes(const AhnenNumber* in, AhnenNumber* out, int factor, int carry) {
-  AhnenNumber result{};
-  const int n = in->bytes[0];
-  std::vector<int> digits(std::size_t(n) + 1, 0);
-  for (int i = n; i >= 1; --i) {
-    const int d = in->bytes[i] * factor + carry;
-    digits[std::size_t(i)] = d % 10;
-    carry = d / 10;
-  }
-  int at = 1;
-  if (carry != 0) result.bytes[at++] = std::uint8_t(carry);
-  for (int i = 1; i <= n; ++i) result.bytes[at++] = std::uint8_t(digits[std::size_t(i)]);
-  result.bytes[0] = std::uint8_t(at - 1);
-  *out = result;
-}
-
-}  // namespace
-
-void TestAhnenDouble(const AhnenNumber* in, AhnenNumber* out) { AddTimes(in, out, 2, 0); }
-void TestAhnenIncrement(const AhnenNumber* in, AhnenNumber* out) { AddTimes(in, out, 1, 1); }
-
-std::string AhnenText(const AhnenNumber& number) {
-  std::string text;
-  for (int i = 1; i <= number.bytes[0]; ++i) text.push_back(char('0' + number.bytes[i]));
-  return text;
-}
+std::string AhnenText(const AhnenNumber& number) { return Ahnen_Text(number); }

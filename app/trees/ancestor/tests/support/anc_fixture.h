@@ -87,8 +87,5 @@ class AncTest : public PedigreeTest {
   std::vector<int> answers_;
 };
 
-// Ahnentafel arithmetic on the 60-byte form, for the layout's number hooks.
-void TestAhnenFromInt(AhnenNumber* out, std::uint32_t n);
-void TestAhnenDouble(const AhnenNumber* in, AhnenNumber* out);
-void TestAhnenIncrement(const AhnenNumber* in, AhnenNumber* out);
+// The number's digits as text.
 std::string AhnenText(const AhnenNumber& number);
