@@ -15,6 +15,7 @@
 #include "app/charts/timeline/timeline.h"
 #include "app/names/style_access.h"
 #include "app/records/ind_group.h"
+#include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/views/boxes/view_items.h"

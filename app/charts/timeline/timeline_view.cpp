@@ -85,6 +85,14 @@ bool tl_inside(const RECT& r, std::int32_t x, std::int32_t y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+// A bar is the chart's content: a box style without a frame line still shows its bar, framed
+// in the style's line colour at the view's line thickness.
+void tl_frame_bar(const ViewState* v, BoxFormat* format) {
+  if (format->ring[0].width != 0) return;
+  format->ring[0].width = std::max<std::int32_t>(v->items.lineThickness, 24);
+  format->ring[0].gap = kStyleRingGap;
+}
+
 void tl_clear_selection(TimelineView* view) {
   view->selected_row = 0;
   view->selected_item = nullptr;
@@ -320,6 +328,7 @@ void Timeline_DrawRows(TimelineView* view, DrawCtx* ctx, const TimelineEntry& e,
       bar_format.ring[0].color = colours.line;
       bar_format.width = row.bar_width;
       bar_format.height = row.bar_height;
+      tl_frame_bar(v, &bar_format);
       BoxFmt_Init(&bar_format);
       ChartBox_InitNeutralStyleB(v, &label_format);
       label_format.width = row.label_width;
@@ -336,6 +345,7 @@ void Timeline_DrawRows(TimelineView* view, DrawCtx* ctx, const TimelineEntry& e,
     bar_format.width = row.bar_width;
     bar_format.height = row.bar_height;
     if (estimates) bar_format.open_sides = Timeline_EdgeMarks(view, row);
+    tl_frame_bar(v, &bar_format);
     BoxFmt_Init(&bar_format);
     ChartBoxLook look;
     if (view->selected_entry == e.number && view->selected_row == r && g_painting) {
