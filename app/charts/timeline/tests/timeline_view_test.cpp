@@ -15,6 +15,7 @@
 #include "app/names/style_access.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_group.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -193,6 +194,30 @@ TEST_F(TimelineViewTest, MovingThroughIndividualsLeavesTheUsersLastEditToUndo) {
   char text[64];
   Name_Format(&back, nullptr, text, sizeof text, 1, 0);
   EXPECT_EQ(std::string(text).find("Changed"), std::string::npos) << text;
+}
+
+TEST_F(TimelineViewTest, SeveralUndatedAndNoneDatedAreToldOnceABuild) {
+  FamilyFile* file = State().current.file;
+  const std::uint32_t other = Fam_NewIndividual(file, 2);
+  StoredName name;
+  Name_Parse(&name, "Also Undated");
+  Ind_SetName(file, other, IND_NAME, name.bytes);
+  HWND view = Show();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_TRUE(Says(told_[0], kTimelineMsgSomeUndated)) << told_[0];
+  SendMessage(view, kMsgViewRebuild, 0, 0);
+  EXPECT_EQ(told_.size(), 1u);
+  // A group of the two undated alone: nobody of it has a year.
+  const std::uint32_t group = Group_New(file);
+  Group_Add(file, group, ids_[3]);
+  Group_Add(file, group, other);
+  Group_Save(file, group);
+  Style_SetValue(file, Style_GetSet(file, kTimelineStyleSet), 0, 0, kStyleKeyGroup, group, 0);
+  SendMessage(view, kMsgViewRebuild, 0, 0);
+  ASSERT_EQ(told_.size(), 2u);
+  EXPECT_TRUE(Says(told_[1], kTimelineMsgNoneDated)) << told_[1];
+  EXPECT_EQ(Timeline_Record(view)->row_count, 0u);
 }
 
 TEST_F(TimelineViewTest, ExportViewWritesEveryNameIntoAPdf) {
