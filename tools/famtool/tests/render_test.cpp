@@ -141,12 +141,12 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
   ASSERT_EQ(list.status, 0) << list.err;
   std::set<std::string> keys;
   for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
-  EXPECT_EQ(keys,
-            (std::set<std::string>{
-                "ancestor-tree", "pedigree-tree", "descendant-tree", "kinship-report",
-                "custom-report", "relationship-only-kinship-report", "medical-information-report",
-                "address-report", "birthday-report", "marriage-report", "parentage-report",
-                "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report"}))
+  EXPECT_EQ(keys, (std::set<std::string>{
+                      "ancestor-tree", "pedigree-tree", "descendant-tree", "kinship-report",
+                      "custom-report", "relationship-only-kinship-report",
+                      "medical-information-report", "address-report", "birthday-report",
+                      "marriage-report", "parentage-report", "lds-ordinance-report",
+                      "lds-sealing-report", "alternate-facts-report", "timeline"}))
       << list.out;
 }
 
@@ -184,6 +184,15 @@ TEST_F(RenderTest, EveryColumnReportWritesItsRows) {
   }
   const std::string pdf = Path("custom.pdf");
   const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "custom-report"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> living(std::begin(kPeople), std::end(kPeople) - 1);
+  EXPECT_EQ(NamesIn(PdfText(pdf)), living);
+}
+
+// The timeline as a PDF: a bar for everybody born, named in it.
+TEST_F(RenderTest, TimelineWritesEveryDatedIndividual) {
+  const std::string pdf = Path("timeline.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "53"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::set<std::string> living(std::begin(kPeople), std::end(kPeople) - 1);
   EXPECT_EQ(NamesIn(PdfText(pdf)), living);
