@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "app/books/books_start.h"
+#include "app/charts/timeline/events.h"
+#include "app/charts/timeline/timeline_view.h"
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/compare_dialogs.h"
@@ -84,6 +86,8 @@ void Program_Start() {
   // The outline descendant tree (5), with its format and options dialogs and the data errors
   // report's options.
   Outline_Register();
+  // The timeline of View > Timeline (246) and its tool-bar button.
+  Timeline_Register();
   // The column reports of the Report menu: custom, list and kinship reports.
   ColReportView_Register();
   ColReport_RegisterDialogs();
@@ -113,5 +117,7 @@ void Program_Start() {
 void Program_Stop() {
   if (!started) return;
   DateEst_Stop();
+  // The timeline's historical events, read once a run.
+  Events_Free();
   started = false;
 }

@@ -137,6 +137,8 @@ constexpr StyleKey kStyleKeyEstimated = 0x67800;
 constexpr StyleKey kStyleKeyShowEvents = 0x68000;
 constexpr StyleKey kStyleKeyEventsPlace = 0x68800;
 constexpr StyleKey kStyleKeyEventMask = 0x75000;
+// Plus an item's number: that name item's "Use married names for females".
+constexpr StyleKey kStyleKeyMarriedNames = 0x21000;
 // The relationship chain highlighted on a chart: on, its two ends and its colour.
 constexpr StyleKey kStyleKeyHighlight = 0x7e000;
 constexpr StyleKey kStyleKeyHighlightFirst = 0x7e800;

@@ -147,6 +147,11 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                       "relationship-only-kinship-report", "medical-information-report",
                       "address-report", "birthday-report", "marriage-report", "parentage-report",
                       "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report"}))
+                      "ancestor-tree", "pedigree-tree", "descendant-tree", "kinship-report",
+                      "custom-report", "relationship-only-kinship-report",
+                      "medical-information-report", "address-report", "birthday-report",
+                      "marriage-report", "parentage-report", "lds-ordinance-report",
+                      "lds-sealing-report", "alternate-facts-report", "timeline"}))
       << list.out;
 }
 
@@ -184,6 +189,15 @@ TEST_F(RenderTest, EveryColumnReportWritesItsRows) {
   }
   const std::string pdf = Path("custom.pdf");
   const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "custom-report"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> living(std::begin(kPeople), std::end(kPeople) - 1);
+  EXPECT_EQ(NamesIn(PdfText(pdf)), living);
+}
+
+// The timeline as a PDF: a bar for everybody born, named in it.
+TEST_F(RenderTest, TimelineWritesEveryDatedIndividual) {
+  const std::string pdf = Path("timeline.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "53"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::set<std::string> living(std::begin(kPeople), std::end(kPeople) - 1);
   EXPECT_EQ(NamesIn(PdfText(pdf)), living);

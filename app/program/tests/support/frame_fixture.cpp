@@ -25,6 +25,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/tests/support/read_only_fs.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -67,33 +68,6 @@ LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (private_message) return 0;
   return DefWindowProc(window, message, wparam, lparam);
 }
-
-// A medium that refuses writes to one file, as a file marked read-only does for a user who is not
-// root; everything else goes to the real file system.
-class ReadOnlyFile : public gvx::storage::FileSystem {
- public:
-  explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {}
-  gvx::storage::FsStatus Open(const std::string& path, gvx::storage::OpenAccess access,
-                              gvx::storage::OpenDisposition disposition,
-                              std::unique_ptr<gvx::storage::File>* file) override {
-    if (path == path_ && access == gvx::storage::OpenAccess::kReadWrite) {
-      return gvx::storage::FsStatus::kAccessDenied;
-    }
-    return base()->Open(path, access, disposition, file);
-  }
-  gvx::storage::FsStatus Remove(const std::string& path) override { return base()->Remove(path); }
-  gvx::storage::FsStatus Rename(const std::string& from, const std::string& to) override {
-    return base()->Rename(from, to);
-  }
-  gvx::storage::FsStatus SyncDir(const std::string& dir) override { return base()->SyncDir(dir); }
-  gvx::storage::FsStatus Exists(const std::string& path, bool* exists) override {
-    return base()->Exists(path, exists);
-  }
-
- private:
-  static gvx::storage::FileSystem* base() { return gvx::storage::PosixFileSystem(); }
-  std::string path_;
-};
 
 HWND create_stand_in(const ViewCreateContext& context) {
   FrameFixture::created_kind_ = context.kind;
@@ -263,7 +237,7 @@ void FrameFixture::AddThreeGenerations(const char* const (&names)[7]) {
 
 void FrameFixture::OpenFile(const std::string& path, bool read_only) {
   if (read_only) {
-    read_only_fs_ = std::make_unique<ReadOnlyFile>(path);
+    read_only_fs_ = std::make_unique<ReadOnlyFileSystem>(path);
     DB_SetFileSystem(read_only_fs_.get());
   }
   ASSERT_NE(Frame_OpenNamed(frame_, path.c_str()), 0) << (boxes_.empty() ? "" : boxes_.back());
