@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/names/ansi_chars.h"
+#include "app/production/zkr_stage_log.h"
 #include "app/production/zkr_strings.h"
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
@@ -230,12 +231,16 @@ ZkrError Zkr_ErrorCode(ErrorCode code, ZkrError default_class) {
   }
 }
 
-void Zkr_Error(ZkrError error_class, const char* /*source_file*/, int /*line*/) {
+void Zkr_Error(ZkrError error_class, const char* source_file, int line) {
   const ErrorCode pending = ErrorGet();
   // A pending error of a higher level (a wrapper error of 200 and up, or a class of 100 and up
   // over one below 100) is the one that must reach the frame.
   if (pending != 0 && ErrorLevel(error_class) < ErrorLevel(pending)) ErrorLongJmp(pending);
   ErrorSet(error_class);
+  ZkrStageLog* log = ZkrStageLog_Global();
+  if (error_class == kZkrUnknown && log->path[0] != '\0') {
+    ZkrStageLog_SourceError(log, source_file, line, "ZKRerrors");
+  }
   if (Ini_GetBool("Options", "ZKRerrors", 0)) {
     char text[kZkrTextSize];
     Zkr_ErrorText(error_class, text);

@@ -6,27 +6,14 @@
 #include <set>
 #include <string>
 
+#include "app/production/tests/support/production_test.h"
 #include "app/production/zkr_strings.h"
-#include "app/store/tests/support/store_test.h"
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
 
 namespace {
 
-class ZkrErrorTest : public StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    Ini_Initialize(nullptr);  // as gvx starts: GVX.INI in the test's own config folder
-    ZkrStringLib_Load();
-    Zkr_SetErrorText(0, nullptr);
-  }
-  void TearDown() override {
-    ZkrStringLib_Free();
-    ini_reset();
-    StoreTest::TearDown();
-  }
-};
+using ZkrErrorTest = ProductionTest;
 
 TEST_F(ZkrErrorTest, TheClassTableHoldsEveryNameOnceWithItsSeverity) {
   int per_severity[5] = {0, 0, 0, 0, 0};
