@@ -55,3 +55,8 @@ std::vector<std::string> ProductionTest::RunLogMessages() const {
   }
   return out;
 }
+
+std::string ProductionTest::Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}

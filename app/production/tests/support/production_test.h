@@ -17,6 +17,8 @@ class ProductionTest : public StoreTest {
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   // The file's lines without their CR LF; an empty list when it cannot be read.
   static std::vector<std::string> Lines(const std::string& path);
+  // The text as a remembered reference holds it.
+  static std::string Upper(std::string text);
   // The run log's lines without their time stamps.
   std::vector<std::string> RunLogMessages() const;
 
