@@ -284,7 +284,7 @@ const char* Zkr_ErrorReference(std::int32_t error_class) {
 
 ZkrError Zkr_Failed(ErrorCode code, ZkrError default_class, const char* reference) {
   const ZkrError error_class = Zkr_ErrorCode(code, default_class);
-  Zkr_SetErrorText(error_class, reference);
+  if (reference != nullptr) Zkr_SetErrorText(error_class, reference);
   ErrorClear();
   return error_class;
 }

@@ -196,7 +196,8 @@ void Zkr_SetErrorText(std::int32_t error_class, const char* reference);
 const char* Zkr_ErrorReference(std::int32_t error_class);
 
 // Where a routine's failure ends: the code mapped with the routine's default class, remembered
-// with the reference, the wrapper's pending error cleared; returns the class.
+// with the reference (null: the reference the failure itself left stays), the wrapper's pending
+// error cleared; returns the class.
 ZkrError Zkr_Failed(ErrorCode code, ZkrError default_class, const char* reference);
 
 // The production routine: runs work under its own error frame; 0 when it finished, else the
