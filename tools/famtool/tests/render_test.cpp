@@ -146,12 +146,8 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                       "outline-descendant-tree", "kinship-report", "custom-report",
                       "relationship-only-kinship-report", "medical-information-report",
                       "address-report", "birthday-report", "marriage-report", "parentage-report",
-                      "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report"}))
-                      "ancestor-tree", "pedigree-tree", "descendant-tree", "kinship-report",
-                      "custom-report", "relationship-only-kinship-report",
-                      "medical-information-report", "address-report", "birthday-report",
-                      "marriage-report", "parentage-report", "lds-ordinance-report",
-                      "lds-sealing-report", "alternate-facts-report", "timeline"}))
+                      "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report",
+                      "timeline"}))
       << list.out;
 }
 
