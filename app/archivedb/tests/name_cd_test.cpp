@@ -178,6 +178,86 @@ TEST_F(NameCd, EveryIndividualOnceInKeyOrderAndFoundByKey) {
   }
 }
 
+// Seeks over the individuals against a plain model of the field (its entries in order with
+// their records and volumes), from -1, the first entry, a gap and the last entry.
+TEST_F(NameCd, SeeksAgreeWithAModelOfTheField) {
+  struct Row {
+    std::int32_t number, record, group;
+  };
+  std::vector<Row> rows;
+  for (std::int32_t e = Seek(kIndividualField, -1, kAdbSeekNext); e >= 0;
+       e = Seek(kIndividualField, e, kAdbSeekNext)) {
+    std::int32_t record = -1, volume = -1;
+    AdbIndex_EntryRecordNo(index_, -1, kIndividualField, e, &record);
+    AdbIndex_EntryRecordNo(index_, kVolumeField, kIndividualField, e, &volume);
+    rows.push_back({e, record, volume});
+  }
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kIndividuals));
+  auto starts_unit = [&](std::size_t k, int unit) {
+    return unit == kAdbUnitEntry || k == 0 || rows[k].record != rows[k - 1].record;
+  };
+  // The model: the wanted unit starts (of the group, when one is kept) in one direction.
+  auto model = [&](std::int32_t from, int unit, int direction, int group) -> std::int32_t {
+    auto ok = [&](std::size_t k) {
+      return starts_unit(k, unit) && (group < 0 || rows[k].group == group);
+    };
+    const long n = static_cast<long>(rows.size());
+    auto first_at_or_after = [&](std::int32_t x) {
+      for (long k = 0; k < n; ++k)
+        if (rows[k].number >= x && ok(k)) return rows[k].number;
+      return -1;
+    };
+    auto last_at_or_before = [&](std::int32_t x) {
+      for (long k = n - 1; k >= 0; --k)
+        if (rows[k].number <= x && ok(k)) return rows[k].number;
+      return -1;
+    };
+    const std::int32_t end = rows.back().number;
+    switch (direction) {
+      case kAdbSeekNext:
+        return from < 0 ? first_at_or_after(0) : first_at_or_after(from + 1);
+      case kAdbSeekAtOrAfter:
+        return first_at_or_after(from < 0 ? 0 : from);
+      case kAdbSeekAtOrBefore:
+        return last_at_or_before(from < 0 ? end : from);
+      case kAdbSeekExactly: {
+        for (long k = 0; k < n; ++k)
+          if (rows[k].number == from) return starts_unit(k, unit) ? from : -1;
+        return -1;
+      }
+      default: {  // previous: the unit start before the start of from's unit
+        if (from < 0) return last_at_or_before(end);
+        long k = n - 1;
+        while (k >= 0 && rows[k].number > from) --k;
+        if (k >= 0 && rows[k].number == from)
+          while (k > 0 && !starts_unit(k, unit)) --k;
+        else
+          return k < 0 ? -1 : last_at_or_before(rows[k].number);
+        return k <= 0 ? -1 : last_at_or_before(rows[k - 1].number);
+      }
+    }
+  };
+  const std::int32_t gap = 50;  // block 0 holds 0-49, block 1 starts at 64
+  for (const std::int32_t from :
+       {-1, rows.front().number, gap, rows[120].number, rows.back().number}) {
+    for (const int unit : {kAdbUnitEntry, kAdbUnitRecord}) {
+      for (int direction = -2; direction <= 2; ++direction) {
+        for (const int flag : {kAdbAnyGroup, 0}) {
+          int group = -1;
+          for (const Row& r : rows)
+            if (flag == 0 && r.number == from) group = r.group;
+          std::int32_t out = -2;
+          ASSERT_EQ(AdbIndex_Seek(index_, kIndividualField, from, unit, direction, flag, &out),
+                    kAdbOk);
+          EXPECT_EQ(out, model(from, unit, direction, group))
+              << "from " << from << " unit " << unit << " direction " << direction << " flag "
+              << flag;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(NameCd, EntriesLeadToTheirTreesAndVolumes) {
   for (std::int32_t e = Seek(kIndividualField, -1, kAdbSeekNext); e >= 0;
        e = Seek(kIndividualField, e, kAdbSeekNext)) {
