@@ -88,6 +88,35 @@ bool Adb_PollStop(HWND window) {
   return stop != 0;
 }
 
+void* Adb_CacheFind(FamilyFile* family, std::uint32_t key) {
+  const Engine& e = TheEngine();
+  if (family == nullptr || !Adb_CallbacksUsable()) return nullptr;
+  void* block = nullptr;
+  const auto find = reinterpret_cast<AdbCacheFindFn>(e.callbacks.slot[kAdbSlotCacheFind]);
+  if (find(family, key & 0xFFFFFFu, &block) != 0) return nullptr;
+  return block;
+}
+
+void* Adb_CacheStore(FamilyFile* family, std::uint32_t key, std::uint32_t size) {
+  const Engine& e = TheEngine();
+  if (family == nullptr || !Adb_CallbacksUsable()) return nullptr;
+  void* block = nullptr;
+  const auto store = reinterpret_cast<AdbCacheStoreFn>(e.callbacks.slot[kAdbSlotCacheStore]);
+  if (store(family, key & 0xFFFFFFu, size, &block) != 0) return nullptr;
+  return block;
+}
+
+void Adb_CacheRelease(FamilyFile* family) {
+  const Engine& e = TheEngine();
+  if (family == nullptr || !Adb_CallbacksUsable()) return;
+  reinterpret_cast<AdbCacheReleaseFn>(e.callbacks.slot[kAdbSlotCacheRelease])(family);
+}
+
+std::uint32_t Adb_NextGeneration() {
+  static std::uint32_t generation = 0;
+  return ++generation;
+}
+
 int Adb_GetFieldString(AdbIndex* index, int item, char* buffer, int length) {
   return AdbInfo_GetString(MainOf(index), item, buffer, length);
 }

@@ -159,11 +159,41 @@ std::int32_t AdbField::Last() const {
   return static_cast<std::int32_t>(p * per_block + used[p] - 1u);
 }
 
+bool AdbField::ReadRowBytes(std::int32_t entry, unsigned char* row) const {
+  const std::uint32_t block = static_cast<std::uint32_t>(entry) / per_block;
+  const std::uint32_t i = static_cast<std::uint32_t>(entry) % per_block;
+  const std::uint64_t block_at = entries_offset + std::uint64_t{block} * per_block * kEntryRow;
+  if (family != nullptr) {
+    // A cached block begins with its tag and block number: a block of another field, index or
+    // CD under the same key is passed over, and the row read from the disc.
+    const std::uint32_t key = (cache_tag * 0x9E3779B1u) ^ (block * 0x85EBCA77u);
+    const std::size_t size = std::size_t{per_block} * kEntryRow;
+    auto* cached = static_cast<unsigned char*>(Adb_CacheFind(family, key));
+    if (cached == nullptr) {
+      std::vector<unsigned char> bytes(size);
+      if (!file.Read(block_at, bytes.data(), size)) return false;
+      cached = static_cast<unsigned char*>(
+          Adb_CacheStore(family, key, static_cast<std::uint32_t>(8 + size)));
+      if (cached != nullptr) {
+        Le_Put32(cached, 0, cache_tag);
+        Le_Put32(cached, 4, block);
+        std::memcpy(cached + 8, bytes.data(), size);
+      }
+      std::memcpy(row, bytes.data() + std::size_t{i} * kEntryRow, kEntryRow);
+      return true;
+    }
+    if (Le_Get32(cached, 0) == cache_tag && Le_Get32(cached, 4) == block) {
+      std::memcpy(row, cached + 8 + std::size_t{i} * kEntryRow, kEntryRow);
+      return true;
+    }
+  }
+  return file.Read(block_at + std::uint64_t{i} * kEntryRow, row, kEntryRow);
+}
+
 int AdbField::ReadEntry(std::int32_t entry, AdbEntryRow* row) const {
   if (!Exists(entry)) return kAdbNoEntry;
   unsigned char r[kEntryRow];
-  if (!file.Read(entries_offset + std::uint64_t(entry) * kEntryRow, r, sizeof r))
-    return kAdbReadFailed;
+  if (!ReadRowBytes(entry, r)) return kAdbReadFailed;
   AdbEntryRow e;
   e.key = Le_Get32(r, kEntryKey);
   e.first_len = Le_Get16(r, kEntryFirstLen);
@@ -233,6 +263,13 @@ int AdbIndex_Open(AdbIndex** out, const char* folder, HWND window, FamilyFile* f
           OpenField(data->folder, static_cast<int>(f), data->main.fields[f], &data->fields[f]);
       if (code != kAdbOk) return code;
     }
+    // Blocks an earlier index left in the family file's page cache are no use to this one.
+    Adb_CacheRelease(file);
+    const std::uint32_t generation = Adb_NextGeneration();
+    for (std::size_t f = 0; f < data->fields.size(); ++f) {
+      data->fields[f].family = file;
+      data->fields[f].cache_tag = generation << 8 | static_cast<std::uint32_t>(f);
+    }
     const int code = OpenRecords(data->folder, &data->records);
     if (code != kAdbOk) return code;
     auto index = std::make_unique<AdbIndex>();
@@ -248,6 +285,7 @@ int AdbIndex_Open(AdbIndex** out, const char* folder, HWND window, FamilyFile* f
 
 void AdbIndex_Close(AdbIndex** handle) {
   if (handle == nullptr || *handle == nullptr) return;
+  if ((*handle)->data != nullptr) Adb_CacheRelease((*handle)->data->family);
   delete (*handle)->data;
   delete *handle;
   *handle = nullptr;

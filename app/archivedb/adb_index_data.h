@@ -89,6 +89,10 @@ struct AdbField {
   std::vector<std::uint16_t> used;      // entries in use, per block
   std::vector<std::uint32_t> filled;    // the blocks with entries, in order
   std::vector<unsigned char> prefixes;  // prefix_size bytes per block
+  // The family file whose page cache keeps the blocks read (none: every row from the disc), and
+  // the tag that tells this field's cached blocks from any other's.
+  FamilyFile* family = nullptr;
+  std::uint32_t cache_tag = 0;
 
   bool Exists(std::int32_t entry) const;
   // The next existing entry after entry (-1: the first), -1 when none.
@@ -96,6 +100,8 @@ struct AdbField {
   // The previous existing entry before entry (-1: the last), -1 when none.
   std::int32_t Previous(std::int32_t entry) const;
   std::int32_t Last() const;
+  // The 32 bytes of an existing entry's row, from the page cache when it holds its block.
+  bool ReadRowBytes(std::int32_t entry, unsigned char* row) const;
   // kAdbOk, kAdbNoEntry or kAdbReadFailed.
   int ReadEntry(std::int32_t entry, AdbEntryRow* row) const;
   // A text of the pool (checked); false when it lies outside the pool or cannot be read.
@@ -151,6 +157,14 @@ struct AdbIndexData {
 // The field and row of an entry of an open index: kAdbOk, or why there is none.
 int AdbEntry_Read(AdbIndex* index, int field, std::int32_t entry, const AdbField** f,
                   AdbEntryRow* row);
+
+// The program's page cache, when its routines are usable: a block kept under a 24-bit key
+// (null when there is none or no room), and the release of every block the engine kept.
+void* Adb_CacheFind(FamilyFile* family, std::uint32_t key);
+void* Adb_CacheStore(FamilyFile* family, std::uint32_t key, std::uint32_t size);
+void Adb_CacheRelease(FamilyFile* family);
+// A number no earlier index open was given, for the tags of cached blocks.
+std::uint32_t Adb_NextGeneration();
 
 // The engine's poll of long lookups: true when the program asks to stop.
 bool Adb_PollStop(HWND window);
