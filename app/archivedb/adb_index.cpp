@@ -190,10 +190,7 @@ bool AdbField::ReadRowBytes(std::int32_t entry, unsigned char* row) const {
   return file.Read(block_at + std::uint64_t{i} * kEntryRow, row, kEntryRow);
 }
 
-int AdbField::ReadEntry(std::int32_t entry, AdbEntryRow* row) const {
-  if (!Exists(entry)) return kAdbNoEntry;
-  unsigned char r[kEntryRow];
-  if (!ReadRowBytes(entry, r)) return kAdbReadFailed;
+bool AdbField::ParseRow(const unsigned char* r, AdbEntryRow* row) const {
   AdbEntryRow e;
   e.key = Le_Get32(r, kEntryKey);
   e.first_len = Le_Get16(r, kEntryFirstLen);
@@ -207,8 +204,85 @@ int AdbField::ReadEntry(std::int32_t entry, AdbEntryRow* row) const {
   const std::uint64_t key_len = std::uint64_t{e.first_len} + e.second_len;
   if (e.key > pool_size || key_len > pool_size - e.key || e.items > pool_size ||
       std::uint64_t{e.item_count} * kItemRow > pool_size - e.items || e.record < -1 || e.page < -1)
-    return kAdbReadFailed;
+    return false;
   *row = e;
+  return true;
+}
+
+int AdbField::ReadEntry(std::int32_t entry, AdbEntryRow* row) const {
+  if (!Exists(entry)) return kAdbNoEntry;
+  unsigned char r[kEntryRow];
+  if (!ReadRowBytes(entry, r) || !ParseRow(r, row)) return kAdbReadFailed;
+  return kAdbOk;
+}
+
+int AdbField::LoadBlock(std::uint32_t block, const BlockView** view) const {
+  *view = nullptr;
+  if (block >= block_count) return kAdbNoEntry;
+  if (view_.block == block) {
+    *view = &view_;
+    return kAdbOk;
+  }
+  view_ = BlockView{};
+  const std::uint32_t n = used[block];
+  std::vector<unsigned char> rows(std::size_t{n} * kEntryRow);
+  if (!file.Read(entries_offset + std::uint64_t{block} * per_block * kEntryRow, rows.data(),
+                 rows.size()))
+    return kAdbReadFailed;
+  BlockView v;
+  v.rows.resize(n);
+  std::uint64_t from = pool_size, to = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (!ParseRow(rows.data() + std::size_t{i} * kEntryRow, &v.rows[i])) return kAdbReadFailed;
+    from = std::min<std::uint64_t>(from, v.rows[i].key);
+    to = std::max<std::uint64_t>(
+        to, std::uint64_t{v.rows[i].key} + v.rows[i].first_len + v.rows[i].second_len);
+  }
+  // The writer lays a block's keys out near each other: one read fetches them all. Keys spread
+  // wider are read one by one as the search asks for them.
+  v.together = n > 0 && to - from <= kKeySpanRead;
+  if (v.together) {
+    v.from = static_cast<std::uint32_t>(from);
+    if (!ReadPool(v.from, static_cast<std::uint32_t>(to - from), &v.span)) return kAdbReadFailed;
+  }
+  v.block = block;
+  view_ = std::move(v);
+  *view = &view_;
+  return kAdbOk;
+}
+
+int AdbField::CompareKey(const BlockView& view, std::uint32_t i, const std::string& target,
+                         bool prefix, int* result) const {
+  const AdbEntryRow& e = view.rows[i];
+  std::string read;
+  const char* both = nullptr;
+  if (view.together) {
+    both = view.span.data() + (e.key - view.from);
+  } else {
+    if (!ReadPool(e.key, std::uint32_t{e.first_len} + e.second_len, &read)) return kAdbReadFailed;
+    both = read.data();
+  }
+  // The folded display key "first, second", compared byte by byte without building it.
+  const std::size_t n1 = e.first_len, n2 = e.second_len;
+  const std::size_t length = n2 == 0 ? n1 : n1 + 2 + n2;
+  auto at = [&](std::size_t k) -> unsigned char {
+    if (k < n1) return FoldKeyByte(static_cast<unsigned char>(both[k]));
+    if (k == n1) return ',';
+    if (k == n1 + 1) return ' ';
+    return FoldKeyByte(static_cast<unsigned char>(both[k - 2]));
+  };
+  const std::size_t common = std::min(length, target.size());
+  for (std::size_t k = 0; k < common; ++k) {
+    const unsigned char c = at(k), t = static_cast<unsigned char>(target[k]);
+    if (c != t) {
+      *result = c < t ? -1 : 1;
+      return kAdbOk;
+    }
+  }
+  if (prefix && length >= target.size())
+    *result = 0;  // the key begins with the target
+  else
+    *result = length < target.size() ? -1 : (length == target.size() ? 0 : 1);
   return kAdbOk;
 }
 
@@ -671,18 +745,21 @@ int LowerBound(const AdbField& f, const std::string& target, std::int32_t* out) 
     return kAdbOk;
   }
   const std::uint32_t block = filled[a - 1];
-  std::uint32_t i = 1, j = f.used[block];
+  const AdbField::BlockView* view = nullptr;
+  const int code = f.LoadBlock(block, &view);
+  if (code != kAdbOk) return code;
+  std::uint32_t i = 0, j = static_cast<std::uint32_t>(view->rows.size());
   while (i < j) {
     const std::uint32_t mid = i + (j - i) / 2;
-    std::string key;
-    const int code = FoldedKey(f, static_cast<std::int32_t>(block * f.per_block + mid), &key);
-    if (code != kAdbOk) return code;
-    if (key < target)
+    int order = 0;
+    const int c = f.CompareKey(*view, mid, target, false, &order);
+    if (c != kAdbOk) return c;
+    if (order < 0)
       i = mid + 1;
     else
       j = mid;
   }
-  if (i < f.used[block]) {
+  if (i < view->rows.size()) {
     *out = static_cast<std::int32_t>(block * f.per_block + i);
   } else if (a < filled.size()) {
     *out = static_cast<std::int32_t>(filled[a] * f.per_block);
@@ -705,8 +782,12 @@ int AdbIndex_FindKey(AdbIndex* index, int field, HWND window, const char* text, 
   std::int32_t at = -1;
   code = LowerBound(*f, target, &at);
   if (code != kAdbOk || at < 0) return code;
-  std::string key;
-  code = FoldedKey(*f, at, &key);
-  if (code == kAdbOk && key.compare(0, target.size(), target) == 0) *entry = at;
+  // The entry found begins with the text, or no entry does.
+  const AdbField::BlockView* view = nullptr;
+  code = f->LoadBlock(static_cast<std::uint32_t>(at) / f->per_block, &view);
+  if (code != kAdbOk) return code;
+  int order = 1;
+  code = f->CompareKey(*view, static_cast<std::uint32_t>(at) % f->per_block, target, true, &order);
+  if (code == kAdbOk && order == 0) *entry = at;
   return code;
 }

@@ -102,6 +102,8 @@ struct AdbField {
   std::int32_t Last() const;
   // The 32 bytes of an existing entry's row, from the page cache when it holds its block.
   bool ReadRowBytes(std::int32_t entry, unsigned char* row) const;
+  // The checked row of an entry from its 32 bytes; false when it breaks the pool's bounds.
+  bool ParseRow(const unsigned char* bytes, AdbEntryRow* row) const;
   // kAdbOk, kAdbNoEntry or kAdbReadFailed.
   int ReadEntry(std::int32_t entry, AdbEntryRow* row) const;
   // A text of the pool (checked); false when it lies outside the pool or cannot be read.
@@ -110,6 +112,24 @@ struct AdbField {
   int ReadKey(const AdbEntryRow& row, std::string* first, std::string* second) const;
   int ReadItemRow(const AdbEntryRow& row, int slot, int* item, std::uint32_t* offset,
                   std::uint32_t* length) const;
+  // The rows of a block with its keys, for the key lookup. The last block read is kept: a lookup
+  // as the user types asks for the same block again and again.
+  struct BlockView {
+    std::uint32_t block = 0xFFFFFFFFu;
+    std::vector<AdbEntryRow> rows;
+    bool together = false;   // the keys were read in one span
+    std::uint32_t from = 0;  // the span's pool offset
+    std::string span;
+  };
+  int LoadBlock(std::uint32_t block, const BlockView** view) const;
+  // Compares row i's folded display key with target: *result -1, 0 or 1; with prefix set a key
+  // that begins with target compares equal.
+  int CompareKey(const BlockView& view, std::uint32_t i, const std::string& target, bool prefix,
+                 int* result) const;
+
+ private:
+  static constexpr std::uint64_t kKeySpanRead = 256 * 1024;
+  mutable BlockView view_;
 };
 
 struct AdbRecordRow {

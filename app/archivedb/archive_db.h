@@ -134,8 +134,8 @@ const char* Adb_DatabaseFolder();
 int Adb_SetCallbacks(const AdbCallbacks* callbacks);
 bool Adb_CallbacksUsable();
 // An information item of a CD index, or of the engine's own database when index is null. A text
-// item is copied whole or not at all (60, with the buffer holding as much as fits); a number
-// item reads as decimal text. The number form reads a 16-bit item zero-extended, a 32-bit one as
+// that does not fit answers 60 with as much as fits, terminated; a number item reads as decimal
+// text. The number form reads a 16-bit item zero-extended, a 32-bit one as
 // it is and a text item by its leading decimal digits; a missing item gives 0 and kAdbNoItem.
 int Adb_GetFieldString(AdbIndex* index, int item, char* buffer, int length);
 int Adb_GetFieldNumber(AdbIndex* index, int item, std::uint32_t* number);
