@@ -33,19 +33,25 @@ class Pool {
   }
   // Item rows for items whose texts are already in the pool.
   bool AddItems(const std::vector<AdbWriteItem>& items, std::uint32_t* offset) {
-    std::vector<std::uint32_t> texts(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (!Add(items[i].text, &texts[i])) return false;
-    if (bytes_.size() + items.size() * kItemRow > 0xFFFFFFFFu) return false;
+    std::uint64_t texts = 0;
+    for (const AdbWriteItem& i : items) texts += i.text.size();
+    if (bytes_.size() + texts + items.size() * kItemRow > 0xFFFFFFFFu) return false;
+    // The texts, then their rows.
+    std::uint32_t text_at = static_cast<std::uint32_t>(bytes_.size());
+    for (const AdbWriteItem& i : items) bytes_.insert(bytes_.end(), i.text.begin(), i.text.end());
     *offset = static_cast<std::uint32_t>(bytes_.size());
     bytes_.resize(bytes_.size() + items.size() * kItemRow);
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::size_t at = *offset + i * kItemRow;
       Put16(bytes_, at + kItemNumber, static_cast<std::uint16_t>(items[i].item));
-      Put32(bytes_, at + kItemText, texts[i]);
+      Put32(bytes_, at + kItemText, text_at);
       Put32(bytes_, at + kItemLength, static_cast<std::uint32_t>(items[i].text.size()));
+      text_at += static_cast<std::uint32_t>(items[i].text.size());
     }
     return true;
+  }
+  void Reserve(std::uint64_t n) {
+    bytes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n, 0xFFFFFFFFu)));
   }
   const Bytes& bytes() const { return bytes_; }
 
@@ -64,15 +70,43 @@ bool WriteFile(const std::string& path, const void* data, std::size_t n, std::st
   return true;
 }
 
-bool Append(Bytes& file, const Bytes& part, std::uint32_t* offset, std::string* error) {
-  if (file.size() + part.size() > 0xFFFFFFFFu) {
-    *error = "a file of the database would pass 4 GiB";
-    return false;
+// A file written as its head and parts one after the other, without joining them in memory
+// first (a field's pool can be hundreds of megabytes).
+class FileParts {
+ public:
+  explicit FileParts(std::size_t head_size) : head_(head_size, 0), size_(head_size) {}
+  Bytes& head() { return head_; }
+  // Places part after those before it; its offset in *offset.
+  bool Add(const Bytes& part, std::uint32_t* offset, std::string* error) {
+    if (size_ + part.size() > 0xFFFFFFFFu) {
+      *error = "a file of the database would pass 4 GiB";
+      return false;
+    }
+    *offset = static_cast<std::uint32_t>(size_);
+    size_ += part.size();
+    parts_.push_back(&part);
+    return true;
   }
-  *offset = static_cast<std::uint32_t>(file.size());
-  file.insert(file.end(), part.begin(), part.end());
-  return true;
-}
+  bool Write(const std::string& path, std::string* error) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head_.data()),
+              static_cast<std::streamsize>(head_.size()));
+    for (const Bytes* part : parts_)
+      out.write(reinterpret_cast<const char*>(part->data()),
+                static_cast<std::streamsize>(part->size()));
+    out.close();
+    if (!out) {
+      *error = "cannot write " + path;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  Bytes head_;
+  std::uint64_t size_;
+  std::vector<const Bytes*> parts_;
+};
 
 bool CheckItems(const std::vector<AdbWriteItem>& items, std::string* error) {
   if (items.size() > 0xFFFF) {
@@ -114,10 +148,21 @@ bool PlaceField(const AdbWriteField& f, Placed* out, std::string* error) {
   out->order.resize(f.entries.size());
   std::iota(out->order.begin(), out->order.end(), 0u);
   std::vector<std::string> folded(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) folded[i] = FoldKey(keys[i]);
-  std::stable_sort(out->order.begin(), out->order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (folded[a] != folded[b]) return folded[a] < folded[b];
-    return keys[a] < keys[b];
+  // The first eight folded bytes as a number decide most comparisons without reaching the texts.
+  std::vector<std::uint64_t> head(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    folded[i] = FoldKey(keys[i]);
+    std::uint64_t h = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      h = h << 8 | (k < folded[i].size() ? static_cast<unsigned char>(folded[i][k]) : 0u);
+    head[i] = h;
+  }
+  // Equal keys keep the order they were given in.
+  std::sort(out->order.begin(), out->order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (head[a] != head[b]) return head[a] < head[b];
+    if (const int c = folded[a].compare(folded[b]); c != 0) return c < 0;
+    if (const int c = keys[a].compare(keys[b]); c != 0) return c < 0;
+    return a < b;
   });
   const std::uint64_t blocks = (f.entries.size() + fill - 1) / fill;
   if (blocks * per_block > 0x7FFFFFFFu) {
@@ -138,9 +183,15 @@ bool WriteField(const AdbWriteField& f, int number, const Placed& placed, const 
   Bytes used(std::size_t{placed.blocks} * 2, 0);
   Bytes prefixes(std::size_t{placed.blocks} * kPrefixBytes, 0);
   Bytes rows(std::size_t{placed.blocks} * f.per_block * kEntryRow, 0);
+  std::uint64_t pool_size = 0;
+  for (const AdbWriteEntry& e : f.entries) {
+    if (!CheckItems(e.items, error)) return false;
+    pool_size += e.first.size() + e.second.size() + e.items.size() * kItemRow;
+    for (const AdbWriteItem& i : e.items) pool_size += i.text.size();
+  }
+  pool.Reserve(pool_size);
   for (std::size_t k = 0; k < placed.order.size(); ++k) {
     const AdbWriteEntry& e = f.entries[placed.order[k]];
-    if (!CheckItems(e.items, error)) return false;
     const std::size_t block = k / fill;
     Put16(used, block * 2, static_cast<std::uint16_t>(k % fill + 1));
     std::uint32_t key = 0, items = 0;
@@ -164,11 +215,12 @@ bool WriteField(const AdbWriteField& f, int number, const Placed& placed, const 
     Put16(rows, at + kEntryItemCount, static_cast<std::uint16_t>(e.items.size()));
     Put16(rows, at + kEntryGroup, e.group);
   }
-  Bytes file(kFieldHead, 0);
+  FileParts parts(kFieldHead);
+  Bytes& file = parts.head();
   std::memcpy(file.data(), kFieldMagic, 4);
   std::uint32_t used_at = 0, rows_at = 0, prefix_at = 0, pool_at = 0;
-  if (!Append(file, used, &used_at, error) || !Append(file, prefixes, &prefix_at, error) ||
-      !Append(file, rows, &rows_at, error) || !Append(file, pool.bytes(), &pool_at, error))
+  if (!parts.Add(used, &used_at, error) || !parts.Add(prefixes, &prefix_at, error) ||
+      !parts.Add(rows, &rows_at, error) || !parts.Add(pool.bytes(), &pool_at, error))
     return false;
   Put16(file, kFieldVersion, kFormatVersion);
   Put16(file, kFieldNumber, static_cast<std::uint16_t>(number));
@@ -182,7 +234,7 @@ bool WriteField(const AdbWriteField& f, int number, const Placed& placed, const 
   Put32(file, kFieldPoolSize, static_cast<std::uint32_t>(pool.bytes().size()));
   Put32(file, kFieldPrefixSize, kPrefixBytes);
   Put32(file, kFieldPrefixOffset, prefix_at);
-  return WriteFile(path, file.data(), file.size(), error);
+  return parts.Write(path, error);
 }
 
 bool WriteMain(const AdbDatabase& db, const std::string& path, std::string* error) {
@@ -224,11 +276,12 @@ bool WriteMain(const AdbDatabase& db, const std::string& path, std::string* erro
     const std::string name = FieldFileName(static_cast<int>(f));
     std::memcpy(fields.data() + at + kFieldName, name.data(), name.size());
   }
-  Bytes file(kMainHead, 0);
+  FileParts parts(kMainHead);
+  Bytes& file = parts.head();
   std::memcpy(file.data(), kMainMagic, 4);
   std::uint32_t info_at = 0, fields_at = 0, pool_at = 0;
-  if (!Append(file, info, &info_at, error) || !Append(file, fields, &fields_at, error) ||
-      !Append(file, pool.bytes(), &pool_at, error))
+  if (!parts.Add(info, &info_at, error) || !parts.Add(fields, &fields_at, error) ||
+      !parts.Add(pool.bytes(), &pool_at, error))
     return false;
   Put16(file, kMainVersion, kFormatVersion);
   Put16(file, kMainHeadSize, kMainHead);
@@ -238,7 +291,7 @@ bool WriteMain(const AdbDatabase& db, const std::string& path, std::string* erro
   Put32(file, kMainFieldOffset, fields_at);
   Put32(file, kMainPoolOffset, pool_at);
   Put32(file, kMainPoolSize, static_cast<std::uint32_t>(pool.bytes().size()));
-  return WriteFile(path, file.data(), file.size(), error);
+  return parts.Write(path, error);
 }
 
 bool IsRecordField(int kind) { return kind == kAdbFieldRecord || kind == kAdbFieldRecord2; }
@@ -313,7 +366,7 @@ bool WriteRecords(const AdbDatabase& db, const std::vector<Placed>& placed,
   Bytes rows(n * kRecordRow, 0);
   Bytes child_table;
   Bytes data_table;  // slot offsets, relative to the slots' start for now
-  std::string data_bytes;
+  Bytes data_bytes;
   std::uint32_t slots = 0;
   for (std::size_t r = 0; r < n; ++r) {
     const AdbWriteRecord& rec = db.records[r];
@@ -331,7 +384,7 @@ bool WriteRecords(const AdbDatabase& db, const std::vector<Placed>& placed,
       items.push_back({kAdbItemDataSlot, std::to_string(slots)});
       data_table.resize(data_table.size() + 4);
       Put32(data_table, data_table.size() - 4, static_cast<std::uint32_t>(data_bytes.size()));
-      data_bytes += rec.content;
+      data_bytes.insert(data_bytes.end(), rec.content.begin(), rec.content.end());
     }
     std::uint32_t item_at = 0;
     if (items.size() > 0xFFFF || !pool.AddItems(items, &item_at)) {
@@ -355,11 +408,12 @@ bool WriteRecords(const AdbDatabase& db, const std::vector<Placed>& placed,
     Put16(rows, at + kRecEntryField, static_cast<std::uint16_t>(entry_field[r]));
     Put32(rows, at + kRecEntry, static_cast<std::uint32_t>(entry[r]));
   }
-  Bytes file(kRecordHead, 0);
+  FileParts parts(kRecordHead);
+  Bytes& file = parts.head();
   std::memcpy(file.data(), kRecordMagic, 4);
   std::uint32_t rows_at = 0, child_at = 0, pool_at = 0;
-  if (!Append(file, rows, &rows_at, error) || !Append(file, child_table, &child_at, error) ||
-      !Append(file, pool.bytes(), &pool_at, error))
+  if (!parts.Add(rows, &rows_at, error) || !parts.Add(child_table, &child_at, error) ||
+      !parts.Add(pool.bytes(), &pool_at, error))
     return false;
   Put16(file, kRecordVersion, kFormatVersion);
   Put32(file, kRecordCount, static_cast<std::uint32_t>(n));
@@ -368,7 +422,7 @@ bool WriteRecords(const AdbDatabase& db, const std::vector<Placed>& placed,
   Put32(file, kRecordChildCount, static_cast<std::uint32_t>(child_table.size() / 4));
   Put32(file, kRecordPoolOffset, pool_at);
   Put32(file, kRecordPoolSize, static_cast<std::uint32_t>(pool.bytes().size()));
-  if (!WriteFile(folder + "/" + kRecordFile, file.data(), file.size(), error)) return false;
+  if (!parts.Write(folder + "/" + kRecordFile, error)) return false;
   if (slots == 0) return true;
   // The data file: head, slots + 1 offsets (the last one the end), then the slots' bytes.
   const std::uint64_t start = kDataHead + (std::uint64_t{slots} + 1) * 4;
@@ -376,7 +430,8 @@ bool WriteRecords(const AdbDatabase& db, const std::vector<Placed>& placed,
     *error = "the packed records pass 4 GiB";
     return false;
   }
-  Bytes data(start, 0);
+  FileParts parts_of_data(static_cast<std::size_t>(start));
+  Bytes& data = parts_of_data.head();
   std::memcpy(data.data(), kDataMagic, 4);
   Put32(data, kDataVersion, kFormatVersion);
   Put32(data, kDataSlots, slots);
@@ -385,8 +440,9 @@ bool WriteRecords(const AdbDatabase& db, const std::vector<Placed>& placed,
           static_cast<std::uint32_t>(start + Le_Get32(data_table.data(), std::size_t{k} * 4)));
   Put32(data, kDataHead + std::size_t{slots} * 4,
         static_cast<std::uint32_t>(start + data_bytes.size()));
-  data.insert(data.end(), data_bytes.begin(), data_bytes.end());
-  return WriteFile(folder + "/" + DataFileName(1), data.data(), data.size(), error);
+  std::uint32_t data_at = 0;
+  return parts_of_data.Add(data_bytes, &data_at, error) &&
+         parts_of_data.Write(folder + "/" + DataFileName(1), error);
 }
 
 }  // namespace
