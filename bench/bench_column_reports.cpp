@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,21 +124,9 @@ Samples RunProgram(const std::string& path) {
   const ShellHooks hooks = Program_Hooks();
   Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BenchGvx_Settings();
-  // The file is measured at the first idle moment that shows it: a large file may still be
-  // opening at the first ones.
-  const std::string title = std::filesystem::path(path).filename().string();
-  int idles = 0;
-  BenchGvx_Run(path, hooks, [&](HWND main) {
-    char caption[512] = {};
-    GetWindowText(main, caption, sizeof caption);
-    if (std::string(caption).find(title) == std::string::npos) {
-      if (++idles < 200) return true;
-      s.failed = "the file did not open";
-      return false;
-    }
-    measure(main, s);
-    return false;
-  });
+  if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+    s.failed = "the file did not open";
+  }
   return s;
 }
 

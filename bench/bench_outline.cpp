@@ -153,21 +153,9 @@ Samples RunProgram(const std::string& path) {
     return IDOK;
   });
   BenchGvx_Settings({{"Options", "Warnings", "False"}});
-  const std::string title = fs::path(path).filename().string();
-  int idles = 0;
-  BenchGvx_Run(path, hooks, [&](HWND main) {
-    char caption[512] = {};
-    GetWindowText(main, caption, sizeof caption);
-    if (std::string(caption).find(title) == std::string::npos) {
-      // A large file on a busy machine may take many idle moments to open.
-      if (++idles < 5000) return true;
-      std::fprintf(stderr, "caption: %s\n", caption);
-      s.failed = "the file did not open";
-      return false;
-    }
-    measure(main, s);
-    return false;
-  });
+  if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+    s.failed = "the file did not open";
+  }
   return s;
 }
 

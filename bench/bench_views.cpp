@@ -37,13 +37,18 @@ std::vector<std::string> make_texts(bool chart) {
   static const char* kTowns[] = {"Lyon", "York", "Utrecht", "Bremen"};
   static const char* kPlaces[] = {"Lyon, Rhone, France", "York, Yorkshire, England",
                                   "Utrecht, Utrecht, Netherlands", "Bremen, Bremen, Germany"};
+  const char* const* third = chart ? kTowns : kPlaces;
   std::vector<std::string> texts;
   for (int i = 0; i < kBoxes; ++i) {
     char dates[64];
     std::snprintf(dates, sizeof dates, chart ? "\r\n%d - %d\r\n" : " born %d, died %d at ",
                   1700 + i % 150, 1760 + i % 150);
-    texts.push_back(std::string(kGiven[i % 8]) + " " + kSurnames[(i / 8) % 8] + dates +
-                    (chart ? kTowns : kPlaces)[i % 4]);
+    std::string text = kGiven[i % 8];
+    text += ' ';
+    text += kSurnames[(i / 8) % 8];
+    text += dates;
+    text += third[i % 4];
+    texts.push_back(std::move(text));
   }
   return texts;
 }

@@ -57,15 +57,21 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
   running_copies_release();
 }
 
+// The idle moments a file may take to open before a run gives up on it.
+constexpr int kOpeningIdles = 5000;
+
 bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure) {
   const std::string title = std::filesystem::path(path).filename().string();
   bool opened = false;
+  int idles = 0;
   BenchGvx_Run(path, hooks, [&](HWND main) {
     char caption[512] = {};
     GetWindowText(main, caption, sizeof caption);
     opened = std::string(caption).find(title) != std::string::npos;
-    if (opened) measure(main);
+    // A large file on a busy machine may take many idle moments to open.
+    if (!opened) return ++idles < kOpeningIdles;
+    measure(main);
     return false;
   });
   return opened;

@@ -39,9 +39,10 @@ HWND BenchGvx_StandInFamilyPage(const ViewCreateContext& context);
 void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
                   const std::function<bool(HWND main)>& idle);
 
-// As BenchGvx_Run, measuring once: `measure` gets the main window when it shows the file, then
-// the main window is closed. Once only: a box the program shows while it is measured runs a loop
-// that goes idle too. Returns whether the file was open.
+// As BenchGvx_Run, measuring once: `measure` gets the main window at the first idle moment
+// that shows the file (a large file may still be opening at the first ones), then the main
+// window is closed. Once only: a box the program shows while it is measured runs a loop that
+// goes idle too. Returns whether the file was open.
 bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
