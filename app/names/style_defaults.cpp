@@ -332,6 +332,13 @@ void SetDefaults(const Writer& w, int n) {
       w.Put({0x4d000, 0x6b000, 0x6b800}, 1);
       w.Sans(0x2ffb, 12, true);
       break;
+    case 47:  // timeline: a year an inch, a tick every second year, every kind of event shown
+      w.Put(kStyleKeyTimelineScale, 1);
+      w.Put(kStyleKeyTickEvery, 2);
+      w.Put(kStyleKeyFlow, 0);
+      w.Put({kStyleKeyEstimated, kStyleKeyShowEvents, kStyleKeyEventsPlace}, 1);
+      w.Put(kStyleKeyEventMask, 0xFFFFFFFFu);
+      break;
     case 52:  // research journal
       w.Put(kStyleKeyGroup, 1);
       w.Put(0x6a800, 454);

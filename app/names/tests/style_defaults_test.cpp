@@ -66,6 +66,11 @@ TEST_F(StyleDefaultsTest, ANewFileGetsEverySetUnderSetZero) {
   EXPECT_EQ(Get(Style_GetSet(fresh, 4), StyleKey_Make(0, 2), fresh), unsigned{FGS_LINEAGE});
   EXPECT_EQ(Get(Style_GetSet(fresh, 41), kStyleKeyGroup74, fresh), 2u);
   EXPECT_EQ(Text(Style_GetSet(fresh, 54), 0xa800, fresh), "Notes:");
+  const StyleSet timeline = Style_GetSet(fresh, 47);
+  EXPECT_EQ(Get(timeline, kStyleKeyTimelineScale, fresh), 1u);
+  EXPECT_EQ(Get(timeline, kStyleKeyTickEvery, fresh), 2u);
+  EXPECT_EQ(Get(timeline, kStyleKeyShowEvents, fresh), 1u);
+  EXPECT_EQ(Get(timeline, kStyleKeyEventMask, fresh), 0xFFFFFFFFu);
   LOGFONT font{};
   Style_GetFont(fresh, Style_GetSet(fresh, 7), 0, 0, 0x2fff, &font);
   EXPECT_EQ(font.lfHeight, 14);
