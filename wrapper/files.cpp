@@ -169,8 +169,9 @@ int File_ConvertToShortName(char* path) {
 int File_Open(const char* name, FileOpenInfo* info, int flags) {
   const std::string path = native_path(name != nullptr ? name : "");
   if (flags & kFileDelete) {
-    if (!DeleteFile(path.c_str())) store_error(info);
-    return 0;
+    if (DeleteFile(path.c_str())) return 0;
+    store_error(info);
+    return -1;
   }
   fill_info(info, path);
   const bool exclusive = (flags & (kFileShareExclusive | kFileShareDenyWrite)) != 0;

@@ -121,6 +121,9 @@ TEST_F(FilesTest, OpenFlags) {
   _lclose(created);
   EXPECT_EQ(File_Open(path("f.gvx").c_str(), &info, kFileDelete), 0);
   EXPECT_FALSE(fs::exists(path("f.gvx")));
+  // A delete that fails says so.
+  EXPECT_EQ(File_Open(path("f.gvx").c_str(), &info, kFileDelete), -1);
+  EXPECT_EQ(info.error, ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(FilesTest, Sizes) {
