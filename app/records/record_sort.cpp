@@ -391,7 +391,9 @@ class KeyedRows {
     for (std::uint16_t k = 0; k < spec->key_count; ++k) {
       const SortKey& key = spec->keys[k];
       Column column;
-      column.kind = kind_of(key, &column.record_class);
+      column.record_class = Field_GetRecordClass(spec->file, key.code);
+      column.type = Field_GetValueType(spec->file, key.code);
+      column.kind = kind_of(column);
       if (column.kind != Kind::kAsked) {
         column.values.resize(rows);
         for (std::uint32_t row = 0; row < rows; ++row) read(key, &column, row);
@@ -421,21 +423,24 @@ class KeyedRows {
   struct Column {
     Kind kind = Kind::kAsked;
     FieldRecordClass record_class{};
+    FieldValueType type{};
     std::vector<Value> values;
   };
 
-  Kind kind_of(const SortKey& key, FieldRecordClass* record_class) const {
-    *record_class = Field_GetRecordClass(spec_->file, key.code);
-    switch (Field_GetValueType(spec_->file, key.code)) {
+  static Kind kind_of(const Column& column) {
+    const bool individual_or_marriage = column.record_class == kRecordClassIndividual ||
+                                        column.record_class == kRecordClassMarriage;
+    switch (column.type) {
       case kValueRecordId:
       case kValuePersonalName:
-        return *record_class == kRecordClassIndividual || *record_class == kRecordClassMarriage
-                   ? Kind::kText
-                   : Kind::kAsked;
+        return individual_or_marriage ? Kind::kText : Kind::kAsked;
       case kValueTextLine:
         return Kind::kText;
       case kValueDate:
-        return Kind::kDate;
+        // Dates of other records compare equal, as the comparison answers them.
+        return individual_or_marriage || column.record_class == kRecordClassAttachment
+                   ? Kind::kDate
+                   : Kind::kAsked;
       case kValueYesNo:
       case kValueMeasure:
       case kValueSex:
@@ -456,7 +461,7 @@ class KeyedRows {
             ? spec_->marriage_of(spec_->data, row)
             : 0;
     Value& v = column->values[row];
-    const FieldValueType type = Field_GetValueType(file, key.code);
+    const FieldValueType type = column->type;
     if (type == kValueTextLine) {
       std::string text;
       v.present = line_text(spec_, key, column->record_class, row, individual, marriage, &text);
@@ -502,11 +507,6 @@ class KeyedRows {
       case Kind::kText:
         return sign(x.text.compare(y.text));
       case Kind::kDate:
-        if (column.record_class != kRecordClassIndividual &&
-            column.record_class != kRecordClassMarriage &&
-            column.record_class != kRecordClassAttachment) {
-          return 0;
-        }
         return DateCompare(x.date, y.date);
       default:
         return compare_numbers(x.number, y.number);

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/folders.h"
@@ -19,7 +19,7 @@ struct HINSTANCE__ {
   std::string path;  // its file
   bool permanent = false;
   int uses = 0;
-  std::vector<unsigned char> bytes;  // a pack's file image
+  std::string bytes;  // a pack's file image
   ResourceIndex resources;
 };
 
@@ -99,9 +99,9 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   module->name = stem;
   module->path = path;
   module->uses = 1;
-  module->bytes.resize(image.size());
-  if (!image.empty()) std::memcpy(module->bytes.data(), image.data(), image.size());
-  if (!module->resources.add(module->bytes.data(), module->bytes.size(), nullptr)) {
+  module->bytes = std::move(image);
+  if (!module->resources.add(reinterpret_cast<const unsigned char*>(module->bytes.data()),
+                             module->bytes.size(), nullptr)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
