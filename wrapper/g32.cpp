@@ -730,15 +730,16 @@ int G32_GetTextExtentPoint(G32Device* d, LPCSTR text, int length, SIZE* size) {
   return 1;
 }
 
-int G32_GetTextExtentExPoint(G32Device* d, LPCSTR text, int length, std::int32_t max_extent,
-                             int* fit, int* dx, SIZE* size) {
-  if (!d || !size || length < 0 || (length > 0 && !text)) return 0;
-  // Chunk by chunk as G32_GetTextExtentPoint measures, so that a prefix's width is the one it
-  // gives: the device widths of the earlier chunks, then the prefix within the current one.
+namespace {
+
+// Measures chunk by chunk as G32_GetTextExtentPoint does, so that a prefix's width is the one it
+// gives: the device widths of the earlier chunks, then the prefix within the current one.
+// `each(i, device_width)` is told every prefix; the device total and height come back.
+template <typename Each>
+bool device_extents(G32Device* d, LPCSTR text, int length, Each each, std::int64_t* total,
+                    LONG* height) {
   const int chunk = std::max(1, d->text_chunk);
   std::int64_t before = 0;
-  LONG height = 0;
-  int fitting = 0;
   int start = 0;
   // Kept between calls: the layout measures every line this way.
   thread_local std::vector<int> device;
@@ -747,18 +748,44 @@ int G32_GetTextExtentExPoint(G32Device* d, LPCSTR text, int length, std::int32_t
   do {
     const int n = std::min(chunk, length - start);
     SIZE s{};
-    if (!GetTextExtentExPoint(d->dc, text + start, n, 0, nullptr, device.data(), &s)) return 0;
-    for (int i = 0; i < n; ++i) {
-      const std::int32_t w = G32_LogicalWid(d, to32(before + device[static_cast<std::size_t>(i)]));
-      if (dx) dx[start + i] = w;
-      if (w <= max_extent && fitting == start + i) fitting = start + i + 1;
-    }
+    if (!GetTextExtentExPoint(d->dc, text + start, n, 0, nullptr, device.data(), &s)) return false;
+    for (int i = 0; i < n; ++i) each(start + i, before + device[static_cast<std::size_t>(i)]);
     before += s.cx;
-    height = s.cy;
+    *height = s.cy;
     start += n;
   } while (start < length);
+  *total = before;
+  return true;
+}
+
+}  // namespace
+
+int G32_GetTextExtentExPoint(G32Device* d, LPCSTR text, int length, std::int32_t max_extent,
+                             int* fit, int* dx, SIZE* size) {
+  if (!d || !size || length < 0 || (length > 0 && !text)) return 0;
+  int fitting = 0;
+  std::int64_t total = 0;
+  LONG height = 0;
+  auto each = [&](int i, std::int64_t device_width) {
+    const std::int32_t w = G32_LogicalWid(d, to32(device_width));
+    if (dx) dx[i] = w;
+    if (w <= max_extent && fitting == i) fitting = i + 1;
+  };
+  if (!device_extents(d, text, length, each, &total, &height)) return 0;
   if (fit) *fit = fitting;
-  size->cx = G32_LogicalWid(d, to32(before));
+  size->cx = G32_LogicalWid(d, to32(total));
+  size->cy = G32_LogicalHgt(d, height);
+  return 1;
+}
+
+int G32_GetTextDeviceExtents(G32Device* d, LPCSTR text, int length, std::int32_t* device_dx,
+                             SIZE* size) {
+  if (!d || !size || !device_dx || length < 0 || (length > 0 && !text)) return 0;
+  std::int64_t total = 0;
+  LONG height = 0;
+  auto each = [&](int i, std::int64_t device_width) { device_dx[i] = to32(device_width); };
+  if (!device_extents(d, text, length, each, &total, &height)) return 0;
+  size->cx = G32_LogicalWid(d, to32(total));
   size->cy = G32_LogicalHgt(d, height);
   return 1;
 }

@@ -128,6 +128,11 @@ int G32_GetCharWidth(G32Device* device, UINT first, UINT last, int* widths);
 // fit max_extent. dx and fit may be null.
 int G32_GetTextExtentExPoint(G32Device* device, LPCSTR text, int length, std::int32_t max_extent,
                              int* fit, int* dx, SIZE* size);
+// The same prefixes in device units (device_dx[i]: the first i + 1 characters, before the
+// mapping): G32_LogicalWid(device, device_dx[i]) is G32_GetTextExtentExPoint's dx[i]. For a
+// caller that needs only a few of them, such as a line breaker: each conversion is a division.
+int G32_GetTextDeviceExtents(G32Device* device, LPCSTR text, int length, std::int32_t* device_dx,
+                             SIZE* size);
 int G32_GetTextMetrics(G32Device* device, TEXTMETRIC* metrics);
 UINT G32_SetTextAlign(G32Device* device, UINT flags);
 int G32_SetTextJustification(G32Device* device, std::int32_t extra, int count);

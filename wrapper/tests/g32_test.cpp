@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win/dc.h"
 #include "platform/win/font.h"
@@ -171,6 +172,42 @@ TEST(G32Fonts, FontsScaleWithTheMappingAndSetTheTextChunk) {
   EXPECT_EQ(G32_GetStockFont(DEFAULT_PALETTE), nullptr);
   EXPECT_EQ(G32_SelectFont(d, stock) != nullptr, true);
   SelectObject(s.dc(), GetStockObject(SYSTEM_FONT));
+  G32_Uninitialize();
+}
+
+// A line breaker reads prefix widths either way: all of them made logical at once, or in device
+// units to make logical one by one. Both must agree with measuring the prefix alone, across the
+// chunks a long text is measured in.
+TEST(G32Fonts, PrefixWidthsAgreeWithMeasuringEachPrefixAcrossChunks) {
+  Surface s(8, 8);
+  Device dev(s);
+  G32Device* d = dev.d;
+  LOGFONT lf{};
+  lf.lfHeight = -180;
+  std::strcpy(lf.lfFaceName, "Arial");
+  G32Font* font = G32_CreateFontIndirect(&lf);
+  zoom(d, 7, 3);
+  G32Font* old = G32_SelectFont(d, font);
+  d->text_chunk = 5;  // a few characters a chunk, so that prefixes straddle chunks
+  const std::string text = "Anniversary of Jo Smith and Wilhelmina";
+  const int n = static_cast<int>(text.size());
+  std::vector<int> dx(text.size());
+  std::vector<std::int32_t> device(text.size());
+  SIZE all{}, all_device{};
+  ASSERT_EQ(G32_GetTextExtentExPoint(d, text.c_str(), n, INT32_MAX, nullptr, dx.data(), &all), 1);
+  ASSERT_EQ(G32_GetTextDeviceExtents(d, text.c_str(), n, device.data(), &all_device), 1);
+  EXPECT_EQ(all.cx, all_device.cx);
+  EXPECT_EQ(all.cy, all_device.cy);
+  EXPECT_EQ(dx.back(), all.cx);
+  for (int i = 0; i < n; ++i) {
+    SIZE alone{};
+    G32_GetTextExtentPoint(d, text.c_str(), i + 1, &alone);
+    EXPECT_EQ(dx[static_cast<std::size_t>(i)], alone.cx) << i;
+    EXPECT_EQ(G32_LogicalWid(d, device[static_cast<std::size_t>(i)]), alone.cx) << i;
+  }
+  EXPECT_EQ(G32_GetTextDeviceExtents(d, text.c_str(), n, nullptr, &all_device), 0);
+  G32_SelectFont(d, old);
+  G32_DeleteFont(font);
   G32_Uninitialize();
 }
 

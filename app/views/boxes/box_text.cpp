@@ -22,9 +22,12 @@ BoxLineSet work_set;
 bool tab_rule = false;
 BoxPictureHooks picture_hooks;
 
-// The widths of the prefixes of the piece measured last: prefix[i] is the width of the first
-// i + 1 characters. Kept between calls, as every line is measured this way.
-std::vector<int> prefix;
+// The widths of the prefixes of the piece measured last: prefix[i] is the device width of the
+// first i + 1 characters, made logical by width_of when a line breaker asks for it (it asks for
+// a few of them: at break characters and by bisection). Kept between calls, as every line is
+// measured this way.
+std::vector<std::int32_t> prefix;
+G32Device* prefix_device = nullptr;
 
 // What a failed layout puts back.
 struct Header {
@@ -51,7 +54,15 @@ void restore(BoxLineSet* s, const Header& h) {
   s->spanning = h.spanning;
 }
 
-bool in_set(const char* set, char c) { return set && c != '\0' && std::strchr(set, c); }
+// Break sets hold a character or two, and every character of a line is tested: a plain loop,
+// not a library call.
+bool in_set(const char* set, char c) {
+  if (!set || c == '\0') return false;
+  for (; *set; ++set) {
+    if (*set == c) return true;
+  }
+  return false;
+}
 
 // A piece of text: up to the first CR LF pair, or all of it. Only `length` characters are read.
 struct Piece {
@@ -69,7 +80,9 @@ int find_crlf(const char* text, int length) {
 }
 
 // The width of the first n characters of the piece measured last.
-std::int32_t width_of(int n) { return n <= 0 ? 0 : prefix[static_cast<std::size_t>(n - 1)]; }
+std::int32_t width_of(int n) {
+  return n <= 0 ? 0 : G32_LogicalWid(prefix_device, prefix[static_cast<std::size_t>(n - 1)]);
+}
 
 // The most leading characters of the piece measured last whose width is at most `width`:
 // bisection over the prefix widths, which never decrease.
@@ -88,7 +101,8 @@ int fit_count(int length, std::int32_t width) {
 
 void measure_into_prefix(G32Device* ref, const char* text, int length, SIZE* size) {
   if (prefix.size() < static_cast<std::size_t>(length)) prefix.resize(length);
-  G32_GetTextExtentExPoint(ref, text, length, INT32_MAX, nullptr, prefix.data(), size);
+  prefix_device = ref;
+  G32_GetTextDeviceExtents(ref, text, length, prefix.data(), size);
 }
 
 Piece measure(DrawCtx* ctx, const char* text, int length) {
