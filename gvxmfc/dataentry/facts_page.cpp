@@ -38,7 +38,6 @@ constexpr const char* kSexes[] = {"unknown", "male", "female"};
 constexpr int kNameMax = 48;
 constexpr int kDateMax = kDataEntryDateMax;
 constexpr int kPlaceMax = kDataEntryPlaceMax;
-constexpr int kFactNameMax = kDataEntryFactNameMax;
 
 // Each field's control, field code and typing limit, in the order of CFactPage::Field.
 struct FactField {

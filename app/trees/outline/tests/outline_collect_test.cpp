@@ -304,8 +304,9 @@ TEST_F(RandomOutlineTest, EveryDescendantIsListedUnderItsParentAndNumbersNameOne
         }
         for (const auto& [ind, count] : listed) {
           if (count < 2) continue;
+          const std::uint32_t person = ind;
           const auto it = std::find_if(rows.begin(), rows.end(),
-                                       [&](const OutlineRow& x) { return x.ind == ind; });
+                                       [person](const OutlineRow& x) { return x.ind == person; });
           EXPECT_NE(it->number, 0u) << "individual " << ind << " listed " << count << " times";
         }
         const std::vector<std::uint32_t> scanned = scanned_numbers(r);
