@@ -9,10 +9,13 @@
 #include "app/records/ind_group.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/columns/multi_sort.h"
+#include "app/shell/bars/tool_bar.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
+#include "app/views/window/view_state.h"
 #include "app/views/window/view_window.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -31,12 +34,18 @@ struct KindRow {
 
 // Kind 25 (data errors) is built with the data checks; it is not registered here.
 constexpr KindRow kKinds[] = {
-    {kViewKindKinshipReport, 5, 5},       {kViewKindKinshipRelationshipsOnly, 18, 5},
-    {kViewKindCustomListReport, 8, 8},  {kViewKindDataErrorsReport, 19, 8},
-    {kViewKindMedicalReport, 20, 8},      {kViewKindAddressReport, 21, 8},
-    {kViewKindBirthdaysReport, 22, 8},    {kViewKindMarriageReport, 23, 8},
-    {kViewKindParentageReport, 24, 8},    {kViewKindIndividualOrdinancesReport, 25, -1},
-    {kViewKindMarriageSealingsReport, 26, -1}, {kViewKindAlternateFactsReport, 49, 8},
+    {kViewKindKinshipReport, 5, 5},
+    {kViewKindKinshipRelationshipsOnly, 18, 5},
+    {kViewKindCustomListReport, 8, 8},
+    {kViewKindDataErrorsReport, 19, 8},
+    {kViewKindMedicalReport, 20, 8},
+    {kViewKindAddressReport, 21, 8},
+    {kViewKindBirthdaysReport, 22, 8},
+    {kViewKindMarriageReport, 23, 8},
+    {kViewKindParentageReport, 24, 8},
+    {kViewKindIndividualOrdinancesReport, 25, -1},
+    {kViewKindMarriageSealingsReport, 26, -1},
+    {kViewKindAlternateFactsReport, 49, 8},
 };
 constexpr int kBuiltKinds[] = {6, 9, 24, 26, 27, 28, 29, 30, 31, 32, 35};
 
@@ -50,6 +59,96 @@ const KindRow* row_of(int kind) {
     if (r.kind == kind) return &r;
   }
   return nullptr;
+}
+
+// Command-availability bits (the views' cmdFlags words) that a column report clears.
+namespace cmd {
+// Word 0.
+constexpr std::uint32_t kPrintPreview = 0x100;  // 105
+constexpr std::uint32_t kBatchPrint = 0x400;    // 107
+// Word 2.
+constexpr std::uint32_t kPeopleMenu = 0x10;
+constexpr std::uint32_t kAddUnrelated = 0x20;         // 250
+constexpr std::uint32_t kFixPopup = 0x40;             // Fix Relationship Mistakes
+constexpr std::uint32_t kInsertChild = 0x800;         // 251
+constexpr std::uint32_t kMoveChild = 0x1000;          // 252
+constexpr std::uint32_t kDeleteInd = 0x2000;          // 253
+constexpr std::uint32_t kSortChildren = 0x8000;       // 255
+constexpr std::uint32_t kOtherSpouses = 0x10000;      // 256
+constexpr std::uint32_t kOtherParents = 0x20000;      // 257
+constexpr std::uint32_t kRelCalculator = 0x40000;     // 265
+constexpr std::uint32_t kItemsToInclude = 0x4000000;  // 290
+constexpr std::uint32_t kIndsToInclude = 0x8000000;   // 295
+constexpr std::uint32_t kGenerations = 0x20000000;    // 293
+constexpr std::uint32_t kOptions = 0x40000000;        // 294
+// Word 3.
+constexpr std::uint32_t kTemplates = 0x1;           // 308
+constexpr std::uint32_t kLabelSize = 0x4;           // 312
+constexpr std::uint32_t kSortCommand = 0x8;         // 313
+constexpr std::uint32_t kBackgroundPicture = 0x40;  // 276
+}  // namespace cmd
+
+// The menu commands a report kind does not offer. The People menu goes as a whole where the
+// report has no individual to act on; its calculators stay where their bits stay.
+void gray_commands(ViewState* v, int kind) {
+  using namespace cmd;
+  std::uint32_t w0 = kPrintPreview | kBatchPrint, w2 = 0, w3 = kTemplates | kBackgroundPicture;
+  constexpr std::uint32_t kListPeople = kAddUnrelated | kFixPopup | kInsertChild | kMoveChild |
+                                        kDeleteInd | kSortChildren | kOtherSpouses | kOtherParents;
+  switch (kind) {
+    case kViewKindKinshipReport:
+    case kViewKindKinshipRelationshipsOnly:
+      w2 = kPeopleMenu | kRelCalculator | kItemsToInclude | kIndsToInclude | kOptions;
+      w3 |= kLabelSize | kSortCommand;
+      break;
+    case kViewKindCustomListReport:
+      w2 = kListPeople | kGenerations | kOptions;
+      break;
+    case kViewKindBirthdaysReport:
+      w2 = kListPeople | kGenerations | kOptions | kItemsToInclude;
+      break;
+    case kViewKindMarriageReport:
+    case kViewKindIndividualOrdinancesReport:
+    case kViewKindMarriageSealingsReport:
+      w2 = kListPeople | kGenerations | kOptions | kItemsToInclude | kIndsToInclude;
+      break;
+    case kViewKindDataErrorsReport:
+      w2 = kPeopleMenu | kItemsToInclude | kGenerations;
+      w3 |= kLabelSize;
+      break;
+    case kViewKindMedicalReport:
+    case kViewKindAddressReport:
+    case kViewKindParentageReport:
+      w2 = kPeopleMenu | kItemsToInclude | kGenerations | kOptions;
+      break;
+    case kViewKindAlternateFactsReport:
+      w2 = kListPeople | kGenerations | kOptions | kItemsToInclude;
+      w3 |= kLabelSize;
+      break;
+    default:
+      break;
+  }
+  v->cmdFlags[0] &= ~w0;
+  v->cmdFlags[2] &= ~w2;
+  v->cmdFlags[3] &= ~w3;
+}
+
+bool is_kinship(int kind) {
+  return kind == kViewKindKinshipReport || kind == kViewKindKinshipRelationshipsOnly;
+}
+
+HWND frame_of(const ColReportState* r) {
+  return r->head.owner != nullptr ? r->head.owner->owner : nullptr;
+}
+
+// A kinship report takes its root from the name typed into the frame's first tool bar: the bar
+// shows its name row while the report is up (3: buttons and name row; 1: buttons only).
+void set_tool_bar_flags(const ColReportState* r, int flags) {
+  if (r->head.offscreen != 0 || !is_kinship(r->reportKind)) return;
+  HWND frame = frame_of(r);
+  if (frame == nullptr) return;
+  auto bar = reinterpret_cast<HWND>(SendMessage(frame, kMsgFrameWindowOf, 1, 0));
+  if (bar != nullptr) SendMessage(bar, kTbarMsgSetFlags, static_cast<WPARAM>(flags), 0);
 }
 
 bool is_column_kind_or_document(int kind) {
@@ -81,6 +180,11 @@ std::int32_t paginate(ColReportState* r) {
   const std::uint16_t flags = r->table->cb.BuildPages(r->table);
   r->building = 0;
   if ((flags & 0x8000) != 0) return kColCancelled;
+  // A cell cut to its column: the user is told (for the custom report only while a progress box
+  // runs, as its widths are the user's own).
+  if ((flags & kReportTextCut) != 0 && r->window != nullptr && r->head.offscreen == 0) {
+    ViewTooBig_Dialog(r->window, 2, r->reportKind);
+  }
   return kColPaginated;
 }
 
@@ -147,14 +251,43 @@ void rebuild(HWND window, ColReportState* r) {
   PostMessage(window, kMsgViewResized, 0, 0);
 }
 
+// The record comes with the creation (the framework files it under the window as it takes it):
+// the first build may run inside the framework's creation, so the window is known before.
+LRESULT on_create(HWND window, WPARAM wparam, LPARAM lparam) {
+  auto* v = static_cast<ViewState*>(reinterpret_cast<CREATESTRUCT*>(lparam)->lpCreateParams);
+  ColReportState* r = nullptr;
+  if (v != nullptr && View_IsState(v)) {
+    ColReportState* candidate = record_of(v);
+    if (candidate->size == kColReportSize && candidate->tag[0] == 'C' && candidate->tag[1] == 'R') {
+      r = candidate;
+    }
+  }
+  if (r != nullptr) {
+    r->window = window;
+    r->table = nullptr;
+    set_tool_bar_flags(r, kTbarFlagButtons | kTbarFlagNameRow);
+  }
+  const LRESULT result = View_SafeDispatch(window, WM_CREATE, wparam, lparam);
+  if (r == nullptr) return result;
+  if (result == -1) {
+    if (r->freeTable != nullptr) r->freeTable(r);
+    free_table(r);
+    set_tool_bar_flags(r, kTbarFlagButtons);
+    return result;
+  }
+  if (is_kinship(r->reportKind) && r->head.offscreen == 0) {
+    if (HWND frame = frame_of(r)) {
+      SendMessage(frame, kMsgFrameFocusReport, 2, reinterpret_cast<LPARAM>(window));
+    }
+  }
+  return result;
+}
+
 LRESULT report_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CREATE) return on_create(window, wparam, lparam);
   ColReportState* r = ColReportView_Record(window);
   if (r != nullptr) {
     switch (message) {
-      case WM_CREATE:
-        r->window = window;
-        r->table = nullptr;
-        break;
       case kMsgViewRebuild:
       case kMsgViewIndChanged:
         rebuild(window, r);
@@ -186,6 +319,7 @@ LRESULT report_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             Group_SetSort(file, kGroupEverybody, kGroupStored);
           r->customOrder = 0;
         }
+        set_tool_bar_flags(r, kTbarFlagButtons);
         if (r->close != nullptr) r->close(r);
         r->window = nullptr;
         return result;
@@ -263,6 +397,7 @@ HWND ColReportView_Setup(ColReportState* r) {
   v->styleSetIndex = ColReport_StyleSet(kind);
   // Reports count their height in printed pages and print a footer.
   v->pageMode = 1;
+  gray_commands(v, kind);
   if (file != nullptr) {
     if (kind == kViewKindKinshipReport || kind == kViewKindKinshipRelationshipsOnly) {
       Prefs_SetWord120(file, static_cast<std::uint16_t>(kind));

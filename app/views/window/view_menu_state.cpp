@@ -101,9 +101,19 @@ void view_rules(const Terms& t, HMENU m) {
   }
 }
 
+constexpr BitCommand kCalculators[] = {{0x40000, 265}, {0x80000, 266}, {0x100000, 267}};
+
 void people_rules(const Terms& t, HMENU m) {
-  if (t.no_people || (t.w2 & 0x10) == 0) {
+  if (t.no_people) {
     Menu_GrayAll(m);
+    return;
+  }
+  if ((t.w2 & 0x10) == 0) {
+    // A view without individuals to act on still offers the calculators its bits keep.
+    Menu_GrayAll(m);
+    for (const BitCommand& tool : kCalculators) {
+      if ((t.w2 & tool.bit) != 0) Menu_EnableItem(m, tool.id);
+    }
     return;
   }
   Menu_GrayItem(m, 264);
@@ -115,7 +125,7 @@ void people_rules(const Terms& t, HMENU m) {
   for (const auto& item : items) gray_unless(m, item.id, (t.w2 & item.bit) != 0);
   if ((t.w2 & 0x40) == 0) Menu_GrayPopup(m, kPopupFixRelationships);
   if (t.busy) Menu_GrayItem(m, 254);
-  for (const BitCommand& tool : {BitCommand{0x40000, 265}, {0x80000, 266}, {0x100000, 267}}) {
+  for (const BitCommand& tool : kCalculators) {
     if ((t.w2 & tool.bit) != 0) Menu_EnableItem(m, tool.id);
   }
 }

@@ -3,10 +3,13 @@
 // custom report's value cycles, and what bad settings do.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "app/records/field_text.h"
 #include "app/records/keywords.h"
 #include "app/reports/columns/tests/col_fixture.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_kinds.h"
 
 namespace {
@@ -134,10 +137,12 @@ TEST_F(ListRowsTest, CustomReportCyclesThroughEveryValueOfAnAllValuesColumn) {
 TEST_F(ListRowsTest, AnUnknownFieldShowsEmptyCellsAndBadWidthsStayOnThePage) {
   Columns(kViewKindCustomListReport, {IND_NAME, 0xFFF0, IND_DATE_0});
   Set(kViewKindCustomListReport, kStyleKeyManualWidths, 1);
-  SetFloat(kViewKindCustomListReport, kStyleKeyColumnWidth + 1, std::numeric_limits<float>::quiet_NaN());
+  SetFloat(kViewKindCustomListReport, kStyleKeyColumnWidth + 1,
+           std::numeric_limits<float>::quiet_NaN());
   SetFloat(kViewKindCustomListReport, kStyleKeyColumnWidth + 2, -3.0f);
   SetFloat(kViewKindCustomListReport, kStyleKeyColumnWidth + 3, 1e30f);
-  SetFloat(kViewKindCustomListReport, kStyleKeyColumnSpacing + 1, std::numeric_limits<float>::infinity());
+  SetFloat(kViewKindCustomListReport, kStyleKeyColumnSpacing + 1,
+           std::numeric_limits<float>::infinity());
   SetFloat(kViewKindCustomListReport, kStyleKeyColumnSpacing + 2, 1e9f);
   ColReportState* r = Show(kViewKindCustomListReport);
   ASSERT_NE(r, nullptr);
@@ -158,6 +163,40 @@ TEST_F(ListRowsTest, AnUnknownFieldShowsEmptyCellsAndBadWidthsStayOnThePage) {
   // The view still draws its pages.
   InvalidateRect(State().view_window, nullptr, TRUE);
   UpdateWindow(State().view_window);
+}
+
+// A cell that cannot be shown whole in the width the user set: the medical report says so with
+// the too-big notice; the custom report, whose widths are the user's own, shows its rows quietly.
+TEST_F(ListRowsTest, ACutCellShowsTheTooBigNoticeExceptInTheCustomReport) {
+  std::u16string notes;
+  for (int i = 0; i < 400; ++i) notes += u"cough ";
+  Ind_SetFactLine(file_, 9, IND_MEDICAL, notes.c_str());
+  for (int kind : {kViewKindMedicalReport, kViewKindCustomListReport}) {
+    SCOPED_TRACE(kind);
+    Columns(kind, {IND_NAME, IND_MEDICAL});
+    Set(kind, kStyleKeyManualWidths, 1);
+    SetFloat(kind, kStyleKeyColumnWidth + 1, 1.5f);
+    SetFloat(kind, kStyleKeyColumnWidth + 2, 0.4f);
+    std::vector<std::string> seen;
+    {
+      DialogScript user({[&] {
+                           char title[128] = {};
+                           GetWindowText(GetActiveWindow(), title, sizeof title);
+                           seen.emplace_back(title);
+                           PostMessage(GetActiveWindow(), WM_COMMAND, 101, 0);  // its OK
+                         },
+                         DialogScript::Nothing});
+      ColReportState* r = Show(kind);
+      ASSERT_NE(r, nullptr);
+      ASSERT_NE(r->table, nullptr);
+      EXPECT_EQ(r->table->pagesBuilt, 1u);
+    }
+    if (kind == kViewKindMedicalReport) {
+      EXPECT_EQ(seen, std::vector<std::string>{"Report Truncated"});
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+  }
 }
 
 TEST_F(ListRowsTest, ShrinkLevelsStepNamesAndDatesShorter) {
@@ -195,8 +234,12 @@ TEST_F(ListRowsTest, EachKindListsTheMembersItsRuleAsksFor) {
     int kind;
     std::size_t rows;
   } cases[] = {
-      {kViewKindCustomListReport, 16}, {kViewKindParentageReport, 16},     {kViewKindMedicalReport, 1},
-      {kViewKindMarriageReport, 6},     {kViewKindIndividualOrdinancesReport, 16}, {kViewKindMarriageSealingsReport, 6},
+      {kViewKindCustomListReport, 16},
+      {kViewKindParentageReport, 16},
+      {kViewKindMedicalReport, 1},
+      {kViewKindMarriageReport, 6},
+      {kViewKindIndividualOrdinancesReport, 16},
+      {kViewKindMarriageSealingsReport, 6},
       {kViewKindAlternateFactsReport, 0},
   };
   for (const auto& c : cases) {

@@ -4,8 +4,11 @@
 // page and the rows in order, and CSV and text files that Python's csv module reads back.
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/reports/columns/tests/col_fixture.h"
+#include "app/shell/bars/tool_bar.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_kinds.h"
 
@@ -63,6 +66,53 @@ TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
   }
   EXPECT_EQ(ItemState(report, 248), "EC");
   EXPECT_EQ(ItemState(report, 221).substr(0, 1), "G");
+}
+
+// Each kind greys the commands it does not offer; the kinship reports leave the People menu
+// only its Soundex and date calculators, and show the tool bar's name row while they are up.
+TEST_F(ReportRoadTest, EachKindGreysWhatItDoesNotOfferAndKinshipShowsTheNameRow) {
+  const auto state_of = [&](int id) {
+    for (int number = 0; number < 40; ++number) {
+      HMENU popup = OpenPopup(number);
+      if (popup != nullptr && ItemState(popup, id)[0] != '-')
+        return ItemState(popup, id).substr(0, 1);
+    }
+    return std::string("-");
+  };
+  const struct {
+    int command;
+    std::vector<int> greyed;
+    std::vector<int> offered;
+  } cases[] = {
+      {248, {107, 308, 250, 251, 252, 253, 255, 256, 257, 293, 294}, {290, 313, 254, 266}},
+      {224, {250, 253, 290, 293, 294}, {266, 267}},
+      {225, {250, 290, 295, 293}, {266}},
+      {220, {107, 250, 251, 253, 254, 265, 290, 295, 294, 312, 313}, {266, 267}},
+      {222, {250, 253, 254, 290, 293, 294}, {266, 267}},
+      {249, {250, 290, 293, 312}, {266}},
+  };
+  HWND bar = State().current.tool_bar;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Command(c.command);
+    Pump();
+    for (int id : c.greyed) EXPECT_EQ(state_of(id), "G") << id;
+    for (int id : c.offered) EXPECT_EQ(state_of(id), "E") << id;
+    if (bar != nullptr) {
+      const LRESULT flags = SendMessage(bar, kTbarMsgGetFlags, 0, 0);
+      EXPECT_EQ((flags & kTbarFlagNameRow) != 0, c.command == 220) << flags;
+      EXPECT_NE(flags & kTbarFlagButtons, 0);
+    }
+  }
+  EXPECT_NE(bar, nullptr) << "the frame has its tool bar";
+  // Leaving a kinship report for another kind of view takes the name row away again.
+  Command(220);
+  Pump();
+  ShowView(kViewKindFamilyPage);
+  Pump();
+  if (bar != nullptr) {
+    EXPECT_EQ(SendMessage(bar, kTbarMsgGetFlags, 0, 0) & kTbarFlagNameRow, 0);
+  }
 }
 
 TEST_F(ReportRoadTest, ThePdfHoldsEveryRowInOrderWithTheHeadsOnEveryPage) {
