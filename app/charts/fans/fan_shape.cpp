@@ -3,6 +3,7 @@
 #include "app/charts/fans/fan_shape.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -297,6 +298,13 @@ bool crosses(double s, double t, double axis) {
   return axis + k * turn < t;
 }
 
+// A coordinate of the chart's plane as a rectangle holds it: a fan that could not be fitted may
+// reach far past 32 bits, and is held at the edge.
+std::int32_t plane_coord(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
 }  // namespace
 
 // The box reaches the outer radius in every axis direction a sector passes, and its corners
@@ -336,10 +344,10 @@ void ChartShape::FindBounds() {
   for (int g = 1; g < ringCount_; ++g) {
     for (int i = 1; i < rings_[g].nextIndex; ++i) Extend(g, i, box, &any);
   }
-  bounds_[0] = std::int32_t(box[0]);
-  bounds_[1] = std::int32_t(-box[2]);
-  bounds_[2] = std::int32_t(box[1]);
-  bounds_[3] = std::int32_t(-box[3]);
+  bounds_[0] = plane_coord(box[0]);
+  bounds_[1] = plane_coord(-box[2]);
+  bounds_[2] = plane_coord(box[1]);
+  bounds_[3] = plane_coord(-box[3]);
 }
 
 RECT ChartShape::SectorRect(int ring, int index) {
@@ -348,7 +356,7 @@ RECT ChartShape::SectorRect(int ring, int index) {
   if (ring >= 1 && ring < ringCount_ && index >= 1 && index < rings_[ring].nextIndex) {
     Extend(ring, index, box, &any);
   }
-  return RECT{LONG(box[0]), LONG(-box[3]), LONG(box[1]), LONG(-box[2])};
+  return RECT{plane_coord(box[0]), plane_coord(-box[3]), plane_coord(box[1]), plane_coord(-box[2])};
 }
 
 double ChartShape::CentreDiscRadius() {

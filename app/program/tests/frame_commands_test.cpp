@@ -326,18 +326,18 @@ TEST_F(FrameCommandsTest, ExportViewAsPdfAsksTheViewAndSaysWhenTheFileWasWritten
   const std::string out = Path("view.pdf");
   view_answers_[kMsgViewExportFile] = 1;
   heard_.clear();
+  // The path is the frame's own buffer, read while the view is asked.
+  std::vector<std::string> asked_paths;
+  on_message_ = [&](HWND, UINT message, WPARAM, LPARAM lparam) {
+    if (message == kMsgViewExportFile)
+      asked_paths.emplace_back(reinterpret_cast<const char*>(lparam));
+  };
   {
     DialogScript user({[&] { DialogScript::EnterName(out); }, DialogScript::Nothing});
     Command(658);
   }
-  bool asked = false;
-  for (const HeardMessage& h : heard_) {
-    if (h.message == kMsgViewExportFile) {
-      asked = true;
-      EXPECT_EQ(reinterpret_cast<const char*>(h.lparam), out);
-    }
-  }
-  EXPECT_TRUE(asked);
+  on_message_ = nullptr;
+  EXPECT_EQ(asked_paths, std::vector<std::string>{out});
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], String_Load(3235));
   EXPECT_FALSE(State().exporting);

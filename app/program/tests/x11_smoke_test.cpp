@@ -173,8 +173,9 @@ struct Screenshot {
     return true;
   }
 
-  // 0x00RRGGBB
+  // 0x00RRGGBB; a point off the screen answers a value no pixel has.
   std::uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
     const unsigned char* p = pixels.data() + std::size_t(y) * bytes_per_line + std::size_t(x) * 4;
     return lsb_first ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
   }

@@ -258,7 +258,11 @@ std::string spouse_row_text(ReportTable* t, const OutlineEntry& e) {
   OutlineViewState* r = rec(t);
   FamilyFile* file = Outline_File(r);
   if (e.marker == 0) return entry_text(t, e, 1);
-  if (e.marker < kOutlineRepeated) return String_Load(kStrSpouseRow) + entry_text(t, e, 1);
+  if (e.marker < kOutlineRepeated) {
+    // Copied first: the row's own text loads strings into the same buffer.
+    std::string text = String_Load(kStrSpouseRow);
+    return text + entry_text(t, e, 1);
+  }
   std::string text = String_Load(kStrRepeatOpen);
   const std::uint16_t n = static_cast<std::uint16_t>(e.marker - kOutlineRepeated);
   if (n > 0) {

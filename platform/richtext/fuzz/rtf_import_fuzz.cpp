@@ -7,6 +7,11 @@
 
 #include "platform/richtext/rtf_import.h"
 
+// The reader's sources are compiled into this program, for their comparisons to guide the
+// fuzzer, and are also in the platform library it links: the two copies are the same code, which
+// the sanitizer's one-definition check would otherwise refuse at start.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string source(reinterpret_cast<const char*>(data), size);
   pg_ref doc = pgNew({0, 0, 432, 648});

@@ -127,7 +127,9 @@ TEST_F(PafSingleTest, SmallDatabaseMatchesItsGoldenDumpAndLog) {
   const auto cite = Citation(db, parish, "p. 12", "Baptised", "Seen in 1990");
   PafSingleWriter::NumericDate(db.Rec(kCite, cite), 97, 1851, 1, 1);
   PafPut32(j, kIndBirth + 26, cite);
-  PafPut32(db.Rec(kCite, cite), 115, Citation(db, census, "sheet 4", "", ""));
+  // Made before the record is looked up: a new citation may move the citations' storage.
+  const auto second = Citation(db, census, "sheet 4", "", "");
+  PafPut32(db.Rec(kCite, cite), 115, second);
   PafSingleWriter::NumericDate(j, kIndDeath, 1910, 1, 2);
   PafSingleWriter::NumericDate(j, kIndBaptism, 1860, 5, 0);
   PafPut32(j, kIndBaptism + 6, db.Text("LOGAN"));
