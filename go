@@ -3,10 +3,12 @@
 #   ./go setup    install the Debian packages of tools/packages.txt that are missing
 #   ./go run      build and start gvx
 #   ./go test     build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#                 (clang in build/asan-clang; GVX_GCC=1: gcc in build/asan)
+#   ./go test-benchmarks  build the benchmarks in the test build, to see that they compile
 #   ./go ci-time  time `./go test` as CI runs it: a clean clone of the last commit, two cores
 #                 (taskset -c 0,1, GVX_JOBS=2), no compiler cache; prints wall and CPU time,
 #                 then the ten longest test entries, compile units and links
-#                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone, GVX_CLANG=1 as
+#                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone, GVX_GCC=1 as
 #                 for ./go test)
 #   ./go bench    build Release and run the benchmarks
 #   (./go test leaves the benchmarks out; .ci/run builds them after the tests)
@@ -66,6 +68,15 @@ cmd_run() {
   exec build/dev/app/program/gvx "$@"
 }
 
+# The test build's folder and its C and C++ compilers.
+test_compiler() {
+  if [ -n "${GVX_GCC:-}" ] || ! command -v clang++ >/dev/null 2>&1; then
+    echo "build/asan gcc g++"
+  else
+    echo "build/asan-clang clang clang++"
+  fi
+}
+
 cmd_test() {
   local t0; t0="$(now)"
   # The benchmarks are timed in the Release build; `cmake --build build/asan --target benchmarks`
@@ -73,14 +84,12 @@ cmd_test() {
   # Each target's files are compiled in batches (cmake/unity.cmake), and with line tables only:
   # sanitizer reports still name function, file and line, for less to write and link.
   # Programs are linked at a fixed address: a sanitized start relocates much less (CMakeLists.txt).
-  # GVX_CLANG=1 builds the same tests with clang in build/asan-clang: it compiles them in about
-  # half of gcc's CPU time and starts sanitized programs faster, but runs the tests' own work
-  # about a quarter slower; not every test passes there yet.
-  local dir=build/asan compiler=()
-  if [ -n "${GVX_CLANG:-}" ]; then
-    dir=build/asan-clang
-    compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
-  fi
+  # The tests are compiled with clang: it compiles them in about half of gcc's CPU time and its
+  # sanitizers check more (pointer overflow, float-to-integer casts, argument order). GVX_GCC=1
+  # builds the same tests with gcc in build/asan.
+  local dir compiler_c compiler_cxx compiler=()
+  read -r dir compiler_c compiler_cxx <<<"$(test_compiler)"
+  compiler=(-DCMAKE_C_COMPILER="$compiler_c" -DCMAKE_CXX_COMPILER="$compiler_cxx")
   # The product's code is lightly optimised (-Og), the tests' own files not (CMakeLists.txt).
   configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DGVX_SANITIZE=ON -DGVX_BENCH=OFF -DGVX_UNITY=ON \
     "-DCMAKE_C_FLAGS_DEBUG=-g1 -Og" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -Og" -DGVX_TEST_OPTIMIZE=-O0 \
@@ -94,6 +103,11 @@ cmd_test() {
   (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || rc=$?
   echo "build: ${build_time} s, tests: $(elapsed "$t1") s"
   return "$rc"
+}
+
+cmd_test_benchmarks() {
+  local dir; dir="$(test_compiler | cut -d' ' -f1)"
+  cmake --build "$dir" --target benchmarks -j "$jobs"
 }
 
 # The ten longest test entries (from CTest's log), compile units and links (from Ninja's log) of
@@ -128,7 +142,7 @@ cmd_ci_time() {
   time (cd "$work/src" && CCACHE_DISABLE=1 GVX_JOBS=2 taskset -c "${GVX_CI_CPUS:-0,1}" ./go test "$@") ||
     rc=$?
   echo "ci-time: load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-  ci_time_longest "$work/src/build/asan${GVX_CLANG:+-clang}"
+  ci_time_longest "$work/src/$(cd "$work/src" && test_compiler | cut -d' ' -f1)"
   if [ "$rc" -eq 0 ] && [ -z "${GVX_KEEP:-}" ]; then rm -rf "$work"; fi
   return "$rc"
 }
@@ -152,8 +166,9 @@ case "${1:-}" in
   setup) shift; cmd_setup "$@" ;;
   run) shift; cmd_run "$@" ;;
   test) shift; cmd_test "$@" ;;
+  test-benchmarks) shift; cmd_test_benchmarks "$@" ;;
   ci-time) shift; cmd_ci_time "$@" ;;
   bench) shift; cmd_bench "$@" ;;
   format) shift; cmd_format "$@" ;;
-  *) echo "usage: ./go setup | run | test | ci-time | bench | format" >&2; exit 2 ;;
+  *) echo "usage: ./go setup | run | test | test-benchmarks | ci-time | bench | format" >&2; exit 2 ;;
 esac
