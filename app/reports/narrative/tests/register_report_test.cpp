@@ -281,6 +281,43 @@ TEST_F(RegisterTest, NgsNumbersEveryChildAndCarriesTheNumbersIntoTheParagraphs) 
   EXPECT_EQ(LineOf(big, "6."), LineOf(shown, "6."));
 }
 
+// The sentence of a child without a paragraph of its own: birth, death and the relation to the
+// parent joined by each report's own joiner, then every marriage (a marriage without a spouse
+// still gives its date in the Register; NGS tells marriages in sentences of their own, the
+// spouse's birth taking the place of the full stop).
+TEST_F(RegisterTest, ChildLinesTellBirthDeathRelationAndMarriages) {
+  const std::uint32_t root = Named("Adam Root");
+  const std::uint32_t family = Couple(root, Named("Eve Stone", kSexFemale));
+  const std::uint32_t cain = Named("Cain Root");
+  Child(family, cain, ParentLink_Make(2, 1, 0, 0));  // adopted by his father
+  Fact(cain, IND_DATE_0, "1850", u"York");
+  Fact(cain, IND_DATE_1, nullptr, u"Leeds");
+  const std::uint32_t nora = Named("Nora Hill", kSexFemale);
+  Fact(nora, IND_DATE_0, "1852", nullptr);
+  Wed(Couple(cain, nora), "1870", nullptr);
+  Wed(Couple(cain, 0), "1880", u"Hull");
+
+  const struct {
+    const char* report;
+    const char* line;
+  } rows[] = {
+      {"Register",
+       "i.\tCAIN2 ROOT, born 1850, York; died Leeds; was adopted; married 1880, Hull; married (2) "
+       "NORA HILL, 1870 (born 1852)."},
+      {"NGS",
+       "2\ti.\tCain2 Root, born 1850 in York; died in Leeds; was adopted.  He married (2) Nora "
+       "Hill on 1870.  She was born 1852."},
+  };
+  RegisterReport registerReport(file_, props_, root, 2);
+  NgsReport ngsReport(file_, props_, root, 2);
+  GenRpt* reports[] = {&registerReport, &ngsReport};
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(rows[k].report);
+    const std::string shown = Shown(reports[k]);
+    EXPECT_EQ(LineOf(shown, k == 0 ? "i." : "2\t"), rows[k].line) << shown;
+  }
+}
+
 // Notes as long as they are stored, made of braces, backslashes, tabs and line breaks, come out
 // whole in both reports: nothing overruns the text and every character reaches the reader.
 TEST_F(RegisterTest, NotesOfTheGreatestLengthComeOutWhole) {
