@@ -10,7 +10,8 @@
 // (seed 65, births from 1200 so that lines run deep; made once in
 // $TMPDIR/gvx_bench_narrative and kept, each run opens a copy), from the individual with the most
 // descendants, with as many generations as give at least 10,000 paragraphs: written and
-// paginated (GenRpt_Layout). Counters: paragraphs, pages, rtf_MB.
+// paginated (GenRpt_Layout) in a pool of 128 MiB, so that the whole report is measured.
+// Counters: paragraphs, pages, rtf_MB.
 //
 //   taskset -c 7 build/release/bench/bench_narrative
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/printer.h"
 #include "wrapper/g32.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -193,10 +195,36 @@ Line TheLine(FamilyFile* file) {
   return line;
 }
 
+// The report's text alone (GenRpt_BuildText), without the import and the pages.
+template <typename Report>
+void WriteOnly(benchmark::State& state) {
+  FamilyFile* file = LineFile();
+  const Line line = TheLine(file);
+  Ini_PutString("Options", "GenReportsMemSize", "134217728");
+  GenRpt_InitMemory();
+  std::size_t text = 0;
+  for (auto _ : state) {
+    Report report(file, 0, line.root, line.generations);
+    text = GenRpt_BuildText(&report).size();
+  }
+  Ini_PutString("Options", "GenReportsMemSize", nullptr);
+  GenRpt_InitMemory();
+  state.counters["rtf_MB"] = double(text) / 1e6;
+}
+BENCHMARK(WriteOnly<RegisterReport>)
+    ->Name("RegisterReportText")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 template <typename Report>
 void WriteAndPaginate(benchmark::State& state) {
   FamilyFile* file = LineFile();
   const Line line = TheLine(file);
+  // 10,000 paragraphs with their children lists take more than the default pool: the report is
+  // measured whole, not cut where the pool ends.
+  Ini_PutString("Options", "GenReportsMemSize", "134217728");
+  GenRpt_InitMemory();
+  bool cut = false;
   std::uint32_t pages = 0, text = 0, paragraphs = 0;
   for (auto _ : state) {
     Report report(file, 0, line.root, line.generations);
@@ -204,7 +232,11 @@ void WriteAndPaginate(benchmark::State& state) {
     pages = GenRpt_PageCount(&report);
     text = report.textLength;
     paragraphs = report.StepCount();
+    cut = GenRpt_WasCut(&report);
   }
+  Ini_PutString("Options", "GenReportsMemSize", nullptr);
+  GenRpt_InitMemory();
+  if (cut) state.SkipWithError("the report was cut short by the pool");
   state.counters["paragraphs"] = paragraphs;
   state.counters["pages"] = pages;
   state.counters["rtf_MB"] = text / 1e6;
