@@ -268,6 +268,25 @@ TEST_F(RegisterTest, NgsNumbersEveryChildAndCarriesTheNumbersIntoTheParagraphs) 
 
   // A second rendering numbers from 1 again, and an overflow forced in every step hands out the
   // same numbers (the step's checkpoint keeps the running number).
+  // Each "+" leads to the paragraph whose mark carries the number printed after it.
+  const std::string rtf = GenRpt_BuildText(&report);
+  int continued = 0;
+  const std::string head = "{\\gvxrefgen";
+  for (std::size_t at = rtf.find(head); at != std::string::npos; at = rtf.find(head, at + 1)) {
+    unsigned generation = 0, number = 0, printed = 0;
+    ASSERT_EQ(std::sscanf(rtf.c_str() + at, "{\\gvxrefgen%u\\gvxrefnum%u +}\\tab %u", &generation,
+                          &number, &printed),
+              3)
+        << rtf.substr(at, 40);
+    EXPECT_EQ(number, printed);
+    EXPECT_NE(rtf.find("\\gvxmarkgen" + std::to_string(generation) + "\\gvxmarknum" +
+                       std::to_string(number) + "}"),
+              std::string::npos)
+        << number;
+    ++continued;
+  }
+  EXPECT_EQ(continued, 2);  // Cain and Lamech
+
   const std::string again = Shown(&report);
   EXPECT_EQ(again, shown);
   Ini_PutString("Options", "GenReportsMemSize", "262144");
