@@ -47,6 +47,25 @@ std::string register_read_all(const std::string& path) {
 
 std::string register_quoted(const std::string& path) { return "'" + path + "'"; }
 
+// Follows every child reference of a report's RTF to the paragraph mark of its number. The
+// format reads the reference's generation and number and the number printed on the child line,
+// which must be the same. Answers the count of references.
+int FollowReferences(const std::string& rtf, const char* format) {
+  int refs = 0;
+  const std::string head = "{\\gvxrefgen";
+  for (std::size_t at = rtf.find(head); at != std::string::npos; at = rtf.find(head, at + 1)) {
+    unsigned generation = 0, number = 0, printed = 0;
+    EXPECT_EQ(std::sscanf(rtf.c_str() + at, format, &generation, &number, &printed), 3)
+        << rtf.substr(at, 40);
+    EXPECT_EQ(number, printed);
+    const std::string mark =
+        "\\gvxmarkgen" + std::to_string(generation) + "\\gvxmarknum" + std::to_string(number) + "}";
+    EXPECT_NE(rtf.find(mark), std::string::npos) << mark;
+    ++refs;
+  }
+  return refs;
+}
+
 class RegisterTest : public NarrativeFamilyTest {
  protected:
   void SetUp() override {
@@ -216,21 +235,7 @@ TEST_F(RegisterTest, RegisterNumbersPeopleWithChildrenAndListsChildrenInOneSerie
 
   // Every reference names the generation and number of a paragraph that exists, and the
   // reference's number is the number printed in front of the child.
-  const std::string rtf = GenRpt_BuildText(&report);
-  int refs = 0;
-  const std::string head = "{\\gvxrefgen";
-  for (std::size_t at = rtf.find(head); at != std::string::npos; at = rtf.find(head, at + 1)) {
-    unsigned generation = 0, number = 0, shown_number = 0;
-    ASSERT_EQ(std::sscanf(rtf.c_str() + at, "{\\gvxrefgen%u\\gvxrefnum%u %u.}", &generation,
-                          &number, &shown_number),
-              3)
-        << rtf.substr(at, 40);
-    EXPECT_EQ(number, shown_number);
-    const std::string mark =
-        "\\gvxmarkgen" + std::to_string(generation) + "\\gvxmarknum" + std::to_string(number) + "}";
-    EXPECT_NE(rtf.find(mark), std::string::npos) << mark;
-    ++refs;
-  }
+  const int refs = FollowReferences(GenRpt_BuildText(&report), "{\\gvxrefgen%u\\gvxrefnum%u %u.}");
   EXPECT_EQ(refs, 4);  // Cain, Awan, Enoch and Ada
 }
 
@@ -266,27 +271,12 @@ TEST_F(RegisterTest, NgsNumbersEveryChildAndCarriesTheNumbersIntoTheParagraphs) 
   EXPECT_EQ(LineOf(shown, "3."), "3.  Cain2 Root (Adam1).  He married Nora Hill on 1870.") << shown;
   EXPECT_EQ(LineOf(shown, "6."), "6.  Lamech3 Root (Cain2, Adam1).  He married Zil Moor.") << shown;
 
+  // Each "+" leads to the paragraph whose mark carries the number printed after it.
+  EXPECT_EQ(FollowReferences(GenRpt_BuildText(&report), "{\\gvxrefgen%u\\gvxrefnum%u +}\\tab %u"),
+            2);  // Cain and Lamech
+
   // A second rendering numbers from 1 again, and an overflow forced in every step hands out the
   // same numbers (the step's checkpoint keeps the running number).
-  // Each "+" leads to the paragraph whose mark carries the number printed after it.
-  const std::string rtf = GenRpt_BuildText(&report);
-  int continued = 0;
-  const std::string head = "{\\gvxrefgen";
-  for (std::size_t at = rtf.find(head); at != std::string::npos; at = rtf.find(head, at + 1)) {
-    unsigned generation = 0, number = 0, printed = 0;
-    ASSERT_EQ(std::sscanf(rtf.c_str() + at, "{\\gvxrefgen%u\\gvxrefnum%u +}\\tab %u", &generation,
-                          &number, &printed),
-              3)
-        << rtf.substr(at, 40);
-    EXPECT_EQ(number, printed);
-    EXPECT_NE(rtf.find("\\gvxmarkgen" + std::to_string(generation) + "\\gvxmarknum" +
-                       std::to_string(number) + "}"),
-              std::string::npos)
-        << number;
-    ++continued;
-  }
-  EXPECT_EQ(continued, 2);  // Cain and Lamech
-
   const std::string again = Shown(&report);
   EXPECT_EQ(again, shown);
   Ini_PutString("Options", "GenReportsMemSize", "262144");
