@@ -6,22 +6,38 @@
 // a page (1/2400 inch at the printer's resolution), one page a sheet. max_rss_MB is the process's
 // resident peak after each benchmark; the pool is the default 16 MiB.
 //
+// RegisterReport and NgsReport: the Register and NGS reports of the generated 100,000-person file
+// (seed 65, births from 1200 so that lines run deep; made once in
+// $TMPDIR/gvx_bench_narrative and kept, each run opens a copy), from the individual with the most
+// descendants, with as many generations as give at least 10,000 paragraphs: written and
+// paginated (GenRpt_Layout) in a pool of 128 MiB, so that the whole report is measured.
+// Counters: paragraphs, pages, rtf_MB.
+//
 //   taskset -c 7 build/release/bench/bench_narrative
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/reports/narrative/ngs_report.h"
+#include "app/reports/narrative/register_report.h"
+#include "app/sources/sources_start.h"
+#include "app/store/family_file.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/window/view_coords.h"
 #include "bench/family_gen.h"
+#include "bench/work_files.h"
 #include "platform/win/dc.h"
 #include "platform/win/printer.h"
 #include "wrapper/g32.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -123,5 +139,116 @@ void PrintAllToPdf(benchmark::State& state) {
   state.counters["max_rss_MB"] = MaxRssMb();
 }
 BENCHMARK(PrintAllToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr std::uint32_t kLinePeople = 100000;
+constexpr std::uint32_t kParagraphs = 10000;
+
+FamilyFile* LineFile() {
+  static FamilyFile* file = [] {
+    start_modules();
+    Sources_Start();
+    const std::string dir = TempDir();
+    const std::string kept = dir + "/deep_100000.gvx";
+    if (!std::filesystem::exists(kept)) {
+      FamilyGenOptions options;
+      options.individuals = kLinePeople;
+      options.seed = 65;
+      options.first_year = 1200;
+      MakeFamilyFile(kept + ".part", options);
+      std::filesystem::rename(kept + ".part", kept);
+    }
+    const std::string work = dir + "/deep_work.gvx";
+    std::filesystem::copy_file(kept, work, std::filesystem::copy_options::overwrite_existing);
+    return DB_OpenPath(work.c_str(), nullptr);
+  }();
+  return file;
+}
+
+// The individual with the most children who have children of their own below, counted through
+// whole descendant lists of a few candidates (those with the most marriages' children), and the
+// generations that give at least kParagraphs paragraphs.
+struct Line {
+  std::uint32_t root = 0;
+  std::uint16_t generations = 0;
+};
+
+Line TheLine(FamilyFile* file) {
+  static const Line line = [file] {
+    Line best;
+    std::uint32_t most = 0;
+    // The first generations of the file (births near 1200) hold the longest lines.
+    const std::uint32_t limit = std::min<std::uint32_t>(Ind_Limit(file), 400);
+    for (std::uint32_t id = 1; id < limit; ++id) {
+      DescGenerationList list(file, id, 400);
+      if (list.Count() > most) {
+        most = list.Count();
+        best.root = id;
+      }
+    }
+    for (std::uint16_t g = 1; g <= 400; ++g) {
+      DescGenerationList list(file, best.root, g);
+      best.generations = g;
+      if (list.Count() >= kParagraphs) break;
+    }
+    return best;
+  }();
+  return line;
+}
+
+// The report's text alone (GenRpt_BuildText), without the import and the pages.
+template <typename Report>
+void WriteOnly(benchmark::State& state) {
+  FamilyFile* file = LineFile();
+  const Line line = TheLine(file);
+  Ini_PutString("Options", "GenReportsMemSize", "134217728");
+  GenRpt_InitMemory();
+  std::size_t text = 0;
+  for (auto _ : state) {
+    Report report(file, 0, line.root, line.generations);
+    text = GenRpt_BuildText(&report).size();
+  }
+  Ini_PutString("Options", "GenReportsMemSize", nullptr);
+  GenRpt_InitMemory();
+  state.counters["rtf_MB"] = double(text) / 1e6;
+}
+BENCHMARK(WriteOnly<RegisterReport>)
+    ->Name("RegisterReportText")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+template <typename Report>
+void WriteAndPaginate(benchmark::State& state) {
+  FamilyFile* file = LineFile();
+  const Line line = TheLine(file);
+  // 10,000 paragraphs with their children lists take more than the default pool: the report is
+  // measured whole, not cut where the pool ends.
+  Ini_PutString("Options", "GenReportsMemSize", "134217728");
+  GenRpt_InitMemory();
+  bool cut = false;
+  std::uint32_t pages = 0, text = 0, paragraphs = 0;
+  for (auto _ : state) {
+    Report report(file, 0, line.root, line.generations);
+    GenRpt_Layout(&report, nullptr);
+    pages = GenRpt_PageCount(&report);
+    text = report.textLength;
+    paragraphs = report.StepCount();
+    cut = GenRpt_WasCut(&report);
+  }
+  Ini_PutString("Options", "GenReportsMemSize", nullptr);
+  GenRpt_InitMemory();
+  if (cut) state.SkipWithError("the report was cut short by the pool");
+  state.counters["paragraphs"] = paragraphs;
+  state.counters["pages"] = pages;
+  state.counters["rtf_MB"] = text / 1e6;
+  state.counters["max_rss_MB"] = MaxRssMb();
+}
+BENCHMARK(WriteAndPaginate<RegisterReport>)
+    ->Name("RegisterReport")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(WriteAndPaginate<NgsReport>)
+    ->Name("NgsReport")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -106,19 +106,36 @@ std::size_t caps_unit_length(const std::string& text, std::size_t at) {
   return end - at;
 }
 
-char caps_upper(char c) {
-  char out[2] = {};
-  const char in[2] = {c, 0};
-  Locale_StringMap(Locale_Id(), LCMAP_UPPERCASE, in, 1, out, 2);
-  return out[0];
+// The locale's upper and lower case of every byte, mapped once per locale: small capitals ask
+// for every character of every name a Register report writes.
+struct CaseTable {
+  LCID locale = 0;
+  bool ready = false;
+  char upper[256] = {}, lower[256] = {};
+};
+
+const CaseTable& caps_table() {
+  static CaseTable table;
+  const LCID locale = Locale_Id();
+  if (!table.ready || table.locale != locale) {
+    for (int b = 0; b < 256; ++b) {
+      const char in[2] = {char(b), 0};
+      char out[2] = {};
+      Locale_StringMap(locale, LCMAP_UPPERCASE, in, 1, out, 2);
+      table.upper[b] = b == 0 ? 0 : out[0];
+      out[0] = 0;
+      Locale_StringMap(locale, LCMAP_LOWERCASE, in, 1, out, 2);
+      table.lower[b] = b == 0 ? 0 : out[0];
+    }
+    table.locale = locale;
+    table.ready = true;
+  }
+  return table;
 }
 
-char caps_lower(char c) {
-  char out[2] = {};
-  const char in[2] = {c, 0};
-  Locale_StringMap(Locale_Id(), LCMAP_LOWERCASE, in, 1, out, 2);
-  return out[0];
-}
+char caps_upper(char c) { return caps_table().upper[std::uint8_t(c)]; }
+
+char caps_lower(char c) { return caps_table().lower[std::uint8_t(c)]; }
 
 }  // namespace
 

@@ -79,6 +79,26 @@ SentenceReport::~SentenceReport() {
   if (marriageFacts != nullptr) Huge_Free(reinterpret_cast<void**>(&marriageFacts));
 }
 
+std::uint32_t SentenceReport::ViewRoot(ViewState* v) {
+  return v != nullptr && v->owner != nullptr ? v->owner->current_ind : 0;
+}
+
+std::uint16_t SentenceReport::ViewGenerations(ViewState* v) {
+  if (v == nullptr || v->owner == nullptr || v->owner->file == nullptr || v->styleSet == 0)
+    return 0;
+  return std::uint16_t(Style_GetValue(v->owner->file, v->styleSet, 0, 0, kStyleKeyGenerations));
+}
+
+void SentenceReport::ListDescendants(std::uint32_t from, std::uint16_t generations) {
+  root = from;
+  if (file != nullptr && root != 0)
+    generationList = new DescGenerationList(file, root, generations);
+}
+
+std::uint16_t SentenceReport::ScaledTwips(std::int32_t u, std::uint32_t at300) {
+  return std::uint16_t(std::uint32_t(u) * at300 / 300);
+}
+
 std::uint32_t SentenceReport::Setting(std::uint32_t key) const {
   if (file == nullptr || properties == 0) return 0;
   return Style_GetValue(file, properties, 0, 0, key);
@@ -183,30 +203,6 @@ void SentenceReport::MarriageNumber(std::string* text, int number) {
   *text += '(';
   *text += std::to_string(number);
   *text += ") ";
-}
-
-std::uint32_t SentenceReport::PersonParagraph(char* out, std::uint32_t step,
-                                              std::uint32_t individual, std::uint32_t generation) {
-  if (individual == 0) return 0;
-  std::uint32_t n = sentence_put(this, out, sentence_phrase_line());
-  n += ParaStyle(kTextPerson, out + n);
-  n += PersonNumber(out + n, step, true);
-  n += NumberMark(out + n, generation, step);
-  n += sentence_put(this, out + n, "  ");
-  n += HeadLeadIn(out + n);
-  n += NameText(out + n, individual, std::int32_t(generation), 0, false);
-  n += Lineage(out + n, individual, generation);
-  n += sentence_put(this, out + n, ".");
-  n += CloseGroup(out + n);
-  n += GenRpt_PutNewline(this, out + n);
-  return n;
-}
-
-std::uint32_t SentenceReport::NotesAndFacts(char*, std::uint32_t, std::uint32_t, bool) { return 0; }
-
-std::uint32_t SentenceReport::ChildrenList(char*, std::uint32_t, std::uint32_t, std::uint32_t,
-                                           bool) {
-  return 0;
 }
 
 std::uint32_t SentenceReport::PersonNumber(char* out, std::uint32_t step, bool withPeriod) {
@@ -321,7 +317,12 @@ std::uint32_t SentenceReport::WriteClosing(char* out) {
 }
 
 std::uint32_t SentenceReport::EndNoteRef(char* out, std::string_view t, bool more) {
-  if (!collectingNotes) return 0;
+  const std::string ref = EndNoteRefText(t, more);
+  return ref.empty() ? 0 : sentence_put(this, out, ref);
+}
+
+std::string SentenceReport::EndNoteRefText(std::string_view t, bool more) {
+  if (!collectingNotes) return "";
   const std::string note = GenRpt_Escaped(t);
   EndNoteState& s = endNotes;
   bool fresh = s.citationNumber == 0 || note.size() != s.lastNoteLength;
@@ -338,7 +339,6 @@ std::uint32_t SentenceReport::EndNoteRef(char* out, std::string_view t, bool mor
   if (fresh) ref += GenRpt_PhraseOf(16511, number);
   ref += GenRpt_PhraseOf(16508, number) + GenRpt_PhraseOf(more ? 16378 : 16377, number) +
          GenRpt_Phrase(16512);
-  const std::uint32_t n = sentence_put(this, out, ref);
   if (number > s.notesEntered) {
     ++s.notesEntered;
     std::string entry;
@@ -365,5 +365,5 @@ std::uint32_t SentenceReport::EndNoteRef(char* out, std::string_view t, bool mor
     }
     s.endNoteLength = std::uint32_t(endNoteText.size());
   }
-  return n;
+  return ref;
 }

@@ -102,6 +102,17 @@ class SentenceReport : public GenRpt {
                                      std::uint32_t generation, bool firstNumbered);
   virtual std::uint32_t PersonNumber(char* out, std::uint32_t step, bool withPeriod);
 
+  // What a report of the view is about: the owner's current individual, and the generations
+  // of the view's property kStyleKeyGenerations.
+  static std::uint32_t ViewRoot(ViewState* view);
+  static std::uint16_t ViewGenerations(ViewState* view);
+  // Makes the report about `from` and its descendants (the list the Register and NGS reports
+  // walk); no list without a file or a root.
+  void ListDescendants(std::uint32_t from, std::uint16_t generations);
+  // A position in twips scaled from the one given for a font height of 300 (9 points in 1/2400
+  // inch), cut to 16 bits as the paragraph formats take it.
+  static std::uint16_t ScaledTwips(std::int32_t fontHeight, std::uint32_t at300);
+
   // A view property of the report (0 when unset).
   std::uint32_t Setting(std::uint32_t key) const;
   // The individual of the step's entry; 0 past the list.
@@ -115,6 +126,55 @@ class SentenceReport : public GenRpt {
   std::uint32_t ChildRoman(char* out, std::uint32_t n);
   // The phrase of a child's relation to a parent (adopted, foster, ...); 0 for none.
   unsigned ParentRelation(std::uint32_t child, std::uint32_t parent);
+  // EndNoteRef's reference as a text, for sentences composed before they are written.
+  std::string EndNoteRefText(std::string_view t, bool more);
+
+  // Data texts of the family file as RTF (markers translated, the rest escaped): one value of a
+  // fact, and an individual's name in a name format.
+  std::string IndFactText(std::uint32_t individual, unsigned field, std::uint16_t value);
+  std::string MrgFactText(std::uint32_t marriage, unsigned field, std::uint16_t value);
+  std::string IndNameText(std::uint32_t individual);
+
+  // The person paragraph and its sentences (person_paragraph.cpp). Sentences are templates
+  // chosen by a base id plus the mask of the parts present.
+  std::uint32_t HeadSentence(char* out, std::uint32_t step, std::uint32_t individual,
+                             std::uint32_t generation, bool paragraphForm);
+  std::uint32_t SpouseSentence(char* out, std::uint32_t individual, unsigned base);
+  std::uint32_t MarriageSentence(char* out, std::uint32_t individual, std::uint32_t marriage,
+                                 std::uint32_t spouse, int number);
+  std::uint32_t Pronoun(char* out, std::uint32_t individual);
+  std::uint32_t ChildWord(char* out, std::uint32_t individual);
+  std::string PronounText(std::uint32_t individual);
+  std::string ChildWordText(std::uint32_t individual);
+
+  // Notes, fact lists and sources (notes_facts.cpp). A source text is empty when the fact has
+  // no citation whose text is known, or the sources are not shown.
+  std::uint32_t NotesText(char* out, std::uint32_t individual, std::uint32_t marriage,
+                          std::u16string_view text, bool individualForm, bool indented,
+                          bool withoutHeading);
+  // The RTF of a note's text: tabs and line breaks as their words (a line break ends a
+  // paragraph), every other character escaped. Its length is whatever the text needs: a note
+  // of braces and line breaks takes several times its characters.
+  static std::string NoteRtf(std::u16string_view text);
+  std::uint32_t FactList(char* out, std::uint32_t individual, std::uint32_t marriage,
+                         bool marriageForm);
+  std::uint32_t IndSources(char* out, unsigned field, std::uint32_t individual);
+  std::uint32_t MrgSources(char* out, unsigned field, std::uint32_t marriage);
+  std::string IndSourcesText(unsigned field, std::uint32_t individual);
+  std::string MrgSourcesText(unsigned field, std::uint32_t marriage);
+
+  // Children lists (children_list.cpp).
+  std::uint32_t Children(char* out, std::uint32_t individual, std::uint32_t generation,
+                         bool firstNumbered, bool entriesOnly, bool oneSeries);
+  // Whether the report's ChildReference finds an entry of the child's own.
+  bool HasOwnEntry(std::uint32_t child, std::uint32_t generation);
+  std::uint32_t ChildLine(char* out, std::uint32_t marriage, std::uint32_t index, bool isLast,
+                          std::uint32_t generation, bool firstNumbered, std::uint32_t* running,
+                          std::uint32_t child, std::uint32_t parent);
+
+  // Forgets the last n bytes written, handing their space back, and the groups opened since
+  // `groups` were open: an opening whose section came out empty leaves no trace.
+  void TakeBack(std::uint32_t n, std::uint32_t groups);
 
   // Name pieces (sentence_names.cpp).
   std::uint32_t NameText(char* out, std::uint32_t individual, std::int32_t number,

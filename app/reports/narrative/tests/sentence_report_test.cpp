@@ -22,8 +22,8 @@
 #include "app/names/style_access.h"
 #include "app/records/ind_fields.h"
 #include "app/reports/narrative/rtf_escape.h"
+#include "app/reports/narrative/tests/support/narrative_fixture.h"
 #include "app/store/field_table.h"
-#include "app/trees/pedigree/tests/support/pedigree_fixture.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/richtext/xlat_context.h"
 #include "wrapper/error.h"
@@ -65,54 +65,7 @@ class ProseReport : public SentenceReport {
   std::set<std::uint32_t> overflowed;
 };
 
-class SentenceReportTest : public PedigreeTest {
- protected:
-  void SetUp() override {
-    PedigreeTest::SetUp();
-    GenRpt_InitMemory();
-    props_ = Style_NewSet(file_, Style_GetRootSet(file_));
-  }
-  void TearDown() override {
-    GenRpt_FreeMemory();
-    PedigreeTest::TearDown();
-  }
-  std::uint32_t Named(const char* text, int sex = kSexMale) {
-    const std::uint32_t id = Person(sex);
-    StoredName name{};
-    Name_Parse(&name, text);
-    Ind_SetName(file_, id, IND_NAME, name.bytes);
-    return id;
-  }
-  std::uint32_t NewKidNamed(std::uint32_t family, const char* text) {
-    const std::uint32_t id = Named(text);
-    Child(family, id);
-    return id;
-  }
-  void Set(std::uint32_t key, std::uint32_t value) {
-    Style_SetValue(file_, props_, 0, 0, key, value, 0);
-  }
-  // What the engine's reader shows of a report, and the index entries it met.
-  static std::string Shown(GenRpt* report, std::vector<ReportIndexEntry>* entries = nullptr) {
-    report->recording = true;
-    GenRpt_BuildDocument(report);
-    if (entries != nullptr) *entries = report->indexEntries;
-    return pgTextUtf8(PgXlat_Document(report->document));
-  }
-  // The line of a shown text that begins with a prefix.
-  static std::string LineOf(const std::string& text, const std::string& prefix) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = text.find_first_of("\r\n", at);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(at, end - at);
-      if (line.rfind(prefix, 0) == 0) return line;
-      at = end + 1;
-    }
-    return "";
-  }
-
-  StyleSet props_ = 0;
-};
+using SentenceReportTest = NarrativeFamilyTest;
 
 // A root with three known fathers above him and three generations below.
 TEST_F(SentenceReportTest, HeadingsNumbersMarksAndLineages) {
@@ -139,16 +92,16 @@ TEST_F(SentenceReportTest, HeadingsNumbersMarksAndLineages) {
   } rows[] = {
       {"numbered from the oldest father",
        0,
-       {"1.  Adam4 Root  (Brian3, Carl2, David1).",
-        "2.  Cain5 Root (Adam4, Brian3, Carl2, David1).",
-        "3.  Awan5 Root (Adam4, Brian3, Carl2, David1).",
-        "4.  Enoch6 Root (Cain5, Adam4, Brian3, Carl2, David1)."}},
+       {"1.  Adam4 Root  (Brian3, Carl2, David1).  He married Eve Stone.",
+        "2.  Cain5 Root (Adam4, Brian3, Carl2, David1).  He married Nora Hill.",
+        "3.  Awan5 Root (Adam4, Brian3, Carl2, David1).  She married Seth Dale.",
+        "4.  Enoch6 Root (Cain5, Adam4, Brian3, Carl2, David1).  He married Ada Moor."}},
       {"fathers lettered",
        1,
-       {"1.  Adam1 Root  (BrianA, CarlB, DavidC).",
-        "2.  Cain2 Root (Adam1, BrianA, CarlB, DavidC).",
-        "3.  Awan2 Root (Adam1, BrianA, CarlB, DavidC).",
-        "4.  Enoch3 Root (Cain2, Adam1, BrianA, CarlB, DavidC)."}},
+       {"1.  Adam1 Root  (BrianA, CarlB, DavidC).  He married Eve Stone.",
+        "2.  Cain2 Root (Adam1, BrianA, CarlB, DavidC).  He married Nora Hill.",
+        "3.  Awan2 Root (Adam1, BrianA, CarlB, DavidC).  She married Seth Dale.",
+        "4.  Enoch3 Root (Cain2, Adam1, BrianA, CarlB, DavidC).  He married Ada Moor."}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -174,7 +127,7 @@ TEST_F(SentenceReportTest, HeadingsNumbersMarksAndLineages) {
   Set(kStyleKeyLetteredLineage, 0);
   ProseReport from_grandson(file_, props_, grandson, 2);
   EXPECT_EQ(LineOf(Shown(&from_grandson), "1.  "),
-            "1.  Enoch6 Root  (Cain5, Adam4, Brian3, Carl2, David1).");
+            "1.  Enoch6 Root  (Cain5, Adam4, Brian3, Carl2, David1).  He married Ada Moor.");
   const std::uint32_t lone = Named("Lone Wolf");
   NewChild(Couple(NewKidNamed(Couple(lone, 0), "Cub Wolf"), 0));
   ProseReport from_lone(file_, props_, lone, 2);
