@@ -52,7 +52,7 @@ constexpr int kInetMaxSubmenus = 5;
 // Message and string ids of the menu.
 constexpr unsigned kStrInetNotice = 1791;
 constexpr unsigned kStrInetProgramMissing = 6585;
-constexpr unsigned kStrInetProgramRefused = 6586;
+constexpr unsigned kStrInetProgramRefused = 6589;
 constexpr unsigned kStrInetTargetRefused = 6587;
 
 struct InternetMenuItem {
