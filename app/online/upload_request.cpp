@@ -45,7 +45,8 @@ struct KindRow {
   TagFn tag;
   TagFn path;
 };
-#define GVX_UPLOAD_ROW(n, k) {n, Online_FileType_##k, Online_UploadCGI_##k}
+#define GVX_UPLOAD_ROW(n, k) \
+  { n, Online_FileType_##k, Online_UploadCGI_##k }
 const KindRow kKindRows[] = {
     GVX_UPLOAD_ROW(0, OMS),
     GVX_UPLOAD_ROW(1, VARNO),
@@ -100,18 +101,12 @@ struct SubmitterField {
   bool number;
 };
 const SubmitterField kSubmitterFields[] = {
-    {"FNAME", kStyleKeyUserFirst, false},
-    {"MNAME", kStyleKeyUserMiddle, false},
-    {"LNAME", kStyleKeyUserLast, false},
-    {"ADDR_1", kStyleKeyUserAddress1, false},
-    {"ADDR_2", kStyleKeyUserAddress2, false},
-    {"CITY", kStyleKeyUserCity, false},
-    {"STATE", kStyleKeyUserState, false},
-    {"ZIP", kStyleKeyUserZip, false},
-    {"COUNTRY", kStyleKeyUserCountry, false},
-    {"PHONE", kStyleKeyUserPhone, false},
-    {"EMAIL", kStyleKeyUserEmail, false},
-    {"EMAIL_OPTIN", kStyleKeyUserEmailOptIn, true},
+    {"FNAME", kStyleKeyUserFirst, false},         {"MNAME", kStyleKeyUserMiddle, false},
+    {"LNAME", kStyleKeyUserLast, false},          {"ADDR_1", kStyleKeyUserAddress1, false},
+    {"ADDR_2", kStyleKeyUserAddress2, false},     {"CITY", kStyleKeyUserCity, false},
+    {"STATE", kStyleKeyUserState, false},         {"ZIP", kStyleKeyUserZip, false},
+    {"COUNTRY", kStyleKeyUserCountry, false},     {"PHONE", kStyleKeyUserPhone, false},
+    {"EMAIL", kStyleKeyUserEmail, false},         {"EMAIL_OPTIN", kStyleKeyUserEmailOptIn, true},
     {"MAIL_OPTIN", kStyleKeyUserMailOptIn, true},
 };
 
@@ -184,8 +179,9 @@ bool file_holds(std::FILE* in, std::uint64_t size, const std::string& text) {
     if (got == 0) break;
     left -= got;
     const std::size_t have = kept + got;
-    found = std::search(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(have),
-                        text.begin(), text.end()) != piece.begin() + static_cast<std::ptrdiff_t>(have);
+    found =
+        std::search(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(have), text.begin(),
+                    text.end()) != piece.begin() + static_cast<std::ptrdiff_t>(have);
     // The last bytes may begin the text in the next piece.
     kept = std::min(have, text.size() - 1);
     std::memmove(piece.data(), piece.data() + have - kept, kept);
@@ -207,7 +203,8 @@ std::string choose_boundary(const std::vector<Field>& fields, const std::string&
   std::string boundary = kBoundaryBase;
   for (;;) {
     bool clash = file_name.find(boundary) != std::string::npos;
-    for (const Field& field : fields) clash = clash || field.second.find(boundary) != std::string::npos;
+    for (const Field& field : fields)
+      clash = clash || field.second.find(boundary) != std::string::npos;
     if (!clash && !file_holds(in, size, boundary)) return boundary;
     boundary = std::string(kBoundaryBase) + random_suffix();
   }

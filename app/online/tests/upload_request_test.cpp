@@ -143,6 +143,8 @@ class UploadRequestTest : public ProgramTest {
   }
   void TearDown() override {
     upload_use_program_folder("");
+    Ini_PutString("Online", "HostName", nullptr);
+    Ini_PutString("Online", "TermsOfService", nullptr);
     for (const std::string& request : Requests()) {
       if (std::find(requests_before_.begin(), requests_before_.end(), request) ==
           requests_before_.end()) {
@@ -253,7 +255,8 @@ TEST_F(UploadRequestTest, RequestFilesReadBackByAnIndependentParser) {
       {"submitter", true, binary, nullptr, nullptr, false, false,
        joined({kIdentification, kSubmitter, {"uploaded_file"}})},
       {"every option", true, "x", "A \"title\"\r\nContent-Type: evil", "two\nlines", true, true,
-       joined({kIdentification, kSubmitter,
+       joined({kIdentification,
+               kSubmitter,
                {"title", "desc", "bShowPdfMsgBox", "bNotShowTreeMsg", "uploaded_file"}})},
       {"boundary inside", false,
        "start\r\n--GVXupload101Break101uploadGVX--\r\nend GVXupload101Break101uploadGVX", "t",
@@ -441,8 +444,8 @@ TEST_F(UploadRequestTest, RunAndDeleteNamesTheProgramAndTheFileAndWarnsOfAMissin
   const std::string exported = Write("GVX1.ged", "0 HEAD\r\n");
   EXPECT_EQ(Upload_StartDelete(nullptr, {"/opt/send", "-f", exported}, exported.c_str()),
             kUploadDone);
-  EXPECT_EQ(UploaderArgs(), (std::vector<std::string>{"--run", "/opt/send", "-f", exported,
-                                                      "--delete", exported}));
+  EXPECT_EQ(UploaderArgs(),
+            (std::vector<std::string>{"--run", "/opt/send", "-f", exported, "--delete", exported}));
   // A file to delete that is gone: the warning, and nothing starts.
   Ini_PutString("Options", "Warnings", "1");
   MsgBox_Initialize();
