@@ -22,19 +22,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
-        body = b""
-        while len(body) < length:
-            chunk = self.rfile.read(min(1 << 20, length - len(body)))
-            if not chunk:
-                break
-            body += chunk
         Handler.count += 1
         head = ("%s\r\n" % self.requestline + str(self.headers).replace("\n", "\r\n")).encode("latin-1")
         path = os.path.join(self.server.out_dir, "request-%d" % Handler.count)
+        digest = hashlib.sha256()
+        received = 0
         with open(path + ".part", "wb") as out:
-            out.write(head + body)
+            out.write(head)
+            while received < length:
+                chunk = self.rfile.read(min(1 << 20, length - received))
+                if not chunk:
+                    break
+                received += len(chunk)
+                digest.update(chunk)
+                out.write(chunk)
         os.rename(path + ".part", path)
-        answer = ("received %d %s\n" % (len(body), hashlib.sha256(body).hexdigest())).encode()
+        answer = ("received %d %s\n" % (received, digest.hexdigest())).encode()
         self.send_response(200)
         self.send_header("Content-Length", str(len(answer)))
         self.end_headers()
