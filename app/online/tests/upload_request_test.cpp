@@ -325,6 +325,15 @@ TEST_F(UploadRequestTest, AFileThatCannotBeReadLeavesNoRequest) {
   request.file = dir_.string();
   EXPECT_EQ(Upload_BuildRequest(request, &request_file), kUploadFileError);
   EXPECT_TRUE(NewRequests().empty());
+  // A file that ends before its measured size, as one that shrank while it was copied: a
+  // system file that says it holds a page and reads shorter.
+  const std::string shorter = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (fs::exists(shorter) && fs::file_size(shorter) > 100) {
+    request.file = shorter;
+    EXPECT_EQ(Upload_BuildRequest(request, &request_file), kUploadFileError);
+    EXPECT_EQ(request_file, "");
+    EXPECT_TRUE(NewRequests().empty());
+  }
   // Through the road: the failure is shown and nothing starts.
   EXPECT_EQ(Upload_SendFile(nullptr, nullptr, (dir_ / "gone.ged").string().c_str(), 1),
             kUploadFileError);
