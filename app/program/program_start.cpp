@@ -12,6 +12,7 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/merge_two.h"
 #include "app/maps/place_text.h"
+#include "app/online/net_start.h"
 #include "app/program/frame/view_creators.h"
 #include "app/reports/columns/col_report.h"
 #include "app/scrapbook/pic_insert.h"
@@ -98,6 +99,9 @@ void Program_Start() {
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();
+  // The network module's message, window and pump hooks: the main program's own, which only
+  // record the error text for the online search client.
+  Online_NetStart();
   // The trees' background picture dialog puts picture files into the family file.
   PictureServices& pictures = Picture_Services();
   pictures.OpenFile = Pic_ChooseAndInsert;

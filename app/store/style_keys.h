@@ -193,6 +193,9 @@ constexpr StyleKey kStyleKeyUserState = 0x28800;
 constexpr StyleKey kStyleKeyUserZip = 0x29000;
 constexpr StyleKey kStyleKeyUserCountry = 0x29800;
 constexpr StyleKey kStyleKeyUserEmail = 0x2a800;
+// The two opt-ins (numbers): news by e-mail and by post.
+constexpr StyleKey kStyleKeyUserEmailOptIn = 0x2f000;
+constexpr StyleKey kStyleKeyUserMailOptIn = 0x2f800;
 
 // ---- What copying and stamping a set touch ----
 constexpr StyleKey kStyleKeyArray8 = 0x42000;

@@ -19,6 +19,7 @@
 #include "app/names/master_source.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
+#include "app/online/upload_request.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
@@ -529,9 +530,8 @@ bool Ged_ExportAndSubmit(HWND parent, FamilyFile* file, int flag_field) {
   const ErrorCode code = frame.Run([&] {
     if (File_GetTempFileName(0, "GVX", 0, path) == 0 || path[0] == 0) Error(kErrGedCreate, 0);
     Ged_ExportToFile(parent, file, path, flag_field, kGedModeUpload);
-    // join (online upload): the file goes to Upload_SendFile with upload kind 1 once the online
-    // services are in the program; until then nothing is sent and the answer is false.
-    sent = false;
+    // join (online upload): the request holds a copy of the export, so it goes right after.
+    sent = Upload_SendFile(nullptr, nullptr, path, kUploadKindGedcom) == kUploadDone;
   });
   if (path[0] != 0) DeleteFile(path);
   if (code != 0) ErrorClear();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/names/prefs.h"
+#include "app/online/upload_request.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/privatize.h"
 #include "app/shell/frame/frame_messages.h"
@@ -69,11 +70,10 @@ void remove_file(const std::string& path) {
 // Builds and sends the submission of file, made from the family file at path.
 void submit(HWND frame, FamilyFile* file, const std::string& path) {
   const auto run = online().OmsSubmit_Run;
-  const auto send = online().Upload_SendFile;
-  if (run == nullptr || send == nullptr) Shell_ExchangeMissing();
+  if (run == nullptr) Shell_ExchangeMissing();
   if (run(frame, file, path.c_str(), false, true) == 0) return;
   const std::string submission = Frame_SubmissionPath(frame);
-  send(submission.c_str(), frame, path.c_str(), kUploadKindSubmission, nullptr);
+  Upload_SendFile(file, frame, submission.c_str(), kUploadKindCollection);
   remove_file(submission);
 }
 
@@ -164,18 +164,19 @@ std::string submit_for_uploader(HWND frame) {
   ErrorFrame guard;
   const ErrorCode code = guard.Run([&] {
     const auto run = online().OmsSubmit_Run;
-    const auto send = online().Upload_SendFile;
-    if (run == nullptr || send == nullptr) Shell_ExchangeMissing();
+    if (run == nullptr) Shell_ExchangeMissing();
     FamilyFile* file = state->current.file;
     const std::string path = state->current.file_path.data();
     int result = 0;
     std::string request;
     if (run(frame, file, path.c_str(), true, false) != 0) {
       const std::string submission = Frame_SubmissionPath(frame);
-      const int sent =
-          send(submission.c_str(), nullptr, path.c_str(), kUploadKindForUploader, &request);
+      // The hand-off sends no family file's submitter fields and names no owner: the uploader
+      // asked, and it shows what comes of it.
+      const int sent = Upload_SendFile(nullptr, nullptr, submission.c_str(), kUploadKindHandOff);
       remove_file(submission);
-      if (sent == kUploadRequestReady && !request.empty()) result = 1;
+      request = Upload_HandOffRequest();
+      if (sent == kUploadDone && !request.empty()) result = 1;
     }
     reply = "RESULT " + std::to_string(result) + " " + (result != 0 ? request : "");
   });

@@ -12,6 +12,7 @@
 
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/names/prefs.h"
+#include "app/online/upload_request.h"
 #include "app/program/internet/contribute.h"
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_state.h"
@@ -32,7 +33,6 @@
 #include "wrapper/instance.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/osprintf.h"
-#include "wrapper/program_start.h"
 #include "wrapper/string_res.h"
 #include "wrapper/upload_kinds.h"
 
@@ -84,14 +84,11 @@ constexpr int kCmdPublishBooks = 112;
 
 // The GEDCOM destination of a file handed to an upload program.
 constexpr int kGedDestinationUpload = 1;
-// How long the start of an upload program is watched.
-constexpr int kUploadWatchMs = 500;
 
 InternetMenuItems items;
 HMENU submenus[kInetMaxSubmenus] = {};
 int view_kind = 0;
 std::string program_folder_override;
-InetUploadStarter upload_starter = nullptr;
 
 bool one_of(int value, std::initializer_list<int> list) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -173,18 +170,6 @@ void remove_submenus(HMENU popup) {
     }
     DestroyMenu(sub);
     sub = nullptr;
-  }
-}
-
-int default_upload_start(const std::vector<std::string>& argv) {
-  const std::vector<std::string> args(argv.begin(), argv.end());
-  const ProgramStart started = start_program(argv.front(), args, kUploadWatchMs);
-  switch (started.outcome) {
-    case ProgramStart::kNotStarted:
-    case ProgramStart::kFailed:
-      return kOnlineStartFailed;
-    default:
-      return 0;
   }
 }
 
@@ -483,9 +468,11 @@ int InetMenu_RunUpload(HWND main, HWND view_window, const char* program_line, bo
       Ged_ExportToFile(main, file, exported.c_str(), 0, kGedDestinationUpload);
       argv.push_back(exported);
     }
-    // 3. The program starts with its argument vector; it deletes the export when done.
-    result = upload_starter != nullptr ? upload_starter(argv) : default_upload_start(argv);
-    if (result != 0 && !exported.empty()) std::filesystem::remove(exported);
+    // 3. The uploader starts the program with its argument vector, waits for it and deletes the
+    // export afterwards; an export nobody took over is deleted here. What went wrong was shown.
+    const int status =
+        Upload_StartDelete(main, argv, exported.empty() ? nullptr : exported.c_str());
+    if (status != kUploadDone && !exported.empty()) std::filesystem::remove(exported);
   });
   if (code != 0) {
     if (!exported.empty()) {
@@ -565,5 +552,3 @@ std::string InetMenu_ResolveProgram(const std::string& name) {
 }
 
 void inet_menu_use_program_folder(const std::string& folder) { program_folder_override = folder; }
-
-void inet_menu_use_upload_starter(InetUploadStarter starter) { upload_starter = starter; }

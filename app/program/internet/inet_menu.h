@@ -15,8 +15,9 @@
 // user, so nothing in it is trusted to name a program anywhere. A web target must be an http or
 // https address and is opened through the browser layer with an argument vector; a local upload
 // command (custom flag 8) may only start a program of this program's own folder, again with an
-// argument vector and never through a shell. Anything else is refused with a numbered message
-// and nothing is started.
+// argument vector and never through a shell: the uploader (Upload_StartDelete) runs it, waits for
+// it and deletes the GEDCOM export it was given afterwards. Anything else is refused with a
+// numbered message and nothing is started.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,7 @@ constexpr int kInetMaxSubmenus = 5;
 // Message and string ids of the menu.
 constexpr unsigned kStrInetNotice = 1791;
 constexpr unsigned kStrInetProgramMissing = 6585;
-constexpr unsigned kStrInetProgramRefused = 6586;
+constexpr unsigned kStrInetProgramRefused = 6589;
 constexpr unsigned kStrInetTargetRefused = 6587;
 
 struct InternetMenuItem {
@@ -108,9 +109,6 @@ std::vector<std::string> InetMenu_SplitProgramLine(const std::string& line);
 // folder; empty otherwise (another folder, a link leading out, a missing file).
 std::string InetMenu_ResolveProgram(const std::string& name);
 
-// Test seams: the folder whose programs upload commands may start (empty: the folder of the
-// running executable), and a stand-in for the start of an upload program (null: the real one);
-// it gets the argument vector (first the program's full path) and answers the start's result.
+// Test seam: the folder whose programs upload commands may start (empty: the folder of the
+// running executable).
 void inet_menu_use_program_folder(const std::string& folder);
-using InetUploadStarter = int (*)(const std::vector<std::string>& argv);
-void inet_menu_use_upload_starter(InetUploadStarter starter);

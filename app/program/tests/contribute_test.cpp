@@ -1,7 +1,8 @@
-// Contributing to the shared collection, with stand-in online services: from a privatized copy
-// the real file is sent only after message 242 was answered OK, and the hold on it comes back;
-// the offer asks first. The uploader is answered over its private channel only, after the user
-// agreed to build a submission for it; window messages that claim to come from it do nothing.
+// Contributing to the shared collection, with a stand-in submission builder and the real upload
+// road to a stand-in uploader: from a privatized copy the real file is sent only after message 242
+// was answered OK, and the hold on it comes back; the offer asks first. The uploader is answered
+// over its private channel only, after the user agreed to build a submission for it; window
+// messages that claim to come from it do nothing.
 #include "app/program/internet/contribute.h"
 
 #include <fcntl.h>
@@ -10,13 +11,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/exchange/gedcom/ged_export.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
+#include "app/online/upload_request.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/privatize.h"
 #include "app/program/tests/support/frame_fixture.h"
@@ -38,6 +43,7 @@
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/tests/support/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +55,6 @@ struct Submission {
   bool living_date_private = false;
 };
 std::vector<Submission> submissions;
-std::vector<std::string> sent;
 int submit_answer = 1;
 bool submit_raises = false;
 
@@ -61,11 +66,12 @@ int stand_in_submit(HWND frame, FamilyFile* file, const char* path, bool uploade
   return submit_answer;
 }
 
-int stand_in_send(const char* file, HWND, const char*, int kind, std::string* request) {
-  sent.push_back(std::string(file) + " kind " + std::to_string(kind) + " exists " +
-                 (fs::exists(file) ? "1" : "0"));
-  if (request != nullptr) *request = "/tmp/request.fbc";
-  return kUploadRequestReady;
+// What each request file the uploader was handed holds after its head: the upload's bytes
+// end it, before the closing boundary line.
+bool request_holds(const std::string& request, const std::string& bytes) {
+  const std::string text = read_text_file(request);
+  return text.rfind("POST ", 0) == 0 &&
+         text.find("\r\n\r\n" + bytes + "\r\n--") != std::string::npos;
 }
 
 class ContributeTest : public FrameFixture {
@@ -73,15 +79,23 @@ class ContributeTest : public FrameFixture {
   void SetUp() override {
     FrameFixture::SetUp();
     submissions.clear();
-    sent.clear();
     submit_answer = 1;
     submit_raises = false;
     OnlineServiceHooks online;
     online.OmsSubmit_Run = stand_in_submit;
-    online.Upload_SendFile = stand_in_send;
     Online_SetServiceHooks(online);
+    // The uploader of the program folder is a stand-in that logs what it is given.
+    fs::create_directories(dir_ / "programs");
+    uploader_log_ = (dir_ / "uploader.log").string();
+    write_stand_in_program((dir_ / "programs" / "zklsub").string(), uploader_log_, 0);
+    upload_use_program_folder((dir_ / "programs").string());
+    Ini_PutString("Online", "HostName", "upload.genvora.example");
+    Ini_PutString("Online", "TermsOfService", "TRUE");
   }
   void TearDown() override {
+    upload_use_program_folder("");
+    Ini_PutString("Online", "HostName", nullptr);
+    Ini_PutString("Online", "TermsOfService", nullptr);
     Uploader_Close();
     Online_SetServiceHooks(OnlineServiceHooks{});
     FrameFixture::TearDown();
@@ -124,7 +138,22 @@ class ContributeTest : public FrameFixture {
     if (!reply.empty() && reply.back() == '\n') reply.pop_back();
     return reply;
   }
+  // The arguments the stand-in uploader was started with (empty when it did not start).
+  std::vector<std::string> Uploaded(int wait_ms = 2000) {
+    for (int waited = 0; waited < wait_ms && !fs::exists(uploader_log_); waited += 10) {
+      ::poll(nullptr, 0, 10);
+    }
+    ::poll(nullptr, 0, 20);
+    std::ifstream in(uploader_log_);
+    std::vector<std::string> args;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) args.push_back(line);
+    fs::remove(uploader_log_);
+    return args;
+  }
   int peer_ = -1;
+  std::string uploader_log_;
 };
 
 TEST_F(ContributeTest, FromAPrivatizedCopyTheRealFileGoesOnlyAfterOk) {
@@ -148,8 +177,12 @@ TEST_F(ContributeTest, FromAPrivatizedCopyTheRealFileGoesOnlyAfterOk) {
   EXPECT_EQ(submissions[0].path, path);
   EXPECT_FALSE(submissions[0].living_date_private);
   EXPECT_FALSE(submissions[0].uploader_mode);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], Path("OMS.FBC") + " kind 0 exists 1");
+  const std::vector<std::string> uploaded = Uploaded();
+  ASSERT_EQ(uploaded.size(), 4u);
+  EXPECT_EQ(uploaded[0], "--upload");
+  EXPECT_EQ(uploaded[2], "0");
+  EXPECT_TRUE(request_holds(uploaded[3], "submission"));
+  fs::remove(uploaded[3]);
   EXPECT_FALSE(fs::exists(Path("OMS.FBC")));
   // The copy is still shown and the real file held again.
   EXPECT_NE(Prefs_GetFlag4000(State().current.file), 0);
@@ -170,7 +203,10 @@ TEST_F(ContributeTest, TheOpenFileGoesWithoutAQuestionAndTheOfferAsksFirst) {
   submit_answer = 0;
   Command(111);
   EXPECT_EQ(submissions.size(), 2u);
-  EXPECT_EQ(sent.size(), 1u);
+  const std::vector<std::string> first = Uploaded();
+  ASSERT_EQ(first.size(), 4u);
+  fs::remove(first[3]);
+  EXPECT_TRUE(Uploaded(300).empty());
   // The offer: No does nothing, Yes contributes.
   submit_answer = 1;
   answers_ = {IDNO};
@@ -180,6 +216,9 @@ TEST_F(ContributeTest, TheOpenFileGoesWithoutAQuestionAndTheOfferAsksFirst) {
   Command(115);
   EXPECT_EQ(submissions.size(), 3u);
   EXPECT_TRUE(Says(boxes_.back(), kAskOfferContribute));
+  const std::vector<std::string> offered = Uploaded();
+  ASSERT_EQ(offered.size(), 4u);
+  fs::remove(offered[3]);
 }
 
 TEST_F(ContributeTest, TheUploaderIsAnsweredOverItsChannelOnly) {
@@ -204,11 +243,15 @@ TEST_F(ContributeTest, TheUploaderIsAnsweredOverItsChannelOnly) {
   EXPECT_TRUE(submissions.empty());
   // The user agrees: built in uploader mode, sent as kind 2, and the request path goes back.
   answers_ = {IDYES};
-  EXPECT_EQ(Ask("SUBMIT"), "RESULT 1 /tmp/request.fbc");
+  const std::string reply = Ask("SUBMIT");
+  ASSERT_EQ(reply.rfind("RESULT 1 /", 0), 0u) << reply;
+  const std::string request = reply.substr(9);
+  EXPECT_TRUE(request_holds(request, "submission"));
+  fs::remove(request);
   ASSERT_EQ(submissions.size(), 1u);
   EXPECT_TRUE(submissions[0].uploader_mode);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], Path("OMS.FBC") + " kind 2 exists 1");
+  // Nothing was started: the uploader that asked sends it.
+  EXPECT_TRUE(Uploaded(300).empty());
   EXPECT_FALSE(fs::exists(Path("OMS.FBC")));
   // A failure while building is cleared and the uploader hears nothing.
   submit_raises = true;
@@ -226,6 +269,64 @@ TEST_F(ContributeTest, TheUploaderIsAnsweredOverItsChannelOnly) {
     ::poll(nullptr, 0, 10);
   }
   EXPECT_FALSE(Uploader_IsConnected());
+}
+
+// The GEDCOM submission: the export goes to the uploader as kind 1, with the whole GEDCOM in the
+// request as Python's e-mail parser reads it, and the export itself is gone afterwards.
+TEST_F(ContributeTest, TheGedcomSubmissionSendsTheExportAsKindOne) {
+  const std::string path = Path("Ged.gvx");
+  MakeLivingFile(path);
+  OpenFile(path);
+  ASSERT_TRUE(Ged_ExportAndSubmit(frame_, State().current.file, 0));
+  const std::vector<std::string> uploaded = Uploaded();
+  ASSERT_EQ(uploaded.size(), 4u);
+  EXPECT_EQ(uploaded[1], "https://upload.genvora.example");
+  EXPECT_EQ(uploaded[2], "1");
+  const std::string command =
+      std::string("/usr/bin/python3 ") + ONLINE_REQUEST_PARSER + " '" + uploaded[3] + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string parsed;
+  char buffer[4096];
+  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    parsed.append(buffer, got);
+  }
+  ASSERT_EQ(::pclose(pipe), 0) << parsed;
+  std::istringstream lines(parsed);
+  std::string line;
+  std::vector<std::string> names;
+  std::string gedcom_hex;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind, name, filename, value;
+    words >> kind;
+    if (kind == "REQUEST") {
+      EXPECT_EQ(line, "REQUEST POST /cgi-bin/varnoupload.cgi HTTP/1.0");
+    }
+    if (kind == "LENGTH") {
+      long declared = 0, actual = -1;
+      words >> declared >> actual;
+      EXPECT_EQ(declared, actual);
+    }
+    if (kind != "PART") continue;
+    words >> name >> filename >> value;
+    names.push_back(name);
+    if (name == "uploaded_file") gedcom_hex = value;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"uid", "ver", "FILE_TYPE", "uploaded_file"}));
+  std::string gedcom;
+  for (std::size_t i = 0; i + 1 < gedcom_hex.size(); i += 2) {
+    gedcom += static_cast<char>(std::stoi(gedcom_hex.substr(i, 2), nullptr, 16));
+  }
+  EXPECT_EQ(gedcom.rfind("0 HEAD", 0), 0u) << gedcom.substr(0, 80);
+  std::size_t people = 0;
+  for (std::size_t at = gedcom.find("@ INDI"); at != std::string::npos;
+       at = gedcom.find("@ INDI", at + 1)) {
+    ++people;
+  }
+  EXPECT_EQ(people, 3u) << gedcom;
+  EXPECT_NE(gedcom.find("0 TRLR"), std::string::npos);
+  fs::remove(uploaded[3]);
 }
 
 TEST_F(ContributeTest, WithoutAFamilyFileTheFrameIsNotFree) {

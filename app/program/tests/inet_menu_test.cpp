@@ -2,19 +2,24 @@
 // table; the defaults written once; the popup rebuilt from the INI file each time it opens, read
 // back from the menu; the commands reaching a stand-in browser with or without the
 // identification parameters; and targets that are no web address, or programs outside the
-// program's own folder, refused with a numbered message while nothing is started.
+// program's own folder, refused with a numbered message while nothing is started; a local upload
+// item run through the uploader (a stand-in of the program folder), which starts the program by
+// argument vector and deletes the GEDCOM export once it ended.
 #include "app/program/internet/inet_menu.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/online/upload_request.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
@@ -31,18 +36,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::vector<std::string>> started;
-
-int record_start(const std::vector<std::string>& argv) {
-  started.push_back(argv);
-  return 0;
+// Lines of a file, or nothing when it did not appear within the time.
+std::vector<std::string> lines_of(const fs::path& path, int wait_ms) {
+  for (int waited = 0; waited < wait_ms && !fs::exists(path); waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
 }
 
 class InetMenuTest : public FrameFixture {
  protected:
   void SetUp() override {
     FrameFixture::SetUp();
-    started.clear();
     // An Internet menu whose defaults were written once and then emptied, and no browser.
     ClearMenu();
     Ini_PutString("Online", "InternetMenuSet", "");
@@ -53,12 +62,32 @@ class InetMenuTest : public FrameFixture {
     programs_ = dir_ / "programs";
     fs::create_directories(programs_);
     inet_menu_use_program_folder(programs_.string());
-    inet_menu_use_upload_starter(record_start);
+    // The uploader of the program folder: a stand-in that logs its arguments, runs the program
+    // of "--run PROGRAM ARGS... [--delete FILE]", waits for it and then deletes the file.
+    upload_use_program_folder(programs_.string());
+    Ini_PutString("Online", "TermsOfService", "TRUE");
+    // The service's own host, whatever an earlier run left.
+    Ini_PutString("Online", "HostName", nullptr);
+    const fs::path uploader = programs_ / "zklsub";
+    std::ofstream(uploader) << "#!/usr/bin/python3\n"
+                               "import os, subprocess, sys\n"
+                               "args = sys.argv[1:]\n"
+                               "open(sys.argv[0] + '.log', 'w').write('\\n'.join(args) + '\\n')\n"
+                               "delete = None\n"
+                               "if len(args) > 2 and args[-2] == '--delete':\n"
+                               "    delete = args[-1]\n"
+                               "    args = args[:-2]\n"
+                               "subprocess.run(args[1:])\n"
+                               "if delete:\n"
+                               "    os.remove(delete)\n"
+                               "open(sys.argv[0] + '.done', 'w').close()\n";
+    fs::permissions(uploader, fs::perms::owner_all);
     InetMenu_SetView(2);
   }
   void TearDown() override {
     inet_menu_use_program_folder("");
-    inet_menu_use_upload_starter(nullptr);
+    upload_use_program_folder("");
+    Ini_PutString("Online", "TermsOfService", nullptr);
     Online_Close();
     online_forget_browser();
     FrameFixture::TearDown();
@@ -311,41 +340,48 @@ TEST_F(InetMenuTest, TargetsThatAreNoWebAddressAndForeignProgramsAreRefused) {
     ASSERT_EQ(boxes_.size(), 1u) << c.value;
     EXPECT_TRUE(Says(boxes_[0], c.said)) << c.value << ": " << boxes_[0];
     EXPECT_EQ(Opened(), "") << c.value;
-    EXPECT_TRUE(started.empty()) << c.value;
+    EXPECT_FALSE(fs::exists(programs_ / "zklsub.log")) << c.value;
   }
 }
 
-TEST_F(InetMenuTest, AnUploadProgramOfTheOwnFolderStartsWithItsArgumentsAndTheExport) {
+TEST_F(InetMenuTest, AnUploadProgramOfTheOwnFolderRunsThroughTheUploaderWhichDeletesTheExport) {
   MakeFile(Path("Up.gvx"), 2);
   OpenFile(Path("Up.gvx"));
   UseBrowser();
-  const std::string program = fs::canonical(Program("uploader")).string();
+  // The upload program logs its arguments and keeps a copy of any file it is given.
+  const fs::path program_path = programs_ / "uploader";
+  const std::string program_log = (dir_ / "uploader.log").string();
+  const std::string copy = (dir_ / "uploader.copy").string();
+  std::ofstream(program_path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << program_log
+                              << "\nfor a in \"$@\"; do [ -f \"$a\" ] && cp \"$a\" " << copy
+                              << "; done\nexit 0\n";
+  fs::permissions(program_path, fs::perms::owner_all);
+  const std::string program = fs::canonical(program_path).string();
   Ini_PutString("InternetMenu", "1", "Up|uploader --kind \"two words\" $(id)|8");
   Ini_PutString("InternetMenu", "2", "Up with file|uploader -f|24");
-  std::vector<std::string> before;
-  for (const auto& entry : fs::directory_iterator(dir_)) before.push_back(entry.path().string());
-  // The files the export left in the folder.
-  auto exports = [&] {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      const std::string path = entry.path().string();
-      if (std::find(before.begin(), before.end(), path) == before.end()) found.push_back(path);
-    }
-    return found;
-  };
+  const fs::path uploader_log = programs_ / "zklsub.log";
+  const fs::path uploader_done = programs_ / "zklsub.done";
+
   ASSERT_TRUE(Choose(466));
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0], (std::vector<std::string>{program, "--kind", "two words", "$(id)"}));
-  EXPECT_TRUE(exports().empty());
+  EXPECT_EQ(lines_of(uploader_log, 3000),
+            (std::vector<std::string>{"--run", program, "--kind", "two words", "$(id)"}));
+  lines_of(uploader_done, 3000);  // the uploader's end
+  EXPECT_EQ(lines_of(program_log, 0), (std::vector<std::string>{"--kind", "two words", "$(id)"}));
+  fs::remove(uploader_log);
+  fs::remove(uploader_done);
+
   ASSERT_TRUE(Choose(467));
-  ASSERT_EQ(started.size(), 2u);
-  ASSERT_EQ(started[1].size(), 3u);
-  const std::string exported = started[1][2];
-  EXPECT_EQ(started[1], (std::vector<std::string>{program, "-f", exported}));
+  const std::vector<std::string> args = lines_of(uploader_log, 3000);
+  ASSERT_EQ(args.size(), 6u);
+  const std::string exported = args[3];
+  EXPECT_EQ(args,
+            (std::vector<std::string>{"--run", program, "-f", exported, "--delete", exported}));
   EXPECT_EQ(fs::path(exported).parent_path(), dir_);
-  EXPECT_EQ(exports(), std::vector<std::string>{exported});  // the uploader deletes it when done
-  // The file's two individuals, written by the GEDCOM export.
-  std::ifstream in(exported);
+  lines_of(uploader_done, 3000);  // the uploader's end
+  EXPECT_TRUE(fs::exists(uploader_done));
+  // The program had the export while it ran; the uploader deleted it after the program ended.
+  EXPECT_FALSE(fs::exists(exported));
+  std::ifstream in(copy);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.rfind("0 HEAD", 0), 0u) << text.substr(0, 80);
   std::size_t people = 0;
@@ -355,7 +391,6 @@ TEST_F(InetMenuTest, AnUploadProgramOfTheOwnFolderStartsWithItsArgumentsAndTheEx
   }
   EXPECT_EQ(people, 2u) << text;
   EXPECT_NE(text.find("0 TRLR"), std::string::npos);
-  fs::remove(exported);
   EXPECT_EQ(Opened(), "");
 }
 
