@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/books/book_check.h"
+#include "app/books/book_list.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/chain_list.h"
@@ -130,6 +131,8 @@ void take_snapshot(FamilyFile* file, StyleSet item) {
 bool BookView_Begin(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
   if (file == nullptr) return false;
   book = resolve_book(file, book);
+  // No item named: nothing to show, and the view keeps the file's own settings.
+  if (slot == kNoSlot || !Book_IsBook(file, book)) return false;
   const std::uint16_t type = Book_GetItemType(file, book, slot);
   const int set = BookItem_StyleSet(type);
   BookView_SetCurrent(file, set);
@@ -156,7 +159,7 @@ bool BookView_Begin(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
 }
 
 void BookView_ApplyToFrame(HWND frame, FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
-  if (file == nullptr) return;
+  if (file == nullptr || slot == kNoSlot) return;
   book = resolve_book(file, book);
   const std::uint16_t type = Book_GetItemType(file, book, slot);
   const int set = BookItem_StyleSet(type);
@@ -455,30 +458,11 @@ int BookView_SwitchFromItem(FamilyFile* file, HWND frame, int new_view, bool off
 
 // ---- Items made from a window.
 
-std::uint16_t Book_AddItemOfKind(FamilyFile* file, std::uint32_t book, StyleSet settings,
-                                 std::uint16_t type, const char* name, std::uint32_t individual,
-                                 std::uint32_t companion) {
-  book = resolve_book(file, book);
-  const std::uint16_t slot = Book_InsertItem(file, book, kNoSlot, type);
-  if (slot == kNoSlot) return kNoSlot;
-  const StyleSet copy = settings != 0 ? Style_CopySet(file, settings, file) : 0;
-  Book_SetItemField(file, book, slot, copy);
-  BookItem_InitOptions(file, book, slot);
-  Book_SetItemName(file, book, slot, name != nullptr ? name : "");
-  if (BookItem_HasView(type)) {
-    Book_SetItemRef(file, book, slot, individual, companion);
-  } else {
-    Book_SetItemRef(file, book, slot, 0, 0);
-  }
-  return slot;
-}
-
 std::uint16_t BookView_SaveWndAsItem(HWND frame, FamilyFile* file, std::uint32_t book,
                                      std::uint16_t type, const char* name) {
   std::uint32_t ind = 0, mrg = 0;
   selection_of(frame, &ind, &mrg);
-  const StyleSet settings = Style_GetSet(file, BookItem_StyleSet(type));
-  return Book_AddItemOfKind(file, book, settings, type, name, ind, mrg);
+  return Book_AddItemOfKind(file, resolve_book(file, book), type, name, ind, mrg);
 }
 
 std::uint16_t BookView_SaveWndToSavedViews(FamilyFile* file, HWND frame, const char* name) {
@@ -529,6 +513,7 @@ bool BookView_ValidateIndividual(FamilyFile* file, std::uint32_t book, std::uint
 
 void BookItem_Open(HWND frame, FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
   book = resolve_book(file, book);
+  if (slot == kNoSlot || !Book_IsBook(file, book)) return;
   if (!BookItem_HasView(Book_GetItemType(file, book, slot))) return;
   std::uint32_t companion = 0;
   std::uint32_t ind = Book_GetItemRef(file, book, slot, &companion);

@@ -90,13 +90,8 @@ int BookView_OfferSaveView(FamilyFile* file, HWND frame, SaveViewRequest* reques
 
 // ---- Items made from a window ----
 
-// Appends an item with a copy of settings, the type's header and footer defaults, the name, and
-// the individual and companion (types with a view only); its slot, 0xFFFF when the book is full.
-std::uint16_t Book_AddItemOfKind(FamilyFile* file, std::uint32_t book, StyleSet settings,
-                                 std::uint16_t type, const char* name, std::uint32_t individual,
-                                 std::uint32_t companion);
 // An item of type made from the current settings of the type's style set and the window's
-// selection.
+// selection (Book_AddItemOfKind, book_list.h).
 std::uint16_t BookView_SaveWndAsItem(HWND frame, FamilyFile* file, std::uint32_t book,
                                      std::uint16_t type, const char* name);
 // Starts an undo step and adds the window's current view to the saved-view book.

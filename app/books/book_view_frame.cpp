@@ -110,6 +110,7 @@ void update_item(FrameState& state) {
 
 bool validate(HWND frame, FamilyFile* file, std::uint32_t book, std::uint16_t item,
               std::uint32_t* ind, std::uint32_t* mrg) {
+  if (item == kNoSlot || !Book_IsBook(file, book)) return false;
   std::uint32_t companion = 0;
   *ind = Book_GetItemRef(file, book, item, &companion);
   *mrg = companion;

@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 
+#include "app/books/book_list.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/names/prefs.h"
@@ -56,8 +57,7 @@ class BookViewTest : public FrameFixture {
   std::uint16_t AddItem(std::uint16_t type, const char* name, std::uint32_t ind) {
     const int set = BookItem_StyleSet(type);
     if (Style_GetSet(file_, set) == 0) Style_PutSet(file_, set, Style_NewSet(file_, 0));
-    const std::uint16_t slot =
-        Book_AddItemOfKind(file_, saved_, Style_GetSet(file_, set), type, name, ind, 0);
+    const std::uint16_t slot = Book_AddItemOfKind(file_, saved_, type, name, ind, 0);
     DB_Commit(file_);
     return slot;
   }

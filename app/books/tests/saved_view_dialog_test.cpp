@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_list.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
@@ -79,8 +80,7 @@ class SavedViewDialogTest : public FrameFixture {
     return names;
   }
   std::uint16_t Add(std::uint16_t type, const char* name) {
-    const std::uint16_t slot = Book_AddItemOfKind(
-        file_, saved_, Style_GetSet(file_, BookItem_StyleSet(type)), type, name, 1, 0);
+    const std::uint16_t slot = Book_AddItemOfKind(file_, saved_, type, name, 1, 0);
     DB_Commit(file_);
     return slot;
   }
