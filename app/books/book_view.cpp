@@ -6,6 +6,7 @@
 #include "app/books/book_list.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
+#include "app/books/book_view_dialogs.h"
 #include "app/books/chain_list.h"
 #include "app/familypage/ind_ndx.h"
 #include "app/names/prefs.h"
@@ -22,6 +23,7 @@
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
 #include "app/store/style_keys.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/window/view_kinds.h"
@@ -389,14 +391,13 @@ int BookView_OfferSaveView(FamilyFile* file, HWND frame, SaveViewRequest* reques
     if (answer == IDCANCEL) return 0;
     yes = answer == IDYES;
   }
-  const auto& hooks = Shell_Hooks().commands;
-  if (yes && BookView_OutlineCount(file, 0) < kMaxBookItems && hooks.Book_SaveViewDialog) {
+  if (yes && BookView_OutlineCount(file, 0) < kMaxBookItems) {
     SaveViewRequest local;
     SaveViewRequest& r = request != nullptr ? *request : local;
     r.file = file;
     std::uint32_t mrg = 0;
     if (r.individual == 0) selection_of(frame, &r.individual, &mrg);
-    hooks.Book_SaveViewDialog(frame, r);
+    Book_SaveViewDialog(frame, r);
     FrameState* state = frame != nullptr ? Frame_GetState(frame) : nullptr;
     if (!r.cancelled && r.result != 1 && state != nullptr) {
       HistoryEntry entry;
@@ -436,7 +437,8 @@ int BookView_SwitchFromItem(FamilyFile* file, HWND frame, int new_view, bool off
     if (BookView_StateForWnd(file, frame, &handed) == 0) return 0;
     if (handed != 0) Style_FreeSet(file, &handed);
   }
-  DB_Commit(file);
+  // A switch between ordinary views commits nothing: the user's step stays undoable.
+  if (old_item || BookView_IsCurrent(file, v)) DB_Commit(file);
   const auto again = [&] {
     if (!BookView_GetItemRef(file, v, &book, &slot)) return;
     if (BookView_Begin(file, book, slot)) BookView_ApplyToFrame(frame, file, book, slot);
@@ -448,7 +450,7 @@ int BookView_SwitchFromItem(FamilyFile* file, HWND frame, int new_view, bool off
         0) {
       return 0;
     }
-    if (!BookView_IsCurrentWnd(file, frame)) {
+    if (!BookView_IsCurrentWnd(file, frame) && BookView_IsCurrent(file, v)) {
       DB_Commit(file);
       again();
     }

@@ -139,7 +139,7 @@ void leave_book_item_for_copy(SavedViewRecord& r, std::uint32_t book, std::uint1
 void name_ok(HWND dialog, SavedViewRecord& r) {
   char typed[kBookTextSize] = {};
   GetDlgItemText(dialog, kSavedViewCombo, typed, static_cast<int>(sizeof typed));
-  const std::string name = trimmed(typed);
+  const std::string name = trimmed(SavedView_CleanName(typed));
   if (name.empty()) {
     MsgBox_StringId(dialog, kMsgSavedViewNoName, MB_OK | MB_ICONEXCLAMATION);
     return;

@@ -56,13 +56,19 @@ void Book_EditSavedViewDialog(HWND frame, SaveViewRequest& request);
 bool Book_AskSavedViewName(HWND frame, FamilyFile* file, std::uint32_t book, std::uint16_t slot,
                            char* name, std::size_t size);
 
-template <typename Listed>
-std::string SavedView_ProposeName(const std::string& base, Listed listed) {
-  std::string clean = base;
+// A name as it may be stored: control characters become spaces, and at most 128 characters.
+inline std::string SavedView_CleanName(const std::string& name) {
+  std::string clean = name;
   for (char& c : clean) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
   if (clean.size() > kSavedViewNameMax) clean.resize(kSavedViewNameMax);
+  return clean;
+}
+
+template <typename Listed>
+std::string SavedView_ProposeName(const std::string& base, Listed listed) {
+  const std::string clean = SavedView_CleanName(base);
   if (!listed(clean)) return clean;
   const std::string head = clean.substr(0, kSavedViewNameRoom);
   for (int n = 1;; ++n) {

@@ -13,6 +13,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/family_file.h"
 #include "app/store/module_hooks.h"
 #include "app/store/style_keys.h"
 #include "app/views/window/view_kinds.h"

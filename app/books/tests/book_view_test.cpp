@@ -22,6 +22,7 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/general_db.h"
 #include "app/store/style_keys.h"
@@ -330,6 +331,33 @@ TEST_F(BookViewTest, DefaultNamesFollowTheSetOfTheView) {
     BookItem_DefaultTitle(file_, 1, c.settings, c.set, out, sizeof out);
     EXPECT_EQ(std::string(out), c.wanted) << c.set;
   }
+}
+
+TEST_F(BookViewTest, LeavingAnOrdinaryViewOffersToKeepItAsASavedView) {
+  ShowView(kViewKindAncestorTree);
+  const StyleSet own = Style_GetSet(file_, kAncSet);
+  const std::uint32_t before = Book_GetOutlineCount(file_, saved_);
+  answers_ = {IDCANCEL};
+  boxes_.clear();
+  EXPECT_EQ(BookView_OfferSaveView(file_, frame_, nullptr, own, false), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_[0], kMsgBookOfferSave)) << boxes_[0];
+  answers_ = {IDYES};
+  {
+    DialogScript user({DialogScript::PressOk, DialogScript::Nothing});
+    EXPECT_EQ(BookView_OfferSaveView(file_, frame_, nullptr, own, false), 1);
+  }
+  ASSERT_EQ(Book_GetOutlineCount(file_, saved_), before + 1);
+  const std::uint16_t made = Book_GetItemPos(file_, saved_, before);
+  EXPECT_EQ(Book_GetItemType(file_, saved_, made), kBookItemStdAncTree);
+  EXPECT_EQ(Book_GetItemRef(file_, saved_, made, nullptr), 1u) << "the window's individual";
+  // The tree of a data CD cannot be kept: OK goes on without it.
+  answers_ = {IDOK};
+  boxes_.clear();
+  EXPECT_EQ(BookView_OfferSaveView(file_, frame_, nullptr, own, true), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_[0], kMsgBookCannotKeep)) << boxes_[0];
+  EXPECT_EQ(Book_GetOutlineCount(file_, saved_), before + 1);
 }
 
 class BookViewReadOnlyTest : public BookViewTest {
