@@ -7,6 +7,7 @@
 #include "app/books/book_list.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
+#include "app/books/book_view_frame.h"
 #include "app/books/chain_list.h"
 #include "app/names/prefs.h"
 #include "app/names/style_copy.h"
@@ -78,6 +79,7 @@ void Books_Start() {
   StoreModuleHooks& store = Store_Hooks();
   store.Books_EnsureFirst = EnsureFirstAtOpen;
   store.Book_CheckTreeItems = Book_CheckTreeItems;
+  BookView_FillStoreHooks(store);
   DataHooks& data = Data_Hooks();
   data.Book_CheckIntegrity = CheckIntegrityHook;
   data.Book_FindItemSet = Book_FindItemSet;
@@ -90,6 +92,7 @@ void Books_Stop() {
   StoreModuleHooks& store = Store_Hooks();
   store.Books_EnsureFirst = nullptr;
   store.Book_CheckTreeItems = nullptr;
+  store.BookView_SetCurrent = nullptr;
   DataHooks& data = Data_Hooks();
   data.Book_CheckIntegrity = nullptr;
   data.Book_FindItemSet = nullptr;

@@ -11,6 +11,7 @@
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/clipboard.h"
@@ -251,11 +252,14 @@ void view_states(const FamPageState* r, HMENU popup) {
   Menu_EnableItem(popup, 229);
 }
 
-void books_states(HMENU popup) {
+// The Family Page shows no book item; Edit Saved View opens one when there is one to open.
+void books_states(const FamPageState* r, HMENU popup) {
   Menu_GrayItem(popup, 235);
-  // join (books): 234 is enabled when the current book has outline entries or there are several
-  // books.
-  Menu_GrayItem(popup, 234);
+  if (Shell_CanEditSavedViews(FamPage_File(r))) {
+    Menu_EnableItem(popup, 234);
+  } else {
+    Menu_GrayItem(popup, 234);
+  }
 }
 
 // Appends a menu item whose text is a string formatted with an empty text, cut at its tab.
@@ -517,7 +521,7 @@ void FamPage_OnInitMenu(FamPageState* r, HMENU popup) {
       if (r->marriage == 0) Menu_GrayAll(popup);
       break;
     case kPopupBooks:
-      books_states(popup);
+      books_states(r, popup);
       break;
     case kPopupAllPeople:
       if (!individuals_in_use(r)) Menu_GrayAll(popup);

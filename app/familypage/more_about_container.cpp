@@ -241,8 +241,14 @@ void grey_menu(MoreAboutState* s, HMENU popup) {
     case kPopupFile:
       EnableMenuItem(popup, 105, MF_BYCOMMAND | MF_GRAYED);
       EnableMenuItem(popup, 112, MF_BYCOMMAND | MF_GRAYED);
-      // join (books): the book items of the File menu.
       break;
+    case kPopupBooks: {
+      // The facts pages are no view to save and show no book item; a saved view may be opened.
+      for (UINT id : {233u, 425u, 235u}) EnableMenuItem(popup, id, MF_BYCOMMAND | MF_GRAYED);
+      const bool saved = Shell_CanEditSavedViews(s->pFile != nullptr ? *s->pFile : nullptr);
+      EnableMenuItem(popup, 234, MF_BYCOMMAND | (saved ? MF_ENABLED : MF_GRAYED));
+      break;
+    }
     case kPopupView:
       for (int k = 0; k < GetMenuItemCount(popup); ++k) {
         HMENU sub = GetSubMenu(popup, k);
@@ -264,7 +270,6 @@ void grey_menu(MoreAboutState* s, HMENU popup) {
     case kPopupPeople:
       EnableMenuItem(popup, 264, MF_BYCOMMAND | MF_GRAYED);
       break;
-    case kPopupBooks:
     default:
       break;
   }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "app/books/book_view.h"
+#include "app/books/book_view_frame.h"
 #include "app/books/books_start.h"
 #include "app/charts/timeline/events.h"
 #include "app/charts/timeline/timeline_view.h"
@@ -13,6 +15,7 @@
 #include "app/familypage/merge_two.h"
 #include "app/maps/place_text.h"
 #include "app/online/net_start.h"
+#include "app/names/style_set.h"
 #include "app/program/frame/view_creators.h"
 #include "app/reports/columns/col_report.h"
 #include "app/scrapbook/pic_insert.h"
@@ -52,6 +55,9 @@ ShellHooks Program_Hooks() {
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
   // The history and the saved views find books and their items.
   Books_FillShellHooks(hooks.commands);
+  // Book items in their views: the frame's current item, its switch and file checks, and the
+  // saved-view and book-item commands.
+  BookView_FillShellHooks(hooks);
   return hooks;
 }
 
@@ -83,6 +89,13 @@ void Program_Start() {
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
   // The tree views the View menu and the tool bar open: ancestor (3, 4) and descendant (61).
   AncTree_Register();
+  // The ancestor tree's first build warns of moved boxes in a book item's settings.
+  AncBookHooks anc_book;
+  anc_book.view_is_current = [](FamilyFile* file, StyleSet set) {
+    const int occupied = BookView_CurrentKind(file);
+    return BookView_IsCurrent(file, occupied) && Style_GetSet(file, occupied) == set;
+  };
+  AncTree_SetBookHooks(anc_book);
   DescTreeView_Register();
   // The outline descendant tree (5), with its format and options dialogs and the data errors
   // report's options.

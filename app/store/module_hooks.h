@@ -74,7 +74,8 @@ struct StoreModuleHooks {
   // Books.
   void (*Books_EnsureFirst)(FamilyFile* file) = nullptr;
   void (*Book_CheckTreeItems)(FamilyFile* file) = nullptr;
-  void (*BookView_SetCurrent)(FamilyFile* file, int view_kind) = nullptr;
+  // Ends a book item's occupation of the style set (0: of whatever set is occupied).
+  void (*BookView_SetCurrent)(FamilyFile* file, int style_set) = nullptr;
 
   // Embedded objects.
   void (*Obj_CloseFile)(FamilyFile* file) = nullptr;

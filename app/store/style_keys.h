@@ -88,6 +88,8 @@ constexpr StyleKey kStyleKeyBorderStyle = 0x5800;
 constexpr StyleKey kStyleKeyLineStyle = 0x6000;
 constexpr StyleKey kStyleKeyLayout = 0x6800;
 constexpr StyleKey kStyleKeyGenerations = 0x7000;
+// The calendar's generation count, which its saved view's default name gives.
+constexpr StyleKey kStyleKeyGenerationCount = 0x20000;
 constexpr StyleKey kStyleKeyLabelRows = 0x7800;
 constexpr StyleKey kStyleKeySiblings = 0x8000;
 constexpr StyleKey kStyleKeyEmptyBranches = 0x8800;

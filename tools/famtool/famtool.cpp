@@ -82,7 +82,7 @@ const char kUsage[] =
     "       famtool dump IN [--all]\n"
     "       famtool check IN [--repair]\n"
     "       famtool render IN OUT --view KIND [--ind N] [--generations G] [--format F]\n"
-    "                                [--book NAME]\n"
+    "       famtool render IN OUT --book NAME [--ind N] [--generations G] [--format F]\n"
     "       famtool render --list\n";
 
 // The modules started as the program starts them: the wrapper's settings, strings and locale,

@@ -25,6 +25,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/books/book_store.h"
+#include "app/books/book_types.h"
+#include "app/books/book_view.h"
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
@@ -177,6 +180,7 @@ struct RenderRequest {
   std::uint32_t individual = 0;   // 0: the file's current one
   std::uint32_t generations = 0;  // 0: as the view's settings say
   const ExportFormat* format = nullptr;
+  std::string book;  // a book item's name: the item shown in its view instead of --view
 };
 
 // ---- The program's settings, from a private copy ----
@@ -328,6 +332,24 @@ std::uint32_t ShownIndividuals(FamilyFile* file, HWND view) {
   return count;
 }
 
+// The book item of that name: the saved views first, then each book in order.
+bool FindBookItem(FamilyFile* file, const std::string& name, std::uint32_t* book,
+                  std::uint16_t* slot) {
+  for (const std::uint32_t b : Book_AllSound(file)) {
+    for (std::uint32_t p = 0, n = Book_GetOutlineCount(file, b); p < n; ++p) {
+      const std::uint16_t s = Book_GetItemPos(file, b, p);
+      char text[kBookTextSize] = {};
+      Book_GetItemName(file, b, s, text, sizeof text);
+      if (Book_TitlesEqual(text, name.c_str(), true)) {
+        *book = b;
+        *slot = s;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 RenderRequest Parse(const std::vector<std::string>& args) {
   RenderRequest request;
   std::vector<std::string> files;
@@ -342,10 +364,7 @@ RenderRequest Parse(const std::vector<std::string>& args) {
       if (arg == "--ind") request.individual = NumberOf(arg, value, 0xFFFFFFFEu);
       if (arg == "--generations") request.generations = NumberOf(arg, value, kMostGenerations);
       if (arg == "--format") format = value;
-      if (arg == "--book") {
-        // Books are not in this build yet: no family file can name one it renders.
-        Fail("render: --book " + value + ": this build renders no books");
-      }
+      if (arg == "--book") request.book = value;
     } else if (arg.rfind("--", 0) != 0) {
       files.push_back(arg);
     } else {
@@ -353,9 +372,12 @@ RenderRequest Parse(const std::vector<std::string>& args) {
     }
   }
   if (files.size() != 2) Fail("render: a family file and an output file are needed");
-  if (view.empty()) Fail("render: --view names the view to render (famtool render --list)");
+  if (view.empty() && request.book.empty()) {
+    Fail("render: --view names the view to render (famtool render --list)");
+  }
+  if (!view.empty() && !request.book.empty()) Fail("render: --view and --book name one view");
   request.in = files[0];
-  request.kind = KindOf(view);
+  if (!view.empty()) request.kind = KindOf(view);
   request.format = &FormatOf(format, files[1]);
   std::error_code error;
   request.out = fs::absolute(files[1], error).lexically_normal().string();
@@ -401,7 +423,9 @@ class Output {
   Fail(path + ": " + fallback);
 }
 
-int RenderView(const RenderRequest& request) {
+int RenderView(const RenderRequest& asked) {
+  // A book item names its view kind once the file is open.
+  RenderRequest request = asked;
   RequireReadableFile(request.in);
   RefuseExisting(request.out);
   PrivateSettings settings;
@@ -432,8 +456,25 @@ int RenderView(const RenderRequest& request) {
       state.current.current_mrg = Prefs_GetCurrentMrg(file);
       if (state.current.current_ind >= Ind_Limit(file)) state.current.current_ind = 0;
     }
-    const std::uint32_t individual =
-        request.individual != 0 ? request.individual : state.current.current_ind;
+    // A book item (a saved view first, then the books in order) is shown in its own view,
+    // its settings standing in for the view's, for its own individual.
+    std::uint32_t item_book = 0;
+    std::uint16_t item_slot = kNoSlot;
+    std::uint32_t item_ind = 0;
+    if (!request.book.empty()) {
+      if (!FindBookItem(file, request.book, &item_book, &item_slot)) {
+        Fail(request.in + ": no book item named '" + request.book + "'");
+      }
+      const std::uint16_t type = Book_GetItemType(file, item_book, item_slot);
+      if (!BookItem_HasView(type) || BookItem_ViewKind(type) == kViewKindTextEditor) {
+        Fail(request.in + ": the book item '" + request.book + "' has no view to render");
+      }
+      request.kind = BookItem_ViewKind(type);
+      item_ind = Book_GetItemRef(file, item_book, item_slot, nullptr);
+    }
+    const std::uint32_t individual = request.individual != 0 ? request.individual
+                                     : item_ind != 0         ? item_ind
+                                                             : state.current.current_ind;
     if (individual == 0) Fail(request.in + ": the file has no individual to show");
     if (individual >= Ind_Limit(file)) {
       Fail(request.in + ": no individual " + std::to_string(individual) + " (the file has " +
@@ -445,8 +486,16 @@ int RenderView(const RenderRequest& request) {
     code = FirstErrorOf([&] {
       Frame_SetSelection(frame, individual,
                          individual == state.current.current_ind ? state.current.current_mrg : 0);
+      if (item_slot != kNoSlot) {
+        if (!BookView_Begin(file, item_book, item_slot)) return;
+        BookView_ApplyToFrame(frame, file, item_book, item_slot);
+        if (request.individual != 0) Frame_SetSelection(frame, individual, 0);
+      }
       Frame_SwitchView(frame, request.kind, true, false, false, true, false);
     });
+    if (item_slot != kNoSlot && !BookView_IsCurrent(file, View_KindToStyleSet(request.kind))) {
+      FailStep(request.in, code, user, "the book item '" + request.book + "' could not be shown");
+    }
     HWND view = state.view_window;
     ViewState* record = view != nullptr ? View_GetState(view) : nullptr;
     if (code != 0 || record == nullptr || state.view != request.kind) {
@@ -489,6 +538,7 @@ int RenderView(const RenderRequest& request) {
       FailStep(request.out, code, user, said ? user.boxes().back() : "nothing was written");
     }
     report << "view " << ViewName(request.kind) << '\n';
+    if (!request.book.empty()) report << "book item " << request.book << '\n';
     if (format.command == kFormats[0].command) report << "pages " << PdfPages(request.out) << '\n';
     report << "individuals " << shown << '\n' << "wrote " << request.out << '\n';
   } catch (...) {

@@ -188,7 +188,10 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   }
 
   Frame_UpdateCaption(frame, "");
-  // join (books): BookView_SaveSelection when a book item view was created.
+  // A book item's view keeps the individual it was made for in the item.
+  if (new_book && created != nullptr && Shell_Hooks().commands.BookView_SaveSelection != nullptr) {
+    Shell_Hooks().commands.BookView_SaveSelection(state);
+  }
   // join (views): the tool states a view's creation names go to the vertical bar
   // (Tbar_UpdateFromState).
   History_UpdateButtons(&doc);

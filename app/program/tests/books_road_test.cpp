@@ -19,10 +19,8 @@ class BooksRoadTest : public FrameFixture {
  protected:
   void AddHooks(ShellHooks& hooks) override {
     save_dialogs = 0;
-    hooks.commands.Book_SaveViewDialog = [](HWND, SaveViewRequest& request) {
-      ++save_dialogs;
-      request.result = 0;
-    };
+    // The dialog counts its openings and saves nothing (the request's result stays 1).
+    hooks.commands.Book_SaveViewDialog = [](HWND, SaveViewRequest&) { ++save_dialogs; };
   }
 };
 
@@ -39,7 +37,7 @@ TEST_F(BooksRoadTest, SaveViewStopsWhenTheSavedViewBookIsFull) {
   Command(kCmdSaveView);
   Pump();
   EXPECT_EQ(save_dialogs, 1);
-  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 
   Book_InsertItem(file, saved, kNoSlot, kBookItemKinReport);
   Command(kCmdSaveView);

@@ -178,5 +178,8 @@ struct ShellHooks {
 // Replaces the table (a copy is kept).
 void Shell_SetHooks(const ShellHooks& hooks);
 const ShellHooks& Shell_Hooks();
+// Edit Saved View (234) has something to show: the saved-view book has items or more than one
+// book exists (the menus of the views, the Family Page and More About ask it).
+bool Shell_CanEditSavedViews(FamilyFile* file);
 // Raises error 165: the service asked for is not in this program.
 [[noreturn]] void Shell_ExchangeMissing();

@@ -78,7 +78,8 @@ bool AncTree_MoveObject(AncTreeState* record, std::uint32_t object, std::int32_t
 // absolute generation on a white fill. A continuation chart's root takes the background colour.
 BoxFormat AncTree_BoxLook(AncTreeState* record, std::uint16_t chart, std::uint32_t n);
 
-// join (books): what the ancestor tree asks of the books once they land. A view whose settings
+// What the ancestor tree asks of the books (the program's start-up fills view_is_current from
+// the books' item views; the page references join once books print). A view whose settings
 // set a book view holds as its current one gives, on its window's first build, the warning
 // about a tree that changed much since its boxes were moved; a view rendered as a book item
 // hands the book the pages on which each individual shows (its references).

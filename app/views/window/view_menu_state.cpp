@@ -7,6 +7,7 @@
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
@@ -21,6 +22,9 @@ namespace {
 // The kinds the rules name.
 
 constexpr int kPopupEditSpecial = 12;
+// The book's index and contents views, whose settings are never saved as a view.
+constexpr std::uint16_t kStyleSetBookIndex = 36;
+constexpr std::uint16_t kStyleSetBookContents = 37;
 
 void gray(HMENU popup, std::initializer_list<int> ids) {
   for (int id : ids) Menu_GrayItem(popup, id);
@@ -75,8 +79,6 @@ void file_rules(const Terms& t, HMENU m) {
   }
   gray_by_bits(m, t.w0, {{0x400, 107}, {0x100, 105}, {0x800, 108}, {0x40, 112}});
   gray_unless(m, 106, (t.w0 & 0x200) != 0 && !t.busy);
-  // join (books): 233 and 425 follow the view's book item; no view holds one yet.
-  gray(m, {233, 425});
 }
 
 void edit_rules(const Terms& t, HMENU m) {
@@ -175,11 +177,27 @@ void fix_rules(const Terms& t, HMENU m) {
   gray_by_bits(m, t.w2, {{0x80, 260}, {0x100, 261}, {0x200, 262}, {0x400, 263}});
 }
 
+// The books' saved views and the view's book item: Save View (233, 425) while the view can be
+// saved, Edit Saved View (234) when the saved-view book has items or several books exist, Close
+// Book Item (235) while the view shows the current item of a book.
+void book_item_rules(const Terms& t, HMENU m) {
+  const ShellHooks& hooks = Shell_Hooks();
+  FrameState* frame = t.v->owner != nullptr ? Frame_GetState(t.v->owner->owner) : nullptr;
+  const bool item = frame != nullptr && hooks.book_view_is_current != nullptr &&
+                    hooks.book_view_is_current(*frame, t.v->kind);
+  const std::uint16_t set = t.v->styleSetIndex;
+  const bool savable = set != 0 && set != kStyleSetBookIndex && set != kStyleSetBookContents;
+  if (t.busy || t.no_people || !savable) gray(m, {233, 425});
+  if (!Shell_CanEditSavedViews(t.file)) gray(m, {234});
+  if (!item) gray(m, {235});
+}
+
 void books_rules(const Terms& t, HMENU m) {
   Menu_EnableAll(m);
   if (t.read_only) gray(m, {399, 401});
-  // join (books): no book exists yet, so there is nothing to open, edit or print from one.
-  gray(m, {400, 401, 402, 403, 404, 405, 406, 407, 408, 409, 234, 235});
+  // join (books): the Books window opens, prints and edits books; no view here does.
+  gray(m, {400, 401, 402, 403, 404, 405, 406, 407, 408, 409});
+  book_item_rules(t, m);
 }
 
 }  // namespace

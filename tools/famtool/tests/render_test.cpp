@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_view.h"
 #include "app/names/stored_name.h"
+#include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
 #include "app/records/family_links.h"
@@ -21,11 +23,14 @@
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/dialog.h"
 #include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/ini.h"
@@ -141,13 +146,13 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
   ASSERT_EQ(list.status, 0) << list.err;
   std::set<std::string> keys;
   for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
-  EXPECT_EQ(keys, (std::set<std::string>{
-                      "ancestor-tree", "pedigree-tree", "descendant-tree",
-                      "outline-descendant-tree", "kinship-report", "custom-report",
-                      "relationship-only-kinship-report", "medical-information-report",
-                      "address-report", "birthday-report", "marriage-report", "parentage-report",
-                      "lds-ordinance-report", "lds-sealing-report", "alternate-facts-report",
-                      "timeline"}))
+  EXPECT_EQ(keys,
+            (std::set<std::string>{"ancestor-tree", "pedigree-tree", "descendant-tree",
+                                   "outline-descendant-tree", "kinship-report", "custom-report",
+                                   "relationship-only-kinship-report", "medical-information-report",
+                                   "address-report", "birthday-report", "marriage-report",
+                                   "parentage-report", "lds-ordinance-report", "lds-sealing-report",
+                                   "alternate-facts-report", "timeline"}))
       << list.out;
 }
 
@@ -281,6 +286,44 @@ TEST_F(RenderTest, MenuExportAndRenderWriteTheSameText) {
   EXPECT_EQ(NamesIn(menu_text), (std::set<std::string>{kPeople[1], kPeople[3], kPeople[4]}));
 }
 
+// The user saves the ancestor tree shown for two generations as a saved view from the Books menu
+// (Save View as Saved View, its dialog naming it), then makes the file's own tree show five and
+// closes the file. famtool renders the saved view with its own settings and individual.
+TEST_F(RenderTest, ASavedViewRendersWithItsOwnSettings) {
+  constexpr int kSaveAsSavedView = 425;
+  OpenFile(file_);
+  FamilyFile* file = State().current.file;
+  Frame_SetSelection(frame_, 1, 0);
+  Frame_SwitchView(frame_, kViewKindAncestorTree, true, false, false, true, false);
+  const int set = View_KindToStyleSet(kViewKindAncestorTree);
+  Style_SetValue(file, Style_GetSet(file, set), 0, 0, kStyleKeyGenerations, 2, 0);
+  {
+    DialogScript user({[&] {
+                         SetDlgItemText(GetActiveWindow(), 1005, "Albert Two");
+                         DialogScript::PressOk();
+                       },
+                       DialogScript::Nothing});
+    ASSERT_TRUE(Choose(kSaveAsSavedView));
+  }
+  ASSERT_TRUE(BookView_IsCurrent(file, set)) << "the saved view is shown as a book item";
+  // Close Book Item, and the file's own tree goes to five generations.
+  ASSERT_TRUE(Choose(235));
+  Style_SetValue(file, Style_GetSet(file, set), 0, 0, kStyleKeyGenerations, 5, 0);
+  Frame_SetSelection(frame_, 2, 0);
+  Frame_CloseFile(frame_, true);
+  const std::string before = FamtoolReadAll(file_);
+
+  const std::string saved = Path("saved.pdf");
+  const FamtoolOutcome run = Run({"render", file_, saved, "--book", "albert two"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("book item albert two\n"), std::string::npos) << run.out;
+  EXPECT_EQ(NamesIn(PdfText(saved)), (std::set<std::string>{kPeople[0], kPeople[1], kPeople[2]}));
+  const std::string own = Path("own.pdf");
+  ASSERT_EQ(Run({"render", file_, own, "--view", "ancestor-tree", "--ind", "1"}).status, 0);
+  EXPECT_EQ(NamesIn(PdfText(own)).size(), 7u);
+  EXPECT_TRUE(FamtoolReadAll(file_) == before) << "rendering wrote the family file";
+}
+
 TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
   const std::string damaged = Path("Damaged.gvx");
   {
@@ -320,7 +363,12 @@ TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
        "--generations takes"},
       {"unknown format", with({"render", file_, Path("out.doc")}, tree), Path("out.doc"),
        "no format for its extension"},
-      {"books", with({"render", file_, out, "--book", "Mine"}, tree), out, "renders no books"},
+      {"no such book item",
+       {"render", file_, out, "--book", "Mine"},
+       out,
+       "no book item named 'Mine'"},
+      {"view and book item", with({"render", file_, out, "--book", "Mine"}, tree), out,
+       "--view and --book name one view"},
       // Refused by Export View's file dialog, as the user would be.
       {"output in no folder", with({"render", file_, blocker + "/out.pdf"}, tree),
        blocker + "/out.pdf", "Path does not exist"},

@@ -53,6 +53,8 @@ std::function<void(HWND, UINT, WPARAM, LPARAM)> FrameFixture::on_message_;
 
 namespace {
 
+constexpr unsigned kAskKeepAsSavedView = 4507;
+
 LRESULT stand_in_view(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const bool private_message = message >= 2024 && message <= 2095;
   if (private_message || message == WM_COMMAND || message == WM_INITMENUPOPUP || message == 8192 ||
@@ -118,6 +120,9 @@ void FrameFixture::SetUp() {
       answers_.pop_front();
       return answer;
     }
+    // Unless a test answers it, the offer to keep a changed tree as a saved view is declined:
+    // the Yes of the other questions would open the save dialog, which no test drives then.
+    if (Says(text, kAskKeepAsSavedView)) return IDNO;
     if ((style & 0xF) == MB_YESNO || (style & 0xF) == MB_YESNOCANCEL) return IDYES;
     if ((style & 0xF) == MB_RETRYCANCEL) return IDCANCEL;
     return IDOK;
@@ -146,6 +151,8 @@ void FrameFixture::SetUp() {
 void FrameFixture::TearDown() {
   headless_set_idle_handler(nullptr);
   if (frame_ != nullptr && IsWindow(frame_)) {
+    // A test that left moved boxes in a tree closes without the offer to keep them.
+    if (FrameState* state = Frame_GetState(frame_)) Tree_ClearChanges(*state, state->view, false);
     Frame_CloseFile(frame_, false);
     if (IsWindow(frame_)) DestroyWindow(frame_);
   }
