@@ -89,13 +89,7 @@ void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree) {
       Node_Collapse(n, tree, kLinkUp);
     } else {
       Row_Remove(from, n);
-      if (place != nullptr) {
-        Row_InsertAfter(to, n, place);
-      } else if (to->first != nullptr) {
-        Row_InsertBefore(to, n, to->first);
-      } else {
-        Row_Append(to, n);
-      }
+      Row_PutAfter(to, n, place);
     }
     place = n;
     if (next == nullptr) break;
