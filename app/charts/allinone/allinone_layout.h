@@ -3,6 +3,10 @@
 // parents, improves the picture with two optional compaction passes, draws lines then boxes,
 // and hit-tests clicks.
 //
+// Rows that only carry lines between the rows around them are first folded into the row above
+// (allinone_fold.cpp); the placement then solves the rows' gaps and the alignments of first
+// children under their parents in one pass (allinone_place.cpp).
+//
 // Rows are 480 apart and boxes of a row 240 (the rows' gaps); every tree starts at x = 0, below
 // the previous visible tree. A tree of one box is shown only with the solitary-boxes option;
 // tree 1 always.
@@ -15,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "platform/win/gdi_types.h"
@@ -75,6 +78,10 @@ struct AioSettings {
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
 AioSettings AllInOneLayout_ReadSettings(FamilyFile* file, StyleSet set);
 
+// Folds each row of the tree into the row above it where only lines stand between them (the
+// first step of the passes; allinone_fold.cpp says when a row folds).
+void AllInOne_FoldRows(ChartTree* tree);
+
 class AllInOneLayout {
  public:
   AllInOneLayout(AllInOneChart* chart, AllInOneBoxes* boxes, const AioSettings& settings);
@@ -112,12 +119,8 @@ class AllInOneLayout {
   void Measure(ChartTree* tree);
   void RowHeights(ChartTree* tree);
   std::int32_t Stack(ChartTree* tree, std::int32_t top);
-  void PlaceRow(ChartRow* row);
-  void Align(ChartElem* node);
-  std::int32_t Alignment(ChartElem* node, ChartElem* parent);
-  // The first box below a connector (through the connectors under it).
-  ChartElem* BoxBelow(ChartElem* connector);
-  void Push(ChartElem* start, std::int32_t amount);
+  // Left-to-right positions of every node of the tree (allinone_place.cpp).
+  void Place(ChartTree* tree);
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);
 
@@ -133,5 +136,4 @@ class AllInOneLayout {
   std::uint32_t selectedField_ = 0;
   std::uint16_t selectedLine_ = 0;
   RECT selectionRect_{0, 0, 0, 0};
-  std::unordered_map<const ChartElem*, ChartElem*> boxBelow_;
 };
