@@ -6,6 +6,8 @@
 // and is not made when it would make the chart taller (a taller group in a lower row would).
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
+#include <vector>
 
 #include "app/charts/allinone/allinone_layout.h"
 #include "app/charts/allinone/layout_geometry.h"
@@ -39,6 +41,13 @@ Group group_of(ChartElem* first) {
 }
 
 std::int32_t row_height_without(const ChartRow* row, const Group& g) {
+  // Unless the group holds every node as tall as the row, the row keeps its height.
+  std::uint32_t tallest = 0;
+  for (ChartElem* n = g.first;; n = n->next) {
+    tallest += n->height == row->height ? 1 : 0;
+    if (n == g.end) break;
+  }
+  if (tallest < row->tallest) return row->height;
   std::int32_t h = 0;
   bool inside = false;
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
@@ -67,45 +76,86 @@ bool no_taller(const ChartRow* from, const ChartRow* to, const Group& g) {
   return grow <= shrink;
 }
 
-void refresh_height(ChartRow* row) {
-  std::int32_t h = 0;
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) h = std::max(h, n->height);
-  row->height = h;
+// A row's height and its count of nodes that tall follow the nodes that enter and leave it: a row
+// of a large chart holds hundreds of nodes, and it is measured again only when its last tallest
+// node leaves.
+void recount_height(ChartRow* row) {
+  row->height = 0;
+  row->tallest = 0;
+  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    if (n->height > row->height) {
+      row->height = n->height;
+      row->tallest = 0;
+    }
+    row->tallest += n->height == row->height ? 1 : 0;
+  }
+}
+
+void entered(ChartRow* row, std::int32_t height) {
+  if (height > row->height) {
+    row->height = height;
+    row->tallest = 0;
+  }
+  row->tallest += height == row->height ? 1 : 0;
+}
+
+void left(ChartRow* row, std::int32_t height) {
+  if (height == row->height && --row->tallest == 0) recount_height(row);
 }
 
 // Moves the group's nodes, in order, into the row after `after` (first in the row without
 // one); a node standing under a connector of that row takes the connector's place.
-void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree) {
+using BoxRows = std::unordered_map<const ChartRow*, std::vector<ChartElem*>>;
+
+// The moved nodes other than lines leave their row's list and join the other's, in order.
+void move_boxes(BoxRows* rows, const std::vector<ChartElem*>& moved, const ChartRow* from,
+                const ChartRow* to, bool from_gone) {
+  std::vector<ChartElem*>& source = (*rows)[from];
+  std::vector<ChartElem*>& target = (*rows)[to];
+  for (ChartElem* n : moved) {
+    source.erase(std::find(source.begin(), source.end(), n));
+    auto at = std::upper_bound(target.begin(), target.end(), n->x,
+                               [](std::int32_t x, const ChartElem* m) { return x < m->x; });
+    target.insert(at, n);
+  }
+  if (from_gone) rows->erase(from);
+}
+
+void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
+                BoxRows* rows = nullptr) {
   ChartRow* from = g.first->row;
+  std::vector<ChartElem*> moved;
   ChartElem* n = g.first;
   ChartElem* place = after;
   bool from_gone = false;
   for (;;) {
     ChartElem* next = n == g.end ? nullptr : n->next;
+    if (rows != nullptr && n->kind != kNodeConnector) moved.push_back(n);
     ChartElem* up = n->Up();
     if (up != nullptr && up->kind == kNodeConnector && up->row == to) {
       // Collapsing the row's last node removes the row with it.
       from_gone = from->count == 1;
+      const std::int32_t line_height = up->height;
       Node_Collapse(n, tree, kLinkUp);
+      entered(to, n->height);
+      left(to, line_height);
     } else {
       Row_Remove(from, n);
       Row_PutAfter(to, n, place);
+      entered(to, n->height);
     }
+    if (!from_gone && from->count > 0) left(from, n->height);
     place = n;
     if (next == nullptr) break;
     n = next;
   }
-  refresh_height(to);
-  if (from_gone) return;
-  if (from->count == 0) {
-    Row_Unlink(from, tree);
-  } else {
-    refresh_height(from);
-  }
+  const bool emptied = !from_gone && from->count == 0;
+  if (rows != nullptr) move_boxes(rows, moved, from, to, from_gone || emptied);
+  if (emptied) Row_Unlink(from, tree);
 }
 
 // Pass 1 for one group: true when it moved.
-bool lift(Group g, ChartTree* tree) {
+bool lift(Group g, ChartTree* tree, BoxRows* rows) {
   ChartElem* first = g.first;
   ChartRow* row = first->row;
   if (row->above == nullptr || first->kind == kNodeConnector || first->LeftPartnerCount() > 0) {
@@ -146,6 +196,21 @@ bool lift(Group g, ChartTree* tree) {
     if (connector != nullptr && (connector->kind != kNodeConnector || connector->row != above)) {
       connector = nullptr;
     }
+    // A node the scan below would stop at; the nodes beside the group's own line are the likely
+    // ones, and looking there first spares a walk along a long row for a group that cannot go.
+    auto stops = [&](const ChartElem* n) {
+      if (n->x >= gright + gap) return false;
+      if (n->kind == kNodeConnector && n != connector && n->x > gright) return false;
+      return n != connector && Aio_Extent(n, gap) > gx;
+    };
+    bool near_stop = false;
+    if (connector != nullptr) {
+      const ChartElem* n = connector->prev;
+      for (int k = 0; k < 4 && n != nullptr && !near_stop; ++k, n = n->prev) near_stop = stops(n);
+      n = connector->next;
+      for (int k = 0; k < 4 && n != nullptr && !near_stop; ++k, n = n->next) near_stop = stops(n);
+    }
+    if (near_stop) break;
     ChartElem* place = nullptr;
     std::int32_t recorded = INT_MIN;
     bool ended = false;
@@ -161,7 +226,7 @@ bool lift(Group g, ChartTree* tree) {
     }
     if (ended || gx < recorded) break;
     if (!no_taller(own, above, g)) break;
-    move_group(g, above, place, tree);
+    move_group(g, above, place, tree, rows);
     moved = true;
   }
   return moved;
@@ -254,17 +319,33 @@ void lower(Group g, ChartTree* tree, std::int32_t before) {
 
 }  // namespace
 
+void AllInOneLayout::CollectBoxRows(ChartTree* tree) {
+  boxRows_.clear();
+  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+    std::vector<ChartElem*>& boxes = boxRows_[row];
+    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+      if (n->kind != kNodeConnector) boxes.push_back(n);
+    }
+  }
+}
+
 bool AllInOneLayout::PassOne(ChartTree* tree) {
   bool moved = false;
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr;) {
     ChartRow* below = row->below;
-    for (ChartElem* n = row->first; n != nullptr;) {
-      Group g = group_of(n);
-      ChartElem* after = g.end->next;
-      const bool was_last = after == nullptr;
-      moved |= lift(g, tree);
-      if (was_last) break;
-      n = after;
+    // A line alone is a group that never moves up: the walk goes from group to group over the
+    // row's other nodes, which stand in the order of their x.
+    const std::vector<ChartElem*>& boxes = boxRows_[row];
+    for (std::size_t i = 0; i < boxes.size();) {
+      Group g = group_of(boxes[i]);
+      ChartElem* after = nullptr;
+      for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
+        if (boxes[j]->x > g.end->x) after = boxes[j];
+      }
+      moved |= lift(g, tree, &boxRows_);
+      if (after == nullptr) break;
+      // The group may have left the row; the node after it has not.
+      i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
     }
     row = below;
   }

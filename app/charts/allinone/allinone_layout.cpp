@@ -77,6 +77,7 @@ void AllInOneLayout::RowHeights(ChartTree* tree) {
       }
     }
     row->height = height;
+    row->tallest = row->count;
     // Colour-coded boxes take one colour a generation, the top generation the first.
     row->colorIndex = tree->highestGeneration - generation + 1;
     for (ChartElem* n = row->first; n != nullptr; n = n->next) n->height = height;
@@ -119,6 +120,7 @@ void AllInOneLayout::Passes() {
     Stack(tree, top);
     Place(tree);
     passOneRuns_ = 0;
+    CollectBoxRows(tree);
     while (settings_.optimizations == 0 || passOneRuns_ < settings_.optimizations) {
       if (progress) {
         WaitBox_SetLabel(int(kStringAioCompacting));
@@ -127,6 +129,7 @@ void AllInOneLayout::Passes() {
       ++passOneRuns_;
       if (!PassOne(tree)) break;
     }
+    boxRows_.clear();
     if (settings_.secondPass) PassTwo(tree);
     Measure(tree);
     RowHeights(tree);

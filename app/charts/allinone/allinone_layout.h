@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "platform/win/gdi_types.h"
@@ -121,6 +123,8 @@ class AllInOneLayout {
   std::int32_t Stack(ChartTree* tree, std::int32_t top);
   // Left-to-right positions of every node of the tree (allinone_place.cpp).
   void Place(ChartTree* tree);
+  // The nodes of each row other than lines, in order, for pass 1 (collected before its first run).
+  void CollectBoxRows(ChartTree* tree);
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);
 
@@ -136,4 +140,7 @@ class AllInOneLayout {
   std::uint32_t selectedField_ = 0;
   std::uint16_t selectedLine_ = 0;
   RECT selectionRect_{0, 0, 0, 0};
+  // Pass 1 runs until nothing moves, over rows that hold hundreds of lines and a few boxes: it
+  // walks only the boxes, which its moves keep here.
+  std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxRows_;
 };

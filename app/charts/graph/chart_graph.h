@@ -156,6 +156,7 @@ class ChartRow {
   ChartElem* last = nullptr;
   std::uint32_t count = 0;
   ChartTree* tree = nullptr;  // the tree whose rows these are (null: a row made on its own)
+  std::uint32_t tallest = 0;  // how many of its nodes are as tall as the row (kept by the layout)
 };
 
 // A connected tree of the all-in-one chart; its own node is the box of its root individual.
