@@ -6,6 +6,7 @@
 // and is not made when it would make the chart taller (a taller group in a lower row would).
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -105,26 +106,111 @@ void left(ChartRow* row, std::int32_t height) {
 
 // Moves the group's nodes, in order, into the row after `after` (first in the row without
 // one); a node standing under a connector of that row takes the connector's place.
-using BoxRows = std::unordered_map<const ChartRow*, std::vector<ChartElem*>>;
+// A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
+std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
+  auto at = std::lower_bound(scan.nodes.begin(), scan.nodes.end(), n->x,
+                             [](const ChartElem* m, std::int32_t x) { return m->x < x; });
+  for (; at != scan.nodes.end() && (*at)->x == n->x; ++at) {
+    if (*at == n) return std::size_t(at - scan.nodes.begin());
+  }
+  return scan.nodes.size();
+}
+
+void scan_erase(AioRowScan* scan, const ChartElem* n) {
+  const std::size_t i = scan_index(*scan, n);
+  if (i == scan->nodes.size()) {
+    scan->valid = false;
+    return;
+  }
+  scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
+  scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
+}
+
+void scan_insert(AioRowScan* scan, ChartElem* n) {
+  auto at = std::upper_bound(scan->nodes.begin(), scan->nodes.end(), n->x,
+                             [](std::int32_t x, const ChartElem* m) { return x < m->x; });
+  const std::ptrdiff_t i = at - scan->nodes.begin();
+  scan->nodes.insert(at, n);
+  scan->extent.insert(scan->extent.begin() + i, Aio_Extent(n, scan->gap));
+}
+
+void scan_total(AioRowScan* scan) {
+  scan->most.resize(scan->extent.size());
+  std::int32_t most = INT_MIN;
+  for (std::size_t i = 0; i < scan->extent.size(); ++i) {
+    most = std::max(most, scan->extent[i]);
+    scan->most[i] = most;
+  }
+}
 
 // The moved nodes other than lines leave their row's list and join the other's, in order.
-void move_boxes(BoxRows* rows, const std::vector<ChartElem*>& moved, const ChartRow* from,
+void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, const ChartRow* from,
                 const ChartRow* to, bool from_gone) {
-  std::vector<ChartElem*>& source = (*rows)[from];
-  std::vector<ChartElem*>& target = (*rows)[to];
+  std::vector<ChartElem*>& source = rows->boxes[from];
+  std::vector<ChartElem*>& target = rows->boxes[to];
   for (ChartElem* n : moved) {
     source.erase(std::find(source.begin(), source.end(), n));
     auto at = std::upper_bound(target.begin(), target.end(), n->x,
                                [](std::int32_t x, const ChartElem* m) { return x < m->x; });
     target.insert(at, n);
   }
-  if (from_gone) rows->erase(from);
+  if (from_gone) {
+    rows->boxes.erase(from);
+    rows->scans.erase(from);
+  }
 }
 
+// The scans of the rows a move touches follow it: the nodes leave one and join the other, a
+// line taken over leaves its row, and the line's parent, whose last child may now be the node,
+// has its extent taken again.
+class ScanFollower {
+ public:
+  ScanFollower(AioPassOneRows* rows, const ChartRow* from, const ChartRow* to) : rows_(rows) {
+    from_ = Valid(from);
+    to_ = Valid(to);
+  }
+  void Leaving(const ChartElem* n, const ChartElem* line) {
+    if (from_ != nullptr) scan_erase(from_, n);
+    if (line != nullptr && to_ != nullptr) scan_erase(to_, line);
+  }
+  void Entered(ChartElem* n, ChartElem* parent) {
+    if (to_ != nullptr) scan_insert(to_, n);
+    if (parent == nullptr || parent->row == nullptr) return;
+    if (AioRowScan* scan = Valid(parent->row)) {
+      const std::size_t i = scan_index(*scan, parent);
+      if (i == scan->nodes.size()) {
+        scan->valid = false;
+      } else {
+        scan->extent[i] = Aio_Extent(parent, scan->gap);
+        totals_.push_back(scan);
+      }
+    }
+  }
+  void Done(bool from_gone) {
+    if (from_gone) from_ = nullptr;
+    for (AioRowScan* scan : {from_, to_}) {
+      if (scan != nullptr) scan_total(scan);
+    }
+    for (AioRowScan* scan : totals_) scan_total(scan);
+  }
+
+ private:
+  AioRowScan* Valid(const ChartRow* row) {
+    auto found = rows_->scans.find(row);
+    return found != rows_->scans.end() && found->second.valid ? &found->second : nullptr;
+  }
+  AioPassOneRows* rows_;
+  AioRowScan* from_ = nullptr;
+  AioRowScan* to_ = nullptr;
+  std::vector<AioRowScan*> totals_;
+};
+
 void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
-                BoxRows* rows = nullptr) {
+                AioPassOneRows* rows = nullptr) {
   ChartRow* from = g.first->row;
   std::vector<ChartElem*> moved;
+  std::optional<ScanFollower> scans;
+  if (rows != nullptr) scans.emplace(rows, from, to);
   ChartElem* n = g.first;
   ChartElem* place = after;
   bool from_gone = false;
@@ -136,12 +222,17 @@ void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
       // Collapsing the row's last node removes the row with it.
       from_gone = from->count == 1;
       const std::int32_t line_height = up->height;
+      ChartElem* parent = up->Up();
+      if (scans) scans->Leaving(n, up);
       Node_Collapse(n, tree, kLinkUp);
+      if (scans) scans->Entered(n, parent);
       entered(to, n->height);
       left(to, line_height);
     } else {
+      if (scans) scans->Leaving(n, nullptr);
       Row_Remove(from, n);
       Row_PutAfter(to, n, place);
+      if (scans) scans->Entered(n, nullptr);
       entered(to, n->height);
     }
     if (!from_gone && from->count > 0) left(from, n->height);
@@ -150,12 +241,70 @@ void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
     n = next;
   }
   const bool emptied = !from_gone && from->count == 0;
-  if (rows != nullptr) move_boxes(rows, moved, from, to, from_gone || emptied);
+  if (rows != nullptr) {
+    scans->Done(from_gone || emptied);
+    move_boxes(rows, moved, from, to, from_gone || emptied);
+  }
   if (emptied) Row_Unlink(from, tree);
 }
 
+// The row's nodes with the furthest extent up to each (made when first asked).
+const AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
+  AioRowScan& scan = rows->scans[row];
+  if (scan.valid && scan.gap == gap) return scan;
+  scan.gap = gap;
+  scan.nodes.clear();
+  scan.extent.clear();
+  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    scan.nodes.push_back(n);
+    scan.extent.push_back(Aio_Extent(n, gap));
+  }
+  scan_total(&scan);
+  scan.valid = true;
+  return scan;
+}
+
+// Where in the row above the group would go: false when a node stands in its way; else `place`
+// is the node it goes after (null: first). The nodes stand in the order of their x, so those
+// left of the group are passed when none of them reaches beyond the group's x (the line that
+// leads down to the group aside); of the others only lines right of the group may stand before
+// its right end plus the gap.
+bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, std::int32_t gright,
+                std::int32_t gap, const ChartElem* connector, ChartElem** place) {
+  const AioRowScan& scan = scan_of(rows, above, gap);
+  const auto& nodes = scan.nodes;
+  auto at_x = [&](std::int32_t x) {
+    return std::size_t(
+        std::lower_bound(nodes.begin(), nodes.end(), x,
+                         [](const ChartElem* m, std::int32_t v) { return m->x < v; }) -
+        nodes.begin());
+  };
+  const std::size_t left = at_x(gx);  // the nodes before the group's x
+  *place = nullptr;
+  if (left > 0) {
+    std::int32_t most = scan.most[left - 1];
+    if (connector != nullptr && connector->x < gx) {
+      // The group's own line reaches beyond the group; the nodes around it count.
+      const std::size_t at = at_x(connector->x);
+      most = at > 0 ? scan.most[at - 1] : INT_MIN;
+      for (std::size_t j = at + 1; j < left; ++j) most = std::max(most, Aio_Extent(nodes[j], gap));
+    }
+    if (most > gx) return false;
+    *place = nodes[left - 1];
+  }
+  for (std::size_t j = left; j < nodes.size() && nodes[j]->x < gright + gap; ++j) {
+    ChartElem* n = nodes[j];
+    if (n == connector) {
+      *place = n;
+    } else if (n->kind != kNodeConnector || n->x <= gright) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Pass 1 for one group: true when it moved.
-bool lift(Group g, ChartTree* tree, BoxRows* rows) {
+bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
   ChartElem* first = g.first;
   ChartRow* row = first->row;
   if (row->above == nullptr || first->kind == kNodeConnector || first->LeftPartnerCount() > 0) {
@@ -196,35 +345,8 @@ bool lift(Group g, ChartTree* tree, BoxRows* rows) {
     if (connector != nullptr && (connector->kind != kNodeConnector || connector->row != above)) {
       connector = nullptr;
     }
-    // A node the scan below would stop at; the nodes beside the group's own line are the likely
-    // ones, and looking there first spares a walk along a long row for a group that cannot go.
-    auto stops = [&](const ChartElem* n) {
-      if (n->x >= gright + gap) return false;
-      if (n->kind == kNodeConnector && n != connector && n->x > gright) return false;
-      return n != connector && Aio_Extent(n, gap) > gx;
-    };
-    bool near_stop = false;
-    if (connector != nullptr) {
-      const ChartElem* n = connector->prev;
-      for (int k = 0; k < 4 && n != nullptr && !near_stop; ++k, n = n->prev) near_stop = stops(n);
-      n = connector->next;
-      for (int k = 0; k < 4 && n != nullptr && !near_stop; ++k, n = n->next) near_stop = stops(n);
-    }
-    if (near_stop) break;
     ChartElem* place = nullptr;
-    std::int32_t recorded = INT_MIN;
-    bool ended = false;
-    for (ChartElem* n = above->first; n != nullptr && n->x < gright + gap; n = n->next) {
-      if (n->kind == kNodeConnector && n != connector && n->x > gright) continue;
-      if (n == connector || Aio_Extent(n, gap) <= gx) {
-        place = n;
-        if (n->kind == kNodeBox) recorded = Aio_Extent(n, gap);
-        if (n->x < gx || n == connector) continue;
-      }
-      ended = true;
-      break;
-    }
-    if (ended || gx < recorded) break;
+    if (!find_place(rows, above, gx, gright, gap, connector, &place)) break;
     if (!no_taller(own, above, g)) break;
     move_group(g, above, place, tree, rows);
     moved = true;
@@ -320,9 +442,9 @@ void lower(Group g, ChartTree* tree, std::int32_t before) {
 }  // namespace
 
 void AllInOneLayout::CollectBoxRows(ChartTree* tree) {
-  boxRows_.clear();
+  passOne_ = AioPassOneRows{};
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
-    std::vector<ChartElem*>& boxes = boxRows_[row];
+    std::vector<ChartElem*>& boxes = passOne_.boxes[row];
     for (ChartElem* n = row->first; n != nullptr; n = n->next) {
       if (n->kind != kNodeConnector) boxes.push_back(n);
     }
@@ -335,14 +457,14 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
     ChartRow* below = row->below;
     // A line alone is a group that never moves up: the walk goes from group to group over the
     // row's other nodes, which stand in the order of their x.
-    const std::vector<ChartElem*>& boxes = boxRows_[row];
+    const std::vector<ChartElem*>& boxes = passOne_.boxes[row];
     for (std::size_t i = 0; i < boxes.size();) {
       Group g = group_of(boxes[i]);
       ChartElem* after = nullptr;
       for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
         if (boxes[j]->x > g.end->x) after = boxes[j];
       }
-      moved |= lift(g, tree, &boxRows_);
+      moved |= lift(g, tree, &passOne_);
       if (after == nullptr) break;
       // The group may have left the row; the node after it has not.
       i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());

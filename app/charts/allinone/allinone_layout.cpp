@@ -129,7 +129,7 @@ void AllInOneLayout::Passes() {
       ++passOneRuns_;
       if (!PassOne(tree)) break;
     }
-    boxRows_.clear();
+    passOne_ = AioPassOneRows{};
     if (settings_.secondPass) PassTwo(tree);
     Measure(tree);
     RowHeights(tree);

@@ -77,6 +77,21 @@ struct AioSettings {
   StyleSet styleSet = 0;
 };
 
+// What pass 1 keeps of each row between its runs, which repeat until nothing moves over rows
+// that hold hundreds of lines and a few boxes: the row's nodes other than lines, kept as they
+// move, and every node's extent with the furthest extent up to each one, kept as nodes move.
+struct AioRowScan {
+  bool valid = false;
+  std::int32_t gap = 0;
+  std::vector<ChartElem*> nodes;
+  std::vector<std::int32_t> extent;
+  std::vector<std::int32_t> most;
+};
+struct AioPassOneRows {
+  std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
+  std::unordered_map<const ChartRow*, AioRowScan> scans;
+};
+
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
 AioSettings AllInOneLayout_ReadSettings(FamilyFile* file, StyleSet set);
 
@@ -140,7 +155,5 @@ class AllInOneLayout {
   std::uint32_t selectedField_ = 0;
   std::uint16_t selectedLine_ = 0;
   RECT selectionRect_{0, 0, 0, 0};
-  // Pass 1 runs until nothing moves, over rows that hold hundreds of lines and a few boxes: it
-  // walks only the boxes, which its moves keep here.
-  std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxRows_;
+  AioPassOneRows passOne_;
 };
