@@ -6,6 +6,7 @@
 // and is not made when it would make the chart taller (a taller group in a lower row would).
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -122,24 +123,34 @@ void scan_erase(AioRowScan* scan, const ChartElem* n) {
     scan->valid = false;
     return;
   }
+  scan->changed = std::min(scan->changed, i);
   scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
   scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
+  scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
 }
 
 void scan_insert(AioRowScan* scan, ChartElem* n) {
   auto at = std::upper_bound(scan->nodes.begin(), scan->nodes.end(), n->x,
                              [](std::int32_t x, const ChartElem* m) { return x < m->x; });
   const std::ptrdiff_t i = at - scan->nodes.begin();
+  scan->changed = std::min(scan->changed, std::size_t(i));
   scan->nodes.insert(at, n);
   scan->extent.insert(scan->extent.begin() + i, Aio_Extent(n, scan->gap));
+  scan->right.insert(scan->right.begin() + i, Aio_Right(n));
 }
 
 void scan_total(AioRowScan* scan) {
+  const std::size_t from = std::min(scan->changed, scan->extent.size());
+  scan->changed = SIZE_MAX;
   scan->most.resize(scan->extent.size());
-  std::int32_t most = INT_MIN;
-  for (std::size_t i = 0; i < scan->extent.size(); ++i) {
+  scan->reach.resize(scan->extent.size());
+  std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
+  std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
+  for (std::size_t i = from; i < scan->extent.size(); ++i) {
     most = std::max(most, scan->extent[i]);
+    reach = std::max(reach, scan->right[i] + scan->gap);
     scan->most[i] = most;
+    scan->reach[i] = reach;
   }
 }
 
@@ -182,6 +193,7 @@ class ScanFollower {
         scan->valid = false;
       } else {
         scan->extent[i] = Aio_Extent(parent, scan->gap);
+        scan->changed = std::min(scan->changed, i);
         totals_.push_back(scan);
       }
     }
@@ -255,10 +267,13 @@ const AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_
   scan.gap = gap;
   scan.nodes.clear();
   scan.extent.clear();
+  scan.right.clear();
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
     scan.nodes.push_back(n);
     scan.extent.push_back(Aio_Extent(n, gap));
+    scan.right.push_back(Aio_Right(n));
   }
+  scan.changed = 0;
   scan_total(&scan);
   scan.valid = true;
   return scan;
@@ -355,7 +370,10 @@ bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
 }
 
 // The furthest extent of the nodes before the group in its row.
-std::int32_t extent_before(const Group& g) {
+std::int32_t extent_before(const Group& g, AioPassOneRows* rows) {
+  const AioRowScan& scan = scan_of(rows, g.first->row, g.first->row->hgap);
+  const std::size_t at = scan_index(scan, g.first);
+  if (at < scan.nodes.size()) return at > 0 ? scan.most[at - 1] : INT_MIN;
   std::int32_t e = INT_MIN;
   for (ChartElem* n = g.first->prev; n != nullptr; n = n->prev) {
     e = std::max(e, Aio_Extent(n, g.first->row->hgap));
@@ -364,23 +382,25 @@ std::int32_t extent_before(const Group& g) {
 }
 
 // Whether the group fits into the row, and after which node it goes (null: first); `before` is
-// the furthest extent of the nodes before the group in its own row.
-bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** after) {
+// the furthest extent of the nodes before the group in its own row. The nodes up to the
+// group's x plus the gap must all end the gap before the group, and the next one start the gap
+// after its right end.
+bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** after,
+          AioPassOneRows* rows) {
   const std::int32_t gap = g.first->row->hgap;
   const std::int32_t gx = g.first->x;
   const std::int32_t gright = Aio_Right(g.end);
   if (before > gx + gap) return false;
-  ChartElem* passed = nullptr;
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-    if (n->x > gx + gap) {
-      if (n->x < gright + gap) return false;
-      break;
-    }
-    // A node too close on the left: the row's gap would not be kept.
-    if (Aio_Right(n) + gap > gx) return false;
-    passed = n;
-  }
-  *after = passed;
+  const AioRowScan& scan = scan_of(rows, row, gap);
+  const auto& nodes = scan.nodes;
+  const std::size_t passed =
+      std::size_t(std::upper_bound(nodes.begin(), nodes.end(), gx + gap,
+                                   [](std::int32_t x, const ChartElem* m) { return x < m->x; }) -
+                  nodes.begin());
+  if (passed < nodes.size() && nodes[passed]->x < gright + gap) return false;
+  // A node too close on the left: the row's gap would not be kept.
+  if (passed > 0 && scan.reach[passed - 1] > gx) return false;
+  *after = passed > 0 ? nodes[passed - 1] : nullptr;
   return true;
 }
 
@@ -395,7 +415,7 @@ bool group_has_later_up_link(ChartElem* node) {
 }
 
 // before: the furthest extent of the nodes before the group in its row (INT_MIN: none).
-void lower(Group g, ChartTree* tree, std::int32_t before) {
+void lower(Group g, ChartTree* tree, std::int32_t before, AioPassOneRows* rows) {
   if (g.first->kind != kNodeBox || g.first->LeftPartnerCount() > 0) return;
   ChartRow* target = nullptr;
   for (ChartElem* n = g.first;; n = n->next) {
@@ -433,9 +453,9 @@ void lower(Group g, ChartTree* tree, std::int32_t before) {
       }
     }
     ChartElem* after = nullptr;
-    if (!fits(g, next, before, &after) || !no_taller(g.first->row, next, g)) return;
-    move_group(g, next, after, tree);
-    before = extent_before(g);
+    if (!fits(g, next, before, &after, rows) || !no_taller(g.first->row, next, g)) return;
+    move_group(g, next, after, tree, rows);
+    before = extent_before(g, rows);
   }
 }
 
@@ -483,7 +503,7 @@ void AllInOneLayout::PassTwo(ChartTree* tree) {
       Group g = group_of(n);
       ChartElem* after = g.end->next;
       const bool was_last = after == nullptr;
-      lower(g, tree, before);
+      lower(g, tree, before, &passOne_);
       if (g.first->row == row) {
         for (ChartElem* m = g.first;; m = m->next) {
           before = std::max(before, Aio_Extent(m, row->hgap));

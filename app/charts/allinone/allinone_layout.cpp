@@ -129,8 +129,8 @@ void AllInOneLayout::Passes() {
       ++passOneRuns_;
       if (!PassOne(tree)) break;
     }
-    passOne_ = AioPassOneRows{};
     if (settings_.secondPass) PassTwo(tree);
+    passOne_ = AioPassOneRows{};
     Measure(tree);
     RowHeights(tree);
     top = Stack(tree, top);

@@ -83,9 +83,12 @@ struct AioSettings {
 struct AioRowScan {
   bool valid = false;
   std::int32_t gap = 0;
+  std::size_t changed = 0;  // the first node whose furthest extent and edge are to be taken again
   std::vector<ChartElem*> nodes;
   std::vector<std::int32_t> extent;
-  std::vector<std::int32_t> most;
+  std::vector<std::int32_t> right;  // right edges
+  std::vector<std::int32_t> most;   // the furthest extent up to each node
+  std::vector<std::int32_t> reach;  // the furthest right edge up to each node, plus the gap
 };
 struct AioPassOneRows {
   std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
