@@ -3,8 +3,9 @@
 //   Chart/10000:  the chart of the middle individual of the 10,000-person file as the view's
 //                 defaults build it (all generations, step families, the unrelated trees too),
 //                 laid out with both compactions, boxes measured by a double of fixed sizes.
-//                 Counters: boxes, rows.
-//   Build/10000:  the same chart built only, without the layout, to tell the two apart.
+//                 Counters: boxes, nodes (boxes and lines), rows.
+//   Build/10000:  the same chart built only, without the layout, to tell the two apart
+//                 (counters: nodes, rows).
 //   Count/1000000: the file statistics' counting build of the 1,000,000-person file (the most
 //                 generations of any tree), with the heap it holds at its largest per individual
 //                 (bytes/person, from the allocator's own count of bytes in use).
