@@ -156,4 +156,32 @@ TEST_F(FoldPlaceTest, PlacementKeepsGapsAndFirstChildrenUnderTheirParents) {
   }
 }
 
+TEST_F(FoldPlaceTest, CrossingLinesStillGetEveryNodeItsGap) {
+  // A1 A2 over B1 B2, with A2's only child B1 and A1's only child B2: each child would stand
+  // under its parent, and the row orders ask the opposite, so no position keeps both.
+  ChartPtr chart(new AllInOneChart(file_));
+  chart->NewTree(0, 0, 0);
+  ChartTree* tree = chart->NewTree(Named("A1"), 0, 1);
+  auto box = [&](ChartRow* row, const char* name) {
+    auto* n = new ChartElem(tree, std::int32_t(Named(name)), 0, kNodeBox);
+    Row_Append(row, n);
+    return n;
+  };
+  ChartElem* a2 = box(tree->rootRow, "A2");
+  ChartRow* below = Row_InsertNeighbour(tree->rootRow, tree, kLinkDown);
+  ChartElem* b1 = box(below, "B1");
+  ChartElem* b2 = box(below, "B2");
+  Node_Link(a2, kLinkDown, kLinkDataFamily, b1);
+  Node_Link(tree, kLinkDown, kLinkDataFamily, b2);
+  AioSettings settings;
+  settings.optimizations = -1;
+  AllInOneLayout layout(chart.get(), &boxes_, settings);
+  layout.Layout();
+  EXPECT_EQ(Dump(chart.get()), "A1 A2 / B1 B2");
+  for (ChartElem* n : {static_cast<ChartElem*>(tree), a2, b1, b2}) EXPECT_GE(n->x, 0);
+  EXPECT_GE(a2->x, tree->x + tree->width + kRowHorizontalGap);
+  EXPECT_GE(b2->x, b1->x + b1->width + kRowHorizontalGap);
+  EXPECT_LT(tree->y, b1->y);
+}
+
 }  // namespace
