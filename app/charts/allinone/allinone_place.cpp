@@ -73,7 +73,7 @@ class Placement {
       // (Never reached: a third round places every node on its own.)
       if (round == 2) loose_.assign(nodes_.size(), 1);
       MakeBlocks();
-      MakeEdges();
+      MakeSpouseEdges();
       if (Solve()) break;
     }
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -83,10 +83,14 @@ class Placement {
   }
 
  private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
     block_.assign(count, 0);
     rel_.assign(count, 0);
+    below_.assign(count, kNone);
+    top_.clear();
     blocks_ = 0;
     // Rows are numbered from the top, so a parent is numbered before its child.
     for (std::size_t i = 0; i < count; ++i) {
@@ -95,52 +99,50 @@ class Placement {
       if (parent != nullptr && !loose_[parent->order]) {
         block_[i] = block_[parent->order];
         rel_[i] = rel_[parent->order] + offset_under(n, parent);
+        below_[parent->order] = std::uint32_t(i);
       } else {
         block_[i] = blocks_++;
+        top_.push_back(std::uint32_t(i));
       }
     }
   }
 
-  void Add(ChartElem* from, ChartElem* to, std::int64_t least) {
-    // x(to) >= x(from) + least, between the blocks that hold them.
-    const std::uint32_t a = from->order;
-    const std::uint32_t b = to->order;
-    edges_.push_back(Edge{block_[a], block_[b], rel_[a] + least - rel_[b]});
+  // x(to) >= x(from) + least, between the blocks that hold them.
+  Edge Between(const ChartElem* from, const ChartElem* to, std::int64_t least) const {
+    return Edge{block_[from->order], block_[to->order],
+                rel_[from->order] + least - rel_[to->order]};
   }
 
-  void MakeEdges() {
-    edges_.clear();
+  // The edges besides each node's to the next in its row: two spouses of one partner, the
+  // second one's children starting after the first one's. Sorted by the block they leave.
+  void MakeSpouseEdges() {
+    spouse_.clear();
     for (ChartElem* n : nodes_) {
       ChartElem* prev = n->prev;
       if (prev == nullptr) continue;
-      Add(prev, n, std::int64_t(prev->width) + n->row->hgap);
-      // Two spouses of one partner: this one's children start after the other one's.
       ChartElem* left = n->FirstLink(kLinkLeftPartner);
       ChartElem* prev_left = prev->FirstLink(kLinkLeftPartner);
       if (prev_left == nullptr) prev_left = prev;
       if (left != nullptr && left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
         ChartElem* last_child = prev->DownAt(prev->DownCount() - 1);
         if (last_child->row != nullptr && last_child->row->tree == n->row->tree) {
-          Add(last_child, n, last_child->width);
+          spouse_.push_back(Between(last_child, n, last_child->width));
         }
       }
     }
+    std::sort(spouse_.begin(), spouse_.end(),
+              [](const Edge& a, const Edge& b) { return a.from < b.from; });
   }
 
-  // Longest paths over the blocks in topological order; false when a loop is left, whose
-  // blocks are then marked loose.
+  // Longest paths over the blocks in topological order: a block's edges run from each of its
+  // nodes to the next node in that node's row, and the spouse edges. False when a loop is
+  // left, whose blocks are then marked loose.
   bool Solve() {
     std::vector<std::uint32_t> indegree(blocks_, 0);
-    std::vector<std::uint32_t> first(blocks_ + 1, 0);
-    for (const Edge& e : edges_) {
-      ++indegree[e.to];
-      ++first[e.from + 1];
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i]->prev != nullptr) ++indegree[block_[i]];
     }
-    for (std::uint32_t b = 0; b < blocks_; ++b) first[b + 1] += first[b];
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    std::vector<std::uint32_t> out(edges_.size());
-    for (std::uint32_t i = 0; i < edges_.size(); ++i) out[fill[edges_[i].from]++] = i;
-
+    for (const Edge& e : spouse_) ++indegree[e.to];
     // A block starts where its nodes stand at 0 or further right.
     start_.assign(blocks_, INT64_MIN);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -150,17 +152,24 @@ class Placement {
     for (std::uint32_t b = 0; b < blocks_; ++b) {
       if (indegree[b] == 0) ready.push_back(b);
     }
+    auto relax = [&](const Edge& e) {
+      start_[e.to] = std::max(start_[e.to], start_[e.from] + e.weight);
+      if (--indegree[e.to] == 0) ready.push_back(e.to);
+    };
     std::uint32_t done = 0;
     while (!ready.empty()) {
       const std::uint32_t b = ready.back();
       ready.pop_back();
       ++done;
       if (start_[b] == INT64_MIN) start_[b] = 0;
-      for (std::uint32_t k = first[b]; k < first[b + 1]; ++k) {
-        const Edge& e = edges_[out[k]];
-        start_[e.to] = std::max(start_[e.to], start_[b] + e.weight);
-        if (--indegree[e.to] == 0) ready.push_back(e.to);
+      for (std::uint32_t i = top_[b]; i != kNone; i = below_[i]) {
+        const ChartElem* n = nodes_[i];
+        if (n->next != nullptr) relax(Between(n, n->next, std::int64_t(n->width) + n->row->hgap));
       }
+      auto e =
+          std::lower_bound(spouse_.begin(), spouse_.end(), b,
+                           [](const Edge& edge, std::uint32_t from) { return edge.from < from; });
+      for (; e != spouse_.end() && e->from == b; ++e) relax(*e);
     }
     if (done == blocks_) return true;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -173,8 +182,10 @@ class Placement {
   std::vector<std::uint8_t> loose_;
   std::vector<std::uint32_t> block_;
   std::vector<std::int64_t> rel_;
+  std::vector<std::uint32_t> below_;  // the next node down the same block
+  std::vector<std::uint32_t> top_;    // each block's top node
   std::uint32_t blocks_ = 0;
-  std::vector<Edge> edges_;
+  std::vector<Edge> spouse_;
   std::vector<std::int64_t> start_;
 };
 
