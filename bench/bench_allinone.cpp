@@ -3,8 +3,9 @@
 //   Chart/10000:  the chart of the middle individual of the 10,000-person file as the view's
 //                 defaults build it (all generations, step families, the unrelated trees too),
 //                 laid out with both compactions, boxes measured by a double of fixed sizes.
-//                 Counters: boxes, rows.
-//   Build/10000:  the same chart built only, without the layout, to tell the two apart.
+//                 Counters: boxes, nodes (boxes and lines), rows.
+//   Build/10000:  the same chart built only, without the layout, to tell the two apart
+//                 (counters: nodes, rows).
 //   Count/1000000: the file statistics' counting build of the 1,000,000-person file (the most
 //                 generations of any tree), with the heap it holds at its largest per individual
 //                 (bytes/person, from the allocator's own count of bytes in use).
@@ -75,6 +76,7 @@ void BM_Chart(benchmark::State& state) {
   settings.secondPass = true;
   std::uint32_t made = 0;
   std::uint32_t rows = 0;
+  std::uint32_t nodes = 0;
   for (auto _ : state) {
     auto* chart = new AllInOneChart(file);
     AllInOneChart_Build(chart, nullptr, root, set);
@@ -82,12 +84,14 @@ void BM_Chart(benchmark::State& state) {
     layout.Layout();
     made = chart->TotalBoxes();
     rows = layout.RowTotal();
+    nodes = chart->TotalNodes();
     state.PauseTiming();
     AllInOneChart_Delete(&chart);
     state.ResumeTiming();
   }
   state.counters["boxes"] = made;
   state.counters["rows"] = rows;
+  state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_Chart)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -99,16 +103,19 @@ void BM_Build(benchmark::State& state) {
     Style_SetValue(file, set, 0, 0, key, value, 0);
   }
   std::uint32_t rows = 0;
+  std::uint32_t nodes = 0;
   for (auto _ : state) {
     auto* chart = new AllInOneChart(file);
     AllInOneChart_Build(chart, nullptr, std::uint32_t(state.range(0) / 2), set);
     rows = 0;
     for (std::uint32_t n = 1; n < chart->TreeCount(); ++n) rows += chart->Tree(n)->rowCount;
+    nodes = chart->TotalNodes();
     state.PauseTiming();
     AllInOneChart_Delete(&chart);
     state.ResumeTiming();
   }
   state.counters["rows"] = rows;
+  state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_Build)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -25,6 +25,7 @@ ChartTree* AllInOneChart::NewTree(std::uint32_t individual, std::uint32_t family
   tree->nodeCount = tree->boxCount = tree->distinctCount = 1;
   CountNode(true, true);
   tree->rootRow = new ChartRow;
+  tree->rootRow->tree = tree;
   tree->rowCount = 1;
   Row_Append(tree->rootRow, tree);
   if (individual != 0) FirstBox(individual) = tree;

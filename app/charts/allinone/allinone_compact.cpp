@@ -6,6 +6,10 @@
 // and is not made when it would make the chart taller (a taller group in a lower row would).
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "app/charts/allinone/allinone_layout.h"
 #include "app/charts/allinone/layout_geometry.h"
@@ -39,6 +43,13 @@ Group group_of(ChartElem* first) {
 }
 
 std::int32_t row_height_without(const ChartRow* row, const Group& g) {
+  // Unless the group holds every node as tall as the row, the row keeps its height.
+  std::uint32_t tallest = 0;
+  for (ChartElem* n = g.first;; n = n->next) {
+    tallest += n->height == row->height ? 1 : 0;
+    if (n == g.end) break;
+  }
+  if (tallest < row->tallest) return row->height;
   std::int32_t h = 0;
   bool inside = false;
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
@@ -67,51 +78,248 @@ bool no_taller(const ChartRow* from, const ChartRow* to, const Group& g) {
   return grow <= shrink;
 }
 
-void refresh_height(ChartRow* row) {
-  std::int32_t h = 0;
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) h = std::max(h, n->height);
-  row->height = h;
+// A row's height and its count of nodes that tall follow the nodes that enter and leave it: a row
+// of a large chart holds hundreds of nodes, and it is measured again only when its last tallest
+// node leaves.
+void recount_height(ChartRow* row) {
+  row->height = 0;
+  row->tallest = 0;
+  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    if (n->height > row->height) {
+      row->height = n->height;
+      row->tallest = 0;
+    }
+    row->tallest += n->height == row->height ? 1 : 0;
+  }
+}
+
+void entered(ChartRow* row, std::int32_t height) {
+  if (height > row->height) {
+    row->height = height;
+    row->tallest = 0;
+  }
+  row->tallest += height == row->height ? 1 : 0;
+}
+
+void left(ChartRow* row, std::int32_t height) {
+  if (height == row->height && --row->tallest == 0) recount_height(row);
 }
 
 // Moves the group's nodes, in order, into the row after `after` (first in the row without
 // one); a node standing under a connector of that row takes the connector's place.
-void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree) {
+// A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
+std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
+  auto at = std::lower_bound(scan.nodes.begin(), scan.nodes.end(), n->x,
+                             [](const ChartElem* m, std::int32_t x) { return m->x < x; });
+  for (; at != scan.nodes.end() && (*at)->x == n->x; ++at) {
+    if (*at == n) return std::size_t(at - scan.nodes.begin());
+  }
+  return scan.nodes.size();
+}
+
+void scan_erase(AioRowScan* scan, const ChartElem* n) {
+  const std::size_t i = scan_index(*scan, n);
+  if (i == scan->nodes.size()) {
+    scan->valid = false;
+    return;
+  }
+  scan->changed = std::min(scan->changed, i);
+  scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
+  scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
+  scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
+}
+
+void scan_insert(AioRowScan* scan, ChartElem* n) {
+  auto at = std::upper_bound(scan->nodes.begin(), scan->nodes.end(), n->x,
+                             [](std::int32_t x, const ChartElem* m) { return x < m->x; });
+  const std::ptrdiff_t i = at - scan->nodes.begin();
+  scan->changed = std::min(scan->changed, std::size_t(i));
+  scan->nodes.insert(at, n);
+  scan->extent.insert(scan->extent.begin() + i, Aio_Extent(n, scan->gap));
+  scan->right.insert(scan->right.begin() + i, Aio_Right(n));
+}
+
+void scan_total(AioRowScan* scan) {
+  const std::size_t from = std::min(scan->changed, scan->extent.size());
+  scan->changed = SIZE_MAX;
+  scan->most.resize(scan->extent.size());
+  scan->reach.resize(scan->extent.size());
+  std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
+  std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
+  for (std::size_t i = from; i < scan->extent.size(); ++i) {
+    most = std::max(most, scan->extent[i]);
+    reach = std::max(reach, scan->right[i] + scan->gap);
+    scan->most[i] = most;
+    scan->reach[i] = reach;
+  }
+}
+
+// The moved nodes other than lines leave their row's list and join the other's, in order.
+void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, const ChartRow* from,
+                const ChartRow* to, bool from_gone) {
+  std::vector<ChartElem*>& source = rows->boxes[from];
+  std::vector<ChartElem*>& target = rows->boxes[to];
+  for (ChartElem* n : moved) {
+    source.erase(std::find(source.begin(), source.end(), n));
+    auto at = std::upper_bound(target.begin(), target.end(), n->x,
+                               [](std::int32_t x, const ChartElem* m) { return x < m->x; });
+    target.insert(at, n);
+  }
+  if (from_gone) {
+    rows->boxes.erase(from);
+    rows->scans.erase(from);
+  }
+}
+
+// The scans of the rows a move touches follow it: the nodes leave one and join the other, a
+// line taken over leaves its row, and the line's parent, whose last child may now be the node,
+// has its extent taken again.
+class ScanFollower {
+ public:
+  ScanFollower(AioPassOneRows* rows, const ChartRow* from, const ChartRow* to) : rows_(rows) {
+    from_ = Valid(from);
+    to_ = Valid(to);
+  }
+  void Leaving(const ChartElem* n, const ChartElem* line) {
+    if (from_ != nullptr) scan_erase(from_, n);
+    if (line != nullptr && to_ != nullptr) scan_erase(to_, line);
+  }
+  void Entered(ChartElem* n, ChartElem* parent) {
+    if (to_ != nullptr) scan_insert(to_, n);
+    if (parent == nullptr || parent->row == nullptr) return;
+    if (AioRowScan* scan = Valid(parent->row)) {
+      const std::size_t i = scan_index(*scan, parent);
+      if (i == scan->nodes.size()) {
+        scan->valid = false;
+      } else {
+        scan->extent[i] = Aio_Extent(parent, scan->gap);
+        scan->changed = std::min(scan->changed, i);
+        totals_.push_back(scan);
+      }
+    }
+  }
+  void Done(bool from_gone) {
+    if (from_gone) from_ = nullptr;
+    for (AioRowScan* scan : {from_, to_}) {
+      if (scan != nullptr) scan_total(scan);
+    }
+    for (AioRowScan* scan : totals_) scan_total(scan);
+  }
+
+ private:
+  AioRowScan* Valid(const ChartRow* row) {
+    auto found = rows_->scans.find(row);
+    return found != rows_->scans.end() && found->second.valid ? &found->second : nullptr;
+  }
+  AioPassOneRows* rows_;
+  AioRowScan* from_ = nullptr;
+  AioRowScan* to_ = nullptr;
+  std::vector<AioRowScan*> totals_;
+};
+
+void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
+                AioPassOneRows* rows = nullptr) {
   ChartRow* from = g.first->row;
+  std::vector<ChartElem*> moved;
+  std::optional<ScanFollower> scans;
+  if (rows != nullptr) scans.emplace(rows, from, to);
   ChartElem* n = g.first;
   ChartElem* place = after;
   bool from_gone = false;
   for (;;) {
     ChartElem* next = n == g.end ? nullptr : n->next;
+    if (rows != nullptr && n->kind != kNodeConnector) moved.push_back(n);
     ChartElem* up = n->Up();
     if (up != nullptr && up->kind == kNodeConnector && up->row == to) {
       // Collapsing the row's last node removes the row with it.
       from_gone = from->count == 1;
+      const std::int32_t line_height = up->height;
+      ChartElem* parent = up->Up();
+      if (scans) scans->Leaving(n, up);
       Node_Collapse(n, tree, kLinkUp);
+      if (scans) scans->Entered(n, parent);
+      entered(to, n->height);
+      left(to, line_height);
     } else {
+      if (scans) scans->Leaving(n, nullptr);
       Row_Remove(from, n);
-      if (place != nullptr) {
-        Row_InsertAfter(to, n, place);
-      } else if (to->first != nullptr) {
-        Row_InsertBefore(to, n, to->first);
-      } else {
-        Row_Append(to, n);
-      }
+      Row_PutAfter(to, n, place);
+      if (scans) scans->Entered(n, nullptr);
+      entered(to, n->height);
     }
+    if (!from_gone && from->count > 0) left(from, n->height);
     place = n;
     if (next == nullptr) break;
     n = next;
   }
-  refresh_height(to);
-  if (from_gone) return;
-  if (from->count == 0) {
-    Row_Unlink(from, tree);
-  } else {
-    refresh_height(from);
+  const bool emptied = !from_gone && from->count == 0;
+  if (rows != nullptr) {
+    scans->Done(from_gone || emptied);
+    move_boxes(rows, moved, from, to, from_gone || emptied);
   }
+  if (emptied) Row_Unlink(from, tree);
+}
+
+// The row's nodes with the furthest extent up to each (made when first asked).
+const AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
+  AioRowScan& scan = rows->scans[row];
+  if (scan.valid && scan.gap == gap) return scan;
+  scan.gap = gap;
+  scan.nodes.clear();
+  scan.extent.clear();
+  scan.right.clear();
+  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    scan.nodes.push_back(n);
+    scan.extent.push_back(Aio_Extent(n, gap));
+    scan.right.push_back(Aio_Right(n));
+  }
+  scan.changed = 0;
+  scan_total(&scan);
+  scan.valid = true;
+  return scan;
+}
+
+// Where in the row above the group would go: false when a node stands in its way; else `place`
+// is the node it goes after (null: first). The nodes stand in the order of their x, so those
+// left of the group are passed when none of them reaches beyond the group's x (the line that
+// leads down to the group aside); of the others only lines right of the group may stand before
+// its right end plus the gap.
+bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, std::int32_t gright,
+                std::int32_t gap, const ChartElem* connector, ChartElem** place) {
+  const AioRowScan& scan = scan_of(rows, above, gap);
+  const auto& nodes = scan.nodes;
+  auto at_x = [&](std::int32_t x) {
+    return std::size_t(
+        std::lower_bound(nodes.begin(), nodes.end(), x,
+                         [](const ChartElem* m, std::int32_t v) { return m->x < v; }) -
+        nodes.begin());
+  };
+  const std::size_t left = at_x(gx);  // the nodes before the group's x
+  *place = nullptr;
+  if (left > 0) {
+    std::int32_t most = scan.most[left - 1];
+    if (connector != nullptr && connector->x < gx) {
+      // The group's own line reaches beyond the group; the nodes around it count.
+      const std::size_t at = at_x(connector->x);
+      most = at > 0 ? scan.most[at - 1] : INT_MIN;
+      for (std::size_t j = at + 1; j < left; ++j) most = std::max(most, Aio_Extent(nodes[j], gap));
+    }
+    if (most > gx) return false;
+    *place = nodes[left - 1];
+  }
+  for (std::size_t j = left; j < nodes.size() && nodes[j]->x < gright + gap; ++j) {
+    ChartElem* n = nodes[j];
+    if (n == connector) {
+      *place = n;
+    } else if (n->kind != kNodeConnector || n->x <= gright) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Pass 1 for one group: true when it moved.
-bool lift(Group g, ChartTree* tree) {
+bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
   ChartElem* first = g.first;
   ChartRow* row = first->row;
   if (row->above == nullptr || first->kind == kNodeConnector || first->LeftPartnerCount() > 0) {
@@ -153,28 +361,19 @@ bool lift(Group g, ChartTree* tree) {
       connector = nullptr;
     }
     ChartElem* place = nullptr;
-    std::int32_t recorded = INT_MIN;
-    bool ended = false;
-    for (ChartElem* n = above->first; n != nullptr && n->x < gright + gap; n = n->next) {
-      if (n->kind == kNodeConnector && n != connector && n->x > gright) continue;
-      if (n == connector || Aio_Extent(n, gap) <= gx) {
-        place = n;
-        if (n->kind == kNodeBox) recorded = Aio_Extent(n, gap);
-        if (n->x < gx || n == connector) continue;
-      }
-      ended = true;
-      break;
-    }
-    if (ended || gx < recorded) break;
+    if (!find_place(rows, above, gx, gright, gap, connector, &place)) break;
     if (!no_taller(own, above, g)) break;
-    move_group(g, above, place, tree);
+    move_group(g, above, place, tree, rows);
     moved = true;
   }
   return moved;
 }
 
 // The furthest extent of the nodes before the group in its row.
-std::int32_t extent_before(const Group& g) {
+std::int32_t extent_before(const Group& g, AioPassOneRows* rows) {
+  const AioRowScan& scan = scan_of(rows, g.first->row, g.first->row->hgap);
+  const std::size_t at = scan_index(scan, g.first);
+  if (at < scan.nodes.size()) return at > 0 ? scan.most[at - 1] : INT_MIN;
   std::int32_t e = INT_MIN;
   for (ChartElem* n = g.first->prev; n != nullptr; n = n->prev) {
     e = std::max(e, Aio_Extent(n, g.first->row->hgap));
@@ -183,23 +382,25 @@ std::int32_t extent_before(const Group& g) {
 }
 
 // Whether the group fits into the row, and after which node it goes (null: first); `before` is
-// the furthest extent of the nodes before the group in its own row.
-bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** after) {
+// the furthest extent of the nodes before the group in its own row. The nodes up to the
+// group's x plus the gap must all end the gap before the group, and the next one start the gap
+// after its right end.
+bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** after,
+          AioPassOneRows* rows) {
   const std::int32_t gap = g.first->row->hgap;
   const std::int32_t gx = g.first->x;
   const std::int32_t gright = Aio_Right(g.end);
   if (before > gx + gap) return false;
-  ChartElem* passed = nullptr;
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-    if (n->x > gx + gap) {
-      if (n->x < gright + gap) return false;
-      break;
-    }
-    // A node too close on the left: the row's gap would not be kept.
-    if (Aio_Right(n) + gap > gx) return false;
-    passed = n;
-  }
-  *after = passed;
+  const AioRowScan& scan = scan_of(rows, row, gap);
+  const auto& nodes = scan.nodes;
+  const std::size_t passed =
+      std::size_t(std::upper_bound(nodes.begin(), nodes.end(), gx + gap,
+                                   [](std::int32_t x, const ChartElem* m) { return x < m->x; }) -
+                  nodes.begin());
+  if (passed < nodes.size() && nodes[passed]->x < gright + gap) return false;
+  // A node too close on the left: the row's gap would not be kept.
+  if (passed > 0 && scan.reach[passed - 1] > gx) return false;
+  *after = passed > 0 ? nodes[passed - 1] : nullptr;
   return true;
 }
 
@@ -214,7 +415,7 @@ bool group_has_later_up_link(ChartElem* node) {
 }
 
 // before: the furthest extent of the nodes before the group in its row (INT_MIN: none).
-void lower(Group g, ChartTree* tree, std::int32_t before) {
+void lower(Group g, ChartTree* tree, std::int32_t before, AioPassOneRows* rows) {
   if (g.first->kind != kNodeBox || g.first->LeftPartnerCount() > 0) return;
   ChartRow* target = nullptr;
   for (ChartElem* n = g.first;; n = n->next) {
@@ -252,25 +453,41 @@ void lower(Group g, ChartTree* tree, std::int32_t before) {
       }
     }
     ChartElem* after = nullptr;
-    if (!fits(g, next, before, &after) || !no_taller(g.first->row, next, g)) return;
-    move_group(g, next, after, tree);
-    before = extent_before(g);
+    if (!fits(g, next, before, &after, rows) || !no_taller(g.first->row, next, g)) return;
+    move_group(g, next, after, tree, rows);
+    before = extent_before(g, rows);
   }
 }
 
 }  // namespace
 
+void AllInOneLayout::CollectBoxRows(ChartTree* tree) {
+  passOne_ = AioPassOneRows{};
+  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+    std::vector<ChartElem*>& boxes = passOne_.boxes[row];
+    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+      if (n->kind != kNodeConnector) boxes.push_back(n);
+    }
+  }
+}
+
 bool AllInOneLayout::PassOne(ChartTree* tree) {
   bool moved = false;
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr;) {
     ChartRow* below = row->below;
-    for (ChartElem* n = row->first; n != nullptr;) {
-      Group g = group_of(n);
-      ChartElem* after = g.end->next;
-      const bool was_last = after == nullptr;
-      moved |= lift(g, tree);
-      if (was_last) break;
-      n = after;
+    // A line alone is a group that never moves up: the walk goes from group to group over the
+    // row's other nodes, which stand in the order of their x.
+    const std::vector<ChartElem*>& boxes = passOne_.boxes[row];
+    for (std::size_t i = 0; i < boxes.size();) {
+      Group g = group_of(boxes[i]);
+      ChartElem* after = nullptr;
+      for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
+        if (boxes[j]->x > g.end->x) after = boxes[j];
+      }
+      moved |= lift(g, tree, &passOne_);
+      if (after == nullptr) break;
+      // The group may have left the row; the node after it has not.
+      i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
     }
     row = below;
   }
@@ -286,7 +503,7 @@ void AllInOneLayout::PassTwo(ChartTree* tree) {
       Group g = group_of(n);
       ChartElem* after = g.end->next;
       const bool was_last = after == nullptr;
-      lower(g, tree, before);
+      lower(g, tree, before, &passOne_);
       if (g.first->row == row) {
         for (ChartElem* m = g.first;; m = m->next) {
           before = std::max(before, Aio_Extent(m, row->hgap));

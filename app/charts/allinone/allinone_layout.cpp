@@ -77,6 +77,7 @@ void AllInOneLayout::RowHeights(ChartTree* tree) {
       }
     }
     row->height = height;
+    row->tallest = row->count;
     // Colour-coded boxes take one colour a generation, the top generation the first.
     row->colorIndex = tree->highestGeneration - generation + 1;
     for (ChartElem* n = row->first; n != nullptr; n = n->next) n->height = height;
@@ -93,119 +94,6 @@ std::int32_t AllInOneLayout::Stack(ChartTree* tree, std::int32_t top) {
     last = row;
   }
   return last != nullptr ? last->y + last->height + last->gap : top;
-}
-
-namespace {
-
-void shift_from(ChartElem* from, std::int32_t dx) {
-  for (ChartElem* n = from; n != nullptr; n = n->next) n->x += dx;
-}
-
-// The node whose position a node's is aligned to, or null when it is not aligned: only a node
-// whose up link is its parent's first down link is.
-ChartElem* aligned_parent(ChartElem* node) {
-  ChartElem* parent = node->Up();
-  if (parent == nullptr || parent->FirstDown() != node) return nullptr;
-  ChartElem* left = parent->FirstLink(kLinkLeftPartner);
-  if (left != nullptr && left == parent->prev && left->DownCount() == 0) parent = left;
-  return parent;
-}
-
-}  // namespace
-
-ChartElem* AllInOneLayout::BoxBelow(ChartElem* connector) {
-  // A line runs through many rows of connectors: each one's box is found once and kept while
-  // the rows are placed (placing moves nodes, never links).
-  auto found = boxBelow_.find(connector);
-  if (found != boxBelow_.end()) return found->second;
-  ChartElem* n = connector;
-  while (n != nullptr && n->kind != kNodeBox) {
-    auto known = boxBelow_.find(n);
-    if (known != boxBelow_.end()) {
-      n = known->second;
-      break;
-    }
-    n = n->FirstLink(kLinkDown);
-  }
-  for (ChartElem* c = connector; c != nullptr && c != n && c->kind != kNodeBox;
-       c = c->FirstLink(kLinkDown)) {
-    boxBelow_[c] = n;
-  }
-  return n;
-}
-
-// The parent's x less the node's reference x.
-std::int32_t AllInOneLayout::Alignment(ChartElem* node, ChartElem* parent) {
-  std::int32_t reference = node->x;
-  ChartElem* up = node->Up();
-  if (node->kind == kNodeBox && up->kind == kNodeConnector) reference += node->width / 2;
-  if (node->kind == kNodeConnector && parent->kind == kNodeBox) {
-    if (ChartElem* below = BoxBelow(node)) reference -= below->width / 2;
-  }
-  return parent->x - reference;
-}
-
-namespace {
-
-bool down_links_from(const ChartElem* node) {
-  for (const ChartElem* n = node; n != nullptr; n = n->next) {
-    if (n->DownCount() > 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void AllInOneLayout::Align(ChartElem* node) {
-  ChartElem* parent = aligned_parent(node);
-  if (parent == nullptr) return;
-  const std::int32_t d = Alignment(node, parent);
-  if (d > 0) {
-    node->x += d;
-  } else if (d < 0) {
-    Push(parent, -d);
-  }
-}
-
-void AllInOneLayout::Push(ChartElem* start, std::int32_t amount) {
-  std::int32_t reach = INT_MIN;  // the furthest right edge of the nodes pushed so far
-  for (ChartElem* n = start; n != nullptr && amount > 0; n = n->next) {
-    ChartElem* prev = n->prev;
-    const std::int32_t gap = n->row->hgap;
-    if (n != start && prev != nullptr && Aio_Right(prev) + gap < n->x) {
-      ChartElem* parent = aligned_parent(n);
-      if (parent != nullptr && Alignment(n, parent) == 0) return;
-    }
-    if (n->kind != kNodeConnector && prev != nullptr && n->x < Aio_Right(prev) + gap &&
-        !down_links_from(n)) {
-      amount = Aio_Right(prev) + gap - n->x;
-    }
-    // A box that keeps the gap to everything pushed without moving ends the push: pushing every
-    // node to the row's end would make each placement walk whole rows, and would pull parents
-    // away from the children already placed under them.
-    if (n != start && n->width > 0 && n->x >= reach + gap) return;
-    n->x += amount;
-    reach = std::max(reach, Aio_Right(n));
-    Align(n);
-  }
-}
-
-void AllInOneLayout::PlaceRow(ChartRow* row) {
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-    ChartElem* prev = n->prev;
-    n->x = prev != nullptr ? Aio_Right(prev) + row->hgap : 0;
-    if (prev != nullptr) {
-      ChartElem* left = n->FirstLink(kLinkLeftPartner);
-      ChartElem* prev_left = prev->FirstLink(kLinkLeftPartner);
-      if (prev_left == nullptr) prev_left = prev;
-      if (left != nullptr && left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
-        // Two spouses of one partner: this one's children start after the other one's.
-        const ChartElem* last_child = prev->DownAt(prev->DownCount() - 1);
-        if (Aio_Right(last_child) > n->x) shift_from(n, Aio_Right(last_child) - n->x);
-      }
-    }
-    Align(n);
-  }
 }
 
 void AllInOneLayout::Passes() {
@@ -226,12 +114,13 @@ void AllInOneLayout::Passes() {
       WaitBox_SetRange(start, share_end);
       WaitBox_SetLabel(int(kStringAioLayout));
     }
+    AllInOne_FoldRows(tree);
     Measure(tree);
     RowHeights(tree);
     Stack(tree, top);
-    for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) PlaceRow(row);
-    boxBelow_.clear();
+    Place(tree);
     passOneRuns_ = 0;
+    CollectBoxRows(tree);
     while (settings_.optimizations == 0 || passOneRuns_ < settings_.optimizations) {
       if (progress) {
         WaitBox_SetLabel(int(kStringAioCompacting));
@@ -241,6 +130,7 @@ void AllInOneLayout::Passes() {
       if (!PassOne(tree)) break;
     }
     if (settings_.secondPass) PassTwo(tree);
+    passOne_ = AioPassOneRows{};
     Measure(tree);
     RowHeights(tree);
     top = Stack(tree, top);

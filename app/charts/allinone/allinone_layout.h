@@ -3,6 +3,10 @@
 // parents, improves the picture with two optional compaction passes, draws lines then boxes,
 // and hit-tests clicks.
 //
+// Rows that only carry lines between the rows around them are first folded into the row above
+// (allinone_fold.cpp); the placement then solves the rows' gaps and the alignments of first
+// children under their parents in one pass (allinone_place.cpp).
+//
 // Rows are 480 apart and boxes of a row 240 (the rows' gaps); every tree starts at x = 0, below
 // the previous visible tree. A tree of one box is shown only with the solitary-boxes option;
 // tree 1 always.
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "platform/win/gdi_types.h"
@@ -72,8 +77,30 @@ struct AioSettings {
   StyleSet styleSet = 0;
 };
 
+// What pass 1 keeps of each row between its runs, which repeat until nothing moves over rows
+// that hold hundreds of lines and a few boxes: the row's nodes other than lines, kept as they
+// move, and every node's extent with the furthest extent up to each one, kept as nodes move.
+struct AioRowScan {
+  bool valid = false;
+  std::int32_t gap = 0;
+  std::size_t changed = 0;  // the first node whose furthest extent and edge are to be taken again
+  std::vector<ChartElem*> nodes;
+  std::vector<std::int32_t> extent;
+  std::vector<std::int32_t> right;  // right edges
+  std::vector<std::int32_t> most;   // the furthest extent up to each node
+  std::vector<std::int32_t> reach;  // the furthest right edge up to each node, plus the gap
+};
+struct AioPassOneRows {
+  std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
+  std::unordered_map<const ChartRow*, AioRowScan> scans;
+};
+
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
 AioSettings AllInOneLayout_ReadSettings(FamilyFile* file, StyleSet set);
+
+// Folds each row of the tree into the row above it where only lines stand between them (the
+// first step of the passes; allinone_fold.cpp says when a row folds).
+void AllInOne_FoldRows(ChartTree* tree);
 
 class AllInOneLayout {
  public:
@@ -112,12 +139,10 @@ class AllInOneLayout {
   void Measure(ChartTree* tree);
   void RowHeights(ChartTree* tree);
   std::int32_t Stack(ChartTree* tree, std::int32_t top);
-  void PlaceRow(ChartRow* row);
-  void Align(ChartElem* node);
-  std::int32_t Alignment(ChartElem* node, ChartElem* parent);
-  // The first box below a connector (through the connectors under it).
-  ChartElem* BoxBelow(ChartElem* connector);
-  void Push(ChartElem* start, std::int32_t amount);
+  // Left-to-right positions of every node of the tree (allinone_place.cpp).
+  void Place(ChartTree* tree);
+  // The nodes of each row other than lines, in order, for pass 1 (collected before its first run).
+  void CollectBoxRows(ChartTree* tree);
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);
 
@@ -133,5 +158,5 @@ class AllInOneLayout {
   std::uint32_t selectedField_ = 0;
   std::uint16_t selectedLine_ = 0;
   RECT selectionRect_{0, 0, 0, 0};
-  std::unordered_map<const ChartElem*, ChartElem*> boxBelow_;
+  AioPassOneRows passOne_;
 };

@@ -101,14 +101,6 @@ struct Builder {
 
   // ---- Nodes ----
 
-  // The tree a node's rows belong to: the first row's tree is the one being built when the
-  // first rows agree.
-  ChartTree* tree_of(ChartElem* node) {
-    ChartRow* row = node->row;
-    while (row->above != nullptr) row = row->above;
-    return row == ChartTree_FirstRow(tree) ? tree : nullptr;
-  }
-
   // Where a new node goes: placed by its direction, or after (before) a given node of a row.
   struct Place {
     enum Kind { kNone, kByDirection, kAfter, kBefore } kind;
@@ -138,7 +130,7 @@ struct Builder {
     if (individual != 0 && !chart->CountingOnly()) {
       ChartElem*& first = chart->FirstBox(individual);
       // A box of an earlier tree is not this tree's: links stay within a tree.
-      if (first != nullptr && first->row != nullptr && tree_of(first) == tree) {
+      if (first != nullptr && first->row != nullptr && first->row->tree == tree) {
         first_box = first;
       } else {
         first = node;

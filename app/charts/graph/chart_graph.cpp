@@ -26,7 +26,10 @@ ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t fam
 }
 
 ChartElem::~ChartElem() {
-  for (auto*& links : links_) Chart_Free(reinterpret_cast<void**>(&links));
+  for (int d = 0; d < kLinkDirections; ++d) {
+    if (d < 2 && links_[d] == &firstUpDown_[d]) continue;
+    Chart_Free(reinterpret_cast<void**>(&links_[d]));
+  }
 }
 
 std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
@@ -35,10 +38,18 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
   ChartLink*& links = links_[direction];
   // The capacity is the count rounded up to a power of two: a node keeps no capacity field, and
   // most nodes hold one link of a direction.
+  const bool inline_first = direction == kLinkUp || direction == kLinkDown;
   if (count == 0) {
-    links = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
+    links = inline_first ? &firstUpDown_[direction]
+                         : static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
   } else if (std::has_single_bit(count)) {
-    links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
+    if (links == &firstUpDown_[direction]) {
+      auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * count * 2));
+      grown[0] = links[0];
+      links = grown;
+    } else {
+      links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
+    }
   }
   links[count] = ChartLink{target, counterpart, data};
   return count++;
@@ -112,6 +123,9 @@ ChartElem* Node_InsertBetween(ChartElem* node, ChartTree* tree, std::int32_t ind
   ChartLink& old_back = old->Link(reverse, old_at);
   old_back.target = made;
   old_back.counterpart = onward;
+  if (direction == kLinkUp && kind != kNodeBox) {
+    made->lineBox = node->kind == kNodeBox ? node : node->lineBox;
+  }
   return owned.release();
 }
 
@@ -129,7 +143,10 @@ bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other
 }
 
 ChartElem* Node_FirstBox(ChartElem* node, int direction) {
-  while (node != nullptr && node->kind != kNodeBox) node = node->FirstLink(direction);
+  while (node != nullptr && node->kind != kNodeBox) {
+    if (direction == kLinkDown && node->lineBox != nullptr) return node->lineBox;
+    node = node->FirstLink(direction);
+  }
   return node;
 }
 
@@ -184,12 +201,6 @@ void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
   --tree->nodeCount;
   tree->owner->UncountNode();
   if (from != nullptr) Row_Remove(from, node);
-  if (before != nullptr) {
-    Row_InsertAfter(to, node, before);
-  } else if (to->first != nullptr) {
-    Row_InsertBefore(to, node, to->first);
-  } else {
-    Row_Append(to, node);
-  }
+  Row_PutAfter(to, node, before);
   if (from != nullptr && from->count == 0) Row_Unlink(from, tree);
 }

@@ -115,10 +115,25 @@ class ChartElem {
   ChartRow* row = nullptr;
   ChartElem* prev = nullptr;
   ChartElem* next = nullptr;
+  // A connector's box at the bottom of its line (null: not known, walk down to it). A line grows
+  // a connector at a time just above its lower end, through thousands of rows on a large file;
+  // each new connector learns the box from the node it is put above, so finding a line's box
+  // never walks the line.
+  ChartElem* lineBox = nullptr;
 
  private:
   ChartLink* links_[kLinkDirections] = {};
   std::uint32_t count_[kLinkDirections] = {};
+
+ public:
+  // Free for a pass over a tree to number its nodes (the layout's placement does); kept here,
+  // beside the counts, where it takes no room of its own.
+  std::uint32_t order = 0;
+
+ private:
+  // The first link up and the first down live in the node: a connector has just those two, and
+  // a chart of a large file has millions of connectors.
+  ChartLink firstUpDown_[2] = {};
 };
 
 class ChartRow {
@@ -140,6 +155,8 @@ class ChartRow {
   ChartElem* first = nullptr;
   ChartElem* last = nullptr;
   std::uint32_t count = 0;
+  ChartTree* tree = nullptr;  // the tree whose rows these are (null: a row made on its own)
+  std::uint32_t tallest = 0;  // how many of its nodes are as tall as the row (kept by the layout)
 };
 
 // A connected tree of the all-in-one chart; its own node is the box of its root individual.
@@ -196,6 +213,8 @@ void Row_Append(ChartRow* row, ChartElem* node);
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after);
 void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before);
 void Row_Remove(ChartRow* row, ChartElem* node);
+// Into the row after the given node, or first in the row when it is null.
+void Row_PutAfter(ChartRow* row, ChartElem* node, ChartElem* after);
 // Into the row after the given node, or appended when it is null.
 void Row_Move(ChartElem* node, ChartRow* to, ChartElem* after);
 // A new row between the row and its neighbour above (direction 0) or below (1).

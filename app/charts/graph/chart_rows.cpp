@@ -116,6 +116,16 @@ void Row_Remove(ChartRow* row, ChartElem* node) {
   --row->count;
 }
 
+void Row_PutAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
+  if (after != nullptr) {
+    Row_InsertAfter(row, node, after);
+  } else if (row->first != nullptr) {
+    Row_InsertBefore(row, node, row->first);
+  } else {
+    Row_Append(row, node);
+  }
+}
+
 void Row_Move(ChartElem* node, ChartRow* to, ChartElem* after) {
   if (node->row != nullptr) Row_Remove(node->row, node);
   if (after != nullptr) {
@@ -127,6 +137,7 @@ void Row_Move(ChartElem* node, ChartRow* to, ChartElem* after) {
 
 ChartRow* Row_InsertNeighbour(ChartRow* row, ChartTree* tree, int direction) {
   auto* made = new ChartRow;
+  made->tree = tree;
   if (direction == kLinkUp) {
     made->above = row->above;
     made->below = row;

@@ -1,0 +1,134 @@
+// Folding the rows the build opens only to carry lines.
+//
+// The build opens a row above a row each time a parent goes over a busy row, and puts a connector
+// above every line that crosses it: on a family file of thousands of people that is thousands of
+// rows of a few boxes each, crossed by hundreds of lines, so millions of connectors, and a chart
+// far too tall to read. Before anything is measured, each row is folded into the row above it
+// when nothing but lines stands between them: every node of the lower row that has a line up
+// hangs from a connector of the upper row, the upper row's connectors lead down to the lower
+// row's nodes in the same order, both rows show one generation, and no couple of either row
+// would have a box of the other between its two boxes. Each lower node then takes the place of
+// its connector (as compaction does), a node without a line up goes after the node before it,
+// and the lower row goes. Nothing a line joins changes order, so no line crosses another that
+// did not already, parents stay in a row above their children, and each link still joins
+// neighbouring rows.
+#include <cstdint>
+#include <vector>
+
+#include "app/charts/allinone/allinone_layout.h"
+
+namespace {
+
+// The generation both rows show, or false when their boxes show more than one.
+bool one_generation(const ChartRow* row, bool* seen, std::int32_t* generation) {
+  for (const ChartElem* n = row->first; n != nullptr; n = n->next) {
+    if (n->kind != kNodeBox) continue;
+    if (*seen && n->generation != *generation) return false;
+    *seen = true;
+    *generation = n->generation;
+  }
+  return true;
+}
+
+struct Folder {
+  ChartTree* tree;
+  // The order the two rows would take folded: lower-row nodes in their own order at their
+  // connectors' places; true marks a node of the lower row.
+  std::vector<std::pair<ChartElem*, bool>> merged;
+  std::vector<std::uint32_t> lowerBefore;  // lower-row nodes before each position
+
+  // Whether `below` can fold into the row above it; fills `merged` when it can.
+  bool Plan(ChartRow* below) {
+    ChartRow* above = below->above;
+    merged.clear();
+    bool seen = false;
+    std::int32_t generation = 0;
+    if (!one_generation(above, &seen, &generation) || !one_generation(below, &seen, &generation)) {
+      return false;
+    }
+    // The lower nodes that hang from a connector, in order, must meet the upper row's
+    // connectors in the same order; the others ride along after the node before them.
+    ChartElem* lower = below->first;
+    auto take_unlinked = [&] {
+      while (lower != nullptr && lower->UpCount() == 0) {
+        merged.emplace_back(lower, true);
+        lower = lower->next;
+      }
+    };
+    // Lower nodes before the first one with a line up go where that line's connector stands.
+    bool leading = true;
+    for (ChartElem* a = above->first; a != nullptr; a = a->next) {
+      if (a->kind != kNodeConnector) {
+        merged.emplace_back(a, false);
+        continue;
+      }
+      if (leading) {
+        take_unlinked();
+        leading = false;
+      }
+      if (lower == nullptr || lower->UpCount() != 1 || lower->Up() != a) return false;
+      merged.emplace_back(lower, true);
+      lower = lower->next;
+      take_unlinked();
+    }
+    take_unlinked();
+    // Every lower node is placed, and none hangs from anything but an upper connector.
+    if (lower != nullptr) return false;
+    // No couple gets a box of the other row between its two boxes.
+    lowerBefore.assign(merged.size() + 1, 0);
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      merged[i].first->x = std::int32_t(i);  // positions only: nothing is placed yet
+      lowerBefore[i + 1] = lowerBefore[i] + (merged[i].second ? 1 : 0);
+    }
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      ChartElem* n = merged[i].first;
+      for (std::uint32_t k = 0; k < n->RightSpouseCount(); ++k) {
+        ChartElem* spouse = n->LinkAt(k, kLinkRightSpouse);
+        if (spouse->row != above && spouse->row != below) continue;
+        std::size_t from = i;
+        std::size_t to = std::size_t(spouse->x);
+        if (from > to) std::swap(from, to);
+        const std::uint32_t lowers = lowerBefore[to] - lowerBefore[from + 1];
+        const std::uint32_t between = std::uint32_t(to - from - 1);
+        if (lowers != (merged[i].second ? between : 0)) return false;
+      }
+    }
+    return true;
+  }
+
+  void Fold(ChartRow* below) {
+    ChartRow* above = below->above;
+    ChartElem* after = nullptr;  // the node the next unlinked lower node goes after
+    bool below_gone = false;
+    for (const auto& [n, is_lower] : merged) {
+      if (!is_lower) {
+        after = n;
+        continue;
+      }
+      const bool last = below->count == 1;
+      if (n->UpCount() > 0) {
+        // The node takes its connector's place; the row goes with its last node.
+        Node_Collapse(n, tree, kLinkUp);
+        below_gone = last;
+      } else {
+        Row_Remove(below, n);
+        Row_PutAfter(above, n, after);
+      }
+      after = n;
+    }
+    if (!below_gone) Row_Unlink(below, tree);
+  }
+};
+
+}  // namespace
+
+void AllInOne_FoldRows(ChartTree* tree) {
+  Folder folder{tree, {}, {}};
+  ChartRow* row = ChartTree_FirstRow(tree);
+  if (row == nullptr) return;
+  for (row = row->below; row != nullptr;) {
+    ChartRow* next = row->below;
+    if (folder.Plan(row)) folder.Fold(row);
+    row = next;
+  }
+}

@@ -1,0 +1,197 @@
+// Left-to-right placement of the all-in-one layout.
+//
+// Every node stands at least the row's gap after the node before it, and a node that is its
+// parent's first child stands under that parent (its left edge at the parent's, a box under a
+// line centred on the line, a line under a box at the middle of the box below it); where the
+// parent stood too far left, the parent and what follows it move right, and so on up the
+// generations. Pushing nodes one placement at a time does that, but a large file's rows carry
+// hundreds of lines each, and every push then travels along whole rows and up through every row
+// above: tens of millions of moves for ten thousand people.
+//
+// So the same rules are solved at once. A first child and the parent it stands under keep a fixed
+// offset from each other: each such chain from a top node down through first children is a block
+// that moves as one. The rows' gaps (and a second spouse's children starting after the first
+// one's) are edges between blocks; each block takes the smallest position its edges allow,
+// longest paths taken in topological order. That places every node as far left as the rules let
+// it, in one pass over the nodes. Lines that cross each other can tie blocks into a loop no
+// position satisfies; the blocks caught in one are then placed without their alignments, every
+// node only kept clear of the one before it.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "app/charts/allinone/allinone_layout.h"
+#include "app/charts/allinone/layout_geometry.h"
+
+namespace {
+
+// The node a node stands under, or null: only a node whose up link is its parent's first down
+// link is aligned, with the parent's left partner in its place when she stands just before him
+// without children of her own; the parent stands in the row above.
+ChartElem* aligned_parent(ChartElem* node) {
+  ChartElem* parent = node->Up();
+  if (parent == nullptr || parent->FirstDown() != node) return nullptr;
+  ChartElem* left = parent->FirstLink(kLinkLeftPartner);
+  if (left != nullptr && left == parent->prev && left->DownCount() == 0) parent = left;
+  if (node->row == nullptr || parent->row != node->row->above) return nullptr;
+  return parent;
+}
+
+// How far right of its parent's x an aligned node stands.
+std::int32_t offset_under(ChartElem* node, ChartElem* parent) {
+  std::int32_t offset = 0;
+  if (node->kind == kNodeBox && node->Up()->kind == kNodeConnector) offset -= node->width / 2;
+  if (node->kind == kNodeConnector && parent->kind == kNodeBox) {
+    if (ChartElem* below = Node_FirstBox(node, kLinkDown)) offset += below->width / 2;
+  }
+  return offset;
+}
+
+struct Edge {
+  std::uint32_t from;
+  std::uint32_t to;
+  std::int64_t weight;  // the block `to` starts at least this far right of `from`
+};
+
+class Placement {
+ public:
+  explicit Placement(ChartTree* tree) {
+    for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+        n->order = std::uint32_t(nodes_.size());
+        nodes_.push_back(n);
+      }
+    }
+    loose_.assign(nodes_.size(), 0);
+  }
+
+  void Run() {
+    // A second round places the blocks a loop caught without their alignments; they cannot form
+    // a loop then, since every remaining edge runs rightwards within a row or up from a row.
+    for (int round = 0; round < 3; ++round) {
+      // (Never reached: a third round places every node on its own.)
+      if (round == 2) loose_.assign(nodes_.size(), 1);
+      MakeBlocks();
+      MakeSpouseEdges();
+      if (Solve()) break;
+    }
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      const std::int64_t x = start_[block_[i]] + rel_[i];
+      nodes_[i]->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  void MakeBlocks() {
+    const std::size_t count = nodes_.size();
+    block_.assign(count, 0);
+    rel_.assign(count, 0);
+    below_.assign(count, kNone);
+    top_.clear();
+    blocks_ = 0;
+    // Rows are numbered from the top, so a parent is numbered before its child.
+    for (std::size_t i = 0; i < count; ++i) {
+      ChartElem* n = nodes_[i];
+      ChartElem* parent = loose_[i] ? nullptr : aligned_parent(n);
+      if (parent != nullptr && !loose_[parent->order]) {
+        block_[i] = block_[parent->order];
+        rel_[i] = rel_[parent->order] + offset_under(n, parent);
+        below_[parent->order] = std::uint32_t(i);
+      } else {
+        block_[i] = blocks_++;
+        top_.push_back(std::uint32_t(i));
+      }
+    }
+  }
+
+  // x(to) >= x(from) + least, between the blocks that hold them.
+  Edge Between(const ChartElem* from, const ChartElem* to, std::int64_t least) const {
+    return Edge{block_[from->order], block_[to->order],
+                rel_[from->order] + least - rel_[to->order]};
+  }
+
+  // The edges besides each node's to the next in its row: two spouses of one partner, the
+  // second one's children starting after the first one's. Sorted by the block they leave.
+  void MakeSpouseEdges() {
+    spouse_.clear();
+    for (ChartElem* n : nodes_) {
+      ChartElem* prev = n->prev;
+      if (prev == nullptr) continue;
+      ChartElem* left = n->FirstLink(kLinkLeftPartner);
+      ChartElem* prev_left = prev->FirstLink(kLinkLeftPartner);
+      if (prev_left == nullptr) prev_left = prev;
+      if (left != nullptr && left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
+        ChartElem* last_child = prev->DownAt(prev->DownCount() - 1);
+        if (last_child->row != nullptr && last_child->row->tree == n->row->tree) {
+          spouse_.push_back(Between(last_child, n, last_child->width));
+        }
+      }
+    }
+    std::sort(spouse_.begin(), spouse_.end(),
+              [](const Edge& a, const Edge& b) { return a.from < b.from; });
+  }
+
+  // Longest paths over the blocks in topological order: a block's edges run from each of its
+  // nodes to the next node in that node's row, and the spouse edges. False when a loop is
+  // left, whose blocks are then marked loose.
+  bool Solve() {
+    std::vector<std::uint32_t> indegree(blocks_, 0);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i]->prev != nullptr) ++indegree[block_[i]];
+    }
+    for (const Edge& e : spouse_) ++indegree[e.to];
+    // A block starts where its nodes stand at 0 or further right.
+    start_.assign(blocks_, INT64_MIN);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i]->prev == nullptr) start_[block_[i]] = std::max(start_[block_[i]], -rel_[i]);
+    }
+    std::vector<std::uint32_t> ready;
+    for (std::uint32_t b = 0; b < blocks_; ++b) {
+      if (indegree[b] == 0) ready.push_back(b);
+    }
+    auto relax = [&](const Edge& e) {
+      start_[e.to] = std::max(start_[e.to], start_[e.from] + e.weight);
+      if (--indegree[e.to] == 0) ready.push_back(e.to);
+    };
+    std::uint32_t done = 0;
+    while (!ready.empty()) {
+      const std::uint32_t b = ready.back();
+      ready.pop_back();
+      ++done;
+      if (start_[b] == INT64_MIN) start_[b] = 0;
+      for (std::uint32_t i = top_[b]; i != kNone; i = below_[i]) {
+        const ChartElem* n = nodes_[i];
+        if (n->next != nullptr) relax(Between(n, n->next, std::int64_t(n->width) + n->row->hgap));
+      }
+      auto e =
+          std::lower_bound(spouse_.begin(), spouse_.end(), b,
+                           [](const Edge& edge, std::uint32_t from) { return edge.from < from; });
+      for (; e != spouse_.end() && e->from == b; ++e) relax(*e);
+    }
+    if (done == blocks_) return true;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (indegree[block_[i]] != 0) loose_[i] = 1;
+    }
+    return false;
+  }
+
+  std::vector<ChartElem*> nodes_;
+  std::vector<std::uint8_t> loose_;
+  std::vector<std::uint32_t> block_;
+  std::vector<std::int64_t> rel_;
+  std::vector<std::uint32_t> below_;  // the next node down the same block
+  std::vector<std::uint32_t> top_;    // each block's top node
+  std::uint32_t blocks_ = 0;
+  std::vector<Edge> spouse_;
+  std::vector<std::int64_t> start_;
+};
+
+}  // namespace
+
+void AllInOneLayout::Place(ChartTree* tree) {
+  Placement placement(tree);
+  placement.Run();
+}
