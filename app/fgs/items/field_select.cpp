@@ -97,10 +97,19 @@ void set_float(FamilyFile* file, StyleSet set, StyleKey key, float value) {
   Style_StoreValue(file, set, 0, 0, key, std::bit_cast<std::uint32_t>(value), 0);
 }
 
+// An item's label in the list's form; the report elements have no wording in some forms, and a
+// blank entry would name nothing, so their plain display name stands in.
+std::string offered_label(FamilyFile* file, unsigned code, int form) {
+  std::string text = ItemFmt_Label(file, code, form);
+  for (int other : {4, 1})
+    if (text.empty()) text = ItemFmt_Label(file, code, other);
+  return text;
+}
+
 // The list texts of an available item as the add button words them.
 std::string added_text(FamilyFile* file, int set, unsigned code) {
   const int form = in(set, {kItemSetList, kItemSetScrapbook}) ? 5 : code == RPT_CUSTOMFLD ? 3 : 4;
-  std::string text = ItemFmt_Label(file, code, form);
+  std::string text = offered_label(file, code, form);
   if (set == kSetSheet && code != FGS_FGS_PAGE) text = String_Load(kStrFieldSelIndent) + text;
   return text;
 }
@@ -403,7 +412,7 @@ void init(HWND dialog, FieldSelRecord* r) {
   if (row.help != 0) SetDlgItemText(dialog, kFieldSelHelpRef, std::to_string(row.help).c_str());
   Undo_Begin(file, kUndoOpItemsToInclude);
   for (std::uint32_t code : lists.available) {
-    std::string text = ItemFmt_Label(file, code, row.labelForm);
+    std::string text = offered_label(file, code, row.labelForm);
     if (r->setNumber == kSetSheet && code != FGS_FGS_PAGE)
       text = String_Load(kStrFieldSelIndent) + text;
     send(dialog, kFieldSelAvailable, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));

@@ -65,7 +65,7 @@ class FieldSelect : public ItemsTest {
 };
 
 TEST_F(FieldSelect, AnItemAddedAndFormattedOnTheAncestorTreeShowsInItsBoxesUntilUndone) {
-  Name(1, "Ann /Lee/");
+  Name(1, "Ann Lee");
   Show(kViewKindAncestorTree);
   const auto before = Snapshot(1);
   const std::vector<std::uint32_t> items = Included(1);
