@@ -65,6 +65,9 @@ Lists lists;
 
 FieldSelFontDialog font_dialog = nullptr;
 
+// The notification with which a double click in the available list asks for the add.
+constexpr int kAddFromDoubleClick = 0x7f01;
+
 FieldSelRecord* record_of(HWND dialog) {
   auto* r = reinterpret_cast<FieldSelRecord*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
   return r != nullptr && r->tag == kFieldSelTag ? r : nullptr;
@@ -453,7 +456,7 @@ void on_command(HWND dialog, FieldSelRecord* r, int id, int code) {
       cancel(dialog, r);
       return;
     case kFieldSelAdd:
-      add_item(dialog, r, false);
+      add_item(dialog, r, code == kAddFromDoubleClick);
       return;
     case kFieldSelRemove:
       remove_selected(dialog, r);
@@ -476,7 +479,9 @@ void on_command(HWND dialog, FieldSelRecord* r, int id, int code) {
     }
     case kFieldSelAvailable:
       if (code == LBN_DBLCLK) {
-        add_item(dialog, r, true);
+        // The item's format dialog may open at once: it runs after the list is done with the
+        // mouse, as the add button's command, not inside the list's own click.
+        PostMessage(dialog, WM_COMMAND, MAKEWPARAM(kFieldSelAdd, kAddFromDoubleClick), 0);
       } else if (code == LBN_SETFOCUS) {
         send(dialog, kFieldSelIncluded, LB_SETSEL, FALSE, -1);
         disable_item_buttons(dialog);

@@ -27,6 +27,8 @@
 #include "app/views/window/view_state.h"
 #include "platform/win/dialog.h"
 #include "platform/win/list_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -225,6 +227,24 @@ TEST_F(FieldSelect, ANewItemGetsTheDefaultsOfItsSetAndIsTakenOutWhenItsFormatIsC
   EXPECT_EQ(GetItem(1, 0xc000, 3), 1u);  // labels of empty fields
   EXPECT_EQ(std::bit_cast<float>(GetItem(1, 0x4d800, 2)), 1.25f);
   EXPECT_EQ(std::bit_cast<float>(GetItem(1, 0x4d800, 3)), 0.0f);
+}
+
+TEST_F(FieldSelect, ADoubleClickAddsTheItemAndOpensItsFormatOnceTheClickIsDone) {
+  Show(kViewKindAncestorTree);
+  Include(1, {IND_NAME});
+  Then(kAncestorCaption, [&](HWND d) {
+    Pick(d, kFieldSelAvailable, Offered(IND_DATE_3));
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(kFieldSelAvailable, LBN_DBLCLK),
+                reinterpret_cast<LPARAM>(GetDlgItem(d, kFieldSelAvailable)));
+    EXPECT_EQ(ListTexts(d, kFieldSelIncluded).size(), 1u);
+  });
+  Then(FormatCaption(IND_DATE_3), [](HWND d) { Click(d, IDOK); });
+  Then(kAncestorCaption, [&](HWND d) {
+    EXPECT_EQ(ListTexts(d, kFieldSelIncluded).size(), 2u);
+    Click(d, IDOK);
+  });
+  ViewCommand(kViewCmdItemsToInclude);
+  EXPECT_EQ(Included(1), (std::vector<std::uint32_t>{IND_NAME, IND_DATE_3}));
 }
 
 struct SetRowCase {
