@@ -20,6 +20,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
+#include "app/trees/pages/book_dialogs.h"
 #include "app/views/print/pdf_export.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_cmd.h"
@@ -245,6 +246,23 @@ TEST_F(FieldSelect, ADoubleClickAddsTheItemAndOpensItsFormatOnceTheClickIsDone) 
   });
   ViewCommand(kViewCmdItemsToInclude);
   EXPECT_EQ(Included(1), (std::vector<std::uint32_t>{IND_NAME, IND_DATE_3}));
+}
+
+TEST_F(FieldSelect, TheBooksReduceItemsRunsTheDialogOfTheViewsSet) {
+  ViewState* v = Show(kViewKindDescendantTree);
+  Include(2, {IND_NAME, IND_DATE_0});
+  Then(kDescendantCaption, [&](HWND d) {
+    Pick(d, kFieldSelIncluded, 1);
+    Click(d, kFieldSelRemove);
+    Click(d, IDOK);
+  });
+  ASSERT_NE(Book_DialogHooks().field_selection, nullptr);
+  EXPECT_TRUE(Book_DialogHooks().field_selection(
+      BookDialogView{State().view_window, v->styleSet, kViewKindDescendantTree, File()}));
+  EXPECT_EQ(Included(2), std::vector<std::uint32_t>{IND_NAME});
+  Then(kDescendantCaption, [&](HWND d) { Click(d, IDCANCEL); });
+  EXPECT_FALSE(Book_DialogHooks().field_selection(
+      BookDialogView{State().view_window, v->styleSet, kViewKindDescendantTree, File()}));
 }
 
 struct SetRowCase {
