@@ -179,6 +179,26 @@ TEST_F(FieldSelect, TheIncludeLimitIsRefusedWithItsMessage) {
   EXPECT_EQ(Included(1).back(), RPT_LINE);
 }
 
+TEST_F(FieldSelect, TheListReportTakesAHundredItemsAndRefusesTheNext) {
+  Include(8, std::vector<std::uint32_t>(99, IND_SEX));
+  FamilyFile* file = File();
+  Then("Items to Include in Report", [&](HWND d) {
+    AddField(d, IND_SEX);
+    EXPECT_EQ(ListTexts(d, kFieldSelIncluded).size(), 100u);
+    AddField(d, IND_SEX);
+    EXPECT_EQ(ListTexts(d, kFieldSelIncluded).size(), 100u);
+    Click(d, IDOK);
+  });
+  EXPECT_NE(FieldSel_Box(frame_, Props(8), 8, &file, nullptr, 0, 0), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_[0], kStrFieldSelReportLimit)) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("100"), std::string::npos);
+  EXPECT_EQ(Included(8).size(), 100u);
+  // The list report's items keep no word wrap and show their dates only.
+  EXPECT_EQ(GetItem(8, 0x4800, 100), 0u);
+  EXPECT_EQ(GetItem(8, kItemKeyDateFlags, 100), 1u);
+}
+
 TEST_F(FieldSelect, AStoredListLongerThanTheDialogsRoomIsReadUpToItsRoom) {
   // 120 items stored: the dialog shows its room of 100 and leaves the rest of the list alone.
   Show(kViewKindAncestorTree);
