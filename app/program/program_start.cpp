@@ -13,6 +13,7 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/merge_two.h"
+#include "app/fgs/items/field_select.h"
 #include "app/maps/place_text.h"
 #include "app/online/net_start.h"
 #include "app/names/style_set.h"
@@ -26,11 +27,13 @@
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/outline/outline_view.h"
+#include "app/trees/pages/book_dialogs.h"
 #include "app/trees/pages/pages_start.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
+#include "app/views/window/view_cmd.h"
 #include "app/views/window/view_kinds.h"
 #include "wrapper/error.h"
 
@@ -109,6 +112,18 @@ void Program_Start() {
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
+  // Contents > Items to Include (290) on every chart and report view, and the books' Reduce
+  // items, run the field selection dialog of the view's style set.
+  ViewSettingsDialogs dialogs = View_SettingsDialogs();
+  dialogs.contents = FieldSel_ViewCommand;
+  View_SetSettingsDialogs(dialogs);
+  BookDialogHooks book_dialogs = Book_DialogHooks();
+  book_dialogs.field_selection = [](const BookDialogView& view) {
+    FamilyFile* file = view.file;
+    const int set = View_KindToStyleSet(static_cast<std::uint16_t>(view.kind));
+    return FieldSel_Box(view.window, view.settings, set, &file, nullptr, 0, 0) != 0;
+  };
+  Book_SetDialogHooks(book_dialogs);
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();

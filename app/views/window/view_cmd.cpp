@@ -166,8 +166,11 @@ void run(HWND window, ViewState* v, int command) {
     case kViewCmdTemplates:
       settings_dialog(window, v, settings_dialogs.templates);
       return;
+    case kViewCmdItemsToInclude:
+      settings_dialog(window, v, settings_dialogs.contents);
+      return;
     default:
-      // join (settings dialogs): the other commands from 290 to 313 run the contents, title,
+      // join (settings dialogs): the other commands from 291 to 313 run the title,
       // picture and template dialogs of the view's settings and rebuild on OK.
       // join (picture objects): 140-145, 160-199 object verbs, 270-278 placed pictures
       // and captions.
@@ -178,6 +181,7 @@ void run(HWND window, ViewState* v, int command) {
 }  // namespace
 
 void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs) { settings_dialogs = dialogs; }
+const ViewSettingsDialogs& View_SettingsDialogs() { return settings_dialogs; }
 
 std::uint16_t View_ZoomStep(const ViewState* v, bool in) {
   const std::uint32_t current = v->zoom != 0 ? v->zoom : v->scale / 100u;

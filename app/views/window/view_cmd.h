@@ -30,6 +30,7 @@ constexpr int kViewCmdStyles = 310;
 constexpr int kViewCmdTitle = 292;
 constexpr int kViewCmdBackground = 276;
 constexpr int kViewCmdTemplates = 308;
+constexpr int kViewCmdItemsToInclude = 290;
 
 // The questions asked before Reset Box Positions and before deleting a placed item.
 constexpr unsigned kViewAskResetPositions = 223;
@@ -66,5 +67,8 @@ struct ViewSettingsDialogs {
   ViewSettingsDialog title = nullptr;        // command 292
   ViewSettingsDialog background = nullptr;   // command 276
   ViewSettingsDialog templates = nullptr;    // command 308
+  ViewSettingsDialog contents = nullptr;     // command 290, Contents > Items to Include
 };
 void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs);
+// The dialogs installed, so that a later start-up step can fill one entry more.
+const ViewSettingsDialogs& View_SettingsDialogs();
