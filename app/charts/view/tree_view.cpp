@@ -119,6 +119,7 @@ void tv_release(TreeViewState* tv) {
     }
   }
   tv->chart = nullptr;
+  tv->head.kindObject = nullptr;
   tv->fanLayout = nullptr;
   tv->hitNode = 0;
   tv->hitIndividual = 0;
@@ -333,6 +334,8 @@ bool tv_build_once(TreeViewState* tv) {
     tv->aioLayout = new AllInOneLayout(chart, tv->aioBoxes, settings);
     tv->aioLayout->Layout();
     tv->aioBoxes->EndMeasuring();
+    // The line style sheet's pair check asks the built chart whether two people are joined.
+    tv->head.kindObject = chart;
     return true;
   }
   if (tv->fanLayout == nullptr || tv->fanLayout->NodeCount() < 1) return true;

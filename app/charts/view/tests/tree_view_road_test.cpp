@@ -8,8 +8,11 @@
 #include <iterator>
 #include <set>
 
+#include "app/charts/allinone/allinone_chart.h"
 #include "app/charts/view/tests/tree_view_fixture.h"
 #include "app/records/ind_record.h"
+#include "app/trees/settings/settings_internal.h"
+#include "app/trees/settings/tree_styles.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/display.h"
@@ -297,6 +300,40 @@ TEST_F(TreeViewRoadTest, ExportViewWritesTheChartsNamesIntoAPdf) {
                                                                               << text;
     }
   }
+}
+
+TEST_F(TreeViewRoadTest, TheLineStyleSheetRefusesAPairTheAllInOneTreeDoesNotJoin) {
+  const std::uint32_t root = SmallFamily();
+  const std::uint32_t stranger = Person("Zed Alone");
+  Set(kSetAllInOne, kAioKeyUnrelated, 1);
+  Set(kSetAllInOne, kAioKeySolitary, 1);
+  ASSERT_NE(Show(kCmdAllInOne, root), nullptr);
+  static std::vector<int> answers;
+  static std::uint32_t pairs[3][2];
+  pairs[0][0] = root;
+  pairs[0][1] = ids_["Tobias Root"];
+  pairs[1][0] = root;
+  pairs[1][1] = stranger;
+  pairs[2][0] = stranger;
+  pairs[2][1] = stranger;
+  answers.clear();
+  const auto saved = Settings_Library().TreeStylesDialog;
+  Settings_Library().TreeStylesDialog = [](HWND owner, std::int32_t type, TreeStyleRec* rec) {
+    EXPECT_EQ(type, 3);
+    for (const auto& pair : pairs) {
+      answers.push_back(rec->pair_check(owner, rec->view_context, pair[0], pair[1], 1));
+    }
+    return std::int32_t{0};
+  };
+  told_.clear();
+  SendMessage(State().view_window, WM_COMMAND, 310, 0);
+  Pump();
+  Settings_Library().TreeStylesDialog = saved;
+  // Joined through the son; the stranger's own tree holds nobody else; one person is always
+  // joined to himself.
+  EXPECT_EQ(answers, (std::vector<int>{1, 0, 1}));
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_TRUE(Says(told_[0], 2586)) << told_[0];
 }
 
 }  // namespace
