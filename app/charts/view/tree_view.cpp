@@ -132,9 +132,13 @@ std::int32_t tv_page_height(const TreeViewState* tv) {
   return tv->head.bodyHeight != 0 ? std::int32_t(tv->head.bodyHeight) : kTvPageHeight;
 }
 
-// A chart the size gate refused is built again with fewer generations.
+// A chart the size gate refused is built again with fewer generations, changed in an undoable
+// step of the chart's own as the fit steps change theirs.
 void tv_lower_generations(TreeViewState* tv) {
   const std::uint32_t most = kTreeViewRefusedGenerations;
+  if (FamilyFile* file = tv_file(tv); file != nullptr && !DB_IsReadOnly(file)) {
+    Undo_Begin(file, kUndoOpFanFormat);
+  }
   if (tv->kind == kViewKindFanAncestorChart || tv->kind == kViewKindFanDescendantChart) {
     const std::uint32_t now = tv_get(tv, kStyleKeyGenerations);
     tv_put(tv, kStyleKeyGenerations, now > most ? most : std::max<std::uint32_t>(1, now - 1));

@@ -4,12 +4,14 @@
 // nothing, a fan too big for its page becomes a custom-sized chart after No and stays one page
 // after Yes, another fan built off screen leaves the fan on the screen where it was, and File >
 // Export View writes the chart's names into a PDF that pdfinfo and pdftotext read back.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "app/charts/view/tests/tree_view_fixture.h"
+#include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/trees/settings/settings_internal.h"
 #include "app/trees/settings/tree_styles.h"
@@ -334,6 +336,73 @@ TEST_F(TreeViewRoadTest, TheLineStyleSheetRefusesAPairTheAllInOneTreeDoesNotJoin
   EXPECT_EQ(answers, (std::vector<int>{1, 0, 1}));
   ASSERT_EQ(told_.size(), 1u);
   EXPECT_TRUE(Says(told_[0], 2586)) << told_[0];
+}
+
+TEST_F(TreeViewRoadTest, TheMarksGoToEveryoneTheChartShows) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  const struct {
+    int command;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {kCmdAncestorFan,
+       {"Walter Root", "Francis Root", "Mary Beck", "George Root", "Grace Hall", "Henry Beck",
+        "Helen Lowe"}},
+      {kCmdDescendantFan, {"Walter Root", "Wilma Dale", "Samuel Root", "Sara Moss", "Tobias Root"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_NE(Show(c.command, root), nullptr);
+    // A mark left from before goes.
+    Ind_SetFlag(file_, ids_["Wilma Dale"], IND_TEMP_1, 1);
+    SendMessage(State().view_window, kMsgViewMarkShown, IND_TEMP_1, 0);
+    for (const auto& [name, id] : ids_) {
+      const bool wanted = std::find(c.shown.begin(), c.shown.end(), name) != c.shown.end();
+      EXPECT_EQ(Ind_GetFlag(file_, id, IND_TEMP_1) != 0, wanted) << name;
+    }
+  }
+}
+
+TEST_F(TreeViewRoadTest, TheDescendantFanGreysItsGenerationsOnADirectLine) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  constexpr int kCmdGenerations = 293;
+  const auto state = [&] {
+    for (int number = 0; number < 40; ++number) {
+      HMENU popup = OpenPopup(number);
+      if (popup != nullptr && ItemState(popup, kCmdGenerations)[0] != '-') {
+        return ItemState(popup, kCmdGenerations).substr(0, 1);
+      }
+    }
+    return std::string("-");
+  };
+  Set(kSetFanDescendant, kStyleKeyDirectLine, 1);
+  ASSERT_NE(Show(kCmdDescendantFan, root), nullptr);
+  EXPECT_EQ(state(), "E");
+  Set(kSetFanDescendant, kStyleKeyDirectLine, 0);
+  Set(kSetFanDescendant, kStyleKeyIndA, root);
+  Set(kSetFanDescendant, kStyleKeyIndB, ids_["Tobias Root"]);
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  EXPECT_EQ(state(), "G");
+}
+
+TEST_F(TreeViewRoadTest, AShapeOutOfRangeIsReadAsAHalfCircle) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  const struct {
+    std::uint32_t stored;
+    double sweep;
+  } cases[] = {{90, 0.5}, {180, 1}, {360, 2}, {0, 1}, {45, 1}, {0xFFFFFFFF, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Set(kSetFanAncestor, kStyleKeyFanAngle, c.stored);
+    TreeViewState* tv = Show(kCmdAncestorFan, root);
+    ASSERT_NE(tv, nullptr);
+    auto* shape = dynamic_cast<ChartShape*>(tv->shape);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NEAR(shape->endAngle - shape->startAngle, c.sweep * Fan_Pi, 1e-9);
+    SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  }
 }
 
 }  // namespace
