@@ -188,7 +188,8 @@ void TreeChartBoxes::Compose(const FanLayout& layout, int node, FanBoxLook* look
   look->outline = style.line;
   look->fill = style.fill;
   look->shadow = style.shadow;
-  std::uint32_t box_style = style.style;
+  // A sector is the fan's only frame: a box style that draws none gets a plain outline.
+  std::uint32_t box_style = style.style == 0 ? 1 : style.style;
   if (tb_setting(view_, kStyleKeyColorByGeneration) != 0) {
     const int ring = std::size_t(node) < rings_.size() ? rings_[std::size_t(node)] : 0;
     look->outline = look->shadow = Color_ByIndex(std::uint32_t(ring));
