@@ -145,7 +145,10 @@ TreeChartBoxes::Composed& TreeChartBoxes::Box(const FanLayout& layout, int node)
   const ViewBoxStyle& style = View_BoxStyleFor(view_, tb_sex(view_, person));
   c.box.width = f.width;
   c.box.height = f.height;
-  c.box.textWidth = std::min(f.width, tb_text_width(set));
+  // The text is measured on the screen but may be drawn on a printer, whose glyphs run a little
+  // wider: the text's room along the radius keeps a twentieth to spare, or a line loses its end.
+  const std::int32_t text = tb_text_width(set);
+  c.box.textWidth = std::min(f.width, text + text / 20 + 48);
   c.box.familyBox = parents != 0;
   c.box.doubleFrame = style.style == kTreeStyleDouble;
   c.box.frameSpacing = f.ring[0].gap;

@@ -11,6 +11,7 @@
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "app/charts/view/tests/tree_view_fixture.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/trees/settings/settings_internal.h"
@@ -20,6 +21,7 @@
 #include "platform/win/display.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
+#include "wrapper/date_packed.h"
 
 namespace {
 
@@ -402,6 +404,30 @@ TEST_F(TreeViewRoadTest, AShapeOutOfRangeIsReadAsAHalfCircle) {
     ASSERT_NE(shape, nullptr);
     EXPECT_NEAR(shape->endAngle - shape->startAngle, c.sweep * Fan_Pi, 1e-9);
     SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  }
+}
+
+// Boxes are measured on the screen and printed on the PDF printer, whose glyphs run a little
+// wider: every line of every box is still drawn whole along its radius.
+TEST_F(TreeViewRoadTest, APrintedFanDrawsEveryLineWhole) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  Set(kSetFanAncestor, kStyleKeyTreeType, 0);
+  for (const auto& [name, id] : ids_) {
+    Ind_SetFactDate(file_, id, IND_DATE_0, date_low(DateSet(1900, 5, 1, kDateExact)), 0);
+  }
+  ASSERT_NE(Show(kCmdAncestorFan, root), nullptr);
+  const std::string pdf = Path("dated.pdf");
+  Export(pdf);
+  std::string text;
+  for (char ch : CommandOutput("pdftotext -raw '" + pdf + "' - 2>/dev/null")) {
+    if (ch != ' ' && ch != '\n' && ch != '\f') text += ch;
+  }
+  for (const char* who : {"WalterRoot", "FrancisRoot", "MaryBeck", "GeorgeRoot", "GraceHall",
+                          "HenryBeck", "HelenLowe"}) {
+    EXPECT_NE(text.find(std::string(who) + "Birthdate:May1,1900"), std::string::npos)
+        << who << " in:\n"
+        << text;
   }
 }
 
