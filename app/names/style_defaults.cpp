@@ -332,6 +332,11 @@ void SetDefaults(const Writer& w, int n) {
       w.Put({0x4d000, 0x6b000, 0x6b800}, 1);
       w.Sans(0x2ffb, 12, true);
       break;
+    case 16:  // all-in-one tree: every generation of every tree, step-families and unrelated
+      w.Put({0x80800, 0x81000, 0x82800, 0x83000, kStyleKeyTreeType}, 1);
+      w.Put({0x81800, 0x82000}, 0);
+      w.Put({kStyleKeyAncestors, kStyleKeyDescendants}, 99);
+      break;
     case 47:  // timeline: a year an inch, a tick every second year, every kind of event shown
       w.Put(kStyleKeyTimelineScale, 1);
       w.Put(kStyleKeyTickEvery, 2);

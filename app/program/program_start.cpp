@@ -7,6 +7,7 @@
 #include "app/books/books_start.h"
 #include "app/charts/timeline/events.h"
 #include "app/charts/timeline/timeline_view.h"
+#include "app/charts/view/tree_view.h"
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/compare_dialogs.h"
@@ -105,6 +106,9 @@ void Program_Start() {
   Outline_Register();
   // The timeline of View > Timeline (246) and its tool-bar button.
   Timeline_Register();
+  // The fans of View > Ancestor, Descendant and Hourglass Tree > Fan (412-414) and the all-in-one
+  // tree (419), with their tool-bar buttons, the fans' format and the all-in-one options dialogs.
+  TreeView_Register();
   // The column reports of the Report menu: custom, list and kinship reports.
   ColReportView_Register();
   ColReport_RegisterDialogs();

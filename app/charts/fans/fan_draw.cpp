@@ -239,14 +239,16 @@ class Painter {
     FanBoxLook look;
     boxes_->Compose(layout_, s.node, &look);
     const bool color = settings_.color;
-    G32Pen* pen = G32_CreatePen(PS_SOLID, settings_.lineWidth, color ? look.outline : 0);
-    HBRUSH fill = CreateSolidBrush(color ? look.fill : RGB(255, 255, 255));
+    G32Pen* pen = look.dotted
+                      ? G32_CreatePen(PS_DOT, 1, color ? look.outline : 0)
+                      : G32_CreatePen(PS_SOLID, settings_.lineWidth, color ? look.outline : 0);
+    HBRUSH fill = look.hollow ? nullptr : CreateSolidBrush(color ? look.fill : RGB(255, 255, 255));
     HBRUSH shadow = CreateSolidBrush(color ? look.shadow : 0);
     const double t = s.End();
     G32_FilledArc(dc_, r, outer, s.start, t, pen, fill, shadow, 2.0 * settings_.lineWidth + 48,
                   look.style + 0x48);
     DeleteObject(shadow);
-    DeleteObject(fill);
+    if (fill != nullptr) DeleteObject(fill);
     G32_DeletePen(pen);
     if (r > 0 && t - s.start < kTurn) Text(s, look, r, outer, flip);
     if (settings_.showCurrent && s.node == settings_.currentNode) {

@@ -32,6 +32,9 @@ struct FanBoxLook {
   COLORREF fill = RGB(255, 255, 255);
   COLORREF shadow = 0;
   int style = 1;
+  // A dotted outline one unit wide (the parents are not the natural ones), and no fill at all.
+  bool dotted = false;
+  bool hollow = false;
   int width = 0;      // the composed box's width
   int textWidth = 0;  // its text's width
   std::vector<FanTextLine> lines;

@@ -22,7 +22,9 @@
 #include "app/store/field_table.h"
 #include "app/store/page_pool.h"
 #include "app/store/style_keys.h"
+#include "app/trees/relpath/relpath_allinone.h"
 #include "app/trees/settings/settings_internal.h"
+#include "app/views/window/view_state.h"
 #include "platform/usage/usage.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -105,14 +107,18 @@ void name_of(std::uint32_t individual, char* buffer, int size) {
   buffer[size - 1] = '\0';
 }
 
-int pair_check(HWND owner, void*, std::uint32_t first, std::uint32_t second, int tell_user) {
+// The all-in-one tree keeps its built chart in its record's kind object: the two must be joined
+// in it by a chain of more than one box (asked without marking it).
+int pair_check(HWND owner, void* context, std::uint32_t first, std::uint32_t second,
+               int tell_user) {
   if (session.kind != kViewKindAllInOneTree || first == second) return 1;
-  // join (all-in-one tree): the chart's rows (ChartRows_Collect) must hold a path of more than
-  // one step between the two boxes; until that chart is in the program no pair is refused.
-  (void)owner;
-  (void)tell_user;
-  (void)kMsgPairNotConnected;
-  return 1;
+  const auto* view = static_cast<const ViewState*>(context);
+  auto* chart = view != nullptr && view->kind == kViewKindAllInOneTree
+                    ? static_cast<FanChartBase*>(view->kindObject)
+                    : nullptr;
+  if (chart == nullptr || RelPath_AllInOne(first, second, chart, false)) return 1;
+  if (tell_user != 0) MsgBox_StringId(owner, kMsgPairNotConnected, MB_OK | MB_ICONEXCLAMATION);
+  return 0;
 }
 
 int pair_in_tree(HWND owner, std::uint32_t first, std::uint32_t second, int tell_user) {

@@ -146,13 +146,26 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
   ASSERT_EQ(list.status, 0) << list.err;
   std::set<std::string> keys;
   for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
-  EXPECT_EQ(keys,
-            (std::set<std::string>{"ancestor-tree", "pedigree-tree", "descendant-tree",
-                                   "outline-descendant-tree", "kinship-report", "custom-report",
-                                   "relationship-only-kinship-report", "medical-information-report",
-                                   "address-report", "birthday-report", "marriage-report",
-                                   "parentage-report", "lds-ordinance-report", "lds-sealing-report",
-                                   "alternate-facts-report", "timeline"}))
+  EXPECT_EQ(keys, (std::set<std::string>{"ancestor-tree",
+                                         "pedigree-tree",
+                                         "descendant-tree",
+                                         "outline-descendant-tree",
+                                         "kinship-report",
+                                         "custom-report",
+                                         "relationship-only-kinship-report",
+                                         "medical-information-report",
+                                         "address-report",
+                                         "birthday-report",
+                                         "marriage-report",
+                                         "parentage-report",
+                                         "lds-ordinance-report",
+                                         "lds-sealing-report",
+                                         "alternate-facts-report",
+                                         "timeline",
+                                         "fan-ancestor-chart",
+                                         "fan-descendant-chart",
+                                         "fan-hourglass-chart",
+                                         "all-in-one-tree"}))
       << list.out;
 }
 
@@ -202,6 +215,61 @@ TEST_F(RenderTest, TimelineWritesEveryDatedIndividual) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::set<std::string> living(std::begin(kPeople), std::end(kPeople) - 1);
   EXPECT_EQ(NamesIn(PdfText(pdf)), living);
+}
+
+// The fans and the all-in-one tree as PDFs of the charts of the individual asked for, famtool
+// counting the people each shows. Text along a radius comes out a few letters a line, so the
+// names are read from the drawing order without spaces.
+TEST_F(RenderTest, TheFansAndTheAllInOneTreeNameEverybodyTheyShow) {
+  const std::set<std::string> ancestors = {kPeople[0], kPeople[1], kPeople[2], kPeople[3],
+                                           kPeople[4], kPeople[5], kPeople[6]};
+  const struct {
+    const char* view;
+    const char* ind;
+    std::set<std::string> shown;  // empty: the chart's own count is checked against the names
+  } cases[] = {
+      {"47", "1", ancestors},
+      {"fan-descendant-chart",
+       "4",
+       {kPeople[3], kPeople[4], kPeople[1], kPeople[2], kPeople[0], kPeople[7]}},
+      {"fan-hourglass-chart", "1", {}},
+      {"all-in-one-tree", "1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    const std::string out = Path("chart.pdf");
+    const FamtoolOutcome run = Run({"render", file_, out, "--view", c.view, "--ind", c.ind});
+    ExpectFamilyUnchanged();
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string drawn;
+    for (char ch : CommandOutput("pdftotext -raw '" + out + "' - 2>/dev/null")) {
+      if (ch != ' ' && ch != '\n' && ch != '\f') drawn += ch;
+    }
+    std::set<std::string> named;
+    for (const char* name : kPeople) {
+      std::string joined;
+      for (const char* p = name; *p != 0; ++p) {
+        if (*p != ' ') joined += *p;
+      }
+      if (drawn.find(joined) != std::string::npos) named.insert(name);
+    }
+    // Nobody the chart does not show; famtool counts the people it shows. A box squeezed by the
+    // fitting to one page may be left without a line that fits it, so a name can be missing.
+    EXPECT_EQ(named.count(kPeople[kDeleted - 1]), 0u);
+    EXPECT_FALSE(named.empty()) << drawn;
+    const std::size_t at = run.out.find("individuals ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const auto counted = std::size_t(std::atoi(run.out.c_str() + at + 12));
+    if (!c.shown.empty()) {
+      EXPECT_TRUE(std::includes(c.shown.begin(), c.shown.end(), named.begin(), named.end()))
+          << drawn;
+      EXPECT_EQ(counted, c.shown.size()) << run.out;
+    } else {
+      EXPECT_GE(counted, named.size()) << run.out << drawn;
+    }
+    EXPECT_EQ(PdfPages(out), 1);
+    fs::remove(out);
+  }
 }
 
 // Each kind in each format: a PDF holds the people the view shows, its pages as famtool said and

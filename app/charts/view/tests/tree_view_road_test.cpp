@@ -1,0 +1,434 @@
+// The fans and the all-in-one tree on the user's road: the View menu's commands open each chart
+// of the current individual in the real main frame, a click selects the box under it (a table of
+// points), the go-to commands follow the selection and a deleted current individual shows
+// nothing, a fan too big for its page becomes a custom-sized chart after No and stays one page
+// after Yes, another fan built off screen leaves the fan on the screen where it was, and File >
+// Export View writes the chart's names into a PDF that pdfinfo and pdftotext read back.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "app/charts/allinone/allinone_chart.h"
+#include "app/charts/view/tests/tree_view_fixture.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_record.h"
+#include "app/trees/settings/settings_internal.h"
+#include "app/trees/settings/tree_styles.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_kinds.h"
+#include "platform/win/display.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "wrapper/date_packed.h"
+
+namespace {
+
+constexpr int kCmdExportPdf = 658;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TreeViewRoadTest : public TreeViewTest {
+ protected:
+  // The fans at their own size, the hourglass fan three generations each way: nothing is fitted
+  // to a page.
+  void AtOwnSize() {
+    for (int set : {kSetFanAncestor, kSetFanDescendant, kSetFanHourglass}) {
+      Set(set, kStyleKeyTreeType, 1);
+    }
+    Set(kSetFanHourglass, kStyleKeyAncestors, 3);
+    Set(kSetFanHourglass, kStyleKeyDescendants, 3);
+  }
+  void Export(const std::string& path) {
+    DialogScript user({[&] { DialogScript::EnterName(path); }, DialogScript::Nothing});
+    Command(kCmdExportPdf);
+    Pump();
+  }
+};
+
+TEST_F(TreeViewRoadTest, EachCommandOpensItsChartOfTheCurrentIndividual) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  const struct {
+    int command, kind, nodes;
+  } cases[] = {
+      // Root, parents and grandparents; root, wife, son, his wife and grandson; both.
+      {kCmdAncestorFan, kViewKindFanAncestorChart, 7},
+      {kCmdDescendantFan, kViewKindFanDescendantChart, 5},
+      {kCmdHourglassFan, kViewKindFanHourglassChart, 11},
+      {kCmdAllInOne, kViewKindAllInOneTree, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TreeViewState* tv = Show(c.command, root);
+    ASSERT_NE(tv, nullptr);
+    EXPECT_EQ(State().view, c.kind);
+    EXPECT_EQ(tv->kind, c.kind);
+    EXPECT_EQ(tv->root, root);
+    ASSERT_NE(tv->chart, nullptr);
+    if (c.kind == kViewKindAllInOneTree) {
+      ASSERT_NE(tv->aioLayout, nullptr);
+      EXPECT_TRUE(tv->aioLayout->LaidOut());
+      EXPECT_EQ(tv->shape, nullptr);
+    } else {
+      ASSERT_NE(tv->fanLayout, nullptr);
+      EXPECT_EQ(tv->fanLayout->NodeCount(), c.nodes);
+      ASSERT_NE(tv->shape, nullptr);
+      EXPECT_GT(tv->widestBox, 0);
+    }
+    // Nothing is selected yet: the go-to commands have nobody.
+    EXPECT_EQ(Selected(), 0u);
+    ViewLocation first{};
+    first.mode = 0;
+    ASSERT_EQ(
+        SendMessage(State().view_window, kMsgViewCurrentBox, 0, reinterpret_cast<LPARAM>(&first)),
+        1);
+    EXPECT_EQ(first.rect.right, LONG(tv->head.docWidth));
+    EXPECT_EQ(first.rect.bottom, LONG(tv->head.docHeight));
+  }
+}
+
+TEST_F(TreeViewRoadTest, AClickSelectsTheBoxUnderItInEveryFan) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  for (int command : {kCmdAncestorFan, kCmdDescendantFan}) {
+    SCOPED_TRACE(command);
+    TreeViewState* tv = Show(command, root);
+    ASSERT_NE(tv, nullptr);
+    auto& shape = *dynamic_cast<ChartShape*>(tv->shape);
+    int checked = 0;
+    for (int ring = 1; ring < shape.RingCount(); ++ring) {
+      for (int s = 1; s <= shape.SectorCount(ring); ++s) {
+        const POINT p = Middle(tv, shape, ring, s);
+        Click(p.x, p.y);
+        EXPECT_EQ(Selected(), tv->fanLayout->Record(shape.Sector(ring, s).node))
+            << "ring " << ring << " sector " << s;
+        ++checked;
+        // The selected box's rectangle holds the point clicked.
+        ViewLocation where{};
+        ASSERT_EQ(SendMessage(State().view_window, kMsgViewSelectedRect, 0,
+                              reinterpret_cast<LPARAM>(&where)),
+                  1);
+        EXPECT_TRUE(p.x >= where.rect.left && p.x <= where.rect.right && p.y >= where.rect.top &&
+                    p.y <= where.rect.bottom);
+      }
+    }
+    EXPECT_EQ(checked, tv->fanLayout->NodeCount());
+    // Far outside every ring: nothing, and the go-to commands have nobody again.
+    Click(std::int32_t(tv->centreX) + 2000000, std::int32_t(tv->centreY));
+    EXPECT_EQ(Selected(), 0u);
+  }
+  // The hourglass fan: its centre disc is the starting person, the rings above and below the
+  // others.
+  TreeViewState* tv = Show(kCmdHourglassFan, root);
+  ASSERT_NE(tv, nullptr);
+  Click(std::int32_t(tv->centreX), std::int32_t(tv->centreY));
+  EXPECT_EQ(Selected(), root);
+  auto* pair = dynamic_cast<HrgFanShape*>(tv->shape);
+  ASSERT_NE(pair, nullptr);
+  for (ChartShape* half : {static_cast<ChartShape*>(&pair->Ancestors()),
+                           static_cast<ChartShape*>(&pair->Descendants())}) {
+    for (int ring = 2; ring < half->RingCount(); ++ring) {
+      for (int s = 1; s <= half->SectorCount(ring); ++s) {
+        const POINT p = Middle(tv, *half, ring, s);
+        Click(p.x, p.y);
+        EXPECT_EQ(Selected(), tv->fanLayout->Record(half->Sector(ring, s).node))
+            << "ring " << ring << " sector " << s;
+      }
+    }
+  }
+}
+
+TEST_F(TreeViewRoadTest, AClickSelectsTheAllInOneBoxUnderIt) {
+  const std::uint32_t root = SmallFamily();
+  TreeViewState* tv = Show(kCmdAllInOne, root);
+  ASSERT_NE(tv, nullptr);
+  ChartTree* tree = tv->chart->Tree(1);
+  ASSERT_NE(tree, nullptr);
+  int boxes = 0;
+  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+      if (n->kind != kNodeBox || n->individual <= 0) continue;
+      Click(n->x + n->width / 2, n->y + n->height / 2);
+      EXPECT_EQ(Selected(), std::uint32_t(n->individual));
+      ++boxes;
+    }
+  }
+  EXPECT_EQ(boxes, 11) << "everybody of the small family";
+  // The gap above the first row is nobody's.
+  Click(-500, -500);
+  EXPECT_EQ(Selected(), 0u);
+}
+
+TEST_F(TreeViewRoadTest, ASelectionOfADeletedIndividualAndADeletedCurrentOneGiveNobody) {
+  const std::uint32_t root = SmallFamily();
+  TreeViewState* tv = Show(kCmdAncestorFan, root);
+  ASSERT_NE(tv, nullptr);
+  auto& shape = *dynamic_cast<ChartShape*>(tv->shape);
+  const POINT father = Middle(tv, shape, 2, 1);
+  Click(father.x, father.y);
+  const std::uint32_t picked = Selected();
+  ASSERT_NE(picked, 0u);
+  Ind_Delete(file_, picked);
+  EXPECT_EQ(Selected(), 0u);
+  // Deleting the chart's own root: the rebuilt view shows nothing.
+  Ind_Delete(file_, root);
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  tv = TreeView_Record(State().view_window);
+  ASSERT_NE(tv, nullptr);
+  EXPECT_EQ(tv->shape, nullptr);
+  EXPECT_EQ(tv->chart, nullptr);
+  Click(0, 0);
+  EXPECT_EQ(Selected(), 0u);
+  UpdateWindow(State().view_window);
+}
+
+TEST_F(TreeViewRoadTest, AFanTooBigForItsPageTurnsCustomAfterNoAndFitsAfterYes) {
+  // A full pedigree of seven generations above a man, far too wide for one page.
+  const std::uint32_t root = Person("Adam Deep");
+  std::vector<std::uint32_t> row = {root};
+  for (int g = 1; g < 7; ++g) {
+    std::vector<std::uint32_t> next;
+    for (std::uint32_t child : row) {
+      const std::uint32_t f = Person("Father" + std::to_string(child) + " Deep");
+      const std::uint32_t m = Person("Mother" + std::to_string(child) + " Deep", 2);
+      Couple(f, m, {child});
+      next.push_back(f);
+      next.push_back(m);
+    }
+    row = next;
+  }
+  Set(kSetFanAncestor, kStyleKeyGenerations, 7);
+  Set(kSetFanAncestor, kStyleKeyTreeType, 0);
+  Set(kSetFanAncestor, kStyleKeyFanAngle, 360);
+  Set(kSetFanAncestor, kStyleKeyFanDensityAncestors, 1);
+  // No: the fan is shown at its own size.
+  replies_ = {IDNO};
+  TreeViewState* tv = Show(kCmdAncestorFan, root);
+  ASSERT_NE(tv, nullptr);
+  ASSERT_FALSE(told_.empty());
+  EXPECT_TRUE(Says(told_[0], 16513)) << told_[0];
+  EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyTreeType), 1u);
+  EXPECT_EQ(tv->flags & kTreeViewFitToPage, 0);
+  EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyGenerations), 7u);
+  EXPECT_GT(tv->head.docWidth, tv->head.bodyWidth);
+  // Yes: the settings give way until the fan fits one page.
+  told_.clear();
+  Set(kSetFanAncestor, kStyleKeyTreeType, 0);
+  replies_ = {IDYES};
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  tv = TreeView_Record(State().view_window);
+  ASSERT_NE(tv, nullptr);
+  EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyTreeType), 0u);
+  EXPECT_NE(tv->flags & kTreeViewFitToPage, 0);
+  EXPECT_LT(Get(kSetFanAncestor, kStyleKeyGenerations), 7u);
+  const std::string pdf = Path("fitted.pdf");
+  Export(pdf);
+  EXPECT_EQ(PdfPageCount(pdf), 1);
+}
+
+TEST_F(TreeViewRoadTest, AnotherFanBuiltOffScreenLeavesTheFanOnTheScreenWhereItWas) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  TreeViewState* tv = Show(kCmdAncestorFan, root);
+  ASSERT_NE(tv, nullptr);
+  HWND view = State().view_window;
+  const std::string before = Path("before.png");
+  InvalidateRect(view, nullptr, TRUE);
+  UpdateWindow(view);
+  ASSERT_TRUE(window_save_png(view, before.c_str()));
+  const double x = tv->centreX, y = tv->centreY;
+  // A fan of another individual with other settings, built as books build their items.
+  Set(kSetFanAncestor, kStyleKeyFanAngle, 360);
+  ViewRecordBuffer buffer;
+  Frame_SetSelection(frame_, ids_["Samuel Root"], 0);
+  ASSERT_TRUE(View_InitByKind(frame_, kViewKindFanAncestorChart, &buffer, true));
+  HWND other =
+      View_CreateByKind(kViewKindFanAncestorChart, reinterpret_cast<ViewState*>(buffer.bytes), 0);
+  ASSERT_NE(other, nullptr);
+  SendMessage(other, kMsgViewRebuild, 0, 0);
+  const TreeViewState* off = TreeView_Record(other);
+  ASSERT_NE(off, nullptr);
+  EXPECT_NE(off->root, root);
+  EXPECT_EQ(tv->centreX, x);
+  EXPECT_EQ(tv->centreY, y);
+  const std::string after = Path("after.png");
+  InvalidateRect(view, nullptr, TRUE);
+  UpdateWindow(view);
+  ASSERT_TRUE(window_save_png(view, after.c_str()));
+  DestroyWindow(other);
+  EXPECT_EQ(Bytes(before), Bytes(after)) << "the fan on the screen moved";
+}
+
+TEST_F(TreeViewRoadTest, ExportViewWritesTheChartsNamesIntoAPdf) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  // The fans fitted to one page (the fit's question answered Yes), the all-in-one tree as it is.
+  for (int set : {kSetFanAncestor, kSetFanDescendant, kSetFanHourglass}) {
+    Set(set, kStyleKeyTreeType, 0);
+  }
+  for (int command : {kCmdAncestorFan, kCmdDescendantFan, kCmdHourglassFan, kCmdAllInOne}) {
+    SCOPED_TRACE(command);
+    TreeViewState* tv = Show(command, root);
+    ASSERT_NE(tv, nullptr);
+    std::set<std::uint32_t> shown;
+    if (tv->fanLayout != nullptr) {
+      for (int n = 1; n <= tv->fanLayout->NodeCount(); ++n) shown.insert(tv->fanLayout->Record(n));
+    } else {
+      for (ChartRow* row = ChartTree_FirstRow(tv->chart->Tree(1)); row != nullptr;
+           row = row->below) {
+        for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+          if (n->individual > 0) shown.insert(std::uint32_t(n->individual));
+        }
+      }
+    }
+    ASSERT_GE(shown.size(), 2u);
+    const std::string pdf = Path("chart" + std::to_string(command) + ".pdf");
+    Export(pdf);
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    // Text along a radius comes out a few letters a line: the names are read without spaces.
+    std::string text;
+    for (char ch : CommandOutput("pdftotext -raw '" + pdf + "' - 2>/dev/null")) {
+      if (ch != ' ' && ch != '\n' && ch != '\f') text += ch;
+    }
+    for (const auto& [name, id] : ids_) {
+      std::string joined;
+      for (char ch : name) {
+        if (ch != ' ') joined += ch;
+      }
+      EXPECT_EQ(text.find(joined) != std::string::npos, shown.count(id) != 0) << name << " in:\n"
+                                                                              << text;
+    }
+  }
+}
+
+TEST_F(TreeViewRoadTest, TheLineStyleSheetRefusesAPairTheAllInOneTreeDoesNotJoin) {
+  const std::uint32_t root = SmallFamily();
+  const std::uint32_t stranger = Person("Zed Alone");
+  Set(kSetAllInOne, kAioKeyUnrelated, 1);
+  Set(kSetAllInOne, kAioKeySolitary, 1);
+  ASSERT_NE(Show(kCmdAllInOne, root), nullptr);
+  static std::vector<int> answers;
+  static std::uint32_t pairs[3][2];
+  pairs[0][0] = root;
+  pairs[0][1] = ids_["Tobias Root"];
+  pairs[1][0] = root;
+  pairs[1][1] = stranger;
+  pairs[2][0] = stranger;
+  pairs[2][1] = stranger;
+  answers.clear();
+  const auto saved = Settings_Library().TreeStylesDialog;
+  Settings_Library().TreeStylesDialog = [](HWND owner, std::int32_t type, TreeStyleRec* rec) {
+    EXPECT_EQ(type, 3);
+    for (const auto& pair : pairs) {
+      answers.push_back(rec->pair_check(owner, rec->view_context, pair[0], pair[1], 1));
+    }
+    return std::int32_t{0};
+  };
+  told_.clear();
+  SendMessage(State().view_window, WM_COMMAND, 310, 0);
+  Pump();
+  Settings_Library().TreeStylesDialog = saved;
+  // Joined through the son; the stranger's own tree holds nobody else; one person is always
+  // joined to himself.
+  EXPECT_EQ(answers, (std::vector<int>{1, 0, 1}));
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_TRUE(Says(told_[0], 2586)) << told_[0];
+}
+
+TEST_F(TreeViewRoadTest, TheMarksGoToEveryoneTheChartShows) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  const struct {
+    int command;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {kCmdAncestorFan,
+       {"Walter Root", "Francis Root", "Mary Beck", "George Root", "Grace Hall", "Henry Beck",
+        "Helen Lowe"}},
+      {kCmdDescendantFan, {"Walter Root", "Wilma Dale", "Samuel Root", "Sara Moss", "Tobias Root"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_NE(Show(c.command, root), nullptr);
+    // A mark left from before goes.
+    Ind_SetFlag(file_, ids_["Wilma Dale"], IND_TEMP_1, 1);
+    SendMessage(State().view_window, kMsgViewMarkShown, IND_TEMP_1, 0);
+    for (const auto& [name, id] : ids_) {
+      const bool wanted = std::find(c.shown.begin(), c.shown.end(), name) != c.shown.end();
+      EXPECT_EQ(Ind_GetFlag(file_, id, IND_TEMP_1) != 0, wanted) << name;
+    }
+  }
+}
+
+TEST_F(TreeViewRoadTest, TheDescendantFanGreysItsGenerationsOnADirectLine) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  constexpr int kCmdGenerations = 293;
+  const auto state = [&] {
+    for (int number = 0; number < 40; ++number) {
+      HMENU popup = OpenPopup(number);
+      if (popup != nullptr && ItemState(popup, kCmdGenerations)[0] != '-') {
+        return ItemState(popup, kCmdGenerations).substr(0, 1);
+      }
+    }
+    return std::string("-");
+  };
+  Set(kSetFanDescendant, kStyleKeyDirectLine, 1);
+  ASSERT_NE(Show(kCmdDescendantFan, root), nullptr);
+  EXPECT_EQ(state(), "E");
+  Set(kSetFanDescendant, kStyleKeyDirectLine, 0);
+  Set(kSetFanDescendant, kStyleKeyIndA, root);
+  Set(kSetFanDescendant, kStyleKeyIndB, ids_["Tobias Root"]);
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  EXPECT_EQ(state(), "G");
+}
+
+TEST_F(TreeViewRoadTest, AShapeOutOfRangeIsReadAsAHalfCircle) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  const struct {
+    std::uint32_t stored;
+    double sweep;
+  } cases[] = {{90, 0.5}, {180, 1}, {360, 2}, {0, 1}, {45, 1}, {0xFFFFFFFF, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Set(kSetFanAncestor, kStyleKeyFanAngle, c.stored);
+    TreeViewState* tv = Show(kCmdAncestorFan, root);
+    ASSERT_NE(tv, nullptr);
+    auto* shape = dynamic_cast<ChartShape*>(tv->shape);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NEAR(shape->endAngle - shape->startAngle, c.sweep * Fan_Pi, 1e-9);
+    SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  }
+}
+
+// Boxes are measured on the screen and printed on the PDF printer, whose glyphs run a little
+// wider: every line of every box is still drawn whole along its radius.
+TEST_F(TreeViewRoadTest, APrintedFanDrawsEveryLineWhole) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  Set(kSetFanAncestor, kStyleKeyTreeType, 0);
+  for (const auto& [name, id] : ids_) {
+    Ind_SetFactDate(file_, id, IND_DATE_0, date_low(DateSet(1900, 5, 1, kDateExact)), 0);
+  }
+  ASSERT_NE(Show(kCmdAncestorFan, root), nullptr);
+  const std::string pdf = Path("dated.pdf");
+  Export(pdf);
+  std::string text;
+  for (char ch : CommandOutput("pdftotext -raw '" + pdf + "' - 2>/dev/null")) {
+    if (ch != ' ' && ch != '\n' && ch != '\f') text += ch;
+  }
+  for (const char* who : {"WalterRoot", "FrancisRoot", "MaryBeck", "GeorgeRoot", "GraceHall",
+                          "HenryBeck", "HelenLowe"}) {
+    EXPECT_NE(text.find(std::string(who) + "Birthdate:May1,1900"), std::string::npos)
+        << who << " in:\n"
+        << text;
+  }
+}
+
+}  // namespace
