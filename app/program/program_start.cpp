@@ -27,6 +27,7 @@
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
+#include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_kinds.h"
 #include "wrapper/error.h"
 
@@ -95,6 +96,8 @@ void Program_Start() {
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
+  // The text format dialog's preview control.
+  TextFormat_RegisterSample();
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();

@@ -30,6 +30,8 @@ constexpr int kViewCmdStyles = 310;
 constexpr int kViewCmdTitle = 292;
 constexpr int kViewCmdBackground = 276;
 constexpr int kViewCmdTemplates = 308;
+// The text format of the view's items (the dialog is this layer's own).
+constexpr int kViewCmdTextFont = 311;
 
 // The questions asked before Reset Box Positions and before deleting a placed item.
 constexpr unsigned kViewAskResetPositions = 223;
