@@ -667,6 +667,7 @@ void NotesWnd_Create(MoreAboutState* s) {
     delete p;
     s->notesRec = nullptr;
     Error(kErrCreateControl, 0);
+    return;
   }
   s->hwndPage = p->edit;
   SendMessage(p->edit, EM_LIMITTEXT, WPARAM(kNoteWindowMaxChars), 0);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,8 +31,11 @@
 #include "app/store/undo_steps.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/textfmt/text_format.h"
+#include "platform/win/button.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/code_page.h"
 #include "platform/win/edit.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 
@@ -198,6 +202,56 @@ TEST_F(NotesWindowTest, AFileTooLongForThePageIsImportedUpToTheLimitOnlyWhenTheU
   NotesWnd_ImportFile(Record(), path.c_str(), false);
   EXPECT_EQ(Shown().size(), kNoteWindowMaxChars);
   EXPECT_EQ(Shown().substr(Shown().size() - 5), "Kept.");
+}
+
+TEST_F(NotesWindowTest, APasteThatWouldOverfillTheNoteAsksFirst) {
+  Open();
+  Show(husband_, kCmdIndNotes);
+  Type(std::string(29950, 'x'));
+  if (OpenClipboard(frame_)) {
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 101);
+    auto* bytes = static_cast<char*>(GlobalLock(block));
+    std::memset(bytes, 'y', 100);
+    bytes[100] = 0;
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+  }
+  answers_ = {IDNO};
+  Command(123);
+  EXPECT_EQ(Shown().size(), 29950u);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(Says(boxes_.back(), 2274));
+  answers_ = {IDYES};
+  Command(123);
+  EXPECT_EQ(Shown().size(), std::size_t(kNoteWindowMaxChars));
+  // The clipboard gives its block back.
+  if (OpenClipboard(frame_)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+TEST_F(NotesWindowTest, FindNextSelectsTheWholeWordAfterTheCaret) {
+  Open("Annette met Anne, and Anne stayed.");
+  Show(wife_, kCmdIndNotes);
+  SendMessage(Edit(), EM_SETSEL, 0, 0);
+  DWORD start = 0, end = 0;
+  {
+    DialogScript user({[&] {
+                         HWND d = GetActiveWindow();
+                         SetDlgItemText(d, 1000, "Anne");
+                         SendMessage(GetDlgItem(d, 1001), BM_CLICK, 0, 0);
+                         SendMessage(d, WM_COMMAND, IDOK, 0);
+                         SendMessage(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                     reinterpret_cast<LPARAM>(&end));
+                       },
+                       DialogScript::PressCancel});
+    Command(125);
+  }
+  EXPECT_EQ(start, 12u);
+  EXPECT_EQ(end, 16u);
 }
 
 TEST_F(NotesWindowTest, ANoteLongerThanThePageHoldsIsShownReadOnlyAndNeverCut) {

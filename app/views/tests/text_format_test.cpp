@@ -38,10 +38,11 @@ class TextFormatTest : public BoxGridFrameTest {
   std::uint32_t Value(int set, std::uint32_t sub_item, std::uint32_t item) {
     return Style_GetValue(File(), Set(set), 0, 0, StyleKey_Make(sub_item, item));
   }
-  int Run(int set, int forced = 0) {
+  int Run(int set, int forced = 0, const std::vector<int>& preselected = {}) {
     FamilyFile* file = File();
     HDC dc = GetDC(frame_);
-    const int changed = TextFormat_Dialog(frame_, Set(set), set, &file, dc, {}, forced, 0);
+    const int changed =
+        TextFormat_Dialog(frame_, Set(set), set, &file, dc, {}, forced, 0, preselected);
     ReleaseDC(frame_, dc);
     return changed;
   }
@@ -287,6 +288,22 @@ TEST_F(TextFormatTest, AForcedSizeIsShownAndNotWrittenUnlessTheUserChangesIt) {
   EXPECT_EQ(Font(1, 2047).lfHeight, 14);
   EXPECT_EQ(Font(1, 2046).lfHeight, 10);
   EXPECT_EQ(Font(1, 2046).lfItalic, 1);
+}
+
+TEST_F(TextFormatTest, TheItemsDialogsSelectionOpensSelected) {
+  bool first = true, second = false;
+  {
+    DialogScript user({[&] {
+                         HWND list = GetDlgItem(Dialog(), kTextFmtItems);
+                         first = SendMessage(list, LB_GETSEL, 0, 0) > 0;
+                         second = SendMessage(list, LB_GETSEL, 1, 0) > 0;
+                         DialogScript::PressCancel();
+                       },
+                       DialogScript::Nothing});
+    Run(3, 0, {1});
+  }
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
 }
 
 // The sample on a small window, probed: red glyphs centred, bold ones heavier.

@@ -78,6 +78,7 @@ struct Request {
   int titleVariant = 0;
   std::string names[7];  // regular, bold, italic, bold italic, then the alignments by string id
   bool ready = false;    // the controls are filled: their notifications are the user's
+  std::vector<int> preselected;
 };
 
 // The rows chosen last, by style set, for the next opening in the run.
@@ -372,7 +373,7 @@ void show_shared(HWND d, Request* r) {
 
   std::string size;
   if (r->styleSet == kFamilySheetSet && file != nullptr && Prefs_GetLdsFormats(file) != 0) {
-    size = "8";
+    size = std::to_string(8);  // the LDS forms print in 8 points
   } else if (r->forcedSize != 0 && !first) {
     size = std::to_string(r->forcedSize + (first_item == kTitleItem ? 3 : 0));
   } else if (same_size) {
@@ -499,7 +500,7 @@ void init(HWND d, Request* r) {
   HWND list = GetDlgItem(d, kTextFmtItems);
   for (const TextFormatRow& row : r->rows)
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.c_str()));
-  std::vector<int> chosen = remembered()[r->styleSet];
+  std::vector<int> chosen = r->preselected.empty() ? remembered()[r->styleSet] : r->preselected;
   chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
                               [&](int p) { return p < 0 || std::size_t(p) >= r->rows.size(); }),
                chosen.end());
@@ -646,7 +647,8 @@ LRESULT text_format_proc(HWND d, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 int TextFormat_Dialog(HWND parent, StyleSet settings, int style_set, FamilyFile** file, HDC dc,
-                      TextFormatScope scope, int forced_size, int title_variant) {
+                      TextFormatScope scope, int forced_size, int title_variant,
+                      const std::vector<int>& preselected) {
   TextFormat_RegisterSample();
   Request r;
   r.styleSet = std::uint16_t(style_set);
@@ -656,6 +658,7 @@ int TextFormat_Dialog(HWND parent, StyleSet settings, int style_set, FamilyFile*
   r.dc = dc;
   r.forcedSize = forced_size;
   r.titleVariant = title_variant;
+  r.preselected = preselected;
   FamilyFile* f = file != nullptr ? *file : nullptr;
   r.config = TextFormat_Config(f, settings, style_set, title_variant);
   r.rows = TextFormat_Rows(f, settings, r.config, scope);

@@ -93,10 +93,12 @@ std::uint32_t TextFormat_ReadAlign(FamilyFile* file, StyleSet settings, TextForm
 
 // Runs the dialog: 1 when the user changed something and pressed OK, otherwise 0. file is the
 // address of the caller's family-file pointer; dc the device whose fonts are listed; forced_size
-// the view's forced text size (0 none); title_variant only for style set 17. The rows selected
-// last time in the run are selected again as it opens, the first row the first time.
+// the view's forced text size (0 none); title_variant only for style set 17. It opens on the
+// rows of preselected (list positions; the items dialog passes the items it has selected), or
+// else on the rows selected last time in the run, the first row the first time.
 int TextFormat_Dialog(HWND parent, StyleSet settings, int style_set, FamilyFile** file, HDC dc,
-                      TextFormatScope scope, int forced_size, int title_variant);
+                      TextFormatScope scope, int forced_size, int title_variant,
+                      const std::vector<int>& preselected = {});
 
 // Registers the "Sample" preview class (once; start-up calls it).
 void TextFormat_RegisterSample();
