@@ -390,7 +390,15 @@ std::string clipboard_text(HWND owner) {
   return text;
 }
 
+// A note that is not written back takes no pasted or imported text.
+bool refuses_text(NotesPage* p) {
+  if (!p->readOnly && !p->tooLong) return false;
+  MessageBeep(MB_ICONEXCLAMATION);
+  return true;
+}
+
 void paste(MoreAboutState* s, NotesPage* p) {
+  if (refuses_text(p)) return;
   if (full(p)) {
     beep_and_say(s, kStrFull);
     return;
@@ -431,6 +439,7 @@ std::string read_file(const char* path) {
 }
 
 void import_dialog(MoreAboutState* s, NotesPage* p) {
+  if (refuses_text(p)) return;
   if (full(p)) {
     beep_and_say(s, kStrFull);
     return;
@@ -614,7 +623,7 @@ std::string Notes_TextFromFile(std::string bytes, bool oem) {
 
 void NotesWnd_ImportFile(MoreAboutState* s, const char* path, bool oem) {
   NotesPage* p = page_of(s);
-  if (p == nullptr || p->edit == nullptr) return;
+  if (p == nullptr || p->edit == nullptr || refuses_text(p)) return;
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   std::string text;
   ErrorFrame frame;

@@ -268,11 +268,15 @@ TEST_F(NotesWindowTest, ANoteLongerThanThePageHoldsIsShownReadOnlyAndNeverCut) {
 }
 
 TEST_F(NotesWindowTest, AReadOnlyFileIsNeverWritten) {
+  const std::string path = WriteFile("more.txt", "More text.");
   Open("Read me.", true);
   const bool changed_at_open = DB_IsChanged(File());
   Show(wife_, kCmdIndNotes);
   EXPECT_EQ(Shown(), "Read me.");
   EXPECT_NE(GetWindowLongPtr(Edit(), GWL_STYLE) & ES_READONLY, 0);
+  // Nothing is imported into a note that cannot be written back.
+  NotesWnd_ImportFile(Record(), path.c_str(), false);
+  EXPECT_EQ(Shown(), "Read me.");
   Show(husband_, kCmdIndNotes);
   Show(husband_, kCmdIndFacts);
   // No empty note was made for the husband, and nothing was changed.
