@@ -825,11 +825,14 @@ void NotesWnd_UpdateMenu(MoreAboutState* s, HMENU popup) {
   }
 }
 
-void NotesWnd_SaveTextFile(MoreAboutState* s, const char* path) {
+bool NotesWnd_SaveTextFile(MoreAboutState* s, const char* path) {
   NotesPage* p = page_of(s);
-  if (p == nullptr || path == nullptr) return;
+  if (p == nullptr || path == nullptr) return false;
   ErrorFrame frame;
   const ErrorCode code =
       frame.Run([&] { Notes_WriteTextFile(path, control_text(p->edit).c_str()); });
-  if (code != 0 && ErrorLevel(code) <= 5) ErrorClear();
+  if (code == 0) return true;
+  if (ErrorLevel(code) > 5) ErrorLongJmp(code);
+  ErrorClear();
+  return false;
 }

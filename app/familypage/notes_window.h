@@ -40,8 +40,9 @@ void NotesWnd_OnCommand(MoreAboutState* state, int id, HWND control, int code);
 // commands; any other stores the note first and answers 0.
 int NotesWnd_CommandEnabled(MoreAboutState* state, int id, int flag);
 void NotesWnd_UpdateMenu(MoreAboutState* state, HMENU popup);
-// The frame's text export of the page: the control's text written to path.
-void NotesWnd_SaveTextFile(MoreAboutState* state, const char* path);
+// The frame's text export of the page: the control's text written to path; false when it could
+// not be written (the error was told).
+bool NotesWnd_SaveTextFile(MoreAboutState* state, const char* path);
 
 // Imports a text file into the control at its (empty) selection; oem: the file is in the DOS
 // character set. Raises the file's errors; the note is not changed when it fails.

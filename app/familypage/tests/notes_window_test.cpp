@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,20 @@ TEST_F(NotesWindowTest, TypedNotesAreStoredOnLeavingAndReadBackAfterReopening) {
   // The page shows the stored note again.
   Show(husband_, kCmdIndNotes);
   EXPECT_EQ(Shown(), "Born at sea.\r\nSettled in Ohio.");
+}
+
+TEST_F(NotesWindowTest, ExportAsTextWritesTheNoteShown) {
+  Open("Line one.\r\nLine two.");
+  Show(wife_, kCmdIndNotes);
+  const std::string path = Path("note.txt");
+  {
+    DialogScript user({[&] { DialogScript::EnterName(path); }, DialogScript::Nothing});
+    Command(659);
+    Pump();
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "Line one.\r\nLine two.");
 }
 
 TEST_F(NotesWindowTest, APageLeftWithoutTypingLeavesNoNoteAndAnEmptiedNoteIsDeleted) {
