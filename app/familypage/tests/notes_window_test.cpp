@@ -136,6 +136,21 @@ TEST_F(NotesWindowTest, TypedNotesAreStoredOnLeavingAndReadBackAfterReopening) {
   EXPECT_EQ(Shown(), "Born at sea.\r\nSettled in Ohio.");
 }
 
+TEST_F(NotesWindowTest, TheEditMenuFollowsTheSelectionAndTheReadOnlyNote) {
+  Open("Some words.");
+  Show(wife_, kCmdIndNotes);
+  SendMessage(Edit(), EM_SETSEL, 0, 0);
+  HMENU edit = OpenPopup(1);
+  EXPECT_EQ(ItemState(edit, 122), "G");
+  EXPECT_EQ(ItemState(edit, 121), "G");
+  EXPECT_EQ(ItemState(edit, 125), "E");
+  SendMessage(Edit(), EM_SETSEL, 0, 4);
+  edit = OpenPopup(1);
+  EXPECT_EQ(ItemState(edit, 122), "E");
+  EXPECT_EQ(ItemState(edit, 121), "E");
+  EXPECT_EQ(ItemState(edit, 650), "E");
+}
+
 TEST_F(NotesWindowTest, ExportAsTextWritesTheNoteShown) {
   Open("Line one.\r\nLine two.");
   Show(wife_, kCmdIndNotes);
