@@ -39,6 +39,7 @@
 #include "platform/win/global_memory.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -149,6 +150,23 @@ TEST_F(NotesWindowTest, TheEditMenuFollowsTheSelectionAndTheReadOnlyNote) {
   EXPECT_EQ(ItemState(edit, 122), "E");
   EXPECT_EQ(ItemState(edit, 121), "E");
   EXPECT_EQ(ItemState(edit, 650), "E");
+}
+
+TEST_F(NotesWindowTest, UndoTakesTypingBackAndTheFileMenuOffersTheImportWhileThePageIsUp) {
+  const std::string import_item = String_Load(2109);
+  const std::string open_item = String_Load(2111);
+  Open("Kept.");
+  Show(wife_, kCmdIndNotes);
+  EXPECT_EQ(ItemText(OpenPopup(0), 101), import_item);
+  SendMessage(Edit(), EM_SETSEL, 5, 5);
+  Type(" Typed.");
+  EXPECT_EQ(Undo_GetOp(File()), 32);
+  Command(120);
+  Pump();
+  EXPECT_EQ(Shown(), "Kept.");
+  Show(wife_, kCmdIndFacts);
+  EXPECT_EQ(ItemText(OpenPopup(0), 101), open_item);
+  EXPECT_EQ(IndNote(wife_), "Kept.");
 }
 
 TEST_F(NotesWindowTest, ExportAsTextWritesTheNoteShown) {
