@@ -9,6 +9,7 @@
 
 #include "app/familypage/facts_grid.h"
 #include "app/familypage/more_about.h"
+#include "app/familypage/notes_window.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
@@ -106,8 +107,6 @@ void make_buttons(MoreAboutState* s, HWND container) {
     if (b == nullptr) Error(kErrCreateWindow, 0);
     *m.slot = b;
     SetParent(b, frame_of(s));
-    // join (notes window): the notes pages open once the notes window is in the program.
-    if (m.id == kBtnNotes) EnableWindow(b, FALSE);
   }
 }
 
@@ -196,7 +195,10 @@ LRESULT forward(MoreAboutState* s, UINT message, WPARAM wparam, LPARAM lparam) {
 // The current-individual-changed handling shared by 2027 and the searches' requests.
 LRESULT individual_changed(MoreAboutState* s) {
   invalidate_title(s);
-  if (is_notes(s->pageKind)) return 0;  // join (notes window): the note reloads
+  if (is_notes(s->pageKind)) {
+    NotesWnd_Show(s);
+    return 0;
+  }
   return forward(s, kMsgViewIndChanged, 0, 0);
 }
 
@@ -302,6 +304,7 @@ LRESULT help_hit(HWND window, MoreAboutState* s, LPARAM lparam) {
       return 1;
     }
   }
+  if (is_notes(s->pageKind)) return NotesWnd_HelpHitTest(s, request);
   return forward(s, 2076, 0, lparam);
 }
 
@@ -319,7 +322,10 @@ void on_destroy(MoreAboutState* s) {
     }
     destroy_buttons(s);
   }
-  if (is_notes(s->pageKind)) return;
+  if (is_notes(s->pageKind)) {
+    NotesWnd_SaveText(s);
+    return;
+  }
   if (s->hwndPage != nullptr && IsWindow(s->hwndPage)) DestroyWindow(s->hwndPage);
   s->hwndPage = nullptr;
   s->titleKeys = nullptr;
@@ -388,10 +394,15 @@ HWND MoreAbout_Create(MoreAboutState* state, int pageKind) {
     if (!state->keepButtons) make_buttons(state, container);
     for (HWND* b : buttons(state)) BmButton_SetNotifyTarget(*b, container);
     state->pageKind = pageKind;
-    if (!is_notes(pageKind)) MoreAbout_CreatePage(state);
+    if (is_notes(pageKind)) {
+      NotesWnd_Create(state);
+    } else {
+      MoreAbout_CreatePage(state);
+    }
     SendMessage(container, kMsgViewResized, 0, 0);
     ShowWindow(container, SW_SHOW);
     UpdateWindow(container);
+    if (is_notes(pageKind)) SetFocus(container);
   });
   state->keepButtons = 0;
   if (code != 0) {
@@ -435,6 +446,7 @@ void MoreAbout_LayoutPage(HWND container) {
     SendMessage(b, BM_SETCHECK, pressed ? 1 : 0, 0);
   }
 
+  if (is_notes(s->pageKind)) NotesWnd_Resize(s, w - column, h);
   if (form) {
     const int wa = w - column;
     const int ha = h - kTitleHeight;
@@ -492,7 +504,11 @@ LRESULT MoreAbout_ContainerWndProc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_ERASEBKGND:
       return 0;
     case WM_SETFOCUS:
-      if (!notes && s->hwndPage != nullptr) SendMessage(s->hwndPage, WM_SETFOCUS, wparam, lparam);
+      if (notes) {
+        NotesWnd_Focus(s);
+      } else if (s->hwndPage != nullptr) {
+        SendMessage(s->hwndPage, WM_SETFOCUS, wparam, lparam);
+      }
       return 0;
     case WM_PAINT:
       paint_title(window, s);
@@ -513,17 +529,29 @@ LRESULT MoreAbout_ContainerWndProc(HWND window, UINT message, WPARAM wparam, LPA
         PostMessage(frame_of(s), WM_COMMAND, static_cast<WPARAM>(command), 0);
         return 0;
       }
+      if (notes) {
+        NotesWnd_OnCommand(s, id, reinterpret_cast<HWND>(lparam), HIWORD(wparam));
+        return 0;
+      }
       return forward(s, message, wparam, lparam);
     }
     case WM_INITMENUPOPUP:
       grey_menu(s, reinterpret_cast<HMENU>(wparam));
+      if (notes) {
+        NotesWnd_UpdateMenu(s, reinterpret_cast<HMENU>(wparam));
+        return 0;
+      }
       return forward(s, message, wparam, lparam);
     case kMsgViewMayAct:
       if (notes) return wparam == 3 ? 0 : 1;
       return forward(s, message, wparam, lparam);
     case kMsgViewRebuild:
       invalidate_title(s);
-      if (!notes) forward(s, message, wparam, lparam);
+      if (notes) {
+        NotesWnd_ClearTitle(s);
+      } else {
+        forward(s, message, wparam, lparam);
+      }
       UpdateWindow(frame_of(s));
       return 0;
     case kMsgViewSuspend:
@@ -535,7 +563,9 @@ LRESULT MoreAbout_ContainerWndProc(HWND window, UINT message, WPARAM wparam, LPA
       MoreAbout_LayoutPage(window);
       return 0;
     case kMsgViewTakesCommand:
-      return notes ? 0 : forward(s, message, wparam, lparam);
+      if (notes)
+        return NotesWnd_CommandEnabled(s, static_cast<int>(wparam), static_cast<int>(lparam));
+      return forward(s, message, wparam, lparam);
     case 2033:
     case 2034:
     case 2035:
@@ -552,6 +582,7 @@ LRESULT MoreAbout_ContainerWndProc(HWND window, UINT message, WPARAM wparam, LPA
     case 2076:
       return help_hit(window, s, lparam);
     case kMsgViewExportFile:
+      // join (family group sheet view): the notes page prints its note into the job.
       if (!notes) forward(s, message, wparam, lparam);
       return 1;
     default:

@@ -35,6 +35,7 @@
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
 #include "app/views/window/view_cmd.h"
+#include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_kinds.h"
 #include "wrapper/error.h"
 
@@ -128,6 +129,8 @@ void Program_Start() {
     return FieldSel_Box(view.window, view.settings, set, &file, nullptr, 0, 0) != 0;
   };
   Book_SetDialogHooks(book_dialogs);
+  // The text format dialog's preview control.
+  TextFormat_RegisterSample();
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();

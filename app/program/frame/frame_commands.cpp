@@ -7,6 +7,7 @@
 #include "app/familypage/date_calc.h"
 #include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/more_about.h"
+#include "app/familypage/notes_window.h"
 #include "app/familypage/random_edit.h"
 #include "app/names/prefs_locale.h"
 #include "app/program/frame/copy_paste.h"
@@ -229,6 +230,11 @@ void Frame_ExportView(HWND frame, FrameState& state, int id) {
     case 659:
       if (ColReport_IsKind(state.view)) {
         written = ColReport_Export(view, path, false);
+        break;
+      }
+      if (state.view == kViewKindIndividualNotes || state.view == kViewKindMarriageNotes) {
+        MoreAboutState* notes = MoreAbout_Record(view);
+        written = notes != nullptr && NotesWnd_SaveTextFile(notes, path);
         break;
       }
       written = h.ViewExport_Text != nullptr && h.ViewExport_Text(view, state.view, path);

@@ -16,9 +16,9 @@ namespace {
 
 std::array<ViewCreateFn, kViewKindLimit> stand_ins{};
 
+// The More About pages: the facts-style forms and the two notes pages.
 bool is_facts_page(int kind) {
-  return kind == kViewKindIndividualFacts ||
-         (kind >= kViewKindAddress && kind <= kViewKindMarriageFacts);
+  return kind >= kViewKindIndividualFacts && kind <= kViewKindMarriageNotes;
 }
 
 ViewCreateFn stand_in(int kind) {
@@ -30,7 +30,6 @@ ViewCreateFn stand_in(int kind) {
 HWND Frame_CreateView(const ViewCreateContext& context) {
   if (ViewCreateFn create = stand_in(context.kind)) return create(context);
   if (context.kind == kViewKindFamilyPage) return FamPage_CreateForSwitch(context);
-  // The notes pages (views 14 and 19) show the notes window, not built yet: join (notes window).
   if (is_facts_page(context.kind)) return MoreAbout_CreateForSwitch(context);
   return View_CreateForSwitch(context);
 }

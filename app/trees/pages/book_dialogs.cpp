@@ -1,10 +1,27 @@
 #include "app/trees/pages/book_dialogs.h"
 
+#include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_coords.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_window.h"
+#include "platform/win/dc.h"
 
 namespace {
 
 BookDialogHooks g_hooks;
+
+// The view's text format, listed from the view's own screen with its forced text size.
+bool text_format(const BookDialogView& view) {
+  if (g_hooks.text_format != nullptr) return g_hooks.text_format(view);
+  FamilyFile* file = view.file;
+  const ViewState* v = view.window != nullptr ? View_GetState(view.window) : nullptr;
+  HDC dc = GetDC(view.window);
+  const int changed = TextFormat_Dialog(
+      view.window, view.settings, View_KindToStyleSet(std::uint16_t(view.kind)), &file, dc,
+      TextFormatScope{}, v != nullptr ? v->items.fontSizeOverride : 0, 0);
+  ReleaseDC(view.window, dc);
+  return changed != 0;
+}
 
 }  // namespace
 
@@ -28,8 +45,7 @@ BookChoice Book_TooBigChoice(const BookDialogView& view, bool can_undo, bool cus
                  ? BookChoice::kBuildAgain
                  : BookChoice::kStop;
     case kTooBigChangeFont:
-      return g_hooks.text_format != nullptr && g_hooks.text_format(view) ? BookChoice::kBuildAgain
-                                                                         : BookChoice::kStop;
+      return text_format(view) ? BookChoice::kBuildAgain : BookChoice::kStop;
     case kTooBigCustomTree:
       return custom_tree ? BookChoice::kCustomTree : BookChoice::kStop;
     case kTooBigUndo:

@@ -1,7 +1,7 @@
 // The dialogs the book drivers open when a chart cannot be made to fit its page: the view's
 // too-big dialog, and the two it leads to, the field selection of the view's boxes and the text
-// format of the view. They are reached through this table so that the settings dialogs, which
-// live above the trees, can fill it, and tests can answer them.
+// format of the view. The field selection is reached through this table so that the settings
+// dialogs, which live above the trees, can fill it; tests can answer all three.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ struct BookDialogHooks {
   // join (view settings): FieldSel_Box, the field selection of the view's boxes; true when the
   // user confirmed it. While it is not set the choice counts as cancelled.
   bool (*field_selection)(const BookDialogView& view) = nullptr;
-  // join (view settings): TextFormat_Dialog, the view's text format; true when confirmed.
+  // The view's text format (TextFormat_Dialog unless set); true when the user changed it.
   bool (*text_format)(const BookDialogView& view) = nullptr;
 };
 

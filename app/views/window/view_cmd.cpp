@@ -11,22 +11,28 @@
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/print/print_job.h"
+#include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_copy.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_window.h"
+#include "platform/usage/usage.h"
+#include "platform/win/dc.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/string_res.h"
 #include "wrapper/window_wrappers.h"
 
 namespace {
 
 // Raised by dialogs the user left: the command ends quietly.
 constexpr ErrorCode kErrorQuietEnd = 135;
+// The views' usage names: this string plus the view kind.
+constexpr unsigned kViewUsageNames = 700000;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 HWND frame_of(const ViewState* v) {
@@ -101,6 +107,18 @@ void settings_dialog(HWND window, ViewState* v, ViewSettingsDialog dialog) {
   View_Rebuild(v);
 }
 
+// The text font, style and size of the view's items, listed from the view's own screen.
+void text_font(HWND window, ViewState* v) {
+  if (v->owner == nullptr || v->owner->file == nullptr) return;
+  Aq_record_group_start("Menu->Format");
+  Aq_record_group_add("Text Styles", String_Load(kViewUsageNames + unsigned(v->kind)));
+  HDC dc = GetDC(window);
+  const int changed = TextFormat_Dialog(window, v->styleSet, v->styleSetIndex, &v->owner->file, dc,
+                                        TextFormatScope{}, v->items.fontSizeOverride, 0);
+  ReleaseDC(window, dc);
+  if (changed != 0) View_Rebuild(v);
+}
+
 void zoom_step(ViewState* v, bool in) {
   const std::uint16_t zoom = View_ZoomStep(v, in);
   if (zoom == 0xFFFF) {
@@ -168,6 +186,9 @@ void run(HWND window, ViewState* v, int command) {
       return;
     case kViewCmdItemsToInclude:
       settings_dialog(window, v, settings_dialogs.contents);
+      return;
+    case kViewCmdTextFont:
+      text_font(window, v);
       return;
     default:
       // join (settings dialogs): the other commands from 291 to 313 run the title,

@@ -31,6 +31,8 @@ constexpr int kViewCmdTitle = 292;
 constexpr int kViewCmdBackground = 276;
 constexpr int kViewCmdTemplates = 308;
 constexpr int kViewCmdItemsToInclude = 290;
+// The text format of the view's items (the dialog is this layer's own).
+constexpr int kViewCmdTextFont = 311;
 
 // The questions asked before Reset Box Positions and before deleting a placed item.
 constexpr unsigned kViewAskResetPositions = 223;

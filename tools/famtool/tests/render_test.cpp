@@ -30,6 +30,8 @@
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/list_box.h"
+#include "platform/win/combo_box.h"
 #include "platform/win/dialog.h"
 #include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/date_packed.h"
@@ -467,6 +469,47 @@ TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
     names.insert(entry.path().filename().string());
   }
   EXPECT_EQ(names, (std::set<std::string>{"Family.gvx", "Damaged.gvx", "blocker", "existing.pdf"}));
+}
+
+
+// The text format chosen with the ancestor tree's Format > Text Font command (every item set in
+// Courier New) is what famtool renders the tree with: pdffonts names the face embedded.
+TEST_F(RenderTest, TheTextFontChosenInTheTreeIsTheFontOfTheRenderedChart) {
+  const std::string before = Path("before.pdf");
+  ASSERT_EQ(Run({"render", file_, before, "--view", "ancestor-tree", "--ind", "1"}).status, 0);
+  const std::string before_fonts = CommandOutput("pdffonts '" + before + "' 2>&1");
+  EXPECT_EQ(before_fonts.find("Mono"), std::string::npos) << before_fonts;
+
+  OpenFile(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Frame_SwitchView(frame_, kViewKindAncestorTree, true, false, false, true, false);
+  ASSERT_NE(State().view_window, nullptr);
+  {
+    DialogScript user({[] {
+                         HWND dialog = GetActiveWindow();
+                         HWND list = GetDlgItem(dialog, 1011);
+                         SendMessage(list, LB_SETSEL, TRUE, -1);
+                         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(1011, LBN_SELCHANGE),
+                                     reinterpret_cast<LPARAM>(list));
+                         HWND face = GetDlgItem(dialog, 1001);
+                         const LRESULT at = SendMessage(face, CB_FINDSTRING, WPARAM(-1),
+                                                        reinterpret_cast<LPARAM>("Courier New"));
+                         ASSERT_GE(at, 0);
+                         SendMessage(face, CB_SETCURSEL, WPARAM(at), 0);
+                         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(1001, CBN_SELCHANGE),
+                                     reinterpret_cast<LPARAM>(face));
+                       },
+                       DialogScript::PressOk});
+    ASSERT_TRUE(Choose(311));
+  }
+  Frame_CloseFile(frame_, true);
+
+  const std::string after = Path("after.pdf");
+  const FamtoolOutcome run = Run({"render", file_, after, "--view", "ancestor-tree", "--ind", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string fonts = CommandOutput("pdffonts '" + after + "' 2>&1");
+  EXPECT_NE(fonts.find("LiberationMono"), std::string::npos) << fonts;
+  EXPECT_EQ(NamesIn(PdfText(after)), NamesIn(PdfText(before)));
 }
 
 }  // namespace
