@@ -1,6 +1,7 @@
 #include "app/program/program_start.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "app/books/book_view.h"
 #include "app/books/book_view_frame.h"
@@ -16,8 +17,8 @@
 #include "app/familypage/merge_two.h"
 #include "app/fgs/items/field_select.h"
 #include "app/maps/place_text.h"
-#include "app/online/net_start.h"
 #include "app/names/style_set.h"
+#include "app/online/net_start.h"
 #include "app/program/frame/view_creators.h"
 #include "app/reports/columns/col_report.h"
 #include "app/scrapbook/pic_insert.h"
@@ -34,8 +35,8 @@
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
-#include "app/views/window/view_cmd.h"
 #include "app/views/textfmt/text_format.h"
+#include "app/views/window/view_cmd.h"
 #include "app/views/window/view_kinds.h"
 #include "wrapper/error.h"
 
@@ -129,8 +130,14 @@ void Program_Start() {
     return FieldSel_Box(view.window, view.settings, set, &file, nullptr, 0, 0) != 0;
   };
   Book_SetDialogHooks(book_dialogs);
-  // The text format dialog's preview control.
+  // The text format dialog's preview control; the field selection's Font button opens the
+  // dialog on the items selected there.
   TextFormat_RegisterSample();
+  FieldSel_SetFontDialog([](HWND parent, const FieldSelFontRequest& request) {
+    const std::vector<int> rows(request.positions, request.positions + request.count);
+    return TextFormat_Dialog(parent, request.set, request.setNumber, request.file, request.dc,
+                             TextFormatScope{}, request.fontSize, 0, rows);
+  });
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();
