@@ -77,8 +77,8 @@ constexpr unsigned kStrTooLongAsk = 2274;
 constexpr unsigned kStrSelectionFirst = 2273;
 constexpr unsigned kStrImportTypes = 2105;
 constexpr unsigned kStrImportTitle = 2106;
-constexpr unsigned kStrTooLongShown = 2292;
-constexpr unsigned kStrSpellMissing = 2291;
+constexpr unsigned kStrTooLongShown = 2297;
+constexpr unsigned kStrSpellMissing = 2296;
 constexpr unsigned kStrOtherPerson = 6702;
 
 // Commands.

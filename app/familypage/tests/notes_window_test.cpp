@@ -310,7 +310,7 @@ TEST_F(NotesWindowTest, ANoteLongerThanThePageHoldsIsShownReadOnlyAndNeverCut) {
   EXPECT_EQ(Shown(), note);
   EXPECT_NE(GetWindowLongPtr(Edit(), GWL_STYLE) & ES_READONLY, 0);
   ASSERT_FALSE(boxes_.empty());
-  EXPECT_TRUE(Says(boxes_.back(), 2292));
+  EXPECT_TRUE(Says(boxes_.back(), 2297));
   Show(wife_, kCmdIndFacts);
   EXPECT_EQ(IndNote(wife_), note);
 }
