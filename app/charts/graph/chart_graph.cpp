@@ -43,7 +43,7 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
     links = inline_first ? &firstUpDown_[direction]
                          : static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
   } else if (std::has_single_bit(count)) {
-    if (links == &firstUpDown_[direction]) {
+    if (inline_first && links == &firstUpDown_[direction]) {
       auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * count * 2));
       grown[0] = links[0];
       links = grown;
