@@ -170,17 +170,6 @@ void ed_put_back_title(HWND dialog, const SourceWork& w) {
   SetFocus(GetDlgItem(dialog, kSrcTitle));
 }
 
-// The source's stored fields with a new title, sorted again. Written to the record itself, not
-// looked up by its old title, which a second source may share.
-void ed_retitle(FamilyFile* file, SourceWork& w, const std::string& title) {
-  SourceWork stored;
-  SourceWork_ReadSource(file, stored, w.source);
-  stored.src.title = title;
-  SourceWork_SaveSource(file, stored, 0);
-  w.src.title = title;
-  w.src_loaded.title = title;
-}
-
 bool ed_title_check(HWND dialog, SourceDlgRequest* r) {
   SourceWork& w = Source_Work();
   FamilyFile* file = r->file;
@@ -201,7 +190,7 @@ bool ed_title_check(HWND dialog, SourceDlgRequest* r) {
         const std::u16string wide = Source_Widen(typed);
         if (MasterSource_FindByTitle(file, wide.c_str()) == 0 ||
             MsgBox_StringId(dialog, kMsgSameTitle, MB_OKCANCEL | MB_ICONQUESTION, typed) == IDOK) {
-          ed_retitle(file, w, typed);
+          SourceWork_Retitle(file, w, typed, 0);
           renamed = true;
           editor.p = static_cast<std::uint32_t>(MasterSource_IndexOf(file, w.source) + 1);
         }

@@ -285,10 +285,7 @@ bool title_check(HWND dialog, SourceDlgRequest* r) {
           put_back_title(dialog, w);
           return false;
         }
-        const std::u16string wide_old = Source_Widen(old);
-        MasterSource_Rename(file, owner_of_texts(r), wide_old.c_str(), wide_new.c_str());
-        w.src.title = typed;
-        w.src_loaded.title = typed;
+        SourceWork_Retitle(file, w, typed, owner_of_texts(r));
       } else if (answer == IDNO) {
         take = true;
       } else {

@@ -106,6 +106,16 @@ std::uint32_t SourceWork_SaveSource(FamilyFile* file, SourceWork& w, std::uint32
   return w.source;
 }
 
+void SourceWork_Retitle(FamilyFile* file, SourceWork& w, const std::string& title,
+                        std::uint32_t owner) {
+  SourceWork stored;
+  SourceWork_ReadSource(file, stored, w.source);
+  stored.src.title = title;
+  SourceWork_SaveSource(file, stored, owner);
+  w.src.title = title;
+  w.src_loaded.title = title;
+}
+
 std::string Source_BoxText(HWND dialog, int id, int limit) {
   std::string text(static_cast<std::size_t>(limit) + 1, '\0');
   const int n = GetDlgItemText(dialog, id, text.data(), limit + 1);

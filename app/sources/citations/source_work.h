@@ -48,6 +48,10 @@ void SourceWork_ReadSource(FamilyFile* file, SourceWork& w, std::uint32_t source
 // Saves the work fields as the current master source (created when there is none); 0 without a
 // title. owner is the owner of new text blocks (the individual, or 0).
 std::uint32_t SourceWork_SaveSource(FamilyFile* file, SourceWork& w, std::uint32_t owner);
+// The current source's stored fields with a new title, sorted again: written to the record
+// itself, never looked up by its old title, which a second source may share.
+void SourceWork_Retitle(FamilyFile* file, SourceWork& w, const std::string& title,
+                        std::uint32_t owner);
 
 // A control's text trimmed of blanks at both ends, at most limit characters.
 std::string Source_BoxText(HWND dialog, int id, int limit);

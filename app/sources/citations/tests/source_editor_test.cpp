@@ -112,6 +112,26 @@ TEST_F(SourceEditorTest, TitlesTakenOrEmptiedAreAskedAbout) {
   EXPECT_EQ(Title(MasterSource_At(File(), 2)), "Wills");
 }
 
+TEST_F(SourceEditorTest, ARenameTouchesTheSourceShownWhenTwoShareItsTitle) {
+  std::uint32_t first = 0, second = 0;
+  OpenCouple([&] {
+    first = Source("Wills");
+    second = Source("Wills of Kent");
+    const char16_t* texts[kMasterSourceTexts] = {u"Wills"};
+    MasterSource_SetFields(opened_, second, 0, texts, 0);
+  });
+  // Equal titles sort by record: the second source is at position 2.
+  answers_ = {IDYES};
+  Edit({[&] { Press(kSrcNext); },
+        [&] {
+          Put(kSrcTitle, "Probate");
+          Leave(kSrcAuthor);
+          Press(IDOK);
+        }});
+  EXPECT_EQ(Title(first), "Wills");
+  EXPECT_EQ(Title(second), "Probate");
+}
+
 TEST_F(SourceEditorTest, DeletingACitedSourceTakesItsCitations) {
   OpenCouple([&] {
     const std::uint32_t census = Source("Census 1881");
