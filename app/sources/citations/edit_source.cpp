@@ -63,10 +63,6 @@ const char (&media_names())[kMediaNames][kMediaChars + 1] {
   return names;
 }
 
-SourceDlgRequest* edit_request(HWND dialog) {
-  return reinterpret_cast<SourceDlgRequest*>(GetWindowLongPtr(dialog, DWLP_USER));
-}
-
 struct EditField {
   int id;
   int label;
@@ -285,11 +281,7 @@ void ed_on_init(HWND dialog, SourceDlgRequest* r) {
   w.guard = false;
   w.editor_last_field = 0;
   ed_show_position(dialog, r, p);
-  char help[16];
-  std::snprintf(
-      help, sizeof help, "%lu",
-      static_cast<unsigned long>(r->helpContext != 0 ? r->helpContext : kEditSourceHelpContext));
-  SetDlgItemText(dialog, kSrcHelpText, help);
+  Source_SetHelpText(dialog, r->helpContext != 0 ? r->helpContext : kEditSourceHelpContext);
 }
 
 void ed_on_delete(HWND dialog, SourceDlgRequest* r) {
@@ -391,32 +383,15 @@ void ed_on_command(HWND dialog, SourceDlgRequest* r, int id, int code) {
   }
 }
 
+// The view shows sources' texts: it rebuilds after a change.
+void ed_on_destroy(HWND, SourceDlgRequest* r) {
+  if (r->changed == 0) return;
+  if (HWND view = Frame_GetViewWnd(ed_frame_of(r->owner))) PostMessage(view, kMsgViewRebuild, 0, 0);
+}
+
 INT_PTR edit_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  SourceDlgRequest* r = edit_request(dialog);
-  switch (message) {
-    case WM_INITDIALOG:
-      ed_on_init(dialog, reinterpret_cast<SourceDlgRequest*>(lparam));
-      return FALSE;
-    case WM_COMMAND:
-      if (r != nullptr) ed_on_command(dialog, r, LOWORD(wparam), HIWORD(wparam));
-      return TRUE;
-    case WM_CLOSE:
-      if (r != nullptr) ed_on_command(dialog, r, IDCANCEL, BN_CLICKED);
-      return TRUE;
-    case WM_DESTROY:
-      if (r != nullptr) {
-        // The view shows sources' texts: it rebuilds after a change.
-        if (r->changed != 0) {
-          if (HWND view = Frame_GetViewWnd(ed_frame_of(r->owner))) {
-            PostMessage(view, kMsgViewRebuild, 0, 0);
-          }
-        }
-        r->hwndDialog = nullptr;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  static const SourceDialogSteps steps{ed_on_init, ed_on_command, ed_on_destroy};
+  return Source_DialogProc(steps, dialog, message, wparam, lparam);
 }
 
 }  // namespace

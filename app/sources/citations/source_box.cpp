@@ -57,10 +57,6 @@ constexpr int kPageLimit = 256;
 constexpr int kTextLimit = 2000;
 constexpr int kFootnoteLimit = 3200;
 
-SourceDlgRequest* cit_request(HWND dialog) {
-  return reinterpret_cast<SourceDlgRequest*>(GetWindowLongPtr(dialog, DWLP_USER));
-}
-
 bool is_marriage_field(FamilyFile* file, unsigned field) {
   return Field_GetRecordClass(file, field) == kRecordClassMarriage;
 }
@@ -493,11 +489,7 @@ void on_init(HWND dialog, SourceDlgRequest* r) {
   if (r->callerOwnsUndo == 0) Undo_Begin(r->file, kUndoOpSourceEditing);
   Source_Work().guard = false;
   show_citation(dialog, r, 1);
-  char help[16];
-  std::snprintf(
-      help, sizeof help, "%lu",
-      static_cast<unsigned long>(r->helpContext != 0 ? r->helpContext : kSourceDlgHelpContext));
-  SetDlgItemText(dialog, kSrcHelpText, help);
+  Source_SetHelpText(dialog, r->helpContext != 0 ? r->helpContext : kSourceDlgHelpContext);
 }
 
 bool is_edit_field(int id) {
@@ -589,29 +581,15 @@ void on_command(HWND dialog, SourceDlgRequest* r, int id, int code) {
   }
 }
 
-INT_PTR source_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  SourceDlgRequest* r = cit_request(dialog);
-  switch (message) {
-    case WM_INITDIALOG:
-      on_init(dialog, reinterpret_cast<SourceDlgRequest*>(lparam));
-      return FALSE;
-    case WM_COMMAND:
-      if (r != nullptr) on_command(dialog, r, LOWORD(wparam), HIWORD(wparam));
-      return TRUE;
-    case WM_CLOSE:
-      if (r != nullptr) on_command(dialog, r, IDCANCEL, BN_CLICKED);
-      return TRUE;
-    case WM_DESTROY:
-      if (r != nullptr) {
-        r->hwndDialog = nullptr;
-        for (int id : {kSrcFirst, kSrcPrev, kSrcNext, kSrcFinal}) {
-          if (HWND button = GetDlgItem(dialog, id)) DestroyWindow(button);
-        }
-      }
-      return FALSE;
-    default:
-      return FALSE;
+void cit_on_destroy(HWND dialog, SourceDlgRequest*) {
+  for (int id : {kSrcFirst, kSrcPrev, kSrcNext, kSrcFinal}) {
+    if (HWND button = GetDlgItem(dialog, id)) DestroyWindow(button);
   }
+}
+
+INT_PTR source_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  static const SourceDialogSteps steps{on_init, on_command, cit_on_destroy};
+  return Source_DialogProc(steps, dialog, message, wparam, lparam);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/sources/citations/source_work.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/names/master_source.h"
@@ -9,6 +10,7 @@
 #include "app/store/wide_string.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/message_boxes.h"
 
@@ -145,6 +147,36 @@ void Source_MakeNavButtons(HWND dialog) {
 
 void Source_Enable(HWND dialog, int id, bool on) {
   if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
+}
+
+INT_PTR Source_DialogProc(const SourceDialogSteps& steps, HWND dialog, UINT message, WPARAM wparam,
+                          LPARAM lparam) {
+  auto* r = reinterpret_cast<SourceDlgRequest*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG:
+      steps.init(dialog, reinterpret_cast<SourceDlgRequest*>(lparam));
+      return FALSE;
+    case WM_COMMAND:
+      if (r != nullptr) steps.command(dialog, r, LOWORD(wparam), HIWORD(wparam));
+      return TRUE;
+    case WM_CLOSE:
+      if (r != nullptr) steps.command(dialog, r, IDCANCEL, BN_CLICKED);
+      return TRUE;
+    case WM_DESTROY:
+      if (r != nullptr) {
+        steps.destroy(dialog, r);
+        r->hwndDialog = nullptr;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void Source_SetHelpText(HWND dialog, std::uint32_t context) {
+  char help[16];
+  std::snprintf(help, sizeof help, "%lu", static_cast<unsigned long>(context));
+  SetDlgItemText(dialog, kSrcHelpText, help);
 }
 
 void Source_PicturesUnavailable(HWND dialog) {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/dialog.h"
 #include "platform/win/types.h"
 
 struct FamilyFile;
+struct SourceDlgRequest;
 
 struct SourceFields {
   std::string title, author, pubfacts, media, callnum, location, comments, quality;
@@ -64,5 +66,16 @@ std::string Source_Narrow(const char16_t* text);
 void Source_MakeNavButtons(HWND dialog);
 // Enables a control and, when given, its label.
 void Source_Enable(HWND dialog, int id, bool on);
+// What a source dialog does at its opening, its commands and its end (the request is the one in
+// the dialog's window data; Close is the Cancel command).
+struct SourceDialogSteps {
+  void (*init)(HWND dialog, SourceDlgRequest* request);
+  void (*command)(HWND dialog, SourceDlgRequest* request, int id, int code);
+  void (*destroy)(HWND dialog, SourceDlgRequest* request);
+};
+INT_PTR Source_DialogProc(const SourceDialogSteps& steps, HWND dialog, UINT message, WPARAM wparam,
+                          LPARAM lparam);
+// The help context as decimal text into the hidden 7501.
+void Source_SetHelpText(HWND dialog, std::uint32_t context);
 // The "not available yet" answer of the picture buttons.
 void Source_PicturesUnavailable(HWND dialog);
