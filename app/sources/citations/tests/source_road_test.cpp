@@ -1,7 +1,8 @@
-// The user's road: Ctrl+S on the Family Page's birth field opens the citation dialog, a new
-// title and a page are typed and OK pressed; the field's marker shows, and famtool reads the
-// citation and its footnote back from the file. Edit Master Sources is greyed for a read-only
-// file's editing but opens read-only.
+// The user's road: Find Source (216, Ctrl+S) on the Family Page's birth field opens the citation
+// dialog, a new title and a page are typed and OK pressed; the field's marker shows, famtool
+// reads the citation and its footnote back from the file, and libgedcom-perl reads the source
+// record and the citation from famtool's GEDCOM export. Edit Master Sources (133) opens the
+// editor, whose Cancel keeps the file as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,27 @@
 
 namespace source_test {
 namespace {
+
+constexpr const char* kCitationsReader = CITATIONS_TEST_DIR "/readers/gedcom_citations.pl";
+
+// A reader run as a child process: its standard output.
+std::string RunReader(std::vector<std::string> words) {
+  const std::string out = ::testing::TempDir() + "/reader_" + std::to_string(getpid()) + ".out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return {};
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string text = FamtoolReadAll(out);
+  std::filesystem::remove(out);
+  return text;
+}
 
 class SourceRoadTest : public SourceFixture {};
 
@@ -52,6 +74,13 @@ TEST_F(SourceRoadTest, CtrlSOnTheBirthFieldCitesANewSourceAndTheMarkerShows) {
   EXPECT_NE(dump.find("Census 1881\tRG11/4521 f. 12\t\tCensus 1881, RG11/4521 f. 12."),
             std::string::npos)
       << dump;
+  // The export, read by an independent GEDCOM reader.
+  const std::string ged = Path("cited.ged");
+  ASSERT_EQ(RunFamtool({"export", cited, ged}, Path("export.out"), Path("export.err")).status, 0);
+  const std::string read = RunReader({"/usr/bin/perl", kCitationsReader, ged});
+  EXPECT_NE(read.find("valid 1"), std::string::npos) << read;
+  EXPECT_NE(read.find("SOUR Census 1881\n"), std::string::npos) << read;
+  EXPECT_NE(read.find("|Census 1881|RG11/4521 f. 12\n"), std::string::npos) << read;
 }
 
 TEST_F(SourceRoadTest, EditMasterSourcesOpensFromTheFrameAndCancelKeepsTheFile) {
