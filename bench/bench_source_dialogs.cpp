@@ -29,9 +29,13 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/sources/citations/source_dialogs.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "platform/win/button.h"
 #include "platform/win/dialog.h"
+#include "platform/win/focus.h"
+#include "platform/win/input.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
@@ -45,7 +49,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kPeople = 2000;
 constexpr std::uint32_t kSources = 100000;
-constexpr std::uint32_t kCitedPeople = 1000;  // people 1-1000 cite the first source
+constexpr std::uint32_t kCitedPeople = 1000;    // people 1-1000 cite the first source
 constexpr std::uint32_t kManyCitations = 1001;  // whose birth has 50 citations
 constexpr int kOpens = 20;
 constexpr int kMoves = 60;
@@ -251,10 +255,7 @@ void CitationDialogOpen(benchmark::State& state) { Report(state, &Samples::citat
 
 BENCHMARK(SourceIndexOpen)->UseManualTime()->Iterations(kOpens)->Unit(benchmark::kMillisecond);
 BENCHMARK(SourceIndexPageDown)->UseManualTime()->Iterations(kMoves)->Unit(benchmark::kMillisecond);
-BENCHMARK(SourceIndexTypeAhead)
-    ->UseManualTime()
-    ->Iterations(kMoves)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SourceIndexTypeAhead)->UseManualTime()->Iterations(kMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(SourceIndexThumb)->UseManualTime()->Iterations(kMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(EditorNext)->UseManualTime()->Iterations(kMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteCitedSource)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

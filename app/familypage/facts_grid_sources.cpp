@@ -52,9 +52,10 @@
 namespace {
 
 // The citation dialog for the current value over the page, read-only in a data-CD tree or a
-// read-only file; the page's own step holds its changes. A form field (the medical page) names
+// read-only file; the page's own step holds its changes (the medical page has none: the dialog
+// opens its own). A form field (the medical page) names
 // its field and mark in its control entry, a grid line its fact and value.
-void citation_box(MoreAboutState* s, int focus, const MoreControlDef* def) {
+void citation_box(MoreAboutState* s, int focus, const MoreControlDef* def, bool owns_undo = true) {
   FamilyFile* file = facts_grid::file_of(s);
   const bool marriage = FactsGrid_IsMarriage(s);
   unsigned field = 0;
@@ -75,13 +76,21 @@ void citation_box(MoreAboutState* s, int focus, const MoreControlDef* def) {
   FamPage_SourceBox(file, marriage ? 0 : facts_grid::ind_of(s),
                     marriage ? facts_grid::mrg_of(s) : 0, field, value, s->hwndPage,
                     frame != nullptr ? frame : s->hwndPage, facts_grid::item(s, focus), marker,
-                    s->readOnly, 1);
+                    s->readOnly, owns_undo ? 1 : 0);
   if (def == nullptr || facts_grid::in_grid(s, focus)) facts_grid::fill(s);
 }
 
 }  // namespace
 
 void MoreAbout_SourceCommand(MoreAboutState* s) {
+  // The medical page's fields name their fact and mark in their control entries.
+  if (s->pageKind == kPageMedical) {
+    const int field = facts_grid::remembered(s);
+    const MoreControlDef* def = MoreAbout_ControlEntry(s, field);
+    if (def != nullptr && def->markId >= 0 && def->fieldCode != 0)
+      citation_box(s, field, def, false);
+    return;
+  }
   if (s->editPending && MoreAbout_CellIsBlank(s, s->editCtlId)) {
     facts_grid::set_text(s, s->editCtlId, s->focusText);
   }

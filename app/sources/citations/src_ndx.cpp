@@ -12,6 +12,7 @@
 #include "app/sources/citations/source_dialogs.h"
 #include "app/store/wide_string.h"
 #include "app/views/window/key_navigate.h"
+#include "platform/win/button.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"

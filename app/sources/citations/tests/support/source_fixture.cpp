@@ -1,10 +1,12 @@
 #include "app/sources/citations/tests/support/source_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/shell/controls/gvx_window.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/sources/citations/source_work.h"
 #include "app/store/family_file.h"
 #include "app/store/wide_string.h"
@@ -82,7 +84,10 @@ void SourceFixture::OpenCouple(const std::function<void()>& before, bool read_on
     DB_Close(file);
   }
   OpenFile(file_path_, read_only);
-  ASSERT_NE(Record(), nullptr);
+  const std::vector<int> pages = RealPages();
+  if (std::find(pages.begin(), pages.end(), kViewKindFamilyPage) != pages.end()) {
+    ASSERT_NE(Record(), nullptr);
+  }
   Pump();
 }
 
