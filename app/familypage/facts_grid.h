@@ -100,7 +100,8 @@ void MoreAbout_MakePreferred(MoreAboutState* state, int row);
 void MoreAbout_DeleteRow(MoreAboutState* state, int row);
 // Delete fact (command 652).
 void MoreAbout_DeleteFactCommand(MoreAboutState* state);
-// Source (command 216).
+// The Source command (216): the citation dialog of the current fact value, or on the medical
+// page of the field that has the focus.
 void MoreAbout_SourceCommand(MoreAboutState* state);
 void MoreAbout_GoToFact(MoreAboutState* state, unsigned fieldCode);
 void MoreAbout_OpenDateCalc(MoreAboutState* state, int id);

@@ -12,6 +12,7 @@
 #include "app/familypage/facts_list.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/source_calls.h"
 #include "app/names/citation.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
@@ -99,7 +100,7 @@ void facts_grid::fill_line(MoreAboutState* s, int line) {
   facts_grid::set_text(s, base + kColComment, row->comment);
   facts_grid::enable(s, base + kColComment, true);
   const bool cited = FactsGrid_Citations(s, row->factType, row->valueIndex) != 0;
-  facts_grid::set_text(s, base + kColMark, cited ? facts_grid::kCitationMarkText : "");
+  facts_grid::set_text(s, base + kColMark, cited ? String_Load(kStringCitationMarkText) : "");
   if (box != nullptr) {
     ShowWindow(box, SW_SHOW);
     int type = row->factType;

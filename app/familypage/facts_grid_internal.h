@@ -36,9 +36,6 @@ constexpr UINT kMsgSaveAndCalc = 2185;
 constexpr unsigned kListNames = IND_NAME;
 constexpr unsigned kListIndPlaces = 25;
 constexpr unsigned kListMrgPlaces = 27;
-// The source mark of a fact value. join (sources): the source tools' marker shows its own text;
-// until they come, a value with citations shows this one.
-constexpr const char* kCitationMarkText = "s";
 
 inline FamilyFile* file_of(const MoreAboutState* s) {
   return s->pFile != nullptr ? *s->pFile : nullptr;

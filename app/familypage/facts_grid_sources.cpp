@@ -11,6 +11,7 @@
 #include "app/familypage/facts_list.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/source_calls.h"
 #include "app/names/citation.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
@@ -48,7 +49,48 @@
 #include "wrapper/string_res.h"
 #include "wrapper/window_wrappers.h"
 
+namespace {
+
+// The citation dialog for the current value over the page, read-only in a data-CD tree or a
+// read-only file; the page's own step holds its changes (the medical page has none: the dialog
+// opens its own). A form field (the medical page) names
+// its field and mark in its control entry, a grid line its fact and value.
+void citation_box(MoreAboutState* s, int focus, const MoreControlDef* def, bool owns_undo = true) {
+  FamilyFile* file = facts_grid::file_of(s);
+  const bool marriage = FactsGrid_IsMarriage(s);
+  unsigned field = 0;
+  std::uint16_t value = 0;
+  HWND marker = nullptr;
+  if (def == nullptr || facts_grid::in_grid(s, focus)) {
+    field = FactsGrid_Part(s, s->curFactType, kValueCitationList);
+    value = static_cast<std::uint16_t>(std::max<int>(s->curValue, 0));
+    if (facts_grid::in_grid(s, focus)) {
+      const int first = FactsGrid_First(s);
+      marker = facts_grid::item(s, first + (focus - first) / 5 * 5 + kColMark);
+    }
+  } else {
+    field = static_cast<unsigned>(def->fieldCode);
+    marker = facts_grid::item(s, def->markId);
+  }
+  HWND frame = s->owner != nullptr ? s->owner->owner : nullptr;
+  FamPage_SourceBox(file, marriage ? 0 : facts_grid::ind_of(s),
+                    marriage ? facts_grid::mrg_of(s) : 0, field, value, s->hwndPage,
+                    frame != nullptr ? frame : s->hwndPage, facts_grid::item(s, focus), marker,
+                    s->readOnly, owns_undo ? 1 : 0);
+  if (def == nullptr || facts_grid::in_grid(s, focus)) facts_grid::fill(s);
+}
+
+}  // namespace
+
 void MoreAbout_SourceCommand(MoreAboutState* s) {
+  // The medical page's fields name their fact and mark in their control entries.
+  if (s->pageKind == kPageMedical) {
+    const int field = facts_grid::remembered(s);
+    const MoreControlDef* def = MoreAbout_ControlEntry(s, field);
+    if (def != nullptr && def->markId >= 0 && def->fieldCode != 0)
+      citation_box(s, field, def, false);
+    return;
+  }
   if (s->editPending && MoreAbout_CellIsBlank(s, s->editCtlId)) {
     facts_grid::set_text(s, s->editCtlId, s->focusText);
   }
@@ -70,9 +112,9 @@ void MoreAbout_SourceCommand(MoreAboutState* s) {
       return;
     }
     adding = true;
-    // join (source citation dialog): the citations of the new value are edited here, over the
-    // page, with the new row's name cell and its source mark. Until the dialog is in the
-    // program the new value keeps only what the entry row held.
+    // The citations of the new value are edited here, over the page; a value the entry row
+    // gave nothing and the dialog no citation is taken back.
+    citation_box(s, focus, nullptr);
     if (held || FactsGrid_Citations(s, s->curFactType, s->curValue) != 0) {
       MoreAbout_ClearEntryRow(s);
       s->entryPending = 0;
@@ -97,8 +139,7 @@ void MoreAbout_SourceCommand(MoreAboutState* s) {
   const MoreControlDef* def = MoreAbout_ControlEntry(s, focus);
   if (def != nullptr && def->markId >= 0) {
     MoreAbout_BeginStep(s, kFactOpSource, false);
-    // join (source citation dialog): Source_Box for the current fact and value over the page,
-    // read-only in a data-CD tree or a read-only file.
+    citation_box(s, focus, def);
   }
   if (facts_grid::in_grid(s, focus) && MoreAbout_RowIsEmpty(s, 1)) MoreAbout_DeleteFactCommand(s);
 }

@@ -6,6 +6,7 @@
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
 #include "app/familypage/merge_two.h"
+#include "app/familypage/source_calls.h"
 #include "app/maps/hist_help.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
@@ -174,6 +175,20 @@ bool source_possible(const FamPageState* r) {
   const FamPageControl* row = FamPage_Control(r->focusId);
   if (row == nullptr || row->markId < 0) return false;
   return FamPage_WhoOf(r->focusId) == kWhoMarriage || FamPage_FocusedPerson(r) != 0;
+}
+
+void source_command(FamPageState* r, HWND page) {
+  if (!source_possible(r)) return;
+  const FamPageControl* row = FamPage_Control(r->focusId);
+  FamilyFile* file = FamPage_File(r);
+  const bool marriage = FamPage_WhoOf(r->focusId) == kWhoMarriage;
+  HWND field = GetDlgItem(page, r->focusId);
+  HWND marker = GetDlgItem(page, row->markId);
+  HWND frame = r->owner != nullptr ? r->owner->owner : nullptr;
+  FamPage_SourceBox(file, marriage ? 0 : FamPage_FocusedPerson(r), marriage ? r->marriage : 0,
+                    FamPage_FieldCode(file, r->focusId), 0, page, frame != nullptr ? frame : page,
+                    field, marker, r->readOnly, 0);
+  if (field != nullptr && IsWindow(field)) SetFocus(field);
 }
 
 void file_states(const FamPageState* r, HMENU popup) {
@@ -425,8 +440,9 @@ void FamPage_MenuCommand(FamPageState* r, HWND page, int command) {
       FamPage_EditCommand(r, page, command);
       break;
     case kCmdSource:
-      // join (source citations): the citation dialog for the current field when it has a
-      // citation mark; a field without one (a sex field, the status box) does nothing.
+      // The citation dialog for the current field when it has a citation mark; a field
+      // without one (a sex field, the status box) does nothing.
+      source_command(r, page);
       break;
     case kCmdAddUnrelated:
       FamPage_PushHistory(r, 0, 0);

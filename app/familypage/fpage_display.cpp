@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/familypage/fpage.h"
+#include "app/familypage/source_calls.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -42,9 +43,6 @@ namespace {
 constexpr unsigned kStringSpouses = 1621;
 constexpr unsigned kStringChildren = 1622;
 constexpr unsigned kStringMultiple = 4265;
-// join (sources): the citation marker of the source tools shows its own text; until they come,
-// a field with citations shows this one.
-constexpr const char* kCitationMarkText = "s";
 
 // Label numbers of the button pictures.
 constexpr int kBmpStarNew = 75;
@@ -129,7 +127,7 @@ const char* citation_text(FamPageState* r, const FamPageControl& row, std::uint3
   } else if (const std::uint32_t person = FamPage_PersonOf(r, row.who); person != 0) {
     count = Ind_FieldCitationCount(file, person, citations, 0);
   }
-  return count > 0 ? kCitationMarkText : "";
+  return count > 0 ? String_Load(kStringCitationMarkText) : "";
 }
 
 const char* multiple_text(FamPageState* r, const FamPageControl& row, std::uint32_t code) {

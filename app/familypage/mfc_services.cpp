@@ -13,6 +13,7 @@
 #include "app/familypage/facts_grid.h"
 #include "app/familypage/mfc_prefs_services.h"
 #include "app/familypage/relation_dialogs.h"
+#include "app/familypage/source_calls.h"
 #include "app/names/citation.h"
 #include "app/names/name_key.h"
 #include "app/names/prefs.h"
@@ -180,9 +181,17 @@ std::intptr_t MfcSvc_Write(std::int32_t code, const MfcArgs* a) {
             return ::Ind_GetParentUseFlag(f, ind, static_cast<unsigned>(field), i & 0xFFFF);
           });
     case Source_Box::code:
-      // join (the source-citation dialog): until then no field can carry citations here.
-      MessageBeep(0);
-      return 0;
+      // The data-entry dialog runs in one undo step of its own, which holds the citations.
+      return Source_Box::Answer(a, [](FamilyFile* f, std::uint32_t ind, std::uint32_t mrg,
+                                      std::int32_t field, std::uint32_t n, HWND view, HWND parent,
+                                      HWND edit, HWND marker, std::int32_t read_only) {
+        if (f == nullptr || field <= 0 || field > 0xFFFF) {
+          MessageBeep(0);
+          return 0;
+        }
+        return FamPage_SourceBox(f, ind, mrg, static_cast<unsigned>(field), n & 0xFFFF, view,
+                                 parent, edit, marker, read_only, 1);
+      });
     case FactSvc_RowInfo::code:
       return FactSvc_RowInfo::Answer(a, ::FactSvc_RowInfo);
     case FactSvc_EditCell::code:

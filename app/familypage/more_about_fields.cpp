@@ -6,6 +6,7 @@
 
 #include "app/familypage/more_about.h"
 #include "app/familypage/relation_dialogs.h"
+#include "app/familypage/source_calls.h"
 #include "app/names/prefs.h"
 #include "app/names/prefs_locale.h"
 #include "app/records/fact_display.h"
@@ -296,8 +297,14 @@ void MoreAbout_FillMedical(MoreAboutState* s) {
                  code == IND_HEIGHT || code == IND_WEIGHT || code == IND_DEATH_CAUSE ||
                      code == IND_MEDICAL);
     } else if (def.role == kRoleMark) {
-      // join (sources): the source mark of the field (FactsCard_UpdateSourceMark).
-      SetDlgItemText(s->hwndPage, def.id, "");
+      // The source mark of the field, from its citations.
+      const FamPageSourceCalls& sources = FamPage_SourceCalls();
+      if (sources.UpdateSourceMark != nullptr && code != 0) {
+        sources.UpdateSourceMark(file, ind, 0, code, 0, s->hwndPage,
+                                 GetDlgItem(s->hwndPage, def.id));
+      } else {
+        SetDlgItemText(s->hwndPage, def.id, "");
+      }
     } else if (def.role == kRoleEdit) {
       const bool height = def.id == kMedHeightDiv || def.id == kMedHeightMod;
       const bool weight = def.id == kMedWeightDiv || def.id == kMedWeightMod;

@@ -324,7 +324,7 @@ void on_command(MoreAboutState* s, HWND page, WPARAM wparam, LPARAM lparam) {
       if (facts) MoreAbout_DeleteFactCommand(s);
       break;
     case 216:
-      if (facts) MoreAbout_SourceCommand(s);
+      if (facts || s->pageKind == kPageMedical) MoreAbout_SourceCommand(s);
       break;
     case 257:
       if (s->pageKind == kPageLineage) MoreAbout_OtherParents(s);

@@ -16,6 +16,7 @@
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/merge_two.h"
 #include "app/fgs/items/field_select.h"
+#include "app/familypage/source_calls.h"
 #include "app/maps/place_text.h"
 #include "app/names/style_set.h"
 #include "app/online/net_start.h"
@@ -25,6 +26,7 @@
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/sources/citations/source_dialogs.h"
 #include "app/sources/sources_start.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
@@ -64,6 +66,10 @@ ShellHooks Program_Hooks() {
   // Book items in their views: the frame's current item, its switch and file checks, and the
   // saved-view and book-item commands.
   BookView_FillShellHooks(hooks);
+  // Edit > Edit Master Sources: the master-source editor over the frame.
+  hooks.commands.MasterSources_Edit = [](HWND frame, HWND, FamilyFile* file, bool read_only) {
+    EditSource_Command(frame, frame, file, read_only ? 1 : 0);
+  };
   return hooks;
 }
 
@@ -91,6 +97,9 @@ void Program_Start() {
   // The Family Page's merge of two individuals decides it in the side-by-side comparison of the
   // file merge, which sits above the Family Page: the one call that goes up from it.
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);
+  // The Family Page's Source command, the facts pages and the data-entry dialog open the
+  // citation dialog of the source tools, which sit above them.
+  FamPage_SetSourceCalls({Source_Box, FactsCard_UpdateSourceMark});
   // The toolbar's Customize command runs the dialog library's dialog.
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
   // The tree views the View menu and the tool bar open: ancestor (3, 4) and descendant (61).

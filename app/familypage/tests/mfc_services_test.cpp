@@ -526,7 +526,8 @@ TEST_F(ServicesTest, EveryRequestCodeAnswersThroughItsOwnSlot) {
       {Req<rq::Ind_GetFlag>(), {f, ann_, IND_IN_CALENDAR}, is(::Ind_GetFlag(file_, ann_, IND_IN_CALENDAR))},
       {Req<rq::Ind_GetParentUseFlag>(), {f, lily_, IND_IN_TREES_REPORTS_1, 1}, is(0)},
       {Req<rq::Citation_CountForField>(), {f, ann_, 0, IND_NAME, 0}, is(0)},
-      {Req<rq::Source_Box>(), {f, ann_, 0, IND_NAME, 0, 0, 0, 0, 0, 0}, is(0)},
+      // A field that carries no citations: a beep and no dialog.
+      {Req<rq::Source_Box>(), {f, ann_, 0, IND_SEX, 0, 0, 0, 0, 0, 0}, is(0)},
       {Req<rq::Number_ParseUnsigned>(), {Cell(&parsed), Cell("42"), 7},
        [&parsed](std::intptr_t got) {
          EXPECT_NE(got, 0);
