@@ -106,17 +106,34 @@ void node_lines(LinePainter& paint, const ChartElem* n) {
   }
 }
 
+// A row's lines run from the boxes of the row above (each line up starts below them) to the
+// middle of the gap under the row; its boxes stand within the row.
+bool row_lines_meet(const ChartRow* row, const RECT& area) {
+  const std::int64_t top = row->above != nullptr ? row->above->y : row->y;
+  const std::int64_t bottom = std::int64_t{row->y} + row->height + row->gap;
+  return top <= area.bottom && bottom >= area.top;
+}
+
+bool row_boxes_meet(const ChartRow* row, const RECT& area) {
+  return row->y <= area.bottom && std::int64_t{row->y} + row->height >= area.top;
+}
+
 }  // namespace
 
 void AllInOneLayout::Draw(DrawCtx* ctx, const RECT& visible) {
   LinePainter paint(ctx, visible, settings_);
+  const RECT grown{visible.left - kAioLineMargin, visible.top - kAioLineMargin,
+                   visible.right + kAioLineMargin, visible.bottom + kAioLineMargin};
   for (std::uint32_t i = 1; i < chart_->TreeCount(); ++i) {
     ChartTree* tree = chart_->Tree(i);
     if (!tree->visible) continue;
+    // A screenful shows a few of a large chart's thousands of rows: only their nodes are walked.
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      if (!row_lines_meet(row, grown)) continue;
       for (ChartElem* n = row->first; n != nullptr; n = n->next) node_lines(paint, n);
     }
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      if (!row_boxes_meet(row, visible)) continue;
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         if (n->kind != kNodeBox || n->individual == 0) continue;
         if (!meets(Node_Rect(n), visible)) continue;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "app/charts/allinone/tests/support/aio_fixture.h"
 #include "app/names/style_access.h"
@@ -41,7 +43,8 @@ class DrawTest : public AllInOneTest {
 
   // Lays the chart of A out (the chain between `first` and `second` marked when given) and
   // records its drawing.
-  void LayAndDraw(std::uint32_t first = 0, std::uint32_t second = 0) {
+  void LayAndDraw(std::uint32_t first = 0, std::uint32_t second = 0,
+                  RECT visible = RECT{0, 0, 30000, 30000}) {
     chart_ = Build(Id("A"), {});
     const StyleSet set = Settings({});
     auto put = [&](StyleKey key, std::uint32_t value) {
@@ -62,7 +65,8 @@ class DrawTest : public AllInOneTest {
     G32Device* meta = MetaFile32_Create(nullptr);
     DrawCtx ctx{};
     DrawCtx_Begin(&ctx, meta, meta, 1, nullptr, 0);
-    layout_->Draw(&ctx, RECT{0, 0, 30000, 30000});
+    segments_.clear();
+    layout_->Draw(&ctx, visible);
     DrawCtx_End(&ctx);
     HMETAFILE recorded = MetaFile32_Close(meta);
     COLORREF pen = 0;
@@ -135,6 +139,52 @@ TEST_F(DrawTest, EveryLineEndsOnTheBoxItJoins) {
   }
   EXPECT_TRUE(spans);
   for (const Segment& s : segments_) EXPECT_EQ(s.color, kLines) << "nothing is marked";
+}
+
+// A paint of part of the chart draws exactly the pieces of the whole drawing that fall in it,
+// cut at its edges, though it walks only the rows near it.
+TEST_F(DrawTest, APartOfTheChartDrawsWhatTheWholeDrawsThere) {
+  Child(Couple(Id("A"), Id("W")), Named("G"));
+  Child(Couple(Id("B"), Named("V", kSexFemale)), Named("H"));
+  LayAndDraw();
+  const std::vector<Segment> whole = segments_;
+  std::int32_t bottom = 0;
+  for (ChartElem* n : Nodes(chart_->Tree(1))) {
+    bottom = std::max(bottom, n->y + n->height);
+    // Every node stands within its row, which the row test of the drawing relies on.
+    EXPECT_GE(n->y, n->row->y);
+    EXPECT_LE(n->y + n->height, n->row->y + n->row->height);
+  }
+  ASSERT_GT(bottom, 0);
+  for (std::int32_t top = -500; top < bottom + 500; top += 250) {
+    SCOPED_TRACE(top);
+    const RECT band{0, top, 30000, top + 400};
+    const RECT grown{band.left - kAioLineMargin, band.top - kAioLineMargin,
+                     band.right + kAioLineMargin, band.bottom + kAioLineMargin};
+    // Vertical lines are cut at the band's edges; horizontal ones within its margin are drawn
+    // where they are. A line of no length shows nothing and is left out of both.
+    std::vector<std::array<std::int32_t, 4>> expected;
+    for (const Segment& s : whole) {
+      if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+      const std::int32_t lo = std::min(s.y1, s.y2), hi = std::max(s.y1, s.y2);
+      if (hi < grown.top || lo > grown.bottom) continue;
+      if (s.x1 == s.x2) {
+        const std::int32_t y1 = std::clamp(s.y1, band.top, band.bottom);
+        const std::int32_t y2 = std::clamp(s.y2, band.top, band.bottom);
+        if (y1 != y2) expected.push_back({s.x1, y1, s.x2, y2});
+      } else {
+        expected.push_back({s.x1, s.y1, s.x2, s.y2});
+      }
+    }
+    LayAndDraw(0, 0, band);
+    std::vector<std::array<std::int32_t, 4>> drawn;
+    for (const Segment& s : segments_) {
+      if (s.x1 != s.x2 || s.y1 != s.y2) drawn.push_back({s.x1, s.y1, s.x2, s.y2});
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, expected);
+  }
 }
 
 TEST_F(DrawTest, TheChainIsDrawnInItsColour) {
