@@ -72,7 +72,10 @@ class InetMenuTest : public FrameFixture {
     std::ofstream(uploader) << "#!/usr/bin/python3\n"
                                "import os, subprocess, sys\n"
                                "args = sys.argv[1:]\n"
-                               "open(sys.argv[0] + '.log', 'w').write('\\n'.join(args) + '\\n')\n"
+                               // Written whole and then renamed: the test reads the log as
+                               // soon as it appears.
+                               "open(sys.argv[0] + '.part', 'w').write('\\n'.join(args) + '\\n')\n"
+                               "os.replace(sys.argv[0] + '.part', sys.argv[0] + '.log')\n"
                                "delete = None\n"
                                "if len(args) > 2 and args[-2] == '--delete':\n"
                                "    delete = args[-1]\n"

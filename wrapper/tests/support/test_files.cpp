@@ -28,9 +28,12 @@ std::string read_text_file(const std::string& path) {
 
 std::string write_stand_in_program(const std::string& path, const std::string& log, int status,
                                    int pause_seconds) {
+  // The log is written whole under another name and then renamed, so that a test that reads
+  // it as soon as it appears reads all of it (by its full name: a test may empty PATH).
   std::ofstream script(path);
-  script << "#!/bin/sh\nprintf '%s\\n' \"$#\" > '" << log << "'\n"
-         << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log << "'; done\n";
+  script << "#!/bin/sh\nprintf '%s\\n' \"$#\" > '" << log << ".part'\n"
+         << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log << ".part'; done\n"
+         << "/bin/mv -f '" << log << ".part' '" << log << "'\n";
   if (pause_seconds > 0) script << "exec sleep " << pause_seconds << "\n";
   script << "exit " << status << "\n";
   script.close();
