@@ -63,7 +63,6 @@ constexpr int kUndoTyping = 32;
 constexpr int kUndoTypingUndone = 33;
 constexpr int kUndoReload = 90;
 constexpr int kHelpNotes = 1420;
-constexpr int kSpellCancelled = 65519;
 
 // Strings.
 constexpr unsigned kStrImportItem = 2109;
@@ -100,8 +99,6 @@ constexpr int kCmdDelete = 650;
 constexpr int kCmdReplace = 654;
 constexpr int kCmdFactsCard = 656;
 constexpr int kMsgRebuild = 2025;
-
-NotesSpellHook g_spell;
 
 // The page's record.
 struct NotesPage {
@@ -490,18 +487,11 @@ void text_font(MoreAboutState* s, NotesPage* p) {
   if (changed != 0) system_font(p);
 }
 
-void spell_check(MoreAboutState* s, NotesPage* p) {
-  if (g_spell.check == nullptr) {
-    MsgBox_StringId(frame_of(s), kStrSpellMissing, MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  if (g_spell.check(frame_of(s), p->edit) == kSpellCancelled) return;
-  if (MessageBox(frame_of(s),
-                 "The Spell Check has finished checking this item. Would you like to spell check "
-                 "the rest of the text items in this family file?",
-                 "Spell Check complete", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) {
-    // join (spelling): the check goes on over the family file's other texts.
-  }
+void spell_check(MoreAboutState* s, NotesPage*) {
+  // join (spelling): the spelling checker checks the note, then offers to go on over the family
+  // file's other texts ("The Spell Check has finished checking this item..."). Until it exists
+  // the page says it is not available.
+  MsgBox_StringId(frame_of(s), kStrSpellMissing, MB_OK | MB_ICONINFORMATION);
 }
 
 void facts_card(MoreAboutState* s, NotesPage* p) {
@@ -593,8 +583,6 @@ void run_command(MoreAboutState* s, NotesPage* p, int id, int code) {
 }
 
 }  // namespace
-
-void NotesWnd_SetSpellHook(const NotesSpellHook& hook) { g_spell = hook; }
 
 std::string Notes_TextFromFile(std::string bytes, bool oem) {
   const std::size_t eof = bytes.find('\x1a');

@@ -60,11 +60,3 @@ std::string NotesWnd_EditText(HWND edit);
 // digits and the characters 192-253 but 222 count as letters). npos when not found.
 std::size_t Notes_Find(const std::string& text, const std::string& needle, std::size_t start,
                        bool whole_word, bool match_case);
-
-// The spell check of the notes page, until the spelling checker joins: it answers that it is
-// not available.
-struct NotesSpellHook {
-  // 65519 when the check was cancelled, anything else when it finished.
-  int (*check)(HWND owner, HWND control) = nullptr;
-};
-void NotesWnd_SetSpellHook(const NotesSpellHook& hook);
