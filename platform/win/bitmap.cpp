@@ -243,10 +243,45 @@ BOOL blit(HDC dest, int x, int y, int w, int h, const BlitSource* source, int sx
   // A plain copy between colour surfaces (every picture painted) takes each pixel as it is:
   // the general mix below costs several times as much a pixel.
   const bool plain_copy = table == 0xCC && src != nullptr && !src->mono && !dest_mono;
-  std::uint32_t p = 0;
+  // Unscaled and unmirrored, a plain copy moves whole rows (a view's back buffer to its
+  // window on every paint).
+  const bool row_copy = plain_copy && W == SW && H == SH && !mirror_x && !mirror_y;
+  // A solid pattern is the same at every pixel: read it once, not pixel by pixel.
+  const bool solid_pattern = use_p && pattern.kind == Paint::kSolid;
+  std::uint32_t p = solid_pattern ? pattern.color : 0;
+  // Without a source, and with a pattern that is solid or absent, an operation that ignores the
+  // destination (PATCOPY, BLACKNESS, WHITENESS) writes one value everywhere: fill rows with it.
+  // Each bit of the result depends only on the bits of its own position, so an all-zero and an
+  // all-one destination giving the same value shows the destination is not read.
+  bool constant = false;
+  std::uint32_t fill = 0;
+  if (!use_s && (solid_pattern || !use_p)) {
+    fill = rop3_mix(table, p, 0xFFFFFF, 0);
+    constant = fill == rop3_mix(table, p, 0xFFFFFF, 0xFFFFFF);
+    if (dest_mono) fill = mono_pixel(fill);
+  }
   for (const auto& clip : dc_clip_rects(dest)) {
-    const int ax = std::max(x0 + ox, clip.x), bx = std::min(x0 + ox + W, clip.x + clip.width);
-    const int ay = std::max(y0 + oy, clip.y), by = std::min(y0 + oy + H, clip.y + clip.height);
+    int ax = std::max(x0 + ox, clip.x), bx = std::min(x0 + ox + W, clip.x + clip.width);
+    int ay = std::max(y0 + oy, clip.y), by = std::min(y0 + oy + H, clip.y + clip.height);
+    if (constant) {
+      if (ax >= bx) continue;
+      for (int py = ay; py < by; ++py) std::fill(px.Row(py) + ax, px.Row(py) + bx, fill);
+      continue;
+    }
+    if (row_copy) {
+      // Source pixels outside the source are left alone in the destination, as below.
+      const int dx = sx0 - (x0 + ox), dy = sy0 - (y0 + oy);
+      ax = std::max(ax, -dx);
+      bx = std::min(bx, src->width - dx);
+      ay = std::max(ay, -dy);
+      by = std::min(by, src->height - dy);
+      for (int py = ay; py < by; ++py) {
+        std::uint32_t* row = px.Row(py);
+        const std::uint32_t* from = src->data + static_cast<std::ptrdiff_t>(py + dy) * src->stride;
+        for (int qx = ax; qx < bx; ++qx) row[qx] = from[qx + dx] & 0xFFFFFF;
+      }
+      continue;
+    }
     for (int py = ay; py < by; ++py) {
       std::uint32_t* row = px.Row(py);
       const std::size_t j = static_cast<std::size_t>(py - (y0 + oy));
@@ -277,7 +312,7 @@ BOOL blit(HDC dest, int x, int y, int w, int h, const BlitSource* source, int sx
             }
           }
         }
-        if (use_p && !pattern.At(qx, py, &p)) p = 0;
+        if (use_p && !solid_pattern && !pattern.At(qx, py, &p)) p = 0;
         std::uint32_t v = rop3_mix(table, p, s, row[qx] & 0xFFFFFF);
         if (dest_mono) v = mono_pixel(v);
         row[qx] = v;

@@ -12,6 +12,7 @@
 #include "platform/win/icon.h"
 #include "platform/win/palette.h"
 #include "platform/win/pen_brush.h"
+#include "platform/win/region.h"
 #include "platform/win/shapes.h"
 #include "support/canvas.h"
 
@@ -156,6 +157,49 @@ TEST(BitmapBlit, PatternOperationsAndScrollingWithinOneBitmap) {
   fill(s.dc(), 0, 0, 3, 1, kRed);
   BitBlt(s.dc(), 1, 0, 9, 1, s.dc(), 0, 0, SRCCOPY);
   EXPECT_EQ(s.Count(kRed), 4);
+}
+
+// Unscaled copies and fills take whole rows: the clip, the source's edges and a moved origin
+// bound them as they bound the pixel-by-pixel operations.
+TEST(BitmapBlit, RowCopiesAndFillsKeepToTheClipAndTheSource) {
+  Canvas source(4, 4, kRed);
+  Canvas c(10, 10, kWhite);
+  IntersectClipRect(c.dc(), 1, 1, 9, 9);
+  // Half of the source rectangle lies left of the source bitmap: those pixels stay as they were.
+  BitBlt(c.dc(), 0, 0, 6, 4, source.dc(), -2, 0, SRCCOPY);
+  EXPECT_EQ(c.Picture(kRed),
+            "..........\n"
+            "..####....\n"
+            "..####....\n"
+            "..####....\n"
+            "..........\n"
+            "..........\n"
+            "..........\n"
+            "..........\n"
+            "..........\n"
+            "..........\n");
+  SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+  SetViewportOrgEx(c.dc(), 2, 5, nullptr);
+  PatBlt(c.dc(), -5, 0, 20, 20, PATCOPY);
+  EXPECT_EQ(c.Count(kBlack), 8 * 4);
+  EXPECT_EQ(c.Count(kBlack, 1, 5, 9, 9), 8 * 4);
+  SetViewportOrgEx(c.dc(), 0, 0, nullptr);
+  PatBlt(c.dc(), 0, 0, 10, 2, WHITENESS);
+  EXPECT_EQ(c.Count(kRed), 2 * 4);
+  SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+
+  // A fill into a monochrome bitmap writes its black or white.
+  HDC mono = CreateCompatibleDC(nullptr);
+  HBITMAP bits = CreateBitmap(8, 2, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(mono, bits);
+  PatBlt(mono, 0, 0, 8, 2, WHITENESS);
+  PatBlt(mono, 0, 0, 3, 1, BLACKNESS);
+  EXPECT_EQ(GetPixel(mono, 2, 0), kBlack);
+  EXPECT_EQ(GetPixel(mono, 3, 0), kWhite);
+  EXPECT_EQ(GetPixel(mono, 0, 1), kWhite);
+  SelectObject(mono, old);
+  DeleteObject(bits);
+  DeleteDC(mono);
 }
 
 TEST(BitmapBits, BitsRoundTripAndTheObjectDescribesTheBitmap) {
