@@ -13,6 +13,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
+#include "app/scrapbook/obj_storage.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -20,6 +21,7 @@
 #include "app/store/stg_ref.h"
 #include "app/store/text_chain.h"
 #include "platform/storage/storage.h"
+#include "wrapper/error.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/wait_box.h"
 
@@ -67,17 +69,17 @@ bool same_fields(FamilyFile* file, std::uint32_t a, std::uint32_t b) {
   return true;
 }
 
-// The whole content of a stream; false when it cannot be read.
-bool read_stream(IStream* stream, std::vector<unsigned char>* out) {
-  out->clear();
-  LARGE_INTEGER zero{};
-  if (FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return false;
+// The whole content of a stream, read through the object layer's retrying reads (a failure the
+// user does not retry raises its error).
+std::vector<unsigned char> read_stream(IStream* stream) {
+  std::vector<unsigned char> out;
+  ObjStream_Seek(stream, 0, STREAM_SEEK_SET, nullptr);
   unsigned char chunk[8192];
   for (;;) {
     ULONG read = 0;
-    if (FAILED(stream->Read(chunk, sizeof chunk, &read))) return false;
-    if (read == 0) return true;
-    out->insert(out->end(), chunk, chunk + read);
+    ObjStream_Read(stream, chunk, sizeof chunk, &read);
+    if (read == 0) return out;
+    out.insert(out.end(), chunk, chunk + read);
   }
 }
 
@@ -90,14 +92,13 @@ struct Element {
 std::vector<Element> elements_of(IStorage* storage) {
   std::vector<Element> out;
   StgRef<IEnumSTATSTG> items;
-  if (FAILED(storage->EnumElements(0, nullptr, 0, items.out()))) return out;
-  for (;;) {
-    STATSTG stat{};
-    ULONG fetched = 0;
-    if (items->Next(1, &stat, &fetched) != S_OK || fetched != 1) break;
+  *items.out() = ObjStg_EnumElements(storage);
+  STATSTG stat{};
+  while (ObjEnum_Next(items.get(), &stat) == 1) {
     out.push_back({stat.pwcsName != nullptr ? std::u16string(stat.pwcsName) : std::u16string(),
                    stat.type, stat.cbSize});
     CoTaskMemFree(stat.pwcsName);
+    stat = STATSTG{};
   }
   return out;
 }
@@ -108,8 +109,7 @@ bool same_stream_data(IStorage* a, IStorage* b, const std::u16string& name, DWOR
       FAILED(b->OpenStream(name.c_str(), nullptr, mode, 0, sb.out()))) {
     return false;
   }
-  std::vector<unsigned char> da, db;
-  return read_stream(sa.get(), &da) && read_stream(sb.get(), &db) && da == db;
+  return read_stream(sa.get()) == read_stream(sb.get());
 }
 
 // Two storages with the same elements (names, types, sizes, in the same order) whose streams
@@ -143,28 +143,48 @@ bool same_storages(IStorage* a, IStorage* b, DWORD mode, bool thumbnail_only) {
   return true;
 }
 
+// Whether the object is kept as a sub-storage: one the object cache holds, or one the root
+// has. The cache is asked only then, since it would create a storage for a missing object.
+bool is_object_storage(FamilyFile* file, FileId id) {
+  if (ObjStg_OpenCount(file, id) >= 0) return true;
+  StgRef<IStorage> probe;
+  return SUCCEEDED(DB_GetRootStorage(file)->OpenStorage(ObjStore_StreamName(id).c_str(), nullptr,
+                                                        read_mode(file), nullptr, 0, probe.out()));
+}
+
 // The same stored object: one FILEID, or two objects (both storages or both streams under the
-// root) with the same content. A missing object is never the same as anything.
+// root) with the same content. A missing object is never the same as anything. Storages are
+// opened through the object cache, which the scrapbook may already hold them open in (a
+// transacted storage shows what is not yet committed to the root); an error closes both and
+// passes on.
 bool same_object(FamilyFile* file, FileId a, FileId b, bool thumbnail_only) {
   if (a == b) return true;
   if (a == 0 || b == 0) return false;
-  IStorage* root = DB_GetRootStorage(file);
   const DWORD mode = read_mode(file);
-  const std::u16string na = ObjStore_StreamName(a), nb = ObjStore_StreamName(b);
-  StgRef<IStorage> sa, sb;
-  const bool storage_a =
-      SUCCEEDED(root->OpenStorage(na.c_str(), nullptr, mode, nullptr, 0, sa.out()));
-  const bool storage_b =
-      SUCCEEDED(root->OpenStorage(nb.c_str(), nullptr, mode, nullptr, 0, sb.out()));
+  const bool storage_a = is_object_storage(file, a), storage_b = is_object_storage(file, b);
   if (storage_a != storage_b) return false;
-  if (storage_a) return same_storages(sa.get(), sb.get(), mode, thumbnail_only);
+  if (storage_a) {
+    IStorage* sa = nullptr;
+    IStorage* sb = nullptr;
+    bool same = false;
+    ErrorFrame frame;
+    const ErrorCode code = frame.Run([&] {
+      sa = ObjStg_Open(file, a);
+      sb = ObjStg_Open(file, b);
+      same = same_storages(sa, sb, mode, thumbnail_only);
+    });
+    if (sb != nullptr) ObjStg_Close(file, b, sb);
+    if (sa != nullptr) ObjStg_Close(file, a, sa);
+    if (code != 0) ErrorLongJmp(code);
+    return same;
+  }
+  IStorage* root = DB_GetRootStorage(file);
   StgRef<IStream> ta, tb;
-  if (FAILED(root->OpenStream(na.c_str(), nullptr, mode, 0, ta.out())) ||
-      FAILED(root->OpenStream(nb.c_str(), nullptr, mode, 0, tb.out()))) {
+  if (FAILED(root->OpenStream(ObjStore_StreamName(a).c_str(), nullptr, mode, 0, ta.out())) ||
+      FAILED(root->OpenStream(ObjStore_StreamName(b).c_str(), nullptr, mode, 0, tb.out()))) {
     return false;
   }
-  std::vector<unsigned char> da, db;
-  return read_stream(ta.get(), &da) && read_stream(tb.get(), &db) && da == db;
+  return read_stream(ta.get()) == read_stream(tb.get());
 }
 
 // Two notes are the same when their stored texts are (the Family Page's comparison); a note

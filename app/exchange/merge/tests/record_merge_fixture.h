@@ -72,6 +72,7 @@ class RecordMergeTest : public CheckerTest {
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/record_merge.h"
 #include "app/richtext/notes.h"
+#include "app/scrapbook/obj_storage.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/stg_ref.h"
@@ -93,6 +94,9 @@ class MergeRunTest : public RecordMergeTest {
   void TearDown() override {
     set_message_box_answerer(nullptr);
     MergeContext_Free(&merge_);
+    // What the scrapbook's close hook does in the program: the picture comparison leaves the
+    // object storages it opened in the object cache.
+    ObjStg_CloseFile(file_);
     RecordMergeTest::TearDown();
   }
 

@@ -13,6 +13,7 @@
 #include "app/exchange/merge/tests/record_merge_fixture.h"
 #include "app/names/prefs.h"
 #include "app/records/ind_flags.h"
+#include "app/scrapbook/obj_storage.h"
 #include "app/store/text_chain.h"
 #include "wrapper/memory.h"
 
@@ -257,6 +258,27 @@ TEST_F(RecordMergeRunTest, ThumbnailDecidesOnlyBelowItsTrustedSize) {
     Attch_SetLong(file_, p2, ATTCH_WIDTH, 7);
     EXPECT_EQ(MergeAux_SameAttachment(file_, p1, p2), kMatchVeto);
   }
+}
+
+TEST_F(RecordMergeRunTest, PicturesHeldOpenByTheObjectCacheStillCompare) {
+  constexpr MatchScore kSamePicture = 0xF0000001;
+  // The scrapbook keeps a picture's storage open in the object cache after showing it; a
+  // storage held open cannot be opened a second time from the root, so the comparison goes
+  // through the cache.
+  const std::uint32_t a = Person("John Smith");
+  const std::uint32_t p1 = Picture(a, {{u"\3DATA", "portrait"}});
+  const std::uint32_t p2 = Picture(a, {{u"\3DATA", "portrait"}});
+  const std::uint32_t p3 = Picture(a, {{u"\3DATA", "landscap"}});
+  for (const std::uint32_t p : {p1, p3}) {
+    const FileId id = Attch_GetObj(file_, p, ATTCH_OBJ);
+    ObjStg_Close(file_, id, ObjStg_Open(file_, id));
+    ASSERT_EQ(ObjStg_OpenCount(file_, Attch_GetObj(file_, p, ATTCH_OBJ)), 0);
+  }
+  EXPECT_EQ(MergeAux_SameAttachment(file_, p1, p2), kSamePicture);
+  EXPECT_EQ(MergeAux_SameAttachment(file_, p3, p1), kMatchVeto);
+  // Nothing stays in use, and the objects are still whole.
+  EXPECT_EQ(ObjStg_Counts().in_use, 0);
+  EXPECT_EQ(MergeAux_SameAttachment(file_, p2, p1), kSamePicture);
 }
 
 TEST_F(RecordMergeRunTest, NotesAreJoinedUpToTheLimit) {
