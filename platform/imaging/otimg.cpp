@@ -268,6 +268,7 @@ void OTImg_SetThumbnailThreshold(int width, int height) {
 }
 void OTImg_SetCacheSize(std::size_t bytes) { Lib().cache.SetLimit(bytes); }
 void OTImg_Cleanup() {
+  OTImg_ResetCustomPalette();
   Lib().cache.Trim(0);
   LastPainted() = PaintedCopy{};
 }

@@ -130,6 +130,29 @@ HPALETTE OTImg_ColorReduce(OTImgDesc* image, int colours);
 ImgResult OTImg_ConvertToGrayScale(OTImgDesc* image);
 ImgResult OTImg_Redeye(OTImgDesc* image, const RECT* rect);
 
+// Palettes. The display has true colour: realising a palette maps no colour, so nothing on
+// screen changes when one is realised. The picture control still registers the palette of the
+// picture it shows, and a paletted DIB made of a picture without a palette of its own takes the
+// registered palette's colours.
+// Registers a copy of the palette's first `colours` entries (16 for 4-bit pictures, else 256;
+// at most the palette's size), the previous one released; the caller keeps its palette. false,
+// and nothing registered, for a palette that cannot be read.
+bool OTImg_SetCustomPalette(HPALETTE palette, int colours);
+void OTImg_ResetCustomPalette();
+// The registered copy (the library's), or null.
+HPALETTE OTImg_CustomPalette();
+// Selects the black-and-white palette of 1-bit pictures into the context as a background
+// palette and realises it: the entries realised, or GDI_ERROR.
+UINT OTImg_Realize1BitPalette(HDC dc);
+// The window's palette messages: the palette realised (as a background palette) in the
+// window's context, true when a colour on screen changed and the window must be repainted,
+// which never happens on true colour. A change the window caused itself is ignored.
+bool OTImg_OnQueryNewPalette(HWND window, HPALETTE palette);
+bool OTImg_OnPaletteChanged(HWND window, HWND changer, HPALETTE palette);
+// Fills a DIB's colour table with the picture's palette (a picture of 8 bits or fewer), else
+// with the registered palette's entries: the entries written, at most `count`.
+UINT OTImg_ImgPaletteToDIB(const OTImgDesc* image, RGBQUAD* table, UINT count);
+
 // Conversions. A packed DIB in global memory (the caller's), 24 bits a pixel, or 32 with alpha.
 HGLOBAL OTImg_ImgToDIB(const OTImgDesc* image);
 ImgResult OTImg_DIBToImg(HGLOBAL dib, OTImgDesc* image);

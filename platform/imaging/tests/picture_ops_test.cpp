@@ -14,6 +14,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/palette.h"
 #include "platform/win/shapes.h"
 
 namespace gvx::imaging {
@@ -367,4 +368,52 @@ TEST_F(StoredPictureTest, DibsAndBitmapsConvertBothWays) {
 }
 
 }  // namespace
+// The custom palette is the library's own copy; a picture's own palette goes before it into a
+// DIB's colour table.
+TEST(Palettes, CustomPaletteIsACopyAndFillsTablesOfPicturesWithoutTheirOwn) {
+  std::vector<unsigned char> bytes(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+  auto* logical = reinterpret_cast<LOGPALETTE*>(bytes.data());
+  logical->palVersion = 0x300;
+  logical->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) logical->palPalEntry[i] = {BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+  HPALETTE mine = CreatePalette(logical);
+  ASSERT_TRUE(OTImg_SetCustomPalette(mine, 16));
+  DeleteObject(mine);
+  ASSERT_NE(OTImg_CustomPalette(), nullptr);
+  EXPECT_EQ(GetPaletteEntries(OTImg_CustomPalette(), 0, 0, nullptr), 16u);
+
+  RGBQUAD table[256] = {};
+  EXPECT_EQ(OTImg_ImgPaletteToDIB(nullptr, table, 256), 16u);
+  EXPECT_EQ(table[3].rgbRed, 3);
+  EXPECT_EQ(table[3].rgbGreen, 252);
+  EXPECT_EQ(table[3].rgbBlue, 1);
+  EXPECT_EQ(OTImg_ImgPaletteToDIB(nullptr, table, 4), 4u);
+
+  Image paletted = Canvas(2, 1, {0xFF112233u, 0xFF445566u}, 8);
+  paletted.palette = {0xFF112233u, 0xFF445566u};
+  OTImgDesc desc;
+  OTImg_FromImage(paletted, &desc);
+  EXPECT_EQ(OTImg_ImgPaletteToDIB(&desc, table, 256), 2u);
+  EXPECT_EQ(table[1].rgbRed, 0x44);
+  EXPECT_EQ(table[1].rgbBlue, 0x66);
+
+  // A palette that cannot be read leaves the registered one as it was.
+  EXPECT_FALSE(OTImg_SetCustomPalette(nullptr, 256));
+  EXPECT_NE(OTImg_CustomPalette(), nullptr);
+  OTImg_ResetCustomPalette();
+  EXPECT_EQ(OTImg_CustomPalette(), nullptr);
+  EXPECT_EQ(OTImg_ImgPaletteToDIB(nullptr, table, 256), 0u);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(OTImg_Realize1BitPalette(dc), 2u);
+  PALETTEENTRY white{};
+  HPALETTE selected =
+      SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+  EXPECT_EQ(GetPaletteEntries(selected, 1, 1, &white), 1u);
+  EXPECT_EQ(white.peRed, 255);
+  DeleteDC(dc);
+  // This display has true colour: realising never changes a colour, so nothing repaints.
+  EXPECT_FALSE(OTImg_OnQueryNewPalette(nullptr, nullptr));
+}
+
 }  // namespace gvx::imaging
