@@ -66,6 +66,8 @@ class Collector {
       by_text_.emplace(raw, index);
     }
     if (index == kNone) return;
+    ++table_->facts;
+    if (MapPlace_IsResolved(table_->places[index])) ++table_->found;
     Count(index, individual, field);
   }
 
@@ -134,6 +136,7 @@ bool MapPlace_IsResolved(const MapPlace& place) { return place.ids.size() == 1; 
 void MapPlaces_Collect(FamilyFile* file, const Gazetteer* gazetteer, std::uint32_t events,
                        MapPlaceTable* table) {
   table->places.clear();
+  table->facts = table->found = 0;
   if (file == nullptr) return;
   Collector c(file, gazetteer, table);
   const std::uint32_t limit = Ind_Limit(file);

@@ -39,6 +39,10 @@ struct MapPlace {
 
 struct MapPlaceTable {
   std::vector<MapPlace> places;  // in the order first met
+  // The facts of the chosen events that name a place, and those whose place is resolved (a
+  // marriage's place counts once for each spouse).
+  std::uint32_t facts = 0;
+  std::uint32_t found = 0;
 };
 
 // The key of a place text: FNV-1a of its folded form, never 0.

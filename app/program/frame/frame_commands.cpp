@@ -28,6 +28,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/tools/soundex_calc.h"
 #include "app/store/family_file.h"
 #include "app/store/file_counters.h"
 #include "app/store/page_pool.h"
@@ -390,7 +391,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       if (h.RelCalc_Run != nullptr) h.RelCalc_Run(frame);
       return true;
     case 266:
-      if (h.Soundex_Run != nullptr) h.Soundex_Run(frame);
+      Soundex_Command(frame);
       return true;
     case 267:
       DateCalc_Run(frame, 0, false, 0, 0, 0, 0);

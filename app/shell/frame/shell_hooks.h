@@ -82,7 +82,6 @@ struct ShellCommandHooks {
   // Two of the three calculators: relationship and Soundex (the program calls the Family Page's
   // date calculator itself).
   void (*RelCalc_Run)(HWND frame) = nullptr;
-  void (*Soundex_Run)(HWND frame) = nullptr;
   // The scrapbook's play dialog on the file: true when the slide show is to be shown.
   bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
   // The family group sheet: closed or rebuilt after an edit, or written to a path (mode 1-3);
