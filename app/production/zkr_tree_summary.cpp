@@ -6,6 +6,7 @@
 
 #include "app/maps/region_codes.h"
 #include "app/names/name_format.h"
+#include "app/names/region_table.h"
 #include "app/names/stored_name.h"
 #include "app/production/zkr_index_record.h"
 #include "app/production/zkr_strings.h"
@@ -55,7 +56,10 @@ ZkrError summary_add_place(ContentsRecord* record, FamilyFile* file, std::uint32
   if (code == 0 || code == 255) return kZkrNone;
   const ZkrError counted = TopValues_AddByte(&record->regions, static_cast<std::uint8_t>(code));
   if (counted != kZkrNone) return counted;
-  TreeSummary_AddRegion(code, record->region_list, kContentsRegionListSize);
+  // The list names the countries beyond the states, which the table's ranking may not reach.
+  if (code >= kRegionCountryFirst) {
+    TreeSummary_AddRegion(code, record->region_list, kContentsRegionListSize);
+  }
   return kZkrNone;
 }
 
