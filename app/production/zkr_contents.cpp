@@ -1,17 +1,11 @@
 #include "app/production/zkr_contents.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "app/maps/region_codes.h"
-#include "app/production/zkr_files.h"
 #include "app/production/zkr_strings.h"
 #include "app/production/zkr_text.h"
 #include "platform/le_bytes.h"
@@ -44,7 +38,7 @@ void contents_set_path(char* target, const char* path, ZkrError default_class) {
 
 void contents_put_text(unsigned char* bytes, int at, const char* text) {
   std::memset(bytes + at, 0, kContentsTextSize);
-  std::strncpy(reinterpret_cast<char*>(bytes + at), text, kContentsTextSize - 1);
+  std::memcpy(bytes + at, text, strnlen(text, kContentsTextSize - 1));
 }
 
 void contents_get_text(const unsigned char* bytes, int at, char* text) {
@@ -248,8 +242,8 @@ ZkrError ContentsFile_Add(ContentsFile* file, const ContentsRecord& record) {
     file->buffer.resize(at + kContentsRecordBytes);
     ContentsRecord_Encode(record, file->buffer.data() + at);
   } catch (const std::bad_alloc&) {
-    Zkr_SetErrorText(kZkrTreeInfoWrite, file->path);
-    return kZkrTreeInfoWrite;
+    Zkr_SetErrorText(kZkrOutOfMemory, file->path);
+    return kZkrOutOfMemory;
   }
   return kZkrNone;
 }

@@ -1,9 +1,5 @@
 #include "app/production/zkr_index_record.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,7 +10,6 @@
 #include "app/maps/region_codes.h"
 #include "app/names/name_format.h"
 #include "app/names/stored_name.h"
-#include "app/production/zkr_files.h"
 #include "app/production/zkr_strings.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -119,8 +114,8 @@ void IndexRecord_Encode(const IndexRecord& record, unsigned char* bytes) {
   std::memset(bytes, 0, kIndexRecordBytes);
   Le_Put32(bytes, kIndexAtFirstWord, record.first_word);
   Le_Put32(bytes, kIndexAtIndividual, record.individual);
-  std::strncpy(reinterpret_cast<char*>(bytes + kIndexAtName1), record.name1, kIndexNameSize - 1);
-  std::strncpy(reinterpret_cast<char*>(bytes + kIndexAtName2), record.name2, kIndexNameSize - 1);
+  std::memcpy(bytes + kIndexAtName1, record.name1, strnlen(record.name1, kIndexNameSize - 1));
+  std::memcpy(bytes + kIndexAtName2, record.name2, strnlen(record.name2, kIndexNameSize - 1));
   Le_Put32(bytes, kIndexAtBirth, date_low(record.birth));
   Le_Put32(bytes, kIndexAtBirth + 4, date_high(record.birth));
   Le_Put32(bytes, kIndexAtDeath, date_low(record.death));

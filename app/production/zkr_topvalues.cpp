@@ -103,7 +103,7 @@ void TopValues_MakeKey(unsigned char* key, const char* text, std::uint32_t numbe
   std::memset(key, 0, kTopValuesKeySize);
   switch (kind) {
     case kTopValuesText:
-      if (text != nullptr) std::strncpy(reinterpret_cast<char*>(key), text, kTopValuesTextMax);
+      if (text != nullptr) std::memcpy(key, text, strnlen(text, kTopValuesTextMax));
       break;
     case kTopValuesByte:
       key[0] = static_cast<unsigned char>(number);
