@@ -5,7 +5,9 @@
 #include "app/production/zkr_index_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -362,6 +364,36 @@ TEST_F(IndexRecordTest, RecordFilesRefusedOrKept) {
   ZkrVolumeFile text;
   EXPECT_EQ(IndexText_Create(&text, path.c_str(), reinterpret_cast<HWND>(1)), kZkrIndivInfoWrite);
   EXPECT_EQ(std::filesystem::file_size(path), 3u * kIndexRecordBytes);
+}
+
+TEST_F(IndexRecordTest, AFlushThatFailsHalfWayLeavesTheOldRecords) {
+  // The file size limit stands in for a full disk, one and a half records past the record kept
+  // there: the flush of two more must leave the file as it was and report none written.
+  const std::string path = VolumePath("INDX0004.ZKR");
+  const std::uint32_t id = Person("Ida Park", 1900, u"Dublin");
+  IndexFile file;
+  ASSERT_EQ(IndexFile_Create(&file, path.c_str(), nullptr), kZkrNone);
+  ASSERT_EQ(IndexFile_Reserve(&file, 1), kZkrNone);
+  ASSERT_EQ(IndexFile_Add(&file, Build(id)), kZkrNone);
+  ASSERT_EQ(IndexFile_Flush(&file, nullptr), kZkrNone);
+  ASSERT_EQ(IndexFile_Reserve(&file, 2), kZkrNone);
+  ASSERT_EQ(IndexFile_Add(&file, Build(id)), kZkrNone);
+  ASSERT_EQ(IndexFile_Add(&file, Build(id)), kZkrNone);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limit = old;
+  limit.rlim_cur = 2 * kIndexRecordBytes + kIndexRecordBytes / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::uint32_t written = 99;
+  const ZkrError flushed = IndexFile_Flush(&file, &written);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(flushed, kZkrIndivInfoWrite);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(file.capacity, 0u);  // the buffer is released
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(kIndexRecordBytes));
+  EXPECT_STREQ(Zkr_ErrorReference(kZkrIndivInfoWrite), Upper(path).c_str());
 }
 
 }  // namespace
