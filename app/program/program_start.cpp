@@ -25,6 +25,8 @@
 #include "app/program/frame/object_commands.h"
 #include "app/program/frame/view_creators.h"
 #include "app/reports/columns/col_report.h"
+#include "app/reports/dialogs/report_dialogs.h"
+#include "app/reports/views/report_view.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -137,6 +139,10 @@ void Program_Start() {
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
+  // The genealogy, documented events and bibliography reports (kinds 41-43, 33, 34), and the
+  // report option dialogs of their sets, the labels' and the Map's.
+  ReportViews_Register();
+  ReportDialogs_Register();
   // Contents > Items to Include (290) on every chart and report view, and the books' Reduce
   // items, run the field selection dialog of the view's style set.
   ViewSettingsDialogs dialogs = View_SettingsDialogs();
