@@ -134,13 +134,12 @@ void Program_Start() {
   MapView_Register();
   // The column reports of the Report menu: custom, list and kinship reports.
   ColReportView_Register();
-  ColReport_RegisterDialogs();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
   // The genealogy, documented events and bibliography reports (kinds 41-43, 33, 34), and the
-  // report option dialogs of their sets, the labels' and the Map's.
+  // report option dialogs of their sets, the labels', the Map's and the kinship reports'.
   ReportViews_Register();
   ReportDialogs_Register();
   // Contents > Items to Include (290) on every chart and report view, and the books' Reduce

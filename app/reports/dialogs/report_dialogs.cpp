@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/names/style_access.h"
+#include "app/reports/dialogs/dialog_common.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
@@ -32,21 +33,11 @@ ViewDlgRec* record_of(HWND dialog) {
   return reinterpret_cast<ViewDlgRec*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
 }
 
-FamilyFile* file_of(const ViewDlgRec* r) {
-  return r != nullptr && r->holder != nullptr ? r->holder->file : nullptr;
-}
-
-std::uint32_t get(const ViewDlgRec* r, StyleKey key) {
-  FamilyFile* file = file_of(r);
-  return file != nullptr ? Style_GetValue(file, r->props, 0, 0, key) : 0;
-}
-
-void put(const ViewDlgRec* r, StyleKey key, std::uint32_t value) {
-  if (FamilyFile* file = file_of(r)) Style_SetValue(file, r->props, 0, 0, key, value, 0);
-}
+std::uint32_t get(const ViewDlgRec* r, StyleKey key) { return ReportDlg_Get(r, key); }
+void put(const ViewDlgRec* r, StyleKey key, std::uint32_t value) { ReportDlg_Put(r, key, value); }
 
 void begin_undo(const ViewDlgRec* r, int op) {
-  if (FamilyFile* file = file_of(r)) Undo_Begin(file, op);
+  if (FamilyFile* file = ReportDlg_File(r)) Undo_Begin(file, op);
 }
 
 bool on(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) != 0; }
@@ -67,36 +58,7 @@ int checked_of(HWND dialog, int first, int last) {
   return 0;
 }
 
-// Every dialog here: the record kept in the window as it opens, OK and Cancel ending it with
-// what the dialog answers.
-struct DialogRoutines {
-  void (*init)(HWND dialog, ViewDlgRec* r);
-  int (*ok)(HWND dialog, ViewDlgRec* r);  // the answer; -1 keeps the dialog open
-  void (*command)(HWND dialog, int id);
-};
-
-LRESULT run_message(const DialogRoutines& d, HWND dialog, UINT message, WPARAM wparam,
-                    LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    if (ViewDlgRec* r = attach(dialog, lparam)) d.init(dialog, r);
-    return TRUE;
-  }
-  ViewDlgRec* r = record_of(dialog);
-  if (message == WM_COMMAND && r != nullptr) {
-    const int id = LOWORD(wparam);
-    if (id == IDOK) {
-      const int answer = d.ok(dialog, r);
-      if (answer >= 0) EndDialog(dialog, answer);
-      return 0;
-    }
-    if (id == IDCANCEL) {
-      EndDialog(dialog, 0);
-      return 0;
-    }
-    if (d.command != nullptr) d.command(dialog, id);
-  }
-  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
-}
+using DialogRoutines = ReportDlgRoutines;
 
 int box(const char* name, WNDPROC procedure, HWND parent, ViewDlgRec* r) {
   const INT_PTR answer = GvxDlg_Box(name, parent, procedure, nullptr, reinterpret_cast<LPARAM>(r));
@@ -129,7 +91,8 @@ int format_ok(HWND dialog, ViewDlgRec*) {
   return radio == 0 ? 0 : kFirstReportChoice + (radio - kFmtRegister);
 }
 
-void format_command(HWND dialog, int id) {
+void format_command(HWND dialog, WPARAM wparam) {
+  const int id = LOWORD(wparam);
   if (id >= kFmtRegister && id <= kFmtAhnentafel) {
     check_one(dialog, kFmtRegister, kFmtAhnentafel, id);
     format_sample(dialog, id);
@@ -187,7 +150,8 @@ int options_ok(HWND dialog, ViewDlgRec* r) {
   return 1;
 }
 
-void options_command(HWND dialog, int id) {
+void options_command(HWND dialog, WPARAM wparam) {
+  const int id = LOWORD(wparam);
   if (id != 9) options_enabling(dialog);
 }
 
@@ -223,7 +187,8 @@ int events_ok(HWND dialog, ViewDlgRec* r) {
   return 1;
 }
 
-void events_command(HWND dialog, int id) {
+void events_command(HWND dialog, WPARAM wparam) {
+  const int id = LOWORD(wparam);
   if (id >= kWhomFirst && id <= kWhomFirst + 2) events_enabling(dialog);
 }
 
@@ -255,7 +220,8 @@ int labels_ok(HWND dialog, ViewDlgRec* r) {
   return 1;
 }
 
-void labels_command(HWND dialog, int id) {
+void labels_command(HWND dialog, WPARAM wparam) {
+  const int id = LOWORD(wparam);
   if (id == kLabelFamily || id == kLabelIndividual) {
     check(dialog, id, true);
     check(dialog, id == kLabelFamily ? kLabelIndividual : kLabelFamily, false);
@@ -285,7 +251,8 @@ int label_format_ok(HWND dialog, ViewDlgRec* r) {
   return 1;
 }
 
-void label_format_command(HWND dialog, int id) {
+void label_format_command(HWND dialog, WPARAM wparam) {
+  const int id = LOWORD(wparam);
   if (id >= kPerFirst && id <= kPerLast) check_one(dialog, kPerFirst, kPerLast, id);
 }
 
@@ -338,22 +305,58 @@ int map_dialog(HWND parent, ViewDlgRec* r, int) {
 }  // namespace
 
 LRESULT GenRptFormatDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  return run_message(kFormatDialog, dialog, message, wparam, lparam);
+  return ReportDlg_Message(kFormatDialog, dialog, message, wparam, lparam);
 }
 LRESULT GenRptOptionsDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  return run_message(kOptionsDialog, dialog, message, wparam, lparam);
+  return ReportDlg_Message(kOptionsDialog, dialog, message, wparam, lparam);
 }
 LRESULT DocEventsOptions_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  return run_message(kEventsDialog, dialog, message, wparam, lparam);
+  return ReportDlg_Message(kEventsDialog, dialog, message, wparam, lparam);
 }
 LRESULT LabelOptionsDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  return run_message(kLabelsDialog, dialog, message, wparam, lparam);
+  return ReportDlg_Message(kLabelsDialog, dialog, message, wparam, lparam);
 }
 LRESULT LabelFormatDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  return run_message(kLabelFormatDialog, dialog, message, wparam, lparam);
+  return ReportDlg_Message(kLabelFormatDialog, dialog, message, wparam, lparam);
 }
 LRESULT MapOptionsDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  return run_message(kMapDialog, dialog, message, wparam, lparam);
+  return ReportDlg_Message(kMapDialog, dialog, message, wparam, lparam);
+}
+
+FamilyFile* ReportDlg_File(const ViewDlgRec* r) {
+  return r != nullptr && r->holder != nullptr ? r->holder->file : nullptr;
+}
+
+std::uint32_t ReportDlg_Get(const ViewDlgRec* r, StyleKey key) {
+  FamilyFile* file = ReportDlg_File(r);
+  return file != nullptr ? Style_GetValue(file, r->props, 0, 0, key) : 0;
+}
+
+void ReportDlg_Put(const ViewDlgRec* r, StyleKey key, std::uint32_t value) {
+  if (FamilyFile* file = ReportDlg_File(r)) Style_SetValue(file, r->props, 0, 0, key, value, 0);
+}
+
+LRESULT ReportDlg_Message(const ReportDlgRoutines& d, HWND dialog, UINT message, WPARAM wparam,
+                          LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    if (ViewDlgRec* r = attach(dialog, lparam)) d.init(dialog, r);
+    return TRUE;
+  }
+  ViewDlgRec* r = record_of(dialog);
+  if (message == WM_COMMAND && r != nullptr) {
+    const int id = LOWORD(wparam);
+    if (id == IDOK) {
+      const int answer = d.ok(dialog, r);
+      if (answer >= 0) EndDialog(dialog, answer);
+      return 0;
+    }
+    if (id == IDCANCEL) {
+      EndDialog(dialog, 0);
+      return 0;
+    }
+    if (d.command != nullptr) d.command(dialog, wparam);
+  }
+  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
 }
 
 void ReportDialogs_Register() {
@@ -366,4 +369,5 @@ void ReportDialogs_Register() {
   ViewSettings_Register(C::kOptions, kSetLabels, labels_dialog);
   ViewSettings_Register(C::kFormat, kSetLabels, label_format_dialog);
   ViewSettings_Register(C::kOptions, kSetMap, map_dialog);
+  KinshipDlg_Register();
 }

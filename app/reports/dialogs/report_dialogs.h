@@ -6,11 +6,13 @@
 //   - Options of the documented events report (set 38): whom, what and the citation form;
 //   - Options and Format of labels and cards (set 12): one label per family, individual or
 //     couple, and blank rows;
-//   - Options of the Map view (set 50): location labels may overlap.
+//   - Options of the Map view (set 50): location labels may overlap;
+//   - the kinship reports' generations (view command 293 of kinds 6 and 24, sets 5 and 18).
 // Each reads the view's property set as it opens and clamps what it cannot show; OK stores as
 // one undoable step (operation 28) and answers non-zero when the view must build again.
 #pragma once
 
+#include "app/names/style_set.h"
 #include "app/trees/settings/view_settings.h"
 #include "platform/win/types.h"
 
@@ -23,6 +25,10 @@ LRESULT DocEventsOptions_DialogProc(HWND dialog, UINT message, WPARAM wparam, LP
 LRESULT LabelOptionsDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT LabelFormatDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT MapOptionsDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// "# of Generations to Show for Kinship" over the view's settings: 1 after OK, 0 after Cancel.
+int KinshipDlg_Run(HWND parent, StyleSet props, int style_set, FrameDoc* document);
+void KinshipDlg_Register();
 
 // Registers every dialog above for its sets (program start-up, after ViewSettings_Start).
 void ReportDialogs_Register();

@@ -3,20 +3,23 @@
 // Options (294) round trip with the enabling rules and one Undo, the documented events options,
 // the labels' options and format (a set holding "one per couple" keeps it; the format's OK is one
 // undoable step and answers 0 for the same choice), and the Map options (no change, nothing to
-// undo).
+// undo), and the kinship reports' generations with their range titles, checks and usage events.
 #include "app/reports/dialogs/report_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/view_switch.h"
+#include "app/relationship/relation_text.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/reports/views/report_view.h"
 #include "app/reports/views/tests/support/report_frame_fixture.h"
@@ -25,6 +28,8 @@
 #include "app/store/undo_steps.h"
 #include "app/trees/settings/view_settings.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_kinds.h"
+#include "platform/usage/usage.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
@@ -233,6 +238,66 @@ TEST_F(ReportDialogsTest, MapOptionsStoreOnlyAChange) {
   EXPECT_EQ(Open(false, 50, [](HWND d) { Ok(d); }), 0);
   EXPECT_EQ(Undo_GetOp(file_), 0);
   EXPECT_EQ(Get(50, kStyleKeyMapLabelsOverlap), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The kinship generations: numbers shown within 1 to 99 with their range titles, greyed with the
+// limit off, a bad number greying its title and refused on OK with the focus on it (the usage
+// group already holding what was read before it), then all six stored as step 23.
+TEST_F(ReportDialogsTest, KinshipGenerationsAreCheckedInOrderAndStoredAsOneStep) {
+  Put(5, kStyleKeyKinAncestors, 150);
+  Put(5, kStyleKeyKinDescendants, 3);
+  Put(5, kStyleKeyKinCousins, 2);
+  Put(5, kStyleKeyKinLimit, 0);
+  Put(5, kStyleKeyKinNatural, 1);
+  const std::string log = Path("usage.log");
+  usage_record_to(log.c_str());
+  Undo_Begin(file_, 1);
+  std::deque<std::function<void()>> steps;
+  HWND focus_after_refusal = nullptr;
+  steps.push_back([&] {
+    HWND d = GetActiveWindow();
+    EXPECT_EQ(Text(d, 1005), "99") << "150 shown at the bound";
+    EXPECT_EQ(Text(d, 1011), Relation_DescendantWord(3));
+    EXPECT_EQ(Relation_AncestorWord(3), "Individual through Grandparents");
+    EXPECT_FALSE(Enabled(d, 1005)) << "the limit is off";
+    Click(d, 1003);
+    EXPECT_TRUE(Enabled(d, 1007));
+    SetDlgItemText(d, 1009, "0");
+    EXPECT_FALSE(Enabled(d, 1012)) << "a bad number greys its title";
+    Ok(d);
+    focus_after_refusal = GetFocus();
+    EXPECT_EQ(focus_after_refusal, GetDlgItem(d, 1009));
+    SetDlgItemText(d, 1009, "4");
+    EXPECT_TRUE(Enabled(d, 1012));
+    EXPECT_EQ(Text(d, 1012), Relation_SiblingWord(4));
+    Ok(d);
+  });
+  steps.push_back(DialogScript::Nothing);
+  DialogScript user(std::move(steps));
+  EXPECT_EQ(ViewGenerations_Dialog(frame_, Style_GetSet(file_, 5), 5, &State().current,
+                                   kViewKindKinshipReport),
+            1);
+  usage_record_to(nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("1 to 99"), std::string::npos) << "message 2162: " << boxes_[0];
+  EXPECT_EQ(Get(5, kStyleKeyKinAncestors), 99u);
+  EXPECT_EQ(Get(5, kStyleKeyKinDescendants), 3u);
+  EXPECT_EQ(Get(5, kStyleKeyKinCousins), 4u);
+  EXPECT_EQ(Get(5, kStyleKeyKinLimit), 1u);
+  EXPECT_EQ(Undo_GetOp(file_), 23);
+  std::ifstream in(log);
+  std::stringstream usage;
+  usage << in.rdbuf();
+  for (const char* item : {"# of Gen for Kinship", "Gen of Anc", "Deg of Cousins", "Limit Size"}) {
+    EXPECT_NE(usage.str().find(item), std::string::npos) << item << "\n" << usage.str();
+  }
+  Undo_Toggle(file_);
+  EXPECT_EQ(Get(5, kStyleKeyKinAncestors), 150u);
+  EXPECT_EQ(Get(5, kStyleKeyKinLimit), 0u);
 }
 
 }  // namespace
