@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,11 +31,13 @@
 #include "platform/richtext/document.h"
 #include "platform/richtext/xlat_context.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/files.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "wrapper/error.h"
+#include "wrapper/files.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
@@ -253,6 +256,37 @@ TEST(SaveRtfDialogTest, TheFiltersLastCharacterSeparatesItsPairs) {
             std::string("Rich Text (*.rtf)\0*.rtf\0", 24));
   EXPECT_EQ(SaveRtfDlg_Filter("A;*.a;B;*.b;"), std::string("A\0*.a\0B\0*.b\0", 12));
   EXPECT_EQ(SaveRtfDlg_Filter(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The rich-text files of the program's temporary folder: what an upload leaves behind.
+int TemporaryReports() {
+  char folder[kMaxPath] = {};
+  File_TempDirPath(folder, 0);
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    char head[6] = {};
+    in.read(head, sizeof head);
+    if (std::string(head, sizeof head) == "{\\rtf1") ++count;
+  }
+  return count;
+}
+
+// An upload writes the report to a temporary file and removes it whatever the uploader answers
+// (here it cannot be started, which the user is told).
+TEST_F(ReportViewTest, AnUploadLeavesNoTemporaryReportBehind) {
+  ASSERT_NE(Run(kCmdGenealogyReport), nullptr);
+  const int before = TemporaryReports();
+  boxes_.clear();
+  SendMessage(State().view_window, kMsgViewPublish, 0, 0);
+  Pump();
+  EXPECT_EQ(TemporaryReports(), before);
+  EXPECT_FALSE(boxes_.empty()) << "the failed upload is told";
 }
 
 }  // namespace
