@@ -23,6 +23,7 @@
 #include "wrapper/memory.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -41,6 +42,17 @@ constexpr std::uint32_t kDocCitationRoom = 3300;
 constexpr unsigned kDocFootnoteComplete = 0x1B00;
 constexpr unsigned kDocFootnoteShort = 0x900;
 constexpr std::size_t kDocFootnoteUnits = 3201;
+
+// The progress range of the choice, closed on every road out of it (a cancel included).
+struct DocProgress {
+  DocProgress() {
+    WaitBox_Begin();
+    WaitBox_SetLabel(int(kStrDocEventsProgress));
+  }
+  ~DocProgress() { WaitBox_End(); }
+  DocProgress(const DocProgress&) = delete;
+  DocProgress& operator=(const DocProgress&) = delete;
+};
 
 // The name of a person whose name is empty.
 constexpr unsigned kStrDocNoName = 1652;
@@ -119,7 +131,9 @@ DocEventsReport::DocEventsReport(ViewState* v, FamilyFile* records, StyleSet pro
   Group_SetSort(file, group, doc_group_order(field, ascending));
   individuals.reserve(count);
   marriages.reserve(count);
+  DocProgress progress;
   for (std::uint32_t k = 0; k < count; ++k) {
+    WaitBox(k, count, 1);
     int alias = 0;
     const std::uint32_t ind = Group_GetAt(file, group, k, &alias);
     // An alternate-name entry is the same person once more.
