@@ -13,6 +13,10 @@
 // paginated (GenRpt_Layout) in a pool of 128 MiB, so that the whole report is measured.
 // Counters: paragraphs, pages, rtf_MB.
 //
+// RegisterFirstPage: what the genealogy report view does as it is switched to, over the same
+// file: the Register of the same root over 10 generations written, laid out, and its first page
+// printed.
+//
 //   taskset -c 7 build/release/bench/bench_narrative
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -215,6 +219,38 @@ BENCHMARK(WriteOnly<RegisterReport>)
     ->Name("RegisterReportText")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// What the genealogy report view does as it is switched to: the Register of the line's root
+// over 10 generations written, laid out and its first page printed (here to a one-page PDF).
+void RegisterFirstPage(benchmark::State& state) {
+  FamilyFile* file = LineFile();
+  const Line line = TheLine(file);
+  const std::string path = TempDir() + "/first_page.pdf";
+  std::uint32_t pages = 0, paragraphs = 0;
+  for (auto _ : state) {
+    RegisterReport report(file, 0, line.root, 10);
+    GenRpt_Layout(&report, nullptr);
+    HDC dc = CreateDC("WINSPOOL", "PDF", path.c_str(), nullptr);
+    DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Register", nullptr, nullptr, 0};
+    StartDoc(dc, &doc);
+    G32Device* device = G32_AllocateDC(dc);
+    StartPage(dc);
+    View_SetMapMode(device, 10000);
+    DrawCtx ctx{};
+    DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+    GenRpt_Print(&report, &ctx, 0);
+    DrawCtx_End(&ctx);
+    EndPage(dc);
+    G32_FreeDC(device);
+    EndDoc(dc);
+    DeleteDC(dc);
+    pages = GenRpt_PageCount(&report);
+    paragraphs = report.StepCount();
+  }
+  state.counters["paragraphs"] = paragraphs;
+  state.counters["pages"] = pages;
+}
+BENCHMARK(RegisterFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template <typename Report>
 void WriteAndPaginate(benchmark::State& state) {

@@ -25,6 +25,8 @@
 #include "app/program/frame/object_commands.h"
 #include "app/program/frame/view_creators.h"
 #include "app/reports/columns/col_report.h"
+#include "app/reports/dialogs/report_dialogs.h"
+#include "app/reports/views/report_view.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -132,11 +134,14 @@ void Program_Start() {
   MapView_Register();
   // The column reports of the Report menu: custom, list and kinship reports.
   ColReportView_Register();
-  ColReport_RegisterDialogs();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
   ViewSettings_Start();
+  // The genealogy, documented events and bibliography reports (kinds 41-43, 33, 34), and the
+  // report option dialogs of their sets, the labels', the Map's and the kinship reports'.
+  ReportViews_Register();
+  ReportDialogs_Register();
   // Contents > Items to Include (290) on every chart and report view, and the books' Reduce
   // items, run the field selection dialog of the view's style set.
   ViewSettingsDialogs dialogs = View_SettingsDialogs();

@@ -65,6 +65,19 @@ constexpr StyleKey kStyleKeyMarriageFacts = 0x79000;
 constexpr StyleKey kStyleKeyAllPersonValues = 0x75800;  // every value of a multi-valued fact
 constexpr StyleKey kStyleKeyAllMarriageValues = 0x79800;
 
+// ---- Documented events (set 38) ----
+// Whom: 0 those with documentation, 1 those without, 2 all; what: 0 facts with documentation,
+// 1 facts without, 2 all; complete: 1 complete citations, anything else footnote form.
+constexpr StyleKey kStyleKeyDocEventsWhom = 0x5c800;
+constexpr StyleKey kStyleKeyDocEventsWhat = 0x5d000;
+constexpr StyleKey kStyleKeyDocEventsComplete = 0x5d800;
+
+// ---- Labels and cards (set 12): blank rows are printed for empty fields ----
+constexpr StyleKey kStyleKeyLabelBlankRows = 0x40000;
+
+// ---- Map view (set 50): location labels may overlap ----
+constexpr StyleKey kStyleKeyMapLabelsOverlap = 0x85000;
+
 // ---- Titles, footnotes and page numbers ----
 constexpr StyleKey kStyleKeyTitleIndividual = 0x4000;  // in the calendar's set: its subtitle
 constexpr StyleKey kStyleKeyTitleMarriage = 0x4a800;

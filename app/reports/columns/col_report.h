@@ -122,8 +122,6 @@ HWND ColReportView_Setup(ColReportState* record);
 // Registers every column report kind built here with the view switch; called once at start-up.
 bool ColReportView_Register();
 void ColReportView_Unregister();
-// Registers the kinship reports' generations dialog with the views' settings commands.
-void ColReport_RegisterDialogs();
 // The custom report's Custom Sort dialog (view command 313): 1 when OK stored other keys, and
 // the report was built again.
 int ColReport_SortDialog(HWND window);

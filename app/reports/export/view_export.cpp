@@ -6,7 +6,9 @@
 #include "app/familypage/more_about.h"
 #include "app/familypage/notes_window.h"
 #include "app/reports/columns/col_report.h"
+#include "app/reports/narrative/gen_report.h"
 #include "app/reports/table/table_output.h"
+#include "app/reports/views/report_view.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "platform/win/files.h"
@@ -38,6 +40,11 @@ ReportTable* column_table(HWND view, int kind) {
   return r != nullptr ? r->table : nullptr;
 }
 
+// The report a document view shows; an empty view (a build that failed) writes nothing.
+GenRpt* report_of(HWND view, int kind) {
+  return ReportView_IsKind(kind) ? ReportView_Document(view) : nullptr;
+}
+
 bool is_notes_page(int kind) {
   return kind == kViewKindIndividualNotes || kind == kViewKindMarriageNotes;
 }
@@ -54,7 +61,10 @@ int ViewExport_Text(HWND view, int view_kind, const char* path) {
     MoreAboutState* notes = MoreAbout_Record(view);
     return notes != nullptr && NotesWnd_SaveTextFile(notes, path) ? 1 : 0;
   }
-  // join (report document views): GenRpt_SaveAs (report, path, 2) for kinds 33, 34, 41-43.
+  if (GenRpt* report = report_of(view, kind)) {
+    GenRpt_SaveAs(report, path, kGenRptSaveText);
+    return 1;
+  }
   return 0;
 }
 
@@ -64,7 +74,10 @@ int ViewExport_RichText(HWND view, int view_kind, const char* path) {
   if (ReportTable* table = column_table(view, kind)) {
     return ReportTable_SaveAs(table, path, kReportSaveRtf) ? 1 : 0;
   }
-  // join (report document views): GenRpt_SaveAs (report, path, 1) for kinds 33, 34, 41-43.
+  if (GenRpt* report = report_of(view, kind)) {
+    GenRpt_SaveAs(report, path, kGenRptSaveRtf);
+    return 1;
+  }
   return 0;
 }
 

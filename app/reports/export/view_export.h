@@ -6,8 +6,9 @@
 // a writer that failed and said why. Only 1 makes the frame show its completion message.
 //
 // Writers: the column reports' table (kinds 6, 9, 24-32, 35: tab- and comma-separated text with
-// the heading, rich text), the notes pages (14, 19: their text). The document views (33, 34,
-// 41-43) join with their records; HTML waits for the rich-text engine's HTML filter.
+// the heading, rich text), the notes pages (14, 19: their text), the report document views (33,
+// 34, 41-43: the laid-out text, the report's rich text). HTML waits for the rich-text engine's
+// HTML filter.
 #pragma once
 
 #include "platform/win/types.h"

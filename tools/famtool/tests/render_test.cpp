@@ -173,7 +173,11 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "fan-descendant-chart",
                                          "fan-hourglass-chart",
                                          "all-in-one-tree",
-                                         "map"}))
+                                         "map",
+                                         "genealogy-report",
+                                         "register-genealogy-report",
+                                         "record-genealogy-report",
+                                         "outline-report"}))
       << list.out;
 }
 
@@ -231,6 +235,34 @@ TEST_F(RenderTest, TimelineWritesEveryDatedIndividual) {
 }
 
 // The map as a PDF: every place label, and the people of each place, from a file with places.
+// The report document views render as every view does: the Register of Desmond to PDF and to
+// RTF (read back by pdftotext and unrtf), the documented events report to RTF, and the two kinds
+// whose reports are not built yet say so.
+TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
+  const std::string pdf = Path("register.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "41", "--ind", "4"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string printed = WordsOf(PdfText(pdf));
+  for (const char* name : {"DESMOND", "BARTHOLOMEW", "ALBERT", "HUGO"}) {
+    EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
+  }
+  const std::string rtf = Path("register.rtf");
+  ASSERT_EQ(Run({"render", file_, rtf, "--view", "41", "--ind", "4", "--format", "rtf"}).status, 0);
+  const auto unrtf = [](const std::string& path) {
+    return WordsOf(CommandOutput("unrtf --text '" + path + "' 2>/dev/null"));
+  };
+  EXPECT_NE(unrtf(rtf).find("EUPHEMIA CHOLMONDELEY"), std::string::npos) << unrtf(rtf);
+  const std::string events = Path("events.rtf");
+  ASSERT_EQ(Run({"render", file_, events, "--view", "33", "--ind", "4", "--format", "rtf"}).status,
+            0);
+  EXPECT_NE(unrtf(events).find("Desmond Quennell"), std::string::npos) << unrtf(events);
+  for (const char* kind : {"43", "34"}) {
+    const std::string out = Path(std::string("kind") + kind + ".pdf");
+    ASSERT_EQ(Run({"render", file_, out, "--view", kind, "--ind", "4"}).status, 0) << kind;
+    EXPECT_NE(WordsOf(PdfText(out)).find("not yet available"), std::string::npos) << kind;
+  }
+}
+
 TEST_F(RenderTest, TheMapNamesEveryPlaceAndItsPeople) {
   const std::string path = Path("Places.gvx");
   FamilyFile* file = DB_CreateDefault(path.c_str());

@@ -139,10 +139,13 @@ TEST_F(KinshipTest, TheGenerationsDialogLimitsTheWalkAndItsSwitches) {
     DialogScript user({[&] {
                          HWND d = GetActiveWindow();
                          seen = d;
-                         CheckDlgButton(d, 1000, 1);
-                         SendMessage(d, WM_COMMAND, 1000, 0);
-                         SetDlgItemInt(d, 1001, 2, FALSE);
-                         CheckDlgButton(d, 1005, 1);
+                         CheckDlgButton(d, 1003, 1);
+                         SendMessage(d, WM_COMMAND, 1003, 0);
+                         SetDlgItemInt(d, 1005, 2, FALSE);
+                         // The other two limits as far as the dialog goes.
+                         SetDlgItemInt(d, 1007, 99, FALSE);
+                         SetDlgItemInt(d, 1009, 99, FALSE);
+                         CheckDlgButton(d, 1014, 1);
                          DialogScript::PressOk();
                        },
                        DialogScript::Nothing});
@@ -150,7 +153,8 @@ TEST_F(KinshipTest, TheGenerationsDialogLimitsTheWalkAndItsSwitches) {
   }
   ASSERT_NE(seen, nullptr) << "no dialog";
   Pump();
-  EXPECT_EQ(Style_GetValue(file_, Settings(kViewKindKinshipReport), 0, 0, kStyleKeyKinAncestors), 2u);
+  EXPECT_EQ(Style_GetValue(file_, Settings(kViewKindKinshipReport), 0, 0, kStyleKeyKinAncestors),
+            2u);
   EXPECT_EQ(r->kinOptions.limit, 1u);
   EXPECT_EQ(r->kinOptions.ancestors, 2u);
   auto by = ByName(r);
@@ -159,13 +163,14 @@ TEST_F(KinshipTest, TheGenerationsDialogLimitsTheWalkAndItsSwitches) {
   // Cancel changes nothing.
   {
     DialogScript user({[&] {
-                         SetDlgItemInt(GetActiveWindow(), 1001, 7, FALSE);
+                         SetDlgItemInt(GetActiveWindow(), 1005, 7, FALSE);
                          DialogScript::PressCancel();
                        },
                        DialogScript::Nothing});
     SendMessage(State().view_window, WM_COMMAND, kViewCmdGenerations, 0);
   }
-  EXPECT_EQ(Style_GetValue(file_, Settings(kViewKindKinshipReport), 0, 0, kStyleKeyKinAncestors), 2u);
+  EXPECT_EQ(Style_GetValue(file_, Settings(kViewKindKinshipReport), 0, 0, kStyleKeyKinAncestors),
+            2u);
 }
 
 }  // namespace

@@ -1,0 +1,292 @@
+// The report document views on the user's road, in the real main frame with the program's views:
+// the View and Report menu commands (211, 241-243, 236, 237) show each kind's report for the
+// current individual, the format dialog's choices (230-232) sent to a genealogy report switch it,
+// Edit > Copy puts the report's rich text on the clipboard, File > Export View to PDF and
+// File > Export to RTF and TXT write the report (read back with pdftotext and unrtf), each view
+// keeps its own report while another is built, and a failed or cancelled build leaves the view
+// empty and still paintable.
+#include "app/reports/views/report_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/names/prefs.h"
+#include "app/names/style_access.h"
+#include "app/program/frame/view_switch.h"
+#include "app/reports/narrative/doc_events.h"
+#include "app/reports/narrative/gen_report.h"
+#include "app/reports/narrative/register_report.h"
+#include "app/reports/views/tests/support/report_frame_fixture.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/style_keys.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_messages.h"
+#include "platform/richtext/document.h"
+#include "platform/richtext/xlat_context.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/files.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
+#include "wrapper/error.h"
+#include "wrapper/files.h"
+#include "wrapper/ini.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kCmdGenealogyReport = 211;
+constexpr int kCmdDocumentedEvents = 236;
+constexpr int kCmdBibliography = 237;
+constexpr int kCmdExportPdf = 658;
+constexpr int kCmdExportText = 659;
+constexpr int kCmdExportRtf = 660;
+constexpr unsigned kStrNotAvailable = 16454;
+
+class ReportViewTest : public ReportFrameTest {
+ protected:
+  ReportViewRecord* Run(int command, std::uint32_t current = 4) {
+    Show(command, current);
+    return ReportView_Record(State().view_window);
+  }
+  // The text the engine's reader shows of a view's report.
+  static std::string Shown(const ReportViewRecord* r) {
+    if (r == nullptr || r->document == nullptr) return "";
+    return WordsOf(pgTextUtf8(PgXlat_Document(r->document->document)));
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Export(int command, const std::string& path) {
+    DialogScript user({[&] { DialogScript::EnterName(path); }, DialogScript::Nothing});
+    Command(command);
+    Pump();
+  }
+};
+
+// Each command reaches its kind with the report of its settings set: the genealogy report's
+// command follows the stored format, 43 and 34 say plainly that their report is not built yet.
+TEST_F(ReportViewTest, EachCommandShowsItsReportForTheCurrentIndividual) {
+  const std::string missing = String_Load(kStrNotAvailable);
+  const struct {
+    int command;
+    int kind;
+    std::uint16_t set;
+    const char* shows;
+  } cases[] = {
+      {kCmdGenealogyReport, 41, 32, "GRANDPA"},
+      {kCmdShowNgs, 42, 33, "+ 2 i. Frank2 Father"},
+      {kCmdShowAhnentafel, 43, 34, nullptr},
+      {kCmdShowRegister, 41, 32, "CHILD"},
+      {kCmdDocumentedEvents, 33, 38, "Documented Events of Gary Grandpa"},
+      {kCmdBibliography, 34, 39, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ReportViewRecord* r = Run(c.command);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(State().view, c.kind);
+    EXPECT_EQ(r->head.styleSetIndex, c.set);
+    ASSERT_NE(r->document, nullptr);
+    EXPECT_GE(r->head.pagesDown, 1u);
+    EXPECT_EQ(r->head.pagesDown, std::max<std::uint32_t>(1, GenRpt_PageCount(r->document)));
+    const std::string text = Shown(r);
+    EXPECT_NE(text.find(c.shows != nullptr ? c.shows : missing), std::string::npos) << text;
+  }
+  // The document kind shown is the preference the Report menu comes back to.
+  EXPECT_EQ(Prefs_GetWord122(file_), 34);
+  // The stored genealogy report format picks the kind of command 211.
+  Prefs_SetGenRptFormat(file_, 42);
+  Run(kCmdGenealogyReport);
+  EXPECT_EQ(State().view, 42);
+}
+
+// The format dialog's answers, sent to a genealogy report view as commands, reach the frame as
+// the report commands and switch the view; Copy is claimed only without lParam.
+TEST_F(ReportViewTest, FormatChoicesSwitchTheReportAndCopyPutsRichText) {
+  ReportViewRecord* r = Run(kCmdGenealogyReport);
+  ASSERT_NE(r, nullptr);
+  HWND view = State().view_window;
+  EXPECT_EQ(SendMessage(view, kMsgViewTakesCommand, kCmdCopy, 0), 1);
+  EXPECT_EQ(SendMessage(view, kMsgViewTakesCommand, kCmdCopy, 1), 0);
+  Command(kCmdCopy);
+  Pump();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(RegisterClipboardFormat("Rich Text Format"));
+  ASSERT_NE(data, nullptr);
+  const std::string rtf(static_cast<const char*>(GlobalLock(HGLOBAL(data))));
+  GlobalUnlock(HGLOBAL(data));
+  EmptyClipboard();  // the clipboard frees the block
+  CloseClipboard();
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("Grandpa"), std::string::npos);
+
+  SendMessage(view, WM_COMMAND, kCmdGenRptNgsChoice, 0);
+  Pump();
+  EXPECT_EQ(State().view, 42);
+  SendMessage(State().view_window, WM_COMMAND, kCmdGenRptAhnenChoice, 0);
+  Pump();
+  EXPECT_EQ(State().view, 43);
+  SendMessage(State().view_window, WM_COMMAND, kCmdGenRptRegisterChoice, 0);
+  Pump();
+  EXPECT_EQ(State().view, 41);
+}
+
+// The report printed to PDF and exported as RTF and text, each read back by its own reader.
+TEST_F(ReportViewTest, ExportsReadBackWithTheirReaders) {
+  ReportViewRecord* r = Run(kCmdGenealogyReport);
+  ASSERT_NE(r, nullptr);
+  const std::string pdf = Path("register.pdf");
+  Export(kCmdExportPdf, pdf);
+  ASSERT_EQ(PdfPageCount(pdf), int(GenRpt_PageCount(r->document))) << ReadFile(pdf).size();
+  const std::string printed = WordsOf(PdfText(pdf));
+  // Names are set in small capitals.
+  for (const char* name : {"GARY GRANDPA", "GINA GRANDMA", "FRANK FATHER", "CARL CHILD"}) {
+    EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
+  }
+  EXPECT_EQ(printed.find("gvx"), std::string::npos) << "the private words never show";
+
+  const std::string rtf = Path("register.rtf");
+  Export(kCmdExportRtf, rtf);
+  const std::string read = WordsOf(CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null"));
+  EXPECT_NE(read.find("OTTO OLDMAN and OLGA OLDMAN"), std::string::npos) << read;
+
+  const std::string txt = Path("register.txt");
+  Export(kCmdExportText, txt);
+  EXPECT_NE(WordsOf(ReadFile(txt)).find("MARY MOTHER"), std::string::npos) << ReadFile(txt);
+
+  // The documented events report goes the same road; everybody, documented or not, is listed.
+  Style_SetValue(file_, Style_GetSet(file_, 38), 0, 0, kStyleKeyDocEventsWhom, 2, 0);
+  Style_SetValue(file_, Style_GetSet(file_, 38), 0, 0, kStyleKeyDocEventsWhat, 2, 0);
+  Run(kCmdDocumentedEvents);
+  const std::string events = Path("events.rtf");
+  Export(kCmdExportRtf, events);
+  const std::string eventsText =
+      WordsOf(CommandOutput("unrtf --text '" + events + "' 2>/dev/null"));
+  EXPECT_NE(eventsText.find("Olga Oldman"), std::string::npos) << eventsText;
+}
+
+// A report built elsewhere (a book's, a publishing run's) leaves the view's report alone; a
+// build that runs out of memory leaves the view empty, and the empty view still paints, copies
+// and exports nothing.
+TEST_F(ReportViewTest, EachViewKeepsItsOwnReportAndAFailedBuildLeavesItEmpty) {
+  ReportViewRecord* r = Run(kCmdGenealogyReport);
+  ASSERT_NE(r, nullptr);
+  GenRpt* shown = r->document;
+  const std::string before = Shown(r);
+  {
+    RegisterReport other(file_, Style_GetSet(file_, 32), 2, 5);
+    GenRpt_Layout(&other, nullptr);
+    EXPECT_GE(GenRpt_PageCount(&other), 1u);
+  }
+  EXPECT_EQ(r->document, shown);
+  EXPECT_EQ(Shown(r), before);
+
+  // A pool too small for the report's header: the build fails with its error.
+  GenRpt_FreeMemory();
+  Ini_PutString("Options", "GenReportsMemSize", "1");
+  GenRpt_InitMemory();
+  boxes_.clear();
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  Pump();
+  Ini_PutString("Options", "GenReportsMemSize", nullptr);
+  r = ReportView_Record(State().view_window);
+  ASSERT_NE(r, nullptr);
+  if (r->document == nullptr) {
+    EXPECT_EQ(r->head.pagesDown, 1u);
+    InvalidateRect(State().view_window, nullptr, TRUE);
+    UpdateWindow(State().view_window);
+    Command(kCmdCopy);
+    Pump();
+    const std::string rtf = Path("empty.rtf");
+    Export(kCmdExportRtf, rtf);
+    EXPECT_FALSE(std::ifstream(rtf).good()) << "an empty view writes nothing";
+  } else {
+    // The smallest pool the setting allows still holds this small report: it was cut at most.
+    EXPECT_GE(r->head.pagesDown, 1u);
+  }
+  GenRpt_FreeMemory();
+  GenRpt_InitMemory();
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  Pump();
+  EXPECT_NE(ReportView_Document(State().view_window), nullptr);
+}
+
+// A record whose stored kind is none of the genealogy reports shows the Register; the document
+// report view follows the kind it is created for and stores it.
+TEST_F(ReportViewTest, RecordsOfOtherKindsFallBackToTheirDefaults) {
+  ViewRecordBuffer buffer;
+  ASSERT_TRUE(View_InitByKind(frame_, kViewKindRegisterReport, &buffer, true));
+  auto* r = reinterpret_cast<ReportViewRecord*>(buffer.bytes);
+  r->head.kind = 7;
+  Frame_SetSelection(frame_, 4, 0);
+  HWND window = View_CreateByKind(kViewKindRegisterReport, &r->head, 0);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(r->head.styleSetIndex, 32);
+  SendMessage(window, kMsgViewRebuild, 0, 0);
+  EXPECT_NE(Shown(r).find("Gary Grandpa"), std::string::npos);
+  DestroyWindow(window);
+  EXPECT_EQ(r->document, nullptr);
+
+  ViewRecordBuffer doc;
+  ASSERT_TRUE(View_InitByKind(frame_, kViewKindDocumentedEventsReport, &doc, true));
+  auto* d = reinterpret_cast<ReportViewRecord*>(doc.bytes);
+  HWND events = View_CreateByKind(kViewKindDocumentedEventsReport, &d->head, 0);
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(Prefs_GetWord122(file_), 33);
+  EXPECT_EQ(d->head.styleSetIndex, 38);
+  EXPECT_EQ(d->head.kind, 33);
+  DestroyWindow(events);
+}
+
+// The save dialog's filter: its last character separates the pairs.
+TEST(SaveRtfDialogTest, TheFiltersLastCharacterSeparatesItsPairs) {
+  EXPECT_EQ(SaveRtfDlg_Filter("Rich Text (*.rtf)|*.rtf|"),
+            std::string("Rich Text (*.rtf)\0*.rtf\0", 24));
+  EXPECT_EQ(SaveRtfDlg_Filter("A;*.a;B;*.b;"), std::string("A\0*.a\0B\0*.b\0", 12));
+  EXPECT_EQ(SaveRtfDlg_Filter(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The rich-text files of the program's temporary folder: what an upload leaves behind.
+int TemporaryReports() {
+  char folder[kMaxPath] = {};
+  File_TempDirPath(folder, 0);
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    char head[6] = {};
+    in.read(head, sizeof head);
+    if (std::string(head, sizeof head) == "{\\rtf1") ++count;
+  }
+  return count;
+}
+
+// An upload writes the report to a temporary file and removes it whatever the uploader answers
+// (here it cannot be started, which the user is told).
+TEST_F(ReportViewTest, AnUploadLeavesNoTemporaryReportBehind) {
+  ASSERT_NE(Run(kCmdGenealogyReport), nullptr);
+  const int before = TemporaryReports();
+  boxes_.clear();
+  SendMessage(State().view_window, kMsgViewPublish, 0, 0);
+  Pump();
+  EXPECT_EQ(TemporaryReports(), before);
+  EXPECT_FALSE(boxes_.empty()) << "the failed upload is told";
+}
+
+}  // namespace
