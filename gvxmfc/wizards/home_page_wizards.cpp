@@ -57,9 +57,19 @@ bool CHomePageWizPage::IsTree(int view_kind) const {
 CPbHPWizIntro::CPbHPWizIntro(UINT caption_id, HomePageWizardRec* rec)
     : CHomePageWizPage(194, caption_id, 1209, rec) {}
 
+namespace {
+
+// Next alone: Back is disabled, and a Finish that the connection page showed in Next's place
+// (the update skipped, then Back) goes, so that this page's Next is Next again.
+void first_page_buttons(const CPropertyPage& page) {
+  Wizard_SetButtons(page, PSWIZB_NEXT);
+  Wizard_CaptionButton(page, IDCANCEL, kStrWizCancel);
+}
+
+}  // namespace
+
 BOOL CPbHPWizIntro::OnSetActive() {
-  Wizard_EnableButton(*this, ID_WIZBACK, false);
-  Wizard_CaptionButton(*this, IDCANCEL, kStrWizCancel);
+  first_page_buttons(*this);
   return CHomePageWizPage::OnSetActive();
 }
 
@@ -81,8 +91,7 @@ BOOL CPbHPWizUpdate::OnInitDialog() {
 }
 
 BOOL CPbHPWizUpdate::OnSetActive() {
-  Wizard_EnableButton(*this, ID_WIZBACK, false);
-  Wizard_CaptionButton(*this, IDCANCEL, kStrWizCancel);
+  first_page_buttons(*this);
   return CHomePageWizPage::OnSetActive();
 }
 
