@@ -323,7 +323,10 @@ BOOL CHomePageWizSheet::OnInitDialog() {
   ModifyStyle(WS_POPUP | DS_MODALFRAME, WS_CAPTION | WS_SYSMENU);
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return CPropertySheet::OnInitDialog();
+  const BOOL result = CPropertySheet::OnInitDialog();
+  // The first page's default was set before this object heard the sheet's messages.
+  SendMessage(DM_SETDEFID, IDOK);
+  return result;
 }
 
 // Whatever default a page asks for, the hidden OK (Next or Finish, as they show) stays it.

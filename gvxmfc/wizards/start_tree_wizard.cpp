@@ -415,7 +415,10 @@ BOOL COMQWizd::OnInitDialog() {
   ModifyStyle(WS_CAPTION | DS_MODALFRAME | WS_POPUP, 0);
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return CPropertySheet::OnInitDialog();
+  const BOOL result = CPropertySheet::OnInitDialog();
+  // The first page's default was set before this object heard the sheet's messages.
+  SendMessage(DM_SETDEFID, IDOK);
+  return result;
 }
 
 // The default stays the wizard's hidden OK, which presses Next or Finish.

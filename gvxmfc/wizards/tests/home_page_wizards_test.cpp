@@ -452,6 +452,8 @@ TEST_F(HomePageWizardsTest, TheSheetButtonsFollowThePageAndTheMode) {
         EXPECT_TRUE(Shows(ID_WIZFINISH));
         EXPECT_EQ(TextOf(SheetButton(ID_WIZFINISH)), "&Next >");
         EXPECT_TRUE(Shows(ID_WIZBACK)) << "shown again after the finish text";
+        EXPECT_EQ(SendMessage(Sheet(), DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID))
+            << "the hidden OK stays the default";
         Button(IDCANCEL);
       },
   });

@@ -424,6 +424,8 @@ TEST_F(StartTreeTest, HelpFollowsTheStepAndCancelAskedNoKeepsEverything) {
         EXPECT_EQ(TextOf(SheetButton(IDHELP)), "&Help");
         EXPECT_FALSE(IsWindowVisible(SheetButton(ID_WIZBACK)));
         EXPECT_EQ(Text(7501), "20020000");
+        // The default stays the hidden OK, whatever default the buttons asked for.
+        EXPECT_EQ(SendMessage(Sheet(), DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
         Button(IDHELP);
       },
       [&] { TypeInto(kYou, "Ann Smith"); }, [&] { TypeInto(kFather, "John Smith"); },
