@@ -90,15 +90,15 @@ def _(p):
 @picture(178, "wizard_births.bmp", 540, 395)
 def _(p):
     def cradle(q):
-        q.disc(500, 40, 12, edge=L1)
-        q.disc(500, 40, 4, fill=L0, edge=L1)
+        q.disc(500, 335, 12, edge=L1)
+        q.disc(500, 335, 4, fill=L0, edge=L1)
     background(p, L0, cradle)
 
 
 @picture(180, "wizard_deaths.bmp", 540, 395)
 def _(p):
     def leaves(q):
-        for (x, y) in ((480, 40), (500, 56), (515, 34)):
+        for (x, y) in ((480, 330), (500, 346), (515, 324)):
             q.disc(x, y, 5, edge=B0)
     background(p, P3, leaves)
 
