@@ -4,6 +4,7 @@
 // tree styles sheet is captioned by tree type.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -59,6 +60,16 @@ Record patterned(unsigned seed) {
       if (code != mfcreq::Ind_GetFactText::code || a == nullptr || a->v[2] != 1) return 0;
       return reinterpret_cast<std::intptr_t>("Named");
     };
+  }
+  // The wizards' pages call their callbacks as they open and close: none here, which they pass
+  // over.
+  if constexpr (std::is_same_v<Record, StartTreeWizardRec>) {
+    std::memset(reinterpret_cast<unsigned char*>(&r) + offsetof(StartTreeWizardRec, GetPersonText),
+                0, sizeof r - offsetof(StartTreeWizardRec, GetPersonText));
+  }
+  if constexpr (std::is_same_v<Record, HomePageWizardRec>) {
+    std::memset(reinterpret_cast<unsigned char*>(&r) + offsetof(HomePageWizardRec, CheckIncluded),
+                0, sizeof r - offsetof(HomePageWizardRec, CheckIncluded));
   }
   return r;
 }
@@ -208,6 +219,8 @@ TEST_F(ExportsTest, WizardsCopyBackWhateverTheEnd) {
   }
 
   StartTreeWizardRec start = patterned<StartTreeWizardRec>(13);
+  // Cancel asks first; the question is answered Yes.
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDYES; });
   When([&] {
     COMQWizd* sheet = Shown<COMQWizd>();
     ASSERT_NE(sheet, nullptr);
@@ -216,6 +229,7 @@ TEST_F(ExportsTest, WizardsCopyBackWhateverTheEnd) {
   });
   EXPECT_EQ(KSWizardTreeDialog(main_, &start), 1);
   EXPECT_EQ(start.people[0], 77u) << "a cancelled wizard still copies back";
+  set_message_box_answerer(nullptr);
 }
 
 TEST_F(ExportsTest, TheToolbarDialogEditsInPlaceAndTheNoticeAlwaysAnswersOne) {
