@@ -274,7 +274,6 @@ void set_up_table(MergeReportView* r) {
   t->companionFromRow = 1;
   t->fixedWidths = 0;
   t->rowGap = 0;
-  ReportTable_SetHeading(t, heading_of(r).c_str());
   t->cb.NextRow = next_row;
   t->cb.PrevRow = prev_row;
   t->cb.ResetRow = reset_row;
@@ -325,6 +324,9 @@ void build(HWND window, MergeReportView* r) {
   r->table->pageHeight = std::int32_t(v->bodyHeight);
   r->table->pageWidth = std::int32_t(v->bodyWidth);
   r->table->cb.BuildPages(r->table);
+  // Building pages sets the view's own title as the heading, whose line the report's heading
+  // takes.
+  ReportTable_SetHeading(r->table, heading_of(r).c_str());
   View_SetRedrawPending(window, false);
   View_Layout(window, false, v->zoom);
   PostMessage(window, kMsgViewResized, 0, 0);
