@@ -159,6 +159,25 @@ void prepare(ReportTable* t, DrawCtx* dc) {
   }
 }
 
+// Columns grown to their widest texts may pass the page: then each keeps at most a third of
+// the page (never less than the least width) and longer cells are cut, so that the difference
+// stays on the page beside the names.
+void finish_widths(ReportTable* t, DrawCtx* dc) {
+  std::int64_t total = 0;
+  for (std::uint16_t c = 0; c < t->columnCount; ++c) {
+    total += std::int64_t{t->columns[c].spaceBefore} + t->columns[c].width;
+  }
+  if (t->pageWidth > 0 && total > t->pageWidth) {
+    const std::int32_t share =
+        std::max(kMinColumnWidth, (t->pageWidth - kColumnSpace * (t->columnCount - 1)) /
+                                      std::max<std::int32_t>(1, t->columnCount));
+    for (std::uint16_t c = 0; c < t->columnCount; ++c) {
+      t->columns[c].width = std::min(t->columns[c].width, share);
+    }
+  }
+  ColumnReport_FinishWidths(t, dc);
+}
+
 std::int32_t intro_width(const ReportTable* t) {
   const ReportColumn& last = t->columns[t->columnCount - 1];
   return last.x + last.width - t->columns[0].x;
@@ -280,6 +299,7 @@ void set_up_table(MergeReportView* r) {
   t->cb.IsRow = is_row;
   t->cb.ContinuationRow = continuation_row;
   t->cb.Prepare = prepare;
+  t->cb.FinishWidths = finish_widths;
   t->cb.MeasurePageHead = measure_page_head;
   t->cb.FirstPageHook = first_page_hook;
   t->cb.DrawColumnHeads = draw_column_heads;
