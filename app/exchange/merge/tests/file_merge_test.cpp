@@ -236,6 +236,17 @@ class FileMergeTest : public FrameFixture {
     MakeFamilyFile(path, people, 7);
     return path;
   }
+  // A GEDCOM file imported into a new family file at `path`, opened in the frame. The import
+  // holds its GEDCOM file for itself: it reads a copy of our own at `ged`, so that other test
+  // programs importing the shared sample at the same moment never refuse us (error 128).
+  void ImportInto(const std::string& shared, const std::string& ged, const std::string& path) {
+    fs::copy_file(shared, ged, fs::copy_options::overwrite_existing);
+    MakeFile(path, 0);
+    OpenFile(path);
+    FrameDoc& doc = State().current;
+    Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
+    DB_Commit(doc.file);
+  }
   std::string CopyOf(const std::string& path, const std::string& name) {
     const std::string copy = Path(name);
     fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
@@ -492,13 +503,9 @@ TEST_F(FileMergeTest, TheReportOfAGedcomFileMergedAgainIsSavedAsTextAndPrinted) 
   MiniView_Register();
   ScrollPane_Register();
   const std::string ged = Path("royal92.ged");
-  fs::copy_file(shared, ged, fs::copy_options::overwrite_existing);
   const std::string path = Path("royal.gvx");
-  MakeFile(path, 0);
-  OpenFile(path);
+  ImportInto(shared, ged, path);
   FrameDoc& doc = State().current;
-  Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
-  DB_Commit(doc.file);
   report_run = ReportRun{};
   report_run.text_path = Path("report.txt");
   report_run.pdf_path = Path("report.pdf");
@@ -551,16 +558,10 @@ TEST_F(FileMergeTest, TheReportOfAGedcomFileMergedAgainIsSavedAsTextAndPrinted) 
 TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
   const std::string shared = TestData("gedcom/royal92.ged");
   if (shared.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
-  // The import holds its GEDCOM file for itself: a copy of our own, so that other test programs
-  // importing the shared sample at the same moment never refuse us (error 128).
   const std::string ged = Path("royal92.ged");
-  fs::copy_file(shared, ged, fs::copy_options::overwrite_existing);
   const std::string path = Path("royal.gvx");
-  MakeFile(path, 0);
-  OpenFile(path);
+  ImportInto(shared, ged, path);
   FrameDoc& doc = State().current;
-  Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
-  DB_Commit(doc.file);
   const std::uint32_t people = Ind_InUseCount(doc.file);
   const std::uint32_t sources = MasterSource_Count(doc.file);
   ASSERT_GT(people, 3000u);
