@@ -329,6 +329,41 @@ TEST_F(MergeDialogsTest, TheReportShowsItsLinesDetailsAndSavesItsText) {
   EXPECT_EQ(bytes.str().find("\n"), bytes.str().find("\r\n") + 1);
 }
 
+// On a screen smaller than 1024 by 768 the report's dialog is made smaller once, as it opens:
+// printing builds the report again and leaves the dialog as it was.
+TEST_F(MergeDialogsTest, OnASmallScreenTheReportShrinksOnceAndKeepsItsSizeOverPrints) {
+  Open(12, 7);
+  auto size_of = [](HWND dialog) {
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    return std::pair<int, int>{r.right - r.left, r.bottom - r.top};
+  };
+  std::pair<int, int> full{};
+  Drive({[&](HWND dialog) {
+    full = size_of(dialog);
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  }});
+  MergeReport_Show(frame_, &context_, nullptr, 0);
+  display_set(make_headless_display(800, 600, 96));
+  std::vector<std::pair<int, int>> sizes;
+  auto print_and_cancel = [&](HWND dialog) {
+    sizes.push_back(size_of(dialog));
+    PostMessage(dialog, WM_COMMAND, kReportPrint, 0);
+  };
+  auto cancel = [](HWND print) { PostMessage(print, WM_COMMAND, IDCANCEL, 0); };
+  Drive({print_and_cancel, cancel, print_and_cancel, cancel, [&](HWND dialog) {
+           sizes.push_back(size_of(dialog));
+           PostMessage(dialog, WM_COMMAND, IDOK, 0);
+         }});
+  MergeReport_Show(frame_, &context_, nullptr, 0);
+  display_set(make_headless_display());
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0].first, int(full.first * 0.78));
+  EXPECT_EQ(sizes[0].second, int(full.second * 0.78));
+  EXPECT_EQ(sizes[1], sizes[0]);
+  EXPECT_EQ(sizes[2], sizes[0]);
+}
+
 TEST_F(MergeDialogsTest, TheUnmatchedListPagesAndEmptiesWhenItsLastRowGoes) {
   // 251 newcomers: ids 2 .. 252.
   Open(252, 2);
