@@ -6,6 +6,11 @@
 //                    dialogs are answered by the benchmark (merge, choose every likely pair,
 //                    continue). Counters: the individuals brought in, and those left in the
 //                    file afterwards (N when every newcomer was folded into its original).
+//   MergeReport/*:   in the running program on the headless display, a generated 10,000-person
+//                    file merged into its copy, and the detailed report after the merge shown in
+//                    a mini view as the merge dialog hosts it: Build (the view made and the
+//                    report's lines and pages built), FirstPage (its first page painted) and
+//                    SaveText (the tab-separated text made). Counters: lines and pages.
 // The trees are made once in $TMPDIR/gvx_bench_file_merge and kept for later runs; each run
 // merges into a fresh copy, made outside the timing.
 #include <benchmark/benchmark.h>
@@ -14,26 +19,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/merge_context.h"
+#include "app/exchange/merge/merge_report.h"
+#include "app/exchange/merge/mini_view.h"
+#include "app/program/program_start.h"
 #include "app/records/ind_record.h"
+#include "app/reports/table/report_table.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/trees/pedigree/pedigree_start.h"
 #include "bench/family_gen.h"
+#include "bench/gvx_session.h"
 #include "bench/work_files.h"
+#include "platform/win/message_box.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "wrapper/instance.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Folder() {
-  return Bench_Folder("gvx_bench_file_merge");
-}
+std::string Folder() { return Bench_Folder("gvx_bench_file_merge"); }
 
 std::string TreeFile(std::uint32_t people) {
   const std::string path = Folder() + "/family_" + std::to_string(people) + ".gvx";
@@ -105,5 +118,102 @@ BENCHMARK(BM_MergeIntoCopy)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// ---- The report in the running program.
+
+constexpr std::uint32_t kReportPeople = 10000;
+constexpr int kReportSamples = 3;
+
+struct ReportSamples {
+  const char* failed = "the file did not open";
+  std::uint32_t lines = 0, pages = 0;
+  std::vector<double> build, first, text;
+  HWND main = nullptr;
+} report_samples;
+
+void measure_report(HWND, MergeContext* context, MatchContext* scoring) {
+  ReportSamples& s = report_samples;
+  for (int i = 0; i < kReportSamples; ++i) {
+    MergeReportView view;
+    ReportView_Init(&view, context->fileState);
+    view.context = context;
+    view.options = scoring;
+    view.mode = 1;
+    HWND mini = CreateWindowEx(0, "GVXClassMiniView", "", WS_CHILD | WS_VISIBLE, 0, 0, 1200, 900,
+                               s.main, nullptr, Instance(), nullptr);
+    MiniViewAttach attach;
+    s.build.push_back(Bench_Timed([&] {
+      MiniView_Attach(mini, &attach, ReportView_WndProc, &view.head);
+      BenchGvx_Pump();
+    }));
+    if (view.window == nullptr || view.table == nullptr) {
+      s.failed = "the report was not shown";
+      DestroyWindow(mini);
+      return;
+    }
+    s.first.push_back(Bench_Timed([&] {
+      InvalidateRect(view.window, nullptr, TRUE);
+      UpdateWindow(view.window);
+    }));
+    std::string text;
+    s.text.push_back(Bench_Timed([&] { MergeReport_ExportText(&view, &text); }));
+    s.lines = view.lineCount;
+    s.pages = view.table->pageCount;
+    DestroyWindow(mini);
+  }
+  s.failed = nullptr;
+}
+
+const ReportSamples& MeasuredReport() {
+  static bool done = false;
+  if (done) return report_samples;
+  done = true;
+  FamilyGen_Init();
+  Pedigree_Start();
+  Program_Start();
+  const ShellHooks hooks = Program_Hooks();
+  BenchGvx_Settings();
+  const std::string path = FamilyGen_ProgramFile("gvx_bench_file_merge", kReportPeople);
+  const std::string second = Folder() + "/report_second.gvx";
+  fs::copy_file(path, second, fs::copy_options::overwrite_existing);
+  AnswerDialogs();
+  FileMergeUi ui = FileMerge_Ui();
+  ui.complete = measure_report;
+  FileMerge_SetUi(&ui);
+  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDNO; });
+  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
+    report_samples.main = main;
+    report_samples.failed = "the merge did not complete";
+    MiniView_Register();
+    Merge_Files(main, Frame_GetDoc(main), Frame_GetFile(main), second.c_str(), nullptr, nullptr, 1,
+                0, nullptr, 0, 0);
+  });
+  set_message_box_answerer(nullptr);
+  FileMerge_SetUi(nullptr);
+  return report_samples;
+}
+
+void BM_MergeReport(benchmark::State& state, std::vector<double> ReportSamples::*which) {
+  const ReportSamples& s = MeasuredReport();
+  if (s.failed != nullptr) {
+    state.SkipWithError(s.failed);
+    return;
+  }
+  Bench_ReportTimes(state, s.*which);
+  state.counters["lines"] = double(s.lines);
+  state.counters["pages"] = double(s.pages);
+}
+BENCHMARK_CAPTURE(BM_MergeReport, Build, &ReportSamples::build)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kReportSamples);
+BENCHMARK_CAPTURE(BM_MergeReport, FirstPage, &ReportSamples::first)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kReportSamples);
+BENCHMARK_CAPTURE(BM_MergeReport, SaveText, &ReportSamples::text)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kReportSamples);
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/merge_detach.h"
 #include "app/exchange/merge/merge_pass.h"
+#include "app/exchange/merge/merge_report.h"
+#include "app/exchange/merge/mini_view.h"
 #include "app/familypage/ind_ndx.h"
 #include "app/names/master_source.h"
 #include "app/records/fact_display.h"
@@ -20,6 +22,8 @@
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_messages.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
@@ -29,6 +33,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/process.h"
+#include "platform/win/system_metrics.h"
 #include "platform/win/window.h"
 #include "wrapper/date_format.h"
 #include "wrapper/dialog_manager.h"
@@ -141,7 +146,21 @@ struct ReportRecord {
   MergeContext* context = nullptr;
   MatchContext* scoring = nullptr;
   int after = 0;
+  MergeReportView* view = nullptr;
+  MiniViewAttach attach;
 };
+
+// On a screen smaller than 1024 by 768 the report's dialog is made smaller once, as it opens.
+void shrink_to_screen(HWND dialog) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  if (width >= 1024 || height >= 768) return;
+  const double factor = width >= 800 || height >= 600 ? 0.78 : 0.63;
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  MoveWindow(dialog, r.left, r.top, int((r.right - r.left) * factor),
+             int((r.bottom - r.top) * factor), TRUE);
+}
 
 // The report shown now, whose keys the filter below takes before the dialog's navigation.
 HWND report_shown = nullptr;
@@ -202,9 +221,12 @@ void report_init(HWND dialog, ReportRecord* r) {
   const unsigned long help =
       second ? (r->after ? 17710000ul : 17690000ul) : (r->after ? 17720000ul : 17700000ul);
   SetDlgItemText(dialog, kHelpText, osprintf_string("%lu", help).c_str());
-  // join (mini view): the report view of the reports (ReportView_Init, ReportView_WndProc over
-  // the context's lists) is attached to control 1012; until both land the host shows it empty.
+  r->view->host = dialog;
+  if (HWND mini = GetDlgItem(dialog, kReportView)) {
+    MiniView_Attach(mini, &r->attach, ReportView_WndProc, &r->view->head);
+  }
   SetWindowLongPtr(dialog, GWL_STYLE, GetWindowLongPtr(dialog, GWL_STYLE) | 0x840000);
+  shrink_to_screen(dialog);
   MergeReport_Layout(dialog);
   SetFocus(GetDlgItem(dialog, IDOK));
 }
@@ -229,10 +251,17 @@ LRESULT report_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
           Dialog_End(dialog, LOWORD(wparam));
           return 0;
         case kReportPrint:
+          if (ReportRecord* r = record_of<ReportRecord>(dialog)) ReportView_Print(r->view);
+          return 0;
         case kReportCopy:
+          if (ReportRecord* r = record_of<ReportRecord>(dialog); r != nullptr && r->view->window) {
+            ReportView_CopyText(r->view->window, r->view);
+          }
+          return 0;
         case kReportSave:
-          // join (reports): ReportView_Refresh, ReportView_CopyText and ReportView_SaveText
-          // over the report view.
+          if (ReportRecord* r = record_of<ReportRecord>(dialog); r != nullptr && r->view->window) {
+            ReportView_SaveText(dialog, r->view);
+          }
           return 0;
         default:
           break;
@@ -512,16 +541,33 @@ void MergeReport_Layout(HWND dialog) {
   const int status1 = status0 - line;
   MoveWindow(GetDlgItem(dialog, kReportStatus0), kMargin, status0, width, line, TRUE);
   MoveWindow(GetDlgItem(dialog, kReportStatus1), kMargin, status1, width, line, TRUE);
-  MoveWindow(GetDlgItem(dialog, kReportView), kMargin, kMargin, width,
-             std::max(0, status1 - 4 - 2 * kMargin + kMargin), TRUE);
-  // join (reports): the report view hears messages 2028 and 2046 to lay itself out again.
+  HWND mini = GetDlgItem(dialog, kReportView);
+  const int view_height = std::max(0, status1 - 4 - 2 * kMargin + kMargin);
+  MoveWindow(mini, kMargin, kMargin, width, view_height, TRUE);
+  // The report view fills the mini view and lays itself out again, then takes a click at the
+  // top of its first page, which shows the details of the line there (none: the intro).
+  ReportRecord* r = record_of<ReportRecord>(dialog);
+  if (r == nullptr || r->view == nullptr || r->view->window == nullptr) return;
+  HWND view = r->view->window;
+  MoveWindow(view, 0, 0, width, view_height, TRUE);
+  SendMessage(view, kMsgViewLayout, 0, 0);
+  ViewPoint top{0, 0, 0, 1};
+  SendMessage(view, kMsgViewMouseDown, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&top));
 }
 
 void MergeReport_Show(HWND owner, MergeContext* context, MatchContext* scoring, int after) {
+  // The view's record lives as long as the dialog; its window goes with the dialog.
+  MergeReportView view;
+  ReportView_Init(&view, context->fileState);
+  view.context = context;
+  view.options = scoring;
+  view.mode = after != 0 ? 1 : 0;
+  view.warnOnce = view.mode;
   ReportRecord record;
   record.context = context;
   record.scoring = scoring;
   record.after = after;
+  record.view = &view;
   // Reports may nest: the filter is installed once, the outer report takes its keys back when
   // this one ends, and an error that ends the dialog ends the filter too.
   struct KeyFilter {

@@ -1,5 +1,6 @@
 #include "app/exchange/merge/mini_view.h"
 
+#include "app/views/window/view_state.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
@@ -20,7 +21,8 @@ MiniViewAttach* attached(HWND window) {
 
 void attach(HWND window, MiniViewAttach* record) {
   if (record == nullptr || record->tag != kMiniViewTag) return;
-  if (record->hosted != nullptr) *record->hosted = 1;
+  ViewState* view = record->view_record;
+  if (view != nullptr) view->hosted = 1;
   try {
     RECT client{};
     GetClientRect(window, &client);
@@ -28,7 +30,7 @@ void attach(HWND window, MiniViewAttach* record) {
                                client.right - client.left, client.bottom - client.top, window,
                                nullptr, record->window_proc, record->view_record);
   } catch (...) {
-    if (record->hosted != nullptr) *record->hosted = 0;
+    if (view != nullptr) view->hosted = 0;
     throw;
   }
   ShowWindow(record->child, SW_SHOW);
@@ -48,14 +50,13 @@ void MiniView_Register() {
 }
 
 void MiniView_Attach(HWND mini_view, MiniViewAttach* record, WndCallback window_proc,
-                     void* view_record, std::uint8_t* hosted) {
+                     ViewState* view_record) {
   record->size = 20;
   record->tag = kMiniViewTag;
   record->mini_view = mini_view;
   record->window_proc = window_proc;
   record->view_record = view_record;
   record->child = nullptr;
-  record->hosted = hosted;
   PostMessage(mini_view, kMiniViewAttach, 0, reinterpret_cast<LPARAM>(record));
 }
 
@@ -81,7 +82,7 @@ LRESULT MiniView_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       if (record != nullptr) {
         if (record->child != nullptr) DestroyWindow(record->child);
         record->child = nullptr;
-        if (record->hosted != nullptr) *record->hosted = 0;
+        if (record->view_record != nullptr) record->view_record->hosted = 0;
         SetWindowLongPtr(window, kAttachWord, 0);
       }
       break;

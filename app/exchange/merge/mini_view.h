@@ -10,6 +10,8 @@
 #include "app/shell/controls/gvx_window.h"
 #include "platform/win/types.h"
 
+struct ViewState;
+
 constexpr std::uint16_t kMiniViewTag = 0x574D;
 // Posted to the mini view with the attach record as lParam.
 constexpr UINT kMiniViewAttach = 2224;
@@ -20,17 +22,14 @@ struct MiniViewAttach {
   std::uint16_t tag = 0;
   HWND mini_view = nullptr;
   WndCallback window_proc = nullptr;
-  void* view_record = nullptr;
+  ViewState* view_record = nullptr;
   HWND child = nullptr;
-  // The hosted view's flag that tells it it lives inside a mini view; set while it does.
-  // join (ViewState hosted flag): the views' record has no such flag yet, so the caller names
-  // where the view keeps it.
-  std::uint8_t* hosted = nullptr;
 };
 
 // Start-up: registers the class (4 window bytes for the attach record).
 void MiniView_Register();
-// Fills the attach record and posts the attach message to the mini view.
+// Fills the attach record and posts the attach message to the mini view. The view record's
+// hosted flag is set while the view lives inside the mini view.
 void MiniView_Attach(HWND mini_view, MiniViewAttach* attach, WndCallback window_proc,
-                     void* view_record, std::uint8_t* hosted);
+                     ViewState* view_record);
 LRESULT MiniView_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

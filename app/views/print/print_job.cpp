@@ -522,7 +522,7 @@ void Print_Command(ViewState* v, HWND owner, bool immediate) {
 }
 
 bool Print_ViewCommand(ViewState* v, int id) {
-  HWND owner = v->owner != nullptr ? v->owner->owner : GetParent(v->hwnd);
+  HWND owner = v->owner != nullptr && v->hosted == 0 ? v->owner->owner : GetParent(v->hwnd);
   switch (id) {
     case kCmdViewPrint:
       if (v->busy != 0) return true;

@@ -36,7 +36,8 @@ constexpr unsigned kViewUsageNames = 700000;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 HWND frame_of(const ViewState* v) {
-  return v->owner != nullptr && v->owner->owner != nullptr ? v->owner->owner : GetParent(v->hwnd);
+  return v->owner != nullptr && v->owner->owner != nullptr && v->hosted == 0 ? v->owner->owner
+                                                                           : GetParent(v->hwnd);
 }
 
 constexpr int kZoomEntries = static_cast<int>(std::size(kViewZoomList));

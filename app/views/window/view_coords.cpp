@@ -202,7 +202,7 @@ void scroll_contents(HWND window, POINT before) {
 void view_area(HWND window, ViewState* v, RECT* area) {
   *area = {};
   HWND frame = v->owner != nullptr ? v->owner->owner : nullptr;
-  if (v->embedded != 0 || frame == nullptr) {
+  if (v->embedded != 0 || v->hosted != 0 || frame == nullptr) {
     GetClientRect(GetParent(window), area);
   } else {
     Window_SendMessage(frame, kMsgFrameViewArea, 0, reinterpret_cast<LPARAM>(area));

@@ -34,7 +34,9 @@
 namespace {
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
-HWND frame_of(const ViewState* v) { return v->owner != nullptr ? v->owner->owner : nullptr; }
+HWND frame_of(const ViewState* v) {
+  return v->owner != nullptr && v->hosted == 0 ? v->owner->owner : nullptr;
+}
 
 bool key_down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 

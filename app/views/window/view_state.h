@@ -194,6 +194,9 @@ struct ViewState {
   std::int32_t lastCommand;
   std::uint32_t busy;
   std::uint32_t embedded;
+  // Set while the view lives inside a dialog's mini view: it then has no frame to report to
+  // (its window, status bar, tool bar and caption stay the frame's view's).
+  std::uint32_t hosted;
   std::uint32_t noPictureCopy;
   std::uint32_t bookItem;
   std::uint32_t book;

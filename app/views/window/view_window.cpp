@@ -74,9 +74,12 @@ constexpr COLORREF kSelectedOnlyTint = 0x80FFFF;
 constexpr int kStatusNameFormat = 30;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
-HWND frame_of(const ViewState* v) { return v->owner != nullptr ? v->owner->owner : nullptr; }
+// A view hosted in a dialog has no frame of its own to tell about itself.
+HWND frame_of(const ViewState* v) {
+  return v->owner != nullptr && v->hosted == 0 ? v->owner->owner : nullptr;
+}
 HWND status_bar_of(const ViewState* v) {
-  return v->owner != nullptr ? v->owner->status_bar : nullptr;
+  return v->owner != nullptr && v->hosted == 0 ? v->owner->status_bar : nullptr;
 }
 
 std::uint32_t setting(const ViewState* v, StyleKey key, StyleSet set = 0) {
@@ -214,7 +217,7 @@ RECT logical_paint_rect(G32Device* dc, const RECT& device) {
 }
 
 void update_tool_bar(ViewState* v) {
-  if (v->offscreen != 0 || v->owner == nullptr) return;
+  if (v->offscreen != 0 || v->owner == nullptr || v->hosted != 0) return;
   ViewCommandState state{};
   std::memcpy(state.words, v->cmdFlags, sizeof state.words);
   Tbar_UpdateFromState(v->owner->vtool_bar, &state);
@@ -242,7 +245,8 @@ void on_create(HWND window, ViewState* v) {
   } else {
     v->itemStyleSet = v->styleSet;
   }
-  HWND pane_parent = v->embedded != 0 || v->bookItem != 0 ? GetParent(window) : frame_of(v);
+  HWND pane_parent =
+      v->embedded != 0 || v->hosted != 0 || v->bookItem != 0 ? GetParent(window) : frame_of(v);
   if (pane_parent == nullptr) pane_parent = GetParent(window);
   v->scroll = ScrollPane_Create(pane_parent, window);
 

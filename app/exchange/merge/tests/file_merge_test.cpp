@@ -25,6 +25,8 @@
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/merge_dialogs.h"
+#include "app/exchange/merge/merge_report.h"
+#include "app/exchange/merge/mini_view.h"
 #include "app/exchange/merge/record_merge.h"
 #include "app/names/master_source.h"
 #include "app/program/frame/append.h"
@@ -33,17 +35,23 @@
 #include "app/records/fact_display.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
+#include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/check_context.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_kinds.h"
 #include "bench/family_gen.h"
 #include "gvxmfc/merge/likely_pairs.h"
+#include "platform/win/button.h"
 #include "platform/win/message_box.h"
 #include "tools/famtool/dump.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -227,6 +235,17 @@ class FileMergeTest : public FrameFixture {
     const std::string path = Path(name);
     MakeFamilyFile(path, people, 7);
     return path;
+  }
+  // A GEDCOM file imported into a new family file at `path`, opened in the frame. The import
+  // holds its GEDCOM file for itself: it reads a copy of our own at `ged`, so that other test
+  // programs importing the shared sample at the same moment never refuse us (error 128).
+  void ImportInto(const std::string& shared, const std::string& ged, const std::string& path) {
+    fs::copy_file(shared, ged, fs::copy_options::overwrite_existing);
+    MakeFile(path, 0);
+    OpenFile(path);
+    FrameDoc& doc = State().current;
+    Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
+    DB_Commit(doc.file);
   }
   std::string CopyOf(const std::string& path, const std::string& name) {
     const std::string copy = Path(name);
@@ -438,19 +457,111 @@ TEST_F(FileMergeTest, AFailedPasteAsksBeforeItRestoresTheFile) {
   }
 }
 
+// The detailed report after a GEDCOM file was merged into its first import, as the closing
+// dialog's button shows it: saved through its Save button and read back with Python's csv module
+// (heading, blank, intro, blank, the heads, then one row of three cells for every line, every
+// pair of lists 1, 2, 7 and 8 among them), and printed to a PDF file through its Print button and
+// the print dialog, read back with pdftotext.
+struct ReportRun {
+  std::string text_path;
+  std::string pdf_path;
+  std::uint32_t lines = 0;
+  std::uint32_t pairs = 0;
+  int step = 0;
+} report_run;
+
+void show_report_after(HWND owner, MergeContext* context, MatchContext* scoring) {
+  ++script.completed;
+  for (MergeListIndex which : {kMergeLikely, kMergeExact, kMergeSrcDiffer, kMergeSrcSame}) {
+    report_run.pairs += MatchList_CountLive(MergeContext_List(context, which));
+  }
+  // Each dialog the user meets in turn: the report (Save, then Print, then Close), the save
+  // dialog, the print dialog (to a file), the file of the print.
+  DialogScript user({[] { PostMessage(GetActiveWindow(), WM_COMMAND, kReportSave, 0); },
+                     [] { DialogScript::EnterName(report_run.text_path); },
+                     [] {
+                       HWND report = GetActiveWindow();
+                       HWND view = GetWindow(GetDlgItem(report, kReportView), GW_CHILD);
+                       if (auto* r = reinterpret_cast<MergeReportView*>(View_GetState(view))) {
+                         report_run.lines = r->lineCount;
+                       }
+                       PostMessage(report, WM_COMMAND, kReportPrint, 0);
+                     },
+                     [] {
+                       HWND print = GetActiveWindow();
+                       CheckDlgButton(print, chx1, BST_CHECKED);
+                       DialogScript::PressOk();
+                     },
+                     [] { DialogScript::EnterName(report_run.pdf_path); },
+                     [] { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
+  MergeReport_Show(owner, context, scoring, 1);
+}
+
+TEST_F(FileMergeTest, TheReportOfAGedcomFileMergedAgainIsSavedAsTextAndPrinted) {
+  const std::string shared = TestData("gedcom/royal92.ged");
+  if (shared.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
+  MiniView_Register();
+  ScrollPane_Register();
+  const std::string ged = Path("royal92.ged");
+  const std::string path = Path("royal.gvx");
+  ImportInto(shared, ged, path);
+  FrameDoc& doc = State().current;
+  report_run = ReportRun{};
+  report_run.text_path = Path("report.txt");
+  report_run.pdf_path = Path("report.pdf");
+  script.copy_path = FamCopy_Path(path.c_str(), kFamCopyMerge);
+  FileMergeUi ui = FileMerge_Ui();
+  ui.complete = show_report_after;
+  FileMerge_SetUi(&ui);
+  ErrorFrame frame;
+  const ErrorCode code =
+      frame.Run([&] { Frame_AppendImport(nullptr, &doc, AppendSource::kGedcom, ged.c_str()); });
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(script.completed, 1);
+  ASSERT_GT(report_run.pairs, 1000u);
+  const std::string reader =
+      "import csv,sys\n"
+      "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252'),dialect='excel-tab'))\n"
+      "body=rows[5:]\n"
+      "print(len(rows)); print(rows[0][0]); print(len(rows[1])+len(rows[3])); print(rows[2][0])\n"
+      "print('|'.join(rows[4])); print(all(len(r)==3 for r in body))\n"
+      "print(sum(1 for r in body if r[2] and (r[0] or r[1])))\n";
+  std::ofstream(Path("read.py")) << reader;
+  const std::string out =
+      CommandOutput("/usr/bin/python3 '" + Path("read.py") + "' '" + report_run.text_path + "'");
+  std::istringstream lines(out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 7u) << out;
+  EXPECT_EQ(std::atoi(got[0].c_str()), int(5 + report_run.lines - 1)) << out;
+  EXPECT_EQ(got[1], String_Load(16624));
+  EXPECT_EQ(got[2], "0");
+  EXPECT_EQ(got[3], String_Load(kStrMergeIntro));
+  const std::string head1 = String_Load(16625), head2 = String_Load(16174),
+                    head3 = String_Load(16173);
+  EXPECT_EQ(got[4], head1 + "|" + head2 + "|" + head3);
+  EXPECT_EQ(got[5], "True");
+  // Every pair of the lists starts a line that names it.
+  EXPECT_GE(std::atoi(got[6].c_str()), int(report_run.pairs)) << out;
+  // The printout: the heading and the intro on page 1, the heads on every page.
+  const std::string page1 =
+      WordsOf(CommandOutput("pdftotext -f 1 -l 1 '" + report_run.pdf_path + "' - 2>/dev/null"));
+  EXPECT_NE(page1.find(WordsOf(String_Load(16624))), std::string::npos) << page1.substr(0, 400);
+  EXPECT_NE(page1.find(WordsOf(head3)), std::string::npos) << page1.substr(0, 400);
+  EXPECT_NE(page1.find("This report lists"), std::string::npos) << page1.substr(0, 400);
+  const std::string page2 =
+      WordsOf(CommandOutput("pdftotext -f 2 -l 2 '" + report_run.pdf_path + "' - 2>/dev/null"));
+  EXPECT_NE(page2.find(WordsOf(head3)), std::string::npos) << page2.substr(0, 400);
+  Draw_Term();
+}
+
 TEST_F(FileMergeTest, AGedcomFileImportedAgainFoldsIntoItsFirstImportThroughTheTemporaryFile) {
   const std::string shared = TestData("gedcom/royal92.ged");
   if (shared.empty()) GTEST_SKIP() << "royal92.ged is not in the shared samples";
-  // The import holds its GEDCOM file for itself: a copy of our own, so that other test programs
-  // importing the shared sample at the same moment never refuse us (error 128).
   const std::string ged = Path("royal92.ged");
-  fs::copy_file(shared, ged, fs::copy_options::overwrite_existing);
   const std::string path = Path("royal.gvx");
-  MakeFile(path, 0);
-  OpenFile(path);
+  ImportInto(shared, ged, path);
   FrameDoc& doc = State().current;
-  Ged_Import(doc.file, nullptr, doc.file, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
-  DB_Commit(doc.file);
   const std::uint32_t people = Ind_InUseCount(doc.file);
   const std::uint32_t sources = MasterSource_Count(doc.file);
   ASSERT_GT(people, 3000u);
@@ -566,9 +677,10 @@ TEST_F(FileMergeTest, MergeResultsStayAsExpected) {
     FileMerge_SetUi(&ui);
     FrameDoc& doc = State().current;
     script.copy_path = FamCopy_Path(doc.file_path.data(), kFamCopyMerge);
-    ASSERT_EQ(Merge_Files(frame_, &doc, doc.file, c.duplicates_of_one_file ? nullptr : second.c_str(),
-                          nullptr, nullptr, 0, 1, nullptr, 0, 0),
-              1);
+    ASSERT_EQ(
+        Merge_Files(frame_, &doc, doc.file, c.duplicates_of_one_file ? nullptr : second.c_str(),
+                    nullptr, nullptr, 0, 1, nullptr, 0, 0),
+        1);
     FileMerge_SetUi(&answers);
     ASSERT_EQ(script.completed, 1);
     std::ostringstream dump;

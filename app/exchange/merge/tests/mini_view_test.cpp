@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/views/window/view_state.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
@@ -36,9 +37,9 @@ TEST_F(MiniViewTest, HostsTheViewFromAttachToDestroy) {
   HWND mini = CreateWindowEx(0, "GVXClassMiniView", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150,
                              frame_, nullptr, Instance(), nullptr);
   ASSERT_NE(mini, nullptr);
-  std::uint8_t hosted = 0;
+  ViewState view{};
   MiniViewAttach record;
-  MiniView_Attach(mini, &record, FakeView, nullptr, &hosted);
+  MiniView_Attach(mini, &record, FakeView, &view);
   // The attach message waits in the queue: this request has no view to go to.
   SendMessage(mini, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
   EXPECT_TRUE(scrolls.empty());
@@ -48,7 +49,7 @@ TEST_F(MiniViewTest, HostsTheViewFromAttachToDestroy) {
   ASSERT_NE(view_window, nullptr);
   EXPECT_EQ(record.child, view_window);
   EXPECT_EQ(GetParent(view_window), mini);
-  EXPECT_EQ(hosted, 1);
+  EXPECT_EQ(view.hosted, 1u);
   RECT rect{};
   GetClientRect(view_window, &rect);
   EXPECT_EQ(rect.right - rect.left, 200);
@@ -63,7 +64,7 @@ TEST_F(MiniViewTest, HostsTheViewFromAttachToDestroy) {
 
   DestroyWindow(mini);
   EXPECT_TRUE(view_destroyed);
-  EXPECT_EQ(hosted, 0);
+  EXPECT_EQ(view.hosted, 0u);
   EXPECT_EQ(record.child, nullptr);
 }
 
