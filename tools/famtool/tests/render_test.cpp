@@ -173,7 +173,9 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "fan-descendant-chart",
                                          "fan-hourglass-chart",
                                          "all-in-one-tree",
-                                         "map"}))
+                                         "map",
+                                         "calendar",
+                                         "labels-and-cards"}))
       << list.out;
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +42,7 @@
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -146,6 +148,8 @@ class LabelsTest : public ViewFrameFixture {
 };
 
 TEST_F(LabelsTest, TheEntriesOfEachModeOverACraftedFamily) {
+  EXPECT_EQ(Style_GetValue(File(), Set(), 0, 0, kStyleKeyItemField + 1), std::uint32_t{IND_NAME})
+      << "a new file's labels begin with the name";
   CraftFamily();
   const struct {
     std::uint32_t mode;
@@ -303,6 +307,38 @@ TEST_F(LabelsTest, PrintedLabelsLieInTheirCellsOfTheStocksTemplate) {
                                           "' '" + list + "' 2>&1");
     EXPECT_EQ(out, "ok\n") << PdfText(pdf);
     Command(201);
+  }
+}
+
+// More lines than a label holds: the lines are cut and the user is told once the sheet is laid.
+TEST_F(LabelsTest, LinesBeyondTheLabelAreCutAndTold) {
+  CraftFamily();
+  const std::uint32_t codes[] = {IND_NAME, IND_STREET_1, IND_CITY,     IND_NAME, IND_STREET_1,
+                                 IND_CITY, IND_NAME,     IND_STREET_1, IND_CITY, 0};
+  for (std::uint32_t n = 0; n < 10; ++n)
+    Style_SetValue(File(), Set(), 0, 0, kStyleKeyItemField + n + 1, codes[n], 0);
+  Style_SetValue(File(), Set(), 0, 0, kStyleKeyLabelsPrint, 495, 0);  // "5267", half an inch
+  ASSERT_NE(Show(kLabelIndividual), nullptr);
+  // String_Load's text is overwritten by the next load: both are copied first.
+  const std::string format = String_Load(kStrLabelsTextCut);
+  const std::string what = String_Load(kStrLabelsTextCutWhat);
+  EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), osprintf_string(format.c_str(), what)), 1);
+}
+
+// File > Export View > To Plain Text (659): each label's lines as a row.
+TEST_F(LabelsTest, ExportViewWritesEachLabelsLines) {
+  CraftFamily();
+  ASSERT_NE(Show(kLabelIndividual), nullptr);
+  const std::string path = Path("labels.txt");
+  {
+    DialogScript user({[&] { DialogScript::EnterName(path); }, DialogScript::Nothing});
+    Command(659);
+    Pump();
+  }
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"Sam Cole", "9 Mill Lane", "Jane Dean", "5 Park Ave", "Tom Baker"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
 }
 
