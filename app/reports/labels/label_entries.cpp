@@ -48,13 +48,38 @@ struct EntryBuild {
     if (group == kGroupEverybody) return true;
     return id < members.size() && members[id];
   }
+  // Each person's address owner is looked up once a build: the heads rule asks for the same
+  // people many times. Only two different owners with addresses need the address compared.
+  struct Owner {
+    std::uint32_t id = 0;
+    bool none = false;
+    bool known = false;
+  };
+  mutable std::vector<Owner> owners;
+  const Owner& owner_of(std::uint32_t person) const {
+    if (person >= owners.size()) owners.resize(person + 1024);
+    Owner& o = owners[person];
+    if (!o.known) {
+      int none = 0;
+      o.id = Ind_FindAddressOwner(file, person, &none, 0);
+      o.none = none != 0;
+      o.known = true;
+    }
+    return o;
+  }
   bool same_address(std::uint32_t a, std::uint32_t b) const {
-    return a != 0 && b != 0 && Ind_SameAddress(file, a, b);
+    if (a == 0 || b == 0) return false;
+    if (a == b) return true;
+    const Owner oa = owner_of(a);
+    if (oa.id == b) return true;
+    const Owner ob = owner_of(b);
+    if (oa.none && ob.none) return false;
+    if (oa.id == ob.id) return true;
+    return Ind_SameAddress(file, a, b);
   }
   bool borrowed(std::uint32_t person, std::uint32_t spouse) const {
     if (!addresses) return false;
-    int none = 0;
-    const std::uint32_t owner = Ind_FindAddressOwner(file, person, &none, 0);
+    const std::uint32_t owner = owner_of(person).id;
     if (owner == person) return false;
     return !(spouse != 0 && owner == spouse && in_group(spouse));
   }
@@ -71,16 +96,23 @@ struct EntryBuild {
                               static_cast<std::uint8_t>(borrowed ? 1 : 0), 0});
   }
 
-  // None of the parents and grandparents lives in the group at the person's address.
+  // None of the parents and grandparents lives in the group at the person's address (the
+  // answer does not change during a build, so it is kept).
+  mutable std::vector<std::uint8_t> alone;  // 0 not known, 1 heads alone, 2 does not
   bool heads_alone(std::uint32_t person) const {
-    for (std::uint32_t n = 2; n <= 7; ++n) {
-      const std::uint32_t ancestor = Ind_WalkAncestorPath(file, person, n, 0);
-      if (ancestor != 0 && ancestor != person && in_group(ancestor) &&
-          same_address(person, ancestor)) {
-        return false;
+    if (person >= alone.size()) alone.resize(person + 1024, 0);
+    if (alone[person] == 0) {
+      bool heads = true;
+      for (std::uint32_t n = 2; n <= 7 && heads; ++n) {
+        const std::uint32_t ancestor = Ind_WalkAncestorPath(file, person, n, 0);
+        if (ancestor != 0 && ancestor != person && in_group(ancestor) &&
+            same_address(person, ancestor)) {
+          heads = false;
+        }
       }
+      alone[person] = heads ? 1 : 2;
     }
-    return true;
+    return alone[person] == 1;
   }
 
   bool child_at_home(std::uint32_t marriage, std::uint32_t person) const {
@@ -149,11 +181,8 @@ struct EntryBuild {
       if (marriage == 0) continue;
       const std::uint32_t spouse = Mrg_GetSpouseOf(file, member, marriage);
       if (spouse == 0 || spouse == member || Mrg_StatusNotNorO(file, marriage)) continue;
-      const bool elsewhere = addresses && [&] {
-        int none = 0;
-        const std::uint32_t owner = Ind_FindAddressOwner(file, member, &none, 0);
-        return owner != member && owner != spouse;
-      }();
+      const std::uint32_t owner = addresses ? owner_of(member).id : member;
+      const bool elsewhere = owner != member && owner != spouse;
       add(member, marriage, kLabelCouple, elsewhere);
       marked.set(member);
       if (same_address(member, spouse)) marked.set(spouse);
@@ -201,7 +230,8 @@ std::uint32_t LabelEntries_Build(FamilyFile* file, ViewState* view,
   const FmtRecord record = name_record(view);
   const bool by_alternate = FmtRec_GetBit0(&record) != 0 && FmtRec_GetNumber(&record) == 0;
 
-  EntryBuild b{file, group, view != nullptr && View_HasSpecialItem(view) != 0, entries, {}, {}};
+  EntryBuild b{file, group, view != nullptr && View_HasSpecialItem(view) != 0, entries, {}, {},
+               {},   {}};
   const std::uint32_t size = Group_GetCount(file, group);
   if (group != kGroupEverybody) {
     for (std::uint32_t i = 0; i < size; ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/names/style_access.h"
+#include "app/records/field_codes.h"
 #include "app/records/ind_group.h"
 #include "app/reports/table/table_view_msg.h"
 #include "app/shell/frame/frame_messages.h"

@@ -438,6 +438,26 @@ TEST(MaxWidthRounding, TypedLengthsAreRoundedToHundredths) {
   for (const auto& c : cases) EXPECT_FLOAT_EQ(Width_RoundHundredths(c.typed), c.stored) << c.typed;
 }
 
+// The dialog by the view: the kinship-named template serves the column report sets, while the
+// two kinship reports' sets (5 and 18) take the box width dialog.
+TEST(MaxWidthKind, TheDialogByStyleSetAndKind) {
+  using K = MaxWidthDialog;
+  const struct {
+    std::uint16_t set;
+    std::uint16_t kind;
+    K dialog;
+  } cases[] = {{12, 10, K::kLabels},        {8, 9, K::kColumns},       {17, 52, K::kColumns},
+               {19, 25, K::kColumns},       {26, 32, K::kColumns},     {5, 6, K::kBoxAndPicture},
+               {18, 24, K::kBoxAndPicture}, {43, 47, K::kFan},         {45, 49, K::kFan},
+               {1, 3, K::kBoxAndPicture},   {27, 9, K::kBoxAndPicture}};
+  for (const auto& c : cases) {
+    ViewState v{};
+    v.styleSetIndex = c.set;
+    v.kind = c.kind;
+    EXPECT_EQ(LabelSizeDlg_Kind(&v), c.dialog) << c.set << " " << c.kind;
+  }
+}
+
 class MaxWidthTest : public LabelsTest {
  protected:
   float Stored(StyleKey key) {
