@@ -254,6 +254,9 @@ void SetDefaults(const Writer& w, int n) {
       break;
     case 12: {  // labels and cards
       w.Put(0x39000, 470);
+      // The label's first line names its people: the format record below is that item's. Without
+      // the name the item list would end before the address lines, and every label be empty.
+      w.Put(StyleKey_Make(0, 1), IND_NAME);
       const FmtRecord record = FmtRec_Defaults();
       Style_SetFormatRecord(w.file(), w.set(), 0, 0, 0x45001, &record);
       w.Put(StyleKey_Make(0, 2), 59);

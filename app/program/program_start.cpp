@@ -24,9 +24,12 @@
 #include "app/online/net_start.h"
 #include "app/program/frame/object_commands.h"
 #include "app/program/frame/view_creators.h"
+#include "app/reports/calendar/calendar_view.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
 #include "app/reports/views/report_view.h"
+#include "app/reports/labels/label_size_dialog.h"
+#include "app/reports/labels/labels_view.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -134,6 +137,10 @@ void Program_Start() {
   MapView_Register();
   // The column reports of the Report menu: custom, list and kinship reports.
   ColReportView_Register();
+  // The labels and cards of View > Labels and Cards (209).
+  LabelsView_Register();
+  // The calendar of View > Calendar (206).
+  CalendarView_Register();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
@@ -146,6 +153,8 @@ void Program_Start() {
   // items, run the field selection dialog of the view's style set.
   ViewSettingsDialogs dialogs = View_SettingsDialogs();
   dialogs.contents = FieldSel_ViewCommand;
+  // Contents > Maximum Width (312): the box, picture, fan, label picture and column widths.
+  dialogs.maxWidth = LabelSizeDlg_ViewCommand;
   View_SetSettingsDialogs(dialogs);
   BookDialogHooks book_dialogs = Book_DialogHooks();
   book_dialogs.field_selection = [](const BookDialogView& view) {

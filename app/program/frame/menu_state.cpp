@@ -174,7 +174,7 @@ void file_rules(const MenuTerms& t, HMENU m) {
              kCmdPublishContribute, kCmdContribute});
   }
   if (t.v != kViewKindFamilyPage) gray(m, {kCmdPublishContribute, kCmdAppend});
-  if (one_of(t.v, {10, 11, 22, 57, 59})) Menu_GrayPopup(m, kPopupExportView);
+  if (one_of(t.v, {11, 22, 57, 59})) Menu_GrayPopup(m, kPopupExportView);
   if (!one_of(t.v, {3, 4, 5, 6, 9, 24, 47, 48, 49, 51, 53, 54, 55, 61})) {
     Menu_GrayItem(m, kCmdExportTree);
   }
@@ -302,7 +302,7 @@ void kind_submenu_rules(const MenuTerms& t, HMENU m, int number) {
 void export_view_rules(const MenuTerms& t, HMENU m) {
   gray(m, {659, 660, 661});
   const int v = t.v;
-  if (one_of(v, {6, 9, 24, 25, 26, 27, 28, 29, 31, 32, 35})) {
+  if (one_of(v, {6, 9, 10, 24, 25, 26, 27, 28, 29, 31, 32, 35})) {
     enable(m, {659, 660, 661});
   } else if (v == 30) {
     Menu_EnableItem(m, 661);

@@ -6,6 +6,7 @@
 #include "app/familypage/more_about.h"
 #include "app/familypage/notes_window.h"
 #include "app/reports/columns/col_report.h"
+#include "app/reports/labels/labels_view.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/reports/table/table_output.h"
 #include "app/reports/views/report_view.h"
@@ -35,6 +36,11 @@ bool target_refused(HWND view, const char* path) {
 }
 
 ReportTable* column_table(HWND view, int kind) {
+  // The labels write their lines as the rows of their report table.
+  if (kind == kViewKindLabelsAndCards) {
+    LabelsView* l = LabelsView_Record(view);
+    return l != nullptr ? l->table : nullptr;
+  }
   if (!ViewKind_IsColumnReport(kind)) return nullptr;
   ColReportState* r = ColReportView_Record(view);
   return r != nullptr ? r->table : nullptr;

@@ -5,10 +5,10 @@
 // writer, a target refused (warning 204: another program holds it, or it cannot be written), or
 // a writer that failed and said why. Only 1 makes the frame show its completion message.
 //
-// Writers: the column reports' table (kinds 6, 9, 24-32, 35: tab- and comma-separated text with
-// the heading, rich text), the notes pages (14, 19: their text), the report document views (33,
-// 34, 41-43: the laid-out text, the report's rich text). HTML waits for the rich-text engine's
-// HTML filter.
+// Writers: the column reports' and the labels' table (kinds 6, 9, 10, 24-32, 35: tab- and
+// comma-separated text with the heading, rich text), the notes pages (14, 19: their text), the
+// report document views (33, 34, 41-43: the laid-out text, the report's rich text). HTML waits
+// for the rich-text engine's HTML filter.
 #pragma once
 
 #include "platform/win/types.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/names/name_format.h"
+#include "app/names/name_line.h"
 #include "app/names/prefs_locale.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_types.h"
@@ -17,6 +18,7 @@
 #include "app/records/marriage.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
+#include "app/store/style_keys.h"
 #include "app/views/boxes/chart_box.h"
 #include "app/views/boxes/loc_approx.h"
 #include "app/views/boxes/view_items.h"
@@ -26,6 +28,9 @@
 #include "wrapper/string_res.h"
 
 namespace {
+
+// The labels view's "one label per" setting for a label of one individual.
+constexpr std::uint32_t kLabelsPerIndividual = 2;
 
 constexpr int kLabelHyphen = 513;
 constexpr int kLabelBlank = 514;
@@ -292,8 +297,14 @@ std::string name_item(ViewState* v, const ViewItem& it, std::uint32_t ind, std::
       return prefix + String_Load(kStringEmptyName);
     return prefix;
   }
-  // join (reports): in the labels view an item with its format record is written as a fact
-  // sentence; until then it is written as any name.
+  // In the labels view a name item with its format record names the label's person, couple or
+  // household; the view's one-label-per setting tells a label of one individual.
+  if ((it.Flags & kItemFormatRecord) != 0 && code == IND_NAME && line == 0) {
+    const std::uint32_t per = Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyLabelOption);
+    const std::uint32_t group = Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyGroup);
+    return prefix + NameLine_Text(file, subject, mrg, group != 0 ? group : 1, &it.Record,
+                                  per == kLabelsPerIndividual ? kNameLineIndividual : 1, 1, 0);
+  }
   std::string name;
   if (it.Flags & kItemPreferAka) {
     name = fact_text(file, subject, mrg, subject_code, static_cast<std::uint32_t>(format), l, 0,

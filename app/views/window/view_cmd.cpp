@@ -188,6 +188,9 @@ void run(HWND window, ViewState* v, int command) {
     case kViewCmdItemsToInclude:
       settings_dialog(window, v, settings_dialogs.contents);
       return;
+    case kViewCmdMaxWidth:
+      settings_dialog(window, v, settings_dialogs.maxWidth);
+      return;
     case kViewCmdTextFont:
       text_font(window, v);
       return;

@@ -177,7 +177,9 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "genealogy-report",
                                          "register-genealogy-report",
                                          "record-genealogy-report",
-                                         "outline-report"}))
+                                         "outline-report",
+                                         "calendar",
+                                         "labels-and-cards"}))
       << list.out;
 }
 
@@ -429,6 +431,34 @@ TEST_F(RenderTest, MenuExportAndRenderWriteTheSameText) {
   EXPECT_EQ(WordsOf(PdfText(rendered)), WordsOf(menu_text));
   EXPECT_EQ(PdfPages(rendered), PdfPages(menu));
   EXPECT_EQ(NamesIn(menu_text), (std::set<std::string>{kPeople[1], kPeople[3], kPeople[4]}));
+}
+
+// The labels and the calendar as File > Export View > PDF writes them and as famtool renders
+// them: the same text on as many pages, the labels on their stock's letter paper.
+TEST_F(RenderTest, TheLabelsAndTheCalendarRenderAsTheMenuExportsThem) {
+  for (const int kind : {kViewKindLabelsAndCards, kViewKindCalendar}) {
+    SCOPED_TRACE(kind);
+    OpenFile(file_);
+    Frame_SetSelection(frame_, 2, 0);
+    Frame_SwitchView(frame_, kind, true, false, false, true, false);
+    ASSERT_NE(State().view_window, nullptr);
+    const std::string menu = Path("menu" + std::to_string(kind) + ".pdf");
+    {
+      DialogScript user({[&] { DialogScript::EnterName(menu); }, DialogScript::Nothing});
+      ASSERT_TRUE(Choose(658));
+    }
+    Frame_CloseFile(frame_, true);
+    const std::string rendered = Path("rendered" + std::to_string(kind) + ".pdf");
+    const FamtoolOutcome run = Run({"render", file_, rendered, "--view", std::to_string(kind)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string menu_text = PdfText(menu);
+    EXPECT_EQ(WordsOf(PdfText(rendered)), WordsOf(menu_text));
+    EXPECT_EQ(PdfPages(rendered), PdfPages(menu));
+    EXPECT_FALSE(NamesIn(menu_text).empty()) << menu_text;
+    if (kind == kViewKindLabelsAndCards) {
+      EXPECT_NE(CommandOutput("pdfinfo '" + menu + "'").find("612 x 792"), std::string::npos);
+    }
+  }
 }
 
 // The user saves the ancestor tree shown for two generations as a saved view from the Books menu

@@ -1,7 +1,7 @@
-// The calendar as its view drives it, for the tests until the calendar view lands: a view kind
-// whose build makes the event list when flagged and lays the months out on the view's printable
-// page, one document page per calendar page, and whose paint draws the current page. Its
-// settings are the test's, not read from the style set.
+// The calendar engine as a view drives it, for the engine's tests: a view kind whose build makes
+// the event list when flagged and lays the months out on the view's printable page, one document
+// page per calendar page, and whose paint draws the current page. Its settings are the test's,
+// not read from the style set (the calendar view's own tests read them: calendar_view_test.cpp).
 #pragma once
 
 #include <cstdint>

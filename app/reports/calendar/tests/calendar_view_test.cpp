@@ -1,0 +1,189 @@
+// The calendar view as View > Calendar (206) shows it in the real main frame: the settings of
+// its set (years and months outside their ranges, the event items), the pages of one month and
+// of twelve, the people its pages name for a book, the marking of the birthdays shown, a
+// cancelled collection, and a year printed to PDF read back with poppler against Python's
+// calendar module.
+#include "app/reports/calendar/calendar_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "app/names/style_access.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_group.h"
+#include "app/reports/calendar/tests/support/calendar_fixture.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/store/field_table.h"
+#include "app/store/style_keys.h"
+#include "app/views/print/pdf_export.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_messages.h"
+#include "wrapper/date_compare.h"
+#include "wrapper/date_format.h"
+#include "wrapper/date_packed.h"
+
+namespace {
+
+class CalendarViewKind : public CalendarViewTest {
+ protected:
+  // The real view, in place of the stand-in the other calendar tests register.
+  void RegisterKinds() override { CalendarView_Register(); }
+  void TearDown() override {
+    CalendarViewTest::TearDown();
+    CalendarView_Register();
+  }
+  StyleSet Set() { return Style_GetSet(File(), kCalendarSet); }
+  void Put(StyleKey key, std::uint32_t value) {
+    Style_SetValue(File(), Set(), 0, 0, key, value, 0);
+  }
+  CalendarView* Open() {
+    if (Group_GetCount(File(), kGroupEverybody) == 0) Person("Ann Baker", 2, "");
+    Frame_SetSelection(frame_, 1, 0);
+    Command(206);
+    Pump();
+    return CalendarView_Record(State().view_window);
+  }
+  void Rebuild() {
+    SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+    Pump();
+  }
+};
+
+TEST_F(CalendarViewKind, StoredYearsAndMonthsOutsideTheirRangesShowTheCurrentYearOrAllMonths) {
+  const std::uint32_t now = DateGetYear(DateSystem());
+  Put(kStyleKeyCalendarMonth, 0);
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  const struct {
+    std::uint32_t year;
+    std::uint32_t month;
+    std::uint32_t shown_year;
+    std::uint32_t shown_month;
+  } cases[] = {
+      {99, 0, now, kCalAllMonths},
+      {0, 1, now, 0},
+      {4096, 12, now, 11},
+      {100, 13, 100, kCalAllMonths},
+      {4095, 0xFFFF, 4095, kCalAllMonths},
+      {0x10000 + 2020, 6, 2020, 5},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.year);
+    Put(kStyleKeyCalendarYear, k.year);
+    Put(kStyleKeyCalendarMonth, k.month);
+    Rebuild();
+    EXPECT_EQ(c->cal->year, k.shown_year);
+    EXPECT_EQ(c->cal->month, k.shown_month);
+    if (k.shown_month == kCalAllMonths) {
+      EXPECT_GE(c->cal->pages.size(), 12u);
+    } else {
+      ASSERT_EQ(c->cal->pages.size(), 1u);
+      EXPECT_EQ(c->cal->pages[0][31] & 0xFu, k.shown_month);
+    }
+    EXPECT_EQ(c->head.pagesDown, std::max<std::size_t>(1, c->cal->pages.size()));
+  }
+}
+
+TEST_F(CalendarViewKind, TheEventItemsAndOptionsComeFromTheSet) {
+  Put(kStyleKeyItemField + 1, kCalItemAnniversaries);
+  Put(kStyleKeyItemField + 2, 0);
+  Put(kStyleKeyCalendarAges, 1);
+  Put(kStyleKeyCalendarLiving, 0);
+  Put(kStyleKeyCalendarMarried, 3);
+  Put(kStyleKeyLineStyle, 2);
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->cal->flags, kCalShowAnniversaries | kCalShowAges | kCalMarriedNames);
+  EXPECT_EQ(c->cal->gap, 72);
+  // A huge line step is held to what leaves the cells room.
+  Put(kStyleKeyLineStyle, 0xFFFFFFFF);
+  Rebuild();
+  EXPECT_LE(c->cal->gap, 21 * 24);
+}
+
+TEST_F(CalendarViewKind, APageNamesThePeopleOfItsEventsAndMarkingTakesOnlyBirthdays) {
+  const std::uint32_t ann = Person("Ann Baker", 2, "3 May 1950");
+  const std::uint32_t bob = Person("Bob Baker", 1, "9 June 1948");
+  Marry(bob, ann, "20 May 1975");
+  DateFile("DATE:1-May:May Day\n");
+  Put(kStyleKeyItemField + 1, kCalItemBirthdays);
+  Put(kStyleKeyItemField + 2, kCalItemAnniversaries);
+  Put(kStyleKeyItemField + 3, 0);
+  Put(kStyleKeyCalendarLiving, 0);
+  Put(kStyleKeyCalendarYear, 2026);
+  Put(kStyleKeyCalendarMonth, 5);
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->cal->pages.size(), 1u);
+  std::vector<std::uint32_t> people = Calendar_PageIndividuals(c->cal, 0);
+  std::sort(people.begin(), people.end());
+  // Ann's birthday and the couple's anniversary; May Day names nobody, Bob's June birthday is
+  // on no page of May.
+  EXPECT_EQ(std::count(people.begin(), people.end(), ann), 2);
+  EXPECT_EQ(std::count(people.begin(), people.end(), bob), 1);
+
+  Ind_SetFlag(File(), bob, IND_TEMP_1, 1);
+  SendMessage(State().view_window, kMsgViewMarkShown, IND_TEMP_1, 0);
+  EXPECT_EQ(Ind_GetFlag(File(), ann, IND_TEMP_1), 1);
+  EXPECT_EQ(Ind_GetFlag(File(), bob, IND_TEMP_1), 0) << "a partner of an anniversary is not marked";
+}
+
+TEST_F(CalendarViewKind, ACalendarWithoutEventsStillHasAPage) {
+  Put(kStyleKeyCalendarMonth, 0);
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  EXPECT_GE(c->head.pagesDown, 1u);
+  Put(kStyleKeyCalendarMonth, 2);
+  Rebuild();
+  EXPECT_EQ(c->head.pagesDown, 1u);
+}
+
+// A year printed to PDF: every month on its own page with its first day under the weekday
+// Python's calendar module gives, its last day, and each birthday in the column of its day.
+TEST_F(CalendarViewKind, AYearPrintedToPdfAgreesWithPythonsCalendar) {
+  const char* const months[] = {"January",   "February", "March",    "April",
+                                "May",       "June",     "July",     "August",
+                                "September", "October",  "November", "December"};
+  std::string expected;
+  for (int m = 0; m < 12; ++m) {
+    const int day = 1 + (m * 5 + 3) % 28;
+    const std::string first = "Zq" + std::string(1, static_cast<char>('a' + m)) + "born";
+    Person((first + " Smith").c_str(), 1 + m % 2,
+           (std::to_string(day) + " " + months[m] + " 1961").c_str());
+    expected += std::to_string(m + 1) + " " + std::to_string(day) + " " + first + "\n";
+  }
+  const std::uint32_t h = Person("Zqhusband Jones", 1, "");
+  const std::uint32_t w = Person("Zqwife Jones", 2, "");
+  Marry(h, w, "17 August 1990");
+  expected += "8 17 Zqhusband\n";
+  Put(kStyleKeyItemField + 1, kCalItemBirthdays);
+  Put(kStyleKeyItemField + 2, kCalItemAnniversaries);
+  Put(kStyleKeyItemField + 3, 0);
+  Put(kStyleKeyCalendarYear, 2027);
+  Put(kStyleKeyCalendarMonth, 0);
+  Put(kStyleKeyCalendarAges, 0);
+  Put(kStyleKeyCalendarLiving, 0);
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->cal->pages.size(), 12u);
+  const std::string pdf = Path("year.pdf");
+  ASSERT_NE(Pdf_ExportFile(&c->head, pdf.c_str()), 0) << (boxes_.empty() ? "" : boxes_.back());
+  ASSERT_EQ(PdfPageCount(pdf), 12);
+  const std::string list = Path("events.txt");
+  std::ofstream(list) << expected;
+  std::string weekdays;
+  for (int full : {1, 0}) {
+    for (int d = 1; d <= 7; ++d) weekdays += std::string(" '") + DateDayString(d, full) + "'";
+  }
+  const std::string script =
+      std::string(GVX_SOURCE_DIR) + "/app/reports/calendar/tests/calendar_pages_oracle.py";
+  EXPECT_EQ(CommandOutput("/usr/bin/python3 '" + script + "' '" + pdf + "' 2027 '" + list + "'" +
+                          weekdays + " 2>&1"),
+            "ok\n");
+}
+
+}  // namespace
