@@ -6,6 +6,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/ini.h"
 #include "wrapper/osprintf.h"
