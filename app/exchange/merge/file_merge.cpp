@@ -18,6 +18,7 @@
 #include "app/exchange/merge/record_merge.h"
 #include "app/names/master_source.h"
 #include "app/names/prefs.h"
+#include "app/online/oms_sources.h"
 #include "app/records/copy_records.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
@@ -128,6 +129,17 @@ std::uint32_t bring_in(MergeContext* context, FamilyFile* given, const void* col
     DB_CopyRecords(second, file, IND_TEMP_1, kLabelMergeAppend, collection_tree == nullptr, 0, 1, 0,
                    kFileVersion, paste_mode, &root);
     context->pastedRoot = paste_mode ? root : 0;
+    // The newcomers are tagged with where they came from while the second file still holds the
+    // marks that say which of its individuals each one is. A paste brings in from the clipboard,
+    // which names no file worth citing.
+    const std::uint32_t sources = MasterSource_Count(file);
+    if (collection_tree != nullptr) {
+      OmsSubmit_Build(second, file, context->appendBase,
+                      *static_cast<const OmsOrigin*>(collection_tree));
+    } else if (!paste_mode && count != 0) {
+      OmsSources_Add(0, file, context->appendBase, context->incomingName, context->secondPath);
+    }
+    context->originSources = MasterSource_Count(file) - sources;
     // The second file is left as it was: only the marks of the copy were written to it.
     if (!DB_IsReadOnly(second)) {
       Txn_Undo(second);
@@ -146,8 +158,6 @@ std::uint32_t bring_in(MergeContext* context, FamilyFile* given, const void* col
     ErrorLongJmp(code);
   }
   if (opened_here) DB_Close(second);
-  // join (online): OmsSources_Add names the incoming data in a master source cited on the
-  // newcomers' facts, when the user chose whom to bring in.
   return count;
 }
 

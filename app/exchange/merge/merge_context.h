@@ -50,6 +50,8 @@ struct MergeContext {
   std::uint32_t appendBase = 0;  // 0: duplicates within one file
   std::uint32_t indCountBefore = 0;
   std::uint32_t srcCountBefore = 0;
+  // The master sources that name where the newcomers came from ([Options] OMSAddSources).
+  std::uint32_t originSources = 0;
   const char* secondPath = nullptr;
   const char* incomingName = nullptr;
   int quiet = 0;

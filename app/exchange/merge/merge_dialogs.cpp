@@ -483,8 +483,8 @@ std::string AppendDlg_Text(MergeContext* context, int paste_mode) {
   const std::uint32_t people =
       in_use > context->indCountBefore ? in_use - context->indCountBefore : 0;
   std::uint32_t added = sources > context->srcCountBefore ? sources - context->srcCountBefore : 0;
-  // join (online): with OMSAddSources on, one added source names the incoming data and is not
-  // counted. The program adds it once that step lands; until then nothing is subtracted.
+  // The source that names where the newcomers came from is no source of theirs.
+  added -= std::min(added, context->originSources);
   const std::string incoming =
       context->incomingName != nullptr ? context->incomingName : name_part(context->secondPath);
   const std::string open = name_part(DB_GetPath(file));

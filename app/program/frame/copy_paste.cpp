@@ -10,6 +10,7 @@
 #include "app/exchange/merge/file_merge.h"
 #include "app/names/master_source.h"
 #include "app/names/style_access.h"
+#include "app/online/oms_sources.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
 #include "app/records/copy_records.h"
@@ -218,8 +219,11 @@ void Frame_CopyIndividuals(HWND frame, HWND view, FamilyFile* file, int mode) {
       ProgressLevel progress(0, state->current.cd_tree_mode ? 30 : 100, 0);
       DB_CopyRecords(file, clip, IND_TEMP_1, kCopyLabel, 1, 0, 0, 0, kCopyVersion, 1, &selected);
     }
-    // join (collection submission): while a collection tree is shown, its identifiers and
-    // sources are added to the copied individuals (progress 30 to 100).
+    // While a collection tree is shown, the copied individuals take its ids and sources.
+    if (state->current.cd_tree_mode && state->current.cd_origin != nullptr) {
+      ProgressLevel progress(30, 100, 0);
+      OmsSubmit_Build(file, clip, 1, *state->current.cd_origin);
+    }
     MasterSource_PurgeUnused(clip);
     FamilyFile* done = clip;
     clip = nullptr;

@@ -15,6 +15,7 @@
 #include "app/exchange/merge/file_merge.h"
 #include "app/exchange/paf/paf_import.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/online/oms_sources.h"
 #include "app/program/frame/append.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_commands.h"
@@ -902,10 +903,20 @@ void FamFile_SaveCopy(HWND owner, const char* name) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     ProgressLevel progress(0, 100, static_cast<int>(kLabelCopying));
-    // join (collection submission): the submission data while a CD tree is shown.
     // The copy carries the fast-fill words added since the last view switch.
     FastField_WriteChangedLists(cur.file);
     DB_WriteFileVia(owner, &cur.file, cur.file_path.data(), name, 0, nullptr, kWriteCopy);
+    // A copy of a collection tree carries the tree's ids and sources.
+    if (cur.cd_tree_mode && cur.cd_origin != nullptr) {
+      FamilyFile* copy = DB_OpenPath(name, nullptr);
+      if (copy != nullptr) {
+        ErrorFrame tag;
+        const ErrorCode tagged =
+            tag.Run([&] { OmsSubmit_Build(nullptr, copy, 1, *cur.cd_origin); });
+        DB_Close(copy);
+        if (tagged != 0) ErrorLongJmp(tagged);
+      }
+    }
   });
   if (code != 0 && ErrorLevel(code) > kLevelKept) ErrorLongJmp(code);
   if (code != 0) ErrorClear();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/names/prefs.h"
+#include "app/online/submit/oms_submit.h"
 #include "app/online/upload_request.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/privatize.h"
@@ -67,13 +68,11 @@ void remove_file(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
-// Builds and sends the submission of file, made from the family file at path.
-void submit(HWND frame, FamilyFile* file, const std::string& path) {
-  const auto run = online().OmsSubmit_Run;
-  if (run == nullptr) Shell_ExchangeMissing();
-  if (run(frame, file, path.c_str(), false, true) == 0) return;
-  const std::string submission = Frame_SubmissionPath(frame);
-  Upload_SendFile(file, frame, submission.c_str(), kUploadKindCollection);
+// Builds and sends the submission of *file, made from the family file at path.
+void submit(HWND frame, FamilyFile** file, const std::string& path) {
+  if (!OmsSubmit_Run(frame, file, path.c_str())) return;
+  const std::string submission = OmsSubmit_SubmissionPath(path.c_str());
+  Upload_SendFile(*file, frame, submission.c_str(), kUploadKindCollection);
   remove_file(submission);
 }
 
@@ -112,7 +111,9 @@ void contribute(HWND frame, FrameState& state) {
   }
   // 5, 6.
   ErrorFrame guard;
-  const ErrorCode code = guard.Run([&] { submit(frame, file, path); });
+  // The backup closes and reopens the file it writes: the frame keeps whatever it reopened.
+  const ErrorCode code =
+      guard.Run([&] { submit(frame, real != nullptr ? &real : &state.current.file, path); });
   if (real != nullptr) {
     ErrorFrame close_guard;
     close_guard.Run([&] { DB_Close(real); });
@@ -163,14 +164,11 @@ std::string submit_for_uploader(HWND frame) {
   std::string reply;
   ErrorFrame guard;
   const ErrorCode code = guard.Run([&] {
-    const auto run = online().OmsSubmit_Run;
-    if (run == nullptr) Shell_ExchangeMissing();
-    FamilyFile* file = state->current.file;
     const std::string path = state->current.file_path.data();
     int result = 0;
     std::string request;
-    if (run(frame, file, path.c_str(), true, false) != 0) {
-      const std::string submission = Frame_SubmissionPath(frame);
+    if (OmsSubmit_Run(frame, &state->current.file, path.c_str())) {
+      const std::string submission = OmsSubmit_SubmissionPath(path.c_str());
       // The hand-off sends no family file's submitter fields and names no owner: the uploader
       // asked, and it shows what comes of it.
       const int sent = Upload_SendFile(nullptr, nullptr, submission.c_str(), kUploadKindHandOff);

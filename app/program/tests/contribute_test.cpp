@@ -1,8 +1,10 @@
-// Contributing to the shared collection, with a stand-in submission builder and the real upload
-// road to a stand-in uploader: from a privatized copy the real file is sent only after message 242
-// was answered OK, and the hold on it comes back; the offer asks first. The uploader is answered
-// over its private channel only, after the user agreed to build a submission for it; window
-// messages that claim to come from it do nothing.
+// Contributing to the shared collection through the real submission writer and the real upload
+// road to a stand-in uploader: the agreement and the contact dialog answered by a scripted user,
+// the request the uploader is handed read by the upload road's independent parser and the
+// submission in it restored by the backup's own restore. From a privatized copy the real file is
+// sent only after message 242 was answered OK, and the hold on it comes back; the offer asks
+// first. The uploader is answered over its private channel only, after the user agreed to build a
+// submission for it; window messages that claim to come from it do nothing.
 #include "app/program/internet/contribute.h"
 
 #include <fcntl.h>
@@ -18,18 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
 #include "app/online/upload_request.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/privatize.h"
+#include "app/program/tests/support/contributor.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/internet/online_services.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "platform/win/button.h"
@@ -49,41 +52,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Submission {
-  std::string path;
-  bool uploader_mode = false;
-  bool living_date_private = false;
+// What the uploader would send: the request file as the independent parser reads it, the
+// uploaded file's bytes and the names of the form's fields.
+struct ParsedRequest {
+  bool ok = false;
+  std::vector<std::string> names;
+  std::string file_bytes;
 };
-std::vector<Submission> submissions;
-int submit_answer = 1;
-bool submit_raises = false;
 
-int stand_in_submit(HWND frame, FamilyFile* file, const char* path, bool uploader_mode, bool) {
-  if (submit_raises) Error(527, 0);
-  submissions.push_back(
-      {path, uploader_mode, DateIsPrivate(Ind_GetFactDate(file, 1, IND_DATE_0)) != 0});
-  if (submit_answer != 0) std::ofstream(Frame_SubmissionPath(frame)) << "submission";
-  return submit_answer;
-}
-
-// What each request file the uploader was handed holds after its head: the upload's bytes
-// end it, before the closing boundary line.
-bool request_holds(const std::string& request, const std::string& bytes) {
-  const std::string text = read_text_file(request);
-  return text.rfind("POST ", 0) == 0 &&
-         text.find("\r\n\r\n" + bytes + "\r\n--") != std::string::npos;
+ParsedRequest parse_request(const std::string& request) {
+  ParsedRequest parsed;
+  const std::string command =
+      std::string("/usr/bin/python3 ") + ONLINE_REQUEST_PARSER + " '" + request + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return parsed;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    out.append(buffer, got);
+  }
+  parsed.ok = ::pclose(pipe) == 0;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind, name, filename, value;
+    words >> kind;
+    if (kind != "PART") continue;
+    words >> name >> filename >> value;
+    parsed.names.push_back(name);
+    if (name != "uploaded_file") continue;
+    for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+      parsed.file_bytes += static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16));
+    }
+  }
+  return parsed;
 }
 
 class ContributeTest : public FrameFixture {
  protected:
   void SetUp() override {
     FrameFixture::SetUp();
-    submissions.clear();
-    submit_answer = 1;
-    submit_raises = false;
-    OnlineServiceHooks online;
-    online.OmsSubmit_Run = stand_in_submit;
-    Online_SetServiceHooks(online);
+    user_ = Contributor_Complete();
+    Contributor_Start(&user_);
     // The uploader of the program folder is a stand-in that logs what it is given.
     fs::create_directories(dir_ / "programs");
     uploader_log_ = (dir_ / "uploader.log").string();
@@ -97,7 +108,7 @@ class ContributeTest : public FrameFixture {
     Ini_PutString("Online", "HostName", nullptr);
     Ini_PutString("Online", "TermsOfService", nullptr);
     Uploader_Close();
-    Online_SetServiceHooks(OnlineServiceHooks{});
+    Contributor_Stop();
     FrameFixture::TearDown();
   }
   // Individual 1 was born lately and may be living.
@@ -152,9 +163,35 @@ class ContributeTest : public FrameFixture {
     fs::remove(uploader_log_);
     return args;
   }
+  // The family file restored from the submission the request carries, opened; null when the
+  // request carries none.
+  FamilyFile* RestoreFromRequest(const std::string& request) {
+    const ParsedRequest parsed = parse_request(request);
+    EXPECT_TRUE(parsed.ok);
+    if (parsed.file_bytes.empty()) return nullptr;
+    const std::string backup = Path("Received.FBC");
+    std::ofstream(backup, std::ios::binary) << parsed.file_bytes;
+    const std::string restored = Path("Received" + std::to_string(++received_) + ".gvx");
+    if (!Backup_RestoreRun(frame_, restored.c_str(), backup.c_str())) return nullptr;
+    return DB_OpenPath(restored.c_str(), nullptr);
+  }
+  // The number of contact dialogs the user has answered: one for each submission built.
+  std::size_t Submissions() const {
+    return static_cast<std::size_t>(std::count(user_.seen.begin(), user_.seen.end(), "contact"));
+  }
   int peer_ = -1;
+  int received_ = 0;
   std::string uploader_log_;
+  Contributor user_;
 };
+
+// The request carries a submission file that restores to a family file of `people`.
+void expect_submission(ContributeTest* test, FamilyFile* restored, std::uint32_t people) {
+  (void)test;
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(Ind_InUseCount(restored), people);
+  DB_Close(restored);
+}
 
 TEST_F(ContributeTest, FromAPrivatizedCopyTheRealFileGoesOnlyAfterOk) {
   const std::string path = Path("Kin.gvx");
@@ -169,19 +206,21 @@ TEST_F(ContributeTest, FromAPrivatizedCopyTheRealFileGoesOnlyAfterOk) {
   Command(111);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(Says(boxes_[0], kMsgContributeRealFile));
-  EXPECT_TRUE(submissions.empty());
+  EXPECT_EQ(Submissions(), 0u);
 
   answers_ = {IDOK};
   Command(111);
-  ASSERT_EQ(submissions.size(), 1u);
-  EXPECT_EQ(submissions[0].path, path);
-  EXPECT_FALSE(submissions[0].living_date_private);
-  EXPECT_FALSE(submissions[0].uploader_mode);
+  EXPECT_EQ(user_.seen, (std::vector<std::string>{"agreement", "contact"}));
   const std::vector<std::string> uploaded = Uploaded();
   ASSERT_EQ(uploaded.size(), 4u);
   EXPECT_EQ(uploaded[0], "--upload");
   EXPECT_EQ(uploaded[2], "0");
-  EXPECT_TRUE(request_holds(uploaded[3], "submission"));
+  // What the service receives is the real file: the birth dates of the living are not hidden.
+  FamilyFile* received = RestoreFromRequest(uploaded[3]);
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(Ind_InUseCount(received), 3u);
+  EXPECT_EQ(DateIsPrivate(Ind_GetFactDate(received, 1, IND_DATE_0)), 0);
+  DB_Close(received);
   fs::remove(uploaded[3]);
   EXPECT_FALSE(fs::exists(Path("OMS.FBC")));
   // The copy is still shown and the real file held again.
@@ -196,25 +235,31 @@ TEST_F(ContributeTest, TheOpenFileGoesWithoutAQuestionAndTheOfferAsksFirst) {
   OpenFile(path);
   boxes_.clear();
   Command(116);
-  EXPECT_TRUE(boxes_.empty());
-  ASSERT_EQ(submissions.size(), 1u);
-  EXPECT_EQ(submissions[0].path, path);
-  // A submission that was not written is not sent.
-  submit_answer = 0;
-  Command(111);
-  EXPECT_EQ(submissions.size(), 2u);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  ASSERT_EQ(Submissions(), 1u);
   const std::vector<std::string> first = Uploaded();
   ASSERT_EQ(first.size(), 4u);
+  const ParsedRequest parsed = parse_request(first[3]);
+  ASSERT_TRUE(parsed.ok);
+  // The contact entries travel as the request's fields.
+  EXPECT_NE(std::find(parsed.names.begin(), parsed.names.end(), "uploaded_file"),
+            parsed.names.end());
+  expect_submission(this, RestoreFromRequest(first[3]), 3);
   fs::remove(first[3]);
+  EXPECT_FALSE(fs::exists(Path("OMS.FBC")));
+  // A submission that was not written (the agreement declined) is not sent.
+  user_.agree = false;
+  Command(111);
+  EXPECT_EQ(Submissions(), 1u);
   EXPECT_TRUE(Uploaded(300).empty());
   // The offer: No does nothing, Yes contributes.
-  submit_answer = 1;
+  user_.agree = true;
   answers_ = {IDNO};
   Command(115);
-  EXPECT_EQ(submissions.size(), 2u);
+  EXPECT_EQ(Submissions(), 1u);
   answers_ = {IDYES};
   Command(115);
-  EXPECT_EQ(submissions.size(), 3u);
+  EXPECT_EQ(Submissions(), 2u);
   EXPECT_TRUE(Says(boxes_.back(), kAskOfferContribute));
   const std::vector<std::string> offered = Uploaded();
   ASSERT_EQ(offered.size(), 4u);
@@ -229,7 +274,7 @@ TEST_F(ContributeTest, TheUploaderIsAnsweredOverItsChannelOnly) {
   EXPECT_EQ(SendMessage(frame_, 0x3000, reinterpret_cast<WPARAM>(frame_), 0), 0);
   SendMessage(frame_, 0x3001, reinterpret_cast<WPARAM>(frame_), 0);
   Pump();
-  EXPECT_TRUE(submissions.empty());
+  EXPECT_EQ(Submissions(), 0u);
   EXPECT_TRUE(boxes_.empty());
 
   Connect();
@@ -240,25 +285,18 @@ TEST_F(ContributeTest, TheUploaderIsAnsweredOverItsChannelOnly) {
   EXPECT_EQ(Ask("SUBMIT"), "RESULT 0 ");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(Says(boxes_[0], kAskSubmitForUploader));
-  EXPECT_TRUE(submissions.empty());
-  // The user agrees: built in uploader mode, sent as kind 2, and the request path goes back.
+  EXPECT_EQ(Submissions(), 0u);
+  // The user agrees: built, sent as kind 2, and the request path goes back.
   answers_ = {IDYES};
   const std::string reply = Ask("SUBMIT");
   ASSERT_EQ(reply.rfind("RESULT 1 /", 0), 0u) << reply;
   const std::string request = reply.substr(9);
-  EXPECT_TRUE(request_holds(request, "submission"));
+  expect_submission(this, RestoreFromRequest(request), 3);
   fs::remove(request);
-  ASSERT_EQ(submissions.size(), 1u);
-  EXPECT_TRUE(submissions[0].uploader_mode);
+  ASSERT_EQ(Submissions(), 1u);
   // Nothing was started: the uploader that asked sends it.
   EXPECT_TRUE(Uploaded(300).empty());
   EXPECT_FALSE(fs::exists(Path("OMS.FBC")));
-  // A failure while building is cleared and the uploader hears nothing.
-  submit_raises = true;
-  answers_ = {IDYES};
-  EXPECT_EQ(Ask("SUBMIT"), "");
-  EXPECT_EQ(ErrorGet(), 0);
-  submit_raises = false;
   // Unknown lines are ignored; the channel stays.
   EXPECT_EQ(Ask("RUN /bin/sh"), "");
   EXPECT_TRUE(Uploader_IsConnected());
@@ -333,39 +371,8 @@ TEST_F(ContributeTest, WithoutAFamilyFileTheFrameIsNotFree) {
   Connect();
   EXPECT_EQ(Ask("QUERY 0"), "FREE 0");
   EXPECT_EQ(Ask("SUBMIT"), "RESULT 0 ");
-  EXPECT_TRUE(submissions.empty());
+  EXPECT_EQ(Submissions(), 0u);
   ::close(peer_);
-}
-
-// The submission hint names the number entered, Contribute answers 1 and Not Now 0, and the switch
-// keeps it from coming back.
-TEST_F(ContributeTest, TheSubmissionHintOffersToContributeAndCanBeTurnedOff) {
-  const struct {
-    bool dont_show;
-    int button;
-    int result;
-  } cases[] = {{false, IDOK, 1}, {false, IDCANCEL, 0}, {true, IDCANCEL, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.button);
-    Ini_PutString("Options", "OMSSubmitHint", nullptr);
-    std::string text;
-    bool answered = false;
-    headless_set_idle_handler([&] {
-      HWND dialog = GetActiveWindow();
-      if (answered || dialog == nullptr || GetDlgItem(dialog, kHintDontShow) == nullptr) return;
-      answered = true;
-      char shown[512] = {};
-      GetDlgItemText(dialog, kHintText, shown, sizeof shown);
-      text = shown;
-      if (c.dont_show) CheckDlgButton(dialog, kHintDontShow, BST_CHECKED);
-      PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
-    });
-    EXPECT_EQ(OmsSubmit_HintDialog(frame_, 1, 300), c.result);
-    headless_set_idle_handler(nullptr);
-    EXPECT_NE(text.find("300 individuals"), std::string::npos) << text;
-    EXPECT_EQ(Ini_GetBool("Options", "OMSSubmitHint", 1), c.dont_show ? 0 : 1);
-  }
-  Ini_PutString("Options", "OMSSubmitHint", nullptr);
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST_F(HelpAidsTest, UserInformationShownThenUpdatedWithItsChecks) {
   FamilyFile* file = State().current.file;
   Person(file, 2, "Ann Mary Lee", DateEmpty(), DateEmpty());
   UserInfo_SetIndividual(file, 2);
-  UserInfo_Set(file, 0x29800, "United States");
+  UserInfo_Set(file, 0x29800, "U.S.A.");
 
   std::map<int, std::string> shown;
   std::deque<std::function<void(HWND)>> steps = {
@@ -396,7 +396,7 @@ TEST_F(HelpAidsTest, UserInformationShownThenUpdatedWithItsChecks) {
   EXPECT_EQ(shown[kUserFirst], "Ann Mary Lee");
   EXPECT_EQ(shown[kUserAddress1], "<none>");
   EXPECT_EQ(shown[kUserAddress2], "");
-  EXPECT_EQ(shown[kUserCountry], "United States");
+  EXPECT_EQ(shown[kUserCountry], "U.S.A.");
   EXPECT_EQ(shown[-kUserFirst], "Ann");
   EXPECT_FALSE(shown[-kUserDate].empty());
   EXPECT_EQ(shown[-kUserEmail], "focus");

@@ -19,6 +19,7 @@
 #include "wrapper/wait_box.h"
 
 struct FamilyFile;
+struct OmsOrigin;
 struct HistoryRing;
 struct OPENFILENAME;
 
@@ -60,6 +61,9 @@ struct FrameDoc {
   // A tree from a data CD is shown in place of the family file.
   bool cd_tree_mode = false;
   std::array<std::uint16_t, 2> cd_tree_numbers{};
+  // The shown tree's description for the collection ids and sources of what is copied or saved
+  // from it (app/online/oms_sources.h); kept by whoever opened the tree.
+  const OmsOrigin* cd_origin = nullptr;
   // The navigation history of the document (app/shell/history/history.h), owned by it.
   HistoryRing* history = nullptr;
   bool busy = false;

@@ -1,9 +1,9 @@
-// The online services the Internet menu and the contribution commands call: publishing, the
-// collection submission and the browser set-up. (The upload road, app/online/upload_request.h,
-// is called directly by the program's top layer.) They belong to the online
-// module above the shell, which installs them at start-up; an empty entry means the service is
-// not in this program: the command that needs it is refused with error 165 (not available) and
-// nothing is sent anywhere.
+// The online services the Internet menu and the views call: publishing and the browser set-up.
+// (The upload road, app/online/upload_request.h, and the collection submission,
+// app/online/submit/oms_submit.h, are called directly by the program's top layer.) They belong to
+// the online module above the shell, which installs them at start-up; an empty entry means the
+// service is not in this program: the command that needs it is refused with error 165 (not
+// available) and nothing is sent anywhere.
 #pragma once
 
 #include "platform/win/types.h"
@@ -11,10 +11,6 @@
 struct FamilyFile;
 
 struct OnlineServiceHooks {
-  // Confirmation, contact dialog, build and write of the submission file OMS.FBC beside the
-  // family file at path; nonzero when written. uploader_mode: built on the uploader's request.
-  int (*OmsSubmit_Run)(HWND frame, FamilyFile* file, const char* path, bool uploader_mode,
-                       bool interactive) = nullptr;
   // Online publishing of what the view shows (parent, view, 2, 1); false when it failed.
   bool (*Publish_Run)(HWND parent, HWND view, int mode, int flags) = nullptr;
   // The browser set-up dialogs.

@@ -1,6 +1,6 @@
-// The hint shown when the hundredth, two-hundredth ... individual has been entered: it invites the
-// user to contribute the family file (mode 1, the Family Page's), with a switch that stops it
-// coming back ([Options] OMSSubmitHint). 1 when the user chose to contribute.
+// The reminder shown when the hundredth, two-hundredth ... individual has been entered: it
+// invites the user to contribute the family file, with a switch that stops it coming back
+// ([Options] OMSSubmitHint). 1 when the user answered Yes, 0 for No; the mode is not used.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,7 @@
 
 int OmsSubmit_HintDialog(HWND window, int mode, std::uint32_t individuals);
 // The dialog's controls.
-constexpr int kHintText = 1001;
-constexpr int kHintDontShow = 1002;
+constexpr int kHintYes = 2111;
+constexpr int kHintNo = 2112;
+constexpr int kHintText = 2113;
+constexpr int kHintDontShow = 2118;

@@ -28,6 +28,7 @@
 #include "tools/famtool/dump.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -76,11 +77,15 @@ class DosMergeTest : public FrameFixture {
     ui.unmatched = [](MergeContext*) { return 1; };
     ui.complete = [](HWND, MergeContext*, MatchContext*) {};
     FileMerge_SetUi(&ui);
+    // An append compared with a straight import: without the source that names where the
+    // appended people came from.
+    Ini_PutBool("Options", "OMSAddSources", 0);
   }
   void TearDown() override {
     headless_set_idle_handler(nullptr);
     DosImport_FreeTables();
     FileMerge_SetUi(nullptr);
+    Ini_PutString("Options", "OMSAddSources", nullptr);
     FrameFixture::TearDown();
   }
   std::string WriteDos(const std::string& name, const std::string& bytes) {

@@ -28,6 +28,7 @@
 #include "app/exchange/merge/merge_report.h"
 #include "app/exchange/merge/mini_view.h"
 #include "app/exchange/merge/record_merge.h"
+#include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/program/frame/append.h"
 #include "app/program/frame/document.h"
@@ -51,6 +52,7 @@
 #include "tools/famtool/dump.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
+#include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -224,9 +226,13 @@ class FileMergeTest : public FrameFixture {
     FrameFixture::SetUp();
     script = Script{};
     install_answers();
+    // The merge itself, without the source that names where the newcomers came from (its own
+    // test turns it on).
+    Ini_PutBool("Options", "OMSAddSources", 0);
   }
   void TearDown() override {
     FileMerge_SetUi(nullptr);
+    Ini_PutString("Options", "OMSAddSources", nullptr);
     FrameFixture::TearDown();
   }
 
@@ -350,6 +356,37 @@ TEST_F(FileMergeTest, AFileMergedIntoAnEmptyOneIsOnlyAddedAndTheFirstByNameBecom
   EXPECT_EQ(State().current.current_ind, first);
   EXPECT_NE(script.decision_text.find("30 new individuals"), std::string::npos)
       << script.decision_text;
+}
+
+// With [Options] OMSAddSources on (its default), the newcomers cite one master source named after
+// the merged file, and the decision does not count it among the sources they bring.
+TEST_F(FileMergeTest, TheNewcomersCiteASourceNamedAfterTheMergedFile) {
+  Ini_PutString("Options", "OMSAddSources", nullptr);
+  const std::string second = Tree("incoming.gvx", 30);
+  FamilyFile* incoming = DB_OpenPath(second.c_str(), nullptr);
+  ASSERT_NE(incoming, nullptr);
+  const std::uint32_t brought = MasterSource_Count(incoming);
+  DB_Close(incoming);
+  const std::string path = Path("empty.gvx");
+  MakeFile(path, 0);
+  OpenFile(path);
+  script.decide = 2;
+
+  ASSERT_EQ(Merge(second), 1);
+  EXPECT_EQ(MasterSource_Count(File()), brought + 1);
+  const std::uint32_t source = MasterSource_FindByTitle(File(), u"incoming.gvx");
+  ASSERT_NE(source, 0u);
+  std::uint32_t cited = 0;
+  for (std::uint32_t id = 1; id < Ind_Limit(File()); ++id) {
+    if (!Ind_IsLive(File(), id)) continue;
+    std::uint32_t first = 0;
+    Citation_GetNthInd(File(), id, IND_NAME_SOURCE, 1, &first, nullptr, nullptr, nullptr, nullptr,
+                       0, nullptr, kCitationListGeneral);
+    cited += first == source ? 1 : 0;
+  }
+  EXPECT_EQ(cited, 30u);
+  const std::string counted = std::to_string(brought) + " new source";
+  EXPECT_NE(script.decision_text.find(counted), std::string::npos) << script.decision_text;
 }
 
 // Every way out before the end puts the companion copy back: the family file is the copy byte

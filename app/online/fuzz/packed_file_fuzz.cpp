@@ -1,0 +1,64 @@
+// libFuzzer target over the packed transfer file's reader: the bytes are a whole packed file, and
+// also a container with a packed file at an offset and a claimed size taken from its first bytes.
+// Whatever they hold, the reader ends with a class, never reads outside the file, and leaves no
+// output behind a failure; a file that expands is packed again and must expand to the same bytes.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/online/oms_submit_packed.h"
+#include "platform/le_bytes.h"
+
+namespace {
+
+std::string temp_name(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr ? dir : "/tmp") + "/packed_fuzz_" + std::to_string(::getpid()) +
+         "_" + name;
+}
+
+std::vector<char> read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > (1u << 20)) return 0;
+  static const std::string in = temp_name("in"), out = temp_name("out"), again = temp_name("again"),
+                           round = temp_name("round");
+  {
+    std::ofstream f(in, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  std::uint32_t kind = 0;
+  if (OmsSubmit_UnpackFile(out.c_str(), in.c_str(), &kind) == kZkrNone) {
+    const std::vector<char> plain = read_all(out);
+    if (OmsSubmit_PackFile(again.c_str(), out.c_str(), kind) != kZkrNone ||
+        OmsSubmit_UnpackFile(round.c_str(), again.c_str(), nullptr) != kZkrNone ||
+        read_all(round) != plain) {
+      std::abort();
+    }
+  } else if (exists(out)) {
+    std::abort();
+  }
+  if (size >= 8) {
+    const std::uint64_t offset = Le_Get32(data, 0) % (size + 16);
+    const std::uint64_t total = Le_Get32(data, 4);
+    if (OmsSubmit_UnpackFileAt(out.c_str(), in.c_str(), offset, total, nullptr) != kZkrNone &&
+        exists(out)) {
+      std::abort();
+    }
+  }
+  ::unlink(out.c_str());
+  return 0;
+}
