@@ -36,15 +36,18 @@ bool write_all_at(int fd, std::uint64_t offset, const unsigned char* bytes, std:
 }
 
 // A routine's failure: the class (the other direction's class folded into the routine's own,
-// 127 kept), everything it held closed, the output deleted and the class remembered with the
-// output's path.
+// 127 kept), everything it held closed, the output deleted when it is a plain file and the class
+// remembered with the output's path.
 ZkrError packed_failure(ErrorCode code, ZkrError own, ZkrError other, PackedFiles& files,
                         const char* output) {
   ZkrError result = Zkr_ErrorCode(code, own);
   if (result == other) result = own;
   ErrorClear();
   files.close_all();
-  Zkr_DeleteFile(output);
+  // Only a plain file is taken back: an output that names a device or a pipe is not ours to
+  // remove.
+  struct stat st {};
+  if (::lstat(output, &st) == 0 && S_ISREG(st.st_mode)) Zkr_DeleteFile(output);
   Zkr_SetErrorText(result, output);
   return result;
 }

@@ -232,8 +232,10 @@ TEST_F(PackedFileTest, FailuresToReadOrWriteGiveTheirClassAndLeaveNoOutput) {
   EXPECT_EQ(OmsSubmit_UnpackFile(path("none/out").c_str(), path("a.oms").c_str(), nullptr),
             kZkrOmsCantDecompress);
   // A full disk: the output takes fewer bytes than it is given.
+  // The device is left where it is: a failure removes only a plain output file.
   if (fs::exists("/dev/full")) {
     EXPECT_EQ(OmsSubmit_PackFile("/dev/full", path("plain").c_str(), 0), kZkrOmsCantCompress);
+    EXPECT_TRUE(fs::exists("/dev/full"));
   }
 }
 
