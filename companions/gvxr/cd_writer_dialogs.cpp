@@ -13,6 +13,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/folders.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
@@ -113,6 +114,14 @@ bool CdWriter_ShowHelp(UINT topic) {
   return ::posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv, environ) == 0;
 }
 
+void CdWriter_PaintNow(HWND dialog) {
+  // What the display reported (the window shown, parts of it uncovered) becomes paint messages;
+  // only those are taken, so the dialog still takes no input while the layer writes.
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessage(&msg);
+  UpdateWindow(dialog);
+}
+
 int CdWriter_ProgressCallback(const CdRecStatus& status, void* context) {
   auto* dialog = static_cast<CdWriterProgressDlg*>(context);
   if (dialog == nullptr || dialog->m_hWnd == nullptr) return 1;
@@ -128,6 +137,7 @@ int CdWriter_ProgressCallback(const CdRecStatus& status, void* context) {
     // No message loop runs while the layer writes: the dialog is painted from here.
     RedrawWindow(dialog->m_hWnd, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    CdWriter_PaintNow(dialog->m_hWnd);
   }
   return 1;
 }

@@ -48,5 +48,7 @@ class CdWriterErrorDlg : public CDialog {
 
 // The progress callback of the recording layer, with the progress dialog as its context.
 int CdWriter_ProgressCallback(const CdRecStatus& status, void* context);
+// Paints what waits to be painted, without taking any input (no message loop runs meanwhile).
+void CdWriter_PaintNow(HWND dialog);
 // Opens the help page of a topic (the data folder's help/<topic>.htm); false when there is none.
 bool CdWriter_ShowHelp(UINT topic);

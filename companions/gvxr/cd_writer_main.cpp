@@ -116,7 +116,7 @@ int CdWriter_Main(const std::vector<std::string>& args) {
     SendDlgItemMessage(progress.m_hWnd, kCdWriterProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     progress.ShowWindow(SW_SHOWNORMAL);
     SetForegroundWindow(progress.m_hWnd);
-    progress.UpdateWindow();
+    CdWriter_PaintNow(progress.m_hWnd);
 
     CdRec_LoadTray(job.writer);
     // A tray just closed needs a moment before the drive reads the disc; a file needs none.
@@ -140,6 +140,7 @@ int CdWriter_Main(const std::vector<std::string>& args) {
   SetDlgItemText(progress.m_hWnd, kCdWriterStatusText, "Backup complete");
   RedrawWindow(progress.m_hWnd, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  CdWriter_PaintNow(progress.m_hWnd);
   if (job.eject) CdRec_Eject(job.writer);
   const std::string text = "Your family file " + job.family_file_name +
                            " has been successfully backed up to\n" + job.name_on_disc + ".";
