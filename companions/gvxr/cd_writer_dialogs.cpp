@@ -11,6 +11,8 @@
 #include "platform/win/chrome.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
+#include "platform/win/edit.h"
+#include "platform/win/focus.h"
 #include "platform/win/folders.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
@@ -92,6 +94,14 @@ void CdWriter_RegisterProgressBar() {
 
 void CdWriterDevicesDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, kCdWriterDeviceText, m_devices);
+}
+
+BOOL CdWriterDevicesDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  // The list is to be read, not edited: OK has the focus and no text is selected.
+  SendDlgItemMessage(m_hWnd, kCdWriterDeviceText, EM_SETSEL, 0, 0);
+  ::SetFocus(GetDlgItemHandle(IDOK));
+  return FALSE;
 }
 
 BEGIN_MESSAGE_MAP(CdWriterErrorDlg, CDialog)

@@ -32,6 +32,7 @@ class CdWriterProgressDlg : public CDialog {
 class CdWriterDevicesDlg : public CDialog {
  public:
   CdWriterDevicesDlg() : CDialog(167) {}
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   std::string m_devices;
 };
