@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -479,6 +480,8 @@ void CdRec_Write(CdRecDevice* writer, const CdWriterSource* sources, int count,
         ::open(w.disc_file.c_str(), (write.test ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC, 0644);
     if (disc < 0 && write.test && errno == ENOENT) disc = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (disc < 0) raise_device(w, kCdRecErrNotWritable);
+    // One writer a disc, as a drive takes one burn at a time: a second waits its turn.
+    ::flock(disc, LOCK_EX);
     const FileDisc state = file_disc_state(disc);
     if (state.closed) {
       ::close(disc);
