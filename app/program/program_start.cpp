@@ -48,6 +48,7 @@
 #include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_cmd.h"
 #include "app/views/window/view_kinds.h"
+#include "wrapper/drives.h"
 #include "wrapper/error.h"
 
 // The dialog library's Customize Toolbar export, which edits the record in place.
@@ -177,6 +178,9 @@ void Program_Start() {
   // The network module's message, window and pump hooks: the main program's own, which only
   // record the error text for the online search client.
   Online_NetStart();
+  // The CD writer's probes: File > Backup offers the writable CD only when gvxr, built beside the
+  // program, answers that a recorder is there.
+  drives_probe();
   // The trees' background picture dialog puts picture files into the family file.
   PictureServices& pictures = Picture_Services();
   pictures.OpenFile = Pic_ChooseAndInsert;
