@@ -9,6 +9,7 @@
 #include "platform/mfc/app.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 

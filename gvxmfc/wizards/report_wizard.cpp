@@ -11,6 +11,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/win/button.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
+#include "platform/win/focus.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_box.h"
