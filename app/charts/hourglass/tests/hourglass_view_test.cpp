@@ -9,6 +9,7 @@
 #include "app/charts/hourglass/hourglass_view.h"
 
 #include <set>
+#include <tuple>
 
 #include "app/charts/hourglass/hourglass_trace.h"
 #include "app/charts/hourglass/tests/hourglass_fixture.h"
@@ -20,6 +21,7 @@
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/menu.h"
 #include "platform/win/messages.h"
+#include "platform/win/property_sheet.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ constexpr int kCmdHourglass = 247;
 constexpr int kCmdVertical = 418;
 constexpr int kCmdExportPdf = 658;
 constexpr int kCmdFamilyPage = 201;
+constexpr int kCmdFormat = 309;
+// The layout page of the format sheet: an ancestor layout's picture, and a descendant one's.
+constexpr int kPictureAncestorPerfect = 1052;
+constexpr int kPictureDescendantHorizontal = 1055;
 
 class HrgViewTest : public TreeViewTest {
  protected:
@@ -296,6 +302,44 @@ TEST_F(HrgViewTest, AReadOnlyFileIsAskedButKeepsItsSettings) {
     EXPECT_EQ(Get(kSetHourglass, kStyleKeyLayout), 0u);
     EXPECT_EQ(Get(kSetHourglass, kStyleKeyIndA), 0u) << "the direct line's reset is not stored";
     EXPECT_EQ(DB_ChangeCount(file_), changes);
+    SendMessage(frame_, WM_COMMAND, kCmdFamilyPage, 0);
+    Pump();
+  }
+}
+
+// Format... of the view: the sheet's layout page offers the descendant layouts in the hourglass
+// chart only; its choice is stored and the chart laid out again with it.
+TEST_F(HrgViewTest, TheFormatSheetOffersTheDescendantLayoutsOnlyWhereTheChartHasThem) {
+  const std::uint32_t root = SmallFamily();
+  ThreeEachWay();
+  for (const auto& [command, set, descendants] :
+       {std::tuple{kCmdHourglass, kSetHourglass, true},
+        std::tuple{kCmdVertical, kSetVerticalAncestor, false}}) {
+    SCOPED_TRACE(command);
+    HrgViewState* hv = ShowChart(command, root);
+    ASSERT_NE(hv, nullptr);
+    const auto page_item = [](int id) {
+      HWND sheet = GetActiveWindow();
+      HWND page = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      return GetDlgItem(page != nullptr ? page : sheet, id);
+    };
+    bool ancestors_shown = false, descendants_shown = false;
+    DialogScript user({
+        [] {
+          SendMessage(GetActiveWindow(), PSM_SETCURSEL, 1, 0);
+          PostMessage(GetActiveWindow(), WM_NULL, 0, 0);
+        },
+        [&] {
+          ancestors_shown = IsWindowVisible(page_item(kPictureAncestorPerfect)) != FALSE;
+          descendants_shown = IsWindowVisible(page_item(kPictureDescendantHorizontal)) != FALSE;
+          DialogScript::PressOk();
+        },
+        DialogScript::Nothing,
+    });
+    SendMessage(State().view_window, WM_COMMAND, kCmdFormat, 0);
+    Pump();
+    EXPECT_TRUE(ancestors_shown);
+    EXPECT_EQ(descendants_shown, descendants);
     SendMessage(frame_, WM_COMMAND, kCmdFamilyPage, 0);
     Pump();
   }
