@@ -15,6 +15,7 @@
 #include "app/charts/hourglass/tests/hourglass_fixture.h"
 #include "app/charts/hourglass/tree.h"
 #include "app/charts/view/tests/tree_view_fixture.h"
+#include "app/records/ind_flags.h"
 #include "app/store/change_count.h"
 #include "app/store/transaction.h"
 #include "app/trees/settings/settings_internal.h"
@@ -156,6 +157,28 @@ TEST_F(HrgViewTest, ClicksSelectTheBoxUnderThePointAndItsIndividualBecomesCurren
   Click(inside(son).first, inside(son).second);
   SendMessage(State().view_window, kMsgViewSuspend, 0, 0);
   EXPECT_EQ(State().current.current_ind, ids_.at("Samuel Root"));
+}
+
+// Mark the individuals shown (2056): a mark left from before goes, and everybody the chart
+// shows is marked, nobody else.
+TEST_F(HrgViewTest, MarkingTheIndividualsShownMarksEveryBoxAndNoOneElse) {
+  const std::uint32_t root = SmallFamily();
+  for (int set : {kSetHourglass, kSetVerticalAncestor}) {
+    Set(set, kStyleKeyAncestors, 2);
+    Set(set, kStyleKeyDescendants, 2);
+  }
+  for (int command : {kCmdHourglass, kCmdVertical}) {
+    SCOPED_TRACE(command);
+    HrgViewState* hv = ShowChart(command, root);
+    ASSERT_NE(hv, nullptr);
+    Ind_SetFlag(file_, ids_.at("Tobias Root"), IND_TEMP_1, 1);
+    SendMessage(State().view_window, kMsgViewMarkShown, IND_TEMP_1, 0);
+    const std::set<std::uint32_t> shown = Shown(hv);
+    EXPECT_LT(shown.size(), ids_.size());
+    for (const auto& [name, id] : ids_) {
+      EXPECT_EQ(Ind_GetFlag(file_, id, IND_TEMP_1) != 0, shown.count(id) != 0) << name;
+    }
+  }
 }
 
 // A continuation box on page 1 leads to page 2, whose root comes back: a double click on the one
