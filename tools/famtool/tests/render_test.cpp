@@ -413,7 +413,9 @@ TEST_F(RenderTest, TheHourglassChartsRenderAsFileExportViewWritesThem) {
     ASSERT_NE(State().view_window, nullptr);
     const std::string menu = Path("menu.pdf");
     {
-      DialogScript user({[&] { DialogScript::EnterName(menu); }, DialogScript::Nothing});
+      // A chart wider than a page is written on its pages, as the question offers first.
+      DialogScript user(
+          {[&] { DialogScript::EnterName(menu); }, DialogScript::PressOk, DialogScript::Nothing});
       ASSERT_TRUE(Choose(658));
     }
     Frame_CloseFile(frame_, true);
