@@ -22,6 +22,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "bench/family_gen.h"
+#include "bench/hourglass_root.h"
 #include "bench/work_files.h"
 #include "platform/win/message_box.h"
 
@@ -78,23 +79,6 @@ class SetSizes final : public iRenderer {
   void SetViewBusy() override {}
 };
 
-// Descendants and their spouses of an individual, memoised.
-std::uint64_t Boxes(FamilyFile* file, std::uint32_t ind, std::vector<std::uint64_t>& memo) {
-  if (memo[ind] != 0) return memo[ind];
-  std::uint64_t boxes = 1;
-  const std::uint32_t marriages = Ind_GetMarriageCount(file, ind);
-  for (std::uint32_t m = 1; m <= marriages; ++m) {
-    const std::uint32_t mrg = Ind_GetMarriage(file, ind, m);
-    if (mrg == 0) continue;
-    if (Mrg_GetSpouseOf(file, ind, mrg) != 0) ++boxes;
-    for (std::uint32_t c = 1; c <= Mrg_GetChildCount(file, mrg); ++c) {
-      const std::uint32_t child = Mrg_GetChild(file, mrg, c);
-      if (child != 0 && child < memo.size()) boxes += Boxes(file, child, memo);
-    }
-  }
-  return memo[ind] = boxes;
-}
-
 struct Subject {
   FamilyFile* file = nullptr;
   std::uint32_t root = 0;
@@ -117,15 +101,7 @@ Subject& TheSubject() {
     fs::copy_file(kept, work, fs::copy_options::overwrite_existing);
     Subject subject;
     subject.file = DB_OpenPath(work.c_str(), nullptr);
-    std::vector<std::uint64_t> memo(Ind_Limit(subject.file), 0);
-    std::uint64_t most = 0;
-    for (std::uint32_t id = 1; id < memo.size(); ++id) {
-      const std::uint64_t boxes = Boxes(subject.file, id, memo);
-      if (boxes > most) {
-        most = boxes;
-        subject.root = id;
-      }
-    }
+    subject.root = bench_hourglass::MostDescendants(subject.file);
     return subject;
   }();
   return s;

@@ -347,6 +347,13 @@ void SetDefaults(const Writer& w, int n) {
       w.Put({kStyleKeyEstimated, kStyleKeyShowEvents, kStyleKeyEventsPlace}, 1);
       w.Put(kStyleKeyEventMask, 0xFFFFFFFFu);
       break;
+    case 42:  // vertical ancestor tree: condensed ancestors, the root and three generations above
+    case 46:  // hourglass chart: the same, automatic descendants, three generations below too
+      w.Put(kStyleKeyLayout, 1);
+      w.Put(kStyleKeyDescArrangement, 0);
+      w.Put(kStyleKeyAncestors, 4);
+      w.Put(kStyleKeyDescendants, n == 46 ? 4 : 1);
+      break;
     case 52:  // research journal
       w.Put(kStyleKeyGroup, 1);
       w.Put(0x6a800, 454);

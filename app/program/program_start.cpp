@@ -7,6 +7,7 @@
 #include "app/books/book_view.h"
 #include "app/books/book_view_frame.h"
 #include "app/books/books_start.h"
+#include "app/charts/hourglass/hourglass_view.h"
 #include "app/charts/timeline/events.h"
 #include "app/charts/timeline/timeline_view.h"
 #include "app/charts/view/tree_view.h"
@@ -134,6 +135,8 @@ void Program_Start() {
   // The fans of View > Ancestor, Descendant and Hourglass Tree > Fan (412-414) and the all-in-one
   // tree (419), with their tool-bar buttons, the fans' format and the all-in-one options dialogs.
   TreeView_Register();
+  // The standard hourglass chart (247) and the vertical ancestor tree (418).
+  HrgView_Register();
   // The Map view of View > Map (420), its format dialog and Location Check (139).
   MapView_Register();
   // The column reports of the Report menu: custom, list and kinship reports.

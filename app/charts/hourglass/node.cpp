@@ -128,6 +128,20 @@ void TreeNode::DropChildren() {
   _nchildren = 0;
 }
 
+void TreeNode::CutChildren(int from, TreeNode* marker) {
+  if (from < 0 || from >= _nchildren) {
+    delete marker;
+    return;
+  }
+  for (int i = _nchildren - 1; i >= from; --i) {
+    delete _pchild[i];
+    _pchild[i] = nullptr;
+  }
+  // The array had room for at least one more than `from`: the marker takes the first cut place.
+  _nchildren = from;
+  if (marker != nullptr) _pchild[_nchildren++] = marker;
+}
+
 int TreeNode::ExpandAncestors(Tree* tree, int genLimit, iSource* source, int force, int recurse) {
   genLimit = node_ancestor_limit(genLimit);
   if (genLimit >= generation_ || (!force && !firstSighting_) || !source->HasRoom()) return 1;

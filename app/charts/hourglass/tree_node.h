@@ -206,6 +206,10 @@ class TreeNode final : public iNode {
   virtual void MaxRight(std::int32_t* value);
   virtual void MinLeft(std::int32_t* value);
 
+  // Releases the children from `from` on and puts `marker` (owned from now on; may be null) in
+  // their place: a branch cut where the chart has no more rows for it.
+  void CutChildren(int from, TreeNode* marker);
+
   void SetHighlighted(bool flag) { highlighted_ = flag; }
   bool IsHighlighted() const { return highlighted_; }
   bool HasNaturalParents() const { return naturalParents_; }

@@ -107,5 +107,20 @@ bool RelPath_MarkTree(Tree* tree) {
       PathNode_PairContinuation(node, back->second);
     }
   }
-  return RelPath_MarkChain(graph, first, second);
+  const bool marked = RelPath_MarkChain(graph, first, second);
+  // A child of a marriage hangs from the spouse's box: a chain from the person to that child runs
+  // down through the spouse, so the spouse's box is marked too and the lines drawn between marked
+  // boxes follow the chain.
+  for (const auto& nodes : pages) {
+    for (TreeNode* node : nodes) {
+      if (!node->IsHighlighted()) continue;
+      for (int s = 0; s < node->GetNumSpouses(); ++s) {
+        TreeNode* spouse = node->GetSpouse(s);
+        for (int i = 0; i < spouse->GetNumChildren(); ++i) {
+          if (spouse->GetChild(i)->IsHighlighted()) spouse->SetHighlighted(true);
+        }
+      }
+    }
+  }
+  return marked;
 }

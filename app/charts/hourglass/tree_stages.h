@@ -3,12 +3,7 @@
 // index). One set of stages serves every tree; a stage keeps working values only from its Run to
 // the visits that Run causes.
 //
-// The placement here is the plain one: every generation is a row, its boxes side by side in the
-// rows' left-to-right order (ancestors father's side first, descendants in post-order) with the
-// tree's gaps, the ancestor rows above the root and the descendant rows below it. The perfect,
-// condensed and squished ancestor layouts, the centring over children, the one-column
-// descendant stacks, the page-border rule and the page split replace the bodies of these stages
-// without changing their interface or their order.
+// The stages themselves are in lay_stages.cpp, lay_place.cpp and lay_draw.cpp.
 #pragma once
 
 #include <cstdint>

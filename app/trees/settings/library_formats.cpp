@@ -1,7 +1,9 @@
 // The dialog library's exports, and the records of its hourglass and fan hourglass format sheets,
 // filled from the view's property set and stored back after OK.
+#include "app/shell/view_kind_ids.h"
 #include "app/store/style_keys.h"
 #include "app/trees/settings/settings_internal.h"
+#include "app/views/window/view_state.h"
 #include "gvxmfc/gvxmfc.h"
 
 SettingsLibrary& Settings_Library() {
@@ -28,9 +30,8 @@ int HrgFormat_Run(HWND parent, ViewDlgRec* r) {
   format.general_style_set = r->styleSet;
   format.ancestor_layout = std::int32_t(Settings_Get(r, kStyleKeyLayout));
   format.descendant_layout = std::int32_t(Settings_Get(r, kStyleKeyDescArrangement));
-  // join (hourglass charts): the view's ancestors-only switch comes from the chart's record once
-  // the hourglass view is in the program; until then the sheet offers both halves.
-  format.ancestor_only = 0;
+  // The vertical ancestor tree shows no descendants: its sheet offers the ancestors' layouts only.
+  format.ancestor_only = r->view != nullptr && r->view->kind == kViewKindVerticalAncestorTree;
   format.layout_style_set = r->styleSet;
   format.sheet_style_set = r->styleSet;
   const int result = Settings_Library().HrgTreeFormatDialog(parent, &format);

@@ -172,6 +172,8 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "fan-ancestor-chart",
                                          "fan-descendant-chart",
                                          "fan-hourglass-chart",
+                                         "hourglass-tree",
+                                         "vertical-ancestor-tree",
                                          "all-in-one-tree",
                                          "map",
                                          "genealogy-report",
@@ -458,6 +460,40 @@ TEST_F(RenderTest, TheLabelsAndTheCalendarRenderAsTheMenuExportsThem) {
     if (kind == kViewKindLabelsAndCards) {
       EXPECT_NE(CommandOutput("pdfinfo '" + menu + "'").find("612 x 792"), std::string::npos);
     }
+  }
+}
+
+// The standard hourglass chart (View > Hourglass Tree > Standard) and the vertical ancestor tree
+// (View > Ancestor Tree > Vertical) exported from the menu and rendered by famtool: the same text.
+TEST_F(RenderTest, TheHourglassChartsRenderAsFileExportViewWritesThem) {
+  for (const auto& [command, view] : {std::pair{247, "hourglass-tree"}, {418, "54"}}) {
+    SCOPED_TRACE(view);
+    OpenFile(file_);
+    Frame_SetSelection(frame_, 1, 0);
+    ASSERT_TRUE(Choose(command));
+    Pump();
+    ASSERT_NE(State().view_window, nullptr);
+    const std::string menu = Path("menu.pdf");
+    {
+      // A chart wider than a page is written on its pages, as the question offers first.
+      DialogScript user(
+          {[&] { DialogScript::EnterName(menu); }, DialogScript::PressOk, DialogScript::Nothing});
+      ASSERT_TRUE(Choose(658));
+    }
+    Frame_CloseFile(frame_, true);
+    const std::string menu_text = PdfText(menu);
+    EXPECT_TRUE(NamesIn(menu_text).count(kPeople[0])) << menu_text;
+    // The chart's first showing stores its direct-line choice for the root; famtool changes
+    // nothing.
+    const std::string before = FamtoolReadAll(file_);
+    const std::string rendered = Path("rendered.pdf");
+    const FamtoolOutcome run = Run({"render", file_, rendered, "--view", view, "--ind", "1"});
+    EXPECT_TRUE(FamtoolReadAll(file_) == before) << "famtool changed the family file";
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(WordsOf(PdfText(rendered)), WordsOf(menu_text));
+    EXPECT_EQ(PdfPages(rendered), PdfPages(menu));
+    fs::remove(menu);
+    fs::remove(rendered);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/charts/hourglass/tree_renderer.h"
 #include "app/charts/hourglass/tree_source.h"
 #include "app/charts/hourglass/tree_stages.h"
+#include "app/records/ind_fields.h"
 #include "app/trees/pedigree/tests/support/pedigree_fixture.h"
 #include "platform/win/debug_output.h"
 #include "platform/win/message_box.h"
@@ -60,19 +62,26 @@ class FixedRenderer final : public iRenderer {
     *w = 500;
     *h = 200;
   }
-  void DrawRowLabel(int generation, std::int32_t, std::int32_t, std::int32_t) override {
+  void DrawRowLabel(int generation, std::int32_t x, std::int32_t y, std::int32_t) override {
+    label_spots.push_back(Pen{x, y});
     labels.push_back(generation);
   }
   void AfterDraw() override {}
   void AfterHitTest() override {}
   void Hook(int) override {}
-  void MoveTo(std::int32_t, std::int32_t) override {}
-  void LineTo(std::int32_t, std::int32_t, int highlighted) override {
+  void MoveTo(std::int32_t x, std::int32_t y) override { pen = {x, y}; }
+  void LineTo(std::int32_t x, std::int32_t y, int highlighted) override {
     ++lines;
     if (highlighted) ++highlighted_lines;
+    segments.push_back(Segment{pen.x, pen.y, x, y, highlighted != 0, false});
+    pen = {x, y};
   }
-  void DrawHLine(std::int32_t, std::int32_t, std::int32_t, int) override {}
-  void DrawVLine(std::int32_t, std::int32_t, std::int32_t, int) override {}
+  void DrawHLine(std::int32_t x1, std::int32_t x2, std::int32_t y, int highlighted) override {
+    segments.push_back(Segment{x1, y, x2, y, highlighted != 0, true});
+  }
+  void DrawVLine(std::int32_t x, std::int32_t y1, std::int32_t y2, int highlighted) override {
+    segments.push_back(Segment{x, y1, x, y2, highlighted != 0, true});
+  }
   void BeginIndex() override { index.clear(); }
   int AddIndexEntry(int page, std::uint32_t individual, int) override {
     index.emplace_back(page, individual);
@@ -88,11 +97,24 @@ class FixedRenderer final : public iRenderer {
     return cancel_at == step ? 0 : 1;
   }
   void EndProgress() override {}
-  void WarnTooLarge(int) override {}
+  void WarnTooLarge(int) override { ++warnings; }
   void SetViewBusy() override {}
 
+  // A line drawn: single lines from MoveTo and LineTo, double (marriage) lines whole.
+  struct Segment {
+    std::int32_t x1, y1, x2, y2;
+    bool highlighted;
+    bool doubled;
+  };
+  struct Pen {
+    std::int32_t x, y;
+  };
   std::vector<Box> boxes;
+  std::vector<Segment> segments;
+  Pen pen{0, 0};
   std::vector<int> labels;
+  std::vector<Pen> label_spots;
+  int warnings = 0;
   int lines = 0;
   int highlighted_lines = 0;
   std::vector<std::pair<int, std::uint32_t>> index;
@@ -179,6 +201,23 @@ class HourglassTest : public PedigreeTest {
       text += Descendants(node->GetChild(i));
     }
     return text + "}";
+  }
+  // Families married at random among founders and their children, loops and all: the people.
+  std::vector<std::uint32_t> RandomFamilies(std::mt19937& random, int founders, int rounds) {
+    std::vector<std::uint32_t> people;
+    for (int i = 0; i < founders; ++i) people.push_back(Person(i % 2 == 0 ? kSexMale : kSexFemale));
+    for (int round = 0; round < rounds; ++round) {
+      const std::uint32_t h = people[random() % people.size()];
+      const std::uint32_t w = people[random() % people.size()];
+      if (h == w || Ind_GetSex(file_, h, 0) != kSexMale || Ind_GetSex(file_, w, 0) != kSexFemale) {
+        continue;
+      }
+      const std::uint32_t family = Couple(h, w);
+      for (int c = int(random() % 4); c > 0; --c) {
+        people.push_back(NewChild(family, random() % 2 == 0 ? kSexMale : kSexFemale));
+      }
+    }
+    return people;
   }
   TreeNode* Root() const { return tree_->GetAbsoluteRoot(); }
   bool Obnoxious() const { return debug.find("!OBNOXIOUS!DISOBEYED!") != std::string::npos; }

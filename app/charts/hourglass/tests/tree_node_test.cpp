@@ -399,19 +399,7 @@ TEST_F(TreeNodeTest, FitLeftShiftStopsAtTheLeftNeighboursOfEveryRow) {
 // first node, duplicates are numbered, and each node's links are links of the file.
 TEST_F(TreeNodeTest, RandomFamiliesShowEachReachableIndividualOnce) {
   std::mt19937 random(107);
-  std::vector<std::uint32_t> people;
-  for (int i = 0; i < 12; ++i) people.push_back(Person(i % 2 == 0 ? kSexMale : kSexFemale));
-  for (int round = 0; round < 120; ++round) {
-    const std::uint32_t h = people[random() % people.size()];
-    const std::uint32_t w = people[random() % people.size()];
-    if (h == w || Ind_GetSex(file_, h, 0) != kSexMale || Ind_GetSex(file_, w, 0) != kSexFemale) {
-      continue;
-    }
-    const std::uint32_t family = Couple(h, w);
-    for (int c = int(random() % 4); c > 0; --c) {
-      people.push_back(NewChild(family, random() % 2 == 0 ? kSexMale : kSexFemale));
-    }
-  }
+  const std::vector<std::uint32_t> people = RandomFamilies(random, 12, 120);
   for (int trial = 0; trial < 12; ++trial) {
     const std::uint32_t root = people[random() % people.size()];
     const int anc = -int(random() % 4);
