@@ -8,6 +8,7 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/tests/support/flashpix_writer.h"
+#include "platform/imaging/tests/support/imaging_helpers.h"
 
 namespace gvx::imaging {
 namespace {
