@@ -23,6 +23,9 @@
 #include "platform/win/menu.h"
 #include "platform/win/messages.h"
 #include "platform/win/property_sheet.h"
+#include "platform/win/timer.h"
+#include "wrapper/error.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -227,6 +230,43 @@ TEST_F(HrgViewTest, ADoubleClickOnAContinuationBoxGoesToItsPage) {
   SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
   DoubleClick();
   EXPECT_EQ(t->pselected, nullptr);
+}
+
+// Cancel in the progress box stops the layout: the user is asked, no progress range stays open
+// and no error is left pending, and the next rebuild lays the chart out whole and closes its
+// range too.
+TEST_F(HrgViewTest, ACancelledLayoutClosesItsProgressRange) {
+  const std::uint32_t root = SmallFamily();
+  ThreeEachWay();
+  HrgViewState* hv = ShowChart(kCmdHourglass, root);
+  ASSERT_NE(hv, nullptr);
+  const std::size_t shown = Shown(hv).size();
+  ASSERT_GT(shown, 1u);
+  ASSERT_EQ(WaitBox_ActiveRanges(), 0);
+
+  // The box shows at once and hears its Cancel while the layout reports progress; the user
+  // answers Yes to stopping.
+  tick_count_use_manual(1000);
+  WaitBox_SetTimes(0, 0, 0);
+  WaitBox_Begin();
+  tick_count_advance(10);
+  ASSERT_NE(WaitBox_Current(), nullptr);
+  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
+  told_.clear();
+  replies_ = {IDYES};
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  WaitBox_End();
+  WaitBox_ResetTimes();
+  tick_count_use_system();
+  EXPECT_EQ(told_.size(), 1u) << "the user was not asked whether to stop";
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  EXPECT_EQ(ErrorGet(), 0);
+  ASSERT_EQ(HrgView_Record(State().view_window), hv);
+
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  EXPECT_EQ(hv->tree->fCanceled, 0);
+  EXPECT_EQ(Shown(hv).size(), shown);
 }
 
 // Twelve childless children print on fewer pages one a row than side by side; two print on one
