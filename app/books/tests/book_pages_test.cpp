@@ -13,6 +13,7 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/tests/support/books_fixture.h"
+#include "app/names/style_access.h"
 #include "app/relationship/number_text.h"
 #include "wrapper/ini.h"
 

@@ -29,6 +29,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/textfmt/text_format.h"

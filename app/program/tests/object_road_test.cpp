@@ -21,6 +21,7 @@
 #include "platform/win/common_dialog.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"

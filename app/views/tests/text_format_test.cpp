@@ -1,6 +1,7 @@
 // The text format dialog: what each style set lists and locks, the dialog driven from a view's
 // text-font command in the real main frame (shared values, only what the user changed written,
 // Cancel and Undo taking it back), the size check, and the sample's pixels.
+#include "app/store/undo_steps.h"
 #include "app/views/textfmt/text_format.h"
 
 #include <gtest/gtest.h>

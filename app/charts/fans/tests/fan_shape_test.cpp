@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/charts/fans/tests/support/fan_fixture.h"
+#include "app/records/ind_record.h"
 #include "platform/win/child_process.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/style_keys.h"
+#include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"

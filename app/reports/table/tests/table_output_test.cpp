@@ -17,6 +17,7 @@
 
 #include "app/reports/table/report_table.h"
 #include "app/reports/table/tests/support/table_owner.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/store/field_table.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/tests/support/dialog_script.h"

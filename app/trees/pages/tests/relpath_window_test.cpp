@@ -30,6 +30,7 @@
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_cmd.h"
 #include "app/views/window/view_coords.h"
+#include "app/views/window/view_kinds.h"
 #include "app/views/window/view_window.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
