@@ -16,6 +16,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
+#include "app/trees/settings/settings_dialog.h"
 #include "platform/usage/usage.h"
 #include "platform/win/dialog.h"
 #include "platform/win/edit.h"
@@ -55,9 +56,9 @@ constexpr KinNumber kKinNumbers[] = {
 // not the user's edits.
 bool g_kin_ready = false;
 
-std::uint32_t kin_get(const ViewDlgRec* r, StyleKey key) { return ReportDlg_Get(r, key); }
+std::uint32_t kin_get(const ViewDlgRec* r, StyleKey key) { return Settings_Get(r, key); }
 void kin_put(const ViewDlgRec* r, StyleKey key, std::uint32_t value) {
-  ReportDlg_Put(r, key, value);
+  Settings_Set(r, key, value);
 }
 
 // The field's text as a number from 1 to 99, or 0; the text itself in *text (10 characters).
@@ -128,7 +129,7 @@ int kin_ok(HWND dialog, ViewDlgRec* r) {
   const bool limit = IsDlgButtonChecked(dialog, kKinLimit) != 0;
   const bool closest = IsDlgButtonChecked(dialog, kKinClosest) != 0;
   const bool natural = IsDlgButtonChecked(dialog, kKinNatural) != 0;
-  if (FamilyFile* file = ReportDlg_File(r)) Undo_Begin(file, kUndoOpKinship);
+  if (FamilyFile* file = Settings_File(r)) Undo_Begin(file, kUndoOpKinship);
   for (int i = 0; i < 3; ++i) kin_put(r, kKinNumbers[i].key, std::uint32_t(values[i]));
   kin_put(r, kStyleKeyKinLimit, limit ? 1 : 0);
   kin_put(r, kStyleKeyKinClosest, closest ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "app/reports/dialogs/report_dialogs.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/names/style_access.h"
@@ -7,6 +8,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
+#include "app/trees/settings/settings_dialog.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
@@ -20,49 +22,21 @@ namespace {
 
 // ---- The record and the settings ----
 
-ViewDlgRec* attach(HWND dialog, LPARAM lparam) {
-  auto* r = reinterpret_cast<ViewDlgRec*>(lparam);
-  if (r == nullptr) return nullptr;
-  r->tag = kViewDlgTag;
-  r->dialog = dialog;
-  SetWindowLongPtr(dialog, kGvxDlgUserOffset, lparam);
-  return r;
-}
-
-ViewDlgRec* record_of(HWND dialog) {
-  return reinterpret_cast<ViewDlgRec*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
-}
-
-std::uint32_t get(const ViewDlgRec* r, StyleKey key) { return ReportDlg_Get(r, key); }
-void put(const ViewDlgRec* r, StyleKey key, std::uint32_t value) { ReportDlg_Put(r, key, value); }
-
+// An OK's undoable step, only with a file to take it.
 void begin_undo(const ViewDlgRec* r, int op) {
-  if (FamilyFile* file = ReportDlg_File(r)) Undo_Begin(file, op);
+  if (Settings_File(r) != nullptr) Settings_BeginUndo(r, op);
 }
 
-bool on(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) != 0; }
-void check(HWND dialog, int id, bool value) { CheckDlgButton(dialog, id, value ? 1 : 0); }
-void enable(HWND dialog, int id, bool value) {
-  EnableWindow(GetDlgItem(dialog, id), value ? TRUE : FALSE);
-}
-
-// One radio of a group checked, the others cleared.
-void check_one(HWND dialog, int first, int last, int chosen) {
-  for (int id = first; id <= last; ++id) check(dialog, id, id == chosen);
-}
-// The first checked radio of a group, or 0.
+// The checked radio of a group, or 0.
 int checked_of(HWND dialog, int first, int last) {
-  for (int id = first; id <= last; ++id) {
-    if (on(dialog, id)) return id;
-  }
-  return 0;
+  const int n = Settings_WhichOn(dialog, first, last);
+  return n < 0 ? 0 : first + n;
 }
 
 using DialogRoutines = ReportDlgRoutines;
 
 int box(const char* name, WNDPROC procedure, HWND parent, ViewDlgRec* r) {
-  const INT_PTR answer = GvxDlg_Box(name, parent, procedure, nullptr, reinterpret_cast<LPARAM>(r));
-  return answer > 0 ? static_cast<int>(answer) : 0;
+  return std::max(0, Settings_Box(name, parent, procedure, r));
 }
 
 // ---- Genealogy report format ----
@@ -82,7 +56,7 @@ void format_init(HWND dialog, ViewDlgRec* r) {
   const int radio = r->styleSet == kSetRegister     ? kFmtRegister
                     : r->styleSet == kSetAhnentafel ? kFmtAhnentafel
                                                     : kFmtNgs;
-  check_one(dialog, kFmtRegister, kFmtAhnentafel, radio);
+  Settings_PickOne(dialog, kFmtRegister, kFmtAhnentafel, radio);
   PostMessage(dialog, WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), 0);
 }
 
@@ -94,7 +68,7 @@ int format_ok(HWND dialog, ViewDlgRec*) {
 void format_command(HWND dialog, WPARAM wparam) {
   const int id = LOWORD(wparam);
   if (id >= kFmtRegister && id <= kFmtAhnentafel) {
-    check_one(dialog, kFmtRegister, kFmtAhnentafel, id);
+    Settings_PickOne(dialog, kFmtRegister, kFmtAhnentafel, id);
     format_sample(dialog, id);
   }
 }
@@ -121,32 +95,38 @@ constexpr int kNumberOldest = 1055;
 constexpr int kNumberImmigrant = 1056;
 
 void options_enabling(HWND dialog) {
-  enable(dialog, 1058, on(dialog, 1057));
-  enable(dialog, 1060, on(dialog, 1059));
+  Settings_Enable(dialog, 1058, Settings_IsOn(dialog, 1057));
+  Settings_Enable(dialog, 1060, Settings_IsOn(dialog, 1059));
 }
 
 void options_init(HWND dialog, ViewDlgRec* r) {
-  for (const CheckKey& c : kGenChecks) check(dialog, c.id, (get(r, c.key) != 0) != c.inverted);
-  const std::uint32_t sources = get(r, kStyleKeySources);
-  check_one(dialog, kSourcesEndnotes, kSourcesNone,
-            sources == 1   ? kSourcesEndnotes
-            : sources == 2 ? kSourcesInline
-                           : kSourcesNone);
-  check_one(dialog, kNumberOldest, kNumberImmigrant,
-            get(r, kStyleKeyLetteredLineage) == 0 ? kNumberOldest : kNumberImmigrant);
+  for (const CheckKey& c : kGenChecks)
+    Settings_SetOn(dialog, c.id, (Settings_Get(r, c.key) != 0) != c.inverted);
+  const std::uint32_t sources = Settings_Get(r, kStyleKeySources);
+  Settings_PickOne(dialog, kSourcesEndnotes, kSourcesNone,
+                   sources == 1   ? kSourcesEndnotes
+                   : sources == 2 ? kSourcesInline
+                                  : kSourcesNone);
+  Settings_PickOne(
+      dialog, kNumberOldest, kNumberImmigrant,
+      Settings_Get(r, kStyleKeyLetteredLineage) == 0 ? kNumberOldest : kNumberImmigrant);
   options_enabling(dialog);
   // The Ahnentafel report numbers by ancestors: it has no oldest ancestor to find.
   const bool numbering = r->styleSet != kSetAhnentafel;
-  enable(dialog, kNumberOldest, numbering);
-  enable(dialog, kNumberImmigrant, numbering);
+  Settings_Enable(dialog, kNumberOldest, numbering);
+  Settings_Enable(dialog, kNumberImmigrant, numbering);
 }
 
 int options_ok(HWND dialog, ViewDlgRec* r) {
   begin_undo(r, kUndoOpViewSettings);
-  for (const CheckKey& c : kGenChecks) put(r, c.key, on(dialog, c.id) != c.inverted ? 1 : 0);
+  for (const CheckKey& c : kGenChecks)
+    Settings_Set(r, c.key, Settings_IsOn(dialog, c.id) != c.inverted ? 1 : 0);
   const int sources = checked_of(dialog, kSourcesEndnotes, kSourcesNone);
-  put(r, kStyleKeySources, sources == kSourcesEndnotes ? 1 : sources == kSourcesInline ? 2 : 0);
-  put(r, kStyleKeyLetteredLineage, on(dialog, kNumberImmigrant) ? 1 : 0);
+  Settings_Set(r, kStyleKeySources,
+               sources == kSourcesEndnotes ? 1
+               : sources == kSourcesInline ? 2
+                                           : 0);
+  Settings_Set(r, kStyleKeyLetteredLineage, Settings_IsOn(dialog, kNumberImmigrant) ? 1 : 0);
   return 1;
 }
 
@@ -165,25 +145,32 @@ constexpr int kFootnoteForm = 1006;
 constexpr int kCompleteForm = 1007;
 
 void events_enabling(HWND dialog) {
-  const bool facts = !on(dialog, kWhomFirst + 1);
-  for (int id = kWhatFirst; id <= kWhatFirst + 2; ++id) enable(dialog, id, facts);
+  const bool facts = !Settings_IsOn(dialog, kWhomFirst + 1);
+  for (int id = kWhatFirst; id <= kWhatFirst + 2; ++id) Settings_Enable(dialog, id, facts);
 }
 
 void events_init(HWND dialog, ViewDlgRec* r) {
-  const std::uint32_t whom = get(r, kStyleKeyDocEventsWhom);
-  const std::uint32_t what = get(r, kStyleKeyDocEventsWhat);
-  check_one(dialog, kWhomFirst, kWhomFirst + 2, kWhomFirst + int(whom <= 2 ? whom : 0));
-  check_one(dialog, kWhatFirst, kWhatFirst + 2, kWhatFirst + int(what <= 2 ? what : 0));
-  check_one(dialog, kFootnoteForm, kCompleteForm,
-            get(r, kStyleKeyDocEventsComplete) == 1 ? kCompleteForm : kFootnoteForm);
+  const std::uint32_t whom = Settings_Get(r, kStyleKeyDocEventsWhom);
+  const std::uint32_t what = Settings_Get(r, kStyleKeyDocEventsWhat);
+  Settings_PickOne(dialog, kWhomFirst, kWhomFirst + 2, kWhomFirst + int(whom <= 2 ? whom : 0));
+  Settings_PickOne(dialog, kWhatFirst, kWhatFirst + 2, kWhatFirst + int(what <= 2 ? what : 0));
+  Settings_PickOne(
+      dialog, kFootnoteForm, kCompleteForm,
+      Settings_Get(r, kStyleKeyDocEventsComplete) == 1 ? kCompleteForm : kFootnoteForm);
   events_enabling(dialog);
 }
 
 int events_ok(HWND dialog, ViewDlgRec* r) {
   begin_undo(r, kUndoOpViewSettings);
-  put(r, kStyleKeyDocEventsWhom, on(dialog, 1002) ? 2 : on(dialog, 1001) ? 1 : 0);
-  put(r, kStyleKeyDocEventsWhat, on(dialog, 1005) ? 2 : on(dialog, 1004) ? 1 : 0);
-  put(r, kStyleKeyDocEventsComplete, on(dialog, kCompleteForm) ? 1 : 0);
+  Settings_Set(r, kStyleKeyDocEventsWhom,
+               Settings_IsOn(dialog, 1002)   ? 2
+               : Settings_IsOn(dialog, 1001) ? 1
+                                             : 0);
+  Settings_Set(r, kStyleKeyDocEventsWhat,
+               Settings_IsOn(dialog, 1005)   ? 2
+               : Settings_IsOn(dialog, 1004) ? 1
+                                             : 0);
+  Settings_Set(r, kStyleKeyDocEventsComplete, Settings_IsOn(dialog, kCompleteForm) ? 1 : 0);
   return 1;
 }
 
@@ -201,30 +188,30 @@ constexpr int kLabelIndividual = 202;
 constexpr int kLabelBlankRows = 103;
 
 void labels_init(HWND dialog, ViewDlgRec* r) {
-  const std::uint32_t per = get(r, kStyleKeyLabelOption);
-  check(dialog, kLabelFamily, per == 1);
-  check(dialog, kLabelIndividual, per == 2);
-  check(dialog, kLabelBlankRows, get(r, kStyleKeyLabelBlankRows) != 0);
+  const std::uint32_t per = Settings_Get(r, kStyleKeyLabelOption);
+  Settings_SetOn(dialog, kLabelFamily, per == 1);
+  Settings_SetOn(dialog, kLabelIndividual, per == 2);
+  Settings_SetOn(dialog, kLabelBlankRows, Settings_Get(r, kStyleKeyLabelBlankRows) != 0);
 }
 
 int labels_ok(HWND dialog, ViewDlgRec* r) {
   begin_undo(r, kUndoOpViewSettings);
   // Neither button pressed (the set holds one per couple, which these buttons do not offer):
   // the stored choice stays.
-  if (on(dialog, kLabelFamily)) {
-    put(r, kStyleKeyLabelOption, 1);
-  } else if (on(dialog, kLabelIndividual)) {
-    put(r, kStyleKeyLabelOption, 2);
+  if (Settings_IsOn(dialog, kLabelFamily)) {
+    Settings_Set(r, kStyleKeyLabelOption, 1);
+  } else if (Settings_IsOn(dialog, kLabelIndividual)) {
+    Settings_Set(r, kStyleKeyLabelOption, 2);
   }
-  put(r, kStyleKeyLabelBlankRows, on(dialog, kLabelBlankRows) ? 1 : 0);
+  Settings_Set(r, kStyleKeyLabelBlankRows, Settings_IsOn(dialog, kLabelBlankRows) ? 1 : 0);
   return 1;
 }
 
 void labels_command(HWND dialog, WPARAM wparam) {
   const int id = LOWORD(wparam);
   if (id == kLabelFamily || id == kLabelIndividual) {
-    check(dialog, id, true);
-    check(dialog, id == kLabelFamily ? kLabelIndividual : kLabelFamily, false);
+    Settings_SetOn(dialog, id, true);
+    Settings_SetOn(dialog, id == kLabelFamily ? kLabelIndividual : kLabelFamily, false);
   }
 }
 
@@ -236,9 +223,9 @@ constexpr int kPerFirst = 101;  // 101 family, 102 individual, 103 couple
 constexpr int kPerLast = 103;
 
 void label_format_init(HWND dialog, ViewDlgRec* r) {
-  const std::uint32_t per = get(r, kStyleKeyLabelOption);
+  const std::uint32_t per = Settings_Get(r, kStyleKeyLabelOption);
   const int radio = per >= 1 && per <= 3 ? kPerFirst - 1 + int(per) : 0;
-  check_one(dialog, kPerFirst, kPerLast, radio);
+  Settings_PickOne(dialog, kPerFirst, kPerLast, radio);
   r->opened = radio;
 }
 
@@ -247,13 +234,13 @@ int label_format_ok(HWND dialog, ViewDlgRec* r) {
   // The same choice confirmed changes nothing and needs no new build.
   if (radio == 0 || radio == r->opened) return 0;
   begin_undo(r, kUndoOpViewSettings);
-  put(r, kStyleKeyLabelOption, std::uint32_t(radio - (kPerFirst - 1)));
+  Settings_Set(r, kStyleKeyLabelOption, std::uint32_t(radio - (kPerFirst - 1)));
   return 1;
 }
 
 void label_format_command(HWND dialog, WPARAM wparam) {
   const int id = LOWORD(wparam);
-  if (id >= kPerFirst && id <= kPerLast) check_one(dialog, kPerFirst, kPerLast, id);
+  if (id >= kPerFirst && id <= kPerLast) Settings_PickOne(dialog, kPerFirst, kPerLast, id);
 }
 
 constexpr DialogRoutines kLabelFormatDialog{label_format_init, label_format_ok,
@@ -264,18 +251,18 @@ constexpr DialogRoutines kLabelFormatDialog{label_format_init, label_format_ok,
 constexpr int kMapOverlap = 1000;
 
 void map_init(HWND dialog, ViewDlgRec* r) {
-  check(dialog, kMapOverlap, get(r, kStyleKeyMapLabelsOverlap) != 0);
+  Settings_SetOn(dialog, kMapOverlap, Settings_Get(r, kStyleKeyMapLabelsOverlap) != 0);
 }
 
 int map_ok(HWND dialog, ViewDlgRec* r) {
-  const std::uint32_t value = on(dialog, kMapOverlap) ? 1 : 0;
+  const std::uint32_t value = Settings_IsOn(dialog, kMapOverlap) ? 1 : 0;
   begin_undo(r, kUndoOpViewSettings);
-  if (value == (get(r, kStyleKeyMapLabelsOverlap) != 0 ? 1u : 0u)) {
+  if (value == (Settings_Get(r, kStyleKeyMapLabelsOverlap) != 0 ? 1u : 0u)) {
     // Nothing changed: the step begun holds nothing to undo.
     begin_undo(r, 0);
     return 0;
   }
-  put(r, kStyleKeyMapLabelsOverlap, value);
+  Settings_Set(r, kStyleKeyMapLabelsOverlap, value);
   return 1;
 }
 
@@ -323,26 +310,13 @@ LRESULT MapOptionsDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
   return ReportDlg_Message(kMapDialog, dialog, message, wparam, lparam);
 }
 
-FamilyFile* ReportDlg_File(const ViewDlgRec* r) {
-  return r != nullptr && r->holder != nullptr ? r->holder->file : nullptr;
-}
-
-std::uint32_t ReportDlg_Get(const ViewDlgRec* r, StyleKey key) {
-  FamilyFile* file = ReportDlg_File(r);
-  return file != nullptr ? Style_GetValue(file, r->props, 0, 0, key) : 0;
-}
-
-void ReportDlg_Put(const ViewDlgRec* r, StyleKey key, std::uint32_t value) {
-  if (FamilyFile* file = ReportDlg_File(r)) Style_SetValue(file, r->props, 0, 0, key, value, 0);
-}
-
 LRESULT ReportDlg_Message(const ReportDlgRoutines& d, HWND dialog, UINT message, WPARAM wparam,
                           LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    if (ViewDlgRec* r = attach(dialog, lparam)) d.init(dialog, r);
+    if (ViewDlgRec* r = Settings_Attach(dialog, lparam, kViewDlgTag)) d.init(dialog, r);
     return TRUE;
   }
-  ViewDlgRec* r = record_of(dialog);
+  ViewDlgRec* r = Settings_Record(dialog);
   if (message == WM_COMMAND && r != nullptr) {
     const int id = LOWORD(wparam);
     if (id == IDOK) {
