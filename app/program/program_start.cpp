@@ -37,6 +37,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/citations/source_dialogs.h"
 #include "app/sources/sources_start.h"
+#include "app/sources/tools/sort_options.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/outline/outline_view.h"
@@ -159,6 +160,8 @@ void Program_Start() {
   dialogs.contents = FieldSel_ViewCommand;
   // Contents > Maximum Width (312): the box, picture, fan, label picture and column widths.
   dialogs.maxWidth = LabelSizeDlg_ViewCommand;
+  // Sort (313): the sort order of the view's individuals, the custom report's two levels.
+  dialogs.sort = SortOpt_ViewCommand;
   View_SetSettingsDialogs(dialogs);
   BookDialogHooks book_dialogs = Book_DialogHooks();
   book_dialogs.field_selection = [](const BookDialogView& view) {

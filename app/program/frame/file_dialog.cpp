@@ -28,6 +28,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/tools/find_file.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "app/store/part_file.h"
@@ -91,6 +92,7 @@ constexpr int kIdNewButton = 100;
 constexpr int kIdBackupName = 102;
 constexpr int kIdAppendCleared = 103;
 constexpr int kIdWelcome = 104;
+constexpr int kIdFindFile = 999;
 constexpr int kIdPrompt = 1092;
 constexpr int kIdHelp = 7500;
 constexpr int kIdHelpContext = 7501;
@@ -523,7 +525,16 @@ INT_PTR hook(HWND child, UINT message, WPARAM wparam, LPARAM lparam, bool nested
         }
         return TRUE;
       }
-      // join (find tools): 999 Find file runs FindFile_Box titled with string 2409.
+      if (id == kIdFindFile) {
+        // A family file or backup found anywhere on the drives goes into the name field and is
+        // confirmed as if typed.
+        char found[kFindFilePathSize] = "";
+        if (FindFile_Box(child, String_Load(kStrFindFamilyFilters), found) != 0 && found[0] != 0) {
+          SetDlgItemText(system, edt1, found);
+          PostMessage(system, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+      }
       if (id == kIdHelp) {
         DlgBoxPostHelpMsg(child);
         return TRUE;

@@ -122,10 +122,6 @@ HWND ColReportView_Setup(ColReportState* record);
 // Registers every column report kind built here with the view switch; called once at start-up.
 bool ColReportView_Register();
 void ColReportView_Unregister();
-// The custom report's Custom Sort dialog (view command 313): 1 when OK stored other keys, and
-// the report was built again.
-int ColReport_SortDialog(HWND window);
-inline constexpr int kColCmdSort = 313;
 // The record of a column report window; null for any other window.
 ColReportState* ColReportView_Record(HWND window);
 // The settings set of a report kind (0 for a kind that is not a column report).

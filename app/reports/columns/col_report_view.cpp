@@ -296,12 +296,6 @@ LRESULT report_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       case kMsgViewDrawBody:
         if (r->table != nullptr) r->table->cb.Paint(r->table);
         return 0;
-      case WM_COMMAND:
-        if (LOWORD(wparam) == kColCmdSort && r->reportKind == kViewKindCustomListReport) {
-          ColReport_SortDialog(window);
-          return 0;
-        }
-        break;
       case kMsgViewContentsText:
         // The tab-separated rows, and their rich text beside them on the open clipboard.
         if (r->table != nullptr && r->table->cb.CopyText != nullptr) {

@@ -191,11 +191,14 @@ void run(HWND window, ViewState* v, int command) {
     case kViewCmdMaxWidth:
       settings_dialog(window, v, settings_dialogs.maxWidth);
       return;
+    case kViewCmdSort:
+      settings_dialog(window, v, settings_dialogs.sort);
+      return;
     case kViewCmdTextFont:
       text_font(window, v);
       return;
     default:
-      // join (settings dialogs): the other commands from 291 to 313 run the title,
+      // join (settings dialogs): the other commands from 291 to 312 run the title,
       // picture and template dialogs of the view's settings and rebuild on OK.
       // join (picture objects): 140-145, 160-199 object verbs, 270-278 placed pictures
       // and captions.

@@ -32,6 +32,7 @@ constexpr int kViewCmdBackground = 276;
 constexpr int kViewCmdTemplates = 308;
 constexpr int kViewCmdItemsToInclude = 290;
 constexpr int kViewCmdMaxWidth = 312;
+constexpr int kViewCmdSort = 313;
 // The text format of the view's items (the dialog is this layer's own).
 constexpr int kViewCmdTextFont = 311;
 
@@ -72,6 +73,7 @@ struct ViewSettingsDialogs {
   ViewSettingsDialog templates = nullptr;    // command 308
   ViewSettingsDialog contents = nullptr;     // command 290, Contents > Items to Include
   ViewSettingsDialog maxWidth = nullptr;     // command 312, the maximum width dialogs
+  ViewSettingsDialog sort = nullptr;         // command 313, the sort order
 };
 void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs);
 // The dialogs installed, so that a later start-up step can fill one entry more.

@@ -435,6 +435,43 @@ TEST_F(RenderTest, MenuExportAndRenderWriteTheSameText) {
   EXPECT_EQ(NamesIn(menu_text), (std::set<std::string>{kPeople[1], kPeople[3], kPeople[4]}));
 }
 
+// The user's road to a sorted report: the ordinance list shown, its Sort command answered
+// "youngest first", the file closed. famtool renders the list in that order, the order the
+// frame's own report was built again in.
+TEST_F(RenderTest, ASortChosenInTheFrameIsTheOrderFamtoolRenders) {
+  OpenFile(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Frame_SwitchView(frame_, kViewKindIndividualOrdinancesReport, true, false, false, true, false);
+  ASSERT_NE(State().view_window, nullptr);
+  {
+    DialogScript user({[] {
+                         CheckRadioButton(GetActiveWindow(), 200, 204, 203);
+                         DialogScript::PressOk();
+                       },
+                       DialogScript::Nothing});
+    ASSERT_TRUE(Choose(313));
+  }
+  Frame_CloseFile(frame_, true);
+  const std::string pdf = Path("sorted.pdf");
+  const FamtoolOutcome run =
+      Run({"render", file_, pdf, "--view", "lds-ordinance-report"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = PdfText(pdf);
+  // Born 1900 - 25 * (i / 2): each pair of the fixture before the pair born 25 years earlier.
+  std::size_t last = 0;
+  for (int pair = 0; pair < 4; ++pair) {
+    std::size_t latest = 0;
+    for (int i = pair * 2; i < pair * 2 + 2; ++i) {
+      const std::string given = std::string(kPeople[i]).substr(0, std::string(kPeople[i]).find(' '));
+      const std::size_t at = text.find(given);
+      ASSERT_NE(at, std::string::npos) << given << " is not in the report:\n" << text;
+      EXPECT_GT(at, last) << given << " comes before someone born after " << (1900 - 25 * pair);
+      latest = std::max(latest, at);
+    }
+    last = latest;
+  }
+}
+
 // The labels and the calendar as File > Export View > PDF writes them and as famtool renders
 // them: the same text on as many pages, the labels on their stock's letter paper.
 TEST_F(RenderTest, TheLabelsAndTheCalendarRenderAsTheMenuExportsThem) {

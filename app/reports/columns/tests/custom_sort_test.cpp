@@ -1,8 +1,10 @@
 // The custom report's sort: every member ordered by the two keys the user chose, checked against
 // an order the test computes from the same keys; the choices that need no sorted array; and a
 // sort that fails part way, which keeps the rows it reached and shows its error once.
+#include <cstring>
 #include <map>
 
+#include "app/records/field_text.h"
 #include "app/records/ind_group.h"
 #include "app/reports/columns/multi_sort.h"
 #include "app/reports/columns/tests/col_fixture.h"
@@ -95,27 +97,35 @@ TEST_F(CustomSortTest, ANameOrABirthDateAloneUsesTheIndexOrder) {
 }
 
 TEST_F(CustomSortTest, TheSortDialogStoresTheKeysAndTheReportFollowsThem) {
+  // The report's own first columns, never stored: the dialog lists what the report shows.
   ColReportState* r = Show(kViewKindCustomListReport);
   ASSERT_NE(r, nullptr);
-  // Sort by the birth date, newest first, then by nothing.
-  const auto pick = [](HWND d, int combo, std::uint32_t code) {
+  // Sort by the birth date, newest first, then by nothing: the lists show the report's columns
+  // by their labels, after "no sorting".
+  const auto pick = [&](HWND d, int combo, std::uint32_t code) {
     HWND box = GetDlgItem(d, combo);
+    const char* label = code == 0 ? nullptr : Fact_LabelText(file_, 0, 0, code, 5, 0, 0, 0, 0);
     const int n = static_cast<int>(SendMessage(box, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
-      if (static_cast<std::uint32_t>(SendMessage(box, CB_GETITEMDATA, i, 0)) == code) {
+      char text[128] = "";
+      SendMessage(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      if (label == nullptr ? i == 0 : std::strcmp(text, label) == 0) {
         SendMessage(box, CB_SETCURSEL, i, 0);
+        SendMessage(d, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+        return;
       }
     }
+    ADD_FAILURE() << "no entry for field " << code;
   };
   bool shown = false;
   {
     DialogScript user({[&] {
                          HWND d = GetActiveWindow();
                          shown = true;
-                         pick(d, 1010, IND_DATE_0);
-                         CheckDlgButton(d, 1011, 0);
-                         CheckDlgButton(d, 1012, 1);
-                         pick(d, 1020, 0);
+                         pick(d, 210, IND_DATE_0);
+                         CheckDlgButton(d, 230, 0);
+                         CheckDlgButton(d, 240, 1);
+                         pick(d, 220, 0);
                          DialogScript::PressOk();
                        },
                        DialogScript::Nothing});
