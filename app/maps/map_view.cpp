@@ -10,6 +10,7 @@
 #include "app/records/ind_flags.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/tools/fact_messages.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
@@ -440,6 +441,29 @@ void MapView_Init(MapViewState* view, FrameDoc* document, int kind) {
   head.itemStyleSet = head.styleSet;
 }
 
+// After a build for the screen: tells the user about facts whose places could not be put on the
+// map, and opens Location Check when asked. Posted, so that the map is on screen behind the
+// message; a build for the printer or a book page says nothing.
+namespace {
+
+constexpr UINT kMapMsgReportPlaces = WM_APP + 0x39;
+
+void mv_report_places(HWND window, MapViewState* view) {
+  if (view->data == nullptr || !IsWindowVisible(window)) return;
+  const MapPlaceTable& places = view->data->places;
+  int answer = 1;
+  if (places.facts == 0) {
+    FactErr_EmptyBox(window);
+  } else if (places.found == 0) {
+    answer = FactErr_NotFoundBox(window);
+  } else if (places.found < places.facts) {
+    answer = FactErr_MofNBox(window, places.found, places.facts);
+  }
+  if (answer == 0 && IsWindow(window)) LocationCheck_Box(window, view);
+}
+
+}  // namespace
+
 MapViewState* MapView_Record(HWND window) {
   ViewState* v = View_GetState(window);
   if (v == nullptr || v->kind != kViewKindMap) return nullptr;
@@ -534,8 +558,15 @@ LRESULT MapView_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return result;
       }
       case kMsgViewRebuild:
+        MapView_Rebuild(view);
+        PostMessage(window, kMapMsgReportPlaces, 0, 0);
+        return 0;
+      case kMapMsgReportPlaces:
+        mv_report_places(window, view);
+        return 0;
       case kMsgViewIndChanged:
       case kMsgViewRebuildKeep:
+        // The same facts: nothing new to say about their places.
         MapView_Rebuild(view);
         return 0;
       case kMsgViewDrawBody:

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <tuple>
 
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
@@ -37,6 +40,7 @@
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -55,6 +59,9 @@ class MapViewTest : public ViewFrameFixture {
     OpenFile(Path("Map.gvx"));
     file_ = State().current.file;
     People();
+    // The message about unplaced facts is switched off as a user may switch it off; the test of
+    // the messages switches it on.
+    Ini_PutBool("Options", "ShowFactErr", 0);
   }
   void TearDown() override {
     FrameFixture::TearDown();
@@ -395,6 +402,88 @@ TEST_F(MapViewTest, LocationCheckListsUnknownAndAmbiguousPlacesAndGoesToThePerso
   // takes Finn rather than the person it showed last.
   EXPECT_EQ(State().current.current_ind, finn_);
   EXPECT_EQ(State().current.current_mrg, Ind_GetPreferredMarriage(file_, finn_));
+}
+
+// After View > Map the user hears about the facts the map could not place: none with a place,
+// none found, or m of n found, and "Check Locations" opens Location Check.
+TEST_F(MapViewTest, TheMapSaysWhichFactsItCouldNotPlace) {
+  Ini_PutBool("Options", "ShowFactErr", 1);
+  const auto message = [&](const std::function<void()>& before) {
+    ShowView(kViewKindFamilyPage);
+    before();
+    std::string said, next;
+    DialogScript user({[&] {
+                         HWND d = GetActiveWindow();
+                         char text[300] = "";
+                         GetWindowText(GetDlgItem(d, 1002), text, sizeof text);
+                         said = text;
+                         if (said.empty()) {
+                           // The two messages without counts say it in their first static.
+                           for (HWND c = GetWindow(d, GW_CHILD); c != nullptr;
+                                c = GetWindow(c, GW_HWNDNEXT)) {
+                             GetWindowText(c, text, sizeof text);
+                             if (std::strlen(text) > 30) {
+                               said = text;
+                               break;
+                             }
+                           }
+                         }
+                         // Check Locations where the message offers it, else OK.
+                         PostMessage(d, WM_COMMAND, GetDlgItem(d, 1000) != nullptr ? 1000 : IDOK, 0);
+                       },
+                       [&] {
+                         char text[100] = "";
+                         GetWindowText(GetActiveWindow(), text, sizeof text);
+                         next = text;
+                         DialogScript::PressCancel();
+                       }});
+    Show();
+    Pump();
+    return std::make_pair(said, next);
+  };
+  // Some places unknown: m of n, then Location Check.
+  auto [said, next] = message([] {});
+  MapViewState* view = MapView_Record(State().view_window);
+  ASSERT_NE(view, nullptr);
+  const MapPlaceTable& places = view->data->places;
+  ASSERT_LT(places.found, places.facts);
+  EXPECT_NE(said.find(std::to_string(places.found) + " of the " + std::to_string(places.facts)),
+            std::string::npos)
+      << said;
+  EXPECT_NE(next.find("Location"), std::string::npos) << next;
+
+  // No place found at all.
+  std::tie(said, next) = message([&] {
+    for (std::uint32_t id = 1; id <= finn_; ++id) {
+      Ind_SetFactLine(file_, id, IND_LINE_0, u"Atlantis");
+      Ind_SetFactLine(file_, id, IND_LINE_1, u"Lemuria");
+    }
+    Mrg_SetFactLine(file_, Ind_GetPreferredMarriage(file_, ann_), MRG_LINE_0, u"Hyperborea");
+  });
+  EXPECT_NE(said.find("cannot find the locations"), std::string::npos) << said;
+  EXPECT_NE(next.find("Location"), std::string::npos) << next;
+
+  // No fact of the chosen events names a place: only OK, and nothing after it.
+  ShowView(kViewKindFamilyPage);
+  Style_SetValue(file_, Settings(), 0, 0, kStyleKeyMapEventsHidden, 0xFFFFFFFF, 0);
+  bool asked_again = false;
+  {
+    std::string empty;
+    DialogScript user({[&] {
+                         HWND d = GetActiveWindow();
+                         EXPECT_EQ(GetDlgItem(d, 1000), nullptr) << "no Check Locations here";
+                         empty = "seen";
+                         DialogScript::PressOk();
+                       },
+                       [&] {
+                         asked_again = true;
+                         DialogScript::PressCancel();
+                       }});
+    Show();
+    Pump();
+    EXPECT_EQ(empty, "seen");
+  }
+  EXPECT_FALSE(asked_again);
 }
 
 TEST_F(MapViewTest, ExportViewWritesEveryLabelIntoOnePagePdf) {
