@@ -26,9 +26,6 @@
 #include "app/views/window/view_window.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
-#include "platform/win/dialog.h"
-#include "platform/win/display.h"
-#include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -59,12 +56,9 @@ void Paint(HWND view) {
 void MeasureMap(HWND main, Samples& s) {
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
   // The message about facts the map could not place is the user's to read, not the timing's:
-  // switched off, and any other one closed as it opens.
+  // switched off, as a user may. (The generated places are partly in the gazetteer, so the two
+  // messages that cannot be switched off do not come.)
   Ini_PutBool("Options", "ShowFactErr", 0);
-  headless_set_idle_handler([main] {
-    HWND dialog = GetActiveWindow();
-    if (dialog != nullptr && dialog != main) PostMessage(dialog, WM_COMMAND, IDOK, 0);
-  });
   Frame_SetSelection(main, 1, 0);
   Frame_SwitchView(main, kViewKindMap, true, false, false, true, false);
   HWND view = Frame_GetViewWnd(main);
@@ -103,7 +97,6 @@ const Samples& Map() {
     BenchGvx_Settings();
     BenchGvx_MeasureOnce(FamilyGen_ProgramFile("gvx_bench_map", 100000), hooks,
                          [&](HWND main) { MeasureMap(main, s); });
-    headless_set_idle_handler(nullptr);
     return s;
   }();
   return samples;
