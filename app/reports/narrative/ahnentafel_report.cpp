@@ -301,6 +301,11 @@ std::uint32_t AhnentafelReport::VitalSentence(char* out, std::uint32_t q, std::u
     const std::uint32_t m = Ind_GetMarriage(file, q, i);
     const std::uint32_t s = Live(Mrg_GetSpouseOf(file, q, m));
     if (s == 0) continue;
+    if (stopped && out[n - 1] == '.') {
+      // The last spouse's sentence ends here: its full stop gives way to this clause's "; ".
+      TakeBack(1, openGroups);
+      --n;
+    }
     stopped = false;
     std::string who;
     if (count > 1) MarriageNumber(&who, int(i));

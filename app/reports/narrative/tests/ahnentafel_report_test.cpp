@@ -82,8 +82,9 @@ class AhnentafelTest : public NarrativeFamilyTest {
   }
 
   // Robert, his two wives (the first with a father, and a son who is no entry), his parents
-  // Fred and Mary (married in a place of braces and a backslash), his brother Sam, Fred's other
-  // wife and her son, Fred's parents, and Mary's mother Hannah with no husband.
+  // Fred and Mary (married in a place of braces and a backslash), his brother Sam with two wives
+  // (the first born in 1903), Fred's other wife and her son, Fred's parents, and Mary's mother
+  // Hannah with no husband.
   void Family() {
     robert_ = Named("Robert Root");
     Born(robert_, "1900", u"York");
@@ -98,7 +99,10 @@ class AhnentafelTest : public NarrativeFamilyTest {
     Child(parents, robert_);
     const std::uint32_t sam = NewKidNamed(parents, "Sam Root");
     Born(sam, "1902", nullptr);
-    Wed(sam, Named("Sue Spouse", kSexFemale));
+    const std::uint32_t sue = Named("Sue Spouse", kSexFemale);
+    Born(sue, "1903", nullptr);
+    Wed(sam, sue);
+    Wed(sam, Named("Sal Second", kSexFemale));
     NewKidNamed(Wed(fred, Named("Olga Other", kSexFemale)), "Otto Root");
     Child(Wed(Named("George Root"), Named("Gwen Oak", kSexFemale)), fred);
     hannah_ = Named("Hannah Maple", kSexFemale);
@@ -133,7 +137,9 @@ TEST_F(AhnentafelTest, CouplesParentsMarriagesAndChildren) {
       {"1\ti.",
        "1\ti.\tRobert Root, born 1900 in York; married (1) Wilma Second; married (2) "
        "Wendy First 1925 in Leeds."},
-      {"ii.", "ii.\tSam Root, born 1902; married Sue Spouse."},
+      {"ii.",
+       "ii.\tSam Root, born 1902; married (1) Sue Spouse.  She was born 1903; married (2) "
+       "Sal Second."},
       {"4.  ", "4.  George Root.  He married 5. Gwen Oak."},
       {"5.  ", "5.  Gwen Oak."},
       {"2\ti.",
