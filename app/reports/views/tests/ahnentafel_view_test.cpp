@@ -1,10 +1,12 @@
 // The Ahnentafel report on the user's road, in the real main frame: command 243 and the format
 // dialog's "Ahnentafel (Ancestor Ordered)" show it for the current individual; on a line of 80
 // generations the numbers past 64 bits come out of File > Export View to PDF as Python's
-// integers make them (read back with pdftotext), and File > Export RTF reads back with unrtf.
+// integers make them (read back with pdftotext), and File > Export RTF reads back with unrtf; the
+// rich-text save dialog writes the report where the user names it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -26,6 +28,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -34,6 +37,21 @@ constexpr int kAhnCmdFormat = 309;
 constexpr int kAhnCmdExportPdf = 658;
 constexpr int kAhnCmdExportRtf = 660;
 constexpr int kRadioAhnentafel = 1005;
+// A title and a filter of rich text from the string library, and the Help button of the save
+// dialog's child template.
+constexpr unsigned kAhnStrSaveTitle = 3221;
+constexpr unsigned kAhnStrRichTextFilter = 3238;
+constexpr int kAhnSaveHelp = 7500;
+
+// The window of the id anywhere below a window.
+HWND AhnDescendant(HWND window, int id) {
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(child) == id) return child;
+    if (HWND found = AhnDescendant(child, id)) return found;
+  }
+  return nullptr;
+}
 
 class AhnentafelViewTest : public ReportFrameTest {
  protected:
@@ -134,6 +152,33 @@ TEST_F(AhnentafelViewTest, NumbersPastSixtyFourBitsReachThePdf) {
   const std::string read = WordsOf(CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null"));
   EXPECT_NE(read.find(last + ". Line 80"), std::string::npos) << read.substr(0, 400);
   EXPECT_NE(read.find("2. Frank Father"), std::string::npos);
+}
+
+// The rich-text save dialog: its child template's Help button inside the system's dialog, the
+// report saved as RTF where the user names it (read back with unrtf), and Cancel saving nothing.
+TEST_F(AhnentafelViewTest, TheRichTextSaveDialogWritesTheReport) {
+  Show(kCmdShowAhnentafel, 1);
+  GenRpt* report = ReportView_Document(State().view_window);
+  ASSERT_NE(report, nullptr);
+  const std::string rtf = Path("saved.rtf");
+  bool help = false;
+  {
+    DialogScript user({[&] {
+                         help = AhnDescendant(GetActiveWindow(), kAhnSaveHelp) != nullptr;
+                         DialogScript::EnterName(rtf);
+                       },
+                       DialogScript::Nothing});
+    EXPECT_TRUE(SaveRtfDlg_Run(frame_, report, kAhnStrSaveTitle, kAhnStrRichTextFilter));
+  }
+  EXPECT_TRUE(help) << "the child template's Help button";
+  const std::string read = WordsOf(CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null"));
+  EXPECT_NE(read.find("2. Frank Father. He was the son of 4. Gary Grandpa"), std::string::npos)
+      << read;
+
+  const std::string cancelled = Path("cancelled.rtf");
+  DialogScript user({DialogScript::PressCancel, DialogScript::Nothing});
+  EXPECT_FALSE(SaveRtfDlg_Run(frame_, report, kAhnStrSaveTitle, kAhnStrRichTextFilter));
+  EXPECT_FALSE(std::ifstream(cancelled).good());
 }
 
 }  // namespace
