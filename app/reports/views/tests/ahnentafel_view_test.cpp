@@ -28,6 +28,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -113,6 +114,30 @@ TEST_F(AhnentafelViewTest, CommandAndFormatDialogShowTheAhnentafel) {
   EXPECT_EQ(Prefs_GetGenRptFormat(file_), 43);
   EXPECT_NE(Shown(ReportView_Record(State().view_window)).find("1. Carl Child."),
             std::string::npos);
+}
+
+// The view's report and another made over the same file (as a book item or a publishing run
+// makes one) are built at the same time; each keeps its own text, and freeing the other leaves
+// the view's to paint and copy.
+TEST_F(AhnentafelViewTest, TheViewsReportSurvivesAnotherBeingBuilt) {
+  Show(kCmdShowAhnentafel, 1);
+  ReportViewRecord* r = ReportView_Record(State().view_window);
+  ASSERT_NE(r, nullptr);
+  GenRpt* shown = r->document;
+  const std::string before = Shown(r);
+  {
+    AhnentafelReport book(file_, Style_GetSet(file_, 34), 3, 2);
+    GenRpt_Layout(&book, nullptr);
+    const std::string other = WordsOf(pgTextUtf8(PgXlat_Document(book.document)));
+    EXPECT_NE(other.find("1. Mary Mother"), std::string::npos) << other;
+    EXPECT_EQ(Shown(r), before);
+  }
+  EXPECT_EQ(r->document, shown);
+  EXPECT_EQ(Shown(r), before);
+  InvalidateRect(State().view_window, nullptr, TRUE);
+  UpdateWindow(State().view_window);
+  Command(kCmdCopy);
+  Pump();
 }
 
 // Eighty generations above Gary: exported to PDF, every number of the line is the one Python's
