@@ -17,6 +17,11 @@
 // file: the Register of the same root over 10 generations written, laid out, and its first page
 // printed.
 //
+// AhnentafelFirstPage and AhnentafelPrintAll: the Ahnentafel report of the root of the deepest
+// pedigree in the generated 1,000,000-person file (seed 65, shared with bench_narrative_lists in
+// $TMPDIR/gvx_bench_narrative_lists), all generations: built, laid out and its first page printed;
+// and every page printed to PDF. AhnenDoublingChain: 1 doubled 195 times to 2^195.
+//
 //   taskset -c 7 build/release/bench/bench_narrative
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -29,11 +34,13 @@
 
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
+#include "app/reports/narrative/ahnentafel_report.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/reports/narrative/ngs_report.h"
 #include "app/reports/narrative/register_report.h"
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
+#include "app/trees/pedigree/ahnen_number.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/window/view_coords.h"
 #include "bench/family_gen.h"
@@ -220,6 +227,29 @@ BENCHMARK(WriteOnly<RegisterReport>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Prints the report's first `pages` pages (all when 0) to a PDF, a page a sheet, mapped as the
+// views' print job maps them.
+void PrintPages(GenRpt* report, const std::string& path, std::uint32_t pages) {
+  const std::uint32_t count = GenRpt_PageCount(report);
+  if (pages == 0 || pages > count) pages = count;
+  HDC dc = CreateDC("WINSPOOL", "PDF", path.c_str(), nullptr);
+  DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Report", nullptr, nullptr, 0};
+  StartDoc(dc, &doc);
+  G32Device* device = G32_AllocateDC(dc);
+  for (std::uint32_t page = 0; page < pages; ++page) {
+    StartPage(dc);
+    View_SetMapMode(device, 10000);
+    DrawCtx ctx{};
+    DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+    GenRpt_Print(report, &ctx, page);
+    DrawCtx_End(&ctx);
+    EndPage(dc);
+  }
+  G32_FreeDC(device);
+  EndDoc(dc);
+  DeleteDC(dc);
+}
+
 // What the genealogy report view does as it is switched to: the Register of the line's root
 // over 10 generations written, laid out and its first page printed (here to a one-page PDF).
 void RegisterFirstPage(benchmark::State& state) {
@@ -230,20 +260,7 @@ void RegisterFirstPage(benchmark::State& state) {
   for (auto _ : state) {
     RegisterReport report(file, 0, line.root, 10);
     GenRpt_Layout(&report, nullptr);
-    HDC dc = CreateDC("WINSPOOL", "PDF", path.c_str(), nullptr);
-    DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Register", nullptr, nullptr, 0};
-    StartDoc(dc, &doc);
-    G32Device* device = G32_AllocateDC(dc);
-    StartPage(dc);
-    View_SetMapMode(device, 10000);
-    DrawCtx ctx{};
-    DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
-    GenRpt_Print(&report, &ctx, 0);
-    DrawCtx_End(&ctx);
-    EndPage(dc);
-    G32_FreeDC(device);
-    EndDoc(dc);
-    DeleteDC(dc);
+    PrintPages(&report, path, 1);
     pages = GenRpt_PageCount(&report);
     paragraphs = report.StepCount();
   }
@@ -286,5 +303,55 @@ BENCHMARK(WriteAndPaginate<NgsReport>)
     ->Name("NgsReport")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The file of the deepest pedigree and its root.
+FamilyFile* PedigreeFile() {
+  static FamilyFile* file = [] {
+    start_modules();
+    Sources_Start();
+    return Bench_OpenWorkCopy(Bench_Folder("gvx_bench_narrative_lists"), 1000000, 65);
+  }();
+  return file;
+}
+
+// The Ahnentafel view switched to: the list built, the report written and laid out, and its
+// first page printed.
+void AhnentafelFirstPage(benchmark::State& state) {
+  FamilyFile* file = PedigreeFile();
+  const std::uint32_t root = FamilyGen_DeepestPedigree(file);
+  const std::string path = TempDir() + "/ahnentafel_first.pdf";
+  std::uint32_t pages = 0, entries = 0;
+  for (auto _ : state) {
+    AhnentafelReport report(file, 0, root, 0);
+    GenRpt_Layout(&report, nullptr);
+    PrintPages(&report, path, 1);
+    pages = GenRpt_PageCount(&report);
+    entries = report.StepCount();
+  }
+  state.counters["entries"] = entries;
+  state.counters["pages"] = pages;
+}
+BENCHMARK(AhnentafelFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void AhnentafelPrintAll(benchmark::State& state) {
+  FamilyFile* file = PedigreeFile();
+  const std::uint32_t root = FamilyGen_DeepestPedigree(file);
+  AhnentafelReport report(file, 0, root, 0);
+  GenRpt_Layout(&report, nullptr);
+  const std::string path = TempDir() + "/ahnentafel_all.pdf";
+  for (auto _ : state) PrintPages(&report, path, 0);
+  state.counters["pages"] = GenRpt_PageCount(&report);
+}
+BENCHMARK(AhnentafelPrintAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AhnenDoublingChain(benchmark::State& state) {
+  for (auto _ : state) {
+    AhnenNumber number;
+    Ahnen_FromInt(&number, 1);
+    for (int g = 0; g < 195; ++g) Ahnen_Double(&number, &number);
+    benchmark::DoNotOptimize(number);
+  }
+}
+BENCHMARK(AhnenDoublingChain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

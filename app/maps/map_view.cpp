@@ -247,6 +247,40 @@ void make_labels(MapViewState* view, const Gazetteer* g) {
   for (int n : loose) add_place(n);
 }
 
+bool mv_overlaps(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Moves each label that lands on one settled before it clear of that one: below it, or at the top
+// of the column beside it when below would leave the page. The labels with spots of their own
+// settle first, so the user's placing wins. Every move takes a label further right, or further
+// down in the same column, so the labels settle after finitely many moves.
+void mv_separate_labels(MapViewData* d) {
+  std::vector<const RECT*> settled;
+  for (const bool stored : {true, false}) {
+    for (MapLabel& label : d->labels) {
+      if (label.stored != stored) continue;
+      RECT& r = label.rect;
+      const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const RECT* other : settled) {
+          if (!mv_overlaps(r, *other)) continue;
+          std::int32_t left = r.left, top = other->bottom + kMapGap;
+          if (top + h > d->page.cy - kMapGap) {
+            left = other->right + kMapGap;
+            top = kMapGap;
+          }
+          r = RECT{left, top, left + w, top + h};
+          moved = true;
+          break;
+        }
+      }
+      settled.push_back(&r);
+    }
+  }
+}
+
 // Measures the labels and puts them down the page in columns; a label with a spot of its own
 // stands there, moved into the page.
 void place_labels(MapViewState* view) {
@@ -283,6 +317,12 @@ void place_labels(MapViewState* view) {
     const RECT at{left, top, left + size.cx, top + size.cy};
     label.rect = MapView_ClampToPage(at, d->page);
     label.stored = true;
+  }
+  // Unless the Map options let location labels overlap, none stands on another.
+  if (mv_get(view, kStyleKeyMapLabelsOverlap) == 0) {
+    mv_separate_labels(d);
+    for (const MapLabel& label : d->labels)
+      right = std::max<std::int32_t>(right, label.rect.right + kMapGap);
   }
   // Labels that run past the page widen the document; the map stays one page wide.
   d->page.cx = std::max<std::int32_t>(d->page.cx, right);

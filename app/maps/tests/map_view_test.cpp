@@ -272,6 +272,42 @@ TEST_F(MapViewTest, StoredSpotsOutsideThePageAreMovedIntoIt) {
   EXPECT_EQ(Label(view, "Atlantis")->rect.right, page.cx);
 }
 
+// The Map options decide whether labels may overlap: off, two labels stored at one spot and the
+// labels laid in columns all stand apart, one of the two keeping the spot; on, both stored labels
+// stand where they were put.
+TEST_F(MapViewTest, LabelsStandApartUnlessTheOptionsLetThemOverlap) {
+  MapViewState* view = Show();
+  ASSERT_NE(view, nullptr);
+  Undo_Begin(file_, 0);
+  for (const char* text : {"Atlantis", "Georgia"}) {
+    const MapLabel* l = Label(view, text);
+    ASSERT_NE(l, nullptr);
+    Style_SetValue(file_, Settings(), kMapScopePlace, l->key, kStyleKeyMapLabelX, 241, 0);
+    Style_SetValue(file_, Settings(), kMapScopePlace, l->key, kStyleKeyMapLabelY, 241, 0);
+  }
+  const auto apart = [](const RECT& a, const RECT& b) {
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+  };
+  for (const std::uint32_t overlap : {0u, 1u}) {
+    SCOPED_TRACE(overlap);
+    Style_SetValue(file_, Settings(), 0, 0, kStyleKeyMapLabelsOverlap, overlap, 0);
+    MapView_Rebuild(view);
+    const std::vector<MapLabel>& labels = view->data->labels;
+    int touching = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      for (std::size_t j = i + 1; j < labels.size(); ++j)
+        touching += apart(labels[i].rect, labels[j].rect) ? 0 : 1;
+    }
+    int atSpot = 0;
+    for (const char* text : {"Atlantis", "Georgia"}) {
+      const RECT& r = Label(view, text)->rect;
+      atSpot += r.left == 240 && r.top == 240 ? 1 : 0;
+    }
+    EXPECT_EQ(atSpot, overlap == 0 ? 1 : 2);
+    if (overlap == 0) EXPECT_EQ(touching, 0);
+  }
+}
+
 // A place text of any length is cut to what a place may have and its label to the widest a label
 // may be, never drawn past it.
 TEST_F(MapViewTest, APlaceTextOfAnyLengthIsCut) {

@@ -10,6 +10,7 @@
 
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_record.h"
 #include "app/reports/narrative/sentence_report.h"
 #include "app/store/field_table.h"
 #include "wrapper/osprintf.h"
@@ -65,15 +66,17 @@ std::uint32_t SentenceReport::Children(char* out, std::uint32_t p, std::uint32_t
   for (std::uint32_t i = 1; i <= marriages; ++i) {
     const std::uint32_t m = Ind_GetMarriage(file, p, i);
     std::vector<std::uint32_t> listed;
+    bool anEntry = false;
     const std::uint32_t count = Mrg_GetChildCount(file, m);
     for (std::uint32_t c = 1; c <= count; ++c) {
       const std::uint32_t child = Mrg_GetChild(file, m, c);
-      if (child == 0) continue;
-      if (entriesOnly ? g != 1 && HasOwnEntry(child, g) : child_belongs(file, child, m)) {
-        listed.push_back(child);
-      }
+      if (child == 0 || !Ind_IsLive(file, child) || !child_belongs(file, child, m)) continue;
+      listed.push_back(child);
+      if (entriesOnly && !anEntry) anEntry = g != 1 && HasOwnEntry(child, g);
     }
-    if (listed.empty()) continue;
+    // An ancestor list names a family's children only for the child who brought it into the
+    // report.
+    if (listed.empty() || (entriesOnly && !anEntry)) continue;
     const std::uint32_t o = Mrg_GetSpouseOf(file, p, m);
     const std::int32_t ip = generationList->IndexOf(p);
     const std::int32_t io = o != 0 ? generationList->IndexOf(o) : -1;

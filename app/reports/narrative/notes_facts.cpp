@@ -216,6 +216,35 @@ std::uint32_t SentenceReport::FactList(char* out, std::uint32_t individual, std:
   return n;
 }
 
+std::uint32_t SentenceReport::NoteSection(char* out, std::uint32_t person, std::uint32_t marriage,
+                                          int kind, std::u16string* note) {
+  if (file == nullptr || (marriage == 0 && person == 0)) return 0;
+  if (note->size() < kNoteBufferUnits) note->assign(kNoteBufferUnits, u'\0');
+  const std::uint32_t length = marriage != 0
+                                   ? Notes_GetMrgText(file, marriage, note->data(), note->size())
+                                   : Notes_GetIndText(file, person, note->data(), note->size());
+  if (length == 0) return 0;
+  const std::u16string_view text(note->data(), length);
+  std::uint32_t n = GenRpt_PutPhrase(this, out, 16322);
+  n += ParaStyle(kind, out + n);
+  n += NotesText(out + n, person, marriage, text, marriage == 0, kind == kTextIndentedNotes, false);
+  return n + CloseGroup(out + n);
+}
+
+std::uint32_t SentenceReport::FactSection(char* out, std::uint32_t person, std::uint32_t marriage,
+                                          int kind) {
+  const std::uint32_t groups = openGroups;
+  std::uint32_t n = GenRpt_PutPhrase(this, out, 16322);
+  n += ParaStyle(kind, out + n);
+  const std::uint32_t listed = FactList(out + n, person, marriage, marriage != 0);
+  if (listed == 0) {
+    TakeBack(n, groups);
+    return 0;
+  }
+  n += listed;
+  return n + CloseGroup(out + n);
+}
+
 std::uint32_t SentenceReport::NotesAndFacts(char* out, std::uint32_t, std::uint32_t individual,
                                             bool indented) {
   if (file == nullptr || individual == 0) return 0;
@@ -225,45 +254,19 @@ std::uint32_t SentenceReport::NotesAndFacts(char* out, std::uint32_t, std::uint3
   const bool marriageFacts = Setting(kStyleKeyMarriageFacts) != 0;
   if (!personNotes && !personFacts && !marriageNotes && !marriageFacts) return 0;
   const int kind = indented ? kTextIndentedNotes : kTextNotes;
-  std::u16string note(kNoteBufferUnits, u'\0');
+  std::u16string note;
   std::uint32_t n = 0;
-
-  auto notes_of = [&](std::uint32_t person, std::uint32_t marriage) {
-    const std::uint32_t length = marriage != 0
-                                     ? Notes_GetMrgText(file, marriage, note.data(), note.size())
-                                     : Notes_GetIndText(file, person, note.data(), note.size());
-    if (length == 0) return;
-    const std::u16string_view text(note.data(), length);
-    n += GenRpt_PutPhrase(this, out + n, 16322);
-    n += ParaStyle(kind, out + n);
-    n += NotesText(out + n, person, marriage, text, marriage == 0, indented, false);
-    n += CloseGroup(out + n);
-  };
-  auto facts_of = [&](std::uint32_t person, std::uint32_t marriage) {
-    const std::uint32_t groups = openGroups;
-    std::uint32_t k = GenRpt_PutPhrase(this, out + n, 16322);
-    k += ParaStyle(kind, out + n + k);
-    const std::uint32_t listed = FactList(out + n + k, person, marriage, marriage != 0);
-    if (listed == 0) {
-      TakeBack(k, groups);
-      return;
-    }
-    k += listed;
-    k += CloseGroup(out + n + k);
-    n += k;
-  };
-
-  if (personNotes) notes_of(individual, 0);
-  if (personFacts) facts_of(individual, 0);
+  if (personNotes) n += NoteSection(out + n, individual, 0, kind, &note);
+  if (personFacts) n += FactSection(out + n, individual, 0, kind);
   const std::uint32_t count = Ind_GetMarriageCount(file, individual);
   for (std::uint32_t i = 1; i <= count; ++i) {
     const std::uint32_t marriage = Ind_GetMarriage(file, individual, i);
     const std::uint32_t spouse = Mrg_GetSpouseOf(file, individual, marriage);
     if (spouse == 0) continue;
-    if (personNotes) notes_of(spouse, 0);
-    if (personFacts) facts_of(spouse, 0);
-    if (marriageNotes) notes_of(individual, marriage);
-    if (marriageFacts) facts_of(individual, marriage);
+    if (personNotes) n += NoteSection(out + n, spouse, 0, kind, &note);
+    if (personFacts) n += FactSection(out + n, spouse, 0, kind);
+    if (marriageNotes) n += NoteSection(out + n, individual, marriage, kind, &note);
+    if (marriageFacts) n += FactSection(out + n, individual, marriage, kind);
   }
   return n;
 }

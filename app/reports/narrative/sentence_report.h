@@ -122,7 +122,8 @@ class SentenceReport : public GenRpt {
   // says whether more citations follow.
   std::uint32_t EndNoteRef(char* out, std::string_view t, bool more);
   std::uint32_t NumberRef(char* out, std::uint32_t value, std::uint32_t step);
-  std::uint32_t NumberMark(char* out, std::uint32_t generation, std::uint32_t step);
+  // The hidden anchor of an entry's paragraph, which child references lead to.
+  virtual std::uint32_t NumberMark(char* out, std::uint32_t generation, std::uint32_t step);
   std::uint32_t ChildRoman(char* out, std::uint32_t n);
   // The phrase of a child's relation to a parent (adopted, foster, ...); 0 for none.
   unsigned ParentRelation(std::uint32_t child, std::uint32_t parent);
@@ -158,12 +159,19 @@ class SentenceReport : public GenRpt {
   static std::string NoteRtf(std::u16string_view text);
   std::uint32_t FactList(char* out, std::uint32_t individual, std::uint32_t marriage,
                          bool marriageForm);
+  // One section of notes or facts in a paragraph of the kind: the notes of the marriage when
+  // one is given, else of the person (read into `note`, grown as needed), and the fact list of
+  // the marriage or the person. Nothing, and no trace, when there is nothing to tell.
+  std::uint32_t NoteSection(char* out, std::uint32_t person, std::uint32_t marriage, int kind,
+                            std::u16string* note);
+  std::uint32_t FactSection(char* out, std::uint32_t person, std::uint32_t marriage, int kind);
   std::uint32_t IndSources(char* out, unsigned field, std::uint32_t individual);
   std::uint32_t MrgSources(char* out, unsigned field, std::uint32_t marriage);
   std::string IndSourcesText(unsigned field, std::uint32_t individual);
   std::string MrgSourcesText(unsigned field, std::uint32_t marriage);
 
-  // Children lists (children_list.cpp).
+  // Children lists (children_list.cpp). With entriesOnly (an ancestor list) a family's children
+  // are listed only when one of them has an entry of the report, and never in generation 1.
   std::uint32_t Children(char* out, std::uint32_t individual, std::uint32_t generation,
                          bool firstNumbered, bool entriesOnly, bool oneSeries);
   // Whether the report's ChildReference finds an entry of the child's own.

@@ -7,6 +7,7 @@
 
 #include "app/names/prefs.h"
 #include "app/online/upload_request.h"
+#include "app/reports/narrative/ahnentafel_report.h"
 #include "app/reports/narrative/doc_events.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/reports/narrative/ngs_report.h"
@@ -48,8 +49,8 @@ constexpr unsigned kStrPrintMenu = 2112;
 // The line of a report kind whose report is not built yet.
 constexpr unsigned kStrReportNotAvailable = 16454;
 
-// A report of one paragraph saying that this report cannot be shown yet: what kinds 43 and 34
-// show until their reports exist.
+// A report of one paragraph saying that this report cannot be shown yet: what kind 34 shows
+// until its report exists.
 class UnavailableReport : public GenRpt {
  public:
   explicit UnavailableReport(ViewState* view) : GenRpt(view) {}
@@ -93,7 +94,7 @@ GenRpt* new_document(ReportViewRecord* r) {
       case kSetNgsReport:
         return NgsReport_New(v);
       case kSetAhnentafelReport:
-        return new UnavailableReport(v);
+        return AhnentafelReport_New(v);
       default:
         return RegisterReport_New(v);
     }

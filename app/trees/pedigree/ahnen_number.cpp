@@ -15,25 +15,29 @@ bool valid_number(const AhnenNumber* number) {
   return true;
 }
 
-// result = factor x source + carry, for factor 1 or 2 and carry 0 or 1.
+// result = factor x source + carry, for factor 1 or 2 and carry 0 or 1. One walk from the last
+// digit to the first checks each digit as it goes; the result is written only once the walk has
+// succeeded, so a refused step leaves it as it was (result may be source).
 bool multiply_add(const AhnenNumber* source, AhnenNumber* result, int factor, int carry) {
-  if (!valid_number(source)) return false;
   const int n = source->bytes[0];
-  AhnenNumber out;
-  std::memcpy(&out, source, sizeof out);
+  if (n < 1 || n > kAhnenMaxDigits) return false;
+  std::uint8_t digits[kAhnenMaxDigits + 1];
   for (int i = n; i >= 1; --i) {
-    int digit = source->bytes[i] * factor + carry;
-    carry = digit >= 10 ? 1 : 0;
-    if (carry != 0) digit -= 10;
-    out.bytes[i] = std::uint8_t(digit);
+    const int digit = source->bytes[i];
+    if (digit > 9) return false;
+    const int v = digit * factor + carry;
+    carry = v >= 10 ? 1 : 0;
+    digits[i] = std::uint8_t(v - 10 * carry);
   }
+  if (carry != 0 && n == kAhnenMaxDigits) return false;
   if (carry != 0) {
-    if (n == kAhnenMaxDigits) return false;
-    std::memmove(out.bytes + 2, out.bytes + 1, std::size_t(n));
-    out.bytes[1] = 1;
-    out.bytes[0] = std::uint8_t(n + 1);
+    result->bytes[0] = std::uint8_t(n + 1);
+    result->bytes[1] = 1;
+    std::memcpy(result->bytes + 2, digits + 1, std::size_t(n));
+  } else {
+    result->bytes[0] = std::uint8_t(n);
+    std::memcpy(result->bytes + 1, digits + 1, std::size_t(n));
   }
-  std::memcpy(result, &out, sizeof out);
   return true;
 }
 

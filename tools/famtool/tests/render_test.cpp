@@ -240,8 +240,8 @@ TEST_F(RenderTest, TimelineWritesEveryDatedIndividual) {
 
 // The map as a PDF: every place label, and the people of each place, from a file with places.
 // The report document views render as every view does: the Register of Desmond to PDF and to
-// RTF (read back by pdftotext and unrtf), the documented events report to RTF, and the two kinds
-// whose reports are not built yet say so.
+// RTF (read back by pdftotext and unrtf), the documented events report to RTF, the Ahnentafel of
+// Albert with its numbers, and the bibliography, whose report is not built yet, says so.
 TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
   const std::string pdf = Path("register.pdf");
   const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "41", "--ind", "4"});
@@ -260,11 +260,18 @@ TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
   ASSERT_EQ(Run({"render", file_, events, "--view", "33", "--ind", "4", "--format", "rtf"}).status,
             0);
   EXPECT_NE(unrtf(events).find("Desmond Quennell"), std::string::npos) << unrtf(events);
-  for (const char* kind : {"43", "34"}) {
-    const std::string out = Path(std::string("kind") + kind + ".pdf");
-    ASSERT_EQ(Run({"render", file_, out, "--view", kind, "--ind", "4"}).status, 0) << kind;
-    EXPECT_NE(WordsOf(PdfText(out)).find("not yet available"), std::string::npos) << kind;
+  // Albert's Ahnentafel: his parents and grandparents under their numbers.
+  const std::string ahnentafel = Path("kind43.pdf");
+  ASSERT_EQ(Run({"render", file_, ahnentafel, "--view", "43", "--ind", "1"}).status, 0);
+  const std::string numbered = WordsOf(PdfText(ahnentafel));
+  for (const char* entry :
+       {"1. Albert Quennell", "2. Bartholomew Quennell", "3. Constance Featherstone",
+        "4. Desmond Quennell", "7. Georgiana Marjoribanks"}) {
+    EXPECT_NE(numbered.find(entry), std::string::npos) << entry << "\n" << numbered;
   }
+  const std::string out = Path("kind34.pdf");
+  ASSERT_EQ(Run({"render", file_, out, "--view", "34", "--ind", "4"}).status, 0);
+  EXPECT_NE(WordsOf(PdfText(out)).find("not yet available"), std::string::npos);
 }
 
 TEST_F(RenderTest, TheMapNamesEveryPlaceAndItsPeople) {

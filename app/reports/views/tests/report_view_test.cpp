@@ -76,7 +76,7 @@ class ReportViewTest : public ReportFrameTest {
 };
 
 // Each command reaches its kind with the report of its settings set: the genealogy report's
-// command follows the stored format, 43 and 34 say plainly that their report is not built yet.
+// command follows the stored format, 34 says plainly that its report is not built yet.
 TEST_F(ReportViewTest, EachCommandShowsItsReportForTheCurrentIndividual) {
   const std::string missing = String_Load(kStrNotAvailable);
   const struct {
@@ -87,7 +87,7 @@ TEST_F(ReportViewTest, EachCommandShowsItsReportForTheCurrentIndividual) {
   } cases[] = {
       {kCmdGenealogyReport, 41, 32, "GRANDPA"},
       {kCmdShowNgs, 42, 33, "+ 2 i. Frank2 Father"},
-      {kCmdShowAhnentafel, 43, 34, nullptr},
+      {kCmdShowAhnentafel, 43, 34, "1. Gary Grandpa."},
       {kCmdShowRegister, 41, 32, "CHILD"},
       {kCmdDocumentedEvents, 33, 38, "Documented Events of Gary Grandpa"},
       {kCmdBibliography, 34, 39, nullptr},

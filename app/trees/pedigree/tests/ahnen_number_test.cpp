@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,88 @@ TEST(AhnenNumberTest, DamagedNumbersAreRefused) {
     EXPECT_EQ(Ahnen_Text(result), "5");
     EXPECT_EQ(Ahnen_Text(*damaged), "");
   }
+}
+
+// The Part's small cases: a carry that adds a digit, and one that does not.
+TEST(AhnenNumberTest, CarriesThatGrowTheCount) {
+  const struct {
+    std::uint32_t from;
+    bool twice;  // double, else add one
+    const char* text;
+  } rows[] = {{5, true, "10"},
+              {99, true, "198"},
+              {199, false, "200"},
+              {999, false, "1000"},
+              {4294967295u, true, "8589934590"},
+              {4294967295u, false, "4294967296"}};
+  for (const auto& row : rows) {
+    AhnenNumber number;
+    Ahnen_FromInt(&number, row.from);
+    ASSERT_TRUE(row.twice ? Ahnen_Double(&number, &number) : Ahnen_Increment(&number, &number));
+    EXPECT_EQ(Ahnen_Text(number), row.text) << row.from;
+    EXPECT_EQ(number.bytes[0], std::strlen(row.text));
+  }
+}
+
+std::string AhnenPythonOutput(const std::string& script, const std::string& input) {
+  const std::string command = "printf '%s' '" + input + "' | /usr/bin/python3 -c '" + script + "'";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// Random starts and random chains of doublings and additions, as long as 59 digits allow, against
+// Python's integers: every step's text is Python's, and the step that would need a 60th digit is
+// the one the numbers refuse, with the number left as it was.
+TEST(AhnenNumberTest, RandomChainsMatchPythonIntegersToTheLastDigit) {
+  std::mt19937 rng(2718);
+  std::string input;
+  std::vector<std::string> ours;
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::uint32_t start = std::uint32_t(rng());
+    std::string ops;
+    AhnenNumber number;
+    Ahnen_FromInt(&number, start);
+    while (true) {
+      const bool twice = rng() % 4 != 0;
+      AhnenNumber next = number;
+      if (!(twice ? Ahnen_Double(&number, &next) : Ahnen_Increment(&number, &next))) {
+        ASSERT_EQ(std::memcmp(&next, &number, sizeof next), 0) << "refused, unchanged";
+        ops += twice ? 'D' : 'I';
+        ours.push_back("refused");
+        break;
+      }
+      ops += twice ? 'D' : 'I';
+      number = next;
+      ours.push_back(Ahnen_Text(number));
+    }
+    input += std::to_string(start) + " " + ops + "\n";
+  }
+  // Python takes each line's start and steps, printing each result, or "refused" for the step
+  // whose result has 60 digits (which must be the line's last).
+  const std::string script =
+      "import sys\n"
+      "for line in sys.stdin:\n"
+      " start, ops = line.split()\n"
+      " n = int(start) or 1\n"
+      " for op in ops:\n"
+      "  m = 2 * n if op == \"D\" else n + 1\n"
+      "  if len(str(m)) > 59:\n"
+      "   print(\"refused\")\n"
+      "   break\n"
+      "  n = m\n"
+      "  print(n)\n";
+  std::istringstream python(AhnenPythonOutput(script, input));
+  std::size_t k = 0;
+  for (std::string line; std::getline(python, line); ++k) {
+    ASSERT_LT(k, ours.size());
+    EXPECT_EQ(ours[k], line) << "step " << k;
+  }
+  EXPECT_EQ(k, ours.size());
 }
 
 }  // namespace
