@@ -136,9 +136,14 @@ TEST_F(KsDbTest, HitsOnlyOnThePageShownAreNoHitBeyondIt) {
   OpenOn(disc, "PAGES");
   record_.recordStyle = kAdbStylePageImages;
   record_.idxRecord = 1;
-  // Every page a hit: from the last page nothing lies ahead, from the first the others do.
-  ASSERT_EQ(AdbIndex_BeginQuery(record_.db), 0);
-  ASSERT_EQ(AdbIndex_SelectPages(record_.db, 1), 0);
+  // A field search with every row empty on the record pane: every page becomes a hit.
+  record_.tabOfRecord = 2;
+  record_.curTab = 2;
+  ASSERT_EQ(KsDb_BeginQuery(viewer_, record_.db), 0);
+  AdbQuery_SetMode(record_.db, kAdbModeField);
+  EXPECT_EQ(KsDb_FinishQuery(&record_, record_.db), 0);
+  EXPECT_EQ(AdbIndex_HitCount(record_.db, 1), 3);
+  // From the last page nothing lies ahead, from the first the others do.
   const std::int32_t last = AdbIndex_LastEntry(record_.db, 1);
   int stop = 0;
   EXPECT_EQ(KsDb_NoHitBeyond(viewer_, record_.db, 1, last, 1, &stop), 1);
