@@ -20,6 +20,7 @@
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/drives.h"
+#include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/archivedb/adb_template.h"
 #include "app/kithseekcd/engine/tests/viewer_fixture.h"
 #include "platform/win/message_box.h"
 
@@ -103,6 +104,44 @@ TEST_F(KsDbTest, ResultsAreBoundedAndMissingTemplatesAnswerTheirValues) {
   EXPECT_STREQ(second, "kept too");
   int stop = 0;
   EXPECT_EQ(KsDb_NoHitBeyond(viewer_, nullptr, 0, -1, 1, &stop), 0) << "entry -1 asks nothing";
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(KsDbTest, TemplateLinesAreFoundByTheirTags) {
+  const std::string disc = scratch_ / "templates";
+  AdbDatabase db;
+  db.info = {{8, 1, 5, ""}, {157, 2, 10500, ""}};
+  AdbWriteField entries;
+  entries.kind = 4;
+  entries.template_number = 0;
+  entries.entries = {{"Abbott", "Anna Maria", -1, -1, 0, 0, {{20, "Copy this"}}}};
+  db.fields = {entries};
+  db.range_field = -1;
+  std::string table;
+  std::string why;
+  ASSERT_TRUE(
+      AdbTemplate_Compile("TEMPLATE\tentry\n"
+                          "LINE\t1\t0\t0\t0\t0\t1000\t10\tName\t{key}\n"
+                          "LINE\t3\t0\t0\t500\t10\t1000\t20\tGiven\t{second}\n"
+                          "LINE\t2\t0\t0\t0\t10\t500\t20\tSurname\t{first}\n"
+                          "LINE\t11\t0\t0\t0\t20\t1000\t30\tCopy\t{20}\n",
+                          &table, &why))
+      << why;
+  db.files.push_back({"TEMPLATE.TBL", table});
+  std::string error;
+  ASSERT_TRUE(AdbWrite(db, disc, &error)) << error;
+  OpenOn(disc, "TEMPLATES");
+  EXPECT_EQ(KsDb_TemplateLineCount(viewer_, record_.db, 0, 0), 4);
+  EXPECT_EQ(KsDb_IndexHasLineTag(&record_, 0, kKsTagCopy), 1);
+  EXPECT_EQ(KsDb_IndexHasLineTag(&record_, 0, kKsTagFindOut), 0);
+  const char* copy = KsDb_TemplateLineText(&record_, kKsTagCopy, 0, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "Copy this");
+  char first[kKsEntryTextSize] = {};
+  char second[kKsEntryTextSize] = {};
+  KsView_EntryNameParts(&record_, 0, 0, first, second);
+  EXPECT_STREQ(first, "Abbott");
+  EXPECT_STREQ(second, "Anna Maria");
   EXPECT_TRUE(boxes_.empty());
 }
 
