@@ -331,3 +331,31 @@ TEST_F(CdOpenTest, StartPositionsComeFromItem173AndStayInsideTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CdOpenTest, TheRecordPositionFollowsTheEntryOrIsRefusedWithOkOnly) {
+  std::string message;
+  ASSERT_TRUE(TestCd_MakeNameCd(scratch_ / "names", TestCdFiles{}, &message)) << message;
+  TestCdDrive drive(scratch_ / "names/cd", "NAMES_1234");
+  OpenViewer("D:\\");
+  ASSERT_EQ(Open(), 0);
+  record_.indirectPos2 = 0;
+  record_.recordPos2 = -1;
+  EXPECT_EQ(Raised([&] { ArchCD_SyncRecordPos(&record_); }), 0);
+  EXPECT_GE(record_.recordPos2, 0) << "the tree entry of the individual's record";
+  EXPECT_NE(record_.flags & kKsFlagRecordPosCurrent, 0u);
+  const std::int32_t synced = record_.recordPos2;
+  record_.indirectPos2 = 999999;
+  EXPECT_EQ(Raised([&] { ArchCD_SyncRecordPos(&record_); }), 0) << "current: nothing is read";
+  EXPECT_EQ(record_.recordPos2, synced);
+  // An entry whose record cannot be opened: 455, with OK only, and the position stays unsynced.
+  record_.flags &= ~kKsFlagRecordPosCurrent;
+  EXPECT_EQ(Raised([&] { ArchCD_SyncRecordPos(&record_); }), kErrSilent);
+  ErrorClear();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+  EXPECT_EQ(record_.flags & kKsFlagRecordPosCurrent, 0u);
+}
+
+}  // namespace
