@@ -72,6 +72,7 @@ class ViewerTest : public ProgramTest {
   }
   void TearDown() override {
     if (record_.db != nullptr) AdbIndex_Close(&record_.db);
+    FreeTexts();
     if (viewer_ != nullptr) DestroyWindow(viewer_);
     Ini_PutSection("KithseekCD", "");
     Wnd_UnregisterClass();
@@ -79,6 +80,7 @@ class ViewerTest : public ProgramTest {
   }
   // The viewer on cd_path, its record fresh: entry tab 0 (field 0), volume tab 1 (field 1).
   void OpenViewer(const char* cd_path) {
+    FreeTexts();
     ArchCD_Init(&record_, &doc_);
     std::snprintf(record_.cdPath, sizeof record_.cdPath, "%s", cd_path);
     record_.idxIndirect = 0;
@@ -110,6 +112,12 @@ class ViewerTest : public ProgramTest {
     volumes_ = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, viewer_,
                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kKsVolumeList)),
                             nullptr, nullptr);
+  }
+  // The engine texts the template lookups fill belong to the viewer, which frees them as it
+  // closes.
+  void FreeTexts() {
+    AdbText_Free(&record_.fmtText1);
+    AdbText_Free(&record_.fmtText2);
   }
   // Selects the volume list's entry.
   void SelectVolume(std::int32_t entry) {
