@@ -39,6 +39,7 @@
 #include "app/shell/controls/color_list.h"
 #include "app/shell/controls/edit_num.h"
 #include "app/shell/controls/flex_buttons.h"
+#include "app/kithseekcd/engine/engine_start.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/scroll_pane.h"
@@ -151,6 +152,8 @@ void App_StartWindowClasses() {
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
   start("MiniView_Register", MiniView_Register);
+  // The archive-CD engine on the program's own CD database, with the program's routines.
+  start("Kithseek_StartEngine", Kithseek_StartEngine);
   start("NFButton_RegisterClass", NFButton_RegisterClass);
   start("Button_RegisterSuper", Button_RegisterSuper);
   start("FlexText_Initialize", FlexText_Initialize);
@@ -173,6 +176,7 @@ void App_StopWindowClasses() {
   release("ScrollPane_Unregister", ScrollPane_Unregister);
   release("Spin_Shutdown", Spin_Shutdown);
   release("FlexBtn_Shutdown", FlexBtn_Shutdown);
+  release("Kithseek_StopEngine", Kithseek_StopEngine);
   // The paged tables' page buffers come back when a table is next read.
   release("PagedFile_FreeBuffers", PagedFile_FreeBuffers);
   release("FlexText_Uninitialize", FlexText_Uninitialize);

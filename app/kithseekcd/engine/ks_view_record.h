@@ -27,6 +27,9 @@ constexpr int kKsEntryTextSize = 256;
 constexpr int kKsFontCount = 6;
 constexpr int kKsFrameTiles = 9;
 constexpr int kKsMarkSets = 5;
+// Jumps through a set's VU.INI nest this deep; `savedPath` is the folder Back returns to, the
+// stack the ones below it.
+constexpr int kKsPathStackDepth = 8;
 
 // Bits of `flags`.
 constexpr std::uint32_t kKsFlagReopen = 1u << 0;  // the CD changed: a reopen is pending
@@ -76,6 +79,7 @@ struct KsViewRecord {
   std::uint32_t flags;
   std::uint16_t pathDepth;
   char savedPath[kKsPathSize];
+  char pathStack[kKsPathStackDepth - 1][kKsPathSize];
   AdbIndex* db;
   std::uint32_t dbOpen;
   std::uint32_t cdNumber;

@@ -3,15 +3,20 @@
 // keep, and then stops start-up with an error at each step in turn, as a failing initialiser
 // would: each time the program must end with 602, leave no main window and run every release.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/archivedb/archive_db.h"
 #include "app/program/winmain.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/folders.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
@@ -243,6 +248,8 @@ struct ProgramRun {
   int exit_code = -1;
   int boxes = 0;
   bool reached_loop = false;
+  // The archive-CD engine was open while the program waited for input.
+  bool engine_open = false;
   Recording steps;
 };
 
@@ -263,6 +270,7 @@ ProgramRun RunProgram(std::size_t fail_at = kNoStep) {
   int idles = 0;
   headless_set_idle_handler([&] {
     run.reached_loop = true;
+    run.engine_open = run.engine_open || Adb_IsOpen();
     HWND main = FindWindow("GVXClassWnd", nullptr);
     HWND active = GetActiveWindow();
     if (++idles > 10 || main == nullptr) {
@@ -366,6 +374,39 @@ TEST(StartUpOrderTest, AnErrorAtAnyStepLeavesNoMainWindowAndRunsEveryRelease) {
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_TRUE(again.reached_loop);
   EXPECT_EQ(again.steps.start_up, full.steps.start_up);
+}
+
+TEST(StartUpOrderTest, TheCdEngineOpensAtStartUpAndAMissingDatabaseStillReachesTheMainWindow) {
+  const ProgramRun run = RunProgram();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.engine_open) << "open on the data folder's KSDB";
+  EXPECT_EQ(run.boxes, 0);
+  EXPECT_FALSE(Adb_IsOpen()) << "closed at shutdown";
+
+  // A data folder with everything but the program's CD database: one Retry/Cancel offer,
+  // answered with Cancel, and the program runs on with the engine closed.
+  char pattern[] = "/tmp/gvx-no-ksdb-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string data = data_folder();
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (strcasecmp(name.c_str(), "KSDB") == 0) continue;
+    std::filesystem::create_symlink(entry.path(), std::string(pattern) + "/" + name);
+  }
+  const char* kept = getenv("GENVORA_DATA");
+  const std::string saved = kept != nullptr ? kept : "";
+  setenv("GENVORA_DATA", pattern, 1);
+  const ProgramRun without = RunProgram();
+  if (kept != nullptr) {
+    setenv("GENVORA_DATA", saved.c_str(), 1);
+  } else {
+    unsetenv("GENVORA_DATA");
+  }
+  std::filesystem::remove_all(pattern);
+  EXPECT_EQ(without.exit_code, 0);
+  EXPECT_TRUE(without.reached_loop);
+  EXPECT_FALSE(without.engine_open);
+  EXPECT_EQ(without.boxes, 1);
 }
 
 }  // namespace
