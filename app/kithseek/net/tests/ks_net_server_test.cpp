@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,28 @@ TEST_F(KsNetServer, EverythingArrivesWholeWhenTheServerSendsOneByteAtATime) {
     previous = name;
   }
   EXPECT_EQ(KsNet_Unread(&client_), 0u);
+}
+
+TEST_F(KsNetServer, TheServerGreetsWithTheEditionAndNameOfTheCdItServes) {
+  // A CD folder as the production tools write it.
+  const std::filesystem::path root = std::filesystem::path(Ini_GetIniName()).parent_path() / "cd";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  {
+    std::ofstream manifest(root / "m.txt");
+    manifest << "INFO\t111\tu32\t7\n"
+                "INFO\t112\ttext\tCensus of 1900\n"
+                "FIELD\t2\t0\t-1\t0\t64\t0\n"
+                "ENTRY\t0\tA\t\t-1\t-1\t0\t0\n";
+  }
+  const std::string manifest = (root / "m.txt").string();
+  const std::string folder = (root / "disc").string();
+  ASSERT_EQ(KsRun({GVX_ADBMAKE, manifest, folder}), 0);
+  Start({"--cd", folder});
+  Connect();
+  SendU32(kKsReqHello);
+  EXPECT_EQ(KsNet_ReadU32(&client_), 7u);
+  EXPECT_EQ(ReadText(100), "Census of 1900");
 }
 
 TEST_F(KsNetServer, ARedirectIsFollowedWithTheTokenFirst) {

@@ -63,6 +63,18 @@ class KsServerProcess {
   int second_port_ = 0;
 };
 
+// Runs a program by argument vector to its end: its exit status, or -1.
+inline int KsRun(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // Open descriptors of this process: a failure path that leaks a socket shows here.
 inline int KsOpenDescriptors() {
   int count = 0;
