@@ -38,13 +38,11 @@ constexpr std::uint32_t kKsTokenBytes = 8;
 // Whether this program started the sockets layer; one conversation runs at a time.
 bool ks_winsock_started = false;
 
-void ks_pump() { WaitBox_CheckAbort(); }
-
 // Waits ms, pumping the progress box.
-void ks_wait(DWORD ms) {
+void ks_wait(KsNetClient* client, DWORD ms) {
   const DWORD start = KsNet_TickCount();
   while (static_cast<DWORD>(KsNet_TickCount() - start) < ms) {
-    ks_pump();
+    KsNet_Pump(client);
     Sleep(10);
   }
 }
@@ -170,7 +168,7 @@ int KsNet_Connect(KsNetClient* client, int slow_start) {
   HugeBuf_Clear(&client->receive);
   client->first_loopback = client->peer_loopback = false;
   ks_winsock_started = false;
-  if (slow_start != 0) ks_wait(2000);
+  if (slow_start != 0) ks_wait(client, 2000);
   HugeBuf_Clear(&client->host);
   HugeBuf_AppendZ(&client->host, Ini_GetString(kOmq, "ServerName", String_Load(kStrKsServerName)));
   // The name is copied: a failure closes the client, which frees its host buffer.
@@ -227,7 +225,7 @@ int KsNet_Open(KsNetClient* client, const char* host, std::uint32_t address, std
       if (error == NetError::kLookup) {
         // A name server may answer late while a dial-up line comes up.
         if (!KsNet_Elapsed(lookup, slow_start != 0 ? 120 : 10)) {
-          ks_wait(kKsLookupPauseMs);
+          ks_wait(client, kKsLookupPauseMs);
           continue;
         }
         if (report == 0) {
@@ -252,7 +250,7 @@ int KsNet_Open(KsNetClient* client, const char* host, std::uint32_t address, std
       }
       KsNet_Fail(client, error == NetError::kTimeout ? kWsaTimedOut : kWsaRefused, kKsPlaceConnect,
                  90);
-      if (error != NetError::kTimeout) ks_wait(kKsRefusedPauseMs);
+      if (error != NetError::kTimeout) ks_wait(client, kKsRefusedPauseMs);
     }
   }
 }
@@ -347,7 +345,7 @@ void KsNet_Read(KsNetClient* client, HugeBuf* dest, std::uint32_t n) {
       n -= have;
     }
     KsNet_Receive(client, std::min(kKsNetPiece, n));
-    ks_pump();
+    KsNet_Pump(client);
   }
   HugeBuf_Append(dest, ks_unread_bytes(client), n);
   KsNet_Consume(client, n);

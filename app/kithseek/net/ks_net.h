@@ -148,6 +148,8 @@ std::uint32_t KsNet_Unread(const KsNetClient* client);
 // Cancel, close the connection and unwind.
 void KsNet_Fail(KsNetClient* client, std::uint32_t winsock_error, std::uint32_t place,
                 std::uint32_t seconds);
+// Pumps the progress box; a Cancel confirmed there closes the connection, then unwinds (101).
+void KsNet_Pump(KsNetClient* client);
 // Follows a redirect sent by the server: u32 IPv4 address (its bytes in network order), u16
 // port, 8 bytes of token; connects there and sends the token first. An address no server can be
 // at (0.0.0.0/8, broadcast, multicast, or loopback when the first server was not on loopback)

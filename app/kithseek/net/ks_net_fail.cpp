@@ -50,6 +50,15 @@ void ks_drop(KsNetClient* client) {
 
 }  // namespace
 
+void KsNet_Pump(KsNetClient* client) {
+  ErrorFrame frame;
+  const ErrorCode cancelled = frame.Run([] { WaitBox_CheckAbort(); });
+  if (cancelled != 0) {
+    ks_drop(client);
+    ErrorLongJmp(cancelled);
+  }
+}
+
 ErrorCode KsNet_MapError(std::uint32_t winsock_error, int* retry) {
   for (const KsNetFailure& f : kKsNetFailures) {
     if (f.winsock == winsock_error) {
@@ -74,12 +83,7 @@ void KsNet_Fail(KsNetClient* client, std::uint32_t winsock_error, std::uint32_t 
     ks_fail_since = KsNet_TickCount();
   }
   if (!KsNet_Elapsed(ks_fail_since, seconds)) {
-    ErrorFrame frame;
-    const ErrorCode cancelled = frame.Run([] { WaitBox_CheckAbort(); });
-    if (cancelled != 0) {
-      ks_drop(client);
-      ErrorLongJmp(cancelled);
-    }
+    KsNet_Pump(client);
     return;
   }
   if (retry == 0) {

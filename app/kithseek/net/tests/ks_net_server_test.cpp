@@ -285,17 +285,21 @@ TEST_F(KsNetServer, AServerThatStallsIsATimeoutAfterThreeMinutes) {
 TEST_F(KsNetServer, CancelInTheProgressBoxClosesTheConnectionAtOnce) {
   WaitBox_InitStruct(&info_, &main_);
   ASSERT_NE(WaitBox_Create(&info_, main_), nullptr);
-  Start({"--fault", "stall"});
-  Connect();
-  SendBlock(kKsReqEcho, Pattern(10));
-  WaitBox_Begin();
-  WaitBox(0, 100, 1);
-  info_.cancelled = 1;
-  tick_count_advance(2000);
-  answers_ = {IDYES};
-  EXPECT_EQ(Failing([&] { ReadBlock(); }), kErrCancelled);
-  if (WaitBox_ActiveRanges() > 0) WaitBox_End();
-  EXPECT_FALSE(KsNet_IsConnected(&client_));
+  // While the server says nothing, and while a block comes in a byte at a time.
+  for (const char* fault : {"stall", "trickle"}) {
+    SCOPED_TRACE(fault);
+    Start({"--fault", fault});
+    Connect();
+    SendBlock(kKsReqEcho, Pattern(5000));
+    WaitBox_Begin();
+    WaitBox(0, 100, 1);
+    info_.cancelled = 1;
+    tick_count_advance(2000);
+    answers_ = {IDYES};
+    EXPECT_EQ(Failing([&] { ReadBlock(); }), kErrCancelled);
+    while (WaitBox_ActiveRanges() > 0) WaitBox_End();
+    EXPECT_FALSE(KsNet_IsConnected(&client_));
+  }
 }
 
 TEST_F(KsNetServer, ABrokenOrOverlongAnswerIsABrokenConnectionAtOnce) {
