@@ -160,8 +160,6 @@ void KsNet_Close(KsNetClient* client) {
 }
 
 int KsNet_Connect(KsNetClient* client, int slow_start) {
-  if (client->stream != nullptr) Net_Close(client->stream);
-  client->stream = nullptr;
   client->bytes_sent = client->bytes_received = 0;
   client->fail_sent = client->fail_received = client->fail_error = client->fail_place = 0;
   client->read_pos = 0;
@@ -186,6 +184,11 @@ int KsNet_Connect(KsNetClient* client, int slow_start) {
 
 int KsNet_Open(KsNetClient* client, const char* host, std::uint32_t address, std::uint16_t port,
                int slow_start, int report) {
+  // A connection still open would be lost behind the new one.
+  if (client->stream != nullptr) {
+    Net_Close(client->stream);
+    client->stream = nullptr;
+  }
   std::string target;
   std::uint32_t dotted = 0;
   if (host == nullptr) {
