@@ -3,8 +3,8 @@
 //
 // The main program shows no network message itself: its message hook records the id of the
 // error text the online search client is to show and answers 0; there is no window and nothing
-// is pumped. Until the online search client fills the hooks with its own entries, every failure
-// records the generic error text (11003).
+// is pumped. These entries record the generic error text (11003) for every failure; at start-up
+// the online search connection (app/kithseek/net) puts its own in their place.
 #pragma once
 
 #include "platform/net/net_module.h"

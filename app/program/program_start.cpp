@@ -19,6 +19,7 @@
 #include "app/familypage/merge_two.h"
 #include "app/familypage/source_calls.h"
 #include "app/fgs/items/field_select.h"
+#include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
 #include "app/names/style_set.h"
@@ -184,6 +185,9 @@ void Program_Start() {
   // The network module's message, window and pump hooks: the main program's own, which only
   // record the error text for the online search client.
   Online_NetStart();
+  // ... which the online search connection then fills with its own: the error a failure kind
+  // stands for is recorded for it.
+  KsNet_Start();
   // The CD writer's probes: File > Backup offers the writable CD only when gvxr, built beside the
   // program, answers that a recorder is there.
   drives_probe();

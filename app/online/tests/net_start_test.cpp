@@ -3,6 +3,7 @@
 #include "app/online/net_start.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
@@ -41,6 +42,16 @@ TEST_F(NetStartTest, EachStartWritesWhatTheSocketsLayerReported) {
   EXPECT_STREQ(Ini_GetString("WinSock", "SystemStatus", ""), "Running");
   EXPECT_GT(Ini_GetInt("WinSock", "MaxSockets", 0), 5);
   EXPECT_EQ(Ini_GetInt("WinSock", "MaxUdpDg", 0), data.iMaxUdpDg);
+  // A start that finds the same values already written leaves the file as it is: the online
+  // search starts the sockets layer at every connection.
+  struct stat before {};
+  ASSERT_EQ(::stat(Ini_GetIniName(), &before), 0);
+  ASSERT_TRUE(Online_WinSockStart(&data));
+  struct stat after {};
+  ASSERT_EQ(::stat(Ini_GetIniName(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 }  // namespace

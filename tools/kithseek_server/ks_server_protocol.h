@@ -1,0 +1,32 @@
+// The requests of the local search server (README.md beside this file), shared by the server and
+// the clients that test against it. All integers are little-endian; a block is a u32 length and
+// that many bytes; a text is 8-bit and NUL-ended.
+#pragma once
+
+#include <cstdint>
+
+enum KsServerRequest : std::uint32_t {
+  // -> u32 edition, text index name (of the CD folder served; 0 and "" without one)
+  kKsReqHello = 1,
+  // block -> the same block
+  kKsReqEcho = 2,
+  // block -> a block of its bytes imploded (ASCII coding, 4096-byte dictionary)
+  kKsReqEchoImploded = 3,
+  // block -> its bytes as one text
+  kKsReqText = 4,
+  // -> redirect: u32 IPv4 address (bytes in network order), u16 port, 8-byte token. The address
+  // names the server's second listener (or --redirect-to); a connection there whose first 8
+  // bytes are the token is answered with the text "redirected" and served as the first was.
+  kKsReqRedirect = 5,
+  // u32 count, u32 size -> count blocks of size bytes, byte j of block i being (i * 7 + j) % 251
+  kKsReqBlocks = 6,
+  // block of NUL-ended names -> u32 count, then each name as a delta against the one before
+  // (the first against the empty name)
+  kKsReqNames = 7,
+  // u32 n -> the first n bytes of the block of kKsReqEcho for "0123456789" followed by the text
+  // "0123456789", then the connection closes
+  kKsReqCut = 8,
+};
+
+// The answer of kKsReqCut before it is cut: a 4-byte length, 10 bytes, 11 bytes of text.
+constexpr std::uint32_t kKsCutWhole = 4 + 10 + 11;
