@@ -10,8 +10,10 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/reports/table/report_device.h"
+#include "app/shell/bars/tool_bar.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/history/history.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/page_pool.h"
 #include "app/store/style_keys.h"
@@ -279,6 +281,13 @@ void Calendar_OnRebuild(CalendarView* c) {
                         static_cast<std::uint32_t>(std::max<std::size_t>(1, cal->pages.size())));
   }
   add_book_refs(c);
+  // The tool bar answers again once the pages stand: every button, the calendar's own, and Back
+  // and Forward as far as the history goes.
+  if (FrameDoc* doc = v->owner; doc != nullptr && doc->tool_bar != nullptr) {
+    Tbar_EnableAll(doc->tool_bar, 1);
+    Tbar_EnableButton(doc->tool_bar, kCalCmdCalendar, 1);
+    History_UpdateButtons(doc);
+  }
   if (window != nullptr) {
     View_Layout(window, false, v->zoom);
     SendMessage(window, kMsgViewLayout, 0, 0);

@@ -34,6 +34,8 @@ constexpr std::uint32_t kCalItemBirthdays = 150;
 constexpr std::uint32_t kCalItemAnniversaries = 151;
 // The contents command after which the events are collected again (Individuals to Include).
 constexpr int kCalCmdIndividuals = 295;
+// View > Calendar, and its tool-bar button.
+constexpr int kCalCmdCalendar = 206;
 // The years a calendar shows; another stored year shows the current one.
 constexpr std::uint32_t kCalFirstYear = 100;
 constexpr std::uint32_t kCalLastYear = 4095;

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/names/style_access.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/reports/calendar/tests/support/calendar_fixture.h"
+#include "app/shell/bars/tool_bar.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
@@ -22,9 +24,14 @@
 #include "app/views/print/pdf_export.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_messages.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_box.h"
+#include "platform/win/timer.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/date_format.h"
 #include "wrapper/date_packed.h"
+#include "wrapper/error.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -140,6 +147,62 @@ TEST_F(CalendarViewKind, ACalendarWithoutEventsStillHasAPage) {
   Put(kStyleKeyCalendarMonth, 2);
   Rebuild();
   EXPECT_EQ(c->head.pagesDown, 1u);
+}
+
+// Cancel in the progress box while the events are collected: the user is asked, nothing is
+// reported, no range stays open, the view is left with its one empty page, and the next rebuild
+// collects everything again.
+TEST_F(CalendarViewKind, ACancelledCollectionLeavesAnEmptyCalendarAndNoError) {
+  for (int i = 0; i < 40; ++i) Person("Person " + std::to_string(i), 1 + i % 2, "");
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  ASSERT_FALSE(c->cal->pages.empty());
+  const std::size_t events = c->cal->events.size();
+  std::vector<std::string> told;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+    told.emplace_back(text != nullptr ? text : "");
+    return IDYES;
+  });
+  Put(kStyleKeyCalendarMonth, 0);
+  c->head.lastCommand = kCalCmdIndividuals;  // the events are collected again
+  tick_count_use_manual(1000);
+  WaitBox_SetTimes(0, 0, 0);
+  WaitBox_Begin();
+  tick_count_advance(10);
+  ASSERT_NE(WaitBox_Current(), nullptr);
+  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  WaitBox_End();
+  WaitBox_ResetTimes();
+  tick_count_use_system();
+  set_message_box_answerer(nullptr);
+  EXPECT_EQ(told.size(), 1u) << "the user was not asked whether to stop";
+  EXPECT_EQ(ErrorGet(), 0);
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  EXPECT_TRUE(c->cal->pages.empty());
+  EXPECT_EQ(c->head.pagesDown, 1u) << "one empty page to paint";
+
+  Rebuild();
+  EXPECT_EQ(c->cal->events.size(), events);
+  EXPECT_EQ(c->cal->pages.size(), 12u);
+}
+
+// The rebuild gives the tool bar back: every button, the calendar's own among them.
+TEST_F(CalendarViewKind, ARebuildEnablesTheToolBar) {
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  HWND bar = State().current.tool_bar;
+  ASSERT_NE(bar, nullptr);
+  ToolbarRec* rec = Tbar_Record(bar);
+  ASSERT_NE(rec, nullptr);
+  Tbar_EnableAll(bar, 0);
+  HWND first = GetDlgItem(rec->window, rec->first_id);
+  ASSERT_NE(first, nullptr);
+  ASSERT_FALSE(IsWindowEnabled(first));
+  Rebuild();
+  EXPECT_TRUE(IsWindowEnabled(first));
+  const int own = Tbar_FindCommand(rec, kCalCmdCalendar);
+  if (own >= 0) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(rec->window, rec->first_id + own)));
 }
 
 // A year printed to PDF: every month on its own page with its first day under the weekday
