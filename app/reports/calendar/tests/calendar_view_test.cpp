@@ -153,7 +153,7 @@ TEST_F(CalendarViewKind, ACalendarWithoutEventsStillHasAPage) {
 // reported, no range stays open, the view is left with its one empty page, and the next rebuild
 // collects everything again.
 TEST_F(CalendarViewKind, ACancelledCollectionLeavesAnEmptyCalendarAndNoError) {
-  for (int i = 0; i < 40; ++i) Person("Person " + std::to_string(i), 1 + i % 2, "");
+  for (int i = 0; i < 40; ++i) Person(("Person " + std::to_string(i)).c_str(), 1 + i % 2, "");
   CalendarView* c = Open();
   ASSERT_NE(c, nullptr);
   ASSERT_FALSE(c->cal->pages.empty());
