@@ -28,6 +28,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
+#include "platform/win/input.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -314,6 +315,8 @@ void show_rows(HWND dialog, MaxWidthRecord* r) {
   r->ready = true;
 }
 
+void hook_row_edits(HWND dialog);
+
 void init_columns(HWND dialog, MaxWidthRecord* r) {
   StyleSet set = r->view->styleSet;
   r->manual = Style_GetValue(r->file, set, 0, 0, kStyleKeyManualWidths) != 0;
@@ -341,6 +344,7 @@ void init_columns(HWND dialog, MaxWidthRecord* r) {
     ShowWindow(bar, SW_HIDE);
   }
   show_rows(dialog, r);
+  hook_row_edits(dialog);
   if (widths_locked(r)) SetFocus(GetDlgItem(dialog, kRowWidth));
 }
 
@@ -348,10 +352,44 @@ void scroll_to(HWND dialog, MaxWidthRecord* r, int row) {
   const int last = std::max(0, r->columns - kVisibleRows);
   row = std::clamp(row, 0, last);
   if (row == r->firstRow) return;
-  // The focus on the last spacing moves to the last width when that column comes into view.
   r->firstRow = row;
   SetScrollPos(GetDlgItem(dialog, kRowScroll), SB_CTL, row, TRUE);
   show_rows(dialog, r);
+  // The focus on a spacing whose row now shows the last column, which has none, moves to that
+  // column's width.
+  HWND focus = GetFocus();
+  for (int n = 0; n < kVisibleRows; ++n) {
+    if (focus == GetDlgItem(dialog, kRowSpacing + n) && !IsWindowEnabled(focus)) {
+      SetFocus(GetDlgItem(dialog, kRowWidth + n));
+    }
+  }
+}
+
+// The rows' edits scroll a page at Page Up and Page Down; every other key is theirs.
+WNDPROC g_row_edit_procs[2 * kVisibleRows] = {};
+
+LRESULT row_edit_proc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
+  const int id = GetDlgCtrlID(edit);
+  const int slot = id >= kRowSpacing ? kVisibleRows + id - kRowSpacing : id - kRowWidth;
+  if (slot < 0 || slot >= 2 * kVisibleRows || g_row_edit_procs[slot] == nullptr) {
+    return DefWindowProc(edit, message, wparam, lparam);
+  }
+  if (message == WM_KEYDOWN && (wparam == VK_PRIOR || wparam == VK_NEXT)) {
+    SendMessage(GetParent(edit), WM_VSCROLL, wparam == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
+    return 0;
+  }
+  return CallWindowProc(g_row_edit_procs[slot], edit, message, wparam, lparam);
+}
+
+void hook_row_edits(HWND dialog) {
+  for (int slot = 0; slot < 2 * kVisibleRows; ++slot) {
+    const int id = slot < kVisibleRows ? kRowWidth + slot : kRowSpacing + slot - kVisibleRows;
+    HWND edit = GetDlgItem(dialog, id);
+    g_row_edit_procs[slot] =
+        edit != nullptr ? reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+                              edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(row_edit_proc)))
+                        : nullptr;
+  }
 }
 
 void on_scroll(HWND dialog, MaxWidthRecord* r, int code, int position) {

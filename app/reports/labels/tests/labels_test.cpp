@@ -592,4 +592,39 @@ TEST_F(MaxWidthTest, TheColumnWidthsDialogTotalsTwoColumns) {
   EXPECT_FLOAT_EQ(Style_GetFloat(File(), set, 0, 0, kStyleKeyColumnWidth + 2), 1.5f);
 }
 
+// Page Up and Page Down in a row's edit scroll the rows by four; a spacing that comes to stand in
+// the last column's row gives the focus to that column's width.
+TEST_F(MaxWidthTest, PageKeysScrollTheColumnRowsAndTheFocusLeavesTheLastColumnsSpacing) {
+  Person("Ann Baker", 2);
+  StyleSet set = Style_GetSet(File(), 8);
+  const std::uint32_t codes[] = {IND_NAME,   IND_DATE_0, IND_DATE_1, IND_LINE_0, IND_LINE_1,
+                                 IND_DATE_2, IND_LINE_2, IND_DATE_3, IND_LINE_3, IND_AKA};
+  std::uint32_t n = 0;
+  for (const std::uint32_t code : codes)
+    Style_SetValue(File(), set, 0, 0, kStyleKeyItemField + ++n, code, 0);
+  Style_SetValue(File(), set, 0, 0, kStyleKeyItemField + 11, 0, 0);
+  Style_SetValue(File(), set, 0, 0, kStyleKeyManualWidths, 1, 0);
+  ShowView(kViewKindCustomListReport);
+  std::vector<std::string> first_rows;
+  bool width_has_focus = false;
+  Run({[&] {
+         HWND dialog = GetActiveWindow();
+         SetFocus(GetDlgItem(dialog, 1012));
+         for (const WPARAM key : {VK_NEXT, VK_NEXT, VK_PRIOR, VK_PRIOR}) {
+           SendMessage(GetFocus(), WM_KEYDOWN, key, 0);
+           first_rows.push_back(Text(1007));
+         }
+         // Rows from the sixth column: the fourth row's spacing is column nine's.
+         SendMessage(dialog, WM_VSCROLL, SB_PAGEDOWN, 0);
+         SendMessage(dialog, WM_VSCROLL, SB_LINEDOWN, 0);
+         SetFocus(GetDlgItem(dialog, 1019));
+         SendMessage(dialog, WM_VSCROLL, SB_LINEDOWN, 0);
+         width_has_focus = GetFocus() == GetDlgItem(dialog, 1015);
+         DialogScript::PressCancel();
+       },
+       DialogScript::Nothing});
+  EXPECT_EQ(first_rows, (std::vector<std::string>{"5.", "7.", "3.", "1."}));
+  EXPECT_TRUE(width_has_focus);
+}
+
 }  // namespace
