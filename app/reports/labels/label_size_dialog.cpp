@@ -354,10 +354,10 @@ void scroll_to(HWND dialog, MaxWidthRecord* r, int row) {
   if (row == r->firstRow) return;
   r->firstRow = row;
   SetScrollPos(GetDlgItem(dialog, kRowScroll), SB_CTL, row, TRUE);
-  show_rows(dialog, r);
   // The focus on a spacing whose row now shows the last column, which has none, moves to that
-  // column's width.
+  // column's width (disabling the spacing may already have taken the focus away).
   HWND focus = GetFocus();
+  show_rows(dialog, r);
   for (int n = 0; n < kVisibleRows; ++n) {
     if (focus == GetDlgItem(dialog, kRowSpacing + n) && !IsWindowEnabled(focus)) {
       SetFocus(GetDlgItem(dialog, kRowWidth + n));
