@@ -1,0 +1,121 @@
+// The spelling check over the notes of the generated 100,000-person file with sources and notes,
+// against Debian's English dictionary and the program's additional lexicon.
+//   SilentCheck: the silent block check of every note in turn (each read into the sweep's
+//     buffer first); the counter words_per_second counts the words the check read.
+//   Sweep: the spelling sweep over every individual's and marriage's notes, every word known, so
+//     that no notes page is shown; rss_growth_kb is the resident memory it added (flat: the one
+//     buffer of the sweep, nothing kept per note).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/records/ind_record.h"
+#include "app/richtext/notes.h"
+#include "app/sources/sources_start.h"
+#include "app/sources/spell/spell.h"
+#include "app/sources/spell/spell_sweep.h"
+#include "app/store/family_file.h"
+#include "bench/family_gen.h"
+#include "platform/spell/spell_engine.h"
+#include "wrapper/error.h"
+#include "wrapper/registry.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr std::uint32_t kPeople = 100000;
+
+FamilyFile* Open() {
+  static FamilyFile* file = nullptr;
+  if (file != nullptr) return file;
+  FamilyGen_Init();
+  Sources_Start();
+  String_Initialize();
+  SSCE_Initialize();
+  Spell_Init();
+  const std::string path = FamilyGen_SourcesAndNotesFile(kPeople);
+  ErrorFrame frame;
+  frame.Run([&] { file = DB_OpenPath(path.c_str(), nullptr); });
+  return file;
+}
+
+long resident_kb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+std::size_t word_count(const char* text) {
+  std::size_t n = 0, from = 0, start = 0, length = 0;
+  const std::size_t size = std::char_traits<char>::length(text);
+  while (SSCE_NextWord(text, size, from, &start, &length)) {
+    ++n;
+    from = start + length;
+  }
+  return n;
+}
+
+void SilentCheck(benchmark::State& state) {
+  FamilyFile* file = Open();
+  if (file == nullptr) {
+    state.SkipWithError("the generated file could not be opened");
+    return;
+  }
+  std::unique_ptr<char[]> notes(new char[std::size_t(kSpellNotesBuffer)]);
+  const std::uint32_t limit = Ind_Limit(file);
+  std::uint32_t next = 1;
+  std::size_t words = 0;
+  int questioned = 0;
+  for (auto _ : state) {
+    // The next individual with notes.
+    for (std::uint32_t tries = 0; tries < limit; ++tries) {
+      if (++next >= limit) next = 1;
+      if (Ind_IsLive(file, next) && Notes_GetIndText(file, next, notes.get()) != 0) break;
+    }
+    state.PauseTiming();
+    words += word_count(notes.get());
+    state.ResumeTiming();
+    if (Spell_CheckBlock(notes.get(), kSpellNotesBuffer, nullptr, nullptr) !=
+        kSpellNothingQuestioned) {
+      ++questioned;
+    }
+  }
+  state.counters["words_per_second"] =
+      benchmark::Counter(double(words), benchmark::Counter::kIsRate);
+  state.counters["questioned"] = questioned;
+}
+BENCHMARK(SilentCheck)->Unit(benchmark::kMicrosecond);
+
+void Sweep(benchmark::State& state) {
+  FamilyFile* file = Open();
+  if (file == nullptr) {
+    state.SkipWithError("the generated file could not be opened");
+    return;
+  }
+  int shown = 0;
+  long growth = 0;
+  for (auto _ : state) {
+    std::uint32_t individual = 1, marriage = 0;
+    int busy = 0;
+    HWND view = nullptr;
+    const long before = resident_kb();
+    const bool passed =
+        RecPass_AllRecords(nullptr, &view, file, &individual, &marriage, &busy, [&](int) -> HWND {
+          ++shown;
+          return nullptr;
+        });
+    growth = std::max(growth, resident_kb() - before);
+    benchmark::DoNotOptimize(passed);
+  }
+  state.counters["notes_pages_shown"] = shown;
+  state.counters["rss_growth_kb"] = double(growth);
+}
+BENCHMARK(Sweep)->Unit(benchmark::kSecond)->Iterations(2);
+
+}  // namespace
