@@ -1,7 +1,7 @@
 // The spelling check over the notes of the generated 100,000-person file with sources and notes,
 // against Debian's English dictionary and the program's additional lexicon.
-//   SilentCheck: the silent block check of every note in turn (each read into the sweep's
-//     buffer first); the counter words_per_second counts the words the check read.
+//   SilentCheck: the silent block check of the notes of the first 2,000 individuals that have
+//     them, one note an iteration; the counter words_per_second counts the words the check read.
 //   Sweep: the spelling sweep over every individual's and marriage's notes, every word known, so
 //     that no notes page is shown; rss_growth_kb is the resident memory it added (flat: the one
 //     buffer of the sweep, nothing kept per note).
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/records/ind_record.h"
 #include "app/richtext/notes.h"
@@ -67,27 +68,34 @@ void SilentCheck(benchmark::State& state) {
     state.SkipWithError("the generated file could not be opened");
     return;
   }
-  std::unique_ptr<char[]> notes(new char[std::size_t(kSpellNotesBuffer)]);
+  // The notes of the first individuals that have them, read as the sweep reads them.
+  constexpr std::size_t kNotes = 2000;
+  std::vector<std::string> notes;
+  std::vector<std::size_t> words;
+  std::unique_ptr<char[]> buffer(new char[std::size_t(kSpellNotesBuffer)]);
   const std::uint32_t limit = Ind_Limit(file);
-  std::uint32_t next = 1;
-  std::size_t words = 0;
+  for (std::uint32_t id = 1; id < limit && notes.size() < kNotes; ++id) {
+    if (!Ind_IsLive(file, id) || Notes_GetIndText(file, id, buffer.get()) == 0) continue;
+    notes.emplace_back(buffer.get());
+    words.push_back(word_count(buffer.get()));
+  }
+  if (notes.empty()) {
+    state.SkipWithError("the generated file has no notes");
+    return;
+  }
+  std::size_t next = 0, read = 0;
   int questioned = 0;
   for (auto _ : state) {
-    // The next individual with notes.
-    for (std::uint32_t tries = 0; tries < limit; ++tries) {
-      if (++next >= limit) next = 1;
-      if (Ind_IsLive(file, next) && Notes_GetIndText(file, next, notes.get()) != 0) break;
-    }
-    state.PauseTiming();
-    words += word_count(notes.get());
-    state.ResumeTiming();
-    if (Spell_CheckBlock(notes.get(), kSpellNotesBuffer, nullptr, nullptr) !=
+    std::string& text = notes[next];
+    if (Spell_CheckBlock(text.data(), long(text.size() + 1), nullptr, nullptr) !=
         kSpellNothingQuestioned) {
       ++questioned;
     }
+    read += words[next];
+    next = (next + 1) % notes.size();
   }
   state.counters["words_per_second"] =
-      benchmark::Counter(double(words), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(read), benchmark::Counter::kIsRate);
   state.counters["questioned"] = questioned;
 }
 BENCHMARK(SilentCheck)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/spell/spell_internal.h"
 #include "platform/win/code_page.h"
@@ -125,6 +126,13 @@ void read_settings(Engine& e) {
   s.user_files = user_or_machine(s.tree, "UserLexFiles");
   s.user_path = user_or_machine(s.tree, "UserLexPath");
   e.settings_read = true;
+  // Other lexicons than those open: they are opened again at the next check.
+  std::string key = s.main_files + "\n" + s.main_path + "\n" + s.user_files + "\n" + s.user_path;
+  if (key != e.opened_for) {
+    e.dictionary.reset();
+    e.open_failed = false;
+    e.opened_for = std::move(key);
+  }
 }
 
 std::vector<std::string> split_list(const std::string& list) {
@@ -196,13 +204,9 @@ void each_list_word(const std::string& path, Each&& each) {
 }
 
 bool open_dictionary(Engine& e) {
+  // Opened, or refused, once for the lexicons the settings name.
+  if (e.dictionary != nullptr || e.open_failed) return e.dictionary != nullptr;
   const Settings& s = e.settings;
-  const std::string key =
-      s.main_files + "\n" + s.main_path + "\n" + s.user_files + "\n" + s.user_path;
-  if (e.opened_for == key && (e.dictionary != nullptr || e.open_failed))
-    return e.dictionary != nullptr;
-  e.dictionary.reset();
-  e.opened_for = key;
   e.open_failed = true;
   std::vector<std::string> word_lists;
   for (const std::string& name : split_list(s.main_files)) {

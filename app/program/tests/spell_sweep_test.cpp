@@ -2,7 +2,8 @@
 // stops at the first individual whose notes have a questioned word (their notes page shown, the
 // check dialog over it), then at a marriage's notes; the change made in the dialog is in the
 // stored note; Close stops the sweep on the record being checked; a file whose notes are all
-// known ends on the Family Page with the message that the check is complete; the menu item's
+// known ends on the Family Page with the message that the check is complete; on a notes page the
+// check takes that note alone and stores what was changed; the menu item's
 // text is the check's.
 #include <gtest/gtest.h>
 
@@ -131,6 +132,36 @@ TEST_F(SpellSweepTest, AFileWithEveryWordKnownEndsOnTheFamilyPageWithTheMessage)
   EXPECT_EQ(State().view, kViewKindFamilyPage);
   ASSERT_FALSE(boxes_.empty());
   EXPECT_TRUE(Says(boxes_.back(), 4869)) << boxes_.back();
+}
+
+TEST_F(SpellSweepTest, OnTheNotesPageTheCheckTakesThatNoteAlone) {
+  Open({"A qick fox.", "A wrongg word.", "", ""}, "");
+  State().current.current_ind = people_[0];
+  Frame_SwitchView(frame_, kViewKindIndividualNotes, true, false, false, true, true);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindIndividualNotes);
+  std::vector<std::string> seen;
+  {
+    DialogScript user({
+        [&] {
+          HWND dialog = GetActiveWindow();
+          seen.push_back(Word(dialog));
+          SetDlgItemText(dialog, kSsceIdChangeTo, "quick");
+          PostMessage(dialog, WM_COMMAND, kSsceIdChange, 0);
+        },
+        DialogScript::Nothing,
+    });
+    ASSERT_TRUE(Choose(kCmdCheckSpelling));
+    Pump();
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"qick"});
+  EXPECT_EQ(State().view, kViewKindIndividualNotes);
+  EXPECT_EQ(State().current.current_ind, people_[0]);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(Says(boxes_.back(), 4869)) << boxes_.back();
+  // The page stored the changed note; the other person's was not visited.
+  EXPECT_EQ(IndNote(0), "A quick fox.");
+  EXPECT_EQ(IndNote(1), "A wrongg word.");
 }
 
 }  // namespace
