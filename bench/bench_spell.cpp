@@ -3,8 +3,9 @@
 //   SilentCheck: the silent block check of the notes of the first 2,000 individuals that have
 //     them, one note an iteration; the counter words_per_second counts the words the check read.
 //   Sweep: the spelling sweep over every individual's and marriage's notes, every word known, so
-//     that no notes page is shown; rss_growth_kb is the resident memory it added (flat: the one
-//     buffer of the sweep, nothing kept per note).
+//     that no notes page is shown; rss_growth_first_kb and rss_growth_last_kb are the resident
+//     memory the first and the last sweep added (flat: the one buffer of the sweep, nothing kept
+//     per note; the first also fills the family file's page cache).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -107,7 +108,7 @@ void Sweep(benchmark::State& state) {
     return;
   }
   int shown = 0;
-  long growth = 0;
+  long first_growth = -1, last_growth = 0;
   for (auto _ : state) {
     std::uint32_t individual = 1, marriage = 0;
     int busy = 0;
@@ -118,12 +119,16 @@ void Sweep(benchmark::State& state) {
           ++shown;
           return nullptr;
         });
-    growth = std::max(growth, resident_kb() - before);
+    last_growth = resident_kb() - before;
+    if (first_growth < 0) first_growth = last_growth;
     benchmark::DoNotOptimize(passed);
   }
   state.counters["notes_pages_shown"] = shown;
-  state.counters["rss_growth_kb"] = double(growth);
+  // The first sweep also fills the family file's page cache; the later ones show what the sweep
+  // itself keeps.
+  state.counters["rss_growth_first_kb"] = double(first_growth);
+  state.counters["rss_growth_last_kb"] = double(last_growth);
 }
-BENCHMARK(Sweep)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(Sweep)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
