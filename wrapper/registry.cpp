@@ -110,7 +110,9 @@ LONG SSCE_Initialize() {
     for (const auto& n : kNumbers) status = set_dword(key, n.name, n.value);
     status = set_text(key, "Language", "24941");
     status = set_text(key, "UserLexFiles", text_of(kStringUserLexFiles));
-    status = set_text(key, "UserLexPath", lexicon_folder);
+    // The user's own words are written as they are added: they live in the user's folder, not
+    // in the program's read-only one.
+    status = set_text(key, "UserLexPath", config_folder());
     // The user may have changed these two: only their first values are ours to write.
     if (!value_exists(key, "IgnoreAllCapsWords")) status = set_dword(key, "IgnoreAllCapsWords", 0);
     if (!value_exists(key, "IgnoreMixedDigits")) status = set_dword(key, "IgnoreMixedDigits", 1);

@@ -28,6 +28,7 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
+#include "app/sources/spell/spell.h"
 #include "app/store/attachment.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
@@ -256,22 +257,14 @@ std::intptr_t MfcSvc_Edit(std::int32_t code, const MfcArgs* a) {
             return note_out(f, Notes_IndAttachment(f, ind), out, size);
           });
     case Notes_SetIndText::code:
-      // An empty text leaves the note without characters, which shows as no notes.
       return Notes_SetIndText::Answer(
-          a, [](FamilyFile* f, std::uint32_t ind, const char* text, std::int32_t) {
-            const std::string narrow = text != nullptr ? text : "";
-            std::vector<char16_t> wide(narrow.size() + 1, u'\0');
-            Text_NarrowToWide(narrow.c_str(), wide.data());
-            ::Notes_SetIndText(f, ind, wide.data());
+          a, [](FamilyFile* f, std::uint32_t ind, const char* text, std::int32_t keep) {
+            ::Notes_SetIndText(f, ind, text, keep != 0);
           });
     case Notes_SetMrgText::code:
       return Notes_SetMrgText::Answer(
-          a, [](FamilyFile* f, std::uint32_t, std::uint32_t mrg, const char* text, std::int32_t) {
-            const std::string narrow = text != nullptr ? text : "";
-            std::vector<char16_t> wide(narrow.size() + 1, u'\0');
-            Text_NarrowToWide(narrow.c_str(), wide.data());
-            ::Notes_SetMrgText(f, mrg, wide.data());
-          });
+          a, [](FamilyFile* f, std::uint32_t owner, std::uint32_t mrg, const char* text,
+                std::int32_t keep) { ::Notes_SetMrgText(f, owner, mrg, text, keep != 0); });
     case FactSvc_SetRelation::code:
       return FactSvc_SetRelation::Answer(a, ::FactSvc_SetRelation);
     case Ind_SetParentage::code:
@@ -369,9 +362,13 @@ std::intptr_t MfcSvc_Edit(std::int32_t code, const MfcArgs* a) {
             return 1;
           });
     case Spell_LoadOptions::code:
+      return Spell_LoadOptions::Answer(a, [](int* lexicon, int* caps, int* digits) {
+        return int(::Spell_LoadOptions(lexicon, caps, digits));
+      });
     case Spell_SaveOptions::code:
-      // join (spelling options)
-      return 0;
+      return Spell_SaveOptions::Answer(a, [](int lexicon, int caps, int digits) {
+        return int(::Spell_SaveOptions(lexicon, caps, digits));
+      });
     case MatchList_Set::code:
     case Merge_ServiceDropIndividual::code:
     case Merge_ServiceDropPair::code:

@@ -21,6 +21,7 @@
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/sources/spell/spell.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/object_store.h"
@@ -55,7 +56,6 @@ void NotesFind_Run(HWND owner, HWND control);
 namespace {
 
 constexpr int kNotesStyleSet = 7;
-constexpr std::uint32_t kNoteItem = 2044;  // the printed note's text format items
 constexpr int kLabelEdit3 = 11;
 constexpr ErrorCode kErrCreateControl = 401;
 constexpr ErrorCode kErrCancelled = 101;
@@ -77,7 +77,7 @@ constexpr unsigned kStrSelectionFirst = 2273;
 constexpr unsigned kStrImportTypes = 2105;
 constexpr unsigned kStrImportTitle = 2106;
 constexpr unsigned kStrTooLongShown = 2297;
-constexpr unsigned kStrSpellMissing = 2296;
+constexpr unsigned kStrSpellDone = 4869;
 constexpr unsigned kStrOtherPerson = 6702;
 
 // Commands.
@@ -267,16 +267,6 @@ void load(MoreAboutState* s, NotesPage* p) {
   if (p->tooLong) MsgBox_StringId(frame_of(s), kStrTooLongShown, MB_OK | MB_ICONINFORMATION);
 }
 
-// Removes the printed note's format entries the text format dialog kept for the attachment.
-int is_note_format(std::uint32_t kind, std::uint32_t id, std::uint32_t key_word, void* context) {
-  const auto attachment = *static_cast<const std::uint32_t*>(context);
-  return kind == 0 && id == attachment && StyleKey_SubIndex(key_word) == kNoteItem ? 1 : 0;
-}
-
-void remove_note_format(FamilyFile* file, StyleSet set, std::uint32_t attachment) {
-  Style_RemoveIf(file, set, is_note_format, &attachment);
-}
-
 // Stores the note: an emptied note loses its attachment and its format.
 void store(MoreAboutState* s, NotesPage* p) {
   FamilyFile* file = file_of(s);
@@ -307,7 +297,7 @@ void store(MoreAboutState* s, NotesPage* p) {
   } else {
     Ind_SetAttach(file, p->individual, IND_ATTCHS, 1, 0);
   }
-  remove_note_format(file, p->styleSet, a);
+  Notes_RemoveFormat(file, a);
   p->attachment = 0;
   p->loaded.clear();
 }
@@ -487,11 +477,17 @@ void text_font(MoreAboutState* s, NotesPage* p) {
   if (changed != 0) system_font(p);
 }
 
-void spell_check(MoreAboutState* s, NotesPage*) {
-  // join (spelling): the spelling checker checks the note, then offers to go on over the family
-  // file's other texts ("The Spell Check has finished checking this item..."). Until it exists
-  // the page says it is not available.
-  MsgBox_StringId(frame_of(s), kStrSpellMissing, MB_OK | MB_ICONINFORMATION);
+// The note's own check: the words the user changes go into the note as it is stored.
+void spell_check(MoreAboutState* s, NotesPage* p) {
+  if (p->readOnly || p->tooLong) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  const int result = Spell_CheckControl(frame_of(s), p->edit, 0);
+  store(s, p);
+  if (result != kSpellCancel) {
+    MsgBox_StringId(frame_of(s), kStrSpellDone, MB_OK | MB_ICONINFORMATION);
+  }
 }
 
 void facts_card(MoreAboutState* s, NotesPage* p) {

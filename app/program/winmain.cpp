@@ -50,6 +50,7 @@
 #include "app/shell/help/splash.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/vlist/ind_ctrl.h"
+#include "app/sources/spell/spell.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -80,6 +81,7 @@
 #include "wrapper/locale.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/no_browser_dialog.h"
+#include "wrapper/registry.h"
 #include "wrapper/running_copies.h"
 #include "wrapper/string_res.h"
 #include "wrapper/system_info.h"
@@ -320,6 +322,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Bitmap_Initialize", Bitmap_Initialize);
     start("ResLib_Load", ResLib_Load);
     start("Fact_LoadNames", Fact_LoadNames);
+    // The spelling engine's settings are seeded, then the engine is told where they live.
+    start("SSCE_Initialize", SSCE_Initialize);
+    start("Spell_Init", Spell_Init);
     start("Locale_Initialize", Locale_Initialize);
     const int others = start("wCreateMutex", wCreateMutex);
     if (others >= 2) {

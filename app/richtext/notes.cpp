@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
 #include "app/store/attachment.h"
@@ -52,6 +55,8 @@ std::size_t WideLength(const char16_t* text) {
 
 FileId NewNote(FamilyFile* file, std::uint32_t owner, std::uint32_t* attachment) {
   *attachment = Attch_New(file, owner);
+  // No block to be had: nothing is made, and the owner keeps its notes as they were.
+  if (*attachment == 0) return 0;
   const FileId id = ObjStore_NextFileId(file, kFileIdForNote);
   Attch_SetObj(file, *attachment, ATTCH_OBJ, id);
   Attch_SetType(file, *attachment, ATTCH_TYPE, kAttchTypeNote);
@@ -163,31 +168,109 @@ std::uint32_t Notes_GetMrgText(FamilyFile* file, std::uint32_t marriage, char16_
   return Notes_Load(file, Attch_GetObj(file, a, ATTCH_OBJ), buffer, capacity);
 }
 
-void Notes_SetIndText(FamilyFile* file, std::uint32_t individual, const char16_t* text) {
-  std::uint32_t a = Notes_IndAttachment(file, individual);
+namespace {
+
+constexpr int kNotesStyleSet = 7;
+// The sub-index of the note's text format entries (its font is item 5 of it, key 0x2FFC).
+constexpr std::uint32_t kNoteFormatIndex = 0x7FC;
+
+int is_note_format(std::uint32_t kind, std::uint32_t id, std::uint32_t key_word, void* context) {
+  const auto attachment = *static_cast<const std::uint32_t*>(context);
+  return kind == 0 && id == attachment && StyleKey_SubIndex(key_word) == kNoteFormatIndex ? 1 : 0;
+}
+
+// Where a note hangs: an individual's or a marriage's list.
+struct NoteOwner {
+  bool marriage;
+  std::uint32_t record;
+  // The record whose block a new attachment is allocated beside.
+  std::uint32_t beside;
+};
+
+std::uint32_t owner_attachment(FamilyFile* file, const NoteOwner& o) {
+  return o.marriage ? Notes_MrgAttachment(file, o.record) : Notes_IndAttachment(file, o.record);
+}
+
+void set_slot(FamilyFile* file, const NoteOwner& o, std::uint32_t attachment) {
+  if (o.marriage) {
+    Mrg_SetAttach(file, o.record, MRG_ATTCHS, 1, attachment);
+  } else {
+    Ind_SetAttach(file, o.record, IND_ATTCHS, 1, attachment);
+  }
+}
+
+void set_note(FamilyFile* file, const NoteOwner& o, const char16_t* text, bool keep_for_undo) {
+  std::uint32_t a = owner_attachment(file, o);
   FileId id = a != 0 ? Attch_GetObj(file, a, ATTCH_OBJ) : 0;
+  if (keep_for_undo && id != 0) ObjStore_CopyToTemp(file, id);
+  if (text == nullptr || text[0] == 0) {
+    if (a == 0) return;
+    Attch_Delete(file, a);
+    set_slot(file, o, 0);
+    Notes_RemoveFormat(file, a);
+    return;
+  }
   if (a == 0) {
-    id = NewNote(file, individual, &a);
-    Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, individual);
-    Ind_SetAttach(file, individual, IND_ATTCHS, 1, a);
+    id = NewNote(file, o.beside, &a);
+    if (a == 0) return;
+    if (o.marriage) {
+      Attch_SetMrgOwner(file, a, ATTCH_MRG_OWNER, o.record);
+    } else {
+      Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, o.record);
+    }
+    set_slot(file, o, a);
   } else if (id == 0) {
     id = ObjStore_NextFileId(file, kFileIdForNote);
     Attch_SetObj(file, a, ATTCH_OBJ, id);
   }
   Notes_Save(file, id, text);
 }
+
+void set_narrow(FamilyFile* file, const NoteOwner& o, const char* text, bool keep_for_undo) {
+  const std::size_t length =
+      text != nullptr ? std::min<std::size_t>(std::strlen(text), kNoteMaxChars) : 0;
+  const std::string cut(text != nullptr ? text : "", length);
+  std::vector<char16_t> wide(length + 1, u'\0');
+  Text_NarrowToWide(cut.c_str(), wide.data());
+  set_note(file, o, wide.data(), keep_for_undo);
+}
+
+std::uint32_t get_narrow(FamilyFile* file, std::uint32_t attachment, char* text) {
+  text[0] = 0;
+  if (attachment == 0) return 0;
+  std::vector<char16_t> wide(kNoteBufferUnits, u'\0');
+  const std::uint32_t n =
+      Notes_Load(file, Attch_GetObj(file, attachment, ATTCH_OBJ), wide.data(), wide.size());
+  Text_WideToNarrow(wide.data(), text);
+  return n;
+}
+
+}  // namespace
+
+void Notes_SetIndText(FamilyFile* file, std::uint32_t individual, const char16_t* text) {
+  set_note(file, {false, individual, individual}, text, false);
+}
 void Notes_SetMrgText(FamilyFile* file, std::uint32_t marriage, const char16_t* text) {
-  std::uint32_t a = Notes_MrgAttachment(file, marriage);
-  FileId id = a != 0 ? Attch_GetObj(file, a, ATTCH_OBJ) : 0;
-  if (a == 0) {
-    id = NewNote(file, marriage, &a);
-    Attch_SetMrgOwner(file, a, ATTCH_MRG_OWNER, marriage);
-    Mrg_SetAttach(file, marriage, MRG_ATTCHS, 1, a);
-  } else if (id == 0) {
-    id = ObjStore_NextFileId(file, kFileIdForNote);
-    Attch_SetObj(file, a, ATTCH_OBJ, id);
-  }
-  Notes_Save(file, id, text);
+  set_note(file, {true, marriage, marriage}, text, false);
+}
+
+std::uint32_t Notes_GetIndText(FamilyFile* file, std::uint32_t individual, char* text) {
+  return get_narrow(file, Notes_IndAttachment(file, individual), text);
+}
+std::uint32_t Notes_GetMrgText(FamilyFile* file, std::uint32_t marriage, char* text) {
+  return get_narrow(file, Notes_MrgAttachment(file, marriage), text);
+}
+void Notes_SetIndText(FamilyFile* file, std::uint32_t individual, const char* text,
+                      bool keep_for_undo) {
+  set_narrow(file, {false, individual, individual}, text, keep_for_undo);
+}
+void Notes_SetMrgText(FamilyFile* file, std::uint32_t owner, std::uint32_t marriage,
+                      const char* text, bool keep_for_undo) {
+  set_narrow(file, {true, marriage, owner != 0 ? owner : marriage}, text, keep_for_undo);
+}
+
+void Notes_RemoveFormat(FamilyFile* file, std::uint32_t attachment) {
+  Style_RemoveIf(file, Style_GetSet(file, kNotesStyleSet), is_note_format, &attachment);
 }
 
 void Notes_WriteTextFile(const char* path, const char* text) {

@@ -52,9 +52,28 @@ std::uint32_t Notes_GetIndText(FamilyFile* file, std::uint32_t individual, char1
                                std::size_t capacity);
 std::uint32_t Notes_GetMrgText(FamilyFile* file, std::uint32_t marriage, char16_t* buffer,
                                std::size_t capacity);
-// Stores the owner's note, making its note attachment and stream when it has none.
+// Stores the owner's note, making its note attachment and stream when it has none. An empty
+// text removes the note: its attachment is deleted, entry 1 of the owner's list cleared and the
+// note's own text format (its font and the other entries the notes style set keeps for the
+// attachment) removed; an owner without a note is left as it was.
 void Notes_SetIndText(FamilyFile* file, std::uint32_t individual, const char16_t* text);
 void Notes_SetMrgText(FamilyFile* file, std::uint32_t marriage, const char16_t* text);
+
+// The same as plain 8-bit text of the program's code page, each character narrowed and widened
+// through it (a character the code page lacks reads as its replacement character). The get
+// forms need a buffer of kNoteBufferUnits bytes and answer the characters read. keep_for_undo:
+// the stored text is copied aside first, so that Undo can bring it back. A new marriage note's
+// attachment block is allocated beside `owner` (one of the spouses).
+std::uint32_t Notes_GetIndText(FamilyFile* file, std::uint32_t individual, char* text);
+std::uint32_t Notes_GetMrgText(FamilyFile* file, std::uint32_t marriage, char* text);
+void Notes_SetIndText(FamilyFile* file, std::uint32_t individual, const char* text,
+                      bool keep_for_undo);
+void Notes_SetMrgText(FamilyFile* file, std::uint32_t owner, std::uint32_t marriage,
+                      const char* text, bool keep_for_undo);
+
+// Removes what the notes style set keeps for a note attachment: the note's font and the other
+// entries of its text format.
+void Notes_RemoveFormat(FamilyFile* file, std::uint32_t attachment);
 
 // Writes a note's 8-bit text (at most kNoteMaxChars characters) to a new text file at path in
 // the OEM character set, without a terminator. 519 when the file cannot be made, 527 or 530

@@ -16,7 +16,7 @@ namespace {
 
 // Value names come from the string library: these ids name texts of the build's pack.
 constexpr unsigned kNameA = 53186;  // "user.dic"
-constexpr unsigned kNameB = 53187;  // "en_US"
+constexpr unsigned kNameB = 53188;  // "en_US"
 
 class WrapperRegistryTest : public ::testing::Test {
  protected:
@@ -80,13 +80,13 @@ TEST_F(WrapperRegistryTest, SpellingOptionsKeepTheUsersChoices) {
   EXPECT_EQ(std::string(text, size), std::string("24941", 6));  // with its NUL
   size = sizeof text;
   RegQueryValueEx(key, "UserLexPath", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-  EXPECT_EQ(std::string(text), data_folder() + "/spell");
+  EXPECT_EQ(std::string(text), config_folder());
   CloseRegKey(key);
 
   ASSERT_TRUE(OpenRegKey(HKEY_LOCAL_MACHINE, kStringSpellingKey, &key));
   size = sizeof text;
   RegQueryValueEx(key, "MainLexFiles", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-  EXPECT_STREQ(text, "en_US");
+  EXPECT_STREQ(text, "en_US,genealogy.tlx");
   CloseRegKey(key);
 }
 

@@ -35,6 +35,7 @@
 #include "app/records/tests/support/data_layer.h"
 #include "app/richtext/notes.h"
 #include "app/shell/bars/help_prefs.h"
+#include "app/sources/spell/spell.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
@@ -55,6 +56,7 @@
 #include "wrapper/label_table.h"
 #include "wrapper/memory.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/registry.h"
 #include "wrapper/string_res.h"
 #include "wrapper/tests/support/program_fixture.h"
 
@@ -918,6 +920,51 @@ TEST_F(ServicesTest, PreferencesClosedWithCancelChangeNothing) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_FALSE(Undo_CanUndo(file_)) << "the step begun before the sheet offers nothing";
   EXPECT_STREQ(Ind_GetFactText(file_, ann_, IND_TITLE, 0), "Dr.");
+}
+
+// The Editing page's three spelling boxes: the additional lexicon (1316), words in capitals
+// (1317), words with digits (1318), read from the spelling options as the sheet opens and written
+// back by OK.
+HWND FindDescendant(HWND parent, int id) {
+  for (HWND w = GetWindow(parent, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(w) == id) return w;
+    if (HWND found = FindDescendant(w, id)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(ServicesTest, ThePreferencesSheetRoundTripsTheSpellingOptions) {
+  SSCE_Initialize();
+  Spell_Init();
+  ASSERT_EQ(Spell_SaveOptions(1, 0, 1), ERROR_SUCCESS);
+  const auto boxes = [] {
+    std::vector<LRESULT> states;
+    for (int id : {1316, 1317, 1318}) {
+      HWND box = FindDescendant(GetActiveWindow(), id);
+      states.push_back(box != nullptr ? SendMessage(box, BM_GETCHECK, 0, 0) : -1);
+    }
+    return states;
+  };
+  std::vector<LRESULT> shown;
+  Script({[&] {
+    shown = boxes();
+    for (int id : {1316, 1317}) SendMessage(FindDescendant(GetActiveWindow(), id), BM_CLICK, 0, 0);
+    PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0);
+  }});
+  MfcSvc_PreferenceDialog(file_, main_);
+  EXPECT_EQ(shown, (std::vector<LRESULT>{BST_CHECKED, BST_UNCHECKED, BST_CHECKED}));
+  int lexicon = -1, caps = -1, digits = -1;
+  EXPECT_EQ(Spell_LoadOptions(&lexicon, &caps, &digits), ERROR_SUCCESS);
+  EXPECT_EQ(lexicon, 0);
+  EXPECT_EQ(caps, 1);
+  EXPECT_EQ(digits, 1);
+  // Opened again, the sheet shows what was stored.
+  Script({[&] {
+    shown = boxes();
+    PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+  }});
+  MfcSvc_PreferenceDialog(file_, main_);
+  EXPECT_EQ(shown, (std::vector<LRESULT>{BST_UNCHECKED, BST_CHECKED, BST_CHECKED}));
 }
 
 // ---- The facts grids' services, read back through the record layer.

@@ -15,6 +15,7 @@
 #include "app/program/frame/individual_commands.h"
 #include "app/program/frame/object_commands.h"
 #include "app/program/frame/privatize.h"
+#include "app/program/frame/spell_command.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/internet/contribute.h"
 #include "app/records/ind_group.h"
@@ -364,9 +365,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       }
       return true;
     case 135:
-      if (h.Book_FindCurrent == nullptr || file == nullptr) return true;
-      if (Frame_LeaveView(state, frame, kViewKindFamilyPage) == 0) return true;
-      h.Book_FindCurrent(frame, state.view_window);
+      Frame_SpellCheckAll(frame, state);
       return true;
     case 138:
       if (h.Todo_New != nullptr && file != nullptr) h.Todo_New(view, file, state.view);

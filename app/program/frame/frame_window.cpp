@@ -796,6 +796,8 @@ unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number,
   return kMenuPromptBase + static_cast<unsigned>(item);
 }
 
+void Frame_PumpQueue() { pump_queue(); }
+
 LRESULT Frame_ErrorQuery(HWND frame) {
   FrameState* state = Frame_GetState(frame);
   const ErrorCode code = ErrorGet();

@@ -43,3 +43,5 @@ std::string Frame_MenuPromptText(unsigned prompt);
 int Frame_PaintBackground(HWND window, HDC dc);
 // The main loop's question after a message left an error pending: nonzero closes the program.
 LRESULT Frame_ErrorQuery(HWND frame);
+// Takes every waiting message that no modeless dialog claims (a view just shown settles).
+void Frame_PumpQueue();

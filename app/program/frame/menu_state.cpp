@@ -37,7 +37,7 @@ constexpr int kCmdNew = 100, kCmdOpen = 101, kCmdBackup = 102, kCmdCopyExport = 
               kCmdContribute = 111, kCmdPublishContribute = 114, kCmdAppend = 117,
               kCmdRestore = 118, kCmdOfferContribute = 119, kCmdUndo = 120, kCmdCopy = 122,
               kCmdFind = 125, kCmdFindError = 126, kCmdRestoreMerge = 132, kCmdMasterSources = 133,
-              kCmdFindInBooks = 135, kCmdTodo = 138, kCmdLocationCheck = 139,
+              kCmdCheckSpelling = 135, kCmdTodo = 138, kCmdLocationCheck = 139,
               kCmdRecentSeparator = 150, kCmdPreferences = 330, kCmdPrivatize = 331,
               kCmdContributionHelp = 349, kCmdGuide = 357, kCmdUserInfo = 360,
               kCmdKithseekTips = 361, kCmdNewBook = 399, kCmdOpenBook = 400, kCmdDeleteBook = 401,
@@ -200,7 +200,7 @@ void edit_rules(const MenuTerms& t, HMENU m) {
   FrameState& state = *t.state;
   gray_if(m, kCmdFind, !(one_of(t.v, {14, 19}) || state.search.pending_search));
   gray_if(m, kCmdFindError, !one_of(t.v, {2, 52}));
-  if (t.cd || t.ro) gray(m, {kCmdFindInBooks, kCmdTodo});
+  if (t.cd || t.ro) gray(m, {kCmdCheckSpelling, kCmdTodo});
   gray_if(m, kCmdLocationCheck, !(t.v == 56 && !t.cd && !t.ro));
   // The restores of the companion copies stand before Undo while their copies exist.
   remove_item(m, kCmdRestorePaste);
@@ -214,7 +214,7 @@ void edit_rules(const MenuTerms& t, HMENU m) {
                load(kStrRestoreMerge).c_str());
   }
   if (t.empty || t.file == nullptr) {
-    gray(m, {kCmdTodo, kCmdMasterSources, kCmdFind, kCmdFindInBooks, kCmdReplace});
+    gray(m, {kCmdTodo, kCmdMasterSources, kCmdFind, kCmdCheckSpelling, kCmdReplace});
   }
   if (t.v == 57) Menu_GrayItem(m, kCmdFind);
 }

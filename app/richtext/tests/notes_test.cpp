@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/store/attachment.h"
@@ -18,6 +22,7 @@
 #include "app/store/transaction.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/child_process.h"
+#include "platform/win/font.h"
 
 namespace {
 
@@ -185,6 +190,77 @@ TEST_F(NotesTest, ATextFileGetsTheNoteWithoutATerminator) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "line one\r\nline two");
+}
+
+// The plain-text forms: a record without notes given an empty text keeps nothing; a record
+// with pictures gets its note in entry 1 beside them; an emptied note loses its attachment and
+// its font; characters pass through the code page (the euro sign and the OE ligature are 0x80
+// and 0x8C there, not the low bytes of their 16-bit codes).
+TEST_F(NotesTest, PlainTextNotesAreMadeAndRemovedAsTheirTextComesAndGoes) {
+  const std::uint32_t before = Ind_GetAttachCount(file_, id_);
+  Notes_SetIndText(file_, id_, "", true);
+  EXPECT_EQ(Notes_IndAttachment(file_, id_), 0u);
+  EXPECT_EQ(Ind_GetAttachCount(file_, id_), before);
+
+  const std::uint32_t picture = Attch_New(file_, id_);
+  const std::uint32_t other = Attch_New(file_, id_);
+  Ind_SetAttach(file_, id_, IND_ATTCHS, 10, picture);
+  Ind_SetAttach(file_, id_, IND_ATTCHS, 11, other);
+  Notes_SetIndText(file_, id_,
+                   "Paid 5 \x80 to the \x8C"
+                   "uvre.",
+                   false);
+  const std::uint32_t note = Notes_IndAttachment(file_, id_);
+  ASSERT_NE(note, 0u);
+  EXPECT_EQ(Attch_GetType(file_, note, ATTCH_TYPE), kAttchTypeNote);
+  EXPECT_EQ(Ind_GetAttach(file_, id_, IND_ATTCHS, 10), picture);
+  EXPECT_EQ(Ind_GetAttach(file_, id_, IND_ATTCHS, 11), other);
+  char16_t wide[64];
+  Notes_GetIndText(file_, id_, wide, 64);
+  EXPECT_EQ(std::u16string(wide), u"Paid 5 \u20ac to the \u0152uvre.");
+  std::vector<char> text(kNoteBufferUnits);
+  EXPECT_EQ(Notes_GetIndText(file_, id_, text.data()), 22u);
+  EXPECT_STREQ(text.data(),
+               "Paid 5 \x80 to the \x8C"
+               "uvre.");
+
+  // The note's font and another entry of its format, then the text emptied.
+  const StyleSet notes = Style_GetSet(file_, 7);
+  LOGFONT font{};
+  font.lfHeight = 14;
+  constexpr StyleKey kNoteFont = 0x2FFC;
+  Style_SetFont(file_, notes, 0, note, kNoteFont, &font);
+  Style_SetValue(file_, notes, 0, note, StyleKey_Make(3, 0x7FC), 2, 0);
+  Style_SetValue(file_, notes, 0, note + 1, StyleKey_Make(3, 0x7FC), 5, 0);
+  // A scope without entries of its own reads the set's defaults.
+  const std::uint32_t default_font = Style_GetValue(file_, notes, 0, 0, kNoteFont);
+  const std::uint32_t default_entry = Style_GetValue(file_, notes, 0, 0, StyleKey_Make(3, 0x7FC));
+  ASSERT_NE(Style_GetValue(file_, notes, 0, note, kNoteFont), default_font);
+  ASSERT_EQ(Style_GetValue(file_, notes, 0, note, StyleKey_Make(3, 0x7FC)), 2u);
+  Notes_SetIndText(file_, id_, "", true);
+  EXPECT_EQ(Notes_IndAttachment(file_, id_), 0u);
+  EXPECT_FALSE(Attch_IsAttch(file_, note));
+  EXPECT_EQ(Style_GetValue(file_, notes, 0, note, kNoteFont), default_font);
+  EXPECT_EQ(Style_GetValue(file_, notes, 0, note, StyleKey_Make(3, 0x7FC)), default_entry);
+  // Another attachment's format stays.
+  EXPECT_EQ(Style_GetValue(file_, notes, 0, note + 1, StyleKey_Make(3, 0x7FC)), 5u);
+  EXPECT_EQ(Ind_GetAttach(file_, id_, IND_ATTCHS, 10), picture);
+  EXPECT_EQ(Notes_GetIndText(file_, id_, text.data()), 0u);
+  EXPECT_STREQ(text.data(), "");
+}
+
+TEST_F(NotesTest, AMarriageNoteHangsOnTheMarriage) {
+  const std::uint32_t marriage = Fam_NewMarriage(file_);
+  Notes_SetMrgText(file_, id_, marriage, "Wed in June.", true);
+  const std::uint32_t note = Notes_MrgAttachment(file_, marriage);
+  ASSERT_NE(note, 0u);
+  EXPECT_EQ(Notes_IndAttachment(file_, id_), 0u);
+  std::vector<char> text(kNoteBufferUnits);
+  EXPECT_EQ(Notes_GetMrgText(file_, marriage, text.data()), 12u);
+  EXPECT_STREQ(text.data(), "Wed in June.");
+  Notes_SetMrgText(file_, id_, marriage, "", true);
+  EXPECT_EQ(Notes_MrgAttachment(file_, marriage), 0u);
+  EXPECT_FALSE(Attch_IsAttch(file_, note));
 }
 
 }  // namespace

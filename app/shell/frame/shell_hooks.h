@@ -65,9 +65,6 @@ struct ShellCommandHooks {
   bool (*Book_OpenDialog)(HWND frame, int view_kind) = nullptr;
   void (*Book_DeleteDialog)(HWND frame) = nullptr;
   bool (*Book_PublishDialog)(HWND frame) = nullptr;
-  // Looks the frame's current individual up in the books (command 135): 0 when the user
-  // cancelled the record pass (empty: 0, nothing happens).
-  int (*Book_FindCurrent)(HWND frame, HWND view) = nullptr;
   // The find tools: open the find dialog for the view (objects: the scrapbook's object mode).
   void (*Find_Open)(HWND frame, HWND view, FamilyFile* file, bool objects) = nullptr;
   // Find Error's dialog on the view and the file.

@@ -24,6 +24,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/spell/spell.h"
 #include "app/store/family_file.h"
 #include "app/store/tests/support/read_only_fs.h"
 #include "app/views/window/view_kinds.h"
@@ -41,6 +42,7 @@
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
 #include "wrapper/locale.h"
+#include "wrapper/registry.h"
 #include "wrapper/string_res.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +88,8 @@ void StartProgramForTests() {
   Ini_Initialize(nullptr);
   String_Initialize();
   Bitmap_Initialize();
+  SSCE_Initialize();
+  Spell_Init();
   Data_Start();
   Locale_Initialize();
   Program_Start();

@@ -1,0 +1,13 @@
+// Edit > Check Spelling (135) where the view does not check a text of its own: the sweep over the
+// notes of every individual and marriage of the family file.
+#pragma once
+
+#include "platform/win/types.h"
+
+struct FrameState;
+
+// From the Family Page and under the wait cursor: each record whose notes have a questioned word
+// becomes current and its notes page is shown with the check dialog over it. Cancel leaves the
+// frame on that page; with every record passed the Family Page comes back and the user is told
+// the check is complete. A missing dictionary was told by its error and changes nothing.
+void Frame_SpellCheckAll(HWND frame, FrameState& state);
