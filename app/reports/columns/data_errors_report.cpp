@@ -280,7 +280,11 @@ void capitals_check(ColReportState* r, FamilyFile* file, std::uint32_t ind) {
 void collect(ColReportState* r, FamilyFile* file) {
   ListReport_SortGroup(r);
   const std::uint32_t count = Group_GetCount(file, r->group);
-  WaitBox_Begin();
+  // Cancel in the progress box unwinds from inside the loop: the range closes on the way.
+  struct Progress {
+    Progress() { WaitBox_Begin(); }
+    ~Progress() { WaitBox_End(); }
+  } progress;
   WaitBox_SetLabel(static_cast<int>(kStrDeProgress));
   WaitBox_SetRange(0, 100);
   for (std::uint32_t position = 0; position < count; ++position) {
@@ -294,7 +298,6 @@ void collect(ColReportState* r, FamilyFile* file) {
     if (r->errorChecks[kDuplicates] != 0) duplicate_check(r, file, ind);
     if (r->errorChecks[kCapitals] != 0) capitals_check(r, file, ind);
   }
-  WaitBox_End();
 }
 
 // ---- Rows and cells ----

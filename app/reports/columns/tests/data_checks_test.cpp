@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "app/familypage/fpage.h"
 #include "app/names/name_format.h"
 #include "app/names/prefs.h"
 #include "app/records/fact_display.h"
@@ -23,6 +24,8 @@
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
+#include "platform/win/focus.h"
+#include "platform/win/input.h"
 #include "platform/win/window.h"
 #include "wrapper/string_res.h"
 
@@ -440,6 +443,46 @@ TEST_F(FindErrorTest, TheSingleIndividualCheckOffersOkAndCancel) {
   scan.individual = 11;
   scan.checkDates = 1;
   EXPECT_EQ(FindError_Next(State().view_window, file_, &scan, false), 0);
+}
+
+// Typing an unlikely date on the Family Page: the death typed before the birth raises the Data
+// Entry Error dialog when Tab stores it, and Cancel there leaves the date as typed.
+TEST_F(FindErrorTest, AnUnlikelyDateTypedOnTheFamilyPageRaisesTheEntryCheck) {
+  // Otto Brandt, born 1810, with his wife Lotte, brought onto the page as Find Error brings an
+  // individual.
+  HWND page = State().view_window;
+  SendMessage(page, 2033, 1, 15);
+  Pump();
+  FamPageState* record = FamPage_Record(page);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(FamPage_PersonOf(record, kWhoHusband), 15u) << FamPage_CurrentPerson(page);
+  int died = 0;
+  for (int id = kFpHusbandName + 1; id < kFpWifeCaption && died == 0; ++id) {
+    if (FamPage_FieldCode(file_, id) == IND_DATE_1) died = id;
+  }
+  ASSERT_NE(died, 0);
+  std::string message, caption;
+  {
+    DialogScript user({[&] {
+      message = Text(1000);
+      char text[100] = {};
+      GetWindowText(Dialog(), text, sizeof text);
+      caption = text;
+      EXPECT_EQ(Layout(), 3);
+      Press(IDCANCEL);
+    }});
+    SetFocus(GetDlgItem(page, died));
+    Pump();
+    input_type_text("1800");
+    Pump();
+    input_key(VK_TAB, true);
+    input_key(VK_TAB, false);
+    Pump();
+  }
+  EXPECT_EQ(caption, String_Load(2727));
+  EXPECT_EQ(message, String_Load(2721));
+  const PackedDate stored = Ind_GetFactDateEx(file_, 15, IND_DATE_1, 0);
+  EXPECT_EQ(DateGetFirstYear(date_low(stored), date_high(stored)), 1800);
 }
 
 }  // namespace
