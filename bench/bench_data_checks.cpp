@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/names/name_key.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/program_start.h"
 #include "app/records/ind_record.h"
@@ -43,6 +44,7 @@ struct Samples {
 void measure(HWND main, Samples& s) {
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
   FamilyFile* file = Frame_GetFile(main);
+  s.failed = "the frame has no file";
   if (file == nullptr) return;
   Frame_SetSelection(main, 1, 0);
   for (int i = 0; i < kSamples; ++i) {

@@ -11,6 +11,8 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
+#include "app/store/change_count.h"
+#include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/string_res.h"
@@ -165,7 +167,24 @@ std::uint16_t FieldSearch_CheckDates(PackedDate first, PackedDate second, std::u
 }
 
 PackedDate FieldSearch_BurialDate(FamilyFile* file, std::uint32_t individual) {
-  const FIELDCODE code = Fact_FindCustomInd(file, String_Load(kStringBurialLabel), kValueDate);
+  // The burial fact is found by its label among the file's fact types, which a scan of every
+  // individual would otherwise look up several times each: the answer is kept until the file (or
+  // any open file) is written to, or undone, again.
+  static struct {
+    FamilyFile* file = nullptr;
+    std::uint32_t changes = 0;
+    std::uint32_t mode = 0;
+    FIELDCODE code = kNoSuchFact;
+  } known;
+  const std::uint32_t changes = DB_ChangeCount(file);
+  const std::uint32_t mode = DB_GetMode(file);
+  if (known.file != file || known.changes != changes || known.mode != mode) {
+    known.file = file;
+    known.changes = changes;
+    known.mode = mode;
+    known.code = Fact_FindCustomInd(file, String_Load(kStringBurialLabel), kValueDate);
+  }
+  const FIELDCODE code = known.code;
   return code != kNoSuchFact ? Ind_GetFactDateEx(file, individual, code, 0) : DateEmpty();
 }
 
@@ -177,8 +196,11 @@ bool is_full_name_code(std::uint16_t c) {
   return c >= kCheckFullNameFirst && c <= kCheckFullNameLast;
 }
 
+// A check text copied within its buffer (a scan copies several per check, so not by printf).
 void copy_text(char* out, const char* text) {
-  std::snprintf(out, kCheckTextSize, "%s", text != nullptr ? text : "");
+  const std::size_t n = text != nullptr ? strnlen(text, kCheckTextMax) : 0;
+  if (n != 0) std::memmove(out, text, n);
+  out[n] = '\0';
 }
 
 // A name rule's answer as a problem: "none" and "not this rule's code" are no problem.

@@ -274,6 +274,7 @@ int on_name_problem(FamilyFile* file, std::uint32_t individual, std::uint32_t,
     if (second.size() + 2 > static_cast<std::size_t>(kNameMaxLength + 1)) return 0;
   }
   s->kind = kind;
+  s->foundCode = result.code;
   put(s->proposals[0], proposal);
   put(s->proposals[1], second);
   return 0;
@@ -671,14 +672,30 @@ std::uint32_t FindError_Scan(FindErrorState* s) {
         s->index = 0;
         continue;
       }
-      const NameGroup& g = kNameGroups[s->index];
-      FieldSearch_Match(s->file, s->individual, s->context, g.codes, g.count, kCheckFix,
-                        on_name_problem, s, static_cast<std::uint32_t>(s->nameValue));
+      // The groups left run as one call, so that the name is read once: the engine keeps their
+      // order, and as no correction is taken the first problem is the one group by group finds.
+      std::uint16_t codes[24];
+      std::uint16_t group_of[24];
+      int n = 0;
+      for (std::uint16_t g = s->index; g < kNameGroupCount; ++g) {
+        for (int k = 0; k < kNameGroups[g].count; ++k) {
+          codes[n] = kNameGroups[g].codes[k];
+          group_of[n++] = g;
+        }
+      }
+      FieldSearch_Match(s->file, s->individual, s->context, codes, n, kCheckFix, on_name_problem, s,
+                        static_cast<std::uint32_t>(s->nameValue));
       if (s->kind != 0) {
+        for (int k = 0; k < n; ++k) {
+          if (codes[k] == s->foundCode) {
+            s->index = group_of[k];
+            break;
+          }
+        }
         fill_texts(s);
         return s->kind;
       }
-      ++s->index;
+      s->index = kNameGroupCount;
       continue;
     }
     if (s->stage == 1) {

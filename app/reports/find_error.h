@@ -39,6 +39,7 @@ struct FindErrorState {
   const NameKeyContext* context = nullptr;
   // AutoFix's proposal: the name as it would make it, and the title or also-known-as name.
   char proposals[2][kFindErrorTextSize] = {};
+  std::uint16_t foundCode = 0;  // the check whose problem set the kind
 };
 
 // Data error kinds: 1-10 name kinds, 11-22 date kinds.

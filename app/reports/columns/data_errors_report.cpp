@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/names/name_check.h"
 #include "app/names/name_format.h"
@@ -19,10 +20,12 @@
 #include "app/records/field_text.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_group.h"
+#include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/name_index.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/field_search.h"
+#include "app/shell/frame/frame_state.h"
 #include "platform/win/nls.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/date_format.h"
@@ -47,6 +50,8 @@ constexpr std::int32_t kDeHusbandFormat = 1;
 constexpr std::int32_t kDeGap = 1200;
 // A damaged record claiming more marriages or parent links is read no further.
 constexpr std::uint32_t kDeMostLinks = 64;
+constexpr std::uint32_t kNoPosition = 0xFFFFFFFF;
+constexpr std::uint32_t kDeProgressStep = 64;
 
 // The check switches, in the record's order.
 enum Switch { kFieldChecks, kDateChecks, kDuplicates, kNoRelatives, kSiblingOrder, kCapitals };
@@ -88,17 +93,29 @@ void add_error(ColReportState* r, std::uint32_t individual, std::uint32_t relate
 
 // ---- Field checks ----
 
-struct GroupMatch {
-  std::uint16_t code = 0;
-  std::uint16_t problem = 0;
+// The first match of each group, found in one run of the engine over every group's codes (the
+// name is read once; report mode changes nothing, so each code sees the name as stored).
+struct GroupMatches {
+  std::uint16_t code[5] = {};
+  std::uint16_t problem[5] = {};
 };
+
+int group_of(std::uint16_t code) {
+  for (int g = 0; g < 5; ++g) {
+    for (int k = 0; k < kGroups[g].count; ++k) {
+      if (kGroups[g].codes[k] == code) return g;
+    }
+  }
+  return -1;
+}
 
 int first_of_group(FamilyFile*, std::uint32_t, std::uint32_t, const CheckResult& result,
                    void* data) {
-  auto* match = static_cast<GroupMatch*>(data);
-  if (match->code == 0) {
-    match->code = result.code;
-    match->problem = result.problem;
+  auto* matches = static_cast<GroupMatches*>(data);
+  const int g = group_of(result.code);
+  if (g >= 0 && matches->code[g] == 0) {
+    matches->code[g] = result.code;
+    matches->problem[g] = result.problem;
   }
   return 0;
 }
@@ -110,12 +127,16 @@ void surname_of(FamilyFile* file, std::uint32_t ind, char* out) {
 }
 
 void field_checks(ColReportState* r, FamilyFile* file, std::uint32_t ind) {
+  std::uint16_t codes[24];
+  int n = 0;
   for (const CheckGroup& g : kGroups) {
     if (g.capitals && r->errorOptions[0] == 0) continue;
-    GroupMatch match;
-    FieldSearch_Match(file, ind, r->errorTitles, g.codes, g.count, kCheckReport, first_of_group,
-                      &match, 0);
-    if (match.code != 0) add_error(r, ind, 0, match.code, match.problem, 0);
+    for (int k = 0; k < g.count; ++k) codes[n++] = g.codes[k];
+  }
+  GroupMatches matches;
+  FieldSearch_Match(file, ind, r->errorTitles, codes, n, kCheckReport, first_of_group, &matches, 0);
+  for (int g = 0; g < 5; ++g) {
+    if (matches.code[g] != 0) add_error(r, ind, 0, matches.code[g], matches.problem[g], 0);
   }
   // A wife who carries her husband's surname as her own: a married name typed as her name.
   const std::uint32_t marriages = std::min(Ind_GetMarriageCount(file, ind), kDeMostLinks);
@@ -233,10 +254,25 @@ bool same_person(FamilyFile* file, std::uint32_t ind, std::uint32_t other, Packe
   return Name_Compare(&a, &b) == 0;
 }
 
-void duplicate_check(ColReportState* r, FamilyFile* file, std::uint32_t ind) {
+// Where each individual's own name stands in the name index, read in one pass over the index
+// (looking each up by itself would search the index tree once per individual).
+std::vector<std::uint32_t> index_positions(FamilyFile* file) {
+  std::vector<std::uint32_t> positions(Ind_Limit(file), kNoPosition);
+  const std::uint32_t count = NameIndex_GetCount(file, 0);
+  for (std::uint32_t p = 0; p < count; ++p) {
+    int kind = 0;
+    const std::uint32_t id = NameIndex_GetAt(file, p, 0, &kind);
+    if (kind == 0 && id < positions.size()) positions[id] = p;
+  }
+  return positions;
+}
+
+void duplicate_check(ColReportState* r, FamilyFile* file, std::uint32_t ind,
+                     const std::vector<std::uint32_t>& positions) {
   const PackedDate born = ind_date(file, ind, IND_DATE_0);
   if (!known(born)) return;
-  const std::uint32_t position = NameIndex_FindPosition(file, ind, 0, 0);
+  const std::uint32_t position =
+      ind < positions.size() ? positions[ind] : NameIndex_FindPosition(file, ind, 0, 0);
   const std::uint32_t count = NameIndex_GetCount(file, 0);
   if (position >= count) return;
   int kind = 0;
@@ -262,6 +298,9 @@ void capitals_check(ColReportState* r, FamilyFile* file, std::uint32_t ind) {
   codes[15] = IND_DEATH_CAUSE;
   codes[16] = IND_MEDICAL;
   for (unsigned code : codes) {
+    // Most individuals hold few of these texts: a field without its text chain is passed over
+    // before its text is made.
+    if (Ind_GetFactLine(file, ind, code) == 0) continue;
     const char* text = Fact_Text(file, ind, 0, 0, 0, code, code, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     if (text == nullptr || text[0] == 0) continue;
     const std::size_t n = std::strlen(text);
@@ -280,6 +319,8 @@ void capitals_check(ColReportState* r, FamilyFile* file, std::uint32_t ind) {
 void collect(ColReportState* r, FamilyFile* file) {
   ListReport_SortGroup(r);
   const std::uint32_t count = Group_GetCount(file, r->group);
+  const std::vector<std::uint32_t> positions =
+      r->errorChecks[kDuplicates] != 0 ? index_positions(file) : std::vector<std::uint32_t>{};
   // Cancel in the progress box unwinds from inside the loop: the range closes on the way.
   struct Progress {
     Progress() { WaitBox_Begin(); }
@@ -292,10 +333,11 @@ void collect(ColReportState* r, FamilyFile* file) {
     const std::uint32_t ind = Group_GetAt(file, r->group, position, &kind);
     if (ind == 0) break;
     if (kind != 0) continue;
-    WaitBox(position, count, 1);
+    // The progress box (and its Cancel) is served every few individuals: each call pumps.
+    if (position % kDeProgressStep == 0) WaitBox(position, count, 1);
     if (r->errorChecks[kFieldChecks] != 0) field_checks(r, file, ind);
     if (r->errorChecks[kDateChecks] != 0) date_checks(r, file, ind);
-    if (r->errorChecks[kDuplicates] != 0) duplicate_check(r, file, ind);
+    if (r->errorChecks[kDuplicates] != 0) duplicate_check(r, file, ind, positions);
     if (r->errorChecks[kCapitals] != 0) capitals_check(r, file, ind);
   }
 }
