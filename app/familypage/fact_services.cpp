@@ -26,6 +26,7 @@
 #include "app/records/ind_group.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
+#include "app/reports/find_error.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/paged_array.h"
@@ -696,9 +697,16 @@ std::int32_t FactSvc_DropEmptyRow(FamilyFile* file, std::uint32_t ind, std::uint
   return 1;
 }
 
-std::int32_t FactSvc_CheckIndividual(HWND, FamilyFile*, std::uint32_t) {
-  // join (data-error scan): the Find Error scan of one individual, in single-record mode.
-  return 0;
+std::int32_t FactSvc_CheckIndividual(HWND owner, FamilyFile* file, std::uint32_t individual) {
+  if (file == nullptr || individual == 0) return 0;
+  // Find Error's scan of this one individual, after a date was stored: the dialog shows an
+  // unlikely date for correction when the preferences ask for the check.
+  FindErrorState scan;
+  scan.individual = individual;
+  scan.checkDates = 1;
+  const int cancelled = FindError_Next(owner, file, &scan, false);
+  FindError_Reset(&scan);
+  return cancelled;
 }
 
 std::int32_t FactSvc_CheckCouple(HWND owner, FamilyFile* file, std::uint32_t mrg) {

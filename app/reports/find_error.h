@@ -1,8 +1,10 @@
-// Find Error's scan of an individual's dates and the Data Error dialog that shows the problem it
-// finds, for the check right after data entry: the Family Page (and the other editing roads)
-// hand it the individual just stored, and when the file's preferences ask for unlikely dates to
-// be checked and a problem is found, the dialog shows the dates concerned for correction, with
-// OK and Cancel.
+// Find Error: a scan of the individuals of the family file with the check engine's name checks
+// and unlikely-date checks, stopping at each problem to show it in the Data Error dialog, where
+// the user corrects the values by hand or with AutoFix, or ticks Ignore error to accept the
+// problem for that individual. The Find Error command (Edit > Find Error) asks which problems to
+// look for first. The same machinery checks one individual right after data entry: the Family
+// Page (and the other editing roads) hand it the individual just stored, and when the file's
+// preferences ask for the check and a problem is found, the dialog offers OK and Cancel.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "wrapper/date_packed.h"
 
 struct FamilyFile;
+struct NameKeyContext;
 
 constexpr int kFindErrorTextSize = 257;
 
@@ -31,11 +34,22 @@ struct FindErrorState {
   std::uint32_t checkNames = 0;
   std::uint32_t checkDates = 0;
   std::int16_t nameValue = 0;
+  // The titles key set the whole-name checks read; made by the caller (FindError_Next makes one
+  // for the call when it is null).
+  const NameKeyContext* context = nullptr;
+  // AutoFix's proposal: the name as it would make it, and the title or also-known-as name.
+  char proposals[2][kFindErrorTextSize] = {};
+  std::uint16_t foundCode = 0;  // the check whose problem set the kind
 };
 
-// Data error kinds of the date checks.
+// Data error kinds: 1-10 name kinds, 11-22 date kinds.
 constexpr std::uint32_t kDataErrorFirstDateKind = 11;
 constexpr std::uint32_t kDataErrorLastDateKind = 22;
+// The dialog layout of a kind: 1 one value, 2 two, 3 a name and two dates, 4 the individual, a
+// date, the parent and a date; 0 for no kind.
+int DataError_Layout(std::uint32_t kind);
+// The kind a name check's problem is shown as (0: not shown).
+std::uint32_t DataError_NameKind(std::uint16_t code, std::uint16_t problem);
 
 // Binds the state to the file; the stage starts at 0, or 1 (2) when the individual is marked to
 // have its name (and date) errors ignored.
@@ -48,5 +62,12 @@ int FindError_Next(HWND window, FamilyFile* file, FindErrorState* state, bool st
 std::uint32_t FindError_Scan(FindErrorState* state);
 void FindError_Reset(FindErrorState* state);
 
-// The dialog's procedure (template GVXDLGDATAERROR).
+// The Find Error command: the options dialog (GVXDLGFINDERROR), then the scan of the file from
+// its first individual with the Data Error dialog on each problem. 0 when the options dialog was
+// cancelled, else 1. The view (when given) shows the record of each problem and is rebuilt after
+// each correction.
+int DataErrDlg_Run(HWND frame, FamilyFile* file, HWND view = nullptr);
+
+// The dialogs' procedures (templates GVXDLGDATAERROR and GVXDLGFINDERROR).
 INT_PTR DataErrDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR FindErrorDlg_Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

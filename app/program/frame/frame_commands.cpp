@@ -23,6 +23,7 @@
 #include "app/records/name_index.h"
 #include "app/records/record_check_dialog.h"
 #include "app/reports/export/view_export.h"
+#include "app/reports/find_error.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -349,7 +350,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       if (h.Find_Open != nullptr) h.Find_Open(frame, view, file, state.view == kViewKindScrapbook);
       return true;
     case 126:
-      if (h.DataErrors_Run != nullptr && file != nullptr) h.DataErrors_Run(view, file);
+      if (file != nullptr) DataErrDlg_Run(frame, file, view);
       return true;
     case 132:
     case 677:

@@ -311,10 +311,10 @@ TEST_F(FrameCommandsTest, CommandsOfSubsystemsNotInTheProgramStaySilent) {
   OpenPeople();
   const int view = State().view;
   // The Date Calculator (267), the Soundex Calculator (266), Preferences (330), Export View's
-  // file name (658-661), the master-source editor (133) and Check Spelling (135) are in the
-  // program and open their dialogs.
-  for (int id : {125, 126, 132, 138, 215, 265, 399, 400, 401, 427, 600, 603, 605, 608, 609,
-                 654, 655, 677}) {
+  // file name (658-661), the master-source editor (133), Check Spelling (135) and Find Error (126)
+  // are in the program and open their dialogs.
+  for (int id : {125, 132, 138, 215, 265, 399, 400, 401, 427, 600, 603, 605, 608, 609, 654, 655,
+                 677}) {
     Command(id);
     EXPECT_TRUE(boxes_.empty()) << id;
     EXPECT_EQ(State().view, view) << id;

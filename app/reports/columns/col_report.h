@@ -61,6 +61,18 @@ struct ColColumn {
   std::uint16_t valueType;
 };
 
+// One problem the data errors report found (16 bytes): the individual; a related individual or
+// field (the parent, the spouse, the husband, the field in capitals) or 0; the check code in the
+// low 16 bits and, for a name check, the names layer's result in the high 16; a marriage (the
+// individual's, or the parents') or 0.
+struct DataErrorEntry {
+  std::uint32_t individual;
+  std::uint32_t related;
+  std::uint32_t code;
+  std::uint32_t marriage;
+};
+
+struct NameKeyContext;
 struct ColReportState;
 using ColOp = void (*)(ColReportState* record);
 using ColPaginateOp = std::int32_t (*)(ColReportState* record);
@@ -113,6 +125,18 @@ struct ColReportState {
   // The error a sort stopped with, reported once the view is shown (0: none).
   std::int32_t sortError;
   HWND window;
+  // The data errors report's problems, collected once per table; its six check switches (field,
+  // date, duplicate, no-relatives, sibling-order and capital-letter checks) and its two options
+  // (name capitalization, empty dates); the individual current at collection, and the titles
+  // key set the name checks use while collecting.
+  std::uint32_t errorCapacity;
+  std::uint32_t errorCount;
+  DataErrorEntry* errors;
+  std::uint32_t errorsCollected;
+  std::uint32_t errorsCurrent;
+  std::uint8_t errorChecks[6];
+  std::uint32_t errorOptions[2];
+  NameKeyContext* errorTitles;
 };
 
 // Fills a record for the first time (kind 9), as the frame does once for all column reports.
@@ -148,5 +172,11 @@ void AltFacts_Free(ColReportState* record);
 void AltFacts_Build(ColReportState* record);
 void Kinship_Build(ColReportState* record);
 void Kinship_Close(ColReportState* record);
+// The data errors report (data_errors_report.cpp).
+void DataErrors_Create(ColReportState* record);
+void DataErrors_Free(ColReportState* record);
+void DataErrors_Build(ColReportState* record);
+// The group of the record's settings, sorted by its sort setting (by name, by birth or stored).
+void ListReport_SortGroup(ColReportState* record);
 // Before pages are built: the custom report's column states from its items.
 void ListReport_PrepareColumns(ColReportState* record);

@@ -33,7 +33,6 @@ struct KindRow {
   int toolbar;  // -1: none
 };
 
-// Kind 25 (data errors) is built with the data checks; it is not registered here.
 constexpr KindRow kKinds[] = {
     {kViewKindKinshipReport, 5, 5},
     {kViewKindKinshipRelationshipsOnly, 18, 5},
@@ -48,7 +47,7 @@ constexpr KindRow kKinds[] = {
     {kViewKindMarriageSealingsReport, 26, -1},
     {kViewKindAlternateFactsReport, 49, 8},
 };
-constexpr int kBuiltKinds[] = {6, 9, 24, 26, 27, 28, 29, 30, 31, 32, 35};
+constexpr int kBuiltKinds[] = {6, 9, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35};
 
 // The names of the LDS ordinance and sealing facts.
 constexpr unsigned kStrLdsOrdinanceNames[] = {11515, 11553, 11612};
@@ -381,6 +380,11 @@ HWND ColReportView_Setup(ColReportState* r) {
     case kViewKindAddressReport:
     case kViewKindParentageReport:
       r->build = FactReport_Build;
+      break;
+    case kViewKindDataErrorsReport:
+      r->createTable = DataErrors_Create;
+      r->freeTable = DataErrors_Free;
+      r->build = DataErrors_Build;
       break;
     case kViewKindAlternateFactsReport:
       r->createTable = AltFacts_Create;

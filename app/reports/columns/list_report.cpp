@@ -666,6 +666,13 @@ void read_group(ColReportState* r) {
 
 }  // namespace
 
+void ListReport_SortGroup(ColReportState* r) {
+  FamilyFile* file = ColReport_File(r);
+  if (file == nullptr) return;
+  read_group(r);
+  apply_group_sort(r, file);
+}
+
 void ListReport_Build(ColReportState* r) {
   FamilyFile* file = ColReport_File(r);
   r->createTable(r);

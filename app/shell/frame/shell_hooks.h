@@ -67,8 +67,6 @@ struct ShellCommandHooks {
   bool (*Book_PublishDialog)(HWND frame) = nullptr;
   // The find tools: open the find dialog for the view (objects: the scrapbook's object mode).
   void (*Find_Open)(HWND frame, HWND view, FamilyFile* file, bool objects) = nullptr;
-  // Find Error's dialog on the view and the file.
-  void (*DataErrors_Run)(HWND view, FamilyFile* file) = nullptr;
   // The master-source editor.
   void (*MasterSources_Edit)(HWND frame, HWND view, FamilyFile* file, bool read_only) = nullptr;
   // The research journal's new to-do item for the view (its kind).

@@ -159,6 +159,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "outline-descendant-tree",
                                          "kinship-report",
                                          "custom-report",
+                                         "data-errors-report",
                                          "relationship-only-kinship-report",
                                          "medical-information-report",
                                          "address-report",
@@ -357,6 +358,19 @@ TEST_F(RenderTest, TheFansAndTheAllInOneTreeNameEverybodyTheyShow) {
     }
     EXPECT_EQ(PdfPages(out), 1);
     fs::remove(out);
+  }
+}
+
+// The data errors report reads the family and leaves it as it was: its name checks report, they
+// never correct. Its PDF has the three heads.
+TEST_F(RenderTest, TheDataErrorsReportRendersAndChangesNothing) {
+  const std::string pdf = Path("errors.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "25"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectFamilyUnchanged();
+  const std::string text = PdfText(pdf);
+  for (const char* head : {"Name", "Birth date", "Error"}) {
+    EXPECT_NE(text.find(head), std::string::npos) << head << "\n" << text;
   }
 }
 

@@ -65,7 +65,7 @@ TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
     ASSERT_NE(r->table, nullptr);
     EXPECT_EQ(r->table->pagesBuilt, 1u);
   }
-  // The Report menu offers every report built here; data errors waits for its checks.
+  // The Report menu offers every report built here.
   Command(248);
   HMENU report = nullptr;
   for (int number = 0; number < 40 && report == nullptr; ++number) {
@@ -73,11 +73,10 @@ TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
     if (popup != nullptr && ItemState(popup, 248)[0] != '-') report = popup;
   }
   ASSERT_NE(report, nullptr);
-  for (int id : {248, 222, 223, 224, 225, 226, 249, 205}) {
+  for (int id : {248, 221, 222, 223, 224, 225, 226, 249, 205}) {
     EXPECT_EQ(ItemState(report, id).substr(0, 1), "E") << id;
   }
   EXPECT_EQ(ItemState(report, 248), "EC");
-  EXPECT_EQ(ItemState(report, 221).substr(0, 1), "G");
 }
 
 // Each kind greys the commands it does not offer; the kinship reports leave the People menu
