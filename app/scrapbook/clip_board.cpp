@@ -64,7 +64,7 @@ Source g_source;
 
 HWND main_window() { return GlobalWnd(); }
 
-std::string load(unsigned id) { return String_Load(id); }
+std::string clip_text(unsigned id) { return String_Load(id); }
 
 bool is_picture_type(std::uint16_t type) {
   return type == 3 || type == 4 || type == 6 || type == 7;
@@ -153,7 +153,7 @@ bool main_owns_clipboard() {
 }  // namespace
 
 void Ole_InitClipboardFormats() {
-  std::string name = load(kStrPrivateFormat);
+  std::string name = clip_text(kStrPrivateFormat);
   // Without the string library the format still needs a name of its own.
   if (name.empty()) name = "Genvora Picture or Object";
   g_formats.private_format = RegisterClipboardFormat(name.c_str());
@@ -181,8 +181,8 @@ void Ole_InitClipboardFormats() {
     PasteEntry entry;
     entry.format = row.format;
     entry.medium = row.medium;
-    entry.display_name = load(row.name);
-    entry.result_text = load(row.result);
+    entry.display_name = clip_text(row.name);
+    entry.result_text = clip_text(row.result);
     entry.flags = row.flags;
     g_table.push_back(std::move(entry));
   }
@@ -364,7 +364,7 @@ int Ole_GetPasteName(std::string* text) {
     *text = Ole_PasteTable()[static_cast<std::size_t>(row)].display_name;
     return 1;
   }
-  *text = load(kStrPasteObject);
+  *text = clip_text(kStrPasteObject);
   return 1;
 }
 
