@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/names/prefs.h"
+#include "app/records/ind_links.h"
 #include "app/scrapbook/attach_data.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/obj_site.h"
@@ -424,4 +425,25 @@ void Ole_ForgetFile(FamilyFile* file) {
     CloseClipboard();
   }
   g_source = Source{};
+}
+
+std::uint32_t Clip_PasteIntoScrapbook(FamilyFile* file, std::uint32_t individual, bool special,
+                                      HWND window) {
+  if (file == nullptr || individual == 0 || DB_IsReadOnly(file)) return 0;
+  const std::uint32_t attachment = special ? Ole_PasteSpecial(file, 0, window) : Ole_Paste(file, 0);
+  if (attachment != 0) Clip_AddToScrapbook(file, individual, attachment);
+  return attachment;
+}
+
+void Clip_AddToScrapbook(FamilyFile* file, std::uint32_t individual, std::uint32_t attachment) {
+  // The next scrapbook place, after the note and the preferred pictures.
+  const std::uint32_t position =
+      std::max(Ind_GetAttachCount(file, individual) + 1, kAttachFirstScrapbook);
+  Attch_SetIndOwner(file, attachment, ATTCH_IND_OWNER, individual);
+  Ind_SetAttach(file, individual, IND_ATTCHS, position, attachment);
+}
+
+bool Ole_HandOverAtExit() {
+  if (g_source.file == nullptr || !main_owns_clipboard()) return false;
+  return clipboard_hand_to_manager();
 }

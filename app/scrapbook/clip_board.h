@@ -96,6 +96,16 @@ void Obj_FlushClipboard(FamilyFile* file);
 // The family file closes: when the clipboard offers its object, the clipboard is emptied.
 void Ole_ForgetFile(FamilyFile* file);
 
+// Paste (or Paste Special) as a new item at the end of the individual's scrapbook, the place
+// Insert Object uses; the new attachment, 0 when nothing was pasted.
+std::uint32_t Clip_PasteIntoScrapbook(FamilyFile* file, std::uint32_t individual, bool special,
+                                      HWND window);
+// Links a new attachment as the last item of the individual's scrapbook.
+void Clip_AddToScrapbook(FamilyFile* file, std::uint32_t individual, std::uint32_t attachment);
+// At exit, while the family file is still open: the picture the clipboard offers is rendered
+// and handed to the desktop's clipboard manager, so that it outlives the program.
+bool Ole_HandOverAtExit();
+
 // The family file and attachment the program offers now (null and 0 when none).
 FamilyFile* Ole_ClipboardSourceFile();
 std::uint32_t Ole_ClipboardSourceAttachment();

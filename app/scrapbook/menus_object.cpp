@@ -315,12 +315,7 @@ void Ole_BuildObjectMenu(int view_kind, FamilyFile* file, std::uint32_t attachme
     const int at = position_of(popup, object_popup);
     if (at >= 0) DeleteMenu(popup, static_cast<UINT>(at), MF_BYPOSITION);
   }
-  std::string paste_name;
-  if (enabled && Ole_GetPasteName(&paste_name) != 0) {
-    set_text(popup, kCmdPaste, with(kStrPasteWhat, spaced(paste_name)));
-  } else {
-    gray(popup, {kCmdPaste, kCmdPasteSpecial});
-  }
+  Ole_UpdatePasteItems(popup, enabled);
   HMENU copy_menu = copy_popup != nullptr ? copy_popup : popup;
   if (attachment != 0) {
     // 5. Cut, Copy and Delete name the attachment.
@@ -516,6 +511,17 @@ void Ole_TrackObjectMenu(const ViewState* view, FamilyFile* file, std::uint32_t 
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, point.x, point.y, 0, frame != nullptr ? frame : window,
                  nullptr);
   Ole_FreeContextMenu(menu, main_menu);
+}
+
+void Ole_UpdatePasteItems(HMENU popup, bool enabled) {
+  std::string paste_name;
+  if (enabled && Ole_GetPasteName(&paste_name) != 0) {
+    set_text(popup, kCmdPaste, with(kStrPasteWhat, spaced(paste_name)));
+    EnableMenuItem(popup, kCmdPasteSpecial, MF_BYCOMMAND | MF_ENABLED);
+  } else {
+    set_text(popup, kCmdPaste, with(kStrPasteWhat, ""));
+    gray(popup, {kCmdPaste, kCmdPasteSpecial});
+  }
 }
 
 void Ole_UpdateEditMenu(HMENU menu, HWND edit) {

@@ -48,6 +48,10 @@ void Ole_FreeContextMenu(HMENU menu, HMENU main_menu);
 void Ole_TrackObjectMenu(const ViewState* view, FamilyFile* file, std::uint32_t attachment,
                          HWND window, int x, int y);
 
+// Edit > Paste with the name of what the clipboard offers; with Paste Special grey when it offers
+// nothing acceptable or without enabled.
+void Ole_UpdatePasteItems(HMENU popup, bool enabled);
+
 // The Edit items while a text field has the focus: with texts (Ole_UpdateEditMenu) or without.
 void Ole_UpdateEditMenu(HMENU menu, HWND edit);
 void Ole_UpdateEditMenuForEdit(HMENU menu, HWND edit);

@@ -337,6 +337,10 @@ class X11Display : public DisplayBackend {
   bool foreign_clipboard_text(std::string* utf8) override {
     const ::Window owner = XGetSelectionOwner(dpy_, clipboard_);
     if (owner == None || owner == selection_window_) return false;
+    // Text only from an owner that offers it: some owners answer any target with their data
+    // (a picture, in pieces), which would keep them busy for the next request.
+    const std::vector<std::string> types = selection_types(clipboard_, CurrentTime);
+    if (std::find(types.begin(), types.end(), "UTF8_STRING") == types.end()) return false;
     XDeleteProperty(dpy_, selection_window_, transfer_);
     XConvertSelection(dpy_, clipboard_, utf8_, transfer_, selection_window_, CurrentTime);
     XFlush(dpy_);
@@ -638,20 +642,17 @@ class X11Display : public DisplayBackend {
     if (!take_property(max_bytes, bytes, &type, &format)) return false;
     if (type != incr_) return true;
     // Deleting the INCR property asked for the first chunk; an empty chunk ends the transfer.
+    // A transfer that grows beyond max_bytes is refused.
     bytes->clear();
     for (;;) {
       if (!wait_for_new_value(std::chrono::milliseconds(2000))) return false;
       std::string chunk;
       if (!take_property(max_bytes, &chunk, &type, &format)) return false;
+      // The notice of the INCR property itself may come first: no property, no chunk.
+      if (type == None) continue;
       if (chunk.empty()) return true;
-      if (chunk.size() > max_bytes - bytes->size()) {
-        // Too large: the rest is read and dropped so that the owner is not left waiting.
-        bytes->clear();
-        max_bytes = 0;
-        continue;
-      }
+      if (chunk.size() > max_bytes - bytes->size()) return false;
       bytes->append(chunk);
-      if (max_bytes == 0) return false;
     }
   }
 
@@ -990,7 +991,7 @@ class X11Display : public DisplayBackend {
           POINT{static_cast<LONG>((packed >> 16) & 0xFFFF), static_cast<LONG>(packed & 0xFFFF)};
       drag_.time = static_cast<Time>(message.data.l[3]);
       drag_.keys = drag_keys(static_cast<Atom>(message.data.l[4]));
-      HWND under = WindowFromPoint(drag_.point);
+      HWND under = window_at(find(drag_.xwin), drag_.point);
       IDropTarget* target = under != nullptr ? drop_target_at(under) : nullptr;
       drag_.effect = DROPEFFECT_NONE;
       if (target != drag_.target) {
@@ -1033,6 +1034,20 @@ class X11Display : public DisplayBackend {
       return true;
     }
     return false;
+  }
+
+  // The deepest window of a top-level window under a screen point (the top-level window itself
+  // when no child is there).
+  static HWND window_at(HWND top, POINT screen) {
+    HWND under = top;
+    for (int depth = 0; under != nullptr && depth < 32; ++depth) {
+      POINT p = screen;
+      ScreenToClient(under, &p);
+      HWND child = ChildWindowFromPoint(under, p);
+      if (child == nullptr || child == under || !IsWindowVisible(child)) break;
+      under = child;
+    }
+    return under;
   }
 
   // The keys of a drag: Ctrl held (or a source that asks for a copy) copies.
