@@ -3,8 +3,11 @@
 // while an edit control pastes. Each paste must see what the other program holds at that moment,
 // and what is not text must paste nothing. Without Xvfb and xclip the test is skipped; every wait
 // is bounded.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -232,6 +235,94 @@ TEST_F(X11ClipboardTest, PicturesGoToOtherProgramsAndComeFromThem) {
   }
   EXPECT_EQ(pasted.size(), bytes.size());
   EXPECT_TRUE(pasted == bytes);
+}
+
+// A desktop clipboard manager on its own connection: asked to save the targets, it converts
+// each one from the clipboard's owner and keeps the bytes.
+void RunManager(const std::string& display, std::atomic<bool>* ready, std::atomic<bool>* stop,
+                std::string* png) {
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (dpy == nullptr) return;
+  const Window me = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  auto atom = [&](const char* name) { return XInternAtom(dpy, name, False); };
+  XSetSelectionOwner(dpy, atom("CLIPBOARD_MANAGER"), me, CurrentTime);
+  XFlush(dpy);
+  *ready = true;
+  while (!*stop) {
+    while (XPending(dpy) > 0) {
+      XEvent event;
+      XNextEvent(dpy, &event);
+      if (event.type != SelectionRequest || event.xselectionrequest.target != atom("SAVE_TARGETS"))
+        continue;
+      const XSelectionRequestEvent request = event.xselectionrequest;
+      // The picture, read from the clipboard's owner (small enough for one piece).
+      XConvertSelection(dpy, atom("CLIPBOARD"), atom("image/png"), atom("KEPT"), me, CurrentTime);
+      XFlush(dpy);
+      for (;;) {
+        XEvent answer;
+        XNextEvent(dpy, &answer);
+        if (answer.type != SelectionNotify) continue;
+        if (answer.xselection.property != None) {
+          Atom type;
+          int format;
+          unsigned long count, after;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(dpy, me, atom("KEPT"), 0, 1 << 20, True, AnyPropertyType, &type,
+                             &format, &count, &after, &data);
+          if (data != nullptr) {
+            png->assign(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+          }
+        }
+        break;
+      }
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.requestor = request.requestor;
+      reply.selection = request.selection;
+      reply.target = request.target;
+      reply.property = png->empty() ? None : request.property;
+      reply.time = request.time;
+      XSendEvent(dpy, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+      XFlush(dpy);
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  XCloseDisplay(dpy);
+}
+
+// A picture copied and never pasted must outlive the program: at exit the delayed picture is
+// rendered and handed to the clipboard manager, which then holds it as PNG.
+TEST_F(X11ClipboardTest, AtExitThePictureGoesToTheClipboardManager) {
+  // No manager yet: nothing is handed over.
+  ASSERT_TRUE(OpenClipboard(edit_));
+  EmptyClipboard();
+  HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, 40 + 4);
+  auto* p = static_cast<unsigned char*>(GlobalLock(dib));
+  std::memset(p, 0, 44);
+  p[0] = 40;
+  p[4] = 1;
+  p[8] = 1;
+  p[12] = 1;
+  p[14] = 24;
+  p[40] = 10;  // blue
+  p[41] = 20;  // green
+  p[42] = 30;  // red
+  GlobalUnlock(dib);
+  SetClipboardData(CF_DIB, dib);
+  CloseClipboard();
+  EXPECT_FALSE(clipboard_hand_to_manager());
+
+  std::atomic<bool> ready{false}, stop{false};
+  std::string kept;
+  std::thread manager(RunManager, server_.name, &ready, &stop, &kept);
+  const auto until = Clock::now() + 5s;
+  while (!ready && Clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(clipboard_hand_to_manager());
+  stop = true;
+  manager.join();
+  ASSERT_GT(kept.size(), 8u);
+  EXPECT_EQ(kept.substr(1, 3), "PNG");
 }
 
 }  // namespace
