@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/storage/storage.h"
+#include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 
 constexpr DWORD DROPEFFECT_NONE = 0;
