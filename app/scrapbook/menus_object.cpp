@@ -21,6 +21,7 @@
 #include "platform/win/folders.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/rect.h"
 #include "platform/win/window.h"
 #include "wrapper/drives.h"
