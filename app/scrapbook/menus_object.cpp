@@ -286,7 +286,11 @@ void Ole_BuildObjectMenu(int view_kind, FamilyFile* file, std::uint32_t attachme
   const int number = Ole_PopupNumber(popup);
   if (number != kObjPopupEdit) {
     // 3 and 4: the Picture/Object popup and the object popup take the attachment's items.
-    if (!photo_cd_set()) gray(popup, {kCmdPhotoCd});
+    // Looking for a Photo CD drive reads the mounts: only a popup that offers the item asks.
+    if (GetMenuState(popup, kCmdPhotoCd, MF_BYCOMMAND) != static_cast<UINT>(-1) &&
+        !photo_cd_set()) {
+      gray(popup, {kCmdPhotoCd});
+    }
     for (UINT id : {kCmdCaption, kCmdProperties, kCmdFirstItem, kCmdEditPicture, kCmdViewObject,
                     kCmdReplaceFromSource, kCmdContrast, kCmdScrapbookOnly}) {
       remove(popup, id);
