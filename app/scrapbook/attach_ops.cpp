@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/scrapbook/attach_data.h"
+#include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/obj_storage.h"
 #include "app/store/attachment.h"
@@ -24,11 +25,6 @@
 #include "wrapper/message_boxes.h"
 
 namespace {
-
-// Undo operations of a paste and a special paste: the attachment they made takes its size inside
-// their step.
-constexpr int kUndoOpPaste = 40;
-constexpr int kUndoOpPasteSpecial = 39;
 
 template <typename Fn>
 void for_ring(FamilyFile* file, std::uint32_t attachment, Fn fn) {

@@ -1,11 +1,13 @@
 #include "app/scrapbook/obj_module.h"
 
+#include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/obj_storage.h"
 
 void Obj_Initialize() {
   ObjStg_InitCache();
   ObjSite_InitTables();
+  Ole_InitClipboardFormats();
 }
 
 void Obj_Uninitialize() {
@@ -13,4 +15,5 @@ void Obj_Uninitialize() {
   // back; every loaded object and playing clip is closed.
   ObjSite_FreeAll();
   ObjStg_FreeCache();
+  Ole_FreePasteEntries();
 }

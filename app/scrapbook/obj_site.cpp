@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/obj_storage.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/store/family_file.h"
@@ -626,13 +627,14 @@ int Obj_CloseOpenObjects(FamilyFile* file, bool ask) {
   return 1;
 }
 
-int Obj_PrepareFileClose(FamilyFile* file, bool /*keep_clipboard*/, bool ask) {
+int Obj_PrepareFileClose(FamilyFile* file, bool keep_clipboard, bool ask) {
   if (file == nullptr || ErrorGet() != 0) return 1;
-  // The clipboard holds no objects of the program on this system yet: nothing to keep.
+  if (Ole_ConfirmClipboardLoss(file, keep_clipboard, ask) == 0) return 0;
   return Obj_CloseOpenObjects(file, ask);
 }
 
 void Obj_CloseFile(FamilyFile* file) {
+  Ole_ForgetFile(file);
   Obj_CloseOpenObjects(file, false);
   Pic_InvalidateFile(file);
   ObjStg_CloseFile(file);

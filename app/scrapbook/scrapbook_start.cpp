@@ -5,6 +5,8 @@
 #include "app/scrapbook/attach_data.h"
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/obj_storage.h"
 #include "app/scrapbook/pic_image.h"
@@ -60,6 +62,15 @@ void Scrapbook_Start() {
                      std::uint16_t flags) { Attch_Draw(file, attachment, ctx, rect, flags); };
   pictures.open = [](FamilyFile* file, std::uint32_t attachment, HWND window, int verb) {
     Attch_DoVerb(file, attachment, nullptr, window, nullptr, verb, 0, 0);
+  };
+  // The selected object's menus, copy and verbs, and pastes into a scrapbook.
+  pictures.verb_of_command = Attch_VerbOfCommand;
+  pictures.copy = Ole_PutObjectOnClipboard;
+  pictures.build_menu = Ole_BuildObjectMenu;
+  pictures.track_menu = Ole_TrackObjectMenu;
+  pictures.paste_items = Ole_UpdatePasteItems;
+  pictures.paste = [](FamilyFile* file, std::uint32_t individual, bool special, HWND window) {
+    Clip_PasteIntoScrapbook(file, individual, special, window);
   };
   BoxText_SetPictureHooks(pictures);
 }

@@ -1,5 +1,7 @@
 #include "platform/win/clipboard.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +21,22 @@ namespace {
 struct Entry {
   UINT format;
   HANDLE data;  // null until rendered
+  // Another program's offer, fetched from the display when first asked for.
+  bool foreign = false;
 };
+
+// What another program's offer may bring at most; the picture decoders bound it further.
+constexpr std::size_t kMaxForeignBytes = std::size_t{256} << 20;
+constexpr std::size_t kBmpFileHeader = 14;
+
+// Formats are registered by name from 0xC000 on (atoms); the names other programs know them by
+// are their MIME types.
+constexpr UINT kFirstRegistered = 0xC000;
+bool is_text_type(const std::string& type) {
+  return type == "UTF8_STRING" || type == "STRING" || type == "TEXT" || type == "TARGETS" ||
+         type == "COMPOUND_TEXT" || type == "MULTIPLE" || type == "TIMESTAMP" ||
+         type.rfind("text/plain", 0) == 0 || type == "SAVE_TARGETS";
+}
 
 struct Clipboard {
   std::vector<Entry> entries;  // in the order they were put in
@@ -123,10 +140,70 @@ HGLOBAL global_wide(const std::u16string& text) {
   return global_from_bytes(bytes.data(), bytes.size());
 }
 
+// The formats another program's types stand for: each type by its own name, and a BMP file as
+// a packed DIB too.
+std::vector<UINT> foreign_formats(const std::vector<std::string>& types) {
+  std::vector<UINT> formats;
+  for (const std::string& type : types) {
+    if (is_text_type(type)) continue;
+    formats.push_back(atom_register(type.c_str()));
+    if (type == "image/bmp") formats.push_back(CF_DIB);
+  }
+  return formats;
+}
+
+// Reads another program's clipboard text and the list of its other types into our own entries
+// (once per opening); the data of those types is fetched when asked for.
+void fetch_foreign() {
+  if (!board.foreign || !board.entries.empty()) return;
+  std::string utf8;
+  if (display().foreign_clipboard_text(&utf8)) {
+    if (HGLOBAL g = global_wide(display_to_utf16(utf8))) {
+      board.entries.push_back(Entry{CF_UNICODETEXT, g});
+    }
+  }
+  for (UINT format : foreign_formats(display().foreign_clipboard_types())) {
+    if (find(format) == nullptr) board.entries.push_back(Entry{format, nullptr, true});
+  }
+}
+
+// A packed DIB from a BMP file: the file header goes, once it and the DIB header agree on their
+// sizes; a file that lies about them gives nothing.
+HGLOBAL dib_from_bmp(const std::string& bmp) {
+  if (bmp.size() < kBmpFileHeader + 40 || bmp[0] != 'B' || bmp[1] != 'M') return nullptr;
+  const auto* p = reinterpret_cast<const unsigned char*>(bmp.data());
+  const std::uint32_t header = Le_Get32(p, kBmpFileHeader);
+  const std::uint32_t bits = Le_Get32(p, 10);
+  if (header < 12 || header > bmp.size() - kBmpFileHeader || bits < kBmpFileHeader + header ||
+      bits > bmp.size()) {
+    return nullptr;
+  }
+  return global_from_bytes(p + kBmpFileHeader, bmp.size() - kBmpFileHeader);
+}
+
+HANDLE fetch_foreign_data(Entry* e) {
+  const UINT format = e->format;
+  const std::string* name = format == CF_DIB ? nullptr : atom_name(format);
+  std::string bytes;
+  if (!display().foreign_clipboard_data(name != nullptr ? *name : std::string("image/bmp"),
+                                        kMaxForeignBytes, &bytes)) {
+    return nullptr;
+  }
+  HGLOBAL g =
+      format == CF_DIB ? dib_from_bmp(bytes) : global_from_bytes(bytes.data(), bytes.size());
+  e = find(format);
+  if (e != nullptr && g != nullptr) {
+    e->data = g;
+    e->foreign = false;
+  }
+  return g;
+}
+
 // Asks the owner to render a format that was put in as null.
 HANDLE render(UINT format) {
   Entry* e = find(format);
   if (e == nullptr) return nullptr;
+  if (e->foreign && e->data == nullptr) return fetch_foreign_data(e);
   if (e->data != nullptr || board.owner == nullptr || !window_get(board.owner)) return e->data;
   board.rendering = true;
   struct Reset {
@@ -135,16 +212,6 @@ HANDLE render(UINT format) {
   SendMessage(board.owner, WM_RENDERFORMAT, format, 0);
   e = find(format);
   return e ? e->data : nullptr;
-}
-
-// Reads another program's clipboard text into our own entries (once per opening).
-void fetch_foreign() {
-  if (!board.foreign || !board.entries.empty()) return;
-  std::string utf8;
-  if (!display().foreign_clipboard_text(&utf8)) return;
-  if (HGLOBAL g = global_wide(display_to_utf16(utf8))) {
-    board.entries.push_back(Entry{CF_UNICODETEXT, g});
-  }
 }
 
 // A text format made from another one that is there.
@@ -173,8 +240,18 @@ HANDLE synthesize(UINT format) {
 
 bool text_there() { return find(CF_TEXT) || find(CF_OEMTEXT) || find(CF_UNICODETEXT); }
 
-// What other programs can be offered: text or a picture.
-bool offerable() { return text_there() || find(CF_METAFILEPICT) != nullptr; }
+bool registered_there() {
+  for (const Entry& e : board.entries) {
+    if (e.format >= kFirstRegistered) return true;
+  }
+  return false;
+}
+
+// What other programs can be offered: text, a picture or a format of a registered name.
+bool offerable() {
+  return text_there() || find(CF_METAFILEPICT) != nullptr || find(CF_DIB) != nullptr ||
+         registered_there();
+}
 
 }  // namespace
 
@@ -262,7 +339,9 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   if (board.foreign && !board.open) {
     // Asked afresh: the other program may have changed its content since we last read it.
     std::string utf8;
-    return is_text(format) && display().foreign_clipboard_text(&utf8) ? TRUE : FALSE;
+    if (is_text(format)) return display().foreign_clipboard_text(&utf8) ? TRUE : FALSE;
+    const std::vector<UINT> formats = foreign_formats(display().foreign_clipboard_types());
+    return std::find(formats.begin(), formats.end(), format) != formats.end() ? TRUE : FALSE;
   }
   if (board.foreign) fetch_foreign();
   if (find(format)) return TRUE;
@@ -360,6 +439,71 @@ bool clipboard_picture_for_display(std::string* png) {
   const METAFILEPICT picture = *locked;
   GlobalUnlock(g);
   return metafile_picture_png(picture, 96, png);
+}
+
+std::vector<std::string> clipboard_types_for_display() {
+  std::vector<std::string> types;
+  if (find(CF_DIB) != nullptr) {
+    types.push_back("image/png");
+    types.push_back("image/bmp");
+  }
+  const UINT rich = RegisterClipboardFormat("Rich Text Format");
+  for (const Entry& e : board.entries) {
+    if (e.format < kFirstRegistered || e.format == rich || e.foreign) continue;
+    if (const std::string* name = atom_name(e.format)) {
+      if (!name->empty() && std::find(types.begin(), types.end(), *name) == types.end()) {
+        types.push_back(*name);
+      }
+    }
+  }
+  return types;
+}
+
+bool clipboard_data_for_display(const std::string& type, std::string* bytes) {
+  if (type == "image/png" || type == "image/bmp") {
+    if (find(CF_DIB) == nullptr) return false;
+    const auto g = static_cast<HGLOBAL>(render(CF_DIB));
+    if (g == nullptr) return false;
+    const std::size_t size = GlobalSize(g);
+    const auto* dib = static_cast<const unsigned char*>(GlobalLock(g));
+    if (dib == nullptr) return false;
+    const bool ok = type == "image/png" ? dib_png(dib, size, bytes) : dib_bmp(dib, size, bytes);
+    GlobalUnlock(g);
+    return ok;
+  }
+  for (const Entry& e : board.entries) {
+    if (e.format < kFirstRegistered || e.foreign) continue;
+    const std::string* name = atom_name(e.format);
+    if (name == nullptr || *name != type) continue;
+    const auto g = static_cast<HGLOBAL>(render(e.format));
+    bytes->clear();
+    // A format announced without data (a marker) is offered empty.
+    if (g == nullptr) return true;
+    const auto* p = static_cast<const char*>(GlobalLock(g));
+    if (p != nullptr) bytes->assign(p, GlobalSize(g));
+    GlobalUnlock(g);
+    return true;
+  }
+  return false;
+}
+
+int clipboard_render_all() {
+  int rendered = 0;
+  if (board.owner == nullptr || !window_get(board.owner)) return 0;
+  std::vector<UINT> pending;
+  for (const Entry& e : board.entries) {
+    if (e.data == nullptr && !e.foreign) pending.push_back(e.format);
+  }
+  for (UINT format : pending) {
+    if (render(format) != nullptr) ++rendered;
+  }
+  return rendered;
+}
+
+bool clipboard_hand_to_manager() {
+  if (board.foreign || board.entries.empty()) return false;
+  clipboard_render_all();
+  return display().clipboard_hand_over();
 }
 
 void clipboard_forget_window(HWND window) {

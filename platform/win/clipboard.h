@@ -6,10 +6,15 @@
 // other way round. Data put in as null is rendered when first asked for (WM_RENDERFORMAT to the
 // owner). On the X11 display the clipboard's text, its rich text ("Rich Text Format", as
 // text/rtf) and its metafile picture (CF_METAFILEPICT, as image/png) are shared with other
-// programs. Emptying the clipboard deletes the metafile a CF_METAFILEPICT block holds.
+// programs. Emptying the clipboard deletes the metafile a CF_METAFILEPICT block holds. A packed
+// DIB is offered as "image/png" and "image/bmp", formats of registered names by their names;
+// while another program owns the clipboard its types read as formats of those names (a BMP file
+// also as CF_DIB), fetched when first asked for.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
@@ -71,5 +76,20 @@ bool clipboard_picture_for_display(std::string* png);
 // The picture of a METAFILEPICT at `dpi` pixels to the inch (at most 4096 pixels a side, larger
 // pictures scaled down whole) as PNG bytes; false for a picture without a size or metafile.
 bool metafile_picture_png(const METAFILEPICT& picture, int dpi, std::string* png);
+// The types other programs are offered beside text: a packed DIB as "image/png" and
+// "image/bmp", and each format of a registered name by that name.
+std::vector<std::string> clipboard_types_for_display();
+// The bytes of one of those types (a format announced without data gives none); false when the
+// type is not there or cannot be made.
+bool clipboard_data_for_display(const std::string& type, std::string* bytes);
+// A packed DIB as a BMP file and as PNG (at most 32,000 pixels a side); false for a DIB whose
+// header does not fit its size.
+bool dib_bmp(const unsigned char* dib, std::size_t size, std::string* bmp);
+bool dib_png(const unsigned char* dib, std::size_t size, std::string* png);
+// Asks the owner to render every format it announced without data; the number rendered.
+int clipboard_render_all();
+// At exit: every delayed format rendered and our clipboard handed to the desktop's clipboard
+// manager; false when nothing of ours is there or no manager took it.
+bool clipboard_hand_to_manager();
 // Empties the clipboard and forgets its owner (tests start clean).
 void clipboard_reset();

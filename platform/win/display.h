@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
@@ -49,6 +50,20 @@ class DisplayBackend {
   virtual bool foreign_clipboard_text(std::string* utf8) = 0;
   // Our clipboard changed: claim it (it holds text or a picture to offer) or let it go.
   virtual void clipboard_changed(bool has_content) = 0;
+  // The types (MIME types and other target names) another program offers on the clipboard;
+  // empty when we own it or nobody does.
+  virtual std::vector<std::string> foreign_clipboard_types() { return {}; }
+  // The bytes another program gives for one of its types, at most max_bytes of them (a larger
+  // offer is refused whole); false when it gives nothing.
+  virtual bool foreign_clipboard_data(const std::string& /*type*/, std::size_t /*max_bytes*/,
+                                      std::string* /*bytes*/) {
+    return false;
+  }
+  // At exit: what we offer is handed to the desktop's clipboard manager, so that it outlives the
+  // program; false when no manager runs or it took nothing.
+  virtual bool clipboard_hand_over() { return false; }
+  // A top-level window starts or stops taking drops from other programs.
+  virtual void drop_target_changed(HWND /*window*/, bool /*accepts*/) {}
 };
 
 // The backend in use (chosen at the first call).
@@ -65,6 +80,11 @@ std::unique_ptr<DisplayBackend> make_x11_display(const char* display_name);
 // feed input (a scripted user); when it adds nothing, the process stops with a message instead
 // of hanging. Null restores that default.
 void headless_set_idle_handler(std::function<void()> handler);
+
+// The headless display's stand-in for another program's clipboard: (type, bytes) pairs it offers
+// from now on ("UTF8_STRING" is its text); an empty list gives the clipboard back to nobody.
+// Tests paste pictures and files "from another program" this way.
+void headless_set_foreign_clipboard(std::vector<std::pair<std::string, std::string>> offer);
 
 // Saves a top-level window (or a child's area of its top-level window) as a PNG file.
 BOOL window_save_png(HWND window, const char* path);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/win/async_select_internal.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/display.h"
 #include "platform/win/window_internal.h"
 
@@ -13,6 +14,11 @@ namespace {
 std::function<void()>& idle_handler() {
   static std::function<void()> handler;
   return handler;
+}
+
+std::vector<std::pair<std::string, std::string>>& foreign_offer() {
+  static std::vector<std::pair<std::string, std::string>> offer;
+  return offer;
 }
 
 class HeadlessDisplay : public DisplayBackend {
@@ -55,8 +61,34 @@ class HeadlessDisplay : public DisplayBackend {
     return queue_activity() != before || async_select_poll(0);
   }
 
-  bool foreign_clipboard_text(std::string*) override { return false; }
-  void clipboard_changed(bool) override {}
+  bool foreign_clipboard_text(std::string* utf8) override {
+    for (const auto& [type, bytes] : foreign_offer()) {
+      if (type == "UTF8_STRING") {
+        *utf8 = bytes;
+        return true;
+      }
+    }
+    return false;
+  }
+  void clipboard_changed(bool has_content) override {
+    // Claiming the clipboard takes it from the other program.
+    if (has_content) foreign_offer().clear();
+  }
+  std::vector<std::string> foreign_clipboard_types() override {
+    std::vector<std::string> types;
+    for (const auto& entry : foreign_offer()) types.push_back(entry.first);
+    return types;
+  }
+  bool foreign_clipboard_data(const std::string& type, std::size_t max_bytes,
+                              std::string* bytes) override {
+    for (const auto& [name, data] : foreign_offer()) {
+      if (name != type) continue;
+      if (data.size() > max_bytes) return false;
+      *bytes = data;
+      return true;
+    }
+    return false;
+  }
 
  private:
   int width_;
@@ -72,4 +104,9 @@ std::unique_ptr<DisplayBackend> make_headless_display(int width, int height, int
 
 void headless_set_idle_handler(std::function<void()> handler) {
   idle_handler() = std::move(handler);
+}
+
+void headless_set_foreign_clipboard(std::vector<std::pair<std::string, std::string>> offer) {
+  foreign_offer() = std::move(offer);
+  clipboard_taken_by_other_program();
 }

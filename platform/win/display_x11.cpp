@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/win/async_select_internal.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/code_page.h"
 #include "platform/win/display.h"
+#include "platform/win/drag_drop.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
@@ -186,7 +188,25 @@ class X11Display : public DisplayBackend {
     incr_ = XInternAtom(dpy_, "INCR", False);
     motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     transfer_ = XInternAtom(dpy_, "GENVORA_SELECTION", False);
+    save_targets_ = XInternAtom(dpy_, "SAVE_TARGETS", False);
+    clipboard_manager_ = XInternAtom(dpy_, "CLIPBOARD_MANAGER", False);
+    xdnd_aware_ = XInternAtom(dpy_, "XdndAware", False);
+    xdnd_enter_ = XInternAtom(dpy_, "XdndEnter", False);
+    xdnd_position_ = XInternAtom(dpy_, "XdndPosition", False);
+    xdnd_status_ = XInternAtom(dpy_, "XdndStatus", False);
+    xdnd_leave_ = XInternAtom(dpy_, "XdndLeave", False);
+    xdnd_drop_ = XInternAtom(dpy_, "XdndDrop", False);
+    xdnd_finished_ = XInternAtom(dpy_, "XdndFinished", False);
+    xdnd_selection_ = XInternAtom(dpy_, "XdndSelection", False);
+    xdnd_type_list_ = XInternAtom(dpy_, "XdndTypeList", False);
+    xdnd_copy_ = XInternAtom(dpy_, "XdndActionCopy", False);
+    xdnd_move_ = XInternAtom(dpy_, "XdndActionMove", False);
     selection_window_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);
+    // Incremental transfers and their chunks are told by property changes.
+    XSelectInput(dpy_, selection_window_, PropertyChangeMask);
+    const long request_words =
+        XExtendedMaxRequestSize(dpy_) > 0 ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
+    max_chunk_ = static_cast<std::size_t>(std::max(4096L, request_words * 4 - 4096));
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy_, True, &supported);
     unsigned int indicators = 0;
@@ -317,6 +337,10 @@ class X11Display : public DisplayBackend {
   bool foreign_clipboard_text(std::string* utf8) override {
     const ::Window owner = XGetSelectionOwner(dpy_, clipboard_);
     if (owner == None || owner == selection_window_) return false;
+    // Text only from an owner that offers it: some owners answer any target with their data
+    // (a picture, in pieces), which would keep them busy for the next request.
+    const std::vector<std::string> types = selection_types(clipboard_, CurrentTime);
+    if (std::find(types.begin(), types.end(), "UTF8_STRING") == types.end()) return false;
     XDeleteProperty(dpy_, selection_window_, transfer_);
     XConvertSelection(dpy_, clipboard_, utf8_, transfer_, selection_window_, CurrentTime);
     XFlush(dpy_);
@@ -341,6 +365,62 @@ class X11Display : public DisplayBackend {
       XSetSelectionOwner(dpy_, clipboard_, None, CurrentTime);
     }
     XFlush(dpy_);
+  }
+
+  std::vector<std::string> foreign_clipboard_types() override {
+    const ::Window owner = XGetSelectionOwner(dpy_, clipboard_);
+    if (owner == None || owner == selection_window_) return {};
+    return selection_types(clipboard_, CurrentTime);
+  }
+
+  bool foreign_clipboard_data(const std::string& type, std::size_t max_bytes,
+                              std::string* bytes) override {
+    const ::Window owner = XGetSelectionOwner(dpy_, clipboard_);
+    if (owner == None || owner == selection_window_) return false;
+    return convert(clipboard_, XInternAtom(dpy_, type.c_str(), False), CurrentTime, max_bytes,
+                   bytes);
+  }
+
+  bool clipboard_hand_over() override {
+    if (XGetSelectionOwner(dpy_, clipboard_manager_) == None ||
+        XGetSelectionOwner(dpy_, clipboard_) != selection_window_) {
+      return false;
+    }
+    // The manager is told which targets to keep, then asks for each of them while we wait.
+    std::vector<Atom> targets = offered_targets();
+    XChangeProperty(dpy_, selection_window_, transfer_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets.data()),
+                    static_cast<int>(targets.size()));
+    XConvertSelection(dpy_, clipboard_manager_, save_targets_, transfer_, selection_window_,
+                      CurrentTime);
+    XFlush(dpy_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (XPending(dpy_) > 0) {
+        XEvent event;
+        XNextEvent(dpy_, &event);
+        if (event.type == SelectionNotify && event.xselection.selection == clipboard_manager_) {
+          return event.xselection.property != None;
+        }
+        if (event.type == SelectionRequest) {
+          answer_selection_request(event.xselectionrequest);
+        } else if (event.type == PropertyNotify) {
+          continue_sending(event.xproperty);
+        }
+      }
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      ::poll(&fd, 1, 20);
+    }
+    return false;
+  }
+
+  void drop_target_changed(HWND hwnd, bool accepts) override {
+    if (accepts) {
+      drop_aware_.insert(hwnd);
+    } else {
+      drop_aware_.erase(hwnd);
+    }
+    if (::Window xwin = find(hwnd)) mark_drop_aware(xwin, accepts);
   }
 
  private:
@@ -385,6 +465,7 @@ class X11Display : public DisplayBackend {
     if (!popup) set_owner_hint(hwnd, xwin);
     windows_[hwnd] = xwin;
     by_xwin_[xwin] = hwnd;
+    if (drop_aware_.count(hwnd) != 0) mark_drop_aware(xwin, true);
     auto title = titles_.find(hwnd);
     set_title(xwin, title == titles_.end() ? std::string() : title->second);
     return xwin;
@@ -482,6 +563,164 @@ class X11Display : public DisplayBackend {
     return ok;
   }
 
+  void mark_drop_aware(::Window xwin, bool accepts) {
+    if (accepts) {
+      const long version = kXdndVersion;
+      XChangeProperty(dpy_, xwin, xdnd_aware_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&version), 1);
+    } else {
+      XDeleteProperty(dpy_, xwin, xdnd_aware_);
+    }
+    XFlush(dpy_);
+  }
+
+  // Waits for the answer to a conversion onto the transfer property; false when the owner
+  // refused or did not answer in time.
+  bool wait_for_selection(Atom selection, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      XEvent event;
+      while (XCheckTypedWindowEvent(dpy_, selection_window_, SelectionNotify, &event)) {
+        if (event.xselection.selection != selection) continue;
+        return event.xselection.property != None;
+      }
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      ::poll(&fd, 1, 10);
+      XFlush(dpy_);
+    }
+    return false;
+  }
+
+  // The next new value of the transfer property (a chunk of an incremental transfer).
+  bool wait_for_new_value(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      XEvent event;
+      while (XCheckTypedWindowEvent(dpy_, selection_window_, PropertyNotify, &event)) {
+        if (event.xproperty.atom == transfer_ && event.xproperty.state == PropertyNewValue) {
+          return true;
+        }
+      }
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      ::poll(&fd, 1, 10);
+    }
+    return false;
+  }
+
+  // Reads and deletes the transfer property; its type in *type. Bytes over max fail.
+  bool take_property(std::size_t max_bytes, std::string* bytes, Atom* type, int* format) {
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const long longs = static_cast<long>(std::min<std::size_t>(max_bytes / 4 + 1, 1L << 28));
+    const int status = XGetWindowProperty(dpy_, selection_window_, transfer_, 0, longs, True,
+                                          AnyPropertyType, type, format, &count, &remaining, &data);
+    bool ok = status == Success && remaining == 0;
+    if (ok && data != nullptr) {
+      const std::size_t unit = *format == 32 ? sizeof(long) : static_cast<std::size_t>(*format / 8);
+      const std::size_t size = count * unit;
+      ok = size <= max_bytes;
+      if (ok) bytes->assign(reinterpret_cast<const char*>(data), size);
+    } else if (ok) {
+      bytes->clear();
+    }
+    if (data) XFree(data);
+    return ok;
+  }
+
+  // Another owner's data of one target of a selection, incremental transfers included, at most
+  // max_bytes of it.
+  bool convert(Atom selection, Atom target, Time time, std::size_t max_bytes, std::string* bytes) {
+    XEvent stale;
+    while (XCheckTypedWindowEvent(dpy_, selection_window_, PropertyNotify, &stale)) {
+    }
+    XDeleteProperty(dpy_, selection_window_, transfer_);
+    XConvertSelection(dpy_, selection, target, transfer_, selection_window_, time);
+    XFlush(dpy_);
+    if (!wait_for_selection(selection, std::chrono::milliseconds(2000))) return false;
+    Atom type = None;
+    int format = 0;
+    if (!take_property(max_bytes, bytes, &type, &format)) return false;
+    if (type != incr_) return true;
+    // Deleting the INCR property asked for the first chunk; an empty chunk ends the transfer.
+    // A transfer that grows beyond max_bytes is refused.
+    bytes->clear();
+    for (;;) {
+      if (!wait_for_new_value(std::chrono::milliseconds(2000))) return false;
+      std::string chunk;
+      if (!take_property(max_bytes, &chunk, &type, &format)) return false;
+      // The notice of the INCR property itself may come first: no property, no chunk.
+      if (type == None) continue;
+      if (chunk.empty()) return true;
+      if (chunk.size() > max_bytes - bytes->size()) return false;
+      bytes->append(chunk);
+    }
+  }
+
+  std::vector<std::string> selection_types(Atom selection, Time time) {
+    std::string raw;
+    std::vector<std::string> names;
+    if (!convert(selection, targets_, time, 64 * 1024, &raw)) return names;
+    const std::size_t n = raw.size() / sizeof(long);
+    for (std::size_t i = 0; i < n; ++i) {
+      long atom = 0;
+      std::memcpy(&atom, raw.data() + i * sizeof(long), sizeof(long));
+      if (atom == 0) continue;
+      if (char* name = XGetAtomName(dpy_, static_cast<Atom>(atom))) {
+        names.emplace_back(name);
+        XFree(name);
+      }
+    }
+    return names;
+  }
+
+  // Every target we offer now.
+  std::vector<Atom> offered_targets() {
+    std::string scratch;
+    std::vector<Atom> offered{targets_, utf8_, XA_STRING};
+    if (clipboard_rich_text_for_display(&scratch)) offered.push_back(rich_text_);
+    if (IsClipboardFormatAvailable(CF_METAFILEPICT)) offered.push_back(png_);
+    for (const std::string& type : clipboard_types_for_display()) {
+      const Atom atom = XInternAtom(dpy_, type.c_str(), False);
+      if (std::find(offered.begin(), offered.end(), atom) == offered.end()) offered.push_back(atom);
+    }
+    return offered;
+  }
+
+  // Puts data on a requestor's property, in chunks when it is larger than one request can carry.
+  void send_property(::Window requestor, Atom property, Atom type, const std::string& bytes) {
+    if (bytes.size() <= max_chunk_) {
+      XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int>(bytes.size()));
+      return;
+    }
+    XSelectInput(dpy_, requestor, PropertyChangeMask);
+    const long size = static_cast<long>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
+    XChangeProperty(dpy_, requestor, property, incr_, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    sending_.push_back(Sending{requestor, property, type, bytes, 0});
+  }
+
+  // A requestor deleted the property of an incremental transfer: the next chunk, or the empty
+  // one that ends it.
+  void continue_sending(const XPropertyEvent& event) {
+    if (event.state != PropertyDelete) return;
+    for (auto it = sending_.begin(); it != sending_.end(); ++it) {
+      if (it->requestor != event.window || it->property != event.atom) continue;
+      const std::size_t n = std::min(max_chunk_, it->bytes.size() - it->offset);
+      XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(it->bytes.data() + it->offset),
+                      static_cast<int>(n));
+      it->offset += n;
+      if (n == 0) {
+        XSelectInput(dpy_, it->requestor, NoEventMask);
+        sending_.erase(it);
+      }
+      XFlush(dpy_);
+      return;
+    }
+  }
+
   void answer_selection_request(const XSelectionRequestEvent& request) {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
@@ -493,20 +732,23 @@ class X11Display : public DisplayBackend {
     reply.property = None;
     const Atom property = request.property != None ? request.property : request.target;
     std::string utf8;
+    char* requested_name = request.target != None ? XGetAtomName(dpy_, request.target) : nullptr;
+    const std::string requested = requested_name != nullptr ? requested_name : "";
+    if (requested_name != nullptr) XFree(requested_name);
     if (request.selection == clipboard_ && request.target == targets_) {
-      // Text always; rich text and the picture only while the clipboard holds them.
-      std::vector<Atom> offered{targets_, utf8_, XA_STRING};
-      if (clipboard_rich_text_for_display(&utf8)) offered.push_back(rich_text_);
-      if (IsClipboardFormatAvailable(CF_METAFILEPICT)) offered.push_back(png_);
+      // Text always; rich text, pictures and registered formats while the clipboard holds them.
+      const std::vector<Atom> offered = offered_targets();
       XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(offered.data()),
                       static_cast<int>(offered.size()));
       reply.property = property;
     } else if (request.selection == clipboard_ && request.target == png_ &&
                clipboard_picture_for_display(&utf8)) {
-      XChangeProperty(dpy_, request.requestor, property, png_, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(utf8.data()),
-                      static_cast<int>(utf8.size()));
+      send_property(request.requestor, property, png_, utf8);
+      reply.property = property;
+    } else if (request.selection == clipboard_ && !requested.empty() &&
+               clipboard_data_for_display(requested, &utf8)) {
+      send_property(request.requestor, property, request.target, utf8);
       reply.property = property;
     } else if (request.selection == clipboard_ && request.target == rich_text_ &&
                clipboard_rich_text_for_display(&utf8)) {
@@ -622,7 +864,11 @@ class X11Display : public DisplayBackend {
         if (target && GetActiveWindow() != target) SetActiveWindow(target);
         return;
       }
+      case PropertyNotify:
+        continue_sending(event.xproperty);
+        return;
       case ClientMessage:
+        if (handle_xdnd(event.xclient)) return;
         if (event.xclient.message_type == protocols_ &&
             static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
           if (HWND hwnd = find(event.xclient.window)) {
@@ -640,6 +886,190 @@ class X11Display : public DisplayBackend {
         return;
     }
   }
+
+  // ---- Drops from other programs (the XDND protocol, target side) ----
+  static constexpr long kXdndVersion = 5;
+
+  class XdndData : public DropData {
+   public:
+    XdndData(X11Display* display, std::vector<std::string> types)
+        : display_(display), types_(std::move(types)) {}
+    std::vector<std::string> types() const override { return types_; }
+    bool get(const std::string& type, std::size_t max_bytes, std::string* bytes) override {
+      if (std::find(types_.begin(), types_.end(), type) == types_.end()) return false;
+      return display_->convert(display_->xdnd_selection_,
+                               XInternAtom(display_->dpy_, type.c_str(), False),
+                               display_->drag_.time, max_bytes, bytes);
+    }
+
+   private:
+    X11Display* display_;
+    std::vector<std::string> types_;
+  };
+
+  struct Drag {
+    ::Window source = 0;
+    ::Window xwin = 0;
+    std::vector<std::string> types;
+    HWND over = nullptr;  // the window whose target heard DragEnter
+    IDropTarget* target = nullptr;
+    POINT point{};
+    DWORD keys = 0;
+    DWORD effect = DROPEFFECT_NONE;
+    Time time = CurrentTime;
+    std::unique_ptr<XdndData> data;
+  };
+
+  std::string atom_text(Atom atom) {
+    std::string text;
+    if (atom == None) return text;
+    if (char* name = XGetAtomName(dpy_, atom)) {
+      text = name;
+      XFree(name);
+    }
+    return text;
+  }
+
+  void send_to_source(Atom type, long l1, long l2, long l3, long l4) {
+    XClientMessageEvent reply{};
+    reply.type = ClientMessage;
+    reply.display = dpy_;
+    reply.window = drag_.source;
+    reply.message_type = type;
+    reply.format = 32;
+    reply.data.l[0] = static_cast<long>(drag_.xwin);
+    reply.data.l[1] = l1;
+    reply.data.l[2] = l2;
+    reply.data.l[3] = l3;
+    reply.data.l[4] = l4;
+    XSendEvent(dpy_, drag_.source, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(dpy_);
+  }
+
+  void leave_target() {
+    if (drag_.target != nullptr) drag_.target->DragLeave();
+    drag_.target = nullptr;
+    drag_.over = nullptr;
+  }
+
+  bool handle_xdnd(const XClientMessageEvent& message) {
+    const Atom type = message.message_type;
+    if (type == xdnd_enter_) {
+      leave_target();
+      drag_ = Drag{};
+      drag_.source = static_cast<::Window>(message.data.l[0]);
+      drag_.xwin = message.window;
+      if ((message.data.l[1] & 1) != 0) {
+        // More than three types: the source lists them on its window.
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, drag_.source, xdnd_type_list_, 0, 256, False, XA_ATOM, &actual,
+                               &format, &count, &remaining, &data) == Success &&
+            data != nullptr && format == 32) {
+          const auto* atoms = reinterpret_cast<const long*>(data);
+          for (unsigned long i = 0; i < count; ++i) {
+            drag_.types.push_back(atom_text(static_cast<Atom>(atoms[i])));
+          }
+        }
+        if (data) XFree(data);
+      } else {
+        for (int i = 2; i <= 4; ++i) {
+          if (message.data.l[i] != 0) {
+            drag_.types.push_back(atom_text(static_cast<Atom>(message.data.l[i])));
+          }
+        }
+      }
+      drag_.data = std::make_unique<XdndData>(this, drag_.types);
+      return true;
+    }
+    if (type == xdnd_position_) {
+      if (drag_.source != static_cast<::Window>(message.data.l[0]) || !drag_.data) return true;
+      const long packed = message.data.l[2];
+      drag_.point =
+          POINT{static_cast<LONG>((packed >> 16) & 0xFFFF), static_cast<LONG>(packed & 0xFFFF)};
+      drag_.time = static_cast<Time>(message.data.l[3]);
+      drag_.keys = drag_keys(static_cast<Atom>(message.data.l[4]));
+      HWND under = window_at(find(drag_.xwin), drag_.point);
+      IDropTarget* target = under != nullptr ? drop_target_at(under) : nullptr;
+      drag_.effect = DROPEFFECT_NONE;
+      if (target != drag_.target) {
+        leave_target();
+        if (target != nullptr) {
+          drag_.target = target;
+          drag_.over = under;
+          target->DragEnter(drag_.data.get(), drag_.keys, drag_.point, &drag_.effect);
+        }
+      } else if (target != nullptr) {
+        target->DragOver(drag_.keys, drag_.point, &drag_.effect);
+      }
+      const Atom action = drag_.effect == DROPEFFECT_COPY   ? xdnd_copy_
+                          : drag_.effect == DROPEFFECT_MOVE ? xdnd_move_
+                                                            : None;
+      // No rectangle: every move is told again.
+      send_to_source(xdnd_status_, action != None ? 1 : 0, 0, 0, static_cast<long>(action));
+      return true;
+    }
+    if (type == xdnd_leave_) {
+      if (drag_.source == static_cast<::Window>(message.data.l[0])) {
+        leave_target();
+        drag_ = Drag{};
+      }
+      return true;
+    }
+    if (type == xdnd_drop_) {
+      if (drag_.source != static_cast<::Window>(message.data.l[0])) return true;
+      drag_.time = static_cast<Time>(message.data.l[2]);
+      DWORD effect = DROPEFFECT_NONE;
+      bool dropped = false;
+      if (drag_.target != nullptr && drag_.data) {
+        IDropTarget* target = drag_.target;
+        drag_.target = nullptr;
+        dropped = target->Drop(drag_.data.get(), drag_.keys, drag_.point, &effect) == S_OK;
+      }
+      // The source is told the drop was taken, never that it moved: it keeps its data.
+      send_to_source(xdnd_finished_, dropped ? 1 : 0, 0, 0, 0);
+      drag_ = Drag{};
+      return true;
+    }
+    return false;
+  }
+
+  // The deepest window of a top-level window under a screen point (the top-level window itself
+  // when no child is there).
+  static HWND window_at(HWND top, POINT screen) {
+    HWND under = top;
+    for (int depth = 0; under != nullptr && depth < 32; ++depth) {
+      POINT p = screen;
+      ScreenToClient(under, &p);
+      HWND child = ChildWindowFromPoint(under, p);
+      if (child == nullptr || child == under || !IsWindowVisible(child)) break;
+      under = child;
+    }
+    return under;
+  }
+
+  // The keys of a drag: Ctrl held (or a source that asks for a copy) copies.
+  DWORD drag_keys(Atom action) {
+    ::Window root_return = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy_, root_, &root_return, &child, &rx, &ry, &wx, &wy, &mask);
+    DWORD keys = 0;
+    if ((mask & ControlMask) != 0 || action == xdnd_copy_) keys |= MK_CONTROL;
+    if ((mask & ShiftMask) != 0) keys |= MK_SHIFT;
+    if ((mask & Button1Mask) != 0) keys |= MK_LBUTTON;
+    return keys;
+  }
+
+  struct Sending {
+    ::Window requestor;
+    Atom property;
+    Atom type;
+    std::string bytes;
+    std::size_t offset;
+  };
 
   ::Display* dpy_;
   int screen_ = 0;
@@ -661,6 +1091,15 @@ class X11Display : public DisplayBackend {
   Atom incr_ = None;
   Atom motif_hints_ = None;
   Atom transfer_ = None;
+  Atom save_targets_ = None;
+  Atom clipboard_manager_ = None;
+  Atom xdnd_aware_ = None, xdnd_enter_ = None, xdnd_position_ = None, xdnd_status_ = None;
+  Atom xdnd_leave_ = None, xdnd_drop_ = None, xdnd_finished_ = None, xdnd_selection_ = None;
+  Atom xdnd_type_list_ = None, xdnd_copy_ = None, xdnd_move_ = None;
+  std::size_t max_chunk_ = 65536;
+  std::vector<Sending> sending_;
+  std::unordered_set<HWND> drop_aware_;
+  Drag drag_;
   ::Window selection_window_ = 0;
   ::Cursor current_cursor_ = 0;
   bool applying_configure_ = false;

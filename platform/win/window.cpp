@@ -14,6 +14,7 @@
 
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
+#include "platform/win/drag_drop.h"
 #include "platform/win/focus.h"
 #include "platform/win/hook.h"
 #include "platform/win/input.h"
@@ -200,6 +201,7 @@ void free_window(HWND window, HeldException& held) {
   timer_forget_window(window);
   caret_forget_window(window);
   clipboard_forget_window(window);
+  drop_target_forget_window(window);
   focus_forget_window(window);
   paint_forget_window(w);
   // A window's menu bar goes with it.
@@ -423,7 +425,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD
     w->parent = desktop_handle;
     w->owner = parent_window ? window_top_level(parent) : nullptr;
     // Without a menu of its own a window takes its class's menu.
-    if (menu == nullptr && cls->menu_name != nullptr) menu = LoadMenu(cls->instance, cls->menu_name);
+    if (menu == nullptr && cls->menu_name != nullptr)
+      menu = LoadMenu(cls->instance, cls->menu_name);
     w->menu = menu;
     // Overlapped windows always have a caption and never overlap their siblings' drawing.
     if (!(style & WS_POPUP)) w->style |= WS_CAPTION | WS_CLIPSIBLINGS;

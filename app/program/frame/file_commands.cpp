@@ -18,6 +18,7 @@
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/winmain.h"
+#include "app/scrapbook/clip_board.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -138,8 +139,12 @@ int Frame_RunBackup(HWND frame, FrameState& state) {
   if (doc.file == nullptr) return 0;
   if (!objects_agree(state, true) || !book_leave_check(state)) return 0;
   Undo_Begin(doc.file, 0);
-  // join (objects): the clipboard object is handed over; join (books): the book item returns.
-  return Backup_ToCD(frame, &doc.file, doc.file_path.data(), nullptr, false) ? 1 : 0;
+  // The clipboard object is handed over to the file as it is after the backup.
+  // join (books): the book item returns.
+  Ole_ReleaseClipboard(doc.file, true);
+  const int done = Backup_ToCD(frame, &doc.file, doc.file_path.data(), nullptr, false) ? 1 : 0;
+  Obj_FlushClipboard(doc.file);
+  return done;
 }
 
 namespace {
@@ -233,8 +238,10 @@ void Frame_FileCommand(HWND frame, int id) {
       // join (books): the current book item is remembered and shown again afterwards.
       if (objects_agree(state, true) && book_leave_check(state)) {
         Undo_Begin(state.current.file, 0);
+        // The clipboard object is handed over to the file shown afterwards.
+        Ole_ReleaseClipboard(state.current.file, true);
         run_mode(frame, state.current.cd_tree_mode ? kModeCopyExportCdTree : kModeCopyExport);
-        // join (objects): the clipboard object is handed over.
+        Obj_FlushClipboard(state.current.file);
       }
       return;
     case kCmdCopyExportTree:
@@ -401,6 +408,9 @@ void Frame_CloseFile(HWND frame, bool keep_window) {
     if (!objects_agree(*state, false)) return;
   }
   keep_placement(frame);
+  // The program ends: a copied picture goes to the desktop's clipboard manager while its file
+  // can still render it.
+  if (!keep_window) Ole_HandOverAtExit();
   if (state != nullptr) {
     if (state->current.file != nullptr && Prefs_GetFlag4000(state->current.file) != 0) {
       Frame_ReleaseHeldFile();

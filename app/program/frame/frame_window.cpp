@@ -10,12 +10,15 @@
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/menu_state.h"
+#include "app/program/frame/object_commands.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/internet/contribute.h"
 #include "app/records/ind_links.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/cue_card.h"
 #include "app/shell/bars/menu_ops.h"
@@ -225,6 +228,7 @@ LRESULT on_create(HWND frame) {
   mark_view_choices(frame);
   WaitBox_Create(&record->wait_box, frame);
   create_bars(frame, *record);
+  Frame_RegisterDrops(frame);
   return 0;
 }
 
@@ -232,6 +236,7 @@ void on_destroy(HWND frame) {
   FrameState* state = Frame_GetState(frame);
   // The decorative animation draws on this window: it stops before the window goes.
   Anim_Stop();
+  Frame_RevokeDrops(frame);
   // The running-copy socket no longer has a window to wake.
   WSAAsyncSelect(RunningCopies_ListenHandle(), frame, kMsgRunningCopyRequest, 0);
   if (state != nullptr) {
@@ -239,7 +244,8 @@ void on_destroy(HWND frame) {
       Frame_UpdateRecentFiles(state);
     }
     History_Destroy(&state->current);
-    // join (objects): the program-folder work file goes when this is the only running copy.
+    // The individuals transfer file goes when this is the only running copy.
+    if (wCheckNumGvxRunning() <= 1) ProgFile_DeleteIfUnlocked();
     Frame_FreeViewBlocks(*state);
     for (HBRUSH* brush : {&state->fampage_brush, &state->readonly_brush, &state->private_brush}) {
       if (*brush != nullptr) DeleteObject(*brush);
@@ -606,6 +612,13 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       return 0;
     case WM_COMMAND:
       Frame_OnCommand(frame, LOWORD(wparam), reinterpret_cast<HWND>(lparam), HIWORD(wparam));
+      return 0;
+    case WM_RENDERFORMAT:
+      // Another program reads the picture copied from a scrapbook or a chart.
+      Ole_RenderClipboard(static_cast<UINT>(wparam));
+      return 0;
+    case WM_DESTROYCLIPBOARD:
+      Obj_ResetGlobals();
       return 0;
     case WM_SYSCOMMAND:
       return on_sys_command(frame, state, wparam, lparam);

@@ -1,9 +1,13 @@
 #include "app/program/frame/object_commands.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/records/ind_links.h"
 #include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/dragdrop.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -31,7 +35,39 @@ std::uint32_t Frame_InsertObject(HWND frame, FrameState& state, const char* chos
 
 void Frame_FillObjectHooks(ShellHooks& hooks) {
   hooks.commands.Objects_UpdateChanged = [](FrameState&) { Obj_UpdateDirtySites(); };
+  hooks.commands.Objects_EditMenu = [](HMENU popup) {
+    Ole_BuildObjectMenu(0, nullptr, 0, false, popup);
+  };
   hooks.objects_prepare_file = [](FrameState& state, bool ask) {
     return Obj_PrepareFileClose(state.current.file, false, ask) != 0;
   };
 }
+
+namespace {
+
+FrameState* drop_state(HWND frame) {
+  FrameState* state = Frame_GetState(frame);
+  if (state == nullptr || state->current.file == nullptr || DB_IsReadOnly(state->current.file) ||
+      state->current.current_ind == 0) {
+    return nullptr;
+  }
+  return state;
+}
+
+}  // namespace
+
+void Frame_RegisterDrops(HWND frame) {
+  DropTarget_Register(
+      frame, [](HWND window, int, int) { return drop_state(window) != nullptr ? 1 : 0; },
+      [](HWND window, ClipDataObject* data, int, int, int row) {
+        FrameState* state = drop_state(window);
+        if (state == nullptr) return;
+        const std::vector<std::uint32_t> made = Clip_DropIntoScrapbook(
+            state->current.file, state->current.current_ind, data, row, window);
+        if (made.empty()) return;
+        Undo_Begin(state->current.file, 0);
+        if (state->view_window != nullptr) PostMessage(state->view_window, kMsgViewRebuild, 0, 0);
+      });
+}
+
+void Frame_RevokeDrops(HWND frame) { DropTarget_Revoke(frame); }

@@ -1,6 +1,7 @@
 // The frame's embedded-object commands: Picture/Object > Insert Object (273) puts an object made
-// from a file into the current individual's scrapbook, and the object layer's part of the
-// shell's table (refreshing changed objects on 2041, agreeing to close a file).
+// from a file into the current individual's scrapbook, drops from other programs go there too,
+// and the object layer's part of the shell's table (refreshing changed objects on 2041, agreeing
+// to close a file, the Edit and Picture/Object popups without a view).
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,7 @@ constexpr int kCmdInsertObject = 273;
 // The new attachment, 0 when cancelled, refused or without an individual or a writable file.
 std::uint32_t Frame_InsertObject(HWND frame, FrameState& state, const char* chosen = nullptr);
 void Frame_FillObjectHooks(ShellHooks& hooks);
+// Pictures, objects and files dropped on the main window from other programs go into the
+// current individual's scrapbook (there is no scrapbook view to drop on yet).
+void Frame_RegisterDrops(HWND frame);
+void Frame_RevokeDrops(HWND frame);

@@ -17,6 +17,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/records/privacy.h"
+#include "app/scrapbook/clip_board.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -381,6 +382,8 @@ void Frame_CompactCommand(HWND frame, FrameState& state) {
   if (hooks.book_leave_check != nullptr && !hooks.book_leave_check(state)) return;
   // The step's commit writes the individual groups back with everything else.
   Undo_Begin(file, 0);
+  // The clipboard object is handed over to the compacted file.
+  Ole_ReleaseClipboard(file, true);
   Frame_Compact(frame);
-  // join (objects): the clipboard object is handed over to plain data.
+  Obj_FlushClipboard(state.current.file);
 }

@@ -24,6 +24,7 @@
 #include "app/views/draw/draw_ctx.h"
 
 struct FamilyFile;
+struct ViewState;
 
 constexpr int kBoxLinesMax = 200;
 
@@ -192,5 +193,20 @@ struct BoxPictureHooks {
                std::uint16_t draw_flags) = nullptr;
   // Opens the attachment by a verb (a placed object double-clicked).
   void (*open)(FamilyFile* file, std::uint32_t attachment, HWND window, int verb) = nullptr;
+  // The verb of a menu command of the selected object (140-145, 160-199); false for none.
+  bool (*verb_of_command)(unsigned command, int* verb) = nullptr;
+  // A selected placed object goes on the clipboard by itself (Copy): 1 when it is there.
+  int (*copy)(FamilyFile* file, std::uint32_t attachment) = nullptr;
+  // The Edit and Picture/Object popups for the selected object (the scrapbook's menu builder).
+  void (*build_menu)(int view_kind, FamilyFile* file, std::uint32_t attachment, bool enabled,
+                     HMENU popup) = nullptr;
+  // The right-button menu of a view at (x, y) of its window, for its selected object or none.
+  void (*track_menu)(const ViewState* view, FamilyFile* file, std::uint32_t attachment, HWND window,
+                     int x, int y) = nullptr;
+  // Edit > Paste names what the clipboard offers, or is grey with Paste Special when it offers
+  // nothing a scrapbook takes.
+  void (*paste_items)(HMENU popup, bool enabled) = nullptr;
+  // Edit > Paste (special: Paste Special) into the individual's scrapbook.
+  void (*paste)(FamilyFile* file, std::uint32_t individual, bool special, HWND window) = nullptr;
 };
 BoxPictureHooks BoxText_SetPictureHooks(const BoxPictureHooks& hooks);

@@ -70,6 +70,12 @@ bool ChartBox_MoveCurrent(ViewState* v, POINT offset) {
 
 bool View_HasCurrentBox(const ViewState* v) { return v->currentItem != -1; }
 
+std::uint32_t PlacedObj_CurrentAttachment(const ViewState* v) {
+  if (v == nullptr || v->currentItem < 0 || v->placedItems.entries == nullptr) return 0;
+  if (v->currentItem >= BoxPos_ReadHeader(v->placedItems).count) return 0;
+  return BoxPos_Entries(v->placedItems)[v->currentItem].key;
+}
+
 int View_ClearCurrentBox(ViewState* v) {
   const bool had = View_HasCurrentBox(v);
   v->currentItem = -1;

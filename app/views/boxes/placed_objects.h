@@ -26,5 +26,7 @@ int ChartBox_CurrentRect(const ViewState* view, RECT* out);
 // Stores the move of the current object; the current rectangle follows only when it was stored.
 bool ChartBox_MoveCurrent(ViewState* view, POINT offset);
 bool View_HasCurrentBox(const ViewState* view);
+// The attachment of the current placed object, or 0 when none is current.
+std::uint32_t PlacedObj_CurrentAttachment(const ViewState* view);
 // 1 when there was a current object; none is current afterwards.
 int View_ClearCurrentBox(ViewState* view);

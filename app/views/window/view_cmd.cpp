@@ -10,6 +10,8 @@
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/boxes/placed_objects.h"
 #include "app/views/print/print_job.h"
 #include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_coords.h"
@@ -37,7 +39,7 @@ constexpr unsigned kViewUsageNames = 700000;
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 HWND frame_of(const ViewState* v) {
   return v->owner != nullptr && v->owner->owner != nullptr && v->hosted == 0 ? v->owner->owner
-                                                                           : GetParent(v->hwnd);
+                                                                             : GetParent(v->hwnd);
 }
 
 constexpr int kZoomEntries = static_cast<int>(std::size(kViewZoomList));
@@ -98,6 +100,45 @@ void delete_placed(HWND window, ViewState* v) {
   View_RebuildKeepPositions(v);
 }
 
+BoxPictureHooks picture_hooks() {
+  const BoxPictureHooks hooks = BoxText_SetPictureHooks({});
+  BoxText_SetPictureHooks(hooks);
+  return hooks;
+}
+
+bool copy_selected_object(ViewState* v) {
+  const std::uint32_t attachment = PlacedObj_CurrentAttachment(v);
+  const auto copy = picture_hooks().copy;
+  if (attachment == 0 || copy == nullptr || file_of(v) == nullptr) return false;
+  copy(file_of(v), attachment);
+  return true;
+}
+
+// The selected object's commands: 140-145 and its own verbs 160-199.
+bool object_command(HWND window, ViewState* v, int command) {
+  int verb = 0;
+  const std::uint32_t attachment = PlacedObj_CurrentAttachment(v);
+  const BoxPictureHooks hooks = picture_hooks();
+  if (attachment == 0 || hooks.open == nullptr || hooks.verb_of_command == nullptr ||
+      !hooks.verb_of_command(static_cast<unsigned>(command), &verb)) {
+    return false;
+  }
+  hooks.open(file_of(v), attachment, window, verb);
+  return true;
+}
+
+// Edit > Paste and Paste Special put the clipboard's picture or object into the current
+// individual's scrapbook.
+bool paste_command(HWND window, ViewState* v, int command) {
+  if (command != kViewCmdPaste && command != kViewCmdPasteSpecial) return false;
+  const auto paste = picture_hooks().paste;
+  FamilyFile* file = file_of(v);
+  if (paste == nullptr || file == nullptr || v->owner == nullptr || v->owner->current_ind == 0)
+    return true;
+  paste(file, v->owner->current_ind, command == kViewCmdPasteSpecial, window);
+  return true;
+}
+
 ViewSettingsDialogs settings_dialogs;
 
 // A settings dialog that changed something makes the view take the settings up again.
@@ -142,7 +183,8 @@ void run(HWND window, ViewState* v, int command) {
       View_UndoAndRefresh(window);
       return;
     case kViewCmdCopy:
-      // join (picture objects): a selected object goes on the clipboard by itself instead.
+      // A selected object goes on the clipboard by itself instead.
+      if (copy_selected_object(v)) return;
       View_CopyToClipboard(window);
       return;
     case kViewCmdPublish:
@@ -200,8 +242,9 @@ void run(HWND window, ViewState* v, int command) {
     default:
       // join (settings dialogs): the other commands from 291 to 312 run the title,
       // picture and template dialogs of the view's settings and rebuild on OK.
-      // join (picture objects): 140-145, 160-199 object verbs, 270-278 placed pictures
-      // and captions.
+      // join (picture insertion): 270-278 placed pictures and captions.
+      if (object_command(window, v, command)) return;
+      paste_command(window, v, command);
       return;
   }
 }

@@ -16,6 +16,8 @@ struct FrameDoc;
 constexpr int kViewCmdPublish = 112;
 constexpr int kViewCmdUndo = 120;
 constexpr int kViewCmdCopy = 122;
+constexpr int kViewCmdPaste = 123;
+constexpr int kViewCmdPasteSpecial = 124;
 constexpr int kViewCmdPageLines = 212;
 constexpr int kViewCmdZoom = 217;
 constexpr int kViewCmdResetBoxPositions = 314;

@@ -9,6 +9,7 @@
 #include "app/store/style_keys.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/boxes/box_text.h"
+#include "app/views/boxes/placed_objects.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
@@ -388,10 +389,16 @@ void View_OnMousePress(HWND window, bool double_click, std::int32_t x, std::int3
   }
   View_UpdateStatusBar(v, true, false);
   if (message == WM_RBUTTONDOWN) {
-    // join (picture objects): kinds 52 and 58 show their own menu, the others the selected
-    // object's menu (Ole_TrackObjectMenu).
     release_capture(v);
     if (GetCapture() == window) ReleaseCapture();
+    // Kinds 52 and 58 show their own menu; the others the selected object's or the view's.
+    if (v->kind != 52 && v->kind != 58) {
+      const BoxPictureHooks hooks = BoxText_SetPictureHooks({});
+      BoxText_SetPictureHooks(hooks);
+      if (hooks.track_menu != nullptr) {
+        hooks.track_menu(v, file_of(v), PlacedObj_CurrentAttachment(v), window, x, y);
+      }
+    }
     return;
   }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return;

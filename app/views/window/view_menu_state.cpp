@@ -13,6 +13,8 @@
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
+#include "app/views/boxes/box_text.h"
+#include "app/views/boxes/placed_objects.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_state.h"
 #include "platform/win/menu.h"
@@ -81,9 +83,26 @@ void file_rules(const Terms& t, HMENU m) {
   gray_unless(m, 106, (t.w0 & 0x200) != 0 && !t.busy);
 }
 
+// The scrapbook's menu builder for the selected placed object; false when none is selected.
+bool object_menu(const Terms& t, HMENU m) {
+  const std::uint32_t attachment = PlacedObj_CurrentAttachment(t.v);
+  const BoxPictureHooks hooks = BoxText_SetPictureHooks({});
+  BoxText_SetPictureHooks(hooks);
+  if (attachment == 0 || t.file == nullptr || hooks.build_menu == nullptr) return false;
+  hooks.build_menu(t.v->kind, t.file, attachment, !t.read_only && !t.busy, m);
+  return true;
+}
+
 void edit_rules(const Terms& t, HMENU m) {
-  // join (scrapbook): the selected object's verbs, and Cut, Paste, Delete greyed while one is
-  // selected.
+  // A selected object names itself; it is copied, not cut, pasted over or deleted from here.
+  if (object_menu(t, m)) {
+    gray(m, {121, 123, 124, 650});
+  } else {
+    const BoxPictureHooks hooks = BoxText_SetPictureHooks({});
+    BoxText_SetPictureHooks(hooks);
+    if (hooks.paste_items != nullptr)
+      hooks.paste_items(m, !t.read_only && !t.busy && t.current_ind);
+  }
   Undo_UpdateMenu(t.file, m, 120);
   gray(m, {127, 128, 129, 130, 131});
   if (t.v->kind != kViewKindArchiveCdViewer) Menu_GrayPopup(m, kPopupEditSpecial);
@@ -133,7 +152,8 @@ void people_rules(const Terms& t, HMENU m) {
 }
 
 void picture_rules(const Terms& t, HMENU m) {
-  // join (scrapbook): the selected object's verbs; the placed item's picture or caption texts.
+  // The selected object's items and verbs; without one, the placed item's texts are grey.
+  object_menu(t, m);
   if (t.v->currentItem < 0) gray(m, {277, 278});
   enable(m, {270, 271, 272, 274, 275});
   if ((t.w3 & 0x40) != 0) Menu_EnableItem(m, 276);
