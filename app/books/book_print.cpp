@@ -302,6 +302,9 @@ HWND create_item_view(BookJob* job, std::uint16_t slot, ViewRecordBuffer* buffer
     v->bookItem = 1;
     v->book = job->book;
     v->bookItemIndex = slot;
+    // Laid out as no book item, it reported no references, and a measuring walk prints nothing
+    // that would lay it out again: once more, as the item it is.
+    if (!writable(file)) View_Rebuild(v);
   }
   return view;
 }

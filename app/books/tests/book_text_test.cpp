@@ -49,6 +49,7 @@
 namespace {
 
 constexpr int kCmdFamilyPage = 201;
+constexpr int kCmdExportPdf = 658;
 
 // The page list of the pages given, with "<" for string 4809, "," for 4807 and "-" for 4808.
 std::string Marked(const std::vector<BookIndexPage>& pages) {
@@ -297,6 +298,15 @@ TEST_F(BookTextTest, TheIndexOnScreenCopiesSavesSwitchesAndNamesItsMenu) {
   const std::string read = WordsOf(CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null"));
   EXPECT_NE(read.find("Hill, Cara"), std::string::npos) << read;
   EXPECT_NE(read.find("Lowe, Annie (also known as Ann Low)"), std::string::npos) << read;
+
+  // File > Export View to PDF prints the index's pages.
+  const std::string pdf = Path("index.pdf");
+  {
+    DialogScript user({[&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    Command(kCmdExportPdf);
+    Pump();
+  }
+  EXPECT_NE(WordsOf(PdfText(pdf)).find("Hill, Cara"), std::string::npos) << PdfText(pdf);
 
   // File > Export to RTF and to text write the same rows.
   const std::string saved = Path("saved.rtf");
