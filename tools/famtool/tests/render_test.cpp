@@ -153,6 +153,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
   ASSERT_EQ(list.status, 0) << list.err;
   std::set<std::string> keys;
   for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
+  // The index (44) and the contents (45) share their view name, "book-item".
   EXPECT_EQ(keys, (std::set<std::string>{"ancestor-tree",
                                          "pedigree-tree",
                                          "descendant-tree",
@@ -181,7 +182,8 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "record-genealogy-report",
                                          "outline-report",
                                          "calendar",
-                                         "labels-and-cards"}))
+                                         "labels-and-cards",
+                                         "book-item"}))
       << list.out;
 }
 
@@ -663,7 +665,7 @@ TEST_F(RenderTest, TheContentsAndTheIndexRenderWithTheirBooksPages) {
     EXPECT_NE(text.find("Quennell Albert 2, 3 Bartholomew 2, 3 Desmond 2, 3 Hugo 3"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Marjoribanks Georgiana 2"), std::string::npos) << text << run.out << run.err;
+    EXPECT_NE(text.find("Marjoribanks Georgiana 2"), std::string::npos) << text;
     EXPECT_EQ(text.find("Ignatius"), std::string::npos) << text;
     fs::remove(index);
   }
