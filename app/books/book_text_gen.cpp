@@ -116,32 +116,35 @@ std::uint32_t BookTextGen::PutIndent(char* out, std::int32_t left, std::int32_t 
 // ---- The contents ----
 
 BookToc::BookToc(ViewState* view, FamilyFile* file, std::uint32_t book)
-    : BookTextGen(view, file, book, 0) {
-  const std::uint32_t found = Book_FindItemOfType(file, book, kBookItemContents);
-  contents_ = found == kNoSlot ? Book_GetOutlineCount(file, book) : found;
+    : BookTextGen(view, file, book, 0), outline_(Book_ReadOutline(file, book)) {
+  contents_ = std::uint32_t(outline_.size());
+  for (std::uint32_t p = 0; p < outline_.size(); ++p) {
+    if (outline_[p].type == kBookItemContents) {
+      contents_ = p;
+      break;
+    }
+  }
 }
 
 std::uint32_t BookToc::StepCount() {
-  const std::uint32_t count = Book_GetOutlineCount(file_, book_);
+  const std::uint32_t count = std::uint32_t(outline_.size());
   return (contents_ < count ? count - contents_ - 1 : 0) + 1;
 }
 
 std::uint32_t BookToc::WriteStep(std::uint32_t step, char* out) {
   if (step == 0) return WriteTitleBlock(out);
-  const std::uint16_t slot = Book_GetItemPos(file_, book_, contents_ + step);
-  if (slot == kNoSlot) return 0;
-  const std::uint16_t depth = Book_GetItemDepth(file_, book_, slot);
-  char name[kBookTextSize] = {};
-  Book_GetItemName(file_, book_, slot, name, sizeof name);
-  bool roman = false;
-  const std::uint32_t page = Book_GetItemPageRange(file_, book_, slot, 1, &roman);
+  const std::size_t position = std::size_t(contents_) + step;
+  if (position >= outline_.size()) return 0;
+  const BookOutlineRow& item = outline_[position];
+  // The items after the contents are never front matter: their pages are decimal.
+  const std::string page = Book_FormatPageNumber(item.first_page, false);
   // The leader word comes before the style, whose right tab it then belongs to.
   std::uint32_t n = GenRpt_PutPhrase(this, out, kStrBookTabLeader);
-  n += ParaStyle(depth == 1 ? kStyleContentsContinued : kStyleContentsChapter, out + n);
-  n += PutIndent(out + n, std::int32_t(depth) * 360 + 360, -360);
-  n += GenRpt_PutText(this, out + n, name[0] != '\0' ? name : text_of(kStrBookUnnamedItem));
+  n += ParaStyle(item.depth == 1 ? kStyleContentsContinued : kStyleContentsChapter, out + n);
+  n += PutIndent(out + n, std::int32_t(item.depth) * 360 + 360, -360);
+  n += GenRpt_PutText(this, out + n, !item.name.empty() ? item.name : text_of(kStrBookUnnamedItem));
   n += GenRpt_PutPhrase(this, out + n, kStrTab);
-  n += GenRpt_PutText(this, out + n, Book_FormatPageNumber(page, roman));
+  n += GenRpt_PutText(this, out + n, page);
   n += GenRpt_PutPhraseLine(this, out + n);
   while (openGroups != 0) n += CloseGroup(out + n);
   return n;
@@ -265,14 +268,28 @@ std::uint32_t BookIndex::WriteRow(std::uint32_t position, char* out) {
 
   std::vector<BookIndexPage> pages;
   for (std::uint32_t e = entry; e != 0; e = BookRef_NextOf(file_, book_, e, false)) {
-    BookIndexPage p;
-    p.number = BookRef_PageOf(file_, book_, e, &p.roman);
+    const BookIndexPage p = PageOf(e);
     if (p.number != 0) pages.push_back(p);
   }
   n += GenRpt_PutText(this, out + n, BookIndex_PageList(pages));
   n += GenRpt_PutPhraseLine(this, out + n);
   while (openGroups != 0) n += CloseGroup(out + n);
   return n;
+}
+
+BookIndexPage BookIndex::PageOf(std::uint32_t entry) {
+  const std::uint16_t slot = BookRef_EntryItem(file_, book_, entry);
+  const std::uint32_t page = BookRef_EntryPage(file_, book_, entry);
+  if (slot == kNoSlot || page == 0) return {};
+  if (slot >= items_.size()) items_.resize(std::size_t(slot) + 1);
+  ItemPages& item = items_[slot];
+  if (!item.known) {
+    // Page 1 of the item is its first page (Book_GetItemPageRange: page + first page - 1).
+    item.first = Book_GetItemPageRange(file_, book_, slot, 1, &item.roman);
+    item.known = true;
+  }
+  if (item.first == 0 && page == 1) return {};
+  return {item.first + page - 1, item.roman};
 }
 
 // ---- Making and deleting ----

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_store.h"
 #include "app/reports/narrative/gen_report.h"
 
 struct FamilyFile;
@@ -79,6 +80,8 @@ class BookToc : public BookTextGen {
   std::uint32_t StepCount() override;
 
  private:
+  // The outline as the build found it: the rows are the items after the contents item.
+  std::vector<BookOutlineRow> outline_;
   std::uint32_t contents_;  // the contents item's position; the outline's count when none
 };
 
@@ -95,7 +98,16 @@ class BookIndex : public BookTextGen {
   std::uint32_t WriteHeading(char* out);
   std::uint32_t WriteRow(std::uint32_t position, char* out);
 
-  std::string key_;  // the previous row's key name
+  // The book page of a reference: its item's first page and numerals, looked up once an item.
+  BookIndexPage PageOf(std::uint32_t entry);
+
+  struct ItemPages {
+    bool known = false;
+    std::uint32_t first = 0;
+    bool roman = false;
+  };
+  std::vector<ItemPages> items_;  // by slot
+  std::string key_;               // the previous row's key name
   std::string saved_key_;
   bool group_ = false;
   bool letters_ = false;
