@@ -279,8 +279,11 @@ HWND create_item_view(BookJob* job, std::uint16_t slot, ViewRecordBuffer* buffer
   FamilyFile* file = job->file;
   const std::uint16_t type = Book_GetItemType(file, job->book, slot);
   const int kind = BookItem_ViewKind(type);
-  if (!BookItem_HasView(type) || type == kBookItemPlaceHolder || BookItem_StyleSet(type) == 0 ||
-      View_KindRoutines(kind) == nullptr || !View_IsOffscreenKind(kind)) {
+  // The contents and the index have no individual of their own, but a view that generates them.
+  const bool generated = type == kBookItemContents || type == kBookItemIndex;
+  if ((!BookItem_HasView(type) && !generated) || type == kBookItemPlaceHolder ||
+      BookItem_StyleSet(type) == 0 || View_KindRoutines(kind) == nullptr ||
+      !View_IsOffscreenKind(kind)) {
     return nullptr;
   }
   pump();
@@ -299,6 +302,9 @@ HWND create_item_view(BookJob* job, std::uint16_t slot, ViewRecordBuffer* buffer
     v->bookItem = 1;
     v->book = job->book;
     v->bookItemIndex = slot;
+    // Laid out as no book item, it reported no references, and a measuring walk prints nothing
+    // that would lay it out again: once more, as the item it is.
+    if (!writable(file)) View_Rebuild(v);
   }
   return view;
 }

@@ -162,6 +162,11 @@ bool BookRef_Select(FamilyFile* file, std::uint32_t book) {
   return other;
 }
 
+bool BookRef_IsFor(FamilyFile* file, std::uint32_t book) {
+  const Collector* c = collector().get();
+  return c != nullptr && file != nullptr && c->file == file && c->book == book;
+}
+
 bool BookRef_IsActive(const ViewState* v) {
   return v != nullptr && v->bookItem != 0 && v->offscreen != 0 && v->kind != kViewKindBookIndex &&
          v->kind != kViewKindBookContents;

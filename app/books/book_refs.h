@@ -40,6 +40,8 @@ void BookRef_Reset();
 // Takes the collector for file and book: false when it already belonged to them (kept), else
 // reset and taken, true when it had belonged to another book.
 bool BookRef_Select(FamilyFile* file, std::uint32_t book);
+// Whether the collector holds the references of the file's book: its items were laid out.
+bool BookRef_IsFor(FamilyFile* file, std::uint32_t book);
 // The view renders a book item off screen and is neither the book index nor the contents.
 bool BookRef_IsActive(const ViewState* view);
 // Before the view lays out its item: the item's earlier references are cleared.

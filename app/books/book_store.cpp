@@ -320,6 +320,24 @@ std::uint32_t Book_FindItemOfType(FamilyFile* file, std::uint32_t book, std::uin
   return kNoSlot;
 }
 
+std::vector<BookOutlineRow> Book_ReadOutline(FamilyFile* file, std::uint32_t book) {
+  const ChainListImage image = ChainList_Load(file, Book_GetOutline(file, book));
+  std::vector<BookOutlineRow> rows;
+  rows.reserve(image.Count());
+  char name[kBookTextSize];
+  for (std::uint16_t slot : image.order) {
+    const unsigned char* data = image.Data(slot);
+    BookOutlineRow row;
+    row.slot = slot;
+    row.type = image.Word(slot);
+    row.depth = Le_Get16(data, kItemDepth);
+    row.first_page = Le_Get32(data, kItemFirstPage);
+    row.name = GetChainText(file, Le_Get32(data, kItemName), name, sizeof name);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 bool Book_IsItemNameFree(FamilyFile* file, std::uint32_t book, const char* name) {
   const ChainListImage image = ChainList_Load(file, Book_GetOutline(file, book));
   char existing[kBookTextSize];

@@ -40,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/names/style_set.h"
@@ -168,6 +169,16 @@ void Book_ReleaseItem(FamilyFile* file, std::uint32_t book, std::uint16_t slot);
 std::uint16_t Book_MoveItem(FamilyFile* file, std::uint32_t book, std::uint16_t slot,
                             std::uint32_t to_book, std::uint16_t before);
 std::uint32_t Book_FindItemOfType(FamilyFile* file, std::uint32_t book, std::uint16_t type);
+// The outline in order, read in one pass: each item's slot, type, depth, first page and name
+// (what the contents lists, without a walk of the outline for every row).
+struct BookOutlineRow {
+  std::uint16_t slot = 0;
+  std::uint16_t type = 0;
+  std::uint16_t depth = 0;
+  std::uint32_t first_page = 0;
+  std::string name;
+};
+std::vector<BookOutlineRow> Book_ReadOutline(FamilyFile* file, std::uint32_t book);
 bool Book_IsItemNameFree(FamilyFile* file, std::uint32_t book, const char* name);
 
 StyleSet Book_GetItemRecord(FamilyFile* file, std::uint32_t book, std::uint16_t slot);

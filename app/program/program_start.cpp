@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/books/book_print.h"
+#include "app/books/book_text_view.h"
 #include "app/books/book_view.h"
 #include "app/books/book_view_frame.h"
 #include "app/books/books_start.h"
@@ -155,6 +156,8 @@ void Program_Start() {
   // report option dialogs of their sets, the labels', the Map's and the kinship reports'.
   ReportViews_Register();
   ReportDialogs_Register();
+  // A book's index (44) and table of contents (45), shown, printed and exported as documents.
+  BookTextViews_Register();
   // Contents > Items to Include (290) on every chart and report view, and the books' Reduce
   // items, run the field selection dialog of the view's style set.
   ViewSettingsDialogs dialogs = View_SettingsDialogs();

@@ -202,6 +202,10 @@ constexpr StyleKey kStyleKeyFooterKind = 0x5f800;
 constexpr StyleKey kStyleKeyItemText = 0x60800;     // the text attachment
 constexpr StyleKey kStyleKeyPictureRefs = 0x62000;  // the picture reference chain (owned)
 constexpr StyleKey kStyleKeyPlaceHolderPages = 0x7b000;
+// The book index's columns (0 reads as 2), grouping under surnames and letter headings.
+constexpr StyleKey kStyleKeyIndexColumns = 0x62800;
+constexpr StyleKey kStyleKeyIndexGroup = 0x7a000;
+constexpr StyleKey kStyleKeyIndexLetters = 0x7a800;
 
 // ---- The user's own set (the submitter) ----
 constexpr StyleKey kStyleKeyUserFirst = 0x24800;

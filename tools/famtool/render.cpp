@@ -566,7 +566,10 @@ int RenderView(const RenderRequest& asked) {
         Fail(request.in + ": no book item named '" + request.book + "'");
       }
       const std::uint16_t type = Book_GetItemType(file, item_book, item_slot);
-      if (!BookItem_HasView(type) || BookItem_ViewKind(type) == kViewKindTextEditor) {
+      // The contents and the index show their generated documents in views of their own.
+      const bool generated = type == kBookItemContents || type == kBookItemIndex;
+      if ((!BookItem_HasView(type) && !generated) ||
+          BookItem_ViewKind(type) == kViewKindTextEditor) {
         Fail(request.in + ": the book item '" + request.book + "' has no view to render");
       }
       request.kind = BookItem_ViewKind(type);

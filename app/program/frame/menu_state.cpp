@@ -308,7 +308,7 @@ void export_view_rules(const MenuTerms& t, HMENU m) {
     Menu_EnableItem(m, 661);
   } else if (v == 14 || v == 19) {
     Menu_EnableItem(m, 659);
-  } else if (one_of(v, {33, 34, 41, 42, 43})) {
+  } else if (one_of(v, {33, 34, 41, 42, 43, 44, 45})) {
     enable(m, {659, 660});
   }
 }

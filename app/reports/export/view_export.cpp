@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/books/book_text_view.h"
 #include "app/familypage/more_about.h"
 #include "app/familypage/notes_window.h"
 #include "app/reports/columns/col_report.h"
@@ -71,6 +72,7 @@ int ViewExport_Text(HWND view, int view_kind, const char* path) {
     GenRpt_SaveAs(report, path, kGenRptSaveText);
     return 1;
   }
+  if (BookTextView_IsKind(kind)) return BookTextView_SaveAs(view, path, kGenRptSaveText) ? 1 : 0;
   return 0;
 }
 
@@ -84,6 +86,7 @@ int ViewExport_RichText(HWND view, int view_kind, const char* path) {
     GenRpt_SaveAs(report, path, kGenRptSaveRtf);
     return 1;
   }
+  if (BookTextView_IsKind(kind)) return BookTextView_SaveAs(view, path, kGenRptSaveRtf) ? 1 : 0;
   return 0;
 }
 

@@ -7,7 +7,8 @@
 //
 // Writers: the column reports' and the labels' table (kinds 6, 9, 10, 24-32, 35: tab- and
 // comma-separated text with the heading, rich text), the notes pages (14, 19: their text), the
-// report document views (33, 34, 41-43: the laid-out text, the report's rich text). HTML waits
+// report document views (33, 34, 41-43) and a book's index and contents (44, 45): the laid-out
+// text, the report's rich text. HTML waits
 // for the rich-text engine's HTML filter.
 #pragma once
 

@@ -47,6 +47,12 @@ constexpr unsigned kStringFirstChartName = 1312;
 constexpr unsigned kStringFirstStatus = 1440;
 constexpr unsigned kStringFirstDescStatus = 1504;
 
+// The books' answer to which book a contents or index view shows (View_SetBookTitleText).
+ViewBookTitleText& book_title_text() {
+  static ViewBookTitleText text = nullptr;
+  return text;
+}
+
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 
 StyleSet set_of(const ViewState* v) { return v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet; }
@@ -553,6 +559,8 @@ void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view) {
   }
 }
 
+void View_SetBookTitleText(ViewBookTitleText text) { book_title_text() = text; }
+
 void ChartPage_DrawTopFrame(ViewState* view, DrawCtx* ctx, SIZE* size) {
   if (view->page != 1) {
     if (size != nullptr) *size = SIZE{0, 0};
@@ -617,8 +625,9 @@ std::string View_StatusText(ViewState* view) {
     format = String_Load(kStringFirstStatus + kind);
   }
   std::string argument;
-  // join (books): the book text views (44, 45) name the book's title.
-  if (FamilyFile* file = file_of(view); file != nullptr && view->owner != nullptr) {
+  if (kind == kViewKindBookIndex || kind == kViewKindBookContents) {
+    if (book_title_text() != nullptr) argument = book_title_text()(view);
+  } else if (FamilyFile* file = file_of(view); file != nullptr && view->owner != nullptr) {
     argument = Ind_FormatName(file, view->owner->current_ind, 0, App_StringNumber1546(), 0, 0);
   }
   return osprintf_string(format.c_str(), argument.c_str());

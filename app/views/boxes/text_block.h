@@ -91,6 +91,10 @@ void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view);
 // the books write it; null (the start-up default) shows none.
 using ChartPageBookField = std::string (*)(const ViewState* view, std::uint32_t page, bool footer);
 void ChartPage_SetBookFieldText(ChartPageBookField text);
+// The title of the book a contents or index view (44, 45) shows, for its status line; the books
+// fill it when they register those views.
+using ViewBookTitleText = std::string (*)(const ViewState* view);
+void View_SetBookTitleText(ViewBookTitleText text);
 // Book output's page-one frame: the name line centred in a page-sized block (cut when too
 // long); with size given the block's size is returned and nothing is drawn.
 void ChartPage_DrawTopFrame(ViewState* view, DrawCtx* ctx, SIZE* size);

@@ -153,6 +153,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
   ASSERT_EQ(list.status, 0) << list.err;
   std::set<std::string> keys;
   for (const std::string& line : Lines(list.out)) keys.insert(line.substr(0, line.find('\t')));
+  // The index (44) and the contents (45) share their view name, "book-item".
   EXPECT_EQ(keys, (std::set<std::string>{"ancestor-tree",
                                          "pedigree-tree",
                                          "descendant-tree",
@@ -182,7 +183,8 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "record-genealogy-report",
                                          "outline-report",
                                          "calendar",
-                                         "labels-and-cards"}))
+                                         "labels-and-cards",
+                                         "book-item"}))
       << list.out;
 }
 
@@ -654,6 +656,77 @@ TEST_F(RenderTest, AWholeBookRendersByItsTitleWithThePagesPaginationGives) {
   EXPECT_NE(descendants.find("Quennell Book: Heirs"), std::string::npos) << descendants;
   EXPECT_NE(descendants.find("Heirs: 3"), std::string::npos) << descendants;
   EXPECT_NE(NamesIn(descendants).count(kPeople[3]), 0u) << descendants;
+  EXPECT_TRUE(FamtoolReadAll(file_) == before) << "rendering wrote the family file";
+}
+
+// A book of a title page, its contents, Albert's ancestors, Desmond's descendants and its index:
+// `--view 45` and `--view 44` render the contents and the index of the file's book, and `--book`
+// the index item by its name. pdftotext reads every contents line with the page its item starts
+// on, which is where the whole book's PDF shows the item, and each index row with its pages.
+TEST_F(RenderTest, TheContentsAndTheIndexRenderWithTheirBooksPages) {
+  {
+    FamilyFile* file = DB_OpenPath(file_.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    ItemList_Free(file, Book_CreateDefault(file, "Quennell Book", "Hugo"), 0);
+    const std::uint32_t book = Book_All(file).back();
+    Book_AddItemOfKind(file, book, kBookItemContents, "Contents", 0, 0);
+    Book_AddItemOfKind(file, book, kBookItemStdAncTree, "Forebears", 1, 0);
+    const std::uint16_t des = Book_AddItemOfKind(file, book, kBookItemStdDesTree, "Heirs", 4, 0);
+    Book_AddItemOfKind(file, book, kBookItemIndex, "Names", 0, 0);
+    Book_SetItemFlag(file, book, des, 1, true);
+    DB_Commit(file);
+    DB_Close(file);
+  }
+  const std::string before = FamtoolReadAll(file_);
+  const std::string whole = Path("book.pdf");
+  ASSERT_EQ(Run({"render", file_, whole, "--book", "quennell book"}).status, 0);
+  const auto page_of = [&](const std::string& pdf, int p) {
+    return WordsOf(CommandOutput("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                                 " '" + pdf + "' - 2>/dev/null"));
+  };
+  // The title page, the contents (1), the ancestors (2), the descendants (3, a right-hand page),
+  // the index (4).
+  EXPECT_NE(page_of(whole, 3).find(kPeople[6]), std::string::npos) << page_of(whole, 3);
+  EXPECT_NE(page_of(whole, 4).find(kPeople[7]), std::string::npos) << page_of(whole, 4);
+
+  const std::string contents = Path("contents.pdf");
+  const FamtoolOutcome toc = Run({"render", file_, contents, "--view", "45"});
+  ASSERT_EQ(toc.status, 0) << toc.err;
+  // Each contents line, as pdftotext keeps the page's layout: the item's name, then its page.
+  const std::string toc_text = CommandOutput("pdftotext -layout '" + contents + "' - 2>/dev/null");
+  for (const auto& [name, page] :
+       {std::pair<std::string, std::string>{"Forebears", "2"}, {"Heirs", "3"}, {"Names", "4"}}) {
+    bool found = false;
+    for (const std::string& line : Lines(toc_text)) {
+      const std::size_t at = line.find(name);
+      if (at == std::string::npos) continue;
+      found = true;
+      std::string rest = line.substr(at + name.size());
+      rest.erase(0, rest.find_first_not_of(" ."));
+      EXPECT_EQ(rest.substr(0, rest.find_last_not_of(' ') + 1), page) << line;
+    }
+    EXPECT_TRUE(found) << name << "\n" << toc_text;
+  }
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--view", "44"}, std::vector<std::string>{"--book", "names"}}) {
+    SCOPED_TRACE(args[0]);
+    const std::string index = Path("index.pdf");
+    std::vector<std::string> command = {"render", file_, index};
+    command.insert(command.end(), args.begin(), args.end());
+    const FamtoolOutcome run = Run(command);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = WordsOf(PdfText(index));
+    // A new file's index groups the people under their surnames. Albert is on the ancestors'
+    // page and the descendants', his son Hugo on the descendants' alone, his grandmother
+    // Georgiana on the ancestors' alone.
+    EXPECT_NE(text.find("Quennell Albert 2, 3 Bartholomew 2, 3 Desmond 2, 3 Hugo 3"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Marjoribanks Georgiana 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ignatius"), std::string::npos) << text;
+    fs::remove(index);
+  }
   EXPECT_TRUE(FamtoolReadAll(file_) == before) << "rendering wrote the family file";
 }
 
