@@ -31,6 +31,7 @@
 #include "app/shell/history/history.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/attachment.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -239,6 +240,8 @@ void on_destroy(HWND frame) {
       Frame_UpdateRecentFiles(state);
     }
     History_Destroy(&state->current);
+    // The find dialog points into the record: it goes first.
+    FindDlg_Command(&state->search, nullptr, kFindFree, kFindKindNone, 0);
     // join (objects): the program-folder work file goes when this is the only running copy.
     Frame_FreeViewBlocks(*state);
     for (HBRUSH* brush : {&state->fampage_brush, &state->readonly_brush, &state->private_brush}) {
@@ -427,7 +430,7 @@ void on_menu_select(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam)
 LRESULT on_bubble_request(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
   auto* request = reinterpret_cast<BubbleRequest*>(lparam);
   if (request == nullptr || !IsWindowEnabled(frame)) return 0;
-  if (HWND find = state.search.find_window; find != nullptr && IsWindow(find)) {
+  if (HWND find = state.search.dialog; find != nullptr && IsWindow(find)) {
     RECT r{};
     GetWindowRect(find, &r);
     if (request->x >= r.left && request->x < r.right && request->y >= r.top &&

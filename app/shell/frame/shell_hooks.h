@@ -68,8 +68,6 @@ struct ShellCommandHooks {
   // Looks the frame's current individual up in the books (command 135): 0 when the user
   // cancelled the record pass (empty: 0, nothing happens).
   int (*Book_FindCurrent)(HWND frame, HWND view) = nullptr;
-  // The find tools: open the find dialog for the view (objects: the scrapbook's object mode).
-  void (*Find_Open)(HWND frame, HWND view, FamilyFile* file, bool objects) = nullptr;
   // Find Error's dialog on the view and the file.
   void (*DataErrors_Run)(HWND view, FamilyFile* file) = nullptr;
   // The master-source editor.
@@ -79,9 +77,6 @@ struct ShellCommandHooks {
   // The search-and-replace dialog (false: cancelled) and its passes.
   bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
   void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
-  // Two of the three calculators: relationship and Soundex (the program calls the Family Page's
-  // date calculator itself).
-  void (*RelCalc_Run)(HWND frame) = nullptr;
   // The scrapbook's play dialog on the file: true when the slide show is to be shown.
   bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
   // The family group sheet: closed or rebuilt after an edit, or written to a path (mode 1-3);
@@ -167,6 +162,9 @@ struct ShellHooks {
   // The embedded-object layer agrees to let the file be replaced or closed (ask: it may ask the
   // user first); false ends the command.
   bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
+  // The frame's view switch (the program's), for the find dialogs, which show a match in the
+  // view of its field.
+  void (*switch_view)(HWND frame, int kind) = nullptr;
   ShellCommandHooks commands;
 };
 
