@@ -84,8 +84,11 @@ ShellHooks Program_Hooks() {
   hooks.commands.MasterSources_Edit = [](HWND frame, HWND, FamilyFile* file, bool read_only) {
     EditSource_Command(frame, frame, file, read_only ? 1 : 0);
   };
-  // The find dialogs show a match in the view of its field.
+  // The find dialogs show a match in the view of its field; the view shown already stays (it is
+  // told of the match), so that it is not made afresh for every match.
   hooks.switch_view = [](HWND frame, int kind) {
+    const FrameState* state = Frame_GetState(frame);
+    if (state != nullptr && state->view == kind) return;
     Frame_SwitchView(frame, kind, true, true, true, true, true);
   };
   return hooks;

@@ -47,6 +47,7 @@ namespace {
 constexpr std::uint32_t L = FIELDCODE_LAST;
 // The dialog's own message: take back the activation and put the focus on control wParam.
 constexpr UINT kMsgFindKeepKeyboard = WM_USER + 101;
+constexpr LPARAM kKeepKeyboardRounds = 3;
 
 // The first group of the individual list; the add list puts the tree choices after
 // IND_SOURCE_1.
@@ -625,7 +626,10 @@ INT_PTR find_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       on_command(c, LOWORD(wparam), HIWORD(wparam));
       return TRUE;
     case kMsgFindKeepKeyboard:
-      if (IsWindowVisible(dialog)) {
+      // The view settles its own focus in a few posted steps: this waits behind them.
+      if (lparam < kKeepKeyboardRounds) {
+        PostMessage(dialog, kMsgFindKeepKeyboard, wparam, lparam + 1);
+      } else if (IsWindowVisible(dialog)) {
         SetActiveWindow(dialog);
         SendMessage(dialog, WM_NEXTDLGCTL,
                     reinterpret_cast<WPARAM>(GetDlgItem(dialog, static_cast<int>(wparam))), 1);

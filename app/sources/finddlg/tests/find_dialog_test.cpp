@@ -99,6 +99,7 @@ TEST_F(FindIndividualTest, FindNextShowsEachMatchOnTheFamilyPageUntilTheLast) {
   EXPECT_TRUE(OnPage(1));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kFindPrevious)));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kFindNext)));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDCANCEL)) << "the dialog keeps the keyboard";
   // Restart goes back to the first match with a new search.
   Click(dialog, kFindRestart);
   Pump();
