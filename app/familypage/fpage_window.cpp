@@ -232,7 +232,7 @@ void on_init(HWND page, FamPageState* r) {
   for (int kind = 1; kind <= 7; ++kind) {
     SendMessage(status, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FldValue_KindText(kind, 0)));
   }
-  // join (find): the search context of the document is bound to the page and the file.
+  // The frame's view creator binds the document's search context to the page and the file.
 
   FrameDoc* doc = r->owner;
   if (!doc->changed) {

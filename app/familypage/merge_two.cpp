@@ -7,6 +7,7 @@
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/familypage/source_calls.h"
 #include "app/names/prefs.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -43,13 +44,13 @@ SearchContext* search_of(const FamPageState* r) {
   return r->owner != nullptr ? static_cast<SearchContext*>(r->owner->search_context) : nullptr;
 }
 
-// join (FindDlg_Open): the find tools' own reset of the search (kind 2, which also closes the
-// criteria window); until they land, the pending search of the frame's context is dropped, so
-// that no result names a person a merge removes.
+// The search ends (its window closed, its marks cleared), so that no result names a person the
+// merge removes.
 void reset_search(FamPageState* r) {
-  if (r->owner == nullptr) return;
-  if (auto* search = static_cast<FrameSearchContext*>(r->owner->search_context)) {
-    search->pending_search = false;
+  SearchContext* search = search_of(r);
+  if (const auto close = FamPage_SourceCalls().FindDlg_Close;
+      search != nullptr && close != nullptr) {
+    close(search);
   }
 }
 

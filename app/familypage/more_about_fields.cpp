@@ -20,6 +20,7 @@
 #include "app/records/ind_links.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/text_chain.h"
 #include "platform/win/button.h"
@@ -466,7 +467,13 @@ void MoreAbout_FieldNotify(MoreAboutState* s, HWND page, int id, HWND control, i
         SendMessage(control, EM_SETSEL, 0, 0);
       } else if (code == EN_SETFOCUS) {
         focus = id;
-        // join (search context): FindDlg_Reposition keeps the search window beside the field.
+        // The search window moves off the field that took the focus.
+        if (const auto place = FamPage_SourceCalls().FindDlg_Reposition;
+            place != nullptr && s->owner != nullptr && s->owner->search_context != nullptr) {
+          RECT area{};
+          GetWindowRect(s->hwndContainer, &area);
+          place(static_cast<SearchContext*>(s->owner->search_context), control, &area);
+        }
         GetWindowText(control, s->focusText, sizeof s->focusText);
         s->changeNoted = 0;
       } else if (code == EN_CHANGE) {

@@ -200,7 +200,7 @@ void init_page(HWND page, MoreAboutState* s) {
   s->titleKeys = nullptr;
   Font_Object(reinterpret_cast<HFONT>(SendMessage(page, WM_GETFONT, 0, 0)), &s->pageLogFont);
   SetWindowLong(page, GWL_EXSTYLE, GetWindowLong(page, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
-  // join (search context): FindDlg_Open tells the owner's search that the container is its window.
+  // The frame's view creator tells the owner's search that the container is its window.
   if (s->pageKind == kPageMedical) MoreAbout_ShowUnits(s);
   s->pageReady = 0;
   s->refilling = 0;

@@ -10,6 +10,8 @@
 #include "platform/win/types.h"
 
 struct FamilyFile;
+struct SearchContext;
+struct RECT;
 
 // The marker text of a field with citations (the string library's).
 constexpr unsigned kStringCitationMarkText = 4263;
@@ -22,6 +24,10 @@ struct FamPageSourceCalls {
   // Sets the marker from the value's citations.
   void (*UpdateSourceMark)(FamilyFile* file, std::uint32_t individual, std::uint32_t marriage,
                            unsigned field, std::uint16_t value, HWND owner, HWND marker) = nullptr;
+  // The find dialogs of the source tools: a merge of two individuals ends the frame's search, and
+  // a facts page keeps the search window off the field that took the focus.
+  void (*FindDlg_Close)(SearchContext* context) = nullptr;
+  void (*FindDlg_Reposition)(SearchContext* context, HWND window, const RECT* area) = nullptr;
 };
 
 void FamPage_SetSourceCalls(const FamPageSourceCalls& calls);

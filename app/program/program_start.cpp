@@ -27,6 +27,7 @@
 #include "app/online/net_start.h"
 #include "app/program/frame/object_commands.h"
 #include "app/program/frame/view_creators.h"
+#include "app/program/frame/view_switch.h"
 #include "app/reports/calendar/calendar_view.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
@@ -38,6 +39,7 @@
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/citations/source_dialogs.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/sources/sources_start.h"
 #include "app/sources/tools/sort_options.h"
 #include "app/trees/ancestor/anc_view_window.h"
@@ -85,6 +87,13 @@ ShellHooks Program_Hooks() {
   hooks.commands.MasterSources_Edit = [](HWND frame, HWND, FamilyFile* file, bool read_only) {
     EditSource_Command(frame, frame, file, read_only ? 1 : 0);
   };
+  // The find dialogs show a match in the view of its field; the view shown already stays (it is
+  // told of the match), so that it is not made afresh for every match.
+  hooks.switch_view = [](HWND frame, int kind) {
+    const FrameState* state = Frame_GetState(frame);
+    if (state != nullptr && state->view == kind) return;
+    Frame_SwitchView(frame, kind, true, true, true, true, true);
+  };
   return hooks;
 }
 
@@ -106,6 +115,8 @@ void Program_Start() {
   Maps_Start();
   // The master-source list, the source images and the footnotes the data layer asks for.
   Sources_Start();
+  // The find dialogs hear of a deleted individual through the data layer.
+  FindDlg_Start();
   // The books: the saved-view book and the tree-key upgrade at open, their checks, and the books
   // of whole-file copies.
   Books_Start();
@@ -114,7 +125,11 @@ void Program_Start() {
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);
   // The Family Page's Source command, the facts pages and the data-entry dialog open the
   // citation dialog of the source tools, which sit above them.
-  FamPage_SetSourceCalls({Source_Box, FactsCard_UpdateSourceMark});
+  FamPage_SetSourceCalls({Source_Box, FactsCard_UpdateSourceMark,
+                          [](SearchContext* search) {
+                            FindDlg_Command(search, nullptr, kFindClose, search->kind, 0);
+                          },
+                          FindDlg_Reposition});
   // The toolbar's Customize command runs the dialog library's dialog.
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
   // The tree views the View menu and the tool bar open: ancestor (3, 4) and descendant (61).

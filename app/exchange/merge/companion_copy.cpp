@@ -7,6 +7,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/history/history.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "platform/storage/file_system.h"
@@ -86,11 +87,11 @@ bool FamCopy_Restore(FrameDoc* doc, FamilyFile** file, int ask, int kind) {
   doc->current_mrg = reopened != nullptr ? Prefs_GetCurrentMrg(reopened) : 0;
   doc->changed = true;
   History_Create(doc);
-  // join (FindDlg_Open): the find dialogs' own reset for the reopened file; until it lands the
-  // frame's search context is pointed at the new file and its pending search dropped.
-  if (auto* search = static_cast<FrameSearchContext*>(doc->search_context)) {
+  // The search of the file replaced ends; the next one runs on the reopened file (the old file
+  // is closed, so the search is pointed at the new one before it is reset).
+  if (auto* search = static_cast<SearchContext*>(doc->search_context)) {
     search->file = reopened;
-    search->pending_search = false;
+    FindDlg_Command(search, nullptr, kFindClose, search->kind, 0);
   }
   if (!replaced) {
     Error(kErrFamCopyRestore, 0);

@@ -26,6 +26,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/family_file.h"
 #include "app/store/map_cache.h"
 #include "app/store/progress.h"
@@ -458,9 +459,12 @@ int Merge_Files(HWND owner, FrameDoc* file_state, FamilyFile* file, const char* 
     DB_CommitGuarded(context.file);
     cancel_restores(&context, make_copy, kind, [&] { accept_identical_sources(&context); });
     int r = ui.sources(&context, kMergeSrcDiffer);
-    // join (FindDlg_Open): the find dialogs' results may name records the merge removes; the
-    // companion copy's restore resets the frame's search context meanwhile.
+    // The find dialogs' results may name records the merge removes: the search ends first.
     if (r != 0) {
+      if (FrameDoc* doc = context.fileState; doc != nullptr && doc->search_context != nullptr) {
+        auto* search = static_cast<SearchContext*>(doc->search_context);
+        FindDlg_Command(search, nullptr, kFindClose, search->kind, 0);
+      }
       MergeAux_RemapSources(&context);
       MapCache_Begin();
       ErrorFrame map_frame;

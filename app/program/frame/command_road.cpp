@@ -19,6 +19,7 @@
 #include "app/shell/help/file_status.h"
 #include "app/shell/help/user_info.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/family_file.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/usage/usage.h"
@@ -66,8 +67,7 @@ void hand_to_view(FrameState& state, int id, HWND control, int code) {
 // Undo first closes the find window of the frame's search and drops its results.
 void reset_search_for_undo(FrameState& state, int id) {
   if (id != kCmdEditUndo) return;
-  // join (find tools): FindDlg_Open with mode 4 closes the window and drops the results.
-  state.search.pending_search = false;
+  FindDlg_Open(&state.search, state.view_window, state.current.file, kFindFree, kFindKindNone);
 }
 
 bool read_only_file(FrameState& state) {

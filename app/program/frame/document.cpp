@@ -13,6 +13,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
 #include "app/store/undo_steps.h"
@@ -133,7 +134,7 @@ void Frame_AdoptIncoming(HWND frame) {
   if (state == nullptr) return;
   if (HWND view = state->view_window) {
     Window_SendMessage(view, kMsgViewSuspend, 0, 0);
-    // join (find tools): FindDlg_Open(view, 4, 4) closes the find window of the search context.
+    FindDlg_Open(&state->search, view, state->current.file, kFindFree, kFindKindNone);
     Error_OnOff(kErrShowOnce, 1);
     Window_SendMessage(view, kMsgViewResume, 0, 0);
   }

@@ -30,6 +30,8 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
+#include "app/sources/finddlg/rel_calc.h"
 #include "app/sources/tools/soundex_calc.h"
 #include "app/store/family_file.h"
 #include "app/store/file_counters.h"
@@ -347,7 +349,10 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
   if (Frame_RunIndividualCommand(frame, state, id)) return true;
   switch (id) {
     case 125:
-      if (h.Find_Open != nullptr) h.Find_Open(frame, view, file, state.view == kViewKindScrapbook);
+      if (file != nullptr) {
+        FindDlg_Open(&state.search, view, file, kFindOpen,
+                     state.view == kViewKindScrapbook ? kFindKindObject : kFindKindIndividual);
+      }
       return true;
     case 126:
       if (file != nullptr) DataErrDlg_Run(frame, file, view);
@@ -388,7 +393,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       Frame_InsertObject(frame, state);
       return true;
     case 265:
-      if (h.RelCalc_Run != nullptr) h.RelCalc_Run(frame);
+      if (file != nullptr) RelCalc_Command(frame);
       return true;
     case 266:
       Soundex_Command(frame);

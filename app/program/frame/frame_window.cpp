@@ -34,6 +34,7 @@
 #include "app/shell/history/history.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/attachment.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -244,6 +245,8 @@ void on_destroy(HWND frame) {
       Frame_UpdateRecentFiles(state);
     }
     History_Destroy(&state->current);
+    // The find dialog points into the record: it goes first.
+    FindDlg_Command(&state->search, nullptr, kFindFree, kFindKindNone, 0);
     // The individuals transfer file goes when this is the only running copy.
     if (wCheckNumGvxRunning() <= 1) ProgFile_DeleteIfUnlocked();
     Frame_FreeViewBlocks(*state);
@@ -433,7 +436,7 @@ void on_menu_select(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam)
 LRESULT on_bubble_request(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
   auto* request = reinterpret_cast<BubbleRequest*>(lparam);
   if (request == nullptr || !IsWindowEnabled(frame)) return 0;
-  if (HWND find = state.search.find_window; find != nullptr && IsWindow(find)) {
+  if (HWND find = state.search.dialog; find != nullptr && IsWindow(find)) {
     RECT r{};
     GetWindowRect(find, &r);
     if (request->x >= r.left && request->x < r.right && request->y >= r.top &&

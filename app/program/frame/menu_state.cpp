@@ -19,6 +19,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/family_file.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
@@ -198,7 +199,7 @@ bool companion_copy_exists(FrameState& state, int which) {
 
 void edit_rules(const MenuTerms& t, HMENU m) {
   FrameState& state = *t.state;
-  gray_if(m, kCmdFind, !(one_of(t.v, {14, 19}) || state.search.pending_search));
+  gray_if(m, kCmdFind, !(one_of(t.v, {14, 19}) || FindDlg_IsPending(&state.search)));
   gray_if(m, kCmdFindError, !one_of(t.v, {2, 52}));
   if (t.cd || t.ro) gray(m, {kCmdCheckSpelling, kCmdTodo});
   gray_if(m, kCmdLocationCheck, !(t.v == 56 && !t.cd && !t.ro));

@@ -23,6 +23,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/progress.h"
@@ -80,7 +81,7 @@ void leave_view(HWND frame, FrameState& state) {
 
 // Closes the current family file (a privatized copy is deleted and its hold released there).
 void close_current(HWND frame, FrameState& state) {
-  // join (find tools): the search context's find window is closed and its state freed.
+  FindDlg_Open(&state.search, state.view_window, state.current.file, kFindFree, kFindKindNone);
   Error_OnOff(kErrShowOnce, 1);
   if (state.view_window != nullptr) {
     Window_SendMessage(state.view_window, kMsgViewResume, 0, 0);

@@ -1,16 +1,19 @@
 #include "app/program/frame/view_creators.h"
 
 #include <array>
+#include <cstdint>
 
 #include "app/familypage/fpage.h"
 #include "app/familypage/more_about.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/window/view_frame.h"
 #include "app/views/window/view_kinds.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -25,13 +28,47 @@ ViewCreateFn stand_in(int kind) {
   return kind >= 0 && kind < kViewKindLimit ? stand_ins[static_cast<std::size_t>(kind)] : nullptr;
 }
 
-}  // namespace
-
-HWND Frame_CreateView(const ViewCreateContext& context) {
+HWND create_view(const ViewCreateContext& context) {
   if (ViewCreateFn create = stand_in(context.kind)) return create(context);
   if (context.kind == kViewKindFamilyPage) return FamPage_CreateForSwitch(context);
   if (is_facts_page(context.kind)) return MoreAbout_CreateForSwitch(context);
   return View_CreateForSwitch(context);
+}
+
+// A new view tells the frame's search whether it shows the find dialog: the Family Page and the
+// individual facts page show Find Individual, the scrapbook Find Picture/Object over its own
+// scrapbook; every other view closes the search, so that no result names a record it hides.
+void tell_search(const ViewCreateContext& context, HWND view) {
+  FrameState* state = context.state;
+  if (state == nullptr || view == nullptr) return;
+  SearchContext* search = &state->search;
+  FamilyFile* file = state->current.file;
+  const int kind = context.kind;
+  if (kind == kViewKindFamilyPage || kind == kViewKindIndividualFacts ||
+      kind == kViewKindScrapbook) {
+    std::uint32_t find_kind = kFindKindIndividual;
+    if (kind == kViewKindScrapbook) {
+      find_kind = kFindKindObject;
+      const bool marriage = state->view_settings.scrapbook_for_marriage;
+      FindDlg_SetScope(search, marriage ? 0 : state->current.current_ind,
+                       marriage ? state->current.current_mrg : 0);
+    }
+    FindDlg_Open(search, view, file, kFindViewAllows, find_kind);
+    RECT area{};
+    GetWindowRect(context.frame, &area);
+    FindDlg_Reposition(search, view, &area);
+    return;
+  }
+  FindDlg_Open(search, view, file, kFindViewForbids, search->kind);
+  FindDlg_Open(search, view, file, kFindClose, search->kind);
+}
+
+}  // namespace
+
+HWND Frame_CreateView(const ViewCreateContext& context) {
+  HWND view = create_view(context);
+  tell_search(context, view);
+  return view;
 }
 
 bool Frame_CanCreateView(int kind) {

@@ -310,11 +310,11 @@ TEST_F(FrameCommandsTest, TheCdWriterStartsWithItsArgumentsAndNoShell) {
 TEST_F(FrameCommandsTest, CommandsOfSubsystemsNotInTheProgramStaySilent) {
   OpenPeople();
   const int view = State().view;
-  // The Date Calculator (267), the Soundex Calculator (266), Preferences (330), Export View's
-  // file name (658-661), the master-source editor (133), Check Spelling (135) and Find Error (126)
-  // are in the program and open their dialogs.
-  for (int id : {125, 132, 138, 215, 265, 399, 400, 401, 427, 600, 603, 605, 608, 609, 654, 655,
-                 677}) {
+  // The Date Calculator (267), the Soundex Calculator (266), Find Individual (125), the
+  // Relationship Calculator (265), Preferences (330), Export View's file name (658-661), the
+  // master-source editor (133), Check Spelling (135) and Find Error (126) are in the program and
+  // open their dialogs.
+  for (int id : {132, 138, 215, 399, 400, 401, 427, 600, 603, 605, 608, 609, 654, 655, 677}) {
     Command(id);
     EXPECT_TRUE(boxes_.empty()) << id;
     EXPECT_EQ(State().view, view) << id;

@@ -98,7 +98,7 @@ void FrameState_Init(FrameState* state, HWND frame, bool wait_box) {
 
   if (Shell_Hooks().init_view_blocks != nullptr) Shell_Hooks().init_view_blocks(*state);
   if (wait_box) WaitBox_InitStruct(&state->wait_box, &state->frame);
-  state->search = FrameSearchContext{};
+  state->search = SearchContext{};
 }
 
 FrameState* Frame_GetState(HWND frame) {
@@ -152,44 +152,9 @@ bool Frame_GetCaptionMode(HWND frame) {
   return state != nullptr && state->current.cd_tree_mode;
 }
 
-void Frame_GetSearchContext(HWND frame, FrameSearchContext** context) {
+void Frame_GetSearchContext(HWND frame, SearchContext** context) {
   FrameState* state = Frame_GetState(frame);
   *context = state != nullptr ? &state->search : nullptr;
-}
-
-void Frame_GetSearchState(HWND frame, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3,
-                          std::int32_t* v4, std::uint16_t* v5, std::int32_t* v6, std::int32_t* v7,
-                          std::uint8_t** criteria, std::int32_t* v8, std::uint16_t* v9) {
-  FrameState* state = Frame_GetState(frame);
-  if (state == nullptr) return;
-  FrameSearchState& s = state->search.state;
-  *v1 = s.value1;
-  *v2 = s.value2;
-  *v3 = s.value3;
-  *v4 = s.value4;
-  *v5 = s.value5;
-  *v6 = s.value6;
-  *v7 = s.value7;
-  *criteria = s.criteria.data();
-  *v8 = s.value8;
-  *v9 = s.value9;
-}
-
-void Frame_SetSearchState(HWND frame, std::int32_t v1, std::int32_t v2, std::int32_t v3,
-                          std::int32_t v4, std::uint16_t v5, std::int32_t v8, std::uint16_t v9,
-                          std::int32_t v10, std::int32_t mode) {
-  FrameState* state = Frame_GetState(frame);
-  if (state == nullptr) return;
-  state->search.file = state->current.file;
-  FrameSearchState& s = state->search.state;
-  s.value1 = v1;
-  s.value2 = mode == 16 ? 16 : v2;
-  s.value3 = v3;
-  s.value4 = v4;
-  s.value5 = v5;
-  s.value8 = v8;
-  s.value9 = v9;
-  s.value10 = v10;
 }
 
 std::uint16_t Frame_GetViewId(HWND frame) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/shell/frame/search_context.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 #include "wrapper/wait_box.h"
@@ -74,28 +75,6 @@ struct FrameDoc {
   FramePath import_path{};
 };
 
-// The find state that the sources and find tools keep in the frame; its values are theirs.
-struct FrameSearchState {
-  std::int32_t value1 = 0;
-  std::int32_t value2 = 0;
-  std::int32_t value3 = 0;
-  std::int32_t value4 = 0;
-  std::uint16_t value5 = 0;
-  std::int32_t value6 = 0;
-  std::int32_t value7 = 0;
-  std::int32_t value8 = 0;
-  std::uint16_t value9 = 0;
-  std::int32_t value10 = 0;
-  std::array<std::uint8_t, 64> criteria{};
-};
-
-struct FrameSearchContext {
-  FamilyFile* file = nullptr;
-  HWND find_window = nullptr;
-  bool pending_search = false;
-  FrameSearchState state;
-};
-
 // The view-settings block that the frame keeps for the views.
 struct FrameViewSettings {
   bool scrapbook_for_marriage = false;
@@ -131,7 +110,8 @@ struct FrameState {
   FrameViewSettings view_settings;
   // The per-view blocks, owned by the view modules (through the shell's hook table).
   void* view_blocks = nullptr;
-  FrameSearchContext search;
+  // The find dialogs' state (app/sources/find owns its values).
+  SearchContext search;
   // The two texts of the search-and-replace state.
   std::array<char, 256> search_text{};
   std::array<char, 256> replace_text{};
@@ -165,13 +145,7 @@ void Frame_SetSelection(HWND frame, std::uint32_t ind, std::uint32_t mrg);
 void Frame_GetSelection(HWND frame, std::uint32_t* ind, std::uint32_t* mrg);
 void Frame_SetPendingFlag(HWND frame, bool exporting);
 bool Frame_GetCaptionMode(HWND frame);
-void Frame_GetSearchContext(HWND frame, FrameSearchContext** context);
-void Frame_GetSearchState(HWND frame, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3,
-                          std::int32_t* v4, std::uint16_t* v5, std::int32_t* v6, std::int32_t* v7,
-                          std::uint8_t** criteria, std::int32_t* v8, std::uint16_t* v9);
-void Frame_SetSearchState(HWND frame, std::int32_t v1, std::int32_t v2, std::int32_t v3,
-                          std::int32_t v4, std::uint16_t v5, std::int32_t v8, std::uint16_t v9,
-                          std::int32_t v10, std::int32_t mode);
+void Frame_GetSearchContext(HWND frame, SearchContext** context);
 std::uint16_t Frame_GetViewId(HWND frame);
 std::uint16_t Frame_GetPrevViewId(HWND frame);
 FamilyFile* Frame_GetFile(HWND frame);

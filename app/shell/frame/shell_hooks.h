@@ -65,8 +65,6 @@ struct ShellCommandHooks {
   bool (*Book_OpenDialog)(HWND frame, int view_kind) = nullptr;
   void (*Book_DeleteDialog)(HWND frame) = nullptr;
   bool (*Book_PublishDialog)(HWND frame) = nullptr;
-  // The find tools: open the find dialog for the view (objects: the scrapbook's object mode).
-  void (*Find_Open)(HWND frame, HWND view, FamilyFile* file, bool objects) = nullptr;
   // The master-source editor.
   void (*MasterSources_Edit)(HWND frame, HWND view, FamilyFile* file, bool read_only) = nullptr;
   // The research journal's new to-do item for the view (its kind).
@@ -74,9 +72,6 @@ struct ShellCommandHooks {
   // The search-and-replace dialog (false: cancelled) and its passes.
   bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
   void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
-  // Two of the three calculators: relationship and Soundex (the program calls the Family Page's
-  // date calculator itself).
-  void (*RelCalc_Run)(HWND frame) = nullptr;
   // The scrapbook's play dialog on the file: true when the slide show is to be shown.
   bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
   // The family group sheet: closed or rebuilt after an edit, or written to a path (mode 1-3);
@@ -162,6 +157,9 @@ struct ShellHooks {
   // The embedded-object layer agrees to let the file be replaced or closed (ask: it may ask the
   // user first); false ends the command.
   bool (*objects_prepare_file)(FrameState& state, bool ask) = nullptr;
+  // The frame's view switch (the program's), for the find dialogs, which show a match in the
+  // view of its field.
+  void (*switch_view)(HWND frame, int kind) = nullptr;
   ShellCommandHooks commands;
 };
 

@@ -384,8 +384,8 @@ ViewStatusLayout View_StatusLayout(int kind) {
 HWND View_CreateWindow(ViewState* record, ViewProc procedure) {
   FamilyFile* file = file_of(record);
   if (file != nullptr) Undo_Begin(file, 0);
-  // join (find tools): the search context closes its modeless dialog (action 2 off screen, 3 and
-  // then 2 for a visible view), so that no search result refers to a view about to change.
+  // The frame's view creator tells the search context of the new view (3 and then 2 for a view
+  // without the find dialog), so that no search result refers to a view about to change.
   if (record->offscreen == 0 && status_bar_of(record) != nullptr) {
     const ViewStatusLayout layout = View_StatusLayout(record->kind);
     const bool english = file == nullptr || Prefs_GetMeasureSystem(file) == 1;

@@ -59,7 +59,7 @@ class CompanionCopyTest : public MergeRunTest {
 
   std::string path_;
   FrameDoc doc_;
-  FrameSearchContext search_;
+  SearchContext search_;
 };
 
 TEST_F(CompanionCopyTest, MakeAndRestoreGiveTheFileBack) {
