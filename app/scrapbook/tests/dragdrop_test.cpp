@@ -15,6 +15,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/scrapbook/obj_module.h"
+#include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/store/attachment.h"
@@ -26,6 +27,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 #include "wrapper/string_res.h"
 
 namespace {

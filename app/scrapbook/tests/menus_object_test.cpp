@@ -14,6 +14,7 @@
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/obj_module.h"
+#include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"

@@ -17,6 +17,7 @@
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
 #include "app/store/undo_steps.h"
+#include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/win/dialog.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/shell/vlist/vlist.h"
