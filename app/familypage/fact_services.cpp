@@ -197,15 +197,10 @@ void store_date(const Page& p, HWND owner, std::int32_t type, std::int32_t value
   const auto n = static_cast<std::uint16_t>(value);
   if (p.marriage()) {
     Mrg_SetFieldFromText(p.file, p.mrg, static_cast<unsigned>(type), n, text, owner, 1);
-    if (value == 0 && Fact_CustomPairType(p.file, static_cast<FIELDCODE>(type)) == MRG_DATE_0) {
-      FactSvc_CheckCouple(owner, p.file, p.mrg);
-    }
   } else {
     Ind_SetFieldFromText(p.file, p.ind, static_cast<unsigned>(type), n, text, owner, 1);
-    if (value == 0 && (type == IND_DATE_0 || type == IND_DATE_1)) {
-      FactSvc_CheckIndividual(owner, p.file, p.ind);
-    }
   }
+  FactSvc_CheckAfterDate(owner, p.file, p.ind, p.marriage() ? p.mrg : 0, type, value);
 }
 
 void store_line(const Page& p, std::int32_t type, std::int32_t value, const std::string& text) {
@@ -322,7 +317,8 @@ void store_name(HWND owner, FamilyFile* file, std::uint32_t ind, unsigned field,
   StoredName name{};
   Name_Parse(&name, squeezed.c_str());
   Ind_SetNameEx(file, ind, field, name.bytes, n);
-  // join (data-error scan): the names scan of this one name, with the title list of the keys.
+  // The name checks of the value just stored, before the warnings about the family's names.
+  if (field == IND_NAME) FindError_CheckEntry(owner, file, ind, true, false, static_cast<int>(n));
   NameEdit_WarnSpouseSurname(owner, file, ind, field, squeezed.c_str(), surname,
                              static_cast<int>(n));
   NameEdit_WarnGivenNames(owner, file, ind, field, given, static_cast<int>(n));
@@ -699,14 +695,9 @@ std::int32_t FactSvc_DropEmptyRow(FamilyFile* file, std::uint32_t ind, std::uint
 
 std::int32_t FactSvc_CheckIndividual(HWND owner, FamilyFile* file, std::uint32_t individual) {
   if (file == nullptr || individual == 0) return 0;
-  // Find Error's scan of this one individual, after a date was stored: the dialog shows an
-  // unlikely date for correction when the preferences ask for the check.
-  FindErrorState scan;
-  scan.individual = individual;
-  scan.checkDates = 1;
-  const int cancelled = FindError_Next(owner, file, &scan, false);
-  FindError_Reset(&scan);
-  return cancelled;
+  // After a date was stored: the dialog shows an unlikely date for correction when the
+  // preferences ask for the check.
+  return FindError_CheckEntry(owner, file, individual, false, true);
 }
 
 std::int32_t FactSvc_CheckCouple(HWND owner, FamilyFile* file, std::uint32_t mrg) {
@@ -716,6 +707,17 @@ std::int32_t FactSvc_CheckCouple(HWND owner, FamilyFile* file, std::uint32_t mrg
   }
   if (const std::uint32_t wife = Mrg_GetWife(file, mrg)) FactSvc_CheckIndividual(owner, file, wife);
   return 0;
+}
+
+std::int32_t FactSvc_CheckAfterDate(HWND owner, FamilyFile* file, std::uint32_t individual,
+                                    std::uint32_t mrg, std::int32_t type, std::int32_t value) {
+  if (file == nullptr || value != 0) return 0;
+  if (mrg != 0) {
+    if (Fact_CustomPairType(file, static_cast<FIELDCODE>(type)) != MRG_DATE_0) return 0;
+    return FactSvc_CheckCouple(owner, file, mrg);
+  }
+  if (type != IND_DATE_0 && type != IND_DATE_1) return 0;
+  return FactSvc_CheckIndividual(owner, file, individual);
 }
 
 void FactSvc_SetRelation(FamilyFile* file, std::uint32_t ind, std::int32_t field,

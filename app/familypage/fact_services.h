@@ -74,6 +74,11 @@ std::int32_t FactSvc_DropEmptyRow(FamilyFile* file, std::uint32_t individual,
 // The data-error scan of one individual, and of both partners of a marriage.
 std::int32_t FactSvc_CheckIndividual(HWND owner, FamilyFile* file, std::uint32_t individual);
 std::int32_t FactSvc_CheckCouple(HWND owner, FamilyFile* file, std::uint32_t marriage);
+// After a date of value `value` of fact `type` was stored: the scan of the individual when the
+// value is the preferred birth or death, of both partners when it is the preferred marriage
+// (marriage not 0: the fact is the marriage's).
+std::int32_t FactSvc_CheckAfterDate(HWND owner, FamilyFile* file, std::uint32_t individual,
+                                    std::uint32_t marriage, std::int32_t type, std::int32_t value);
 
 // The father's (field 6) or mother's (7) relationship in parent family `family` from a position
 // of the dialog's list (Natural, Adopted, Foster, Unknown, Step, Family member, Private).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/familypage/fact_services.h"
 #include "app/familypage/facts_dialogs.h"
 #include "app/familypage/facts_grid.h"
 #include "app/familypage/facts_list.h"
@@ -24,6 +25,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
+#include "app/reports/find_error.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
@@ -191,8 +193,9 @@ void store_name(MoreAboutState* s, int value, std::string text) {
   text = name;
   Ind_SetFieldFromText(file, ind, IND_NAME, static_cast<std::uint16_t>(value), name, s->hwndPage,
                        1);
-  // join (data-error scan): the names scan of this value with the page's title keys.
   s->promptUp = 1;
+  // The name checks of the value just stored, before the warnings about the family's names.
+  FindError_CheckEntry(s->hwndPage, file, ind, true, false, value);
   NameEdit_WarnSpouseSurname(s->hwndPage, file, ind, IND_NAME, text.c_str(), surname, value);
   NameEdit_WarnGivenNames(s->hwndPage, file, ind, IND_NAME, given, value);
   s->promptUp = 0;
@@ -200,6 +203,15 @@ void store_name(MoreAboutState* s, int value, std::string text) {
 
 std::uint32_t citations(MoreAboutState* s, const FactRow& row) {
   return FactsGrid_Citations(s, row.factType, row.valueIndex);
+}
+
+// The unlikely-date checks after value `value` of a fact got a date: the individual's after the
+// preferred birth or death, both partners' after the preferred marriage.
+void check_after_date(MoreAboutState* s, int type, int value) {
+  s->promptUp = 1;
+  FactSvc_CheckAfterDate(s->hwndPage, file_of(s), marriage_page(s) ? 0 : ind_of(s),
+                         marriage_page(s) ? mrg_of(s) : 0, type, value);
+  s->promptUp = 0;
 }
 
 void save_date(MoreAboutState* s, int controlId, int row_index, FactRow& row) {
@@ -220,8 +232,7 @@ void save_date(MoreAboutState* s, int controlId, int row_index, FactRow& row) {
   }
   MoreAbout_BeginStep(s, kFactOpChange, false);
   store_date(s, row.factType, row.valueIndex, text);
-  // join (data-error scan): the dates scan after value 0 of the birth or death (of the first
-  // marriage fact, for both spouses) changed.
+  check_after_date(s, row.factType, row.valueIndex);
   const bool empty_now =
       !value_has_line(s, row) && citations(s, row) == 0 &&
       (marriage_page(s)
@@ -487,8 +498,8 @@ int add_fact(MoreAboutState* s) {
         }
       }
     }
-    // join (data-error scan): the dates scan after a preferred birth or death (marriage: the
-    // first marriage fact, for both spouses).
+    // A dated entry that is now its fact's preferred value is checked as a changed date is.
+    if (dated && !date.empty() && s->curValue == 0) check_after_date(s, type, 0);
     s->entryPending = 0;
     if (s->entryNameNew) {
       reload_types(s);

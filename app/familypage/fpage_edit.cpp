@@ -330,12 +330,7 @@ void check_dates_after_entry(FamPageState* r, unsigned code) {
     people[0] = r->lastSaved;
   }
   for (std::uint32_t person : people) {
-    if (person == 0) continue;
-    FindErrorState scan;
-    scan.individual = person;
-    scan.checkDates = 1;
-    FindError_Next(r->hwndPage, file, &scan, false);
-    FindError_Reset(&scan);
+    if (person != 0) FindError_CheckEntry(r->hwndPage, file, person, false, true);
   }
 }
 
@@ -434,8 +429,11 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
     }
   }
   // After an interactive store the dates of the person just stored are checked (both spouses
-  // after a marriage date). join (data-error scan): the names check after a name.
+  // after a marriage date), and the name checks after a name.
   if (result == 1 && interactive) check_dates_after_entry(r, code);
+  if (result == 1 && interactive && is_name_field(id) && r->lastSaved != 0) {
+    FindError_CheckEntry(page, file, r->lastSaved, true, false);
+  }
   if ((created || agreed) && is_name_field(id) && result == 1) {
     // The name as typed, cut to the longest a name holds.
     char typed[kNamePartSize] = {};

@@ -756,6 +756,19 @@ int FindError_Next(HWND window, FamilyFile* file, FindErrorState* state, bool st
 
 void FindError_Reset(FindErrorState* state) { state->file = nullptr; }
 
+int FindError_CheckEntry(HWND owner, FamilyFile* file, std::uint32_t individual, bool names,
+                         bool dates, int name_value) {
+  if (file == nullptr || individual == 0 || (!names && !dates)) return 0;
+  FindErrorState scan;
+  scan.individual = individual;
+  scan.checkNames = names ? 1 : 0;
+  scan.checkDates = dates ? 1 : 0;
+  scan.nameValue = static_cast<std::int16_t>(name_value);
+  const int cancelled = FindError_Next(owner, file, &scan, false);
+  FindError_Reset(&scan);
+  return cancelled;
+}
+
 int DataErrDlg_Run(HWND frame, FamilyFile* file, HWND view) {
   if (file == nullptr) return 0;
   DataErrorDlgState dialog;

@@ -463,6 +463,62 @@ TEST_F(FactsTest, TheEntryRowAddsAFactWithItsDateAndPlace) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
 }
 
+// Names and dates typed into the grid are checked as on the Family Page: a name with a wildcard
+// typed over the primary name raises the name check (after the rename question); a death before
+// the birth
+// added in the entry row, and the birth then typed after the death in its cell, raise the Data
+// Entry Error dialog (Cancel keeps what was typed); a birth that fits asks nothing.
+TEST_F(FactsTest, TypedDatesAndNamesAreCheckedForErrors) {
+  Open();
+  ShowJohn();
+  std::vector<std::string> shown;
+  const auto cancel = [&] {
+    char text[300] = {};
+    GetDlgItemText(GetActiveWindow(), 1000, text, sizeof text);
+    shown.push_back(text);
+    GetDlgItemText(GetActiveWindow(), 1011, text, sizeof text);
+    shown.push_back(text);
+    SendMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+  };
+  const auto row_of = [&](const char* name) {
+    const std::vector<std::string> names = Names();
+    return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  // The primary name: the rename question first, then the name check.
+  answers_ = {IDYES};
+  {
+    DialogScript user({cancel});
+    // Set whole: typed keys would meet the name completion of the field.
+    Focus(Cell(row_of("Name"), kColComment));
+    SetWindowText(Item(Cell(row_of("Name"), kColComment)), "Jo*n Smith");
+    SendMessage(Item(Cell(row_of("Name"), kColComment)), EM_SETMODIFY, TRUE, 0);
+    Focus(Cell(row_of("Birth"), kColComment));
+  }
+  ASSERT_EQ(shown.size(), 2u) << "the name check";
+  EXPECT_EQ(shown[1], "Jo*n Smith");
+  EXPECT_EQ(Ind_GetFactText(File(), family_.john, IND_NAME, 0), std::string("Jo*n Smith"));
+  shown.clear();
+  {
+    DialogScript user({cancel});
+    EnterFact("Death", "1850", "");
+  }
+  ASSERT_EQ(shown.size(), 2u) << "the death before the birth";
+  EXPECT_EQ(shown[0], String_Load(2721));
+  EXPECT_EQ(DateText(family_.john, IND_DATE_1), "1850");
+  TypeInto(Cell(row_of("Birth"), kColDate), "1800");
+  Focus(Cell(row_of("Name"), kColName));
+  EXPECT_EQ(shown.size(), 2u) << "a birth before the death asks nothing";
+  EXPECT_EQ(DateText(family_.john, IND_DATE_0), "1800");
+  {
+    DialogScript user({cancel});
+    TypeInto(Cell(row_of("Birth"), kColDate), "1860");
+    Focus(Cell(row_of("Name"), kColName));
+  }
+  ASSERT_EQ(shown.size(), 4u) << "the birth after the death";
+  EXPECT_EQ(shown[2], String_Load(2721));
+  EXPECT_EQ(DateText(family_.john, IND_DATE_0), "1860");
+}
+
 TEST_F(FactsTest, ScrollingByKeysAt13And20Rows) {
   const struct {
     int rows;

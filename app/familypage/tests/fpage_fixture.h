@@ -20,6 +20,7 @@
 #include "app/familypage/relation_dialogs.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
+#include "app/names/prefs.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
@@ -109,6 +110,9 @@ class FamilyPageFixture : public FrameFixture {
     DB_Close(file);
     OpenFile(Path("Typed.gvx"));
     ASSERT_NE(Record(), nullptr);
+    // The names typed here are made up ("Kid0 Smith"): the checks after a typed name, on in a
+    // new file, would stop each at the Data Entry Error dialog. Their own tests are Find Error's.
+    Prefs_SetCheckNameErrors(File(), 0);
     Pump();
   }
   FamilyFile* File() { return State().current.file; }

@@ -24,6 +24,7 @@
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
+#include "platform/win/edit.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/window.h"
@@ -483,6 +484,52 @@ TEST_F(FindErrorTest, AnUnlikelyDateTypedOnTheFamilyPageRaisesTheEntryCheck) {
   EXPECT_EQ(message, String_Load(2721));
   const PackedDate stored = Ind_GetFactDateEx(file_, 15, IND_DATE_1, 0);
   EXPECT_EQ(DateGetFirstYear(date_low(stored), date_high(stored)), 1800);
+}
+
+// Typing a name with a problem on the Family Page: a surname in capitals typed over Otto Brandt's
+// name raises the Data Entry Error dialog as Tab stores it; AutoFix and OK store the proposal,
+// as a step of its own that Undo takes back to the name as typed. With the check off the name
+// stays as typed.
+TEST_F(FindErrorTest, ANameTypedOnTheFamilyPageRaisesTheNamesCheck) {
+  HWND page = State().view_window;
+  SendMessage(page, 2033, 1, 15);
+  Pump();
+  ASSERT_EQ(FamPage_PersonOf(FamPage_Record(page), kWhoHusband), 15u);
+  const auto type_name = [&](const char* name) {
+    SetFocus(GetDlgItem(page, kFpHusbandName));
+    Pump();
+    SendDlgItemMessage(page, kFpHusbandName, EM_SETSEL, 0, -1);
+    input_type_text(name);
+    Pump();
+    input_key(VK_TAB, true);
+    input_key(VK_TAB, false);
+    Pump();
+  };
+  ASSERT_NE(Prefs_GetCheckNameErrors(file_), 0) << "the check is on in a new file";
+  std::string shown, caption;
+  int layout = 0;
+  {
+    DialogScript user({[&] {
+      shown = Text(1011);
+      layout = Layout();
+      char text[100] = {};
+      GetWindowText(Dialog(), text, sizeof text);
+      caption = text;
+      Press(1050);
+      Press(IDOK);
+    }});
+    type_name("Otto BRANDTNER");
+  }
+  EXPECT_EQ(caption, String_Load(2727));
+  EXPECT_EQ(layout, 1);
+  EXPECT_EQ(shown, "Otto BRANDTNER");
+  EXPECT_EQ(NameOf(15), "Otto Brandtner");
+  Command(kCmdUndo);
+  Pump();
+  EXPECT_EQ(NameOf(15), "Otto BRANDTNER");
+  Prefs_SetCheckNameErrors(file_, 0);
+  type_name("Otto BRANDTNERS");
+  EXPECT_EQ(NameOf(15), "Otto BRANDTNERS") << "no dialog with the check off";
 }
 
 }  // namespace
