@@ -53,7 +53,6 @@ constexpr std::uint32_t kCitedPeople = 1000;    // people 1-1000 cite the first 
 constexpr std::uint32_t kManyCitations = 1001;  // whose birth has 50 citations
 constexpr int kOpens = 20;
 constexpr int kMoves = 60;
-constexpr UINT kStepMessage = WM_USER + 97;
 
 struct Samples {
   bool shown = false;
@@ -63,27 +62,6 @@ struct Samples {
 
 double Since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Steps taken from inside a modal dialog's loop.
-std::vector<std::function<void()>> steps;
-LRESULT StepProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message != kStepMessage) return DefWindowProc(window, message, wparam, lparam);
-  if (!steps.empty()) {
-    const auto step = steps.front();
-    steps.erase(steps.begin());
-    PostMessage(window, kStepMessage, 0, 0);
-    step();
-  }
-  return 0;
-}
-HWND stepper = nullptr;
-void Script(std::vector<std::function<void()>> list) {
-  steps = std::move(list);
-  if (stepper == nullptr) {
-    stepper = Wnd_Create(0, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, StepProc, nullptr);
-  }
-  PostMessage(stepper, kStepMessage, 0, 0);
 }
 
 HWND Active() { return GetActiveWindow(); }
@@ -105,7 +83,7 @@ void measure_index(HWND main, FamilyFile* file, Samples& s) {
     SrcNdxRequest req;
     SrcNdx_InitRequest(&req, main, file, 0);
     const auto t0 = Clock::now();
-    Script({[&] {
+    BenchGvx_Script({[&] {
       UpdateWindow(req.hwndDialog);
       s.index_open.push_back(Since(t0));
       if (open == 0) {
@@ -139,7 +117,7 @@ void measure_index(HWND main, FamilyFile* file, Samples& s) {
 }
 
 void measure_editor(HWND main, FamilyFile* file, Samples& s) {
-  Script({[&] {
+  BenchGvx_Script({[&] {
     HWND editor = Active();
     for (int i = 0; i < kMoves; ++i) {
       const auto t = Clock::now();
@@ -151,7 +129,7 @@ void measure_editor(HWND main, FamilyFile* file, Samples& s) {
   }});
   EditSource_Box(file, main, main, MasterSource_At(file, 500), 0, 0);
   const std::uint32_t cited = MasterSource_FindByTitle(file, TitleOf(0).c_str());
-  Script({[&] {
+  BenchGvx_Script({[&] {
     HWND editor = Active();
     const auto t = Clock::now();
     Press(editor, kSrcDelete);
@@ -164,7 +142,7 @@ void measure_editor(HWND main, FamilyFile* file, Samples& s) {
 void measure_citations(HWND main, FamilyFile* file, Samples& s) {
   for (int open = 0; open < kOpens; ++open) {
     const auto t0 = Clock::now();
-    Script({[&] {
+    BenchGvx_Script({[&] {
       HWND dialog = Active();
       UpdateWindow(dialog);
       s.citation_open.push_back(Since(t0));

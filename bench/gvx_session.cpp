@@ -107,3 +107,30 @@ void Bench_ReportTimes(benchmark::State& state, const std::vector<double>& times
   state.counters["p95_ms"] = sorted[sorted.size() * 95 / 100] * 1000;
   state.counters["worst_ms"] = sorted.back() * 1000;
 }
+
+namespace {
+
+constexpr UINT kScriptStep = WM_USER + 97;
+std::vector<std::function<void()>> script_steps;
+HWND script_window = nullptr;
+
+LRESULT script_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != kScriptStep) return DefWindowProc(window, message, wparam, lparam);
+  if (!script_steps.empty()) {
+    const auto step = script_steps.front();
+    script_steps.erase(script_steps.begin());
+    PostMessage(window, kScriptStep, 0, 0);
+    step();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void BenchGvx_Script(std::vector<std::function<void()>> steps) {
+  script_steps = std::move(steps);
+  if (script_window == nullptr) {
+    script_window = Wnd_Create(0, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, script_proc, nullptr);
+  }
+  PostMessage(script_window, kScriptStep, 0, 0);
+}

@@ -51,5 +51,9 @@ void BenchGvx_SizeView(HWND main, int width, int height);
 // Handles every message waiting in the queue.
 void BenchGvx_Pump();
 
+// Steps taken from inside a modal dialog's loop: each runs from a posted message, the first once
+// the caller has entered the dialog's loop, the next after the one before it returned.
+void BenchGvx_Script(std::vector<std::function<void()>> steps);
+
 // The samples as the benchmark's iteration times, with median_ms, p95_ms and worst_ms.
 void Bench_ReportTimes(benchmark::State& state, const std::vector<double>& times);

@@ -5,6 +5,7 @@
 #include "app/familypage/fact_services.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -237,7 +238,7 @@ int FactSvc_LookupName(const Page& p, char* name, std::uint32_t* type) {
 // "New Fact Name" over the facts pages' template: 1 for OK.
 int FactSvc_AskNewName(HWND owner, const char* name) {
   MoreAboutState state{};
-  std::strncpy(state.entryName, name, sizeof state.entryName - 1);
+  std::snprintf(state.entryName, sizeof state.entryName, "%s", name);
   FactName_Box(owner, &state);
   return state.addCancelled ? 0 : 1;
 }
@@ -245,8 +246,8 @@ int FactSvc_AskNewName(HWND owner, const char* name) {
 // "Change Fact Name": 1 for Yes (every value of the fact), 0 for No.
 int FactSvc_AskChangeName(HWND owner, const char* old_name, const char* new_name) {
   MoreAboutState state{};
-  std::strncpy(state.prevName, old_name, sizeof state.prevName - 1);
-  std::strncpy(state.entryName, new_name, sizeof state.entryName - 1);
+  std::snprintf(state.prevName, sizeof state.prevName, "%s", old_name);
+  std::snprintf(state.entryName, sizeof state.entryName, "%s", new_name);
   FactChangeName_Box(owner, &state);
   return state.changeAllAnswer;
 }
