@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/win/font.h"
 #include "wrapper/dc_wrappers.h"
 #include "wrapper/instance.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -250,6 +252,35 @@ TEST_F(LayoutTest, LabelsLieBesideTheirButtonsUpToTheTabColumn) {
   OnPane(kKsPaneRecord, 1);
   KsLayout_EntryLabelRect(&record_, nullptr, "", &r);
   EXPECT_EQ(Text(r), "0,0,0,0");
+}
+
+TEST_F(LayoutTest, AChangedLabelTextInvalidatesItsLabelArea) {
+  OnPane(kKsPaneEntry);
+  ASSERT_NE(KsLayout_CreateToolButton(&record_, kKsBmpFindOut, 0, 0, 600, 400, kKsFindOutButton),
+            nullptr);
+  ASSERT_NE(KsLayout_CreateToolButton2(&record_, kKsBmpOpenBook, 0, 0, 600, 400, kKsOpenBookButton),
+            nullptr);
+  ValidateRect(viewer_, nullptr);
+  RECT update{};
+  KsLayout_InvalidateEntryLabel(&record_);
+  ASSERT_TRUE(GetUpdateRect(viewer_, &update, FALSE));
+  EXPECT_EQ(Text(update), "65,339,546,364") << "the label beside the Open-book button";
+  ValidateRect(viewer_, nullptr);
+  // The Find-out label keeps its fixed words: only what follows them is painted again.
+  record_.labelFont = Font_Create(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HDC dc = GetDC(viewer_);
+  HGDIOBJ old = SelectObject(dc, record_.labelFont);
+  SIZE words{};
+  const char* fixed = String_Load(kKsStringFindOutWords);
+  GetTextExtentPoint32(dc, fixed, static_cast<int>(std::strlen(fixed)), &words);
+  SelectObject(dc, old);
+  ReleaseDC(viewer_, dc);
+  ASSERT_GT(words.cx, 0) << "string 5013 is in the pack";
+  KsLayout_InvalidateFindOutLabel(&record_);
+  ASSERT_TRUE(GetUpdateRect(viewer_, &update, FALSE));
+  EXPECT_EQ(Text(update), std::to_string(65 + words.cx) + ",312,640,337");
+  DeleteObject(record_.labelFont);
+  record_.labelFont = nullptr;
 }
 
 }  // namespace
