@@ -7,6 +7,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "platform/win/edit.h"
 #include "platform/win/font.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/bitmaps.h"
