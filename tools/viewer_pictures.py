@@ -6,8 +6,11 @@ tab mask and the hit icon. Run it again after changing a picture: the output dep
 but this file.
 
 The 256-colour pictures are 8-bit DIBs whose colour table the viewer builds its palette from;
-the 16-colour ones are 4-bit bitmaps. Corners are 16 x 16, edges and the centre 16 x 16 too, tabs
-80 x 22 (the 16-colour tab holds the two halves side by side).
+the 16-colour ones are 4-bit bitmaps. Corners are 16 x 16, edges and the centre 16 x 16 too. Tabs
+stand on end, 40 x 120: a trapezoid, full height at the left and 10 pixels shorter at each end of
+its right side, whose last 2 columns lie outside it (the 16-colour tab holds picture and mask side
+by side). Also the viewer's buttons: Search, Find out, Open book and Copy (24 x 20) and the four
+hit buttons (16 x 16).
 """
 import os
 import struct
@@ -72,6 +75,74 @@ def frame_piece(k, shade):
     return pixel
 
 
+TAB_W, TAB_H, TAB_MARGIN, TAB_BEVEL = 40, 120, 2, 10
+
+
+def in_tab(x, y):
+    """Inside the tab's trapezoid: full height at the left, shorter by the bevel at the right."""
+    right = TAB_W - 1 - TAB_MARGIN
+    if x < 0 or x > right:
+        return False
+    cut = TAB_BEVEL * x // right
+    return cut <= y <= TAB_H - 1 - cut
+
+
+def tab_pixel(x, y, edge, fill, outside):
+    """A tab's colour: its outline in edge, its inside in fill, outside the shape outside."""
+    if not in_tab(x, y):
+        return outside
+    if not (in_tab(x - 1, y) and in_tab(x + 1, y) and in_tab(x, y - 1) and in_tab(x, y + 1)):
+        return edge
+    return fill
+
+
+def framed(inner):
+    """A 24 x 20 button picture: grey face, the drawing in black where inner(x, y) holds."""
+    def pixel(x, y):
+        return 0 if inner(x, y) else 7
+    return pixel
+
+
+BUTTONS = [
+    # A magnifying glass: a ring and its handle.
+    ("GVXBmpKithscSearch", framed(lambda x, y: 16 <= (x - 10) ** 2 + (y - 8) ** 2 <= 30
+                                  or (14 <= x <= 20 and abs((x - 14) - (y - 12)) <= 1))),
+    # A question mark: find out more.
+    ("GVXBmpKithscFindOut", framed(lambda x, y: (6 <= y <= 7 and 9 <= x <= 14)
+                                   or (x in (8, 9) and 7 <= y <= 9)
+                                   or (x in (14, 15) and 7 <= y <= 10)
+                                   or (11 <= x <= 13 and 10 <= y <= 13)
+                                   or (11 <= x <= 13 and 15 <= y <= 16))),
+    # An open book: two pages and the spine.
+    ("GVXBmpKithscOpenBook", framed(lambda x, y: (4 <= y <= 15 and x in (3, 11, 12, 20))
+                                    or (y in (4, 15) and 3 <= x <= 20))),
+    # Two sheets: copy.
+    ("GVXBmpKithscCopy", framed(lambda x, y: (x in (4, 13) and 3 <= y <= 13)
+                                or (y in (3, 13) and 4 <= x <= 13)
+                                or (x in (9, 18) and 7 <= y <= 17)
+                                or (y in (7, 17) and 9 <= x <= 18))),
+]
+
+
+def arrow(point_right, bar):
+    """A 16 x 16 triangle pointing left or right, with a bar at its point for first and final."""
+    def pixel(x, y):
+        d = abs(y - 7)
+        tip = x - 4 if point_right else 11 - x
+        inside = 0 <= tip <= 7 and d <= 7 - tip
+        stop = bar and (x == (12 if point_right else 3)) and 1 <= y <= 13
+        return 0 if inside or stop else 7
+    return pixel
+
+
+HIT_BUTTONS = [
+    ("GVXBmpKithscSearchNext", arrow(True, False)),
+    ("GVXBmpKithscSearchPrev", arrow(False, False)),
+    ("GVXBmpKithscSearchFirst", arrow(False, True)),
+    ("GVXBmpKithscSearchFinal", arrow(True, True)),
+]
+
+
 def write(name, data, rc):
     with open(os.path.join(OUT, name.lower() + ".bmp"), "wb") as f:
         f.write(data)
@@ -92,15 +163,22 @@ def main():
     for name, base in (("GVXBmpKSQTopTab", (40, 80, 160)), ("GVXBmpKSQTab", (40, 80, 160)),
                        ("GVXBmpVUTopTab", (120, 60, 20)), ("GVXBmpVUTab", (120, 60, 20))):
         front = "Top" in name
-        write(name, bmp(80, 22, 8, ramp(base),
-                        lambda x, y, f=front: 230 if f else 170 + y), rc)
-    write("GVXBmpKSQMask", bmp(80, 22, 4, VGA, lambda x, y: 15 if 4 <= x < 76 else 0), rc)
-    write("GVXBmpKSTopTab", bmp(80, 22, 4, VGA, lambda x, y: 15 if y > 2 else 8), rc)
-    write("GVXBmpKSTab", bmp(160, 22, 4, VGA, lambda x, y: 7 if y > 2 else 8), rc)
+        write(name, bmp(TAB_W, TAB_H, 8, ramp(base),
+                        lambda x, y, f=front: tab_pixel(x, y, 30, 235 if f else 185, 0)), rc)
+    write("GVXBmpKSQMask", bmp(TAB_W, TAB_H, 4, VGA,
+                               lambda x, y: 15 if in_tab(x, y) else 0), rc)
+    for name, fill in (("GVXBmpKSTopTab", 15), ("GVXBmpKSTab", 7)):
+        write(name, bmp(2 * TAB_W, TAB_H, 4, VGA,
+                        lambda x, y, f=fill: (tab_pixel(x, y, 0, f, 0) if x < TAB_W
+                                              else (15 if in_tab(x - TAB_W, y) else 0))), rc)
+    for name, draw in BUTTONS:
+        write(name, bmp(24, 20, 4, VGA, draw), rc)
+    for name, draw in HIT_BUTTONS:
+        write(name, bmp(16, 16, 4, VGA, draw), rc)
     write("GVXBmpKSHitIcon", bmp(12, 12, 4, VGA,
                                  lambda x, y: 9 if (x - 6) ** 2 + (y - 6) ** 2 < 25 else 15), rc)
     with open(os.path.join(OUT, "archcd_viewer.rc"), "w") as f:
-        f.write("// The archive-CD viewer's frame pieces, tab pictures and hit icon, drawn by\n"
+        f.write("// The archive-CD viewer's frame pieces, tab pictures, hit icon and buttons, drawn by\n"
                 "// tools/viewer_pictures.py: run it again after changing a picture.\n")
         f.write("\n".join(rc) + "\n")
 

@@ -30,6 +30,15 @@ constexpr int kKsMarkSets = 5;
 // Jumps through a set's VU.INI nest this deep; `savedPath` is the folder Back returns to, the
 // stack the ones below it.
 constexpr int kKsPathStackDepth = 8;
+constexpr int kKsMaxTabs = 4;
+constexpr int kKsTabTextSize = 20;  // 19 characters and the terminator
+constexpr int kKsHitButtons = 4;
+
+// Pane kinds of the tabs.
+constexpr std::int32_t kKsPaneIndex = 1;
+constexpr std::int32_t kKsPaneVolume = 2;
+constexpr std::int32_t kKsPaneRecord = 3;
+constexpr std::int32_t kKsPaneEntry = 4;
 
 // Bits of `flags`.
 constexpr std::uint32_t kKsFlagReopen = 1u << 0;  // the CD changed: a reopen is pending
@@ -63,6 +72,15 @@ struct KsNavRequest {
   std::uint16_t word1;
   std::uint16_t word2;
   std::uint32_t mode;
+};
+
+// One tab of the strip: its text, the top left of its picture in the viewer's coordinates and the
+// kind of pane behind it.
+struct KsTab {
+  char text[kKsTabTextSize];
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t kind;
 };
 
 struct KsViewRecord;
@@ -125,12 +143,24 @@ struct KsViewRecord {
   std::int16_t tabHeight;
   std::int16_t curTab;
   std::int16_t tabCount;
-  void* tabs;
+  KsTab tabs[kKsMaxTabs];
   HFONT tabFont;
   std::int16_t hotTab;
   const unsigned char* look;  // the design in use (`lookNumber`), in the design table
   KsIdSet markSets[kKsMarkSets];
   void* pageScratch;
+  // What the current page gives its tool-button labels and the bar below its list: fonts, the
+  // frame pens, and the captions the index list set-up fills (list panes) of the entry field,
+  // of the hit buttons' row and of each hit button.
+  HFONT labelFont;
+  char entryLabel[kKsEntryTextSize];
+  HFONT hitCaptionFont;
+  HFONT hitCaptionFontImg;
+  HPEN framePen;
+  HPEN framePenImg;
+  char listCaption[kKsEntryTextSize];
+  char listCaption2[kKsEntryTextSize];
+  char hitCaptions[kKsHitButtons][kKsEntryTextSize];
   std::int32_t idxName;
   std::int32_t idxSearch;
   std::int32_t idxIndirect;

@@ -359,7 +359,10 @@ void ArchCDDesign_Copy(std::uint16_t design, unsigned char* out) {
 }
 
 std::uint16_t ArchCDDesign_Clamp(std::uint32_t number) {
-  return static_cast<std::uint16_t>(number > kArchCDDesigns - 1 ? kArchCDDesigns - 1 : number);
+  // A 32-bit item is signed on the CD: a negative design is no design, the first one.
+  const auto value = static_cast<std::int32_t>(number);
+  if (value < 0) return 0;
+  return static_cast<std::uint16_t>(value > int{kArchCDDesigns} - 1 ? kArchCDDesigns - 1 : value);
 }
 
 HFONT ArchCDDesign_CreateFont(HDC dc, const unsigned char* row) {

@@ -58,7 +58,8 @@ const unsigned char* ArchCDDesign_FontRow(std::uint16_t row);
 const unsigned char* ArchCDDesign_Get(std::uint16_t design);
 // Copies the 2,594 bytes of the design. REQUIRES: design <= 3.
 void ArchCDDesign_Copy(std::uint16_t design, unsigned char* out);
-// The design a CD's item 159 names: any value above 3 (as unsigned) is 3.
+// The design a CD's item 159 names: a value above 3 is 3, a negative one (read as a signed 32-bit
+// number) is 0.
 std::uint16_t ArchCDDesign_Clamp(std::uint32_t number);
 
 // A font row (in the table or in a design) made a font through the shell's point-size fonts.

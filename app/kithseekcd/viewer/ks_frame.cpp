@@ -1,20 +1,13 @@
 #include "app/kithseekcd/viewer/ks_frame.h"
 
-#include <cstdio>
-#include <string>
-
 #include "app/kithseekcd/viewer/archcd_design.h"
+#include "app/kithseekcd/viewer/ks_text.h"
 #include "app/views/draw/draw_ctx.h"
 #include "platform/win/gdi_objects.h"
 #include "wrapper/dc_wrappers.h"
-#include "wrapper/osprintf.h"
-#include "wrapper/string_res.h"
 
 namespace {
 
-constexpr int kItemTitle = 149;
-constexpr int kItemFirstYear = 151;
-constexpr int kItemLastYear = 152;
 constexpr int kItemDesign = 159;
 constexpr int kPaletteDepth = 8;
 
@@ -102,25 +95,6 @@ void KsView_LoadBitmaps(KsViewRecord* record, int /*depth*/) {
   Bitmap_Object(record->tabImages[1], &tab);
   record->tabWidth = static_cast<std::int16_t>(tab.bmWidth / 2);
   record->tabHeight = static_cast<std::int16_t>(tab.bmHeight);
-}
-
-void KsView_RecordTitle(KsViewRecord* record, int single, char* buffer, int size) {
-  if (size <= 0) return;
-  char title[kKsEntryTextSize] = {};
-  if (record->db != nullptr) Adb_GetFieldString(record->db, kItemTitle, title, sizeof title);
-  std::uint32_t first = 0;
-  std::uint32_t last = 0;
-  const bool range = !single && record->db != nullptr &&
-                     Adb_GetFieldNumber(record->db, kItemFirstYear, &first) == 0 &&
-                     Adb_GetFieldNumber(record->db, kItemLastYear, &last) == 0 && first != 0 &&
-                     last != 0;
-  std::string text = title;
-  if (range) {
-    std::string format = String_Load(kKsStringTitleYears);
-    if (format.empty()) format = "%s1 (%d2-%d3)";
-    text = osprintf_string(format.c_str(), title, static_cast<int>(first), static_cast<int>(last));
-  }
-  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text.c_str());
 }
 
 void ArchCDDesign_Apply(KsViewRecord* record, int had_cd) {

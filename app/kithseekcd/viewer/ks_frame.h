@@ -5,8 +5,6 @@
 
 #include "app/kithseekcd/engine/ks_view_record.h"
 
-constexpr unsigned kKsStringTitleYears = 8065;
-
 // Clears the nine frame-piece slots and the palette, then loads the current design's pieces for
 // the colour depth (bits a pixel); the corner size is piece 0's. A piece that cannot be loaded
 // raises 425 with Retry.
@@ -16,9 +14,6 @@ void KsSplash_FreeBitmaps(KsViewRecord* record);
 // Loads the current design's tab pictures: as DIBs with the mask when the viewer holds a palette,
 // else as plain bitmaps; sets the tab width and height.
 void KsView_LoadBitmaps(KsViewRecord* record, int depth);
-// The CD's title (item 149) into buffer; unless single, followed by its year range (items 151
-// and 152, string 8065) when the CD has one.
-void KsView_RecordTitle(KsViewRecord* record, int single, char* buffer, int size);
 // Selects the open CD's design (item 159, clamped to the last design; 0 without the item or a
 // database) and applies it: a design other than the current one frees the old pictures (when a
 // CD was shown before, had_cd) and loads its own; every CD gets its hit icon, title font and

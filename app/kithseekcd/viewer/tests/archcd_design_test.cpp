@@ -198,9 +198,10 @@ TEST(ArchCDDesign, TheFontTableAndFontsMadeFromItsRows) {
   DeleteDC(dc);
 }
 
-TEST(ArchCDDesign, ACdsDesignNumberIsClampedToTheLastDesign) {
+TEST(ArchCDDesign, ACdsDesignNumberIsClampedToTheLastDesignAndANegativeOneIsTheFirst) {
   const std::pair<std::uint32_t, std::uint16_t> cases[] = {
-      {0, 0}, {2, 2}, {3, 3}, {4, 3}, {7, 3}, {65535, 3}, {0x80000000u, 3}, {0xFFFFFFFFu, 3}};
+      {0, 0},     {2, 2},           {3, 3},           {4, 3},          {7, 3},
+      {65535, 3}, {0x7FFFFFFFu, 3}, {0x80000000u, 0}, {0xFFFFFFFFu, 0}};
   for (const auto& [number, design] : cases)
     EXPECT_EQ(ArchCDDesign_Clamp(number), design) << number;
 }

@@ -65,7 +65,8 @@ TEST_F(DesignApplyTest, TheCdsDesignIsClampedAndAMissingOneIsTheFirst) {
   struct Case {
     long long item;  // -1: none
     int design;
-  } cases[] = {{-1, 0}, {0, 0}, {2, 2}, {3, 3}, {4, 3}, {7, 3}, {65535, 3}, {0x80000000LL, 3}};
+  } cases[] = {{-1, 0},           {0, 0},           {2, 2}, {3, 3}, {4, 3}, {7, 3}, {65535, 3},
+               {0x80000000LL, 0}, {0xFFFFFFFFLL, 0}};
   int had_cd = 0;
   for (const Case& c : cases) {
     OpenCd(c.item);
@@ -97,8 +98,8 @@ TEST_F(DesignApplyTest, PicturesAreKeptForTheSameDesignAndReplacedForAnother) {
   EXPECT_EQ(record_.tileHeight, 16);
   EXPECT_NE(record_.tabDibs[0].dib, nullptr);
   EXPECT_NE(record_.tabMask, nullptr);
-  EXPECT_EQ(record_.tabWidth, 80);
-  EXPECT_EQ(record_.tabHeight, 22);
+  EXPECT_EQ(record_.tabWidth, 40);
+  EXPECT_EQ(record_.tabHeight, 120);
   HPALETTE palette = record_.palette;
   HBITMAP mask = record_.tabMask;
   Close();
@@ -133,8 +134,8 @@ TEST_F(DesignApplyTest, SixteenColourDisplaysTakeThePlainPicturesOfEveryDesign) 
     EXPECT_EQ(record_.tileWidth, 16);
     KsView_LoadBitmaps(&record_, 4);
     EXPECT_NE(record_.tabImages[0], nullptr);
-    EXPECT_EQ(record_.tabWidth, 80) << "half the width of the other-tab picture";
-    EXPECT_EQ(record_.tabHeight, 22);
+    EXPECT_EQ(record_.tabWidth, 40) << "half the width of the other-tab picture";
+    EXPECT_EQ(record_.tabHeight, 120);
     EXPECT_EQ(record_.tabMask, nullptr);
     KsSplash_FreeBitmaps(&record_);
     EXPECT_EQ(record_.frameTiles[0], nullptr);
