@@ -397,14 +397,6 @@ class LayIndex final : public LayStage {
   int ok_ = 1;
 };
 
-// The printed page borders of a book layout are kept by the page splitter's stage; a chart of one
-// page has none to keep.
-class LayNoXpg final : public LayStage {
- public:
-  LayNoXpg() : LayStage("eLayNoXpg") {}
-  int Run(Tree*, int) override { return 1; }
-};
-
 }  // namespace
 
 LayStage* LayStage_New(TreeStageId id) {
@@ -424,7 +416,7 @@ LayStage* LayStage_New(TreeStageId id) {
     case kStageLayMark:
       return new (std::nothrow) LayMark();
     case kStageLayNoXpg:
-      return new (std::nothrow) LayNoXpg();
+      return LayNoXpg_New();
     case kStageLayIndex:
       return new (std::nothrow) LayIndex();
     case kStageLayAncestor:
