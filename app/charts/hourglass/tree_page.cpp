@@ -280,9 +280,15 @@ void TreePage_Fudge(Tree* tree, const TreePageRect& rect) {
       } else if (root->GetNumSpouses() > 0 && root->GetSpouse(0)->GetNumChildren() > 0) {
         e = root->GetSpouse(0);
       }
-      if (e != nullptr && e->GetNumChildren() == 2 && e->GetChild(0)->IsContinuationBox() &&
-          e->GetChild(1)->GetNumSpouses() > 1) {
-        TreeNode* second = e->GetChild(1);
+      // The page's only row to cut is its children's: the last of them with more than one
+      // spouse gives a spouse away. (With the box back first and one child after it, that child
+      // is the only one there is.)
+      TreeNode* second = nullptr;
+      for (int c = e != nullptr ? e->GetNumChildren() - 1 : -1; c >= 0 && second == nullptr; --c) {
+        TreeNode* child = e->GetChild(c);
+        if (!child->IsContinuationBox() && child->GetNumSpouses() > 1) second = child;
+      }
+      if (second != nullptr) {
         if (second->SpouseSplitBlocked(tree)) {
           Debug_Message("fudged2.5 p. %d with root %u\n", page, page_root_individual(root));
           fudged();
