@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "app/charts/hourglass/hourglass_trace.h"
 #include "app/charts/hourglass/lay_stages.h"
@@ -60,22 +61,10 @@ class LayNoXpg final : public LayStage {
         if (r.right - r.left > pageWidth_ || r.bottom - r.top > pageHeight_) tooLarge_ = true;
         if (r.right - r.left > innerWidth_ || r.bottom - r.top > innerHeight_) cannotClear_ = true;
         break;
-      case kFindStraddlers: {
-        const std::int32_t e = Border(pageColumn_ + 1);
-        const bool straddles = r.left <= e && r.right >= e - overlapX_;
-        if (straddles || r.left > e - overlapX_) done_ = false;
-        // A box at the previous border, or too wide for the clear part of a page, would straddle
-        // this border wherever it went.
-        const bool stuck = r.left == Border(pageColumn_) || r.right - r.left > innerWidth_;
-        if (straddles && !stuck) {
-          crossing_ = true;
-          minLeft_ = std::min(minLeft_, r.left);
+      case kCollect:
+        if (!(dir > 0 && node == tree->GetAbsoluteRoot())) {
+          boxes_.push_back(Box{r.left, r.right - r.left, 0, node});
         }
-        break;
-      }
-      case kShift:
-        if (dir > 0 && node == tree->GetAbsoluteRoot()) break;
-        if (r.left >= minLeft_) node->Offset(shiftX_, 0, 0);
         break;
       default:
         break;
@@ -84,7 +73,7 @@ class LayNoXpg final : public LayStage {
   }
 
  private:
-  enum Mode { kSizeCheck, kFindStraddlers, kShift };
+  enum Mode { kSizeCheck, kCollect };
 
   static bool Shown(Tree* tree, TreeNode* node) { return tree->fEmptyBranches || !node->IsBlank(); }
   // E(k) across, F(k) down: the far edge of page k (from 1); E(0) = 0.
@@ -153,25 +142,55 @@ class LayNoXpg final : public LayStage {
   }
 
   // Page column by page column until no box lies beyond the border or the borders pass the
-  // chart's width.
+  // chart's width. The boxes are gathered once (the root once, though both halves hold it) and
+  // swept for every column.
   void Columns(Tree* tree, TreeNode* root) {
-    for (pageColumn_ = 0; Border(pageColumn_) <= tree->chartWidth; ++pageColumn_) {
+    boxes_.clear();
+    mode_ = kCollect;
+    Walks(tree, root);
+    // Sorted by left edge, the boxes stay sorted: a shift moves every box from some left edge on.
+    std::stable_sort(boxes_.begin(), boxes_.end(),
+                     [](const Box& a, const Box& b) { return a.left < b.left; });
+    std::int32_t widest = 0;
+    for (const Box& box : boxes_) widest = std::max(widest, box.width);
+    const auto from = [&](std::int32_t left) {
+      return std::lower_bound(boxes_.begin(), boxes_.end(), left,
+                              [](const Box& box, std::int32_t x) { return box.left < x; });
+    };
+    for (pageColumn_ = 0; !boxes_.empty() && Border(pageColumn_) <= tree->chartWidth;
+         ++pageColumn_) {
       const std::int32_t e = Border(pageColumn_ + 1);
+      const std::int32_t previous = Border(pageColumn_);
       crossing_ = false;
-      done_ = true;
+      // Nothing beyond the strip before the border: the last page column is cleared.
+      done_ = boxes_.back().left <= e - overlapX_;
       minLeft_ = e;
-      mode_ = kFindStraddlers;
-      Walks(tree, root);
+      for (auto it = from(e - overlapX_ - widest); it != boxes_.end() && it->left <= e; ++it) {
+        const bool straddles = it->left + it->width >= e - overlapX_;
+        if (straddles) done_ = false;
+        // A box at the previous border, or too wide for the clear part of a page, would straddle
+        // this border wherever it went.
+        if (straddles && it->left != previous && it->width <= innerWidth_) {
+          crossing_ = true;
+          minLeft_ = std::min(minLeft_, it->left);
+        }
+      }
       if (crossing_) {
         Hrg_Check(!done_, "!_fDone", kNoXpgFile);
         shiftX_ = e - minLeft_;
-        mode_ = kShift;
-        Walks(tree, root);
+        for (auto it = from(minLeft_); it != boxes_.end(); ++it) {
+          it->left += shiftX_;
+          it->moved += shiftX_;
+        }
         tree->chartWidth += shiftX_;
       } else if (done_) {
         break;
       }
     }
+    for (const Box& box : boxes_) {
+      if (box.moved != 0) box.node->Offset(box.moved, 0, 0);
+    }
+    boxes_.clear();
   }
 
   int mode_ = kSizeCheck;
@@ -187,6 +206,13 @@ class LayNoXpg final : public LayStage {
   bool done_ = true;
   std::int32_t minLeft_ = 0;
   std::int32_t shiftX_ = 0;
+  // The boxes of the column pass with their left edges as the pass moves them; the nodes move
+  // once, at its end.
+  struct Box {
+    std::int32_t left, width, moved;
+    TreeNode* node;
+  };
+  std::vector<Box> boxes_;
 };
 
 }  // namespace
