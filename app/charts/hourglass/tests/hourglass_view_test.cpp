@@ -23,6 +23,7 @@
 #include "app/trees/settings/settings_internal.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/menu.h"
+#include "platform/win/paint.h"
 #include "platform/win/messages.h"
 #include "platform/win/property_sheet.h"
 #include "platform/win/timer.h"
@@ -576,6 +577,33 @@ TEST_F(HrgViewTest, ABookLayoutExportsOneChartPageAPrintedPage) {
   ASSERT_NE(said.find("exit 0"), std::string::npos) << command << "\n" << said;
   EXPECT_EQ(PdfPageCount(rendered), pages);
   EXPECT_EQ(Squeezed(PdfText(rendered)), Squeezed(whole));
+}
+
+// A book that cannot be split (here the page table takes one page only) shows the view busy with
+// its kind's message and draws nothing; the same chart once the table has room is a book again.
+TEST_F(HrgViewTest, ABookThatCannotBeSplitLeavesTheViewBusyWithItsMessage) {
+  const std::uint32_t root = SmallFamily();
+  for (int i = 1; i <= 8; ++i) {
+    Couple(root, Person("Wife" + std::to_string(i) + " Dale", 2), {});
+  }
+  Set(kSetHourglass, kStyleKeyAncestors, 3);
+  Set(kSetHourglass, kStyleKeyDescendants, 3);
+  Set(kSetHourglass, kStyleKeyTreeType, 1);
+  Tree_LimitPages(1);
+  HrgViewState* hv = ShowChart(kCmdHourglass, root);
+  Tree_LimitPages(0);
+  ASSERT_NE(hv, nullptr);
+  EXPECT_TRUE(hv->tree->fSplitFailed);
+  EXPECT_TRUE(hv->tree->fCanceled);
+  EXPECT_EQ(hv->tree->GetAbsoluteRoot(), nullptr) << "no half-made pages are kept";
+  EXPECT_EQ(hv->head.busy, 1u);
+  ASSERT_FALSE(told_.empty());
+  EXPECT_EQ(told_.back(), "The hourglass tree could not be built.");
+  UpdateWindow(State().view_window);
+
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  EXPECT_FALSE(hv->tree->fCanceled);
+  EXPECT_GE(hv->tree->GetNumPages(), 2);
 }
 
 }  // namespace
