@@ -3,9 +3,9 @@
 // root of bench_hourglass.cpp).
 //   BookSplit:  NewRoot and the book layout: the page splitter fitting page after page
 //               (boxes measured by a renderer double of set sizes). Counters: boxes, pages.
-//   NoXpg:      the page-border stage alone over the screen layout of a larger hourglass (fifteen
-//               generations down, about 10,000 boxes) on Letter pages overlapping a quarter inch;
-//               each sample lays the chart out afresh first, untimed.
+//   NoXpg:      the page-border stage alone over the screen layout of a larger hourglass (the
+//               engine benchmark's file and root, fifteen generations down) on Letter pages
+//               overlapping a quarter inch; each sample lays the chart out afresh first, untimed.
 //   BookToPdf:  famtool render --view 51 of that book, as a user or a script runs it: a process
 //               that opens the file read-only, lays the book out in the real view and writes
 //               every page to PDF. Counter: pages, as famtool reports them.
@@ -28,6 +28,7 @@
 #include "bench/gvx_session.h"
 #include "bench/hourglass_root.h"
 #include "bench/hourglass_sizes.h"
+#include "bench/work_files.h"
 #include "platform/win/message_box.h"
 #include "tools/famtool/tests/support/run_famtool.h"
 
@@ -70,6 +71,26 @@ Subject& TheSubject() {
     return subject;
   }();
   return s;
+}
+
+// The engine benchmark's file (bench_hourglass.cpp), whose founder has the larger family: the
+// page-border stage's subject.
+FamilyFile* WideFile() {
+  static FamilyFile* file = [] {
+    TheSubject();
+    const std::string dir = Bench_Folder("gvx_bench_hourglass");
+    const std::string kept = dir + "/family.gvx";
+    if (!fs::exists(kept)) {
+      FamilyGenOptions options;
+      options.individuals = 100000;
+      MakeFamilyFile(kept + ".part", options);
+      fs::rename(kept + ".part", kept);
+    }
+    const std::string work = dir + "/pages_work.gvx";
+    fs::copy_file(kept, work, fs::copy_options::overwrite_existing);
+    return DB_OpenPath(work.c_str(), nullptr);
+  }();
+  return file;
 }
 
 struct Engine {
@@ -115,13 +136,13 @@ void BM_BookSplit(benchmark::State& state) {
 BENCHMARK(BM_BookSplit)->Unit(benchmark::kMillisecond);
 
 void BM_NoXpg(benchmark::State& state) {
-  Subject& s = TheSubject();
-  if (s.file == nullptr) {
+  FamilyFile* file = WideFile();
+  if (file == nullptr) {
     state.SkipWithError("the generated file did not open");
     return;
   }
-  Engine engine(s.file, 10, 15);
-  engine.tree->NewRoot(s.root);
+  Engine engine(file, 10, 15);
+  engine.tree->NewRoot(bench_hourglass::MostDescendants(file));
   LayStage* stage = engine.tree->Stage(kStageLayNoXpg);
   for (auto _ : state) {
     state.PauseTiming();
