@@ -186,6 +186,7 @@ void BM_BookToPdf(benchmark::State& state) {
   }
   Bench_ReportTimes(state, times);
   state.counters["pages"] = Reported(last.out, "pages");
+  state.counters["root"] = s.root;
   fs::remove(out);
 }
 BENCHMARK(BM_BookToPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSamples);
