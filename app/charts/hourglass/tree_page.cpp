@@ -280,22 +280,24 @@ void TreePage_Fudge(Tree* tree, const TreePageRect& rect) {
       } else if (root->GetNumSpouses() > 0 && root->GetSpouse(0)->GetNumChildren() > 0) {
         e = root->GetSpouse(0);
       }
-      // The page's only row to cut is its children's: the last of them with more than one
-      // spouse gives a spouse away. (With the box back first and one child after it, that child
-      // is the only one there is.)
+      // The page's only row to cut is its children's: the last of them with a spouse gives the
+      // spouse away. (With the box back first and one child after it with more than one spouse,
+      // that child is the only one there is.) A page with nothing left to give keeps its
+      // overflow rather than ending the whole book.
       TreeNode* second = nullptr;
       for (int c = e != nullptr ? e->GetNumChildren() - 1 : -1; c >= 0 && second == nullptr; --c) {
         TreeNode* child = e->GetChild(c);
-        if (!child->IsContinuationBox() && child->GetNumSpouses() > 1) second = child;
-      }
-      if (second != nullptr) {
-        if (second->SpouseSplitBlocked(tree)) {
-          Debug_Message("fudged2.5 p. %d with root %u\n", page, page_root_individual(root));
-          fudged();
-          return;
+        if (!child->IsContinuationBox() && child->GetNumSpouses() > 0 &&
+            !child->SpouseSplitBlocked(tree)) {
+          second = child;
         }
-        if (TreePage_SplitSpouses(tree, second)) tries = 0;
       }
+      if (second == nullptr || !TreePage_SplitSpouses(tree, second)) {
+        Debug_Message("fudged2.5 p. %d with root %u\n", page, page_root_individual(root));
+        fudged();
+        return;
+      }
+      tries = 0;
     }
     ++i;
   }
