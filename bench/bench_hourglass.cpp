@@ -23,61 +23,13 @@
 #include "app/store/field_table.h"
 #include "bench/family_gen.h"
 #include "bench/hourglass_root.h"
+#include "bench/hourglass_sizes.h"
 #include "bench/work_files.h"
 #include "platform/win/message_box.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Boxes of a few widths, as names differ in length; nothing is drawn.
-class SetSizes final : public iRenderer {
- public:
-  void Release() override {}
-  void GetPageSize(std::int32_t* w, std::int32_t* h) override { *w = *h = 10; }
-  void SetTarget(DrawCtx*, std::int32_t, std::int32_t, const RECT*) override {}
-  void MeasureBox(int cont, std::int32_t who, std::uint32_t, std::uint32_t, std::int32_t* w,
-                  std::int32_t* h, int, int) override {
-    *w = cont ? 1800 : 2400 + (who % 4) * 300;
-    *h = 1200;
-  }
-  void MeasureContinuation(int c, std::int32_t p, std::uint32_t d, std::uint32_t m, std::int32_t* w,
-                           std::int32_t* h) override {
-    MeasureBox(c, p, d, m, w, h, 0, 0);
-  }
-  void* HitTestBox(int* item, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t,
-                   std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, RECT*,
-                   int, int) override {
-    *item = 0;
-    return nullptr;
-  }
-  void DrawBox(int, int, std::int32_t, std::uint32_t, std::uint32_t, int, int, int, int, int, int,
-               std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void DrawPlainBox(int, int, std::int32_t, std::uint32_t, std::uint32_t, int, int, int, int,
-                    std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void MeasureRowLabel(int, std::int32_t* w, std::int32_t* h) override {
-    *w = 1800;
-    *h = 300;
-  }
-  void DrawRowLabel(int, std::int32_t, std::int32_t, std::int32_t) override {}
-  void AfterDraw() override {}
-  void AfterHitTest() override {}
-  void Hook(int) override {}
-  void MoveTo(std::int32_t, std::int32_t) override {}
-  void LineTo(std::int32_t, std::int32_t, int) override {}
-  void DrawHLine(std::int32_t, std::int32_t, std::int32_t, int) override {}
-  void DrawVLine(std::int32_t, std::int32_t, std::int32_t, int) override {}
-  void BeginIndex() override {}
-  int AddIndexEntry(int, std::uint32_t, int) override { return 1; }
-  int EndIndex() override { return 1; }
-  void BeginProgress() override {}
-  void BeginProgressVertical() override {}
-  void SetProgressRange(int, int) override {}
-  int Progress(int, int) override { return 1; }
-  void EndProgress() override {}
-  void WarnTooLarge(int) override {}
-  void SetViewBusy() override {}
-};
 
 struct Subject {
   FamilyFile* file = nullptr;
@@ -108,7 +60,7 @@ Subject& TheSubject() {
 }
 
 struct Engine {
-  SetSizes renderer;
+  bench_hourglass::SetSizes renderer;
   TreeSource* source;
   Tree* tree;
   explicit Engine(FamilyFile* file)

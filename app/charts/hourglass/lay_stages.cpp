@@ -310,7 +310,8 @@ class LayOffsetStage : public LayStage {
   }
 };
 
-// The root's box horizontally centred on the page, its top at half the page's height.
+// The root's box horizontally centred on the page right of the row labels, its top at half the
+// page's height.
 class CenterRoot final : public LayOffsetStage {
  public:
   CenterRoot() : LayOffsetStage("eCenterRoot") {}
@@ -319,7 +320,9 @@ class CenterRoot final : public LayOffsetStage {
     if (root == nullptr) return 1;
     std::int32_t pw = 0, ph = 0;
     tree->renderer->GetPageSize(&pw, &ph);
-    dx_ = (pw - root->GetWidth()) / 2 - root->GetX();
+    // The row labels take a column on the left of the page: the root is centred in what is left.
+    const std::int32_t labels = tree->fGenLabels ? tree->maxGenLabel + tree->pageMargin : 0;
+    dx_ = (pw + labels - root->GetWidth()) / 2 - root->GetX();
     dy_ = ph / 2 - root->GetY();
     Move(tree, root, dir, false);
     return 1;
@@ -397,14 +400,6 @@ class LayIndex final : public LayStage {
   int ok_ = 1;
 };
 
-// The printed page borders of a book layout are kept by the page splitter's stage; a chart of one
-// page has none to keep.
-class LayNoXpg final : public LayStage {
- public:
-  LayNoXpg() : LayStage("eLayNoXpg") {}
-  int Run(Tree*, int) override { return 1; }
-};
-
 }  // namespace
 
 LayStage* LayStage_New(TreeStageId id) {
@@ -424,7 +419,7 @@ LayStage* LayStage_New(TreeStageId id) {
     case kStageLayMark:
       return new (std::nothrow) LayMark();
     case kStageLayNoXpg:
-      return new (std::nothrow) LayNoXpg();
+      return LayNoXpg_New();
     case kStageLayIndex:
       return new (std::nothrow) LayIndex();
     case kStageLayAncestor:

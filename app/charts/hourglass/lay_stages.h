@@ -35,6 +35,7 @@ class LayLevels : public LayStage {
 // The makers of each topic file's stages (null for an id that is not theirs, or on a shortage).
 LayStage* LayPlace_New(TreeStageId id);
 LayStage* LayDraw_New(TreeStageId id);
+LayStage* LayNoXpg_New();
 // The chosen halves of the current page from its root (dir -1, +1, or 0 for both), pre-order, or
 // outward from the root.
 void Lay_WalkHalves(Tree* tree, LayStage* stage, int dir);

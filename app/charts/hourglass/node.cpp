@@ -345,14 +345,6 @@ int TreeNode::GetContinuationPage() {
   return kind_ == kNodeContinuation ? std::abs(individual_) : -1;
 }
 
-// Book layout's page moves: until the page splitter gives them their work a tree is never cut,
-// so every move is refused and every node counts as blocked.
-TreeNode* TreeNode::SplitAncestors(Tree*) { return nullptr; }
-TreeNode* TreeNode::MoveChild(Tree*, int) { return nullptr; }
-int TreeNode::ChildSplitBlocked(Tree*) { return 1; }
-TreeNode* TreeNode::MoveSpouse(Tree*, int) { return nullptr; }
-int TreeNode::SpouseSplitBlocked(Tree*) { return 1; }
-
 int TreeNode::ChildrenContinued() {
   return _nchildren > 0 && _pchild[_nchildren - 1]->IsContinuationBox();
 }

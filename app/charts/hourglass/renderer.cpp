@@ -443,12 +443,14 @@ int TreeRenderer::EndIndex() {
 }
 
 void TreeRenderer::BeginProgress() {
+  ++progressOpen_;
   WaitBox_Begin();
   WaitBox_SetLabel(int(kStringHrgProgress));
   WaitBox_Unhide();
 }
 
 void TreeRenderer::BeginProgressVertical() {
+  ++progressOpen_;
   WaitBox_Begin();
   WaitBox_SetLabel(int(kStringHrgProgressVertical));
   WaitBox_Unhide();
@@ -467,7 +469,11 @@ int TreeRenderer::Progress(int step, int total) {
   ErrorLongJmp(code);
 }
 
+// The page splitter closes the box before the busy message, and the view closes it on every way
+// out: each box opened is closed once, so that a box opened around the chart stays open.
 void TreeRenderer::EndProgress() {
+  if (progressOpen_ == 0) return;
+  --progressOpen_;
   WaitBox_Hide();
   WaitBox_End();
 }

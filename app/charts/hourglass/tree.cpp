@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/charts/hourglass/hourglass_trace.h"
+#include "app/charts/hourglass/tree_page.h"
 #include "app/charts/hourglass/tree_path.h"
 #include "app/charts/hourglass/tree_renderer.h"
 #include "app/charts/hourglass/tree_source.h"
@@ -18,6 +19,7 @@ namespace {
 LayStage* tree_stages[kStageCount] = {};
 int tree_stage_users = 0;
 int tree_stage_fail = 0;
+int tree_page_limit = kTreeMaxPages;
 
 const char* const kTreeStageTags[kStageCount] = {
     "eLaySize",      "eLayCenter", "eLayAncestor", "eLayDraw",   "eLayDescendant",
@@ -80,6 +82,10 @@ int Tree_StageUsers() { return tree_stage_users; }
 
 void Tree_FailStageCreation(int n) { tree_stage_fail = n; }
 
+void Tree_LimitPages(int pages) {
+  tree_page_limit = pages > 0 && pages < kTreeMaxPages ? pages : kTreeMaxPages;
+}
+
 Tree::Tree(iSource* s, iRenderer* r, std::int32_t gapX, std::int32_t gapY, std::int32_t margin)
     : source(s), renderer(r), boxGapX(gapX), boxGapY(gapY), pageMargin(margin) {}
 
@@ -102,6 +108,7 @@ void Tree::Clear() {
   for (int i = 0; i <= _nNextPage; ++i) {
     delete _ppgroot[i];
     _ppgroot[i] = nullptr;
+    _fudged[i] = 0;
   }
   _nNextPage = 0;
   _ncurpage = 0;
@@ -187,10 +194,14 @@ void Tree::Layout() {
       maxGenLabel = std::max(maxGenLabel, w);
     }
   }
-  // A book layout is laid out as one page until the page splitter cuts it.
-  int step = 0;
   FirstPage();
   if (GetPageRoot() == nullptr) return;
+  if (fPaged) {
+    TreePage_Split(this);
+    if (!fCanceled) MarkHighlight();
+    return;
+  }
+  int step = 0;
   if (!RunStage(kStageLaySize, 0) || !Step(step++)) return;
   if (fAncestors) {
     ancLevels.first = 0;
@@ -333,16 +344,20 @@ TreeNode* Tree::GetPageRootAt(int n) const {
   return n >= 0 && n <= _nNextPage ? _ppgroot[n] : nullptr;
 }
 
-int Tree::NewPage() {
-  if (!Hrg_Check(_nNextPage + 1 < MaxPages, "_nNextPage+1 < MaxPages", kHrgFileTree)) {
-    fSplitFailed = 1;
-    return -1;
+bool Tree::HasPageRoom() {
+  if (Hrg_Check(_nNextPage + 1 < tree_page_limit, "_nNextPage+1 < MaxPages", kHrgFileTree)) {
+    return true;
   }
-  return ++_nNextPage;
+  fSplitFailed = 1;
+  return false;
 }
 
+// The table has no entry past its end: a page that would need one is refused, and the split
+// that asked for it ends as failed.
+int Tree::NewPage() { return HasPageRoom() ? ++_nNextPage : -1; }
+
 bool Tree::SetPageRoot(TreeNode* node) {
-  if (!Hrg_Check(_nNextPage + 1 < MaxPages, "_nNextPage+1 < MaxPages", kHrgFileTree)) {
+  if (!Hrg_Check(_nNextPage < tree_page_limit, "_nNextPage < MaxPages", kHrgFileTree)) {
     fSplitFailed = 1;
     return false;
   }

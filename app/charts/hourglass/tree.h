@@ -99,6 +99,11 @@ class Tree {
   int NewPage();
   // False (with the assertion line and fSplitFailed set) when the page table is full.
   bool SetPageRoot(TreeNode* node);
+  // Whether one more page may be made; when not, the assertion line and fSplitFailed.
+  bool HasPageRoom();
+  // The page splitter kept the current page's overflow (a fudge page), and whether page n is one.
+  void NoteFudged() { _fudged[_ncurpage] = 1; }
+  bool IsFudged(int n) const { return n >= 0 && n <= _nNextPage && _fudged[n] != 0; }
   // Clamps both limits into -99..0 and 0..99.
   void SetGenerationLimits(int ancestor, int descendant);
   // Releases every page root and clears the selection: an empty tree.
@@ -114,6 +119,7 @@ class Tree {
   int nSelItem = 0;
   NodeRect rcSelected{0, 0, 0, 0};
   TreeNode* _ppgroot[kTreeMaxPages] = {};
+  unsigned char _fudged[kTreeMaxPages] = {};
   int _ncurpage = 0;
   int _nNextPage = 0;
   int nClickedPage = 0;
@@ -169,5 +175,7 @@ Tree* Tree_New(iSource* source, iRenderer* renderer, std::int32_t boxGapX, std::
                std::int32_t pageMargin);
 // How many Trees share the stages now (0: the stages do not exist).
 int Tree_StageUsers();
+// Test seam: the page table takes this many pages (0: Tree::MaxPages, and never more).
+void Tree_LimitPages(int pages);
 // Test seam: creating stage number n (from 1) of the next stage set fails (0: none).
 void Tree_FailStageCreation(int n);

@@ -219,6 +219,12 @@ class TreeNode final : public iNode {
   std::int32_t ColumnRow() const { return columnRow_; }
 
  private:
+  // A page copy of this node (kind 1) with no parents, spouses or children; null on a shortage.
+  TreeNode* NewPageCopy() const;
+  // The shared part of MoveChild and MoveSpouse: moves entry n of `list` (count `count`) to the
+  // page copy in `copy`, made on the first move with the from-box first.
+  TreeNode* MoveEntry(Tree* tree, TreeNode**& list, int& count, TreeNode*& copy, int n,
+                      bool spouses);
   // Deletes and clears the father and mother nodes.
   void DropParents();
   void DropSpouses();

@@ -154,6 +154,8 @@ class TreeRenderer final : public iRenderer, public TreeRendererFields {
   DrawCtx* MeasureCtx();
 
   TreeMeasureContext* measure_ = nullptr;
+  // Progress boxes opened and not yet closed.
+  int progressOpen_ = 0;
 };
 
 // The memory of a renderer, from the engine's heap; null on a shortage ("eNew").

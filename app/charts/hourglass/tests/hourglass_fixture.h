@@ -32,7 +32,10 @@ class FixedRenderer final : public iRenderer {
     std::int32_t x, y, w, h;
   };
   void Release() override {}
-  void GetPageSize(std::int32_t* w, std::int32_t* h) override { *w = *h = 10; }
+  void GetPageSize(std::int32_t* w, std::int32_t* h) override {
+    *w = page_w;
+    *h = page_h;
+  }
   void SetTarget(DrawCtx*, std::int32_t, std::int32_t, const RECT*) override {}
   void MeasureBox(int cont, std::int32_t, std::uint32_t, std::uint32_t, std::int32_t* w,
                   std::int32_t* h, int, int) override {
@@ -98,7 +101,7 @@ class FixedRenderer final : public iRenderer {
   }
   void EndProgress() override {}
   void WarnTooLarge(int) override { ++warnings; }
-  void SetViewBusy() override {}
+  void SetViewBusy() override { ++busy; }
 
   // A line drawn: single lines from MoveTo and LineTo, double (marriage) lines whole.
   struct Segment {
@@ -121,6 +124,9 @@ class FixedRenderer final : public iRenderer {
   std::vector<int> steps;
   std::vector<int> totals;
   int cancel_at = -1;
+  // The page the chart is laid out for, as the view's target gives it.
+  std::int32_t page_w = 10, page_h = 10;
+  int busy = 0;
 };
 
 class HourglassTest : public PedigreeTest {
@@ -209,7 +215,8 @@ class HourglassTest : public PedigreeTest {
     for (int round = 0; round < rounds; ++round) {
       const std::uint32_t h = people[random() % people.size()];
       const std::uint32_t w = people[random() % people.size()];
-      if (h == w || Ind_GetSex(file_, h, 0) != kSexMale || Ind_GetSex(file_, w, 0) != kSexFemale) {
+      if (h == w || Ind_GetSex(file_, h, IND_SEX) != kSexMale ||
+          Ind_GetSex(file_, w, IND_SEX) != kSexFemale) {
         continue;
       }
       const std::uint32_t family = Couple(h, w);

@@ -4,8 +4,10 @@
 // double click on a continuation box goes to the page it names; the automatic descendant
 // arrangement keeps the one that prints on fewer pages; the question before a very large perfect
 // layout is answered OK and Cancel, and a read-only file keeps its settings; stored options out of
-// range are read as the chart's own; a view whose engine cannot be made is not made; and File >
-// Export View writes every name shown into a PDF that pdftotext reads back.
+// range are read as the chart's own; a view whose engine cannot be made is not made; File >
+// Export View writes every name shown into a PDF that pdftotext reads back; and a chart in book
+// layout exports one chart page a printed page, each name on the page of its box and each
+// continuation box with the page it names, as famtool renders it too.
 #include "app/charts/hourglass/hourglass_view.h"
 
 #include <set>
@@ -21,6 +23,7 @@
 #include "app/trees/settings/settings_internal.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/menu.h"
+#include "platform/win/paint.h"
 #include "platform/win/messages.h"
 #include "platform/win/property_sheet.h"
 #include "platform/win/timer.h"
@@ -33,6 +36,7 @@ constexpr int kCmdHourglass = 247;
 constexpr int kCmdVertical = 418;
 constexpr int kCmdExportPdf = 658;
 constexpr int kCmdFamilyPage = 201;
+constexpr int kCmdCloseFile = 670;
 constexpr int kCmdFormat = 309;
 // The layout page of the format sheet: an ancestor layout's picture, and a descendant one's.
 constexpr int kPictureAncestorPerfect = 1052;
@@ -483,6 +487,123 @@ TEST_F(HrgViewTest, ExportViewWritesEveryNameShownIntoAPdf) {
           << text;
     }
   }
+}
+
+// A wide family in book layout on Letter pages: eight grandchildren of Walter and Wilma's son and
+// eight great-grandparents do not fit across one page.
+TEST_F(HrgViewTest, ABookLayoutExportsOneChartPageAPrintedPage) {
+  const std::uint32_t root = SmallFamily();
+  const std::uint32_t son = ids_.at("Samuel Root");
+  std::vector<std::uint32_t> children;
+  for (int i = 1; i <= 8; ++i) children.push_back(Person("Child" + std::to_string(i) + " Root"));
+  const std::uint32_t family = Couple(son, Person("Ruth Penn", 2), {});
+  for (std::uint32_t child : children) {
+    Ind_AddToParents(file_, child, family, kParentLinkNatural, 0, 0);
+  }
+  for (const char* who : {"George Root", "Grace Hall", "Henry Beck", "Helen Lowe"}) {
+    const std::string n = who;
+    Couple(Person(n + " Senior"), Person(n + " Mother", 2), {ids_.at(n)});
+  }
+  Set(kSetHourglass, kStyleKeyAncestors, 4);
+  Set(kSetHourglass, kStyleKeyDescendants, 3);
+  Set(kSetHourglass, kStyleKeyTreeType, 1);
+  HrgViewState* hv = ShowChart(kCmdHourglass, root);
+  ASSERT_NE(hv, nullptr);
+  Tree* t = hv->tree;
+  ASSERT_FALSE(t->fCanceled);
+  const int pages = t->GetNumPages();
+  ASSERT_GE(pages, 2);
+  EXPECT_EQ(hv->head.pageMode, 1u);
+  // What each page shows: its people's names and the pages its continuation boxes name.
+  std::vector<std::vector<std::string>> expected(static_cast<std::size_t>(pages));
+  std::vector<std::pair<int, TreeNode*>> forward;
+  for (int p = 0; p < pages; ++p) {
+    std::set<TreeNode*> seen;
+    ListStage list([&](TreeNode* node) {
+      if (!seen.insert(node).second) return;
+      if (node->IsContinuationBox()) {
+        expected[std::size_t(p)].push_back("Continuedonchart" +
+                                           std::to_string(node->GetContinuationPage() + 1));
+        if (node->GetIndividual() > 0) forward.emplace_back(p, node);
+        return;
+      }
+      // A page copy's frame leaves less room: its given names may be cut to initials.
+      for (const auto& [name, id] : ids_) {
+        if (id != std::uint32_t(node->GetIndividual())) continue;
+        expected[std::size_t(p)].push_back(
+            Squeezed(node->IsPageCopy() ? name.substr(name.rfind(' ') + 1) : name));
+      }
+    });
+    t->GetPageRootAt(p)->Walk(t, &list, iNode::dirAncestors);
+    t->GetPageRootAt(p)->Walk(t, &list, iNode::dirDescendants);
+  }
+  // A double click on a box forward opens the page it names, at the box that leads back.
+  ASSERT_FALSE(forward.empty());
+  const auto [from_page, to_box] = forward.front();
+  ViewPoint p{to_box->GetX() + 5, to_box->GetY() + 5, 0, std::uint32_t(from_page + 1)};
+  SendMessage(State().view_window, kMsgViewMouseDown, WM_LBUTTONDOWN, LPARAM(&p));
+  ASSERT_EQ(t->pselected, to_box);
+  DoubleClick();
+  ASSERT_NE(t->pselected, nullptr);
+  EXPECT_EQ(t->GetClickedPage(), to_box->GetContinuationPage());
+  EXPECT_TRUE(t->pselected->IsContinuationBox());
+  EXPECT_EQ(-t->pselected->GetIndividual(), from_page);
+
+  const std::string pdf = Path("hourglass_book.pdf");
+  DialogScript user({[&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+  Command(kCmdExportPdf);
+  Pump();
+  ASSERT_EQ(PdfPageCount(pdf), pages);
+  EXPECT_EQ(std::max<std::uint32_t>(1, hv->head.pagesAcross) *
+                std::max<std::uint32_t>(1, hv->head.pagesDown),
+            std::uint32_t(pages))
+      << "the pages the view reports";
+  for (int p = 0; p < pages; ++p) {
+    const std::string text = Squeezed(PdfPageText(pdf, p + 1));
+    for (const std::string& want : expected[std::size_t(p)]) {
+      EXPECT_NE(text.find(want), std::string::npos) << "page " << p + 1 << " " << want << ":\n"
+                                                    << text;
+    }
+  }
+
+  // famtool, another program, renders the book layout the file keeps: the same pages and text.
+  const std::string whole = PdfText(pdf);
+  Command(kCmdCloseFile);
+  const std::string rendered = Path("hourglass_famtool.pdf");
+  const std::string command = std::string(FAMTOOL_PROGRAM) + " render '" + Path("Fans.gvx") +
+                              "' '" + rendered + "' --view 51 --ind " + std::to_string(root) +
+                              " 2>&1; echo \"exit $?\"";
+  const std::string said = CommandOutput(command);
+  ASSERT_NE(said.find("exit 0"), std::string::npos) << command << "\n" << said;
+  EXPECT_EQ(PdfPageCount(rendered), pages);
+  EXPECT_EQ(Squeezed(PdfText(rendered)), Squeezed(whole));
+}
+
+// A book that cannot be split (here the page table takes one page only) shows the view busy with
+// its kind's message and draws nothing; the same chart once the table has room is a book again.
+TEST_F(HrgViewTest, ABookThatCannotBeSplitLeavesTheViewBusyWithItsMessage) {
+  const std::uint32_t root = SmallFamily();
+  for (int i = 1; i <= 8; ++i) {
+    Couple(root, Person("Wife" + std::to_string(i) + " Dale", 2), {});
+  }
+  Set(kSetHourglass, kStyleKeyAncestors, 3);
+  Set(kSetHourglass, kStyleKeyDescendants, 3);
+  Set(kSetHourglass, kStyleKeyTreeType, 1);
+  Tree_LimitPages(1);
+  HrgViewState* hv = ShowChart(kCmdHourglass, root);
+  Tree_LimitPages(0);
+  ASSERT_NE(hv, nullptr);
+  EXPECT_TRUE(hv->tree->fSplitFailed);
+  EXPECT_TRUE(hv->tree->fCanceled);
+  EXPECT_EQ(hv->tree->GetAbsoluteRoot(), nullptr) << "no half-made pages are kept";
+  EXPECT_EQ(hv->head.busy, 1u);
+  ASSERT_FALSE(told_.empty());
+  EXPECT_EQ(told_.back(), "The hourglass tree could not be built.");
+  UpdateWindow(State().view_window);
+
+  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  EXPECT_FALSE(hv->tree->fCanceled);
+  EXPECT_GE(hv->tree->GetNumPages(), 2);
 }
 
 }  // namespace

@@ -181,9 +181,10 @@ TEST_F(TreeTest, ThePageTableRefusesAPagePastItsEnd) {
   ASSERT_EQ(Build("R", 0, 0), 1);
   tree_->_nNextPage = kTreeMaxPages - 2;
   EXPECT_EQ(tree_->NewPage(), kTreeMaxPages - 1);
+  EXPECT_TRUE(tree_->SetPageRoot(nullptr)) << "the last entry is the table's own";
+  EXPECT_FALSE(tree_->fSplitFailed);
   EXPECT_EQ(tree_->NewPage(), -1);
-  EXPECT_FALSE(tree_->SetPageRoot(Root()));
-  EXPECT_EQ(tree_->_ppgroot[kTreeMaxPages - 1], nullptr);
+  EXPECT_EQ(tree_->_nNextPage, kTreeMaxPages - 1) << "no page past the table";
   EXPECT_TRUE(tree_->fSplitFailed);
   EXPECT_NE(debug.find("!OBNOXIOUS!DISOBEYED!_nNextPage+1 < MaxPages"), std::string::npos);
   EXPECT_TRUE(message_boxes.empty());
