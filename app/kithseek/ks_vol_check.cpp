@@ -1,6 +1,7 @@
 #include "app/kithseek/ks_vol_check.h"
 
 #include <cstring>
+#include <vector>
 
 #include "app/store/check_context.h"
 #include "platform/le_bytes.h"
@@ -51,10 +52,13 @@ bool check_volumes(const VolCheck& c) {
   const KsVolumeTable* table = c.table;
   std::int64_t previous_title = -3;
   bool seen_without_ids = false;
+  // Whether a number stood at an earlier position: KsVol_Find would not answer this one.
+  std::vector<bool> seen(0x10000, false);
   for (std::uint32_t i = 1; i <= KsVol_Count(table); ++i) {
     const std::uint16_t number = KsVol_Number(table, i);
     if (number == 0 || number > 9999) c.Log(kKsVolBadNumber);
-    if (KsVol_Find(table, number) != i) c.Log(kKsVolRepeatedNumber);
+    if (seen[number]) c.Log(kKsVolRepeatedNumber);
+    seen[number] = true;
     if (KsVol_Flag2(table, i) && !KsVol_Flag1(table, i)) c.Log(kKsVolFlag2WithoutFlag1);
     if (KsVol_FlagRecordIds(table, i) && seen_without_ids) {
       c.Log(kKsVolRecordIdsLate);

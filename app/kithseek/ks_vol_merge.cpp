@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/kithseek/ks_buffer.h"
+#include "app/kithseek/ks_volume_cd.h"
 #include "platform/le_bytes.h"
 
 namespace {
@@ -90,13 +91,6 @@ void KsVol_CompactPool(KsVolumeTable* table) {
 void KsVol_MergeIncoming(KsVolumeTable* target, KsVolumeTable* incoming) {
   const std::uint32_t old_count = KsVol_Count(target);
   const std::uint32_t in_count = KsVol_Count(incoming);
-  // Step 4: the head.
-  target->form = kKsFormFull;
-  KsVol_PutDiscs(target, incoming->head[kKsHeadDiscCount], KsVol_DiscLetters(incoming));
-  KsVol_PutSetNumber(target, KsVol_SetNumber(incoming));
-  target->entry_total = incoming->entry_total;
-  KsVol_PutIndexName(target, KsVol_IndexName(incoming));
-
   // Where each volume number stands in the target (its first volume of that number).
   std::vector<std::uint32_t> at(0x10000, kNoPosition);
   for (std::uint32_t i = old_count; i >= 1; --i) at[KsVol_Number(target, i)] = i;
@@ -114,6 +108,15 @@ void KsVol_MergeIncoming(KsVolumeTable* target, KsVolumeTable* incoming) {
     ++new_count;
     if (KsVol_FlagRecordIds(incoming, v)) ++new_ids;
   }
+  // The report's match words name volumes by 12-bit positions: a merge past them is refused
+  // before the target changes.
+  if (old_count + new_count > kKsVolMaxCount) Error(kErrKsTooManyVolumes, 0);
+  // Step 4: the head.
+  target->form = kKsFormFull;
+  KsVol_PutDiscs(target, incoming->head[kKsHeadDiscCount], KsVol_DiscLetters(incoming));
+  KsVol_PutSetNumber(target, KsVol_SetNumber(incoming));
+  target->entry_total = incoming->entry_total;
+  KsVol_PutIndexName(target, KsVol_IndexName(incoming));
   // Step 6: map A. The old volumes with bit 5 are in front, so the rest move up behind the new
   // ones with bit 5.
   std::uint32_t old_ids = 0;

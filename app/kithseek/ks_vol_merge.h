@@ -12,7 +12,8 @@
 #include "app/kithseek/ks_volume.h"
 
 // Steps 4 to 10 of a merge: the incoming table's head, volumes and maps into the target. The
-// incoming table is left as it was.
+// incoming table is left as it was. A merge that would give the target more than 4,095 volumes
+// raises 471 with the target unchanged.
 void KsVol_MergeIncoming(KsVolumeTable* target, KsVolumeTable* incoming);
 // Copies volume source_position of source into position of target, appending the pool data it
 // points to onto dest_pool and pointing the copy at it. Each list is copied at least as long as

@@ -27,10 +27,11 @@ struct MergeWork {
   MergeWork& operator=(const MergeWork&) = delete;
 };
 
-// Whether the volume at incoming position p is asked for: every one on a full refresh, else
-// those whose number the target lacks.
-bool wanted(const KsVolumeTable* target, const MergeWork& m, std::uint32_t p, bool full) {
-  return full || KsVol_Find(target, KsVol_Number(&m.incoming, p)) == 0;
+// The volume numbers the target holds.
+std::vector<bool> numbers_held(const KsVolumeTable* target) {
+  std::vector<bool> held(0x10000, false);
+  for (std::uint32_t i = 1; i <= KsVol_Count(target); ++i) held[KsVol_Number(target, i)] = true;
+  return held;
 }
 
 void receive_online(KsVolumeTable* target, KsNetClient* client, MergeWork& m) {
@@ -51,6 +52,9 @@ void receive_online(KsVolumeTable* target, KsNetClient* client, MergeWork& m) {
   const std::uint32_t bytes = HugeBuf_Length(&m.numbers.b);
   if (bytes % 2 != 0 || bytes / 2 > kKsVolMaxCount) KsNet_Broken(client, kKsPlaceVolumes);
   const std::uint32_t count = bytes / 2;
+  // Every volume is asked for on a full refresh, else those whose number the target lacks.
+  const std::vector<bool> held = numbers_held(target);
+  auto wanted = [&](std::uint32_t p) { return full || !held[KsVol_Number(in, p)]; };
   KsVol_Allocate(in, count);
   for (std::uint32_t p = 1; p <= count; ++p) {
     std::memcpy(KsVol_Record(in, p)->bytes + kKsVolNumber, HugeBuf_Ptr(&m.numbers.b, 2 * (p - 1)),
@@ -58,7 +62,7 @@ void receive_online(KsVolumeTable* target, KsNetClient* client, MergeWork& m) {
   }
   // The asks go out as the connection takes them; the closing 0 sends the rest.
   for (std::uint32_t p = 1; p <= count; ++p) {
-    if (!wanted(target, m, p, full)) continue;
+    if (!wanted(p)) continue;
     std::uint8_t ask[2];
     Le_Put16(ask, 0, static_cast<std::uint16_t>(p));
     HugeBuf_Append(&m.sends.b, ask, 2);
@@ -67,7 +71,7 @@ void receive_online(KsVolumeTable* target, KsNetClient* client, MergeWork& m) {
   HugeBuf_Append(&m.sends.b, "\0", 2);
   KsNet_SendBuffer(client, &m.sends.b, 1);
   for (std::uint32_t p = 1; p <= count; ++p) {
-    if (!wanted(target, m, p, full)) continue;
+    if (!wanted(p)) continue;
     KsNet_ReadBlock(client, &m.work.b, 4, 1);
     // Each answer names its position: one for another volume breaks the exchange.
     if (HugeBuf_Length(&m.work.b) < 2 || Le_Get16(HugeBuf_Ptr(&m.work.b, 0)) != p) {

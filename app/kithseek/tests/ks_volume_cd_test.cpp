@@ -326,4 +326,16 @@ TEST_F(KsVolumeCdTest, AnIncomingNumberGivenTwiceIsOneVolume) {
   ExpectSound(&target.t);
 }
 
+TEST_F(KsVolumeCdTest, AMergePastTheVolumeCodesIsRefusedWithTheTargetUnchanged) {
+  TestTable target;
+  TestVolumeTable(&target.t, TestVolumes(4000), 19);
+  TestTable in;
+  TestVolumeTable(&in.t, TestVolumes(200, 3901), 0x1000000);
+  EXPECT_EQ(Raised([&] { KsVol_MergeIncoming(&target.t, &in.t); }), kErrKsTooManyVolumes);
+  ErrorClear();
+  EXPECT_EQ(KsVol_Count(&target.t), 4000u);
+  EXPECT_EQ(KsVol_Edition(&target.t), 19u);
+  EXPECT_STREQ(KsVol_Title(&target.t, 3950), "Volume 3950");
+}
+
 }  // namespace
