@@ -140,6 +140,15 @@ TEST_F(KsVolOnline, AnEntryListForAnotherVolumeBreaksTheExchange) {
   EXPECT_EQ(KsVol_Count(&table_), 0u);
 }
 
+TEST_F(KsVolOnline, AListPastTheReportsVolumeCodesBreaksTheExchange) {
+  Start(static_cast<int>(kKsVolMaxCount) + 1, 0x1000000, "");
+  const std::uint32_t before = client_.bytes_sent;
+  EXPECT_EQ(MergeOnline(), kErrKsNetBroken);
+  EXPECT_EQ(client_.bytes_sent - before, 4u) << "nothing asked of a list that cannot be kept";
+  EXPECT_FALSE(KsNet_IsConnected(&client_));
+  EXPECT_EQ(KsVol_Count(&table_), 0u);
+}
+
 TEST_F(KsVolOnline, DetailTextsArriveOneByOneOrInBulk) {
   for (const std::uint32_t edition : {0x1000000u, 7u}) {
     for (const char* mode : {"one", "bulk"}) {
