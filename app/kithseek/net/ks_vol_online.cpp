@@ -99,7 +99,8 @@ bool bulk_pairs_fit(const HugeBuf* pool, std::uint32_t from, std::uint32_t pairs
 void receive_bulk(KsVolumeTable* table, KsNetClient* client, const std::vector<std::uint32_t>& keys,
                   HugeBuf* packed) {
   HugeBuf* pool = &table->detail_pool;
-  if (HugeBuf_Length(pool) == 0) HugeBuf_Append(pool, "X", 1);
+  const std::uint32_t kept = HugeBuf_Length(pool);
+  if (kept == 0) HugeBuf_Append(pool, "X", 1);
   const std::uint32_t first = HugeBuf_Length(pool);
   std::uint32_t announced = 0;
   const bool sized = (KsVol_Edition(table) >> 24) != 0;
@@ -112,7 +113,7 @@ void receive_bulk(KsVolumeTable* table, KsNetClient* client, const std::vector<s
   if (fits && HugeBuf_Length(packed) > 0) HugeBuf_AppendBuf(pool, packed);
   fits = fits && bulk_pairs_fit(pool, first, static_cast<std::uint32_t>(keys.size()));
   if (!fits) {
-    HugeBuf_Truncate(pool, first);
+    HugeBuf_Truncate(pool, kept);
     KsNet_Broken(client, kKsPlaceDetails);
   }
   std::uint32_t offset = first;

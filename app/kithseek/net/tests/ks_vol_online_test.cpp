@@ -177,16 +177,15 @@ TEST_F(KsVolOnline, DetailTextsArriveOneByOneOrInBulk) {
 TEST_F(KsVolOnline, ABulkBlockShortOfAPairIsRefusedWithNothingKept) {
   Start(2, 0x1000000, "", {"--details", "bulk", "--fault", "short-bulk"});
   TestVolumeTable(&table_, TestVolumes(2), 0x1000000);
-  KsDetail_Set(&table_, 3, "Anna", "Lund");
+  // A detail pool still empty stays so: not even its leading byte is kept.
   KsDetail_Set(&table_, 4, nullptr, nullptr);
   KsDetail_Set(&table_, 8, nullptr, nullptr);
-  const std::uint32_t pool = HugeBuf_Length(&table_.detail_pool);
   EXPECT_EQ(Fetch(), kErrKsNetBroken);
   EXPECT_FALSE(KsNet_IsConnected(&client_));
-  EXPECT_EQ(HugeBuf_Length(&table_.detail_pool), pool);
+  EXPECT_EQ(HugeBuf_Length(&table_.detail_pool), 0u);
   std::uint32_t key = 0;
+  EXPECT_EQ(KsDetail_At(&table_, 0, &key), 0u);
   EXPECT_EQ(KsDetail_At(&table_, 1, &key), 0u);
-  EXPECT_EQ(KsDetail_At(&table_, 2, &key), 0u);
 }
 
 TEST_F(KsVolOnline, TheCdMergeReadsTheOpenIndex) {
