@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/archivedb/archive_db.h"
+#include "app/kithseek/ks_volume_cd.h"
 #include "platform/compress/implode.h"
 #include "tools/kithseek_server/ks_server_protocol.h"
 #include "wrapper/error.h"
@@ -27,7 +28,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class Fault { kNone, kTrickle, kStall, kCloseMidBlock, kOverlong };
+enum class Fault {
+  kNone,
+  kTrickle,
+  kStall,
+  kCloseMidBlock,
+  kOverlong,
+  kWrongVolume,  // the first asked volume answered with the entry list of another position
+  kShortBulk,    // a bulk detail answer without the last key's pair
+};
 
 struct Options {
   std::string address = "127.0.0.1";
@@ -37,6 +46,7 @@ struct Options {
   std::string redirect_address;  // empty: the second listener
   int redirect_port = 0;
   int seconds = 600;
+  bool bulk_details = false;
 };
 
 struct Server {
@@ -46,6 +56,9 @@ struct Server {
   int second_port = 0;
   std::uint32_t edition = 0;
   std::string index_name;
+  std::uint32_t entry_total = 0;
+  // The volume entry lists of the CD served, in position order.
+  std::vector<Bytes> volumes;
   std::uint8_t token[8] = {};
   bool token_valid = false;
 };
@@ -208,6 +221,64 @@ void put_delta(Bytes* out, const std::string& previous, const std::string& name)
   out->push_back(op(1, 0));
 }
 
+void put_u16(Bytes* out, std::uint16_t v) {
+  out->push_back(static_cast<std::uint8_t>(v));
+  out->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+bool read_u16(int fd, std::uint16_t* value) {
+  std::uint8_t b[2];
+  if (!read_all(fd, b, 2)) return false;
+  *value = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+  return true;
+}
+
+// The volume list: head and numbers, then one imploded entry list per asked position.
+bool answer_volumes(const Server& server, int fd) {
+  Bytes out;
+  put_u32(&out, server.edition);
+  put_u32(&out, server.entry_total);
+  Bytes numbers;
+  for (const Bytes& entry : server.volumes) {
+    const char* number = reinterpret_cast<const char*>(entry.data() + 2);
+    put_u16(&numbers, static_cast<std::uint16_t>(std::atoi(number)));
+  }
+  put_u32(&out, static_cast<std::uint32_t>(numbers.size()));
+  out.insert(out.end(), numbers.begin(), numbers.end());
+  if (!send_bytes(server, fd, out)) return false;
+  std::vector<std::uint16_t> asked;
+  for (std::uint16_t p = 0; read_u16(fd, &p) && p != 0;) asked.push_back(p);
+  for (std::size_t k = 0; k < asked.size(); ++k) {
+    std::size_t p = asked[k];
+    if (p > server.volumes.size()) return false;
+    if (server.options.fault == Fault::kWrongVolume && k == 0) p = p % server.volumes.size() + 1;
+    if (!send_block(server, fd, implode_bytes(server.volumes[p - 1]))) return false;
+  }
+  return true;
+}
+
+// The detail texts of the keys the client sends.
+bool answer_details(const Server& server, int fd) {
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t key = 0; read_u32(fd, &key) && key != 0;) keys.push_back(key);
+  Bytes pairs;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (server.options.fault == Fault::kShortBulk && k + 1 == keys.size()) break;
+    put_text(&pairs, "Given " + std::to_string(keys[k]));
+    put_text(&pairs, "Surname " + std::to_string(keys[k]));
+  }
+  Bytes out;
+  if (!server.options.bulk_details) {
+    out.push_back(0);
+    out.insert(out.end(), pairs.begin(), pairs.end());
+    return send_bytes(server, fd, out);
+  }
+  out.push_back(1);
+  if ((server.edition >> 24) != 0) put_u32(&out, static_cast<std::uint32_t>(pairs.size()));
+  if (!send_bytes(server, fd, out)) return false;
+  return send_block(server, fd, implode_bytes(pairs));
+}
+
 bool answer_redirect(Server& server, int fd) {
   if (::getrandom(server.token, sizeof server.token, 0) != sizeof server.token) return false;
   server.token_valid = true;
@@ -305,6 +376,12 @@ void serve(Server& server, int fd) {
         send_bytes(server, fd, out);
         return;
       }
+      case kKsReqVolumes:
+        if (!answer_volumes(server, fd)) return;
+        continue;
+      case kKsReqDetails:
+        if (!answer_details(server, fd)) return;
+        continue;
       default:
         return;
     }
@@ -358,11 +435,10 @@ bool parse_fault(const std::string& text, Fault* fault) {
   static const struct {
     const char* name;
     Fault fault;
-  } kFaults[] = {{"none", Fault::kNone},
-                 {"trickle", Fault::kTrickle},
-                 {"stall", Fault::kStall},
-                 {"close-mid-block", Fault::kCloseMidBlock},
-                 {"overlong", Fault::kOverlong}};
+  } kFaults[] = {{"none", Fault::kNone},           {"trickle", Fault::kTrickle},
+                 {"stall", Fault::kStall},         {"close-mid-block", Fault::kCloseMidBlock},
+                 {"overlong", Fault::kOverlong},   {"wrong-volume", Fault::kWrongVolume},
+                 {"short-bulk", Fault::kShortBulk}};
   for (const auto& f : kFaults) {
     if (text == f.name) {
       *fault = f.fault;
@@ -373,14 +449,40 @@ bool parse_fault(const std::string& text, Fault* fault) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: kithseek_server [--listen ADDRESS:PORT] [--cd FOLDER] [--fault MODE]\n"
-               "                       [--redirect-to ADDRESS:PORT] [--seconds N]\n"
-               "modes: none trickle stall close-mid-block overlong\n");
+  std::fprintf(
+      stderr,
+      "usage: kithseek_server [--listen ADDRESS:PORT] [--cd FOLDER] [--fault MODE]\n"
+      "                       [--redirect-to ADDRESS:PORT] [--seconds N] [--details one|bulk]\n"
+      "modes: none trickle stall close-mid-block overlong wrong-volume short-bulk\n");
   return 2;
 }
 
-// The served CD's edition (item 111) and index name (item 112).
+// The volume entry lists of the CD's full-text field: items 38 and 141-159 of each entry.
+void load_volumes(Server& server, AdbIndex* index) {
+  const int field = KsCd_FieldOfKind(index, kAdbFieldFullText);
+  const int names = KsCd_FieldOfKind(index, kAdbFieldIndirect);
+  std::uint32_t discs = 1;
+  Adb_GetFieldNumber(index, kKsItemDiscCount, &discs);
+  const std::int32_t last_name = AdbIndex_LastEntry(index, names);
+  server.entry_total = last_name > 0 ? static_cast<std::uint32_t>(last_name) * discs : 0;
+  HugeBuf text;
+  HugeBuf_Init(&text);
+  const std::int32_t last = AdbIndex_LastEntry(index, field);
+  for (std::int32_t e = 0; field >= 0 && e <= last; ++e) {
+    Bytes entry;
+    put_u16(&entry, static_cast<std::uint16_t>(e + 1));
+    for (int item = kKsItemFirstVolumeItem - 1; item <= kKsItemCodes; ++item) {
+      KsCd_ReadItem(index, field, e,
+                    item == kKsItemFirstVolumeItem - 1 ? kKsItemVolumeNumber : item, &text);
+      const auto* bytes = HugeBuf_Ptr(&text, 0);
+      entry.insert(entry.end(), bytes, bytes + HugeBuf_Length(&text));
+    }
+    server.volumes.push_back(std::move(entry));
+  }
+  HugeBuf_Free(&text);
+}
+
+// The served CD's edition (item 111), index name (item 112) and volume entries.
 bool load_cd(Server& server) {
   if (Error_Initialize() == 0) return false;
   AdbIndex* index = nullptr;
@@ -392,6 +494,7 @@ bool load_cd(Server& server) {
     Adb_GetFieldNumber(index, 111, &server.edition);
     Adb_GetFieldString(index, 112, name, sizeof name);
     server.index_name = name;
+    load_volumes(server, index);
     loaded = true;
   });
   if (index != nullptr) AdbIndex_Close(&index);
@@ -417,6 +520,9 @@ int main(int argc, char** argv) {
       if (!split_address(value, &options.redirect_address, &options.redirect_port)) {
         return usage();
       }
+    } else if (arg == "--details") {
+      if (value != "one" && value != "bulk") return usage();
+      options.bulk_details = value == "bulk";
     } else if (arg == "--seconds") {
       options.seconds = std::atoi(value.c_str());
       if (options.seconds <= 0) return usage();

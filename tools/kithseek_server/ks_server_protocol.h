@@ -26,6 +26,14 @@ enum KsServerRequest : std::uint32_t {
   // u32 n -> the first n bytes of the block of kKsReqEcho for "0123456789" followed by the text
   // "0123456789", then the connection closes
   kKsReqCut = 8,
+  // -> the volume list of the CD folder served: u32 edition, u32 entry total, a block of the u16
+  // volume numbers in position order; then u16 positions ended by 0 -> for each asked position
+  // a block of its imploded volume entry list (u16 position, 20 texts)
+  kKsReqVolumes = 9,
+  // u32 detail keys ended by 0 -> u8 answer 0 and the texts "Given k", "Surname k" of each key
+  // k, or (--details bulk) u8 1 and the pairs in one imploded block, preceded by their exploded
+  // size for editions of 0x1000000 and later
+  kKsReqDetails = 10,
 };
 
 // The answer of kKsReqCut before it is cut: a 4-byte length, 10 bytes, 11 bytes of text.

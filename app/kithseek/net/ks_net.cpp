@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/kithseek/ks_delta.h"
+#include "app/kithseek/ks_explode.h"
 #include "app/online/net_start.h"
 #include "platform/compress/implode.h"
 #include "platform/win/timer.h"
@@ -102,37 +103,9 @@ void ks_need(KsNetClient* client, std::uint32_t n) {
   while (ks_unread(client) < n) KsNet_Receive(client, n - ks_unread(client));
 }
 
-// Explode with its output bounded: a block that grows past kKsNetBlockMax stops the coder.
-struct KsExplodeState {
-  const HugeBuf* src;
-  std::uint32_t at;
-  HugeBuf* dest;
-};
-
-unsigned ks_explode_read(char* buf, unsigned* size, void* param) {
-  auto* state = static_cast<KsExplodeState*>(param);
-  const std::uint32_t n = std::min<std::uint32_t>(*size, HugeBuf_Length(state->src) - state->at);
-  if (n > 0) std::memcpy(buf, HugeBuf_Ptr(state->src, state->at), n);
-  state->at += n;
-  return n;
-}
-
-void ks_explode_write(char* buf, unsigned* size, void* param) {
-  auto* state = static_cast<KsExplodeState*>(param);
-  if (*size > kKsNetBlockMax - HugeBuf_Length(state->dest)) {
-    *size = 0;
-    return;
-  }
-  HugeBuf_Append(state->dest, buf, *size);
-}
-
-bool ks_explode_bounded(HugeBuf* dest, const HugeBuf* packed) {
-  std::vector<char> work(kExplodeWorkSize);
-  KsExplodeState state{packed, 0, dest};
-  return explode(ks_explode_read, ks_explode_write, work.data(), &state) == kCompressOk;
-}
-
 }  // namespace
+
+void KsNet_Broken(KsNetClient* client, std::uint32_t place) { ks_broken(client, place); }
 
 void KsNet_Construct(KsNetClient* client) {
   client->stream = nullptr;
@@ -388,7 +361,7 @@ void KsNet_ReadBlock(KsNetClient* client, HugeBuf* buffer, int length_size, int 
     ~Packed() { HugeBuf_Free(&buf); }
   } packed;
   KsNet_Read(client, &packed.buf, length);
-  if (!ks_explode_bounded(buffer, &packed.buf)) {
+  if (!KsExplode_Bounded(buffer, &packed.buf, kKsNetBlockMax)) {
     HugeBuf_Clear(buffer);
     ks_broken(client, kKsPlaceBlock);
   }

@@ -72,6 +72,8 @@ enum KsNetPlace : std::uint32_t {
   kKsPlaceReceiveBounds,
   kKsPlaceBlock,
   kKsPlaceRedirect,
+  kKsPlaceVolumes,
+  kKsPlaceDetails,
 };
 
 struct KsNetClient {
@@ -148,6 +150,9 @@ std::uint32_t KsNet_Unread(const KsNetClient* client);
 // Cancel, close the connection and unwind.
 void KsNet_Fail(KsNetClient* client, std::uint32_t winsock_error, std::uint32_t place,
                 std::uint32_t seconds);
+// A conversation the server broke (an answer that breaks the protocol): 216 at once, the
+// connection closed first.
+[[noreturn]] void KsNet_Broken(KsNetClient* client, std::uint32_t place);
 // Pumps the progress box; a Cancel confirmed there closes the connection, then unwinds (101).
 void KsNet_Pump(KsNetClient* client);
 // Follows a redirect sent by the server: u32 IPv4 address (its bytes in network order), u16

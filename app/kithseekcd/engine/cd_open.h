@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/kithseek/ks_volume_cd.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "wrapper/error.h"
 
@@ -38,9 +39,7 @@ constexpr int kKsCmdShowRecord = 1003;
 // Entry items of a reference to another CD: its title and its CD number.
 constexpr int kKsItemRefTitle = 17;
 constexpr int kKsItemRefCd = 7;
-// Information items of the CD database.
-constexpr int kKsItemCdNumber = 8;
-constexpr int kKsItemEdition = 111;
+// Information items of the CD database (the CD number and edition: ks_volume_cd.h).
 constexpr int kKsItemCdTitle = 149;
 
 // The CD standing for the CD pair 111 and 112 in references.
