@@ -306,21 +306,31 @@ function(gvx_clang_fuzzer target)
   endif()
   # The build's compiler cache serves these compiles too.
   set(launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
-  set(objects_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir)
+  # Every fuzz program compiles its sources with the same command, and several read the same
+  # platform files (the storage under the picture readers, the block reader and its own fuzzer):
+  # each source is compiled once for all of them, by the folder of the first program to name it.
+  set(objects_dir ${CMAKE_BINARY_DIR}/clang_fuzzer_objects)
   set(objects "")
+  set(owners "")
   foreach(src IN LISTS F_SOURCES)
     cmake_path(RELATIVE_PATH src BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
     string(MAKE_C_IDENTIFIER ${rel} id)
     set(object ${objects_dir}/${id}.o)
+    list(APPEND objects ${object})
+    get_property(owner GLOBAL PROPERTY GVX_CLANG_FUZZER_OBJECT_${id})
+    if(owner)
+      list(APPEND owners ${owner})
+      continue()
+    endif()
+    set_property(GLOBAL PROPERTY GVX_CLANG_FUZZER_OBJECT_${id} ${target})
     add_custom_command(
       OUTPUT ${object}
       COMMAND ${launcher} ${cxx} -std=c++20 -O1 -gline-tables-only ${sanitize} -I${CMAKE_SOURCE_DIR}
               -MD -MF ${object}.d -c ${src} -o ${object}
       DEPENDS ${src}
       DEPFILE ${object}.d
-      COMMENT "Compiling ${rel} for ${target} with ${cxx}"
+      COMMENT "Compiling ${rel} for the fuzz programs with ${cxx}"
       VERBATIM)
-    list(APPEND objects ${object})
   endforeach()
   get_filename_component(out_dir ${F_OUTPUT} DIRECTORY)
   add_custom_command(
@@ -331,4 +341,9 @@ function(gvx_clang_fuzzer target)
     COMMENT "Linking the fuzz target ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${F_OUTPUT})
+  # An object compiled by another folder's rule is made before this program links.
+  list(REMOVE_DUPLICATES owners)
+  foreach(owner IN LISTS owners)
+    add_dependencies(${target} ${owner})
+  endforeach()
 endfunction()
