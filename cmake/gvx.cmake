@@ -56,7 +56,7 @@ function(_gvx_test_pch)
 endfunction()
 
 # gvx_tests(LABEL <label> LIBS <targets...> [SHARDS <n>]
-#           [SEPARATE <tests...>] [GROUP <name> <tests...>]...)
+#           [SEPARATE <tests...>] [GROUP <name> <tests...>]... [GROUP_SHARDS <name> <n>]...)
 # The folder's tests/*_test.cpp make one GoogleTest program, <label>_tests, registered with
 # CTest under the folder's label, so `ctest -L <label>` runs one folder. One program per folder
 # links once and starts a few times instead of once per file.
@@ -67,6 +67,8 @@ endfunction()
 #             own: they make the program <label>_<name>_tests. GROUP may be given more than once.
 #   SHARDS    how many CTest entries a program's tests are cut into (default: one per five
 #             files); the entries run side by side, each on its share of the tests.
+#   GROUP_SHARDS  the same for the GROUP program <name> alone, where its few files hold long
+#             tests (each start of a program costs about a second, so only the long ones gain).
 # A single test runs as: <build>/<folder>/<program> --gtest_filter='Suite.Name'.
 function(gvx_tests)
   set(label "")
@@ -76,8 +78,10 @@ function(gvx_tests)
   set(shards "")
   set(mode "")
   set(group "")
+  set(sharded_group "")
+  set(sharded_groups "")
   foreach(arg IN LISTS ARGN)
-    if(arg MATCHES "^(LABEL|LIBS|SHARDS|SEPARATE|GROUP)$")
+    if(arg MATCHES "^(LABEL|LIBS|SHARDS|SEPARATE|GROUP|GROUP_SHARDS)$")
       set(mode ${arg})
       set(group "")
     elseif(mode STREQUAL "LABEL")
@@ -94,8 +98,20 @@ function(gvx_tests)
       set(group_${group} "")
     elseif(mode STREQUAL "GROUP")
       list(APPEND group_${group} ${arg})
+    elseif(mode STREQUAL "GROUP_SHARDS" AND sharded_group STREQUAL "")
+      set(sharded_group ${arg})
+      list(APPEND sharded_groups ${arg})
+    elseif(mode STREQUAL "GROUP_SHARDS")
+      set(group_shards_${sharded_group} ${arg})
+      set(sharded_group "")
     else()
       message(FATAL_ERROR "gvx_tests: unexpected argument ${arg}")
+    endif()
+  endforeach()
+
+  foreach(g IN LISTS sharded_groups)
+    if(NOT g IN_LIST groups)
+      message(FATAL_ERROR "gvx_tests: GROUP_SHARDS names ${g}, which is no GROUP")
     endif()
   endforeach()
 
@@ -139,7 +155,12 @@ function(gvx_tests)
     foreach(name IN LISTS group_${g})
       list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
     endforeach()
+    set(all_shards "${shards}")
+    if(DEFINED group_shards_${g})
+      set(shards ${group_shards_${g}})
+    endif()
     _gvx_test_program(${label}_${g}_tests "${sources}")
+    set(shards "${all_shards}")
   endforeach()
   foreach(name IN LISTS separate)
     _gvx_test_program(${label}_${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
