@@ -7,7 +7,8 @@
 #   ./go test-benchmarks  build the benchmarks in the test build, to see that they compile
 #   ./go ci-time  time `./go test` as CI runs it: a clean clone of the last commit, two cores
 #                 (taskset -c 0,1, GVX_JOBS=2), no compiler cache; prints wall and CPU time,
-#                 then the ten longest test entries, compile units and links
+#                 then the ten longest test entries, compile units and links, and the build's
+#                 compiles, links and other steps summed
 #                 (GVX_CI_CPUS picks other cores, GVX_KEEP=1 keeps the clone, GVX_GCC=1 as
 #                 for ./go test)
 #   ./go bench    build Release and run the benchmarks
@@ -128,6 +129,13 @@ ci_time_longest() {
   grep -E '\.(o|gch|pch)$' <<<"$steps" | sort -rn | head -10
   echo "ci-time: longest links (s):"
   grep -E '/[^/.]+$|\.so$' <<<"$steps" | sort -rn | head -10
+  # Where the build's time went, summed over its steps (seconds each step took, side by side).
+  awk '{ kind = "other steps" }
+       $2 ~ /\.(o|gch|pch)$/ { kind = "compiles" }
+       $2 ~ /\/[^\/.]+$|\.so$/ { kind = "links" }
+       { total[kind] += $1; count[kind]++ }
+       END { for (k in total) printf "ci-time: %s: %d steps, %.0f s\n", k, count[k], total[k] }' \
+    <<<"$steps" | sort
 }
 
 cmd_ci_time() {

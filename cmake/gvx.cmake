@@ -56,7 +56,7 @@ function(_gvx_test_pch)
 endfunction()
 
 # gvx_tests(LABEL <label> LIBS <targets...> [SHARDS <n>]
-#           [SEPARATE <tests...>] [GROUP <name> <tests...>]...)
+#           [SEPARATE <tests...>] [GROUP <name> <tests...>]... [GROUP_SHARDS <name> <n>]...)
 # The folder's tests/*_test.cpp make one GoogleTest program, <label>_tests, registered with
 # CTest under the folder's label, so `ctest -L <label>` runs one folder. One program per folder
 # links once and starts a few times instead of once per file.
@@ -67,6 +67,8 @@ endfunction()
 #             own: they make the program <label>_<name>_tests. GROUP may be given more than once.
 #   SHARDS    how many CTest entries a program's tests are cut into (default: one per five
 #             files); the entries run side by side, each on its share of the tests.
+#   GROUP_SHARDS  the same for the GROUP program <name> alone, where its few files hold long
+#             tests (each start of a program costs about a second, so only the long ones gain).
 # A single test runs as: <build>/<folder>/<program> --gtest_filter='Suite.Name'.
 function(gvx_tests)
   set(label "")
@@ -76,8 +78,10 @@ function(gvx_tests)
   set(shards "")
   set(mode "")
   set(group "")
+  set(sharded_group "")
+  set(sharded_groups "")
   foreach(arg IN LISTS ARGN)
-    if(arg MATCHES "^(LABEL|LIBS|SHARDS|SEPARATE|GROUP)$")
+    if(arg MATCHES "^(LABEL|LIBS|SHARDS|SEPARATE|GROUP|GROUP_SHARDS)$")
       set(mode ${arg})
       set(group "")
     elseif(mode STREQUAL "LABEL")
@@ -94,8 +98,20 @@ function(gvx_tests)
       set(group_${group} "")
     elseif(mode STREQUAL "GROUP")
       list(APPEND group_${group} ${arg})
+    elseif(mode STREQUAL "GROUP_SHARDS" AND sharded_group STREQUAL "")
+      set(sharded_group ${arg})
+      list(APPEND sharded_groups ${arg})
+    elseif(mode STREQUAL "GROUP_SHARDS")
+      set(group_shards_${sharded_group} ${arg})
+      set(sharded_group "")
     else()
       message(FATAL_ERROR "gvx_tests: unexpected argument ${arg}")
+    endif()
+  endforeach()
+
+  foreach(g IN LISTS sharded_groups)
+    if(NOT g IN_LIST groups)
+      message(FATAL_ERROR "gvx_tests: GROUP_SHARDS names ${g}, which is no GROUP")
     endif()
   endforeach()
 
@@ -139,7 +155,12 @@ function(gvx_tests)
     foreach(name IN LISTS group_${g})
       list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
     endforeach()
+    set(all_shards "${shards}")
+    if(DEFINED group_shards_${g})
+      set(shards ${group_shards_${g}})
+    endif()
     _gvx_test_program(${label}_${g}_tests "${sources}")
+    set(shards "${all_shards}")
   endforeach()
   foreach(name IN LISTS separate)
     _gvx_test_program(${label}_${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
@@ -306,21 +327,31 @@ function(gvx_clang_fuzzer target)
   endif()
   # The build's compiler cache serves these compiles too.
   set(launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
-  set(objects_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir)
+  # Every fuzz program compiles its sources with the same command, and several read the same
+  # platform files (the storage under the picture readers, the block reader and its own fuzzer):
+  # each source is compiled once for all of them, by the folder of the first program to name it.
+  set(objects_dir ${CMAKE_BINARY_DIR}/clang_fuzzer_objects)
   set(objects "")
+  set(owners "")
   foreach(src IN LISTS F_SOURCES)
     cmake_path(RELATIVE_PATH src BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
     string(MAKE_C_IDENTIFIER ${rel} id)
     set(object ${objects_dir}/${id}.o)
+    list(APPEND objects ${object})
+    get_property(owner GLOBAL PROPERTY GVX_CLANG_FUZZER_OBJECT_${id})
+    if(owner)
+      list(APPEND owners ${owner})
+      continue()
+    endif()
+    set_property(GLOBAL PROPERTY GVX_CLANG_FUZZER_OBJECT_${id} ${target})
     add_custom_command(
       OUTPUT ${object}
       COMMAND ${launcher} ${cxx} -std=c++20 -O1 -gline-tables-only ${sanitize} -I${CMAKE_SOURCE_DIR}
               -MD -MF ${object}.d -c ${src} -o ${object}
       DEPENDS ${src}
       DEPFILE ${object}.d
-      COMMENT "Compiling ${rel} for ${target} with ${cxx}"
+      COMMENT "Compiling ${rel} for the fuzz programs with ${cxx}"
       VERBATIM)
-    list(APPEND objects ${object})
   endforeach()
   get_filename_component(out_dir ${F_OUTPUT} DIRECTORY)
   add_custom_command(
@@ -331,4 +362,9 @@ function(gvx_clang_fuzzer target)
     COMMENT "Linking the fuzz target ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${F_OUTPUT})
+  # An object compiled by another folder's rule is made before this program links.
+  list(REMOVE_DUPLICATES owners)
+  foreach(owner IN LISTS owners)
+    add_dependencies(${target} ${owner})
+  endforeach()
 endfunction()
