@@ -1,13 +1,18 @@
 #include "platform/win/ini_file.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win/folders.h"
@@ -113,7 +118,80 @@ IniFile load(const std::string& path) {
   return ini;
 }
 
+// What the reads saw of each settings file lately: the parsed lines, kept while the file on disk
+// is the one they came from. Every write replaces the file by a new one (a new inode), and any
+// other change moves its change time, so a file that stats the same is the same file; a program
+// asking for one setting after another then reads and parses the file once, not once per key.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+struct CachedFile {
+  FileIdentity identity;
+  std::shared_ptr<const IniFile> ini;
+};
+
+constexpr std::size_t kMaxCachedFiles = 16;
+std::mutex g_cache_mutex;
+std::unordered_map<std::string, CachedFile> g_cache;
+
+bool identify(const std::string& path, FileIdentity* identity) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity->device = st.st_dev;
+  identity->inode = st.st_ino;
+  identity->size = st.st_size;
+  identity->modified = st.st_mtim;
+  identity->changed = st.st_ctim;
+  return true;
+}
+
+bool settled(const FileIdentity& identity) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const double age = static_cast<double>(now.tv_sec - identity.changed.tv_sec) +
+                     static_cast<double>(now.tv_nsec - identity.changed.tv_nsec) / 1e9;
+  return age > 0.05;
+}
+
+void forget(const std::string& path) {
+  const std::lock_guard<std::mutex> guard(g_cache_mutex);
+  g_cache.erase(path);
+}
+
+// The file's lines for reading: the kept ones while the file is unchanged, else read afresh.
+std::shared_ptr<const IniFile> load_for_reading(const std::string& path) {
+  FileIdentity before;
+  if (!identify(path, &before)) return std::make_shared<const IniFile>(load(path));
+  {
+    const std::lock_guard<std::mutex> guard(g_cache_mutex);
+    const auto found = g_cache.find(path);
+    if (found != g_cache.end() && found->second.identity == before) return found->second.ini;
+  }
+  auto ini = std::make_shared<const IniFile>(load(path));
+  // Kept only when the file stayed the same while it was read, was read whole, and last changed
+  // a while ago: file times move in clock ticks of some milliseconds, so a change within the
+  // tick of the kept copy would otherwise look the same.
+  FileIdentity after;
+  if (!ini->read_error && identify(path, &after) && after == before && settled(after)) {
+    const std::lock_guard<std::mutex> guard(g_cache_mutex);
+    if (g_cache.size() >= kMaxCachedFiles && g_cache.find(path) == g_cache.end()) g_cache.clear();
+    g_cache[path] = CachedFile{before, ini};
+  }
+  return ini;
+}
+
 bool save(const std::string& path, const IniFile& ini) {
+  forget(path);
   std::string bytes;
   for (const Line& line : ini.lines) bytes += line.text + "\n";
   const int error = replace_whole_file(path, bytes);
@@ -253,7 +331,8 @@ BOOL change_file(LPCSTR file, Change change) {
 
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR default_text, LPSTR buffer,
                               DWORD size, LPCSTR file) {
-  const IniFile ini = load(resolve(file));
+  const std::shared_ptr<const IniFile> kept = load_for_reading(resolve(file));
+  const IniFile& ini = *kept;
   if (section == nullptr) {
     std::vector<std::string> names;
     for (const Line& line : ini.lines) {
@@ -278,14 +357,16 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR default_text, L
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int default_value, LPCSTR file) {
   std::string value;
-  if (section == nullptr || key == nullptr || !lookup(load(resolve(file)), section, key, &value)) {
+  if (section == nullptr || key == nullptr ||
+      !lookup(*load_for_reading(resolve(file)), section, key, &value)) {
     return static_cast<UINT>(default_value);
   }
   return read_int(value, default_value);
 }
 
 DWORD GetPrivateProfileSection(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR file) {
-  const IniFile ini = load(resolve(file));
+  const std::shared_ptr<const IniFile> kept = load_for_reading(resolve(file));
+  const IniFile& ini = *kept;
   std::vector<std::string> items;
   const int h = section != nullptr ? ini.find_section(section) : -1;
   if (h >= 0) {

@@ -4,10 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/win/folders.h"
 #include "platform/win/tests/support/test_home.h"
@@ -61,6 +63,34 @@ TEST_F(IniFileTest, ReadingFindsKeysWithoutRegardToCase) {
   EXPECT_EQ(std::string(list, k), std::string("Font\0Quoted\0Empty\0", 18));
   EXPECT_EQ(GetPrivateProfileString("Options", nullptr, "", list, 8, path_.c_str()), 6u);
   EXPECT_EQ(std::string(list, 8), std::string("Font\0Q\0\0", 8));
+}
+
+// Reads keep the parsed file while it is unchanged; every change behind the reader's back is
+// seen at the next read: another program writing the file in place with the same size, one
+// replacing it, the file removed, and this program's own writes.
+TEST_F(IniFileTest, ReadsSeeEveryChangeToTheFile) {
+  write("[A]\nk=1\n");
+  // A file is kept once it is some clock ticks old.
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  EXPECT_EQ(get("A", "k"), "1");
+  EXPECT_EQ(get("A", "k"), "1");
+  {
+    std::fstream in_place(path_, std::ios::in | std::ios::out | std::ios::binary);
+    in_place.seekp(6);
+    in_place << '2';
+  }
+  EXPECT_EQ(get("A", "k"), "2") << "written in place, same size";
+  const std::string other = path_ + ".new";
+  std::ofstream(other, std::ios::binary) << "[A]\nk=3\n";
+  fs::rename(other, path_);
+  EXPECT_EQ(get("A", "k"), "3") << "replaced by another file";
+  fs::remove(path_);
+  EXPECT_EQ(get("A", "k"), "dflt") << "removed";
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", "4", path_.c_str()));
+  EXPECT_EQ(get("A", "k"), "4");
+  EXPECT_EQ(GetPrivateProfileInt("A", "k", 0, path_.c_str()), 4u);
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", "5", path_.c_str()));
+  EXPECT_EQ(GetPrivateProfileInt("A", "k", 0, path_.c_str()), 5u);
 }
 
 TEST_F(IniFileTest, NumbersReadTheirLeadingDigits) {
