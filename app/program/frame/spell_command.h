@@ -11,3 +11,7 @@ struct FrameState;
 // frame on that page; with every record passed the Family Page comes back and the user is told
 // the check is complete. A missing dictionary was told by its error and changes nothing.
 void Frame_SpellCheckAll(HWND frame, FrameState& state);
+// The books' text items after the notes: when a book holds a text item with a questioned word,
+// the Books window is shown, told where the walk begins and sent 136, and the answer is true.
+// False when no book has anything to check.
+bool Frame_SpellCheckRest(HWND frame, FrameState& state);
