@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/books/book_list.h"
 #include "app/books/book_print.h"
 #include "app/books/book_text_view.h"
 #include "app/books/book_view.h"
@@ -192,7 +193,11 @@ void Program_Start() {
   BooksWindowHooks& books_window = Books_Hooks();
   books_window.GoToRecord = Frame_GoToRecord;
   books_window.SpellCheckRest = [](HWND frame) {
-    if (FrameState* state = Frame_GetState(frame)) Frame_SpellCheckAll(frame, *state);
+    // The current book was just checked: the walk passes over it.
+    FrameState* state = Frame_GetState(frame);
+    if (state != nullptr) {
+      Frame_SpellCheckAll(frame, *state, Books_GetCurrentBook(state->current.file));
+    }
   };
   // Contents > Items to Include (290) on every chart and report view, and the books' Reduce
   // items, run the field selection dialog of the view's style set.

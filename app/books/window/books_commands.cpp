@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/books/book_list.h"
@@ -257,10 +258,11 @@ std::string rtf_plain_text(const std::string& rtf) {
   for (std::size_t i = 0; i < rtf.size(); ++i) {
     const char c = rtf[i];
     if (c == '{') {
-      const bool skip = skipping.back() || rtf.compare(i + 1, 2, "\\*") == 0 ||
-                        rtf.compare(i + 1, 9, "\\fonttbl") == 0 ||
-                        rtf.compare(i + 1, 10, "\\colortbl") == 0 ||
-                        rtf.compare(i + 1, 11, "\\stylesheet") == 0;
+      const auto opens = [&](std::string_view word) {
+        return rtf.compare(i + 1, word.size(), word) == 0;
+      };
+      const bool skip = skipping.back() || opens("\\*") || opens("\\fonttbl") ||
+                        opens("\\colortbl") || opens("\\stylesheet");
       skipping.push_back(skip);
       continue;
     }

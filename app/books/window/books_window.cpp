@@ -60,6 +60,7 @@ constexpr unsigned kStrOutlineTitle = 4725;
 constexpr unsigned kStrFileWideState = 4861;
 constexpr int kMinRowHeight = 17;
 constexpr int kSeparatorHeight = 8;
+constexpr int kPlainPageIcon = 1;
 
 // One Books window exists at a time: the ring and the standard procedures are the module's.
 struct BooksModule {
@@ -430,7 +431,8 @@ void draw_row(BooksWindowRecord* r, const DRAWITEMSTRUCT* dis) {
   }
   const UINT pos = dis->itemID;
   const std::uint16_t type = ItemList_Type(file, model, pos);
-  const int icon = BookItem_IconIndex(type);
+  // A damaged type is no separator: it shows as a plain page with its name, and can be removed.
+  const int icon = type > kBookItemLastType ? kPlainPageIcon : BookItem_IconIndex(type);
   if (icon == 2) {
     draw_separator(dc, row);
     return;
@@ -715,8 +717,10 @@ HWND Books_Create(BooksWindowRecord* record) {
   if (file != nullptr) Undo_Begin(file, 0);
   if (record->owner != nullptr && record->owner->status_bar != nullptr)
     StatusBar_SetPanes(record->owner->status_bar, 4, {100});
-  HWND window = Wnd_Create(WS_EX_TRANSPARENT, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
-                           Books_Frame(record), nullptr, &Books_WndProc, record);
+  // The background is painted over the whole client area: the lists and buttons are kept out
+  // of it, or the tiles would cover them whenever the window repaints after its children.
+  HWND window = Wnd_Create(WS_EX_TRANSPARENT, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
+                           0, 0, 0, Books_Frame(record), nullptr, &Books_WndProc, record);
   ShowWindow(window, SW_SHOW);
   SendMessage(window, kMsgViewResized, 0, 0);
   View_PostToolbarId(&record->head, kBooksToolbar);

@@ -14,8 +14,8 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/spell/spell_sweep.h"
 #include "platform/win/cursor.h"
-#include "platform/win/message_queue.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "wrapper/error.h"
 #include "wrapper/string_res.h"
 
@@ -46,7 +46,7 @@ HWND show_notes(HWND frame, FrameState& state, int kind) {
 
 }  // namespace
 
-void Frame_SpellCheckAll(HWND frame, FrameState& state) {
+void Frame_SpellCheckAll(HWND frame, FrameState& state, std::uint32_t skip_book) {
   FamilyFile* file = state.current.file;
   if (file == nullptr) return;
   if (Frame_LeaveView(state, frame, kViewKindFamilyPage) == 0) return;
@@ -68,7 +68,7 @@ void Frame_SpellCheckAll(HWND frame, FrameState& state) {
   }
   if (!passed) return;
   // The books' text items follow; their walk tells the user when it is done.
-  if (Frame_SpellCheckRest(frame, state)) return;
+  if (Frame_SpellCheckRest(frame, state, skip_book)) return;
   if (state.view != kViewKindFamilyPage) {
     Frame_Refresh(frame, kViewKindFamilyPage, true, true, false);
   }
@@ -77,21 +77,23 @@ void Frame_SpellCheckAll(HWND frame, FrameState& state) {
   MessageBox(frame, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
-bool Frame_SpellCheckRest(HWND frame, FrameState& state) {
+bool Frame_SpellCheckRest(HWND frame, FrameState& state, std::uint32_t skip_book) {
   FamilyFile* file = state.current.file;
   if (file == nullptr) return false;
   const std::uint32_t last = Book_LastIndex(file);
   std::uint32_t found = 0;
   for (std::uint32_t b = 1; b <= last && found == 0; ++b) {
     const std::uint32_t book = Book_GetEntry(file, kBooksRootRecord, b);
-    if (book != 0 && !Book_IsSavedViewBook(file, book) &&
+    if (book != 0 && book != skip_book && !Book_IsSavedViewBook(file, book) &&
         Book_SpellCheckFrom(file, book, 0) != kNoSlot) {
       found = b;
     }
   }
   if (found == 0) return false;
-  if (state.view != kViewKindBooksWindow) Frame_Refresh(frame, kViewKindBooksWindow, true, true, false);
-  BooksWindowRecord* books = state.view_window != nullptr ? Books_Record(state.view_window) : nullptr;
+  if (state.view != kViewKindBooksWindow)
+    Frame_Refresh(frame, kViewKindBooksWindow, true, true, false);
+  BooksWindowRecord* books =
+      state.view_window != nullptr ? Books_Record(state.view_window) : nullptr;
   if (books == nullptr) return false;
   Books_SetSpellWalkPosition(books, static_cast<std::uint16_t>(found), 0);
   SendMessage(state.view_window, WM_COMMAND, kCmdBooksSpellNext, 0);

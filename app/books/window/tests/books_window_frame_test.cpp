@@ -43,6 +43,16 @@ namespace {
 
 constexpr int kCmdViewBooks = 210;
 
+// What the stand-in text check was given, and whether it lets the walk go on.
+std::vector<std::pair<std::uint32_t, std::uint16_t>>& walked() {
+  static std::vector<std::pair<std::uint32_t, std::uint16_t>> items;
+  return items;
+}
+bool& walk_completes() {
+  static bool completes = true;
+  return completes;
+}
+
 class BooksWindowTest : public ViewFrameFixture {
  protected:
   void SetUp() override {
@@ -558,6 +568,76 @@ TEST_F(BooksWindowTest, NewBookFromTheMenuBecomesTheOutlineShownAndRefusesATitle
   EXPECT_EQ(Books_GetCurrentBook(file_), book);
   // The history holds the Books window's visit for the new book.
   ASSERT_NE(State().current.history, nullptr);
+}
+
+TEST_F(BooksWindowTest, TheSpellCheckWalksTheTextItemsOfEveryBookAndStopsWhereTheUserStops) {
+  const auto text_item = [&](std::uint32_t book, const char* name, const char* words) {
+    const std::uint16_t slot = Book_AddItemOfKind(file_, book, kBookItemText, name, 0, 0);
+    BookItem_SetText(
+        file_, book, slot,
+        (std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard ") + words + "}").c_str());
+    return slot;
+  };
+  text_item(book_, "Clean", "The family lived here.");
+  const std::uint16_t first = text_item(book_, "Misspelt", "Thiss famly livd heer.");
+  ItemList_Free(file_, Book_CreateDefault(file_, "Hill Family", "Cara"), 0);
+  const std::uint32_t second_book = Book_All(file_).back();
+  const std::uint16_t second = text_item(second_book, "Also misspelt", "Anotherr mistakke.");
+  Books_SetCurrentBook(file_, 1);
+  DB_Commit(file_);
+  Press(kCmdBooksOpenBook);
+  // The text editor's check stands in: it records the items it is given and the user's answer.
+  Books_Hooks().SpellCheckTextItem = [](HWND, FamilyFile*, std::uint32_t book, std::uint16_t item) {
+    walked().push_back({book, item});
+    return walk_completes();
+  };
+  walked().clear();
+  walk_completes() = true;
+  // The current book, then (Yes) the rest of the file: the second book; the end is told. Until
+  // the text editor exists, opening a text item tells that its view's settings are the file's
+  // own (OK).
+  answers_ = {IDOK, IDYES};
+  boxes_.clear();
+  Command(kCmdBooksSpellCheck);
+  Pump();
+  EXPECT_EQ(walked(), (std::vector<std::pair<std::uint32_t, std::uint16_t>>{
+                          {book_, first}, {second_book, second}}));
+  EXPECT_TRUE(Said(4867));
+  EXPECT_TRUE(Said(4869));
+  // Stopped at the first item: nothing further is checked or asked.
+  Books_SetCurrentBook(file_, 1);
+  Press(kCmdBooksOpenBook);
+  walked().clear();
+  walk_completes() = false;
+  boxes_.clear();
+  Command(kCmdBooksSpellCheck);
+  Pump();
+  EXPECT_EQ(walked().size(), 1u);
+  EXPECT_FALSE(Said(4867));
+  Books_Hooks().SpellCheckTextItem = nullptr;
+}
+
+TEST_F(BooksWindowTest, AFullBookRefusesAddAndADamagedItemShowsItsNameAndCanBeRemoved) {
+  // A damaged type: the row is drawn with its name (its width is stored), and Remove takes it.
+  const std::uint16_t damaged = Book_AddItemOfKind(file_, book_, kAnc, "Damaged", 1, 0);
+  Book_SetItemType(file_, book_, damaged, 99);
+  DB_Commit(file_);
+  Press(kCmdBooksOpenBook);
+  UpdateWindow(List(kBooksOutline));
+  EXPECT_GT(SendMessage(List(kBooksOutline), LB_GETITEMDATA, 1, 0), 32);
+  Select(kBooksOutline, 1);
+  answers_ = {IDYES};
+  Press(kBooksRemove);
+  EXPECT_EQ(Outline(), (std::vector<std::uint16_t>{kTitle}));
+  // 512 items: Add says so and adds nothing.
+  for (int k = 1; k < 512; ++k) Book_AddItemOfKind(file_, book_, kBookItemCalendar, "C", 1, 0);
+  DB_Commit(file_);
+  Press(kCmdBooksOpenBook);
+  ASSERT_EQ(Rows(kBooksOutline), 512);
+  boxes_.clear();
+  Add(kAnc);
+  EXPECT_TRUE(Said(4763));
+  EXPECT_EQ(Outline().size(), 512u);
 }
 
 TEST_F(BooksWindowTest, TheSelectionsSurviveAViewSwitchAndFamtoolRendersTheOutlineInOrder) {
