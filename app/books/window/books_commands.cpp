@@ -703,6 +703,21 @@ void end_move_in_outline(BooksWindowRecord* r) {
   repaint(outline);
 }
 
+// A drag held above or below the list it aims at scrolls that list by a row, so that a row out of
+// sight can be reached.
+void auto_scroll(BooksWindowRecord* r, POINT at) {
+  const bool to_outline = r->drag.dragging_to_outline != 0;
+  const RECT& pane = to_outline ? r->outline_pane : r->available_pane;
+  HWND list = list_of(r, to_outline ? kBooksOutline : kBooksAvailable);
+  if (list == nullptr || at.x < pane.left || at.x >= pane.right) return;
+  const LRESULT top = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+  if (at.y < pane.top && top > 0) {
+    SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(top - 1), 0);
+  } else if (at.y >= pane.bottom && top + 1 < rows(list)) {
+    SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(top + 1), 0);
+  }
+}
+
 void popup_menu(BooksWindowRecord* r, HWND list, POINT at) {
   const bool outline = GetDlgCtrlID(list) == kBooksOutline;
   const LRESULT row = row_at(list, at);
@@ -1092,6 +1107,7 @@ void Books_WindowMouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
   if (message == WM_MOUSEMOVE) {
     if (!dragging) return;
     SetCapture(window);
+    auto_scroll(r, at);
     draw_feedback(window, d.feedback);
     d.feedback.left = at.x - d.grab_offset;
     d.feedback.right = d.feedback.left + d.row_width;

@@ -289,6 +289,21 @@ TEST_F(BooksWindowTest, DraggingARowIntoTheOutlinePutsItBeforeTheRowItLandsOn) {
   EXPECT_EQ(Selected(kBooksOutline), 1);
   EXPECT_EQ(Selected(kBooksAvailable), -1);
   EXPECT_TRUE(IsWindowEnabled(List(kBooksRemove)));
+  // A long outline scrolls while a drag is held below it (the drop there is outside the list).
+  for (int k = 0; k < 60; ++k) Book_AddItemOfKind(file_, book_, kBookItemCalendar, "C", 1, 0);
+  DB_Commit(file_);
+  Press(kCmdBooksOpenBook);
+  Select(kBooksAvailable, AvailableRow(kDes));
+  const POINT again = RowPoint(kBooksAvailable, AvailableRow(kDes));
+  SendMessage(available, WM_LBUTTONDOWN, MK_LBUTTON, At(again));
+  SendMessage(available, WM_MOUSEMOVE, MK_LBUTTON, At({again.x + 20, again.y + 20}));
+  Pump();
+  ASSERT_EQ(SendMessage(List(kBooksOutline), LB_GETTOPINDEX, 0, 0), 0);
+  const POINT below{R()->outline_pane.left + 20, R()->outline_pane.bottom + 4};
+  for (int k = 0; k < 3; ++k) SendMessage(window_, WM_MOUSEMOVE, MK_LBUTTON, At(below));
+  EXPECT_EQ(SendMessage(List(kBooksOutline), LB_GETTOPINDEX, 0, 0), 3);
+  SendMessage(window_, WM_LBUTTONUP, 0, At(below));
+  Pump();
 }
 
 TEST_F(BooksWindowTest, ADropOutsideBothListsOrARefusedMoveChangesNothing) {
@@ -638,6 +653,15 @@ TEST_F(BooksWindowTest, AFullBookRefusesAddAndADamagedItemShowsItsNameAndCanBeRe
   Add(kAnc);
   EXPECT_TRUE(Said(4763));
   EXPECT_EQ(Outline().size(), 512u);
+}
+
+TEST_F(BooksWindowTest, ADoubleClickOnAnOutlineRowOpensTheItemInItsView) {
+  Add(kAnc);
+  Select(kBooksOutline, 1);
+  SendMessage(window_, WM_COMMAND, MAKEWPARAM(kBooksOutline, LBN_DBLCLK),
+              reinterpret_cast<LPARAM>(List(kBooksOutline)));
+  Pump();
+  EXPECT_EQ(State().view, kViewKindAncestorTree);
 }
 
 TEST_F(BooksWindowTest, TheSelectionsSurviveAViewSwitchAndFamtoolRendersTheOutlineInOrder) {
