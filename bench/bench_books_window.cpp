@@ -10,6 +10,7 @@
 //   taskset -c 7 build/release/bench/bench_books_window
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/books/book_types.h"
 #include "app/books/window/books_window.h"
 #include "app/program/frame/view_creators.h"
+#include "app/program/frame/view_switch.h"
 #include "app/program/program_start.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
@@ -65,11 +67,15 @@ Samples RunProgram(const std::string& path) {
                          0);
     }
     DB_Commit(file);
-    SendMessage(main, WM_COMMAND, 210, 0);
+    Frame_SetSelection(main, 1, 0);
+    Frame_SwitchView(main, kViewKindBooksWindow, true, false, false, true, false);
     BenchGvx_Pump();
     HWND window = state->view_window;
     BooksWindowRecord* r = window != nullptr ? Books_Record(window) : nullptr;
-    if (r == nullptr) return;
+    if (r == nullptr) {
+      std::fprintf(stderr, "the Books window was not shown (view %d)\n", state->view);
+      return;
+    }
     HWND outline = Books_Control(r, kBooksOutline);
     for (int k = 0; k < kSamples; ++k) {
       s.refresh.push_back(Bench_Timed([&] {
