@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/books/book_list.h"
 #include "app/books/book_print.h"
 #include "app/books/book_text_view.h"
 #include "app/books/book_view.h"
 #include "app/books/book_view_frame.h"
 #include "app/books/books_start.h"
+#include "app/books/window/book_new_dialog.h"
+#include "app/books/window/books_commands.h"
+#include "app/books/window/books_window.h"
 #include "app/charts/hourglass/hourglass_view.h"
 #include "app/charts/timeline/events.h"
 #include "app/charts/timeline/timeline_view.h"
@@ -25,7 +29,9 @@
 #include "app/maps/place_text.h"
 #include "app/names/style_set.h"
 #include "app/online/net_start.h"
+#include "app/program/frame/individual_commands.h"
 #include "app/program/frame/object_commands.h"
+#include "app/program/frame/spell_command.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/reports/calendar/calendar_view.h"
@@ -78,6 +84,14 @@ ShellHooks Program_Hooks() {
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
   // The history and the saved views find books and their items.
   Books_FillShellHooks(hooks.commands);
+  // Books > New Book: the book is made with its title page and shown; a Books window already up
+  // hears 399 and shows it.
+  hooks.commands.Book_NewDialog = [](HWND frame, int view_kind, HWND) {
+    FrameState* state = Frame_GetState(frame);
+    if (state == nullptr) return false;
+    HWND notify = view_kind == kViewKindBooksWindow ? state->view_window : nullptr;
+    return BookDlg_New(state->current.file, frame, notify, 0) == 1;
+  };
   // Book items in their views: the frame's current item, its switch and file checks, and the
   // saved-view and book-item commands.
   BookView_FillShellHooks(hooks);
@@ -173,6 +187,18 @@ void Program_Start() {
   ReportDialogs_Register();
   // A book's index (44) and table of contents (45), shown, printed and exported as documents.
   BookTextViews_Register();
+  // The Books window (40) of View > Books (210): an item it edits opens in its view, and its
+  // spell check goes on over the family file's notes.
+  BooksWindow_Register();
+  BooksWindowHooks& books_window = Books_Hooks();
+  books_window.GoToRecord = Frame_GoToRecord;
+  books_window.SpellCheckRest = [](HWND frame) {
+    // The current book was just checked: the walk passes over it.
+    FrameState* state = Frame_GetState(frame);
+    if (state != nullptr) {
+      Frame_SpellCheckAll(frame, *state, Books_GetCurrentBook(state->current.file));
+    }
+  };
   // Contents > Items to Include (290) on every chart and report view, and the books' Reduce
   // items, run the field selection dialog of the view's style set.
   ViewSettingsDialogs dialogs = View_SettingsDialogs();

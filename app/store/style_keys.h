@@ -158,6 +158,8 @@ constexpr StyleKey kStyleKeyTickEvery = 0x66800;
 constexpr StyleKey kStyleKeyFlow = 0x67000;
 constexpr StyleKey kStyleKeyEstimated = 0x67800;
 constexpr StyleKey kStyleKeyShowEvents = 0x68000;
+// A timeline shown in a book differs from the window: adding it tells the user so.
+constexpr StyleKey kStyleKeyTimelineBookNotice = 0x78800;
 constexpr StyleKey kStyleKeyEventsPlace = 0x68800;
 constexpr StyleKey kStyleKeyEventMask = 0x75000;
 // Plus an item's number: that name item's "Use married names for females".

@@ -1,5 +1,10 @@
 #include "app/program/frame/spell_command.h"
 
+#include "app/books/book_list.h"
+#include "app/books/book_store.h"
+#include "app/books/book_view.h"
+#include "app/books/window/books_commands.h"
+#include "app/books/window/books_window.h"
 #include "app/familypage/more_about.h"
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/individual_commands.h"
@@ -10,6 +15,7 @@
 #include "app/sources/spell/spell_sweep.h"
 #include "platform/win/cursor.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "wrapper/error.h"
 #include "wrapper/string_res.h"
 
@@ -40,7 +46,7 @@ HWND show_notes(HWND frame, FrameState& state, int kind) {
 
 }  // namespace
 
-void Frame_SpellCheckAll(HWND frame, FrameState& state) {
+void Frame_SpellCheckAll(HWND frame, FrameState& state, std::uint32_t skip_book) {
   FamilyFile* file = state.current.file;
   if (file == nullptr) return;
   if (Frame_LeaveView(state, frame, kViewKindFamilyPage) == 0) return;
@@ -61,11 +67,35 @@ void Frame_SpellCheckAll(HWND frame, FrameState& state) {
     return;
   }
   if (!passed) return;
-  // join (Books window): the books' text items follow (Frame_SpellCheckRest).
+  // The books' text items follow; their walk tells the user when it is done.
+  if (Frame_SpellCheckRest(frame, state, skip_book)) return;
   if (state.view != kViewKindFamilyPage) {
     Frame_Refresh(frame, kViewKindFamilyPage, true, true, false);
   }
   const std::string text = String_Load(kStrCheckDone);
   const std::string caption = String_Load(kStrCheckCaption);
   MessageBox(frame, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+bool Frame_SpellCheckRest(HWND frame, FrameState& state, std::uint32_t skip_book) {
+  FamilyFile* file = state.current.file;
+  if (file == nullptr) return false;
+  const std::uint32_t last = Book_LastIndex(file);
+  std::uint32_t found = 0;
+  for (std::uint32_t b = 1; b <= last && found == 0; ++b) {
+    const std::uint32_t book = Book_GetEntry(file, kBooksRootRecord, b);
+    if (book != 0 && book != skip_book && !Book_IsSavedViewBook(file, book) &&
+        Book_SpellCheckFrom(file, book, 0) != kNoSlot) {
+      found = b;
+    }
+  }
+  if (found == 0) return false;
+  if (state.view != kViewKindBooksWindow)
+    Frame_Refresh(frame, kViewKindBooksWindow, true, true, false);
+  BooksWindowRecord* books =
+      state.view_window != nullptr ? Books_Record(state.view_window) : nullptr;
+  if (books == nullptr) return false;
+  Books_SetSpellWalkPosition(books, static_cast<std::uint16_t>(found), 0);
+  SendMessage(state.view_window, WM_COMMAND, kCmdBooksSpellNext, 0);
+  return true;
 }

@@ -212,12 +212,26 @@ void book_item_rules(const Terms& t, HMENU m) {
   if (!item) gray(m, {235});
 }
 
+// The book items of the Books window follow the flags its button enabling keeps: word 0 bit 24
+// off greys them all, bit 31 is Add New Book Item, word 1 bits 0, 2 and 3 Edit, Item Properties
+// and Remove. Outside the Books window, or in a read-only file, they are greyed.
 void books_rules(const Terms& t, HMENU m) {
   Menu_EnableAll(m);
   if (t.read_only) gray(m, {399, 401});
-  // join (books): the Books window opens, prints and edits books; no view here does.
-  gray(m, {400, 401, 402, 403, 404, 405, 406, 407, 408, 409});
+  const auto count = Shell_Hooks().commands.Book_Count;
+  const int books = t.file != nullptr && count != nullptr ? count(t.file) : 0;
+  // The saved-view book alone is no book to open or delete.
+  if (books <= 1) gray(m, {400, 401});
   book_item_rules(t, m);
+  if (t.v->kind != kViewKindBooksWindow || t.read_only || (t.w0 & 0x1000000u) == 0) {
+    gray(m, {402, 403, 405, 406, 408, 409});
+    return;
+  }
+  if ((t.w0 & 0x80000000u) == 0) gray(m, {405});
+  if ((t.w1 & 0x1u) == 0) gray(m, {406});
+  if ((t.w1 & 0x4u) == 0) gray(m, {408});
+  if ((t.w1 & 0x8u) == 0) gray(m, {409});
+  gray(m, {234});
 }
 
 }  // namespace
