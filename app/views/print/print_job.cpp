@@ -390,7 +390,13 @@ int Print_Job(ViewState* v, HWND owner, PRINTDLG* pd, bool toFile, const char* f
   if (v->hwnd != nullptr) UpdateWindow(v->hwnd);
   v->idle = 0;
   Font_ResetObjects();
-  if (s.progress == nullptr && !book) {
+  if (s.progress == nullptr && !book && batch != nullptr) {
+    // A batch's counter shows once its output file is chosen, so that it never covers the
+    // file dialog; it is owned by the view window and lasts the batch.
+    s.progress = GvxDlg_Create(Label(kLabelBatchPrinting), v->hwnd, nullptr, progress_proc,
+                               reinterpret_cast<LPARAM>(v));
+    if (s.batch.show_count != nullptr) s.batch.show_count(s.progress, batch->pages);
+  } else if (s.progress == nullptr && !book) {
     const bool writing = toFile || output != nullptr;
     s.progress = GvxDlg_Create(Label(writing ? kLabelExporting : kLabelPrinting), owner, nullptr,
                                progress_proc, reinterpret_cast<LPARAM>(v));
@@ -518,9 +524,7 @@ void Print_Command(ViewState* v, HWND owner, bool immediate) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     if (batch) {
-      s.progress = GvxDlg_Create(Label(kLabelBatchPrinting), v->hwnd, nullptr, progress_proc,
-                                 reinterpret_cast<LPARAM>(v));
-      if (s.batch.show_count != nullptr) s.batch.show_count(s.progress, 0);
+      // The batch's progress dialog comes with its first job (Print_Job).
       s.batchRunning = true;
       result = s.batch.select_items != nullptr ? s.batch.select_items(v, &pd)
                                                : Print_Job(v, owner, &pd, false, nullptr);
