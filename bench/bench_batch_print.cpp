@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/names/prefs.h"
+#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/program_start.h"
 #include "app/records/ind_group.h"
@@ -81,6 +83,9 @@ void measure_batch(HWND main, FamilyFile* file, Samples& s, const std::string& p
 }
 
 void measure_bibliography(HWND main, FamilyFile* file, Samples& s) {
+  // The document report view shows the kind its preference word names.
+  Prefs_SetWord122(file, kViewKindBibliographyReport);
+  Frame_SetSelection(main, Ind_Limit(file) / 2, 0);
   Frame_SwitchView(main, kViewKindBibliographyReport, true, false, false, true, false);
   ViewState* v = View_GetState(Frame_GetViewWnd(main));
   s.failed = "the bibliography was not shown";

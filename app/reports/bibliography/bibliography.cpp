@@ -108,19 +108,14 @@ std::uint32_t BibSourceTable::Compact() {
 template <typename Each>
 void BibliographyReport::ForEachCitedValue(std::uint32_t individual, Each&& each) {
   const auto walk = [&](std::uint32_t record, bool marriage) {
-    const std::uint32_t* types = marriage ? marriageFacts : individualFacts;
-    const std::uint32_t count = marriage ? marriageFactCount : individualFactCount;
-    for (std::uint32_t k = 0; types != nullptr && k < count; ++k) {
-      const FIELDCODE type = FIELDCODE(types[k]);
-      const FIELDCODE part = Field_FactPart(file, type, kValueCitationList);
-      if (part == 0 || Field_GetValueType(file, part) != kValueCitationList) continue;
+    for (const CitedType& t : marriage ? marriageCited : individualCited) {
       const std::uint16_t values =
-          Fact_ValueCount(file, marriage ? 0 : record, marriage ? record : 0, type);
+          Fact_ValueCount(file, marriage ? 0 : record, marriage ? record : 0, t.type);
       for (std::uint16_t v = 0; v < values; ++v) {
         const std::uint32_t cited =
-            marriage ? Citation_CountMrg(file, record, part, v, kCitationListGeneral)
-                     : Citation_CountInd(file, record, part, v, kCitationListGeneral);
-        if (cited != 0) each(record, marriage, part, v, cited);
+            marriage ? Citation_CountMrg(file, record, t.part, v, kCitationListGeneral)
+                     : Citation_CountInd(file, record, t.part, v, kCitationListGeneral);
+        if (cited != 0) each(record, marriage, t.part, v, cited);
       }
     }
   };
@@ -132,27 +127,21 @@ void BibliographyReport::ForEachCitedValue(std::uint32_t individual, Each&& each
   }
 }
 
-namespace {
-
-// The master source a citation names (0: none, or one deleted since).
-std::uint32_t cited_source(FamilyFile* file, std::uint32_t record, bool marriage, FIELDCODE part,
-                           std::uint32_t n, std::uint16_t v) {
-  // Read into buffers of its own: the general scratch set may hold a caller's citation.
-  std::vector<char16_t> text(kCitationTextUnits), page(kCitationPageUnits),
-      footnote(kCitationFootnoteUnits), flag(kCitationFlagUnits);
+// The master source a citation names (0: none, or one deleted since). Read into buffers of the
+// report's own: the general scratch set may hold a caller's citation.
+std::uint32_t BibliographyReport::CitedSource(std::uint32_t record, bool marriage, FIELDCODE part,
+                                              std::uint32_t n, std::uint16_t v) {
   std::uint32_t source = 0;
   std::uint32_t images = 0;
   if (marriage) {
-    Citation_GetNthMrg(file, record, part, n, &source, text.data(), page.data(), footnote.data(),
-                       flag.data(), v, &images, kCitationListGeneral);
+    Citation_GetNthMrg(file, record, part, n, &source, readText.data(), readPage.data(),
+                       readFootnote.data(), readFlag.data(), v, &images, kCitationListGeneral);
   } else {
-    Citation_GetNthInd(file, record, part, n, &source, text.data(), page.data(), footnote.data(),
-                       flag.data(), v, &images, kCitationListGeneral);
+    Citation_GetNthInd(file, record, part, n, &source, readText.data(), readPage.data(),
+                       readFootnote.data(), readFlag.data(), v, &images, kCitationListGeneral);
   }
   return source;
 }
-
-}  // namespace
 
 BibliographyReport::BibliographyReport(ViewState* v, FamilyFile* records, StyleSet props)
     : GenRpt(v), file(records), settings(props) {
@@ -161,6 +150,22 @@ BibliographyReport::BibliographyReport(ViewState* v, FamilyFile* records, StyleS
   footnotes = bib_setting(file, settings, kStyleKeyBibliographyFootnotes) != 0;
   individualFacts = Fact_BuildTypeList(file, 1, 0, 0, 1, kBibIndividualRuns, &individualFactCount);
   marriageFacts = Fact_BuildTypeList(file, 0, 1, 0, 1, kBibMarriageRuns, &marriageFactCount);
+  // The fact types that can hold citations, with their citation fields, found once.
+  const auto cited_types = [&](const std::uint32_t* types, std::uint32_t count) {
+    std::vector<CitedType> out;
+    for (std::uint32_t k = 0; types != nullptr && k < count; ++k) {
+      const FIELDCODE part = Field_FactPart(file, FIELDCODE(types[k]), kValueCitationList);
+      if (part != 0 && Field_GetValueType(file, part) == kValueCitationList)
+        out.push_back({FIELDCODE(types[k]), part});
+    }
+    return out;
+  };
+  individualCited = cited_types(individualFacts, individualFactCount);
+  marriageCited = cited_types(marriageFacts, marriageFactCount);
+  readText.resize(kCitationTextUnits);
+  readPage.resize(kCitationPageUnits);
+  readFootnote.resize(kCitationFootnoteUnits);
+  readFlag.resize(kCitationFlagUnits);
 
   BibSourceTable table(MasterSource_Count(file));
   std::uint32_t group = bib_setting(file, settings, kStyleKeyGroup);
@@ -169,8 +174,11 @@ BibliographyReport::BibliographyReport(ViewState* v, FamilyFile* records, StyleS
   if (table.Size() + (footnotes ? n : 0) != 0 && n != 0) {
     if (footnotes) persons.reserve(n);
     BibProgress progress;
+    // The bar moves (and Cancel is heard) a few hundred times, not once a person: each step
+    // repaints the box.
+    const std::uint32_t stride = std::max<std::uint32_t>(1, n / 256);
     for (std::uint32_t i = 0; i < n; ++i) {
-      WaitBox(i, n, 1);
+      if (i % stride == 0) WaitBox(i, n, 1);
       int alias = 0;
       const std::uint32_t ind = Group_GetAt(file, group, i, &alias);
       // A member deleted since it was chosen, and the second entry of an alternate name, are
@@ -181,7 +189,7 @@ BibliographyReport::BibliographyReport(ViewState* v, FamilyFile* records, StyleS
       ForEachCitedValue(ind, [&](std::uint32_t record, bool marriage, FIELDCODE part,
                                  std::uint16_t value, std::uint32_t cited) {
         for (std::uint32_t c = 1; c <= cited; ++c)
-          table.Insert(cited_source(file, record, marriage, part, c, value));
+          table.Insert(CitedSource(record, marriage, part, c, value));
       });
     }
   }
@@ -257,7 +265,7 @@ std::uint32_t BibliographyReport::WriteFootnotes(char* out, std::uint32_t indivi
   ForEachCitedValue(individual, [&](std::uint32_t record, bool marriage, FIELDCODE part,
                                     std::uint16_t value, std::uint32_t cited) {
     for (std::uint32_t c = 1; c <= cited; ++c) {
-      if (cited_source(file, record, marriage, part, c, value) != 0) continue;
+      if (CitedSource(record, marriage, part, c, value) != 0) continue;
       GenRpt_CheckSpace(this, kBibEntryRoom);
       footnote[0] = 0;
       // A citation that cannot be read prints what was composed; running out of text memory

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/names/style_set.h"
+#include "app/records/field_codes.h"
 #include "app/reports/narrative/gen_report.h"
 #include "platform/win/types.h"
 
@@ -72,6 +73,8 @@ class BibliographyReport : public GenRpt {
   // individual's facts and of its marriages' facts.
   template <typename Each>
   void ForEachCitedValue(std::uint32_t individual, Each&& each);
+  std::uint32_t CitedSource(std::uint32_t record, bool marriage, FIELDCODE part, std::uint32_t n,
+                            std::uint16_t value);
   std::uint32_t WriteSource(char* out, std::uint32_t source);
   std::uint32_t WriteFootnotes(char* out, std::uint32_t individual);
 
@@ -79,6 +82,12 @@ class BibliographyReport : public GenRpt {
   std::uint32_t individualFactCount = 0;
   std::uint32_t* marriageFacts = nullptr;
   std::uint32_t marriageFactCount = 0;
+  struct CitedType {
+    FIELDCODE type;
+    FIELDCODE part;  // its citation field
+  };
+  std::vector<CitedType> individualCited, marriageCited;
+  std::vector<char16_t> readText, readPage, readFootnote, readFlag;
 };
 
 // The report of the view (its family file and settings set).

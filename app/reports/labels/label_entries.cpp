@@ -1,5 +1,6 @@
 #include "app/reports/labels/label_entries.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/names/stored_name.h"
@@ -247,8 +248,11 @@ std::uint32_t LabelEntries_Build(FamilyFile* file, ViewState* view,
 
   ProgressScope progress;
   unsigned char alternate[kStoredNameSize];
+  // The bar moves (and Cancel is heard) a few hundred times, not once a member: each step
+  // repaints the box.
+  const std::uint32_t stride = std::max<std::uint32_t>(1, size / 256);
   for (std::uint32_t i = 0; i < size; ++i) {
-    WaitBox(i, size, 1);
+    if (i % stride == 0) WaitBox(i, size, 1);
     int alias = 0;
     const std::uint32_t member = Group_GetAt(file, group, i, &alias);
     if (!b.in_group(member)) continue;

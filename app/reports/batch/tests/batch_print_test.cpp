@@ -27,9 +27,9 @@
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
+#include "app/views/window/view_messages.h"
 #include "app/views/window/view_window.h"
 #include "platform/win/common_dialog_printers.h"
-#include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
 
@@ -46,12 +46,17 @@ LRESULT on_marriage_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
   return CallWindowProc(g_tree_proc, window, message, wparam, lparam);
 }
 
-// Presses the batch progress dialog's Cancel once it shows (while the first item prints).
-void press_cancel_when_printing(HWND, UINT, std::uintptr_t id, DWORD) {
+// Presses the batch progress dialog's Cancel while the first item's page is drawn: the press
+// is heard between that page and the next item.
+bool g_cancel_pressed = false;
+LRESULT cancel_while_drawing_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   HWND active = GetActiveWindow();
-  if (active == nullptr || GetDlgItem(active, kIdcBatchPageCount) == nullptr) return;
-  KillTimer(nullptr, id);
-  PostMessage(active, WM_COMMAND, IDCANCEL, 0);
+  if (message == kMsgViewDrawBody && !g_cancel_pressed && active != nullptr &&
+      GetDlgItem(active, kIdcBatchPageCount) != nullptr) {
+    g_cancel_pressed = true;
+    PostMessage(active, WM_COMMAND, IDCANCEL, 0);
+  }
+  return CallWindowProc(g_tree_proc, window, message, wparam, lparam);
 }
 
 class BatchPrintTest : public ViewFrameFixture {
@@ -215,7 +220,12 @@ TEST_F(BatchPrintTest, ConsecutiveNumberingCountsThePagesOfTheWholeBatch) {
 TEST_F(BatchPrintTest, CancelStopsBeforeTheNextItemAndAFailingJobStillRestoresTheView) {
   ViewState* v = ShowTree({1, cain_, abel_});
   const std::string pdf = Path("stopped.pdf");
-  BatchPrint(pdf, [] { SetTimer(nullptr, 0, 1, press_cancel_when_printing); });
+  g_cancel_pressed = false;
+  g_tree_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+      State().view_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(cancel_while_drawing_proc)));
+  BatchPrint(pdf);
+  SetWindowLongPtr(State().view_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_tree_proc));
+  EXPECT_TRUE(g_cancel_pressed);
   // The item being printed finishes; nothing after it is printed, and no notice says the batch
   // was done.
   EXPECT_EQ(PdfPageCount(pdf), 1);
