@@ -49,12 +49,24 @@ LRESULT on_marriage_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 // Presses the batch progress dialog's Cancel while the first item's page is drawn: the press
 // is heard between that page and the next item.
 bool g_cancel_pressed = false;
+// The batch's progress dialog: the top-level window that shows the page counter.
+HWND batch_progress() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND window, LPARAM out) -> BOOL {
+        if (GetDlgItem(window, kIdcBatchPageCount) == nullptr) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 LRESULT cancel_while_drawing_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  HWND active = GetActiveWindow();
-  if (message == kMsgViewDrawBody && !g_cancel_pressed && active != nullptr &&
-      GetDlgItem(active, kIdcBatchPageCount) != nullptr) {
-    g_cancel_pressed = true;
-    PostMessage(active, WM_COMMAND, IDCANCEL, 0);
+  if (message == kMsgViewDrawBody && !g_cancel_pressed) {
+    if (HWND progress = batch_progress()) {
+      g_cancel_pressed = true;
+      PostMessage(progress, WM_COMMAND, IDCANCEL, 0);
+    }
   }
   return CallWindowProc(g_tree_proc, window, message, wparam, lparam);
 }
