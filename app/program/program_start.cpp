@@ -38,6 +38,8 @@
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
 #include "app/reports/views/report_view.h"
+#include "app/reports/batch/batch_print.h"
+#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/scrapbook/pic_insert.h"
@@ -177,6 +179,8 @@ void Program_Start() {
   LabelsView_Register();
   // The calendar of View > Calendar (206).
   CalendarView_Register();
+  // File > Batch Print (107): the views' print routine goes through the include dialog's list.
+  BatchPrint_Register();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
   TreePages_Start();
   // The views' format, style, options and generations commands open the settings dialogs.
@@ -185,6 +189,8 @@ void Program_Start() {
   // report option dialogs of their sets, the labels', the Map's and the kinship reports'.
   ReportViews_Register();
   ReportDialogs_Register();
+  // The bibliography's options dialog (set 39).
+  Bibliography_Register();
   // A book's index (44) and table of contents (45), shown, printed and exported as documents.
   BookTextViews_Register();
   // The Books window (40) of View > Books (210): an item it edits opens in its view, and its

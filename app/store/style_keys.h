@@ -72,6 +72,11 @@ constexpr StyleKey kStyleKeyDocEventsWhom = 0x5c800;
 constexpr StyleKey kStyleKeyDocEventsWhat = 0x5d000;
 constexpr StyleKey kStyleKeyDocEventsComplete = 0x5d800;
 
+// ---- Bibliography (set 39): 1 the annotated form, anything else the standard one; whether the
+// footnotes of citations that name no master source follow, person by person ----
+constexpr StyleKey kStyleKeyBibliographyFormat = 0x5e000;
+constexpr StyleKey kStyleKeyBibliographyFootnotes = 0x5e800;
+
 // ---- Labels and cards (set 12): blank rows are printed for empty fields ----
 constexpr StyleKey kStyleKeyLabelBlankRows = 0x40000;
 

@@ -1,5 +1,6 @@
 #include "app/reports/labels/label_entries.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/names/stored_name.h"
@@ -41,12 +42,15 @@ struct EntryBuild {
   bool addresses;
   std::vector<LabelEntry>* out;
   Marks marked;
-  std::vector<bool> members;  // for a group other than everybody
+  // The live members of the group: a relative deleted since the group was made (a link left
+  // behind, a stored group's entry) is nobody's household.
+  std::vector<bool> members;
 
-  bool in_group(std::uint32_t id) const {
-    if (id == 0) return false;
-    if (group == kGroupEverybody) return true;
-    return id < members.size() && members[id];
+  bool in_group(std::uint32_t id) const { return id != 0 && id < members.size() && members[id]; }
+  // The other partner of a marriage, or 0 when there is none or the record was deleted.
+  std::uint32_t spouse_of(std::uint32_t person, std::uint32_t marriage) const {
+    const std::uint32_t spouse = Mrg_GetSpouseOf(file, person, marriage);
+    return spouse != 0 && spouse != person && Ind_IsLive(file, spouse) ? spouse : 0;
   }
   // Each person's address owner is looked up once a build: the heads rule asks for the same
   // people many times. Only two different owners with addresses need the address compared.
@@ -125,15 +129,15 @@ struct EntryBuild {
   }
 
   bool heads(std::uint32_t person, std::uint32_t marriage) const {
-    const std::uint32_t spouse = Mrg_GetSpouseOf(file, person, marriage);
-    if (spouse != 0 && spouse != person && !marked.has(spouse) && in_group(spouse)) {
+    const std::uint32_t spouse = spouse_of(person, marriage);
+    if (spouse != 0 && !marked.has(spouse) && in_group(spouse)) {
       return heads_alone(person) && heads_alone(spouse) && same_address(person, spouse);
     }
     return heads_alone(person) && child_at_home(marriage, person);
   }
 
   void add_household(std::uint32_t person, std::uint32_t marriage) {
-    const std::uint32_t spouse = marriage != 0 ? Mrg_GetSpouseOf(file, person, marriage) : 0;
+    const std::uint32_t spouse = marriage != 0 ? spouse_of(person, marriage) : 0;
     std::uint32_t kept = marriage;
     if (spouse != 0 && spouse != person && same_address(person, spouse)) {
       marked.set(spouse);
@@ -149,8 +153,12 @@ struct EntryBuild {
     for (std::uint32_t k = Ind_GetMarriageCount(file, member); k >= 1; --k) {
       const std::uint32_t marriage = Ind_GetMarriage(file, member, k);
       if (marriage == 0) continue;
-      const std::uint32_t husband = Mrg_GetHusband(file, marriage);
-      const std::uint32_t wife = Mrg_GetWife(file, marriage);
+      // A partner deleted since is no partner.
+      const auto live = [this](std::uint32_t id) {
+        return id != 0 && Ind_IsLive(file, id) ? id : 0;
+      };
+      const std::uint32_t husband = live(Mrg_GetHusband(file, marriage));
+      const std::uint32_t wife = live(Mrg_GetWife(file, marriage));
       if (husband != 0 && husband != member && in_group(husband) && same_address(husband, member)) {
         covered = true;  // the husband's turn makes the label
         continue;
@@ -159,9 +167,8 @@ struct EntryBuild {
         add_household(member, marriage);
         covered = true;
       } else {
-        const std::uint32_t spouse = Mrg_GetSpouseOf(file, member, marriage);
-        if (spouse != 0 && spouse != member && in_group(spouse) && same_address(member, spouse))
-          covered = true;
+        const std::uint32_t spouse = spouse_of(member, marriage);
+        if (spouse != 0 && in_group(spouse) && same_address(member, spouse)) covered = true;
       }
       if (husband != 0 && wife != 0 && !marked.has(wife) && in_group(wife) &&
           same_address(wife, husband) && heads(wife, marriage)) {
@@ -179,8 +186,8 @@ struct EntryBuild {
       const std::uint32_t k = step == 0 ? count : step;
       const std::uint32_t marriage = Ind_GetMarriage(file, member, k);
       if (marriage == 0) continue;
-      const std::uint32_t spouse = Mrg_GetSpouseOf(file, member, marriage);
-      if (spouse == 0 || spouse == member || Mrg_StatusNotNorO(file, marriage)) continue;
+      const std::uint32_t spouse = spouse_of(member, marriage);
+      if (spouse == 0 || Mrg_StatusNotNorO(file, marriage)) continue;
       const std::uint32_t owner = addresses ? owner_of(member).id : member;
       const bool elsewhere = owner != member && owner != spouse;
       add(member, marriage, kLabelCouple, elsewhere);
@@ -233,22 +240,22 @@ std::uint32_t LabelEntries_Build(FamilyFile* file, ViewState* view,
   EntryBuild b{file, group, view != nullptr && View_HasSpecialItem(view) != 0, entries, {}, {},
                {},   {}};
   const std::uint32_t size = Group_GetCount(file, group);
-  if (group != kGroupEverybody) {
-    for (std::uint32_t i = 0; i < size; ++i) {
-      const std::uint32_t id = Group_GetAt(file, group, i, nullptr);
-      if (id == 0) continue;
-      if (id >= b.members.size()) b.members.resize(id + 1024);
-      b.members[id] = true;
-    }
+  b.members.assign(Ind_Limit(file), false);
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const std::uint32_t id = Group_GetAt(file, group, i, nullptr);
+    if (id != 0 && id < b.members.size() && Ind_IsLive(file, id)) b.members[id] = true;
   }
 
   ProgressScope progress;
   unsigned char alternate[kStoredNameSize];
+  // The bar moves (and Cancel is heard) a few hundred times, not once a member: each step
+  // repaints the box.
+  const std::uint32_t stride = std::max<std::uint32_t>(1, size / 256);
   for (std::uint32_t i = 0; i < size; ++i) {
-    WaitBox(i, size, 1);
+    if (i % stride == 0) WaitBox(i, size, 1);
     int alias = 0;
     const std::uint32_t member = Group_GetAt(file, group, i, &alias);
-    if (member == 0) continue;
+    if (!b.in_group(member)) continue;
     if (!by_alternate) {
       if (alias != 0) continue;
     } else if (alias == 0) {

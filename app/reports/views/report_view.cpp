@@ -7,6 +7,7 @@
 
 #include "app/names/prefs.h"
 #include "app/online/upload_request.h"
+#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/narrative/ahnentafel_report.h"
 #include "app/reports/narrative/doc_events.h"
 #include "app/reports/narrative/gen_report.h"
@@ -29,7 +30,6 @@
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
-#include "wrapper/string_res.h"
 
 namespace {
 
@@ -46,32 +46,6 @@ constexpr int kUploadDocument = 7;
 constexpr int kCmdAfterUpload = 115;
 constexpr int kCmdPrintMenu = 103;
 constexpr unsigned kStrPrintMenu = 2112;
-// The line of a report kind whose report is not built yet.
-constexpr unsigned kStrReportNotAvailable = 16454;
-
-// A report of one paragraph saying that this report cannot be shown yet: what kind 34 shows
-// until its report exists.
-class UnavailableReport : public GenRpt {
- public:
-  explicit UnavailableReport(ViewState* view) : GenRpt(view) {}
-  std::uint32_t WriteStep(std::uint32_t step, char* out) override {
-    std::uint32_t n = 0;
-    if (step != 0) return 0;
-    WriteTitle(out, &n);
-    n += GenRpt_PutPhraseLine(this, out + n);
-    n += ParaStyle(kTextBody, out + n);
-    n += GenRpt_PutText(this, out + n, String_Load(kStrReportNotAvailable));
-    n += GenRpt_PutPhraseLine(this, out + n);
-    n += CloseGroup(out + n);
-    return n;
-  }
-  void Prepare() override {}
-  void ResetAfterOverflow() override {}
-  std::uint32_t ClosingSize() override { return 0; }
-  std::uint32_t WriteClosing(char*) override { return 0; }
-  std::uint32_t StepCount() override { return 1; }
-};
-
 bool is_narrative(const ReportViewRecord* r) { return r->tag[1] == 'T'; }
 
 ReportViewRecord* record_of(ViewState* v) { return reinterpret_cast<ReportViewRecord*>(v); }
@@ -100,7 +74,7 @@ GenRpt* new_document(ReportViewRecord* r) {
     }
   }
   if (v->styleSetIndex == kSetDocEventsReport) return DocEventsReport_New(v);
-  return new UnavailableReport(v);
+  return BibliographyReport_New(v);
 }
 
 void release_document(ReportViewRecord* r) {
@@ -138,6 +112,7 @@ void rebuild(HWND window, ReportViewRecord* r) {
   const ErrorCode code = frame.Run([&] {
     if (v->owner != nullptr) View_LoadItems(v, 0);
     GenRpt* document = new_document(r);
+    if (document == nullptr) Error(406, 0);  // no memory for the report
     try {
       GenRpt_Layout(document, nullptr);
     } catch (...) {

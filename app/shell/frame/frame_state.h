@@ -23,6 +23,7 @@ struct FamilyFile;
 struct OmsOrigin;
 struct HistoryRing;
 struct OPENFILENAME;
+struct PrintBatchRecord;
 
 constexpr std::uint16_t kFrameDocSize = 1928;
 constexpr std::uint16_t kFrameDocTag = 22093;
@@ -73,6 +74,10 @@ struct FrameDoc {
   bool imported = false;
   // The older DOS-format file whose import tables build a new family file.
   FramePath import_path{};
+  // File > Batch Print: set while the current view prints once per individual of a list; the
+  // running batch's record (the print routine's, app/views/print/print_job.h) while it runs.
+  std::uint16_t batch_printing = 0;
+  PrintBatchRecord* batch = nullptr;
 };
 
 // The view-settings block that the frame keeps for the views.

@@ -17,6 +17,7 @@
 #include "app/store/family_file.h"
 #include "app/views/boxes/box_styles.h"
 #include "app/views/boxes/view_items.h"
+#include "app/views/print/print_job.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/date_format.h"
@@ -425,10 +426,13 @@ void ChartText_DrawPair(ViewState* view, DrawCtx* ctx, BoxFormat* outer, BoxForm
 
 std::string ChartPage_NumberText(ViewState* view) {
   if (view->items.showPageNumber == 0) return {};
-  // join (reports): while the main window batch-prints with numbering mode 1, the batch's item
-  // counter takes the place of the page.
+  // While the main window batch-prints with consecutive numbering, the pages are numbered across
+  // the whole batch: the batch's page counter takes the place of the item's own page.
+  const PrintBatchRecord* batch = Print_Batch(view);
   const long number =
-      static_cast<long>(view->page) + static_cast<long>(view->items.firstPageNumber) - 1;
+      batch != nullptr && batch->numbering == 1
+          ? static_cast<long>(batch->pages) + static_cast<long>(view->items.firstPageNumber)
+          : static_cast<long>(view->page) + static_cast<long>(view->items.firstPageNumber) - 1;
   return osprintf_string("%li", number);
 }
 

@@ -67,7 +67,7 @@ void after_failed_setup(ViewState* v) {
   v->blankChart = 0;
   v->printWord2 = 1;
   v->idle = 1;
-  Print_SetBatchPrinting(false);
+  Print_SetBatchPrinting(v, false);
   if (v->hwnd != nullptr) InvalidateRect(v->hwnd, nullptr, TRUE);
   if (v->setupChanged != 0 && v->hwnd != nullptr) View_Rebuild(v);
 }

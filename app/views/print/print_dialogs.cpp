@@ -489,7 +489,7 @@ int Print_View(ViewState* v, HWND owner, PRINTDLG* pd, DWORD flags, bool forPrin
   pd->lpfnSetupHook = setup_hook;
   pd->lpSetupTemplateName =
       Label(v->kind == kViewKindLabelsAndCards ? kLabelLabelPrintSetup : kLabelPrintSetup);
-  if (Print_IsBatchPrinting()) {
+  if (Print_IsBatchPrinting(v)) {
     pd->lpfnPrintHook = batch_hook;
     pd->lpPrintTemplateName = Label(kLabelBatchPrint);
     pd->Flags |= PD_NOPAGENUMS;

@@ -48,8 +48,10 @@ struct JobState {
   HWND progress = nullptr;
   HWND reenable = nullptr;  // an explicit owner to enable again when the job ends
   PrintBookHooks book;
-  bool batchPrinting = false;
-  PrintBatch batch{};
+  PrintBatchHooks batch;
+  // A batch runs: the progress dialog's Cancel stops it before its next item, and the item
+  // being printed finishes, so that no item is left half printed.
+  bool batchRunning = false;
 };
 JobState& job() {
   static JobState state;
@@ -77,8 +79,11 @@ INT_PTR progress_proc(HWND dialog, UINT message, WPARAM, LPARAM lparam) {
       SetWindowLongPtr(dialog, GWLP_USERDATA, lparam);
       return TRUE;
     case WM_COMMAND: {
-      job().aborted = true;
-      job().batch.stopped = 1;
+      if (job().batchRunning) {
+        if (job().batch.stop != nullptr) job().batch.stop();
+      } else {
+        job().aborted = true;
+      }
       auto* v = reinterpret_cast<ViewState*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
       if (job().reenable != nullptr) {
         EnableWindow(job().reenable, TRUE);
@@ -205,9 +210,16 @@ BookRefHooks g_book_refs;
 
 void Print_SetBookRefHooks(const BookRefHooks& hooks) { g_book_refs = hooks; }
 const BookRefHooks& Print_BookRefHooks() { return g_book_refs; }
-void Print_SetBatchPrinting(bool on) { job().batchPrinting = on; }
-bool Print_IsBatchPrinting() { return job().batchPrinting; }
-PrintBatch* Print_Batch() { return &job().batch; }
+void Print_SetBatchHooks(const PrintBatchHooks& hooks) { job().batch = hooks; }
+void Print_SetBatchPrinting(ViewState* v, bool on) {
+  if (v != nullptr && v->owner != nullptr) v->owner->batch_printing = on ? 1 : 0;
+}
+bool Print_IsBatchPrinting(const ViewState* v) {
+  return v != nullptr && v->owner != nullptr && v->owner->batch_printing != 0;
+}
+PrintBatchRecord* Print_Batch(const ViewState* v) {
+  return Print_IsBatchPrinting(v) ? v->owner->batch : nullptr;
+}
 void Print_Abort() { job().aborted = true; }
 bool Print_IsAborted() { return job().aborted; }
 void Print_Reset() {
@@ -322,7 +334,7 @@ int Print_Page(ViewState* v, PRINTDLG* pd, std::uint32_t column, std::uint32_t r
   result = EndPage(hdc);
   if (result < 0 && v->bookLayout != 0 && v->bookPrint.bookToFile != 0) job().aborted = true;
   RestoreDC(hdc, saved);
-  if (job().batchPrinting) ++job().batch.pages;
+  if (Print_Batch(v) != nullptr && job().batch.next != nullptr) job().batch.next(v, job().progress);
   if (v->bookLayout != 0 && job().book.BookPrint_StepProgress != nullptr &&
       job().book.BookPrint_StepProgress() && v->bookPrint.bookToFile != 0) {
     result = kPrintBookCancelled;
@@ -338,7 +350,11 @@ int Print_Job(ViewState* v, HWND owner, PRINTDLG* pd, bool toFile, const char* f
 
   const bool book = book_printing(v);
   const bool book_to_file = book && v->bookPrint.bookToFile != 0;
-  const bool later_item = book && v->bookPrint.bookFirstItem == 0;
+  // Every item of a batch prints into the one document its first item started: one output file
+  // asked for once, its pages numbered across the batch.
+  PrintBatchRecord* const batch = Print_Batch(v);
+  const bool later_item =
+      (book && v->bookPrint.bookFirstItem == 0) || (batch != nullptr && batch->documentOpen != 0);
   char chosen[260] = {};
   const char* output = nullptr;
   if (toFile) {
@@ -369,11 +385,18 @@ int Print_Job(ViewState* v, HWND owner, PRINTDLG* pd, bool toFile, const char* f
       s.aborted = true;
       return kPrintNotStarted;
     }
+    if (batch != nullptr) batch->documentOpen = 1;
   }
   if (v->hwnd != nullptr) UpdateWindow(v->hwnd);
   v->idle = 0;
   Font_ResetObjects();
-  if (s.progress == nullptr && !book) {
+  if (s.progress == nullptr && !book && batch != nullptr) {
+    // A batch's counter shows once its output file is chosen, so that it never covers the
+    // file dialog; it is owned by the view window and lasts the batch.
+    s.progress = GvxDlg_Create(Label(kLabelBatchPrinting), v->hwnd, nullptr, progress_proc,
+                               reinterpret_cast<LPARAM>(v));
+    if (s.batch.show_count != nullptr) s.batch.show_count(s.progress, batch->pages);
+  } else if (s.progress == nullptr && !book) {
     const bool writing = toFile || output != nullptr;
     s.progress = GvxDlg_Create(Label(writing ? kLabelExporting : kLabelPrinting), owner, nullptr,
                                progress_proc, reinterpret_cast<LPARAM>(v));
@@ -421,6 +444,9 @@ int Print_Job(ViewState* v, HWND owner, PRINTDLG* pd, bool toFile, const char* f
   if (s.aborted) result = kPrintCancelled;
   if (result < 0) {
     AbortDoc(pd->hDC);
+    if (batch != nullptr) batch->documentOpen = 0;
+  } else if (batch != nullptr) {
+    // The batch's document ends after its last item (Print_Command).
   } else if (!book || v->bookPrint.bookLastItem != 0) {
     const int ended = EndDoc(pd->hDC);
     if (ended < 0) result = ended;
@@ -462,20 +488,32 @@ void Print_End(ViewState* v, HWND owner, PRINTDLG* pd, bool deleteDC) {
 
 void Print_Command(ViewState* v, HWND owner, bool immediate) {
   JobState& s = job();
-  const bool batch = s.batchPrinting;
+  // A batch starts before the print dialog: the include dialog chooses whom it prints.
+  PrintBatchRecord record{};
+  const bool batch = Print_IsBatchPrinting(v);
   if (batch) {
-    s.batch.current = 0;
-    s.batch.pages = 0;
-    s.batch.stopped = 0;
-    if (s.batch.count == 0) s.batch.count = 1;
+    v->owner->batch = &record;
+    if (s.batch.start != nullptr && s.batch.start(v) == 0) {
+      v->owner->batch = nullptr;
+      Print_SetBatchPrinting(v, false);
+      return;
+    }
   }
+  // The batch's view goes back to its own individual and footer however the job ends.
+  const auto end_batch = [&] {
+    if (!batch) return;
+    if (s.batch.restore != nullptr) s.batch.restore(v);
+    s.batchRunning = false;
+    v->owner->batch = nullptr;
+    Print_SetBatchPrinting(v, false);
+  };
   PRINTDLG pd{};
   if (Print_View(v, owner, &pd, kPrintFlagsPrint, true, immediate) == 0 || pd.hDC == nullptr) {
     if (pd.hDC != nullptr) DeleteDC(pd.hDC);
     v->blankChart = 0;
     v->printWord2 = 1;
     v->idle = 1;
-    s.batchPrinting = false;
+    end_batch();
     if (v->hwnd != nullptr) InvalidateRect(v->hwnd, nullptr, TRUE);
     // A setup confirmed before the print dialog was cancelled shows at once.
     if (v->setupChanged != 0) Print_Setup(v, false);
@@ -486,13 +524,16 @@ void Print_Command(ViewState* v, HWND owner, bool immediate) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     if (batch) {
-      s.progress = GvxDlg_Create(Label(kLabelBatchPrinting), v->hwnd, nullptr, progress_proc,
-                                 reinterpret_cast<LPARAM>(v));
-      // Each individual of the batch is its own document on the same printer.
-      for (s.batch.current = 0; s.batch.current < s.batch.count && !s.aborted; ++s.batch.current) {
-        if (s.batch.SelectItem != nullptr) s.batch.SelectItem(v, s.batch.current);
-        result = Print_Job(v, owner, &pd, false, nullptr);
-        if (result < 0) break;
+      // The batch's progress dialog comes with its first job (Print_Job).
+      s.batchRunning = true;
+      result = s.batch.select_items != nullptr ? s.batch.select_items(v, &pd)
+                                               : Print_Job(v, owner, &pd, false, nullptr);
+      s.batchRunning = false;
+      // The document the batch's items printed into ends with the batch.
+      if (record.documentOpen != 0) {
+        record.documentOpen = 0;
+        const int ended = EndDoc(pd.hDC);
+        if (ended < 0 && result >= 0) result = ended;
       }
     } else {
       result = Print_Job(v, owner, &pd, false, nullptr);
@@ -502,12 +543,17 @@ void Print_Command(ViewState* v, HWND owner, bool immediate) {
       if (failed != 0) Error(failed, 0);
     }
   });
+  if (batch && record.documentOpen != 0) {
+    // An error inside an item: what the batch wrote is abandoned.
+    AbortDoc(pd.hDC);
+    record.documentOpen = 0;
+  }
   // A reported error of a lower level is over: left pending, it would stop the clean-up's
   // repainting.
   if (code != 0 && ErrorLevel(code) <= 4) ErrorClear();
   const bool cancelled = s.aborted || result == kPrintCancelled || result == kPrintBookCancelled;
+  end_batch();
   Print_End(v, owner, &pd, false);
-  s.batchPrinting = false;
   if (v->hwnd != nullptr) InvalidateRect(v->hwnd, nullptr, TRUE);
   if (result < 0 && v->bookLayout != 0 && v->bookPrint.bookToFile != 0) {
     v->bookPrint.bookFailed = 1;
@@ -517,8 +563,10 @@ void Print_Command(ViewState* v, HWND owner, bool immediate) {
     ErrorClear();
     return;
   }
-  // A cancelled job did not complete: no notice that it did.
-  if (!cancelled && result >= 0) MsgBox_TaskComplete(owner != nullptr ? owner : v->hwnd);
+  // A cancelled job did not complete: no notice that it did, nor for a batch stopped early.
+  if (!cancelled && result >= 0 && !record.stopped) {
+    MsgBox_TaskComplete(owner != nullptr ? owner : v->hwnd);
+  }
 }
 
 bool Print_ViewCommand(ViewState* v, int id) {
@@ -526,11 +574,13 @@ bool Print_ViewCommand(ViewState* v, int id) {
   switch (id) {
     case kCmdViewPrint:
       if (v->busy != 0) return true;
-      Print_SetBatchPrinting(false);
+      Print_SetBatchPrinting(v, false);
       Print_Command(v, owner, false);
       return true;
     case kCmdViewBatchPrint:
-      Print_SetBatchPrinting(true);
+      // A view without a document (a book's or a dialog's) has no individuals to go through.
+      if (v->busy != 0 || v->owner == nullptr) return true;
+      Print_SetBatchPrinting(v, true);
       Print_Command(v, owner, false);
       return true;
     case kCmdViewPrintNow:

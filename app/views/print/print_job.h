@@ -75,19 +75,44 @@ struct BookRefHooks {
 void Print_SetBookRefHooks(const BookRefHooks& hooks);
 const BookRefHooks& Print_BookRefHooks();
 
-// A batch print: the view printed once for each of a list of individuals. The frame's batch word
-// stands in Print_SetBatchPrinting until the frame carries it.
-struct PrintBatch {
-  std::uint32_t count;    // individuals to print
-  std::uint32_t current;  // the one being printed (from 0)
-  std::uint32_t pages;    // pages printed so far
-  std::uint32_t stopped;  // Cancel was pressed
-  // Makes the view show individual `index` (join: the reports' individual lists).
-  void (*SelectItem)(ViewState* view, std::uint32_t index);
+// A batch print: the view printed once for each individual (or marriage) of a list the user picks.
+// The frame's document carries the batch-print word (FrameDoc::batch_printing) and, while a batch
+// runs, this record, which the print routine owns for the batch and the batch driver fills. The
+// page blocks read the numbering mode and the page counter from it.
+struct PrintBatchRecord {
+  std::uint32_t savedInd;     // the document's current individual when the batch started
+  std::uint32_t savedMrg;     // and its current marriage
+  std::uint32_t savedFooter;  // the view's footer band switch
+  std::uint32_t group;        // the list printed: the common group
+  std::uint32_t groupFlag;    // the field that marks its members
+  std::uint32_t numbering;    // page numbering: 0 none, 1 consecutive over the batch, 2 by item
+  std::uint32_t pages;        // pages printed so far
+  std::uint32_t items;        // items printed so far
+  std::uint32_t stopped;      // Cancel stopped the batch before its last item
+  // The batch's output file is open: later items add their pages to the same document.
+  std::uint32_t documentOpen;
 };
-void Print_SetBatchPrinting(bool on);
-bool Print_IsBatchPrinting();
-PrintBatch* Print_Batch();
+
+// The batch driver (app/reports/batch), which the print routine reaches upward; filled by
+// BatchPrint_Register. Null entries: a batch prints the view once, as it stands.
+struct PrintBatchHooks {
+  // 0 when the batch does not start (the include dialog was cancelled).
+  int (*start)(ViewState* view) = nullptr;
+  // Prints every item (one Print_Job each); the last job's result.
+  int (*select_items)(ViewState* view, PRINTDLG* printDlg) = nullptr;
+  void (*restore)(ViewState* view) = nullptr;
+  // One more page printed: counted and shown in the progress dialog.
+  void (*next)(ViewState* view, HWND dialog) = nullptr;
+  void (*show_count)(HWND dialog, std::uint32_t n) = nullptr;
+  // The progress dialog's Cancel: stop before the next item.
+  void (*stop)() = nullptr;
+};
+void Print_SetBatchHooks(const PrintBatchHooks& hooks);
+// The document's batch-print word (a view without a document never batch-prints).
+void Print_SetBatchPrinting(ViewState* view, bool on);
+bool Print_IsBatchPrinting(const ViewState* view);
+// The running batch's record; null while no batch runs.
+PrintBatchRecord* Print_Batch(const ViewState* view);
 
 // The Print command of a view: the print dialog (or, immediate, the stored settings), the job,
 // and its outcome (an error's message, or the task-complete notice after a job that finished).

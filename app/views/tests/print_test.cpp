@@ -656,7 +656,7 @@ TEST_F(PrintViewTest, CancellingThePrintDialogAfterASetupKeepsTheSetup) {
 TEST_F(PrintViewTest, ABatchStartNumberOutsideItsRangeKeepsTheDialogOpen) {
   ViewState* v = ShowGrid(kNumberedKind);
   SetItem(v, 27, 1);  // the batch's individuals are chosen
-  Print_SetBatchPrinting(true);
+  Print_SetBatchPrinting(v, true);
   std::vector<std::string> shown;
   Script({[] {
             SetDlgItemText(GetActiveWindow(), kIdcBatchStart, "0");
@@ -676,7 +676,7 @@ TEST_F(PrintViewTest, ABatchStartNumberOutsideItsRangeKeepsTheDialogOpen) {
   PRINTDLG pd{};
   EXPECT_EQ(Print_View(v, frame_, &pd, kPrintFlagsPrint, true, false), 1);
   if (pd.hDC != nullptr) DeleteDC(pd.hDC);
-  Print_SetBatchPrinting(false);
+  Print_SetBatchPrinting(v, false);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_NE(boxes_[0].find("from 1 to 99999"), std::string::npos) << boxes_[0];
   EXPECT_EQ(Style_GetValue(File(), v->styleSet, 0, 0, 72 * 2048), 12u);

@@ -244,7 +244,7 @@ TEST_F(RenderTest, TimelineWritesEveryDatedIndividual) {
 // The map as a PDF: every place label, and the people of each place, from a file with places.
 // The report document views render as every view does: the Register of Desmond to PDF and to
 // RTF (read back by pdftotext and unrtf), the documented events report to RTF, the Ahnentafel of
-// Albert with its numbers, and the bibliography, whose report is not built yet, says so.
+// Albert with its numbers, and the bibliography of a file without sources: its title alone.
 TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
   const std::string pdf = Path("register.pdf");
   const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "41", "--ind", "4"});
@@ -274,7 +274,9 @@ TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
   }
   const std::string out = Path("kind34.pdf");
   ASSERT_EQ(Run({"render", file_, out, "--view", "34", "--ind", "4"}).status, 0);
-  EXPECT_NE(WordsOf(PdfText(out)).find("not yet available"), std::string::npos);
+  const std::string bibliography = WordsOf(PdfText(out));
+  EXPECT_NE(bibliography.find("Documented Facts of Desmond Quennell"), std::string::npos)
+      << bibliography;
 }
 
 TEST_F(RenderTest, TheMapNamesEveryPlaceAndItsPeople) {

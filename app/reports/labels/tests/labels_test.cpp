@@ -25,6 +25,7 @@
 #include "app/records/format_record.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_group.h"
+#include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
@@ -217,6 +218,54 @@ TEST_F(LabelsTest, ABorrowedAddressWarnsOnTheFirstBuildOnly) {
   EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), warning), 1);
   Rebuild();
   EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), warning), 1);
+}
+
+// The name item's format record chooses the index entries that count: by default (and with a
+// number other than 0) the primary names; with bit 0 and number 0 a person who has an alternate
+// name is listed under it, in its place in the name order, and only once.
+TEST_F(LabelsTest, AnAlternateNameListsThePersonUnderItOnly) {
+  CraftFamily();
+  StoredName aka;
+  Name_Parse(&aka, "Aaron Adams");
+  Ind_SetName(File(), sam_, IND_AKA, aka.bytes);
+  const auto order = [this](bool bit0, std::uint16_t number) {
+    FmtRecord record = FmtRec_Defaults();
+    FmtRec_SetBit0(&record, bit0 ? 1 : 0);
+    FmtRec_SetNumber(&record, number);
+    Style_SetFormatRecord(File(), Set(), 0, 0, StyleKey_Make(138, 1), &record);
+    LabelsView* l = Show(kLabelIndividual);
+    std::vector<std::string> names;
+    if (l != nullptr)
+      for (const LabelEntry& e : *l->entries) names.push_back(names_[e.individual]);
+    Command(201);
+    return names;
+  };
+  const std::vector<std::string> primary = order(false, 0);
+  ASSERT_EQ(primary.size(), 7u);
+  EXPECT_NE(primary.front(), "Sam Cole");
+  EXPECT_EQ(order(true, 1), primary);
+  std::vector<std::string> by_alias = order(true, 0);
+  ASSERT_EQ(by_alias.size(), 7u);
+  EXPECT_EQ(by_alias.front(), "Sam Cole") << "Adams sorts first";
+  EXPECT_EQ(std::count(by_alias.begin(), by_alias.end(), "Sam Cole"), 1);
+}
+
+// A looped ancestry (a man recorded as his own grandfather) and a deleted member end the
+// household rule like any other family.
+TEST_F(LabelsTest, ALoopedAncestryAndADeletedMemberStillGiveTheirHouseholds) {
+  CraftFamily();
+  const std::uint32_t loop = Marry(sam_, Person("Sue Cole", 2));
+  Child(loop, peter_);
+  const std::uint32_t up = Marry(peter_, Person("Pam Dean", 2, u"2 Low Rd"));
+  Child(up, sam_);
+  Ind_Delete(File(), jane_);
+  LabelsView* l = Show(kLabelHousehold);
+  ASSERT_NE(l, nullptr);
+  std::set<std::string> who;
+  for (const LabelEntry& e : *l->entries) who.insert(names_[e.individual]);
+  EXPECT_TRUE(who.count("John Baker")) << who.size();
+  EXPECT_FALSE(who.count("Jane Dean"));
+  EXPECT_EQ(l->table->rowCount, l->entries->size());
 }
 
 TEST_F(LabelsTest, TheStockIsTurnedAndKeptInsideThePrintableArea) {

@@ -49,7 +49,6 @@ constexpr int kCmdBibliography = 237;
 constexpr int kCmdExportPdf = 658;
 constexpr int kCmdExportText = 659;
 constexpr int kCmdExportRtf = 660;
-constexpr unsigned kStrNotAvailable = 16454;
 
 class ReportViewTest : public ReportFrameTest {
  protected:
@@ -76,9 +75,8 @@ class ReportViewTest : public ReportFrameTest {
 };
 
 // Each command reaches its kind with the report of its settings set: the genealogy report's
-// command follows the stored format, 34 says plainly that its report is not built yet.
+// command follows the stored format; 34 is the bibliography under its title.
 TEST_F(ReportViewTest, EachCommandShowsItsReportForTheCurrentIndividual) {
-  const std::string missing = String_Load(kStrNotAvailable);
   const struct {
     int command;
     int kind;
@@ -90,7 +88,7 @@ TEST_F(ReportViewTest, EachCommandShowsItsReportForTheCurrentIndividual) {
       {kCmdShowAhnentafel, 43, 34, "1. Gary Grandpa."},
       {kCmdShowRegister, 41, 32, "CHILD"},
       {kCmdDocumentedEvents, 33, 38, "Documented Events of Gary Grandpa"},
-      {kCmdBibliography, 34, 39, nullptr},
+      {kCmdBibliography, 34, 39, "Documented Facts of Gary Grandpa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -102,7 +100,7 @@ TEST_F(ReportViewTest, EachCommandShowsItsReportForTheCurrentIndividual) {
     EXPECT_GE(r->head.pagesDown, 1u);
     EXPECT_EQ(r->head.pagesDown, std::max<std::uint32_t>(1, GenRpt_PageCount(r->document)));
     const std::string text = Shown(r);
-    EXPECT_NE(text.find(c.shows != nullptr ? c.shows : missing), std::string::npos) << text;
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
   }
   // The document kind shown is the preference the Report menu comes back to.
   EXPECT_EQ(Prefs_GetWord122(file_), 34);
