@@ -26,6 +26,7 @@
 #include "app/records/name_index.h"
 #include "app/records/record_check.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/obj_module.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/shell/accelerators.h"
@@ -355,6 +356,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Draw_Init", Draw_Init);
     // The imaging library and its picture cache, bounded by [Options] ImageCacheSize.
     start("Pic_InitCache", Pic_InitCache);
+    start("InsPix_RegisterClass", InsPix_RegisterClass);
     start("Help_Initialize", Help_Initialize);
     start("GenRpt_InitMemory", GenRpt_InitMemory);
     start("FactText_InitBuffer", FactText_InitBuffer);
