@@ -12,6 +12,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "platform/win/common_dialog.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
@@ -20,16 +21,6 @@
 #include "platform/win/window.h"
 
 namespace {
-
-std::string RoadShell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  pclose(pipe);
-  return out;
-}
 
 class PictureRoadTest : public FrameFixture {};
 
@@ -63,18 +54,18 @@ TEST_F(PictureRoadTest, InsertPictureStoresTheChosenPngInTheScrapbook) {
 
   // The picture stream, read by an independent reader, is the source within JPEG's loss.
   ASSERT_EQ(
-      RoadShell("/usr/bin/python3 -c \"import sys, olefile\n"
-                "f = olefile.OleFileIO(sys.argv[1])\n"
-                "s = [e for e in f.listdir() if e[-1] == '\\x03IMAGE.DB']\n"
-                "open(sys.argv[2], 'wb').write(f.openstream(s[0]).read()); print(len(s))\" '" +
-                family + "' '" + out + "'"),
+      CommandOutput("/usr/bin/python3 -c \"import sys, olefile\n"
+                    "f = olefile.OleFileIO(sys.argv[1])\n"
+                    "s = [e for e in f.listdir() if e[-1] == '\\x03IMAGE.DB']\n"
+                    "open(sys.argv[2], 'wb').write(f.openstream(s[0]).read()); print(len(s))\" '" +
+                    family + "' '" + out + "'"),
       "1\n");
   const std::string metric =
-      RoadShell("compare -metric RMSE '" + png + "' '" + out + "' null: 2>&1");
+      CommandOutput("compare -metric RMSE '" + png + "' '" + out + "' null: 2>&1");
   const std::size_t open = metric.find('(');
   ASSERT_NE(open, std::string::npos) << metric;
   EXPECT_LT(std::stod(metric.substr(open + 1)), 0.03) << metric;
-  EXPECT_EQ(RoadShell("identify -format '%w %h %m' '" + out + "'"), "160 120 JPEG");
+  EXPECT_EQ(CommandOutput("identify -format '%w %h %m' '" + out + "'"), "160 120 JPEG");
 }
 
 TEST_F(PictureRoadTest, CancelAndAReadOnlyFileStoreNothing) {

@@ -18,6 +18,7 @@
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/store/tests/support/object_fixture.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/tests/support/imaging_helpers.h"
 #include "platform/win/dialog.h"
@@ -37,16 +38,6 @@
 namespace {
 
 namespace img = gvx::imaging;
-
-std::string ScanShell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  pclose(pipe);
-  return out;
-}
 
 class ScanTest : public ObjectFileTest {
  protected:
@@ -98,7 +89,7 @@ class ScanTest : public ObjectFileTest {
                                 "b = Image.open(sys.argv[2]).convert('RGB')\n"
                                 "print(b.size[0], b.size[1], a.tobytes() == b.tobytes())\" '" +
                                 png + "' '" + pnm + "'";
-    return ScanShell(command);
+    return CommandOutput(command);
   }
 
   HWND main_ = nullptr;
