@@ -5,6 +5,7 @@
 // type-7 attachment.
 #include "app/scrapbook/insert/pic_scan.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -48,6 +49,10 @@ class ScanTest : public ObjectFileTest {
     std::ofstream(config + "/dll.conf") << "test\n";
     std::ofstream(config + "/test.conf") << "number_of_devices 2\n";
     setenv("SANE_CONFIG_DIR", config.c_str(), 1);
+    // Kept loaded after SANE ends, so that what the backend leaves behind is named by it.
+    static void* const backend =
+        dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+    (void)backend;
     SetInstance(GetModuleHandle(nullptr));
     GvxDlg_Initialize();
     String_Initialize();
