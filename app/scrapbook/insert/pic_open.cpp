@@ -29,6 +29,8 @@
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_box.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
