@@ -37,12 +37,13 @@
 #include "app/reports/calendar/calendar_view.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
-#include "app/reports/views/report_view.h"
 #include "app/reports/batch/batch_print.h"
 #include "app/reports/bibliography/bibliography.h"
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
-#include "app/scrapbook/pic_insert.h"
+#include "app/reports/views/report_view.h"
+#include "app/scrapbook/insert/pic_dialogs.h"
+#include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
@@ -59,6 +60,7 @@
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
+#include "app/views/print/print_dialogs.h"
 #include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_cmd.h"
 #include "app/views/window/view_kinds.h"
@@ -141,11 +143,10 @@ void Program_Start() {
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);
   // The Family Page's Source command, the facts pages and the data-entry dialog open the
   // citation dialog of the source tools, which sit above them.
-  FamPage_SetSourceCalls({Source_Box, FactsCard_UpdateSourceMark,
-                          [](SearchContext* search) {
-                            FindDlg_Command(search, nullptr, kFindClose, search->kind, 0);
-                          },
-                          FindDlg_Reposition});
+  FamPage_SetSourceCalls(
+      {Source_Box, FactsCard_UpdateSourceMark,
+       [](SearchContext* search) { FindDlg_Command(search, nullptr, kFindClose, search->kind, 0); },
+       FindDlg_Reposition});
   // The toolbar's Customize command runs the dialog library's dialog.
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
   // The tree views the View menu and the tool bar open: ancestor (3, 4) and descendant (61).
@@ -241,20 +242,18 @@ void Program_Start() {
   // The CD writer's probes: File > Backup offers the writable CD only when gvxr, built beside the
   // program, answers that a recorder is there.
   drives_probe();
-  // The trees' background picture dialog puts picture files into the family file.
+  // The trees' background picture dialog and the tree templates choose pictures with the picture
+  // open dialog and put picture files into the family file.
   PictureServices& pictures = Picture_Services();
-  pictures.OpenFile = Pic_ChooseAndInsert;
-  pictures.InsertFromFile = [](FamilyFile* file, const char* path, HWND, int compression) {
-    std::uint32_t attachment = 0;
-    ErrorFrame frame;
-    // A file that is no picture answers 0; its error was shown.
-    if (frame.Run([&] {
-          attachment = Pic_InsertFromFile(file, path, static_cast<unsigned>(compression));
-        }) != 0) {
-      ErrorClear();
-    }
-    return attachment;
+  pictures.OpenFile = [](FamilyFile* file, HWND owner) {
+    return PicDlg_OpenFile(file, 0, owner, 0);
   };
+  pictures.InsertFromFile = [](FamilyFile* file, const char* path, HWND owner, int compression) {
+    return Picture_InsertFileByName(file, path, owner, static_cast<unsigned>(compression));
+  };
+  // The print setup dialog's Brightness button.
+  Print_SetBrightnessBox(
+      [](HWND owner, int* brightness) { return Brightness_Box(owner, 0, 0, 0, brightness); });
 }
 
 void Program_Stop() {

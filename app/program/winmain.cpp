@@ -26,6 +26,8 @@
 #include "app/records/name_index.h"
 #include "app/records/record_check.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/scrapbook/insert/dib_ctrl.h"
+#include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/obj_module.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/shell/accelerators.h"
@@ -150,6 +152,7 @@ void App_StartWindowClasses() {
   start("NumEdit_Register", NumEdit_Register);
   start("Tbar_Init", Tbar_Init);
   start("BmCtrl_RegisterClass", BmCtrl_RegisterClass);
+  start("DibCtrl_RegisterClass", DibCtrl_RegisterClass);
   start("InetMenu_Init", InetMenu_Init);
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
@@ -355,6 +358,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Draw_Init", Draw_Init);
     // The imaging library and its picture cache, bounded by [Options] ImageCacheSize.
     start("Pic_InitCache", Pic_InitCache);
+    start("InsPix_RegisterClass", InsPix_RegisterClass);
     start("Help_Initialize", Help_Initialize);
     start("GenRpt_InitMemory", GenRpt_InitMemory);
     start("FactText_InitBuffer", FactText_InitBuffer);

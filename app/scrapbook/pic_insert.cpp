@@ -8,7 +8,6 @@
 #include "app/store/field_table.h"
 #include "app/store/wide_string.h"
 #include "platform/le_bytes.h"
-#include "platform/win/common_dialog_file.h"
 #include "wrapper/error.h"
 
 std::uint32_t Pic_InsertFromFile(FamilyFile* file, const char* path, unsigned compression) {
@@ -44,19 +43,4 @@ std::uint32_t Pic_InsertFromFile(FamilyFile* file, const char* path, unsigned co
     ErrorLongJmp(code);
   }
   return attachment;
-}
-
-std::uint32_t Pic_ChooseAndInsert(FamilyFile* file, HWND owner) {
-  char path[1024] = "";
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter =
-      "Pictures\0*.jpg;*.jpeg;*.png;*.bmp;*.dib;*.tif;*.tiff;*.pcx;*.psd\0All files\0*.*\0";
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileName(&ofn)) return 0;
-  return Pic_InsertFromFile(file, path, 3);
 }

@@ -10,5 +10,3 @@ struct FamilyFile;
 
 // The new attachment; a file that is no picture raises 451 and leaves the family file as it was.
 std::uint32_t Pic_InsertFromFile(FamilyFile* file, const char* path, unsigned compression);
-// Asks for a picture file with the open-file dialog and inserts it; 0 when cancelled.
-std::uint32_t Pic_ChooseAndInsert(FamilyFile* file, HWND owner);

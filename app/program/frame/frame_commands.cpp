@@ -392,6 +392,9 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
     case kCmdInsertObject:
       Frame_InsertObject(frame, state);
       return true;
+    case kCmdInsertPicture:
+      Frame_InsertPicture(frame, state);
+      return true;
     case 265:
       if (file != nullptr) RelCalc_Command(frame);
       return true;

@@ -7,6 +7,7 @@
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/dragdrop.h"
+#include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/menus_object.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/shell/frame/frame_messages.h"
@@ -18,18 +19,40 @@
 #include "app/store/undo_steps.h"
 #include "platform/win/message_queue.h"
 
-std::uint32_t Frame_InsertObject(HWND frame, FrameState& state, const char* chosen) {
+namespace {
+
+// The new attachment goes to the individual's next scrapbook place, after the note and the
+// preferred pictures.
+void into_scrapbook(FrameState& state, std::uint32_t attachment) {
   FamilyFile* file = state.current.file;
   const std::uint32_t ind = state.current.current_ind;
-  if (file == nullptr || DB_IsReadOnly(file) || ind == 0) return 0;
-  const std::uint32_t attachment = Obj_InsertObjectDialog(file, 0, frame, chosen);
-  if (attachment == 0) return 0;
-  // The next scrapbook place of the individual, after the note and the preferred pictures.
   const std::uint32_t position = std::max(Ind_GetAttachCount(file, ind) + 1, kAttachFirstScrapbook);
   Attch_SetIndOwner(file, attachment, ATTCH_IND_OWNER, ind);
   Ind_SetAttach(file, ind, IND_ATTCHS, position, attachment);
   Undo_Begin(file, 0);
   if (state.view_window != nullptr) PostMessage(state.view_window, kMsgViewRebuild, 0, 0);
+}
+
+bool can_insert(const FrameState& state) {
+  return state.current.file != nullptr && !DB_IsReadOnly(state.current.file) &&
+         state.current.current_ind != 0;
+}
+
+}  // namespace
+
+std::uint32_t Frame_InsertObject(HWND frame, FrameState& state, const char* chosen) {
+  if (!can_insert(state)) return 0;
+  const std::uint32_t attachment = Obj_InsertObjectDialog(state.current.file, 0, frame, chosen);
+  if (attachment == 0) return 0;
+  into_scrapbook(state, attachment);
+  return attachment;
+}
+
+std::uint32_t Frame_InsertPicture(HWND frame, FrameState& state) {
+  if (!can_insert(state)) return 0;
+  const std::uint32_t attachment = PicDlg_OpenFile(state.current.file, 0, frame, 0);
+  if (attachment == 0) return 0;
+  into_scrapbook(state, attachment);
   return attachment;
 }
 

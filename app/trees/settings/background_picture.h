@@ -13,8 +13,8 @@ struct FamilyFile;
 constexpr unsigned kMsgBgNeedsPicture = 6641;
 constexpr unsigned kMsgBgBadFade = 6642;
 
-// The scrapbook's services. join (scrapbook): until the scrapbook installs its own, choosing
-// answers 0 (cancelled) and inserting fails (0).
+// The scrapbook's services, which the program's start fills with the picture open dialog and the
+// picture layer's insertion (without them choosing answers 0, cancelled, and inserting fails, 0).
 struct PictureServices {
   // Lets the user choose a picture file and adds it to the family file: the new attachment, 0
   // when cancelled.

@@ -215,6 +215,8 @@ void setup_ok(HWND dialog, ViewState* v) {
   v->pendingJoinPages = IsDlgButtonChecked(dialog, kIdcContinuous) == BST_CHECKED ? 1 : 0;
 }
 
+PrintBrightnessBox brightness_box = nullptr;
+
 INT_PTR setup_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     ViewState* v = view_from_init(dialog, lparam);
@@ -231,7 +233,13 @@ INT_PTR setup_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       setup_ok(dialog, v);
       return FALSE;  // the common dialog finishes
     case kIdcBrightness:
-      // join (scrapbook): Brightness_Box over printWord.
+      if (v->kind != kViewKindLabelsAndCards && brightness_box != nullptr) {
+        int value = v->printWord;
+        if (brightness_box(dialog, &value)) {
+          v->printWord = value;
+          v->setupChanged = 1;
+        }
+      }
       return TRUE;
     case kIdcHelp:
       DlgBoxPostHelpMsg(dialog);
@@ -468,6 +476,8 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
 }
 
 }  // namespace
+
+void Print_SetBrightnessBox(PrintBrightnessBox box) { brightness_box = box; }
 
 const char* Print_ViewName(const ViewState* v, char* out, int size) {
   unsigned id = kStrViewNames + v->kind;

@@ -45,5 +45,9 @@ int Print_View(ViewState* view, HWND owner, PRINTDLG* printDlg, DWORD flags, boo
                bool immediate);
 // The Print Setup command: 1 when the setup was changed (the view is rebuilt), else 0.
 int Print_PageSetup(HWND owner, ViewState* view);
+// The brightness dialog of printed pictures, which the picture layer sets at start-up: true and
+// the value (-100..100) on OK. Without one the setup dialog's Brightness button does nothing.
+using PrintBrightnessBox = bool (*)(HWND owner, int* brightness);
+void Print_SetBrightnessBox(PrintBrightnessBox box);
 // The view's name as the dialogs show it.
 const char* Print_ViewName(const ViewState* view, char* out, int size);

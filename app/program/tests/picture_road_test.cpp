@@ -1,0 +1,97 @@
+// Pictures on the user's road: Picture/Object > Insert Picture/Object chosen from the real menu,
+// the picture open dialog given a PNG, the picture stored at the end of the current individual's
+// scrapbook, and the stored stream taken out of the closed family file by python3-olefile and
+// compared with the source by ImageMagick; Cancel and a read-only file storing nothing.
+#include <gtest/gtest.h>
+
+#include "app/program/frame/file_commands.h"
+#include "app/program/frame/object_commands.h"
+#include "app/program/tests/support/frame_fixture.h"
+#include "app/records/ind_links.h"
+#include "app/scrapbook/insert/pic_open.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/attachment.h"
+#include "app/store/field_table.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "platform/win/common_dialog.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
+
+namespace {
+
+class PictureRoadTest : public FrameFixture {};
+
+TEST_F(PictureRoadTest, InsertPictureStoresTheChosenPngInTheScrapbook) {
+  const std::string family = Path("pictures.gvx"), png = Path("garden.png"),
+                    out = Path("stored.jpg");
+  ASSERT_EQ(
+      std::system(("convert -size 160x120 gradient:navy-gold -swirl 90 '" + png + "'").c_str()), 0);
+  MakeFile(family, 2);
+  OpenFile(family);
+  Frame_SetSelection(frame_, 1, 0);
+  bool typed = false;
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    if (typed || dialog == nullptr || dialog == frame_) return;
+    typed = true;
+    SetDlgItemText(dialog, edt1, png.c_str());
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(Choose(kCmdInsertPicture));
+  headless_set_idle_handler(nullptr);
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  FamilyFile* file = State().current.file;
+  const std::uint32_t attachment = Ind_GetAttach(file, 1, IND_ATTCHS, kAttachFirstScrapbook);
+  ASSERT_NE(attachment, 0u);
+  EXPECT_EQ(Attch_GetType(file, attachment, ATTCH_TYPE), 3);
+  EXPECT_EQ(Attch_GetIndOwner(file, attachment, ATTCH_IND_OWNER), 1u);
+  EXPECT_EQ(Attch_GetLong(file, attachment, ATTCH_WIDTH), 160u);
+  Frame_CloseFile(frame_, true);
+
+  // The picture stream, read by an independent reader, is the source within JPEG's loss.
+  ASSERT_EQ(
+      CommandOutput("/usr/bin/python3 -c \"import sys, olefile\n"
+                    "f = olefile.OleFileIO(sys.argv[1])\n"
+                    "s = [e for e in f.listdir() if e[-1] == '\\x03IMAGE.DB']\n"
+                    "open(sys.argv[2], 'wb').write(f.openstream(s[0]).read()); print(len(s))\" '" +
+                    family + "' '" + out + "'"),
+      "1\n");
+  const std::string metric =
+      CommandOutput("compare -metric RMSE '" + png + "' '" + out + "' null: 2>&1");
+  const std::size_t open = metric.find('(');
+  ASSERT_NE(open, std::string::npos) << metric;
+  EXPECT_LT(std::stod(metric.substr(open + 1)), 0.03) << metric;
+  EXPECT_EQ(CommandOutput("identify -format '%w %h %m' '" + out + "'"), "160 120 JPEG");
+}
+
+TEST_F(PictureRoadTest, CancelAndAReadOnlyFileStoreNothing) {
+  const std::string family = Path("plain.gvx");
+  MakeFile(family, 1);
+  OpenFile(family);
+  Frame_SetSelection(frame_, 1, 0);
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    if (dialog != nullptr && dialog != frame_) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  Command(kCmdInsertPicture);
+  headless_set_idle_handler(nullptr);
+  EXPECT_EQ(Ind_GetAttach(State().current.file, 1, IND_ATTCHS, kAttachFirstScrapbook), 0u);
+  Frame_CloseFile(frame_, true);
+  OpenFile(family, true);
+  bool shown = false;
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    if (dialog == nullptr || dialog == frame_) return;
+    shown = true;
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Frame_InsertPicture(frame_, State()), 0u);
+  headless_set_idle_handler(nullptr);
+  EXPECT_FALSE(shown);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Pictures brought into the family file from picture files: the picture open dialog (the system's
+// open dialog with the program's part below it: a preview, a viewer button, the compression
+// choice and the file finder), the preview control both picture dialogs hold, and storing a
+// loaded picture as a new attachment or as the new picture of an existing one.
+//
+// The dialog's state lives in the first window word of a hidden, disabled control (id 203, class
+// GVXClassInsPixCtrl) in the program's part, because the system dialog's own window words are
+// its own. Settings kept in style set 13 of the family file: the file type chosen last
+// (kStyleKeyPicturesShown, 0-based) and "Preview Picture" (kStyleKeyPicPreview).
+//
+// Numbered errors: 451 a file that is not a picture, lies about its size or is too large (shown,
+// the dialog stays and nothing is inserted); 439 a file that cannot be previewed; errors below
+// level 5 end an insertion with nothing stored and its undo step rolled back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/names/style_set.h"
+#include "app/scrapbook/pic_image.h"
+#include "app/store/style_keys.h"
+#include "platform/win/types.h"
+
+struct FamilyFile;
+struct OPENFILENAME;
+
+constexpr std::uint16_t kInsPixTag = 0x5049;
+
+// Keys of style set 13 (pictures) beside kStyleKeyPicturesShown, which there holds the file type
+// chosen last in the open dialog; and the widest caption of a view's placed pictures (a float,
+// inches).
+constexpr StyleKey kStyleKeyPicPreview = 0x54800;
+constexpr StyleKey kStyleKeyPicShowCaption = 0x83800;
+constexpr StyleKey kStyleKeyCaptionMaxWidth = 0x9a800;
+
+// Controls of the program's part of the picture dialogs.
+constexpr int kInsPixPreviewBox = 202;  // "&Preview Picture"
+constexpr int kInsPixControl = 203;     // the hidden state holder
+constexpr int kInsPixView = 204;        // "&View..."
+constexpr int kInsPixCompress = 205;    // "&Compression..."
+constexpr int kInsPixPreview = 210;     // the preview control
+constexpr int kInsPixFindFile = 999;    // "&Find file..."
+constexpr int kInsPixHelp = 7500;
+constexpr int kInsPixHelpContext = 7501;
+
+// Undo steps.
+constexpr int kUndoOpInsertPicture = 41;
+constexpr int kUndoOpReplacePicture = 44;
+constexpr int kUndoOpScanPicture = 80;
+constexpr int kUndoOpInsertScrapPicture = 89;
+
+constexpr std::int32_t kErrPicNoPreview = 439;
+
+// File-type indexes of the open dialog: 0 BMP ... 7 WMF; 8 and 9 name no single type.
+constexpr int kPicTypeAllPictures = 8;
+constexpr int kPicTypeAllFiles = 9;
+
+struct InsPixState {
+  FamilyFile* file = nullptr;
+  std::uint16_t tag = kInsPixTag;
+  HWND control = nullptr;
+  OPENFILENAME* request = nullptr;
+  std::uint16_t compression = 2;
+  PicImage picture;
+  // Replace mode while the dialog starts, then the editor-open flag: while set, name changes
+  // are ignored and the preview paints no memory image.
+  std::int32_t replaceOrEditing = 0;
+  char lastPreviewed[256] = {};
+  std::int32_t initialised = 0;
+  std::int32_t fileGone = 0;
+  StyleSet styleSet = 0;
+  std::uint16_t typeIndex = 0;
+  std::int32_t foundByFinder = 0;
+  std::int32_t preview = 0;
+  std::int32_t hideCaptionOption = 0;
+  std::int32_t showCaption = 0;
+  std::int32_t includeObjects = 0;
+  void* map = nullptr;
+  std::uint32_t individual = 0;
+  std::uint32_t selected = 0;
+  HWND owner = nullptr;
+};
+
+// The default extension of a file-type index, as the label table has it ("BMP" for 8, 9 and any
+// other).
+const char* PicOpen_DefaultExtension(int type_index);
+// A name the user typed, completed as the dialog completes it: a name with an extension stays;
+// otherwise the chosen type's extension is added, and for the types 8 and 9 the extensions of
+// indexes 0 to 8 are tried in turn, the first under which a file exists kept (lower case first,
+// as files here are usually named). With none, the name ends in the type's default extension.
+std::string PicOpen_CompleteName(const std::string& name, int type_index);
+// The source file name stored with an attachment's picture, when it is a plain path of this
+// system (absolute, with no control characters), read within its 260 characters; else empty.
+std::string PicOpen_StoredFileName(FamilyFile* file, std::uint32_t attachment);
+
+// Runs the picture open dialog and inserts the chosen picture (replacing the attachment's
+// picture in replace mode). The attachment holding it; the given attachment when nothing was
+// inserted; 0 after a cleared error.
+std::uint32_t PicDlg_OpenFile(FamilyFile* file, std::uint32_t attachment, HWND owner, int replace);
+// Stores a loaded picture. Replace: the attachment's picture gives way to this one (undo step
+// 44); otherwise a new attachment without an owner, or the given attachment when it has no type
+// yet (undo step 41). Its ATTCHDATA names the file and the compression level. 0 after a cleared
+// error (the undo step rolled back).
+std::uint32_t Picture_InsertFromFile(FamilyFile* file, std::uint32_t attachment, const char* name,
+                                     HWND owner, int replace, const PicImage* picture,
+                                     unsigned compression, int undo);
+// Loads the named file and stores it as Picture_InsertFromFile does, with no undo step of its
+// own; 0 (the error shown) when it is no picture.
+std::uint32_t Picture_InsertFileByName(FamilyFile* file, const char* name, HWND owner,
+                                       unsigned compression);
+
+// The preview control class (start-up).
+void InsPix_RegisterClass();
+// The state a dialog's control 203 holds, or null.
+InsPixState* InsPix_State(HWND dialog);
+// Binds the state to the dialog's control 203.
+void InsPix_Bind(HWND dialog, InsPixState* state);

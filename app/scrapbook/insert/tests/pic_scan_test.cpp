@@ -1,0 +1,211 @@
+// Scanning through SANE's "test" backend, configured by a private SANE_CONFIG_DIR whose dll.conf
+// names only that backend: the page's size and pixels compared with scanimage's page of the same
+// settings (read by Pillow), line art kept as one bit, a device that fails mid-scan and a cancel
+// storing nothing, and the whole road from the source list through the wait box to a stored
+// type-7 attachment.
+#include "app/scrapbook/insert/pic_scan.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/scrapbook/obj_module.h"
+#include "app/scrapbook/obj_site.h"
+#include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/scrapbook_start.h"
+#include "app/store/attachment.h"
+#include "app/store/field_table.h"
+#include "app/store/tests/support/object_fixture.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/tests/support/imaging_helpers.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
+#include "platform/win/list_box.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/module.h"
+#include "platform/win/window.h"
+#include "platform/win/window_class.h"
+#include "wrapper/dialog_manager.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+namespace img = gvx::imaging;
+
+class ScanTest : public ObjectFileTest {
+ protected:
+  void SetUp() override {
+    ObjectFileTest::SetUp();
+    const std::string config = Path("sane");
+    std::filesystem::create_directories(config);
+    std::ofstream(config + "/dll.conf") << "test\n";
+    std::ofstream(config + "/test.conf") << "number_of_devices 2\n";
+    setenv("SANE_CONFIG_DIR", config.c_str(), 1);
+    // Kept loaded after SANE ends, so that what the backend leaves behind is named by it.
+    static void* const backend =
+        dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+    (void)backend;
+    SetInstance(GetModuleHandle(nullptr));
+    GvxDlg_Initialize();
+    String_Initialize();
+    Scrapbook_Start();
+    Obj_Initialize();
+    Pic_InitCache();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ScanTestMain";
+    RegisterClass(&wc);
+    main_ = CreateWindowEx(0, "ScanTestMain", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                           nullptr, nullptr, nullptr);
+    file_ = Create("scans.gvx");
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+      boxes_.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    set_message_box_answerer(nullptr);
+    headless_set_idle_handler(nullptr);
+    Ini_PutString("Scanner", "Options", nullptr);
+    Ini_PutString("Scanner", "Device", nullptr);
+    if (file_ != nullptr) Obj_CloseFile(file_);
+    DestroyWindow(main_);
+    Pic_Shutdown();
+    Obj_Uninitialize();
+    unsetenv("SANE_CONFIG_DIR");
+    ObjectFileTest::TearDown();
+  }
+  // scanimage's page of the same settings compared with ours by Pillow: "w h same".
+  std::string CompareWithScanimage(const img::Image& ours, const std::string& arguments) {
+    const std::string png = Path("ours.png"), pnm = Path("theirs.pnm");
+    img::testing::WriteBytes(png, img::EncodePng(ours));
+    const std::string command = "scanimage -d test:0 " + arguments + " --format=pnm > '" + pnm +
+                                "' 2>/dev/null && /usr/bin/python3 -c \"import sys\n"
+                                "from PIL import Image\n"
+                                "a = Image.open(sys.argv[1]).convert('RGB')\n"
+                                "b = Image.open(sys.argv[2]).convert('RGB')\n"
+                                "print(b.size[0], b.size[1], a.tobytes() == b.tobytes())\" '" +
+                                png + "' '" + pnm + "'";
+    return CommandOutput(command);
+  }
+
+  HWND main_ = nullptr;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(ScanTest, ThePageMatchesTheBackendsSettings) {
+  const std::vector<img::ScanDevice> devices = img::Scan_ListDevices();
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].name, "test:0");
+  struct Case {
+    const char* name;
+    img::ScanOptions options;
+    std::string arguments;
+    int bits;
+  };
+  const Case cases[] = {
+      {"colour pattern",
+       {{"mode", "Color"}, {"test-picture", "Color pattern"}, {"resolution", "40"}},
+       "--mode Color --test-picture 'Color pattern' --resolution 40",
+       24},
+      {"grey grid",
+       {{"mode", "Gray"}, {"test-picture", "Grid"}, {"resolution", "60"}},
+       "--mode Gray --test-picture Grid --resolution 60",
+       8},
+      // (The backend stalls at line art unless the resolution is set after the depth;
+      // scanimage does the same.)
+      {"line art grid",
+       {{"mode", "Gray"}, {"depth", "1"}, {"test-picture", "Grid"}, {"resolution", "50"}},
+       "--mode Gray --depth 1 --test-picture Grid --resolution 50",
+       1},
+      {"small reads",
+       {{"mode", "Color"},
+        {"test-picture", "Color pattern"},
+        {"read-limit", "yes"},
+        {"read-limit-size", "777"}},
+       "--mode Color --test-picture 'Color pattern'",
+       24},
+  };
+  for (const Case& c : cases) {
+    img::Image page;
+    ASSERT_EQ(img::Scan_AcquirePage("test:0", c.options, &page), img::ScanStatus::kOk) << c.name;
+    EXPECT_EQ(page.bits, c.bits) << c.name;
+    EXPECT_EQ(CompareWithScanimage(page, c.arguments),
+              std::to_string(page.width) + " " + std::to_string(page.height) + " True\n")
+        << c.name;
+  }
+}
+
+// (The test backend keeps option values from one scan to the next in the same process, so each
+// scan here sets what it relies on.)
+TEST_F(ScanTest, AFailingDeviceAndACancelGiveNoPage) {
+  img::Image page;
+  int asked = 0;
+  const img::ScanOptions grey = {{"mode", "Gray"},
+                                 {"depth", "8"},
+                                 {"resolution", "50"},
+                                 {"read-limit", "yes"},
+                                 {"read-limit-size", "100"}};
+  EXPECT_EQ(img::Scan_AcquirePage("test:0", grey, &page, [&] { return ++asked < 3; }),
+            img::ScanStatus::kCancelled);
+  EXPECT_TRUE(page.empty());
+  std::string why;
+  EXPECT_EQ(img::Scan_AcquirePage("test:0",
+                                  {{"read-limit", "yes"},
+                                   {"read-limit-size", "500"},
+                                   {"read-return-value", "SANE_STATUS_IO_ERROR"}},
+                                  &page, {}, &why),
+            img::ScanStatus::kFailed);
+  EXPECT_TRUE(page.empty());
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(img::Scan_AcquirePage("test:7", {}, &page), img::ScanStatus::kNoDevice);
+}
+
+TEST_F(ScanTest, AScanFromTheChosenSourceIsStoredAsAScannedPicture) {
+  Ini_PutString("Scanner", "Options", "mode=Color;test-picture=Color pattern;resolution=30");
+  std::vector<std::string> listed;
+  headless_set_idle_handler([&] {
+    HWND active = GetActiveWindow();
+    if (active == nullptr || active == main_) return;
+    HWND list = GetDlgItem(active, 101);
+    if (list == nullptr) return;  // the wait box runs by itself
+    const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char row[256] = {};
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
+      listed.push_back(row);
+    }
+    PostMessage(active, WM_COMMAND, IDOK, 0);
+  });
+  const std::uint32_t made = Picture_AcquireTwain(file_, main_);
+  ASSERT_NE(made, 0u);
+  EXPECT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(Attch_GetType(file_, made, ATTCH_TYPE), 7);
+  img::Image page;
+  ASSERT_EQ(img::Scan_AcquirePage(
+                "test:0", Scan_ParseOptions(Ini_GetString("Scanner", "Options", "")), &page),
+            img::ScanStatus::kOk);
+  EXPECT_EQ(Attch_GetLong(file_, made, ATTCH_WIDTH), page.width);
+  EXPECT_EQ(Attch_GetLong(file_, made, ATTCH_HEIGHT), page.height);
+  EXPECT_EQ(std::string(Ini_GetString("Scanner", "Device", "")), "test:0");
+
+  // The device fails part of the way: told, and nothing more is stored.
+  const FileId counter = ObjStore_Counter(file_);
+  Ini_PutString("Scanner", "Options",
+                "read-limit=yes;read-limit-size=500;read-return-value=SANE_STATUS_IO_ERROR");
+  EXPECT_EQ(Picture_AcquireTwain(file_, main_), 0u);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("scanner stopped"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(ObjStore_Counter(file_), counter);
+}
+
+}  // namespace

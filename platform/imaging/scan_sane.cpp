@@ -1,0 +1,281 @@
+// Scanning through SANE (see scan_sane.h). Only this file sees SANE's header.
+#include "platform/imaging/scan_sane.h"
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace gvx::imaging {
+
+namespace {
+
+// SANE started for the length of one call, ended on every road out.
+class SaneSession {
+ public:
+  SaneSession() { status_ = sane_init(nullptr, nullptr); }
+  ~SaneSession() {
+    if (handle_ != nullptr) sane_close(handle_);
+    if (status_ == SANE_STATUS_GOOD) sane_exit();
+  }
+  SaneSession(const SaneSession&) = delete;
+  SaneSession& operator=(const SaneSession&) = delete;
+
+  bool ok() const { return status_ == SANE_STATUS_GOOD; }
+  SANE_Handle& handle() { return handle_; }
+
+ private:
+  SANE_Status status_;
+  SANE_Handle handle_ = nullptr;
+};
+
+void say(std::string* error, const char* what, SANE_Status status) {
+  if (error != nullptr) *error = std::string(what) + ": " + sane_strstatus(status);
+}
+
+// Sets one option by name, its value given as text; false when the device lacks or refuses it.
+bool set_option(SANE_Handle handle, const std::string& name, const std::string& value) {
+  for (SANE_Int n = 1;; ++n) {
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, n);
+    if (d == nullptr) return false;
+    if (d->name == nullptr || name != d->name) continue;
+    if (!SANE_OPTION_IS_SETTABLE(d->cap) || !SANE_OPTION_IS_ACTIVE(d->cap)) return false;
+    SANE_Int info = 0;
+    switch (d->type) {
+      case SANE_TYPE_BOOL: {
+        SANE_Bool b = value == "yes" || value == "1" || value == "true" ? SANE_TRUE : SANE_FALSE;
+        return sane_control_option(handle, n, SANE_ACTION_SET_VALUE, &b, &info) == SANE_STATUS_GOOD;
+      }
+      case SANE_TYPE_INT:
+      case SANE_TYPE_FIXED: {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (end == value.c_str() || !std::isfinite(number) || std::fabs(number) > 32000)
+          return false;
+        // One value, or the same value for each element of an array option.
+        const std::size_t count =
+            d->size > 0 ? static_cast<std::size_t>(d->size) / sizeof(SANE_Word) : 1;
+        std::vector<SANE_Word> words(count == 0 ? 1 : count,
+                                     d->type == SANE_TYPE_FIXED
+                                         ? SANE_FIX(number)
+                                         : static_cast<SANE_Word>(std::lround(number)));
+        return sane_control_option(handle, n, SANE_ACTION_SET_VALUE, words.data(), &info) ==
+               SANE_STATUS_GOOD;
+      }
+      case SANE_TYPE_STRING: {
+        if (d->size <= 0 || value.size() >= static_cast<std::size_t>(d->size)) return false;
+        std::vector<char> text(static_cast<std::size_t>(d->size), 0);
+        std::memcpy(text.data(), value.data(), value.size());
+        return sane_control_option(handle, n, SANE_ACTION_SET_VALUE, text.data(), &info) ==
+               SANE_STATUS_GOOD;
+      }
+      default:
+        return false;
+    }
+  }
+}
+
+ScanStatus status_of(SANE_Status s) {
+  switch (s) {
+    case SANE_STATUS_CANCELLED:
+      return ScanStatus::kCancelled;
+    case SANE_STATUS_NO_MEM:
+      return ScanStatus::kNoMemory;
+    default:
+      return ScanStatus::kFailed;
+  }
+}
+
+// Where one frame's bytes go: the picture's pixels, by the frame's format and depth.
+struct FrameSink {
+  Image* image;
+  SANE_Parameters p;
+  std::size_t offset = 0;  // bytes of the frame taken so far
+
+  void put(const SANE_Byte* bytes, std::size_t n) {
+    const std::size_t line = static_cast<std::size_t>(p.bytes_per_line);
+    const std::size_t total = line * image->height;
+    for (std::size_t i = 0; i < n && offset < total; ++i, ++offset) {
+      const std::size_t y = offset / line;
+      const std::size_t at = offset % line;
+      put_byte(static_cast<std::uint32_t>(y), at, bytes[i]);
+    }
+  }
+
+  void put_byte(std::uint32_t y, std::size_t at, SANE_Byte b) {
+    const std::uint32_t width = image->width;
+    if (p.depth == 1) {
+      // Line art: a set bit is black.
+      for (int bit = 0; bit < 8; ++bit) {
+        const std::size_t x = at * 8 + static_cast<std::size_t>(bit);
+        if (x >= width) break;
+        const bool black = (b >> (7 - bit)) & 1;
+        image->at(static_cast<std::uint32_t>(x), y) = black ? 0xFF000000 : 0xFFFFFFFF;
+      }
+      return;
+    }
+    const std::size_t step = p.depth == 16 ? 2 : 1;
+    // 16-bit samples are little-endian here (the host's order); their high byte is kept.
+    if (step == 2 && at % 2 == 0) return;
+    const std::size_t sample = at / step;
+    if (p.format == SANE_FRAME_RGB) {
+      const std::size_t x = sample / 3;
+      if (x >= width) return;
+      std::uint32_t& px = image->at(static_cast<std::uint32_t>(x), y);
+      const int shift = 16 - 8 * static_cast<int>(sample % 3);
+      px = (px & ~(0xFFu << shift)) | (std::uint32_t(b) << shift) | 0xFF000000;
+      return;
+    }
+    if (sample >= width) return;
+    std::uint32_t& px = image->at(static_cast<std::uint32_t>(sample), y);
+    switch (p.format) {
+      case SANE_FRAME_RED:
+        px = (px & 0xFF00FFFF) | (std::uint32_t(b) << 16) | 0xFF000000;
+        break;
+      case SANE_FRAME_GREEN:
+        px = (px & 0xFFFF00FF) | (std::uint32_t(b) << 8) | 0xFF000000;
+        break;
+      case SANE_FRAME_BLUE:
+        px = (px & 0xFFFFFF00) | b | 0xFF000000;
+        break;
+      default:
+        px = Argb(255, b, b, b);
+        break;
+    }
+  }
+};
+
+bool readable(const SANE_Parameters& p) {
+  const bool known_format = p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB ||
+                            p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN ||
+                            p.format == SANE_FRAME_BLUE;
+  const bool known_depth = p.depth == 1 || p.depth == 8 || p.depth == 16;
+  if (!known_format || !known_depth || p.pixels_per_line <= 0 || p.bytes_per_line <= 0)
+    return false;
+  if (p.depth == 1 && p.format != SANE_FRAME_GRAY) return false;
+  const std::uint64_t samples = p.format == SANE_FRAME_RGB ? 3u : 1u;
+  const std::uint64_t need =
+      (static_cast<std::uint64_t>(p.pixels_per_line) * samples * std::uint64_t(p.depth) + 7) / 8;
+  return static_cast<std::uint64_t>(p.bytes_per_line) >= need;
+}
+
+}  // namespace
+
+std::vector<ScanDevice> Scan_ListDevices(std::string* error) {
+  std::vector<ScanDevice> out;
+  SaneSession session;
+  if (!session.ok()) {
+    if (error != nullptr) *error = "SANE could not be started";
+    return out;
+  }
+  const SANE_Device** list = nullptr;
+  const SANE_Status s = sane_get_devices(&list, SANE_FALSE);
+  if (s != SANE_STATUS_GOOD || list == nullptr) {
+    say(error, "no devices", s);
+    return out;
+  }
+  for (std::size_t i = 0; list[i] != nullptr && i < 256; ++i) {
+    const SANE_Device* d = list[i];
+    out.push_back(
+        ScanDevice{d->name != nullptr ? d->name : "", d->vendor != nullptr ? d->vendor : "",
+                   d->model != nullptr ? d->model : "", d->type != nullptr ? d->type : ""});
+  }
+  return out;
+}
+
+ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& options, Image* out,
+                            const std::function<bool()>& keep_going, std::string* error) {
+  if (out == nullptr) return ScanStatus::kFailed;
+  *out = Image{};
+  SaneSession session;
+  if (!session.ok()) return ScanStatus::kNoDevice;
+  SANE_Status s = sane_open(device.c_str(), &session.handle());
+  if (s != SANE_STATUS_GOOD) {
+    session.handle() = nullptr;
+    say(error, "open", s);
+    return ScanStatus::kNoDevice;
+  }
+  SANE_Handle h = session.handle();
+  for (const auto& [name, value] : options) set_option(h, name, value);
+
+  Image image;
+  bool allocated = false;
+  bool colour_frames = false;
+  std::vector<SANE_Byte> buffer(32768);
+  for (int frame = 0; frame < 3; ++frame) {
+    s = sane_start(h);
+    if (s != SANE_STATUS_GOOD) {
+      say(error, "start", s);
+      return status_of(s) == ScanStatus::kCancelled ? ScanStatus::kCancelled : ScanStatus::kFailed;
+    }
+    SANE_Parameters p{};
+    s = sane_get_parameters(h, &p);
+    if (s != SANE_STATUS_GOOD || !readable(p) || p.lines <= 0) {
+      sane_cancel(h);
+      // A hand scanner that does not know its length is not read here.
+      if (error != nullptr) *error = "the device's page cannot be read";
+      return ScanStatus::kUnreadable;
+    }
+    if (!allocated) {
+      if (!SizeAllowed(std::uint64_t(p.pixels_per_line), std::uint64_t(p.lines))) {
+        sane_cancel(h);
+        return ScanStatus::kUnreadable;
+      }
+      const Status a =
+          Image_Allocate(image, std::uint64_t(p.pixels_per_line), std::uint64_t(p.lines));
+      if (a != Status::kOk) {
+        sane_cancel(h);
+        return a == Status::kNoMemory ? ScanStatus::kNoMemory : ScanStatus::kUnreadable;
+      }
+      for (std::uint32_t& px : image.pixels) px = 0xFF000000;
+      allocated = true;
+      image.bits = p.format == SANE_FRAME_RGB || p.format == SANE_FRAME_RED ||
+                           p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE
+                       ? 24
+                   : p.depth == 1 ? 1
+                                  : 8;
+      colour_frames =
+          p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
+    } else if (static_cast<std::uint32_t>(p.pixels_per_line) != image.width ||
+               static_cast<std::uint32_t>(p.lines) != image.height) {
+      sane_cancel(h);
+      return ScanStatus::kUnreadable;
+    }
+    FrameSink sink{&image, p};
+    for (;;) {
+      if (keep_going && !keep_going()) {
+        sane_cancel(h);
+        return ScanStatus::kCancelled;
+      }
+      SANE_Int got = 0;
+      s = sane_read(h, buffer.data(), static_cast<SANE_Int>(buffer.size()), &got);
+      if (s == SANE_STATUS_EOF) break;
+      if (s != SANE_STATUS_GOOD) {
+        sane_cancel(h);
+        say(error, "read", s);
+        return status_of(s);
+      }
+      if (got > 0) sink.put(buffer.data(), std::min<std::size_t>(std::size_t(got), buffer.size()));
+    }
+    // A page that ended early is a failed scan, not a shorter picture.
+    if (sink.offset < static_cast<std::size_t>(p.bytes_per_line) * image.height) {
+      sane_cancel(h);
+      if (error != nullptr) *error = "the page ended early";
+      return ScanStatus::kFailed;
+    }
+    if (p.last_frame || !colour_frames) break;
+  }
+  sane_cancel(h);
+  if (image.bits == 1) image.palette = {0xFF000000, 0xFFFFFFFF};
+  if (image.bits == 8) {
+    image.palette.resize(256);
+    for (std::uint32_t i = 0; i < 256; ++i) image.palette[i] = Argb(255, i, i, i);
+  }
+  *out = std::move(image);
+  return ScanStatus::kOk;
+}
+
+}  // namespace gvx::imaging
