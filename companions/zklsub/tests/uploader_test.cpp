@@ -20,8 +20,11 @@
 #include "platform/net/tests/support/local_server.h"
 #include "platform/win/child_process.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/system_metrics.h"
 #include "platform/win/tests/support/test_home.h"
+#include "platform/win/window.h"
 #include "wrapper/companion_channel.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
@@ -569,6 +572,31 @@ TEST_F(UploaderTest, TheProgramUploadsAndSaysWhenNoGvxRuns) {
   EXPECT_EQ(run_program_and_wait(ZKLSUB_PROGRAM, {ZKLSUB_PROGRAM, "--handoff", downloaded}, 30000),
             0);
   ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UploaderTest, ProgressWindowShowsItsKindAndStaysAboveTheDesktopsBottom) {
+  NetTransfer transfer;
+  transfer.total = 1000;
+  transfer.sent = 250;
+  Uploader_ShowProgress(&transfer, 0);
+  ASSERT_NE(transfer.progress, nullptr);
+  EXPECT_TRUE(IsWindowVisible(transfer.progress));
+  char caption[64] = {};
+  GetWindowText(transfer.progress, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Sending to OMS...");
+  RECT rect;
+  GetWindowRect(transfer.progress, &rect);
+  EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN) - 18);
+  EXPECT_EQ(rect.left, rect.right - rect.left) << "an even kind sits one window width in";
+  // Cancel sets the flag the send loop reads.
+  SendMessage(transfer.progress, WM_COMMAND, 2, 0);
+  EXPECT_TRUE(transfer.cancel);
+  Uploader_CloseProgress(&transfer);
+  EXPECT_EQ(transfer.progress, nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The web service as the uploader's tests need it, on loopback, in Debian's python3 alone.
 
-  upload_server.py PORT_FILE OUT_DIR [--cert CERT --key KEY] [--proxy]
+  upload_server.py PORT_FILE OUT_DIR [--cert CERT --key KEY] [--proxy] [--small-window]
 
 Binds 127.0.0.1 on a free port and writes the port to PORT_FILE once it listens.
 
@@ -160,7 +160,13 @@ def main():
     if "--proxy" in sys.argv:
         server = ThreadingProxy(("127.0.0.1", 0), Proxy)
     else:
-        server = ThreadingServer(("127.0.0.1", 0), Service)
+        server = ThreadingServer(("127.0.0.1", 0), Service, bind_and_activate=False)
+        server.allow_reuse_address = True
+        if "--small-window" in sys.argv:
+            # A small receive window: the sender feels a slow reader at once.
+            server.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        server.server_bind()
+        server.server_activate()
         if "--cert" in sys.argv:
             cert = sys.argv[sys.argv.index("--cert") + 1]
             key = sys.argv[sys.argv.index("--key") + 1]
