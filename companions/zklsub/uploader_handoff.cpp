@@ -8,6 +8,7 @@
 // only to the service of the user's own host setting.
 #include <fcntl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>

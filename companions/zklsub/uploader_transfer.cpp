@@ -3,6 +3,7 @@
 // streamed in pieces with the progress window, the status line read and acted on, and the menu
 // query.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>

@@ -45,7 +45,8 @@ void desktop_write(const fs::path& path, const std::string& text, bool executabl
 
 std::string desktop_run(const std::string& command) {
   std::string out;
-  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+  // From the root folder: an earlier test may have removed the current one.
+  if (FILE* p = ::popen(("cd / && " + command + " 2>&1").c_str(), "r")) {
     char buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
@@ -259,6 +260,7 @@ TEST_F(BrowserSetupFrameTest, BrowserSetupRecordsTheChosenBrowserAndRegisters) {
 
 TEST_F(BrowserSetupFrameTest, CancelOnTheFirstPageSetsNothingUp) {
   DesktopFolders desktop;
+  Ini_PutString("Online", "BrowserPath", nullptr);
   desktop.Browser("sys1", "alpha", "Alpha Browser");
   headless_set_idle_handler([&] {
     HWND dialog = GetActiveWindow();

@@ -395,6 +395,8 @@ class HandOffTest : public ContributeTest {
     runtime_ = Path("runtime");
     fs::create_directories(runtime_);
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    // A slot an earlier test of this process took lies in another runtime folder.
+    running_copies_release();
     ASSERT_EQ(wCreateMutex(), 0);
     RunningCopies_SetHandOffHandler(Uploader_AdoptFromDesktop);
   }
