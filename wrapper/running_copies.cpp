@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -27,6 +28,7 @@ constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "ok\n";
 // The open-file request is answered with the path and a NUL byte (a path may hold a line end).
 constexpr char kFileRequest[] = "file\n";
+constexpr char kHandOffRequest[] = "handoff\n";
 constexpr std::size_t kMaxAnswerPath = 4096;
 // How long a connected client may take to send its request before it is dropped.
 constexpr int kRequestWaitMs = 200;
@@ -41,6 +43,16 @@ struct HeldSlot {
 
 ShowRequestHandler show_handler = nullptr;
 OpenFileSource open_file_source = nullptr;
+HandOffHandler hand_off_handler = nullptr;
+
+// Whether the process at the other end of a local connection runs as this user. The folder of
+// the sockets is the user's own, but a process with more rights can still reach it.
+bool peer_is_this_user(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::geteuid();
+}
 
 long now_ms() {
   timespec ts;
@@ -242,6 +254,10 @@ int RunningCopies_ServeRequests() {
       std::string path = open_file_source != nullptr ? open_file_source() : std::string();
       if (path.size() > kMaxAnswerPath || path.find('\0') != std::string::npos) path.clear();
       (void)::send(fd, path.c_str(), path.size() + 1, MSG_NOSIGNAL);
+    } else if (request == kHandOffRequest && hand_off_handler != nullptr && peer_is_this_user(fd)) {
+      send_text(fd, kShowAnswer);
+      hand_off_handler(fd);
+      continue;
     }
     ::close(fd);
   }
@@ -276,6 +292,33 @@ std::string RunningCopies_OtherCopyFile(int timeout_ms) {
     return answer;
   }
   return std::string();
+}
+
+void RunningCopies_SetHandOffHandler(HandOffHandler handler) { hand_off_handler = handler; }
+
+int RunningCopies_ConnectHandOff(int timeout_ms) {
+  const std::string folder = RunningCopies_Folder();
+  if (folder.empty()) return -1;
+  const long deadline = now_ms() + timeout_ms;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const std::string path = slot_path(folder, slot, ".sock");
+    if (path == held.socket_path) continue;
+    const int fd = connect_to(path);
+    if (fd < 0) continue;
+    send_text(fd, kHandOffRequest);
+    // The answer is read a byte at a time: what follows it is the channel's.
+    std::string answer;
+    while (answer.size() < 3 && answer.find('\n') == std::string::npos && now_ms() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::max(1L, deadline - now_ms()))) <= 0) break;
+      char c = 0;
+      if (::read(fd, &c, 1) != 1) break;
+      answer += c;
+    }
+    if (answer == kShowAnswer) return fd;
+    ::close(fd);
+  }
+  return -1;
 }
 
 void running_copies_release() {

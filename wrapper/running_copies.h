@@ -47,5 +47,15 @@ void RunningCopies_SetOpenFileSource(OpenFileSource source);
 // no other copy runs, or none answered within timeout_ms.
 std::string RunningCopies_OtherCopyFile(int timeout_ms);
 
+// The uploader started by the desktop asks for the running copy's private channel ("handoff"):
+// a connection of a process of this user alone is answered "ok" and given, still open, to the
+// handler, which owns it from then on. Without a handler, or for another user's process, the
+// connection is closed unanswered.
+using HandOffHandler = void (*)(int fd);
+void RunningCopies_SetHandOffHandler(HandOffHandler handler);
+// The uploader's side: connects to a running copy (slot 1 first, then slot 2) and asks for the
+// channel; the connected descriptor (non-blocking), or -1 when no copy answered within timeout_ms.
+int RunningCopies_ConnectHandOff(int timeout_ms);
+
 // Test seam: gives up this copy's slot and socket, as when the process ends.
 void running_copies_release();

@@ -15,9 +15,8 @@
 // lose their CR and LF; the file part names the file alone (not the folders it is in), with a
 // double quote, CR and LF written as %22, %0D and %0A. Content-Length is exact.
 //
-// The service: "https://" + [Online] HostName on port 443, or plain http on port 80 only for a
-// host the user set explicitly as "http://...". A port may follow the host ("host:8443"). A host
-// setting with a path, a query, blanks or another scheme is refused (6582) and nothing is sent.
+// The service is [Online] HostName as wrapper/upload_service.h reads it; a setting it refuses
+// gives 6582 and nothing is sent.
 //
 // Results are the ids of their message texts: 6573 done, 6574 the file could not be read or the
 // request not written, 6582 general failure, 6584 terms declined (no message), 6586 warning: the
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "platform/win/types.h"
+#include "wrapper/upload_service.h"
 
 struct FamilyFile;
 
@@ -59,20 +59,6 @@ struct UploadKindPair {
   std::string path;
 };
 UploadKindPair Upload_KindPair(int kind);
-
-// Where requests go, parsed from a host setting.
-struct UploadService {
-  bool tls = true;
-  std::string host;  // a name, a dotted address or a bracketed IPv6 address
-  int port = 443;
-  // "https://host" or "http://host", with ":port" when it is not the scheme's own.
-  std::string Origin() const;
-  // The Host header's value: the host, with ":port" when it is not the scheme's own.
-  std::string HostHeader() const;
-};
-// False for an empty setting, one with a path, query, user part, blanks or control characters,
-// another scheme than http or https, or a port outside 1-65535.
-bool Upload_ParseService(const std::string& setting, UploadService* service);
 
 // The request of Upload_BuildRequest, its fields as given (tests and the benchmark build one
 // without the wrapper's settings).
@@ -114,11 +100,6 @@ int Upload_StartDelete(HWND owner, const std::vector<std::string>& program,
                        const char* delete_file);
 // The request file of the last successful kind-2 upload; cleared by every Upload_Send.
 const std::string& Upload_HandOffRequest();
-
-// The menu query the uploader sends: "GET <MenuCGI>?ver=..&uid=..&sp=1 HTTP/1.0" with the Host
-// header and the blank line. It is built by the uploader, never passed on a command line, where
-// other users of the machine could read the installation's id.
-std::string Upload_MenuQueryRequest(const UploadService& service);
 
 // The companion programs beside the main program.
 std::string Path_UploaderProgram();

@@ -12,6 +12,7 @@
 #include "app/names/style_defaults.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
+#include "app/program/internet/contribute.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/copy_records.h"
 #include "app/records/data_start.h"
@@ -198,6 +199,7 @@ void shut_down() {
   release("RunningCopies_SetShowHandler", [] {
     RunningCopies_SetShowHandler(nullptr);
     RunningCopies_SetOpenFileSource(nullptr);
+    RunningCopies_SetHandOffHandler(nullptr);
   });
   release("EndSignals_Uninstall", EndSignals_Uninstall);
   release("MapImage_Destroy", MapImage_Destroy);
@@ -339,6 +341,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("RunningCopies_SetShowHandler", [] {
       RunningCopies_SetShowHandler(show_main_window);
       RunningCopies_SetOpenFileSource(Frame_OpenFileOfMainWindow);
+      RunningCopies_SetHandOffHandler(Uploader_AdoptFromDesktop);
     });
     // The object storage cache (its settings are read here).
     start("Obj_Initialize", Obj_Initialize);

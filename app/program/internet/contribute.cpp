@@ -1,6 +1,7 @@
 #include "app/program/internet/contribute.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
+#include "wrapper/instance.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
@@ -154,7 +156,7 @@ void publish_and_contribute(HWND frame, FrameState& state) {
 
 // The submission hint: its text names the number entered; OK or Cancel ends it, and the switch
 // is kept in the settings either way.
-// Builds a submission for the uploader; the reply line, or empty when nothing is to be said.
+// Builds a submission for the uploader; the reply line, "RESULT 0 " when nothing was prepared.
 std::string submit_for_uploader(HWND frame) {
   FrameState* state = Frame_GetState(frame);
   if (state == nullptr || state->current.file == nullptr) return "RESULT 0 ";
@@ -179,9 +181,10 @@ std::string submit_for_uploader(HWND frame) {
     reply = "RESULT " + std::to_string(result) + " " + (result != 0 ? request : "");
   });
   if (code != 0) {
-    // An error while building for the uploader is cleared, and the uploader hears nothing.
+    // An error while building for the uploader is cleared; the uploader still hears that nothing
+    // was prepared, so that it never waits for an answer that does not come.
     ErrorClear();
-    return {};
+    return "RESULT 0 ";
   }
   return reply;
 }
@@ -196,8 +199,7 @@ void answer(HWND frame, const std::string& line) {
     const auto browser = reinterpret_cast<std::uintptr_t>(Online_BrowserHwnd()) & 0xFFFF;
     CompanionChannel_Send(&uploader, "BROWSER 1 " + std::to_string(browser));
   } else if (line == "SUBMIT") {
-    const std::string reply = submit_for_uploader(frame);
-    if (!reply.empty()) CompanionChannel_Send(&uploader, reply);
+    CompanionChannel_Send(&uploader, submit_for_uploader(frame));
   } else if (line == "CLOSE") {
     if (Online_SubmittedOnline()) Online_Close();
   }
@@ -277,3 +279,12 @@ void Uploader_Close() {
 }
 
 bool Uploader_IsConnected() { return uploader.fd >= 0; }
+
+void Uploader_AdoptFromDesktop(int fd) {
+  HWND main = GlobalWnd();
+  if (main == nullptr || !IsWindow(main)) {
+    ::close(fd);
+    return;
+  }
+  Uploader_Adopt(main, fd);
+}

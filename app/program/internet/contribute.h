@@ -16,8 +16,8 @@
 //   uploader -> frame        frame -> uploader
 //   "QUERY 0"                "FREE 1" when a view exists and is enabled, else "FREE 0"
 //   "QUERY 1"                "BROWSER 1 <browser window number>"
-//   "SUBMIT"                 "RESULT <code> <request file path>" (path empty without one);
-//                            nothing when the submission failed
+//   "SUBMIT"                 "RESULT <code> <request file path>": always answered, with code 0
+//                            and no path when nothing was prepared
 //   "CLOSE"                  - : ends the online connection when a submission happened since
 //
 // Any other line is ignored.
@@ -56,6 +56,9 @@ bool Uploader_Start(HWND frame, const std::string& path, const std::vector<std::
 // Takes an existing channel end as the uploader's (a companion started by another road); fd is
 // owned from then on.
 void Uploader_Adopt(HWND frame, int fd);
+// The running copy's hand-off (wrapper/running_copies.h): the uploader the desktop started gets
+// the main window's channel; with no main window the connection is closed.
+void Uploader_AdoptFromDesktop(int fd);
 // The message loop's notice that the channel has something to read.
 void Uploader_OnChannel(HWND frame);
 // Ends the conversation (the program's end, a broken channel).

@@ -13,6 +13,7 @@
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/names/prefs.h"
 #include "app/online/upload_request.h"
+#include "app/program/internet/browser_setup.h"
 #include "app/program/internet/contribute.h"
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_state.h"
@@ -495,11 +496,9 @@ int Online_OpenCdStore(unsigned long cd_number) {
 int Online_InitBrowser(HWND main, bool force) {
   const int browser = Online_GetBrowser();
   if (browser != kBrowserNone && !force) return browser;
-  if (const auto setup = Online_ServiceHooks().Browser_Setup) {
-    char folder[kFramePathSize] = {};
-    File_ModulePath(folder, 0);
-    setup(main, folder, "");
-  }
+  // The uploader the desktop is to start lies beside this program.
+  const std::string folder = std::filesystem::path(Path_UploaderProgram()).parent_path().string();
+  Browser_Setup(main, folder.c_str(), "");
   return Online_Initialize();
 }
 

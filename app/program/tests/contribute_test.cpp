@@ -10,10 +10,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,6 +40,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "platform/net/tests/support/local_server.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
@@ -46,11 +52,16 @@
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/running_copies.h"
 #include "wrapper/tests/support/test_files.h"
 
 namespace fs = std::filesystem;
 
+extern char** environ;
+
 namespace {
+
+const std::string kUploadServer = ZKLSUB_UPLOAD_SERVER;
 
 // What the uploader would send: the request file as the independent parser reads it, the
 // uploaded file's bytes and the names of the form's fields.
@@ -373,6 +384,104 @@ TEST_F(ContributeTest, WithoutAFamilyFileTheFrameIsNotFree) {
   EXPECT_EQ(Ask("SUBMIT"), "RESULT 0 ");
   EXPECT_EQ(Submissions(), 0u);
   ::close(peer_);
+}
+
+// The running copy's socket for the uploader the desktop starts: the test is the running gvx,
+// with its own runtime folder, and serves the socket as the message loop does.
+class HandOffTest : public ContributeTest {
+ protected:
+  void SetUp() override {
+    ContributeTest::SetUp();
+    runtime_ = Path("runtime");
+    fs::create_directories(runtime_);
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    // A slot an earlier test of this process took lies in another runtime folder.
+    running_copies_release();
+    ASSERT_EQ(wCreateMutex(), 0);
+    RunningCopies_SetHandOffHandler(Uploader_AdoptFromDesktop);
+  }
+  void TearDown() override {
+    RunningCopies_SetHandOffHandler(nullptr);
+    running_copies_release();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ContributeTest::TearDown();
+  }
+  // Serves the socket and the frame until the process ends; its exit status (-1: it did not).
+  int ServeUntilEnded(int pid, int wait_ms = 60000) {
+    for (int waited = 0; waited < wait_ms; waited += 10) {
+      RunningCopies_ServeRequests();
+      Pump();
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      ::poll(nullptr, 0, 10);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  std::string SocketPath() const {
+    for (const auto& entry : fs::directory_iterator(RunningCopies_Folder())) {
+      if (entry.path().extension() == ".sock") return entry.path().string();
+    }
+    return {};
+  }
+  std::string runtime_;
+};
+
+TEST_F(HandOffTest, TheDesktopsUploaderSendsTheSubmissionTheUserAgreedTo) {
+  LocalServer server(kUploadServer, {});
+  Ini_PutString("Online", "HostName",
+                ("http://127.0.0.1:" + std::to_string(server.port())).c_str());
+  const std::string path = Path("Hand.gvx");
+  MakeLivingFile(path);
+  OpenFile(path);
+  const std::string downloaded = Path("Submit.zkls");
+  std::ofstream(downloaded) << "submission\n";
+  answers_ = {IDYES};
+  std::vector<std::string> words = {ZKLSUB_PROGRAM, "--handoff", downloaded};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(ServeUntilEnded(pid), 0);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(Says(boxes_[0], kAskSubmitForUploader));
+  EXPECT_EQ(Submissions(), 1u);
+  ASSERT_FALSE(server.WaitForFile("request-1").empty());
+  expect_submission(this, RestoreFromRequest(server.out_dir() + "/request-1"), 3);
+  EXPECT_FALSE(fs::exists(server.out_dir() + "/request-2"));
+}
+
+TEST_F(HandOffTest, AProcessOfAnotherUserGetsNoChannel) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs a start as root";
+  // The folder and socket are opened to everyone, so that only the peer's user can refuse it.
+  const std::string socket_path = SocketPath();
+  ASSERT_FALSE(socket_path.empty());
+  ::chmod(RunningCopies_Folder().c_str(), 0711);
+  ::chmod(socket_path.c_str(), 0777);
+  auto ask_as = [&](uid_t uid) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (uid != 0 && (::setgid(65534) != 0 || ::setuid(uid) != 0)) ::_exit(3);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+      (void)!::write(fd, "handoff\n", 8);
+      pollfd p{fd, POLLIN, 0};
+      char answer[4] = {};
+      const bool answered = ::poll(&p, 1, 3000) > 0 && ::read(fd, answer, 3) == 3;
+      ::_exit(answered && std::strcmp(answer, "ok\n") == 0 ? 1 : 0);
+    }
+    return ServeUntilEnded(pid, 10000);
+  };
+  EXPECT_EQ(ask_as(65534), 0);
+  EXPECT_FALSE(Uploader_IsConnected());
+  EXPECT_EQ(ask_as(0), 1) << "this user's process is answered";
+  for (int round = 0; round < 20 && Uploader_IsConnected(); ++round) Pump();
 }
 
 }  // namespace

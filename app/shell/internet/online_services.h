@@ -1,4 +1,5 @@
-// The online services the Internet menu and the views call: publishing and the browser set-up.
+// The online services the views call: publishing. (The browser set-up,
+// app/program/internet/browser_setup.h, is called directly by the program's top layer.)
 // (The upload road, app/online/upload_request.h, and the collection submission,
 // app/online/submit/oms_submit.h, are called directly by the program's top layer.) They belong to
 // the online module above the shell, which installs them at start-up; an empty entry means the
@@ -13,8 +14,6 @@ struct FamilyFile;
 struct OnlineServiceHooks {
   // Online publishing of what the view shows (parent, view, 2, 1); false when it failed.
   bool (*Publish_Run)(HWND parent, HWND view, int mode, int flags) = nullptr;
-  // The browser set-up dialogs.
-  void (*Browser_Setup)(HWND window, const char* program_folder, const char* ini_name) = nullptr;
 };
 
 void Online_SetServiceHooks(const OnlineServiceHooks& hooks);

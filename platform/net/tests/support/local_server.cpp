@@ -47,8 +47,10 @@ const std::string& TestCertificates() {
 LocalServer::LocalServer(const std::string& script, const std::vector<std::string>& args) {
   out_dir_ = own_folder("server").string();
   const std::string port_file = out_dir_ + "/port";
-  std::vector<std::string> words = {
-      "/usr/bin/python3", std::string(NET_TEST_DIR) + "/servers/" + script, port_file, out_dir_};
+  // A script of another folder's tests is named by its absolute path.
+  const std::string path =
+      script.front() == '/' ? script : std::string(NET_TEST_DIR) + "/servers/" + script;
+  std::vector<std::string> words = {"/usr/bin/python3", path, port_file, out_dir_};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

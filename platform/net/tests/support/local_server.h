@@ -11,7 +11,8 @@ const std::string& TestCertificates();
 
 class LocalServer {
  public:
-  // Starts /usr/bin/python3 with the script of tests/servers and its arguments, after the two
+  // Starts /usr/bin/python3 with the script of tests/servers (or an absolute path) and its
+  // arguments, after the two
   // the servers take first (the port file and the output folder); waits until it listens.
   LocalServer(const std::string& script, const std::vector<std::string>& args);
   ~LocalServer();
