@@ -244,3 +244,9 @@ constexpr StyleKey kStyleKeyIndB = 0x53000;
 constexpr StyleKey kStyleKeyStamp = 0x9b000;
 constexpr StyleKey kStyleKeyMarker30 = 0x84800;  // read when a file opens: loads the set's defaults
 constexpr StyleKey kStyleKeyMarker32 = 0x99800;
+// Style set 13 (pictures): beside kStyleKeyPicturesShown, which there holds the file type chosen
+// last in the open dialog, the preview and caption switches of the picture open dialog; and the
+// widest caption of a view's placed pictures (a float, inches).
+constexpr StyleKey kStyleKeyPicPreview = 0x54800;
+constexpr StyleKey kStyleKeyPicShowCaption = 0x83800;
+constexpr StyleKey kStyleKeyCaptionMaxWidth = 0x9a800;

@@ -26,13 +26,6 @@ struct OPENFILENAME;
 
 constexpr std::uint16_t kInsPixTag = 0x5049;
 
-// Keys of style set 13 (pictures) beside kStyleKeyPicturesShown, which there holds the file type
-// chosen last in the open dialog; and the widest caption of a view's placed pictures (a float,
-// inches).
-constexpr StyleKey kStyleKeyPicPreview = 0x54800;
-constexpr StyleKey kStyleKeyPicShowCaption = 0x83800;
-constexpr StyleKey kStyleKeyCaptionMaxWidth = 0x9a800;
-
 // Controls of the program's part of the picture dialogs.
 constexpr int kInsPixPreviewBox = 202;  // "&Preview Picture"
 constexpr int kInsPixControl = 203;     // the hidden state holder
