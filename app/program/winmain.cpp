@@ -398,6 +398,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   }
   shut_down();
+  // The command line was this run's: a later run in the same process (the tests') starts with
+  // its own, and the file commands no longer take the name as the file to open.
+  kept_command_line.clear();
   // An error that ends start-up leaves no main window: that is what the exit code says (the
   // error's own message was shown when it was raised). One that ends the loop is passed on.
   if (code != 0) exit_code = looping ? code : kExitNoMainWindow;

@@ -49,6 +49,7 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "Splash", "False");
   std::string sex_text;
+  std::string kept;
   set_message_box_answerer([&](HWND, LPCSTR, LPCSTR, UINT) {
     ++boxes;
     return IDOK;
@@ -67,6 +68,7 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
       return;
     }
     GetWindowText(seen, title, sizeof title);
+    kept = Gvx_CommandLine();
     // The keyword tables loaded with the locale: the data layer's callbacks were in the wrapper
     // before it started, though the data layer itself starts only after the main window.
     const char* text = FldValue_SexText(1, 1);
@@ -84,7 +86,9 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   EXPECT_FALSE(IsWindow(seen));
   EXPECT_EQ(GlobalWnd(), nullptr);
   EXPECT_EQ(Instance(), GetModuleHandle(nullptr));
-  EXPECT_EQ(Gvx_CommandLine(), "Smith Family.gvx");
+  // The run kept its command line without the quotes, and forgot it as it ended.
+  EXPECT_EQ(kept, "Smith Family.gvx");
+  EXPECT_EQ(Gvx_CommandLine(), "");
   EXPECT_EQ(Sys_IsWinNT(), 1);
   EXPECT_EQ(ErrorNumJmpBuffers(), 0);
   EXPECT_EQ(ErrorGet(), 0);
