@@ -162,7 +162,9 @@ TEST_F(MenusObjectTest, TheEditPopupNamesWhatItActsOn) {
   };
   for (const Case& c : cases) {
     clipboard_reset();
-    if (c.on_clipboard) ASSERT_EQ(Ole_PutObjectOnClipboard(file_, picture), 1);
+    if (c.on_clipboard) {
+      ASSERT_EQ(Ole_PutObjectOnClipboard(file_, picture), 1);
+    }
     std::unique_ptr<ReadOnlyFileSystem> medium;
     if (c.read_only) {
       // The same file opened again from a medium that refuses writes.

@@ -71,7 +71,9 @@ TEST(OutlineRules, MovesByButtonAndByDragKeepTheTitlePageAndTheIndexInPlace) {
                           : c.kind == kDown ? Outline_MoveDown(c.count, c.from, c.other)
                                             : Outline_DragMove(c.from, c.onto, c.type, c.other);
     EXPECT_EQ(m.moves, c.moves) << c.kind << " from " << c.from << " onto " << c.onto;
-    if (c.moves) EXPECT_EQ(m.to, c.to) << c.kind << " from " << c.from;
+    if (c.moves) {
+      EXPECT_EQ(m.to, c.to) << c.kind << " from " << c.from;
+    }
     EXPECT_EQ(m.warning, c.warning) << c.kind << " from " << c.from << " onto " << c.onto;
   }
 }

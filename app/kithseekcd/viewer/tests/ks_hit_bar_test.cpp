@@ -15,6 +15,7 @@
 #include "app/kithseekcd/viewer/tests/look_fixture.h"
 #include "app/shell/progress/stepped_progress.h"
 #include "platform/win/focus.h"
+#include "platform/win/font.h"
 #include "platform/win/shapes.h"
 #include "wrapper/dc_wrappers.h"
 
