@@ -427,6 +427,20 @@ TEST_F(BubbleHelpTest, CueCardsAreFittedToTheirTextAndTurnedOffByTheirBox) {
   EXPECT_FALSE(ShowCard(frame_, 1, false).shown);
 }
 
+// Each card's text speaks of the view its caption names. Cards 28 and 29 share the outline
+// tree's text, the kinship report's card has the reports' own, and card 33, the sharing card,
+// speaks of the collection.
+TEST_F(BubbleHelpTest, EachCardsTextNamesTheViewOfItsCaption) {
+  for (int card = 2; card <= 33; ++card) {
+    const CueCardTexts texts = CueCard_Texts(card);
+    if (texts.caption == 1250 || card == 5 || card == 28 || card == 29 || card == 33) continue;
+    const std::string caption = String_Load(static_cast<unsigned>(texts.caption));
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += Bubble_LoadText(texts.text_base + i);
+    EXPECT_NE(text.find(caption), std::string::npos) << card << ": " << caption << " / " << text;
+  }
+}
+
 TEST_F(BubbleHelpTest, AStartWithoutTheBalloonTextsLeavesBothAidsOff) {
   Bubble_Shutdown();
   const fs::path empty =
