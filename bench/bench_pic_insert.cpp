@@ -2,7 +2,8 @@
 //   InsertPhoto24MP: a 6,000 x 4,000 (24-megapixel) JPEG photograph loaded and stored as a new
 //   picture at the default compression (level 2), as OK in the picture open dialog does.
 //   PreviewNewFile: the preview of a newly selected file, a 2,048 x 1,536 camera JPEG and the
-//   24-megapixel one, decoded for the preview control.
+//   24-megapixel one, decoded for the preview control (its 120 x 100 dialog units are about
+//   180 x 163 pixels in the dialog's font), as the dialog decodes it.
 //   CompressionEstimate: the compression dialog's estimate for the 24-megapixel file: its memory
 //   size read from the file's header, the free space of its disk and both texts.
 #include <benchmark/benchmark.h>
@@ -95,7 +96,7 @@ void BM_PreviewNewFile(benchmark::State& state) {
   const std::string photo = state.range(0) == 24 ? s.Photo(6000, 4000) : s.Photo(2048, 1536);
   for (auto _ : state) {
     PicImage preview;
-    Pic_CreateImage(&preview, photo.c_str());
+    Pic_CreatePreview(&preview, photo.c_str(), 180, 163);
     benchmark::DoNotOptimize(preview.width);
     Pic_Unload(&preview);
     // Each selection is a file not seen before: nothing may come from the cache.

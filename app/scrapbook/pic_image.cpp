@@ -252,9 +252,12 @@ void Pic_Unload(PicImage* image) {
 ImgResult Pic_Info(const char* file, OTImgInfo* info) { return OTImg_Info(nullptr, file, info); }
 std::size_t Pic_MemSize(const char* file) { return OTImg_MemSize(nullptr, file); }
 
-void Pic_CreateImage(PicImage* image, const char* file) {
+void Pic_CreateImage(PicImage* image, const char* file) { Pic_CreatePreview(image, file, 0, 0); }
+
+void Pic_CreatePreview(PicImage* image, const char* file, std::uint32_t width,
+                       std::uint32_t height) {
   Pic_Reset(image);
-  const ImgResult r = OTImg_Create(nullptr, nullptr, file, image, 0);
+  const ImgResult r = OTImg_CreateScaled(file, image, width, height);
   if (r != ImgResult::kOk) {
     Pic_Unload(image);
     Error(r == ImgResult::kNoMemory ? kErrHeapExhausted : kErrPicUndecodable, 0);

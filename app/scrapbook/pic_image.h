@@ -73,6 +73,9 @@ void Pic_Unload(PicImage* image);
 ImgResult Pic_Info(const char* file, OTImgInfo* info);
 std::size_t Pic_MemSize(const char* file);
 void Pic_CreateImage(PicImage* image, const char* file);
+// The same for a preview no smaller than width x height: large photographs decode at a fraction.
+void Pic_CreatePreview(PicImage* image, const char* file, std::uint32_t width,
+                       std::uint32_t height);
 void Pic_ThumbSize(std::uint32_t width, std::uint32_t height, std::uint32_t* tw, std::uint32_t* th);
 void Pic_MakeThumbnail(const PicImage* image, PicImage* thumb);
 

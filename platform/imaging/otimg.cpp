@@ -294,10 +294,20 @@ ImgResult OTImg_Create(const OTImgStreamOps* ops, void* ref, const char* file, O
     if (r == ImgResult::kOk) Fill(std::move(picture), image);
     return r;
   }
+  return OTImg_CreateScaled(file, image, 0, 0);
+}
+
+ImgResult OTImg_CreateScaled(const char* file, OTImgDesc* image, std::uint32_t min_width,
+                             std::uint32_t min_height) {
+  if (image == nullptr) return ImgResult::kUndecodable;
+  *image = OTImgDesc{};
   std::vector<unsigned char> bytes;
   if (!ReadFile(file, &bytes)) return ImgResult::kUndecodable;
   Image decoded;
-  const Status s = gvx::imaging::Decode(bytes.data(), bytes.size(), decoded);
+  gvx::imaging::DecodeOptions options;
+  options.min_width = min_width;
+  options.min_height = min_height;
+  const Status s = gvx::imaging::Decode(bytes.data(), bytes.size(), decoded, options);
   if (s != Status::kOk) return FromStatus(s);
   Fill(std::make_shared<Image>(std::move(decoded)), image);
   return ImgResult::kOk;

@@ -82,6 +82,10 @@ std::size_t OTImg_CacheCount();
 // cache when it holds it; without, the named file.
 ImgResult OTImg_Create(const OTImgStreamOps* ops, void* ref, const char* file, OTImgDesc* image,
                        int index);
+// The named file decoded at a reduced scale where its format allows (JPEG), keeping both sides
+// at least min_width by min_height (or the picture's own): for previews of large photographs.
+ImgResult OTImg_CreateScaled(const char* file, OTImgDesc* image, std::uint32_t min_width,
+                             std::uint32_t min_height);
 ImgResult OTImg_Info(const OTImgStreamOps* ops, const char* file, OTImgInfo* info);
 // The memory a picture file takes once loaded; 0 when it cannot be read.
 std::size_t OTImg_MemSize(const OTImgStreamOps* ops, const char* file);

@@ -30,8 +30,8 @@
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
-#include "platform/win/message_box.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
@@ -149,9 +149,16 @@ void load_preview(HWND child, InsPixState* s, const std::string& name, bool exis
     if (s->map != nullptr && !is_flashpix(name)) Error(kErrPicNoPreview, 0);
     if (existence_test && !file_exists(name)) {
       file_gone_picture(&s->picture);
+      s->previewOnly = 0;
       s->fileGone = 1;
     } else {
-      Pic_CreateImage(&s->picture, name.c_str());
+      // Decoded only as large as the preview shows it: a photograph of many megapixels would
+      // otherwise be decoded whole at each selection.
+      RECT area{};
+      GetClientRect(GetDlgItem(child, kInsPixPreview), &area);
+      Pic_CreatePreview(&s->picture, name.c_str(), static_cast<std::uint32_t>(area.right),
+                        static_cast<std::uint32_t>(area.bottom));
+      s->previewOnly = 1;
       s->fileGone = 0;
     }
   });
@@ -291,7 +298,9 @@ INT_PTR file_ok(HWND child, InsPixState* s) {
       refuse = true;
       return;
     }
+    if (s->previewOnly) Pic_Unload(&s->picture);
     if (Pic_IsEmpty(&s->picture)) Pic_CreateImage(&s->picture, name.c_str());
+    s->previewOnly = 0;
     if (s->map != nullptr && !is_flashpix(name)) Error(kErrPicNoPreview, 0);
     // The chosen name, completed, is what the caller reads back.
     std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", name.c_str());

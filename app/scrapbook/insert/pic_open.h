@@ -61,6 +61,8 @@ struct InsPixState {
   char lastPreviewed[256] = {};
   std::int32_t initialised = 0;
   std::int32_t fileGone = 0;
+  // The picture is the preview, decoded at the control's size: OK decodes the file whole.
+  std::int32_t previewOnly = 0;
   StyleSet styleSet = 0;
   std::uint16_t typeIndex = 0;
   std::int32_t foundByFinder = 0;
