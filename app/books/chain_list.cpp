@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "app/store/block.h"
 #include "app/store/chain.h"
+#include "app/store/change_count.h"
+#include "app/store/family_file.h"
 #include "platform/le_bytes.h"
 #include "wrapper/error.h"
 
@@ -64,16 +67,48 @@ bool Read(FamilyFile* file, std::uint32_t list, ChainListImage* image) {
   return free_seen == free_count;
 }
 
+// The images a read scope keeps, valid while the file's change count and mode stay as they were.
+struct ReadReuse {
+  FamilyFile* file = nullptr;
+  std::uint32_t changes = 0;
+  std::uint32_t mode = 0;
+  std::unordered_map<std::uint32_t, ChainListImage> images;
+};
+ReadReuse* g_reuse = nullptr;
+
+void Forget() {
+  if (g_reuse != nullptr) g_reuse->images.clear();
+}
+
+// The list's image for reading: the one the read scope keeps, or `own` read now.
+const ChainListImage& Loaded(FamilyFile* file, std::uint32_t list, ChainListImage& own) {
+  own = ChainListImage{};
+  if (list == 0) return own;
+  ReadReuse* reuse = g_reuse != nullptr && g_reuse->file == file ? g_reuse : nullptr;
+  if (reuse != nullptr) {
+    if (reuse->changes != DB_ChangeCount(file) || reuse->mode != DB_GetMode(file)) {
+      reuse->images.clear();
+      reuse->changes = DB_ChangeCount(file);
+      reuse->mode = DB_GetMode(file);
+    }
+    const auto found = reuse->images.find(list);
+    if (found != reuse->images.end()) return found->second;
+  }
+  if (!Read(file, list, &own)) Block_Raise(kErrListDamaged);
+  if (reuse != nullptr) return reuse->images[list] = std::move(own);
+  return own;
+}
+
+// A copy of the list's image, for changes made in it.
 ChainListImage LoadChecked(FamilyFile* file, std::uint32_t list) {
-  ChainListImage image;
-  if (list == 0) return image;
-  if (!Read(file, list, &image)) Block_Raise(kErrListDamaged);
-  return image;
+  ChainListImage own;
+  return Loaded(file, list, own);
 }
 
 // Blocks a write adds take the type and owner of the list's first block.
 void WriteRange(FamilyFile* file, ChainListImage& image, std::uint32_t offset,
                 std::uint32_t count) {
+  Forget();
   std::uint32_t list = image.list;
   const unsigned char* first = Block_Get(file, list, 0);
   const std::uint16_t fc = first[kBlockType];
@@ -209,6 +244,7 @@ std::uint32_t ChainList_CreateFrom(FamilyFile* file, std::uint16_t fc, std::uint
   }
   std::uint32_t list = 0;
   const auto length = static_cast<std::uint32_t>(b.size());
+  Forget();
   Chain_Write(file, &list, b.data(), 0, length, length, fc, owner);
   return list;
 }
@@ -227,11 +263,30 @@ std::uint32_t ChainList_Create(FamilyFile* file, std::uint16_t fc, std::uint32_t
   Le_Put16(header, kChainListCursor, kChainListNone);
   Le_Put16(header, kChainListFreeHead, kChainListNone);
   std::uint32_t list = 0;
+  Forget();
   Chain_Write(file, &list, header, 0, sizeof header, sizeof header, fc, owner);
   return list;
 }
 
-void ChainList_Free(FamilyFile* file, std::uint32_t* list) { Chain_FreeIfAny(file, list); }
+void ChainList_Free(FamilyFile* file, std::uint32_t* list) {
+  Forget();
+  Chain_FreeIfAny(file, list);
+}
+
+ChainListReadScope::ChainListReadScope(FamilyFile* file) {
+  if (g_reuse != nullptr || file == nullptr) return;
+  g_reuse = new ReadReuse;
+  g_reuse->file = file;
+  g_reuse->changes = DB_ChangeCount(file);
+  g_reuse->mode = DB_GetMode(file);
+  owner_ = true;
+}
+
+ChainListReadScope::~ChainListReadScope() {
+  if (!owner_) return;
+  delete g_reuse;
+  g_reuse = nullptr;
+}
 
 ChainListImage ChainList_Load(FamilyFile* file, std::uint32_t list) {
   return LoadChecked(file, list);
@@ -295,24 +350,28 @@ std::uint32_t ChainList_Salvage(FamilyFile* file, std::uint32_t list, std::uint1
   }
   if (readable) {
     std::uint32_t old = list;
+    Forget();
     Chain_FreeIfAny(file, &old);
   }
   return fresh;
 }
 
 std::uint32_t ChainList_Count(FamilyFile* file, std::uint32_t list) {
-  return LoadChecked(file, list).Count();
+  ChainListImage own;
+  return Loaded(file, list, own).Count();
 }
 
 std::uint16_t ChainList_At(FamilyFile* file, std::uint32_t list, std::uint32_t position) {
-  const ChainListImage image = LoadChecked(file, list);
+  ChainListImage own;
+  const ChainListImage& image = Loaded(file, list, own);
   if (position == image.Count()) return kChainListNone;
   if (position > image.Count()) Block_Raise(kErrListPosition);
   return image.order[position];
 }
 
 std::uint32_t ChainList_PosOf(FamilyFile* file, std::uint32_t list, std::uint16_t slot) {
-  const ChainListImage image = LoadChecked(file, list);
+  ChainListImage own;
+  const ChainListImage& image = Loaded(file, list, own);
   const auto found = std::find(image.order.begin(), image.order.end(), slot);
   return static_cast<std::uint32_t>(found - image.order.begin());
 }
@@ -376,7 +435,8 @@ void ChainList_Move(FamilyFile* file, std::uint32_t list, std::uint16_t slot,
 }
 
 std::uint32_t ChainList_GetValue(FamilyFile* file, std::uint32_t list, std::uint16_t slot) {
-  const ChainListImage image = LoadChecked(file, list);
+  ChainListImage own;
+  const ChainListImage& image = Loaded(file, list, own);
   LiveSlot(image, slot);
   return image.Value(slot);
 }
@@ -391,7 +451,8 @@ void ChainList_SetValue(FamilyFile* file, std::uint32_t list, std::uint16_t slot
 }
 
 std::uint16_t ChainList_GetWord(FamilyFile* file, std::uint32_t list, std::uint16_t slot) {
-  const ChainListImage image = LoadChecked(file, list);
+  ChainListImage own;
+  const ChainListImage& image = Loaded(file, list, own);
   LiveSlot(image, slot);
   return image.Word(slot);
 }
@@ -407,7 +468,8 @@ void ChainList_SetWord(FamilyFile* file, std::uint32_t list, std::uint16_t slot,
 
 void ChainList_ReadData(FamilyFile* file, std::uint32_t list, std::uint16_t slot, void* out,
                         std::uint32_t offset, std::uint32_t count) {
-  const ChainListImage image = LoadChecked(file, list);
+  ChainListImage own;
+  const ChainListImage& image = Loaded(file, list, own);
   LiveSlot(image, slot);
   std::memset(out, 0, count);
   if (offset >= image.data_size) return;

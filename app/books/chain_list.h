@@ -72,6 +72,21 @@ struct ChainListImage {
   unsigned char* MutableData(std::uint16_t slot);
 };
 
+// While one lives, the reads of a list of `file` reuse the image read first: a window drawing
+// many rows of one outline reads it once, not once for each row's type, depth and name. A write
+// through these functions, any other change of the file (its change count) and an undo or redo
+// (its mode) make the next read read the list again. Scopes nest; the outermost ends the reuse.
+class ChainListReadScope {
+ public:
+  explicit ChainListReadScope(FamilyFile* file);
+  ~ChainListReadScope();
+  ChainListReadScope(const ChainListReadScope&) = delete;
+  ChainListReadScope& operator=(const ChainListReadScope&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
 // One entry of a list made whole (ChainList_CreateFrom).
 struct ChainListEntry {
   std::uint32_t value = 0;

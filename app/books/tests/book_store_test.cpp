@@ -271,4 +271,27 @@ TEST_F(BookStoreTest, ADamagedListRaisesItsErrorInsteadOfWalkingOff) {
   }
 }
 
+// A read scope keeps a list's image for the reads that follow, and sees every change made
+// meanwhile: through the list's own functions, and by a raw write to its chain.
+TEST_F(BookStoreTest, AReadScopeSeesEveryChangeOfTheListItKeeps) {
+  const std::uint32_t book = MakeBook(file_, "Kept", {2, 2, 2});
+  const std::uint32_t list = Book_GetOutline(file_, book);
+  const std::uint32_t count = ChainList_Count(file_, list);
+  const ChainListReadScope reuse(file_);
+  EXPECT_EQ(ChainList_Count(file_, list), count);
+  EXPECT_EQ(ChainList_Count(file_, list), count);
+  ASSERT_NE(ChainList_Insert(file_, list, 77, 2, nullptr, kChainListNone), kChainListNone);
+  EXPECT_EQ(ChainList_Count(file_, list), count + 1);
+  EXPECT_EQ(ChainList_GetValue(file_, list, ChainList_At(file_, list, count)), 77u);
+  std::uint32_t chain = list;
+  unsigned char before[2];
+  Chain_Read(file_, list, before, kChainListCount, 2);
+  unsigned char bytes[2];
+  Le_Put16(bytes, 0, 600);
+  Chain_Write(file_, &chain, bytes, kChainListCount, 2, Chain_GetLength(file_, list), 0, 0);
+  EXPECT_EQ(Raised([&] { ChainList_Count(file_, list); }), 523) << "the raw write is seen";
+  Chain_Write(file_, &chain, before, kChainListCount, 2, Chain_GetLength(file_, list), 0, 0);
+  EXPECT_EQ(ChainList_Count(file_, list), count + 1);
+}
+
 }  // namespace

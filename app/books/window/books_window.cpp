@@ -11,6 +11,7 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
+#include "app/books/chain_list.h"
 #include "app/books/window/books_commands.h"
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
@@ -414,6 +415,8 @@ void draw_separator(HDC dc, const RECT& row) {
 
 void draw_row(BooksWindowRecord* r, const DRAWITEMSTRUCT* dis) {
   FamilyFile* file = file_of(r);
+  // A row's type, depth and name are each read from the outline: read it once.
+  const ChainListReadScope reuse(file);
   HWND list = dis->hwndItem;
   BookListModel* model = model_of(r, list);
   const int id = static_cast<int>(dis->CtlID);
@@ -795,6 +798,7 @@ void Books_UpdateButtons(BooksWindowRecord* r, int active) {
 
 void Books_Refresh(BooksWindowRecord* r, bool stamp) {
   FamilyFile* file = file_of(r);
+  const ChainListReadScope reuse(file);
   HWND available = r->controls[kCtlAvailable];
   HWND outline = r->controls[kCtlOutline];
   if (available != nullptr) SendMessage(available, LB_RESETCONTENT, 0, 0);
