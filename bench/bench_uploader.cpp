@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tls_server.h"
 #include "companions/zklsub/uploader.h"
 #include "platform/net/net_module.h"
 #include "platform/win/module.h"
@@ -60,56 +61,10 @@ std::string make_request(int port, int n) {
   return path;
 }
 
-// The network tests' TLS web server, its certificates made in the bench's folder.
-struct TlsServer {
-  int pid = -1;
-  int port = 0;
-  std::string certs;
-  TlsServer() {
-    certs = (folder() / "certs").string();
-    fs::create_directories(certs);
-    const std::string make = std::string("/bin/sh ") + GVX_SOURCE_DIR +
-                             "/platform/net/tests/servers/make_certs.sh " + certs;
-    if (std::system(make.c_str()) != 0) return;
-    const std::string out = (folder() / "server").string();
-    fs::create_directories(out);
-    const std::string port_file = out + "/port";
-    std::vector<std::string> words = {
-        "/usr/bin/python3",
-        std::string(GVX_SOURCE_DIR) + "/platform/net/tests/servers/tls_server.py",
-        port_file,
-        out,
-        "--cert",
-        certs + "/server.pem",
-        "--key",
-        certs + "/server.key"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid = ::fork();
-    if (pid == 0) {
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    for (int waited = 0; waited < 10000 && port == 0; waited += 10) {
-      std::ifstream in(port_file);
-      in >> port;
-      if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~TlsServer() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-    fs::remove_all(folder());
-  }
-};
-
 void BM_Uploader50MBOverLoopbackTls(benchmark::State& state) {
   SetInstance(GetModuleHandle(nullptr));
   Ini_Initialize(nullptr);
-  static TlsServer server;
+  static BenchTlsServer server(folder(), true);
   if (server.port == 0) {
     state.SkipWithError("the test server did not start");
     return;

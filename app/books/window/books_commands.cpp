@@ -67,11 +67,9 @@ constexpr unsigned kMsgReadOnlyItem = 211;
 constexpr unsigned kMsgSpellRest = 4867;
 constexpr unsigned kMsgSpellCaption = 4868;
 constexpr unsigned kMsgSpellDone = 4869;
-constexpr unsigned kNoteWarningText = 4779;
 constexpr unsigned kStrNoteBody = 4776;
 constexpr unsigned kStrNoteHead = 4777;
 constexpr unsigned kStrNoteTail = 4778;
-constexpr int kNoteWarning = 2;
 constexpr int kNoteFontSet = 7;
 constexpr StyleKey kNoteFontKey = 0x2FFC;
 
@@ -226,8 +224,8 @@ std::string note_item_text(FamilyFile* file, std::uint16_t type, std::uint32_t o
 std::uint16_t add_note_item(BooksWindowRecord* r, std::uint32_t row, std::uint16_t type,
                             std::uint16_t before_slot) {
   FamilyFile* file = Books_File(r);
-  if (Books_Hooks().Warning != nullptr)
-    Books_Hooks().Warning(r->window, kNoteWarning, kNoteWarningText);
+  // join (book dialogs): the book warning 2 (text 4779), shown unless the user suppressed it for
+  // good.
   const std::uint32_t owner = type == kBookItemIndNote
                                   ? Books_Individual(r)
                                   : ItemList_RowMarriage(file, r->available_model, row);
@@ -900,14 +898,9 @@ void Books_OnCommand(HWND window, int id, HWND control, int code) {
   if (r == nullptr) return;
   FamilyFile* file = Books_File(r);
   if (file != nullptr && begins_step(id)) Undo_Begin(file, kUndoOpNone);
-  const BooksWindowHooks& hooks = Books_Hooks();
-  const std::uint32_t book = r->outline_model != nullptr ? r->outline_model->book : 0;
   switch (id) {
     case kCmdBooksPrint:
-      if (hooks.Print != nullptr) {
-        hooks.Print(Books_Frame(r), window, file, book,
-                    static_cast<std::uint32_t>(selected(list_of(r, kBooksOutline))));
-      }
+      // join (book dialogs): Print Book over the book, from the outline's selected item.
       return;
     case kCmdBooksUndo:
       undo_command(r);
@@ -919,7 +912,7 @@ void Books_OnCommand(HWND window, int id, HWND control, int code) {
       spell_next_command(r);
       return;
     case kCmdBooksSpellRest:
-      if (hooks.SpellCheckRest != nullptr) hooks.SpellCheckRest(Books_Frame(r));
+      if (Books_Hooks().SpellCheckRest != nullptr) Books_Hooks().SpellCheckRest(Books_Frame(r));
       return;
     case kCmdBooksNewBook:
     case kCmdBooksOpenBook:
@@ -930,13 +923,10 @@ void Books_OnCommand(HWND window, int id, HWND control, int code) {
       delete_book_command(r);
       return;
     case kCmdBooksProperties:
-      if (hooks.Properties != nullptr && hooks.Properties(window, file, book)) {
-        InvalidateRect(Books_Frame(r), nullptr, TRUE);
-        InvalidateRect(window, nullptr, TRUE);
-      }
+      // join (book dialogs): Book Properties; after OK the frame and the window repaint.
       return;
     case kCmdBooksHeaderFooter:
-      if (hooks.HeaderFooter != nullptr) hooks.HeaderFooter(window, file, book);
+      // join (book dialogs): Header/Footer of the book.
       return;
     case kCmdBooksAddItem:
     case kBooksAdd:

@@ -42,13 +42,6 @@ struct BooksWindowHooks {
   // user stopped.
   bool (*SpellCheckTextItem)(HWND frame, FamilyFile* file, std::uint32_t book,
                              std::uint16_t item) = nullptr;
-  // The book dialogs: Properties (true after OK), Header/Footer, Print Book, and the book
-  // warning (shown unless the user suppressed it for good).
-  bool (*Properties)(HWND window, FamilyFile* file, std::uint32_t book) = nullptr;
-  void (*HeaderFooter)(HWND window, FamilyFile* file, std::uint32_t book) = nullptr;
-  void (*Print)(HWND frame, HWND window, FamilyFile* file, std::uint32_t book,
-                std::uint32_t selected) = nullptr;
-  void (*Warning)(HWND window, int number, unsigned text) = nullptr;
 };
 BooksWindowHooks& Books_Hooks();
 
