@@ -188,39 +188,51 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
       << list.out;
 }
 
-// Each column report as comma-separated values (read back with Python's csv module: the heading,
-// the heads, then a row a line) and the custom report as a PDF and as rich text that name
-// everybody.
-TEST_F(RenderTest, EveryColumnReportWritesItsRows) {
-  const struct {
-    const char* view;
-    std::size_t rows;  // without the heads
-  } cases[] = {
-      {"custom-report", 8},
-      {"kinship-report", 8},
-      {"relationship-only-kinship-report", 8},
-      {"medical-information-report", 0},
-      {"birthday-report", 0},
-      {"marriage-report", 3},
-      {"parentage-report", 8},
-      {"lds-ordinance-report", 8},
-      {"lds-sealing-report", 3},
-      {"alternate-facts-report", 0},
-      {"address-report", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.view);
-    const std::string out = Path("out.csv");
-    const FamtoolOutcome run = Run({"render", file_, out, "--view", c.view, "--ind", "1"});
-    ExpectFamilyUnchanged();
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string count = CommandOutput(
-        "/usr/bin/python3 -c \"import csv,sys; print(len(list(csv.reader(open(sys.argv[1], "
-        "newline='', encoding='cp1252')))))\" '" +
-        out + "'");
-    EXPECT_EQ(std::atoi(count.c_str()), static_cast<int>(c.rows + 2)) << count;
-    fs::remove(out);
-  }
+// Each column report as comma-separated values, read back with Python's csv module: the heading,
+// the heads, then a row a line. One case a report, so that the test program's shards share them.
+struct ColumnReportCase {
+  const char* view;
+  std::size_t rows;  // without the heads
+};
+
+class RenderColumnReportTest : public RenderTest,
+                               public ::testing::WithParamInterface<ColumnReportCase> {};
+
+TEST_P(RenderColumnReportTest, WritesItsRows) {
+  const ColumnReportCase& c = GetParam();
+  const std::string out = Path("out.csv");
+  const FamtoolOutcome run = Run({"render", file_, out, "--view", c.view, "--ind", "1"});
+  ExpectFamilyUnchanged();
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string count = CommandOutput(
+      "/usr/bin/python3 -c \"import csv,sys; print(len(list(csv.reader(open(sys.argv[1], "
+      "newline='', encoding='cp1252')))))\" '" +
+      out + "'");
+  EXPECT_EQ(std::atoi(count.c_str()), static_cast<int>(c.rows + 2)) << count;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryColumnReport, RenderColumnReportTest,
+                         ::testing::Values(ColumnReportCase{"custom-report", 8},
+                                           ColumnReportCase{"kinship-report", 8},
+                                           ColumnReportCase{"relationship-only-kinship-report", 8},
+                                           ColumnReportCase{"medical-information-report", 0},
+                                           ColumnReportCase{"birthday-report", 0},
+                                           ColumnReportCase{"marriage-report", 3},
+                                           ColumnReportCase{"parentage-report", 8},
+                                           ColumnReportCase{"lds-ordinance-report", 8},
+                                           ColumnReportCase{"lds-sealing-report", 3},
+                                           ColumnReportCase{"alternate-facts-report", 0},
+                                           ColumnReportCase{"address-report", 0}),
+                         [](const ::testing::TestParamInfo<ColumnReportCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.view; *p != '\0'; ++p) {
+                             if (*p != '-') name += *p;
+                           }
+                           return name;
+                         });
+
+// The custom report as a PDF and as rich text that name everybody.
+TEST_F(RenderTest, TheCustomReportNamesEverybodyInPdfAndRtf) {
   const std::string pdf = Path("custom.pdf");
   const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "custom-report"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -478,8 +490,7 @@ TEST_F(RenderTest, ASortChosenInTheFrameIsTheOrderFamtoolRenders) {
   }
   Frame_CloseFile(frame_, true);
   const std::string pdf = Path("sorted.pdf");
-  const FamtoolOutcome run =
-      Run({"render", file_, pdf, "--view", "lds-ordinance-report"});
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "lds-ordinance-report"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string text = PdfText(pdf);
   // Born 1900 - 25 * (i / 2): each pair of the fixture before the pair born 25 years earlier.
@@ -487,7 +498,8 @@ TEST_F(RenderTest, ASortChosenInTheFrameIsTheOrderFamtoolRenders) {
   for (int pair = 0; pair < 4; ++pair) {
     std::size_t latest = 0;
     for (int i = pair * 2; i < pair * 2 + 2; ++i) {
-      const std::string given = std::string(kPeople[i]).substr(0, std::string(kPeople[i]).find(' '));
+      const std::string given =
+          std::string(kPeople[i]).substr(0, std::string(kPeople[i]).find(' '));
       const std::size_t at = text.find(given);
       ASSERT_NE(at, std::string::npos) << given << " is not in the report:\n" << text;
       EXPECT_GT(at, last) << given << " comes before someone born after " << (1900 - 25 * pair);
