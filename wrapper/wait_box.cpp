@@ -548,6 +548,16 @@ void WaitBox_Disallow() {
   if (exists()) current->allowed = 0;
 }
 
+WaitBoxOffScope::WaitBoxOffScope()
+    : box_(exists() ? current : nullptr), allowed_(box_ != nullptr ? box_->allowed : 0) {
+  if (box_ != nullptr) box_->allowed = 0;
+}
+
+WaitBoxOffScope::~WaitBoxOffScope() {
+  // The box of the scope's start, if it is still the current one.
+  if (box_ != nullptr && exists() && current == box_) box_->allowed = allowed_;
+}
+
 int WaitBox_SetTimes(int show_delay_ms, int pump_start_ms, int minimum_on_screen_ms) {
   if (exists()) {
     current->show_delay = static_cast<std::uint32_t>(std::max(show_delay_ms, 0));

@@ -117,6 +117,20 @@ bool WaitBox_IsHidden();
 void WaitBox_Reset();
 void WaitBox_Allow();
 void WaitBox_Disallow();
+// Keeps the box away for its life (a job with a progress display of its own, a commit), then
+// gives the box back the permission it had: scopes nest, and an inner one never lets the box
+// back in while an outer one keeps it away.
+class WaitBoxOffScope {
+ public:
+  WaitBoxOffScope();
+  ~WaitBoxOffScope();
+  WaitBoxOffScope(const WaitBoxOffScope&) = delete;
+  WaitBoxOffScope& operator=(const WaitBoxOffScope&) = delete;
+
+ private:
+  WaitBoxInfo* box_;
+  std::int32_t allowed_;
+};
 // Show delay, pump start, minimum time on screen (milliseconds); answers the last.
 int WaitBox_SetTimes(int show_delay_ms, int pump_start_ms, int minimum_on_screen_ms);
 int WaitBox_ResetTimes();

@@ -39,6 +39,7 @@
 #include "wrapper/message_boxes.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -582,6 +583,9 @@ bool print_book(HWND frame, const BookPrintRequest& request, bool one_job) {
   job.to_file = one_job && request.path != nullptr;
   if (job.to_file) job.path = request.path;
   JobScope scope(&job);
+  // The job's own progress dialog shows the walk. Each item's view would otherwise bring the
+  // wait box up and keep it on screen for its minimum time, a second or so an item.
+  WaitBoxOffScope quiet;
   Print_Reset();
   if (job.file == nullptr || Book_GetOutlineCount(job.file, job.book) == 0) {
     MsgBox_StringId(frame, kStrBookBadRange, MB_OK | MB_ICONEXCLAMATION);
@@ -627,7 +631,13 @@ bool walk_alone(HWND frame, FamilyFile* file, std::uint32_t book, Walk&& walk) {
   const BookPrintRequest request;
   job.request = &request;
   JobScope scope(&job);
-  return walk(&job);
+  // One wait box range for the whole walk: each item's view opens its range within it, and the
+  // box keeps its minimum time on screen once, not once an item. (An error closes every range
+  // before it unwinds.)
+  WaitBox_Begin();
+  const bool stopped = walk(&job);
+  WaitBox_End();
+  return stopped;
 }
 
 // ---- The print job's hooks.

@@ -230,10 +230,12 @@ void DB_Commit(FamilyFile* file) {
 
 void DB_CommitGuarded(FamilyFile* file) {
   if (Runtime(file)->spill_count == 0) return;
-  WaitBox_Disallow();
-  ErrorFrame frame;
-  const ErrorCode code = frame.Run([&] { DB_Commit(file); });
-  WaitBox_Allow();
+  ErrorCode code = 0;
+  {
+    WaitBoxOffScope quiet;
+    ErrorFrame frame;
+    code = frame.Run([&] { DB_Commit(file); });
+  }
   if (code != 0) ErrorLongJmp(code);
 }
 

@@ -387,6 +387,33 @@ TEST_F(WaitBoxTest, ADisallowedBoxStaysAway) {
   EXPECT_TRUE(WaitBox_IsHidden());
 }
 
+// A job with its own progress display keeps the box away; a commit inside it (a scope of its
+// own) must not bring the box back, and the settings' permission returns after both.
+TEST_F(WaitBoxTest, AnOffScopeKeepsTheBoxAwayAndNestedScopesGiveBackWhatTheyFound) {
+  {
+    WaitBoxOffScope job;
+    { WaitBoxOffScope commit; }
+    const DWORD start = GetTickCount();
+    WaitBox_Begin();
+    WaitBox_Unhide();
+    After(2000);
+    WaitBox(1, 2, TRUE);
+    EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+    EXPECT_FALSE(Shown());
+    WaitBox_End();
+    EXPECT_EQ(GetTickCount() - start, 2000u);  // no minimum time on screen was waited
+  }
+  WaitBox_Begin();
+  EXPECT_EQ(WaitBox_ActiveRanges(), 1);
+  WaitBox_End();
+  // A scope begun while the settings keep the box away leaves it away.
+  WaitBox_Disallow();
+  { WaitBoxOffScope job; }
+  WaitBox_Begin();
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  WaitBox_Allow();
+}
+
 TEST_F(WaitBoxTest, AnimatedAndBillboardBoxesReplaceThePlainOne) {
   WaitBox_Begin();
   WaitBox_SetLabelText("Copying");

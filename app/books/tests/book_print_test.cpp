@@ -32,6 +32,7 @@
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -149,6 +150,25 @@ TEST_F(BookPrintTest, RomanFrontMatterNumbersTheContentsPagesAndTheBodyFromTheSt
   ASSERT_EQ(PdfPages(pdf), static_cast<int>(3 + Book_GetItemPageCount(file_, book_, descendants_)));
   EXPECT_NE(PageText(pdf, 2).find(" i "), std::string::npos) << PageText(pdf, 2);
   EXPECT_NE(PageText(pdf, 4).find(" 5 "), std::string::npos) << PageText(pdf, 4);
+}
+
+// Generated text items (a contents and an index) lay out their documents as the book is
+// measured and printed. The walk's progress is the print's own dialog: no item's wait box comes
+// on screen, so no time is spent keeping one up for its minimum time. On the test clock, which
+// moves only when something waits, the export takes no time at all (each generated item waited
+// out the box's minimum time twice, once measured and once printed).
+TEST_F(BookPrintTest, GeneratedTextItemsPrintWithoutWaitingOnTheWaitBox) {
+  ASSERT_NE(Book_AddItemOfKind(file_, book_, kBookItemContents, "Contents", 0, 0), kNoSlot);
+  ASSERT_NE(Book_AddItemOfKind(file_, book_, kBookItemIndex, "Names", 0, 0), kNoSlot);
+  DB_Commit(file_);
+  tick_count_use_manual(5000);
+  const std::string pdf = Path("generated.pdf");
+  const bool ok = Book_ExportFile(frame_, file_, book_, pdf.c_str());
+  const DWORD after = GetTickCount();
+  tick_count_use_system();
+  ASSERT_TRUE(ok) << (boxes_.empty() ? "" : boxes_.back());
+  EXPECT_EQ(after, 5000u);
+  EXPECT_TRUE(WaitBox_IsHidden());
 }
 
 TEST_F(BookPrintTest, TheLimitsStopTheWalkWithTheirMessage) {
