@@ -24,6 +24,7 @@
 #include "app/familypage/merge_two.h"
 #include "app/familypage/source_calls.h"
 #include "app/fgs/items/field_select.h"
+#include "app/kithseek/ks_file_hooks.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
@@ -34,6 +35,7 @@
 #include "app/program/frame/spell_command.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/records/data_hooks.h"
 #include "app/reports/calendar/calendar_view.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
@@ -138,6 +140,14 @@ void Program_Start() {
   // The books: the saved-view book and the tree-key upgrade at open, their checks, and the books
   // of whole-file copies.
   Books_Start();
+  // The Kithseek report: every commit notes the individuals deleted since for its next full
+  // open, and a whole-file copy moves the report into the new file before the books go along.
+  KsReport_Start();
+  Data_Hooks().CopyFileData = [](FamilyFile* source, FamilyFile* target, int target_exists,
+                                 int prefs_styles, int version) {
+    KsReport_CopyFileData(source, target, target_exists, version);
+    Books_CopyFileData(source, target, target_exists, prefs_styles, version);
+  };
   // The Family Page's merge of two individuals decides it in the side-by-side comparison of the
   // file merge, which sits above the Family Page: the one call that goes up from it.
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);

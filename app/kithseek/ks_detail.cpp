@@ -1,0 +1,304 @@
+#include "app/kithseek/ks_detail.h"
+
+#include <cstring>
+
+#include "app/kithseek/ks_buffer.h"
+#include "app/kithseek/ks_explode.h"
+#include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_volume.h"
+#include "app/store/family_file.h"
+#include "platform/le_bytes.h"
+#include "wrapper/error.h"
+
+namespace {
+
+bool dated(const KsVolumeTable* volumes, std::uint32_t volume) {
+  return volume != 0 && volume <= KsVol_Count(volumes) && KsVol_FlagDates(volumes, volume);
+}
+
+bool placed(const KsVolumeTable* volumes, std::uint32_t volume) {
+  return volume != 0 && volume <= KsVol_Count(volumes) && KsVol_FlagPlaces(volumes, volume);
+}
+
+// The end of the entry at `at` in bytes[0, size), or 0 when it runs past the end.
+std::size_t entry_end(const char* bytes, std::size_t size, std::size_t at, bool has_date,
+                      bool has_place) {
+  for (int name = 0; name < 2; ++name) {
+    const void* nul = at < size ? std::memchr(bytes + at, 0, size - at) : nullptr;
+    if (nul == nullptr) return 0;
+    at = static_cast<const char*>(nul) - bytes + 1;
+  }
+  at += (has_date ? 1 : 0) + (has_place ? 1 : 0);
+  return at <= size ? at : 0;
+}
+
+const char* skip_blanks(const char* text) {
+  if (text == nullptr) return "";
+  while (*text == ' ' || *text == '\t') ++text;
+  return text;
+}
+
+// The offset of entry k of a group, its end into *end; false when the group has no entry k.
+bool find_entry(const KsDetailGroup& group, std::uint32_t k, bool has_date, bool has_place,
+                std::size_t* start, std::size_t* end) {
+  std::size_t at = 0;
+  for (std::uint32_t i = 0; i <= k; ++i) {
+    const std::size_t next =
+        entry_end(group.bytes.data(), group.bytes.size(), at, has_date, has_place);
+    if (next == 0) return false;
+    if (i == k) {
+      *start = at;
+      *end = next;
+      return true;
+    }
+    at = next;
+  }
+  return false;
+}
+
+std::uint32_t entry_volume(const KsFile* self, std::uint32_t e, std::uint32_t g) {
+  return *KsFile_MatchWord(self, KsFile_EntryFirstMatch(self, e) + g) & kKsWordVolume;
+}
+
+}  // namespace
+
+bool KsDetailCache_Parse(KsDetailCache* cache, KsFile* self, std::uint32_t e,
+                         const HugeBuf* block) {
+  const std::uint32_t matches = KsFile_EntryMatchCount(self, e);
+  cache->groups.assign(matches, KsDetailGroup{});
+  if (HugeBuf_Length(block) == 0) return matches == 0;
+  KsBuffer data;
+  if (!KsExplode_Bounded(&data.b, block, kKsMaxBlock)) {
+    cache->groups.clear();
+    Error(kErrExplode, 0);
+  }
+  const char* bytes = reinterpret_cast<const char*>(HugeBuf_Ptr(&data.b, 0));
+  const std::size_t size = HugeBuf_Length(&data.b);
+  std::size_t at = 0;
+  std::size_t start = 0;
+  std::uint32_t n = 0;
+  std::uint32_t m = 0;
+  while (at < size) {
+    if (m >= matches) return false;  // more groups than matches
+    const std::uint32_t volume = entry_volume(self, e, m);
+    const std::size_t next =
+        entry_end(bytes, size, at, dated(self->volumes, volume), placed(self->volumes, volume));
+    if (next == 0) return false;  // an entry past the block's end
+    at = next;
+    if (++n > kKsMaxGroupEntries) return false;
+    if (at == size || bytes[at] == ' ') {
+      cache->groups[m].bytes.assign(bytes + start, at - start);
+      cache->groups[m].count = static_cast<std::uint16_t>(n);
+      ++m;
+      n = 0;
+      if (at < size) ++at;
+      start = at;
+    }
+  }
+  return m == matches;
+}
+
+void KsDetailCache_Join(const KsDetailCache* cache, HugeBuf* out) {
+  KsBuffer data;
+  for (std::size_t g = 0; g < cache->groups.size(); ++g) {
+    if (g > 0) HugeBuf_Append(&data.b, " ", 1);
+    const std::string& bytes = cache->groups[g].bytes;
+    if (!bytes.empty()) {
+      HugeBuf_Append(&data.b, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+  }
+  if (HugeBuf_Length(&data.b) != 0) HugeBuf_Implode(out, &data.b, 0);
+}
+
+void KsDetailCache_Free(KsDetailCache* cache) {
+  cache->groups.clear();
+  cache->groups.shrink_to_fit();
+  cache->individual = 0;
+}
+
+void KsDetailCache_InsertGroup(KsDetailCache* cache, std::uint32_t p) {
+  if (p > cache->groups.size()) p = static_cast<std::uint32_t>(cache->groups.size());
+  cache->groups.insert(cache->groups.begin() + p, KsDetailGroup{});
+}
+
+void KsDetailCache_DeleteGroup(KsDetailCache* cache, std::uint32_t p) {
+  if (p < cache->groups.size()) cache->groups.erase(cache->groups.begin() + p);
+}
+
+std::uint32_t KsDetailCache_EntryEnd(const KsDetailCache* cache, std::uint32_t g,
+                                     std::uint32_t offset, const KsVolumeTable* volumes,
+                                     std::uint32_t volume) {
+  if (g >= cache->groups.size()) return 0;
+  const std::string& bytes = cache->groups[g].bytes;
+  const std::size_t end = entry_end(bytes.data(), bytes.size(), offset, dated(volumes, volume),
+                                    placed(volumes, volume));
+  return static_cast<std::uint32_t>(end == 0 ? bytes.size() : end);
+}
+
+bool KsDetailCache_AddEntry(KsDetailCache* cache, std::uint32_t g, const KsVolumeTable* volumes,
+                            std::uint32_t volume, const char* first_name, const char* last_name,
+                            std::uint8_t date_code, std::uint8_t place_code) {
+  if (g >= cache->groups.size()) return false;
+  KsDetailGroup& group = cache->groups[g];
+  // A blank at the start of an entry would read as the space between two groups.
+  const char* first = skip_blanks(first_name);
+  const char* last = skip_blanks(last_name);
+  std::string entry(first);
+  entry.push_back('\0');
+  entry += last;
+  entry.push_back('\0');
+  const bool has_date = dated(volumes, volume);
+  const bool has_place = placed(volumes, volume);
+  if (has_date) entry.push_back(static_cast<char>(date_code));
+  if (has_place) entry.push_back(static_cast<char>(place_code));
+  std::size_t at = 0;
+  while (at < group.bytes.size()) {
+    const std::size_t next =
+        entry_end(group.bytes.data(), group.bytes.size(), at, has_date, has_place);
+    if (next == 0) break;
+    if (next - at == entry.size() && group.bytes.compare(at, entry.size(), entry) == 0)
+      return false;
+    at = next;
+  }
+  if (group.count >= kKsMaxGroupEntries) return false;
+  group.bytes += entry;
+  ++group.count;
+  return true;
+}
+
+std::uint32_t KsDetailCache_DeleteEntry(KsDetailCache* cache, std::uint32_t g, std::uint32_t k,
+                                        const KsVolumeTable* volumes, std::uint32_t volume) {
+  if (g >= cache->groups.size()) return 0;
+  KsDetailGroup& group = cache->groups[g];
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (find_entry(group, k, dated(volumes, volume), placed(volumes, volume), &start, &end)) {
+    group.bytes.erase(start, end - start);
+    --group.count;
+  }
+  return group.count;
+}
+
+std::uint32_t KsDetailCache_EntryCount(const KsDetailCache* cache, std::uint32_t g) {
+  return g < cache->groups.size() ? cache->groups[g].count : 0;
+}
+
+bool KsDetailCache_GetEntry(const KsDetailCache* cache, std::uint32_t g, std::uint32_t k,
+                            const KsVolumeTable* volumes, std::uint32_t volume, HugeBuf* first_out,
+                            HugeBuf* last_out, std::uint8_t* date_out, std::uint8_t* place_out) {
+  HugeBuf_Clear(first_out);
+  HugeBuf_Clear(last_out);
+  if (date_out != nullptr) *date_out = kKsCodeUnknown;
+  if (place_out != nullptr) *place_out = kKsCodeUnknown;
+  if (g >= cache->groups.size()) return false;
+  const KsDetailGroup& group = cache->groups[g];
+  const bool has_date = dated(volumes, volume);
+  const bool has_place = placed(volumes, volume);
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (!find_entry(group, k, has_date, has_place, &start, &end)) return false;
+  const char* first = group.bytes.data() + start;
+  const char* last = first + std::strlen(first) + 1;
+  HugeBuf_AppendZ(first_out, first);
+  HugeBuf_AppendZ(last_out, last);
+  std::size_t at = static_cast<std::size_t>(last - group.bytes.data()) + std::strlen(last) + 1;
+  if (has_date) {
+    if (date_out != nullptr) *date_out = static_cast<std::uint8_t>(group.bytes[at]);
+    ++at;
+  }
+  if (has_place && place_out != nullptr) *place_out = static_cast<std::uint8_t>(group.bytes[at]);
+  return true;
+}
+
+// ---- The report object's side.
+
+std::uint32_t KsFile_DetailRunLength(KsFile* self, std::uint32_t e) {
+  const std::uint32_t at = KsFile_Entry(self, e)->detail_offset;
+  if (self->details_in_memory == 0 || at == kKsPackNoSpace ||
+      std::uint64_t{at} + 4 > HugeBuf_Length(&self->details.data)) {
+    return 0;
+  }
+  return Le_Get32(HugeBuf_Ptr(&self->details.data, at));
+}
+
+std::uint32_t KsFile_DetailBlockSize(KsFile* self, std::uint32_t e) {
+  const KsIndEntry* entry = KsFile_Entry(self, e);
+  if (entry->word_count == 0) return 0;
+  if (self->details_in_memory) {
+    const std::uint32_t run = KsFile_DetailRunLength(self, e);
+    return run > 4 ? run - 4 : 0;
+  }
+  const std::uint32_t next = e + 1 < self->count ? KsFile_Entry(self, e + 1)->detail_offset
+                                                 : KsFile_Header32(self, kKsHdrDetailSize);
+  return next >= entry->detail_offset ? next - entry->detail_offset : 0;
+}
+
+void KsFile_LoadDetails(KsFile* self, std::uint32_t individual, std::uint32_t e) {
+  KsDetailCache* cache = &self->cache;
+  if (individual == cache->individual) return;
+  if (cache->individual != 0 && self->details_in_memory) {
+    const std::uint32_t c = KsFile_AddInd(self, cache->individual);
+    KsBuffer joined;
+    KsDetailCache_Join(cache, &joined.b);
+    const std::uint32_t run = HugeBuf_Length(&joined.b) + 4;
+    KsPack_Grow(&self->details, c, run);
+    KsPack_RewriteRun(&self->details, c);
+    std::uint8_t length[4];
+    Le_Put32(length, 0, run);
+    HugeBuf_Append(&self->details.data, length, 4);
+    HugeBuf_AppendBuf(&self->details.data, &joined.b);
+    KsPack_EndRewrite(&self->details);
+    // The flush may have added the entry: the caller's index then moved up by one.
+    if (individual != 0 && (e >= self->count || KsFile_Entry(self, e)->individual != individual)) {
+      const std::int32_t found = KsFile_FindInd(self, individual, nullptr);
+      e = found < 0 ? self->count : static_cast<std::uint32_t>(found);
+    }
+  }
+  KsDetailCache_Free(cache);
+  if (individual == 0) return;
+  if (e >= self->count || KsFile_Entry(self, e)->individual != individual) {
+    const std::int32_t found = KsFile_FindInd(self, individual, nullptr);
+    if (found < 0) {
+      cache->individual = individual;
+      return;
+    }
+    e = static_cast<std::uint32_t>(found);
+  }
+  const KsIndEntry* entry = KsFile_Entry(self, e);
+  KsBuffer block;
+  if (entry->detail_offset != kKsPackNoSpace && entry->word_count != 0) {
+    if (!self->details_in_memory) {
+      const std::uint32_t size = KsFile_DetailBlockSize(self, e);
+      HugeBuf_Reserve(&block.b, size, 1);
+      if (size != 0) {
+        KsFile_Seek(self, std::uint64_t{self->detail_base} + entry->detail_offset);
+        HugeBuf_Truncate(&block.b, KsFile_ReadBytes(self, HugeBuf_Ptr(&block.b, 0), size));
+        KsFile_ReleaseStream(self);
+      }
+    } else {
+      const std::uint32_t run = KsFile_DetailRunLength(self, e);
+      if (run > 4)
+        HugeBuf_Append(&block.b, HugeBuf_Ptr(&self->details.data, entry->detail_offset + 4),
+                       run - 4);
+    }
+  }
+  // A block whose groups do not fit the matches is read as far as it is sound; the report then
+  // needs a new search and is not written again.
+  if (!KsDetailCache_Parse(cache, self, e, &block.b)) self->damaged = true;
+  cache->individual = individual;
+}
+
+bool KsFile_MatchDetail(KsFile* self, std::uint32_t n, std::uint32_t k, HugeBuf* first_out,
+                        HugeBuf* last_out, std::uint8_t* date_out, std::uint8_t* place_out) {
+  const std::uint32_t e = KsFile_EntryOfWord(self, n);
+  if (e >= self->count) return false;
+  const KsIndEntry* entry = KsFile_Entry(self, e);
+  const std::uint32_t g = n - KsFile_EntryFirstMatch(self, e);
+  if (n < KsFile_EntryFirstMatch(self, e) || g >= KsFile_EntryMatchCount(self, e)) return false;
+  const std::uint32_t individual = entry->individual;
+  KsFile_LoadDetails(self, individual, e);
+  return KsDetailCache_GetEntry(&self->cache, g, k, self->volumes,
+                                *KsFile_MatchWord(self, n) & kKsWordVolume, first_out, last_out,
+                                date_out, place_out);
+}
