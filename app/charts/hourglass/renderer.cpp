@@ -175,6 +175,7 @@ void TreeRenderer::GetPageSize(std::int32_t* width, std::int32_t* height) {
 void TreeRenderer::SetTarget(DrawCtx* target, std::int32_t width, std::int32_t height,
                              const RECT* rect) {
   dc = target;
+  measured_.clear();
   if (width != 0) pageWidth = width;
   if (height != 0) pageHeight = height;
   if (rect != nullptr) {
@@ -193,6 +194,13 @@ void TreeRenderer::MeasureBox(int fContinuation, std::int32_t individualOrPage, 
                               std::uint32_t marriage, std::int32_t* width, std::int32_t* height,
                               int fSiblings, int fRoot) {
   (void)fRoot;
+  const MeasureKey key{individualOrPage, dup, marriage, std::uint8_t(fContinuation != 0),
+                       std::uint8_t(fSiblings != 0)};
+  if (const auto found = measured_.find(key); found != measured_.end()) {
+    *width = found->second.cx;
+    *height = found->second.cy;
+    return;
+  }
   DrawCtx* ctx = dc != nullptr ? dc : MeasureCtx();
   SIZE size{0, 0};
   if (fContinuation) {
@@ -210,6 +218,7 @@ void TreeRenderer::MeasureBox(int fContinuation, std::int32_t individualOrPage, 
   }
   *width = std::max<std::int32_t>(size.cx, kHrgMinBox);
   *height = std::max<std::int32_t>(size.cy, kHrgMinBox);
+  measured_.emplace(key, SIZE{*width, *height});
 }
 
 void TreeRenderer::MeasureContinuation(int fContinuation, std::int32_t individualOrPage,

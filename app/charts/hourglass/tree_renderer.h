@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
@@ -154,6 +155,28 @@ class TreeRenderer final : public iRenderer, public TreeRendererFields {
   DrawCtx* MeasureCtx();
 
   TreeMeasureContext* measure_ = nullptr;
+  // The box sizes measured since the target was last set, by what a box shows. Splitting a
+  // chart into pages lays the same boxes out again on every try of every page; one layout pass
+  // (between two SetTarget calls) measures each box once. A new target forgets them, so a
+  // change of settings or data between passes is measured anew.
+  struct MeasureKey {
+    std::int32_t individualOrPage;
+    std::uint32_t dup;
+    std::uint32_t marriage;
+    std::uint8_t continuation;
+    std::uint8_t siblings;
+    bool operator==(const MeasureKey&) const = default;
+  };
+  struct MeasureKeyHash {
+    std::size_t operator()(const MeasureKey& k) const {
+      std::uint64_t h = std::uint32_t(k.individualOrPage);
+      h = h * 0x9E3779B97F4A7C15ull ^ k.dup;
+      h = h * 0x9E3779B97F4A7C15ull ^ k.marriage;
+      h = h * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(k.continuation) << 1 | k.siblings);
+      return std::size_t(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<MeasureKey, SIZE, MeasureKeyHash> measured_;
   // Progress boxes opened and not yet closed.
   int progressOpen_ = 0;
 };
