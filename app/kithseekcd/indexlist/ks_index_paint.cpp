@@ -15,6 +15,7 @@
 #include "platform/win/region.h"
 #include "platform/win/shapes.h"
 #include "platform/win/text.h"
+#include "platform/win/window.h"
 #include "wrapper/color_table.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"

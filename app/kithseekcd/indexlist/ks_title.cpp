@@ -7,6 +7,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/font.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/paint.h"
 #include "platform/win/rect.h"
 #include "platform/win/text.h"

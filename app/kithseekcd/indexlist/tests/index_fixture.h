@@ -114,6 +114,27 @@ class IndexListTest : public LookTest {
     }
     return marks;
   }
+  // Pixels of the list that change when it is painted again whole.
+  int ShownDiffersFromFullRepaint() {
+    RECT client{};
+    GetClientRect(list_, &client);
+    HDC dc = GetDC(list_);
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < client.bottom; ++y) {
+      for (int x = 0; x < client.right; x += 3) shown.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(list_, dc);
+    InvalidateRect(list_, nullptr, TRUE);
+    UpdateWindow(list_);
+    dc = GetDC(list_);
+    std::size_t i = 0;
+    int differ = 0;
+    for (int y = 0; y < client.bottom; ++y) {
+      for (int x = 0; x < client.right; x += 3) differ += GetPixel(dc, x, y) != shown[i++];
+    }
+    ReleaseDC(list_, dc);
+    return differ;
+  }
   int Thumb() const { return GetScrollPos(list_, SB_VERT); }
   // The index of an entry number in entries_.
   int IndexOf(std::int32_t entry) const {

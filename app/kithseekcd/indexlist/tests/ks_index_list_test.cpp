@@ -317,6 +317,54 @@ TEST_F(IndexList, KeysTheListDoesNotUseGoToTheViewer) {
   EXPECT_FALSE(PeekMessage(&msg, viewer_, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
 }
 
+// Entries a line and a half high in a list of ten lines: the top entry is often cut. After any
+// key, scroll or press the current entry is shown whole, and what the list shows is what a full
+// repaint shows.
+TEST_F(IndexList, TallEntriesKeepTheCurrentEntryWholeAndThePicturesRight) {
+  OpenField(200, 8, 5, 15);
+  MakeList(2, 10);
+  std::mt19937 random(77);
+  const int keys[] = {VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR, VK_END, VK_HOME};
+  RECT inner{};
+  KsIndex_InnerRect(List(), &inner);
+  bool cut_seen = false;
+  for (int event = 0; event < 160; ++event) {
+    const int kind = static_cast<int>(random() % 10);
+    std::string what;
+    if (kind < 7) {
+      const int k = keys[random() % 8];
+      Key(k);
+      what = "key " + std::to_string(k);
+    } else if (kind == 7) {
+      const int p = static_cast<int>(random() % (List()->scrollMax + 1));
+      Scroll(SB_THUMBPOSITION, p);
+      what = "thumb " + std::to_string(p);
+    } else {
+      const int y = 3 + static_cast<int>(random() % (10 * kRow - 2));
+      SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, y));
+      SendMessage(list_, WM_LBUTTONUP, 0, MAKELPARAM(20, y));
+      what = "press at " + std::to_string(y);
+    }
+    KsIndexList* list = List();
+    RECT box{};
+    ASSERT_EQ(KsIndex_EntryRect(list, list->currentEntry, &box), 0) << event << ": " << what;
+    ASSERT_LE(list->topOffset, 0);
+    ASSERT_GT(list->topOffset, -24);
+    cut_seen = cut_seen || list->topOffset < 0;
+    if (event % 8 == 0) {
+      UpdateWindow(list_);
+      EXPECT_EQ(ShownDiffersFromFullRepaint(), 0) << event << ": " << what;
+    }
+  }
+  EXPECT_TRUE(cut_seen);
+  // End shows the last entry whole at the bottom, the top entry cut.
+  Key(VK_END);
+  RECT box{};
+  EXPECT_EQ(KsIndex_EntryRect(List(), entries_.back(), &box), 0);
+  EXPECT_EQ(box.bottom, inner.bottom);
+  EXPECT_LT(List()->topOffset, 0);
+}
+
 // Painting: a line move scrolls the pixels and repaints what moved in, which must show what a
 // full repaint from the new top shows.
 TEST_F(IndexList, LineMovesShowWhatAFullRepaintShows) {
@@ -329,22 +377,7 @@ TEST_F(IndexList, LineMovesShowWhatAFullRepaintShows) {
     for (int key : {VK_END, VK_HOME, VK_DOWN, VK_DOWN, VK_NEXT, VK_DOWN, VK_UP, VK_UP, VK_UP}) {
       Key(key);
       UpdateWindow(list_);
-      HDC dc = GetDC(list_);
-      std::vector<COLORREF> moved;
-      for (int y = 0; y < 4 + 10 * kRow; ++y) {
-        for (int x = 0; x < 300; x += 3) moved.push_back(GetPixel(dc, x, y));
-      }
-      ReleaseDC(list_, dc);
-      InvalidateRect(list_, nullptr, TRUE);
-      UpdateWindow(list_);
-      dc = GetDC(list_);
-      std::size_t i = 0;
-      int differ = 0;
-      for (int y = 0; y < 4 + 10 * kRow; ++y) {
-        for (int x = 0; x < 300; x += 3) differ += GetPixel(dc, x, y) != moved[i++];
-      }
-      ReleaseDC(list_, dc);
-      EXPECT_EQ(differ, 0) << "after key " << key;
+      EXPECT_EQ(ShownDiffersFromFullRepaint(), 0) << "after key " << key;
     }
   }
 }
@@ -359,6 +392,28 @@ TEST_F(IndexList, MarkedRowsArePaintedHighlighted) {
   EXPECT_EQ(GetPixel(dc, 250, 2 + 3 * kRow + 3), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(dc, 250, 2 + 4 * kRow + 3), RGB(255, 255, 255));
   ReleaseDC(list_, dc);
+}
+
+// Mode 2's focus rectangle is drawn inverted: losing the focus takes it away, gaining it brings
+// it back, over the current entry's painted box.
+TEST_F(IndexList, FocusRectangleFollowsTheFocus) {
+  OpenField(30);
+  MakeList(2, 10);
+  Key(VK_DOWN);
+  UpdateWindow(list_);
+  const auto dotted = [&] {
+    HDC dc = GetDC(list_);
+    int n = 0;
+    const int y = 2 + kRow + 1;  // the focus rectangle's top line on the second row
+    for (int x = 10; x < 200; ++x) n += GetPixel(dc, x, y) != RGB(0, 0, 0);
+    ReleaseDC(list_, dc);
+    return n;
+  };
+  EXPECT_GT(dotted(), 0);
+  SetFocus(viewer_);
+  EXPECT_EQ(dotted(), 0);
+  SetFocus(list_);
+  EXPECT_GT(dotted(), 0);
 }
 
 TEST_F(IndexList, EmptyOrBackwardFieldsShowAnEmptyList) {
@@ -549,7 +604,8 @@ struct ListModel {
     if (!marks.erase(current)) marks.insert(current);
   }
   void go_to(int e) {
-    if (e >= top && e <= last_row()) {
+    // The record tab of style 3 (mode 1 here) always puts the entry on top.
+    if (mode != 1 && e >= top && e <= last_row()) {
       current = e;
     } else if (e < limit()) {
       top = current = e;
@@ -563,7 +619,7 @@ struct ListModel {
 TEST_F(IndexList, RandomEventsFollowAModel) {
   OpenField(400, 16, 7);
   std::mt19937 random(1820);
-  for (std::uint32_t mode : {0u, 2u}) {
+  for (std::uint32_t mode : {0u, 1u, 2u}) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
     for (KsIdSet& set : record_.markSets) KsIdSet_Clear(&set);
     Forget();
@@ -595,7 +651,7 @@ TEST_F(IndexList, RandomEventsFollowAModel) {
         what = "thumb " + std::to_string(p);
       } else if (kind == 4) {
         const int row = static_cast<int>(random() % 12);
-        if (mode == 0 && random() % 2) {
+        if (mode != 2 && random() % 2) {
           const int to = static_cast<int>(random() % 12);
           SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(row));
           SendMessage(list_, WM_MOUSEMOVE, MK_LBUTTON, RowPoint(to));
