@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "app/archivedb/adb_query.h"
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/indexlist/tests/index_fixture.h"
 #include "platform/win/focus.h"
@@ -521,6 +522,48 @@ TEST_F(IndexList, SelectAllStopsAtAFullSet) {
   EXPECT_EQ(Marks(0).size(), 25u);
   EXPECT_EQ(Marks(0).back(), entries_[24]);
   EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// Search results: "N000001*" finds entries 10 to 19. Check all hits adds them to the marks already
+// made, stops with warning 7002 at a full set keeping those added, and a hit that is not marked
+// has the hit tip over the hit column.
+TEST_F(IndexList, CheckAllHitsAndTheHitTip) {
+  OpenField(200);
+  ASSERT_EQ(AdbIndex_BeginQuery(record_.db), kAdbOk);
+  ASSERT_EQ(AdbIndex_RunQuery(record_.db, "N000001*", 0, nullptr, 0, 1), kAdbOk);
+  std::int32_t start = -1;
+  ASSERT_EQ(AdbIndex_RunFieldQuery(record_.db, 0, &start), kAdbOk);
+  ASSERT_EQ(start, entries_[10]);
+  MakeList(2, 10);
+  record_.flags |= kKsFlagHitMode;
+  record_.curTab = 1;  // not the index tab
+  KsIndexList* list = List();
+  list->checkWidth = 12;
+  list->hitWidth = 9;
+  KsIdSet_Toggle(&record_.markSets[2], static_cast<std::uint32_t>(entries_[3]));
+  record_.markSets[2].limit = 6;
+  SendMessage(list_, kKsMsgMarkAll, 0, 0);
+  std::vector<std::int32_t> want{entries_[3]};
+  for (int i = 10; i < 15; ++i) want.push_back(entries_[i]);
+  EXPECT_EQ(Marks(2), want);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("search result"), std::string::npos);
+  record_.markSets[2].limit = kKsMarkSetLimit;
+  SendMessage(list_, kKsMsgMarkAll, 0, 0);
+  EXPECT_EQ(Marks(2).size(), 11u);
+  KsIdSet_Clear(&record_.markSets[2]);
+  Key(VK_NEXT);
+  POINT at{20, 2 + 2 * kRow + 4};  // row 2 is entry 12
+  ClientToScreen(list_, &at);
+  KsTipRequest request{0, at.x, at.y, 0, 0, 0, 0};
+  ASSERT_EQ(SendMessage(list_, kKsMsgTipHitTest, 0, reinterpret_cast<LPARAM>(&request)), 1);
+  EXPECT_EQ(request.tipId, kKsTipHit);
+  EXPECT_EQ(request.right - request.left, 9);
+  POINT origin{0, 0};
+  ClientToScreen(list_, &origin);
+  EXPECT_EQ(request.left - origin.x, 2 + 12);
+  record_.flags &= ~kKsFlagHitMode;
+  EXPECT_EQ(SendMessage(list_, kKsMsgTipHitTest, 0, reinterpret_cast<LPARAM>(&request)), 0);
 }
 
 // ---- A model of the list ----
