@@ -189,6 +189,29 @@ TEST_F(IndexList, DragSelectsFromTheAnchorAndCrossingItDeselectsTheOtherSide) {
   EXPECT_EQ(Marks(0), rows(4, 5));
 }
 
+// Dragging below the list scrolls it a line for each move (and for each tick of the timer, which
+// runs at the picture buttons' repeat delay) and extends the selection to the new last row; the
+// release stops the timer.
+TEST_F(IndexList, DragPastTheBottomScrollsAndExtends) {
+  OpenField(50);
+  MakeList(0, 10);
+  SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(8));
+  const LPARAM below = MAKELPARAM(20, 4 + 10 * kRow + 6);
+  SendMessage(list_, WM_MOUSEMOVE, MK_LBUTTON, below);
+  EXPECT_EQ(List()->timerOn, 1);
+  EXPECT_EQ(List()->topEntry, entries_[1]);
+  SendMessage(list_, WM_MOUSEMOVE, MK_LBUTTON, below);
+  EXPECT_EQ(List()->topEntry, entries_[2]);
+  std::vector<std::int32_t> want;
+  for (int i = 8; i <= 12; ++i) want.push_back(entries_[i]);
+  EXPECT_EQ(Marks(0), want);  // up to the entry just below the last row
+  SendMessage(list_, WM_MOUSEMOVE, MK_LBUTTON, RowPoint(5));
+  EXPECT_EQ(List()->timerOn, 0);
+  SendMessage(list_, WM_LBUTTONUP, 0, RowPoint(5));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_GT(BmButton_GetRepeatDelay(), 0);
+}
+
 TEST_F(IndexList, DragIntoAFullSetWarnsAtTheFirstNewEntry) {
   OpenField(50);
   MakeList(0, 10);
