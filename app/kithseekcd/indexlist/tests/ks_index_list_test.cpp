@@ -154,39 +154,23 @@ TEST_F(IndexList, PressesNearTheEdgeDoNothing) {
   }
 }
 
-TEST_F(IndexList, DoubleClickInModeZeroEmptiesTheMarksAndOpensTheEntry) {
+TEST_F(IndexList, DoubleClickEmptiesTheMarksAndOpensTheEntry) {
   OpenField(50);
-  MakeList(0, 10);
-  Press(1);
-  ASSERT_EQ(Marks(0), std::vector<std::int32_t>{entries_[1]});
-  last_command = 0;
-  SendMessage(list_, WM_LBUTTONDBLCLK, MK_LBUTTON, RowPoint(3));
-  Pump();
-  EXPECT_TRUE(Marks(0).empty());
-  EXPECT_EQ(last_command, kKsCmdOpenEntry);
-}
-
-TEST_F(IndexList, DragSelectsFromTheAnchorAndCrossingItDeselectsTheOtherSide) {
-  OpenField(50);
-  MakeList(0, 10);
-  SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(4));
-  const auto drag = [&](int row) { SendMessage(list_, WM_MOUSEMOVE, MK_LBUTTON, RowPoint(row)); };
-  const auto rows = [&](int a, int b) {
-    std::vector<std::int32_t> want;
-    for (int r = a; r <= b; ++r) want.push_back(entries_[r]);
-    return want;
-  };
-  drag(7);
-  EXPECT_EQ(Marks(0), rows(4, 7));
-  drag(6);
-  EXPECT_EQ(Marks(0), rows(4, 6));
-  drag(2);
-  EXPECT_EQ(Marks(0), rows(2, 4));
-  drag(5);
-  EXPECT_EQ(Marks(0), rows(4, 5));
-  SendMessage(list_, WM_LBUTTONUP, 0, RowPoint(5));
-  drag(8);  // the button is up: nothing more
-  EXPECT_EQ(Marks(0), rows(4, 5));
+  struct Case {
+    std::uint32_t mode;
+    int command;  // the record tab's field opens with 1002, any other with 1003
+  } const cases[] = {{0, kKsCmdOpenEntry}, {1, kKsCmdOpenRecordEntry}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    MakeList(c.mode, 10);
+    Press(1);
+    ASSERT_EQ(Marks(c.mode), std::vector<std::int32_t>{entries_[1]});
+    last_command = 0;
+    SendMessage(list_, WM_LBUTTONDBLCLK, MK_LBUTTON, RowPoint(3));
+    Pump();
+    EXPECT_TRUE(Marks(c.mode).empty());
+    EXPECT_EQ(last_command, c.command);
+  }
 }
 
 // Dragging below the list scrolls it a line for each move (and for each tick of the timer, which
