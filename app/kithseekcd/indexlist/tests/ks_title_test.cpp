@@ -161,4 +161,20 @@ TEST_F(TitleTest, EntryCaptionByTheDatedEntryItem) {
   EXPECT_STREQ(caption, "Page");
 }
 
+// On the record tab of style 3 (a mode-1 list) a move puts the current entry's caption into the
+// single cell below the list.
+TEST_F(TitleTest, NavigationWritesTheEntryCaptionBelowARecordList) {
+  OpenField(60, 8, 5, 10, {{148, 2, 1, ""}});
+  MakeList(1, 10);
+  MakeTitle(0);
+  List()->titleHwnd = title_;
+  Key(VK_NEXT);
+  EXPECT_STREQ(KsTitle_Record(title_)->cellText[0], "Entry 11");
+  EXPECT_FALSE(Pending(title_));  // painted at once
+  EXPECT_GT(Inked(RECT{20, 300, 420, 320}, RGB(255, 255, 255)), 0);
+  // A line move paints the list at once; the caption follows with the next paint.
+  Key(VK_DOWN);
+  EXPECT_STREQ(KsTitle_Record(title_)->cellText[0], "Entry 12");
+}
+
 }  // namespace
