@@ -45,8 +45,12 @@ KsBenchCd* make_cd(int entries) {
     seed = seed * 1103515245u + 12345u;
     const unsigned r = seed >> 8;
     AdbWriteEntry e;
-    e.first = std::string(kSurnames[r % 12]) + std::to_string((r / 12) % 100000);
-    e.second = "G" + std::to_string(r % 997);
+    char first[32];
+    char second[16];
+    std::snprintf(first, sizeof first, "%s%u", kSurnames[r % 12], (r / 12) % 100000);
+    std::snprintf(second, sizeof second, "G%u", r % 997);
+    e.first = std::string(first);
+    e.second = std::string(second);
     names.entries.push_back(std::move(e));
   }
   AdbWriteField volumes;
