@@ -280,7 +280,7 @@ LRESULT on_key(KsIndexList* list, int key, int down, LPARAM lparam) {
   return 1;
 }
 
-void on_set_cursor_frame(KsIndexList* list, bool gaining) {
+void on_focus_change(KsIndexList* list, bool gaining) {
   if (list->view->flags & kKsFlagBusy) return;
   if (gaining && !ArchCD_MayAct(KsIndex_ViewerOf(list), kMayActPassive)) return;
   draw_focus(list);
@@ -357,7 +357,7 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool* 
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      on_set_cursor_frame(list, message == WM_SETFOCUS);
+      on_focus_change(list, message == WM_SETFOCUS);
       return 0;
     case WM_PAINT:
       KsIndex_OnPaint(list);
