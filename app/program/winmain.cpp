@@ -43,6 +43,8 @@
 #include "app/shell/controls/edit_num.h"
 #include "app/shell/controls/flex_buttons.h"
 #include "app/kithseekcd/engine/engine_start.h"
+#include "app/kithseekcd/indexlist/ks_index_list.h"
+#include "app/kithseekcd/indexlist/ks_title.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/scroll_pane.h"
@@ -158,6 +160,9 @@ void App_StartWindowClasses() {
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
   start("MiniView_Register", MiniView_Register);
+  // The archive-CD viewer's index list and its title control.
+  start("KsView_RegisterIndexClass", KsView_RegisterIndexClass);
+  start("KsView_RegisterTitleClass", KsView_RegisterTitleClass);
   // The archive-CD engine on the program's own CD database, with the program's routines.
   start("Kithseek_StartEngine", Kithseek_StartEngine);
   start("NFButton_RegisterClass", NFButton_RegisterClass);

@@ -43,6 +43,7 @@ constexpr std::int32_t kKsPaneEntry = 4;
 // Bits of `flags`.
 constexpr std::uint32_t kKsFlagReopen = 1u << 0;  // the CD changed: a reopen is pending
 constexpr std::uint32_t kKsFlagResearch = 1u << 1;
+constexpr std::uint32_t kKsFlagToHitTab = 1u << 2;  // switching to the tab of a hit
 constexpr std::uint32_t kKsFlagLookupInterrupted = 1u << 3;
 constexpr std::uint32_t kKsFlagNoTimerCheck = 1u << 4;
 constexpr std::uint32_t kKsFlagBusy = 1u << 5;
@@ -184,6 +185,7 @@ struct KsViewRecord {
   std::int32_t indexPos;
   std::int16_t prevTab;
   char entryText[kKsEntryTextSize];
+  std::int32_t ellipsesOpen;  // the record-text overflow dialog is open
   KsPaneHook setHandler;
   KsPaneHook setTeardown;
   KsPaneHook setRefresh;
