@@ -390,10 +390,17 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       scrapbook_command(frame, state, id, control, code);
       return true;
     case kCmdInsertObject:
-      Frame_InsertObject(frame, state);
-      return true;
     case kCmdInsertPicture:
-      Frame_InsertPicture(frame, state);
+      // The scrapbook inserts at its selected cell; elsewhere the item goes to the end of the
+      // current individual's scrapbook.
+      if (state.view == kViewKindScrapbook && view != nullptr) {
+        Window_SendMessage(view, WM_COMMAND, MAKEWPARAM(id, code),
+                           reinterpret_cast<LPARAM>(control));
+      } else if (id == kCmdInsertObject) {
+        Frame_InsertObject(frame, state);
+      } else {
+        Frame_InsertPicture(frame, state);
+      }
       return true;
     case 265:
       if (file != nullptr) RelCalc_Command(frame);
