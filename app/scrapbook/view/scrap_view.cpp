@@ -8,6 +8,7 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/records/fact_display.h"
+#include "app/records/ind_flags.h"
 #include "app/records/marriage.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/clip_board.h"
@@ -18,6 +19,7 @@
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_info.h"
+#include "app/scrapbook/view/scrap_print.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
@@ -277,7 +279,7 @@ void layout(ScrapbookView* v) {
 
 // ---- Painting ----
 
-std::string title_of(const ScrapbookView* v) {
+std::string Scrapbook_TitleText(const ScrapbookView* v) {
   FamilyFile* file = Scrapbook_File(v);
   if (file == nullptr || v->owner_record == 0) return {};
   std::string text;
@@ -317,7 +319,7 @@ void paint(HWND window, ScrapbookView* v) {
   paint_bitmap(dc, v->bitmaps[kBmpLeafTR], width - 79, 10, 25, 25);
   paint_bitmap(dc, v->bitmaps[kBmpLeafBL], 40, height - 30, 25, 25);
   paint_bitmap(dc, v->bitmaps[kBmpLeafBR], width - 79, height - 30, 25, 25);
-  const std::string title = title_of(v);
+  const std::string title = Scrapbook_TitleText(v);
   HGDIOBJ old_font = v->title_font != nullptr ? SelectObject(dc, v->title_font) : nullptr;
   const int old_mode = SetBkMode(dc, TRANSPARENT);
   RECT text_rect = {85, 10, width - 99, 35};
@@ -693,6 +695,20 @@ int hit_test(ScrapbookView* v, BubbleRequest* request) {
   return 0;
 }
 
+// The people the album is of: the individual, or the couple of the marriage.
+void mark_owner(const ScrapbookView* v, unsigned code) {
+  FamilyFile* file = Scrapbook_File(v);
+  if (file == nullptr || v->owner_record == 0) return;
+  if (v->owner_is_individual != 0) {
+    Ind_SetFlag(file, v->owner_record, code, 1);
+    return;
+  }
+  for (unsigned link : {static_cast<unsigned>(MRG_HUSBAND), static_cast<unsigned>(MRG_WIFE)}) {
+    if (const std::uint32_t person = Mrg_GetLink(file, v->owner_record, link, 0))
+      Ind_SetFlag(file, person, code, 1);
+  }
+}
+
 // ---- Drag and drop ----
 
 int drop_accept(HWND window, int x, int y) {
@@ -837,6 +853,8 @@ void Scrapbook_InitState(ScrapbookView* r, FrameDoc* owner) {
   v->cmdFlags[2] &= ~(0x10u | 0x08000000u | 0x20000000u | 0x40000000u);
   v->cmdFlags[3] &= ~(0x01u | 0x04u | 0x40u);
 }
+
+std::string Scrapbook_Title(const ScrapbookView* v) { return Scrapbook_TitleText(v); }
 
 ScrapbookView* Scrapbook_ViewOf(HWND window) {
   auto* v = reinterpret_cast<ScrapbookView*>(View_GetState(window));
@@ -1041,6 +1059,11 @@ LRESULT Scrapbook_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       return 0;
     case kMsgViewOnMarriage:
       return v->owner_is_individual == 0 ? 1 : 0;
+    case kMsgViewExportFile:
+      return Scrapbook_ExportPdf(v, reinterpret_cast<const char*>(lparam));
+    case kMsgViewMarkShown:
+      mark_owner(v, static_cast<unsigned>(wparam));
+      return 0;
     case kMsgBubbleRequest:
       return hit_test(v, reinterpret_cast<BubbleRequest*>(lparam));
     case kMsgScrapTestQuery:

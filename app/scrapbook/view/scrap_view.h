@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/scrapbook/view/scrap_items.h"
 #include "app/scrapbook/view/scrap_layout.h"
@@ -77,6 +78,9 @@ void Scrapbook_PlaceItem(ScrapbookView* view, std::uint32_t attachment);
 void Scrapbook_Sort(ScrapbookView* view);
 // The position of the current cell (first item + current cell).
 std::uint32_t Scrapbook_CurrentPosition(const ScrapbookView* view);
+
+// The page's title: the individual's name, or the couple's.
+std::string Scrapbook_Title(const ScrapbookView* view);
 
 // ScrapbookMaxObjects of [Options], read once before a merge.
 void Scrap_ReadMaxObjects();

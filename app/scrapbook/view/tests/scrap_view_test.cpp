@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/familypage/fpage.h"
+#include "app/familypage/random_edit.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/object_commands.h"
@@ -33,6 +35,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/store/attachment.h"
+#include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
@@ -49,6 +52,8 @@
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 #include "wrapper/g32.h"
+#include "wrapper/ini.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -483,6 +488,51 @@ TEST_F(ScrapViewTest, TheFormatAndOptionsDialogsStoreTheirSettings) {
   EXPECT_STREQ(category, "Farm");
   EXPECT_EQ(Style_GetValue(file, v->head.styleSet, 0, 0, kScrapKeyPrinted), 1u);
   EXPECT_EQ(Style_GetValue(file, v->head.styleSet, 0, 0, kScrapKeyTypeFilter), 3u);
+}
+
+TEST_F(ScrapViewTest, TheSelfTestRunsFiveHundredStepsWithTheFileCheckPassingEveryTime) {
+  MakeFile(Path("random.gvx"), 300, 100);
+  OpenFile(Path("random.gvx"));
+  OpenScrapbook();
+  ASSERT_NE(View(), nullptr);
+  Ini_PutInt("RandomEdit", "Seed", 4321);
+  Ini_PutInt("RandomEdit", "Operations", 500);
+  Ini_PutInt("RandomEdit", "CheckEvery", 50);
+  Ini_PutInt("RandomEdit", "StartCheckingAt", 50);
+  Ini_PutInt("RandomEdit", "AttchMax", 40);
+  Command(706);
+  Pump();
+  Ini_PutString("RandomEdit", nullptr, nullptr);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(View()->test_running, 0u);
+  std::ifstream in(Path("random.SBS"), std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto lines = [&](unsigned id) {
+    std::string fixed = String_Load(id);
+    fixed = fixed.substr(0, fixed.find('%'));
+    int n = 0;
+    for (std::size_t at = log.find(fixed); at != std::string::npos; at = log.find(fixed, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(lines(kStringReCheckPassed), 10) << log.substr(0, 3000);
+  EXPECT_EQ(lines(kStringReCheckFailed), 0);
+  EXPECT_EQ(log.find(String_Load(kStringReError)), std::string::npos);
+  for (unsigned id : {6208u, 6209u, 6210u, 6211u, 6212u, kStringReUndo})
+    EXPECT_GT(lines(id), 0) << id;
+  EXPECT_NE(log.find("\r\n00000499 "), std::string::npos) << "a line for the last step";
+  // The album is sound: every item is owned by the individual and the cells show the list.
+  FamilyFile* file = File();
+  const std::uint32_t n = Ind_GetAttachCount(file, 1);
+  EXPECT_LE(n, 41u);
+  for (std::uint32_t p = kAttachFirstScrapbook; p <= n; ++p) {
+    const std::uint32_t a = Ind_GetAttach(file, 1, IND_ATTCHS, p);
+    if (a != 0) EXPECT_EQ(Attch_GetIndOwner(file, a, ATTCH_IND_OWNER), 1u) << p;
+  }
+  int version = 0;
+  FamilyFile* copy = DB_OpenPath(Path("random.GVS").c_str(), &version);
+  ASSERT_NE(copy, nullptr) << "the copy kept after a good check opens";
+  DB_Close(copy);
 }
 
 }  // namespace
