@@ -117,6 +117,8 @@ void cell_paint(HWND window, ScrapCell* c) {
   }
   RECT client;
   GetClientRect(window, &client);
+  // The cell stands on the white page; the parent leaves its area to it.
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   RECT inner = {client.left + 5, client.top + 5, client.right - 5, client.bottom - 5};
   if (c->border != nullptr) Bitmap_PaintWithMask(dc, c->border, 1, 0, &inner);
   HGDIOBJ old_font = c->caption_font != nullptr ? SelectObject(dc, c->caption_font) : nullptr;
@@ -346,9 +348,11 @@ LRESULT AttachCtl_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 namespace {
 
+// Global classes: the program registers them as it starts, before its instance is known, and
+// the view finds them by name whatever instance it creates them with.
 void register_class(int label, WNDPROC procedure, HBRUSH background) {
   WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
+  wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
   wc.lpfnWndProc = procedure;
   wc.cbWndExtra = sizeof(void*);
   wc.hInstance = Instance();
