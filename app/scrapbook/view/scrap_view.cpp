@@ -129,8 +129,12 @@ std::uint32_t cells_of(const ScrapbookView* v) {
   return std::max<std::uint32_t>(v->cells_per_page, 1);
 }
 
+// The item at a position; an entry of a damaged list that names no attachment shows as an empty
+// cell rather than being read as one.
 std::uint32_t item_at(const ScrapbookView* v, std::uint32_t position) {
-  return Scrapbook_Owner(v).At(position);
+  const std::uint32_t a = Scrapbook_Owner(v).At(position);
+  FamilyFile* file = Scrapbook_File(v);
+  return a != 0 && file != nullptr && Attch_IsAttch(file, a) ? a : 0;
 }
 
 std::uint32_t current_item(const ScrapbookView* v) {
@@ -413,6 +417,11 @@ void item_information(ScrapbookView* v) {
   if (v->owner_record == 0 || file == nullptr) return;
   const std::uint32_t p = Scrapbook_CurrentPosition(v);
   const std::uint32_t item = current_item(v);
+  // A new caption-only item is an insertion too: none at or past the limit.
+  if (item == 0 && v->read_only == 0 && count_of(v) + 1 >= v->max_position) {
+    warn_too_many(v);
+    return;
+  }
   const std::uint32_t made = ScrapInfo_Dialog(file, item, v->window, v->owner_is_individual != 0,
                                               v->owner_record, v->read_only != 0);
   if (item == 0 && made != 0) Scrap_Append(Scrapbook_Owner(v), made, p);
@@ -947,7 +956,8 @@ void Scrapbook_FillItems(ScrapbookView* v, int first_cell, bool repaint) {
     const std::uint32_t p = v->first_item + static_cast<std::uint32_t>(k);
     ScrapCell_SetItem(cell, file, p <= n ? item_at(v, p) : 0, static_cast<std::uint16_t>(p),
                       repaint);
-    const bool enabled = (p <= n + 1 || p == kScrapFirstItem) && p <= v->max_position;
+    // The limit's own position takes no item (insertion refuses it), as the layout made it.
+    const bool enabled = (p <= n + 1 || p == kScrapFirstItem) && p < v->max_position;
     EnableWindow(cell, enabled ? TRUE : FALSE);
   }
 }

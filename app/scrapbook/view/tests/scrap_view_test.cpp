@@ -50,6 +50,7 @@
 #include "platform/win/edit.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/g32.h"
 #include "wrapper/ini.h"
@@ -533,6 +534,47 @@ TEST_F(ScrapViewTest, TheSelfTestRunsFiveHundredStepsWithTheFileCheckPassingEver
   FamilyFile* copy = DB_OpenPath(Path("random.GVS").c_str(), &version);
   ASSERT_NE(copy, nullptr) << "the copy kept after a good check opens";
   DB_Close(copy);
+}
+
+// A damaged album: a hole in the list, an entry that names no attachment, a picture whose stored
+// object is gone; more items than ScrapbookMaxObjects allows. Everything shows, the broken
+// picture can be deleted, and nothing is inserted past the limit.
+TEST_F(ScrapViewTest, ADamagedAlbumShowsItsItemsAndLetsTheBrokenOneGo) {
+  const std::vector<std::uint32_t> a = Album({"One", "Two", "Three", "Four"});
+  FamilyFile* file = File();
+  Undo_Begin(file, 0);
+  Ind_SetAttach(file, 1, IND_ATTCHS, 11, 0);                     // a hole
+  Ind_SetAttach(file, 1, IND_ATTCHS, 12, 0x7FFFFF);              // no attachment at all
+  Attch_SetObj(file, a[3], ATTCH_OBJ, FileId_Make(0x7000, 99));  // its object is gone
+  Undo_Begin(file, 0);
+  Ini_PutInt("Options", "ScrapbookMaxObjects", 14);
+  OpenScrapbook();
+  Ini_PutString("Options", "ScrapbookMaxObjects", nullptr);
+  ScrapbookView* v = View();
+  ASSERT_NE(v, nullptr);
+  UpdateWindow(frame_);
+  EXPECT_EQ(ScrapCell_Of(v->cells[0])->attachment, a[0]);
+  EXPECT_EQ(ScrapCell_Of(v->cells[1])->attachment, 0u);
+  EXPECT_EQ(ScrapCell_Of(v->cells[2])->attachment, 0u) << "no attachment: an empty cell";
+  EXPECT_EQ(ScrapCell_Of(v->cells[3])->attachment, a[3]);
+  EXPECT_FALSE(IsWindowEnabled(v->cells[4])) << "position 14 is the limit";
+  // The picture without its object goes like any other.
+  GoTo(3);
+  SendMessage(State().view_window, WM_KEYDOWN, VK_DELETE, 0);  // the fixture answers Yes
+  EXPECT_EQ(Ind_GetAttachCount(file, 1), 12u);
+  EXPECT_FALSE(Attch_IsAttch(file, a[3]));
+  // Count 12 + 1 reaches the limit of 14 only with the next one: one insertion is taken, the
+  // one after it refused with the warning.
+  boxes_.clear();
+  GoTo(3);
+  InsertPicture(PngFile("fits.png", 10, 10));
+  EXPECT_EQ(Ind_GetAttachCount(file, 1), 13u);
+  EXPECT_TRUE(boxes_.empty());
+  GoTo(4);
+  SendMessage(State().view_window, WM_COMMAND, kCmdInsertPicture, 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_[0], 6152)) << boxes_[0];
+  EXPECT_EQ(Ind_GetAttachCount(file, 1), 13u);
 }
 
 }  // namespace
