@@ -30,6 +30,7 @@
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
 #include "app/scrapbook/view/scrap_info.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -265,7 +266,13 @@ TEST_F(ScrapViewTest, AFirstItemBecomesThePreferredPictureAndTheFamilyPageShowsT
   Pump();
   ASSERT_NE(View(), nullptr);
   EXPECT_EQ(Query(2), 0);
+  // An empty album offers no printing and no sort.
+  EXPECT_EQ(ItemState(OpenPopup(kPopupFile), 106)[0], 'G');
+  EXPECT_EQ(ItemState(OpenPopup(kPopupFormat), kCmdSort)[0], 'G');
   InsertPicture(PngFile("first.png", 24, 24));
+  EXPECT_EQ(ItemState(OpenPopup(kPopupFile), 106)[0], 'E');
+  EXPECT_EQ(ItemState(OpenPopup(kPopupFormat), kCmdSort)[0], 'E');
+  EXPECT_EQ(ItemState(OpenPopup(kPopupPeople), 265)[0], 'E') << "the calculators stay";
   FamilyFile* file = File();
   ASSERT_EQ(Ind_GetAttachCount(file, 1), 10u) << "positions 1-9 exist before the first item";
   const std::uint32_t first = Ind_GetAttach(file, 1, IND_ATTCHS, 10);
