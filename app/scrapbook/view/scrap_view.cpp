@@ -531,6 +531,11 @@ void on_command(HWND window, ScrapbookView* v, int id, HWND control, int code) {
     default:
       break;
   }
+  // The focus came from outside: the current cell takes it (posted on WM_SETFOCUS).
+  if (id >= kScrapCellIdBase && id < kScrapCellIdBase + kScrapMaxCells) {
+    select_current(v);
+    return;
+  }
   if (Attch_VerbOfCommand(static_cast<unsigned>(id), &verb) && current_item(v) != 0) {
     verb_command(v, id, verb);
     return;

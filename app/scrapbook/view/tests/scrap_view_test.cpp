@@ -26,6 +26,7 @@
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/dragdrop.h"
+#include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
@@ -582,6 +583,21 @@ TEST_F(ScrapViewTest, ADamagedAlbumShowsItsItemsAndLetsTheBrokenOneGo) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(Says(boxes_[0], 6152)) << boxes_[0];
   EXPECT_EQ(Ind_GetAttachCount(file, 1), 13u);
+}
+
+// The object layer's notices reach the shown scrapbook through the main window: an attachment's
+// removal takes it out of the album and the cells after it move up.
+TEST_F(ScrapViewTest, ARemovalNoticeTakesTheItemOutOfTheShownAlbum) {
+  const std::vector<std::uint32_t> a = Album({"One", "Two", "Three"});
+  OpenScrapbook();
+  ScrapbookView* v = View();
+  ASSERT_NE(v, nullptr);
+  Undo_Begin(File(), 0);
+  Obj_NotifyRemoveAttachment(File(), a[1], true);
+  Pump();
+  EXPECT_EQ(Items(), (std::vector<std::uint32_t>{a[0], a[2]}));
+  EXPECT_EQ(ScrapCell_Of(v->cells[1])->attachment, a[2]);
+  EXPECT_EQ(ScrapCell_Of(v->cells[2])->attachment, 0u);
 }
 
 }  // namespace
