@@ -1,13 +1,14 @@
 // The scrapbook in the running program: gvx on the headless display with the generated file of
-// 100,000 individuals, in which individual 1 has 1,000 pictures (each its own stored object, made
-// from eight small PNG files) and individual 2 has 16,000 caption-only items with random
-// captions.
+// 100,000 individuals, in which the individual it opens on has 1,000 pictures (each its own stored
+// object, made from eight small PNG files) and individual 2 (3 when that is the first) has 16,000
+// caption-only items with random captions.
 //   OpenCold: the Family Page's Scrapbook button (618) to the first page painted, before any
 //     thumbnail of the album was drawn.
 //   OpenCached: the same after a Family Page switch, the first page's thumbnails cached.
 //   PageFlip: Page Down to the next page painted, through the album (each page shown once).
 //   Sort16000: the 16,000 items sorted by caption, ascending and descending in turn.
-// The generated file is kept in $TMPDIR/gvx_bench_scrapbook between runs.
+// The generated file is kept in $TMPDIR/gvx_bench_scrapbook between runs; its album is made by
+// the first run, inside the program, before anything is measured.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/view/scrap_items.h"
 #include "app/scrapbook/view/scrap_view.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/attachment.h"
@@ -49,11 +51,12 @@ constexpr std::uint32_t kSortItems = 16000;
 constexpr int kOpens = 20;
 constexpr int kSorts = 6;
 constexpr int kCmdPersonScrapbook = 618;
-constexpr int kCmdFamilyPage = 200;
+constexpr int kCmdFamilyPage = 201;
 
 struct Samples {
   const char* failed = "the file did not open";
   std::vector<double> openCold, openCached, flip, sort;
+  double cellsPerPage = 0, lastFirstItem = 0, items = 0, owner = 0;
 };
 
 std::string picture_file(const std::string& folder, int k) {
@@ -72,19 +75,16 @@ std::string picture_file(const std::string& folder, int k) {
   return path;
 }
 
-// Individual 1's pictures and individual 2's captions, made once into the kept file.
-void give_album(const std::string& path) {
-  FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
-  if (file == nullptr) return;
-  if (Ind_GetAttachCount(file, 1) >= kScrapFirstItem + kPictures - 1) {
-    DB_Close(file);
-    return;
-  }
+// Individual 1's pictures and individual 2's captions, made in the running program into the kept
+// file the first time it is measured.
+void give_album(FamilyFile* file, std::uint32_t individual) {
+  if (Ind_GetAttachCount(file, individual) >= kScrapFirstItem + kPictures - 1) return;
+  const std::string path = DB_GetPath(file);
   const std::string folder = path.substr(0, path.rfind('/'));
   std::vector<std::string> patterns;
   for (int k = 0; k < 8; ++k) patterns.push_back(picture_file(folder, k));
   Undo_Begin(file, 0);
-  ScrapOwner person{file, true, 1};
+  ScrapOwner person{file, true, individual};
   for (std::uint32_t k = 0; k < kPictures; ++k) {
     const std::uint32_t a = Pic_InsertFromFile(file, patterns[k % 8].c_str(), 0);
     if (a == 0) continue;
@@ -92,16 +92,15 @@ void give_album(const std::string& path) {
     Rec_SetFieldFromText(file, a, ATTCH_CAPTION, caption.data(), nullptr, 0);
     Scrap_Append(person, a, person.Count() + 1);
   }
-  ScrapOwner other{file, true, 2};
+  ScrapOwner other{file, true, individual == 2 ? 3u : 2u};
   std::mt19937 random(7);
   for (std::uint32_t k = 0; k < kSortItems; ++k) {
-    const std::uint32_t a = Attch_New(file, 2);
+    const std::uint32_t a = Attch_New(file, other.record);
     std::string caption = "Item " + std::to_string(random() % 5000);
     Rec_SetFieldFromText(file, a, ATTCH_CAPTION, caption.data(), nullptr, 0);
     Scrap_Append(other, a, other.Count() + 1);
   }
   DB_Commit(file);
-  DB_Close(file);
 }
 
 double open_scrapbook(HWND main) {
@@ -116,8 +115,11 @@ void measure(HWND main, Samples& s) {
   FamilyFile* file = state != nullptr ? state->current.file : nullptr;
   s.failed = "the frame has no file";
   if (file == nullptr) return;
+  // The album is the person the file opens on (the Family Page hands its person to the frame).
+  BenchGvx_Pump();
+  const std::uint32_t individual = state->current.current_ind;
+  give_album(file, individual);
   BenchGvx_SizeView(main, 1600, 1000);
-  Frame_SetSelection(main, 1, 0);
   BenchGvx_Pump();
   s.openCold.push_back(open_scrapbook(main));
   s.failed = "the scrapbook did not open";
@@ -136,7 +138,11 @@ void measure(HWND main, Samples& s) {
       UpdateWindow(main);
     }));
   }
-  ScrapOwner other{file, true, 2};
+  s.cellsPerPage = view->cells_per_page;
+  s.items = static_cast<double>(SendMessage(view->window, kMsgScrapTestQuery, 2, 0));
+  s.owner = view->owner_record;
+  s.lastFirstItem = view->first_item;
+  ScrapOwner other{file, true, individual == 2 ? 3u : 2u};
   for (int k = 0; k < kSorts; ++k) {
     Undo_Begin(file, 0);
     s.sort.push_back(Bench_Timed([&] { Scrap_SortItems(other, ATTCH_CAPTION, k % 2 == 0); }));
@@ -149,7 +155,6 @@ const Samples& Measured() {
     Samples s;
     Program_Start();
     const std::string path = FamilyGen_ProgramFile("gvx_bench_scrapbook", kPeople);
-    give_album(path);
     const ShellHooks hooks = Program_Hooks();
     BenchGvx_Settings();
     if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
@@ -168,6 +173,10 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
     return;
   }
   Bench_ReportTimes(state, times);
+  state.counters["cells_per_page"] = s.cellsPerPage;
+  state.counters["last_first_item"] = s.lastFirstItem;
+  state.counters["items"] = s.items;
+  state.counters["owner"] = s.owner;
 }
 
 void BM_OpenCold(benchmark::State& state) { Report(state, &Samples::openCold); }
