@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -287,8 +288,43 @@ std::uint32_t RandomEdit_Chosen(const FamPageState* r) {
   return static_cast<const RandomEditStep*>(r->randomEditLog)->individual;
 }
 
+bool RandomEdit_Steps(HWND window, FrameDoc* doc, RandomEditStep* record,
+                      const std::string& snapshot, std::uint32_t* step,
+                      const std::function<void(std::uint32_t)>& run) {
+  const std::int32_t every = Ini_GetLong(Label(kLabelSection), Label(kLabelCheckEvery), 100);
+  const std::int32_t start = Ini_GetLong(Label(kLabelSection), Label(kLabelStartCheckingAt), 100);
+  const std::int32_t operations = Ini_GetLong(Label(kLabelSection), Label(kLabelOperations), 1000);
+  for (std::int32_t i = 0; i < operations; ++i) {
+    *step = static_cast<std::uint32_t>(i);
+    run(*step);
+    if (!record->lineEnded) write(record, "\r\n");
+    const std::int32_t done = i + 1;
+    // An interval of 0 or less means no checks (rather than a division by zero).
+    if (every <= 0 || static_cast<std::int16_t>(done) < start || done % every != 0) continue;
+    FamilyFile* file = doc != nullptr ? doc->file : nullptr;
+    if (file == nullptr) return true;
+    if (Check_OpenLog(file, nullptr) == 0) {
+      RandomEdit_Log(record, kStringReCheckFailed, *step);
+      return false;
+    }
+    RandomEdit_Log(record, kStringReCheckPassed, *step);
+    // The copy holds what the check passed: the step is committed, and the file opened again.
+    const std::string path = DB_GetPath(file);
+    DB_Commit(file);
+    DB_CopyFileTo(window, &doc->file, path.c_str(), snapshot.c_str(), 0);
+    if (doc->file == nullptr) return true;
+  }
+  return true;
+}
+
+void RandomEdit_CloseLog(RandomEditStep* record) { close_log(record); }
+
+int RandomEdit_SeedSetting() {
+  return Ini_GetInt(Label(kLabelSection), Label(kLabelSeed), 0) & 0xFFFF;
+}
+
 void RandomEdit_FamPage(FamPageState* r) {
-  const int seed = Ini_GetInt(Label(kLabelSection), Label(kLabelSeed), 0) & 0xFFFF;
+  const int seed = RandomEdit_SeedSetting();
   FamilyFile* file = FamPage_File(r);
   if (seed == 0 || file == nullptr || r->hwndPage == nullptr) return;
   const std::string path = DB_GetPath(file);
@@ -310,30 +346,9 @@ void RandomEdit_FamPage(FamPageState* r) {
     SendMessage(r->hwndPage, WM_SETREDRAW, FALSE, 0);
     record.log = _lcreat(log_path.c_str(), 0);
     RandomEdit_Seed(static_cast<std::uint32_t>(seed));
-    const std::int32_t every = Ini_GetLong(Label(kLabelSection), Label(kLabelCheckEvery), 100);
-    const std::int32_t start = Ini_GetLong(Label(kLabelSection), Label(kLabelStartCheckingAt), 100);
-    const std::int32_t operations =
-        Ini_GetLong(Label(kLabelSection), Label(kLabelOperations), 1000);
-    for (std::int32_t i = 0; i < operations; ++i) {
-      step = static_cast<std::uint32_t>(i);
-      const int op = RandomEdit_Next(1, i == 0 ? 4 : 5);
-      run_step(r, &record, step, op);
-      if (!record.lineEnded) write(&record, "\r\n");
-      const std::int32_t done = i + 1;
-      // An interval of 0 or less means no checks (rather than a division by zero).
-      if (every <= 0 || static_cast<std::int16_t>(done) < start || done % every != 0) continue;
-      if (Check_OpenLog(file, nullptr) == 0) {
-        RandomEdit_Log(&record, kStringReCheckFailed, step);
-        checked_out = true;
-        return;
-      }
-      RandomEdit_Log(&record, kStringReCheckPassed, step);
-      // The copy holds what the check passed: the step is committed, and the file opened again.
-      DB_Commit(file);
-      DB_CopyFileTo(r->hwndPage, &r->owner->file, path.c_str(), snapshot.c_str(), 0);
-      file = FamPage_File(r);
-      if (file == nullptr) return;
-    }
+    checked_out = !RandomEdit_Steps(
+        r->hwndPage, r->owner, &record, snapshot, &step,
+        [&](std::uint32_t i) { run_step(r, &record, i, RandomEdit_Next(1, i == 0 ? 4 : 5)); });
   });
   if (failed != 0) {
     ErrorClear();

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "app/familypage/fpage.h"
@@ -26,6 +27,7 @@
 #include "wrapper/osprintf.h"
 
 struct FamilyFile;
+struct FrameDoc;
 struct FrameState;
 
 // Outside strings of the log and of the end messages.
@@ -111,7 +113,18 @@ void RandomEdit_FamPage(FamPageState* record);
 // marriages of a person): more new families of hers, and more new women, are made as needed.
 // Under its own error frame: a failure shows message 6176 and stops the mend.
 void RandomEdit_JoinOrphans(FamilyFile* file);
-// Command 706 of the frame: the Family Page variant on view 2. join (scrapbook): the scrapbook
-// variant on view 11 (inserting test pictures shipped with the program, cut, copy, paste,
-// delete and undo on the scrapbook view) lands with that view.
+// Command 706 of the frame: the Family Page variant on view 2 (the scrapbook's variant on view 11
+// is the scrapbook view's own, app/scrapbook/view/scrap_random_edit.h).
 void RandomEdit_Run(FrameState& state, int view_kind);
+
+// ---- What both variants share.
+
+// [RandomEdit] Seed (its low 16 bits; 0: the test does not run).
+int RandomEdit_SeedSetting();
+// The seeded loop: [RandomEdit] Operations steps, each run(step) with its line ended, and after
+// each the file check and the snapshot copy at the CheckEvery and StartCheckingAt intervals
+// (the file opened again in doc). False after a failed check (logged), else true.
+bool RandomEdit_Steps(HWND window, FrameDoc* doc, RandomEditStep* record,
+                      const std::string& snapshot, std::uint32_t* step,
+                      const std::function<void(std::uint32_t)>& run);
+void RandomEdit_CloseLog(RandomEditStep* record);

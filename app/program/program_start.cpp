@@ -36,17 +36,18 @@
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/records/data_hooks.h"
+#include "app/reports/batch/batch_print.h"
+#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/calendar/calendar_view.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
-#include "app/reports/batch/batch_print.h"
-#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/reports/views/report_view.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/scrapbook_start.h"
+#include "app/scrapbook/view/scrap_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/citations/source_dialogs.h"
@@ -243,6 +244,8 @@ void Program_Start() {
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();
+  // The scrapbook view (kind 11) of View > Scrapbook, its cells and its settings dialogs.
+  ScrapView_Start();
   // The network module's message, window and pump hooks: the main program's own, which only
   // record the error text for the online search client.
   Online_NetStart();

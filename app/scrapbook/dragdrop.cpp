@@ -224,24 +224,17 @@ std::vector<std::string> Drop_ParseUriList(const std::string& list) {
   return paths;
 }
 
-std::vector<std::uint32_t> Clip_DropIntoScrapbook(FamilyFile* file, std::uint32_t individual,
-                                                  ClipDataObject* data, int row, HWND window) {
+std::vector<std::uint32_t> Clip_DropAttachments(FamilyFile* file, ClipDataObject* data, int row,
+                                                HWND window) {
   std::vector<std::uint32_t> made;
-  if (file == nullptr || individual == 0 || data == nullptr || DB_IsReadOnly(file)) return made;
+  if (file == nullptr || data == nullptr || DB_IsReadOnly(file)) return made;
   if (row >= 0 && row < kPasteEntryCount) {
-    Undo_Begin(file, kUndoOpPaste);
-    if (const std::uint32_t a = Ole_PasteEntry(file, 0, data, row)) {
-      Clip_AddToScrapbook(file, individual, a);
-      made.push_back(a);
-    }
+    if (const std::uint32_t a = Ole_PasteEntry(file, 0, data, row)) made.push_back(a);
     return made;
   }
   if (row != kPasteRowFiles) return made;
   auto* drop = static_cast<DropDataObject*>(data);
-  const std::vector<std::string> files = drop->Files();
-  if (files.empty()) return made;
-  Undo_Begin(file, kUndoOpPaste);
-  for (const std::string& path : files) {
+  for (const std::string& path : drop->Files()) {
     // A picture file becomes a picture; any other file an object made from it.
     OTImgInfo info{};
     std::uint32_t a = 0;
@@ -256,9 +249,18 @@ std::vector<std::uint32_t> Clip_DropIntoScrapbook(FamilyFile* file, std::uint32_
       ErrorClear();
       continue;
     }
-    if (a == 0) continue;
-    Clip_AddToScrapbook(file, individual, a);
-    made.push_back(a);
+    if (a != 0) made.push_back(a);
   }
+  return made;
+}
+
+std::vector<std::uint32_t> Clip_DropIntoScrapbook(FamilyFile* file, std::uint32_t individual,
+                                                  ClipDataObject* data, int row, HWND window) {
+  if (file == nullptr || individual == 0 || data == nullptr || DB_IsReadOnly(file)) return {};
+  if (row != kPasteRowFiles && (row < 0 || row >= kPasteEntryCount)) return {};
+  if (row == kPasteRowFiles && static_cast<DropDataObject*>(data)->Files().empty()) return {};
+  Undo_Begin(file, kUndoOpPaste);
+  std::vector<std::uint32_t> made = Clip_DropAttachments(file, data, row, window);
+  for (const std::uint32_t a : made) Clip_AddToScrapbook(file, individual, a);
   return made;
 }

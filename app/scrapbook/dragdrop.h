@@ -63,6 +63,10 @@ class DropDataObject : public ClipDataObject {
 // The paths of a text/uri-list's file URIs on this machine, decoded; everything else left out.
 std::vector<std::string> Drop_ParseUriList(const std::string& list);
 
+// The new attachments a drop makes, owned by nobody yet: the pasted data, or a picture or object
+// for each regular file, in order (none on a read-only file).
+std::vector<std::uint32_t> Clip_DropAttachments(FamilyFile* file, ClipDataObject* data, int row,
+                                                HWND window);
 // What a drop into a scrapbook makes: the new attachments of the individual's scrapbook (pasted
 // data, or a picture or object for each regular file), in order.
 std::vector<std::uint32_t> Clip_DropIntoScrapbook(FamilyFile* file, std::uint32_t individual,

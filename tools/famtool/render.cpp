@@ -596,6 +596,8 @@ int RenderView(const RenderRequest& asked) {
         BookView_ApplyToFrame(frame, file, item_book, item_slot);
         if (request.individual != 0) Frame_SetSelection(frame, individual, 0);
       }
+      // The scrapbook shown is the individual's own, not a marriage's.
+      if (request.kind == kViewKindScrapbook) state.view_settings.scrapbook_mode = true;
       Frame_SwitchView(frame, request.kind, true, false, false, true, false);
     });
     if (item_slot != kNoSlot && !BookView_IsCurrent(file, View_KindToStyleSet(request.kind))) {

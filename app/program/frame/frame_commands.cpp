@@ -24,6 +24,8 @@
 #include "app/records/record_check_dialog.h"
 #include "app/reports/export/view_export.h"
 #include "app/reports/find_error.h"
+#include "app/scrapbook/view/scrap_random_edit.h"
+#include "app/scrapbook/view/scrap_view.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -302,7 +304,10 @@ void Frame_Maintenance(HWND frame, FrameState& state, int id) {
       return;
     case 706:
       // Nothing happens unless [RandomEdit] Seed names a seed: a user's file is never edited.
-      if (state.view == kViewKindFamilyPage || state.view == kViewKindScrapbook) {
+      if (state.view == kViewKindScrapbook) {
+        if (ScrapbookView* scrapbook = Scrapbook_ViewOf(state.view_window))
+          RandomEdit_Scrapbook(scrapbook);
+      } else if (state.view == kViewKindFamilyPage) {
         RandomEdit_Run(state, state.view);
       }
       return;
@@ -390,10 +395,17 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       scrapbook_command(frame, state, id, control, code);
       return true;
     case kCmdInsertObject:
-      Frame_InsertObject(frame, state);
-      return true;
     case kCmdInsertPicture:
-      Frame_InsertPicture(frame, state);
+      // The scrapbook inserts at its selected cell; elsewhere the item goes to the end of the
+      // current individual's scrapbook.
+      if (state.view == kViewKindScrapbook && view != nullptr) {
+        Window_SendMessage(view, WM_COMMAND, MAKEWPARAM(id, code),
+                           reinterpret_cast<LPARAM>(control));
+      } else if (id == kCmdInsertObject) {
+        Frame_InsertObject(frame, state);
+      } else {
+        Frame_InsertPicture(frame, state);
+      }
       return true;
     case 265:
       if (file != nullptr) RelCalc_Command(frame);

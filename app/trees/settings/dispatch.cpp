@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/trees/settings/settings_internal.h"
@@ -11,6 +12,7 @@
 #include "app/views/window/view_state.h"
 #include "app/views/window/view_window.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/window_wrappers.h"
 
 namespace {
 
@@ -270,8 +272,13 @@ void ViewSettings_Start() {
   };
   dialogs.title = [](HWND view, StyleSet props, int set, FrameDoc* doc, int kind) {
     const ViewState* v = View_GetState(view);
-    // join (scrapbook): a marriage's scrapbook hands its marriage as the subject.
-    return ViewTitle_Dialog(view, props, set, doc, kind, doc != nullptr ? doc->current_ind : 0, 1,
+    // A marriage's scrapbook names the couple: its marriage is the subject.
+    const bool marriage = kind == kViewKindScrapbook && doc != nullptr &&
+                          Window_SendMessage(view, kMsgViewOnMarriage, 0, 0) != 0;
+    const std::uint32_t subject = doc == nullptr ? 0
+                                  : marriage     ? doc->current_mrg
+                                                 : doc->current_ind;
+    return ViewTitle_Dialog(view, props, set, doc, kind, subject, marriage ? 0 : 1,
                             set == kSetArchiveIndex && v != nullptr ? v->kindObject : nullptr);
   };
   dialogs.background = [](HWND view, StyleSet props, int, FrameDoc* doc, int) {

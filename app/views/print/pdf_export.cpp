@@ -343,12 +343,8 @@ int Pdf_ExportView(ViewState* v, HWND owner, const char* path, int zoom, bool no
   return result >= 0 ? 1 : 0;
 }
 
-int Pdf_ConfigureExport(ViewState* v, const char* directory, const char* fileName,
-                        bool noLayoutQuestion) {
+void Pdf_ConfigureDriver(const ViewState* v, const char* directory, const char* fileName) {
   HPDFDRIVER d = Pdf_GetPrinter();
-  std::string path = directory != nullptr ? directory : "";
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += fileName != nullptr ? fileName : "";
   SetDefaultDirectory(d, directory);
   SetDefaultFileName(d, fileName);
   SetResolution(d, Pdf_GetResolution());
@@ -359,6 +355,14 @@ int Pdf_ConfigureExport(ViewState* v, const char* directory, const char* fileNam
   SetHorizontalMargin(d, 10);
   SetVerticalMargin(d, 10);
   SetDefaultConfigEx(d);
+}
+
+int Pdf_ConfigureExport(ViewState* v, const char* directory, const char* fileName,
+                        bool noLayoutQuestion) {
+  std::string path = directory != nullptr ? directory : "";
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += fileName != nullptr ? fileName : "";
+  Pdf_ConfigureDriver(v, directory, fileName);
   const int result = Pdf_ExportView(v, v->hwnd, path.c_str(), 100, noLayoutQuestion);
   if (result != 0 && Ini_GetBool(kSection, "AcrobatReader", 0) == 0) {
     MsgBox_StringId(v->hwnd, kStrPdfReaderNote, MB_OK | MB_ICONEXCLAMATION);

@@ -34,6 +34,9 @@ DWORD Pdf_FileNameOptions(const ViewState* view);
 // A length in 1/2400 inch as tenths of a millimetre, rounded.
 int Pdf_TenthsMm(std::uint32_t units);
 
+// Configures the driver for an export of the view to directory + fileName (resolution, JPEG
+// options, the view's paper); views that draw their own pages then print to it themselves.
+void Pdf_ConfigureDriver(const ViewState* view, const char* directory, const char* fileName);
 // Configures the driver and exports the view to directory + fileName; non-zero on success.
 int Pdf_ConfigureExport(ViewState* view, const char* directory, const char* fileName,
                         bool noLayoutQuestion);

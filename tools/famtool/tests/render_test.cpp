@@ -21,12 +21,17 @@
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
+#include "app/records/fact_entry.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
+#include "app/store/field_table.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/trees/ancestor/anc_view_window.h"
@@ -184,6 +189,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "outline-report",
                                          "calendar",
                                          "labels-and-cards",
+                                         "scrapbook",
                                          "book-item"}))
       << list.out;
 }
@@ -435,6 +441,50 @@ TEST_F(RenderTest, EveryKindInEveryFormat) {
     EXPECT_EQ(NamesIn(PdfText(out)), c.shown);
     fs::remove(out);
   }
+}
+
+// The scrapbook of an individual with three captioned pictures and a caption-only item: one
+// page naming the individual and every caption, one image a picture.
+TEST_F(RenderTest, TheScrapbookWritesItsCaptionsAndOneImageAPicture) {
+  const std::string family = Path("album.gvx");
+  FamilyFile* file = DB_CreateDefault(family.c_str());
+  ASSERT_NE(file, nullptr);
+  const std::uint32_t person = Fam_NewIndividual(file, 1);
+  StoredName name;
+  Name_Parse(&name, "Albert Quennell");
+  Ind_SetName(file, person, IND_NAME, name.bytes);
+  const char* const captions[] = {"Harvest at Quennell Farm", "The Wedding Party",
+                                  "Sailing from Leith", "Only a caption"};
+  for (int k = 0; k < 4; ++k) {
+    std::uint32_t a = 0;
+    if (k < 3) {
+      const std::string png = Path("p" + std::to_string(k) + ".png");
+      ASSERT_EQ(std::system(("convert -size " + std::to_string(60 + 20 * k) +
+                             "x50 gradient:navy-gold '" + png + "'")
+                                .c_str()),
+                0);
+      a = Pic_InsertFromFile(file, png.c_str(), 0);
+    } else {
+      a = Attch_New(file, person);
+    }
+    ASSERT_NE(a, 0u);
+    std::string text = captions[k];
+    Rec_SetFieldFromText(file, a, ATTCH_CAPTION, text.data(), nullptr, 0);
+    Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, person);
+    Ind_SetAttach(file, person, IND_ATTCHS, std::max(Ind_GetAttachCount(file, person) + 1, 10u), a);
+  }
+  DB_Close(file);
+  const std::string out = Path("album.pdf");
+  const FamtoolOutcome run = Run({"render", family, out, "--view", "scrapbook", "--ind", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("individuals 1"), std::string::npos) << run.out;
+  EXPECT_EQ(PdfPages(out), 1);
+  const std::string words = WordsOf(PdfText(out));
+  EXPECT_NE(words.find("Albert Quennell"), std::string::npos) << words;
+  for (const char* caption : captions) EXPECT_NE(words.find(caption), std::string::npos) << words;
+  // pdfimages lists two heading lines, then one line an image.
+  const std::vector<std::string> images = Lines(CommandOutput("pdfimages -list '" + out + "'"));
+  EXPECT_EQ(images.size(), 2u + 3u) << CommandOutput("pdfimages -list '" + out + "'");
 }
 
 TEST_F(RenderTest, GenerationsLimitTheTreeWithoutChangingTheFile) {

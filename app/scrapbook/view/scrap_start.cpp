@@ -1,0 +1,21 @@
+#include "app/scrapbook/view/scrap_start.h"
+
+#include "app/scrapbook/view/scrap_cell.h"
+#include "app/scrapbook/view/scrap_dialogs.h"
+#include "app/scrapbook/view/scrap_info.h"
+#include "app/scrapbook/view/scrap_view.h"
+
+void ScrapView_Start() {
+  AttachCtl_RegisterClass();
+  Scrapbook_RegisterClass();
+  ScrapInfo_RegisterClass();
+  Scrapbook_RegisterKind();
+  ScrapDialogs_Register();
+  Scrap_ReadMaxObjects();
+}
+
+void ScrapView_Stop() {
+  Scrapbook_UnregisterKind();
+  ScrapInfo_UnregisterClass();
+  Scrapbook_UnregisterClasses();
+}
