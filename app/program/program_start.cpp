@@ -44,6 +44,7 @@
 #include "app/reports/views/report_view.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/photocd/picture_verbs.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
@@ -233,6 +234,8 @@ void Program_Start() {
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();
+  // ... whose pictures open in the picture viewer and editor and the contrast dialog.
+  PictureVerbs_Start();
   // The network module's message, window and pump hooks: the main program's own, which only
   // record the error text for the online search client.
   Online_NetStart();

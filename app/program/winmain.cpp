@@ -31,6 +31,8 @@
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/obj_module.h"
 #include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/viewer/img_vwr.h"
+#include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_help.h"
 #include "app/shell/bars/help_prefs.h"
@@ -362,6 +364,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     // The imaging library and its picture cache, bounded by [Options] ImageCacheSize.
     start("Pic_InitCache", Pic_InitCache);
     start("InsPix_RegisterClass", InsPix_RegisterClass);
+    start("ImgVwr_RegisterClass", ImgVwr_RegisterClass);
+    start("PaintImg_RegisterClass", PaintImg_RegisterClass);
     start("Help_Initialize", Help_Initialize);
     start("GenRpt_InitMemory", GenRpt_InitMemory);
     start("FactText_InitBuffer", FactText_InitBuffer);

@@ -38,6 +38,9 @@ unsigned Pic_Edit(HWND owner, PicImage* picture, int contrast);
 // The contrast dialog on an object's stored picture: the new value (the old one after Cancel or
 // an error; 0 without an object). The window is repainted when the value changed.
 int Pic_AdjustContrast(HWND window, FamilyFile* file, FileId id, int contrast);
+// The contrast verb of a picture attachment: the dialog on its stored picture, the new value
+// set on every sharer in undo step 46; 1 when it changed.
+int Attch_EditContrast(FamilyFile* file, std::uint32_t attachment, HWND window);
 // The contrast dialog on a picture: the new value after OK, the old one after Cancel.
 int Contrast_Box(HWND owner, PicImage* picture, int contrast);
 // The red-eye dialog over the editor's display copy and its elliptic selection: true on OK with
@@ -47,3 +50,10 @@ bool RedEye_Box(HWND owner, PicImage* display, const RECT* selection, std::uint3
 
 // Start-up: the image viewer control, the contrast preview and the red-eye preview classes.
 void PicViewer_RegisterClasses();
+
+// The dialogs' own entries, which the calls above go through: the viewer on a given picture or
+// an attachment, the editor, and the contrast preview's class.
+int ImgView_Show(HWND owner, FamilyFile* file, std::uint32_t attachment, PicImage* picture,
+                 int browse, int picture_given);
+unsigned ImgEdit_Run(HWND owner, PicImage* picture, int contrast);
+void PaintImg_RegisterClass();
