@@ -3,13 +3,18 @@
 // Picture/Object > Edit from the real menu, "No" to a new picture, the editor rotated and cropped:
 // the stored picture, read out of the closed family file by python3-olefile, equals ImageMagick's
 // rotate and crop of the original. Cancel in the editor leaves the stored stream byte for byte.
+// The Photo CD picture (271) sent to the frame: the picker and the editor, the photo in the
+// current individual's scrapbook.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "app/program/frame/file_commands.h"
+#include "app/program/frame/object_commands.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/photocd/pcd_picker.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/viewer/img_vwr.h"
 #include "app/shell/frame/frame_state.h"
@@ -23,6 +28,7 @@
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/imaging/encode.h"
+#include "platform/imaging/photocd.h"
 #include "platform/imaging/tests/support/imaging_helpers.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
@@ -30,6 +36,8 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
+#include "wrapper/ini.h"
+#include "wrapper/label_table.h"
 
 namespace {
 
@@ -167,6 +175,42 @@ TEST_F(PictureViewRoadTest, CancelInTheEditorLeavesTheStoredStreamAsItWas) {
   EXPECT_EQ(Attch_GetLong(State().current.file, attachment, ATTCH_WIDTH), 64u);
   Frame_CloseFile(frame_, true);
   EXPECT_EQ(StoredStream(Path("after.bin")), before);
+}
+
+TEST_F(PictureViewRoadTest, APhotoCdPictureSentToTheFrameGoesIntoTheScrapbook) {
+  // A disc folder: one photo, its thumbnail in the overview, its pack written by ImageMagick.
+  const std::string disc = Path("disc"), png = Path("photo.png");
+  for (const std::string& d : {disc, disc + "/PHOTO_CD", disc + "/PHOTO_CD/IMAGES"})
+    mkdir(d.c_str(), 0700);
+  img::Image thumb;
+  img::Image_Allocate(thumb, 192, 128);
+  img::testing::WriteBytes(disc + "/PHOTO_CD/OVERVIEW.PCD", img::Pcd_MakeOverview({thumb}));
+  img::testing::WriteBytes(disc + "/PHOTO_CD/INFO.PCD", img::Pcd_MakeInfo("ROAD-1", 1));
+  ASSERT_TRUE(img::testing::Convert({"-size", "768x512", "gradient:navy-gold", png}));
+  ASSERT_TRUE(img::testing::Convert({png, disc + "/PHOTO_CD/IMAGES/IMG0001.PCD"}));
+  Ini_PutString(Label(401), "PhotoCD", disc.c_str());
+  family_ = Path("photos.gvx");
+  MakeFile(family_, 2);
+  OpenFile(family_);
+  Frame_SetSelection(frame_, 1, 0);
+  int step = 0;
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    if (dialog == nullptr || dialog == frame_) return;
+    // The picker, then the editor it opens: OK in both.
+    ++step;
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  Command(kCmdInsertPhotoCd);
+  headless_set_idle_handler(nullptr);
+  Ini_PutString(Label(401), "PhotoCD", "");
+  EXPECT_EQ(step, 2);
+  FamilyFile* file = State().current.file;
+  const std::uint32_t attachment = Ind_GetAttach(file, 1, IND_ATTCHS, kAttachFirstScrapbook);
+  ASSERT_NE(attachment, 0u);
+  EXPECT_EQ(Attch_GetType(file, attachment, ATTCH_TYPE), 6);
+  EXPECT_EQ(Attch_GetIndOwner(file, attachment, ATTCH_IND_OWNER), 1u);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 }  // namespace

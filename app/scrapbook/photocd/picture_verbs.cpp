@@ -3,6 +3,7 @@
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/photocd/pcd_picker.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/store/attachment.h"
@@ -11,6 +12,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/paint.h"
 #include "wrapper/error.h"
+#include "wrapper/instance.h"
 #include "wrapper/message_boxes.h"
 
 namespace {
@@ -19,10 +21,12 @@ constexpr unsigned kMsgNewOrEdit = 225;
 constexpr unsigned kMsgReplace = 226;
 constexpr int kUndoOpReplacePicture = 44;
 constexpr int kEditLevelKept = 4;
+constexpr std::uint16_t kTypeFromDisc = 6;
 
 int choose_new(FamilyFile* file, std::uint32_t attachment, HWND window, std::uint16_t type) {
-  (void)type;
-  const std::uint32_t result = PicDlg_OpenFile(file, attachment, window, 1);
+  const std::uint32_t result = type == kTypeFromDisc
+                                   ? PicDlg_ImagePicker(file, attachment, window, 1)
+                                   : PicDlg_OpenFile(file, attachment, window, 1);
   return result != 0 ? 1 : 0;
 }
 
@@ -73,6 +77,8 @@ int Attch_EditPicture(FamilyFile* file, std::uint32_t attachment, HWND window, i
 }
 
 void PictureVerbs_Start() {
+  // When memory runs short an open picker lets its thumbnails go.
+  FunctionSet_Img_PCDPickerFlush(PcdPicker_Flush);
   AttchPictureDialogs& dialogs = Attch_PictureDialogs();
   dialogs.view = Pic_ViewAttachment;
   dialogs.edit = Attch_EditPicture;
