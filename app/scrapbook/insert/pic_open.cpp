@@ -14,6 +14,7 @@
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
+#include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/sources/tools/find_file.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -257,9 +258,25 @@ void preview_toggled(HWND child, InsPixState* s) {
 
 void view_pressed(HWND child, InsPixState* s) {
   if (s->fileGone) return;
-  // join (picture viewer): the viewer dialog shows the state's picture, or the current file
-  // loaded for the time it is shown.
-  (void)child;
+  // The state's picture when it is the whole file; a preview decoded at a fraction, or none,
+  // gives way to the whole file for the time the viewer shows it.
+  if (!Pic_IsEmpty(&s->picture) && s->previewOnly == 0) {
+    Pic_View(system_dialog(child), &s->picture);
+    return;
+  }
+  const std::string name = current_name(child);
+  if (!file_exists(name)) return;
+  PicImage whole;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    Pic_CreateImage(&whole, name.c_str());
+    Pic_View(system_dialog(child), &whole);
+  });
+  Pic_Unload(&whole);
+  if (code != 0) {
+    if (ErrorLevel(code) >= kOpenLevelKept) ErrorLongJmp(code);
+    ErrorClear();
+  }
 }
 
 void compress_pressed(HWND child, InsPixState* s) {
