@@ -321,8 +321,15 @@ INT_PTR file_ok(HWND child, InsPixState* s) {
     if (s->map != nullptr && !is_flashpix(name)) Error(kErrPicNoPreview, 0);
     // The chosen name, completed, is what the caller reads back.
     std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", name.c_str());
-    // join (picture editor): the picture is shown in the editor before it is stored, and a
-    // cancelled editor keeps the dialog open with the preview reloaded.
+    // The picture is shown in the editor before it is stored; Cancel there keeps the dialog
+    // open with the file's preview as it was.
+    if (s->map == nullptr &&
+        (Pic_Edit(system_dialog(child), &s->picture, 0) & kPicEditCancelled) != 0) {
+      Pic_Unload(&s->picture);
+      if (s->preview) load_preview(child, s, name, false);
+      repaint_preview(child);
+      refuse = true;
+    }
   });
   if (code != 0) {
     Pic_Unload(&s->picture);
