@@ -46,6 +46,7 @@
 #include "app/reports/views/report_view.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/photocd/picture_verbs.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/scrapbook/view/scrap_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -244,6 +245,8 @@ void Program_Start() {
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();
+  // ... whose pictures open in the picture viewer and editor and the contrast dialog.
+  PictureVerbs_Start();
   // The scrapbook view (kind 11) of View > Scrapbook, its cells and its settings dialogs.
   ScrapView_Start();
   // The network module's message, window and pump hooks: the main program's own, which only

@@ -30,7 +30,10 @@
 #include "app/scrapbook/insert/dib_ctrl.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/obj_module.h"
+#include "app/scrapbook/photocd/pcd_picker.h"
 #include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/viewer/img_vwr.h"
+#include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_help.h"
 #include "app/shell/bars/help_prefs.h"
@@ -366,7 +369,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("Draw_Init", Draw_Init);
     // The imaging library and its picture cache, bounded by [Options] ImageCacheSize.
     start("Pic_InitCache", Pic_InitCache);
+    start("PcdButton_RegisterClass", PcdButton_RegisterClass);
     start("InsPix_RegisterClass", InsPix_RegisterClass);
+    start("ImgVwr_RegisterClass", ImgVwr_RegisterClass);
+    start("PaintImg_RegisterClass", PaintImg_RegisterClass);
     start("Help_Initialize", Help_Initialize);
     start("GenRpt_InitMemory", GenRpt_InitMemory);
     start("FactText_InitBuffer", FactText_InitBuffer);

@@ -71,8 +71,8 @@ bool Attch_VerbOfCommand(unsigned command, int* verb) {
   }
 }
 
-int Attch_DoVerb(FamilyFile* file, std::uint32_t attachment, void* /*viewer*/, HWND window,
-                 const RECT* rect, int verb, int /*b*/, int /*c*/) {
+int Attch_DoVerb(FamilyFile* file, std::uint32_t attachment, void* viewer, HWND window,
+                 const RECT* rect, int verb, int b, int c) {
   if (verb == kAttchVerbNotYet || verb == kAttchVerbNotYet2) {
     MsgBox_NotImplemented(window);
     return 0;
@@ -92,9 +92,30 @@ int Attch_DoVerb(FamilyFile* file, std::uint32_t attachment, void* /*viewer*/, H
     }
     return 0;
   }
-  // Pictures: the picture viewer and editor are not part of this system yet, so showing and
-  // editing do nothing; replacing goes through Replace Picture of the picture insertion.
+  if (!Attch_IsPicture(file, attachment)) return 0;
+  const AttchPictureDialogs& dialogs = Attch_PictureDialogs();
+  if (!DB_IsReadOnly(file)) {
+    switch (verb) {
+      case kAttchVerbEdit:
+        return dialogs.edit != nullptr ? dialogs.edit(file, attachment, window, 1) : 0;
+      case kAttchVerbReplace:
+        return dialogs.edit != nullptr ? dialogs.edit(file, attachment, window, 0) : 0;
+      case kAttchVerbContrast:
+        return dialogs.contrast != nullptr ? dialogs.contrast(file, attachment, window) : 0;
+      case 0:
+      case kAttchVerbShow:
+        break;
+      default:
+        return 0;
+    }
+  }
+  if (dialogs.view != nullptr) dialogs.view(window, file, viewer, attachment, b, c);
   return 0;
+}
+
+AttchPictureDialogs& Attch_PictureDialogs() {
+  static AttchPictureDialogs dialogs;
+  return dialogs;
 }
 
 void Attch_SetSizeOnRing(FamilyFile* file, std::uint32_t attachment, std::int32_t width,

@@ -28,7 +28,19 @@ constexpr std::uint16_t kAttchTypeObject = 1;
 // verb (command - 160); other commands none (false).
 bool Attch_VerbOfCommand(unsigned command, int* verb);
 
-// 1 when a picture was changed, else 0.
+// The picture verbs answered by the dialogs above this layer (the picture viewer, the editor
+// with the new-picture choice, the contrast dialog), filled at the program's start; an empty
+// entry does nothing.
+struct AttchPictureDialogs {
+  int (*view)(HWND owner, FamilyFile* file, void* context, std::uint32_t attachment, int b,
+              int c) = nullptr;
+  int (*edit)(FamilyFile* file, std::uint32_t attachment, HWND window, int edit) = nullptr;
+  int (*contrast)(FamilyFile* file, std::uint32_t attachment, HWND window) = nullptr;
+};
+AttchPictureDialogs& Attch_PictureDialogs();
+
+// 1 when a picture was changed, else 0. Pictures: 0 and -1 show the picture in the viewer, -2
+// edits it, -101 replaces it, -103 its contrast; on a read-only file every verb shows it.
 int Attch_DoVerb(FamilyFile* file, std::uint32_t attachment, void* viewer, HWND window,
                  const RECT* rect, int verb, int b, int c);
 // Sets the size on every member of the ring; with own_step inside its own undo step (not after a

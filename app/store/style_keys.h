@@ -132,6 +132,9 @@ constexpr StyleKey kStyleKeyDescBookLayout = 0x1e000;
 constexpr StyleKey kStyleKeyDescArrangement = 0x1e800;
 constexpr StyleKey kStyleKeyDuplicates = 0x23000;
 constexpr StyleKey kStyleKeyPicturesShown = 0x49000;
+// The Photo CD picker's last photo taken and the id of its disc (a text of up to 13 characters).
+constexpr StyleKey kStyleKeyPcdLastPhoto = 0x49800;
+constexpr StyleKey kStyleKeyPcdDiscId = 0x4a000;
 constexpr StyleKey kStyleKeyVariableSize = 0x4b000;
 constexpr StyleKey kStyleKeyCenter = 0x4b800;
 constexpr StyleKey kStyleKeyAncestors = 0x4e800;

@@ -492,6 +492,19 @@ ImgResult OTImg_Redeye(OTImgDesc* image, const RECT* rect) {
                          static_cast<std::uint32_t>(rect->bottom - rect->top));
   });
 }
+ImgResult OTImg_RedeyeEx(OTImgDesc* image, const RECT* rect, std::uint32_t colour, int threshold,
+                         int lightness) {
+  if (rect == nullptr || rect->left < 0 || rect->top < 0 || rect->right <= rect->left ||
+      rect->bottom <= rect->top)
+    return ImgResult::kUndecodable;
+  return EditInPlace(image, [&](Image& i) {
+    gvx::imaging::RedEyeTinted(i, static_cast<std::uint32_t>(rect->left),
+                               static_cast<std::uint32_t>(rect->top),
+                               static_cast<std::uint32_t>(rect->right - rect->left),
+                               static_cast<std::uint32_t>(rect->bottom - rect->top), colour,
+                               threshold, lightness);
+  });
+}
 
 HPALETTE OTImg_ColorReduce(OTImgDesc* image, int colours) {
   std::vector<std::uint32_t> table;

@@ -133,6 +133,9 @@ ImgResult OTImg_Saturation(OTImgDesc* image, int amount);
 HPALETTE OTImg_ColorReduce(OTImgDesc* image, int colours);
 ImgResult OTImg_ConvertToGrayScale(OTImgDesc* image);
 ImgResult OTImg_Redeye(OTImgDesc* image, const RECT* rect);
+// The tuned form (transform.h RedEyeTinted): colour 0x00BBGGRR, threshold 0-255, lightness 0-200.
+ImgResult OTImg_RedeyeEx(OTImgDesc* image, const RECT* rect, std::uint32_t colour, int threshold,
+                         int lightness);
 
 // Palettes. The display has true colour: realising a palette maps no colour, so nothing on
 // screen changes when one is realised. The picture control still registers the palette of the

@@ -317,4 +317,34 @@ void RedEye(Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std
   ToDirect(image);
 }
 
+void RedEyeTinted(Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                  std::uint32_t colour, int threshold, int lightness) {
+  if (x >= image.width || y >= image.height || w == 0 || h == 0) return;
+  const std::uint32_t x1 = x + std::min(w, image.width - x);
+  const std::uint32_t y1 = y + std::min(h, image.height - y);
+  const int limit = (255 - std::clamp(threshold, 0, 255)) / 2;
+  const int light = std::clamp(lightness, 0, 200);
+  const int tint[3] = {static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                       static_cast<int>(colour >> 16 & 0xFF)};
+  // The ellipse of the whole rectangle, tested at pixel centres in doubled units.
+  const double rx = w, ry = h, cx = 2.0 * x + w, cy = 2.0 * y + h;
+  for (std::uint32_t yy = y; yy < y1; ++yy) {
+    const double dy = (2.0 * yy + 1 - cy) / ry;
+    for (std::uint32_t xx = x; xx < x1; ++xx) {
+      const double dx = (2.0 * xx + 1 - cx) / rx;
+      if (dx * dx + dy * dy > 1.0) continue;
+      std::uint32_t& p = image.at(xx, yy);
+      const int r = static_cast<int>(Red(p)), g = static_cast<int>(Green(p)),
+                b = static_cast<int>(Blue(p));
+      if (r - std::max(g, b) <= limit) continue;
+      const int grey = (g + b) / 2;
+      auto channel = [&](int c) {
+        return static_cast<std::uint32_t>(std::clamp((grey + tint[c]) * light / 100, 0, 255));
+      };
+      p = Argb(Alpha(p), channel(0), channel(1), channel(2));
+    }
+  }
+  ToDirect(image);
+}
+
 }  // namespace gvx::imaging

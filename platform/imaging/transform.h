@@ -42,5 +42,10 @@ std::vector<std::uint32_t> ColorReduce(Image& image, unsigned colours);
 // Inside the rectangle, pixels whose red strongly outweighs green and blue take the mean of
 // green and blue as their red.
 void RedEye(Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
+// The red-eye removal the user tunes: inside the ellipse that fills the rectangle, a pixel whose
+// red exceeds both green and blue by more than (255 - threshold) / 2 takes the grey of its green
+// and blue plus the colour (0x00BBGGRR), scaled by lightness percent (0-200).
+void RedEyeTinted(Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                  std::uint32_t colour, int threshold, int lightness);
 
 }  // namespace gvx::imaging

@@ -407,6 +407,9 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
         Frame_InsertPicture(frame, state);
       }
       return true;
+    case kCmdInsertPhotoCd:
+      Frame_InsertPhotoCd(frame, state);
+      return true;
     case 265:
       if (file != nullptr) RelCalc_Command(frame);
       return true;

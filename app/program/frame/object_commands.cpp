@@ -10,6 +10,7 @@
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/menus_object.h"
 #include "app/scrapbook/obj_site.h"
+#include "app/scrapbook/photocd/pcd_picker.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -38,22 +39,30 @@ bool can_insert(const FrameState& state) {
          state.current.current_ind != 0;
 }
 
-}  // namespace
-
-std::uint32_t Frame_InsertObject(HWND frame, FrameState& state, const char* chosen) {
+// The attachment the dialog made, put into the scrapbook; 0 when refused or cancelled.
+template <typename Dialog>
+std::uint32_t insert_chosen(FrameState& state, Dialog dialog) {
   if (!can_insert(state)) return 0;
-  const std::uint32_t attachment = Obj_InsertObjectDialog(state.current.file, 0, frame, chosen);
+  const std::uint32_t attachment = dialog(state.current.file);
   if (attachment == 0) return 0;
   into_scrapbook(state, attachment);
   return attachment;
 }
 
+}  // namespace
+
+std::uint32_t Frame_InsertObject(HWND frame, FrameState& state, const char* chosen) {
+  return insert_chosen(
+      state, [&](FamilyFile* file) { return Obj_InsertObjectDialog(file, 0, frame, chosen); });
+}
+
 std::uint32_t Frame_InsertPicture(HWND frame, FrameState& state) {
-  if (!can_insert(state)) return 0;
-  const std::uint32_t attachment = PicDlg_OpenFile(state.current.file, 0, frame, 0);
-  if (attachment == 0) return 0;
-  into_scrapbook(state, attachment);
-  return attachment;
+  return insert_chosen(state, [&](FamilyFile* file) { return PicDlg_OpenFile(file, 0, frame, 0); });
+}
+
+std::uint32_t Frame_InsertPhotoCd(HWND frame, FrameState& state) {
+  return insert_chosen(state,
+                       [&](FamilyFile* file) { return PicDlg_ImagePicker(file, 0, frame, 0); });
 }
 
 void Frame_FillObjectHooks(ShellHooks& hooks) {

@@ -35,7 +35,13 @@ TEST_F(PictureRoadTest, InsertPictureStoresTheChosenPngInTheScrapbook) {
   bool typed = false;
   headless_set_idle_handler([&] {
     HWND dialog = GetActiveWindow();
-    if (typed || dialog == nullptr || dialog == frame_) return;
+    if (dialog == nullptr || dialog == frame_) return;
+    // The editor the chosen picture passes through: kept as it is.
+    if (GetDlgItem(dialog, 1107) != nullptr) {
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+      return;
+    }
+    if (typed) return;
     typed = true;
     SetDlgItemText(dialog, edt1, png.c_str());
     PostMessage(dialog, WM_COMMAND, IDOK, 0);

@@ -14,6 +14,7 @@
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
+#include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/sources/tools/find_file.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -257,9 +258,25 @@ void preview_toggled(HWND child, InsPixState* s) {
 
 void view_pressed(HWND child, InsPixState* s) {
   if (s->fileGone) return;
-  // join (picture viewer): the viewer dialog shows the state's picture, or the current file
-  // loaded for the time it is shown.
-  (void)child;
+  // The state's picture when it is the whole file; a preview decoded at a fraction, or none,
+  // gives way to the whole file for the time the viewer shows it.
+  if (!Pic_IsEmpty(&s->picture) && s->previewOnly == 0) {
+    Pic_View(system_dialog(child), &s->picture);
+    return;
+  }
+  const std::string name = current_name(child);
+  if (!file_exists(name)) return;
+  PicImage whole;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    Pic_CreateImage(&whole, name.c_str());
+    Pic_View(system_dialog(child), &whole);
+  });
+  Pic_Unload(&whole);
+  if (code != 0) {
+    if (ErrorLevel(code) >= kOpenLevelKept) ErrorLongJmp(code);
+    ErrorClear();
+  }
 }
 
 void compress_pressed(HWND child, InsPixState* s) {
@@ -304,8 +321,15 @@ INT_PTR file_ok(HWND child, InsPixState* s) {
     if (s->map != nullptr && !is_flashpix(name)) Error(kErrPicNoPreview, 0);
     // The chosen name, completed, is what the caller reads back.
     std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", name.c_str());
-    // join (picture editor): the picture is shown in the editor before it is stored, and a
-    // cancelled editor keeps the dialog open with the preview reloaded.
+    // The picture is shown in the editor before it is stored; Cancel there keeps the dialog
+    // open with the file's preview as it was.
+    if (s->map == nullptr &&
+        (Pic_Edit(system_dialog(child), &s->picture, 0) & kPicEditCancelled) != 0) {
+      Pic_Unload(&s->picture);
+      if (s->preview) load_preview(child, s, name, false);
+      repaint_preview(child);
+      refuse = true;
+    }
   });
   if (code != 0) {
     Pic_Unload(&s->picture);

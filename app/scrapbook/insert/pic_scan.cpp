@@ -5,6 +5,7 @@
 #include "app/scrapbook/attach_data.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -200,8 +201,9 @@ std::uint32_t Picture_AcquireTwain(FamilyFile* file, HWND owner) {
   PicImage picture;
   std::uint32_t made = 0;
   if (Scan_AcquireWithBox(owner, device, &picture) != 0) {
-    // join (picture editor): the page is shown in the editor before it is stored.
-    made = Picture_InsertScanned(file, &picture);
+    // The page is shown in the editor before it is stored; Cancel there stores nothing.
+    if ((Pic_Edit(owner, &picture, 0) & kPicEditCancelled) == 0)
+      made = Picture_InsertScanned(file, &picture);
   }
   Pic_Unload(&picture);
   return made;

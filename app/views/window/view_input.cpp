@@ -406,7 +406,9 @@ void View_OnMousePress(HWND window, bool double_click, std::int32_t x, std::int3
     Window_SendMessage(window, kMsgViewSelectedRect, 0, double_click ? 1 : 0);
     return;
   }
-  if (double_click && has_object) {
+  // A placed picture the press made current opens too: the trees keep it as their current item
+  // without reporting an object of their own.
+  if (double_click && (has_object || PlacedObj_CurrentAttachment(v) != 0)) {
     // The selected placed item's attachment opens by its first verb, or is shown with Ctrl.
     // join (scrapbook): a current placed item's picture or caption properties.
     const std::uint16_t count = BoxPos_ReadHeader(v->placedItems).count;

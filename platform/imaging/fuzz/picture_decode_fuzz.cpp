@@ -1,11 +1,14 @@
 // libFuzzer target over every picture reader. The first input byte picks the reader (the rest is
 // the file): 0 by the leading bytes as the layer does, 1 JPEG scaled for a thumbnail, 2 PNG,
-// 3 BMP, 4 packed DIB, 5 TIFF, 6 PCX, 7 PSD. A picture that decodes is also thumbnailed. Any
-// input may fail; nothing may crash, hang, or read or write outside its buffers.
+// 3 BMP, 4 packed DIB, 5 TIFF, 6 PCX, 7 PSD. A picture that decodes is also thumbnailed. Every
+// input is also read as the Photo CD files: an image pack, an overview pack and an info file.
+// Any input may fail; nothing may crash, hang, or read or write outside its buffers.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/imaging/decode.h"
+#include "platform/imaging/photocd.h"
 #include "platform/imaging/transform.h"
 
 using namespace gvx::imaging;
@@ -14,6 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const unsigned char* p = data + 1;
   const std::size_t n = size - 1;
+  {
+    Image pcd;
+    for (int r = 0; r < Pcd_ResolutionCount(p, n); ++r) Pcd_DecodeImage(p, n, r, pcd);
+    const std::uint32_t photos = Pcd_OverviewCount(p, n);
+    if (photos > 0) {
+      Pcd_DecodeOverview(p, n, 1, pcd);
+      Pcd_DecodeOverview(p, n, photos, pcd);
+    }
+    std::string id;
+    std::uint32_t count = 0;
+    Pcd_ReadInfo(p, n, &id, &count);
+  }
   // Each reader runs twice: for the header, then (when the picture is of a size the fuzzer can
   // go through quickly; larger ones are legal and only slow) for the pixels.
   auto run = [&](Image& image, bool info_only) -> Status {

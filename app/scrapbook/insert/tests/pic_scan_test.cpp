@@ -1,8 +1,8 @@
 // Scanning through SANE's "test" backend, configured by a private SANE_CONFIG_DIR whose dll.conf
 // names only that backend: the page's size and pixels compared with scanimage's page of the same
 // settings (read by Pillow), line art kept as one bit, a device that fails mid-scan and a cancel
-// storing nothing, and the whole road from the source list through the wait box to a stored
-// type-7 attachment.
+// storing nothing, and the whole road from the source list through the wait box and the editor
+// (where Cancel stores nothing) to a stored type-7 attachment.
 #include "app/scrapbook/insert/pic_scan.h"
 
 #include <dlfcn.h>
@@ -172,9 +172,16 @@ TEST_F(ScanTest, AFailingDeviceAndACancelGiveNoPage) {
 TEST_F(ScanTest, AScanFromTheChosenSourceIsStoredAsAScannedPicture) {
   Ini_PutString("Scanner", "Options", "mode=Color;test-picture=Color pattern;resolution=30");
   std::vector<std::string> listed;
+  int edited = 0;
+  WPARAM edit_answer = IDOK;
   headless_set_idle_handler([&] {
     HWND active = GetActiveWindow();
     if (active == nullptr || active == main_) return;
+    if (GetDlgItem(active, 1107) != nullptr) {  // the editor the page passes through
+      ++edited;
+      PostMessage(active, WM_COMMAND, edit_answer, 0);
+      return;
+    }
     HWND list = GetDlgItem(active, 101);
     if (list == nullptr) return;  // the wait box runs by itself
     const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
@@ -187,6 +194,7 @@ TEST_F(ScanTest, AScanFromTheChosenSourceIsStoredAsAScannedPicture) {
   });
   const std::uint32_t made = Picture_AcquireTwain(file_, main_);
   ASSERT_NE(made, 0u);
+  EXPECT_EQ(edited, 1);
   EXPECT_EQ(listed.size(), 2u);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_EQ(Attch_GetType(file_, made, ATTCH_TYPE), 7);
@@ -197,6 +205,13 @@ TEST_F(ScanTest, AScanFromTheChosenSourceIsStoredAsAScannedPicture) {
   EXPECT_EQ(Attch_GetLong(file_, made, ATTCH_WIDTH), page.width);
   EXPECT_EQ(Attch_GetLong(file_, made, ATTCH_HEIGHT), page.height);
   EXPECT_EQ(std::string(Ini_GetString("Scanner", "Device", "")), "test:0");
+
+  // Cancel in the editor: the page is not stored.
+  edit_answer = IDCANCEL;
+  const FileId before = ObjStore_Counter(file_);
+  EXPECT_EQ(Picture_AcquireTwain(file_, main_), 0u);
+  EXPECT_EQ(edited, 2);
+  EXPECT_EQ(ObjStore_Counter(file_), before);
 
   // The device fails part of the way: told, and nothing more is stored.
   const FileId counter = ObjStore_Counter(file_);
