@@ -156,8 +156,8 @@ void cell_double_click(ScrapCell* c, WPARAM keys) {
   const ScrapbookView* view = Scrapbook_ViewOf(scrapbook_of(c->window));
   RECT client;
   GetClientRect(c->window, &client);
-  // join (picture viewer): a picture's verb 0 and -1 open the picture viewer once it exists;
-  // embedded objects run their own verbs here already.
+  // A picture's verb 0 (and -1 with Ctrl) opens the picture viewer; embedded objects run their
+  // own verbs.
   Attch_DoVerb(c->file, c->attachment, view != nullptr ? Scrapbook_Frame(view) : nullptr, c->window,
                &client, (keys & MK_CONTROL) != 0 ? kAttchVerbShow : 0, 0, 0);
 }
