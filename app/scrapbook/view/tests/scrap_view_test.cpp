@@ -155,12 +155,20 @@ class ScrapViewTest : public FrameFixture {
   }
 
   // Picture/Object > Insert Picture/Object with the file typed into the open dialog.
+  // The open dialog is given the file; the picture editor the chosen picture then passes
+  // through is answered OK.
   void InsertPicture(const std::string& png) {
     bool typed = false;
+    HWND open = nullptr;
     headless_set_idle_handler([&] {
       HWND dialog = GetActiveWindow();
-      if (typed || dialog == nullptr || dialog == frame_) return;
+      if (dialog == nullptr || dialog == frame_) return;
+      if (typed) {
+        if (dialog != open) PostMessage(dialog, WM_COMMAND, IDOK, 0);
+        return;
+      }
       typed = true;
+      open = dialog;
       SetDlgItemText(dialog, edt1, png.c_str());
       PostMessage(dialog, WM_COMMAND, IDOK, 0);
     });
