@@ -65,16 +65,23 @@ std::uint32_t entry_volume(const KsFile* self, std::uint32_t e, std::uint32_t g)
 
 bool KsDetailCache_Parse(KsDetailCache* cache, KsFile* self, std::uint32_t e,
                          const HugeBuf* block) {
-  const std::uint32_t matches = KsFile_EntryMatchCount(self, e);
-  cache->groups.assign(matches, KsDetailGroup{});
-  if (HugeBuf_Length(block) == 0) return matches == 0;
+  if (HugeBuf_Length(block) == 0) return KsDetailCache_ParsePlain(cache, self, e, nullptr, 0);
   KsBuffer data;
   if (!KsExplode_Bounded(&data.b, block, kKsMaxBlock)) {
     cache->groups.clear();
     Error(kErrExplode, 0);
   }
-  const char* bytes = reinterpret_cast<const char*>(HugeBuf_Ptr(&data.b, 0));
   const std::size_t size = HugeBuf_Length(&data.b);
+  return KsDetailCache_ParsePlain(
+      cache, self, e, size != 0 ? reinterpret_cast<const char*>(HugeBuf_Ptr(&data.b, 0)) : nullptr,
+      size);
+}
+
+bool KsDetailCache_ParsePlain(KsDetailCache* cache, KsFile* self, std::uint32_t e,
+                              const char* bytes, std::size_t size) {
+  const std::uint32_t matches = KsFile_EntryMatchCount(self, e);
+  cache->groups.assign(matches, KsDetailGroup{});
+  if (size == 0) return matches == 0;
   std::size_t at = 0;
   std::size_t start = 0;
   std::uint32_t n = 0;
@@ -100,15 +107,13 @@ bool KsDetailCache_Parse(KsDetailCache* cache, KsFile* self, std::uint32_t e,
 }
 
 void KsDetailCache_Join(const KsDetailCache* cache, HugeBuf* out) {
-  KsBuffer data;
   for (std::size_t g = 0; g < cache->groups.size(); ++g) {
-    if (g > 0) HugeBuf_Append(&data.b, " ", 1);
+    if (g > 0) HugeBuf_Append(out, " ", 1);
     const std::string& bytes = cache->groups[g].bytes;
     if (!bytes.empty()) {
-      HugeBuf_Append(&data.b, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      HugeBuf_Append(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
   }
-  if (HugeBuf_Length(&data.b) != 0) HugeBuf_Implode(out, &data.b, 0);
 }
 
 void KsDetailCache_Free(KsDetailCache* cache) {
@@ -213,13 +218,50 @@ bool KsDetailCache_GetEntry(const KsDetailCache* cache, std::uint32_t g, std::ui
 
 // ---- The report object's side.
 
-std::uint32_t KsFile_DetailRunLength(KsFile* self, std::uint32_t e) {
+namespace {
+// The length word of entry e's run, 0 for none.
+std::uint32_t run_word(KsFile* self, std::uint32_t e) {
   const std::uint32_t at = KsFile_Entry(self, e)->detail_offset;
   if (self->details_in_memory == 0 || at == kKsPackNoSpace ||
       std::uint64_t{at} + 4 > HugeBuf_Length(&self->details.data)) {
     return 0;
   }
   return Le_Get32(HugeBuf_Ptr(&self->details.data, at));
+}
+
+// Writes entry e's run anew: its length word (with the plain bit when asked) and the bytes.
+void put_run(KsFile* self, std::uint32_t e, const HugeBuf* bytes, bool plain) {
+  const std::uint32_t run = HugeBuf_Length(bytes) + 4;
+  KsPack_Grow(&self->details, e, run);
+  KsPack_RewriteRun(&self->details, e);
+  std::uint8_t length[4];
+  Le_Put32(length, 0, run | (plain && run > 4 ? kKsDetailRunPlain : 0));
+  HugeBuf_Append(&self->details.data, length, 4);
+  HugeBuf_AppendBuf(&self->details.data, bytes);
+  KsPack_EndRewrite(&self->details);
+}
+}  // namespace
+
+std::uint32_t KsFile_DetailRunLength(KsFile* self, std::uint32_t e) {
+  return run_word(self, e) & ~kKsDetailRunPlain;
+}
+
+bool KsFile_DetailRunPlain(KsFile* self, std::uint32_t e) {
+  return (run_word(self, e) & kKsDetailRunPlain) != 0;
+}
+
+void KsFile_SealDetails(KsFile* self) {
+  if (!self->details_in_memory) return;
+  for (std::uint32_t e = 0; e < self->count; ++e) {
+    if (!KsFile_DetailRunPlain(self, e)) continue;
+    KsBuffer plain;
+    KsBuffer packed;
+    const std::uint32_t at = KsFile_Entry(self, e)->detail_offset;
+    HugeBuf_Append(&plain.b, HugeBuf_Ptr(&self->details.data, at + 4),
+                   KsFile_DetailRunLength(self, e) - 4);
+    HugeBuf_Implode(&packed.b, &plain.b, 0);
+    put_run(self, e, &packed.b, false);
+  }
 }
 
 std::uint32_t KsFile_DetailBlockSize(KsFile* self, std::uint32_t e) {
@@ -241,14 +283,7 @@ void KsFile_LoadDetails(KsFile* self, std::uint32_t individual, std::uint32_t e)
     const std::uint32_t c = KsFile_AddInd(self, cache->individual);
     KsBuffer joined;
     KsDetailCache_Join(cache, &joined.b);
-    const std::uint32_t run = HugeBuf_Length(&joined.b) + 4;
-    KsPack_Grow(&self->details, c, run);
-    KsPack_RewriteRun(&self->details, c);
-    std::uint8_t length[4];
-    Le_Put32(length, 0, run);
-    HugeBuf_Append(&self->details.data, length, 4);
-    HugeBuf_AppendBuf(&self->details.data, &joined.b);
-    KsPack_EndRewrite(&self->details);
+    put_run(self, c, &joined.b, true);
     // The flush may have added the entry: the caller's index then moved up by one.
     if (individual != 0 && (e >= self->count || KsFile_Entry(self, e)->individual != individual)) {
       const std::int32_t found = KsFile_FindInd(self, individual, nullptr);
@@ -285,7 +320,13 @@ void KsFile_LoadDetails(KsFile* self, std::uint32_t individual, std::uint32_t e)
   }
   // A block whose groups do not fit the matches is read as far as it is sound; the report then
   // needs a new search and is not written again.
-  if (!KsDetailCache_Parse(cache, self, e, &block.b)) self->damaged = true;
+  const bool sound =
+      KsFile_DetailRunPlain(self, e)
+          ? KsDetailCache_ParsePlain(cache, self, e,
+                                     reinterpret_cast<const char*>(HugeBuf_Ptr(&block.b, 0)),
+                                     HugeBuf_Length(&block.b))
+          : KsDetailCache_Parse(cache, self, e, &block.b);
+  if (!sound) self->damaged = true;
   cache->individual = individual;
 }
 

@@ -15,6 +15,7 @@
 // and its count is their number, at most 65,535.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ struct KsFile;
 struct KsVolumeTable;
 
 constexpr std::uint32_t kKsMaxGroupEntries = 65535;
+// A run of the report's details buffer starts with its length word and holds the individual's
+// block imploded, as the stream has it; a run flushed from the cache holds the groups joined but
+// not imploded, and says so by this bit of its length word. A search that adds its hits volume
+// by volume loads and flushes an individual for every hit: the implode waits for the next write
+// of the report (KsFile_SealDetails), which implodes each such run once.
+constexpr std::uint32_t kKsDetailRunPlain = 0x80000000u;
 // A date or place code that the volume does not know.
 constexpr std::uint8_t kKsCodeUnknown = 255;
 
@@ -43,7 +50,10 @@ struct KsDetailCache {
 // end or whose group count differs from the match count is read as far as it is sound (missing
 // groups stay empty, surplus ones are dropped) and the answer is false.
 bool KsDetailCache_Parse(KsDetailCache* cache, KsFile* self, std::uint32_t e, const HugeBuf* block);
-// The groups joined with single spaces and imploded onto out (nothing for no entries at all).
+// The same over the exploded bytes of a block.
+bool KsDetailCache_ParsePlain(KsDetailCache* cache, KsFile* self, std::uint32_t e,
+                              const char* bytes, std::size_t size);
+// The groups joined with single spaces onto out, not imploded (nothing for no entries at all).
 void KsDetailCache_Join(const KsDetailCache* cache, HugeBuf* out);
 void KsDetailCache_Free(KsDetailCache* cache);
 void KsDetailCache_InsertGroup(KsDetailCache* cache, std::uint32_t p);
@@ -73,8 +83,12 @@ bool KsDetailCache_GetEntry(const KsDetailCache* cache, std::uint32_t g, std::ui
 void KsFile_LoadDetails(KsFile* self, std::uint32_t individual, std::uint32_t e);
 // Byte size of entry e's block in the stream.
 std::uint32_t KsFile_DetailBlockSize(KsFile* self, std::uint32_t e);
-// The u32 at the start of entry e's run in the details buffer (0 for an entry without a run).
+// The length of entry e's run in the details buffer, its length word included (0 for an entry
+// without a run), and whether the run holds its block not imploded.
 std::uint32_t KsFile_DetailRunLength(KsFile* self, std::uint32_t e);
+bool KsFile_DetailRunPlain(KsFile* self, std::uint32_t e);
+// Implodes every run that the cache left not imploded: before the details are written.
+void KsFile_SealDetails(KsFile* self);
 // Entry k of global match n, for the report view. False when there is none.
 bool KsFile_MatchDetail(KsFile* self, std::uint32_t n, std::uint32_t k, HugeBuf* first_out,
                         HugeBuf* last_out, std::uint8_t* date_out, std::uint8_t* place_out);

@@ -37,7 +37,7 @@ std::uint32_t ksf_detail_length(void* owner, std::uint32_t run) {
   if (self->details_in_memory == 0) return 0;
   const std::uint32_t at = KsFile_Entry(self, run)->detail_offset;
   if (at == kKsPackNoSpace || std::uint64_t{at} + 4 > HugeBuf_Length(&self->details.data)) return 0;
-  return Le_Get32(HugeBuf_Ptr(&self->details.data, at));
+  return Le_Get32(HugeBuf_Ptr(&self->details.data, at)) & ~kKsDetailRunPlain;
 }
 
 std::uint32_t* ksf_detail_slot(void* owner, std::uint32_t run) {
@@ -628,6 +628,7 @@ void KsFile_Rewrite(KsFile* self) {
   if (!self->has_header) KsFile_NewHeader(self);
   KsFile_LoadAllDetails(self);
   KsFile_LoadDetails(self, 0, 0);
+  KsFile_SealDetails(self);
   KsPack_Compact(&self->details);
   KsPack_Compact(&self->words);
   self->words_in_order = 1;
