@@ -31,16 +31,17 @@ ParentLink ReadLink(FamilyFile* file, std::uint32_t ind, std::uint32_t i) {
 }
 
 std::vector<ParentLink> AllLinks(FamilyFile* file, std::uint32_t ind) {
-  const std::uint32_t count = Ind_CountParents(file, ind);
-  std::vector<ParentLink> links(count);
-  for (std::uint32_t i = 1; i <= count; ++i) links[i - 1] = ReadLink(file, ind, i);
+  std::vector<std::uint32_t> families;
+  std::vector<std::uint8_t> relations;
+  Ind_ReadLinks(file, ind, IND_PARENTS_MARRIAGES, &families, &relations);
+  std::vector<ParentLink> links(families.size());
+  for (std::size_t i = 0; i < links.size(); ++i) links[i] = {families[i], relations[i]};
   return links;
 }
 
 std::vector<std::uint32_t> AllMarriages(FamilyFile* file, std::uint32_t ind) {
-  const std::uint32_t count = Ind_CountMarriages(file, ind);
-  std::vector<std::uint32_t> ids(count);
-  for (std::uint32_t i = 1; i <= count; ++i) ids[i - 1] = Ind_GetLink(file, ind, IND_MARRIAGES, i);
+  std::vector<std::uint32_t> ids;
+  Ind_ReadLinks(file, ind, IND_MARRIAGES, &ids, nullptr);
   return ids;
 }
 

@@ -162,6 +162,9 @@ void delete_one(FamilyFile* file, SearchContext* context, std::uint32_t i,
 }  // namespace
 
 bool Ind_HasAddress(FamilyFile* file, std::uint32_t individual, int with_email) {
+  // The address lines, the telephone and the e-mail are parts of one chain in the record: a
+  // person without it has none of them, which one read says.
+  if (Ind_GetFactLineEx(file, individual, IND_STREET_1, 0) == 0) return false;
   for (unsigned code : kAddressFields)
     if (!line(file, individual, code).empty()) return true;
   if (!line(file, individual, IND_PHONE).empty()) return true;

@@ -229,6 +229,55 @@ std::uint32_t Ind_GetLink(FamilyFile* file, std::uint32_t id, unsigned code,
   return 0;
 }
 
+void Ind_ReadLinks(FamilyFile* file, std::uint32_t id, unsigned code,
+                   std::vector<std::uint32_t>* marriages, std::vector<std::uint8_t>* relations) {
+  marriages->clear();
+  if (relations != nullptr) relations->clear();
+  const unsigned char* record = Record(file, id, 0);
+  if (code == IND_PARENTS_MARRIAGES) {
+    const std::uint32_t first = Le_Get32(record, kIndParentFamily.offset);
+    if (first == 0) return;
+    const unsigned flags = Le_Get16(record, kIndFlags.offset);
+    const std::uint32_t chain = ParentChain(file, id);
+    const std::uint32_t more = Chain_GetLength(file, chain) / kParentEntrySize;
+    std::vector<unsigned char> bytes(std::size_t{more} * kParentEntrySize);
+    if (more > 0) Chain_Read(file, chain, bytes.data(), 0, more * kParentEntrySize);
+    marriages->push_back(first);
+    for (std::uint32_t p = 0; p < more; ++p)
+      marriages->push_back(Le_Get32(bytes.data(), p * kParentEntrySize));
+    if (relations == nullptr) return;
+    // Position 1 keeps its attributes in the flag word, the others in their entry's byte.
+    std::uint8_t byte = 0;
+    for (unsigned code_of :
+         {IND_PARENTAGES_1, IND_PARENTAGES_2, IND_IN_TREES_REPORTS_1, IND_IN_TREES_REPORTS_2}) {
+      const Attribute& a = *AttributeOf(code_of);
+      byte = std::uint8_t(byte | ((flags >> a.flag_shift) & a.mask) << a.byte_shift);
+    }
+    relations->push_back(byte);
+    for (std::uint32_t p = 0; p < more; ++p) relations->push_back(bytes[p * kParentEntrySize + 4]);
+    for (std::size_t p = 0; p < marriages->size(); ++p) {
+      if ((*marriages)[p] == 0) (*relations)[p] = 0;
+    }
+    return;
+  }
+  if (code != IND_MARRIAGES) return;
+  std::uint32_t slots = 0;
+  while (slots < kMarriageSlots && Le_Get32(record, MarriageSlot(slots + 1)) != 0) ++slots;
+  const std::uint32_t chain = Le_Get32(record, kIndGroupG.offset);
+  const std::uint32_t more = Chain_GetLength(file, chain) / kMarriageEntrySize;
+  const std::uint32_t count = slots + more;
+  // As Ind_GetLink reads them: positions 1-4 from the slots (even past the first empty one),
+  // later positions from the chain.
+  const std::uint32_t chained = count > kMarriageSlots ? count - kMarriageSlots : 0;
+  std::vector<unsigned char> bytes(std::size_t{chained} * kMarriageEntrySize);
+  if (chained > 0) Chain_Read(file, chain, bytes.data(), 0, chained * kMarriageEntrySize);
+  for (std::uint32_t p = 1; p <= count; ++p) {
+    marriages->push_back(p <= kMarriageSlots ? Le_Get32(record, MarriageSlot(p))
+                                             : Le_Get32(bytes.data(), (p - kMarriageSlots - 1) *
+                                                                          kMarriageEntrySize));
+  }
+}
+
 void Ind_SetLink(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t position,
                  std::uint32_t marriage) {
   if (code == IND_PARENTS_MARRIAGES) {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct FamilyFile;
 
@@ -55,6 +56,13 @@ std::uint32_t Ind_CountMarriages(FamilyFile* file, std::uint32_t id);
 // count.
 std::uint32_t Ind_GetLink(FamilyFile* file, std::uint32_t id, unsigned code,
                           std::uint32_t position);
+// Every parent family (IND_PARENTS_MARRIAGES) or marriage (IND_MARRIAGES) of the individual, in
+// position order from 1, as Ind_GetLink gives them one by one, from one read of the record and
+// one of the chain. With relations, the parent families' relation bytes too (the bits of
+// Ind_GetParentage and Ind_GetParentUseFlag, laid out as kRelation*; 0 for a link to no family).
+// The walks over whole pedigrees read each individual's links this way.
+void Ind_ReadLinks(FamilyFile* file, std::uint32_t id, unsigned code,
+                   std::vector<std::uint32_t>* marriages, std::vector<std::uint8_t>* relations);
 // Sets or appends a link; a marriage id of 0 cuts the list:
 //   parent position 1: the whole list goes (and IND_GROUP_E when that leaves it empty);
 //   parent position p >= 2: positions p on go;

@@ -174,6 +174,53 @@ TEST_F(IndLinksTest, ParentLinkAttributesLiveInTheFlagWordThenInTheRelationByte)
   EXPECT_EQ(Ind_GetGroupRef(file_, other, IND_GROUP_E), 0u);
 }
 
+// The one-read form of the lists against position-by-position reads, over the layouts that
+// differ: no links, one family in the record, families in the chain with their own attributes,
+// a link to no family, marriages past the four slots, and a gap in the slots with marriages
+// left in the chain behind it.
+TEST_F(IndLinksTest, ReadingTheWholeListGivesWhatEachPositionGives) {
+  const auto expect_same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    std::vector<std::uint32_t> families;
+    std::vector<std::uint8_t> relations;
+    Ind_ReadLinks(file_, id_, IND_PARENTS_MARRIAGES, &families, &relations);
+    EXPECT_EQ(families, Links(IND_PARENTS_MARRIAGES));
+    ASSERT_EQ(relations.size(), families.size());
+    for (std::uint32_t p = 1; p <= families.size(); ++p) {
+      const std::uint8_t byte = relations[p - 1];
+      const bool none = families[p - 1] == 0;
+      EXPECT_EQ((byte >> kRelationParentage1Shift) & 7,
+                none ? 0u : Ind_GetParentage(file_, id_, IND_PARENTAGES_1, p));
+      EXPECT_EQ((byte >> kRelationParentage2Shift) & 7,
+                none ? 0u : Ind_GetParentage(file_, id_, IND_PARENTAGES_2, p));
+      EXPECT_EQ((byte & kRelationInTreesReports1) != 0,
+                !none && Ind_GetParentUseFlag(file_, id_, IND_IN_TREES_REPORTS_1, p) != 0);
+      EXPECT_EQ((byte & kRelationInTreesReports2) != 0,
+                !none && Ind_GetParentUseFlag(file_, id_, IND_IN_TREES_REPORTS_2, p) != 0);
+    }
+    std::vector<std::uint32_t> marriages = {99};
+    Ind_ReadLinks(file_, id_, IND_MARRIAGES, &marriages, nullptr);
+    EXPECT_EQ(marriages, Links(IND_MARRIAGES));
+  };
+  expect_same("nothing");
+  Ind_SetLink(file_, id_, IND_PARENTS_MARRIAGES, 0, 100);
+  Ind_SetParentage(file_, id_, IND_PARENTAGES_2, 1, 3);
+  Ind_SetParentUseFlag(file_, id_, IND_IN_TREES_REPORTS_1, 1, 1);
+  Ind_SetLink(file_, id_, IND_MARRIAGES, 0, 10);
+  expect_same("one of each");
+  Ind_SetLink(file_, id_, IND_PARENTS_MARRIAGES, 0, 200);
+  Ind_SetParentage(file_, id_, IND_PARENTAGES_1, 2, 2);
+  Ind_SetParentUseFlag(file_, id_, IND_IN_TREES_REPORTS_2, 2, 1);
+  Ind_SetParentage(file_, id_, IND_PARENTAGES_2, 0, 5);  // a third link, to no family
+  for (std::uint32_t m = 2; m <= 6; ++m) Ind_SetLink(file_, id_, IND_MARRIAGES, 0, m * 10);
+  expect_same("chains");
+  // Marriage 2 cleared: the count stops at the gap; a marriage appended after it lands in the
+  // second slot again, the later slots still holding theirs.
+  Ind_SetLink(file_, id_, IND_MARRIAGES, 2, 0);
+  Ind_SetLink(file_, id_, IND_MARRIAGES, 0, 70);
+  expect_same("a gap in the slots");
+}
+
 TEST_F(IndLinksTest, TheAttachmentListGrowsWithZerosAndItsTruncationClearsPreferredPictures) {
   EXPECT_EQ(Ind_GetAttachCount(file_, id_), 0u);
   EXPECT_EQ(Ind_HasNote(file_, id_), 0);

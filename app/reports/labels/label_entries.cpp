@@ -91,13 +91,45 @@ struct EntryBuild {
   void add(std::uint32_t individual, std::uint32_t marriage, std::uint16_t kind, bool borrowed) {
     if (out->size() == out->capacity()) {
       try {
-        out->reserve(out->size() + kEntryStep);
+        // Grown by half again at least: a step of a fixed size copies the whole list each time,
+        // which over a large file is most of the build.
+        out->reserve(out->size() + std::max(kEntryStep, out->size() / 2));
       } catch (const std::bad_alloc&) {
         Error(kErrGrow, 0);
       }
     }
     out->push_back(LabelEntry{file, individual, marriage, kind,
                               static_cast<std::uint8_t>(borrowed ? 1 : 0), 0});
+  }
+
+  // Each person's father and mother, looked up once a build: the heads rule climbs from
+  // everybody to the grandparents, and each parent is somebody's parent or grandparent many
+  // times over.
+  struct Parents {
+    std::uint32_t father = 0;
+    std::uint32_t mother = 0;
+    bool known = false;
+  };
+  mutable std::vector<Parents> parents;
+  Parents parents_of(std::uint32_t person) const {
+    if (person >= parents.size()) parents.resize(person + 1024);
+    Parents& p = parents[person];
+    if (!p.known) {
+      p.father = Ind_GetFather(file, person, 0);
+      p.mother = Ind_GetMother(file, person, 0);
+      p.known = true;
+    }
+    return p;
+  }
+  // Ancestor n (2-7) of the ancestor numbering, as Ind_WalkAncestorPath finds it: the father,
+  // the mother, then the father's parents and the mother's.
+  std::uint32_t ancestor_of(std::uint32_t person, std::uint32_t n) const {
+    const Parents p = parents_of(person);
+    if (n < 4) return n == 2 ? p.father : p.mother;
+    const std::uint32_t parent = n < 6 ? p.father : p.mother;
+    if (parent == 0) return 0;
+    const Parents g = parents_of(parent);
+    return n % 2 == 0 ? g.father : g.mother;
   }
 
   // None of the parents and grandparents lives in the group at the person's address (the
@@ -108,7 +140,7 @@ struct EntryBuild {
     if (alone[person] == 0) {
       bool heads = true;
       for (std::uint32_t n = 2; n <= 7 && heads; ++n) {
-        const std::uint32_t ancestor = Ind_WalkAncestorPath(file, person, n, 0);
+        const std::uint32_t ancestor = ancestor_of(person, n);
         if (ancestor != 0 && ancestor != person && in_group(ancestor) &&
             same_address(person, ancestor)) {
           heads = false;
@@ -237,7 +269,7 @@ std::uint32_t LabelEntries_Build(FamilyFile* file, ViewState* view,
   const FmtRecord record = name_record(view);
   const bool by_alternate = FmtRec_GetBit0(&record) != 0 && FmtRec_GetNumber(&record) == 0;
 
-  EntryBuild b{file, group, view != nullptr && View_HasSpecialItem(view) != 0, entries, {}, {},
+  EntryBuild b{file, group, view != nullptr && View_HasSpecialItem(view) != 0, entries, {}, {}, {},
                {},   {}};
   const std::uint32_t size = Group_GetCount(file, group);
   b.members.assign(Ind_Limit(file), false);

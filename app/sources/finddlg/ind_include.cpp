@@ -14,8 +14,10 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/sources/finddlg/find_dialog.h"
+#include "app/sources/tools/sort_options.h"
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
@@ -107,6 +109,27 @@ void find(HWND dialog, IndIncRequest* r, bool add) {
   commit_marks(r, add);
 }
 
+// The sort dialog on the caller's settings, then the included list in the new order. In an
+// undoable run the new order belongs to the dialog's own step, so that Cancel takes it back with
+// everything else instead of leaving the sort dialog's step to stand for the whole run.
+void sort_order(HWND dialog, IndIncRequest* r) {
+  if (r->settings == 0 || r->document == nullptr || file_of(r) == nullptr) return;
+  FamilyFile* file = file_of(r);
+  const bool hold = r->undo != 0 && DB_GetNoUndo(file) == 0;
+  struct Held {
+    FamilyFile* file;
+    bool on;
+    ~Held() {
+      if (on) DB_SetNoUndo(file, 0);
+    }
+  } held{file, hold};
+  if (hold) DB_SetNoUndo(file, 1);
+  if (SortOpt_Box(dialog, r->settings, r->styleSet, &r->document->file, 0) != 1) return;
+  r->changed = 1;
+  IndCtrl_Refresh(r->includedList, 0);
+  SendMessage(r->includedList, VLM_GOTO, 0, 0);
+}
+
 void on_command(HWND dialog, IndIncRequest* r, int id) {
   FamilyFile* file = file_of(r);
   HWND included = r->includedList;
@@ -139,7 +162,7 @@ void on_command(HWND dialog, IndIncRequest* r, int id) {
       find(dialog, r, id == kIndIncFindAdd);
       return;
     case kIndIncSortOrder:
-      // join (sort options): the sort dialog on the caller's settings, then the list re-sorted.
+      sort_order(dialog, r);
       return;
     case IDOK:
       if (r->batch != 0 && IndCtrl_GetCount(included) == 0) {
@@ -175,15 +198,15 @@ void init(HWND dialog, IndIncRequest* r) {
   IndCtrl_Setup(all, IND_NAME, kIndexViewAll, static_cast<std::int32_t>(r->listOption), file,
                 static_cast<std::int16_t>(r->nameDisplay), kGroupNone, 0, 0, 0);
   IndCtrl_Setup(r->includedList, IND_NAME, kIndexViewAll, static_cast<std::int32_t>(r->listOption),
-                file, static_cast<std::int16_t>(r->nameDisplay), r->group, 0, 0, 0);
+                file, static_cast<std::int16_t>(r->nameDisplay), r->group, r->settings, 0, 0);
   IndCtrl_Refresh(all, 0);
   IndCtrl_Refresh(r->includedList, 0);
   SendMessage(all, VLM_GOTO, 0, 0);
   SendMessage(r->includedList, VLM_GOTO, 0, 0);
   r->readOnly = DB_IsReadOnly(file) ? 1 : 0;
   if (r->readOnly != 0) EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
-  // The sort dialog has not landed: its button waits, disabled.
-  EnableWindow(GetDlgItem(dialog, kIndIncSortOrder), FALSE);
+  // Only a caller's settings have an order to change.
+  EnableWindow(GetDlgItem(dialog, kIndIncSortOrder), r->settings != 0 ? TRUE : FALSE);
 }
 
 }  // namespace
@@ -200,17 +223,11 @@ INT_PTR IndInc_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
   return TRUE;
 }
 
-std::uint16_t IndIncDlg_Run(HWND parent, FrameDoc* document, std::uint32_t list_option,
-                            std::uint16_t name_display, SearchContext* search, std::uint32_t group,
-                            int batch, int undo) {
-  FamilyFile* file = document != nullptr ? document->file : nullptr;
-  if (file == nullptr || !group_exists(file, group)) Error(kErrIndIncNoGroup, 0);
-  IndIncRequest request;
-  request.document = document;
-  request.listOption = list_option;
-  request.nameDisplay = name_display;
-  request.search = search;
-  request.group = group;
+namespace {
+
+std::uint16_t run(HWND parent, IndIncRequest& request, int batch, int undo) {
+  FamilyFile* file = file_of(&request);
+  if (file == nullptr || !group_exists(file, request.group)) Error(kErrIndIncNoGroup, 0);
   request.batch = batch != 0 ? 1 : 0;
   request.undo = undo != 0 ? 1 : 0;
   request.templateLabel = batch != 0 ? kIndIncBatchTemplate : kIndIncTemplate;
@@ -218,4 +235,30 @@ std::uint16_t IndIncDlg_Run(HWND parent, FrameDoc* document, std::uint32_t list_
   const INT_PTR result = GvxDlg_Box(Label(static_cast<int>(request.templateLabel)), parent, nullptr,
                                     IndInc_DlgProc, reinterpret_cast<LPARAM>(&request));
   return result == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+std::uint16_t IndIncDlg_Run(HWND parent, FrameDoc* document, std::uint32_t list_option,
+                            std::uint16_t name_display, SearchContext* search, std::uint32_t group,
+                            int batch, int undo) {
+  IndIncRequest request;
+  request.document = document;
+  request.listOption = list_option;
+  request.nameDisplay = name_display;
+  request.search = search;
+  request.group = group;
+  return run(parent, request, batch, undo);
+}
+
+std::uint16_t IndIncDlg_RunForSettings(HWND parent, FrameDoc* document, StyleSet settings,
+                                       int style_set, SearchContext* search, std::uint32_t group,
+                                       int batch, int undo) {
+  IndIncRequest request;
+  request.document = document;
+  request.settings = settings;
+  request.styleSet = style_set;
+  request.search = search;
+  request.group = group;
+  return run(parent, request, batch, undo);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "app/names/style_set.h"
 #include "platform/win/dialog.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
@@ -54,6 +55,10 @@ struct IndIncRequest {
   std::uint32_t listOption = 0;
   SearchContext* search = nullptr;
   std::uint32_t group = 0;
+  // The caller's settings (0 for none) and their style-set number: the included list keeps the
+  // order stored there, and "Sort order..." asks for a new one.
+  StyleSet settings = 0;
+  int styleSet = 0;
   // The dialog's own working fields.
   HWND includedList = nullptr;
   std::uint32_t changed = 0;
@@ -70,4 +75,9 @@ struct IndIncRequest {
 std::uint16_t IndIncDlg_Run(HWND parent, FrameDoc* document, std::uint32_t list_option,
                             std::uint16_t name_display, SearchContext* search, std::uint32_t group,
                             int batch, int undo);
+// The form for a view's settings (batch printing, publishing): as above, with the included list
+// in the order the view's settings store and, in the batch form, "Sort order..." open on them.
+std::uint16_t IndIncDlg_RunForSettings(HWND parent, FrameDoc* document, StyleSet settings,
+                                       int style_set, SearchContext* search, std::uint32_t group,
+                                       int batch, int undo);
 INT_PTR IndInc_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

@@ -44,15 +44,6 @@ pedigree::MarkRun* running = nullptr;
 bool Has(const PedVisit& v, std::uint16_t bit) { return (v.flags & bit) != 0; }
 int Length(const PedVisit& v) { return int(v.up) + int(v.down); }
 
-// Position of family among the child's parent families, looked for from the last down; 0 when
-// the child does not name it.
-std::uint32_t ParentPosition(FamilyFile* file, std::uint32_t child, std::uint32_t family) {
-  for (std::uint32_t q = Ind_CountParents(file, child); q >= 1; --q) {
-    if (Ind_GetLink(file, child, IND_PARENTS_MARRIAGES, q) == family) return q;
-  }
-  return 0;
-}
-
 }  // namespace
 
 PedVisitHash::~PedVisitHash() {
@@ -94,6 +85,7 @@ MarkRun::MarkRun(FamilyFile* file, std::uint32_t root, std::uint8_t ancestor_lim
       pending_links_(kVisitBuckets, kNotPushed),
       pending_head_(kStackEnd),
       marks_(file),
+      links_(file, limit_),
       outer_(running) {
   // The caller frees the previous hash first; one left over is freed here rather than lost.
   PedWalk_FreeHash(file);
@@ -431,21 +423,18 @@ void MarkRun::Expand(std::uint32_t record) {
       if (child == 0) continue;
       // A child the family lists but that does not name the family among its parents (damaged
       // links) is no relative through it: the walk up never crosses that link either.
-      const std::uint32_t pf = ParentPosition(file_, child, family);
+      const std::uint32_t pf = links_.ParentPosition(child, family);
       if (pf == 0) continue;
+      const std::uint8_t link = links_.Parent(child, pf).relation;
       const unsigned relation =
-          Ind_GetParentage(file_, child, father ? IND_PARENTAGES_1 : IND_PARENTAGES_2, pf);
+          unsigned(father ? ParentLink_FatherRelation(link) : ParentLink_MotherRelation(link));
       if (!node) {
-        if (Ind_GetParentUseFlag(file_, child,
-                                 father ? IND_IN_TREES_REPORTS_1 : IND_IN_TREES_REPORTS_2, pf)) {
-          continue;
-        }
+        if ((father ? ParentLink_FatherFlag(link) : ParentLink_MotherFlag(link)) != 0) continue;
         if (NaturalOnly() && relation != kRelationNatural) continue;
       }
       // The root's own children belong to the root's side, not to its spouse's.
       if (p_class == kVisitClassSpouse && p.up == 0 && p.down == 0 && partner == root_ &&
-          PedWalk_ParentLinkUsable(file_, child, std::uint16_t(pf),
-                                   father ? MRG_WIFE : MRG_HUSBAND)) {
+          LinkUsable(child, pf, father ? MRG_WIFE : MRG_HUSBAND)) {
         continue;
       }
       if (child == p.via) {
@@ -471,15 +460,15 @@ void MarkRun::Expand(std::uint32_t record) {
   if (node) {
     spread_family(p.id - limit_);
   } else {
-    for (std::uint32_t m = Ind_CountMarriages(file_, p.id); m >= 1; --m) {
-      spread_family(Ind_GetLink(file_, p.id, IND_MARRIAGES, m));
+    for (std::uint32_t m = links_.CountMarriages(p.id); m >= 1; --m) {
+      spread_family(links_.Marriage(p.id, m));
     }
   }
 
   // The spouses of the root's blood relatives, as in-laws.
   if (p_class != kVisitClassBlood || node || p.id == root_) return;
-  for (std::uint32_t m = Ind_CountMarriages(file_, p.id); m >= 1; --m) {
-    const std::uint32_t marriage = Ind_GetLink(file_, p.id, IND_MARRIAGES, m);
+  for (std::uint32_t m = links_.CountMarriages(p.id); m >= 1; --m) {
+    const std::uint32_t marriage = links_.Marriage(p.id, m);
     if (marriage == 0) continue;
     const std::uint32_t wife = Mrg_GetLink(file_, marriage, MRG_WIFE, 1);
     const std::uint32_t partner =
@@ -490,7 +479,7 @@ void MarkRun::Expand(std::uint32_t record) {
     n.via = p.via;
     n.up = p.up;
     n.down = p.down;
-    const std::uint32_t index = Ind_FindMarriage(file_, marriage, partner) & kVisitMarriageMask;
+    const std::uint32_t index = links_.FindMarriage(marriage, partner) & kVisitMarriageMask;
     n.flags = std::uint16_t(kVisitClassInLaw | kVisitExpanded | index << kVisitMarriageShift |
                             (p.flags & (kVisitHalf | kVisitStep)));
     Enter(n, true);
@@ -521,21 +510,29 @@ bool MarkRun::SameBranch(const PedVisit& e, const PedVisit& n) {
   return sex(pa) == sex(pb);
 }
 
+bool MarkRun::LinkUsable(std::uint32_t individual, std::uint32_t position, unsigned side) {
+  const std::uint8_t link = links_.Parent(individual, position).relation;
+  const bool father = side == MRG_HUSBAND;
+  if ((father ? ParentLink_FatherFlag(link) : ParentLink_MotherFlag(link)) != 0) return false;
+  return !NaturalOnly() || (father ? ParentLink_FatherRelation(link)
+                                   : ParentLink_MotherRelation(link)) == kRelationNatural;
+}
+
 bool MarkRun::IsHalfSibling(std::uint32_t a, std::uint32_t b) {
   if (a == 0 || b == 0) return false;
   std::uint32_t shared = 0;
-  for (std::uint32_t i = Ind_CountParents(file_, a); i >= 1; --i) {
-    const std::uint32_t fa = Ind_GetLink(file_, a, IND_PARENTS_MARRIAGES, i);
+  for (std::uint32_t i = links_.CountParents(a); i >= 1; --i) {
+    const std::uint32_t fa = links_.Parent(a, i).mrg;
     if (fa == 0) continue;
     const std::uint32_t f = Mrg_GetLink(file_, fa, MRG_HUSBAND, 1);
     const std::uint32_t g = Mrg_GetLink(file_, fa, MRG_WIFE, 1);
-    const bool a_father = PedWalk_ParentLinkUsable(file_, a, std::uint16_t(i), MRG_HUSBAND);
-    const bool a_mother = PedWalk_ParentLinkUsable(file_, a, std::uint16_t(i), MRG_WIFE);
-    for (std::uint32_t j = Ind_CountParents(file_, b); j >= 1; --j) {
-      const std::uint32_t fb = Ind_GetLink(file_, b, IND_PARENTS_MARRIAGES, j);
+    const bool a_father = LinkUsable(a, i, MRG_HUSBAND);
+    const bool a_mother = LinkUsable(a, i, MRG_WIFE);
+    for (std::uint32_t j = links_.CountParents(b); j >= 1; --j) {
+      const std::uint32_t fb = links_.Parent(b, j).mrg;
       if (fb == 0) continue;
-      const bool b_father = PedWalk_ParentLinkUsable(file_, b, std::uint16_t(j), MRG_HUSBAND);
-      const bool b_mother = PedWalk_ParentLinkUsable(file_, b, std::uint16_t(j), MRG_WIFE);
+      const bool b_father = LinkUsable(b, j, MRG_HUSBAND);
+      const bool b_mother = LinkUsable(b, j, MRG_WIFE);
       const std::uint32_t r = b_father ? Mrg_GetLink(file_, fb, MRG_HUSBAND, 1) : 0;
       const std::uint32_t t = b_mother ? Mrg_GetLink(file_, fb, MRG_WIFE, 1) : 0;
       if (fa == fb) {
@@ -557,8 +554,13 @@ bool MarkRun::IsHalfSibling(std::uint32_t a, std::uint32_t b) {
 }
 
 void MarkRun::ProgressStep() {
-  const std::uint32_t marked = DB_GetSlotValue(file_) >> progress_shift_;
-  WaitBox(std::min(marked, progress_total_), progress_total_, 1);
+  // The box hears Cancel and repaints at each call: it is called when the bar moves, and now and
+  // then while it does not, rather than at every step of a walk over a large file.
+  const std::uint32_t marked = std::min(DB_GetSlotValue(file_) >> progress_shift_, progress_total_);
+  if (marked == progress_shown_ && ++progress_quiet_ < kQuietSteps) return;
+  progress_shown_ = marked;
+  progress_quiet_ = 0;
+  WaitBox(marked, progress_total_, 1);
 }
 
 std::uint32_t MarkRun::Finish() {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/trees/pedigree/link_memo.h"
 #include "app/trees/pedigree/relatives.h"
 #include "app/trees/pedigree/walk_internal.h"
 
@@ -115,6 +116,8 @@ class MarkRun {
   void Expand(std::uint32_t record);
   bool SameBranch(const PedVisit& e, const PedVisit& n);
   bool IsHalfSibling(std::uint32_t a, std::uint32_t b);
+  // PedWalk_ParentLinkUsable of this marking, from the memo.
+  bool LinkUsable(std::uint32_t individual, std::uint32_t position, unsigned side);
   bool HasUsableParent(std::uint32_t node);
   void ProgressStep();
 
@@ -128,7 +131,11 @@ class MarkRun {
   int marriage_index_ = 0;
   unsigned progress_shift_ = 0;
   std::uint32_t progress_total_ = 0;
+  static constexpr std::uint32_t kQuietSteps = 64;
+  std::uint32_t progress_shown_ = ~0u;  // the bar's last value
+  std::uint32_t progress_quiet_ = 0;    // steps since the box was last called
   NodeMarks marks_;
+  LinkMemo links_;
   MarkRun* outer_;
 };
 

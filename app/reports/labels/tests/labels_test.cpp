@@ -268,6 +268,38 @@ TEST_F(LabelsTest, ALoopedAncestryAndADeletedMemberStillGiveTheirHouseholds) {
   EXPECT_EQ(l->table->rowCount, l->entries->size());
 }
 
+// Three generations: a grandson living at his father's mother's address (not his parents')
+// has no household of his own, while his grandmother and his parents each head theirs. Any
+// other grandparent at that address would leave him his own.
+TEST_F(LabelsTest, AGrandsonAtHisGrandmothersAddressIsPartOfHerHousehold) {
+  const std::uint32_t gwen = Person("Gwen Hale", 2, u"4 Oak St");
+  const std::uint32_t ray = Person("Ray Hale", 1, u"7 Elm Rd");
+  const std::uint32_t sue = Person("Sue Hale", 2);
+  const std::uint32_t max = Person("Max Hale", 1, u"4 Oak St");
+  const std::uint32_t gwens = Marry(Person("Ned Hale", 1), gwen);
+  Ind_Delete(File(), Mrg_GetHusband(File(), gwens));  // a widow
+  Child(gwens, ray);
+  const std::uint32_t hales = Marry(ray, sue);
+  Child(hales, max);
+  // His mother's mother lives at the same address too, in a second case.
+  for (const bool maternal : {false, true}) {
+    SCOPED_TRACE(maternal);
+    if (maternal) {
+      Ind_SetFactLine(File(), gwen, IND_STREET_1, u"8 Ash Way");
+      Child(Marry(Person("Len Ward", 1, u"3 Bay Rd"), Person("Ida Ward", 2, u"4 Oak St")), sue);
+    }
+    LabelsView* l = Show(kLabelHousehold);
+    ASSERT_NE(l, nullptr);
+    std::set<std::string> who;
+    for (const LabelEntry& e : *l->entries) who.insert(names_[e.individual]);
+    EXPECT_TRUE(who.count("Gwen Hale"));
+    EXPECT_TRUE(who.count("Ray Hale"));
+    EXPECT_FALSE(who.count("Sue Hale")) << "she lives at her husband's address";
+    EXPECT_FALSE(who.count("Max Hale"));
+    Command(201);
+  }
+}
+
 TEST_F(LabelsTest, TheStockIsTurnedAndKeptInsideThePrintableArea) {
   const LabelStock plain = Labels_PlaceStock(425, false, RECT{}, 0, 0);  // "5160"
   EXPECT_EQ(plain.across, 3);

@@ -8,16 +8,22 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/names/style_access.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/shell/vlist/vlist.h"
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/sources/finddlg/tests/support/finddlg_fixture.h"
+#include "app/sources/tools/sort_options.h"
 #include "app/store/page_pool.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 
 namespace {
@@ -157,6 +163,73 @@ TEST_F(IndIncludeTest, BatchFormRefusesAnEmptyListAndCancelUndoesTheStep) {
   ASSERT_FALSE(boxes_.empty());
   EXPECT_TRUE(Says(boxes_.back(), kStrIndIncNobody)) << boxes_.back();
   EXPECT_TRUE(Group().empty()) << "Cancel undid the inclusion";
+}
+
+// The batch form over a view's settings: "Sort order..." opens the sort dialog on them, the
+// included list takes the order chosen, OK keeps it in the settings and Cancel takes it back
+// with the rest of the run, a change made before the sort too. Without settings there is no
+// order to change.
+TEST_F(IndIncludeTest, SortOrderReordersTheIncludedListInTheCallersSettings) {
+  constexpr int kViewSet = 5;
+  const StyleSet settings = Style_GetSet(File(), kViewSet);
+  // Births: Abel 1950, Zed 1900, Cain 1925.
+  for (const auto& [id, year] : {std::pair{4u, 1950}, {7u, 1900}, {3u, 1925}}) {
+    const PackedDate born = DateSet(static_cast<std::uint16_t>(year), 1, 1, kDateExact);
+    Ind_SetFactDate(File(), id, IND_DATE_0, date_low(born), date_high(born));
+  }
+  Style_SetValue(File(), settings, 0, 0, kStyleKeySortField, kSortFieldLastName, 0);
+  Style_SetValue(File(), settings, 0, 0, kStyleKeySortDirection, 1, 0);
+  Group_Clear(File(), kGroupCommon);
+  for (std::uint32_t id : {3u, 4u, 7u}) Group_Add(File(), kGroupCommon, id);
+  DB_Commit(File());
+  const auto rows = [](HWND dialog) {
+    std::vector<std::uint32_t> order;
+    HWND included = GetDlgItem(dialog, kIndIncIncluded);
+    for (std::int32_t p = 0; p < IndCtrl_GetCount(included); ++p) {
+      SendMessage(included, VLM_GOTO, 0, p);
+      order.push_back(IndCtrl_GetSelected(included));
+    }
+    return order;
+  };
+  using Order = std::vector<std::uint32_t>;
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    DialogScript script({[&] {
+                           HWND dialog = GetActiveWindow();
+                           EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kIndIncSortOrder)));
+                           EXPECT_EQ(rows(dialog), (Order{7, 4, 3})) << "by name: Other, Stone";
+                           Select(dialog, kIndIncIncluded, 7);
+                           Click(dialog, kIndIncRemoveOne);  // before the sort
+                           PostMessage(dialog, WM_COMMAND, kIndIncSortOrder, 0);
+                         },
+                         [&] {
+                           HWND sort = GetActiveWindow();
+                           // Birth date, oldest first.
+                           CheckRadioButton(sort, kSortOptFirst, kSortOptNone, kSortOptFirst + 2);
+                           DialogScript::PressOk();
+                         },
+                         [&] {
+                           HWND dialog = GetActiveWindow();
+                           EXPECT_EQ(rows(dialog), (Order{3, 4}));
+                           if (keep) {
+                             DialogScript::PressOk();
+                           } else {
+                             DialogScript::PressCancel();
+                           }
+                         }});
+    const int result = IndIncDlg_RunForSettings(frame_, &State().current, settings, kViewSet,
+                                                &State().search, kGroupCommon, 1, 1);
+    EXPECT_EQ(result, keep ? 1 : 0);
+    EXPECT_EQ(Style_GetValue(File(), settings, 0, 0, kStyleKeySortField),
+              keep ? kSortFieldBirthDate : kSortFieldLastName);
+    EXPECT_EQ(Group(), keep ? (std::set<std::uint32_t>{3, 4}) : (std::set<std::uint32_t>{3, 4, 7}));
+  }
+  // The plain form has no settings: its button stays disabled.
+  DialogScript plain({[&] {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(GetActiveWindow(), kIndIncSortOrder)));
+    DialogScript::PressCancel();
+  }});
+  IndIncDlg_Run(frame_, &State().current, 0, 0, &State().search, kGroupCommon, 1, 1);
 }
 
 TEST_F(IndIncludeTest, CancelIsDisabledForAReadOnlyFile) {

@@ -365,6 +365,27 @@ TEST_P(OracleRunTest, MarkingFindsEveryRelativeWithItsPathsUnderEachOptionAndLim
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OracleRunTest, ::testing::Values(0, 1, 2, 3));
 
+// The records of 300 markings, byte for byte, folded into one number: the order in which the
+// second phase meets relatives decides which of two equal paths a record keeps, so however the
+// marking reads the family links, every record, its place and its flags must stay what the
+// marking made when it read each link from the record layer one at a time. The number was
+// taken from that marking.
+TEST_F(OracleTest, EveryMarkingMakesTheRecordsThatReadingLinkByLinkMade) {
+  Rng rng(20261220);
+  std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
+  for (int n = 0; n < 75; ++n) {
+    const std::vector<std::uint32_t> people = MakeFamily(rng, 2 + int(rng.Below(6)), 5);
+    const std::uint32_t root = people[rng.Below(std::uint32_t(people.size()))];
+    for (int option = 0; option < 4; ++option) {
+      ASSERT_EQ(
+          Raised([&] { PedWalk_Mark(file_, root, 0, 0, 0, (option & 1) != 0, (option & 2) != 0); }),
+          0);
+      for (const unsigned char c : HashBytes(file_)) digest = (digest ^ c) * 1099511628211ull;
+    }
+  }
+  EXPECT_EQ(digest, 8601851311986014197ull);
+}
+
 TEST_F(OracleTest, APedigreeThatMeetsItselfInEveryGenerationGivesTheSameHashPrunedOrNot) {
   // Two couples in each of 14 generations; each child's parents are one of the two couples
   // above, so every ancestor is reached along thousands of paths.
