@@ -34,11 +34,13 @@
 #include "app/program/frame/spell_command.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/internet/publish.h"
+#include "app/program/pubcenter/pub_center.h"
+#include "app/reports/batch/batch_print.h"
+#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/calendar/calendar_view.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
-#include "app/reports/batch/batch_print.h"
-#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/reports/views/report_view.h"
@@ -47,6 +49,7 @@
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/internet/online_services.h"
 #include "app/sources/citations/source_dialogs.h"
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/sources/sources_start.h"
@@ -233,6 +236,17 @@ void Program_Start() {
   // Pictures: the store's object entries, the file checker's record tests and the charts' box
   // and background pictures.
   Scrapbook_Start();
+  // View > Publishing Center (423): the publishing center, kind 59.
+  PubCenterView_Register();
+  // A view's own Publish command reaches online publishing: the tree-or-report wizard on it.
+  OnlineServiceHooks online;
+  online.Publish_Run = [](HWND parent, HWND view, int mode, int own_view) {
+    ViewState* record = View_GetState(view);
+    if (record == nullptr) return false;
+    Publish_Run(parent, record, mode, own_view);
+    return true;
+  };
+  Online_SetServiceHooks(online);
   // The network module's message, window and pump hooks: the main program's own, which only
   // record the error text for the online search client.
   Online_NetStart();
