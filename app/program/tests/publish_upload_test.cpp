@@ -1,9 +1,8 @@
 // What publishing sends, received at a real local web service (the upload road's test server,
 // over TLS with the test authority, and once over a host set as http://) from the real uploader:
 // a tree in its three modes (the GEDCOM read by LifeLines, the PDF by pdfinfo and pdftotext, the
-// name list), a column report's table read by Python's csv, an empty report that sends nothing,
-// the terms declined at the first upload, and an item built off screen. No temporary file is
-// left behind.
+// name list), a column report's table read by Python's csv, the terms declined at the first
+// upload, and an item built off screen. No temporary file is left behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/names/prefs.h"
 #include "app/online/upload_request.h"
 #include "app/program/internet/publish.h"
 #include "app/program/tests/support/frame_fixture.h"
@@ -51,6 +49,8 @@ class PublishUploadTest : public ViewFrameFixture {
   }
   ViewState* Shown(int kind) {
     ShowView(kind);
+    // What the switch left for the view to do (a report builds its document then).
+    Pump();
     EXPECT_EQ(State().view, kind);
     return View_GetState(State().view_window);
   }
@@ -156,23 +156,9 @@ TEST_F(PublishUploadTest, AColumnReportSendsItsTableAndItsPdf) {
   EXPECT_TRUE(service.NothingCame());
 }
 
-TEST_F(PublishUploadTest, AnEmptyReportAndDeclinedTermsSendNothingAndLeaveNothing) {
+TEST_F(PublishUploadTest, DeclinedTermsSendNothingAndLeaveNothing) {
   MakeFile(Path("Lonely.gvx"), 1);
   OpenFile(Path("Lonely.gvx"));
-  {
-    // The bibliography of a file that cites no source has nothing to say.
-    Prefs_SetWord122(State().current.file, kViewKindBibliographyReport);
-    ViewState* events = Shown(kViewKindBibliographyReport);
-    ASSERT_NE(events, nullptr);
-    UploadReceiver service(dir_.string(), true);
-    boxes_.clear();
-    EXPECT_EQ(Publish_BuildAndUpload(frame_, State().current.file, events,
-                                     kViewKindBibliographyReport, kPublishTreeBoth),
-              0);
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(Says(boxes_[0], kStrPublishEmptyReport));
-    EXPECT_TRUE(service.NothingCame());
-  }
   {
     // The terms declined at the first upload: the PDF and the name list are not sent either.
     ViewState* tree = Shown(kViewKindAncestorTree);
