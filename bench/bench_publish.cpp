@@ -23,6 +23,7 @@
 #include "app/program/pubcenter/pub_center.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
@@ -33,6 +34,7 @@
 #include "bench/gvx_session.h"
 #include "bench/tls_server.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
@@ -87,7 +89,7 @@ std::string pedigree_file() {
   return path;
 }
 
-std::size_t received(const BenchTlsServer& server) {
+std::size_t received() {
   std::size_t n = 0;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder() + "/server", ec)) {
@@ -97,7 +99,7 @@ std::size_t received(const BenchTlsServer& server) {
   return n;
 }
 
-void measure_publish(HWND main, FamilyFile* file, Samples& s, const BenchTlsServer& server) {
+void measure_publish(HWND main, FamilyFile* file, Samples& s) {
   Style_SetValue(file, Style_GetSet(file, View_KindToStyleSet(kViewKindAncestorTree)), 0, 0,
                  kStyleKeyGenerations, kGenerations, 0);
   Frame_SetSelection(main, 1, 0);
@@ -107,15 +109,15 @@ void measure_publish(HWND main, FamilyFile* file, Samples& s, const BenchTlsServ
   if (v == nullptr) return;
   s.failed = "the uploads did not arrive";
   for (int i = 0; i < kSamples; ++i) {
-    const std::size_t before = received(server);
+    const std::size_t before = received();
     int uploaded = 0;
     const double t = Bench_Timed([&] {
       uploaded = Publish_BuildAndUpload(main, file, v, kViewKindAncestorTree, kPublishTreeBoth);
-      for (int waited = 0; received(server) < before + 3 && waited < 60000; waited += 2) {
+      for (int waited = 0; received() < before + 3 && waited < 60000; waited += 2) {
         usleep(2000);
       }
     });
-    if (uploaded == 0 || received(server) < before + 3) return;
+    if (uploaded == 0 || received() < before + 3) return;
     s.publish.push_back(t);
   }
   std::error_code ec;
@@ -150,6 +152,8 @@ const Samples& Measured() {
     const std::string tree = FamilyGen_ProgramFile("gvx_bench_publish", 1000);
     (void)tree;
     const std::string path = pedigree_file();
+    // The server numbers its requests from 1 again: the last run's go first.
+    fs::remove_all(folder() + "/server");
     static BenchTlsServer server(fs::path(folder()), false);
     if (server.port == 0) {
       s.failed = "the loopback server did not start";
@@ -166,7 +170,7 @@ const Samples& Measured() {
     BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
       FamilyFile* file = Frame_GetFile(main);
       if (file == nullptr) return;
-      measure_publish(main, file, s, server);
+      measure_publish(main, file, s);
       if (s.publish.size() != kSamples) return;
       measure_center(main, s);
     });

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the publishing center's pictures into resources/gvxbmp32/: the background tile
-(pubcenter_tile.bmp, 32 x 32), the backdrop the spots' texts are drawn on (pubcenter_backdrop.bmp,
+(pubcenter_tile.bmp, 128 x 128, four repeats of its pattern each way, so that a large window is
+covered in few copies), the backdrop the spots' texts are drawn on (pubcenter_backdrop.bmp,
 640 x 480, 8 bits a pixel with its own palette, from which the view makes its palette) and the
 finger cursor over a hot spot (finger.cur, 32 x 32). Run it again after changing the drawing;
 the spots' rectangles are strings 3158 to 3185 of the string pack and must stay inside the
@@ -12,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "resources", "gvxbmp32")
 
 BACK_W, BACK_H = 640, 480
-TILE = 32
+TILE = 128
 
 # Palette: 0-63 a blue ramp for the backdrop's sky, then fixed colours.
 RAMP = [(200 - i, 216 - i // 2, 240 - i // 4) for i in range(64)]

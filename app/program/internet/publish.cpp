@@ -3,6 +3,7 @@
 // upload, and the lists of the tree-or-report wizard.
 #include "app/program/internet/publish.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -36,6 +37,7 @@
 #include "wrapper/message_boxes.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
+#include "wrapper/upload_kinds.h"
 #include "wrapper/upload_service.h"
 
 namespace {

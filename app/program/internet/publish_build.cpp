@@ -34,6 +34,7 @@
 #include "app/views/window/view_kinds.h"
 #include "platform/win/files.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"

@@ -22,6 +22,7 @@
 #include "platform/win/focus.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/palette.h"
