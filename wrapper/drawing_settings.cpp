@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/win/cursor.h"
 #include "platform/win/module.h"
 #include "platform/win/resources.h"
 #include "wrapper/ini.h"
@@ -52,6 +53,11 @@ void bitmap_library_free() {
   pack().module = nullptr;
   pack().bitmaps.clear();
   pack().loaded = false;
+}
+
+HCURSOR bitmap_library_cursor(const char* name) {
+  if (!pack().loaded || pack().module == nullptr || name == nullptr) return nullptr;
+  return LoadCursor(pack().module, name);
 }
 
 const BITMAPINFO* bitmap_library_find(const char* name, std::size_t* size) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win/gdi_types.h"
+#include "platform/win/types.h"
 
 // A yes/no key of the [Options] section of GVX.INI (SysColors and the like).
 bool color_table_ini_bool(const char* key, bool default_value);
@@ -19,6 +20,9 @@ void bitmap_library_free();
 // in bytes; null when the pack has no bitmap of that name (or none is loaded). The bytes stay
 // valid until bitmap_library_free.
 const BITMAPINFO* bitmap_library_find(const char* name, std::size_t* size);
+
+// A cursor resource of the loaded pack file; null when there is none (or no pack file).
+HCURSOR bitmap_library_cursor(const char* name);
 
 // Test seam: bitmaps that bitmap_library_load takes in place of the pack file, by resource name
 // (an empty map: the pack file again).

@@ -36,6 +36,8 @@
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/records/data_hooks.h"
+#include "app/program/internet/publish.h"
+#include "app/program/pubcenter/pub_center.h"
 #include "app/reports/batch/batch_print.h"
 #include "app/reports/bibliography/bibliography.h"
 #include "app/reports/calendar/calendar_view.h"
@@ -51,6 +53,7 @@
 #include "app/scrapbook/view/scrap_start.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/internet/online_services.h"
 #include "app/sources/citations/source_dialogs.h"
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/sources/sources_start.h"
@@ -249,6 +252,17 @@ void Program_Start() {
   PictureVerbs_Start();
   // The scrapbook view (kind 11) of View > Scrapbook, its cells and its settings dialogs.
   ScrapView_Start();
+  // View > Publishing Center (423): the publishing center, kind 59.
+  PubCenterView_Register();
+  // A view's own Publish command reaches online publishing: the tree-or-report wizard on it.
+  OnlineServiceHooks online;
+  online.Publish_Run = [](HWND parent, HWND view, int mode, int own_view) {
+    ViewState* record = View_GetState(view);
+    if (record == nullptr) return false;
+    Publish_Run(parent, record, mode, own_view);
+    return true;
+  };
+  Online_SetServiceHooks(online);
   // The network module's message, window and pump hooks: the main program's own, which only
   // record the error text for the online search client.
   Online_NetStart();

@@ -253,3 +253,10 @@ constexpr StyleKey kStyleKeyMarker32 = 0x99800;
 constexpr StyleKey kStyleKeyPicPreview = 0x54800;
 constexpr StyleKey kStyleKeyPicShowCaption = 0x83800;
 constexpr StyleKey kStyleKeyCaptionMaxWidth = 0x9a800;
+
+// ---- Online publishing (the publishing center's set 53, or the published view's own set) ----
+// The privacy and picture options of the home-page wizards' pages (numbers). The individuals
+// they include are kStyleKeyGroup (1 everybody, else a group) and the picked multi group
+// kStyleKeyGroup61.
+constexpr StyleKey kStyleKeyPublishPrivacy = 0x9c800;
+constexpr StyleKey kStyleKeyPublishPictures = 0x9d000;

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "platform/win/display.h"
+#include "platform/win/resources.h"
 
 struct HCURSOR__ {
   unsigned system_id;
@@ -21,6 +24,15 @@ std::array<HCURSOR__, kSystemCursorIds.size()> system_cursors = [] {
   return cursors;
 }();
 
+// Cursors of a module's resources, one object per module and name for the process. The displays
+// draw only the system shapes: a resource cursor shows as the pointing hand, the one shape a
+// program's own cursors here stand for.
+std::map<std::pair<HINSTANCE, std::string>, HCURSOR__>& resource_cursors() {
+  static std::map<std::pair<HINSTANCE, std::string>, HCURSOR__> cursors;
+  return cursors;
+}
+constexpr unsigned kResourceCursorShape = 32649;
+
 HCURSOR current_cursor = &system_cursors[0];
 int display_count = 0;
 
@@ -32,7 +44,14 @@ void show_on_display() {
 }  // namespace
 
 HCURSOR LoadCursor(HINSTANCE module, LPCSTR name) {
-  if (module != nullptr || !IS_INTRESOURCE(name)) return nullptr;  // no cursor resources yet
+  if (module != nullptr) {
+    if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
+    if (FindResource(module, name, RT_GROUP_CURSOR) == nullptr) return nullptr;
+    HCURSOR__& cursor = resource_cursors()[{module, name}];
+    cursor.system_id = kResourceCursorShape;
+    return &cursor;
+  }
+  if (!IS_INTRESOURCE(name)) return nullptr;
   const unsigned id = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
   for (auto& cursor : system_cursors) {
     if (cursor.system_id == id) return &cursor;

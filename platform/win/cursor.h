@@ -21,7 +21,8 @@ inline LPCSTR const IDC_HAND = MAKEINTRESOURCE(32649);
 inline LPCSTR const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
 inline LPCSTR const IDC_HELP = MAKEINTRESOURCE(32651);
 
-// Loads a system cursor (null module) or a cursor resource of a module. Null when unknown.
+// Loads a system cursor (null module) or a cursor resource of a module, which the displays show
+// as the pointing hand. Null when unknown.
 HCURSOR LoadCursor(HINSTANCE module, LPCSTR name);
 // Sets the current cursor and returns the one it replaced.
 HCURSOR SetCursor(HCURSOR cursor);

@@ -126,11 +126,13 @@ std::string KindKey(int kind) {
 // The kinds this build renders: those a subsystem registered with the view framework at
 // start-up, which the frame's view switch opens in the common view window. The box-grid test
 // kind is never a user's; the Books window assembles a book and prints none of its own (its
-// books render with --book).
+// books render with --book); the publishing center is a picture of publishing's commands, which
+// the frame offers no export of.
 std::vector<int> RenderableKinds() {
   std::vector<int> kinds;
   for (int kind = 0; kind < kViewKindLimit; ++kind) {
     if (kind == kViewKindBoxGrid || kind == kViewKindBooksWindow) continue;
+    if (kind == kViewKindPublishingCenter) continue;
     if (View_KindRoutines(kind) != nullptr) kinds.push_back(kind);
   }
   return kinds;

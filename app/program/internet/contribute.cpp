@@ -12,12 +12,13 @@
 #include "app/online/upload_request.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/privatize.h"
+#include "app/program/internet/publish.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/internet/online_services.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/usage/usage.h"
 #include "platform/win/async_select.h"
 #include "platform/win/button.h"
@@ -46,12 +47,9 @@ constexpr int kCmdContribute = 111;
 constexpr int kCmdPublishContribute = 114;
 constexpr int kCmdOfferContribute = 115;
 constexpr int kCmdContributeFromMenu = 116;
-constexpr int kViewFamilyGroupSheet = 2;
 
 CompanionChannel uploader;
 HWND uploader_frame = nullptr;
-
-const OnlineServiceHooks& online() { return Online_ServiceHooks(); }
 
 bool book_leave_check(FrameState& state) {
   const auto check = Shell_Hooks().book_leave_check;
@@ -148,9 +146,9 @@ void publish_and_contribute(HWND frame, FrameState& state) {
   if (state.view_window != nullptr) {
     Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
   }
-  const auto publish = online().Publish_Run;
-  if (publish == nullptr) Shell_ExchangeMissing();
-  if (!publish(frame, state.view_window, kViewFamilyGroupSheet, 1)) return;
+  // The Family Page's family is published as its group sheet; a wizard closed without Finish
+  // ends the command.
+  if (Publish_Run(frame, View_GetState(state.view_window), kPublishReport, 1) != 0) return;
   offer(frame, state);
 }
 

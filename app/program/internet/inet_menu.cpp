@@ -15,12 +15,13 @@
 #include "app/online/upload_request.h"
 #include "app/program/internet/browser_setup.h"
 #include "app/program/internet/contribute.h"
+#include "app/program/internet/publish.h"
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
-#include "app/shell/internet/online_services.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/usage/usage.h"
 #include "platform/win/folders.h"
 #include "platform/win/menu.h"
@@ -385,9 +386,8 @@ int InetMenu_Command(HWND main, HWND view_window, int id) {
         SendMessage(main, WM_COMMAND, kCmdPublishContribute, 0);
       } else if (publishes_tree_or_report(kind)) {
         record("Publish Tree or Report");
-        const auto publish = Online_ServiceHooks().Publish_Run;
-        if (publish == nullptr) Shell_ExchangeMissing();
-        publish(view_window != nullptr ? GetParent(view_window) : main, view_window, 2, 1);
+        Publish_Run(view_window != nullptr ? GetParent(view_window) : main,
+                    View_GetState(view_window), kPublishReport, 1);
       } else if (kind == kViewKindScrapbook) {
         record("Publish Picture");
         SendMessage(main, WM_COMMAND, kCmdPublishPicture, 0);

@@ -12,7 +12,8 @@
 struct FamilyFile;
 
 struct OnlineServiceHooks {
-  // Online publishing of what the view shows (parent, view, 2, 1); false when it failed.
+  // Online publishing of what the view shows (parent, view, 2, 1); false when the window holds no
+  // view record. Filled by the program's start-up with app/program/internet/publish.h.
   bool (*Publish_Run)(HWND parent, HWND view, int mode, int flags) = nullptr;
 };
 
