@@ -84,8 +84,11 @@ void send_submission(HWND frame, FamilyFile* file, int answer, bool contribute) 
     }
     OmsSubmit_Contribute(frame, family_path, submission.c_str(), file);
   } else {
-    FamilyFile* holder = file;
-    OmsSubmit_Upload(frame, family_path, submission.c_str(), &holder);
+    // The backup may reopen the family file: the frame's document keeps the file it reopened.
+    FrameState* state = Frame_GetState(frame);
+    FamilyFile** holder = state != nullptr ? &state->current.file : &file;
+    OmsSubmit_Upload(frame, family_path, submission.c_str(), holder);
+    file = *holder;
   }
   int kind = kUploadKindBookPdfOms;
   if (answer == 2) kind = contribute ? kUploadKindBookOms : kUploadKindBook;

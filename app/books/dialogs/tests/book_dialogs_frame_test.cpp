@@ -31,6 +31,7 @@
 #include "app/names/style_access.h"
 #include "app/online/upload_request.h"
 #include "app/program/internet/book_publish.h"
+#include "app/program/internet/contribute.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -575,6 +576,44 @@ TEST_F(BookDialogsTest, DecliningTheIndexStopsPublishingBeforeAnythingIsWritten)
   EXPECT_EQ(Book_FindItemOfType(file_, book_, kBookItemIndex), kNoSlot);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(BookDialogsTest, HtmlPublishingWithTheTermsDeclinedSendsTheTreeAloneAsABook) {
+  Book_AddItemOfKind(file_, book_, kBookItemContents, "Contents", 0, 0);
+  Book_AddItemOfKind(file_, book_, kBookItemIndex, "Index", 0, 0);
+  DB_Commit(file_);
+  Books_Refresh(R(), false);
+  const std::string folder = Path("programs");
+  fs::create_directories(folder);
+  StandIn(folder + "/zklsub", "cp \"$4\" '" + Path("") + "request-'\"$3\"");
+  upload_use_program_folder(folder);
+  Ini_PutString("Online", "TermsOfService", "TRUE");
+  // OK to publish; Yes to contributing, then the terms are shown and the user cancels them.
+  answers_ = {IDOK, IDYES};
+  std::string terms_caption;
+  bool agree_asked = false;
+  {
+    DialogScript user({[] {
+                         Click(kIdcBookFormatHtml);
+                         DialogScript::PressOk();
+                       },
+                       [&] {
+                         HWND viewer = GetActiveWindow();
+                         terms_caption = Caption(viewer);
+                         agree_asked =
+                             (GetWindowLongPtr(GetDlgItem(viewer, 6), GWL_STYLE) & WS_VISIBLE) != 0;
+                         PostMessage(viewer, WM_COMMAND, 7, 0);
+                       },
+                       DialogScript::Nothing, DialogScript::Nothing, DialogScript::Nothing});
+    Press(kCmdBooksPublish);
+    Pump();
+  }
+  EXPECT_EQ(terms_caption, String_Load(kStrContributionTerms));
+  EXPECT_TRUE(agree_asked);
+  ASSERT_TRUE(AppearsSoon(Path("request-8"))) << ::testing::PrintToString(boxes_);
+  EXPECT_FALSE(fs::exists(Path("request-40"))) << "HTML writes no PDF";
+  EXPECT_FALSE(fs::exists(Path("request-39")));
+  EXPECT_FALSE(fs::exists(Frame_SubmissionPath(frame_))) << "the submission is deleted";
 }
 
 TEST_F(BookDialogsTest, ANameContextLineCutsItsPartsAndItsKeyAtTheirLimits) {
