@@ -75,6 +75,8 @@ struct BookJob {
   std::uint32_t pages_printed = 0;
   std::uint32_t pages_total = 0;
   BookLimits limits;
+  // A file job: the item printed now still wants its bookmark on its first page.
+  bool mark_pending = false;
 };
 
 BookJob*& current_job() {
@@ -246,9 +248,30 @@ void step_page(BookJob* job) {
 
 // ---- Items.
 
+// A page of a file job just started: its label is its number in the book (a title page, which
+// has none, shows the item's name), and the first page of each item carries the item's
+// bookmark.
+void label_page(BookJob* job, HDC dc, std::uint32_t number) {
+  if (!job->to_file || dc == nullptr) return;
+  char name[kBookTextSize] = {};
+  Book_GetItemName(job->file, job->book, Book_GetItemPos(job->file, job->book, job->position), name,
+                   sizeof name);
+  std::uint32_t contents = kNoSlot;
+  const bool roman =
+      Book_RomanInForce(job->file, job->book, &contents) && job->position <= contents;
+  const std::string label = number != 0 ? Book_FormatPageNumber(number, roman) : std::string(name);
+  SetPageLabel(dc, label.c_str());
+  if (job->mark_pending) {
+    job->mark_pending = false;
+    SetBookmark(dc, name);
+  }
+}
+
 // The pages of an item that has no view of its own here, printed empty (a title page shows the
 // book's title), so that the document keeps the book's page numbers.
-void print_plain_pages(BookJob* job, std::uint16_t slot, std::uint32_t from, std::uint32_t to) {
+// first_number is the book's number of the page `from`.
+void print_plain_pages(BookJob* job, std::uint16_t slot, std::uint32_t from, std::uint32_t to,
+                       std::uint32_t first_number) {
   if (job->to_file) open_file_document(job, kLetterWidth, kLetterHeight);
   if (job->dc == nullptr) return;
   const bool title_page = Book_GetItemType(job->file, job->book, slot) == kBookItemTitlePage;
@@ -257,6 +280,7 @@ void print_plain_pages(BookJob* job, std::uint16_t slot, std::uint32_t from, std
       job->failed = true;
       return;
     }
+    label_page(job, job->dc, first_number == 0 ? 0 : first_number + page - from);
     if (title_page && page == 1) {
       char title[kBookTextSize] = {};
       char author[kBookTextSize] = {};
@@ -473,12 +497,13 @@ void run_item(BookJob* job, std::uint32_t p, std::uint32_t flags) {
         std::max<std::uint32_t>(1, Book_GetItemPageCount(file, job->book, slot));
     const std::uint32_t from = job->first_page != 0 ? job->first_page : 1;
     const std::uint32_t to = job->last_page != 0 ? std::min(job->last_page, count) : count;
-    print_plain_pages(job, slot, from, to);
+    const std::uint32_t first = Book_GetItemFirstPage(file, job->book, slot);
+    print_plain_pages(job, slot, from, to, first == 0 ? 0 : first + from - 1);
     // The blank page before a next item that starts on a right-hand page.
-    const std::uint32_t end = Book_GetItemFirstPage(file, job->book, slot) + to - 1;
+    const std::uint32_t end = first + to - 1;
     if (p < job->range_last && end % 2 == 1 &&
         Book_TestItemFlag(file, job->book, Book_GetItemPos(file, job->book, p + 1), 1)) {
-      print_plain_pages(job, kNoSlot, 1, 1);
+      print_plain_pages(job, kNoSlot, 1, 1, end + 1);
     }
   }
   if ((flags & kBookWalkLimits) != 0 && !within_limits(job, slot)) Error(kErrCancelled, 0);
@@ -570,6 +595,7 @@ void print_range(BookJob* job, const BookPrintRange& range, bool grouped) {
     job->last_page = p == range.last_pos ? range.last_page : 0;
     job->ends_job = p == range.last_pos || (grouped && !same_title(titles[i], titles[i + 1]));
     std::uint32_t current = p;
+    job->mark_pending = job->to_file;
     run_items(job, p, p, &current, kBookWalkPrint);
   }
 }
@@ -666,6 +692,11 @@ void hook_page_number(std::uint32_t book, std::uint32_t page, char* out, int siz
 
 bool hook_step() { return BookPrint_StepProgress(); }
 
+void hook_page_started(std::uint32_t book, std::uint32_t page, HDC dc) {
+  BookJob* job = current_job();
+  if (job != nullptr && job->book == book) label_page(job, dc, page);
+}
+
 std::string hook_field(const ViewState* v, std::uint32_t page, bool footer) {
   BookJob* job = current_job();
   if (job == nullptr || v->book != job->book) return "";
@@ -738,6 +769,7 @@ void BookPrint_Start() {
   hooks.Book_TestItemFlag = hook_item_flag;
   hooks.Book_FormatPageNumber = hook_page_number;
   hooks.BookPrint_StepProgress = hook_step;
+  hooks.Book_PageStarted = hook_page_started;
   Print_SetBookHooks(hooks);
   BookRefHooks refs;
   refs.is_active = [](ViewState* view) { return BookRef_IsActive(view); };

@@ -9,7 +9,7 @@
 #include "app/books/book_view.h"
 #include "app/books/book_view_frame.h"
 #include "app/books/books_start.h"
-#include "app/books/window/book_new_dialog.h"
+#include "app/books/dialogs/book_dialogs.h"
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/charts/hourglass/hourglass_view.h"
@@ -38,6 +38,7 @@
 #include "app/records/data_hooks.h"
 #include "app/program/internet/publish.h"
 #include "app/program/pubcenter/pub_center.h"
+#include "app/program/internet/book_publish.h"
 #include "app/reports/batch/batch_print.h"
 #include "app/reports/bibliography/bibliography.h"
 #include "app/reports/calendar/calendar_view.h"
@@ -95,14 +96,6 @@ ShellHooks Program_Hooks() {
   hooks.commands.PedWalk_HaveCommonAncestor = PedWalk_HaveCommonAncestor;
   // The history and the saved views find books and their items.
   Books_FillShellHooks(hooks.commands);
-  // Books > New Book: the book is made with its title page and shown; a Books window already up
-  // hears 399 and shows it.
-  hooks.commands.Book_NewDialog = [](HWND frame, int view_kind, HWND) {
-    FrameState* state = Frame_GetState(frame);
-    if (state == nullptr) return false;
-    HWND notify = view_kind == kViewKindBooksWindow ? state->view_window : nullptr;
-    return BookDlg_New(state->current.file, frame, notify, 0) == 1;
-  };
   // Book items in their views: the frame's current item, its switch and file checks, and the
   // saved-view and book-item commands.
   BookView_FillShellHooks(hooks);
@@ -153,6 +146,8 @@ void Program_Start() {
     KsReport_CopyFileData(source, target, target_exists, version);
     Books_CopyFileData(source, target, target_exists, prefs_styles, version);
   };
+  // Options for Book Index, opened by the view settings dispatcher for the book index view.
+  BookDialogs_Start();
   // The Family Page's merge of two individuals decides it in the side-by-side comparison of the
   // file merge, which sits above the Family Page: the one call that goes up from it.
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);
@@ -214,6 +209,8 @@ void Program_Start() {
   BooksWindow_Register();
   BooksWindowHooks& books_window = Books_Hooks();
   books_window.GoToRecord = Frame_GoToRecord;
+  // Publishing a book hands its PDF and names to the online services.
+  books_window.Publish = Books_Publish;
   books_window.SpellCheckRest = [](HWND frame) {
     // The current book was just checked: the walk passes over it.
     FrameState* state = Frame_GetState(frame);

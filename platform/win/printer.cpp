@@ -298,6 +298,13 @@ int SetBookmark(HDC handle, LPCSTR text) {
   return 1;
 }
 
+int SetPageLabel(HDC handle, LPCSTR text) {
+  HDC dc = printer_dc(handle);
+  if (!dc || !dc->print->pdf || dc->print->pages < 1 || text == nullptr) return SP_ERROR;
+  cairo_pdf_surface_set_page_label(dc->print->pdf, text);
+  return 1;
+}
+
 int SetAbortProc(HDC handle, ABORTPROC proc) {
   HDC dc = printer_dc(handle);
   if (!dc) return SP_ERROR;

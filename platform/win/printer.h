@@ -19,6 +19,9 @@ int AbortDoc(HDC dc);
 int SetAbortProc(HDC dc, ABORTPROC proc);
 // An outline entry of the PDF document that leads to the page being printed (the last started).
 int SetBookmark(HDC dc, LPCSTR text);
+// The label the PDF document's page being printed (the last started) shows in viewers' page
+// fields, such as "iv" for a roman-numbered page.
+int SetPageLabel(HDC dc, LPCSTR text);
 
 constexpr int NEWFRAME = 1;
 constexpr int ABORTDOC = 2;

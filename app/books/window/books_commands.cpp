@@ -12,7 +12,10 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
+#include "app/books/dialogs/book_dialogs.h"
+#include "app/books/dialogs/book_print_dialog.h"
 #include "app/books/window/book_item_dialogs.h"
+#include "app/books/window/books_pdf.h"
 #include "app/books/window/books_window.h"
 #include "app/books/window/outline_rules.h"
 #include "app/names/style_access.h"
@@ -70,6 +73,9 @@ constexpr unsigned kMsgSpellDone = 4869;
 constexpr unsigned kStrNoteBody = 4776;
 constexpr unsigned kStrNoteHead = 4777;
 constexpr unsigned kStrNoteTail = 4778;
+// The warning that a note in a book is a copy, and its number among the book warnings.
+constexpr unsigned kStrNoteIsCopy = 4779;
+constexpr int kBookWarningNoteCopy = 2;
 constexpr int kNoteFontSet = 7;
 constexpr StyleKey kNoteFontKey = 0x2FFC;
 
@@ -224,8 +230,8 @@ std::string note_item_text(FamilyFile* file, std::uint16_t type, std::uint32_t o
 std::uint16_t add_note_item(BooksWindowRecord* r, std::uint32_t row, std::uint16_t type,
                             std::uint16_t before_slot) {
   FamilyFile* file = Books_File(r);
-  // join (book dialogs): the book warning 2 (text 4779), shown unless the user suppressed it for
-  // good.
+  // A note in a book is a copy: the user is told so, until told never again.
+  BookDlg_Warning(r->window, kBookWarningNoteCopy, kStrNoteIsCopy, -1);
   const std::uint32_t owner = type == kBookItemIndNote
                                   ? Books_Individual(r)
                                   : ItemList_RowMarriage(file, r->available_model, row);
@@ -875,6 +881,32 @@ void Books_RemoveItem(HWND window) {
   r->available_selection = next >= 0 ? static_cast<std::uint16_t>(next) : kBooksNoRow;
 }
 
+namespace {
+
+// Print Book over the current book, from the outline's selected item.
+void print_command(BooksWindowRecord* r) {
+  FamilyFile* file = Books_File(r);
+  if (file == nullptr || r->outline_model == nullptr) return;
+  const LRESULT row = selected(list_of(r, kBooksOutline));
+  BookDlg_Print(Books_Frame(r), r->window, file, r->outline_model->book,
+                row >= 0 ? static_cast<std::uint16_t>(row) : kNoSlot, nullptr);
+}
+
+// The fonts are listed from the window's own screen, with its forced text size.
+void header_footer_command(BooksWindowRecord* r) {
+  FamilyFile* file = Books_File(r);
+  if (file == nullptr || r->outline_model == nullptr) return;
+  BookHeaderFooterRequest request;
+  request.file = file;
+  request.book = r->outline_model->book;
+  request.screen = GetDC(r->window);
+  request.forced_size = r->head.items.fontSizeOverride;
+  BookDlg_HeaderFooter(r->window, request);
+  ReleaseDC(r->window, request.screen);
+}
+
+}  // namespace
+
 int Books_EditItem(FamilyFile* file, std::uint32_t book, std::uint16_t position, HWND frame,
                    HWND window) {
   (void)window;
@@ -900,7 +932,14 @@ void Books_OnCommand(HWND window, int id, HWND control, int code) {
   if (file != nullptr && begins_step(id)) Undo_Begin(file, kUndoOpNone);
   switch (id) {
     case kCmdBooksPrint:
-      // join (book dialogs): Print Book over the book, from the outline's selected item.
+      print_command(r);
+      return;
+    case kCmdBooksPublish:
+      if (Books_Hooks().Publish != nullptr && file != nullptr && r->outline_model != nullptr)
+        Books_Hooks().Publish(Books_Frame(r), window, file, r->outline_model->book);
+      return;
+    case kBooksPdfPreview:
+      if (file != nullptr && r->outline_model != nullptr) Books_PreviewPdf(window);
       return;
     case kCmdBooksUndo:
       undo_command(r);
@@ -923,10 +962,13 @@ void Books_OnCommand(HWND window, int id, HWND control, int code) {
       delete_book_command(r);
       return;
     case kCmdBooksProperties:
-      // join (book dialogs): Book Properties; after OK the frame and the window repaint.
+      if (file != nullptr && BookDlg_Properties(window, file, r->outline_model) == 1) {
+        InvalidateRect(Books_Frame(r), nullptr, TRUE);
+        InvalidateRect(window, nullptr, TRUE);
+      }
       return;
     case kCmdBooksHeaderFooter:
-      // join (book dialogs): Header/Footer of the book.
+      header_footer_command(r);
       return;
     case kCmdBooksAddItem:
     case kBooksAdd:

@@ -42,6 +42,9 @@ struct BooksWindowHooks {
   // user stopped.
   bool (*SpellCheckTextItem)(HWND frame, FamilyFile* file, std::uint32_t book,
                              std::uint16_t item) = nullptr;
+  // Publishing the book (command 112): the upload format, the PDF, its name list and the
+  // contribution, handed to the online services.
+  void (*Publish)(HWND frame, HWND window, FamilyFile* file, std::uint32_t book) = nullptr;
 };
 BooksWindowHooks& Books_Hooks();
 

@@ -13,6 +13,7 @@
 #include "app/books/book_view.h"
 #include "app/books/chain_list.h"
 #include "app/books/window/books_commands.h"
+#include "app/books/window/books_pdf.h"
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
@@ -899,12 +900,8 @@ LRESULT Books_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case kMsgViewTakesCommand:
       return wparam == kCmdBooksSpellCheck && lparam == 0 ? 1 : 0;
-    case kMsgViewExportFile: {
-      FamilyFile* file = file_of(r);
-      const char* path = reinterpret_cast<const char*>(lparam);
-      if (file == nullptr || path == nullptr || r->outline_model == nullptr) return 0;
-      return Book_ExportFile(Books_Frame(r), file, r->outline_model->book, path) ? 1 : 0;
-    }
+    case kMsgViewExportFile:
+      return Books_ExportPdf(window, reinterpret_cast<const char*>(lparam));
     default:
       break;
   }

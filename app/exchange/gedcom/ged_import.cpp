@@ -16,6 +16,7 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "app/textviewer/text_viewer.h"
 #include "platform/win/files.h"
 #include "platform/win/paint.h"
 #include "wrapper/files.h"
@@ -252,17 +253,20 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     }
     if (record != nullptr) *record = last_marriage != 0 ? last_marriage : last_individual;
 
-    // 21. The closing message. join (text file viewer): the question whether to show the log
-    // comes with the viewer; until then a run with problems names the log instead.
+    // 21. The closing message: a run with problems asks whether to show their log, and shows
+    // it; a log the viewer cannot show is named instead.
     result = g.problemCount;
     if (!in_memory && owner != nullptr) {
       if (g.problemCount > 0 && log_size > 0) {
-        MsgBox_StringId(owner, kMsgProblemsLogged, MB_ICONEXCLAMATION, context.logPath);
+        if (MsgBox_StringId(owner, kMsgShowLog, MB_YESNO | MB_ICONQUESTION, ged_path, file_path,
+                            g.problemCount) == IDYES &&
+            TextFile_Load(owner, context.logPath, context.logPath, 0, 0) != kTextViewerOk) {
+          MsgBox_StringId(owner, kMsgProblemsLogged, MB_ICONEXCLAMATION, context.logPath);
+        }
       } else {
         MsgBox_StringId(owner, kMsgDone, MB_ICONINFORMATION, ged_path, file_path);
       }
     }
-    (void)kMsgShowLog;
   });
   if (code == 0) return result;
 

@@ -8,6 +8,7 @@
 #include "app/records/field_text.h"
 #include "app/records/marriage.h"
 #include "app/store/field_table.h"
+#include "app/textviewer/text_viewer.h"
 #include "platform/win/files.h"
 #include "wrapper/files.h"
 #include "wrapper/label_table.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kLabelLogExtension = 346;
+constexpr unsigned kMsgShowLog = 1589;
 constexpr unsigned kMsgDone = 1590;
 constexpr unsigned kMsgProblemsLogged = 1591;
 constexpr std::size_t kLogColumns = 80;
@@ -221,10 +223,14 @@ void PafLog_Finish(PafLog& log, HWND owner, const char* db_path, const char* fam
   const std::string path = log.Path();
   log.Close();
   if (owner == nullptr) return;
-  // join (text file viewer): with the viewer the user is asked whether to see the log; until
-  // then a run with entries names the log.
+  // A run with entries asks whether to see the log and shows it; a log the viewer cannot show
+  // is named instead.
   if (log.first() > 0 || log.second() > 0) {
-    MsgBox_StringId(owner, kMsgProblemsLogged, MB_ICONEXCLAMATION, path.c_str());
+    if (MsgBox_StringId(owner, kMsgShowLog, MB_YESNO | MB_ICONQUESTION, db_path, family_path,
+                        log.first() + log.second()) == IDYES &&
+        TextFile_Load(owner, path.c_str(), path.c_str(), 0, 0) != kTextViewerOk) {
+      MsgBox_StringId(owner, kMsgProblemsLogged, MB_ICONEXCLAMATION, path.c_str());
+    }
   } else {
     MsgBox_StringId(owner, kMsgDone, MB_ICONINFORMATION, db_path, family_path);
   }

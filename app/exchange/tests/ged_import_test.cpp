@@ -17,8 +17,11 @@
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
+#include "app/textviewer/text_viewer.h"
 #include "platform/win/code_page.h"
 #include "platform/win/dialog.h"
+#include "platform/win/message_box.h"
+#include "platform/win/window.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -504,8 +507,26 @@ TEST_F(GedImportTest, WithAnOwnerTheOptionsAreAskedAndTheEndIsAnnounced) {
             0);
   EXPECT_EQ(Individuals(), 3u);
   ASSERT_EQ(boxes_.size(), 1u);
-  // One problem with a log: the user is told where it is.
-  EXPECT_NE(boxes_[0].text.find("small.LST"), std::string::npos) << boxes_[0].text;
+  // One problem with a log: the user is asked whether to see it (and says No).
+  EXPECT_NE(boxes_[0].text.find("1 problem"), std::string::npos) << boxes_[0].text;
+  EXPECT_EQ(boxes_[0].type & MB_ICONMASK, UINT(MB_ICONQUESTION));
+  // Yes shows the log in the text viewer, captioned with the log's path.
+  std::string shown;
+  Then(kImportCaption, [&](HWND dialog) { Post(dialog, IDOK); });
+  Then((dir_ / "small.LST").string(), [&](HWND viewer) {
+    shown = TextOf(GetDlgItem(viewer, kIdcTextViewerText));
+    Post(viewer, kTextViewerOk);
+  });
+  boxes_.clear();
+  answers_ = {IDYES};
+  ASSERT_EQ(Raised([&] {
+              Ged_Import(file_, main_, file_, DB_GetPath(file_), ged.c_str(), 1, nullptr, nullptr);
+            }),
+            0);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(shown.find("Individual @I3@ is pointed to but never defined."), std::string::npos)
+      << shown;
+  boxes_.clear();
 
   const std::string clean = WriteGed("clean.ged", "0 HEAD\n0 @I1@ INDI\n1 NAME C\n0 TRLR\n");
   Then(kImportCaption, [&](HWND dialog) { Post(dialog, IDOK); });
@@ -514,8 +535,8 @@ TEST_F(GedImportTest, WithAnOwnerTheOptionsAreAskedAndTheEndIsAnnounced) {
                          nullptr);
             }),
             0);
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_NE(boxes_[1].text.find("has been imported"), std::string::npos) << boxes_[1].text;
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("has been imported"), std::string::npos) << boxes_[0].text;
 }
 
 TEST_F(GedImportTest, CancellingTheOptionsLeavesTheFileAsItWas) {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/books/dialogs/book_dialogs.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/familypage/date_calc.h"
 #include "app/familypage/mfc_prefs_services.h"
@@ -56,8 +57,6 @@ namespace {
 
 constexpr int kCmdPublishOnline = 112;
 constexpr int kCmdFindAndReplaceRun = 655;
-constexpr int kUndoOpNewBook = 67;
-constexpr int kUndoOpDeleteBook = 68;
 
 constexpr unsigned kViewNames = 1248;
 constexpr unsigned kMsgExported = 3235;
@@ -166,27 +165,26 @@ void rebuild_command(FrameState& state, int id) {
   }
 }
 
+// The Books menu. A Books window already up hears 399-401 from the dialogs; another view is
+// switched to the Books window after a new or opened book.
 bool book_command(HWND frame, FrameState& state, int id, HWND control) {
-  const ShellCommandHooks& h = hooks();
   FamilyFile* file = state.current.file;
+  const LPARAM argument = reinterpret_cast<LPARAM>(control);
   switch (id) {
     case 399:
-      if (h.Book_NewDialog == nullptr) return true;
-      Undo_Begin(file, kUndoOpNewBook);
-      if (h.Book_NewDialog(frame, state.view, control)) switch_to_books(frame, state);
+      Undo_Begin(file, kUndoOpBookNew);
+      if (BookDlg_New(file, frame, state.view_window, argument) == 1) switch_to_books(frame, state);
       return true;
     case 400:
-      if (h.Book_OpenDialog != nullptr && h.Book_OpenDialog(frame, state.view)) {
+      if (BookDlg_Open(file, frame, state.view_window, argument) == 1)
         switch_to_books(frame, state);
-      }
       return true;
     case 401:
-      if (h.Book_DeleteDialog == nullptr) return true;
-      Undo_Begin(file, kUndoOpDeleteBook);
-      h.Book_DeleteDialog(frame);
+      Undo_Begin(file, kUndoOpBookDelete);
+      BookDlg_Delete(file, frame, state.view_window, argument);
       return true;
     case 427:
-      if (h.Book_PublishDialog != nullptr && h.Book_PublishDialog(frame)) {
+      if (BookDlg_Publish(file, frame, state.view_window, argument) == 1) {
         switch_to(frame, kViewKindBooksWindow, true);
         SendMessage(frame, WM_COMMAND, kCmdPublishOnline, 0);
       }

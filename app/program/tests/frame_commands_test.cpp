@@ -51,10 +51,19 @@ class FrameCommandsTest : public FrameFixture {
     books = 0;
     new_book_dialogs = 0;
     hooks.commands.Book_Count = [](FamilyFile*) { return books; };
-    hooks.commands.Book_NewDialog = [](HWND, int, HWND) {
+    // The New Book dialog the frame opens is counted and cancelled.
+    headless_set_idle_handler([] {
+      HWND dialog = GetActiveWindow();
+      char caption[64] = {};
+      GetWindowText(dialog, caption, sizeof caption);
+      if (std::string(caption) != "New Book") return;
       ++new_book_dialogs;
-      return false;
-    };
+      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+  }
+  void TearDown() override {
+    headless_set_idle_handler(nullptr);
+    FrameFixture::TearDown();
   }
   void OpenPeople(bool read_only = false) {
     const std::string path = Path("People.gvx");
@@ -314,7 +323,7 @@ TEST_F(FrameCommandsTest, CommandsOfSubsystemsNotInTheProgramStaySilent) {
   // Relationship Calculator (265), Preferences (330), Export View's file name (658-661), the
   // master-source editor (133), Check Spelling (135) and Find Error (126) are in the program and
   // open their dialogs.
-  for (int id : {132, 138, 215, 399, 400, 401, 427, 600, 603, 605, 608, 609, 654, 655, 677}) {
+  for (int id : {132, 138, 215, 600, 603, 605, 608, 609, 654, 655, 677}) {
     Command(id);
     EXPECT_TRUE(boxes_.empty()) << id;
     EXPECT_EQ(State().view, view) << id;

@@ -58,13 +58,8 @@ struct SaveViewRequest {
 // the preferences dialog and Kithseek. An empty entry leaves its command silent (nothing happens,
 // nothing is shown) and answers its menu question neutrally, as its comment says.
 struct ShellCommandHooks {
-  // Books. The number of books of the file (empty: 0); the New, Open, Delete and Publish Book
-  // dialogs (true: done; empty: nothing happens).
+  // Books. The number of books of the file (empty: 0).
   int (*Book_Count)(FamilyFile* file) = nullptr;
-  bool (*Book_NewDialog)(HWND frame, int view_kind, HWND control) = nullptr;
-  bool (*Book_OpenDialog)(HWND frame, int view_kind) = nullptr;
-  void (*Book_DeleteDialog)(HWND frame) = nullptr;
-  bool (*Book_PublishDialog)(HWND frame) = nullptr;
   // The master-source editor.
   void (*MasterSources_Edit)(HWND frame, HWND view, FamilyFile* file, bool read_only) = nullptr;
   // The research journal's new to-do item for the view (its kind).

@@ -310,15 +310,8 @@ int Print_Page(ViewState* v, PRINTDLG* pd, std::uint32_t column, std::uint32_t r
       v->page = row;
     }
     if (toFile && v->bookLayout != 0 && v->bookPrint.bookToFile != 0 &&
-        v->bookPrint.bookFirstItem == 0) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%u", absolute);
-      if (job().book.Book_FormatPageNumber != nullptr) {
-        job().book.Book_FormatPageNumber(v->book, absolute, number, sizeof number);
-      }
-      char text[64];
-      std::snprintf(text, sizeof text, "Page %s", number);
-      SetBookmark(hdc, text);
+        job().book.Book_PageStarted != nullptr) {
+      job().book.Book_PageStarted(v->book, absolute, hdc);
     }
     View_DrawDocument(v);
   });

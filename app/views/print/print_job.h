@@ -58,6 +58,9 @@ struct PrintBookHooks {
                                 int size) = nullptr;
   // Advances the book's progress; true when its Cancel was pressed.
   bool (*BookPrint_StepProgress)() = nullptr;
+  // A page of a book written to a file was started (page: its number in the book): the book
+  // labels it and marks where each item begins.
+  void (*Book_PageStarted)(std::uint32_t book, std::uint32_t page, HDC dc) = nullptr;
 };
 void Print_SetBookHooks(const PrintBookHooks& hooks);
 

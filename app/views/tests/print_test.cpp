@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -735,12 +736,20 @@ void roman(std::uint32_t, std::uint32_t page, char* out, int size) {
   std::snprintf(out, static_cast<std::size_t>(size), "%s", page < 9 ? numerals[page] : "?");
 }
 
-TEST_F(PrintViewTest, ABooksItemsShareOneFileWithBookmarksAndABlankRightHandPage) {
+std::vector<std::uint32_t>& started_pages() {
+  static std::vector<std::uint32_t> pages;
+  return pages;
+}
+void page_started(std::uint32_t, std::uint32_t page, HDC) { started_pages().push_back(page); }
+
+TEST_F(PrintViewTest, ABooksItemsShareOneFileWithTheirPagesToldAndABlankRightHandPage) {
   ViewState* v = ShowGrid();
   PrintBookHooks hooks;
   hooks.Book_GetItemPos = second_item;
   hooks.Book_TestItemFlag = starts_right;
   hooks.Book_FormatPageNumber = roman;
+  hooks.Book_PageStarted = page_started;
+  started_pages().clear();
   Print_SetBookHooks(hooks);
   const std::string pdf = Path("book.pdf");
   PRINTDLG pd{};
@@ -776,13 +785,13 @@ TEST_F(PrintViewTest, ABooksItemsShareOneFileWithBookmarksAndABlankRightHandPage
   for (const std::string& text : pdf_page_texts(pdf))
     numbers.push_back(text.substr(0, text.find(' ')));
   EXPECT_EQ(numbers, (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8"}));
-  // The later item's pages lead to bookmarks with the book's page numbers; the first item's to
-  // none.
-  std::ifstream in(pdf, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(bytes.find("(Page vii)"), std::string::npos);
-  EXPECT_NE(bytes.find("(Page viii)"), std::string::npos);
-  EXPECT_EQ(bytes.find("(Page ii)"), std::string::npos);
+  // The book hears of each page of its items as it starts, with its number in the book.
+  const std::vector<std::uint32_t>& pages = started_pages();
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages.front(), 2u);
+  EXPECT_EQ(pages.back(), 8u);
+  EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
+  EXPECT_NE(std::find(pages.begin(), pages.end(), 7u), pages.end());
 }
 
 TEST_F(PrintViewTest, TheMainWindowsCommandsReachTheViewsPrinting) {

@@ -38,6 +38,8 @@
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "tools/famtool/tests/support/run_famtool.h"
+#include "wrapper/ini.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -477,7 +479,19 @@ TEST_F(BooksWindowTest, ANoteItemIsRichTextWithNamesAndNoteEscaped) {
   Notes_SetIndText(file_, 1, "Born {at home}\\ in C:\\Low", false);
   DB_Commit(file_);
   SendMessage(window_, kMsgViewIndChanged, 0, 0);
-  Add(kBookItemIndNote);
+  // The user is told that a note in a book is a copy (until told never again).
+  std::string warned;
+  Ini_PutString("BOOKS", "SuppressBookWarning2", nullptr);
+  {
+    DialogScript user({[&] {
+      char text[256] = {};
+      GetDlgItemText(GetActiveWindow(), 1001, text, sizeof text);
+      warned = text;
+      DialogScript::PressOk();
+    }});
+    Add(kBookItemIndNote);
+  }
+  EXPECT_EQ(warned, String_Load(4779));
   ASSERT_EQ(Outline(), (std::vector<std::uint16_t>{kTitle, kBookItemIndNote}));
   const std::uint16_t slot = Book_GetItemPos(file_, book_, 1);
   char text[4000] = {};

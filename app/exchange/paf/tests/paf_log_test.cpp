@@ -14,7 +14,12 @@
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/store/field_table.h"
+#include "app/textviewer/text_viewer.h"
+#include "platform/win/dialog.h"
+#include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 
 namespace {
 
@@ -64,15 +69,32 @@ TEST_F(PafLogTest, ClosingMessageNamesTheLogOnlyWhenSomethingWasLogged) {
   for (std::size_t at; (at = header.find("\r\n    ")) != std::string::npos;)
     header.replace(at, 6, " ");
   EXPECT_EQ(header, "\r\nImport of <dir>/clean/INDIV2.DAT into family.gvx\r\n\r\n\r\n");
-  // A date that is not kept: the message names the log.
+  // A date that is not kept: the user is asked whether to see the log; No shows nothing more.
   PafMultiWriter dated;
   PafMultiWriter::Date(dated.Ind(dated.Individual('M', "Ann", "Smith")), 11, 50, 1, 1);
   dated.Write((dir_ / "dated").string());
   boxes_.clear();
+  answers_ = {IDNO};
   ASSERT_EQ(ImportMulti((dir_ / "dated").string(), main_), 0);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
-  EXPECT_NE(boxes_[0].text.find(LogPath()), std::string::npos);
+  EXPECT_EQ(boxes_[0].type & MB_ICONMASK, UINT(MB_ICONQUESTION));
+  EXPECT_NE(boxes_[0].text.find("problem"), std::string::npos) << boxes_[0].text;
+  // Yes shows the log in the text viewer, whose OK ends it.
+  boxes_.clear();
+  answers_ = {IDYES};
+  std::string shown;
+  headless_set_idle_handler([&] {
+    HWND viewer = GetActiveWindow();
+    char text[4096] = {};
+    GetDlgItemText(viewer, kIdcTextViewerText, text, sizeof text);
+    shown = text;
+    PostMessage(viewer, WM_COMMAND, kTextViewerOk, 0);
+  });
+  ASSERT_EQ(ImportMulti((dir_ / "dated").string(), main_), 0);
+  headless_set_idle_handler(nullptr);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(shown.find("Import of"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Problem: Born date of Ann Smith"), std::string::npos) << shown;
   // Without an owner there is no message, and the counters still come back.
   boxes_.clear();
   ASSERT_EQ(ImportMulti((dir_ / "dated").string(), nullptr), 0);
