@@ -24,6 +24,7 @@
 #include "app/familypage/merge_two.h"
 #include "app/familypage/source_calls.h"
 #include "app/fgs/items/field_select.h"
+#include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
@@ -34,11 +35,11 @@
 #include "app/program/frame/spell_command.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
+#include "app/reports/batch/batch_print.h"
+#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/calendar/calendar_view.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/dialogs/report_dialogs.h"
-#include "app/reports/batch/batch_print.h"
-#include "app/reports/bibliography/bibliography.h"
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/reports/views/report_view.h"
@@ -180,6 +181,8 @@ void Program_Start() {
   LabelsView_Register();
   // The calendar of View > Calendar (206).
   CalendarView_Register();
+  // The family group sheet of View > Family Group Sheet (207) and its format dialog (set 4).
+  FGSheet_Register();
   // File > Batch Print (107): the views' print routine goes through the include dialog's list.
   BatchPrint_Register();
   // The trees' book layout: the drivers that lay a tree out one chart per page.
