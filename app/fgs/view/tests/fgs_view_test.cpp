@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/fgs/view/fgs_format_dialog.h"
@@ -28,13 +32,16 @@
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/print/print_job.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_messages.h"
 #include "platform/win/button.h"
+#include "platform/win/common_dialog_printers.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
+#include "wrapper/ini.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 
@@ -50,6 +57,10 @@ const char* const kNames[7] = {"Carl Berg", "Adam Berg", "Beth Lund", "Gus Berg"
 
 class FgsViewTest : public ViewFrameFixture {
  protected:
+  void RegisterKinds() override {
+    printers_ = PrinterList{{"PDF file"}, "PDF file"};
+    printer_list_set_for_tests(&printers_);
+  }
   void SetUp() override {
     ViewFrameFixture::SetUp();
     const std::string path = Path("Family.gvx");
@@ -67,9 +78,30 @@ class FgsViewTest : public ViewFrameFixture {
     Undo_Begin(File(), 0);
   }
   void TearDown() override {
+    Print_Reset();
     ViewFrameFixture::TearDown();
+    printer_list_set_for_tests(nullptr);
     Draw_Term();
   }
+  // A frame command that prints: OK in the print dialog, then the PDF file's name; the print
+  // dialog's caption.
+  std::string PrintTo(int command, const std::string& pdf,
+                      std::deque<std::function<void()>> before = {}) {
+    std::string caption;
+    before.push_back([&] {
+      char text[128] = "";
+      GetWindowText(GetActiveWindow(), text, sizeof text);
+      caption = text;
+      DialogScript::PressOk();
+    });
+    before.push_back([&] { DialogScript::EnterName(pdf); });
+    before.push_back(DialogScript::Nothing);
+    DialogScript user(std::move(before));
+    Command(command);
+    Pump();
+    return caption;
+  }
+  PrinterList printers_;
   FamilyFile* File() { return State().current.file; }
   std::uint32_t Family() { return Ind_GetMarriage(File(), kFather, 1); }
   FgsView* Show(std::uint32_t ind, std::uint32_t mrg) {
@@ -240,6 +272,70 @@ TEST_F(FgsViewTest, AFailedRunWritesNothingAndKeepsTheUsersEdit) {
     EXPECT_FALSE(std::filesystem::exists(pdf));
     if (!c.memory) EXPECT_FALSE(boxes_.empty()) << "the failure is told";
     EXPECT_EQ(Name(kFather), c.typed) << "the run rolled back only its own step";
+  }
+}
+
+TEST_F(FgsViewTest, TheFamilyPagesPrintCommandPrintsTheStandardPageOffScreen) {
+  Frame_SetSelection(frame_, kFather, Family());
+  const std::string pdf = Path("standard.pdf");
+  boxes_.clear();
+  const std::string caption = PrintTo(600, pdf);
+  EXPECT_EQ(caption, String_Load(1578));
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_[0], String_Load(kFgsStrOffscreenPrint));
+  ASSERT_EQ(PdfPageCount(pdf), 1) << "the standard page alone";
+  const std::string text = WordsOf(PdfText(pdf));
+  const std::size_t husband = Find(text, "Adam Berg");
+  EXPECT_NE(husband, std::string::npos) << text;
+  EXPECT_LT(husband, Find(text, "Carl Berg"));
+  EXPECT_EQ(Find(text, String_Load(16040)), std::string::npos) << "no detail section";
+  // A probe of the printed page: its ink lies within the page and fills part of it.
+  ASSERT_EQ(std::system(
+                ("pdftoppm -gray -r 24 -singlefile '" + pdf + "' '" + Path("probe") + "'").c_str()),
+            0);
+  std::ifstream pgm(Path("probe.pgm"), std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  pgm >> magic >> width >> height >> depth;
+  pgm.get();
+  std::string pixels(static_cast<std::size_t>(width) * height, '\0');
+  pgm.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  ASSERT_EQ(magic, "P5");
+  int dark_rows = 0;
+  for (int y = 0; y < height; ++y) {
+    bool dark = false;
+    for (int x = 0; x < width && !dark; ++x) {
+      dark = static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]) < 128;
+    }
+    dark_rows += dark ? 1 : 0;
+  }
+  EXPECT_GT(dark_rows, height / 10);
+  EXPECT_LT(dark_rows, height);
+}
+
+TEST_F(FgsViewTest, ABatchWithAMemberWithoutAMarriageAsksOnceAndFollowsTheAnswer) {
+  const std::uint32_t aunt = Fam_NewIndividual(File(), 2);
+  StoredName name;
+  Name_Parse(&name, "Ida Berg");
+  Ind_SetName(File(), aunt, IND_NAME, name.bytes);
+  Ini_PutString("Options", "Warnings", "False");
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer);
+    Group_Clear(File(), kGroupCommon);
+    for (const std::uint32_t id : {kFather, kChild, aunt}) Group_Add(File(), kGroupCommon, id);
+    ASSERT_NE(Show(kFather, Family()), nullptr);
+    boxes_.clear();
+    answers_ = {answer};
+    const std::string pdf = Path(answer == IDYES ? "yes.pdf" : "no.pdf");
+    PrintTo(kCmdViewBatchPrint, pdf, {DialogScript::PressOk});
+    const int asked =
+        static_cast<int>(std::count_if(boxes_.begin(), boxes_.end(), [](const std::string& b) {
+          return b == String_Load(kFgsStrBatchNoMarriage);
+        }));
+    EXPECT_EQ(asked, 1) << "one question for the two members without a marriage";
+    const std::string text = WordsOf(PdfText(pdf));
+    EXPECT_NE(Find(text, "Adam Berg"), std::string::npos) << text;
+    EXPECT_EQ(Find(text, "Ida Berg") != std::string::npos, answer == IDYES) << text;
   }
 }
 
