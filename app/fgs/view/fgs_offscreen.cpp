@@ -6,6 +6,7 @@
 // file holds its commits (the step could not begin) a failed run abandons nothing, so that the
 // user's edit is never the price of a cancelled print.
 #include <cstring>
+#include <memory>
 
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/fgs/view/fgs_view.h"
@@ -118,4 +119,19 @@ int FGSheet_PublishOnline(FgsView* view) {
     Group_SetFlagOnMembers(file, group, IND_TEMP_1, file);
     return Ged_ExportAndSubmit(window, file, IND_TEMP_1) ? 1 : 0;
   });
+}
+
+int FGSheet_PrintNotes(FrameDoc* doc, int mode, bool batch, const char* text, const LOGFONT* font,
+                       const char* path) {
+  auto sheet = std::make_unique<FgsView>();
+  FGSheet_InitState(sheet.get(), doc);
+  sheet->givenText = text;
+  if (font != nullptr) sheet->givenFontDescription = *font;
+  return FGSheet_RunOffscreen(sheet.get(), mode, batch, path);
+}
+
+void FGSheet_NotesPageSetup(FrameDoc* doc) {
+  auto sheet = std::make_unique<FgsView>();
+  FGSheet_InitState(sheet.get(), doc);
+  FGSheet_PageSetup(sheet.get());
 }

@@ -48,6 +48,12 @@ void FGSheet_PageSetup(FgsView* view);
 // online: the submission's result, 0 when the dialog was cancelled.
 int FGSheet_PublishOnline(FgsView* view);
 
+// The notes window's print or export to a path (mode 4 or 5, its own text and font) and print
+// set-up, on a record of their own over the document.
+int FGSheet_PrintNotes(FrameDoc* doc, int mode, bool batch, const char* text, const LOGFONT* font,
+                       const char* path);
+void FGSheet_NotesPageSetup(FrameDoc* doc);
+
 // Registers kind 8 with the view switch and the format dialog for set 4; called at start-up.
 bool FGSheet_Register();
 void FGSheet_Unregister();

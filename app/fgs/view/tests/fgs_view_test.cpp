@@ -43,6 +43,7 @@
 #include "wrapper/dialog_manager.h"
 #include "wrapper/ini.h"
 #include "wrapper/memory.h"
+#include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -76,6 +77,9 @@ class FgsViewTest : public ViewFrameFixture {
       Style_SetValue(File(), set, 0, 0, StyleKey_Make(0, i + 1), fields[i], 0);
     }
     Undo_Begin(File(), 0);
+    // The settings file outlives a run: each test starts with the warnings on.
+    Ini_PutString("Options", "Warnings", "True");
+    MsgBox_Initialize();
   }
   void TearDown() override {
     Print_Reset();
@@ -318,7 +322,6 @@ TEST_F(FgsViewTest, ABatchWithAMemberWithoutAMarriageAsksOnceAndFollowsTheAnswer
   StoredName name;
   Name_Parse(&name, "Ida Berg");
   Ind_SetName(File(), aunt, IND_NAME, name.bytes);
-  Ini_PutString("Options", "Warnings", "False");
   for (const int answer : {IDYES, IDNO}) {
     SCOPED_TRACE(answer);
     Group_Clear(File(), kGroupCommon);
