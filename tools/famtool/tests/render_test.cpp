@@ -183,6 +183,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "record-genealogy-report",
                                          "outline-report",
                                          "calendar",
+                                         "family-group-sheet",
                                          "labels-and-cards",
                                          "book-item"}))
       << list.out;
@@ -478,8 +479,7 @@ TEST_F(RenderTest, ASortChosenInTheFrameIsTheOrderFamtoolRenders) {
   }
   Frame_CloseFile(frame_, true);
   const std::string pdf = Path("sorted.pdf");
-  const FamtoolOutcome run =
-      Run({"render", file_, pdf, "--view", "lds-ordinance-report"});
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--view", "lds-ordinance-report"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string text = PdfText(pdf);
   // Born 1900 - 25 * (i / 2): each pair of the fixture before the pair born 25 years earlier.
@@ -487,7 +487,8 @@ TEST_F(RenderTest, ASortChosenInTheFrameIsTheOrderFamtoolRenders) {
   for (int pair = 0; pair < 4; ++pair) {
     std::size_t latest = 0;
     for (int i = pair * 2; i < pair * 2 + 2; ++i) {
-      const std::string given = std::string(kPeople[i]).substr(0, std::string(kPeople[i]).find(' '));
+      const std::string given =
+          std::string(kPeople[i]).substr(0, std::string(kPeople[i]).find(' '));
       const std::size_t at = text.find(given);
       ASSERT_NE(at, std::string::npos) << given << " is not in the report:\n" << text;
       EXPECT_GT(at, last) << given << " comes before someone born after " << (1900 - 25 * pair);
@@ -497,10 +498,11 @@ TEST_F(RenderTest, ASortChosenInTheFrameIsTheOrderFamtoolRenders) {
   }
 }
 
-// The labels and the calendar as File > Export View > PDF writes them and as famtool renders
-// them: the same text on as many pages, the labels on their stock's letter paper.
-TEST_F(RenderTest, TheLabelsAndTheCalendarRenderAsTheMenuExportsThem) {
-  for (const int kind : {kViewKindLabelsAndCards, kViewKindCalendar}) {
+// The labels, the calendar and the family group sheet as File > Export View > PDF writes them
+// and as famtool renders them: the same text on as many pages, the labels on their stock's
+// letter paper.
+TEST_F(RenderTest, TheLabelsTheCalendarAndTheSheetRenderAsTheMenuExportsThem) {
+  for (const int kind : {kViewKindLabelsAndCards, kViewKindCalendar, kViewKindFamilyGroupSheet}) {
     SCOPED_TRACE(kind);
     OpenFile(file_);
     Frame_SetSelection(frame_, 2, 0);
