@@ -118,7 +118,15 @@ void on_individual_changed(FgsView* f) {
                         Rec_IsMarriage(file, doc->current_mrg);
   if (doc != nullptr && !ind_live) doc->current_ind = 0;
   if (doc != nullptr && !mrg_live) doc->current_mrg = 0;
-  if (!ind_live && !mrg_live) v->blankChart = 1;
+  // The empty form is the view's own choice while nobody is current, not the print dialog's: a
+  // family made current again shows its sheet.
+  if (!ind_live && !mrg_live) {
+    v->blankChart = 1;
+    v->kindWords[kFgsBlankWord] = 1;
+  } else if (v->kindWords[kFgsBlankWord] != 0) {
+    v->blankChart = 0;
+    v->kindWords[kFgsBlankWord] = 0;
+  }
   if (f->window != nullptr) View_SetRedrawPending(f->window, true);
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] { rebuild(f); });

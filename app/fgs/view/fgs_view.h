@@ -27,6 +27,8 @@ constexpr unsigned kFgsStrBatchNotesEdited = 16065;
 constexpr int kFgsToolbar = 7;
 // The head's kind word that carries the sheet's mode for the print dialog's caption.
 constexpr int kFgsVariantWord = 0;
+// The kind word set while the view shows the empty form because nobody is current.
+constexpr int kFgsBlankWord = 1;
 // The undo step of an off-screen run.
 constexpr int kFgsOffscreenUndoOp = 0;
 

@@ -176,6 +176,11 @@ TEST_F(FgsViewTest, ANewCurrentIndividualRebuildsAndADeletedOneLeavesAnEmptyForm
   EXPECT_EQ(sheet->personCount, 0u);
   EXPECT_NE(sheet->head.blankChart, 0u);
   EXPECT_GE(sheet->pageCount, 1u);
+  // A family current again shows its sheet, not the form.
+  Frame_SetSelection(frame_, kFather, Family());
+  SendMessage(State().view_window, kMsgViewIndChanged, 0, 0);
+  EXPECT_EQ(sheet->head.blankChart, 0u);
+  EXPECT_GE(sheet->personCount, 3u);
 }
 
 TEST_F(FgsViewTest, TheFormatDialogStoresItsSettingInOneUndoStepAndAnswersOnlyAChange) {
