@@ -61,9 +61,12 @@ constexpr int kCmdPreviousSibling = 817;    // Alt+F8
 constexpr int kCmdPasteIndividuals = 675;
 constexpr int kCmdPrint = 106;
 constexpr int kCmdBatchPrint = 107;
-// join (family group sheet): the page hands Print, Batch Print and Print Setup on to the sheet
-// (commands 600, 605 and 603), which prints the couple shown; until the sheet is in, the frame
-// keeps them.
+constexpr int kCmdPrintSetup = 108;
+// The page prints through the family group sheet: Print, Batch Print and Print Setup become the
+// frame's sheet commands 600, 605 and 603, which print the couple shown as a standard page.
+constexpr int kCmdSheetPrint = 600;
+constexpr int kCmdSheetPageSetup = 603;
+constexpr int kCmdSheetBatchPrint = 605;
 
 // Popups the page sets besides the People menu, by their numbers in the frame's anchor table.
 constexpr int kPopupEditSpecial = 12;
@@ -499,6 +502,16 @@ void FamPage_MenuCommand(FamPageState* r, HWND page, int command) {
     case kCmdNextSibling:
     case kCmdPreviousSibling:
       FamPage_Sibling(r, command == kCmdNextSibling);
+      break;
+    case kCmdPrint:
+    case kCmdBatchPrint:
+    case kCmdPrintSetup:
+      if (HWND frame = r->owner != nullptr ? r->owner->owner : nullptr; frame != nullptr) {
+        const int sheet = command == kCmdPrint        ? kCmdSheetPrint
+                          : command == kCmdBatchPrint ? kCmdSheetBatchPrint
+                                                      : kCmdSheetPageSetup;
+        PostMessage(frame, WM_COMMAND, sheet, 0);
+      }
       break;
     default:
       break;

@@ -582,9 +582,10 @@ LRESULT MoreAbout_ContainerWndProc(HWND window, UINT message, WPARAM wparam, LPA
     case 2076:
       return help_hit(window, s, lparam);
     case kMsgViewExportFile:
-      // join (family group sheet view): the notes page prints its note into the job.
-      if (!notes) forward(s, message, wparam, lparam);
-      return 1;
+      // The notes page writes its note as the sheet prints it; the other pages' sheets are the
+      // frame's to write.
+      if (notes) return NotesWnd_ExportPdf(s, reinterpret_cast<const char*>(lparam));
+      return forward(s, message, wparam, lparam);
     default:
       return DefWindowProc(window, message, wparam, lparam);
   }

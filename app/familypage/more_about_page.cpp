@@ -886,9 +886,12 @@ INT_PTR MoreAbout_PageDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lpa
       return answer(page, 0);
     case kMsgFieldContextMenu:
       return answer(page, s->pageKind == kPageIndFacts || s->pageKind == kPageMrgFacts);
-    case kMsgViewExportFile:
-      if (s->owner != nullptr) SendMessage(s->owner->owner, kMsgViewExportFile, 0, lparam);
-      return answer(page, 1);
+    case kMsgViewExportFile: {
+      // The frame writes the page's sheet; what it answers is whether the file was written.
+      const LRESULT written =
+          s->owner != nullptr ? SendMessage(s->owner->owner, kMsgViewExportFile, 0, lparam) : 0;
+      return answer(page, written != 0 ? 1 : 0);
+    }
     default:
       return FALSE;
   }

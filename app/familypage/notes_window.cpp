@@ -12,6 +12,7 @@
 
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
+#include "app/familypage/sheet_calls.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -468,7 +469,7 @@ void text_font(MoreAboutState* s, NotesPage* p) {
   if (file == nullptr) return;
   Aq_record_group_start("Menu->Format");
   Aq_record_group_add("Text Styles", String_Load(700000u + unsigned(s->pageKind + kMoreFirstView)));
-  // join (family group sheet view): the printer's device lists the fonts once notes print.
+  // The screen's fonts are listed: the sheet that prints the note takes its face at its size.
   HDC dc = GetDC(p->edit);
   const int changed = TextFormat_Dialog(frame_of(s), p->styleSet, kNotesStyleSet, s->pFile, dc,
                                         TextFormatScope{0, p->attachment}, 0, 0);
@@ -517,6 +518,24 @@ void facts_card(MoreAboutState* s, NotesPage* p) {
   }
 }
 
+// The note prints through the family group sheet in its notes modes, with the text as the
+// control holds it (stored or not) in the note's own face at ten points.
+int print_note(MoreAboutState* s, NotesPage* p, bool batch, const char* path = nullptr) {
+  const FamPageSheetCalls& sheet = FamPage_SheetCalls();
+  FamilyFile* file = file_of(s);
+  if (sheet.PrintNotes == nullptr || file == nullptr || s->owner == nullptr) return 0;
+  constexpr int kNotePoints = 10;
+  LOGFONT font{};
+  const LOGFONT stored =
+      TextFormat_ReadFont(file, p->styleSet, TextFormatScope{0, p->attachment}, 0);
+  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s",
+                stored.lfFaceName[0] != 0 ? stored.lfFaceName : "Arial");
+  font.lfHeight = -(kNotePoints * 2400 / 72);
+  font.lfWeight = 400;
+  const std::string text = NotesWnd_EditText(p->edit);
+  return sheet.PrintNotes(s->owner, marriage_page(s) ? 5 : 4, batch, text.c_str(), &font, path);
+}
+
 void run_command(MoreAboutState* s, NotesPage* p, int id, int code) {
   if (id == kNotesEditId) {
     if (code == EN_CHANGE && !p->replacing) {
@@ -535,8 +554,12 @@ void run_command(MoreAboutState* s, NotesPage* p, int id, int code) {
       return;
     case kCmdPrint:
     case kCmdBatchPrint:
+      print_note(s, p, id == kCmdBatchPrint);
+      return;
     case kCmdPrintSetup:
-      // join (family group sheet view): the note prints through the sheet in mode 4 or 5.
+      if (FamPage_SheetCalls().PageSetup != nullptr && s->owner != nullptr) {
+        FamPage_SheetCalls().PageSetup(s->owner);
+      }
       return;
     case kCmdUndo:
       undo(s, p);
@@ -750,6 +773,11 @@ void NotesWnd_OnCommand(MoreAboutState* s, int id, HWND control, int code) {
     return;
   }
   ErrorLongJmp(error);
+}
+
+int NotesWnd_ExportPdf(MoreAboutState* s, const char* path) {
+  NotesPage* p = page_of(s);
+  return p != nullptr && path != nullptr ? print_note(s, p, false, path) : 0;
 }
 
 int NotesWnd_CommandEnabled(MoreAboutState* s, int id, int flag) {

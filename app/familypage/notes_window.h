@@ -44,6 +44,10 @@ void NotesWnd_UpdateMenu(MoreAboutState* state, HMENU popup);
 // not be written (the error was told).
 bool NotesWnd_SaveTextFile(MoreAboutState* state, const char* path);
 
+// File > Export View to PDF of the page: the note as the sheet prints it, written to path; 0
+// when nothing was written.
+int NotesWnd_ExportPdf(MoreAboutState* state, const char* path);
+
 // Imports a text file into the control at its (empty) selection; oem: the file is in the DOS
 // character set. Raises the file's errors; the note is not changed when it fails.
 void NotesWnd_ImportFile(MoreAboutState* state, const char* path, bool oem);

@@ -22,9 +22,11 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/merge_two.h"
+#include "app/familypage/sheet_calls.h"
 #include "app/familypage/source_calls.h"
 #include "app/fgs/items/field_select.h"
 #include "app/kithseek/ks_file_hooks.h"
+#include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
@@ -190,6 +192,10 @@ void Program_Start() {
   LabelsView_Register();
   // The calendar of View > Calendar (206).
   CalendarView_Register();
+  // The family group sheet of View > Family Group Sheet (207) and its format dialog (set 4).
+  FGSheet_Register();
+  // The notes window prints its note through the sheet's notes modes, above the Family Page.
+  FamPage_SetSheetCalls({FGSheet_PrintNotes, FGSheet_NotesPageSetup});
   // File > Batch Print (107): the views' print routine goes through the include dialog's list.
   BatchPrint_Register();
   // The trees' book layout: the drivers that lay a tree out one chart per page.

@@ -25,17 +25,21 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_links.h"
 #include "app/richtext/notes.h"
+#include "app/shell/controls/scroll_pane.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/textfmt/text_format.h"
 #include "platform/win/button.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/code_page.h"
+#include "platform/win/common_dialog_printers.h"
 #include "platform/win/edit.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_queue.h"
@@ -168,6 +172,44 @@ TEST_F(NotesWindowTest, UndoTakesTypingBackAndTheFileMenuOffersTheImportWhileThe
   Show(wife_, kCmdIndFacts);
   EXPECT_EQ(ItemText(OpenPopup(0), 101), open_item);
   EXPECT_EQ(IndNote(wife_), "Kept.");
+}
+
+TEST_F(NotesWindowTest, PrintPrintsTheNoteAsTypedThroughTheSheet) {
+  Open("Stored words.");
+  Show(wife_, kCmdIndNotes);
+  SendMessage(Edit(), EM_SETSEL, 13, 13);
+  Type(" Unsaved words.");
+  const PrinterList printers{{"PDF file"}, "PDF file"};
+  printer_list_set_for_tests(&printers);
+  // The sheet that prints the note is a view window with its scrolling pane and the drawing
+  // layer's fonts, as in gvx.
+  ScrollPane_Register();
+  Draw_Init();
+  const std::string pdf = Path("note.pdf");
+  {
+    DialogScript user(
+        {DialogScript::PressOk, [&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    Command(106);
+    Pump();
+  }
+  printer_list_set_for_tests(nullptr);
+  ASSERT_EQ(PdfPageCount(pdf), 1);
+  const std::string text = WordsOf(PdfText(pdf));
+  EXPECT_NE(text.find(String_Load(16043)), std::string::npos) << text;
+  EXPECT_NE(text.find("Stored words. Unsaved words."), std::string::npos) << text;
+  // File > Export View to PDF writes the same note, and says so only when it was written.
+  const std::string exported = Path("exported.pdf");
+  {
+    DialogScript user({[&] { DialogScript::EnterName(exported); }, DialogScript::Nothing});
+    Command(658);
+    Pump();
+  }
+  EXPECT_EQ(WordsOf(PdfText(exported)), text);
+  EXPECT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                        reinterpret_cast<LPARAM>(Path("none/x.pdf").c_str())),
+            0);
+  ScrollPane_Unregister();
+  Draw_Term();
 }
 
 TEST_F(NotesWindowTest, ExportAsTextWritesTheNoteShown) {

@@ -3,9 +3,9 @@
 //
 // The standard page's blocks are whole: the spouse block (fgs_spouse.cpp), the child rows and
 // blank rows (fgs_child.cpp), the marriage picture and the preparer (fgs_preparer.cpp), over the
-// row groups of fgs_rows.h. The detail sections are still in their plain form (fgs_blocks.cpp):
-// their rows as labels and values of the record's own fields, cut between rows across pages,
-// behind these same entry points.
+// row groups of fgs_rows.h. The detail sections follow: the person header, lineage, address,
+// medical and marriage facts header (fgs_details.cpp), the framed fact lines and the notes
+// (fgs_fact_lines.cpp).
 //
 // Results: a block that may continue on the next page returns 0 when it ended on this page,
 // else the y at which it stopped (less the header height when it began the page); the notes
@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/fgs/sheet/fgs_sheet.h"
 
@@ -42,6 +44,9 @@ int FgsBlock_Address(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
 int FgsBlock_Medical(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
                      std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
                      std::int32_t* y, int pass);
+// The lines of a medical text: a CR ends a line together with an LF or a second CR right after
+// it, and a lone LF ends one too.
+std::vector<std::string> FgsBlock_MedicalLines(const std::string& text);
 int FgsBlock_MarriageHeader(FgsView* view, DrawCtx* ctx, BoxFormat* box, TextRun* text,
                             std::uint32_t index, std::uint32_t person, std::uint32_t marriage,
                             std::int32_t* y, int pass);

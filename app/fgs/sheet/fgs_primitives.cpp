@@ -18,6 +18,7 @@
 #include "app/views/draw/connectors.h"
 #include "app/views/draw/draw_text.h"
 #include "app/views/draw/titled_border.h"
+#include "app/views/print/print_job.h"
 #include "platform/win/code_page.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
@@ -302,7 +303,12 @@ std::size_t load_notes(FgsView* view, std::uint32_t individual, std::uint32_t ma
   view->notesMarriage = individual_flag ? 0 : marriage;
   view->notesText[0] = 0;
   const bool given_mode = view->mode == kFgsIndNotes || view->mode == kFgsMrgNotes;
-  if (given_mode && view->givenText != nullptr) {
+  // The notes window's own text is the note of its record alone: the other members of a batch
+  // print their stored notes.
+  const PrintBatchRecord* batch = Print_Batch(&view->head);
+  const bool own_record = batch == nullptr || (individual_flag ? batch->savedInd == individual
+                                                               : batch->savedMrg == marriage);
+  if (given_mode && view->givenText != nullptr && own_record) {
     const std::size_t narrow = std::min(std::strlen(view->givenText), kFgsNotesChars);
     const int n = MultiByteToWideChar(CP_ACP, 0, view->givenText, static_cast<int>(narrow),
                                       reinterpret_cast<WCHAR*>(view->notesText),

@@ -1,6 +1,7 @@
 #include "app/program/frame/frame_commands.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "app/books/dialogs/book_dialogs.h"
@@ -10,6 +11,7 @@
 #include "app/familypage/more_about.h"
 #include "app/familypage/notes_window.h"
 #include "app/familypage/random_edit.h"
+#include "app/fgs/view/fgs_view.h"
 #include "app/names/prefs_locale.h"
 #include "app/program/frame/copy_paste.h"
 #include "app/program/frame/frame_window.h"
@@ -138,21 +140,24 @@ void rebuild_command(FrameState& state, int id) {
     case 600:
     case 605:
       suspend_view(state);
-      if (h.FGSheet_Close != nullptr) h.FGSheet_Close(state, 1, id == 605, nullptr);
+      Frame_GroupSheet(state, 1, id == 605, nullptr);
       return;
     case 601:
     case 606:
-      if (h.FGSheet_Close != nullptr) h.FGSheet_Close(state, 2, id == 606, nullptr);
+      Frame_GroupSheet(state, 2, id == 606, nullptr);
       return;
     case 602:
     case 607:
-      if (h.FGSheet_Close != nullptr) h.FGSheet_Close(state, 3, id == 607, nullptr);
+      Frame_GroupSheet(state, 3, id == 607, nullptr);
       return;
-    case 603:
+    case 603: {
       if (state.view != kViewKindIndividualFacts && state.view != kViewKindMarriageFacts)
         suspend_view(state);
-      if (h.FGSheet_RunOffscreen != nullptr) h.FGSheet_RunOffscreen(state);
+      auto sheet = std::make_unique<FgsView>();
+      FGSheet_InitState(sheet.get(), &state.current);
+      FGSheet_PageSetup(sheet.get());
       return;
+    }
     case 604:
     case 608:
       if (h.PicturePage_Fill != nullptr) h.PicturePage_Fill(state, id == 608);
@@ -218,6 +223,13 @@ void start_cd_writer() {
 }  // namespace
 
 void frame_set_cd_writer_program(const char* path) { cd_writer_program = path ? path : ""; }
+
+int Frame_GroupSheet(FrameState& state, int mode, bool batch, const char* path) {
+  // A record of the run's own: the frame's kept sheet record may be shown in a window.
+  auto sheet = std::make_unique<FgsView>();
+  FGSheet_InitState(sheet.get(), &state.current);
+  return FGSheet_RunOffscreen(sheet.get(), mode, batch, path);
+}
 
 void Frame_ExportView(HWND frame, FrameState& state, int id) {
   char path[kFramePathSize] = {};

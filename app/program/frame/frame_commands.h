@@ -20,6 +20,10 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
 
 // Export View (658 PDF, 659 text, 660 rich text, 661 comma-separated).
 void Frame_ExportView(HWND frame, FrameState& state, int id);
+// The family group sheet of the frame's couple in a mode (1 standard page, 2 an individual's
+// details, 3 a marriage's facts) printed, batch-printed or, with a path, exported off screen;
+// the run's result.
+int Frame_GroupSheet(FrameState& state, int mode, bool batch, const char* path);
 // The maintenance commands 700 to 717.
 void Frame_Maintenance(HWND frame, FrameState& state, int id);
 

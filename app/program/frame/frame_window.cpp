@@ -9,6 +9,7 @@
 #include "app/program/frame/command_road.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_commands.h"
+#include "app/program/frame/frame_commands.h"
 #include "app/program/frame/menu_state.h"
 #include "app/program/frame/object_commands.h"
 #include "app/program/frame/view_creators.h"
@@ -529,7 +530,6 @@ void on_lift_undo_suspension(HWND frame, FrameState& state) {
 
 // The family group sheet to a file, for the views that show one.
 LRESULT on_group_sheet_to_file(FrameState& state, LPARAM lparam) {
-  const auto close = Shell_Hooks().commands.FGSheet_Close;
   const auto* path = reinterpret_cast<const char*>(lparam);
   int mode = 0;
   if (state.view == kViewKindFamilyPage) {
@@ -541,8 +541,8 @@ LRESULT on_group_sheet_to_file(FrameState& state, LPARAM lparam) {
   } else if (state.view == kViewKindMarriageFacts) {
     mode = 3;
   }
-  if (mode == 0 || close == nullptr) return 0;
-  return close(state, mode, false, path);
+  if (mode == 0) return 0;
+  return Frame_GroupSheet(state, mode, false, path);
 }
 
 LRESULT on_focus_report(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {

@@ -323,7 +323,7 @@ TEST_F(FrameCommandsTest, CommandsOfSubsystemsNotInTheProgramStaySilent) {
   // Relationship Calculator (265), Preferences (330), Export View's file name (658-661), the
   // master-source editor (133), Check Spelling (135) and Find Error (126) are in the program and
   // open their dialogs.
-  for (int id : {132, 138, 215, 600, 603, 605, 608, 609, 654, 655, 677}) {
+  for (int id : {132, 138, 215, 608, 609, 654, 655, 677}) {
     Command(id);
     EXPECT_TRUE(boxes_.empty()) << id;
     EXPECT_EQ(State().view, view) << id;

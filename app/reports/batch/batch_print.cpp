@@ -105,6 +105,11 @@ int BatchPrint_SelectItem(ViewState* v, PRINTDLG* pd) {
     }
     // Each couple once: from the husband's side when both partners are listed.
     const std::uint32_t count = Ind_GetMarriageCount(file, member);
+    if (count == 0 && r->includeUnmarried != 0) {
+      make_current(v, member, 0);
+      result = print_item(v, pd, r);
+      continue;
+    }
     for (std::uint32_t k = 1; k <= count && result >= 0; ++k) {
       const std::uint32_t marriage = Ind_GetMarriage(file, member, k);
       if (marriage == 0) continue;

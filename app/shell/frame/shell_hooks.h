@@ -69,11 +69,7 @@ struct ShellCommandHooks {
   void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
   // The scrapbook's play dialog on the file: true when the slide show is to be shown.
   bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
-  // The family group sheet: closed or rebuilt after an edit, or written to a path (mode 1-3);
-  // refreshed off-screen; the picture page filled from the scrapbook; the archive CD's image
-  // page.
-  int (*FGSheet_Close)(FrameState& state, int mode, bool keep, const char* path) = nullptr;
-  void (*FGSheet_RunOffscreen)(FrameState& state) = nullptr;
+  // The picture page filled from the scrapbook; the archive CD's image page.
   void (*PicturePage_Fill)(FrameState& state, bool second_mode) = nullptr;
   void (*ArchiveImagePage_Create)(FrameState& state) = nullptr;
   // The embedded objects: update the sites marked as changed (message 2041); build the Edit

@@ -46,6 +46,18 @@ constexpr unsigned kStrSetupCaption = 1574;
 constexpr unsigned kStrSetupText = 1575;
 constexpr unsigned kStrSetupTextSheet = 1576;
 constexpr unsigned kStrPrintCaption = 1577;
+// The family group sheet's captions by the variant it prints (its mode, which the sheet keeps in
+// its first kind word): a standard page, an individual's pages or notes, a marriage's.
+constexpr unsigned kStrPrintSheet = 1578;
+constexpr unsigned kStrPrintSheets = 1579;
+constexpr unsigned kStrPrintBlankSheet = 1580;
+constexpr int kSheetVariantWord = 0;
+
+unsigned sheet_caption(std::uint32_t variant) {
+  if (variant == 2 || variant == 4) return kStrPrintSheets;
+  if (variant == 3 || variant == 5) return kStrPrintBlankSheet;
+  return kStrPrintSheet;
+}
 constexpr unsigned kStrBatchCaption = 1581;
 constexpr unsigned kStrBadNumber = 2162;
 constexpr unsigned kStrBatchConfirm = 2417;
@@ -268,15 +280,21 @@ INT_PTR print_hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     CheckDlgButton(dialog, kIdcPrintColor, colour ? BST_CHECKED : BST_UNCHECKED);
     char name[128];
     Print_ViewName(v, name, sizeof name);
-    // join (family group sheet): the variant captions 1578 to 1580.
-    SetWindowText(dialog, osprintf_string(String_Load(kStrPrintCaption), name).c_str());
     const int k = v->kind;
+    const std::uint32_t variant =
+        k == kViewKindFamilyGroupSheet ? v->kindWords[kSheetVariantWord] : 0;
+    if (variant != 0) {
+      SetWindowText(dialog, String_Load(sheet_caption(variant)));
+    } else {
+      SetWindowText(dialog, osprintf_string(String_Load(kStrPrintCaption), name).c_str());
+    }
+    const bool sheet_notes = variant == 4 || variant == 5;
     if (k == 33 || k == 34 || (k >= 41 && k <= 45)) {
       for (int id : {kIdcPrintEmpty, kIdcPrintColor}) {
         EnableWindow(GetDlgItem(dialog, id), FALSE);
         CheckDlgButton(dialog, id, BST_UNCHECKED);
       }
-    } else if (k == 46 || k == 53) {
+    } else if (k == 46 || k == 53 || sheet_notes) {
       EnableWindow(GetDlgItem(dialog, kIdcPrintEmpty), FALSE);
       CheckDlgButton(dialog, kIdcPrintEmpty, BST_UNCHECKED);
     } else {

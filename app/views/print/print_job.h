@@ -94,6 +94,8 @@ struct PrintBatchRecord {
   std::uint32_t stopped;      // Cancel stopped the batch before its last item
   // The batch's output file is open: later items add their pages to the same document.
   std::uint32_t documentOpen;
+  // A view keyed by marriage also prints the members without one (the view asked at the start).
+  std::uint32_t includeUnmarried;
 };
 
 // The batch driver (app/reports/batch), which the print routine reaches upward; filled by

@@ -188,6 +188,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "record-genealogy-report",
                                          "outline-report",
                                          "calendar",
+                                         "family-group-sheet",
                                          "labels-and-cards",
                                          "scrapbook",
                                          "book-item"}))
@@ -559,10 +560,11 @@ TEST_F(RenderTest, ASortChosenInTheFrameIsTheOrderFamtoolRenders) {
   }
 }
 
-// The labels and the calendar as File > Export View > PDF writes them and as famtool renders
-// them: the same text on as many pages, the labels on their stock's letter paper.
-TEST_F(RenderTest, TheLabelsAndTheCalendarRenderAsTheMenuExportsThem) {
-  for (const int kind : {kViewKindLabelsAndCards, kViewKindCalendar}) {
+// The labels, the calendar and the family group sheet as File > Export View > PDF writes them
+// and as famtool renders them: the same text on as many pages, the labels on their stock's
+// letter paper.
+TEST_F(RenderTest, TheLabelsTheCalendarAndTheSheetRenderAsTheMenuExportsThem) {
+  for (const int kind : {kViewKindLabelsAndCards, kViewKindCalendar, kViewKindFamilyGroupSheet}) {
     SCOPED_TRACE(kind);
     OpenFile(file_);
     Frame_SetSelection(frame_, 2, 0);
