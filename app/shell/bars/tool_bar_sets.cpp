@@ -274,6 +274,9 @@ void usage_event(const char* group, const char* event) {
 int Tbar_WidthClass(int width) { return width < 800 ? 0 : width < 1024 ? 1 : 2; }
 
 void Tbar_Init() {
+  // The bars start as a program does, remembering the Family Page: a frame made later in the
+  // same process (the tests make many) must not show the tools of a view an earlier one had.
+  customised().remembered_kind = kViewKindFamilyPage;
   Tbar_SetOn(Ini_GetBool(Label(kLabelOptions), Label(kLabelToolBar), 1) != 0);
   Tbar_LoadCustomization();
 }

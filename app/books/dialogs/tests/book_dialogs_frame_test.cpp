@@ -552,7 +552,7 @@ TEST_F(BookDialogsTest, PublishingAddsTheIndexAndHandsThePdfAndNamesToTheUploade
   EXPECT_NE(pdf_request.find("%PDF-"), std::string::npos);
   const std::string names_request = ReadAll(Path("request-39"));
   EXPECT_NE(names_request.find("filename=\"BKUP.PDF.NAME\""), std::string::npos);
-  EXPECT_NE(names_request.find("Ann\t\t/Low/\t\tLow Family|Ann|/Low/\r\n"), std::string::npos)
+  EXPECT_NE(names_request.find("Ann\t\t/Low/\t\tLow Family: Ann /Low/\r\n"), std::string::npos)
       << names_request;
   // No tree was contributed, and the two files are gone from the private folder.
   EXPECT_FALSE(fs::exists(Path("request-41")));
