@@ -167,18 +167,12 @@ int Books_EnsureContentsAndIndex(HWND window, FamilyFile* file, std::uint32_t bo
   return offer_item(r, book, kBookItemContents, kMsgPublishAddContents);
 }
 
-std::string Books_NameContextLine(const char* title, const char* first, const char* middle,
-                                  const char* surname, const char* suffix) {
-  const std::string given = cut(first, kNameContextPart);
-  const std::string middle_part = cut(middle, kNameContextPart);
-  const std::string family = cut(surname, kNameContextPart);
-  const std::string suffix_part = cut(suffix, kNameContextPart);
-  const std::string key = cut(
-      osprintf_string(String_Load(kStrNameContextKey), title != nullptr ? title : "", given, family)
-          .c_str(),
-      kNameContextKey);
-  std::string line = osprintf_string(String_Load(kStrNameContextLine), given, middle_part, family,
-                                     suffix_part, key);
+std::string Books_FormatNameContextLine(const char* first, const char* middle, const char* surname,
+                                        const char* suffix, const std::string& context) {
+  std::string line =
+      osprintf_string(String_Load(kStrNameContextLine), cut(first, kNameContextPart),
+                      cut(middle, kNameContextPart), cut(surname, kNameContextPart),
+                      cut(suffix, kNameContextPart), cut(context.c_str(), kNameContextKey));
   if (line.size() >= kNameContextLine) {
     // A line cut short keeps its line end, so that the next line still starts a line.
     const bool crlf = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0;
@@ -186,6 +180,14 @@ std::string Books_NameContextLine(const char* title, const char* first, const ch
     if (crlf) line += "\r\n";
   }
   return line;
+}
+
+std::string Books_NameContextLine(const char* title, const char* first, const char* middle,
+                                  const char* surname, const char* suffix) {
+  const std::string key =
+      osprintf_string(String_Load(kStrNameContextKey), title != nullptr ? title : "",
+                      cut(first, kNameContextPart), cut(surname, kNameContextPart));
+  return Books_FormatNameContextLine(first, middle, surname, suffix, key);
 }
 
 int Books_WriteNameContext(FamilyFile* file, std::uint32_t book, const char* title,

@@ -43,7 +43,11 @@ void Books_ConfirmPublish(HWND window, FamilyFile* file, std::uint32_t book);
 // 1 with both items in the book, 0 when the user declined one.
 int Books_EnsureContentsAndIndex(HWND window, FamilyFile* file, std::uint32_t book);
 
-// One line of the name-context file, each part, the key and the line cut at their limits.
+// One line of the name-context file from a name's parts and its context, each part, the
+// context and the line cut at their limits (the published name lists write the same lines).
+std::string Books_FormatNameContextLine(const char* first, const char* middle, const char* surname,
+                                        const char* suffix, const std::string& context);
+// The line of a book's name: its context is the key of the book's title and the name.
 std::string Books_NameContextLine(const char* title, const char* first, const char* middle,
                                   const char* surname, const char* suffix);
 // Writes the lines of the book's marked names into path, a new file (an existing one is not

@@ -54,7 +54,6 @@ constexpr unsigned kStrPublishTitleSuffix18 = 6447;
 constexpr unsigned kStrPublishNameListCut = 93451;
 constexpr unsigned kStrPublishPdfExtension = 93452;
 constexpr unsigned kStrPublishNameListEnd = 93453;
-constexpr unsigned kStrPublishNameLine = 93455;
 constexpr unsigned kStrPublishBothParents = 93456;
 constexpr unsigned kStrPublishOneParent = 93457;
 constexpr unsigned kStrPublishNoParents = 93458;

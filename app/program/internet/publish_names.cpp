@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/books/window/books_pdf.h"
 #include "app/names/stored_name.h"
 #include "app/program/internet/publish.h"
 #include "app/records/fact_display.h"
@@ -101,8 +102,8 @@ class NameList {
 
  private:
   void Write(const NameParts& self, const std::string& context) {
-    const std::string line = osprintf_string(String_Load(kStrPublishNameLine), self.first,
-                                             self.middle, self.surname, self.suffix, context);
+    const std::string line =
+        Books_FormatNameContextLine(self.first, self.middle, self.surname, self.suffix, context);
     std::fwrite(line.data(), 1, line.size(), out_);
   }
 
