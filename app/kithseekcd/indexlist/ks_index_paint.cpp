@@ -422,10 +422,10 @@ void KsIndex_OnPaint(KsIndexList* list) {
       RECT shown{};
       if (everything || IntersectRect(&shown, &box, &ps.rcPaint)) {
         const bool lit = highlighted(list, e);
-        if (lit) {
-          if (e == list->currentEntry) list->titleCellCount = 0;
-          select_colours(dc, selected);
-        }
+        // The current entry's labels fill the title cells from the first again each time it is
+        // drawn, highlighted or not (in mode 1 it need not be selected).
+        if (e == list->currentEntry) list->titleCellCount = 0;
+        if (lit) select_colours(dc, selected);
         // The rows are clipped to the inner rectangle, inside the border.
         const int top = std::max<int>(box.top, inner.top);
         const int bottom = std::min<int>(box.bottom, inner.bottom);

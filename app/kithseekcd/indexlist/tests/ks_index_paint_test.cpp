@@ -229,6 +229,57 @@ TEST_F(IndexPaint, LabelsInTallBoxesAndTitleCellsInSingleLines) {
   }
 }
 
+// A press on an overflow button names its line for the overflow dialog; a double click anywhere
+// on the entry names the first line that does not fit; a press beside it names none.
+TEST_F(IndexPaint, PressesOnOverflowButtons) {
+  const std::string wide(80, 'W');
+  OpenTemplate({"1\t1\t1\t0\t0\t500\t10\t\t{key}", "1\t1\t1\t500\t0\t1000\t10\t\t" + wide});
+  MakeMarkedList(6);
+  Repaint();
+  KsIndexList* list = List();
+  const int left = 2 + list->checkWidth + list->hitWidth;
+  const int right = left + KsIndex_ItemWidth(list) - 4;
+  const RECT button = KsIndex_EllipsisRect(2 + 2 * kRow, right);  // on row 1
+  struct Case {
+    UINT message;
+    int x, y;
+    int item;
+  } cases[] = {
+      {WM_LBUTTONDOWN, button.left + 4, button.top + 4, 1},
+      {WM_LBUTTONDOWN, button.left - 30, button.top + 4, 0},
+      {WM_LBUTTONDBLCLK, left + 5, 2 + kRow + 4, 1},
+  };
+  for (const Case& c : cases) {
+    list->ellipsisItem = -1;
+    SendMessage(list_, c.message, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    SendMessage(list_, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    EXPECT_EQ(list->ellipsisItem, c.item) << c.x;
+  }
+}
+
+// A font number the viewer has no font for takes the list's font: the line is still drawn.
+TEST_F(IndexPaint, AnUnknownFontNumberTakesTheListFont) {
+  OpenTemplate({"1\t9\t9\t0\t0\t1000\t10\t\t{key}"});
+  MakeMarkedList(6);
+  Repaint();
+  const int left = 2 + List()->checkWidth + List()->hitWidth;
+  EXPECT_GT(Count(RECT{left, 2 + kRow, left + 60, 2 + 2 * kRow}, kWhite, true), 20);
+}
+
+// In mode 1 the current entry need not be selected: painting it again and again rewrites the
+// same title cells instead of taking new ones.
+TEST_F(IndexPaint, RepaintsOfAnUnselectedCurrentEntryReuseItsTitleCells) {
+  OpenTemplate({"1\t1\t1\t0\t0\t300\t10\tName\t{key}", "1\t1\t1\t500\t0\t1000\t10\tBorn\tx"});
+  record_.windowMode = kKsModeNameIndex;
+  Forget();
+  MakeList(1, 6);
+  MakeTitle();
+  for (int k = 0; k < 12; ++k) Repaint();
+  KsTitleCtl* cells = KsTitle_Record(title_);
+  EXPECT_EQ(cells->cellCount, 2);
+  EXPECT_STREQ(cells->cellText[1], "Born");
+}
+
 TEST_F(IndexPaint, AnEntryWithoutATemplateShowsItsBackgroundAndMarksOnly) {
   AdbDatabase db;
   AdbWriteField field;
