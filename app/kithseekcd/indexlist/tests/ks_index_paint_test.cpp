@@ -13,6 +13,7 @@
 #include "app/kithseekcd/viewer/archcd_design.h"
 #include "app/kithseekcd/viewer/ks_hit_bar.h"
 #include "app/kithseekcd/viewer/ks_look.h"
+#include "platform/win/cursor.h"
 #include "platform/win/font.h"
 #include "platform/win/rect.h"
 #include "platform/win/text.h"
@@ -254,6 +255,31 @@ TEST_F(IndexPaint, PressesOnOverflowButtons) {
     SendMessage(list_, c.message, MK_LBUTTON, MAKELPARAM(c.x, c.y));
     SendMessage(list_, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
     EXPECT_EQ(list->ellipsisItem, c.item) << c.x;
+  }
+}
+
+// In mode 1 the pointer is an I-beam over the list's text but stays an arrow over an overflow
+// button, which is pressed rather than read.
+TEST_F(IndexPaint, PointerStaysAnArrowOverOverflowButtons) {
+  OpenTemplate({"1\t1\t1\t0\t0\t1000\t10\t\t" + std::string(80, 'W')});
+  Forget();
+  MakeList(1, 6);
+  Repaint();
+  const int right = 2 + KsIndex_ItemWidth(List()) - 4;
+  const RECT button = KsIndex_EllipsisRect(2 + 2 * kRow, right);  // row 1
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  HCURSOR ibeam = LoadCursor(nullptr, IDC_IBEAM);
+  struct Case {
+    POINT at;
+    bool ibeam;
+  } cases[] = {{{button.left + 4, button.top + 4}, false}, {{40, 2 + kRow + 4}, true}};
+  for (const Case& c : cases) {
+    POINT screen = c.at;
+    ClientToScreen(list_, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SetCursor(arrow);
+    SendMessage(list_, WM_SETCURSOR, reinterpret_cast<WPARAM>(list_), HTCLIENT);
+    EXPECT_EQ(GetCursor() == ibeam, c.ibeam) << c.at.x;
   }
 }
 
