@@ -9,7 +9,14 @@
 //     entry shown is checked against the mapping.
 //   TypeAhead: one key of a name: the key lookup, the list moved to the entry and painted.
 //   PagingMemory: resident memory after 10,000 pages against after the first (counter rss_kb).
-// GVX_KS_INDEX_PNG=<path> saves the list after its pages as a picture to look at.
+//   PaintMode2Page, PaintMode0Page: a full page of the list painted again, mode 2 made by the
+//     viewer's set-up on the indirect tab, mode 0 on the index tab (argument 0: the archive CD of
+//     1,000,000 entries whose entries lay out four text lines).
+//   MoveCurrent: Down in a mode-2 list from a random current entry: header lines copied, title
+//     cells rewritten, the two rows repainted.
+//   RelayoutHits: the mode-2 list laid out again for hit mode on or off (each call repainting).
+// GVX_KS_INDEX_PNG=<path> saves the list after its pages as a picture to look at;
+// GVX_KS_MODE2_PNG=<path> the mode-2 list of the last PaintMode2Page.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +30,8 @@
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
+#include "app/kithseekcd/indexlist/ks_title.h"
+#include "app/kithseekcd/viewer/archcd_design.h"
 #include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
 #include "bench/ks_cd_gen.h"
@@ -63,6 +72,7 @@ struct Viewer {
     Wnd_RegisterClass();
     BmButton_RegisterClass();
     KsView_RegisterIndexClass();
+    KsView_RegisterTitleClass();
     ArchCD_Init(&record, nullptr);
     KsView_InitMarkSets(&record);
     window = Wnd_Create(0, "viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kWidth, kHeight,
@@ -78,7 +88,8 @@ struct Viewer {
   void Open(int entries) {
     if (open_entries == entries) return;
     if (record.db != nullptr) AdbIndex_Close(&record.db);
-    const KsBenchCd& cd = KsBench_NameIndexCd(entries);
+    // Size 0 is the archive CD of four-line entries.
+    const KsBenchCd& cd = entries == 0 ? KsBench_ArchiveCd(1000000) : KsBench_NameIndexCd(entries);
     if (AdbIndex_Open(&record.db, cd.folder.c_str(), window, nullptr) != kAdbOk) std::abort();
     open_entries = entries;
   }
@@ -96,9 +107,29 @@ struct Viewer {
     UpdateWindow(made);
     return made;
   }
+  // The list of a tab (0 the index, 1 the indirect tab) as the viewer's set-up makes it, painted.
+  HWND CreateOnTab(int tab) {
+    record.look = ArchCDDesign_Get(0);
+    record.tabCount = 2;
+    record.tabs[0] = KsTab{};
+    record.tabs[0].kind = kKsPaneIndex;
+    record.tabs[1] = KsTab{};
+    record.tabs[1].kind = kKsPaneEntry;
+    record.tabOfIndex = 0;
+    record.tabOfIndirect = 1;
+    record.tabOfRecord = -1;
+    record.idxIndirect = 0;
+    record.curTab = static_cast<std::int16_t>(tab);
+    record.indexPos = record.indirectPos = record.indirectPos2 = -1;
+    HWND made = KsIndex_Create(&record);
+    if (made == nullptr) std::abort();
+    UpdateWindow(made);
+    return made;
+  }
+  void DestroyTab() { KsIndex_DestroyControls(&record); }
   KsViewRecord record{};
   HWND window = nullptr;
-  int open_entries = 0;
+  int open_entries = -1;  // no CD yet (0 is the archive CD)
 };
 
 Viewer& TheViewer(int entries) {
@@ -224,5 +255,69 @@ void PagingMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(PagingMemory)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void Repaint(HWND list) {
+  InvalidateRect(list, nullptr, FALSE);
+  UpdateWindow(list);
+}
+
+void PaintMode2Page(benchmark::State& state) {
+  Viewer& v = TheViewer(static_cast<int>(state.range(0)));
+  HWND list = v.CreateOnTab(1);
+  std::mt19937 random(3);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Somewhere(list, random);
+    state.ResumeTiming();
+    Repaint(list);
+  }
+  if (const char* png = std::getenv("GVX_KS_MODE2_PNG")) window_save_png(v.window, png);
+  v.DestroyTab();
+}
+BENCHMARK(PaintMode2Page)->Arg(0)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void PaintMode0Page(benchmark::State& state) {
+  Viewer& v = TheViewer(static_cast<int>(state.range(0)));
+  HWND list = v.CreateOnTab(0);
+  std::mt19937 random(5);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Somewhere(list, random);
+    state.ResumeTiming();
+    Repaint(list);
+  }
+  v.DestroyTab();
+}
+BENCHMARK(PaintMode0Page)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void MoveCurrent(benchmark::State& state) {
+  Viewer& v = TheViewer(static_cast<int>(state.range(0)));
+  HWND list = v.CreateOnTab(1);
+  KsIndexList* record = KsIndex_Record(list);
+  std::mt19937 random(9);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Somewhere(list, random);
+    // The current entry on the page, so that Down moves it within the page.
+    SendMessage(list, kKsMsgGoToEntry, 0, record->topEntry);
+    UpdateWindow(list);
+    state.ResumeTiming();
+    Key(list, VK_DOWN);
+  }
+  v.DestroyTab();
+}
+BENCHMARK(MoveCurrent)->Arg(0)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void RelayoutHits(benchmark::State& state) {
+  Viewer& v = TheViewer(static_cast<int>(state.range(0)));
+  HWND list = v.CreateOnTab(1);
+  for (auto _ : state) {
+    v.record.flags ^= kKsFlagHitMode;
+    KsIndex_Relayout(list, 1);
+  }
+  v.record.flags &= ~kKsFlagHitMode;
+  v.DestroyTab();
+}
+BENCHMARK(RelayoutHits)->Arg(0)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

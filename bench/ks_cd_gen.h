@@ -13,3 +13,6 @@ struct KsBenchCd {
 
 // The CD of `entries` entries, written at the first call for that size.
 const KsBenchCd& KsBench_NameIndexCd(int entries);
+// The same entries on an archive CD whose template lays out four text lines an entry (the third
+// too long for its line) and header lines for the pane title, the status bar and the record tab.
+const KsBenchCd& KsBench_ArchiveCd(int entries);

@@ -10,7 +10,8 @@ the 16-colour ones are 4-bit bitmaps. Corners are 16 x 16, edges and the centre 
 stand on end, 40 x 120: a trapezoid, full height at the left and 10 pixels shorter at each end of
 its right side, whose last 2 columns lie outside it (the 16-colour tab holds picture and mask side
 by side). Also the viewer's buttons: Search, Find out, Open book and Copy (24 x 20) and the four
-hit buttons (16 x 16).
+hit buttons (16 x 16); the hit icon and the index list's check marks (each a 12 x 12 picture with
+its mask beside it).
 """
 import os
 import struct
@@ -143,6 +144,30 @@ HIT_BUTTONS = [
 ]
 
 
+def hit_dot(x, y):
+    return (x - 6) ** 2 + (y - 6) ** 2 < 25
+
+
+def tick(x, y):
+    """A check mark two pixels thick: down from (1, 5) to (4, 9), then up to (10, 2)."""
+    for t in range(2):
+        if 1 <= x <= 4 and y in (x + 4 + t, x + 5 - t + 1):
+            return True
+        if 4 <= x <= 10 and y == 9 - (x - 4) * 7 // 6 - t:
+            return True
+    return False
+
+
+def masked(colour):
+    """A 24 x 12 strip: the picture (colour(x, y), black where None) and its mask."""
+    def pixel(x, y):
+        c = colour(x % 12, y)
+        if x < 12:
+            return 0 if c is None else c
+        return 0 if c is None else 15
+    return pixel
+
+
 def write(name, data, rc):
     with open(os.path.join(OUT, name.lower() + ".bmp"), "wb") as f:
         f.write(data)
@@ -175,8 +200,14 @@ def main():
         write(name, bmp(24, 20, 4, VGA, draw), rc)
     for name, draw in HIT_BUTTONS:
         write(name, bmp(16, 16, 4, VGA, draw), rc)
-    write("GVXBmpKSHitIcon", bmp(12, 12, 4, VGA,
-                                 lambda x, y: 9 if (x - 6) ** 2 + (y - 6) ** 2 < 25 else 15), rc)
+    # The hit icon and the check marks are a picture and its mask side by side (12 x 12 each):
+    # black outside the shape in the picture, white inside it in the mask.
+    write("GVXBmpKSHitIcon", bmp(24, 12, 4, VGA, masked(lambda x, y: 9 if hit_dot(x, y) else None)),
+          rc)
+    write("GVXBmpKSCheck", bmp(24, 12, 4, VGA, masked(lambda x, y: 0 if tick(x, y) else None)),
+          rc)
+    write("GVXBmpKSCheckSel", bmp(24, 12, 4, VGA,
+                                  masked(lambda x, y: 15 if tick(x, y) else None)), rc)
     with open(os.path.join(OUT, "archcd_viewer.rc"), "w") as f:
         f.write("// The archive-CD viewer's frame pieces, tab pictures, hit icon and buttons, drawn by\n"
                 "// tools/viewer_pictures.py: run it again after changing a picture.\n")

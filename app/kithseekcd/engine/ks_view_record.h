@@ -193,6 +193,17 @@ struct KsViewRecord {
   KsPaneHook pageHandler;
   KsPagePainter pagePainter;
   KsNavRequest navRequest;
+  // What the index list set-up and the current entry's header lines give the viewer: the list's
+  // rectangle in the pane host's coordinates, the title controls above and below the list, the
+  // labels beside the Find-out and Copy buttons, the entry's note and the two prompt texts.
+  RECT listRect;
+  HWND listTitleHwnd;
+  HWND belowListHwnd;
+  char findOutLabel[kKsEntryTextSize];
+  char copyLabel[kKsEntryTextSize];
+  char entryNote[kKsEntryTextSize];
+  char namePrompt[kKsEntryTextSize];
+  char positionPrompt[kKsEntryTextSize];
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with

@@ -159,7 +159,9 @@ void on_button_down(KsIndexList* list, int x, int y, int double_click) {
   } else {
     if (!press_select(list, entry, double_click)) return;
   }
-  // join (index list painting): the overflow buttons of the entry's template lines.
+  // A press on an overflow button opens the line's whole text; a double click opens the first
+  // line that does not fit, wherever the entry was hit.
+  KsIndex_EllipsisHit(list, entry, x, y, 1, double_click);
   if (double_click) {
     const int command =
         list->field == list->view->idxRecord ? kKsCmdOpenRecordEntry : kKsCmdOpenEntry;
@@ -294,7 +296,11 @@ bool on_set_cursor(KsIndexList* list) {
   area.right -= GetSystemMetrics(SM_CXVSCROLL);
   POINT at{};
   GetCursorPos(&at);
-  // join (index list painting): in mode 1 the overflow buttons keep the arrow.
+  POINT client = at;
+  ScreenToClient(list->listWindow, &client);
+  // Over an overflow button the pointer stays an arrow: the button is pressed, not text.
+  const std::int32_t entry = KsIndex_EntryAtPoint(list, client.x, client.y);
+  if (entry != -1 && KsIndex_EllipsisHit(list, entry, client.x, client.y, 0, 0)) return false;
   if (at.x > area.left && at.x < area.right) {
     SetCursor(LoadCursor(nullptr, IDC_IBEAM));
     return true;
@@ -325,6 +331,9 @@ void on_destroy(KsIndexList* list) {
     Bitmap_Delete(&list->checkBitmap);
     Bitmap_Delete(&list->checkSelBitmap);
   }
+  // The fonts the set-up made for the list are the list's.
+  if (list->pageTitleFont != nullptr) DeleteObject(list->pageTitleFont);
+  list->pageTitleFont = nullptr;
   stop_timer(list);
   KsViewRecord* view = list->view;
   if (list->field == view->idxName) {

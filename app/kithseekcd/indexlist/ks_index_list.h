@@ -37,6 +37,15 @@ constexpr int kKsCmdOpenEntry = 1003;        // a double click on any other fiel
 constexpr int kKsCmdMarkedEntries = 106;     // enabled while the mark set is not empty
 constexpr int kKsEntryFieldId = 1017;        // the search field of the pane
 
+// Texts the set-up gives the viewer's panes.
+constexpr unsigned kKsStringEntryFieldCaption = 8027;  // left of the entry field
+constexpr unsigned kKsStringNamePrompt = 8033;         // %s1 the name to type
+constexpr unsigned kKsStringPositionNoVolumes = 8068;  // position prompt, CD without volumes
+constexpr unsigned kKsStringPositionVolumes = 8070;
+// The check mark pictures of mode 2, each a picture and its mask side by side.
+extern const char kKsBmpCheck[];
+extern const char kKsBmpCheckSel[];
+
 constexpr int kKsAutoScrollTimer = 10;
 constexpr unsigned kKsWarnMarksFull = 7017;  // a press, a drag or select all filled the set
 constexpr unsigned kKsWarnHitsFull = 7002;   // check all hits filled the set
@@ -108,6 +117,20 @@ struct KsIndexList {
   AdbText itemAux;
 };
 
+// Builds and shows the list of the viewer's current tab in its pane: mode, field and mark set by
+// the tab, fonts, line height, colours and the list rectangle (`listRect`, 4 plus whole rows) by
+// the look's section of the pane, the check pictures, the title control above (mode 2) or below
+// (modes 0 and 1) the list, the entry field 1017 of a field with a link, and the list window.
+// Returns the list window; null when the tab's field has no display template (no list). Errors
+// unwind to the caller's frame with nothing left allocated.
+HWND KsIndex_Create(KsViewRecord* view);
+// Lays a mode-1 or mode-2 list out again for the hit bar below it (hit mode on or off): the list
+// and the controls below it move, hit mode off puts them back where they were.
+void KsIndex_Relayout(HWND window, int repaint);
+// The pane's list controls go: the hit buttons, the entry field, the title controls, the frame
+// pen and caption font, and the list (which saves its positions).
+void KsIndex_DestroyControls(KsViewRecord* view);
+
 // Registers GVXClassKSIndex (double clicks, the stock white brush).
 void KsView_RegisterIndexClass();
 // The class's release hook at program end; there is nothing to release.
@@ -170,3 +193,21 @@ std::int32_t KsIndex_NumberOfThumb(std::int32_t position, std::int32_t top_limit
 void KsIndex_OnPaint(KsIndexList* list);
 void KsIndex_DrawEntry(KsIndexList* list, HDC dc, std::int32_t entry, int left, int top, int right,
                        int bottom, int current);
+// Draws (draw 1) or only measures one text line of an entry's template in the entry's box (its
+// text part, right of the mark columns). rect comes in as the line's rectangle inside the box and
+// goes out where the value lies. 1 when the value text did not fit.
+int KsIndex_DrawItem(KsIndexList* list, const RECT& box, RECT* rect, std::int32_t entry, int line,
+                     HDC dc, int draw, int current);
+// The 13 x 11 overflow button of a value line ending at right and bottom, and its rectangle.
+void KsIndex_DrawEllipsisButton(HDC dc, int bottom, int right);
+RECT KsIndex_EllipsisRect(int bottom, int right);
+// 1 when the point is on an overflow button of the entry and click is 0. With click the first
+// such button (with force any line that does not fit) opens the record-text dialog: 0.
+int KsIndex_EllipsisHit(KsIndexList* list, std::int32_t entry, int x, int y, int click, int force);
+// Copies a header line (any tag but 1 and 18) of the entry into the viewer: status panes, the
+// labels beside the tool buttons, the pane title, the record tab's text, the CD's product number,
+// title and the entry's note. 0 when the line could not be read.
+int KsIndex_ApplyHeaderItem(KsIndexList* list, std::int32_t entry, int line, int tag);
+// Every header line of the entry in order, stopping at the first that cannot be read (modes 1 and
+// 2).
+void KsIndex_ApplyHeaderItems(KsIndexList* list, std::int32_t entry);

@@ -226,8 +226,6 @@ void KsIndex_TakeField(KsIndexList* list, int height) {
 void KsIndex_StartPosition(KsIndexList* list) {
   list->topOffset = 0;
   list->titleCellCount = 0;
-  // join (index list set-up): mode 2 lays the pane out again (KsIndex_Relayout) before the top
-  // limit is taken.
   list->topLimit = KsIndex_ComputeTopLimit(list);
   if (list->firstEntry != -1) {
     std::int32_t top = -1;

@@ -61,6 +61,11 @@ class IndexListTest : public LookTest {
     db.fields = {field};
     db.range_field = -1;
     db.files.push_back({adbfmt::kTemplateFile, table});
+    OpenWritten(db);
+  }
+  // Writes the database, opens it as the viewer's CD and takes field 0's entry numbers.
+  void OpenWritten(const AdbDatabase& db) {
+    std::string error;
     std::vector<std::vector<std::int32_t>> numbers;
     const std::string folder = scratch_ / ("cd" + std::to_string(++cds_));
     ASSERT_TRUE(AdbWrite(db, folder, &error, &numbers)) << error;
