@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/familypage/fpage.h"
@@ -25,12 +27,15 @@
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
+#include "app/records/marriage.h"
 #include "app/scrapbook/dragdrop.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
 #include "app/scrapbook/view/scrap_info.h"
+#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/view/scrap_layout.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -342,6 +347,53 @@ TEST_F(ScrapViewTest, SortByCaptionKeepsEqualCaptionsInAlbumOrder) {
   Pump();
   EXPECT_EQ(Items(), (std::vector<std::uint32_t>{a[3], a[1], a[4], a[0], a[2]}));
   EXPECT_EQ(ScrapCell_Of(View()->cells[0])->attachment, a[3]);
+}
+
+// Albums long enough that their lists span many stored blocks, an individual's and a marriage's,
+// sorted and shifted: the whole list is read and written back at once, and every position,
+// preferred pictures included, must come out as a position-by-position model says.
+TEST_F(ScrapViewTest, LongAlbumsSortStablyAndShiftOnInsertForIndividualsAndMarriages) {
+  MakeFile(Path("long.gvx"), 2, 1);
+  OpenFile(Path("long.gvx"));
+  FamilyFile* file = File();
+  Undo_Begin(file, 0);
+  for (const bool individual : {true, false}) {
+    const ScrapOwner owner{file, individual, individual ? 1u : Mrg_Create(file, 1)};
+    std::vector<std::pair<std::string, std::uint32_t>> model;  // caption, attachment
+    for (std::uint32_t k = 0; k < 41; ++k) {
+      const std::uint32_t a = Attch_New(file, owner.record);
+      std::string caption(1, static_cast<char>('A' + (k * 7) % 13));
+      Rec_SetFieldFromText(file, a, ATTCH_CAPTION, caption.data(), nullptr, 0);
+      Scrap_Append(owner, a, owner.Count() + 1);
+      model.emplace_back(caption, a);
+    }
+    std::vector<std::uint32_t> picks;
+    for (std::uint32_t p = 1; p < kScrapFirstItem; ++p) picks.push_back(owner.At(p));
+    const auto items = [&] {
+      std::vector<std::uint32_t> got;
+      for (std::uint32_t p = kScrapFirstItem; p <= owner.Count(); ++p) got.push_back(owner.At(p));
+      return got;
+    };
+    const auto model_items = [&] {
+      std::vector<std::uint32_t> want;
+      for (const auto& m : model) want.push_back(m.second);
+      return want;
+    };
+    for (const bool ascending : {false, true}) {
+      Scrap_SortItems(owner, ATTCH_CAPTION, ascending);
+      std::stable_sort(model.begin(), model.end(), [&](const auto& x, const auto& y) {
+        return ascending ? x.first < y.first : y.first < x.first;
+      });
+      EXPECT_EQ(items(), model_items()) << (individual ? "individual" : "marriage") << ascending;
+    }
+    const std::uint32_t inserted = Attch_New(file, owner.record);
+    Scrap_InsertAt(owner, inserted, kScrapFirstItem + 23);
+    model.insert(model.begin() + 23, {"", inserted});
+    EXPECT_EQ(items(), model_items()) << (individual ? "individual" : "marriage");
+    EXPECT_EQ(Scrap_Find(owner, inserted), kScrapFirstItem + 23);
+    EXPECT_EQ(Scrap_Find(owner, model.back().second), kScrapFirstItem + 41);
+    for (std::uint32_t p = 1; p < kScrapFirstItem; ++p) EXPECT_EQ(owner.At(p), picks[p - 1]) << p;
+  }
 }
 
 TEST_F(ScrapViewTest, TheItemInformationDialogStoresItsFieldsAndReadsThemBack) {
