@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/records/attach_runs.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_record.h"
@@ -335,6 +336,25 @@ void Ind_SetAttach(FamilyFile* file, std::uint32_t id, unsigned code, std::uint3
   const std::uint32_t count = Ind_GetAttachCount(file, id);
   if (position == 0) position = count + 1;
   WriteAttach(file, id, position, attachment, std::max(count, position));
+}
+
+std::vector<std::uint32_t> Ind_GetAttachAll(FamilyFile* file, std::uint32_t id) {
+  return AttachEntries(file, id);
+}
+
+void Ind_SetAttachRun(FamilyFile* file, std::uint32_t id, std::uint32_t first,
+                      const std::vector<std::uint32_t>& ids) {
+  if (ids.empty()) return;
+  first = std::max(first, 1u);
+  std::vector<unsigned char> bytes(ids.size() * kAttachEntrySize);
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    Le_Put32(bytes.data(), static_cast<std::uint32_t>(i) * kAttachEntrySize, ids[i]);
+  const std::uint32_t last = first + static_cast<std::uint32_t>(ids.size()) - 1;
+  std::uint32_t chain = AttachChain(file, id);
+  Chain_Write(file, &chain, bytes.data(), (first - 1) * kAttachEntrySize,
+              static_cast<std::uint32_t>(bytes.size()),
+              std::max(Ind_GetAttachCount(file, id), last) * kAttachEntrySize, IND_ATTCHS, id);
+  Le_Put32(Record(file, id, 1), kIndAttachList.offset, chain);
 }
 
 void Ind_RemoveAttachRef(FamilyFile* file, std::uint32_t id, std::uint32_t attachment) {

@@ -8,6 +8,7 @@
 
 #include "app/names/citation.h"
 #include "app/names/citation_transfer.h"
+#include "app/records/attach_runs.h"
 #include "app/records/data_hooks.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_ops.h"
@@ -356,6 +357,24 @@ void Mrg_SetAttach(FamilyFile* file, std::uint32_t mrg, unsigned code, std::uint
   const std::uint32_t count = Mrg_GetAttachCount(file, mrg);
   if (position == 0) position = count + 1;
   ListPut(file, mrg, kMrgAttachList, MRG_ATTCHS, position - 1, id, std::max(count, position));
+}
+
+std::vector<std::uint32_t> Mrg_GetAttachAll(FamilyFile* file, std::uint32_t mrg) {
+  return ListAll(file, Word(file, mrg, kMrgAttachList));
+}
+
+void Mrg_SetAttachRun(FamilyFile* file, std::uint32_t mrg, std::uint32_t first,
+                      const std::vector<std::uint32_t>& ids) {
+  if (ids.empty()) return;
+  first = std::max(first, 1u);
+  std::vector<unsigned char> bytes(ids.size() * 4);
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    Le_Put32(bytes.data(), static_cast<std::uint32_t>(i) * 4, ids[i]);
+  const std::uint32_t last = first + static_cast<std::uint32_t>(ids.size()) - 1;
+  std::uint32_t chain = Word(file, mrg, kMrgAttachList);
+  Chain_Write(file, &chain, bytes.data(), (first - 1) * 4, static_cast<std::uint32_t>(bytes.size()),
+              std::max(Mrg_GetAttachCount(file, mrg), last) * 4, MRG_ATTCHS, mrg);
+  PutWord(file, mrg, kMrgAttachList, chain);
 }
 
 void Mrg_RemoveAttachRef(FamilyFile* file, std::uint32_t mrg, std::uint32_t attachment) {

@@ -161,15 +161,17 @@ BITMAPINFOHEADER TopDown32(const Image& image) {
 
 // Alpha is flattened against white: pictures are drawn on paper-like backgrounds, and the
 // drawing layer's blits copy pixels without blending.
+std::uint32_t Flattened(std::uint32_t p) {
+  const std::uint32_t a = gvx::imaging::Alpha(p);
+  auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+  return gvx::imaging::Argb(255, mix(gvx::imaging::Red(p)), mix(gvx::imaging::Green(p)),
+                            mix(gvx::imaging::Blue(p)));
+}
+
 const Image& Opaque(const Image& image, Image* scratch) {
   if (!image.has_alpha) return image;
   *scratch = image;
-  for (std::uint32_t& p : scratch->pixels) {
-    const std::uint32_t a = gvx::imaging::Alpha(p);
-    auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-    p = gvx::imaging::Argb(255, mix(gvx::imaging::Red(p)), mix(gvx::imaging::Green(p)),
-                           mix(gvx::imaging::Blue(p)));
-  }
+  for (std::uint32_t& p : scratch->pixels) p = Flattened(p);
   scratch->has_alpha = false;
   return *scratch;
 }
@@ -398,6 +400,43 @@ ImgResult OTImg_PaintBitmap(HDC dc, const RECT* rect, const OTImgDesc* image, in
   return Blit(dc, rect, *image->memory, first_row, rows);
 }
 
+ImgResult OTImg_PaintPart(HDC dc, const RECT* rect, const OTImgDesc* image, const RECT* area) {
+  if (!Loaded(image) || rect == nullptr || area == nullptr) return ImgResult::kUndecodable;
+  const Image& picture = *image->memory;
+  const long long w = rect->right - rect->left, h = rect->bottom - rect->top;
+  if (w <= 0 || h <= 0) return ImgResult::kOk;
+  const LONG x0 = std::max(rect->left, area->left), x1 = std::min(rect->right, area->right);
+  const LONG y0 = std::max(rect->top, area->top), y1 = std::min(rect->bottom, area->bottom);
+  if (x0 >= x1 || y0 >= y1) return ImgResult::kOk;
+  Image part;
+  const Status allocated = Image_Allocate(part, static_cast<std::uint64_t>(x1 - x0),
+                                          static_cast<std::uint64_t>(y1 - y0));
+  if (allocated != Status::kOk) return FromStatus(allocated);
+  // Each device pixel shows the picture's pixel under its centre, as a stretching blit of the
+  // whole picture over rect picks it.
+  const auto under = [](long long d, long long dest, std::uint32_t source) {
+    return static_cast<std::uint32_t>((2 * d + 1) * source / (2 * dest));
+  };
+  std::vector<std::uint32_t> columns(part.width);
+  for (std::uint32_t i = 0; i < part.width; ++i)
+    columns[i] = under(x0 - rect->left + i, w, picture.width);
+  for (std::uint32_t j = 0; j < part.height; ++j) {
+    const std::uint32_t* row =
+        &picture.pixels[static_cast<std::size_t>(under(y0 - rect->top + j, h, picture.height)) *
+                        picture.width];
+    std::uint32_t* out = &part.pixels[static_cast<std::size_t>(j) * part.width];
+    for (std::uint32_t i = 0; i < part.width; ++i) out[i] = row[columns[i]];
+  }
+  if (picture.has_alpha)
+    for (std::uint32_t& p : part.pixels) p = Flattened(p);
+  BITMAPINFO info{};
+  info.bmiHeader = TopDown32(part);
+  const int pw = static_cast<int>(part.width), ph = static_cast<int>(part.height);
+  const int lines = StretchDIBits(dc, x0, y0, pw, ph, 0, 0, pw, ph, part.pixels.data(), &info,
+                                  DIB_RGB_COLORS, SRCCOPY);
+  return lines == -1 ? ImgResult::kUndecodable : ImgResult::kOk;
+}
+
 ImgResult OTImg_PaintMemImg(HDC dc, int, const OTImgDesc* image, const RECT* rect, int) {
   return OTImg_PaintBitmap(dc, rect, image, 1, 0, image != nullptr ? image->height : 0, nullptr);
 }
@@ -498,11 +537,10 @@ ImgResult OTImg_RedeyeEx(OTImgDesc* image, const RECT* rect, std::uint32_t colou
       rect->bottom <= rect->top)
     return ImgResult::kUndecodable;
   return EditInPlace(image, [&](Image& i) {
-    gvx::imaging::RedEyeTinted(i, static_cast<std::uint32_t>(rect->left),
-                               static_cast<std::uint32_t>(rect->top),
-                               static_cast<std::uint32_t>(rect->right - rect->left),
-                               static_cast<std::uint32_t>(rect->bottom - rect->top), colour,
-                               threshold, lightness);
+    gvx::imaging::RedEyeTinted(
+        i, static_cast<std::uint32_t>(rect->left), static_cast<std::uint32_t>(rect->top),
+        static_cast<std::uint32_t>(rect->right - rect->left),
+        static_cast<std::uint32_t>(rect->bottom - rect->top), colour, threshold, lightness);
   });
 }
 

@@ -116,6 +116,10 @@ ImgResult OTImg_PaintEx(HDC dc, int depth, const OTImgStreamOps* ops, void* ref,
 // A descriptor's rows first_row .. first_row + rows - 1, stretched into rect.
 ImgResult OTImg_PaintBitmap(HDC dc, const RECT* rect, const OTImgDesc* image, int stretch,
                             int first_row, int rows, const RECT* clip);
+// The descriptor as OTImg_PaintBitmap stretches it whole into rect, but only the part inside
+// area drawn: the pixels of that part are picked from the picture and copied unscaled, so a
+// large picture zoomed in a small window costs what the window shows, not what the picture holds.
+ImgResult OTImg_PaintPart(HDC dc, const RECT* rect, const OTImgDesc* image, const RECT* area);
 ImgResult OTImg_PaintMemImg(HDC dc, int depth, const OTImgDesc* image, const RECT* rect, int flags);
 void OTImg_InvalMemImg(OTImgDesc* image);
 

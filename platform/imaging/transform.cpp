@@ -116,21 +116,29 @@ Status Rotate(const Image& source, int quarter_turns, Image& out) {
   result.has_alpha = source.has_alpha;
   result.palette = source.palette;
   const std::uint32_t w = source.width, h = source.height;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t p = source.at(x, y);
-      switch (turns) {
-        case 0:
-          result.at(x, y) = p;
-          break;
-        case 1:  // clockwise: the left column becomes the top row
-          result.at(h - 1 - y, x) = p;
-          break;
-        case 2:
-          result.at(w - 1 - x, h - 1 - y) = p;
-          break;
-        default:
-          result.at(y, w - 1 - x) = p;
+  if (turns == 0) {
+    result.pixels = source.pixels;
+  } else if (turns == 2) {
+    // A half turn reads the pixels backwards.
+    std::reverse_copy(source.pixels.begin(), source.pixels.end(), result.pixels.begin());
+  } else {
+    // A quarter turn writes each source row down a column. Done a square tile at a time, so the
+    // lines of both pictures the tile touches stay in the cache instead of one line per pixel.
+    constexpr std::uint32_t kTile = 64;
+    for (std::uint32_t y0 = 0; y0 < h; y0 += kTile) {
+      const std::uint32_t y1 = std::min(h, y0 + kTile);
+      for (std::uint32_t x0 = 0; x0 < w; x0 += kTile) {
+        const std::uint32_t x1 = std::min(w, x0 + kTile);
+        for (std::uint32_t y = y0; y < y1; ++y) {
+          const std::uint32_t* row = &source.pixels[static_cast<std::size_t>(y) * w];
+          for (std::uint32_t x = x0; x < x1; ++x) {
+            if (turns == 1) {
+              result.at(h - 1 - y, x) = row[x];  // clockwise: the left column becomes the top row
+            } else {
+              result.at(y, w - 1 - x) = row[x];
+            }
+          }
+        }
       }
     }
   }

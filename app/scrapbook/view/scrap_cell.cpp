@@ -14,6 +14,7 @@
 #include "app/store/field_table.h"
 #include "app/views/draw/draw_ctx.h"
 #include "platform/usage/usage.h"
+#include "platform/win/bitmap.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/focus.h"
@@ -120,7 +121,18 @@ void cell_paint(HWND window, ScrapCell* c) {
   // The cell stands on the white page; the parent leaves its area to it.
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   RECT inner = {client.left + 5, client.top + 5, client.right - 5, client.bottom - 5};
-  if (c->border != nullptr) Bitmap_PaintWithMask(dc, c->border, 1, 0, &inner);
+  if (c->border != nullptr) {
+    // Centred in the inner rectangle, as the masked bitmap centres itself.
+    BITMAP info{};
+    GetObject(c->border, sizeof info, &info);
+    HDC border_dc = CreateCompatibleDC(dc);
+    HGDIOBJ old_bitmap = SelectObject(border_dc, c->border);
+    BitBlt(dc, inner.left + (inner.right - inner.left - info.bmWidth) / 2,
+           inner.top + (inner.bottom - inner.top - info.bmHeight) / 2, info.bmWidth, info.bmHeight,
+           border_dc, 0, 0, SRCCOPY);
+    SelectObject(border_dc, old_bitmap);
+    DeleteDC(border_dc);
+  }
   HGDIOBJ old_font = c->caption_font != nullptr ? SelectObject(dc, c->caption_font) : nullptr;
   const int old_mode = SetBkMode(dc, TRANSPARENT);
   char number[16];
@@ -363,6 +375,22 @@ void register_class(int label, WNDPROC procedure, HBRUSH background) {
 }
 
 }  // namespace
+
+HBITMAP ScrapCell_ComposeBorder(HBITMAP border) {
+  BITMAP info{};
+  if (border == nullptr || GetObject(border, sizeof info, &info) == 0) return nullptr;
+  const RECT whole = {0, 0, info.bmWidth / 2, info.bmHeight};
+  HDC screen = GetDC(nullptr);
+  HBITMAP composed = CreateCompatibleBitmap(screen, whole.right, whole.bottom);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, composed);
+  FillRect(dc, &whole, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  Bitmap_PaintWithMask(dc, border, 1, 0, &whole);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return composed;
+}
 
 void Scrapbook_RegisterClass() { register_class(kLabelCellClass, ScrapCell_WndProc, nullptr); }
 

@@ -25,7 +25,7 @@ struct ScrapCellCreate {
   FamilyFile* file;
   std::uint16_t position;
   std::uint32_t attachment;
-  HBITMAP border;
+  HBITMAP border;  // from ScrapCell_ComposeBorder
   HFONT caption_font;
   std::uint32_t owner_is_individual;
 };
@@ -56,6 +56,11 @@ struct AttachCtl {
   HFONT caption_font;
   std::uint32_t owner_is_individual;
 };
+
+// The cell border (a masked two-half bitmap) drawn once on the white the cells stand on, which
+// a cell then copies in one plain blit: masking it anew in every cell on every paint took most
+// of a page flip. Null for a null border; the caller deletes it.
+HBITMAP ScrapCell_ComposeBorder(HBITMAP border);
 
 void Scrapbook_RegisterClass();
 void AttachCtl_RegisterClass();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/records/attach_runs.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
 #include "app/records/record_sort.h"
@@ -30,6 +31,20 @@ void ScrapOwner::Set(std::uint32_t position, std::uint32_t attachment) const {
   }
 }
 
+std::vector<std::uint32_t> ScrapOwner::All() const {
+  if (file == nullptr || record == 0) return {};
+  return individual ? Ind_GetAttachAll(file, record) : Mrg_GetAttachAll(file, record);
+}
+
+void ScrapOwner::SetRun(std::uint32_t first, const std::vector<std::uint32_t>& attachments) const {
+  if (file == nullptr || record == 0 || first == 0) return;
+  if (individual) {
+    Ind_SetAttachRun(file, record, first, attachments);
+  } else {
+    Mrg_SetAttachRun(file, record, first, attachments);
+  }
+}
+
 void ScrapOwner::Own(std::uint32_t attachment) const {
   if (file == nullptr || attachment == 0) return;
   if (individual) {
@@ -50,10 +65,13 @@ void Scrap_InsertAt(const ScrapOwner& owner, std::uint32_t attachment, std::uint
   // Appended first, so that the list has room; then everything from p on moves up by one.
   owner.Set(std::max(before + 1, kScrapFirstItem), attachment);
   owner.Own(attachment);
-  const std::uint32_t count = owner.Count();
+  const std::vector<std::uint32_t> list = owner.All();
+  const std::uint32_t count = static_cast<std::uint32_t>(list.size());
   if (p >= count) return;
-  for (std::uint32_t i = count; i > p; --i) owner.Set(i, owner.At(i - 1));
-  owner.Set(p, attachment);
+  // Everything from p on moves up by one, the new item at p, in one write.
+  std::vector<std::uint32_t> moved(list.begin() + (p - 1), list.end() - 1);
+  moved.insert(moved.begin(), attachment);
+  owner.SetRun(p, moved);
 }
 
 void Scrap_SetDefaultPicks(const ScrapOwner& owner, std::uint32_t attachment, std::uint32_t p) {
@@ -106,9 +124,9 @@ void Scrap_Append(const ScrapOwner& owner, std::uint32_t attachment, std::uint32
 
 std::uint32_t Scrap_Find(const ScrapOwner& owner, std::uint32_t attachment) {
   if (attachment == 0) return 0;
-  const std::uint32_t count = owner.Count();
-  for (std::uint32_t p = kScrapFirstItem; p <= count; ++p) {
-    if (owner.At(p) == attachment) return p;
+  const std::vector<std::uint32_t> list = owner.All();
+  for (std::uint32_t p = kScrapFirstItem; p <= list.size(); ++p) {
+    if (list[p - 1] == attachment) return p;
   }
   return 0;
 }
@@ -138,11 +156,12 @@ void row_swap(void* data, std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 void Scrap_SortItems(const ScrapOwner& owner, std::uint32_t field, bool ascending) {
-  const std::uint32_t count = owner.Count();
+  const std::vector<std::uint32_t> list = owner.All();
+  const std::uint32_t count = static_cast<std::uint32_t>(list.size());
   if (count <= kScrapFirstItem) return;
   std::vector<SortRow> rows;
   rows.reserve(count - kScrapFirstItem + 1);
-  for (std::uint32_t p = kScrapFirstItem; p <= count; ++p) rows.push_back({owner.At(p), p});
+  for (std::uint32_t p = kScrapFirstItem; p <= count; ++p) rows.push_back({list[p - 1], p});
   SortKey key{};
   key.code = field;
   key.ascending = ascending ? 1 : 0;
@@ -155,8 +174,8 @@ void Scrap_SortItems(const ScrapOwner& owner, std::uint32_t field, bool ascendin
   spec.final_compare = row_former;
   spec.swap = row_swap;
   Sort_Records(&spec, static_cast<std::uint32_t>(rows.size()));
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const std::uint32_t p = kScrapFirstItem + static_cast<std::uint32_t>(k);
-    if (owner.At(p) != rows[k].attachment) owner.Set(p, rows[k].attachment);
-  }
+  std::vector<std::uint32_t> sorted(rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) sorted[k] = rows[k].attachment;
+  if (!std::equal(sorted.begin(), sorted.end(), list.begin() + (kScrapFirstItem - 1)))
+    owner.SetRun(kScrapFirstItem, sorted);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct FamilyFile;
 
@@ -19,6 +20,10 @@ struct ScrapOwner {
   std::uint32_t At(std::uint32_t position) const;
   // Past the count the list is padded with zero entries first.
   void Set(std::uint32_t position, std::uint32_t attachment) const;
+  // The whole list, position 1 first, and a run of positions from first written at once: each
+  // At or Set walks the list's blocks from the start, so loops over a long album use these.
+  std::vector<std::uint32_t> All() const;
+  void SetRun(std::uint32_t first, const std::vector<std::uint32_t>& attachments) const;
   // The attachment's owner field names this record.
   void Own(std::uint32_t attachment) const;
 };
@@ -49,5 +54,6 @@ void Scrap_Append(const ScrapOwner& owner, std::uint32_t attachment, std::uint32
 std::uint32_t Scrap_Find(const ScrapOwner& owner, std::uint32_t attachment);
 
 // Sorts the items by one field (ATTCH_CAPTION, ATTCH_CATEGORY or ATTCH_DATE_ORIGIN); equal
-// values keep their album order. Items written back so far stay when an error ends the sort.
+// values keep their album order. An error while the values are read ends the sort before the
+// list is written back.
 void Scrap_SortItems(const ScrapOwner& owner, std::uint32_t field, bool ascending);

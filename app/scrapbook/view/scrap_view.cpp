@@ -249,7 +249,7 @@ void layout(ScrapbookView* v) {
     init.file = file;
     init.position = static_cast<std::uint16_t>(position);
     init.attachment = position <= n ? item_at(v, position) : 0;
-    init.border = v->bitmaps[kBmpBorder];
+    init.border = v->cell_border;
     init.caption_font = v->caption_font;
     init.owner_is_individual = v->owner_is_individual;
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
@@ -792,6 +792,7 @@ LRESULT on_create(HWND window, LPARAM lparam) {
       v->cell_width = static_cast<std::int16_t>(info.bmWidth / 2 + 10);
       v->cell_height = static_cast<std::int16_t>(info.bmHeight + 10);
     }
+    v->cell_border = ScrapCell_ComposeBorder(v->bitmaps[kBmpBorder]);
     v->caption_font = caption_font(&v->own_caption_font);
     HDC screen = GetDC(nullptr);
     v->title_font = GvxDlg_Font(screen);
@@ -821,6 +822,8 @@ void on_destroy(HWND window, ScrapbookView* v) {
     if (bitmap != nullptr) DeleteObject(bitmap);
     bitmap = nullptr;
   }
+  if (v->cell_border != nullptr) DeleteObject(v->cell_border);
+  v->cell_border = nullptr;
   if (v->own_caption_font && v->caption_font != nullptr) DeleteObject(v->caption_font);
   v->caption_font = nullptr;
   v->title_font = nullptr;

@@ -47,6 +47,7 @@ struct ScrapbookView {
   std::uint16_t cells_per_page;
   std::uint16_t current_cell;
   HBITMAP bitmaps[kScrapBitmaps];
+  HBITMAP cell_border;  // the border bitmap composed on the white page, what each cell shows
   HFONT caption_font;
   HFONT title_font;
   bool own_caption_font;

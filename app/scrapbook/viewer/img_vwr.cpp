@@ -202,21 +202,9 @@ void paint(ImgVwrState* s) {
                           {pr.right, pr.top, client.right, pr.bottom}};
     for (const RECT& band : bands)
       if (band.right > band.left && band.bottom > band.top) FillRect(dc, &band, face);
-    const int height = s->picture->height;
-    if ((s->picture->flags & 0x0001) != 0) {
-      OTImg_PaintBitmap(dc, &pr, s->picture, 1, 0, height, &ps.rcPaint);
-    } else {
-      // Only the rows the update rectangle needs, one more each side for the rounding.
-      int first =
-          static_cast<int>(static_cast<long long>(ps.rcPaint.top - pr.top) * 100 / level(s));
-      int last =
-          static_cast<int>(static_cast<long long>(ps.rcPaint.bottom - pr.top) * 100 / level(s));
-      first = std::max(first, 0);
-      if (first > 0) --first;
-      last = std::min(last, height);
-      if (last < height) ++last;
-      if (last > first) OTImg_PaintBitmap(dc, &pr, s->picture, 1, first, last - first, nullptr);
-    }
+    // Only what the update rectangle shows is picked from the picture: rescaling the whole of a
+    // large one on every paint made each zoom step and scroll wait on it.
+    OTImg_PaintPart(dc, &pr, s->picture, &ps.rcPaint);
     draw_selection(s, dc);
     if (old_palette != nullptr) SelectPalette(dc, old_palette, TRUE);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
@@ -15,6 +16,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/palette.h"
+#include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
 
 namespace gvx::imaging {
@@ -137,6 +139,34 @@ TEST(EditTest, GeometricOperations) {
   EXPECT_EQ(cropped.width, 2u);
   EXPECT_EQ(cropped.pixels, (std::vector<std::uint32_t>{b, c, a, b}));
   EXPECT_EQ(Crop(square, 2, 0, 1, 1, cropped), Status::kUndecodable);
+}
+
+// Pictures larger than the blocks a turn is copied in, with sides that leave partial blocks at
+// the right and bottom edges: every pixel must land where turning it by its coordinates puts it.
+TEST(EditTest, TurnsOfOddSizesMovePixelsByTheirCoordinates) {
+  for (const auto& [w, h] :
+       {std::pair<std::uint32_t, std::uint32_t>{131, 67}, {1, 200}, {200, 1}, {65, 65}}) {
+    Image source;
+    ASSERT_EQ(Image_Allocate(source, w, h), Status::kOk);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) source.at(x, y) = 0xFF000000u | (y << 12) | x;
+    for (int turns : {1, 2, 3, -1}) {
+      Image out;
+      ASSERT_EQ(Rotate(source, turns, out), Status::kOk);
+      const int t = ((turns % 4) + 4) % 4;
+      ASSERT_EQ(out.width, t % 2 ? h : w);
+      ASSERT_EQ(out.height, t % 2 ? w : h);
+      std::uint32_t wrong = 0;
+      for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+          const std::uint32_t got = t == 1   ? out.at(h - 1 - y, x)
+                                    : t == 2 ? out.at(w - 1 - x, h - 1 - y)
+                                             : out.at(y, w - 1 - x);
+          wrong += got != source.at(x, y);
+        }
+      EXPECT_EQ(wrong, 0u) << w << " x " << h << ", " << turns << " quarter turns";
+    }
+  }
 }
 
 TEST(EditTest, ColourOperations) {
@@ -346,6 +376,64 @@ TEST_F(StoredPictureTest, PaintingScalesIntoTheRectangle) {
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(bitmap);
+}
+
+// Painting only a part must show exactly what stretching the whole picture shows there: for a
+// reduction and an enlargement with odd ratios, a picture reaching past the surface on both
+// sides, a picture with alpha, and parts that cut the picture's edge.
+TEST_F(StoredPictureTest, APaintedPartMatchesTheWholeStretchedPicture) {
+  struct Case {
+    const char* name;
+    std::uint32_t w, h;
+    bool alpha;
+    RECT rect, area;
+  };
+  const Case cases[] = {
+      {"reduced", 97, 61, false, {3, 2, 40, 27}, {0, 0, 90, 60}},
+      {"enlarged past both sides", 13, 9, false, {-25, -17, 80, 70}, {5, 7, 61, 33}},
+      {"alpha, part across the edge", 31, 23, true, {10, 5, 71, 52}, {50, 40, 90, 60}},
+  };
+  for (const Case& c : cases) {
+    Image source = Pattern(c.w, c.h);
+    if (c.alpha)
+      for (std::uint32_t& p : source.pixels) p = (p & 0x00FFFFFFu) | ((p * 37u) & 0xFF) << 24;
+    source.has_alpha = c.alpha;
+    OTImgDesc picture;
+    OTImg_FromImage(source, &picture);
+    HDC screen = GetDC(nullptr);
+    HBITMAP whole_bitmap = CreateCompatibleBitmap(screen, 90, 60);
+    HBITMAP part_bitmap = CreateCompatibleBitmap(screen, 90, 60);
+    ReleaseDC(nullptr, screen);
+    HDC whole = CreateCompatibleDC(nullptr), part = CreateCompatibleDC(nullptr);
+    HGDIOBJ old_whole = SelectObject(whole, whole_bitmap),
+            old_part = SelectObject(part, part_bitmap);
+    const RECT surface = {0, 0, 90, 60};
+    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(part, &surface, magenta);
+    DeleteObject(magenta);
+    ASSERT_EQ(OTImg_PaintBitmap(whole, &c.rect, &picture, 1, 0, c.h, nullptr), ImgResult::kOk);
+    ASSERT_EQ(OTImg_PaintPart(part, &c.rect, &picture, &c.area), ImgResult::kOk);
+    int wrong = 0, painted = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 90; ++x) {
+        const bool inside =
+            x >= std::max(c.rect.left, c.area.left) && x < std::min(c.rect.right, c.area.right) &&
+            y >= std::max(c.rect.top, c.area.top) && y < std::min(c.rect.bottom, c.area.bottom);
+        if (!inside) continue;
+        ++painted;
+        wrong += GetPixel(whole, x, y) != GetPixel(part, x, y);
+      }
+    EXPECT_GT(painted, 0) << c.name;
+    EXPECT_EQ(wrong, 0) << c.name;
+    // Outside the part nothing is drawn.
+    EXPECT_EQ(GetPixel(part, 1, 59), RGB(255, 0, 255)) << c.name;
+    SelectObject(whole, old_whole);
+    SelectObject(part, old_part);
+    DeleteDC(whole);
+    DeleteDC(part);
+    DeleteObject(whole_bitmap);
+    DeleteObject(part_bitmap);
+  }
 }
 
 TEST_F(StoredPictureTest, DibsAndBitmapsConvertBothWays) {

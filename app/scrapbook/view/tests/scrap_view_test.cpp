@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/familypage/fpage.h"
@@ -25,12 +27,15 @@
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
+#include "app/records/marriage.h"
 #include "app/scrapbook/dragdrop.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
 #include "app/scrapbook/view/scrap_info.h"
+#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/view/scrap_layout.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -44,16 +49,21 @@
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/tests/support/imaging_helpers.h"
+#include "platform/win/bitmap.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/common_dialog.h"
+#include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/edit.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
+#include "wrapper/bitmaps.h"
 #include "wrapper/g32.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
@@ -342,6 +352,108 @@ TEST_F(ScrapViewTest, SortByCaptionKeepsEqualCaptionsInAlbumOrder) {
   Pump();
   EXPECT_EQ(Items(), (std::vector<std::uint32_t>{a[3], a[1], a[4], a[0], a[2]}));
   EXPECT_EQ(ScrapCell_Of(View()->cells[0])->attachment, a[3]);
+}
+
+// Albums long enough that their lists span many stored blocks, an individual's and a marriage's,
+// sorted and shifted: the whole list is read and written back at once, and every position,
+// preferred pictures included, must come out as a position-by-position model says.
+TEST_F(ScrapViewTest, LongAlbumsSortStablyAndShiftOnInsertForIndividualsAndMarriages) {
+  MakeFile(Path("long.gvx"), 2, 1);
+  OpenFile(Path("long.gvx"));
+  FamilyFile* file = File();
+  Undo_Begin(file, 0);
+  for (const bool individual : {true, false}) {
+    const ScrapOwner owner{file, individual, individual ? 1u : Mrg_Create(file, 1)};
+    std::vector<std::pair<std::string, std::uint32_t>> model;  // caption, attachment
+    for (std::uint32_t k = 0; k < 41; ++k) {
+      const std::uint32_t a = Attch_New(file, owner.record);
+      std::string caption(1, static_cast<char>('A' + (k * 7) % 13));
+      Rec_SetFieldFromText(file, a, ATTCH_CAPTION, caption.data(), nullptr, 0);
+      Scrap_Append(owner, a, owner.Count() + 1);
+      model.emplace_back(caption, a);
+    }
+    std::vector<std::uint32_t> picks;
+    for (std::uint32_t p = 1; p < kScrapFirstItem; ++p) picks.push_back(owner.At(p));
+    const auto items = [&] {
+      std::vector<std::uint32_t> got;
+      for (std::uint32_t p = kScrapFirstItem; p <= owner.Count(); ++p) got.push_back(owner.At(p));
+      return got;
+    };
+    const auto model_items = [&] {
+      std::vector<std::uint32_t> want;
+      for (const auto& m : model) want.push_back(m.second);
+      return want;
+    };
+    for (const bool ascending : {false, true}) {
+      Scrap_SortItems(owner, ATTCH_CAPTION, ascending);
+      std::stable_sort(model.begin(), model.end(), [&](const auto& x, const auto& y) {
+        return ascending ? x.first < y.first : y.first < x.first;
+      });
+      EXPECT_EQ(items(), model_items()) << (individual ? "individual" : "marriage") << ascending;
+    }
+    const std::uint32_t inserted = Attch_New(file, owner.record);
+    Scrap_InsertAt(owner, inserted, kScrapFirstItem + 23);
+    model.insert(model.begin() + 23, {"", inserted});
+    EXPECT_EQ(items(), model_items()) << (individual ? "individual" : "marriage");
+    EXPECT_EQ(Scrap_Find(owner, inserted), kScrapFirstItem + 23);
+    EXPECT_EQ(Scrap_Find(owner, model.back().second), kScrapFirstItem + 41);
+    for (std::uint32_t p = 1; p < kScrapFirstItem; ++p) EXPECT_EQ(owner.At(p), picks[p - 1]) << p;
+  }
+}
+
+// The border the cells copy is the masked border as painting it over the white page showed it,
+// pixel for pixel, and the first cell shows it centred in its inner rectangle.
+TEST_F(ScrapViewTest, CellsShowTheBorderAsMaskingItOnWhiteDid) {
+  Album({"One"});
+  OpenScrapbook();
+  ASSERT_NE(View(), nullptr);
+  HBITMAP border = Bitmap_Load(nullptr, "GVXBmpScrapBorder");
+  ASSERT_NE(border, nullptr);
+  HBITMAP composed = ScrapCell_ComposeBorder(border);
+  ASSERT_NE(composed, nullptr);
+  BITMAP info{};
+  ASSERT_NE(GetObject(composed, sizeof info, &info), 0);
+  HDC screen = GetDC(nullptr);
+  HBITMAP masked_bitmap = CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight);
+  ReleaseDC(nullptr, screen);
+  HDC masked = CreateCompatibleDC(nullptr), copied = CreateCompatibleDC(nullptr);
+  HGDIOBJ old_masked = SelectObject(masked, masked_bitmap);
+  HGDIOBJ old_copied = SelectObject(copied, composed);
+  const RECT whole = {0, 0, info.bmWidth, info.bmHeight};
+  FillRect(masked, &whole, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  Bitmap_PaintWithMask(masked, border, 1, 0, &whole);
+  int wrong = 0, drawn = 0;
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) {
+      wrong += GetPixel(masked, x, y) != GetPixel(copied, x, y);
+      drawn += GetPixel(copied, x, y) != RGB(255, 255, 255);
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(drawn, 0);
+  // The cell's top edge, midway along: the border there, nothing else drawn over it.
+  HWND cell = View()->cells[0];
+  UpdateWindow(cell);
+  RECT client{};
+  GetClientRect(cell, &client);
+  const int left = 5 + (client.right - 10 - info.bmWidth) / 2;
+  const int top = 5 + (client.bottom - 10 - info.bmHeight) / 2;
+  HDC cell_dc = GetDC(cell);
+  int differ = 0, edge = 0;
+  for (int x = info.bmWidth / 3; x < 2 * info.bmWidth / 3; ++x)
+    for (int y = 0; y < 3; ++y) edge += GetPixel(copied, x, y) != RGB(255, 255, 255);
+  EXPECT_GT(edge, 0);  // the probe is on the border, not on white
+  for (int x = info.bmWidth / 3; x < 2 * info.bmWidth / 3; ++x)
+    for (int y = 0; y < 3; ++y)
+      differ += GetPixel(cell_dc, left + x, top + y) != GetPixel(copied, x, y);
+  ReleaseDC(cell, cell_dc);
+  EXPECT_EQ(differ, 0);
+  SelectObject(masked, old_masked);
+  SelectObject(copied, old_copied);
+  DeleteDC(masked);
+  DeleteDC(copied);
+  DeleteObject(masked_bitmap);
+  DeleteObject(composed);
+  DeleteObject(border);
 }
 
 TEST_F(ScrapViewTest, TheItemInformationDialogStoresItsFieldsAndReadsThemBack) {
