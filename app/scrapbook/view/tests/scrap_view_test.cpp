@@ -63,6 +63,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
+#include "platform/win/window_class.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/g32.h"
 #include "wrapper/ini.h"
@@ -271,6 +272,29 @@ TEST_F(ScrapViewTest, InsertAtTheSelectedCellDeleteWithItsQuestionAndUndo) {
   Pump();
   EXPECT_EQ(Items(), (std::vector<std::uint32_t>{a[0], added, a[1], a[2]}));
   EXPECT_EQ(ScrapCell_Of(View()->cells[1])->attachment, added);
+}
+
+// A double click on a cell opens its picture in the picture viewer (its image control 1000 of
+// the viewer's class, showing the picture's own size).
+TEST_F(ScrapViewTest, ADoubleClickOpensTheCellsPictureInThePictureViewer) {
+  Album({"Wedding"});
+  OpenScrapbook();
+  ASSERT_NE(View(), nullptr);
+  HWND cell = View()->cells[0];
+  ASSERT_NE(ScrapCell_Of(cell)->attachment, 0u);
+  bool viewer = false;
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    if (dialog == nullptr || dialog == frame_) return;
+    char name[64] = {};
+    HWND image = GetDlgItem(dialog, 1000);
+    if (image != nullptr) GetClassName(image, name, sizeof name);
+    viewer = viewer || std::string(name) == "GVXClassImgVwr";
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  SendMessage(cell, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  headless_set_idle_handler(nullptr);
+  EXPECT_TRUE(viewer);
 }
 
 TEST_F(ScrapViewTest, AFirstItemBecomesThePreferredPictureAndTheFamilyPageShowsTheAlbum) {
