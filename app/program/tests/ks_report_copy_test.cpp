@@ -19,6 +19,7 @@
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -29,6 +30,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/instance.h"
 

@@ -22,6 +22,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/dib.h"
+#include "platform/win/focus.h"
 #include "platform/win/display.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"

@@ -25,6 +25,7 @@
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/property_sheet.h"
