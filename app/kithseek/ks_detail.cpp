@@ -107,6 +107,11 @@ bool KsDetailCache_ParsePlain(KsDetailCache* cache, KsFile* self, std::uint32_t 
 }
 
 void KsDetailCache_Join(const KsDetailCache* cache, HugeBuf* out) {
+  // One reservation for the whole block: the flush runs at every change of individual, and a
+  // search adds its hits volume by volume, so that is at nearly every hit.
+  std::uint64_t total = HugeBuf_Length(out);
+  for (const KsDetailGroup& group : cache->groups) total += group.bytes.size() + 1;
+  if (total <= UINT32_MAX) HugeBuf_Reserve(out, static_cast<std::uint32_t>(total), 0);
   for (std::size_t g = 0; g < cache->groups.size(); ++g) {
     if (g > 0) HugeBuf_Append(out, " ", 1);
     const std::string& bytes = cache->groups[g].bytes;
@@ -290,7 +295,9 @@ void KsFile_LoadDetails(KsFile* self, std::uint32_t individual, std::uint32_t e)
       e = found < 0 ? self->count : static_cast<std::uint32_t>(found);
     }
   }
-  KsDetailCache_Free(cache);
+  // Emptied, not freed: the next individual's groups reuse the room.
+  cache->groups.clear();
+  cache->individual = 0;
   if (individual == 0) return;
   if (e >= self->count || KsFile_Entry(self, e)->individual != individual) {
     const std::int32_t found = KsFile_FindInd(self, individual, nullptr);
@@ -313,6 +320,16 @@ void KsFile_LoadDetails(KsFile* self, std::uint32_t individual, std::uint32_t e)
       }
     } else {
       const std::uint32_t run = KsFile_DetailRunLength(self, e);
+      if (KsFile_DetailRunPlain(self, e)) {
+        // A plain run is parsed where it lies; parsing only reads it.
+        const char* bytes = run > 4 ? reinterpret_cast<const char*>(HugeBuf_Ptr(
+                                          &self->details.data, entry->detail_offset + 4))
+                                    : nullptr;
+        if (!KsDetailCache_ParsePlain(cache, self, e, bytes, run > 4 ? run - 4 : 0))
+          self->damaged = true;
+        cache->individual = individual;
+        return;
+      }
       if (run > 4)
         HugeBuf_Append(&block.b, HugeBuf_Ptr(&self->details.data, entry->detail_offset + 4),
                        run - 4);

@@ -1,5 +1,6 @@
 #include "app/kithseek/ks_pack.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -11,6 +12,39 @@ namespace {
 std::uint32_t pack_checked_size(std::uint64_t size) {
   if (size > UINT32_MAX) Error(kErrHugeBufAlloc, 0);
   return static_cast<std::uint32_t>(size);
+}
+
+// Bytes of the runs themselves, gaps left out.
+std::uint64_t live_bytes(const KsPack* pack) {
+  const std::uint32_t runs = pack->count(pack->owner);
+  std::uint64_t sum = 0;
+  for (std::uint32_t r = 0; r < runs; ++r) sum += pack->length(pack->owner, r);
+  return sum;
+}
+
+// Gaps below this are left until the next compaction by the owner.
+constexpr std::uint64_t kGapSlack = 1u << 20;
+
+// Room for `end` bytes before a run moves to the end. A search grows runs in no order, each move
+// leaving a gap, so once the buffer is full the gaps go first when they outweigh the runs, and
+// the buffer then grows by half again rather than by the next large grain: otherwise every few
+// hundred moves would copy the whole buffer. Offsets may change here, so the caller reads its
+// run's offset again after it.
+void make_room(KsPack* pack, std::uint64_t end) {
+  // Sizes near the 32-bit limit are left to the exact reservation, which refuses them.
+  constexpr std::uint64_t kMostReserved = UINT32_MAX - 0x10000u;
+  const std::uint64_t capacity = huge_buf_capacity(&pack->data);
+  if (end + 64 <= capacity || end > kMostReserved) return;
+  const std::uint64_t total = HugeBuf_Length(&pack->data);
+  const std::uint64_t live = live_bytes(pack);
+  if (total - live > live + kGapSlack) KsPack_Compact(pack);
+  const std::uint64_t now = HugeBuf_Length(&pack->data);
+  const std::uint64_t wanted = end - total + now;
+  if (wanted + 64 > huge_buf_capacity(&pack->data)) {
+    HugeBuf_ReserveLarge(
+        &pack->data,
+        static_cast<std::uint32_t>(std::min(std::max(wanted, now + now / 2), kMostReserved)), 0);
+  }
 }
 
 }  // namespace
@@ -35,8 +69,18 @@ void KsPack_Grow(KsPack* pack, std::uint32_t run, std::uint32_t n) {
   const std::uint32_t c = pack->length(pack->owner, run);
   const std::uint32_t total = HugeBuf_Length(&pack->data);
   if (d != kKsPackNoSpace && c >= n) return;
-  if (d != kKsPackNoSpace && std::uint64_t{d} + c == total) {
-    HugeBuf_ReserveLarge(&pack->data, pack_checked_size(std::uint64_t{d} + n), 1);
+  const bool last = d != kKsPackNoSpace && std::uint64_t{d} + c == total;
+  const std::uint64_t needed = last ? std::uint64_t{d} + n : std::uint64_t{total} + n;
+  if (pack->rewriting == 0 && needed <= UINT32_MAX) {
+    make_room(pack, needed);
+    // After a compaction the run, the total or both moved: start again from the new layout.
+    if (*pack->offset_slot(pack->owner, run) != d || HugeBuf_Length(&pack->data) != total) {
+      KsPack_Grow(pack, run, n);
+      return;
+    }
+  }
+  if (last) {
+    HugeBuf_ReserveLarge(&pack->data, pack_checked_size(needed), 1);
     return;
   }
   // Room first: the one step that can fail, before the run or its offset change.

@@ -35,8 +35,10 @@ void KsPack_Init(KsPack* pack, void* owner, KsPackCountFn count, KsPackLengthFn 
                  KsPackOffsetSlotFn offset_slot);
 void KsPack_Free(KsPack* pack);
 // Makes the run's space at least n bytes: in place when the run ends the data, else at the end
-// of the data (its bytes copied there). A size past 32 bits raises the buffer's allocation error
-// (406), as does memory shortage; every run then stays as it was.
+// of the data (its bytes copied there). When the buffer is full and its gaps outweigh the runs,
+// the pack is compacted first, so any run's offset may change: read offsets again after it. A size
+// past 32 bits raises the buffer's allocation error (406), as does memory shortage; every run then
+// stays as it was.
 void KsPack_Grow(KsPack* pack, std::uint32_t run, std::uint32_t n);
 // Until KsPack_EndRewrite, appends to the data write over the run from its offset (a run without
 // space is rewritten at the data's end).

@@ -124,22 +124,37 @@ void compress_write(char* in, unsigned* size, void* param) {
   p->written += *size;
 }
 
-// The work area goes back to the heap however the library call ends.
-class WorkArea {
+// The coder's work area, kept for the thread. A report is compressed an individual at a time,
+// 100,000 small blocks in one rewrite, and a fresh area each time was zeroed by the allocator
+// only for the coder to clear what it uses again. The coder clears its tables at every start.
+class KeptWorkArea {
  public:
-  explicit WorkArea(std::uint32_t size)
-      : area_(static_cast<char*>(Far_Alloc(size, kErrCompressWorkArea))) {}
-  ~WorkArea() {
+  explicit KeptWorkArea(std::uint32_t size) : size_(size) {}
+  ~KeptWorkArea() {
     void* p = area_;
-    Far_Free(&p);
+    if (p != nullptr) Far_Free(&p);
   }
-  WorkArea(const WorkArea&) = delete;
-  WorkArea& operator=(const WorkArea&) = delete;
-  char* get() const { return area_; }
+  KeptWorkArea(const KeptWorkArea&) = delete;
+  KeptWorkArea& operator=(const KeptWorkArea&) = delete;
+  char* get() {
+    if (area_ == nullptr) area_ = static_cast<char*>(Far_Alloc(size_, kErrCompressWorkArea));
+    return area_;
+  }
 
  private:
-  char* area_;
+  std::uint32_t size_;
+  char* area_ = nullptr;
 };
+
+char* implode_work_area() {
+  thread_local KeptWorkArea area(kImplodeWorkSize);
+  return area.get();
+}
+
+char* explode_work_area() {
+  thread_local KeptWorkArea area(kExplodeWorkSize);
+  return area.get();
+}
 
 bool compress_succeeded(unsigned result) {
   return result == kCompressOk || result == kCompressAbort;
@@ -303,12 +318,11 @@ void HugeBuf_WriteStream(const HugeBuf* buf, std::FILE* stream) {
 void HugeBuf_Implode(HugeBuf* dest, const HugeBuf* src, int raw) {
   if (HugeBuf_Length(src) == 0) return;
   const std::uint32_t kept = HugeBuf_Length(dest);
-  WorkArea work(kImplodeWorkSize);
+  char* work = implode_work_area();
   CompressParam param{src, 0, dest, 0};
   unsigned type = raw ? kImplodeBinary : kImplodeAscii;
   unsigned dict_size = kDictionarySize;
-  const unsigned result =
-      implode(compress_read, compress_write, work.get(), &param, &type, &dict_size);
+  const unsigned result = implode(compress_read, compress_write, work, &param, &type, &dict_size);
   if (!compress_succeeded(result)) {
     HugeBuf_Truncate(dest, kept);
     Error(kErrImplode, 0);
@@ -319,9 +333,9 @@ void HugeBuf_Implode(HugeBuf* dest, const HugeBuf* src, int raw) {
 void HugeBuf_Explode(HugeBuf* dest, const HugeBuf* src) {
   if (HugeBuf_Length(src) == 0) return;
   const std::uint32_t kept = HugeBuf_Length(dest);
-  WorkArea work(kExplodeWorkSize);
+  char* work = explode_work_area();
   CompressParam param{src, 0, dest, 0};
-  const unsigned result = explode(compress_read, compress_write, work.get(), &param);
+  const unsigned result = explode(compress_read, compress_write, work, &param);
   if (!compress_succeeded(result)) {
     HugeBuf_Truncate(dest, kept);
     Error(kErrExplode, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -210,6 +211,31 @@ TEST_F(KsPackTest, RandomGrowsRewritesAndCompactionsKeepEveryOwnersBytes) {
       ASSERT_EQ(Run(r), model[r]) << "step " << step << ", run " << r;
     }
   }
+}
+
+// A search grows the runs in no order, each growth moving a run to the end and leaving a gap:
+// the gaps are taken back as the buffer fills, so it stays within a bound of the runs' own bytes
+// (gaps at most the runs plus 1 MiB when the buffer fills, which then grows by half).
+TEST_F(KsPackTest, RunsGrownInTurnLeaveGapsBoundedByTheirOwnBytes) {
+  constexpr std::uint32_t kRuns = 200;
+  constexpr std::uint32_t kTurns = 100;
+  AddRuns(kRuns);
+  std::vector<std::string> model(kRuns);
+  std::uint64_t live = 0;
+  std::uint32_t most = 0;
+  for (std::uint32_t turn = 0; turn < kTurns; ++turn) {
+    for (std::uint32_t r = 0; r < kRuns; ++r) {
+      model[r] += std::string(100, static_cast<char>('a' + (r + turn) % 26));
+      Put(r, model[r]);
+      live += 100;
+      most = std::max(most, HugeBuf_Length(&pack_.data));
+      ASSERT_LE(HugeBuf_Length(&pack_.data), 3 * live + (3u << 19) + model[r].size())
+          << "turn " << turn << ", run " << r;
+    }
+  }
+  for (std::uint32_t r = 0; r < kRuns; ++r) ASSERT_EQ(Run(r), model[r]) << "run " << r;
+  // Without taking gaps back the buffer would hold every copy, about 100 MB here.
+  EXPECT_LT(most, 8u << 20);
 }
 
 }  // namespace
