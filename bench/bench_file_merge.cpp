@@ -27,6 +27,7 @@
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/merge_report.h"
 #include "app/exchange/merge/mini_view.h"
+#include "app/exchange/merge/tests/support/include_everyone.h"
 #include "app/program/program_start.h"
 #include "app/records/ind_record.h"
 #include "app/reports/table/report_table.h"
@@ -62,6 +63,7 @@ std::string TreeFile(std::uint32_t people) {
 // The user's answers: merge, choose every likely pair, go on.
 void AnswerDialogs() {
   FileMergeUi ui;
+  ui.include = IncludeEveryone;
   ui.decide = [](MergeContext*, MatchContext*, int) { return 1; };
   ui.sources = [](MergeContext*, int) { return 1; };
   ui.likely = [](MergeContext* context, MatchContext*) {

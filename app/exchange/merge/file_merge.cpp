@@ -18,15 +18,18 @@
 #include "app/exchange/merge/record_merge.h"
 #include "app/names/master_source.h"
 #include "app/names/prefs.h"
+#include "app/names/style_set.h"
 #include "app/online/oms_sources.h"
 #include "app/records/copy_records.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
+#include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/finddlg/find_dialog.h"
+#include "app/sources/finddlg/ind_include.h"
 #include "app/store/family_file.h"
 #include "app/store/map_cache.h"
 #include "app/store/progress.h"
@@ -60,6 +63,19 @@ FileMergeUi& ui_table() {
   return ui;
 }
 
+// The individuals-to-include dialog on the second file, with its first style set and the open
+// file's search context (its Find buttons search the file the dialog shows).
+int include_default(MergeContext* context, FamilyFile* second) {
+  FrameDoc doc{};
+  doc.owner = context->owner;
+  doc.file = second;
+  SearchContext* search = context->fileState != nullptr
+                              ? static_cast<SearchContext*>(context->fileState->search_context)
+                              : nullptr;
+  return IndIncDlg_RunForSettings(context->owner, &doc, Style_GetSet(second, 0), 0, search,
+                                  kGroupCommon, 0, 1);
+}
+
 FileMergeUi with_defaults() {
   FileMergeUi ui = ui_table();
   {
@@ -70,6 +86,7 @@ FileMergeUi with_defaults() {
     if (ui.unmatched == nullptr) ui.unmatched = Unmatched_Show;
     if (ui.complete == nullptr) ui.complete = MergeComplete_Show;
     if (ui.pick == nullptr) ui.pick = Unmatched_PickIndividual;
+    if (ui.include == nullptr) ui.include = include_default;
   }
   return ui;
 }
@@ -96,14 +113,23 @@ void cancel_restores(MergeContext* context, int make_copy, int kind, Work&& work
   ErrorLongJmp(code);
 }
 
-// The incoming individuals: every live one of the second file, marked IND_TEMP_1 for the copy.
-// join (individuals-to-include dialog): the user's choice of whom to bring in; until it lands
-// the whole file comes in.
-std::uint32_t mark_all(FamilyFile* second) {
+// The incoming individuals marked IND_TEMP_1 for the copy: every live one of the second file
+// (a paste), or each live member of its group 2, which the include dialog filled.
+std::uint32_t mark_incoming(FamilyFile* second, bool everyone) {
   Ind_ClearAllMarks(second);
   std::uint32_t count = 0;
-  for (std::uint32_t n = 1, limit = Ind_Limit(second); n < limit; ++n) {
-    if (!Ind_IsLive(second, n)) continue;
+  if (everyone) {
+    for (std::uint32_t n = 1, limit = Ind_Limit(second); n < limit; ++n) {
+      if (!Ind_IsLive(second, n)) continue;
+      Ind_SetFlag(second, n, IND_TEMP_1, 1);
+      ++count;
+    }
+    return count;
+  }
+  const std::uint32_t selected = Group_GetCount(second, kGroupCommon);
+  for (std::uint32_t j = 0; j < selected; ++j) {
+    const std::uint32_t n = Group_GetAt(second, kGroupCommon, j, nullptr);
+    if (n == 0 || !Ind_IsLive(second, n) || Ind_GetFlag(second, n, IND_TEMP_1)) continue;
     Ind_SetFlag(second, n, IND_TEMP_1, 1);
     ++count;
   }
@@ -121,8 +147,16 @@ std::uint32_t bring_in(MergeContext* context, FamilyFile* given, const void* col
   std::uint32_t count = 0;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
+    if (!paste_mode) {
+      // Whom to bring in: the include dialog's choice, left in the second file's group 2.
+      Group_Clear(second, kGroupCommon);
+      if (FileMerge_Ui().include(context, second) == 0) Error(kErrCancelled, 0);
+      if (Group_GetCount(second, kGroupCommon) == 0 && MasterSource_Count(second) == 0) {
+        Error(kErrCancelled, 0);
+      }
+    }
     ProgressLevel progress(0, collection_tree != nullptr ? 60 : 80, kLabelMergeAppend);
-    count = mark_all(second);
+    count = mark_incoming(second, paste_mode != 0);
     if (count == 0 && MasterSource_Count(second) == 0) Error(kErrCancelled, 0);
     std::uint32_t root = paste_mode ? Prefs_GetCurrentInd(second) : 0;
     // Ids start at 1: an empty file's newcomers start there too.

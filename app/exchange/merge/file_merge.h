@@ -46,6 +46,9 @@ struct FileMergeUi {
   int (*unmatched)(MergeContext* context) = nullptr;
   // The closing dialog.
   void (*complete)(HWND owner, MergeContext* context, MatchContext* scoring) = nullptr;
+  // Whom of the second file to bring in (not asked in a paste): its group 2 holds them after 1;
+  // 0 cancels the run.
+  int (*include)(MergeContext* context, FamilyFile* second) = nullptr;
 };
 // Replaces the answers (null: the dialogs again). The table is copied.
 void FileMerge_SetUi(const FileMergeUi* ui);

@@ -34,6 +34,7 @@
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/merge_dialogs.h"
+#include "app/exchange/merge/tests/support/include_everyone.h"
 #include "app/exchange/paf/tests/support/paf_writer.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_dialog.h"
@@ -869,6 +870,7 @@ class AppendTest : public FileCommandsTest {
     File_Initialize();
     appended = Appended{};
     FileMergeUi ui;
+    ui.include = IncludeEveryone;
     ui.decide = [](MergeContext* context, MatchContext*, int paste_mode) {
       ++appended.decisions;
       appended.text = AppendDlg_Text(context, paste_mode);

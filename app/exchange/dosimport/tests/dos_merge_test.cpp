@@ -13,6 +13,7 @@
 #include "app/exchange/dosimport/tests/support/dos_writer.h"
 #include "app/exchange/merge/companion_copy.h"
 #include "app/exchange/merge/file_merge.h"
+#include "app/exchange/merge/tests/support/include_everyone.h"
 #include "app/program/frame/append.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/ind_record.h"
@@ -73,6 +74,7 @@ class DosMergeTest : public FrameFixture {
     Sources_Start();
     decision = 1;
     FileMergeUi ui;
+    ui.include = IncludeEveryone;
     ui.decide = [](MergeContext*, MatchContext*, int) { return decision; };
     ui.unmatched = [](MergeContext*) { return 1; };
     ui.complete = [](HWND, MergeContext*, MatchContext*) {};

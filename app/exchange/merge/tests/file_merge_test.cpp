@@ -28,6 +28,7 @@
 #include "app/exchange/merge/merge_report.h"
 #include "app/exchange/merge/mini_view.h"
 #include "app/exchange/merge/record_merge.h"
+#include "app/exchange/merge/tests/support/include_everyone.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/program/frame/append.h"
@@ -38,6 +39,9 @@
 #include "app/records/name_index.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/vlist/ind_ctrl.h"
+#include "app/shell/vlist/vlist.h"
+#include "app/sources/finddlg/ind_include.h"
 #include "app/store/check_context.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -148,6 +152,7 @@ void maybe_fail(const char* phase) {
 
 void install_answers() {
   FileMergeUi ui;
+  ui.include = IncludeEveryone;
   ui.decide = [](MergeContext* context, MatchContext*, int paste_mode) {
     script.copy_bytes = Bytes(script.copy_path);
     script.had_candidates = Merge_HasCandidates(context);
@@ -753,6 +758,55 @@ TEST_F(FileMergeTest, TheDuplicateSearchWithoutCandidatesAsksAndRestores) {
     EXPECT_FALSE(FamCopy_Exists(path.c_str(), kFamCopyMerge));
     EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
   }
+}
+
+// The merge asks whom to bring in: the include dialog shows the second file's people and only
+// the chosen come in; Cancel there brings nobody and leaves the file as it was.
+TEST_F(FileMergeTest, TheIncludeDialogChoosesWhomTheMergeBringsIn) {
+  const std::string path = Tree("family.gvx", 20);
+  const std::string other = Tree("other.gvx", 12);
+  OpenFile(path);
+  FileMergeUi ui = FileMerge_Ui();
+  ui.include = nullptr;  // the real dialog
+  FileMerge_SetUi(&ui);
+  script.decide = 2;  // add without merging, so that exactly the chosen arrive
+  std::vector<std::uint32_t> chosen;
+  std::int32_t available = 0;
+  {
+    DialogScript dialogs({[&] {
+      HWND dialog = GetActiveWindow();
+      HWND list = GetDlgItem(dialog, kIndIncAvailable);
+      available = IndCtrl_GetCount(list);
+      for (std::int32_t row : {3, 7}) {
+        SendMessage(list, VLM_GOTO, 0, row);
+        chosen.push_back(IndCtrl_GetSelected(list));
+        SendMessage(dialog, WM_COMMAND, kIndIncAddOne, 0);
+      }
+      DialogScript::PressOk();
+    }});
+    EXPECT_EQ(Merge(other), 1);
+  }
+  EXPECT_EQ(available, 12);
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(Ind_InUseCount(File()), 22u);
+  std::sort(chosen.begin(), chosen.end());
+  FamilyFile* second = DB_OpenPath(other.c_str(), nullptr);
+  ASSERT_NE(second, nullptr);
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(Ind_FormatName(File(), 21 + k, 0, 0, 0, 0),
+              Ind_FormatName(second, chosen[k], 0, 0, 0, 0))
+        << k;
+  }
+  DB_Close(second);
+
+  const int completed = script.completed;
+  {
+    DialogScript dialogs({[] { DialogScript::PressCancel(); }});
+    EXPECT_EQ(Merge(other), 0);
+  }
+  EXPECT_EQ(Ind_InUseCount(File()), 22u);
+  EXPECT_EQ(script.completed, completed) << "nothing went on past the dialog";
+  EXPECT_FALSE(FamCopy_Exists(path.c_str(), kFamCopyMerge)) << "the copy was put back";
 }
 
 TEST_F(FileMergeTest, TheFileMenuAppendReachesTheMerge) {
