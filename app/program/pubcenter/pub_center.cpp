@@ -26,6 +26,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/palette.h"
+#include "platform/win/region.h"
 #include "platform/win/text.h"
 #include "platform/win/window.h"
 #include "wrapper/browser.h"
@@ -76,6 +77,7 @@ PubCenterSpot spots[kPubCenterSpots];
 // What the view draws from, made at creation and freed at destruction: the backdrop as a device
 // bitmap in its own memory context, so that a spot's redraw copies only the pixels under it.
 struct CenterPictures {
+  HBITMAP tile = nullptr;
   HBITMAP backdrop = nullptr;
   HDC backdrop_dc = nullptr;
   HGDIOBJ old = nullptr;
@@ -115,6 +117,7 @@ void free_pictures(PubCenterView* view) {
     DeleteDC(pictures.backdrop_dc);
   }
   if (pictures.backdrop != nullptr) DeleteObject(pictures.backdrop);
+  if (pictures.tile != nullptr) DeleteObject(pictures.tile);
   pictures = CenterPictures{};
   if (view->palette != nullptr) DeleteObject(view->palette);
   view->palette = nullptr;
@@ -163,6 +166,11 @@ void on_create(HWND window, PubCenterView* view) {
                                        view->backdrop.dib, DIB_RGB_COLORS);
   pictures.backdrop_dc = CreateCompatibleDC(screen);
   pictures.old = SelectObject(pictures.backdrop_dc, pictures.backdrop);
+  // The tile too is made a device bitmap once: a large window copies it dozens of times a paint.
+  if (view->tile.dib != nullptr) {
+    pictures.tile = DIB_CreateBitmap(screen, &view->tile.dib->bmiHeader, CBM_INIT,
+                                     DIB_BitBuffer(&view->tile), view->tile.dib, DIB_RGB_COLORS);
+  }
   ReleaseDC(window, screen);
   pictures.finger = bitmap_library_cursor("GVXCurFinger");
   if (pictures.finger == nullptr) pictures.finger = LoadCursor(nullptr, IDC_HAND);
@@ -207,15 +215,22 @@ void paint(HWND window, PubCenterView* view) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     const POINT origin = PubCenter_Origin(view);
+    const SIZE size = backdrop_size(view);
     if (origin.x > 0 || origin.y > 0) {
-      DC_FillArea(dc, &view->tile, nullptr, nullptr, nullptr, &view->client);
+      // Only around the backdrop, which covers the rest.
+      const int saved = SaveDC(dc);
+      if (pictures.backdrop_dc != nullptr) {
+        ExcludeClipRect(dc, origin.x, origin.y, origin.x + size.cx, origin.y + size.cy);
+      }
+      DC_FillArea(dc, pictures.tile != nullptr ? nullptr : &view->tile, pictures.tile, nullptr,
+                  nullptr, &view->client);
+      RestoreDC(dc, saved);
     }
     // The palette is realized for this painting; asking for another painting when it maps
     // colours would paint for ever (a display without palettes maps them every time), and this
     // painting draws everything anyway.
     HPALETTE old = view->palette != nullptr ? SelectPalette(dc, view->palette, FALSE) : nullptr;
     if (view->palette != nullptr) RealizePalette(dc);
-    const SIZE size = backdrop_size(view);
     if (pictures.backdrop_dc != nullptr) {
       BitBlt(dc, origin.x, origin.y, size.cx, size.cy, pictures.backdrop_dc, 0, 0, SRCCOPY);
     }
