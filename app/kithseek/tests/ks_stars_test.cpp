@@ -167,21 +167,28 @@ TEST_F(KsStarsTest, NoReportAnOldLayoutOrNoSearchGiveNoUsableReport) {
   Save(false);
   EXPECT_EQ(KsFile_IsUsable(file_), 0) << "no search recorded";
   EXPECT_EQ(KsFile_MatchStars(file_, Ind(0)), 3);
-  // The same report stored as layout 4.
   KsFile_ReleaseStream(&ks_);
-  {
+  const auto put_header = [&](std::uint32_t offset, std::uint32_t value) {
     StgRef<IStream> stream(Stream_Open(file_, kKsStreamName));
     ASSERT_TRUE(stream);
-    std::uint8_t layout[4];
-    Le_Put32(layout, 0, 4);
-    const auto at = static_cast<LARGE_INTEGER>(kKsHdrLayout);
-    stream->Seek(at, STREAM_SEEK_SET, nullptr);
+    std::uint8_t word[4];
+    Le_Put32(word, 0, value);
+    stream->Seek(static_cast<LARGE_INTEGER>(offset), STREAM_SEEK_SET, nullptr);
     ULONG put = 0;
-    stream->Write(layout, 4, &put);
-  }
+    stream->Write(word, 4, &put);
+  };
+  // The same report stored as layout 4.
+  put_header(kKsHdrLayout, 4);
   KsFile_FreeCache(file_);
   EXPECT_EQ(KsFile_MatchStars(file_, Ind(0)), 0);
   EXPECT_EQ(KsFile_IsUsable(file_), 0);
+  // Layout 5 again, but its INDLIST counts more entries than it holds: damaged, no stars.
+  put_header(kKsHdrLayout, 5);
+  KsFile_FreeCache(file_);
+  EXPECT_EQ(KsFile_MatchStars(file_, Ind(0)), 3);
+  put_header(kKsHdrIndListCount, 7);
+  KsFile_FreeCache(file_);
+  EXPECT_EQ(KsFile_MatchStars(file_, Ind(0)), 0);
 }
 
 }  // namespace ks_stars_test
