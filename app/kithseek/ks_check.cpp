@@ -238,6 +238,8 @@ int KsFile_CheckClusterList(KsFile* self, CheckContext* check, std::uint32_t bas
   };
   // The oldest layout keeps 16-bit items that its reader converts; only words are walked here.
   if (ck_hdr(self, kKsHdrLayout) == 1) return 1;
+  // More words than any report may hold cannot be read, let alone walked.
+  if (total > kKsMaxWords) return fail(6);
   HugeBuf* words = &self->words.data;
   ck_read_section(self, ck_cluster_at(self), ck_hdr(self, kKsHdrClusterListSize), total * 4, words);
   if (HugeBuf_Length(words) != std::uint64_t{total} * 4) return fail(6);

@@ -65,6 +65,7 @@ void KsFile_BuildStarCache(FamilyFile* file) {
   KsCache** slot = DB_GetKsCache(file);
   if (*slot != nullptr) return;
   auto* cache = new KsCache;
+  cache->threshold = Ini_GetInt("Preferences", "KithseekNumStars", 4);
   *slot = cache;
   if (!KsFile_Exists(file)) return;
   st_with_report([&](KsFile* report, KsVolumeTable* volumes) {
@@ -92,12 +93,12 @@ void KsFile_FreeCache(FamilyFile* file) {
 }
 
 int KsFile_MatchStars(FamilyFile* file, std::uint32_t individual) {
-  const int threshold = Ini_GetInt("Preferences", "KithseekNumStars", 4);
   if (individual == 0 || file == nullptr) return 0;
   KsFile_BuildStarCache(file);
   const KsCache* cache = *DB_GetKsCache(file);
   if (cache == nullptr || individual >= cache->count) return 0;
   const std::uint16_t value = cache->table[individual];
+  const int threshold = cache->threshold;
   if (st_field(value, kStarNew) >= threshold) return 3;
   if (st_field(value, kStarOld) >= threshold) return 2;
   if (st_field(value, kStarChecked) >= threshold) return 1;

@@ -22,6 +22,9 @@ struct KsFile;
 struct KsCache {
   std::uint32_t count = 0;
   std::uint16_t* table = nullptr;
+  // INI Preferences KithseekNumStars as the cache was built: a star question is asked for every
+  // person a page shows, and reading the INI file each time would cost more than the answer.
+  int threshold = 4;
 };
 
 constexpr std::uint16_t kKsStarFieldMask = 0x1FF;
@@ -31,8 +34,9 @@ void KsFile_BuildStarCache(FamilyFile* file);
 // Adds the matches of an opened report to the cache.
 void KsFile_FillStarCache(KsFile* self, KsCache* cache);
 void KsFile_FreeCache(FamilyFile* file);
-// 0 to 3 against INI Preferences KithseekNumStars (default 4): 3 when the best new match reaches
-// that class, else 2 for the best of the other unchecked ones, else 1 for a checked one.
+// 0 to 3 against INI Preferences KithseekNumStars (default 4, read when the cache is built): 3
+// when the best new match reaches that class, else 2 for the best of the other unchecked ones,
+// else 1 for a checked one.
 int KsFile_MatchStars(FamilyFile* file, std::uint32_t individual);
 // Forgets the individual's classes (it was deleted).
 void KsFile_ClearMatchFlags(FamilyFile* file, std::uint32_t individual);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/kithseek/ks_todo.h"
+#include "app/store/chain.h"
 #include "app/store/check_blocks.h"
 #include "app/store/check_context.h"
 #include "app/store/check_tables.h"
@@ -35,7 +36,13 @@ void TodoList_Check(TodoList* list, CheckContext* check) {
   check->code_base = 0;
   std::uint32_t length = 0;
   if (Chain_Check(check, head, TODO_LIST, kChainBase, &length, kTodoRecordSize) != 0) {
-    TodoList_Load(list, file);
+    // The records as stored: the check writes nothing, not even a new journal's tasks.
+    TodoList_Free(list);
+    list->file = file;
+    const std::uint32_t slots = length / kTodoRecordSize;
+    HugeBuf_Reserve(&list->records, slots * kTodoRecordSize, 1);
+    if (slots != 0)
+      Chain_Read(file, head, HugeBuf_Ptr(&list->records, 0), 0, slots * kTodoRecordSize);
     for (std::uint32_t n = 1; n <= TodoList_SlotCount(list); ++n) {
       const std::uint8_t* r = HugeBuf_Ptr(&list->records, (n - 1) * kTodoRecordSize);
       const std::uint32_t word = Le_Get32(r, kTodoOffWord);

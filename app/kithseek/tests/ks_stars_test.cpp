@@ -134,10 +134,13 @@ TEST_F(KsStarsTest, TheBestUncheckedMatchAgainstTheThresholdGivesTheStars) {
   EXPECT_EQ(KsFile_MatchStars(file_, 0), 0);
   EXPECT_EQ(KsFile_MatchStars(file_, 999999), 0);
   EXPECT_EQ(KsFile_IsUsable(file_), 1);
-  // A lower threshold lets class 3 count.
+  // A lower threshold lets class 3 count, from the cache's next build.
   Ini_PutInt("Preferences", "KithseekNumStars", 3);
+  KsFile_FreeCache(file_);
   EXPECT_EQ(KsFile_MatchStars(file_, Ind(4)), 3);
   Ini_PutString("Preferences", "KithseekNumStars", nullptr);
+  KsFile_FreeCache(file_);
+  EXPECT_EQ(KsFile_MatchStars(file_, Ind(0)), 3);
   // Once the user checked them and the cache is rebuilt: one star.
   for (std::uint32_t n = KsFile_NextMatch(&ks_, kKsNoMatch); n != kKsNoMatch;
        n = KsFile_NextMatch(&ks_, n)) {
