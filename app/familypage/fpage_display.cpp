@@ -9,6 +9,7 @@
 
 #include "app/familypage/fpage.h"
 #include "app/familypage/source_calls.h"
+#include "app/kithseek/ks_stars.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -276,10 +277,8 @@ void FamPage_UpdateLabels(FamPageState* r) {
 
 int FamPage_SetStar(FamPageState* r, std::uint32_t person, HWND star) {
   if (star == nullptr) return 0;
-  // join (Kithseek): the person's match count (KsFile_MatchStars); while no search has counted
-  // matches every person has none, and the star stays hidden.
-  const int stars = 0;
-  (void)person;
+  // Only unchecked matches earn a star on the page: new ones (3) or older ones (2).
+  const int stars = KsFile_MatchStars(file_of(r), person);
   const bool show =
       Ini_GetBool("Preferences", "KithseekShowStars", 1) != 0 && (stars == 2 || stars == 3);
   if (!show) {

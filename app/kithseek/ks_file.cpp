@@ -7,6 +7,7 @@
 
 #include "app/kithseek/ks_buffer.h"
 #include "app/kithseek/ks_explode.h"
+#include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_volume.h"
 #include "app/records/ind_record.h"
@@ -193,9 +194,15 @@ int KsFile_Open(KsFile* self, FamilyFile* file, KsVolumeTable* volumes, int abse
     return 0;
   }
   if (flags & kKsOpenFlags) KsFile_ReadFlags(self);
-  // join (Kithseek match list): unless the file is undone or redone, the match list is loaded
-  // here and its answer (items of deleted individuals dropped) becomes the result.
+  // Unless the file is undone or redone, the match list drops the items of individuals that no
+  // longer exist; that it did becomes the result.
   int result = 0;
+  if (const std::uint32_t mode = DB_GetMode(file); mode != kModeUndone && mode != kModeRedone) {
+    KsList list;
+    KsList_Init(&list);
+    result = KsList_Load(&list, file);
+    KsList_Destroy(&list);
+  }
   if (flags & kKsOpenRemovals) result = KsFile_ApplyRemovals(self) || result;
   // The stream is not held open while the report is used: the commit hook must be able to open
   // it to append to its tail. Each later read opens it again for as long as it takes.

@@ -26,6 +26,8 @@
 #include "app/familypage/source_calls.h"
 #include "app/fgs/items/field_select.h"
 #include "app/kithseek/ks_file_hooks.h"
+#include "app/kithseek/ks_list.h"
+#include "app/kithseek/ks_stars_hooks.h"
 #include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_view.h"
@@ -103,6 +105,9 @@ ShellHooks Program_Hooks() {
   BookView_FillShellHooks(hooks);
   // The embedded objects: changed sites refreshed on 2041, open objects closed with their file.
   Frame_FillObjectHooks(hooks);
+  // Delete Kithseek Report (711) and Reset Match List (716).
+  hooks.commands.KsReport_Delete = KsReport_Delete;
+  hooks.commands.KsList_ResetFile = KsList_ResetFile;
   // Edit > Edit Master Sources: the master-source editor over the frame.
   hooks.commands.MasterSources_Edit = [](HWND frame, HWND, FamilyFile* file, bool read_only) {
     EditSource_Command(frame, frame, file, read_only ? 1 : 0);
@@ -143,9 +148,13 @@ void Program_Start() {
   // The Kithseek report: every commit notes the individuals deleted since for its next full
   // open, and a whole-file copy moves the report into the new file before the books go along.
   KsReport_Start();
+  // The star cache, the match list and the research journal follow the file's open, close and
+  // check, and a deleted individual's stars go.
+  KsStars_Start();
   Data_Hooks().CopyFileData = [](FamilyFile* source, FamilyFile* target, int target_exists,
                                  int prefs_styles, int version) {
     KsReport_CopyFileData(source, target, target_exists, version);
+    TodoList_CopyFileData(source, target, target_exists);
     Books_CopyFileData(source, target, target_exists, prefs_styles, version);
   };
   // Options for Book Index, opened by the view settings dispatcher for the book index view.

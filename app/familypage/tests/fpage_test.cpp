@@ -17,6 +17,10 @@
 
 #include "app/familypage/fast_field.h"
 #include "app/familypage/ind_ndx.h"
+#include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_score.h"
+#include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_entry.h"
@@ -34,7 +38,9 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/records/ind_record.h"
 #include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/window/view_frame.h"
 #include "platform/win/button.h"
@@ -789,6 +795,47 @@ TEST_F(FamilyPageTest, TheViewMenuBringsThePageBackWithItsCoupleOrTheFramesNewOn
   ASSERT_TRUE(Choose(201));
   EXPECT_EQ(Text(kFpHusbandName), "Lone Walker");
   EXPECT_EQ(Record()->marriage, 0u);
+}
+
+// A very good new match of the husband in the file's report shows the new-match star beside his
+// name; once he is deleted the page shows no star.
+TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
+  family_ = make_family(Path("Family.gvx"), 1);
+  {
+    FamilyFile* file = DB_OpenPath(Path("Family.gvx").c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    TestTable volumes;
+    TestVolumeTable(&volumes.t, TestVolumes(1));
+    KsFile ks;
+    KsFile_Construct(&ks);
+    KsFile_Open(&ks, file, &volumes.t, 1, kKsOpenAll);
+    const std::uint32_t n = KsFile_AddMatch(&ks, family_.husband, 1, 0, 0, 0, "John", "Smith");
+    std::uint32_t* word = KsFile_MatchWord(&ks, n);
+    *word = (*word & ~(0xFu << kKsWordScoreShift)) | KsScore_ToNibble(0.95) << kKsWordScoreShift |
+            kKsWordNew;
+    ks.changed = 1;
+    KsFile_Rewrite(&ks);
+    KsFile_Close(&ks);
+    DB_Close(file);
+  }
+  OpenFile(Path("Family.gvx"));
+  ShowCouple(family_.marriage, family_.husband);
+  HWND star = Item(kFpHusbandStar);
+  ASSERT_TRUE(IsWindowVisible(star));
+  EXPECT_FALSE(IsWindowVisible(Item(kFpHusbandStar + 29))) << "the wife has no match";
+  // The star's picture is drawn: its middle is not the page's background.
+  UpdateWindow(Page());
+  RECT box{};
+  GetClientRect(star, &box);
+  const COLORREF background = Pixel(Page(), 5, 200);
+  int drawn = 0;
+  for (int x = 0; x < box.right; ++x) drawn += Pixel(star, x, box.bottom / 2) != background;
+  EXPECT_GT(drawn, 0);
+  // Deleted (as the People menu's Delete does, in an undoable step): no star for anyone.
+  Undo_Begin(State().current.file, 1);
+  Ind_Delete(State().current.file, family_.husband);
+  ShowCouple(family_.marriage, family_.wife);
+  EXPECT_FALSE(IsWindowVisible(Item(kFpHusbandStar)));
 }
 
 }  // namespace
