@@ -13,7 +13,6 @@
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
-#include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
@@ -255,9 +254,9 @@ void delete_pressed(ImgViewRec* r) {
     return;
   unload(r);
   SendDlgItemMessage(r->dialog, kViewImage, kImgVwrSetPicture, 0, 0);
-  Undo_Begin(r->file, 0);
+  // The list's holder (a source or a citation) is written by the caller, in the caller's own
+  // step: a commit here would keep a holder naming a list already freed.
   SrcImages_Remove(r->file, r->source, r->current, r->chain);
-  Undo_Begin(r->file, 0);
   if (r->position > 0) --r->position;
   r->count = static_cast<std::uint16_t>(SrcImages_ChainCount(r->file, *r->chain));
   r->current = SrcImages_GetNth(r->file, r->source, *r->chain, r->position);
