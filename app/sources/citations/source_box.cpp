@@ -506,6 +506,8 @@ void on_view_image(HWND dialog, SourceDlgRequest* r) {
                               w.src.pubfacts.c_str(), w.cit.page.c_str(), w.cit.text.c_str(),
                               w.src.media.c_str(), kFootnoteModeTitlePage);
   caption.resize(std::strlen(caption.c_str()));
+  // The viewer's status line follows the caption with its own punctuation.
+  if (!caption.empty() && caption.back() == '.') caption.pop_back();
   // Delete in the viewer takes pictures out of the list (and frees it after the last one); the
   // citation then stores the list as it was left.
   Source_ViewImages(dialog, r->file, w.source, &w.citation_images, caption);

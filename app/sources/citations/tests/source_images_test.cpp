@@ -105,7 +105,8 @@ TEST_F(SourceImagesTest, AddImageOnANewCitationStoresThePictureAndViewImageShows
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(view_on);
   EXPECT_NE(viewer_caption.find("(1 of 1)"), std::string::npos) << viewer_caption;
-  EXPECT_NE(status.find("Parish register"), std::string::npos) << status;
+  // The source's title and the page, then the viewer's place in the list.
+  EXPECT_EQ(status, "Parish register, p. 7: picture 1 of 1");
   EXPECT_NE(zoom, "0%");
   ASSERT_EQ(Count(1), 1u);
   const StoredCitation cited = Read(1, 1);
