@@ -383,6 +383,38 @@ TEST_F(PicViewTest, BrowsingASourcePagesThroughItsPicturesAndDeleteTakesThemOut)
   EXPECT_EQ(boxes_.size(), 2u);
 }
 
+TEST_F(PicViewTest, BrowsingPassesOverPicturesThatAreGone) {
+  const std::uint32_t source = 1;
+  std::uint32_t chain = 0;
+  const std::uint32_t a = Stored(Numbered(40, 30));
+  const std::uint32_t gone = Stored(Numbered(20, 20));
+  const std::uint32_t c = Stored(Numbered(30, 60));
+  for (std::uint32_t picture : {a, gone, c}) SrcImages_AddUnique(file_, source, &chain, picture);
+  // Deleted behind the list's back, as an older or damaged file may have it.
+  Attch_Delete(file_, gone);
+  std::vector<std::string> captions;
+  std::vector<std::string> zooms;
+  Drive({[&](HWND d) {
+    for (int step = 0; step < 2; ++step) {
+      char text[128] = {};
+      GetWindowText(d, text, sizeof text);
+      captions.push_back(text);
+      zooms.push_back(Text(d, 1004));
+      Press(d, 1116);
+    }
+    Press(d, 1);
+  }});
+  EXPECT_EQ(Pic_ViewSource(main_, file_, source, &chain, "Census"), 1);
+  const std::string base = String_Load(6197);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], base + " (1 of 2)");
+  EXPECT_EQ(captions[1], base + " (2 of 2)");
+  // Two pictures shown, the first and the last (fitted by width and by height).
+  EXPECT_NE(zooms[0], zooms[1]);
+  EXPECT_NE(zooms[1], "");
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(PicViewTest, TheContrastDialogEndsAtOneHundredEitherWay) {
   PicImage picture = Picture(Numbered(30, 20));
   struct Case {
