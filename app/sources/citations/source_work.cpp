@@ -154,7 +154,9 @@ void Source_MakeNavButtons(HWND dialog) {
     RECT r{};
     GetWindowRect(placeholder, &r);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    const bool visible = IsWindowVisible(placeholder) != 0;
+    // The placeholder's own style: while the dialog opens it is not shown yet, so every child
+    // counts as invisible.
+    const bool visible = (GetWindowLong(placeholder, GWL_STYLE) & WS_VISIBLE) != 0;
     DestroyWindow(placeholder);
     BmButton_Create(dialog, nav.picture, r.left, r.top, r.right, r.bottom, nav.id, visible ? 1 : 0);
   }
