@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/maps/map_area.h"
 #include "app/maps/map_image.h"
 #include "app/maps/map_view.h"
 #include "app/names/style_access.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
@@ -33,6 +35,9 @@ constexpr std::size_t kPathMost = 1024;
 struct FormatDialog {
   FrameDoc* holder = nullptr;
   StyleSet props = 0;
+  // The page the map is fitted to, and the area chosen for the picture named in the dialog.
+  SIZE page{0, 0};
+  std::string area;
 };
 FormatDialog* g_format = nullptr;
 
@@ -61,15 +66,23 @@ std::uint32_t hidden_bits(HWND dialog, int first, int count) {
   return bits;
 }
 
-void fmt_init(HWND dialog, const FormatDialog* f) {
+std::string fmt_area(const FormatDialog* f) {
+  FamilyFile* file = fmt_file(f);
+  char text[96] = "";
+  if (file != nullptr) Style_GetString(file, f->props, 0, 0, kStyleKeyMapArea, text, sizeof text);
+  return text;
+}
+
+void fmt_init(HWND dialog, FormatDialog* f) {
   SetDlgItemText(dialog, kPicture, fmt_picture(f).c_str());
+  f->area = fmt_area(f);
   const std::uint32_t events = fmt_get(f, kStyleKeyMapEventsHidden);
   for (int n = 0; n < 4; ++n) CheckDlgButton(dialog, kBirths + n, (events >> n & 1) == 0 ? 1 : 0);
   const std::uint32_t labels = fmt_get(f, kStyleKeyMapLabelsHidden);
   for (int n = 0; n < 3; ++n) CheckDlgButton(dialog, kNations + n, (labels >> n & 1) == 0 ? 1 : 0);
 }
 
-void fmt_browse(HWND dialog) {
+void fmt_browse(HWND dialog, FormatDialog* f) {
   char path[kPathMost] = "";
   GetDlgItemText(dialog, kPicture, path, sizeof path);
   OPENFILENAME ofn{};
@@ -80,12 +93,26 @@ void fmt_browse(HWND dialog) {
   ofn.lpstrFile = path;
   ofn.nMaxFile = sizeof path;
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  if (GetOpenFileName(&ofn)) SetDlgItemText(dialog, kPicture, path);
+  char shown[kPathMost] = "";
+  GetDlgItemText(dialog, kPicture, shown, sizeof shown);
+  if (!GetOpenFileName(&ofn)) return;
+  // The chosen picture passes through the picture editor's map mode, where the user picks the
+  // part of it the view shows and its scale; Cancel there keeps the picture named before.
+  const MapPictureCalls& calls = Map_PictureCalls();
+  if (calls.ChooseArea != nullptr) {
+    MapArea area;
+    if (std::strcmp(shown, path) != 0 || !MapArea_Parse(f->area.c_str(), &area)) area = MapArea{};
+    if (!calls.ChooseArea(dialog, fmt_file(f), path, f->page, &area)) return;
+    f->area = MapArea_Format(area);
+  } else if (std::strcmp(shown, path) != 0) {
+    f->area.clear();
+  }
+  SetDlgItemText(dialog, kPicture, path);
 }
 
 // 1 when OK changed something, 0 when nothing changed, -1 when the picture was refused (the
 // dialog stays open).
-int fmt_ok(HWND dialog, const FormatDialog* f) {
+int fmt_ok(HWND dialog, FormatDialog* f) {
   FamilyFile* file = fmt_file(f);
   if (file == nullptr) return 0;
   char path[kPathMost] = "";
@@ -109,6 +136,11 @@ int fmt_ok(HWND dialog, const FormatDialog* f) {
   if (picture != fmt_picture(f)) {
     begin();
     Style_SetString(file, f->props, 0, 0, kStyleKeyMapPicture, picture.c_str());
+  }
+  const std::string area = picture.empty() ? std::string() : f->area;
+  if (area != fmt_area(f)) {
+    begin();
+    Style_SetString(file, f->props, 0, 0, kStyleKeyMapArea, area.c_str());
   }
   const std::uint32_t events = hidden_bits(dialog, kBirths, 4);
   if (events != fmt_get(f, kStyleKeyMapEventsHidden)) {
@@ -139,7 +171,7 @@ LRESULT fmt_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         EndDialog(dialog, 0);
         return 0;
       case kBrowse:
-        fmt_browse(dialog);
+        fmt_browse(dialog, g_format);
         return 0;
       case kNoPicture:
         SetDlgItemText(dialog, kPicture, "");
@@ -152,15 +184,21 @@ LRESULT fmt_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 int map_format_dialog(HWND parent, ViewDlgRec* record, int) {
-  return MapFormat_Box(record->holder, record->props, parent);
+  SIZE page{0, 0};
+  if (record->view != nullptr && record->view->kind == kViewKindMap) {
+    const auto* view = reinterpret_cast<const MapViewState*>(record->view);
+    if (view->tag == kMapViewTag && view->data != nullptr) page = view->data->page;
+  }
+  return MapFormat_Box(record->holder, record->props, parent, page);
 }
 
 }  // namespace
 
-int MapFormat_Box(FrameDoc* holder, StyleSet props, HWND owner) {
+int MapFormat_Box(FrameDoc* holder, StyleSet props, HWND owner, SIZE page) {
   FormatDialog dialog;
   dialog.holder = holder;
   dialog.props = props;
+  dialog.page = page;
   g_format = &dialog;
   const auto answer = GvxDlg_Box("GVXDlgMapFormat", owner, fmt_proc, nullptr, 0);
   g_format = nullptr;

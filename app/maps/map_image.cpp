@@ -8,6 +8,7 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/flashpix.h"
 #include "platform/imaging/transform.h"
+#include "platform/win/dc.h"
 #include "platform/win/gdi_types.h"
 #include "wrapper/g32.h"
 
@@ -289,9 +290,14 @@ bool MapImage_Draw(MapImage* map, G32Device* device, const RECT& target, int dev
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  return G32_StretchDIBits(device, target.left, target.top, target.right - target.left,
-                           target.bottom - target.top, sx, sy, sw, sh, im.pixels.data(), &info,
-                           DIB_RGB_COLORS, SRCCOPY) > 0;
+  // A context's default stretch mode ANDs the pixels a shrink puts together, which speckles a
+  // picture with dark dots: each pixel is taken from one source pixel instead.
+  const int mode = SetStretchBltMode(device->dc, COLORONCOLOR);
+  const bool drawn = G32_StretchDIBits(device, target.left, target.top, target.right - target.left,
+                                       target.bottom - target.top, sx, sy, sw, sh, im.pixels.data(),
+                                       &info, DIB_RGB_COLORS, SRCCOPY) > 0;
+  SetStretchBltMode(device->dc, mode);
+  return drawn;
 }
 
 void MapImage_Create() {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/maps/gazetteer.h"
+#include "app/maps/map_area.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
 #include "app/records/ind_flags.h"
@@ -332,22 +333,50 @@ void open_picture(MapViewState* view) {
   MapViewData* d = view->data;
   FamilyFile* file = mv_file(view);
   char name[1024] = "";
+  char area_text[96] = "";
   if (file != nullptr && view->head.styleSet != 0) {
     Style_GetString(file, view->head.styleSet, 0, 0, kStyleKeyMapPicture, name, sizeof name);
+    Style_GetString(file, view->head.styleSet, 0, 0, kStyleKeyMapArea, area_text, sizeof area_text);
   }
-  if (d->pictureShown == name && (name[0] == 0 || MapImage_IsOpen(&d->picture))) return;
-  d->pictureShown = name;
+  // The picture is opened again when its file or its area changed.
+  const std::string shown = std::string(name) + '\n' + area_text;
+  if (d->pictureShown == shown && (name[0] == 0 || MapImage_IsOpen(&d->picture))) return;
+  d->pictureShown = shown;
   d->pictureError = 0;
+  d->area = false;
   MapImage_Init(&d->picture);
   if (name[0] == 0) return;
   MapImage_SetFileName(&d->picture, name);
   d->pictureError = MapImage_Open(&d->picture, d->page);
+  MapArea area;
+  if (d->pictureError == 0 && MapArea_Parse(area_text, &area)) {
+    MapArea_Apply(area, &d->picture);
+    d->area = true;
+  }
   HWND window = mv_window(view);
   // The view draws on a plain page; the user hears why once for each picture chosen.
   if (d->pictureError != 0 && window != nullptr && view->head.offscreen == 0) {
     MsgBox_StringId(window, static_cast<unsigned>(10000 + d->pictureError),
                     MB_OK | MB_ICONEXCLAMATION);
   }
+}
+
+// Where the picture stands: over the page, or for a chosen area at the size it prints at its
+// scale, kept within the page with its sides in proportion.
+RECT map_target(const MapViewData* d) {
+  const RECT page{0, 0, d->page.cx, d->page.cy};
+  if (!d->area) return page;
+  const MapImage* map = &d->picture;
+  RECT whole{}, part{};
+  const RECT all{0, 0, map->largest.cx, map->largest.cy};
+  const RECT& view = map->view.right > map->view.left ? map->view : all;
+  MapImage_LayerRect(map, map->zoomStep, map->zoomFactor, view, map->largest, &whole, &part);
+  const RECT& printed = part.right > 0 ? part : whole;
+  if (printed.right <= 0 || printed.bottom <= 0) return page;
+  const double fit = std::min({1.0, static_cast<double>(page.right) / printed.right,
+                               static_cast<double>(page.bottom) / printed.bottom});
+  return RECT{0, 0, static_cast<LONG>(printed.right * fit),
+              static_cast<LONG>(printed.bottom * fit)};
 }
 
 void mv_paint(MapViewState* view) {
@@ -359,7 +388,7 @@ void mv_paint(MapViewState* view) {
   if (MapImage_IsOpen(&d->picture)) {
     const std::int32_t device_width =
         std::max<std::int32_t>(256, static_cast<std::int32_t>(v->clientWidth));
-    MapImage_Draw(&d->picture, v->dc, RECT{0, 0, d->page.cx, d->page.cy}, device_width);
+    MapImage_Draw(&d->picture, v->dc, map_target(d), device_width);
   }
   const RECT clip =
       v->pageRect.right > v->pageRect.left ? v->pageRect : RECT{0, 0, d->page.cx, d->page.cy};

@@ -53,7 +53,8 @@ struct MapViewData {
   std::vector<MapLabel> labels;
   MapImage picture;
   ErrorCode pictureError = 0;
-  std::string pictureShown;  // the file the picture was opened from
+  std::string pictureShown;  // the file the picture was opened from, and its area's text
+  bool area = false;         // a part of the picture and its scale were chosen
   SIZE page{0, 0};
   int selected = -1;
   int dragged = -1;
@@ -104,6 +105,7 @@ struct LocationCheckRow {
 std::vector<LocationCheckRow> LocationCheck_Rows(FamilyFile* file, const MapPlaceTable& places);
 
 // The map format dialog (format 50, "GVXDlgMapFormat"): background picture, the events shown and
-// the label styles; non-zero after a change, stored as one undoable step.
-int MapFormat_Box(FrameDoc* holder, StyleSet props, HWND owner);
+// the label styles; non-zero after a change, stored as one undoable step. A picture chosen there
+// passes through the picture editor's map mode for a page of that size (1/2400 inch).
+int MapFormat_Box(FrameDoc* holder, StyleSet props, HWND owner, SIZE page = SIZE{0, 0});
 void MapView_RegisterDialogs();

@@ -30,6 +30,7 @@
 #include "app/kithseek/ks_stars_hooks.h"
 #include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
+#include "app/maps/map_area.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
 #include "app/names/style_set.h"
@@ -56,6 +57,7 @@
 #include "app/scrapbook/photocd/picture_verbs.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/scrapbook/view/scrap_start.h"
+#include "app/scrapbook/viewer/map_crop.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/internet/online_services.h"
@@ -262,6 +264,8 @@ void Program_Start() {
   Scrapbook_Start();
   // ... whose pictures open in the picture viewer and editor and the contrast dialog.
   PictureVerbs_Start();
+  // The Map format's picture passes through the picture editor's map mode.
+  Map_PictureCalls().ChooseArea = Pic_ChooseMapArea;
   // The scrapbook view (kind 11) of View > Scrapbook, its cells and its settings dialogs.
   ScrapView_Start();
   // View > Publishing Center (423): the publishing center, kind 59.

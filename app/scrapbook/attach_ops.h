@@ -36,6 +36,8 @@ struct AttchPictureDialogs {
               int c) = nullptr;
   int (*edit)(FamilyFile* file, std::uint32_t attachment, HWND window, int edit) = nullptr;
   int (*contrast)(FamilyFile* file, std::uint32_t attachment, HWND window) = nullptr;
+  // The viewer on a picture the caller keeps (an embedded object that is only a picture).
+  int (*viewPicture)(HWND owner, PicImage* picture) = nullptr;
 };
 AttchPictureDialogs& Attch_PictureDialogs();
 

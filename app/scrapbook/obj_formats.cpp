@@ -208,6 +208,13 @@ ObjClassKind ObjFormat_ClassOf(const ObjCompObj& comp) {
   return ObjClassKind::kForeign;
 }
 
+bool ObjFormat_IsStaticClass(const CLSID& clsid) {
+  // The system's static metafile and static DIB classes.
+  constexpr CLSID kStaticMetafile = {0x00000315, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  constexpr CLSID kStaticDib = {0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  return clsid == kStaticMetafile || clsid == kStaticDib;
+}
+
 const char* ObjFormat_TypeName(ObjClassKind kind) {
   switch (kind) {
     case ObjClassKind::kMediaClip:

@@ -63,6 +63,9 @@ ObjBytes ObjFormat_OleStream();
 
 // The class of a class record: ours by class id or by the user type name.
 ObjClassKind ObjFormat_ClassOf(const ObjCompObj& comp);
+// A static picture (a metafile or a DIB kept as an object): there is no server for it anywhere,
+// only its presentation.
+bool ObjFormat_IsStaticClass(const CLSID& clsid);
 // The short user type name of our classes ("Media Clip", "Package").
 const char* ObjFormat_TypeName(ObjClassKind kind);
 // Whether a file is a sound or video clip by its name's ending.

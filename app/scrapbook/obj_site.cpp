@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/obj_storage.h"
@@ -166,6 +167,7 @@ bool load(ObjSite* site) {
   read_site_record(site);
   if (ok) {
     site->kind = ObjFormat_ClassOf(comp);
+    site->static_picture = ObjFormat_IsStaticClass(comp.clsid);
     set_type_name(site, site->kind == ObjClassKind::kForeign ? comp.user_type
                                                              : ObjFormat_TypeName(site->kind));
     site->loaded = true;
@@ -489,6 +491,11 @@ int ObjSite_DoVerb(ObjSite* site, int verb, void*, int retry, int, HWND window, 
         return open_package(site, window);
       break;
     default:
+      // No server runs a static picture: every verb shows it.
+      if (site->static_picture) {
+        ObjSite_ShowStatic(site);
+        return 1;
+      }
       break;
   }
   // Every other verb would need the object's own server.
@@ -545,6 +552,37 @@ void ObjSite_MakeThumbnail(ObjSite* site) {
   } cleanup{screen, dc, bitmap, site};
   Pic_StoreThumbFromDDB(dc, bitmap, site->file, site->id, nullptr);
   site->thumb_stored = true;
+}
+
+void ObjSite_ShowStatic(ObjSite* site) {
+  check(site);
+  const auto view = Attch_PictureDialogs().viewPicture;
+  if (view == nullptr) return;
+  HDC screen = GetDC(nullptr);
+  const int side = std::max(1, GetDeviceCaps(screen, HORZRES) / 2);
+  const RECT square{0, 0, side, side};
+  RECT fitted{};
+  Rect_FitKeepAspect(&square, std::max(1, record_i32(site, kOsExtentCx)),
+                     std::max(1, record_i32(site, kOsExtentCy)), &fitted, kFitLeft | kFitTop);
+  const int w = std::max<LONG>(1, fitted.right - fitted.left);
+  const int h = std::max<LONG>(1, fitted.bottom - fitted.top);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all{0, 0, w, h};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &all, white);
+  DeleteObject(white);
+  if (!paint_foreign(site, dc, all)) Pic_PaintCorrupt(dc, &all);
+  SelectObject(dc, old);
+  PicImage picture;
+  const bool made = OTImg_DDBToImg(dc, bitmap, &picture, 0, 0, nullptr) == ImgResult::kOk;
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  if (!made) return;
+  view(GlobalWnd(), &picture);
+  Pic_Unload(&picture);
 }
 
 void ObjSite_Refresh(ObjSite* site) {

@@ -70,6 +70,7 @@ struct ObjSite {
   // The object is there: its class record was read.
   bool loaded = false;
   ObjClassKind kind = ObjClassKind::kForeign;
+  bool static_picture = false;  // of a static class: its verbs show the picture
   IStorage* storage = nullptr;
   MediaPlayer* player = nullptr;
   std::string played_path;
@@ -95,6 +96,9 @@ std::vector<ObjVerb> ObjSite_Verbs(const ObjSite* site);
 void ObjSite_Close(ObjSite* site, int option);
 void ObjSite_Refresh(ObjSite* site);
 void ObjSite_MakeThumbnail(ObjSite* site);
+// An object that is only a picture: drawn into a bitmap fitted to a square of half the
+// screen's width and shown in the picture viewer (Attch_PictureDialogs().viewPicture).
+void ObjSite_ShowStatic(ObjSite* site);
 
 // The loaded site of the object, or null (no use is taken).
 ObjSite* ObjSite_Find(FamilyFile* file, FileId id);

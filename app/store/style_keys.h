@@ -107,6 +107,8 @@ constexpr StyleKey kStyleKeyMapEventsHidden = 0x9f000;
 constexpr StyleKey kStyleKeyMapLabelsHidden = 0x9f800;
 constexpr StyleKey kStyleKeyMapLabelX = 0xa0000;
 constexpr StyleKey kStyleKeyMapLabelY = 0xa0800;
+// The part of the map picture shown and its scale (a text, app/maps/map_area.h).
+constexpr StyleKey kStyleKeyMapArea = 0xa1000;
 
 // ---- Tree and chart layout ----
 constexpr StyleKey kStyleKeyBoxFill = 0x5000;

@@ -162,6 +162,29 @@ std::uint32_t Quadrants(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::
   (void)h;
 }
 
+TEST(MapImageDrawTest, AShrunkenMapKeepsItsColoursWithoutDarkDots) {
+  // Columns of green 128 and 127: put together by AND they would make black.
+  img::Image im;
+  img::Image_Allocate(im, 64, 8);
+  for (std::uint32_t y = 0; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) im.at(x, y) = img::Argb(255, 0, x % 2 ? 127 : 128, 0);
+  MapImage map;
+  MapImage_Init(&map);
+  ASSERT_EQ(MapImage_OpenBytes(&map, img::EncodePng(im)), 0);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 8);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  G32Device* device = G32_AllocateDC(dc);
+  ASSERT_TRUE(MapImage_Draw(&map, device, RECT{0, 0, 16, 8}, 64));
+  for (int x = 0; x < 16; ++x) EXPECT_GE(GetGValue(GetPixel(dc, x, 4)), 127) << x;
+  G32_FreeDC(device);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 TEST(MapImageFlashPixTest, LevelsAreTheLayersAndTheSmallestThatServesIsPainted) {
   const std::vector<img::Image> levels = img::testing::FpxPyramid(300, 150, Quadrants);
   const std::vector<unsigned char> file = img::testing::WriteFlashPix(levels);

@@ -2,7 +2,9 @@
 // (420) on a small file with places in three countries, an unknown one and an ambiguous one; the
 // labels probed on the screen; a label dragged with the mouse, its spot stored and found again
 // after the file is closed and reopened; stored spots outside the page moved into it; the map
-// format dialog driven (one undo step, a picture it cannot read refused); Location Check (139)
+// format dialog driven (one undo step, a picture it cannot read refused); a picture chosen with
+// Browse passing through the picture editor's map mode, the view showing the part chosen at its
+// printed size; Location Check (139)
 // listing exactly the unknown and ambiguous places, its double click going to the person's
 // Family Page; Export View read back with pdftotext and pdfinfo.
 #include "app/maps/map_view.h"
@@ -16,12 +18,14 @@
 #include <string>
 #include <tuple>
 
+#include "app/maps/map_area.h"
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
+#include "app/scrapbook/viewer/img_vwr.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
@@ -410,6 +414,96 @@ TEST_F(MapViewTest, FormatDialogChoosesEventsLabelsAndPictureInOneUndoStep) {
   EXPECT_EQ(Style_GetValue(file_, Settings(), 0, 0, kStyleKeyMapLabelsHidden), 0u);
   Style_GetString(file_, Settings(), 0, 0, kStyleKeyMapPicture, stored, sizeof stored);
   EXPECT_EQ(std::string(stored), "");
+}
+
+TEST_F(MapViewTest, BrowseChoosesThePartOfTheMapAndTheViewShowsItAtItsPrintedSize) {
+  MapViewState* view = Show();
+  ASSERT_NE(view, nullptr);
+  // A map whose left half is red and right half blue.
+  gvx::imaging::Image picture;
+  gvx::imaging::Image_Allocate(picture, 400, 300);
+  for (std::uint32_t y = 0; y < 300; ++y)
+    for (std::uint32_t x = 0; x < 400; ++x)
+      picture.at(x, y) =
+          x < 200 ? gvx::imaging::Argb(255, 220, 0, 0) : gvx::imaging::Argb(255, 30, 60, 200);
+  const std::string map = Path("halves.png");
+  {
+    const std::vector<unsigned char> png = gvx::imaging::EncodePng(picture);
+    std::ofstream(map, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  std::string caption, size;
+  DialogScript user({
+      [] { PostMessage(GetActiveWindow(), WM_COMMAND, 1001, 0); },  // Browse...
+      [&] {
+        SetDlgItemText(GetActiveWindow(), edt1, map.c_str());
+        DialogScript::PressOk();
+      },
+      [&] {
+        // Map Size and Area: the right half dragged over.
+        HWND dialog = GetActiveWindow();
+        char text[64] = {};
+        GetWindowText(dialog, text, sizeof text);
+        caption = text;
+        RECT right{200, 0, 400, 300};
+        SendDlgItemMessage(dialog, 1107, kImgVwrSetSelection, 0, reinterpret_cast<LPARAM>(&right));
+        SendMessage(dialog, kImgVwrSelChanged, 0, reinterpret_cast<LPARAM>(&right));
+        GetDlgItemText(dialog, 1109, text, sizeof text);
+        size = text;
+        DialogScript::PressOk();
+      },
+      [] { DialogScript::PressOk(); },
+  });
+  Command(kCmdFormat);
+  Pump();
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(caption, "Map Size and Area");
+  // 200 x 300 pixels of the full layer at 150 an inch.
+  EXPECT_EQ(size, "1.33\" x 2.00\"");
+  char stored[1024];
+  Style_GetString(file_, Settings(), 0, 0, kStyleKeyMapPicture, stored, sizeof stored);
+  EXPECT_EQ(std::string(stored), map);
+  Style_GetString(file_, Settings(), 0, 0, kStyleKeyMapArea, stored, sizeof stored);
+  MapArea area;
+  ASSERT_TRUE(MapArea_Parse(stored, &area)) << stored;
+  EXPECT_EQ(area.view.left, 200);
+  EXPECT_EQ(area.view.right, 400);
+  EXPECT_EQ(area.step, 3);
+  view = MapView_Record(State().view_window);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->data->area);
+  // On the screen: blue within the 1.33" x 2" the part prints at, no red anywhere, and the
+  // plain page beside it; points near labels are left out.
+  HWND window = State().view_window;
+  UpdateWindow(window);
+  HDC dc = GetDC(window);
+  int inside = 0, beside = 0;
+  for (std::int32_t y = 300; y < 4800; y += 450) {
+    for (std::int32_t x = 300; x < 7000; x += 500) {
+      bool near_label = false;
+      for (const MapLabel& l : view->data->labels) {
+        near_label = near_label || (x > l.rect.left - 100 && x < l.rect.right + 100 &&
+                                    y > l.rect.top - 100 && y < l.rect.bottom + 100);
+      }
+      POINT p{};
+      View_LPtoDP(window, ViewPoint{x, y, 0, 1}, &p);
+      RECT client{};
+      GetClientRect(window, &client);
+      if (near_label || p.x >= client.right || p.y >= client.bottom) continue;
+      const COLORREF c = GetPixel(dc, p.x, p.y);
+      EXPECT_NE(c, RGB(220, 0, 0)) << x << "," << y;
+      if (x < 3100) {
+        EXPECT_EQ(c, RGB(30, 60, 200)) << x << "," << y;
+        ++inside;
+      } else if (x > 3400) {
+        EXPECT_NE(c, RGB(30, 60, 200)) << x << "," << y;
+        ++beside;
+      }
+    }
+  }
+  ReleaseDC(window, dc);
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(beside, 0);
 }
 
 TEST_F(MapViewTest, LocationCheckListsUnknownAndAmbiguousPlacesAndGoesToThePerson) {

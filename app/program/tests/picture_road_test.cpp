@@ -7,6 +7,7 @@
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/object_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/program/tests/support/stored_picture.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/shell/frame/frame_state.h"
@@ -59,18 +60,8 @@ TEST_F(PictureRoadTest, InsertPictureStoresTheChosenPngInTheScrapbook) {
   Frame_CloseFile(frame_, true);
 
   // The picture stream, read by an independent reader, is the source within JPEG's loss.
-  ASSERT_EQ(
-      CommandOutput("/usr/bin/python3 -c \"import sys, olefile\n"
-                    "f = olefile.OleFileIO(sys.argv[1])\n"
-                    "s = [e for e in f.listdir() if e[-1] == '\\x03IMAGE.DB']\n"
-                    "open(sys.argv[2], 'wb').write(f.openstream(s[0]).read()); print(len(s))\" '" +
-                    family + "' '" + out + "'"),
-      "1\n");
-  const std::string metric =
-      CommandOutput("compare -metric RMSE '" + png + "' '" + out + "' null: 2>&1");
-  const std::size_t open = metric.find('(');
-  ASSERT_NE(open, std::string::npos) << metric;
-  EXPECT_LT(std::stod(metric.substr(open + 1)), 0.03) << metric;
+  ASSERT_EQ(StoredPictureStreams(family, out), 1);
+  EXPECT_LT(PictureDistance(png, out), 0.03);
   EXPECT_EQ(CommandOutput("identify -format '%w %h %m' '" + out + "'"), "160 120 JPEG");
 }
 

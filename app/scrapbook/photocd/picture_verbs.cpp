@@ -83,4 +83,5 @@ void PictureVerbs_Start() {
   dialogs.view = Pic_ViewAttachment;
   dialogs.edit = Attch_EditPicture;
   dialogs.contrast = Attch_EditContrast;
+  dialogs.viewPicture = Pic_View;
 }

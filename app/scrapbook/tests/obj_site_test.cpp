@@ -2,7 +2,8 @@
 // WAV-writing sink gives back its own samples; a foreign object draws its stored presentation,
 // answers its verbs with the server-not-found message and keeps every stream byte for byte; the
 // site cache stays within its size; a damaged site raises 618; unsharing on a three-member ring;
-// and the fitting and extent rules as tables.
+// a static picture object shown in the picture viewer; and the fitting and extent rules as
+// tables.
 #include "app/scrapbook/obj_site.h"
 
 #include <gtest/gtest.h>
@@ -86,11 +87,11 @@ class ObjSiteTest : public ObjectFileTest {
     ASSERT_TRUE(ObjFormat_WriteStream(storage, name, bytes));
     ObjStg_Close(file_, id, storage);
   }
-  // An attachment of type 1 showing an object of a class no one here serves, whose
+  // An attachment of type 1 showing an object of a class no one here serves (by default), whose
   // presentation is a red 4 x 4 DIB.
-  std::uint32_t ForeignObject(FileId* out) {
+  std::uint32_t ForeignObject(FileId* out, const ObjBytes& comp = ClassRecord("Drawing", 0x40)) {
     const FileId id = ObjStore_NextFileId(file_, kFileIdForStorage);
-    Put(id, kObjCompObjStream, ClassRecord("Drawing", 0x40));
+    Put(id, kObjCompObjStream, comp);
     ObjBytes dib(40 + 4 * 4 * 3, 0);
     Le_Put32(dib.data(), 0, 40);
     Le_Put32(dib.data(), 4, 4);
@@ -216,6 +217,43 @@ TEST_F(ObjSiteTest, AForeignObjectDrawsItsPresentationAndKeepsItsStreams) {
   EXPECT_TRUE(FAILED(
       storage->OpenStream(u"\3OBJSITE.DB", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream)));
   ObjStg_Close(file_, id, storage);
+}
+
+// The picture the viewer was handed, as the viewer saw it.
+struct Viewed {
+  int calls = 0;
+  std::uint32_t width = 0, height = 0, centre = 0;
+};
+Viewed viewed;
+
+TEST_F(ObjSiteTest, AStaticPictureObjectOpensInThePictureViewer) {
+  // The class record of a static DIB: the system's class 00000316-0000-0000-C000-000000000046.
+  ObjBytes comp = ClassRecord("Picture", 0);
+  const std::uint8_t clsid[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  std::copy(std::begin(clsid), std::end(clsid), comp.begin() + 12);
+  FileId id = 0;
+  const std::uint32_t a = ForeignObject(&id, comp);
+  viewed = Viewed{};
+  AttchPictureDialogs& dialogs = Attch_PictureDialogs();
+  const AttchPictureDialogs saved = dialogs;
+  dialogs.viewPicture = [](HWND, PicImage* picture) {
+    ++viewed.calls;
+    viewed.width = picture->width;
+    viewed.height = picture->height;
+    viewed.centre = picture->memory->at(picture->width / 2, picture->height / 2);
+    return 1;
+  };
+  Attch_DoVerb(file_, a, nullptr, nullptr, nullptr, 0, 0, 0);
+  dialogs = saved;
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  ASSERT_EQ(viewed.calls, 1);
+  // Its one-inch square fitted into a square of half the screen's width.
+  HDC screen = GetDC(nullptr);
+  const std::uint32_t side = static_cast<std::uint32_t>(GetDeviceCaps(screen, HORZRES) / 2);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(viewed.width, side);
+  EXPECT_EQ(viewed.height, side);
+  EXPECT_EQ(viewed.centre & 0xFFFFFFu, 0xFF0000u);  // red, as the presentation is
 }
 
 // A metafile of a 100 x 100 window whose left half is a red rectangle without outline.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/pic_image.h"
@@ -13,7 +14,6 @@
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
-#include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
@@ -77,6 +77,9 @@ struct ImgViewRec {
   FamilyFile* file = nullptr;
   std::uint32_t source = 0;
   std::uint32_t* chain = nullptr;
+  // The list's pictures that are still there: entries naming an attachment that is gone are
+  // passed over.
+  std::vector<std::uint32_t> entries;
   std::uint16_t position = 0;
   std::uint16_t count = 0;
   std::uint32_t current = 0;
@@ -232,10 +235,20 @@ void layout(ImgViewRec* r) {
   }
 }
 
+void read_entries(ImgViewRec* r) {
+  r->entries.clear();
+  for (std::uint32_t a : SrcImages_Entries(r->file, *r->chain)) {
+    if (a != 0 && Attch_IsAttch(r->file, a)) r->entries.push_back(a);
+  }
+  r->count = static_cast<std::uint16_t>(std::min<std::size_t>(r->entries.size(), 0xFFFF));
+  if (r->position >= r->count) r->position = r->count > 0 ? r->count - 1 : 0;
+  r->current = r->count > 0 ? r->entries[r->position] : 0;
+}
+
 void navigate(ImgViewRec* r, int position) {
   if (r->count == 0) return;
   r->position = static_cast<std::uint16_t>(std::clamp(position, 0, r->count - 1));
-  r->current = SrcImages_GetNth(r->file, r->source, *r->chain, r->position);
+  r->current = r->entries[r->position];
   load(r);
   update_controls(r);
 }
@@ -255,12 +268,11 @@ void delete_pressed(ImgViewRec* r) {
     return;
   unload(r);
   SendDlgItemMessage(r->dialog, kViewImage, kImgVwrSetPicture, 0, 0);
-  Undo_Begin(r->file, 0);
+  // The list's holder (a source or a citation) is written by the caller, in the caller's own
+  // step: a commit here would keep a holder naming a list already freed.
   SrcImages_Remove(r->file, r->source, r->current, r->chain);
-  Undo_Begin(r->file, 0);
   if (r->position > 0) --r->position;
-  r->count = static_cast<std::uint16_t>(SrcImages_ChainCount(r->file, *r->chain));
-  r->current = SrcImages_GetNth(r->file, r->source, *r->chain, r->position);
+  read_entries(r);
   if (r->count == 0) r->status.clear();
   load(r);
   update_controls(r);
@@ -286,8 +298,7 @@ LRESULT view_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     SetWindowLongPtr(dialog, kGvxDlgUserOffset, lparam);
     r->flags &= ~kFlagClosing;
     layout(r);
-    if (browsing(r) && r->current == 0 && r->chain != nullptr)
-      r->current = SrcImages_GetNth(r->file, r->source, *r->chain, 0);
+    if (browsing(r) && r->current == 0 && r->chain != nullptr) read_entries(r);
     load(r);
     update_controls(r);
     return TRUE;
@@ -388,7 +399,6 @@ int Pic_ViewSource(HWND owner, FamilyFile* file, std::uint32_t source, std::uint
   r.flags = kFlagBrowsing | (DB_IsReadOnly(file) ? kFlagReadOnly : 0);
   r.source = source;
   r.chain = chain;
-  r.count = static_cast<std::uint16_t>(SrcImages_ChainCount(file, *chain));
   r.title = title != nullptr ? title : "";
   return run_viewer(&r);
 }

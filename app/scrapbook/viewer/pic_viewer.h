@@ -15,6 +15,7 @@
 #include "platform/win/gdi_types.h"
 
 struct FamilyFile;
+struct MapCrop;
 
 // Result flags of the editor.
 constexpr unsigned kPicEditCancelled = 0x01;
@@ -27,7 +28,8 @@ int Pic_View(HWND owner, PicImage* picture);
 int Pic_ViewAttachment(HWND owner, FamilyFile* file, void* context, std::uint32_t attachment,
                        int browse, int given);
 // The viewer paging through a source's image list, starting on its first picture; Delete takes
-// the shown picture out of the list (*chain follows the list: 0 once it is empty).
+// the shown picture out of the list (*chain follows the list: 0 once it is empty). The caller
+// stores *chain in the list's holder, in its own undo step: the viewer commits nothing.
 int Pic_ViewSource(HWND owner, FamilyFile* file, std::uint32_t source, std::uint32_t* chain,
                    const char* title);
 
@@ -55,5 +57,6 @@ void PicViewer_RegisterClasses();
 // an attachment, the editor, and the contrast preview's class.
 int ImgView_Show(HWND owner, FamilyFile* file, std::uint32_t attachment, PicImage* picture,
                  int browse, int picture_given);
-unsigned ImgEdit_Run(HWND owner, PicImage* picture, int contrast);
+// With a map crop record the dialog runs in map mode (map_crop.h).
+unsigned ImgEdit_Run(HWND owner, PicImage* picture, int contrast, MapCrop* crop = nullptr);
 void PaintImg_RegisterClass();

@@ -11,6 +11,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/sources/citations/source_dialogs.h"
 #include "app/sources/citations/source_work.h"
+#include "app/sources/src_images.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
@@ -313,6 +314,42 @@ void ed_on_find(HWND dialog, SourceDlgRequest* r) {
   }
 }
 
+// After a picture command the editor shows the source it worked on, wherever the save sorted
+// a new one.
+void ed_show_current(HWND dialog, SourceDlgRequest* r) {
+  const std::uint32_t source = Source_Work().source;
+  const std::uint32_t p =
+      source != 0 ? static_cast<std::uint32_t>(MasterSource_IndexOf(r->file, source) + 1)
+                  : editor.p;
+  ed_show_position(dialog, r, p);
+}
+
+void ed_on_add_image(HWND dialog, SourceDlgRequest* r) {
+  SourceWork& w = Source_Work();
+  if (!ed_field_check(dialog, r)) return;
+  // A new source needs its title before it can hold pictures.
+  if (w.source == 0 && Source_BoxText(dialog, kSrcTitle, kTitleChars).empty()) return;
+  const std::uint32_t picture = Source_InsertImage(dialog, r->file, true);
+  if (picture != 0) {
+    if (w.source != 0) {
+      SrcImages_AddUnique(r->file, w.source, &w.source_images, picture);
+    } else {
+      w.pending_image = picture;
+    }
+  }
+  ed_save(dialog, r);
+  ed_show_current(dialog, r);
+}
+
+void ed_on_view_image(HWND dialog, SourceDlgRequest* r) {
+  SourceWork& w = Source_Work();
+  if (!ed_field_check(dialog, r) || w.source_images == 0) return;
+  Source_ViewImages(dialog, r->file, w.source, &w.source_images, w.src.title);
+  // Delete in the viewer may have changed the list (or freed it): the source stores it.
+  ed_save(dialog, r);
+  ed_show_current(dialog, r);
+}
+
 void ed_on_command(HWND dialog, SourceDlgRequest* r, int id, int code) {
   SourceWork& w = Source_Work();
   if (id == kSrcTitle) {
@@ -375,8 +412,10 @@ void ed_on_command(HWND dialog, SourceDlgRequest* r, int id, int code) {
       return;
     }
     case kSrcAddImage:
+      if (r->readOnly == 0) ed_on_add_image(dialog, r);
+      return;
     case kSrcViewImage:
-      Source_PicturesUnavailable(dialog);
+      ed_on_view_image(dialog, r);
       return;
     default:
       return;

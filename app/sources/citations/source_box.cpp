@@ -20,6 +20,7 @@
 #include "app/sources/citations/source_dialogs.h"
 #include "app/sources/citations/source_work.h"
 #include "app/sources/footnote.h"
+#include "app/sources/src_images.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
@@ -199,6 +200,7 @@ void show_citation(HWND dialog, SourceDlgRequest* r, std::uint32_t n) {
   w.cit_loaded = CitationFields{};
   w.cit_source_loaded = 0;
   w.citation_images = 0;
+  w.citation_images_loaded = 0;
   w.last_generated.clear();
   // 2. The count and the number shown.
   const std::uint32_t m = std::min<std::uint32_t>(cit_count(r), 0xFFFE);
@@ -226,6 +228,7 @@ void show_citation(HWND dialog, SourceDlgRequest* r, std::uint32_t n) {
     w.cit.footnote = Source_Narrow(footnote.c_str());
     w.cit.include = flag[0] == kCitationIncludeText;
     w.citation_images = images;
+    w.citation_images_loaded = images;
     w.cit_loaded = w.cit;
     w.cit_source_loaded = source;
     if (source != 0) SourceWork_ReadSource(r->file, w, source);
@@ -379,7 +382,8 @@ bool save_citation(HWND dialog, SourceDlgRequest* r) {
   if (!empty) {
     const std::uint32_t source =
         SourceWork_SaveSource(file, w, r->marriage != 0 ? 0 : owner_of_texts(r));
-    const bool unchanged = !w.is_new && stored == w.cit_loaded && source == w.cit_source_loaded;
+    const bool unchanged = !w.is_new && stored == w.cit_loaded && source == w.cit_source_loaded &&
+                           w.citation_images == w.citation_images_loaded;
     if (!unchanged) {
       const std::u16string text = Source_Widen(stored.text);
       const std::u16string page = Source_Widen(stored.page);
@@ -429,6 +433,7 @@ bool save_citation(HWND dialog, SourceDlgRequest* r) {
       if (ok) {
         w.cit_loaded = stored;
         w.cit_source_loaded = source;
+        w.citation_images_loaded = w.citation_images;
       }
     }
   }
@@ -474,6 +479,40 @@ void on_edit_master(HWND dialog, SourceDlgRequest* r) {
   source_buttons(dialog, r, w);
   if (generated) regenerate(dialog, r, w);
   SetFocus(GetDlgItem(dialog, kSrcTitle));
+}
+
+// A picture of the source document for this citation: the citation is stored first, so that
+// the picture has a citation to belong to, and again with the picture in its list.
+void on_add_image(HWND dialog, SourceDlgRequest* r) {
+  SourceWork& w = Source_Work();
+  if (!field_check(dialog, r) || !save_citation(dialog, r)) return;
+  // An empty new citation was dropped by the save: nothing to add a picture to.
+  if (w.is_new) return;
+  const std::uint32_t picture = Source_InsertImage(dialog, r->file, r->callerOwnsUndo == 0);
+  if (picture != 0) {
+    SrcImages_AddUnique(r->file, w.source, &w.citation_images, picture);
+    save_citation(dialog, r);
+  }
+  show_citation(dialog, r, w.n);
+}
+
+void on_view_image(HWND dialog, SourceDlgRequest* r) {
+  SourceWork& w = Source_Work();
+  if (!field_check(dialog, r) || !save_citation(dialog, r)) return;
+  if (w.is_new || w.citation_images == 0) return;
+  // The caption names the source and the page.
+  std::string caption(kFootnoteUnits, '\0');
+  Citation_FormatFootnoteText(caption.data(), w.src.author.c_str(), w.src.title.c_str(),
+                              w.src.pubfacts.c_str(), w.cit.page.c_str(), w.cit.text.c_str(),
+                              w.src.media.c_str(), kFootnoteModeTitlePage);
+  caption.resize(std::strlen(caption.c_str()));
+  // The viewer's status line follows the caption with its own punctuation.
+  if (!caption.empty() && caption.back() == '.') caption.pop_back();
+  // Delete in the viewer takes pictures out of the list (and frees it after the last one); the
+  // citation then stores the list as it was left.
+  Source_ViewImages(dialog, r->file, w.source, &w.citation_images, caption);
+  save_citation(dialog, r);
+  show_citation(dialog, r, w.n);
 }
 
 void on_init(HWND dialog, SourceDlgRequest* r) {
@@ -572,9 +611,10 @@ void on_command(HWND dialog, SourceDlgRequest* r, int id, int code) {
       SetFocus(GetDlgItem(dialog, kSrcFootnote));
       return;
     case kSrcAddImage:
+      if (r->readOnly == 0) on_add_image(dialog, r);
+      return;
     case kSrcViewImage:
-      // Pictures of source documents come with the picture tools.
-      Source_PicturesUnavailable(dialog);
+      on_view_image(dialog, r);
       return;
     default:
       return;

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "app/names/master_source.h"
+#include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/shell/controls/bm_button.h"
 #include "app/sources/citations/source_dialogs.h"
+#include "app/sources/src_images.h"
+#include "app/store/undo_steps.h"
 #include "app/store/wide_string.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
@@ -17,8 +21,6 @@
 #include "wrapper/message_boxes.h"
 
 namespace {
-
-constexpr unsigned kStringPicturesUnavailable = 4570;
 
 struct NavButton {
   int id;
@@ -50,6 +52,8 @@ void SourceWork_ClearSource(SourceWork& w) {
   w.src_loaded = SourceFields{};
   w.source = 0;
   w.source_images = 0;
+  w.source_images_loaded = 0;
+  w.pending_image = 0;
 }
 
 std::u16string Source_Widen(const std::string& text) {
@@ -83,13 +87,16 @@ void SourceWork_ReadSource(FamilyFile* file, SourceWork& w, std::uint32_t source
   w.src_loaded = w.src;
   w.source = source;
   w.source_images = images;
+  w.source_images_loaded = images;
 }
 
 std::uint32_t SourceWork_SaveSource(FamilyFile* file, SourceWork& w, std::uint32_t owner) {
   if (w.src.title.empty()) return 0;
   // A form read from the file and left as it was writes nothing: a stored field longer than its
   // box stays whole.
-  if (w.source != 0 && w.src == w.src_loaded) return w.source;
+  if (w.source != 0 && w.src == w.src_loaded && w.source_images == w.source_images_loaded) {
+    return w.source;
+  }
   const SourceFields& f = w.src;
   const std::string* fields[kMasterSourceTexts] = {
       &f.title, &f.author, &f.pubfacts, &f.media, &f.callnum, &f.location, &f.comments, &f.quality};
@@ -103,10 +110,16 @@ std::uint32_t SourceWork_SaveSource(FamilyFile* file, SourceWork& w, std::uint32
     MasterSource_SetFields(file, w.source, owner, texts, w.source_images);
   } else {
     w.source = MasterSource_CreateWithFields(file, owner, texts, 0);
+    if (w.source != 0 && w.pending_image != 0) {
+      SrcImages_AddUnique(file, w.source, &w.source_images, w.pending_image);
+      MasterSource_SetFields(file, w.source, owner, texts, w.source_images);
+    }
     // A title equal to another source's: the citation takes that one.
     if (w.source == 0) w.source = MasterSource_FindByTitle(file, wide[kSourceTitle].c_str());
   }
+  w.pending_image = 0;
   w.src_loaded = w.src;
+  w.source_images_loaded = w.source_images;
   return w.source;
 }
 
@@ -141,7 +154,9 @@ void Source_MakeNavButtons(HWND dialog) {
     RECT r{};
     GetWindowRect(placeholder, &r);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    const bool visible = IsWindowVisible(placeholder) != 0;
+    // The placeholder's own style: while the dialog opens it is not shown yet, so every child
+    // counts as invisible.
+    const bool visible = (GetWindowLong(placeholder, GWL_STYLE) & WS_VISIBLE) != 0;
     DestroyWindow(placeholder);
     BmButton_Create(dialog, nav.picture, r.left, r.top, r.right, r.bottom, nav.id, visible ? 1 : 0);
   }
@@ -181,6 +196,14 @@ void Source_SetHelpText(HWND dialog, std::uint32_t context) {
   SetDlgItemText(dialog, kSrcHelpText, help);
 }
 
-void Source_PicturesUnavailable(HWND dialog) {
-  MsgBox_StringId(dialog, kStringPicturesUnavailable, MB_OK | MB_ICONINFORMATION);
+std::uint32_t Source_InsertImage(HWND dialog, FamilyFile* file, bool own_step) {
+  // The same road as a scrapbook's picture: the open dialog, then the editor.
+  const std::uint32_t made = PicDlg_OpenFile(file, 0, dialog, 0);
+  if (own_step) Undo_Begin(file, kUndoOpSourceEditing);
+  return made;
+}
+
+void Source_ViewImages(HWND dialog, FamilyFile* file, std::uint32_t source, std::uint32_t* chain,
+                       const std::string& caption) {
+  Pic_ViewSource(dialog, file, source, chain, caption.c_str());
 }

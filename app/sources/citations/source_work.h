@@ -35,7 +35,11 @@ struct SourceWork {
   bool is_new = false;
   std::uint32_t source = 0;  // current master source, 0 for none
   std::uint32_t source_images = 0;
+  std::uint32_t source_images_loaded = 0;
   std::uint32_t citation_images = 0;
+  std::uint32_t citation_images_loaded = 0;
+  // A picture added to a source not stored yet: its save puts it in the new source's images.
+  std::uint32_t pending_image = 0;
   std::string last_generated;  // the footnote as last made from the fields
   int last_field = 0;          // the citation dialog's last focused field
   int editor_last_field = 0;
@@ -77,5 +81,11 @@ INT_PTR Source_DialogProc(const SourceDialogSteps& steps, HWND dialog, UINT mess
                           LPARAM lparam);
 // The help context as decimal text into the hidden 7501.
 void Source_SetHelpText(HWND dialog, std::uint32_t context);
-// The "not available yet" answer of the picture buttons.
-void Source_PicturesUnavailable(HWND dialog);
+// A picture of a source document chosen with the picture open dialog (and passed through the
+// picture editor), stored as a new attachment; 0 when the user cancelled. The insertion is a
+// step of its own; with own_step the dialog's source-editing step starts again after it, so
+// that what the dialog saves next is undone as source editing.
+std::uint32_t Source_InsertImage(HWND dialog, FamilyFile* file, bool own_step);
+// The viewer paging through an image list (*chain follows Delete in it) under the caption.
+void Source_ViewImages(HWND dialog, FamilyFile* file, std::uint32_t source, std::uint32_t* chain,
+                       const std::string& caption);

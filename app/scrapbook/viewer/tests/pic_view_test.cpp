@@ -2,13 +2,17 @@
 // editor operation on a small picture checked pixel by pixel against the same operation done
 // here, crop and red eye within their selections, the sliders' bounds and Cancel leaving the
 // caller's picture alone; the viewer on a given picture and paging through a source's image
-// list with Delete; the contrast dialog's bounds.
+// list with Delete; the contrast dialog's bounds; the map mode's scale positions, printed sizes,
+// fit to the page and the area it hands back.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/maps/map_area.h"
+#include "app/names/prefs.h"
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/obj_module.h"
@@ -16,11 +20,13 @@
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/scrapbook/viewer/img_vwr.h"
+#include "app/scrapbook/viewer/map_crop.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/sources/src_images.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/store/tests/support/object_fixture.h"
+#include "platform/imaging/encode.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
@@ -377,6 +383,38 @@ TEST_F(PicViewTest, BrowsingASourcePagesThroughItsPicturesAndDeleteTakesThemOut)
   EXPECT_EQ(boxes_.size(), 2u);
 }
 
+TEST_F(PicViewTest, BrowsingPassesOverPicturesThatAreGone) {
+  const std::uint32_t source = 1;
+  std::uint32_t chain = 0;
+  const std::uint32_t a = Stored(Numbered(40, 30));
+  const std::uint32_t gone = Stored(Numbered(20, 20));
+  const std::uint32_t c = Stored(Numbered(30, 60));
+  for (std::uint32_t picture : {a, gone, c}) SrcImages_AddUnique(file_, source, &chain, picture);
+  // Deleted behind the list's back, as an older or damaged file may have it.
+  Attch_Delete(file_, gone);
+  std::vector<std::string> captions;
+  std::vector<std::string> zooms;
+  Drive({[&](HWND d) {
+    for (int step = 0; step < 2; ++step) {
+      char text[128] = {};
+      GetWindowText(d, text, sizeof text);
+      captions.push_back(text);
+      zooms.push_back(Text(d, 1004));
+      Press(d, 1116);
+    }
+    Press(d, 1);
+  }});
+  EXPECT_EQ(Pic_ViewSource(main_, file_, source, &chain, "Census"), 1);
+  const std::string base = String_Load(6197);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], base + " (1 of 2)");
+  EXPECT_EQ(captions[1], base + " (2 of 2)");
+  // Two pictures shown, the first and the last (fitted by width and by height).
+  EXPECT_NE(zooms[0], zooms[1]);
+  EXPECT_NE(zooms[1], "");
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(PicViewTest, TheContrastDialogEndsAtOneHundredEitherWay) {
   PicImage picture = Picture(Numbered(30, 20));
   struct Case {
@@ -401,6 +439,133 @@ TEST_F(PicViewTest, TheContrastDialogEndsAtOneHundredEitherWay) {
     }
   }
   Pic_Unload(&picture);
+}
+
+TEST(MapCropPositionTest, PositionsNameALayerAndAFactorAndBack) {
+  struct Case {
+    int position, layer;
+    double factor;
+  };
+  const Case cases[] = {{1, 0, 0.55}, {10, 0, 1.0}, {11, 1, 0.55}, {35, 3, 0.75}, {60, 5, 1.0}};
+  for (const Case& c : cases) {
+    int layer = -1;
+    double factor = 0;
+    MapCrop_FromPosition(c.position, &layer, &factor);
+    EXPECT_EQ(layer, c.layer) << c.position;
+    EXPECT_DOUBLE_EQ(factor, c.factor) << c.position;
+    EXPECT_EQ(MapCrop_Position(c.layer, c.factor), c.position) << c.position;
+  }
+  // A factor read back a hair low stays on its position.
+  EXPECT_EQ(MapCrop_Position(3, 0.7499999), 35);
+}
+
+// A map of 1600 x 1200 pixels at the default 150 pixels an inch: its full layer (5 of 0-5)
+// prints 10.67" x 8", each layer below half that. The page is 7.5" x 10".
+class MapCropTest : public PicViewTest {
+ protected:
+  void SetUp() override {
+    PicViewTest::SetUp();
+    Image map;
+    gvx::imaging::Image_Allocate(map, 1600, 1200);
+    for (std::uint32_t& p : map.pixels) p = gvx::imaging::Argb(255, 40, 120, 60);
+    const std::vector<unsigned char> png = gvx::imaging::EncodePng(map);
+    path_ = Path("map.png");
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  static int Position(HWND d) { return GetScrollPos(GetDlgItem(d, 1111), SB_CTL); }
+  static void Scroll(HWND d, int code) {
+    SendMessage(d, WM_HSCROLL, code, reinterpret_cast<LPARAM>(GetDlgItem(d, 1111)));
+  }
+  // What the image control tells the dialog after the user dragged over the map.
+  static void Drag(HWND d, RECT r) {
+    Select(d, r);
+    SendMessage(d, kImgVwrSelChanged, 0, reinterpret_cast<LPARAM>(&r));
+  }
+  static constexpr SIZE kPage{18000, 24000};
+  std::string path_;
+};
+
+TEST_F(MapCropTest, ANewMapIsFittedToThePageAndTheSliderAndSelectionChangeItsPrintedSize) {
+  struct Seen {
+    std::string caption, size;
+    int position, least, most;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](HWND d) {
+    char caption[64] = {};
+    GetWindowText(d, caption, sizeof caption);
+    int least = 0, most = 0;
+    GetScrollRange(GetDlgItem(d, 1111), SB_CTL, &least, &most);
+    seen.push_back({caption, Text(d, 1109), Position(d), least, most});
+  };
+  Drive({[&](HWND d) {
+    look(d);  // fitted: layer 5 at 0.70
+    Drag(d, RECT{400, 300, 1200, 900});
+    look(d);  // half the map each way
+    Scroll(d, SB_LINEDOWN);
+    look(d);  // 0.75
+    Scroll(d, SB_PAGEUP);
+    look(d);  // layer 4 at 0.75
+    Press(d, 1112);
+    look(d);  // the half fits the page whole: layer 5 at 1
+    Scroll(d, SB_PAGEDOWN);
+    look(d);  // past the largest: stays
+    Press(d, IDOK);
+  }});
+  // The file measures in inches.
+  Prefs_SetMeasureSystem(file_, 1);
+  MapArea area;
+  ASSERT_TRUE(Pic_ChooseMapArea(main_, file_, path_.c_str(), kPage, &area));
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0].caption, "Map Size and Area");
+  // The least scale prints the whole map about an inch across (layer 2 at 0.75); the most is
+  // the full layer at 1.
+  EXPECT_EQ(seen[0].least, 25);
+  EXPECT_EQ(seen[0].most, 60);
+  const std::pair<int, std::string> expected[] = {{54, "7.47\" x 5.60\""}, {54, "3.73\" x 2.80\""},
+                                                  {55, "4.00\" x 3.00\""}, {45, "2.00\" x 1.50\""},
+                                                  {60, "5.33\" x 4.00\""}, {60, "5.33\" x 4.00\""}};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].position, expected[i].first) << i;
+    EXPECT_EQ(seen[i].size, expected[i].second) << i;
+  }
+  EXPECT_EQ(area.view.left, 400);
+  EXPECT_EQ(area.view.top, 300);
+  EXPECT_EQ(area.view.right, 1200);
+  EXPECT_EQ(area.view.bottom, 900);
+  EXPECT_EQ(area.step, 5);
+  EXPECT_DOUBLE_EQ(area.factor, 1.0);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MapCropTest, WithoutAPageFitSaysSoAndCancelKeepsTheAreaGiven) {
+  MapArea area;
+  area.view = RECT{0, 0, 800, 600};
+  area.step = 3;
+  area.factor = 0.75;
+  std::string size;
+  int position = 0;
+  Drive({[&](HWND d) {
+    position = Position(d);
+    size = Text(d, 1109);
+    Press(d, 1112);
+    Press(d, IDCANCEL);
+  }});
+  EXPECT_FALSE(Pic_ChooseMapArea(main_, file_, path_.c_str(), SIZE{0, 0}, &area));
+  // The area kept opens as it was chosen: the top-left quarter at layer 3 (200 x 150 of it, 1"
+  // x 0.75"), in centimetres as a new file measures.
+  EXPECT_EQ(position, 35);
+  EXPECT_EQ(size, "2.54 cm x 1.90 cm");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], String_Load(4933));
+  EXPECT_EQ(area.view.right, 800);
+  EXPECT_EQ(area.step, 3);
+  // A file that is no picture is refused with its message before any dialog opens.
+  std::ofstream(Path("broken.png")) << "not a picture";
+  boxes_.clear();
+  EXPECT_FALSE(Pic_ChooseMapArea(main_, file_, Path("broken.png").c_str(), kPage, &area));
+  EXPECT_EQ(boxes_.size(), 1u);
 }
 
 }  // namespace

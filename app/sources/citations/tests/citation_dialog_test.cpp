@@ -34,6 +34,10 @@ TEST_F(CitationDialogTest, ThreeCitationsOpenOnTheFirstAndNewOnEmptyStoresNothin
                first_page = TextOf(kSrcPage);
                next_on = On(kSrcNext);
                prev_on = On(kSrcPrev);
+               // The navigation pictures stand where their placeholders stood.
+               for (int id : {kSrcFirst, kSrcPrev, kSrcNext, kSrcFinal}) {
+                 EXPECT_TRUE(IsWindowVisible(Ctl(id))) << id;
+               }
                Press(kSrcNew);
              },
              [&] {
