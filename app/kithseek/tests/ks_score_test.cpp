@@ -8,14 +8,12 @@
 
 #include "app/archivedb/year_codes.h"
 #include "app/familypage/estimate/count_vector.h"
+#include "app/kithseek/tests/support/one_person_file.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
-#include "app/records/tests/support/data_layer.h"
-#include "app/store/tests/support/family_file_fixture.h"
-#include "app/store/undo_steps.h"
 #include "wrapper/date_compare.h"
 
 namespace {
@@ -183,28 +181,13 @@ TEST(KsScoreDateTest, PeriodCodes) {
 }
 
 // Date scores against the dates of individuals in a real family file.
-class KsScoreFileTest : public FamilyFileTest {
+class KsScoreFileTest : public KsOnePersonTest {
  protected:
-  void SetUp() override {
-    FamilyFileTest::SetUp();
-    StartDataLayer();
-    file_ = DB_CreateDefault(Path("scores.gvx").c_str());
-    ASSERT_NE(file_, nullptr);
-    Undo_Begin(file_, 0);
-    ind_ = Fam_NewIndividual(file_, 1);
-  }
-  void TearDown() override {
-    if (file_ != nullptr) DB_Close(file_);
-    FamilyFileTest::TearDown();
-  }
   void Birth(PackedDate d) { Ind_SetFactDate(file_, ind_, IND_DATE_0, date_low(d), date_high(d)); }
   float Score(PackedDate hit, const CountVector* years = nullptr, bool marriage = false) {
     return KsScore_Date(file_, ind_, date_low(hit), marriage ? MRG_DATE_0 : IND_DATE_0, years,
                         marriage);
   }
-
-  FamilyFile* file_ = nullptr;
-  std::uint32_t ind_ = 0;
 };
 
 TEST_F(KsScoreFileTest, AVagueBirthIsWeighedByTheShareOfItsWindowInTheHits) {

@@ -78,6 +78,7 @@ class KsClansTest : public FamilyFileTest {
     KsClanSet_Init(&set_);
   }
   void TearDown() override {
+    for (KeyedCache* cache : {&earliest_, &linked_, &hits_}) KeyedCache_Free(cache);
     KsClanSet_Free(&set_);
     KsLinkTable_Free(&links_);
     KsFile_Close(&ks_);

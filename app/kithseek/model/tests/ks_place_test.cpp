@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "app/kithseek/tests/support/one_person_file.h"
 #include "app/maps/gazetteer.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_types.h"
@@ -14,29 +16,17 @@
 #include "app/records/ind_fields.h"
 #include "app/records/marriage.h"
 #include "app/records/privacy.h"
-#include "app/records/tests/support/data_layer.h"
 #include "app/store/field_table.h"
-#include "app/store/tests/support/family_file_fixture.h"
-#include "app/store/undo_steps.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
-class KsPlaceTest : public FamilyFileTest {
+class KsPlaceTest : public KsOnePersonTest {
  protected:
   void SetUp() override {
-    FamilyFileTest::SetUp();
-    StartDataLayer();
+    KsOnePersonTest::SetUp();
     gazetteer_ = Gazetteer_Get(nullptr);
     ASSERT_EQ(Gazetteer_LoadError(), 0);
-    file_ = DB_CreateDefault(Path("places.gvx").c_str());
-    ASSERT_NE(file_, nullptr);
-    Undo_Begin(file_, 0);
-    ind_ = Fam_NewIndividual(file_, 1);
-  }
-  void TearDown() override {
-    if (file_ != nullptr) DB_Close(file_);
-    FamilyFileTest::TearDown();
   }
 
   // The gazetteer id a place text names alone, through an individual of its own.
@@ -52,8 +42,6 @@ class KsPlaceTest : public FamilyFileTest {
   std::uint32_t HitOf(const char16_t* text) { return Gazetteer_IndexOf(gazetteer_, IdOf(text)); }
 
   const Gazetteer* gazetteer_ = nullptr;
-  FamilyFile* file_ = nullptr;
-  std::uint32_t ind_ = 0;
 };
 
 TEST_F(KsPlaceTest, AnIndividualsFourPlacesResolveOnTheirOwn) {
