@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "app/archivedb/year_codes.h"
 #include "app/familypage/estimate/count_vector.h"
@@ -133,7 +134,38 @@ bool ks_usable(PackedDate date) {
          !DateIsLDS(date);
 }
 
-int ks_present_year() { return DateGetYear(DateSystem()); }
+// The present year, read from the clock at most once a minute: a search scores a million hits,
+// and each vague one asks twice.
+// The uniform vector over a..b, kept for the next call: the hits of one individual, scored in a
+// row, are all weighed against the same window of his date.
+const CountVector* ks_uniform(int a, int b) {
+  struct Memo {
+    int a = 0;
+    int b = -1;
+    CountVector* v = nullptr;
+    ~Memo() { CountVec_Free(&v); }
+  };
+  thread_local Memo memo;
+  if (memo.v == nullptr || memo.a != a || memo.b != b) {
+    CountVector* v = CountVec_NewUniform(a, b);
+    CountVec_Free(&memo.v);
+    memo.v = v;
+    memo.a = a;
+    memo.b = b;
+  }
+  return memo.v;
+}
+
+int ks_present_year() {
+  static std::time_t read_at = 0;
+  static int year = 0;
+  const std::time_t now = std::time(nullptr);
+  if (year == 0 || now < read_at || now - read_at >= 60) {
+    year = DateGetYear(DateSystem());
+    read_at = now;
+  }
+  return year;
+}
 
 }  // namespace
 
@@ -167,20 +199,28 @@ int KsScore_CombineCodes(int level5, int level6) {
   return level5 != kKsCodeNeither ? level5 : level6;
 }
 
-int KsScore_PartCode(PackedDate individual, PackedDate hit, int part) {
-  if (part < kKsPartYear || part > kKsPartDay) return kKsCodeNeither;
-  if (DateIsRange(individual) || DateIsRange(hit)) return kKsCodeNeither;
-  const std::uint16_t a = ks_part(individual, part);
-  const std::uint16_t b = ks_part(hit, part);
+namespace {
+
+int ks_code_of(std::uint16_t a, std::uint16_t b) {
   if (a == 0) return b == 0 ? kKsCodeNeither : kKsCodeHitOnly;
   if (b == 0) return kKsCodeIndOnly;
   return a == b ? kKsCodeEqual : kKsCodeDiffer;
 }
 
+}  // namespace
+
+int KsScore_PartCode(PackedDate individual, PackedDate hit, int part) {
+  if (part < kKsPartYear || part > kKsPartDay) return kKsCodeNeither;
+  if (DateIsRange(individual) || DateIsRange(hit)) return kKsCodeNeither;
+  return ks_code_of(ks_part(individual, part), ks_part(hit, part));
+}
+
 float KsScore_ExactDates(PackedDate individual, PackedDate hit) {
-  return KsScore_DateTable(KsScore_PartCode(individual, hit, kKsPartYear),
-                           KsScore_PartCode(individual, hit, kKsPartMonth),
-                           KsScore_PartCode(individual, hit, kKsPartDay));
+  // The three part codes at once: a range on either side leaves them all "neither".
+  if (DateIsRange(individual) || DateIsRange(hit)) return KsScore_DateTable(0, 0, 0);
+  return KsScore_DateTable(ks_code_of(DateGetYear(individual), DateGetYear(hit)),
+                           ks_code_of(DateGetMonth(individual), DateGetMonth(hit)),
+                           ks_code_of(DateGetDay(individual), DateGetDay(hit)));
 }
 
 bool KsScore_IsVague(PackedDate date) {
@@ -238,24 +278,20 @@ float KsScore_Date(FamilyFile* file, std::uint32_t individual, std::uint32_t hit
   // a vague one is; comparing it part by part would only ever say "the hit has a year".
   if (own_usable && !own_vague && !hit_vague) return KsScore_ExactDates(own, hit);
 
-  CountVector* built = nullptr;
+  const CountVector* built = nullptr;
   if (own_usable) {
     int a = 0;
     int b = 0;
     KsScore_YearWindow(own, &a, &b);
-    built = CountVec_NewUniform(a, b);
+    built = ks_uniform(a, b);
   }
   const CountVector* spread = built != nullptr ? built : years;
   int first = 0;
   int last = 0;
   KsScore_YearWindow(hit, &first, &last);
-  if (last < first) {
-    CountVec_Free(&built);
-    return 0.0f;
-  }
+  if (last < first) return 0.0f;
   double p = CountVec_SumRange(spread, first, last);
   if ((p == 1.0 || built == nullptr) && (!own_vague || !hit_vague)) p /= 2.0;
-  CountVec_Free(&built);
   if (p == 0.0) return -1.0f;
 
   int month = 0;

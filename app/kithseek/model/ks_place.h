@@ -37,8 +37,15 @@ float KsScore_PlaceField(FamilyFile* file, std::uint32_t individual, std::uint32
 // The best of the birth, death and marriage place scores.
 float KsScore_BestPlace(FamilyFile* file, std::uint32_t individual, std::uint32_t hit_place,
                         const KsPlaceSet* places);
+// What the resolutions of one search share: the place lookup, the burial fact's code in the file,
+// and the entry each place text named before, so that a text met again (a file names few places
+// many times) costs one hash lookup. One family file and one name-key context per cache.
+struct KsPlaceCache;
+KsPlaceCache* KsPlaceCache_New(FamilyFile* file);
+void KsPlaceCache_Free(KsPlaceCache* cache);
+
 // Resolves the individual's birth, death and burial-fact places (through the name-key context's
 // accent fold, which may be null) and his preferred marriage's place, each to the one gazetteer
-// entry its text names. A text that names none or several resolves to 0.
+// entry its text names. A text that names none or several resolves to 0. The cache may be null.
 void KsPlace_ResolveInd(FamilyFile* file, std::uint32_t individual, KsPlaceSet* places,
-                        const NameKeyContext* context);
+                        const NameKeyContext* context, KsPlaceCache* cache = nullptr);

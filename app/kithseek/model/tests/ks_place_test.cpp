@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "app/kithseek/tests/support/one_person_file.h"
 #include "app/maps/gazetteer.h"
@@ -68,6 +69,17 @@ TEST_F(KsPlaceTest, AnIndividualsFourPlacesResolveOnTheirOwn) {
   for (const std::uint32_t id : {places.birth, places.death, places.marriage, places.fact}) {
     EXPECT_NE(id, 0u);
   }
+  // A search's cache gives the same places, for him and for another who names them again.
+  KsPlaceCache* cache = KsPlaceCache_New(file_);
+  for (int round = 0; round < 2; ++round) {
+    KsPlaceSet cached;
+    cached.lead = 77;
+    KsPlace_ResolveInd(file_, ind_, &cached, nullptr, cache);
+    EXPECT_EQ(
+        std::make_tuple(cached.lead, cached.birth, cached.marriage, cached.death, cached.fact),
+        std::make_tuple(places.lead, places.birth, places.marriage, places.death, places.fact));
+  }
+  KsPlaceCache_Free(cache);
 }
 
 TEST_F(KsPlaceTest, MissingAndAmbiguousPlacesResolveToNone) {
@@ -110,6 +122,8 @@ TEST_F(KsPlaceTest, PlaceScoresFollowTheLevelsBothPlacesShare) {
     EXPECT_FLOAT_EQ(KsScore_PlaceField(file_, ind_, hit, &places, IND_LINE_0), c.expected)
         << c.what;
     EXPECT_FLOAT_EQ(KsScore_Places(gazetteer_, places.birth, IdOf(c.hit)), c.expected) << c.what;
+    EXPECT_EQ(c.expected == -1.0f, Gazetteer_SameRegion(gazetteer_, places.birth, IdOf(c.hit)) == 0)
+        << c.what;
     // No death place: that field says nothing, and the best of the three is the birth's or 0.
     EXPECT_FLOAT_EQ(KsScore_PlaceField(file_, ind_, hit, &places, IND_LINE_1), 0.0f);
     EXPECT_FLOAT_EQ(KsScore_BestPlace(file_, ind_, hit, &places), std::max(c.expected, 0.0f))
