@@ -104,6 +104,15 @@ struct PassState {
   std::uint32_t own = 0;              // the user's own individual
 };
 
+// The report's checks keep volume codes within the table; a code past it is no volume, with no
+// record ids and no flags.
+bool known_volume(const PassState* s, std::uint32_t volume) {
+  return volume != 0 && volume < s->counter.size();
+}
+bool has_records(const PassState* s, std::uint32_t volume) {
+  return known_volume(s, volume) && KsVol_FlagRecordIds(s->volumes, volume);
+}
+
 // Root `low` joins root `high`; `lm` and `hm` are the pair's matches on those sides. Both take
 // the clan byte of the high side's match; when it has none they keep the low side's, and only
 // when neither has one does the volume give the next byte. (Issuing a new byte whenever the high
@@ -156,6 +165,7 @@ void note_top_record(PassState* s, std::uint32_t volume, std::uint32_t record, s
 void common_match(PassState* s, std::uint32_t i, std::uint32_t r, int relation,
                   std::uint32_t volume, bool has_record, std::uint32_t record, std::uint32_t m,
                   std::uint32_t l) {
+  if (!known_volume(s, volume)) return;
   const bool any = KsVol_Flag6(s->volumes, volume);
   if (!any && !(KsVol_Flag7(s->volumes, volume) && relation == kKsRelSpouse)) return;
   const bool codes = KsVol_HasCodes(s->volumes, volume);
@@ -197,7 +207,7 @@ void count_hits(PassState* s, KeyedCache* hit_counter, std::uint32_t e) {
   std::uint32_t n = 0;
   for (std::uint32_t k = 0; k < matches; ++k) {
     const std::uint32_t volume = KsFile_MatchVolume(s->report, first + k);
-    if (!KsVol_FlagRecordIds(s->volumes, volume)) continue;
+    if (!has_records(s, volume)) continue;
     const std::uint32_t record = record_of(s->report, e, k);
     const auto v16 = static_cast<std::uint16_t>(volume);
     n = KeyedCache_Lookup(hit_counter, v16, record, kKsClanCacheKey, n, 0) + 1;
@@ -221,7 +231,7 @@ void merge_relative(PassState* s, std::uint32_t i, std::uint32_t ei, std::uint32
       (va < vb ? a : b) += 1;
       continue;
     }
-    const bool has_record = KsVol_FlagRecordIds(s->volumes, va);
+    const bool has_record = has_records(s, va);
     std::uint32_t record = 0;
     if (has_record) {
       record = record_of(s->report, ei, a);
