@@ -22,6 +22,8 @@
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/store/style_keys.h"
@@ -319,6 +321,17 @@ TEST_F(KsClansTest, TopClassRecordsFillTheCachesAndTheUsersPairOnce) {
 TEST_F(KsClansTest, OutsideTheGroupOrDeletedNothingJoins) {
   const Hit p1_any{p1_, kAnyRelatives, 200, 9};
   const Hit p2_any{p2_, kAnyRelatives, 200, 12};
+  const Hit c1_any{c1_, kAnyRelatives, 200, 10};
+  Report({p1_any, p2_any, c1_any});
+  // The common group holds the father and the son: only they join.
+  Ind_SetFlag(file_, p1_, IND_INDGROUP_COMMON, 1);
+  Ind_SetFlag(file_, c1_, IND_INDGROUP_COMMON, 1);
+  Pass(kGroupCommon);
+  EXPECT_EQ(At(p1_any), (Word{10, 1, false}));
+  EXPECT_EQ(At(c1_any), (Word{10, 1, false}));
+  EXPECT_EQ(At(p2_any), (Word{12, 0, false}));
+
+  // A deleted individual's entry, and he as a relative, take no part.
   Report({p1_any, p2_any});
   Ind_Delete(file_, p2_);
   Pass();
