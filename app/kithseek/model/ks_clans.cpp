@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_link_table.h"
 #include "app/kithseek/ks_match.h"
@@ -33,8 +34,6 @@ constexpr double kClanWeightScale = 16383.0 / 1024.0;
 // What a contradicting record and a first join do to a match's score (certainty factors).
 constexpr double kClanContradiction = -0.4;
 constexpr double kClanFirstJoin = 0.5;
-// The top score class (five stars) starts here.
-constexpr double kClanTopClass = 0.9;
 constexpr std::uint32_t kClanNoRecord = 0xFFFF;
 constexpr std::uint32_t kClanNibbleZero = 7;
 constexpr std::uint32_t kClanWordScore = 0xFu << kKsWordScoreShift;
@@ -195,7 +194,7 @@ void common_match(PassState* s, std::uint32_t i, std::uint32_t r, int relation,
   const std::uint32_t best = std::max(nm, nl);
   set_score(s->report, m, best);
   set_score(s->report, l, best);
-  if (KsScore_FromNibble(best) >= kClanTopClass && has_record) {
+  if (KsScore_Class(KsScore_FromNibble(best)) == 5 && has_record) {
     note_top_record(s, volume, record, i, r, m, l);
   }
 }
