@@ -17,6 +17,7 @@
 #include "app/kithseekcd/dialogs/ks_reminder.h"
 #include "app/records/ind_record.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "bench/work_files.h"
 #include "wrapper/ini.h"

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kStyleSetKsReport = 41;
-// The first cue card would open over the reminder (a file has just opened): it waits for it.
+// The Family Page's cue card, which a file just opened would show over the reminder.
 constexpr int kReminderCueCard = 1;
 // The answers stored for the report view's next search.
 constexpr std::uint32_t kKsSearchAfterUpdate = 1;
@@ -177,7 +177,7 @@ LRESULT update_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
 }
 
-// The cue card is held back while a reminder is up, and comes back however the dialog ends.
+// The cue card is switched off while a reminder is up, and back on however the dialog ends.
 class CueCardHeld {
  public:
   CueCardHeld() : held_(HelpPrefs_Get(kReminderCueCard)) {
