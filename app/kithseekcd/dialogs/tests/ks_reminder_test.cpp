@@ -101,7 +101,7 @@ TEST_F(ReminderTest, ASavedCountAboveThePresentOneIsLoweredToTheReportsEntriesFi
   EXPECT_EQ(StoredHeader(file, kKsHdrIndListCount), 20u);
 }
 
-TEST_F(ReminderTest, OldDamagedAndReadOnlyReportsAreTreatedAsThePartSays) {
+TEST_F(ReminderTest, AnOldLayoutRemindsADamagedOrNewerReportDoesNotAndNoneIsWritten) {
   const std::time_t now = std::time(nullptr);
   // A report of an older layout needs a new search: case 3, and its header is not touched.
   FamilyFile* file = OpenNew("layout4.gvx", 45);
