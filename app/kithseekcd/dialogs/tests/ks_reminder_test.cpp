@@ -19,6 +19,7 @@
 #include "app/shell/services/shell_services.h"
 #include "app/store/style_keys.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "wrapper/error.h"
 
 namespace {
 
