@@ -140,6 +140,11 @@ void FlexText_SetText(HWND window, const char* text) {
   r->text = copy;
 }
 
+const char* FlexText_GetText(HWND window) {
+  const FlexTextRecord* r = record_of(window);
+  return r != nullptr && r->text != nullptr ? r->text : "";
+}
+
 void FlexText_SetColor(HWND window, COLORREF color) {
   FlexTextRecord* r = record_of(window);
   if (r == nullptr) return;

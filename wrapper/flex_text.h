@@ -15,6 +15,8 @@ ATOM FlexText_Initialize();
 void FlexText_Uninitialize();
 // Replaces the control's text (406 when memory is short); no repaint.
 void FlexText_SetText(HWND window, const char* text);
+// The control's text, "" when it has none; valid until the text changes.
+const char* FlexText_GetText(HWND window);
 // Sets the text colour; no repaint.
 void FlexText_SetColor(HWND window, COLORREF color);
 // Replaces the control's own font by face at `points` (height (points × 96 + 36) / −72) and

@@ -322,7 +322,7 @@ constexpr const char* kLabelTable[kLabelCount] = {
     "GVXDlgRJToDoEdit",  // 314
     "GVXDlgRJSort",  // 315
     "GVXDlgRJItemsToDisplay",  // 316
-    "",  // 317
+    "GVXDlgUpgradeKSZNag",  // 317
     "",  // 318
     "GVXDlgUpdateKSZNag",  // 319
     "GVXDlgKSZResults",  // 320

@@ -262,3 +262,9 @@ constexpr StyleKey kStyleKeyCaptionMaxWidth = 0x9a800;
 // kStyleKeyGroup61.
 constexpr StyleKey kStyleKeyPublishPrivacy = 0x9c800;
 constexpr StyleKey kStyleKeyPublishPictures = 0x9d000;
+
+// ---- The Kithseek report (set 41): what the update reminder answered, for the report view's
+// next search, which sets it back to 0 (1 after "Update Family File", 2 after "Upgrading Family
+// File"), and whether that search goes online (1) or to the name index CDs (0) ----
+constexpr StyleKey kStyleKeyKsSearchRequest = 0x8c000;
+constexpr StyleKey kStyleKeyKsSearchOnline = 0x64800;

@@ -10,6 +10,7 @@
 #include "app/exchange/backup/backup_command.h"
 #include "app/exchange/dosimport/dos_import.h"
 #include "app/exchange/gedcom/ged_file.h"
+#include "app/kithseekcd/dialogs/ks_reminder.h"
 #include "app/maps/gazetteer.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/document.h"
@@ -22,6 +23,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/services/shell_services.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/file_copy.h"
@@ -31,14 +33,17 @@
 #include "platform/win/folders.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/nls.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
+#include "wrapper/locale.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/running_copies.h"
+#include "wrapper/string_res.h"
 #include "wrapper/window_wrappers.h"
 
 namespace {
@@ -72,6 +77,8 @@ constexpr unsigned kWarnReadOnly = 211;
 constexpr unsigned kAskBackupFirst = 16210;
 constexpr unsigned kAskAppendNow = 16213;
 constexpr unsigned kAskTwoCopies = 91024;
+// The picture of the Kithseek reminder's notice.
+constexpr const char* kBmpKithseekCenter = "GVXBmpKithscCenterMsk";
 
 // How long the other running copy has to say which file it has open.
 constexpr int kOtherCopyWaitMs = 1000;
@@ -123,12 +130,30 @@ void keep_placement(HWND frame) {
   Ini_PutInt(Label(kLabelPreferences), Label(469), height);
 }
 
-// join (Kithseek CD viewer): after Open, Open(Default) and a recent file, when the path changed,
-// the Kithseek report reminder runs for the new file and may switch to its view (52) or show
-// string 1989.
-void reminder_tail(const std::string& before, HWND frame) { (void)before, (void)frame; }
-
 std::string current_path(FrameState& state) { return state.current.file_path.data(); }
+
+// After Open, Open(Default) and a recent file, when another file took the place of an open one,
+// the Kithseek report reminder runs for the new file: OK shows the report view, a reminder put
+// off says where to find it later.
+void reminder_tail(const std::string& before, HWND frame) {
+  FrameState* state = state_of(frame);
+  if (state == nullptr || state->current.file == nullptr) return;
+  const std::string after = current_path(*state);
+  if (before.empty() || after.empty() ||
+      Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, before.c_str(), -1, after.c_str(), -1) ==
+          0) {
+    return;
+  }
+  KsReminderRecord request;
+  request.file = state->current.file;
+  request.mode = kKsReminderAfterOpen;
+  if (KsReport_Reminder(frame, &request) != 0) {
+    Frame_SwitchView(frame, kViewKindKithseekReport, true, true, true, true, false);
+  } else if (request.notice) {
+    const std::string text = String_Load(kStrKsReminderNotice);
+    MsgBox_Custom(frame, text.c_str(), Gvx_GetAppName(), kBmpKithseekCenter);
+  }
+}
 
 void run_mode(HWND frame, std::uint32_t mode) { FileDlg_Run(frame, frame, mode); }
 
