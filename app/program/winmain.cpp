@@ -48,6 +48,7 @@
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/indexlist/ks_title.h"
+#include "app/kithseekcd/viewer/ks_bitmap.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/scroll_pane.h"
@@ -166,6 +167,8 @@ void App_StartWindowClasses() {
   // The archive-CD viewer's index list and its title control.
   start("KsView_RegisterIndexClass", KsView_RegisterIndexClass);
   start("KsView_RegisterTitleClass", KsView_RegisterTitleClass);
+  // The bitmap control of a data CD's About box.
+  start("KsView_RegisterBmpClass", KsView_RegisterBmpClass);
   // The archive-CD engine on the program's own CD database, with the program's routines.
   start("Kithseek_StartEngine", Kithseek_StartEngine);
   start("NFButton_RegisterClass", NFButton_RegisterClass);
