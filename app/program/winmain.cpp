@@ -160,6 +160,8 @@ void App_StartWindowClasses() {
   start("Tbar_Init", Tbar_Init);
   start("BmCtrl_RegisterClass", BmCtrl_RegisterClass);
   start("DibCtrl_RegisterClass", DibCtrl_RegisterClass);
+  // The bitmap control of a data CD's About box.
+  start("KsView_RegisterBmpClass", KsView_RegisterBmpClass);
   start("InetMenu_Init", InetMenu_Init);
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);
@@ -167,8 +169,6 @@ void App_StartWindowClasses() {
   // The archive-CD viewer's index list and its title control.
   start("KsView_RegisterIndexClass", KsView_RegisterIndexClass);
   start("KsView_RegisterTitleClass", KsView_RegisterTitleClass);
-  // The bitmap control of a data CD's About box.
-  start("KsView_RegisterBmpClass", KsView_RegisterBmpClass);
   // The archive-CD engine on the program's own CD database, with the program's routines.
   start("Kithseek_StartEngine", Kithseek_StartEngine);
   start("NFButton_RegisterClass", NFButton_RegisterClass);
