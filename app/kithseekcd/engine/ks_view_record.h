@@ -209,6 +209,11 @@ struct KsViewRecord {
   char positionPrompt[kKsEntryTextSize];
   // The page of the record index the record tab must show next, -1 none.
   std::int32_t pendingPage;
+  // The frame as the pieces last painted it, kept for the next paint of the same size (made
+  // again when the size or the pieces change).
+  HBITMAP frameCache;
+  std::int32_t frameCacheWidth;
+  std::int32_t frameCacheHeight;
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with

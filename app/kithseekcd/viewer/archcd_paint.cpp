@@ -2,19 +2,23 @@
 // a centre, each repeated over its part of the window), the tab strip, the title and the current
 // page on top.
 #include "app/kithseekcd/viewer/archcd_window.h"
+#include "app/kithseekcd/viewer/ks_frame.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/kithseekcd/viewer/ks_tabs.h"
 #include "app/kithseekcd/viewer/ks_text.h"
+#include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
+#include "platform/win/dib.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/paint.h"
 #include "platform/win/palette.h"
+#include "platform/win/pen_brush.h"
 #include "platform/win/rect.h"
 #include "platform/win/shapes.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/error.h"
 
-void ArchCD_PaintTile(HDC dc, int tile, const KsViewRecord* record, const RECT* rect,
-                      const RECT* paint) {
+void ArchCD_PaintTile(HDC dc, int tile, KsViewRecord* record, const RECT* rect, const RECT* paint) {
   RECT meets{};
   if (rect->left >= rect->right || rect->top >= rect->bottom) return;
   if (!IntersectRect(&meets, rect, paint)) return;
@@ -25,9 +29,11 @@ void ArchCD_PaintTile(HDC dc, int tile, const KsViewRecord* record, const RECT* 
   }
 }
 
-void ArchCD_PaintFrame(KsViewRecord* record, HDC dc, int left, int top, int right, int bottom,
-                       const RECT* paint) {
-  HPALETTE old = record->palette != nullptr ? SelectPalette(dc, record->palette, TRUE) : nullptr;
+namespace {
+
+// The nine parts, each its piece repeated from the part's corner.
+void paint_parts(KsViewRecord* record, HDC dc, int left, int top, int right, int bottom,
+                 const RECT* paint) {
   const int w = record->tileWidth;
   const int h = record->tileHeight;
   const RECT parts[kKsFrameTiles] = {
@@ -43,6 +49,42 @@ void ArchCD_PaintFrame(KsViewRecord* record, HDC dc, int left, int top, int righ
   };
   for (int tile = 0; tile < kKsFrameTiles; ++tile) {
     ArchCD_PaintTile(dc, tile, record, &parts[tile], paint);
+  }
+}
+
+}  // namespace
+
+// Repeating small pieces over a large window costs one drawing call a piece, thousands a paint:
+// the frame is painted once for its size into a bitmap and copied from there afterwards.
+void ArchCD_PaintFrame(KsViewRecord* record, HDC dc, int left, int top, int right, int bottom,
+                       const RECT* paint) {
+  const int width = right - left;
+  const int height = bottom - top;
+  if (width <= 0 || height <= 0) return;
+  HPALETTE old = record->palette != nullptr ? SelectPalette(dc, record->palette, TRUE) : nullptr;
+  if (record->frameCache == nullptr || record->frameCacheWidth != width ||
+      record->frameCacheHeight != height) {
+    KsSplash_FreeFrameCache(record);
+    HBITMAP cache = Bitmap_CreateCompatible(dc, width, height);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ was = SelectObject(mem, cache);
+    const RECT all{0, 0, width, height};
+    paint_parts(record, mem, 0, 0, width, height, &all);
+    SelectObject(mem, was);
+    DeleteDC(mem);
+    record->frameCache = cache;
+    record->frameCacheWidth = width;
+    record->frameCacheHeight = height;
+  }
+  RECT copy{};
+  const RECT frame{left, top, right, bottom};
+  if (IntersectRect(&copy, &frame, paint)) {
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ was = SelectObject(mem, record->frameCache);
+    BitBlt(dc, copy.left, copy.top, copy.right - copy.left, copy.bottom - copy.top, mem,
+           copy.left - left, copy.top - top, SRCCOPY);
+    SelectObject(mem, was);
+    DeleteDC(mem);
   }
   if (old != nullptr) SelectPalette(dc, old, TRUE);
 }

@@ -34,6 +34,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
+#include "platform/win/rect.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "wrapper/color_table.h"

@@ -7,6 +7,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/dialog_template.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"

@@ -11,6 +11,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "platform/win/menu.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/string_res.h"
 
