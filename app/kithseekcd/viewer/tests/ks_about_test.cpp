@@ -15,6 +15,7 @@
 #include "app/kithseekcd/viewer/tests/viewer_window_fixture.h"
 #include "platform/le_bytes.h"
 #include "platform/win/dc.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
