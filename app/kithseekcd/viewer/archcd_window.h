@@ -94,5 +94,4 @@ void ArchCD_SavePosition(KsViewRecord* record);
 void ArchCD_OnPaint(HWND window);
 void ArchCD_PaintFrame(KsViewRecord* record, HDC dc, int left, int top, int right, int bottom,
                        const RECT* paint);
-void ArchCD_PaintTile(HDC dc, int tile, KsViewRecord* record, const RECT* rect,
-                      const RECT* paint);
+void ArchCD_PaintTile(HDC dc, int tile, KsViewRecord* record, const RECT* rect, const RECT* paint);
