@@ -31,6 +31,7 @@ struct DriveFacts {
   bool cdrom = false;
   bool aspi = false;
   bool worm = false;
+  bool counted = false;
 } facts;
 
 int first_cd() {
@@ -65,6 +66,7 @@ int probe(const std::string& program, const char* option) {
 void drives_count() {
   facts.count = std::popcount(GetLogicalDrives());
   facts.cdrom = first_cd() >= 0;
+  facts.counted = true;
 }
 
 void drives_probe() { File_GetAspiCDR(); }
@@ -78,7 +80,12 @@ UINT Drive_GetType(int drive) {
 }
 
 int Drive_IsCD(int drive) { return Drive_GetType(drive) == DRIVE_CDROM; }
-int Drive_SystemHasCDROM() { return facts.cdrom; }
+// A program whose start-up has not counted its drives yet counts them at the first question, so
+// that the menus offering CD commands ask a real count.
+int Drive_SystemHasCDROM() {
+  if (!facts.counted) drives_count();
+  return facts.cdrom;
+}
 int Drive_SystemHasASPI() { return facts.aspi; }
 int Drive_SystemHasWORM() { return facts.worm; }
 

@@ -31,6 +31,7 @@
 #include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_area.h"
+#include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
 #include "app/names/style_set.h"
@@ -203,6 +204,8 @@ void Program_Start() {
   LabelsView_Register();
   // The calendar of View > Calendar (206).
   CalendarView_Register();
+  // The archive-CD viewer of Kithseek > Archive CD (219) and its tool-bar button.
+  ArchCD_Register();
   // The family group sheet of View > Family Group Sheet (207) and its format dialog (set 4).
   FGSheet_Register();
   // The notes window prints its note through the sheet's notes modes, above the Family Page.

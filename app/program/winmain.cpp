@@ -48,6 +48,7 @@
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/indexlist/ks_title.h"
+#include "app/kithseekcd/viewer/ks_bitmap.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
 #include "app/shell/controls/scroll_pane.h"
@@ -159,6 +160,8 @@ void App_StartWindowClasses() {
   start("Tbar_Init", Tbar_Init);
   start("BmCtrl_RegisterClass", BmCtrl_RegisterClass);
   start("DibCtrl_RegisterClass", DibCtrl_RegisterClass);
+  // The bitmap control of a data CD's About box.
+  start("KsView_RegisterBmpClass", KsView_RegisterBmpClass);
   start("InetMenu_Init", InetMenu_Init);
   start("Menu_CreateCheckBitmaps", Menu_CreateCheckBitmaps);
   start("IndCtrl_RegisterClass", IndCtrl_RegisterClass);

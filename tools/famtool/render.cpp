@@ -128,11 +128,13 @@ std::string KindKey(int kind) {
 // kind is never a user's; the Books window assembles a book and prints none of its own (its
 // books render with --book); the publishing center is a picture of publishing's commands, which
 // the frame offers no export of.
+// The archive-CD viewer shows a data CD in the drive, not the family file, and offers no export.
 std::vector<int> RenderableKinds() {
   std::vector<int> kinds;
   for (int kind = 0; kind < kViewKindLimit; ++kind) {
     if (kind == kViewKindBoxGrid || kind == kViewKindBooksWindow) continue;
     if (kind == kViewKindPublishingCenter) continue;
+    if (kind == kViewKindArchiveCdViewer) continue;
     if (View_KindRoutines(kind) != nullptr) kinds.push_back(kind);
   }
   return kinds;

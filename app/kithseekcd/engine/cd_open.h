@@ -31,7 +31,6 @@ constexpr unsigned kKsStringJumpCd = 8071;
 // The viewer's controls and messages this part reads and sends.
 constexpr int kKsIndexList = 1018;
 constexpr int kKsVolumeList = 1020;
-constexpr int kKsSearchButton = 1001;
 constexpr UINT kKsMsgCurrentEntry = 2068;
 constexpr int kKsCmdBack = 723;
 constexpr int kKsCmdShowRecord = 1003;

@@ -377,3 +377,8 @@ std::uint32_t KsCd_Count(const HugeBuf* list) {
 std::uint16_t* KsCd_At(const HugeBuf* list, std::uint32_t i) {
   return reinterpret_cast<std::uint16_t*>(HugeBuf_Ptr(list, i * sizeof(std::uint16_t)));
 }
+
+std::string KsCd_FindFile(const char* cd_path, const char* name) {
+  if (cd_path == nullptr || cd_path[0] == 0) return "";
+  return find_nocase(native_path(cd_path), name);
+}

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/store/huge_buf.h"
@@ -61,3 +62,7 @@ bool KsCd_Contains(const HugeBuf* list, std::uint16_t cd);
 std::uint32_t KsCd_Count(const HugeBuf* list);
 // REQUIRES: i < KsCd_Count(list).
 std::uint16_t* KsCd_At(const HugeBuf* list, std::uint32_t i);
+
+// The native path of a file of the CD's database folder, found in any case; empty when the folder
+// holds no such file.
+std::string KsCd_FindFile(const char* cd_path, const char* name);

@@ -34,6 +34,9 @@ constexpr int kKsMaxTabs = 4;
 constexpr int kKsTabTextSize = 20;  // 19 characters and the terminator
 constexpr int kKsHitButtons = 4;
 
+// The Search button, which the viewer's layout and the CD jump both name.
+constexpr int kKsSearchButton = 1001;
+
 // Pane kinds of the tabs.
 constexpr std::int32_t kKsPaneIndex = 1;
 constexpr std::int32_t kKsPaneVolume = 2;
@@ -204,6 +207,13 @@ struct KsViewRecord {
   char entryNote[kKsEntryTextSize];
   char namePrompt[kKsEntryTextSize];
   char positionPrompt[kKsEntryTextSize];
+  // The page of the record index the record tab must show next, -1 none.
+  std::int32_t pendingPage;
+  // The frame as the pieces last painted it, kept for the next paint of the same size (made
+  // again when the size or the pieces change).
+  HBITMAP frameCache;
+  std::int32_t frameCacheWidth;
+  std::int32_t frameCacheHeight;
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with

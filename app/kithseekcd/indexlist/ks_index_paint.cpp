@@ -13,6 +13,7 @@
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/indexlist/ks_index_walk.h"
 #include "app/kithseekcd/indexlist/ks_title.h"
+#include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_tabs.h"
 #include "app/kithseekcd/viewer/ks_text.h"
@@ -36,19 +37,6 @@ namespace {
 
 constexpr int kEntryTextSize = 256;
 constexpr int kTextInset = 2;
-
-// The printable characters of a CD's text: the code page's control bytes are left out.
-int printable_only(char* text) {
-  int n = 0;
-  for (const char* p = text; *p != 0; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    const bool keep =
-        (c >= 32 && c <= 126) || (c >= 130 && c <= 140) || (c >= 145 && c <= 156) || c >= 159;
-    if (keep) text[n++] = *p;
-  }
-  text[n] = 0;
-  return n;
-}
 
 struct Colours {
   int brush;
@@ -162,7 +150,7 @@ void KsIndex_DrawEntry(KsIndexList* list, HDC dc, std::int32_t entry, int left, 
   if (list->mode == 0) {
     char text[kEntryTextSize] = {};
     KsDb_EntryText(view->hwnd, view->db, list->field, entry, 0, text, sizeof text);
-    const int length = printable_only(text);
+    const int length = Text_StripControlChars(text);
     HFONT old = list->plainFont != nullptr ? static_cast<HFONT>(SelectObject(dc, list->plainFont))
                                            : nullptr;
     const RECT box{left, top, right, bottom};

@@ -27,7 +27,14 @@ void free_dib(DibRecord* dib) {
 
 }  // namespace
 
+void KsSplash_FreeFrameCache(KsViewRecord* record) {
+  if (record->frameCache != nullptr) DeleteObject(record->frameCache);
+  record->frameCache = nullptr;
+  record->frameCacheWidth = record->frameCacheHeight = 0;
+}
+
 void KsSplash_FreeBitmaps(KsViewRecord* record) {
+  KsSplash_FreeFrameCache(record);
   for (int k = 0; k < kKsFrameTiles; ++k) {
     free_dib(&record->frameDibs[k]);
     if (record->frameTiles[k] != nullptr) Bitmap_Delete(&record->frameTiles[k]);
@@ -46,6 +53,7 @@ void KsSplash_FreeBitmaps(KsViewRecord* record) {
 
 void KsSplash_LoadBitmaps(KsViewRecord* record, int depth) {
   current_design(record);
+  KsSplash_FreeFrameCache(record);
   for (int k = 0; k < kKsFrameTiles; ++k) {
     record->frameTiles[k] = nullptr;
     record->frameDibs[k] = DibRecord{};

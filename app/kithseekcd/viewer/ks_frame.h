@@ -9,7 +9,9 @@
 // the colour depth (bits a pixel); the corner size is piece 0's. A piece that cannot be loaded
 // raises 425 with Retry.
 void KsSplash_LoadBitmaps(KsViewRecord* record, int depth);
-// Frees the frame pieces, the tab pictures and mask, and the palette.
+// Frees the frame as last painted (made again at the next paint).
+void KsSplash_FreeFrameCache(KsViewRecord* record);
+// Frees the frame pieces, the painted frame, the tab pictures and mask, and the palette.
 void KsSplash_FreeBitmaps(KsViewRecord* record);
 // Loads the current design's tab pictures: as DIBs with the mask when the viewer holds a palette,
 // else as plain bitmaps; sets the tab width and height.

@@ -16,7 +16,6 @@
 #include "platform/win/types.h"
 
 // Control ids.
-constexpr int kKsSearchButton = 1001;
 constexpr int kKsFindOutButton = 1002;
 constexpr int kKsOpenBookButton = 1003;
 constexpr int kKsCopyButton = 1004;

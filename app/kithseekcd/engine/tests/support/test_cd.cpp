@@ -14,12 +14,14 @@ void write_loose_files(const std::string& cd, const TestCdFiles& files) {
   std::remove((cd + "/DATA.TRT").c_str());
   std::remove((cd + "/VU.INI").c_str());
   std::remove((cd + "/LICENSE.DOC").c_str());
+  std::remove((cd + "/KSBMP32.DLL").c_str());
   if (files.data_trt_bytes >= 0) {
     WriteTextFile(cd + "/DATA.TRT",
                   std::string(static_cast<std::size_t>(files.data_trt_bytes), 'T'));
   }
   if (!files.vu_paths.empty()) WriteTextFile(cd + "/VU.INI", "[VUPaths]\r\n" + files.vu_paths);
   if (files.license) WriteTextFile(cd + "/LICENSE.DOC", "Terms of use of this data CD.\r\n");
+  if (!files.bitmap_pack.empty()) WriteTextFile(cd + "/KSBMP32.DLL", files.bitmap_pack);
   if (files.about_bitmaps) {
     WriteTextFile(cd + "/KSCD.BMP", TestCd_Bitmap(32, 24, 1));
     WriteTextFile(cd + "/KS.BMP", TestCd_Bitmap(64, 48, 2));

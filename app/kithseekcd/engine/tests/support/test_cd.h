@@ -18,6 +18,8 @@ struct TestCdFiles {
   std::string vu_paths;
   bool license = true;
   bool about_bitmaps = true;
+  // The bytes of the CD's bitmap pack KSBMP32.DLL; empty writes none.
+  std::string bitmap_pack;
   // The archive CD's information item 159, the display design it asks for (a 16-bit item up to
   // 65535, a 32-bit one above); -1 leaves the item out.
   long long design_item = 1;
