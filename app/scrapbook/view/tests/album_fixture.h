@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
@@ -98,6 +100,40 @@ class AlbumFixture : public ViewFrameFixture {
       Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, 1);
       Ind_SetAttach(file, 1, IND_ATTCHS, p, a);
     }
+  }
+
+  // The bounding box, in pixels of a page rendered at dpi, of each colour (-1s when
+  // absent).
+  std::vector<RECT> ColourBoxes(const std::string& pdf, int page, int dpi,
+                                const std::vector<std::uint32_t>& colours) {
+    const std::string base = Path("probe");
+    const std::string n = std::to_string(page);
+    CommandOutput("pdftoppm -r " + std::to_string(dpi) + " -f " + n + " -l " + n +
+                  " -singlefile '" + pdf + "' '" + base + "'");
+    std::string list;
+    for (const std::uint32_t c : colours) list += std::to_string(c) + " ";
+    const std::string out = CommandOutput(
+        "/usr/bin/python3 -c \"import sys\n"
+        "d = open(sys.argv[1], 'rb').read().split(b'\\n', 3)\n"
+        "w, h = map(int, d[1].split()); px = d[3]\n"
+        "for c in map(int, sys.argv[2:]):\n"
+        "  r, g, b = c >> 16, (c >> 8) & 255, c & 255; xs = []; ys = []\n"
+        "  for y in range(h):\n"
+        "    row = px[3 * w * y: 3 * w * (y + 1)]\n"
+        "    for x in range(w):\n"
+        "      p = row[3 * x: 3 * x + 3]\n"
+        "      if abs(p[0] - r) + abs(p[1] - g) + abs(p[2] - b) < 30: xs.append(x); ys.append(y)\n"
+        "  print(min(xs, default=-1), min(ys, default=-1), max(xs, default=-1), max(ys, "
+        "default=-1))\" '" +
+        base + ".ppm' " + list);
+    std::istringstream in(out);
+    std::vector<RECT> boxes;
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+      RECT r{-1, -1, -1, -1};
+      in >> r.left >> r.top >> r.right >> r.bottom;
+      boxes.push_back(r);
+    }
+    return boxes;
   }
 
   // The marriage of individuals 1 and 2.

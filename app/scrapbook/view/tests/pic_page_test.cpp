@@ -130,40 +130,6 @@ class PicPageTest : public AlbumFixture {
     return path;
   }
 
-  // The bounding box, in pixels of a page rendered at kPageProbeDpi, of each colour (-1s when
-  // absent).
-  std::vector<RECT> ColourBoxes(const std::string& pdf, int page,
-                                const std::vector<std::uint32_t>& colours) {
-    const std::string base = Path("probe");
-    const std::string n = std::to_string(page);
-    CommandOutput("pdftoppm -r " + std::to_string(kPageProbeDpi) + " -f " + n + " -l " + n +
-                  " -singlefile '" + pdf + "' '" + base + "'");
-    std::string list;
-    for (const std::uint32_t c : colours) list += std::to_string(c) + " ";
-    const std::string out = CommandOutput(
-        "/usr/bin/python3 -c \"import sys\n"
-        "d = open(sys.argv[1], 'rb').read().split(b'\\n', 3)\n"
-        "w, h = map(int, d[1].split()); px = d[3]\n"
-        "for c in map(int, sys.argv[2:]):\n"
-        "  r, g, b = c >> 16, (c >> 8) & 255, c & 255; xs = []; ys = []\n"
-        "  for y in range(h):\n"
-        "    row = px[3 * w * y: 3 * w * (y + 1)]\n"
-        "    for x in range(w):\n"
-        "      p = row[3 * x: 3 * x + 3]\n"
-        "      if abs(p[0] - r) + abs(p[1] - g) + abs(p[2] - b) < 30: xs.append(x); ys.append(y)\n"
-        "  print(min(xs, default=-1), min(ys, default=-1), max(xs, default=-1), max(ys, "
-        "default=-1))\" '" +
-        base + ".ppm' " + list);
-    std::istringstream in(out);
-    std::vector<RECT> boxes;
-    for (std::size_t k = 0; k < colours.size(); ++k) {
-      RECT r{-1, -1, -1, -1};
-      in >> r.left >> r.top >> r.right >> r.bottom;
-      boxes.push_back(r);
-    }
-    return boxes;
-  }
-
   // A logical rectangle of the page's body in pixels of the rendered page.
   static RECT Pixels(const ViewState* v, const RECT& r) {
     const auto px = [](LONG units) { return static_cast<LONG>(units * kPageProbeDpi / 2400); };
@@ -307,7 +273,7 @@ TEST_F(PicPageTest, PrintPreviewShowsThePageAndItsPdfHasEachPictureInItsSlot) {
 
   // Each picture of page one lies inside its slot, and its caption below it.
   const std::vector<RECT> boxes =
-      ColourBoxes(pdf, 1, std::vector<std::uint32_t>(colours, colours + 6));
+      ColourBoxes(pdf, 1, kPageProbeDpi, std::vector<std::uint32_t>(colours, colours + 6));
   const std::string bbox = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE("picture " + std::to_string(k + 1));
