@@ -8,6 +8,7 @@
 #include "app/names/prefs.h"
 #include "app/names/style_set.h"
 #include "app/records/fact_display.h"
+#include "app/records/ind_links.h"
 #include "app/records/keywords.h"
 #include "app/scrapbook/attach_draw.h"
 #include "app/shell/frame/frame_state.h"
@@ -256,6 +257,27 @@ FamilyFile* record_file(const PicViewView* r) {
   return r->owner != nullptr ? r->owner->file : nullptr;
 }
 
+// The request as the dialog starts from it: the screen's resolution and the record's page in
+// its pixels, the printed rectangle the whole page.
+PrintPictureRequest make_request(PicViewView* record, const PicImage* picture) {
+  HDC screen = GetDC(nullptr);
+  PrintPictureRequest r{};
+  r.dpi_x = std::max(GetDeviceCaps(screen, LOGPIXELSX), 1);
+  r.dpi_y = std::max(GetDeviceCaps(screen, LOGPIXELSY), 1);
+  ReleaseDC(nullptr, screen);
+  r.size = sizeof r;
+  r.tag = kPrintPictureTag;
+  FamilyFile* file = record_file(record);
+  r.metric = file != nullptr && Prefs_IsMetric(file) != 0 ? 1 : 0;
+  r.picture = picture;
+  r.printed = &record->printed;
+  const SIZE page = page_size(record);
+  record->printed = {0, 0, page.cx, page.cy};
+  r.page_width = static_cast<std::int32_t>(std::int64_t{page.cx} * r.dpi_x / kUnitsPerInch);
+  r.page_height = static_cast<std::int32_t>(std::int64_t{page.cy} * r.dpi_y / kUnitsPerInch);
+  return r;
+}
+
 }  // namespace
 
 void PrintPicture_Fit(std::int32_t wp, std::int32_t hp, std::int32_t pw, std::int32_t ph,
@@ -319,25 +341,56 @@ HWND PicView_Create(PicViewView* r, const PicImage* picture) {
   return View_CreateWindow(&r->head, picture_view_proc);
 }
 
+void PicView_SetPercent(PicViewView* record, const PicImage* picture, int percent) {
+  PrintPictureRequest r = make_request(record, picture);
+  PrintPicture_Fit(r.page_width, r.page_height, static_cast<std::int32_t>(picture->width),
+                   static_cast<std::int32_t>(picture->height), &r.fitted_width, &r.fitted_height);
+  const double f = std::clamp(percent, kPrintPictureMin, kPrintPictureMax) / 100.0;
+  record->printed.right = static_cast<LONG>(f * r.fitted_width * kUnitsPerInch / r.dpi_x);
+  record->printed.bottom = static_cast<LONG>(r.fitted_height * f * kUnitsPerInch / r.dpi_y);
+}
+
+int PicView_ExportAttachment(FrameDoc* doc, std::uint32_t attachment, const char* path) {
+  FamilyFile* file = doc != nullptr ? doc->file : nullptr;
+  if (file == nullptr || path == nullptr || !Attch_IsAttch(file, attachment)) return 0;
+  PicImage picture{};
+  auto record = std::make_unique<PicViewView>();
+  PicView_InitState(record.get(), doc);
+  const char* caption = Rec_GetFieldText(file, attachment, ATTCH_CAPTION);
+  PicView_SetCaption(record.get(), caption != nullptr ? caption : "");
+  HWND window = nullptr;
+  int written = 0;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    Pic_Create(&picture, file, Attch_GetObj(file, attachment, ATTCH_OBJ));
+    record->head.offscreen = 1;
+    window = PicView_Create(record.get(), &picture);
+    if (window == nullptr) ErrorLongJmp(ErrorGet() != 0 ? ErrorGet() : kErrNoMemory);
+    PicView_SetPercent(record.get(), &picture, kPrintPictureMax);
+    written = static_cast<int>(
+        SendMessage(window, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(path)));
+  });
+  if (window != nullptr && IsWindow(window)) Window_Destroy(&window);
+  Pic_Unload(&picture);
+  if (code != 0) ErrorLongJmp(code);
+  return written != 0 ? 1 : 0;
+}
+
+std::uint32_t PicView_FirstScrapbookPicture(FamilyFile* file, std::uint32_t individual) {
+  if (file == nullptr || individual == 0) return 0;
+  const std::uint32_t count = Ind_GetAttachCount(file, individual);
+  for (std::uint32_t p = kAttachFirstScrapbook; p <= count; ++p) {
+    const std::uint32_t a = Ind_GetAttach(file, individual, IND_ATTCHS, p);
+    if (a == 0 || !Attch_IsAttch(file, a)) continue;
+    const std::uint16_t type = Attch_GetType(file, a, ATTCH_TYPE);
+    if (type == 3 || type == 4 || type == 6 || type == 7) return a;
+  }
+  return 0;
+}
+
 int PrintPicture_Box(HWND owner, PicViewView* record, const PicImage* picture) {
   if (record == nullptr || Pic_IsEmpty(picture)) return 0;
-  HDC screen = GetDC(nullptr);
-  const int dpi_x = std::max(GetDeviceCaps(screen, LOGPIXELSX), 1);
-  const int dpi_y = std::max(GetDeviceCaps(screen, LOGPIXELSY), 1);
-  ReleaseDC(nullptr, screen);
-  PrintPictureRequest r{};
-  r.size = sizeof r;
-  r.tag = kPrintPictureTag;
-  FamilyFile* file = record_file(record);
-  r.metric = file != nullptr && Prefs_IsMetric(file) != 0 ? 1 : 0;
-  r.picture = picture;
-  r.printed = &record->printed;
-  r.dpi_x = dpi_x;
-  r.dpi_y = dpi_y;
-  const SIZE page = page_size(record);
-  record->printed = {0, 0, page.cx, page.cy};
-  r.page_width = static_cast<std::int32_t>(std::int64_t{page.cx} * dpi_x / kUnitsPerInch);
-  r.page_height = static_cast<std::int32_t>(std::int64_t{page.cy} * dpi_y / kUnitsPerInch);
+  PrintPictureRequest r = make_request(record, picture);
   return GvxDlg_Box("GVXDlgPrintPicture", owner, print_picture_proc, nullptr,
                     reinterpret_cast<LPARAM>(&r)) == 1
              ? 1

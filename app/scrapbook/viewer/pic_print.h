@@ -72,6 +72,15 @@ int PrintPicture_Box(HWND owner, PicViewView* record, const PicImage* picture);
 int PicView_PrintPicture(HWND owner, ViewState* context, PicViewView* record,
                          const PicImage* picture);
 
+// The chosen size of a picture at `percent` of its fit on the record's page: the printed
+// rectangle the dialog's OK leaves.
+void PicView_SetPercent(PicViewView* record, const PicImage* picture, int percent);
+// The attachment's picture at the largest size that fits the page, with its caption, written as
+// PDF (famtool render); 1 when the file was written.
+int PicView_ExportAttachment(FrameDoc* doc, std::uint32_t attachment, const char* path);
+// The first picture of an individual's scrapbook (position 10 on); 0 when it has none.
+std::uint32_t PicView_FirstScrapbookPicture(FamilyFile* file, std::uint32_t individual);
+
 // The picture viewer's Print: the shown picture with its caption (the viewer's status text, or
 // else the attachment's caption), on the main window's document when there is one.
 bool PicPrint_Picture(HWND owner, const PicImage* picture, FamilyFile* file,
