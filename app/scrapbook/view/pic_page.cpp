@@ -418,6 +418,24 @@ int PicPage_Print(PicPageView* r, ScrapbookView* scrapbook, bool batch) {
   return 0;
 }
 
+int PicPage_ExportPdf(FrameDoc* doc, const char* path) {
+  auto page = std::make_unique<PicPageView>();
+  PicPage_InitState(page.get(), doc);
+  page->head.offscreen = 1;
+  HWND window = nullptr;
+  int written = 0;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    window = PicPage_Create(page.get(), Scrapbook_FrameRecord(doc));
+    if (window == nullptr) ErrorLongJmp(ErrorGet() != 0 ? ErrorGet() : kErrNoMemory);
+    written = static_cast<int>(
+        SendMessage(window, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(path)));
+  });
+  if (window != nullptr && IsWindow(window)) Window_Destroy(&window);
+  if (code != 0) ErrorLongJmp(code);
+  return written != 0 ? 1 : 0;
+}
+
 void PicturePage_Fill(FrameState& state, bool batch) {
   auto page = std::make_unique<PicPageView>();
   PicPage_InitState(page.get(), &state.current);

@@ -86,6 +86,9 @@ HWND PicPage_Create(PicPageView* record, ScrapbookView* scrapbook);
 // Prints the scrapbook off screen (batch: the batch-print command); 1 when it ran, 0 after an
 // error of level 4 or below, which rolls the file's step back.
 int PicPage_Print(PicPageView* record, ScrapbookView* scrapbook, bool batch);
+// The scrapbook the frame keeps written as picture pages into a PDF file, off screen; 1 when
+// the file was written.
+int PicPage_ExportPdf(FrameDoc* doc, const char* path);
 // The frame's 604 and 608: the scrapbook the frame keeps, printed in a page of its own.
 void PicturePage_Fill(FrameState& state, bool batch);
 // The text of field `field` of picture `index` (from 1) into text (size bytes), and its

@@ -144,19 +144,7 @@ TEST_F(PicPageTest, DamagedStoredSlotSetsPrintWithLayoutZero) {
   const StyleSet set = Set13();
   const std::vector<ScrapSlot> zero = Scrap_BuiltInSlots(0);
   const auto store = [&](std::uint32_t count, const std::vector<ScrapSlot>& slots) {
-    std::vector<unsigned char> bytes(slots.size() * 8);
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-      const std::int16_t v[4] = {slots[k].left, slots[k].top, slots[k].right, slots[k].bottom};
-      for (int i = 0; i < 4; ++i) {
-        bytes[k * 8 + i * 2] = static_cast<unsigned char>(v[i] & 0xFF);
-        bytes[k * 8 + i * 2 + 1] = static_cast<unsigned char>((v[i] >> 8) & 0xFF);
-      }
-    }
-    Style_SetValue(file, set, 0, 0, kScrapKeySlotCount, count, 0);
-    if (!slots.empty()) {
-      Style_SetArray8(file, set, 0, 0, kScrapKeySlots, bytes.data(), 0,
-                      static_cast<std::uint32_t>(slots.size()));
-    }
+    Scrap_StoreSlots(file, set, slots, count);
   };
   struct Case {
     const char* name;
