@@ -183,7 +183,6 @@ void page_build(PicPageView* r) {
     std::copy(pictures.begin(), pictures.end(), r->pictures);
     r->picture_count = static_cast<std::uint32_t>(pictures.size());
   }
-  v->ignoreEmpty = r->picture_count == 0 ? 1 : 0;
   page_size_boxes(r);
   v->statusCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(r->picture_count, 0xFFFF));
   if (window != nullptr) {

@@ -25,6 +25,7 @@
 #include "app/views/window/view_window.h"
 #include "platform/usage/usage.h"
 #include "platform/win/cursor.h"
+#include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
