@@ -41,6 +41,7 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/scrapbook/viewer/pic_print.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/scroll_pane.h"
@@ -127,15 +128,18 @@ std::string KindKey(int kind) {
 // start-up, which the frame's view switch opens in the common view window. The box-grid test
 // kind is never a user's; the Books window assembles a book and prints none of its own (its
 // books render with --book); the publishing center is a picture of publishing's commands, which
-// the frame offers no export of.
-// The archive-CD viewer shows a data CD in the drive, not the family file, and offers no export.
+// the frame offers no export of; the slide show plays and prints nothing. The archive-CD viewer
+// shows a data CD in the drive, not the family file, and offers no export.
 std::vector<int> RenderableKinds() {
   std::vector<int> kinds;
   for (int kind = 0; kind < kViewKindLimit; ++kind) {
     if (kind == kViewKindBoxGrid || kind == kViewKindBooksWindow) continue;
     if (kind == kViewKindPublishingCenter) continue;
     if (kind == kViewKindArchiveCdViewer) continue;
-    if (View_KindRoutines(kind) != nullptr) kinds.push_back(kind);
+    // The slide show plays on the screen and prints nothing.
+    if (kind == kViewKindSlideShow) continue;
+    // The picture view exists only off screen, made by its own road (RenderPicture).
+    if (View_KindRoutines(kind) != nullptr || kind == kViewKindPictureView) kinds.push_back(kind);
   }
   return kinds;
 }
@@ -467,9 +471,10 @@ void RenderWholeBook(HWND frame, FamilyFile* file, const RenderRequest& request,
   *pages = text.str();
 }
 
-// The family group sheet of the individual asked for (or the file's current one), printed to
-// OUT page by page from the frame's document, as printing the sheet will.
-int RenderSheet(const RenderRequest& request) {
+// A view printed off screen for the individual asked for (or the file's current one): the file
+// opened as gvx opens it, then `write` with the frame's document, answering the pages written.
+template <typename Write>
+int RenderOffscreen(const RenderRequest& request, int kind, Write write) {
   RequireReadableFile(request.in);
   RefuseExisting(request.out);
   PrivateSettings settings;
@@ -498,10 +503,10 @@ int RenderSheet(const RenderRequest& request) {
     std::uint32_t pages = 0;
     code = FirstErrorOf([&] {
       Frame_SetSelection(frame, individual, 0);
-      pages = PrintSheetToPdf(&state.current, request.out);
+      pages = write(&state.current, individual);
     });
     if (code != 0 || pages == 0) FailStep(request.out, code, user, "nothing was written");
-    report << "view " << ViewName(kViewKindFamilyGroupSheet) << '\n'
+    report << "view " << ViewName(kind) << '\n'
            << "pages " << PdfPages(request.out) << '\n'
            << "wrote " << request.out << '\n';
   } catch (...) {
@@ -515,6 +520,28 @@ int RenderSheet(const RenderRequest& request) {
   std::cout << report.str();
   std::cout.flush();
   return kExitClean;
+}
+
+// The family group sheet, printed to OUT page by page from the frame's document, as printing
+// the sheet will.
+int RenderSheet(const RenderRequest& request) {
+  return RenderOffscreen(request, kViewKindFamilyGroupSheet, [&](FrameDoc* doc, std::uint32_t) {
+    return PrintSheetToPdf(doc, request.out);
+  });
+}
+
+// The picture view, which exists only off screen: the individual's first scrapbook picture at
+// the largest size that fits the page, with its caption.
+int RenderPicture(const RenderRequest& request) {
+  return RenderOffscreen(
+      request, kViewKindPictureView, [&](FrameDoc* doc, std::uint32_t individual) -> std::uint32_t {
+        const std::uint32_t a = PicView_FirstScrapbookPicture(doc->file, individual);
+        if (a == 0) {
+          Fail(request.in + ": individual " + std::to_string(individual) +
+               " has no picture in the scrapbook");
+        }
+        return PicView_ExportAttachment(doc, a, request.out.c_str()) != 0 ? 1 : 0;
+      });
 }
 
 int RenderView(const RenderRequest& asked) {
@@ -681,7 +708,8 @@ int Render(const std::vector<std::string>& args) {
     ~PoolEnd() { GenRpt_FreeMemory(); }
   } pool_end;
   const RenderRequest request = Parse(args);
-  return request.sheet ? RenderSheet(request) : RenderView(request);
+  if (request.sheet) return RenderSheet(request);
+  return request.kind == kViewKindPictureView ? RenderPicture(request) : RenderView(request);
 }
 
 }  // namespace famtool

@@ -27,8 +27,10 @@
 #include "app/records/record_check_dialog.h"
 #include "app/reports/export/view_export.h"
 #include "app/reports/find_error.h"
+#include "app/scrapbook/view/pic_page.h"
 #include "app/scrapbook/view/scrap_random_edit.h"
 #include "app/scrapbook/view/scrap_view.h"
+#include "app/scrapbook/view/slide_show.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -160,7 +162,7 @@ void rebuild_command(FrameState& state, int id) {
     }
     case 604:
     case 608:
-      if (h.PicturePage_Fill != nullptr) h.PicturePage_Fill(state, id == 608);
+      PicturePage_Fill(state, id == 608);
       return;
     case 609:
       if (h.ArchiveImagePage_Create != nullptr) h.ArchiveImagePage_Create(state);
@@ -394,7 +396,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
     case 215: {
       const auto agree = Shell_Hooks().objects_prepare_file;
       if (agree != nullptr && !agree(state, true)) return true;
-      if (h.Scrapbook_Play != nullptr && file != nullptr && h.Scrapbook_Play(frame, file)) {
+      if (file != nullptr && Scrapbook_Play(frame, file)) {
         switch_to(frame, kViewKindSlideShow, false);
       }
       return true;

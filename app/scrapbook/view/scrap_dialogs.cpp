@@ -164,17 +164,7 @@ void store_format(ScrapFormatRequest* r) {
   const std::vector<ScrapSlot> slots = layout == kScrapCustomLayout
                                            ? Scrap_CustomSlots(r->across, r->down)
                                            : Scrap_BuiltInSlots(layout);
-  std::vector<unsigned char> bytes(slots.size() * 8);
-  for (std::size_t k = 0; k < slots.size(); ++k) {
-    const std::int16_t values[4] = {slots[k].left, slots[k].top, slots[k].right, slots[k].bottom};
-    for (int v = 0; v < 4; ++v) {
-      bytes[k * 8 + v * 2] = static_cast<unsigned char>(values[v] & 0xFF);
-      bytes[k * 8 + v * 2 + 1] = static_cast<unsigned char>((values[v] >> 8) & 0xFF);
-    }
-  }
-  Style_SetValue(file, set, 0, 0, kScrapKeySlotCount, static_cast<std::uint32_t>(slots.size()), 0);
-  Style_SetArray8(file, set, 0, 0, kScrapKeySlots, bytes.data(), 0,
-                  static_cast<std::uint32_t>(slots.size()));
+  Scrap_StoreSlots(file, set, slots, static_cast<std::uint32_t>(slots.size()));
   if (old != nullptr) SetCursor(old);
 }
 
@@ -335,6 +325,23 @@ int PlayScrapbook_Box(HWND owner, FamilyFile* file, StyleSet set, int style_set)
                     reinterpret_cast<LPARAM>(&r)) == 1
              ? 1
              : 0;
+}
+
+void Scrap_StoreSlots(FamilyFile* file, StyleSet set, const std::vector<ScrapSlot>& slots,
+                      std::uint32_t count) {
+  std::vector<unsigned char> bytes(slots.size() * 8);
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    const std::int16_t values[4] = {slots[k].left, slots[k].top, slots[k].right, slots[k].bottom};
+    for (int v = 0; v < 4; ++v) {
+      bytes[k * 8 + v * 2] = static_cast<unsigned char>(values[v] & 0xFF);
+      bytes[k * 8 + v * 2 + 1] = static_cast<unsigned char>((values[v] >> 8) & 0xFF);
+    }
+  }
+  Style_SetValue(file, set, 0, 0, kScrapKeySlotCount, count, 0);
+  if (!slots.empty()) {
+    Style_SetArray8(file, set, 0, 0, kScrapKeySlots, bytes.data(), 0,
+                    static_cast<std::uint32_t>(slots.size()));
+  }
 }
 
 void ScrapDialogs_Register() {

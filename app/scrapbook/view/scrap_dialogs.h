@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/names/style_set.h"
+#include "app/scrapbook/view/scrap_layout.h"
 #include "platform/win/types.h"
 
 struct FamilyFile;
@@ -50,5 +52,9 @@ int ScrapFormat_Dialog(HWND parent, ViewDlgRec* record, int kind);
 int ScrapOptions_Dialog(HWND parent, ViewDlgRec* record, int kind);
 // 1 when the interval was stored.
 int PlayScrapbook_Box(HWND owner, FamilyFile* file, StyleSet set, int style_set);
+// Stores the printed page's slots (little-endian, four 16-bit values each) and a slot count,
+// which is the slots' number unless a caller stores another on purpose.
+void Scrap_StoreSlots(FamilyFile* file, StyleSet set, const std::vector<ScrapSlot>& slots,
+                      std::uint32_t count);
 // Registers the two dialogs with the view settings dispatch for style set 13.
 void ScrapDialogs_Register();

@@ -36,6 +36,7 @@
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/print/print_settings.h"
+#include "app/views/window/view_frame.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_window.h"
@@ -892,6 +893,24 @@ ScrapOwner Scrapbook_Owner(const ScrapbookView* v) {
   owner.file = Scrapbook_File(v);
   owner.individual = v->owner_is_individual != 0;
   owner.record = v->owner_record;
+  return owner;
+}
+
+ScrapbookView* Scrapbook_FrameRecord(FrameDoc* doc) {
+  if (doc == nullptr || doc->owner == nullptr) return nullptr;
+  FrameState* state = Frame_GetState(doc->owner);
+  ViewState* v = state != nullptr ? View_FrameRecord(*state, kViewKindScrapbook) : nullptr;
+  auto* s = reinterpret_cast<ScrapbookView*>(v);
+  return v != nullptr && v->kind == kViewKindScrapbook && s->tag == kScrapbookTag ? s : nullptr;
+}
+
+ScrapOwner Scrapbook_OwnerFor(const ScrapbookView* s, FrameDoc* doc) {
+  ScrapOwner owner;
+  owner.file = doc != nullptr ? doc->file : nullptr;
+  owner.individual = s == nullptr || s->owner_is_individual != 0;
+  owner.record = s != nullptr ? s->owner_record : 0;
+  if (owner.record == 0 && doc != nullptr)
+    owner.record = owner.individual ? doc->current_ind : doc->current_mrg;
   return owner;
 }
 

@@ -67,6 +67,11 @@ ScrapbookView* Scrapbook_ViewOf(HWND window);
 HWND Scrapbook_Frame(const ScrapbookView* view);
 FamilyFile* Scrapbook_File(const ScrapbookView* view);
 ScrapOwner Scrapbook_Owner(const ScrapbookView* view);
+// The scrapbook record the main window keeps for the document (null when it keeps none), and
+// the owner a printed page or slide show of it shows: the scrapbook's own, or, before the
+// scrapbook was ever shown, the document's current individual (or marriage).
+ScrapbookView* Scrapbook_FrameRecord(FrameDoc* doc);
+ScrapOwner Scrapbook_OwnerFor(const ScrapbookView* scrapbook, FrameDoc* doc);
 
 // ---- Navigation and editing ----
 

@@ -280,7 +280,7 @@ void delete_pressed(ImgViewRec* r) {
 
 void print_pressed(ImgViewRec* r) {
   EnableWindow(r->dialog, FALSE);
-  PicPrint_Picture(r->dialog, &r->picture);
+  PicPrint_Picture(r->dialog, &r->picture, r->file, r->current, r->status);
   EnableWindow(r->dialog, TRUE);
 }
 

@@ -67,10 +67,7 @@ struct ShellCommandHooks {
   // The search-and-replace dialog (false: cancelled) and its passes.
   bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
   void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
-  // The scrapbook's play dialog on the file: true when the slide show is to be shown.
-  bool (*Scrapbook_Play)(HWND frame, FamilyFile* file) = nullptr;
-  // The picture page filled from the scrapbook; the archive CD's image page.
-  void (*PicturePage_Fill)(FrameState& state, bool second_mode) = nullptr;
+  // The archive CD's image page.
   void (*ArchiveImagePage_Create)(FrameState& state) = nullptr;
   // The embedded objects: update the sites marked as changed (message 2041); build the Edit
   // menu's object items for no object.

@@ -8,6 +8,8 @@
 #include "app/records/family_links.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/views/boxes/view_items.h"
+#include "app/views/window/view_messages.h"
+#include "platform/win/message_queue.h"
 
 namespace {
 
@@ -73,7 +75,8 @@ int add_picture(const ChartBoxArgs& a, ViewItem* it, std::uint32_t attachment, u
   const auto placeholder = static_cast<std::uint16_t>(p.PictureFallback + 1);
   std::int32_t fitted_w = 0;
   std::int32_t fitted_h = 0;
-  if (a.fixed) {
+  // The picture page gives its picture item the room its slots leave; nothing grows it.
+  if (a.fixed || v->kind == kPicturePageKind) {
     return BoxText_AddPictureLine(a.ctx, a.format, a.lines, file_of(v), attachment,
                                   p.PictureMaxWidth, p.PictureMaxHeight, draw, flags, &fitted_w,
                                   &fitted_h, placeholder, it->Column);
@@ -154,8 +157,15 @@ int compose_item(const ChartBoxArgs& a, std::uint32_t item, std::uint32_t ind, s
         out = ChartItemOut{};
         out.attachment = kept_attachment;
         if (picture_page) {
-          // join (scrapbook): the picture page's own item texts.
+          // The picture page's boxes show its pictures' own texts, which the page's window
+          // answers; the record is the picture's number on the page.
           text[0] = 0;
+          ViewItemTextRequest request{ind, code, text, kChartBoxItemRoom, 0};
+          if (v->hwnd != nullptr) {
+            SendMessage(v->hwnd, kMsgViewItemText, 0, reinterpret_cast<LPARAM>(&request));
+          }
+          text[kChartBoxItemRoom - 1] = 0;
+          out.attachment = request.attachment;
           more = false;
           out.final = true;
         } else if (picture) {
@@ -168,8 +178,8 @@ int compose_item(const ChartBoxArgs& a, std::uint32_t item, std::uint32_t ind, s
         }
         if (attempt >= kMostAttempts) out.final = true;
         const unsigned flags = layout_flags(a, out.final);
-        const bool picture_line = (picture && line == 0) || picture_page;
-        if ((flags & kBoxOneLine) && text[0] == 0 && !picture_line) --g_state.line;
+        const bool picture_line = picture && (line == 0 || picture_page);
+        if ((flags & kBoxOneLine) && text[0] == 0 && !picture_line && !picture_page) --g_state.line;
         int r = kBoxTextOk;
         if (picture_line) {
           r = add_picture(a, it, out.attachment, flags);

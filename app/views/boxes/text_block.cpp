@@ -10,6 +10,7 @@
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
+#include "app/records/marriage.h"
 #include "app/relationship/relation_text.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/services/shell_services.h"
@@ -18,6 +19,8 @@
 #include "app/views/boxes/box_styles.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/print/print_job.h"
+#include "app/views/window/view_messages.h"
+#include "platform/win/message_queue.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/date_format.h"
@@ -47,6 +50,11 @@ constexpr unsigned kPageBlockFlags = kBoxGrow | kBoxCut;
 constexpr unsigned kStringFirstChartName = 1312;
 constexpr unsigned kStringFirstStatus = 1440;
 constexpr unsigned kStringFirstDescStatus = 1504;
+// The couple's picture page: the marriage's label, then the names.
+constexpr unsigned kStringMarriageBook = 2382;
+constexpr unsigned kStringRelationshipBook = 2388;
+constexpr unsigned kStringCoupleNames = 2515;
+constexpr unsigned kStringOneName = 2516;
 
 // The books' answer to which book a contents or index view shows (View_SetBookTitleText).
 ViewBookTitleText& book_title_text() {
@@ -115,6 +123,39 @@ bool is_tree_count_kind(std::uint16_t kind) {
          kind == kViewKindStandardPedigree;
 }
 
+// The picture page of a marriage's scrapbook: the page's window says whom it shows.
+bool shows_marriage(ViewState* v) {
+  return v->kind == kViewKindPicturePage && v->hwnd != nullptr &&
+         SendMessage(v->hwnd, kMsgViewOnMarriage, 0, 0) != 0;
+}
+
+// The couple's picture page: the marriage's label followed by both names, one name, or the
+// label alone.
+std::string couple_name(ViewState* v) {
+  FamilyFile* file = file_of(v);
+  const std::uint32_t mrg = v->owner != nullptr ? v->owner->current_mrg : 0;
+  const int mrg_kind = file != nullptr && mrg != 0 ? Mrg_GetKind(file, mrg, MRG_KIND) : 0;
+  const std::string label =
+      String_Load(mrg_kind == 3 || mrg_kind == 4 ? kStringRelationshipBook : kStringMarriageBook);
+  const std::uint32_t husband =
+      file != nullptr && mrg != 0 ? Mrg_GetLink(file, mrg, MRG_HUSBAND, 0) : 0;
+  const std::uint32_t wife = file != nullptr && mrg != 0 ? Mrg_GetLink(file, mrg, MRG_WIFE, 0) : 0;
+  std::vector<std::string> names;
+  for (const std::uint32_t person : {husband, wife}) {
+    if (person == 0) continue;
+    std::string name = Ind_FormatName(file, person, 0, 0, 0, 0);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  if (names.size() == 2) {
+    return osprintf_string(String_Load(kStringCoupleNames), label.c_str(), names[0].c_str(),
+                           names[1].c_str());
+  }
+  if (names.size() == 1) {
+    return osprintf_string(String_Load(kStringOneName), label.c_str(), names[0].c_str());
+  }
+  return label;
+}
+
 std::string current_name(ViewState* v) {
   FamilyFile* file = file_of(v);
   if (file == nullptr || v->owner == nullptr) return {};
@@ -164,9 +205,9 @@ std::string stored_or_default(ViewState* v) {
   if (setting(v, kSiNameIndividual) == ind && ind != 0) {
     return setting_text(v, kSiStoredName, kNameMax);
   }
-  // join (picture page): a view showing a marriage names it by style item 149 when item 115
-  // holds the current marriage.
-  if (kind != kViewKindFamilyGroupSheet && mrg != 0 && setting(v, kSiNameMarriage) == mrg) {
+  // A view showing a marriage (the picture page of a couple's scrapbook) names it by its own
+  // stored name when that was stored for the current marriage.
+  if (shows_marriage(v) && mrg != 0 && setting(v, kSiNameMarriage) == mrg) {
     return setting_text(v, kSiMarriageName, kNameMax);
   }
   return ChartBox_DefaultName(v);
@@ -590,7 +631,7 @@ void ChartPage_DrawTopFrame(ViewState* view, DrawCtx* ctx, SIZE* size) {
 // ---- Names ----
 
 std::string ChartBox_DefaultName(ViewState* view) {
-  // join (picture page): centred on a marriage, the default name names the couple.
+  if (shows_marriage(view)) return couple_name(view);
   const std::string name = current_name(view);
   return osprintf_string(String_Load(default_name_string(view)), name.c_str());
 }

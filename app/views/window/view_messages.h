@@ -5,6 +5,9 @@
 // answers what it knows and passes everything else on through View_SafeDispatch.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "app/shell/frame/frame_messages.h"
 
 // Build the contents again (kMsgViewRebuild, 2025); errors leave through View_Rebuild's guard.
@@ -41,6 +44,16 @@ constexpr UINT kMsgViewRebuildKeep = 2088;
 constexpr UINT kMsgViewItemDeleted = 2090;
 // The view enters the busy state: release the contents.
 constexpr UINT kMsgViewReleaseContents = 2091;
+// A kind whose boxes show texts of its own (the picture page: the pictures' captions and dates)
+// answers a box item's text: lParam a ViewItemTextRequest, the box's record number in `record`.
+constexpr UINT kMsgViewItemText = 2066;
+struct ViewItemTextRequest {
+  std::uint32_t record;
+  std::uint32_t field;
+  char* text;  // size bytes, always left terminated
+  std::size_t size;
+  std::uint32_t attachment;  // out: the attachment the item shows
+};
 
 // To the view from anyone: lay the window out again; recreate the item fonts; leave the busy
 // state and rebuild (kMsgViewReload, 2057); answer the busy word (kMsgViewRefreshesItself, 2080).

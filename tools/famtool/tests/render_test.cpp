@@ -191,6 +191,8 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "family-group-sheet",
                                          "labels-and-cards",
                                          "scrapbook",
+                                         "picture-page",
+                                         "picture-view",
                                          "book-item"}))
       << list.out;
 }
@@ -486,6 +488,55 @@ TEST_F(RenderTest, TheScrapbookWritesItsCaptionsAndOneImageAPicture) {
   // pdfimages lists two heading lines, then one line an image.
   const std::vector<std::string> images = Lines(CommandOutput("pdfimages -list '" + out + "'"));
   EXPECT_EQ(images.size(), 2u + 3u) << CommandOutput("pdfimages -list '" + out + "'");
+}
+
+// The same album's three pictures marked for the printed scrapbook on a picture page of four
+// slots, and its first picture alone in the picture view: one image a filled slot, the captions
+// beside them.
+TEST_F(RenderTest, ThePicturePageAndThePictureViewWriteTheAlbumsPictures) {
+  const std::string family = Path("pages.gvx");
+  FamilyFile* file = DB_CreateDefault(family.c_str());
+  ASSERT_NE(file, nullptr);
+  const std::uint32_t person = Fam_NewIndividual(file, 1);
+  const char* const captions[] = {"Harvest at Quennell Farm", "The Wedding Party",
+                                  "Sailing from Leith"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string png = Path("q" + std::to_string(k) + ".png");
+    ASSERT_EQ(std::system(("convert -size " + std::to_string(80 + 20 * k) +
+                           "x60 gradient:navy-gold '" + png + "'")
+                              .c_str()),
+              0);
+    const std::uint32_t a = Pic_InsertFromFile(file, png.c_str(), 0);
+    ASSERT_NE(a, 0u);
+    std::string text = captions[k];
+    Rec_SetFieldFromText(file, a, ATTCH_CAPTION, text.data(), nullptr, 0);
+    Attch_SetFlag(file, a, ATTCH_IN_SCRAPBOOK, 1);
+    Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, person);
+    Ind_SetAttach(file, person, IND_ATTCHS, std::max(Ind_GetAttachCount(file, person) + 1, 10u), a);
+  }
+  DB_Close(file);
+  const std::string page = Path("page.pdf");
+  const FamtoolOutcome run = Run({"render", family, page, "--view", "12", "--ind", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("view Picture Page\n"), std::string::npos) << run.out;
+  EXPECT_EQ(PdfPages(page), 1);
+  const std::string words = WordsOf(PdfText(page));
+  for (const char* caption : captions) EXPECT_NE(words.find(caption), std::string::npos) << words;
+  EXPECT_EQ(Lines(CommandOutput("pdfimages -list '" + page + "'")).size(), 2u + 3u);
+
+  const std::string one = Path("one.pdf");
+  const FamtoolOutcome picture = Run({"render", family, one, "--view", "60", "--ind", "1"});
+  ASSERT_EQ(picture.status, 0) << picture.err;
+  EXPECT_NE(picture.out.find("view Picture View\npages 1\n"), std::string::npos) << picture.out;
+  EXPECT_EQ(PdfPages(one), 1);
+  EXPECT_EQ(WordsOf(PdfText(one)), captions[0]);
+  EXPECT_EQ(Lines(CommandOutput("pdfimages -list '" + one + "'")).size(), 2u + 1u);
+  // An individual without pictures has no picture view: status 2 and nothing written.
+  const FamtoolOutcome none =
+      Run({"render", file_, Path("none.pdf"), "--view", "60", "--ind", "1"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("no picture in the scrapbook"), std::string::npos) << none.err;
+  EXPECT_FALSE(fs::exists(Path("none.pdf")));
 }
 
 TEST_F(RenderTest, GenerationsLimitTheTreeWithoutChangingTheFile) {

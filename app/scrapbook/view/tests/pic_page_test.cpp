@@ -1,0 +1,335 @@
+// The picture page (kind 12) in the program's real main frame, headless: page counts and slot
+// rectangles of every built-in layout and a custom one as a table; damaged stored slot sets
+// printing with layout 0; which items print under the options' filters; the scrapbook's Print
+// Preview switching to the page and File > Export View writing it as PDF, read back with
+// poppler's pdfinfo, pdfimages and pdftotext and probed on pdftoppm's pixels (each picture inside
+// its slot, its caption below it); the frame's Print (604) printing it off screen through the PDF
+// printer; and a couple's page named for the couple.
+#include "app/scrapbook/view/pic_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/names/stored_name.h"
+#include "app/records/ind_fields.h"
+#include "app/scrapbook/view/scrap_dialogs.h"
+#include "app/scrapbook/view/scrap_layout.h"
+#include "app/scrapbook/view/tests/album_fixture.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_messages.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr int kPageCmdPersonScrapbook = 618;
+constexpr int kPageCmdMarriageScrapbook = 619;
+constexpr int kPageCmdPrintPreview = 105;
+constexpr int kPageCmdFramePrint = 604;
+constexpr int kPageProbeDpi = 50;
+
+TEST(PicPageLayout, PageCountsAndSlotRectanglesOfEveryLayout) {
+  struct Case {
+    const char* name;
+    std::vector<ScrapSlot> slots;
+    std::uint32_t pictures;
+    std::uint32_t pages;
+    RECT first;  // on a printable area at (600, 1200) of 19200 x 24000
+    RECT last;
+  };
+  const std::vector<Case> cases = {
+      {"layout 0, six",
+       Scrap_BuiltInSlots(0),
+       8,
+       2,
+       {1080, 1999, 6840, 12799},
+       {13560, 13598, 19320, 24398}},
+      {"layout 1, four",
+       Scrap_BuiltInSlots(1),
+       8,
+       2,
+       {1239, 1999, 9879, 12799},
+       {10518, 13598, 19158, 24398}},
+      {"layout 2, three",
+       Scrap_BuiltInSlots(2),
+       8,
+       3,
+       {1239, 1999, 9879, 12799},
+       {5880, 13598, 14520, 24398}},
+      {"layout 3, six",
+       Scrap_BuiltInSlots(3),
+       6,
+       1,
+       {1239, 1800, 9879, 9000},
+       {10518, 17400, 19158, 24600}},
+      {"layout 4, nine",
+       Scrap_BuiltInSlots(4),
+       10,
+       2,
+       {1080, 1800, 6840, 9000},
+       {13560, 17400, 19320, 24600}},
+      {"custom 2 x 1",
+       Scrap_CustomSlots(2, 1),
+       5,
+       3,
+       {1239, 2400, 9879, 24000},
+       {10518, 2400, 19158, 24000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PicPage_PageCount(c.pictures, static_cast<std::uint32_t>(c.slots.size())), c.pages);
+    const RECT first = PicPage_SlotRect(c.slots.front(), 600, 1200, 19200, 24000);
+    const RECT last = PicPage_SlotRect(c.slots.back(), 600, 1200, 19200, 24000);
+    EXPECT_EQ(std::vector<LONG>({first.left, first.top, first.right, first.bottom}),
+              std::vector<LONG>({c.first.left, c.first.top, c.first.right, c.first.bottom}));
+    EXPECT_EQ(std::vector<LONG>({last.left, last.top, last.right, last.bottom}),
+              std::vector<LONG>({c.last.left, c.last.top, c.last.right, c.last.bottom}));
+  }
+  // The largest custom grid: 2,500 slots a page, the last one still on the page.
+  const std::vector<ScrapSlot> grid = Scrap_CustomSlots(50, 50);
+  ASSERT_EQ(grid.size(), 2500u);
+  EXPECT_EQ(PicPage_PageCount(2501, 2500), 2u);
+  EXPECT_LE(grid.back().right, 10000);
+  EXPECT_LE(grid.back().bottom, 10000);
+  // No pictures, or no slots: one page, never a division by zero.
+  EXPECT_EQ(PicPage_PageCount(0, 6), 1u);
+  EXPECT_EQ(PicPage_PageCount(7, 0), 7u);
+  // The second page of eight pictures in six slots holds pictures 7 and 8 only.
+  EXPECT_EQ(PicPage_PictureOfSlot(2, 6, 0), 7u);
+  EXPECT_EQ(PicPage_PictureOfSlot(2, 6, 2), 9u);
+}
+
+class PicPageTest : public AlbumFixture {
+ protected:
+  // The scrapbook shown from the Family Page, then its Print Preview: the frame's page.
+  PicPageView* Preview(bool marriage = false) {
+    ShowView(kViewKindFamilyPage);
+    if (marriage) State().current.current_mrg = couple_;
+    Command(marriage ? kPageCmdMarriageScrapbook : kPageCmdPersonScrapbook);
+    Pump();
+    EXPECT_EQ(State().view, kViewKindScrapbook);
+    SendMessage(State().view_window, WM_COMMAND, kPageCmdPrintPreview, 0);
+    Pump();
+    EXPECT_EQ(State().view, kViewKindPicturePage)
+        << (boxes_.empty() ? std::string("no message") : boxes_.back());
+    return PicPage_ViewOf(State().view_window);
+  }
+
+  std::string Export(const std::string& name) {
+    const std::string path = Path(name);
+    EXPECT_NE(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                          reinterpret_cast<LPARAM>(path.c_str())),
+              0);
+    return path;
+  }
+
+  // A logical rectangle of the page's body in pixels of the rendered page.
+  static RECT Pixels(const ViewState* v, const RECT& r) {
+    const auto px = [](LONG units) { return static_cast<LONG>(units * kPageProbeDpi / 2400); };
+    return {px(v->margins.left + r.left), px(v->margins.top + r.top), px(v->margins.left + r.right),
+            px(v->margins.top + r.bottom)};
+  }
+};
+
+TEST_F(PicPageTest, DamagedStoredSlotSetsPrintWithLayoutZero) {
+  Album({{"One", 0xC02020, ""}});
+  FamilyFile* file = File();
+  const StyleSet set = Set13();
+  const std::vector<ScrapSlot> zero = Scrap_BuiltInSlots(0);
+  const auto store = [&](std::uint32_t count, const std::vector<ScrapSlot>& slots) {
+    Scrap_StoreSlots(file, set, slots, count);
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t count;
+    std::vector<ScrapSlot> stored;
+    std::size_t slots;  // what prints
+  };
+  const std::vector<Case> cases = {
+      {"four stored", 4, Scrap_BuiltInSlots(1), 4},
+      {"count 0", 0, Scrap_BuiltInSlots(1), 6},
+      {"count above 2,500", 3000, Scrap_BuiltInSlots(1), 6},
+      {"count beyond the stored", 9, Scrap_BuiltInSlots(1), 6},
+      {"a slot off the page", 2, {{0, 0, 5000, 5000}, {5000, 5000, 12000, 9000}}, 6},
+      {"a slot with no inside", 2, {{0, 0, 5000, 5000}, {6000, 6000, 6000, 9000}}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store(c.count, c.stored);
+    const std::vector<ScrapSlot> slots = PicPage_StoredSlots(file, set);
+    EXPECT_EQ(slots.size(), c.slots);
+    if (c.slots == 6) EXPECT_EQ(slots.front().left, zero.front().left);
+  }
+  // The page built on a damaged set lays out with layout 0's six slots.
+  store(40, Scrap_BuiltInSlots(1));
+  PicPageView* page = Preview();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->slot_count, 6);
+  EXPECT_EQ(page->picture_count, 1u);
+}
+
+TEST_F(PicPageTest, TheOptionsChooseWhichItemsPrint) {
+  const std::vector<std::uint32_t> a = Album({{"Barn", 0xC02020, "Farm", 3},
+                                              {"Field", 0x20C020, "farm", 4},
+                                              {"Ship", 0x2020C0, "Sea", 3},
+                                              {"Hidden", 0xC0C020, "Farm", 3, false}});
+  FamilyFile* file = File();
+  const StyleSet set = Set13();
+  ScrapOwner owner;
+  owner.file = file;
+  owner.record = 1;
+  struct Case {
+    const char* name;
+    std::uint32_t by_category;
+    const char* category;
+    std::uint32_t type;
+    std::vector<std::uint32_t> printed;  // indexes into a
+  };
+  const std::vector<Case> cases = {
+      {"all, the unmarked left out", 0, "", 1, {0, 1, 2}},
+      {"by category, ignoring case", 1, "FARM", 1, {0, 1}},
+      {"the every-category text", 1, "Picture", 1, {0, 1, 2}},
+      {"category and type", 1, "Farm", 4, {1}},
+      {"every category, one type", 1, "Picture", 3, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Style_SetValue(file, set, 0, 0, kScrapKeyPrinted, c.by_category, 0);
+    Style_SetString(file, set, 0, 0, kScrapKeyCategory, c.category);
+    Style_SetValue(file, set, 0, 0, kScrapKeyTypeFilter, c.type, 0);
+    std::vector<std::uint32_t> got;
+    for (const PicPageEntry& e : PicPage_Collect(owner, PicPage_ReadFilter(file, set)))
+      got.push_back(e.attachment);
+    std::vector<std::uint32_t> want;
+    for (const std::uint32_t k : c.printed) want.push_back(a[k]);
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST_F(PicPageTest, PrintPreviewShowsThePageAndItsPdfHasEachPictureInItsSlot) {
+  std::vector<AlbumItem> items;
+  const std::uint32_t colours[8] = {0xD01010, 0x10D010, 0x1010D0, 0xD0D010,
+                                    0xD010D0, 0x10D0D0, 0x802000, 0x008020};
+  for (int k = 0; k < 8; ++k) items.push_back({"Caption" + std::to_string(k + 1), colours[k], ""});
+  Album(items);
+  PicPageView* page = Preview();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->picture_count, 8u);
+  EXPECT_EQ(page->slot_count, 6);
+  EXPECT_EQ(page->head.pagesDown, 2u);
+  // The boxes' texts are the pictures' own.
+  char text[64] = {};
+  std::uint32_t attachment = 0;
+  EXPECT_EQ(
+      PicPage_GetItemText(State().view_window, 3, ATTCH_CAPTION, text, sizeof text, &attachment),
+      1);
+  EXPECT_STREQ(text, "Caption3");
+  EXPECT_EQ(PicPage_GetItemText(State().view_window, 3, ATTCH_SCRAPBOOK_NUM, text, sizeof text,
+                                &attachment),
+            1);
+  EXPECT_STREQ(text, "3");
+  EXPECT_EQ(
+      PicPage_GetItemText(State().view_window, 9, ATTCH_CAPTION, text, sizeof text, &attachment),
+      0);
+
+  const std::string pdf = Export("page.pdf");
+  EXPECT_EQ(PdfPageCount(pdf), 2);
+  // One image a filled slot: six on the first page, two on the second.
+  const std::string images = CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3");
+  int first = 0, second = 0;
+  std::istringstream lines(images);
+  for (std::string line; std::getline(lines, line);) {
+    int p = 0;
+    if (std::sscanf(line.c_str(), "%d", &p) != 1) continue;
+    (p == 1 ? first : second) += 1;
+  }
+  EXPECT_EQ(first, 6) << images;
+  EXPECT_EQ(second, 2) << images;
+  const std::string one = PdfPageText(pdf, 1);
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_NE(one.find("Caption" + std::to_string(k)), std::string::npos);
+  EXPECT_EQ(one.find("Caption7"), std::string::npos);
+  const std::string two = PdfPageText(pdf, 2);
+  EXPECT_NE(two.find("Caption8"), std::string::npos);
+
+  // Each picture of page one lies inside its slot, and its caption below it.
+  const std::vector<RECT> boxes =
+      ColourBoxes(pdf, 1, kPageProbeDpi, std::vector<std::uint32_t>(colours, colours + 6));
+  const std::string bbox = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE("picture " + std::to_string(k + 1));
+    const RECT slot = Pixels(&page->head, page->slots[k]);
+    const RECT& got = boxes[static_cast<std::size_t>(k)];
+    ASSERT_GE(got.left, 0) << "the picture is not on the page";
+    EXPECT_GE(got.left, slot.left - 1);
+    EXPECT_GE(got.top, slot.top - 1);
+    EXPECT_LE(got.right, slot.right + 1);
+    EXPECT_LE(got.bottom, slot.bottom + 1);
+    const std::string word = ">Caption" + std::to_string(k + 1) + "<";
+    const std::size_t at = bbox.find(word);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t y = bbox.rfind("yMin=\"", at);
+    const double y_min = std::atof(bbox.c_str() + y + 6) * kPageProbeDpi / 72.0;
+    EXPECT_GE(y_min, got.bottom - 1);
+    EXPECT_LE(y_min, slot.bottom + 1);
+  }
+}
+
+TEST_F(PicPageTest, TheFramesPrintPrintsThePagesOffScreen) {
+  Album({{"Alpha", 0xD01010, ""}, {"Beta", 0x10D010, ""}, {"Gamma", 0x1010D0, ""}});
+  ShowView(kViewKindFamilyPage);
+  Command(kPageCmdPersonScrapbook);
+  Pump();
+  const std::string pdf = Path("printed.pdf");
+  {
+    DialogScript user(
+        {DialogScript::PressOk, [&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    Command(kPageCmdFramePrint);
+    Pump();
+  }
+  EXPECT_EQ(State().view, kViewKindScrapbook);
+  EXPECT_EQ(PdfPageCount(pdf), 1);
+  EXPECT_EQ(WordsOf(PdfText(pdf)).find("Alpha Beta Gamma") != std::string::npos ||
+                (PdfText(pdf).find("Alpha") != std::string::npos &&
+                 PdfText(pdf).find("Gamma") != std::string::npos),
+            true)
+      << PdfText(pdf);
+}
+
+TEST_F(PicPageTest, ACouplesPageIsNamedForTheCoupleAndAnEmptyOneStillHasAPage) {
+  Album({{"Wedding", 0xD01010, ""}}, true);
+  for (const auto& [id, text] :
+       {std::pair<std::uint32_t, const char*>{1, "John Carter"}, {2, "Mary Hale"}}) {
+    StoredName name;
+    Name_Parse(&name, text);
+    Ind_SetName(File(), id, IND_NAME, name.bytes);
+  }
+  Undo_Begin(File(), 0);
+  PicPageView* page = Preview(true);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->owner_is_individual, 0u);
+  EXPECT_EQ(page->picture_count, 1u);
+  const std::string text = WordsOf(PdfText(Export("couple.pdf")));
+  EXPECT_NE(text.find("Marriage Scrapbook of John Carter and Mary Hale"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Wedding"), std::string::npos) << text;
+  // Individual 2 has no scrapbook: one page, no pictures.
+  State().current.current_ind = 2;
+  Command(kPageCmdPersonScrapbook);
+  Pump();
+  SendMessage(State().view_window, WM_COMMAND, kPageCmdPrintPreview, 0);
+  Pump();
+  PicPageView* empty = PicPage_ViewOf(State().view_window);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->picture_count, 0u);
+  EXPECT_EQ(PdfPageCount(Export("empty.pdf")), 1);
+}
+
+}  // namespace
