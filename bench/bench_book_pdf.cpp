@@ -1,9 +1,10 @@
 // A book of 1,000 pages or more written as PDF by the Books window (message 2093) in the running
 // program: gvx opened on the generated 100,000-person file under the headless display, a book of
 // a title page and repeated groups of a text item, an Ahnentafel report, an ancestor tree and a
-// descendant tree (each for another individual), shown in the Books window and exported whole,
-// measured once. Counters: the book's pages, its items, and how much the resident set grew from
-// after a first short export to the end (flat memory across items).
+// descendant tree (each for another individual), shown in the Books window through View > Books
+// and exported whole by the window's message 2093, measured once. Counters: the book's pages, its
+// items, and how much the resident set grew from after a first short export to the end (flat memory
+// across items).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/program/frame/view_creators.h"
-#include "app/program/frame/view_switch.h"
 #include "app/program/program_start.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_messages.h"
@@ -35,6 +35,7 @@ namespace {
 
 constexpr std::uint32_t kPeople = 100000;
 constexpr std::uint32_t kPagesWanted = 1000;
+constexpr int kCmdViewBooks = 210;
 
 double ResidentMb() {
   long pages = 0, resident = 0;
@@ -96,8 +97,16 @@ Samples RunProgram(const std::string& path) {
     Books_SetCurrentBook(file, Book_PositionOf(file, book));
     fill_book(main, file, book);
     DB_Commit(file);
-    Frame_SwitchView(main, kViewKindBooksWindow, true, true, true, true, true);
+    // View > Books, as the user reaches the Books window: the frame switches only with a current
+    // individual, which the stand-in Family Page never chose.
+    Frame_SetSelection(main, 1, 0);
+    SendMessage(main, WM_COMMAND, kCmdViewBooks, 0);
     BenchGvx_Pump();
+    if (Frame_GetState(main)->view != kViewKindBooksWindow) {
+      std::fprintf(stderr, "View > Books left the frame on view %d\n", Frame_GetState(main)->view);
+      Txn_RollBack(file);
+      return;
+    }
     HWND books = Frame_GetState(main)->view_window;
     // A first short export, so that what stays resident after it (fonts, caches) is counted
     // before the growth is.
@@ -115,11 +124,6 @@ Samples RunProgram(const std::string& path) {
           SendMessage(books, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())) == 1;
     });
     s.growth_mb = ResidentMb() - before;
-    if (!s.written) {
-      const bool direct = Book_ExportFile(main, file, book, pdf.c_str());
-      std::fprintf(stderr, "view %d, export through the book printer alone: %d\n",
-                   Frame_GetState(main)->view, direct ? 1 : 0);
-    }
     s.pages = Book_CountPages(file, book) + 1;
     s.items = Book_GetOutlineCount(file, book);
     Txn_RollBack(file);

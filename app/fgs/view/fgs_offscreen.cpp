@@ -110,7 +110,10 @@ int FGSheet_PublishOnline(FgsView* view) {
   return guarded(view, kFgsStandardPage, [&](HWND window) -> int {
     FamilyFile* file = FGSheet_File(view);
     if (file == nullptr || view->owner == nullptr) return 0;
-    if (IndIncDlg_Run(window, view->owner, 0, 0, nullptr, kGroupCommon, 0, 1) == 0) return 0;
+    // The dialog's Add Individuals searches with the frame's own search.
+    FrameState* state = Frame_GetState(parent_of(view));
+    SearchContext* search = state != nullptr ? &state->search : nullptr;
+    if (IndIncDlg_Run(window, view->owner, 0, 0, search, kGroupCommon, 0, 1) == 0) return 0;
     std::uint32_t group =
         Style_GetValue(file, view->head.styleSet, 0, 0, StyleKey_Make(kFgsKeyPublishGroup, 0));
     if (group == 0) group = kGroupCommon;

@@ -8,6 +8,7 @@
 
 #include "app/fgs/view/fgs_format_dialog.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
@@ -221,6 +222,14 @@ void fill(ViewState* view, FrameDoc* owner, int) {
 
 HWND create(ViewState* view, int, int) { return FGSheet_Create(reinterpret_cast<FgsView*>(view)); }
 
+void mark_listed(FgsView* f, unsigned field) {
+  FamilyFile* file = FGSheet_File(f);
+  if (file == nullptr || f->persons == nullptr) return;
+  for (std::uint16_t k = 0; k < f->personCount; ++k) {
+    if (f->persons[k] != 0) Ind_SetFlag(file, f->persons[k], field, 1);
+  }
+}
+
 }  // namespace
 
 void FGSheet_InitState(FgsView* f, FrameDoc* owner) {
@@ -276,6 +285,10 @@ LRESULT FGSheet_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       return 0;
     case kMsgViewReleaseContents:
       free_lists(f);
+      return 0;
+    case kMsgViewMarkShown:
+      // Publishing and the copy of the individuals shown take the sheet's listed individuals.
+      mark_listed(f, static_cast<unsigned>(wparam));
       return 0;
     default:
       break;

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
+#include "app/fgs/view/fgs_view.h"
 #include "app/names/prefs.h"
 #include "app/online/submit/oms_submit.h"
 #include "app/online/upload_request.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/privatize.h"
-#include "app/program/internet/publish.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -146,9 +147,12 @@ void publish_and_contribute(HWND frame, FrameState& state) {
   if (state.view_window != nullptr) {
     Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
   }
-  // The Family Page's family is published as its group sheet; a wizard closed without Finish
-  // ends the command.
-  if (Publish_Run(frame, View_GetState(state.view_window), kPublishReport, 1) != 0) return;
+  // The family's group sheet is built off screen on a record of its own (the frame's kept sheet
+  // record may be shown in a window) and submits the individuals chosen over it; a cancel or a
+  // failed submission ends the command.
+  auto sheet = std::make_unique<FgsView>();
+  FGSheet_InitState(sheet.get(), &state.current);
+  if (FGSheet_PublishOnline(sheet.get()) == 0) return;
   offer(frame, state);
 }
 

@@ -1,7 +1,8 @@
 // Publishing on the user's road: the wizards driven headless from the publishing center's spots
 // (Finish sends the home page and opens it in the browser, Cancel sends nothing, declined terms
 // end the wizard at its first upload), Internet > Publish Tree or Report on a tree, and Publish
-// and Contribute (114) from the Family Page, each received at the local web service.
+// and Contribute (114) from the Family Page (the sheet's chosen individuals as GEDCOM), each
+// received at the local web service.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -20,6 +21,7 @@
 #include "app/records/ind_group.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/finddlg/ind_include.h"
 #include "app/store/style_keys.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
@@ -166,25 +168,114 @@ TEST_F(PublishRoadTest, TheInternetMenuPublishesTheTreeShown) {
   EXPECT_TRUE(service.NothingCame());
 }
 
-TEST_F(PublishRoadTest, PublishAndContributePublishesTheFamilysSheetThenOffersTheContribution) {
+// Internet > Publish Tree or Report on the narrative reports: the Register sends its rich text and
+// its PDF; the documented events report of a file where nothing is documented says so and sends
+// nothing.
+TEST_F(PublishRoadTest, TheInternetMenuPublishesAReportAndAnEmptyReportSaysSo) {
+  OpenFamily();
+  UploadReceiver service(dir_.string(), true);
+  struct Case {
+    int kind;
+    std::set<std::string> types;
+  };
+  const Case cases[] = {
+      {kViewKindRegisterReport, {Publish_TypeTag(6), Publish_TypeTag(26)}},
+      {kViewKindDocumentedEventsReport, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    ShowView(c.kind);
+    Pump();
+    ASSERT_EQ(State().view, c.kind);
+    boxes_.clear();
+    // Introduction, privacy, connection: Finish, and OK to the two files.
+    Press({PSBTN_NEXT, PSBTN_NEXT, PSBTN_FINISH});
+    answers_ = {IDOK, IDOK};
+    ASSERT_TRUE(Choose(455));
+    headless_set_idle_handler(nullptr);
+    bool empty = false;
+    for (const std::string& box : boxes_) empty = empty || Says(box, kStrPublishEmptyReport);
+    EXPECT_EQ(empty, c.types.empty()) << ::testing::PrintToString(boxes_);
+    if (c.types.empty()) {
+      EXPECT_TRUE(service.NothingCame());
+      continue;
+    }
+    std::set<std::string> types;
+    for (const ReceivedUpload& u : service.Receive(c.types.size())) {
+      types.insert(u.fields.at("FILE_TYPE"));
+    }
+    EXPECT_EQ(types, c.types);
+  }
+}
+
+// Internet > Publish Tree or Report on the family group sheet: its PDF (read back by pdftotext)
+// and the name list of the individuals it lists.
+TEST_F(PublishRoadTest, TheInternetMenuPublishesTheSheetShownAsPdfAndNameList) {
   OpenFamily();
   ShowView(kViewKindFamilyPage);
+  // Tom's family: Tom, Ruth and their daughter Ida, through View > Family Group Sheet.
+  Frame_SetSelection(frame_, 2, 0);
+  Command(207);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindFamilyGroupSheet);
   UploadReceiver service(dir_.string(), true);
-  // The confirmation's Publish, then the wizard: introduction, privacy, connection's Finish.
-  Press({kPressOk, PSBTN_NEXT, PSBTN_NEXT, PSBTN_FINISH});
-  // OK to the two files, then No to the offer to contribute.
-  answers_ = {IDOK, IDNO};
+  // Introduction, privacy, connection: Finish, and OK to the two files.
+  Press({PSBTN_NEXT, PSBTN_NEXT, PSBTN_FINISH});
+  answers_ = {IDOK};
+  ASSERT_TRUE(Choose(455));
+  headless_set_idle_handler(nullptr);
+  const SheetUploads sheet = Publish_SheetUploads(service.Receive(2));
+  for (const char* name : {"Tom", "Ruth", "Ida"}) {
+    EXPECT_NE(sheet.pdf_text.find(name), std::string::npos) << name << " in " << sheet.pdf_text;
+  }
+  // The sheet lists the couple and their child; Tom's parents and his wife's come in as the
+  // primary couple's parents.
+  for (const char* line : {"Tom\t\tHale\t\t", "Ruth\t\tMoss\t\t", "Ida\t\tHale\t\t",
+                           "Abel\t\tHale\t\t", "Lena\t\tPike\t\t"}) {
+    EXPECT_NE(sheet.names.find(line), std::string::npos) << line << " in " << sheet.names;
+  }
+  EXPECT_TRUE(service.NothingCame());
+}
+
+// Publish and Contribute (114) on the Family Page: the confirmation, then the family's group sheet
+// built off screen asks whom to publish in the include dialog, and the GEDCOM of those reaches
+// the service; only then is the contribution offered.
+TEST_F(PublishRoadTest,
+       PublishAndContributeSubmitsTheSheetsChosenIndividualsThenOffersToContribute) {
+  OpenFamily();
+  ShowView(kViewKindFamilyPage);
+  Frame_SetSelection(frame_, 2, 0);
+  const auto offered = [this] {
+    for (const std::string& box : boxes_) {
+      if (Says(box, 1678)) return true;
+    }
+    return false;
+  };
+  UploadReceiver service(dir_.string(), true);
+  {
+    SCOPED_TRACE("the include dialog cancelled");
+    Press({kPressOk, kPressCancel});
+    Command(114);
+    headless_set_idle_handler(nullptr);
+    EXPECT_TRUE(service.NothingCame());
+    EXPECT_FALSE(offered()) << ::testing::PrintToString(boxes_);
+  }
+  // Everybody included, then No to the offer to contribute.
+  Press({kPressOk, kCommandPress + kIndIncAddAll, kPressOk});
+  answers_ = {IDNO};
   Command(114);
   headless_set_idle_handler(nullptr);
-  bool offered = false;
-  for (const std::string& box : boxes_) offered = offered || Says(box, 1678);
-  EXPECT_TRUE(offered) << ::testing::PrintToString(boxes_);
-  // The family group sheet has no view of its own in this program yet: nothing is sent.
-  if (View_KindRoutines(kViewKindFamilyGroupSheet) == nullptr) {
-    EXPECT_TRUE(service.NothingCame());
-  } else {
-    EXPECT_FALSE(service.Receive(2).empty());
-  }
+  const auto got = service.Receive(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].fields.at("FILE_TYPE"), Publish_TypeTag(kUploadKindGedcom));
+  const std::string ged = got[0].saved + ".ged";
+  fs::rename(got[0].saved, ged);
+  EXPECT_EQ(Publish_RunCommand("/usr/bin/python3 '" + std::string(PUBLISH_LIFELINES_COUNT) + "' '" +
+                               ged + "' '" + got[0].saved + ".ll'"),
+            "individuals 7\nfamilies 3\nerrors\n");
+  EXPECT_TRUE(offered()) << ::testing::PrintToString(boxes_);
+  // The Family Page is back as it was.
+  EXPECT_EQ(State().view, kViewKindFamilyPage);
 }
 
 }  // namespace

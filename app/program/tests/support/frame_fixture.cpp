@@ -18,6 +18,7 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
+#include "app/reports/narrative/gen_report.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
@@ -97,6 +98,9 @@ void StartProgramForTests() {
   // The Index of Individuals' list, which gvx registers once the data layer has started.
   IndNdx_Register();
   Help_Initialize();
+  // The narrative reports' memory, which gvx sets up at start: without it no report view, book
+  // or publishing run gets a document.
+  GenRpt_InitMemory();
 }
 
 void FrameFixture::SetUpTestSuite() { StartProgramForTests(); }

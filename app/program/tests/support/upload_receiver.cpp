@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/online/upload_request.h"
+#include "app/program/internet/publish.h"
 #include "platform/net/tests/support/local_server.h"
 #include "wrapper/ini.h"
 
@@ -35,6 +37,23 @@ std::string Publish_RunCommand(const std::string& command, int* status) {
 }
 
 std::string Publish_TypeTag(int kind) { return Upload_KindPair(kind).type_tag; }
+
+SheetUploads Publish_SheetUploads(const std::vector<ReceivedUpload>& got) {
+  SheetUploads out;
+  for (const ReceivedUpload& u : got) {
+    const auto type = u.fields.find("FILE_TYPE");
+    if (type == u.fields.end()) continue;
+    if (type->second == Publish_TypeTag(kUploadKindSheetPdf)) {
+      out.pdf_text = Publish_RunCommand("pdftotext '" + u.saved + "' -");
+    } else if (type->second == Publish_TypeTag(kUploadKindNameList)) {
+      std::ifstream in(u.saved, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      out.names = text.str();
+    }
+  }
+  return out;
+}
 
 UploadReceiver::UploadReceiver(const std::string& folder, bool tls) : folder_(folder) {
   const std::string certs = TestCertificates();

@@ -46,3 +46,11 @@ extern const char* const kPublishFamily[7];
 std::string Publish_RunCommand(const std::string& command, int* status = nullptr);
 // The upload kind's type tag, as the form's FILE_TYPE carries it.
 std::string Publish_TypeTag(int kind);
+
+// The family group sheet's two uploads among those received: its PDF's text as pdftotext reads it
+// and its name list; each empty when that upload is missing.
+struct SheetUploads {
+  std::string pdf_text;
+  std::string names;
+};
+SheetUploads Publish_SheetUploads(const std::vector<ReceivedUpload>& got);
