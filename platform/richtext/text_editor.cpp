@@ -390,9 +390,12 @@ bool TextEditor::Type(std::u16string_view text) {
   const std::optional<PgStyle> pending = pending_;
   Remember(true);
   const int32_t at = selection_begin();
+  // Typed text takes the format chosen for it, else the format of what it replaces, else of
+  // what stands before it.
+  PgStyle style = pending                                 ? *pending
+                  : has_selection() || at == 0 ? pgGetStyleInfo(doc_, at)
+                                                          : pgGetStyleInfo(doc_, at - 1);
   if (has_selection()) pgDelete(doc_, at, selection_end());
-  // Typed text takes the format chosen for it, else the format of what stands before it.
-  PgStyle style = pending ? *pending : pgGetStyleInfo(doc_, at > 0 ? at - 1 : 0);
   if (style.embed >= 0) {
     style.embed = -1;  // text typed after a picture is text
   }
