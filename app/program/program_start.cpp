@@ -10,6 +10,7 @@
 #include "app/books/book_view_frame.h"
 #include "app/books/books_start.h"
 #include "app/books/dialogs/book_dialogs.h"
+#include "app/books/textitem/text_view.h"
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/charts/hourglass/hourglass_view.h"
@@ -79,6 +80,8 @@
 #include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_cmd.h"
 #include "app/views/window/view_kinds.h"
+#include "platform/richtext/booktext/book_edit.h"
+#include "platform/win/message_queue.h"
 #include "wrapper/drives.h"
 #include "wrapper/error.h"
 
@@ -106,6 +109,12 @@ ShellHooks Program_Hooks() {
   // Book items in their views: the frame's current item, its switch and file checks, and the
   // saved-view and book-item commands.
   BookView_FillShellHooks(hooks);
+  // A text item opened from the Books window or the history edits in the text editor's window
+  // over the frame.
+  hooks.commands.TextView_Open = [](HWND frame, FamilyFile* file, std::uint32_t book,
+                                    std::uint16_t item) {
+    TextView_Open(frame, frame, file, book, item);
+  };
   // The embedded objects: changed sites refreshed on 2041, open objects closed with their file.
   Frame_FillObjectHooks(hooks);
   // Delete Kithseek Report (711) and Reset Match List (716).
@@ -229,6 +238,17 @@ void Program_Start() {
   BooksWindow_Register();
   BooksWindowHooks& books_window = Books_Hooks();
   books_window.GoToRecord = Frame_GoToRecord;
+  // The walk's text item was opened in the editing window: its spelling is checked there, and
+  // the window closes (saving what changed) before the walk goes on.
+  TextView_Register();
+  books_window.SpellCheckTextItem = [](HWND, FamilyFile*, std::uint32_t, std::uint16_t) {
+    const bool stopped = TextView_SpellCheckOpen() != 0;
+    TextViewRecord* record = TextView_ModalRecord();
+    if (TextView_OpenEditorWindow() != nullptr && record != nullptr) {
+      if (HWND window = BookEdit_Window(record->editor)) SendMessage(window, WM_CLOSE, 0, 0);
+    }
+    return !stopped;
+  };
   // Publishing a book hands its PDF and names to the online services.
   books_window.Publish = Books_Publish;
   books_window.SpellCheckRest = [](HWND frame) {

@@ -1,6 +1,7 @@
 #include "app/program/winmain.h"
 
 #include "app/books/book_refs.h"
+#include "app/books/textitem/text_view.h"
 #include "app/exchange/merge/mini_view.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/ind_ndx.h"
@@ -232,6 +233,7 @@ void shut_down() {
   release("FactText_FreeBuffer", FactText_FreeBuffer);
   release("Fact_FreeBuffers", Fact_FreeBuffers);
   release("Citation_FreeBuffers", Citation_FreeBuffers);
+  release("TextView_Shutdown", TextView_Shutdown);
   release("InetMenu_Free", InetMenu_Free);
   release("BookRef_Free", BookRef_Free);
   release("Usage_Uninitialize", Usage_Uninitialize);
@@ -381,6 +383,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* command_line, int show) {
     start("FactText_InitBuffer", FactText_InitBuffer);
     start("Fact_InitBuffers", Fact_InitBuffers);
     start("Citation_AllocBuffers", Citation_AllocBuffers);
+    start("TextView_Startup", TextView_Startup);
     start("BoxText_InitMetrics", BoxText_InitMetrics);
     start("AppReg_Cleanup", AppReg_Cleanup);
     start("Frame_ShowWithTools", [&] { Frame_ShowWithTools(main, show); });

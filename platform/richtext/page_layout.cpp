@@ -173,8 +173,8 @@ struct Breaker {
   void Extent(int32_t o, int32_t* ascent, int32_t* descent) {
     const PgStyle& s = cursor.At(o);
     if (s.embed >= 0 && std::size_t(s.embed) < doc->embeds.size() && cursor.RunStartsAt(o)) {
-      *ascent = std::max(*ascent, to_twips(doc->embeds[std::size_t(s.embed)].height,
-                                           doc->resolution));
+      *ascent =
+          std::max(*ascent, to_twips(doc->embeds[std::size_t(s.embed)].height, doc->resolution));
       return;
     }
     const PgFontMeasure& m = fonts->For(s);
@@ -227,8 +227,9 @@ struct Breaker {
         const char16_t c = doc->text[std::size_t(o)];
         if (c != u' ' && c >= 32) visible = w;
       }
-      if (begin == end) Extent(std::max(0, std::min(begin, int32_t(doc->text.size()) - 1)),
-                               &piece.line.ascent, &piece.line.descent);
+      if (begin == end)
+        Extent(std::max(0, std::min(begin, int32_t(doc->text.size()) - 1)), &piece.line.ascent,
+               &piece.line.descent);
       piece.width = visible;
       out->push_back(piece);
       begin = end;
@@ -410,6 +411,12 @@ void PgLayout::Draw(HDC dc, int32_t index, double scale) {
       const int32_t w = br.Advance(o, x);
       if (invisible(c, style)) {
         flush();
+        if (embed_hook_ != nullptr && style.embed >= 0 && w > 0) {
+          const PgEmbed& item = doc_->embeds[std::size_t(style.embed)];
+          const int32_t h = to_twips(item.height, doc_->resolution);
+          const RECT box{at(left + x), at(baseline - h), at(left + x + w), at(baseline)};
+          embed_hook_(embed_data_, dc, o, item, box);
+        }
         x += w;
         continue;
       }
@@ -426,4 +433,36 @@ void PgLayout::Draw(HDC dc, int32_t index, double scale) {
   }
   RestoreDC(dc, saved);
   for (auto& [key, font] : drawing) DeleteObject(font);
+}
+
+int32_t PgLayout::CharX(const PgLine& line, int32_t offset) {
+  if (doc_ == nullptr) return line.x;
+  Breaker br{doc_, fonts_.get(), StyleCursor(doc_)};
+  br.paragraph = &pgGetParInfoRec(doc_, line.begin);
+  br.row = br.paragraph->table.cell_count > 0;
+  int32_t x = line.x - line.paragraph_left;
+  const int32_t end = std::min(offset, line.end);
+  for (int32_t o = line.begin; o < end; ++o) x += br.Advance(o, x);
+  return line.paragraph_left + x;
+}
+
+int32_t PgLayout::HitX(const PgLine& line, int32_t x) {
+  if (doc_ == nullptr) return line.begin;
+  Breaker br{doc_, fonts_.get(), StyleCursor(doc_)};
+  br.paragraph = &pgGetParInfoRec(doc_, line.begin);
+  br.row = br.paragraph->table.cell_count > 0;
+  int32_t at = line.x - line.paragraph_left;
+  const int32_t target = x - line.paragraph_left;
+  // The line's closing break is no place for the caret: it stays before it.
+  int32_t last = line.end;
+  if (last > line.begin) {
+    const char16_t c = doc_->text[std::size_t(last - 1)];
+    if (c == kPgParagraphEnd || c == kPgLineBreak || c == kPgPageBreak) --last;
+  }
+  for (int32_t o = line.begin; o < last; ++o) {
+    const int32_t w = br.Advance(o, at);
+    if (target < at + w / 2) return o;
+    at += w;
+  }
+  return last;
 }

@@ -45,10 +45,25 @@ class PgLayout {
   // Draws page `index` on `dc`; `scale` turns document units into the context's logical units.
   void Draw(HDC dc, int32_t index, double scale);
 
+  // Where the character at `offset` of `line` begins, in twips (the line's end: after its last
+  // character), and the offset of `line` nearest to `x`: what a caret and a click need.
+  int32_t CharX(const PgLine& line, int32_t offset);
+  int32_t HitX(const PgLine& line, int32_t x);
+  // Embedded items have no drawing of their own here: the hook draws each one placed on a page,
+  // given its character's offset and its box in the context's logical units.
+  using EmbedHook = void (*)(void* data, HDC dc, int32_t offset, const PgEmbed& embed,
+                             const RECT& box);
+  void SetEmbedHook(EmbedHook hook, void* data) {
+    embed_hook_ = hook;
+    embed_data_ = data;
+  }
+
   struct Fonts;
 
  private:
   pg_ref doc_ = nullptr;
   std::vector<PgPage> pages_;
   std::unique_ptr<Fonts> fonts_;
+  EmbedHook embed_hook_ = nullptr;
+  void* embed_data_ = nullptr;
 };

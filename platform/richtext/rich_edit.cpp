@@ -2,8 +2,6 @@
 // document (rich text through the RTF reader, plain text through the plain-text one) and what is
 // copied is written from it by the export filters, so that rich text passed through the control
 // keeps the formatting the document holds.
-#include "platform/win/rich_edit_min.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,12 +10,14 @@
 #include "platform/richtext/export_filter.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/richtext/rtf_import.h"
+#include "platform/richtext/text_editor.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/code_page.h"
 #include "platform/win/control_internal.h"
 #include "platform/win/cursor.h"
 #include "platform/win/edit.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/rich_edit_min.h"
 #include "platform/win/window_class.h"
 
 namespace {
@@ -71,30 +71,6 @@ std::string text_of(pg_ref doc, LONG begin, LONG end) {
 
 // ---- The clipboard ----
 
-std::string clipboard_bytes(UINT format) {
-  auto data = static_cast<HGLOBAL>(GetClipboardData(format));
-  if (data == nullptr) return {};
-  const std::size_t size = std::min(GlobalSize(data), kMaxClipboardBytes);
-  const auto* bytes = static_cast<const char*>(GlobalLock(data));
-  if (bytes == nullptr) return {};
-  std::string s(bytes, strnlen(bytes, size));
-  GlobalUnlock(data);
-  return s;
-}
-
-bool put(UINT format, const std::string& s) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, s.size() + 1);
-  if (block == nullptr) return false;
-  auto* bytes = static_cast<char*>(GlobalLock(block));
-  std::memcpy(bytes, s.c_str(), s.size() + 1);
-  GlobalUnlock(block);
-  if (SetClipboardData(format, block) == nullptr) {
-    GlobalFree(block);
-    return false;
-  }
-  return true;
-}
-
 // ---- The control ----
 
 RichEditState* state(HWND window) { return control_state<RichEditState>(window); }
@@ -133,8 +109,8 @@ LRESULT on_paste(HWND window, RichEditState* s) {
   if (!OpenClipboard(window)) return 0;
   const UINT rtf_format = RegisterClipboardFormat(CF_RTF);
   pg_ref pasted = IsClipboardFormatAvailable(rtf_format)
-                      ? document_from_rtf(clipboard_bytes(rtf_format))
-                      : document_from_text(clipboard_bytes(CF_TEXT));
+                      ? document_from_rtf(PgClipboard_Get(rtf_format, kMaxClipboardBytes))
+                      : document_from_text(PgClipboard_Get(CF_TEXT, kMaxClipboardBytes));
   CloseClipboard();
   replace_selection(s, pasted);
   return 0;
@@ -147,8 +123,8 @@ LRESULT on_copy(HWND window, RichEditState* s) {
   const std::string text = text_of(s->doc, s->sel_start, s->sel_end);
   if (!OpenClipboard(window)) return 0;
   EmptyClipboard();
-  put(CF_TEXT, text);
-  put(RegisterClipboardFormat(CF_RTF), rtf);
+  PgClipboard_Put(CF_TEXT, text);
+  PgClipboard_Put(RegisterClipboardFormat(CF_RTF), rtf);
   CloseClipboard();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/books/textitem/text_view.h"
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/backup/backup_command.h"
 #include "app/exchange/dosimport/dos_import.h"
@@ -432,6 +433,8 @@ void Frame_CloseFile(HWND frame, bool keep_window) {
     }
     if (!objects_agree(*state, false)) return;
   }
+  // The text item's editing window saves and closes while its file is open.
+  TextView_CloseEditor();
   keep_placement(frame);
   // The program ends: a copied picture goes to the desktop's clipboard manager while its file
   // can still render it.

@@ -153,6 +153,11 @@ void GenRpt_Layout(GenRpt* report, DrawCtx* ctx);
 inline std::uint32_t GenRpt_PageCount(const GenRpt* report) { return report->pageCount; }
 // Draws page `index` (from 0) on the context's output device, mapped from the view's device.
 void GenRpt_Print(GenRpt* report, DrawCtx* ctx, std::uint32_t index);
+// Maps the drawing context's device so that `dots` units are one view inch, with the page's
+// top left at 0, 0 (a display one dot further right and down, as the views draw theirs), for a
+// document laid out in dots. Answers the SaveDC state to restore, 0 when the device has no
+// usable mapping.
+int GenRpt_MapToDots(DrawCtx* ctx, std::int64_t dots);
 // join (books): the book's page references. Every recorded mention goes to `add` with the page
 // (from 1) that holds it, in recorded order.
 using GenRptBookRefAdd = void (*)(void* data, ViewState* view, std::uint32_t page,

@@ -159,6 +159,18 @@ void GenRpt_Print(GenRpt* r, DrawCtx* ctx, std::uint32_t index) {
   r->EndOutput();
 }
 
+int GenRpt_MapToDots(DrawCtx* ctx, std::int64_t dots) {
+  if (ctx == nullptr || ctx->dc == nullptr || dots <= 0) return 0;
+  HDC out = G32_HDC(ctx->dc);
+  const DeviceMap m = read_map(ctx->dc);
+  if (out == nullptr || !m.ok) return 0;
+  const bool shift = ctx->is_display != 0;
+  const POINT w = dots_of(m.window_org, dots);
+  const int saved = SaveDC(out);
+  map_dc(out, m, dots, {w.x - (shift ? 1 : 0), w.y - (shift ? 1 : 0)}, m.viewport_org);
+  return saved;
+}
+
 void GenRpt_CollectBookRefs(GenRpt* r, GenRptBookRefAdd add, void* data) {
   if (add == nullptr || r->indexEntries.empty()) return;
   HDC screen = GetDC(nullptr);

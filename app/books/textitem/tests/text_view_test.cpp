@@ -1,0 +1,213 @@
+// The text item view in the real main frame: a text item of a book opened from the Books road
+// (the frame's go-to-record) in the editing window, typed into, formatted and closed, its rich
+// text and picture list written back to the item and read again; the window's placement in
+// [Preferences]; the default document of an empty item; a read-only file that opens read-only
+// and writes nothing; a picture list whose bytes do not hold its count, and one whose entries
+// name a deleted attachment; and damaged rich text.
+#include "app/books/textitem/text_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/books/book_list.h"
+#include "app/books/book_print.h"
+#include "app/books/book_store.h"
+#include "app/books/book_types.h"
+#include "app/books/textitem/text_pic.h"
+#include "app/program/frame/individual_commands.h"
+#include "app/program/tests/support/frame_fixture.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
+#include "app/store/transaction.h"
+#include "app/views/tests/support/view_frame_fixture.h"
+#include "platform/le_bytes.h"
+#include "platform/richtext/booktext/book_edit.h"
+#include "platform/richtext/text_editor.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window.h"
+#include "wrapper/ini.h"
+
+namespace {
+
+class TextViewTest : public ViewFrameFixture {
+ protected:
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
+    TextView_Startup();
+    TextView_Register();
+    const std::string path = Path("family.gvx");
+    MakeFile(path, 2);
+    OpenFile(path);
+    Prepare();
+  }
+  void TearDown() override {
+    CloseEditor();
+    ViewFrameFixture::TearDown();
+    TextView_Shutdown();
+  }
+  void Prepare() {
+    file_ = State().current.file;
+    ItemList_Free(file_, Book_CreateDefault(file_, "Moss Family", "Kept by Gail"), 0);
+    book_ = Book_All(file_).back();
+    text_ = Book_AddItemOfKind(file_, book_, kBookItemText, "Chapter One", 0, 0);
+    DB_Commit(file_);
+  }
+  // The item opened as the Books window opens it.
+  HWND Edit() {
+    Frame_GoToRecord(frame_, file_, book_, text_, false, false);
+    Pump();
+    TextViewRecord* r = TextView_ModalRecord();
+    return r != nullptr && r->editor != nullptr ? BookEdit_Window(r->editor) : nullptr;
+  }
+  TextEditor& Core() { return *BookEdit_Core(TextView_ModalRecord()->editor); }
+  void Type(HWND window, const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) SendMessage(window, WM_CHAR, WPARAM(*c), 0);
+  }
+  void CloseEditor() {
+    TextViewRecord* r = TextView_ModalRecord();
+    if (r == nullptr || TextView_OpenEditorWindow() == nullptr) return;
+    if (HWND w = BookEdit_Window(r->editor)) SendMessage(w, WM_CLOSE, 0, 0);
+    Pump();
+  }
+  std::string ItemText() {
+    const std::uint32_t n = BookItem_GetTextLength(file_, book_, text_);
+    std::vector<char> text(n + 2, 0);
+    BookItem_GetText(file_, book_, text_, text.data(), text.size());
+    return text.data();
+  }
+  std::vector<unsigned char> ItemList() {
+    const std::uint32_t n = BookItem_PictureRefsSize(file_, book_, text_);
+    std::vector<unsigned char> list(n, 0);
+    BookItem_ReadPictureRefs(file_, book_, text_, list.data(), n);
+    return list;
+  }
+  void StoreList(const std::vector<unsigned char>& list) {
+    BookSet_SetPictureRefs(file_, Book_GetItemRecord(file_, book_, text_), list);
+    DB_Commit(file_);
+  }
+  FamilyFile* file_ = nullptr;
+  std::uint32_t book_ = 0;
+  std::uint16_t text_ = kNoSlot;
+};
+
+TEST_F(TextViewTest, ATextItemOpensFromTheBooksRoadAndKeepsWhatIsTyped) {
+  Ini_PutBool("Preferences", "TextEdWindowMax", 0);
+  Ini_PutInt("Preferences", "TextEdWindowLeft", 30);
+  Ini_PutInt("Preferences", "TextEdWindowTop", 40);
+  Ini_PutInt("Preferences", "TextEdWindowRight", 530);
+  Ini_PutInt("Preferences", "TextEdWindowBottom", 440);
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  char title[64] = {};
+  GetWindowText(window, title, sizeof title);
+  EXPECT_STREQ(title, "Chapter One");
+  EXPECT_FALSE(IsWindowEnabled(frame_)) << "the editing window is modal";
+  // An item without text shows the default document: one page, no words.
+  EXPECT_EQ(Core().PageCount(), 1);
+  EXPECT_EQ(Core().PlainTextUtf8(), "");
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, 30);
+
+  Type(window, "Gail Moss kept the parish book.");
+  Core().SetSelection(0, 9);
+  SendMessage(window, WM_COMMAND, kBookEditBold, 0);
+  SendMessage(window, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(TextView_OpenEditorWindow(), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(frame_));
+  const std::string saved = ItemText();
+  EXPECT_NE(saved.find("Gail Moss"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\\b"), std::string::npos) << saved;
+  EXPECT_EQ(Ini_GetInt("Preferences", "TextEdWindowLeft", 0), 30);
+  EXPECT_EQ(Ini_GetBool("Preferences", "TextEdWindowMax", 1), 0);
+
+  // Opened again, it reads back what was written.
+  window = Edit();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Core().PlainTextUtf8(), "Gail Moss kept the parish book.");
+  EXPECT_TRUE(pgGetStyleInfo(Core().document(), 0).flags & kPgBold);
+  EXPECT_FALSE(pgGetStyleInfo(Core().document(), 12).flags & kPgBold);
+}
+
+TEST_F(TextViewTest, PictureListsThatDoNotHoldTheirCountLoadNoPictures) {
+  BookItem_SetText(file_, book_, text_, "{\\rtf1\\ansi Before {\\gvxpic0} after}");
+  std::vector<unsigned char> list(4 + 32, 0);
+  Le_Put32(list.data(), 0, 2);  // says two entries, holds one
+  StoreList(list);
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(Core().PlainTextUtf8().find("Before"), std::string::npos) << "the text still loads";
+  EXPECT_EQ(ItemList(), list) << "nothing is written back";
+  CloseEditor();
+
+  // A list of 101 entries is refused too; a list naming a gone attachment is cleared.
+  std::vector<unsigned char> many(4 + 101 * 32, 0);
+  Le_Put32(many.data(), 0, 101);
+  EXPECT_FALSE(TextPic_CheckList(nullptr, file_, &many));
+  std::vector<unsigned char> stale(4 + 32, 0);
+  Le_Put32(stale.data(), 0, 1);
+  Le_Put32(stale.data(), 4 + 8, 1);     // owner
+  Le_Put32(stale.data(), 4 + 12, 999);  // no such attachment
+  Le_Put32(stale.data(), 4 + 24, 77);   // the frame stays
+  boxes_.clear();
+  EXPECT_TRUE(TextPic_CheckList(nullptr, file_, &stale));
+  EXPECT_EQ(boxes_.size(), 1u) << "one warning for the gone pictures";
+  EXPECT_EQ(Le_Get32(stale.data(), 4 + 12), 0u);
+  EXPECT_EQ(Le_Get32(stale.data(), 4 + 8), 0u);
+  EXPECT_EQ(Le_Get32(stale.data(), 4 + 24), 77u);
+}
+
+TEST_F(TextViewTest, AReadOnlyFileOpensReadOnlyAndWritesNothing) {
+  BookItem_SetText(file_, book_, text_, "{\\rtf1\\ansi Fixed words}");
+  std::vector<unsigned char> stale(4 + 32, 0);
+  Le_Put32(stale.data(), 0, 1);
+  Le_Put32(stale.data(), 4 + 12, 999);
+  StoreList(stale);
+  const std::uint16_t item = text_;
+  // Another file takes the frame, then this one comes back from a medium that refuses writes.
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  OpenFile(Path("family.gvx"), true);
+  file_ = State().current.file;
+  book_ = Book_All(file_).back();
+  text_ = item;
+  ASSERT_TRUE(DB_IsReadOnly(file_));
+  const std::vector<unsigned char> before = ItemList();
+  boxes_.clear();
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  // The book item's settings of a read-only file have their own notice; the pictures one.
+  EXPECT_EQ(std::count_if(boxes_.begin(), boxes_.end(),
+                          [](const std::string& box) {
+                            return box.find("no longer in the family file") != std::string::npos;
+                          }),
+            1);
+  EXPECT_TRUE(Core().read_only());
+  EXPECT_EQ(ItemList(), before) << "the checked list is not written into a read-only file";
+  Type(window, "x");
+  EXPECT_EQ(Core().PlainTextUtf8(), "Fixed words");
+  boxes_.clear();
+  EXPECT_EQ(TextView_SaveText(TextView_ModalRecord()->editor, TextView_ModalRecord()), 0);
+  ASSERT_EQ(boxes_.size(), 1u) << "warning 211";
+  EXPECT_EQ(ItemText(), "{\\rtf1\\ansi Fixed words}");
+}
+
+TEST_F(TextViewTest, DamagedRichTextOpensWithWhatCouldBeReadAndIsNotSavedUnlessEdited) {
+  BookItem_SetText(file_, book_, text_, "{\\rtf1\\ansi {\\b Kept} words and");
+  DB_Commit(file_);
+  boxes_.clear();
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(boxes_.size(), 1u) << "the damaged text's message";
+  EXPECT_NE(Core().PlainTextUtf8().find("Kept words"), std::string::npos);
+  CloseEditor();
+  EXPECT_EQ(ItemText(), "{\\rtf1\\ansi {\\b Kept} words and") << "unchanged: not saved back";
+}
+
+}  // namespace
