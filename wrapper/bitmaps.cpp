@@ -119,12 +119,16 @@ HPALETTE DIB_CreatePalette(const DibRecord* record) {
   const BITMAPINFOHEADER h = header_of(record->dib);
   if (h.biBitCount < 8) return nullptr;
   const unsigned used = h.biClrUsed & 0xFFFF;
+  // Above 8 bits a picture carries a colour table only when it says how long: without one there
+  // is nothing to read (the pixels start right after the header, or after the masks).
+  if (h.biBitCount > 8 && used == 0) return nullptr;
   const unsigned count = used == 0 || used > 256 ? 256 : used;
   std::vector<unsigned char> buffer(offsetof(LOGPALETTE, palPalEntry) + 4 * count);
   const WORD version = 0x300, n = static_cast<WORD>(count);
   std::memcpy(buffer.data(), &version, 2);
   std::memcpy(buffer.data() + 2, &n, 2);
-  const auto* table = reinterpret_cast<const unsigned char*>(record->dib) + 40;
+  const std::size_t masks = h.biBitCount > 8 && h.biCompression == BI_BITFIELDS ? 12 : 0;
+  const auto* table = reinterpret_cast<const unsigned char*>(record->dib) + 40 + masks;
   for (unsigned i = 0; i < count; ++i) {
     // The table holds blue, green, red; the palette red, green, blue.
     const unsigned char entry[4] = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};

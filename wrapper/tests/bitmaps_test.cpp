@@ -117,6 +117,10 @@ TEST_F(Bitmaps, BitBufferAndPaletteOfADib) {
   BITMAPINFOHEADER four{40, 2, 2, 1, 4, BI_RGB, 0, 0, 0, 0, 0};
   DibRecord low{&four, reinterpret_cast<const BITMAPINFO*>(&four)};
   EXPECT_EQ(DIB_CreatePalette(&low), nullptr);
+  // A true-colour picture without a colour table: nothing past its header is read as one.
+  BITMAPINFOHEADER true_colour{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  DibRecord deep{&true_colour, reinterpret_cast<const BITMAPINFO*>(&true_colour)};
+  EXPECT_EQ(DIB_CreatePalette(&deep), nullptr);
 
   // Asking for bits that do not come back: 444.
   Surface s(4, 4);
