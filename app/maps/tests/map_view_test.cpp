@@ -308,7 +308,9 @@ TEST_F(MapViewTest, LabelsStandApartUnlessTheOptionsLetThemOverlap) {
       atSpot += r.left == 240 && r.top == 240 ? 1 : 0;
     }
     EXPECT_EQ(atSpot, overlap == 0 ? 1 : 2);
-    if (overlap == 0) EXPECT_EQ(touching, 0);
+    if (overlap == 0) {
+      EXPECT_EQ(touching, 0);
+    }
   }
 }
 
@@ -542,31 +544,31 @@ TEST_F(MapViewTest, TheMapSaysWhichFactsItCouldNotPlace) {
     ShowView(kViewKindFamilyPage);
     before();
     std::string said, next;
-    DialogScript user({[&] {
-                         HWND d = GetActiveWindow();
-                         char text[300] = "";
-                         GetWindowText(GetDlgItem(d, 1002), text, sizeof text);
-                         said = text;
-                         if (said.empty()) {
-                           // The two messages without counts say it in their first static.
-                           for (HWND c = GetWindow(d, GW_CHILD); c != nullptr;
-                                c = GetWindow(c, GW_HWNDNEXT)) {
-                             GetWindowText(c, text, sizeof text);
-                             if (std::strlen(text) > 30) {
-                               said = text;
-                               break;
-                             }
-                           }
-                         }
-                         // Check Locations where the message offers it, else OK.
-                         PostMessage(d, WM_COMMAND, GetDlgItem(d, 1000) != nullptr ? 1000 : IDOK, 0);
-                       },
-                       [&] {
-                         char text[100] = "";
-                         GetWindowText(GetActiveWindow(), text, sizeof text);
-                         next = text;
-                         DialogScript::PressCancel();
-                       }});
+    DialogScript user(
+        {[&] {
+           HWND d = GetActiveWindow();
+           char text[300] = "";
+           GetWindowText(GetDlgItem(d, 1002), text, sizeof text);
+           said = text;
+           if (said.empty()) {
+             // The two messages without counts say it in their first static.
+             for (HWND c = GetWindow(d, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+               GetWindowText(c, text, sizeof text);
+               if (std::strlen(text) > 30) {
+                 said = text;
+                 break;
+               }
+             }
+           }
+           // Check Locations where the message offers it, else OK.
+           PostMessage(d, WM_COMMAND, GetDlgItem(d, 1000) != nullptr ? 1000 : IDOK, 0);
+         },
+         [&] {
+           char text[100] = "";
+           GetWindowText(GetActiveWindow(), text, sizeof text);
+           next = text;
+           DialogScript::PressCancel();
+         }});
     Show();
     Pump();
     return std::make_pair(said, next);

@@ -94,7 +94,9 @@ TEST_F(ArchiveCdRoadTest, ArchiveCdOpensTheViewerOnTheCdInTheDrive) {
   for (int id : {233, 425, 234, 235}) EXPECT_EQ(ItemState(books, id), "G") << id;
   HMENU people = OpenPopup(kPopupPeople);
   for (int id : ItemIds(people)) {
-    if (id > 0) EXPECT_EQ(ItemState(people, id).substr(0, 1), "G") << id;
+    if (id > 0) {
+      EXPECT_EQ(ItemState(people, id).substr(0, 1), "G") << id;
+    }
   }
 
   // Back on the Family Page the CD is closed with its position; the viewer again shows no terms.

@@ -221,7 +221,9 @@ TEST_F(ClipBoardTest, PasteTakesTheBestRowTheClipboardOffers) {
   for (const Case& c : cases) {
     boxes_.clear();
     const std::uint32_t copied = c.prepare();
-    if (copied != 0) ASSERT_EQ(Ole_PutObjectOnClipboard(file_, copied), 1) << c.name;
+    if (copied != 0) {
+      ASSERT_EQ(Ole_PutObjectOnClipboard(file_, copied), 1) << c.name;
+    }
     EXPECT_EQ(Ole_FindPasteEntry(Ole_GetClipboard().get()), c.expected_row) << c.name;
     const FileId counter = ObjStore_Counter(c.into);
     const std::uint32_t pasted = Ole_Paste(c.into, 0);
@@ -290,7 +292,9 @@ TEST_F(ClipBoardTest, HostilePicturesFromAnotherProgramChangeNothing) {
     headless_set_foreign_clipboard({{c.type, c.bytes}});
     const FileId counter = ObjStore_Counter(file_);
     EXPECT_EQ(Ole_Paste(file_, 0), 0u) << c.name;
-    if (c.warning == kStrClipUnavailable) EXPECT_TRUE(Said(c.warning)) << c.name;
+    if (c.warning == kStrClipUnavailable) {
+      EXPECT_TRUE(Said(c.warning)) << c.name;
+    }
     EXPECT_EQ(ObjStore_Counter(file_), counter) << c.name;
   }
 }

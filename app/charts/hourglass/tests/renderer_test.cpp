@@ -149,7 +149,9 @@ TEST_F(RendererTest, EveryBoxIsAtLeastTheLeastSize) {
     renderer_->MeasureBox(c.continuation, c.who, 0, 0, &w, &h, 0, 0);
     EXPECT_GE(w, kHrgMinBox);
     EXPECT_GE(h, kHrgMinBox);
-    if (c.who == 0) EXPECT_EQ(w, kHrgMinBox);
+    if (c.who == 0) {
+      EXPECT_EQ(w, kHrgMinBox);
+    }
   }
   // A box whose text is tiny: no items at all.
   UseBareSettings();

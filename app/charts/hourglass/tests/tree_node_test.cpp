@@ -447,10 +447,12 @@ TEST_F(TreeNodeTest, RandomFamiliesShowEachReachableIndividualOnce) {
       if (node->IsFirstSighting()) ++first[id];
       std::uint32_t f = 0, m = 0, fam = 0;
       FanLayout_ParentsOf(file_, id, &f, &m, &fam);
-      if (node->GetFather() != nullptr)
+      if (node->GetFather() != nullptr) {
         EXPECT_EQ(std::uint32_t(node->GetFather()->GetIndividual()), f);
-      if (node->GetMother() != nullptr)
+      }
+      if (node->GetMother() != nullptr) {
         EXPECT_EQ(std::uint32_t(node->GetMother()->GetIndividual()), m);
+      }
       for (int s = 0; s < node->GetNumSpouses(); ++s) {
         TreeNode* spouse = node->GetSpouse(s);
         EXPECT_EQ(Mrg_GetSpouseOf(file_, id, std::uint32_t(spouse->GetMarriage())),
@@ -471,7 +473,9 @@ TEST_F(TreeNodeTest, RandomFamiliesShowEachReachableIndividualOnce) {
     for (const auto& [id, count] : nodes) {
       shown.insert(id);
       EXPECT_EQ(first[id], 1) << "individual " << id;
-      if (count > 1) EXPECT_NE(source_->GetDuplicateNumber(std::int32_t(id)), 0u) << id;
+      if (count > 1) {
+        EXPECT_NE(source_->GetDuplicateNumber(std::int32_t(id)), 0u) << id;
+      }
     }
     EXPECT_EQ(shown, expected);
   }

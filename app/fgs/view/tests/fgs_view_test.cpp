@@ -279,7 +279,9 @@ TEST_F(FgsViewTest, AFailedRunWritesNothingAndKeepsTheUsersEdit) {
     memory_fail_next(0);
     DB_SetNoUndo(File(), 0);
     EXPECT_FALSE(std::filesystem::exists(pdf));
-    if (!c.memory) EXPECT_FALSE(boxes_.empty()) << "the failure is told";
+    if (!c.memory) {
+      EXPECT_FALSE(boxes_.empty()) << "the failure is told";
+    }
     EXPECT_EQ(Name(kFather), c.typed) << "the run rolled back only its own step";
   }
 }

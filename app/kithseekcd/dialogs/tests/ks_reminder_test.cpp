@@ -73,7 +73,9 @@ TEST_F(ReminderTest, TheCaseFollowsVersionCountsAgeAndTheSwitch) {
     record.file = file;
     const std::time_t before = std::time(nullptr);
     EXPECT_EQ(KsReport_ReminderCase(&record, now), c.expected);
-    if (c.expected != kKsReminderNone) EXPECT_EQ(record.individuals, std::uint32_t(c.people));
+    if (c.expected != kKsReminderNone) {
+      EXPECT_EQ(record.individuals, std::uint32_t(c.people));
+    }
     if (c.report && c.version == 36 && c.reminders) {
       EXPECT_EQ(record.saved_count, c.saved);
       EXPECT_EQ(record.report_time, static_cast<std::uint32_t>(searched));

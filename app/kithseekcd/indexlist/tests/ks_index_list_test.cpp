@@ -78,7 +78,9 @@ TEST(ScrollMappingTest, PositionEntryPositionIsMonotoneAndWithinOneStep) {
         EXPECT_LT(KsIndex_ThumbOfTop(static_cast<std::int32_t>(before), top_limit, kKsScrollSteps),
                   p + 1);
       }
-      if (field.fill == field.block) EXPECT_LE(q, p) << "dense field";
+      if (field.fill == field.block) {
+        EXPECT_LE(q, p) << "dense field";
+      }
       if (last_number >= 0 && p >= static_cast<std::int32_t>(last_thumb)) {
         EXPECT_GE(n, last_number);
         EXPECT_GE(e, last_entry);
@@ -238,7 +240,9 @@ TEST_F(IndexList, SpaceAndSelectByMode) {
     const std::vector<std::int32_t> want =
         c.toggles ? std::vector<std::int32_t>{current} : std::vector<std::int32_t>{};
     EXPECT_EQ(Marks(c.set), want);
-    if (c.set != 4) EXPECT_EQ(Marks(4), std::vector<std::int32_t>{entries_[9]});
+    if (c.set != 4) {
+      EXPECT_EQ(Marks(4), std::vector<std::int32_t>{entries_[9]});
+    }
   }
   record_.ellipsesOpen = 0;
 }

@@ -202,7 +202,9 @@ TEST_F(CalendarViewKind, ARebuildEnablesTheToolBar) {
   Rebuild();
   EXPECT_TRUE(IsWindowEnabled(first));
   const int own = Tbar_FindCommand(rec, kCalCmdCalendar);
-  if (own >= 0) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(rec->window, rec->first_id + own)));
+  if (own >= 0) {
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(rec->window, rec->first_id + own)));
+  }
 }
 
 // A year printed to PDF: every month on its own page with its first day under the weekday

@@ -165,7 +165,9 @@ TEST_F(PicPageTest, DamagedStoredSlotSetsPrintWithLayoutZero) {
     store(c.count, c.stored);
     const std::vector<ScrapSlot> slots = PicPage_StoredSlots(file, set);
     EXPECT_EQ(slots.size(), c.slots);
-    if (c.slots == 6) EXPECT_EQ(slots.front().left, zero.front().left);
+    if (c.slots == 6) {
+      EXPECT_EQ(slots.front().left, zero.front().left);
+    }
   }
   // The page built on a damaged set lays out with layout 0's six slots.
   store(40, Scrap_BuiltInSlots(1));

@@ -680,7 +680,9 @@ TEST_F(ScrapViewTest, TheSelfTestRunsFiveHundredStepsWithTheFileCheckPassingEver
   EXPECT_LE(n, 41u);
   for (std::uint32_t p = kAttachFirstScrapbook; p <= n; ++p) {
     const std::uint32_t a = Ind_GetAttach(file, 1, IND_ATTCHS, p);
-    if (a != 0) EXPECT_EQ(Attch_GetIndOwner(file, a, ATTCH_IND_OWNER), 1u) << p;
+    if (a != 0) {
+      EXPECT_EQ(Attch_GetIndOwner(file, a, ATTCH_IND_OWNER), 1u) << p;
+    }
   }
   int version = 0;
   FamilyFile* copy = DB_OpenPath(Path("random.GVS").c_str(), &version);

@@ -276,7 +276,9 @@ TEST_F(BookEditTest, ClosingSavesAChangedTextAndGivesThePlacement) {
     EXPECT_EQ(host_.closes, 1);
     EXPECT_EQ(host_.saves, c.saves);
     EXPECT_EQ(Core().PlainTextUtf8(), c.edit && !c.read_only ? "Kept more" : "Kept");
-    if (c.saves == 1) EXPECT_NE(host_.saved_text.find("Kept more"), std::string::npos);
+    if (c.saves == 1) {
+      EXPECT_NE(host_.saved_text.find("Kept more"), std::string::npos);
+    }
     EXPECT_EQ(host_.closed_with.left, 40);
     EXPECT_EQ(host_.closed_with.top, 50);
     EXPECT_EQ(host_.closed_with.bottom, c.maximised ? -450 : 450);
