@@ -25,6 +25,14 @@
 
 namespace {
 
+// join (picture chooser): the scrapbook's picture chooser (the attachment chosen for the text and
+// whether its caption shows) is not built yet, so none is chosen.
+std::uint32_t choose_picture(HWND, FamilyFile*, bool*) { return 0; }
+
+// join (Size Picture dialog): the width in inches between the limits; not built yet, so the
+// dialog counts as cancelled.
+bool ask_size(HWND, FamilyFile*, float*, float*, float*) { return false; }
+
 // The margin around a picture in its frame, and twice it, in program units.
 constexpr std::int32_t kPictureMargin = 240;
 constexpr std::int32_t kFrameExtra = 2 * kPictureMargin;
@@ -174,8 +182,7 @@ int32_t TextPic_Insert(BookEditor* editor, HWND, void* record, std::uint8_t* ent
     return 0;
   }
   bool caption = true;
-  const std::uint32_t attachment =
-      TextPic_Dialogs().choose != nullptr ? TextPic_Dialogs().choose(r->window, file, &caption) : 0;
+  const std::uint32_t attachment = choose_picture(r->window, file, &caption);
   if (attachment == 0 || !Attch_IsAttch(file, attachment)) return 0;
   std::memset(entry, 0, kPicRefEntrySize);
   FileId_Store(entry + kPicRefFileIdHigh, Attch_GetObj(file, attachment, ATTCH_OBJ));
@@ -222,11 +229,6 @@ int32_t TextPic_Refit(BookEditor* editor, HWND, void* record, std::uint8_t* entr
   return 1;
 }
 
-TextPicDialogs& TextPic_Dialogs() {
-  static TextPicDialogs dialogs;
-  return dialogs;
-}
-
 void TextPic_SizeTo(BookEditor* editor, std::uint8_t* entry, FamilyFile* file, float inches) {
   const RECT dots = frame_of(entry);
   RECT units{};
@@ -244,7 +246,7 @@ void TextPic_SizeTo(BookEditor* editor, std::uint8_t* entry, FamilyFile* file, f
 int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t* entry) {
   auto* r = static_cast<TextViewRecord*>(record);
   FamilyFile* file = file_of(record);
-  if (file == nullptr || editor == nullptr || TextPic_Dialogs().size == nullptr) return 0;
+  if (file == nullptr || editor == nullptr) return 0;
   const RECT dots = frame_of(entry);
   RECT units{};
   BookEdit_PaigeRectToGVXRect(editor, &dots, &units);
@@ -258,7 +260,7 @@ int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t
   std::int32_t max_h = w > 0 ? std::int32_t(float(max_w) * float(h) / float(w)) : max_w;
   TextPic_Fit(page_w - kFrameExtra, page_h - kFrameExtra, &max_w, &max_h);
   float minimum = 0.2f, maximum = float(max_w) / 2400.0f;
-  if (!TextPic_Dialogs().size(window, file, &width, &minimum, &maximum)) return 0;
+  if (!ask_size(window, file, &width, &minimum, &maximum)) return 0;
   TextPic_SizeTo(editor, entry, file, width);
   return 1;
 }

@@ -35,15 +35,6 @@ int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t
 int32_t TextPic_Refit(BookEditor* editor, HWND window, void* record, std::uint8_t* entry);
 int32_t TextPic_Properties(BookEditor* editor, HWND window, void* record, std::uint8_t* entry);
 
-// The two dialogs the picture commands ask: the scrapbook's picture chooser (the attachment
-// chosen for the text, 0 when none; whether its caption shows) and the Size Picture dialog (the
-// width in inches between the limits; false when cancelled). Empty entries answer "cancelled".
-struct TextPicDialogs {
-  std::uint32_t (*choose)(HWND owner, FamilyFile* file, bool* caption) = nullptr;
-  bool (*size)(HWND owner, FamilyFile* file, float* width, float* minimum,
-               float* maximum) = nullptr;
-};
-TextPicDialogs& TextPic_Dialogs();
 // Sizes an entry to a width in inches, keeping its attachment's aspect.
 void TextPic_SizeTo(BookEditor* editor, std::uint8_t* entry, FamilyFile* file, float inches);
 
