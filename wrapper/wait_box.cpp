@@ -7,6 +7,7 @@
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
+#include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon.h"
@@ -45,6 +46,13 @@ constexpr std::uint32_t kLabelSeconds = 10;
 constexpr int kPumpLimit = 500;
 
 WaitBoxInfo* current = nullptr;
+// The minimum time on screen is there for the user's eyes: a box on the headless display, which
+// nobody watches, is not held open unless a test of the hold asks for it.
+bool hold_on_headless = false;
+
+bool held_on_screen() {
+  return hold_on_headless || std::strcmp(display().name(), "headless") != 0;
+}
 
 bool exists() {
   return current != nullptr && current->dialog != nullptr && IsWindow(current->dialog);
@@ -389,7 +397,7 @@ void WaitBox_End() {
   b.active = 0;
   if (!b.hidden) {
     const DWORD shown = GetTickCount() - b.start_tick;
-    if (shown < b.minimum_on_screen) Sleep(b.minimum_on_screen - shown);
+    if (shown < b.minimum_on_screen && held_on_screen()) Sleep(b.minimum_on_screen - shown);
     if (exists() && current == &b) {
       ShowWindow(b.dialog, SW_HIDE);
       b.hidden = 1;
@@ -566,6 +574,8 @@ int WaitBox_SetTimes(int show_delay_ms, int pump_start_ms, int minimum_on_screen
   }
   return minimum_on_screen_ms;
 }
+
+void WaitBox_HoldOnHeadlessDisplay(bool hold) { hold_on_headless = hold; }
 
 int WaitBox_ResetTimes() { return WaitBox_SetTimes(500, 1000, 1000); }
 

@@ -134,6 +134,9 @@ class WaitBoxOffScope {
 // Show delay, pump start, minimum time on screen (milliseconds); answers the last.
 int WaitBox_SetTimes(int show_delay_ms, int pump_start_ms, int minimum_on_screen_ms);
 int WaitBox_ResetTimes();
+// A box the user could see stays up its minimum time; on the headless display nobody sees it, so
+// it closes at once there unless this asks for the hold (the hold's own tests).
+void WaitBox_HoldOnHeadlessDisplay(bool hold);
 // The number of open ranges.
 int WaitBox_ActiveRanges();
 // The current box's record (null without one).

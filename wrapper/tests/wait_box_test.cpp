@@ -38,6 +38,7 @@ class WaitBoxTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
+    WaitBox_HoldOnHeadlessDisplay(true);
     on_box_ = [this] { box_visible_.push_back(box_ != nullptr && IsWindowVisible(box_)); };
     WaitBox_InitStruct(&info_, &main_);
     box_ = WaitBox_Create(&info_, main_);
@@ -45,6 +46,7 @@ class WaitBoxTest : public ProgramTest {
     message_log().Clear();
   }
   void TearDown() override {
+    WaitBox_HoldOnHeadlessDisplay(false);
     box_ = nullptr;
     ProgramTest::TearDown();
   }
@@ -132,6 +134,16 @@ TEST_F(WaitBoxTest, ABoxShownLateStaysUpItsMinimumTime) {
   const DWORD before_end = GetTickCount();
   WaitBox_End();
   EXPECT_EQ(GetTickCount(), before_end);
+  // Nobody watches the headless display: there the box closes at once.
+  WaitBox_HoldOnHeadlessDisplay(false);
+  WaitBox_Begin();
+  After(600);
+  WaitBox(3, 10, TRUE);
+  EXPECT_TRUE(Shown());
+  const DWORD unwatched_end = GetTickCount();
+  WaitBox_End();
+  EXPECT_EQ(GetTickCount(), unwatched_end);
+  EXPECT_FALSE(Shown());
 }
 
 TEST_F(WaitBoxTest, NestedRangesMapOntoTheirEnclosingSpan) {
