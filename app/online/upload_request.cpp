@@ -1,5 +1,6 @@
 #include "app/online/upload_request.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -278,6 +279,13 @@ int Upload_BuildRequest(const UploadRequest& request, std::string* request_file)
   request_file->clear();
   std::FILE* in = std::fopen(request.file.c_str(), "rb");
   if (in == nullptr) return kUploadFileError;
+  // Only a plain file is sent: a folder opens for reading too, and where its size cannot be
+  // measured it would go as an empty file.
+  struct stat about {};
+  if (::fstat(::fileno(in), &about) != 0 || !S_ISREG(about.st_mode)) {
+    std::fclose(in);
+    return kUploadFileError;
+  }
   std::uint64_t size = 0;
   if (std::fseek(in, 0, SEEK_END) == 0) {
     const long end = std::ftell(in);
