@@ -167,13 +167,47 @@ function(gvx_tests)
   endforeach()
 endfunction()
 
-# A test's own temporary folder, named from its home: short, since sockets of the running-copy
-# slots are made under it and a socket's path has room for 107 bytes only.
-function(_gvx_test_tmp out home)
-  string(MD5 hash "${home}")
+# Where the tests' settings, family files and temporary files are written: a memory file system
+# when the machine has one. The program syncs the files it writes, and on a disk every sync waits
+# for the device: there the tests spent most of their time waiting. (The storage layer's tests
+# that must meet a real disk keep their folders under the build folder.)
+if(NOT DEFINED GVX_TEST_SCRATCH)
+  if(IS_DIRECTORY /dev/shm)
+    set(GVX_TEST_SCRATCH /dev/shm)
+  else()
+    set(GVX_TEST_SCRATCH /tmp)
+  endif()
+endif()
+set(GVX_TEST_SCRATCH "${GVX_TEST_SCRATCH}" CACHE PATH "Folder of the tests' homes and temporary folders")
+
+# A test's own home and temporary folder, named from the test and the build folder: short, since
+# sockets of the running-copy slots are made under them and a socket's path has room for 107
+# bytes only.
+function(_gvx_test_dirs home_out tmp_out test)
+  string(MD5 hash "${CMAKE_BINARY_DIR}/testhome/${test}")
   string(SUBSTRING "${hash}" 0 12 hash)
-  set(${out} /tmp/gvxtest-${hash} PARENT_SCOPE)
+  set(home ${GVX_TEST_SCRATCH}/gvxhome-${hash})
+  set(tmp ${GVX_TEST_SCRATCH}/gvxtest-${hash})
+  file(MAKE_DIRECTORY ${home}/run ${tmp})
+  set_property(GLOBAL APPEND PROPERTY GVX_TEST_DIRS ${home}/run ${tmp})
+  set(${home_out} ${home} PARENT_SCOPE)
+  set(${tmp_out} ${tmp} PARENT_SCOPE)
 endfunction()
+
+# The memory file system is emptied when the machine starts, so CTest makes the folders again
+# before it runs anything (a script it includes from the top folder's test file).
+function(_gvx_write_test_dirs)
+  get_property(dirs GLOBAL PROPERTY GVX_TEST_DIRS)
+  set(script ${CMAKE_BINARY_DIR}/gvx_test_dirs.cmake)
+  set(text "")
+  foreach(dir IN LISTS dirs)
+    string(APPEND text "file(MAKE_DIRECTORY \"${dir}\")\n")
+  endforeach()
+  file(WRITE ${script}.new "${text}")
+  file(COPY_FILE ${script}.new ${script} ONLY_IF_DIFFERENT)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gvx_write_test_dirs)
 
 # The program <target> of <sources>, as gvx_tests describes; reads gvx_tests' variables.
 function(_gvx_test_program target sources)
@@ -199,9 +233,7 @@ function(_gvx_test_program target sources)
       set(test ${target}.${shard})
     endif()
     math(EXPR index "${shard} - 1")
-    set(home ${CMAKE_BINARY_DIR}/testhome/${test})
-    _gvx_test_tmp(tmp ${home})
-    file(MAKE_DIRECTORY ${home}/run ${tmp})
+    _gvx_test_dirs(home tmp ${test})
     add_test(NAME ${test} COMMAND ${target})
     if(DEFINED GVX_TEST_COST_${test})
       set_tests_properties(${test} PROPERTIES COST ${GVX_TEST_COST_${test}})
@@ -277,9 +309,7 @@ function(gvx_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${F_LIBS} ${link})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
   file(MAKE_DIRECTORY ${dir}/corpus)
-  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
-  _gvx_test_tmp(tmp ${home})
-  file(MAKE_DIRECTORY ${home}/run ${tmp})
+  _gvx_test_dirs(home tmp ${name})
   add_test(NAME ${name}
            COMMAND ${name} -max_total_time=${F_SECONDS} -max_len=${F_MAX_LEN} -timeout=10
                    -use_value_profile=1 -rss_limit_mb=2048 -artifact_prefix=${dir}/

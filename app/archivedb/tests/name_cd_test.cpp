@@ -401,12 +401,12 @@ TEST_F(NameCd, OpensUnchangedFromAnIsoImage) {
     GTEST_SKIP() << "xorriso is not installed";
   const std::string image = *folder_ / "cd.iso";
   const std::string out = *folder_ / "extracted";
-  const std::string pack = "xorriso -abort_on FAILURE -outdev '" + image +
+  const std::string pack = "xorriso -abort_on FAILURE -outdev 'stdio:" + image +
                            "' -joliet on -compliance iso_9660_level=1 -map '" + cd() +
                            "' / >/dev/null 2>&1";
   ASSERT_EQ(std::system(pack.c_str()), 0);
   const std::string unpack =
-      "osirrox -indev '" + image + "' -extract / '" + out + "' >/dev/null 2>&1";
+      "osirrox -indev 'stdio:" + image + "' -extract / '" + out + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(unpack.c_str()), 0);
   AdbIndex* copy = nullptr;
   ASSERT_EQ(AdbIndex_Open(&copy, out.c_str(), nullptr, nullptr), kAdbOk);
