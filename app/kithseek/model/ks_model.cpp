@@ -234,13 +234,6 @@ bool KsModel_CheckLines(KsModel* model) {
   return rows == model->rowTotal;
 }
 
-void KsModel_ReadOptions(KsModel* model) {
-  // join (result build): the filters, words, chosen individuals and volumes, focus and sort.
-  if (model->file == nullptr || model->styleSet == 0) return;
-  model->showChecked = Style_GetValue(model->file, model->styleSet, 0, 0, 0x6b000) != 0;
-  model->showUnchecked = Style_GetValue(model->file, model->styleSet, 0, 0, 0x6b800) != 0;
-}
-
 bool KsModel_HasLines(const KsModel* model) { return KsModel_LineCount(model) != 0; }
 std::uint32_t KsModel_LineCount(const KsModel* model) {
   return HugeBuf_Length(&model->lines) / kKsLineSize;

@@ -268,6 +268,17 @@ void KsModel_FindPosition(const KsModel* model, const KsPosition* position, KsCu
 void KsModel_OpenLines(const KsModel* model, std::vector<KsPosition>* out);
 void KsModel_ReopenLines(KsModel* model, const std::vector<KsPosition>& list);
 
+// Filling the lines (ks_model_build.cpp): a rebuild of the journal's lines with the open lines
+// reopened when asked and the cursor moved to what it stood on; the root block filtered and
+// sorted; the sort key of the journal's lines; the comparison of two lines under the model being
+// sorted.
+std::int32_t KsModel_NewRoot(KsModel* model);
+void KsModel_Rebuild(KsModel* model, int keep_open, StyleSet style_set, std::uint16_t set_number,
+                     KsCursor* cursor);
+void KsModel_SortRoot(KsModel* model, KsCursor* cursor);
+void KsModel_TodoSortKey(KsModel* model);
+int KsModel_CompareLines(const KsLine* a, const KsLine* b);
+
 // The result build under an opened line (mode 0: a whole section under a kind-7 task; mode 1:
 // one category row).
 void KsModel_BuildResults(KsModel* model, std::int32_t opened, int mode, std::uint32_t spare,

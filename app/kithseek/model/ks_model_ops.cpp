@@ -922,16 +922,3 @@ void KsModel_ReopenLines(KsModel* model, const std::vector<KsPosition>& list) {
     if (c.valid) KsModel_Expand(model, &c, model->styleSet, model->setNumber);
   }
 }
-
-// ---- The result build.
-
-void KsModel_BuildResults(KsModel* model, std::int32_t opened, int mode, std::uint32_t,
-                          std::uint32_t, std::uint32_t) {
-  const std::int32_t g = KsModel_NewBlock(model, opened);
-  if (mode == 1) {
-    const std::int32_t h = KsModel_InsertLine(model, kKsLineHeader, g, kNone);
-    at(model, h)->w[0] |= kKsLineMarked;
-  }
-  if (model->stream == nullptr || KsFile_HeaderState(model->stream) == 1) return;
-  // join (result build): the matches grouped, filtered, counted by category and placed.
-}

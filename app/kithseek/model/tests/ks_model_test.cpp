@@ -14,6 +14,8 @@
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_volume.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/data_layer.h"
@@ -544,6 +546,99 @@ TEST_F(KsModelTest, StaleReferencesAreSkippedNotRead) {
   EXPECT_EQ(KsModel_SetMarked(&model_, &single, 1), 0);
   EXPECT_EQ(KsModel_RowTotal(&model_), rows);
   EXPECT_FALSE(KsModel_CheckLines(&model_));  // saved, such lines would be dropped
+}
+
+// The journal's lines as a rebuild makes them from the style set's options.
+class KsModelRebuildTest : public KsModelTest {
+ protected:
+  void SetUp() override {
+    KsModelTest::SetUp();
+    set_ = Style_NewSet(file_, 0);
+    Option(0x6b000, 1);
+    Option(0x6b800, 1);
+  }
+  void Option(StyleKey key, std::uint32_t v) { Style_SetValue(file_, set_, 0, 0, key, v, 0); }
+  std::uint32_t Task(std::uint16_t type, const char* category, int year, const char* title) {
+    const std::uint32_t n = TodoList_Add(&model_.todo, false);
+    TodoList_SetType(&model_.todo, n, type);
+    TodoList_SetText(&model_.todo, n, TODO_CATEGORY, category);
+    TodoList_SetText(&model_.todo, n, TODO_NOTE1, title);
+    TodoList_SetDate(&model_.todo, n, DateSet(static_cast<std::uint16_t>(year), 0, 0, kDateExact));
+    return n;
+  }
+  std::vector<std::uint32_t> Refs() {
+    std::vector<std::uint32_t> refs;
+    for (const Row& r : Rows(1)) {
+      KsCursor c;
+      c.valid = 1;
+      c.line = r.line;
+      if (KsModel_IsTodoLine(KsModel_Line(&model_, r.line))) refs.push_back(KsModel_LineRef(&model_, &c));
+    }
+    return refs;
+  }
+  StyleSet set_ = 0;
+};
+
+TEST_F(KsModelRebuildTest, TasksSortByTheChosenCodesWithTheLegendTaskFirst) {
+  // The journal's own tasks 1-4 (types 5, 1, 7, 8) have no category and no date.
+  for (std::uint32_t n = 1; n <= 4; ++n) {
+    TodoList_SetText(&model_.todo, n, TODO_NOTE1, ("Task " + std::to_string(n)).c_str());
+  }
+  const std::uint32_t b1 = Task(3, "Census", 1900, "Beta");
+  const std::uint32_t a1 = Task(3, "census", 1900, "alpha");  // same category and date
+  const std::uint32_t c0 = Task(3, "Church", 1850, "Gamma");
+  const std::uint32_t c1 = Task(3, "Church", 1800, "Delta");
+  struct Case {
+    std::uint32_t choice;
+    std::vector<std::uint32_t> order;
+  };
+  for (const Case& c : {
+           // Category, then date: equal ones fall back to the title, then the record number.
+           Case{3 | 4 << 6, {1, 2, 3, 4, a1, b1, c1, c0}},
+           // Date only (the title after it): the undated tasks first.
+           Case{4, {1, 2, 3, 4, c1, c0, a1, b1}},
+           // 0 counts as 6 (stars, all equal here), then titles.
+           Case{0, {1, 2, 3, 4, a1, b1, c1, c0}},
+       }) {
+    Option(0x6a000, c.choice);
+    KsCursor none;
+    KsModel_Rebuild(&model_, 0, set_, kKsSetJournal, &none);
+    EXPECT_EQ(Refs(), c.order) << "choice " << c.choice;
+    ExpectSound("sorted");
+  }
+}
+
+TEST_F(KsModelRebuildTest, ARebuildHidesDoneTasksAndKeepsOpenLinesAndTheCursor) {
+  const std::uint32_t done = Task(3, "Census", 1900, "Done already");
+  TodoList_SetFlag(&model_.todo, done, TODO_DONE, true);
+  const std::uint32_t open = Task(3, "Census", 1901, "Still to do");
+  KsCursor none;
+  KsModel_Rebuild(&model_, 0, set_, kKsSetJournal, &none);
+  KsCursor legend = Find(kKsLineTodoLegend);
+  KsModel_Expand(&model_, &legend, set_, kKsSetJournal);
+  KsCursor cursor;
+  for (KsModel_Step(&model_, &cursor, 1); KsModel_LineRef(&model_, &cursor) != open;) {
+    KsModel_Step(&model_, &cursor, 1);
+  }
+  Option(0x6b000, 0);
+  KsModel_Rebuild(&model_, 1, set_, kKsSetJournal, &cursor);
+  const std::vector<std::uint32_t> refs = Refs();
+  EXPECT_EQ(std::count(refs.begin(), refs.end(), done), 0);
+  ASSERT_TRUE(cursor.valid);
+  EXPECT_EQ(KsModel_LineRef(&model_, &cursor), open);
+  KsCursor row;
+  KsModel_FindLegendTodo(&model_, &row, 1);
+  EXPECT_TRUE(row.valid);  // the legend stayed open
+  ExpectSound("rebuilt");
+  // Done tasks shown again; a focus individual is taken once and cleared.
+  Option(0x6b000, 1);
+  Option(0x90000, a_);
+  KsModel_Rebuild(&model_, 1, set_, kKsSetJournal, &cursor);
+  EXPECT_EQ(model_.focus, a_);
+  EXPECT_EQ(Style_GetValue(file_, set_, 0, 0, 0x90000), 0u);
+  const std::vector<std::uint32_t> all = Refs();
+  EXPECT_EQ(std::count(all.begin(), all.end(), done), 1);
+  EXPECT_EQ(KsModel_LineRef(&model_, &cursor), open);
 }
 
 // Random operations, each followed by the invariants and the walk both ways.
