@@ -279,6 +279,19 @@ void KsModel_SortRoot(KsModel* model, KsCursor* cursor);
 void KsModel_TodoSortKey(KsModel* model);
 int KsModel_CompareLines(const KsLine* a, const KsLine* b);
 
+// The result build's category table: category number, title row, block, "more" row (-1 when
+// unset) and the number of results.
+struct KsCategory {
+  std::uint32_t category = 0;
+  std::int32_t title = -1;
+  std::int32_t block = -1;
+  std::int32_t more = -1;
+  std::uint32_t count = 0;
+};
+void KsModel_ResetCategories(std::vector<KsCategory>* table);
+std::uint32_t KsModel_AddLegend(KsModel* model, std::int32_t block, std::vector<KsCategory>* table);
+void KsModel_ResultSortKey(KsModel* model, std::uint32_t choice);
+
 // The result build under an opened line (mode 0: a whole section under a kind-7 task; mode 1:
 // one category row).
 void KsModel_BuildResults(KsModel* model, std::int32_t opened, int mode, std::uint32_t spare,

@@ -8,7 +8,11 @@
 #include "app/kithseek/ks_buffer.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_list.h"
+#include "app/kithseek/ks_score.h"
+#include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_volume.h"
+#include "app/kithseekcd/engine/keyed_cache.h"
 #include "app/kithseek/model/ks_model.h"
 #include "app/names/style_access.h"
 #include "app/records/ind_flags.h"
@@ -39,7 +43,42 @@ constexpr std::uint32_t kMaxChain = 1u << 20;
 KsModel* sorting = nullptr;  // the model being sorted (process-wide, sorts never nest)
 
 std::uint32_t value(const KsModel* m, StyleKey key) {
+  if (m->file == nullptr || m->styleSet == 0) return 0;
   return Style_GetValue(m->file, m->styleSet, 0, 0, key);
+}
+
+// The match of a result line, kKsNoMatch for any other line or a match that is gone.
+std::uint32_t match_of(const KsModel* m, const KsLine* l) {
+  const std::uint32_t k = l->w[0] & kKsLineKindMask;
+  if (k < kKsLineGroup || k > kKsLineSingle || m->stream == nullptr) return kKsNoMatch;
+  const std::uint32_t n = l->w[1];
+  if (n >= HugeBuf_Length(&m->stream->words.data) / 4) return kKsNoMatch;
+  const std::uint32_t e = KsFile_EntryOfWord(m->stream, n);
+  if (e >= m->stream->count ||
+      n - KsFile_EntryFirstMatch(m->stream, e) >= KsFile_EntryMatchCount(m->stream, e)) {
+    return kKsNoMatch;
+  }
+  return n;
+}
+
+std::uint32_t volume_number(const KsModel* m, std::uint32_t n) {
+  if (n == kKsNoMatch || m->volumes == nullptr) return 0;
+  const std::uint32_t v = KsFile_MatchVolume(m->stream, n);
+  return v >= 1 && v <= KsVol_Count(m->volumes) ? KsVol_Number(m->volumes, v) : 0;
+}
+
+std::uint32_t table_entry(const KsModel* m, std::uint32_t n) {
+  if (n == kKsNoMatch || 4ull * n + 4 > HugeBuf_Length(&m->matchTable)) return 0;
+  const std::uint8_t* p = HugeBuf_Ptr(&m->matchTable, 4 * n);
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Codes 60 to 62 order matches of volumes whose hits carry record ids (but the detail volume).
+bool record_codes_apply(const KsModel* m, std::uint32_t n) {
+  if (n == kKsNoMatch || m->volumes == nullptr) return false;
+  const std::uint32_t v = KsFile_MatchVolume(m->stream, n);
+  return v >= 1 && v <= KsVol_Count(m->volumes) && KsVol_FlagRecordIds(m->volumes, v) &&
+         !KsVol_IsDetailVolume(m->volumes, v);
 }
 
 std::vector<std::uint8_t> read_chain(FamilyFile* file, std::uint32_t first) {
@@ -270,8 +309,31 @@ int KsModel_CompareLines(const KsLine* line_a, const KsLine* line_b) {
       case 57:
         c = order(kind_of_line(a) != kKsLineTodoLegend, kind_of_line(b) != kKsLineTodoLegend);
         break;
+      case 2:
+        c = order(volume_number(m, match_of(m, a)), volume_number(m, match_of(m, b)));
+        break;
+      case 58:
+        c = order(table_entry(m, match_of(m, a)) & 0xFFFF, table_entry(m, match_of(m, b)) & 0xFFFF);
+        break;
+      case 59:
+        c = order(table_entry(m, match_of(m, a)), table_entry(m, match_of(m, b)));
+        break;
+      case 60:
+      case 61:
+      case 62: {
+        const std::uint32_t na = match_of(m, a), nb = match_of(m, b);
+        if (!record_codes_apply(m, na)) break;
+        if (code == 60) {
+          c = order(KsFile_MatchRecord(m->stream, na),
+                    nb == kKsNoMatch ? 0u : KsFile_MatchRecord(m->stream, nb));
+        } else if (code == 61) {
+          c = order(table_entry(m, na) >> 16, table_entry(m, nb) >> 16);
+        } else {
+          c = order(na, nb);
+        }
+        break;
+      }
       default:
-        // join (result build): the codes of result lines (2, 58 to 62).
         c = order(a->w[1], b->w[1]);
         if (code == 0) return c;
         break;
@@ -281,13 +343,316 @@ int KsModel_CompareLines(const KsLine* line_a, const KsLine* line_b) {
   return order(a->w[1], b->w[1]);
 }
 
+void KsModel_ResultSortKey(KsModel* model, std::uint32_t choice) {
+  const bool narrow =
+      model->stream != nullptr && KsFile_FillMatchTable(model->stream, &model->matchTable);
+  std::uint32_t key = 3;
+  int shift = 6;
+  model->twins = 0;
+  bool had1 = false, had2 = false, had6 = false;
+  std::uint32_t closing = 0;
+  auto add = [&](std::uint32_t code) {
+    if (shift < 30) key |= code << shift;
+    shift += 6;
+  };
+  for (int g = 0; g < 5; ++g) {
+    const std::uint32_t code = (choice >> (6 * g)) & 0x3F;
+    if (code == 1 && !had1) {
+      add(narrow ? 58 : 59);
+      model->twins = 1;
+      had1 = true;
+    } else if (code == 2 && !had2) {
+      add(2);
+      closing = had1 ? 62 : narrow ? 61 : 60;
+      had2 = true;
+    } else if (code == 6 && !had6) {
+      add(6);
+      had6 = true;
+    }
+  }
+  if (closing != 0) add(closing);
+  model->sortKey = key;
+}
+
+void KsModel_ResetCategories(std::vector<KsCategory>* table) {
+  table->assign(9, KsCategory{});
+  for (std::uint32_t g = 0; g < 9; ++g) (*table)[g].category = g;
+}
+
+std::uint32_t KsModel_AddLegend(KsModel* model, std::int32_t block,
+                                std::vector<KsCategory>* table) {
+  auto row = [&](std::uint32_t kind, std::uint32_t ref, std::uint32_t rows) {
+    const std::int32_t l = KsModel_InsertLine(model, kind, block, -1);
+    KsLine* line = KsModel_Line(model, static_cast<std::uint32_t>(l));
+    line->w[1] = ref;
+    line->w[0] |= (rows & kKsLineCountMask) << kKsLineCountShift;
+    return l;
+  };
+  auto legend = [&](std::uint32_t g, std::uint32_t i) {
+    return g << kKsRowCategoryShift | i << kKsRowNumberShift;
+  };
+  for (std::uint32_t i = 0; i < KsLegend_RowCount(1); ++i) row(kKsLineLegend, legend(1, i), 1);
+  std::uint32_t used = 0;
+  for (std::uint32_t g = 0; g < 9; ++g) {
+    KsCategory& c = (*table)[g];
+    if (c.count == 0) continue;
+    ++used;
+    if (!(g == 3 && (*table)[2].count == 0)) {
+      row(kKsLineLegend, legend(8, 0), 2);
+      for (std::uint32_t j = 0; j < KsLegend_RowCount(g); ++j) row(kKsLineLegend, legend(g, j), 1);
+    }
+    if (g == 6) {
+      c.title = row(kKsLineCategory, g << kKsRowCategoryShift | kKsRowAll | 1u << kKsRowMoreShift, 1);
+      continue;
+    }
+    c.title = row(kKsLineCategory, g << kKsRowCategoryShift | kKsRowTitle, 1);
+    if (model->grouped && c.count > 10 && g != 2 && g != 3) {
+      c.more = row(kKsLineCategory,
+                   g << kKsRowCategoryShift | ((c.count - 10) & 0x1FFFF) << kKsRowMoreShift, 1);
+    }
+  }
+  return used;
+}
+
+namespace {
+
+struct BuildState {
+  KsModel* m;
+  KsList list;
+  KeyedCache cache;
+  std::vector<KsLine> lines;  // the scratch lines
+  std::int32_t min_class = 4;
+  BuildState(KsModel* model) : m(model) {
+    KsList_Init(&list);
+    KeyedCache_Construct(&cache);
+  }
+  ~BuildState() {
+    KeyedCache_Free(&cache);
+    KsList_Destroy(&list);
+    HugeBuf_Free(&m->matchTable);
+  }
+  BuildState(const BuildState&) = delete;
+  BuildState& operator=(const BuildState&) = delete;
+};
+
+bool volume_chosen(const KsModel* m, std::uint32_t v) {
+  if (HugeBuf_Length(&m->volumeMap) == 0) return true;  // no map: every volume
+  return v < HugeBuf_Length(&m->volumeMap) && *HugeBuf_Ptr(&m->volumeMap, v) != 0;
+}
+
+// Whether a match (with the done state given) is shown by the display options.
+bool passes(const KsModel* m, std::uint32_t n, bool done) {
+  const std::uint32_t ind = KsFile_MatchIndividual(m->stream, n);
+  if (m->focus != 0) return ind == m->focus;
+  const bool selected = !m->onlySelected || (ind != 0 && Ind_GetFlag(m->file, ind, IND_TEMP_1) != 0);
+  return selected && (done ? m->showChecked : m->showUnchecked) != 0;
+}
+
+void explain(BuildState* b, KsLine* l, std::uint32_t n) {
+  std::uint32_t person = 0;
+  const std::uint32_t id = KsList_FindByKey(&b->list, n, &person);
+  l->w[3] = id;
+  l->w[2] = id != 0 ? person : 0;
+}
+
+void collect(BuildState* b, std::uint32_t n) {
+  KsModel* m = b->m;
+  KsFile* ks = m->stream;
+  if (!KsFile_MatchIsNew(ks, n)) m->oldMatches = 1;
+  const std::uint32_t v = KsFile_MatchVolume(ks, n);
+  if (m->onlyVolumes && !volume_chosen(m, v) && m->focus == 0) return;
+  const double s = KsScore_FromNibble(KsFile_MatchScore(ks, n));
+  const int c = KsScore_Class(s);
+  const bool known = m->volumes != nullptr && v >= 1 && v <= KsVol_Count(m->volumes);
+  const bool flag7 = known && KsVol_Flag7(m->volumes, v);
+  const bool family =
+      flag7 || (known && KsVol_FlagRecordIds(m->volumes, v) && KsVol_Flag6(m->volumes, v));
+  const std::uint32_t base = KsModel_ScoreTo7(s) << kKsLineValueShift | 1u << kKsLineCountShift;
+  if (!family) {
+    KsLine l{};
+    l.w[0] = kKsLineSingle | base;
+    l.w[1] = n;
+    explain(b, &l, n);
+    b->lines.push_back(l);
+    return;
+  }
+  std::uint32_t k;
+  if (flag7) {
+    std::vector<std::uint32_t> set;
+    KsModel_MatchSet(m, n, &set);
+    k = set.empty() ? n : set.front();
+  } else {
+    k = KsFile_MatchRecord(ks, n);
+  }
+  const auto next = static_cast<std::uint32_t>(b->lines.size());
+  const std::uint32_t at = KeyedCache_Lookup(&b->cache, static_cast<std::uint16_t>(v), k,
+                                             static_cast<std::uint16_t>(c), next, 0);
+  const bool done = KsFile_MatchChecked(ks, n), marked = KsFile_MatchMarked(ks, n);
+  if (at == next || at >= b->lines.size()) {
+    KsLine l{};
+    l.w[0] = kKsLineSingle | base | (done ? kKsLineChecked : 0) | (marked ? kKsLineMarked : 0);
+    l.w[1] = n;
+    if (c == 5) explain(b, &l, n);
+    b->lines.push_back(l);
+    return;
+  }
+  KsLine* l = &b->lines[at];
+  const std::uint32_t count = ((l->w[0] >> kKsLineCountShift) & kKsLineCountMask) + 1;
+  std::uint32_t w0 = (l->w[0] & ~(kKsLineKindMask | kKsLineMarked | kKsLineChecked |
+                                  kKsLineCountMask << kKsLineCountShift)) |
+                     (flag7 ? kKsLineFamilyGroup : kKsLineGroup) |
+                     (count & kKsLineCountMask) << kKsLineCountShift;
+  if ((l->w[0] & kKsLineChecked) != 0 && done) w0 |= kKsLineChecked;
+  if (marked) w0 |= kKsLineMarked;
+  l->w[0] = w0;
+  if (l->w[3] == 0 && c == 5) explain(b, l, n);
+  if (m->twins) {
+    KsLine copy = *l;
+    copy.w[1] = n;
+    b->lines.push_back(copy);
+    KeyedCache_Lookup(&b->cache, static_cast<std::uint16_t>(v), k, static_cast<std::uint16_t>(c),
+                      next, 1);
+    l = &b->lines[at];
+    l->w[0] = kKsLineTwin | next << 5;
+    return;
+  }
+  const std::uint32_t old = l->w[1];
+  const bool group_done = (l->w[0] & kKsLineChecked) != 0;
+  if (passes(m, n, group_done) &&
+      (!passes(m, old, group_done) || (KsFile_MatchIsNew(ks, n) && !KsFile_MatchIsNew(ks, old)))) {
+    l->w[1] = n;
+  }
+}
+
+// The line at the end of a chain of twins.
+KsLine chain_end(const std::vector<KsLine>& lines, std::size_t i) {
+  KsLine l = lines[i];
+  for (std::size_t guard = 0; (l.w[0] & kKsLineKindMask) == kKsLineTwin && guard <= lines.size();
+       ++guard) {
+    const std::uint32_t to = l.w[0] >> 5;
+    if (to >= lines.size()) break;
+    l = lines[to];
+  }
+  return l;
+}
+
+}  // namespace
+
 void KsModel_BuildResults(KsModel* model, std::int32_t opened, int mode, std::uint32_t,
-                          std::uint32_t, std::uint32_t) {
-  const std::int32_t g = KsModel_NewBlock(model, opened);
+                          std::uint32_t category, std::uint32_t first_part) {
+  const std::uint32_t choice =
+      value(model, model->setNumber == kKsSetJournal ? kKeySortJournal : kKeySortReport);
+  model->grouped = (choice & 0x3F) == 3;
+  std::vector<KsCategory> table;
+  KsModel_ResetCategories(&table);
+  std::int32_t section = KsModel_NewBlock(model, opened);
   if (mode == 1) {
-    const std::int32_t h = KsModel_InsertLine(model, kKsLineHeader, g, -1);
+    const std::int32_t h = KsModel_InsertLine(model, kKsLineHeader, section, -1);
     KsModel_Line(model, static_cast<std::uint32_t>(h))->w[0] |= kKsLineMarked;
   }
   if (model->stream == nullptr || KsFile_HeaderState(model->stream) == 1) return;
-  // join (result build): the matches grouped, filtered, counted by category and placed.
+  BuildState b(model);
+  KsModel_ResultSortKey(model, choice);
+  b.lines.reserve(std::min<std::size_t>(50u * KsFile_IndCount(model->stream) + 1, 1u << 22));
+  KsList_Load(&b.list, model->file);
+  KsLine summary{};
+  summary.w[0] = kKsLineSummary | 1u << kKsLineCountShift;
+  summary.w[1] = kKsSummaryRef;
+  summary.w[4] = kKsSummaryFlag;
+  b.lines.push_back(summary);
+  for (std::uint32_t n = KsFile_NextMatch(model->stream, kKsNoMatch); n != kKsNoMatch;
+       n = KsFile_NextMatch(model->stream, n)) {
+    collect(&b, n);
+  }
+  // The category pass.
+  const int min_class = model->focus != 0 || value(model, 0x60000) != 0 ? 1 : 4;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < b.lines.size(); ++i) {
+    KsLine l = b.lines[i];
+    if ((l.w[0] & kKsLineKindMask) == kKsLineTwin) {
+      const std::uint32_t own = l.w[1];
+      l = chain_end(b.lines, i);
+      l.w[1] = own;
+    }
+    const std::uint32_t k = l.w[0] & kKsLineKindMask;
+    if (k != kKsLineGroup && k != kKsLineFamilyGroup && k != kKsLineSingle && k != kKsLineSummary) {
+      continue;
+    }
+    const int c = KsScore_Class(KsModel_ScoreFrom7(l.w[0] >> kKsLineValueShift));
+    if (k != kKsLineSummary) {
+      const bool done = k == kKsLineSingle ? KsFile_MatchChecked(model->stream, l.w[1])
+                                           : (l.w[0] & kKsLineChecked) != 0;
+      if (c < min_class || !passes(model, l.w[1], done)) continue;
+    }
+    l.w[0] = (l.w[0] & ((1u << kKsLineValueShift) - 1)) |
+             static_cast<std::uint32_t>(c) << kKsLineValueShift;
+    const std::uint32_t g = KsModel_LineCategory(model, &l);
+    if (mode == 0) {
+      ++table[g].count;
+      if (k != kKsLineSummary && KsFile_MatchIsNew(model->stream, l.w[1])) {
+        model->topClass = static_cast<std::uint16_t>(std::max<int>(model->topClass, c));
+        ++model->newCount;
+      }
+      ++model->shownCount;
+    } else if (g != category) {
+      continue;
+    }
+    b.lines[kept++] = l;
+  }
+  b.lines.resize(kept);
+  // Title rows and blocks move as lines go in: they are kept current while the lines are placed.
+  std::vector<std::int32_t> blocks(9, -1);
+  std::vector<std::int32_t> placed(9, 0);
+  std::vector<std::int32_t*> keep = {&section};
+  for (std::uint32_t g = 0; g < 9; ++g) {
+    keep.push_back(&table[g].title);
+    keep.push_back(&blocks[g]);
+  }
+  for (std::int32_t* p : keep) model->tracked.push_back(p);
+  struct Untrack {
+    KsModel* m;
+    std::size_t n;
+    ~Untrack() { m->tracked.resize(m->tracked.size() - n); }
+  } untrack{model, keep.size()};
+  if (mode == 0) KsModel_AddLegend(model, section, &table);
+  if (b.lines.size() > 1) {
+    sorting = model;
+    struct Reset {
+      ~Reset() { sorting = nullptr; }
+    } reset;
+    std::stable_sort(b.lines.begin(), b.lines.end(), [](const KsLine& x, const KsLine& y) {
+      return KsModel_CompareLines(&x, &y) < 0;
+    });
+  }
+  auto place = [&](std::int32_t block, const KsLine& l) {
+    const bool last = KsModel_NextBlock(model, block) < 0;
+    const std::int32_t at = KsModel_InsertLine(model, l.w[0] & kKsLineKindMask, block, -1);
+    KsLine* line = KsModel_Line(model, static_cast<std::uint32_t>(at));
+    *line = l;
+    line->w[0] &= ~kKsLineOpen;
+    if (!last) KsModel_ShiftRefs(model, at, 1);
+  };
+  std::int32_t j = 0;
+  for (const KsLine& l : b.lines) {
+    const std::uint32_t g = KsModel_LineCategory(model, &l);
+    if (mode == 0) {
+      if (blocks[g] < 0) {
+        if (table[g].title < 0) continue;
+        KsModel_Line(model, static_cast<std::uint32_t>(table[g].title))->w[0] |= kKsLineOpen;
+        blocks[g] = KsModel_NewBlock(model, table[g].title);
+        if (g != 6) {
+          const std::int32_t h = KsModel_InsertLine(model, kKsLineHeader, blocks[g], -1);
+          KsModel_Line(model, static_cast<std::uint32_t>(h))->w[0] |= kKsLineMarked;
+        }
+      }
+      if (model->grouped && g != 2 && placed[g] >= 10) continue;
+      place(blocks[g], l);
+      ++placed[g];
+    } else {
+      ++j;
+      if (model->grouped && first_part && j > 10 && category != 2 && category != 3) break;
+      if (!first_part && j <= 10) continue;
+      place(section, l);
+    }
+  }
 }

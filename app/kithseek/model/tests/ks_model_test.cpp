@@ -17,6 +17,7 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/store/field_table.h"
@@ -639,6 +640,122 @@ TEST_F(KsModelRebuildTest, ARebuildHidesDoneTasksAndKeepsOpenLinesAndTheCursor) 
   const std::vector<std::uint32_t> all = Refs();
   EXPECT_EQ(std::count(all.begin(), all.end(), done), 1);
   EXPECT_EQ(KsModel_LineRef(&model_, &cursor), open);
+}
+
+// Result sections as the result build makes them when the results task is opened.
+class KsModelResultsTest : public KsModelRebuildTest {
+ protected:
+  // Opens the results task of freshly rebuilt lines; the lines of the section in display order.
+  std::vector<std::uint32_t> Open(std::uint32_t choice, std::uint32_t all_classes = 0) {
+    Option(0x6a800, choice);
+    Option(0x60000, all_classes);
+    KsCursor none;
+    KsModel_Rebuild(&model_, 0, set_, kKsSetReport, &none);
+    KsCursor results = Find(kKsLineTodoResults);
+    KsModel_Expand(&model_, &results, set_, kKsSetReport);
+    // The rows after the results task, up to the next task.
+    const std::vector<std::uint32_t> kinds = Kinds();
+    auto begin = std::find(kinds.begin(), kinds.end(), kKsLineTodoResults) + 1;
+    auto end = std::find_if(begin, kinds.end(), [](std::uint32_t k) { return k >= 1 && k <= 8; });
+    return std::vector<std::uint32_t>(begin, end);
+  }
+  void Score(std::uint32_t n, std::uint32_t nibble) {
+    std::uint32_t* word = KsFile_MatchWord(&ks_, n);
+    *word = (*word & ~(0xFu << kKsWordScoreShift)) | nibble << kKsWordScoreShift;
+  }
+  std::vector<std::uint32_t> Legend(std::uint32_t category) {
+    std::vector<std::uint32_t> rows = {kKsLineLegend};  // the spacer
+    rows.insert(rows.end(), KsLegend_RowCount(category), kKsLineLegend);
+    return rows;
+  }
+};
+
+TEST_F(KsModelResultsTest, AnUngroupedSectionHoldsTheBestResultsWholeAndTheSummary) {
+  // Stored choice 0: key 3, ungrouped. The couple of the family-grouped volume is one group;
+  // the other five matches are lines of their own; all score 1.
+  std::vector<std::uint32_t> expected(KsLegend_RowCount(1), kKsLineLegend);
+  for (std::uint32_t k : Legend(2)) expected.push_back(k);
+  expected.insert(expected.end(), {16, 9, 11, 13, 13, 13, 13, 13});
+  for (std::uint32_t k : Legend(6)) expected.push_back(k);
+  expected.insert(expected.end(), {16, 23});
+  EXPECT_EQ(Open(0), expected);
+  EXPECT_EQ(KsModel_ShownCount(&model_), 7u);  // six result lines and the summary
+  EXPECT_EQ(KsModel_NewCount(&model_), 6u);
+  EXPECT_EQ(KsModel_TopClass(&model_), 5u);
+  EXPECT_EQ(model_.oldMatches, 0u);
+  ExpectSound("built");
+  KsCursor family = Find(kKsLineFamilyGroup);
+  EXPECT_EQ(KsModel_GroupSize(&model_, &family), 2u);
+  // Below four stars nothing shows, unless every class is asked for (then in category 3).
+  for (std::uint32_t n = KsFile_NextMatch(&ks_, kKsNoMatch); n != kKsNoMatch;
+       n = KsFile_NextMatch(&ks_, n)) {
+    Score(n, 11);  // 4/7: three stars
+  }
+  std::vector<std::uint32_t> summary_only;
+  for (std::uint32_t k : Legend(6)) summary_only.push_back(k);
+  summary_only.insert(summary_only.end(), {16, 23});
+  std::vector<std::uint32_t> head(KsLegend_RowCount(1), kKsLineLegend);
+  head.insert(head.end(), summary_only.begin(), summary_only.end());
+  EXPECT_EQ(Open(0), head);
+  const std::vector<std::uint32_t> all = Open(0, 1);
+  EXPECT_EQ(std::count(all.begin(), all.end(), kKsLineSingle), 5);
+  EXPECT_EQ(KsModel_TopClass(&model_), 3u);
+  // Category 3 without category 2 has no spacer or legend of its own.
+  EXPECT_EQ(std::count(all.begin(), all.end(), kKsLineLegend),
+            static_cast<long>(KsLegend_RowCount(1) + Legend(6).size()));
+  ExpectSound("all classes");
+}
+
+TEST_F(KsModelResultsTest, AGroupedCategoryPlacesTenLinesAndAMoreRowForTheRest) {
+  // Eleven more individuals, each a four-star match on a record of his own.
+  std::vector<std::uint32_t> extra;
+  for (int k = 0; k < 11; ++k) extra.push_back(Fam_NewIndividual(file_, 1));
+  for (std::uint32_t k = 0; k < extra.size(); ++k) Hit(extra[k], kRecordVolume, 1000 + k, "Erik");
+  for (std::uint32_t k = 0; k < extra.size(); ++k) {
+    Score(Match(extra[k], kRecordVolume, 1000 + k), 13);
+  }
+  const std::vector<std::uint32_t> kinds = Open(3);
+  // Category 4 (a collection with record numbers): its title row open on ten lines, then the
+  // "more" row standing for one.
+  KsCursor more = Find(kKsLineCategory, 2);
+  ASSERT_EQ(KsModel_RowCategory(&model_, &more), 4u);
+  EXPECT_EQ(KsModel_RowFlag(&model_, &more), 0u);
+  EXPECT_EQ(KsModel_MoreCount(&model_, &more), 1u);
+  KsCursor title = Find(kKsLineCategory, 1);
+  EXPECT_EQ(KsModel_RowCategory(&model_, &title), 4u);
+  EXPECT_EQ(KsModel_IsExpanded(&model_, &title), 1u);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kKsLineSingle), 6 + 10 - 1);
+  ExpectSound("grouped");
+  // Opening the "more" row places the eleventh.
+  const std::int32_t grew = KsModel_Expand(&model_, &more, set_, kKsSetReport);
+  EXPECT_EQ(grew, 1 + 1 + 1);  // the row's copy, its header and one line
+  ExpectSound("more opened");
+  const std::vector<std::uint32_t> after = Kinds();
+  EXPECT_EQ(std::count(after.begin(), after.end(), kKsLineSingle), 6 + 11 - 1);
+  // A rebuild that keeps open lines opens the section and the "more" row again.
+  KsCursor on = Find(kKsLineSingle, 15);  // the line under the "more" row
+  const std::uint32_t match = KsModel_LineRef(&model_, &on);
+  KsModel_Rebuild(&model_, 1, set_, kKsSetReport, &on);
+  EXPECT_EQ(Kinds(), after);
+  ASSERT_TRUE(on.valid);
+  EXPECT_EQ(KsModel_LineRef(&model_, &on), match);
+}
+
+TEST_F(KsModelResultsTest, WithTwinsEveryMatchOfAGroupHasALineOfItsOwn) {
+  const std::uint32_t h = Match(husband_, kFamilyVolume, 200), w = Match(wife_, kFamilyVolume, 201);
+  KsFile_SetMatchMarked(&ks_, w, true);
+  const std::vector<std::uint32_t> kinds = Open(3 | 1 << 6);
+  EXPECT_EQ(KsModel_ListsTwins(&model_), 1u);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kKsLineFamilyGroup), 2);
+  std::vector<std::uint32_t> refs;
+  for (std::uint32_t nth = 0; nth < 2; ++nth) {
+    KsCursor c = Find(kKsLineFamilyGroup, nth);
+    refs.push_back(KsModel_LineRef(&model_, &c));
+    EXPECT_EQ(KsModel_GroupSize(&model_, &c), 2u);
+  }
+  std::sort(refs.begin(), refs.end());
+  EXPECT_EQ(refs, (std::vector<std::uint32_t>{std::min(h, w), std::max(h, w)}));
+  ExpectSound("twins");
 }
 
 // Random operations, each followed by the invariants and the walk both ways.
