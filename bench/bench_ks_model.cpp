@@ -1,6 +1,6 @@
 // The report model at the size of a large search: a generated tree of 100,000 individuals, a
 // report of one match each in a volume with record ids (ten individuals a record) and one of a
-// family-grouped volume, and a result section of 100,000 lines laid out as the result build lays
+// family-grouped volume, written as a search leaves it, and a result section of 100,000 lines laid out as the result build lays
 // it out (category 2 whole, every line a single match, then the journal's last task).
 //   ExpandCollapse/0: a single line in the middle opened into its group and closed again;
 //   ExpandCollapse/1: the same with a record group (its key set walks every match).
@@ -96,6 +96,11 @@ Bench* TheBench() {
     for (std::uint32_t n = KsFile_NextMatch(&b->ks, kKsNoMatch); n != kKsNoMatch;
          n = KsFile_NextMatch(&b->ks, n)) {
       *KsFile_MatchWord(&b->ks, n) |= 14u << kKsWordScoreShift;
+    }
+    // Written as the search leaves it, and the matches taken in the order the words now have.
+    KsFile_Rewrite(&b->ks);
+    for (std::uint32_t n = KsFile_NextMatch(&b->ks, kKsNoMatch); n != kKsNoMatch;
+         n = KsFile_NextMatch(&b->ks, n)) {
       if (KsFile_MatchVolume(&b->ks, n) == 2) b->matches.push_back(n);
     }
     KsModel_Construct(&b->model);

@@ -181,6 +181,20 @@ bool KsModel_CheckLines(KsModel* model) {
   }
   // (3): every non-root head and its link name each other; each content line's kind and
   // reference hold; (4) the row total.
+  // Which words are matches, marked once: a lookup per line would search the entries each time.
+  std::vector<bool> match_words;
+  if (model->stream != nullptr) {
+    KsFile* ks = model->stream;
+    match_words.assign(HugeBuf_Length(&ks->words.data) / 4, false);
+    for (std::uint32_t e = 0; e < ks->count; ++e) {
+      if (KsFile_Entry(ks, e)->word_offset == kKsPackNoSpace) continue;
+      const std::uint32_t first = KsFile_EntryFirstMatch(ks, e);
+      const std::uint32_t n = KsFile_EntryMatchCount(ks, e);
+      for (std::uint32_t k = 0; k < n && first + k < match_words.size(); ++k) {
+        match_words[first + k] = true;
+      }
+    }
+  }
   std::vector<std::uint8_t> linked(heads.size(), 0);
   std::vector<std::int32_t> parent_block(heads.size(), -1);
   std::uint64_t rows = 0;
@@ -214,7 +228,7 @@ bool KsModel_CheckLines(KsModel* model) {
       } else if (k <= 8) {
         if (!valid_todo(model, l->w[1])) return false;
       } else if (is_match_line_kind(k)) {
-        if (!valid_match(model, l->w[1])) return false;
+        if (l->w[1] >= match_words.size() || !match_words[l->w[1]]) return false;
         if (k == kKsLineMember && (l->w[0] & kKsLineOpen) != 0) rows += line_rows_field(l);
       }
     }

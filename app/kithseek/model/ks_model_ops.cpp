@@ -3,6 +3,7 @@
 // position records that find a place again after a rebuild.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
@@ -728,18 +729,35 @@ void KsModel_MatchSet(KsModel* model, std::uint32_t match, std::vector<std::uint
 void KsModel_KeySet(KsModel* model, std::uint32_t volume, std::uint32_t record, std::uint32_t,
                     int score_class, std::vector<std::uint32_t>* out) {
   out->clear();
-  if (model->stream == nullptr) return;
+  KsFile* ks = model->stream;
+  if (ks == nullptr) return;
   const bool records = model->volumes != nullptr && volume >= 1 &&
                        volume <= KsVol_Count(model->volumes) &&
                        KsVol_FlagRecordIds(model->volumes, volume);
-  for (std::uint32_t n = KsFile_NextMatch(model->stream, kKsNoMatch); n != kKsNoMatch;
-       n = KsFile_NextMatch(model->stream, n)) {
-    if (KsFile_MatchVolume(model->stream, n) != volume) continue;
-    if ((records ? KsFile_MatchRecord(model->stream, n) : 0) != record) continue;
-    if (KsScore_Class(KsScore_FromNibble(KsFile_MatchScore(model->stream, n))) != score_class) {
-      continue;
+  // The entries' runs walked in place: a class is a range of score nibbles.
+  bool nibble_class[16];
+  for (std::uint32_t v = 0; v < 16; ++v) {
+    nibble_class[v] = KsScore_Class(KsScore_FromNibble(v)) == score_class;
+  }
+  // Straight over the entry array and the word buffer: a group of a large report walks every
+  // match, so no call per word. Each entry's run lies within the buffer (checked on loading).
+  if (ks->count == 0 || HugeBuf_Length(&ks->words.data) == 0) return;
+  const KsIndEntry* entries = KsFile_Entry(ks, 0);
+  const std::uint32_t total = HugeBuf_Length(&ks->words.data) / 4;
+  const auto* words = reinterpret_cast<const std::uint32_t*>(HugeBuf_Ptr(&ks->words.data, 0));
+  for (std::uint32_t e = 0; e < ks->count; ++e) {
+    const KsIndEntry& entry = entries[e];
+    if (entry.word_offset == kKsPackNoSpace) continue;
+    const std::uint32_t first = entry.word_offset / 4;
+    const std::uint32_t matches = entry.word_count - entry.record_count;
+    if (std::uint64_t{first} + entry.word_count > total) continue;
+    for (std::uint32_t k = 0; k < matches; ++k) {
+      const std::uint32_t word = words[first + k];
+      if ((word & kKsWordVolume) != volume) continue;
+      if (!nibble_class[(word >> kKsWordScoreShift) & 0xF]) continue;
+      const std::uint32_t id = records && k < entry.record_count ? words[first + matches + k] : 0;
+      if (id == record) out->push_back(first + k);
     }
-    out->push_back(n);
   }
   KsModel_SortMatches(model, out);
 }
@@ -859,7 +877,26 @@ const KsPosition* KsModel_PositionOf(const KsModel* model, const KsCursor* curso
   return &p;
 }
 
+namespace {
+
+// The match lines of category blocks by match, made once a block while a list of positions is
+// reopened: opening appends blocks and leaves the lines before them where they are, so an index
+// stays good for the whole list (a line opened since stands as a link to its block).
+using BlockIndex = std::unordered_map<std::int32_t, std::unordered_map<std::uint32_t, std::int32_t>>;
+
+void find_position(const KsModel* model, const KsPosition* position, KsCursor* out,
+                   BlockIndex* index);
+
+}  // namespace
+
 void KsModel_FindPosition(const KsModel* model, const KsPosition* position, KsCursor* out) {
+  find_position(model, position, out, nullptr);
+}
+
+namespace {
+
+void find_position(const KsModel* model, const KsPosition* position, KsCursor* out,
+                   BlockIndex* index) {
   *out = KsCursor{};
   const std::uint32_t kind = position->w[0] & kKsLineKindMask;
   if (kind == 0 || !KsModel_HasLines(model)) return;
@@ -892,8 +929,24 @@ void KsModel_FindPosition(const KsModel* model, const KsPosition* position, KsCu
     return;
   }
   if (row < 0 || !is_open(at(model, row))) return;
-  const std::int32_t b = KsModel_BlockOf(model, row);
-  if (b <= 0 || KsModel_BlockFirst(model, b) != row) return;
+  const std::int32_t b = row - 2;
+  if (b <= 0 || kind_at(model, b) != kKsLineHead) return;
+  if (index != nullptr) {
+    auto [it, made] = index->try_emplace(b);
+    if (made) {
+      for (std::int32_t l = KsModel_BlockFirst(model, b); l <= KsModel_BlockLast(model, b); ++l) {
+        if (is_group_kind(kind_at(model, l))) it->second.emplace(at(model, l)->w[1], l);
+      }
+    }
+    const auto found_line = it->second.find(position->w[2]);
+    if (found_line == it->second.end()) return;
+    std::int32_t l = found_line->second;
+    if (kind_at(model, l) == kKsLineLink) l = KsModel_LinkTarget(model, l) + 2;
+    if (is_group_kind(kind_at(model, l)) && at(model, l)->w[1] == position->w[2]) {
+      *out = cursor_on(l);
+    }
+    return;
+  }
   for (std::int32_t l = KsModel_BlockNext(model, b, kNone); l >= 0; l = KsModel_BlockNext(model, b, l)) {
     if (is_group_kind(kind_at(model, l)) && at(model, l)->w[1] == position->w[2]) {
       *out = cursor_on(l);
@@ -901,6 +954,8 @@ void KsModel_FindPosition(const KsModel* model, const KsPosition* position, KsCu
     }
   }
 }
+
+}  // namespace
 
 void KsModel_OpenLines(const KsModel* model, std::vector<KsPosition>* out) {
   for (std::int32_t i = 0; i < line_count(model); ++i) {
@@ -916,9 +971,10 @@ void KsModel_OpenLines(const KsModel* model, std::vector<KsPosition>* out) {
 }
 
 void KsModel_ReopenLines(KsModel* model, const std::vector<KsPosition>& list) {
+  BlockIndex index;
   for (const KsPosition& p : list) {
     KsCursor c;
-    KsModel_FindPosition(model, &p, &c);
+    find_position(model, &p, &c, &index);
     if (c.valid) KsModel_Expand(model, &c, model->styleSet, model->setNumber);
   }
 }
