@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/kithseek/fuzz/fuzz_family.h"
 #include "app/kithseek/ks_buffer.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
@@ -39,16 +40,8 @@ struct Fixture {
 
 Fixture* Fix() {
   static Fixture* fix = [] {
-    Error_Initialize();
-    set_message_box_answerer(
-        [](HWND, LPCSTR, LPCSTR, UINT type) { return message_box_cancel_answer(type); });
-    Ini_Initialize(nullptr);
-    Data_Start();
-    static std::unique_ptr<gvx::storage::FileSystem> fs = gvx::storage::NewMemoryFileSystem();
-    DB_SetFileSystem(fs.get());
     auto* f = new Fixture;
-    f->file = DB_CreateDefault("/fuzz/lines.gvx");
-    if (f->file == nullptr) __builtin_trap();
+    f->file = KsFuzz_NewFamily("/fuzz/lines.gvx");
     Undo_Begin(f->file, 0);
     std::uint32_t ind[5];
     for (std::uint32_t& i : ind) i = Ind_Create(f->file);
