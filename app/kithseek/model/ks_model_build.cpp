@@ -47,6 +47,24 @@ std::uint32_t value(const KsModel* m, StyleKey key) {
   return Style_GetValue(m->file, m->styleSet, 0, 0, key);
 }
 
+// The stored sort word of the model's view. A word the sort dialogs could not have written (a code
+// outside their lists, or bits above the two keys) stands for the dialog's default: 387 (keys 3
+// and 6) for the report, 454 (keys 6 and 7) for the journal. 0 stays 0.
+std::uint32_t sort_choice(const KsModel* m) {
+  const bool journal = m->setNumber == kKsSetJournal;
+  const std::uint32_t word = value(m, journal ? kKeySortJournal : kKeySortReport);
+  if (word == 0) return 0;
+  const std::uint32_t first = word & 0x3F, second = (word >> 6) & 0x3F;
+  const bool sound = (word >> 12) == 0 &&
+                     (journal ? (first == 3 || first == 4 || first == 6) &&
+                                    (second == 0 || second == 7 || second == 3 || second == 4 ||
+                                     second == 6)
+                              : (first == 3 || first == 2 || first == 1 || first == 6) &&
+                                    (second == 0 || second == 7 || second == 2 || second == 1 ||
+                                     second == 6));
+  return sound ? word : journal ? 454 : 387;
+}
+
 // The match of a result line, kKsNoMatch for any other line or a match that is gone.
 std::uint32_t match_of(const KsModel* m, const KsLine* l) {
   const std::uint32_t k = l->w[0] & kKsLineKindMask;
@@ -255,8 +273,7 @@ void KsModel_SortRoot(KsModel* model, KsCursor* cursor) {
 }
 
 void KsModel_TodoSortKey(KsModel* model) {
-  std::uint32_t choice =
-      value(model, model->setNumber == kKsSetJournal ? kKeySortJournal : kKeySortReport);
+  std::uint32_t choice = sort_choice(model);
   if (choice == 0) choice = 6;
   std::uint32_t key = 57;
   int shift = 6;
@@ -540,8 +557,7 @@ KsLine chain_end(const std::vector<KsLine>& lines, std::size_t i) {
 
 void KsModel_BuildResults(KsModel* model, std::int32_t opened, int mode, std::uint32_t,
                           std::uint32_t category, std::uint32_t first_part) {
-  const std::uint32_t choice =
-      value(model, model->setNumber == kKsSetJournal ? kKeySortJournal : kKeySortReport);
+  const std::uint32_t choice = sort_choice(model);
   model->grouped = (choice & 0x3F) == 3;
   std::vector<KsCategory> table;
   KsModel_ResetCategories(&table);

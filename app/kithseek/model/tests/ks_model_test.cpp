@@ -714,7 +714,8 @@ TEST_F(KsModelResultsTest, AGroupedCategoryPlacesTenLinesAndAMoreRowForTheRest) 
   for (std::uint32_t k = 0; k < extra.size(); ++k) {
     Score(Match(extra[k], kRecordVolume, 1000 + k), 13);
   }
-  const std::vector<std::uint32_t> kinds = Open(3);
+  // A stored word no sort dialog writes stands for the report's default, keys 3 and 6: grouped.
+  const std::vector<std::uint32_t> kinds = Open(9);
   // Category 4 (a collection with record numbers): its title row open on ten lines, then the
   // "more" row standing for one.
   KsCursor more = Find(kKsLineCategory, 2);
