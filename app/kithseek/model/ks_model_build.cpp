@@ -569,7 +569,10 @@ void KsModel_BuildResults(KsModel* model, std::int32_t opened, int mode, std::ui
   if (model->stream == nullptr || KsFile_HeaderState(model->stream) == 1) return;
   BuildState b(model);
   KsModel_ResultSortKey(model, choice);
-  b.lines.reserve(std::min<std::size_t>(50u * KsFile_IndCount(model->stream) + 1, 1u << 22));
+  // 50 lines an individual, but never more than a line a match (twins grow it beyond).
+  b.lines.reserve(std::min<std::size_t>(std::size_t{50} * KsFile_IndCount(model->stream),
+                                        HugeBuf_Length(&model->stream->words.data) / 4) +
+                  1);
   KsList_Load(&b.list, model->file);
   KsLine summary{};
   summary.w[0] = kKsLineSummary | 1u << kKsLineCountShift;
