@@ -549,6 +549,23 @@ TEST_F(KsModelTest, StaleReferencesAreSkippedNotRead) {
   EXPECT_FALSE(KsModel_CheckLines(&model_));  // saved, such lines would be dropped
 }
 
+TEST_F(KsModelTest, TasksAddedAndDroppedTakeTheirLinesWithThem) {
+  KsCursor cd;
+  KsModel_AddTodo(&model_, kTodoTypeCd, &cd);
+  ASSERT_TRUE(cd.valid);
+  EXPECT_EQ(KsModel_LineKind(&model_, &cd), kKsLineTodoCd);
+  EXPECT_EQ(date_low(KsModel_TodoDate(&model_, &cd)), kDateEmptyLow);  // a CD task has no date
+  KsModel_SetLineTitle(&model_, &cd, "Order the census disc");
+  EXPECT_EQ(KsModel_LineTitle(&model_, &cd), "Order the census disc");
+  KsModel_SetLineStars(&model_, &cd, 3);
+  EXPECT_EQ(TodoList_Stars(&model_.todo, KsModel_LineRef(&model_, &cd)), 3);
+  ExpectSound("task added");
+  KsModel_DropKind6Todos(&model_);
+  const std::vector<std::uint32_t> kinds = Kinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kKsLineTodoCd), 0);
+  ExpectSound("CD tasks dropped");
+}
+
 // The journal's lines as a rebuild makes them from the style set's options.
 class KsModelRebuildTest : public KsModelTest {
  protected:
