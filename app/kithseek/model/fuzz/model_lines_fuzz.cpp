@@ -60,8 +60,7 @@ Fixture* Fix() {
     TodoList_Destroy(&journal);
     std::vector<TestVolume> volumes = TestVolumes(3);
     volumes[0].flags = "1A";
-    volumes[1].flags = "32";
-    volumes[2].flags = "1";
+    volumes[1].flags = "32";  // the third keeps the default: listed, nothing more
     TestVolumeTable(&f->volumes.t, volumes);
     KsFile_Construct(&f->ks);
     KsFile_Open(&f->ks, f->file, &f->volumes.t, 1, kKsOpenAll);
