@@ -14,24 +14,15 @@
 #include <vector>
 
 #include "app/kithseek/ks_file.h"
-#include "app/kithseek/ks_file_hooks.h"
 #include "app/kithseek/ks_match.h"
-#include "app/kithseek/ks_volume.h"
 #include "app/kithseek/model/ks_model.h"
-#include "app/kithseek/tests/support/volume_fixture.h"
-#include "app/records/ind_record.h"
-#include "app/store/family_file.h"
-#include "bench/family_gen.h"
-#include "bench/work_files.h"
+#include "bench/ks_report_bench.h"
 
 namespace {
 
-constexpr std::uint32_t kPeople = 100000;
-
 struct Bench {
+  KsReportBench report;
   FamilyFile* file = nullptr;
-  TestTable volumes;
-  KsFile ks;
   KsModel model;
   std::vector<std::uint32_t> matches;  // of the record volume, in stream order
 };
@@ -74,37 +65,21 @@ void Layout(Bench* b) {
 
 Bench* TheBench() {
   static Bench* bench = [] {
-    FamilyGen_Init();
-    KsReport_Start();
     auto* b = new Bench;
-    b->file = Bench_OpenWorkCopy(Bench_Folder("gvx_bench_ks_model"), kPeople, 166);
-    if (b->file == nullptr) return b;
-    std::vector<TestVolume> volumes = TestVolumes(2);
-    volumes[0].flags = "1A";  // family-grouped, record ids
-    volumes[1].flags = "32";  // record ids, one match a record
-    TestVolumeTable(&b->volumes.t, volumes);
-    KsFile_Construct(&b->ks);
-    KsFile_Open(&b->ks, b->file, &b->volumes.t, 1, kKsOpenAll);
-    const std::uint32_t limit = Ind_Limit(b->file);
-    std::uint32_t k = 0;
-    for (std::uint32_t ind = 1; ind < limit && k < kPeople; ++ind) {
-      if (!Ind_IsLive(b->file, ind)) continue;
-      KsFile_AddMatch(&b->ks, ind, 1, 0, 0, 500000 + ind, "Anna", "Name");
-      KsFile_AddMatch(&b->ks, ind, 2, 0, 0, 1 + k / 10, "Anna", "Name");
-      ++k;
-    }
-    for (std::uint32_t n = KsFile_NextMatch(&b->ks, kKsNoMatch); n != kKsNoMatch;
-         n = KsFile_NextMatch(&b->ks, n)) {
-      *KsFile_MatchWord(&b->ks, n) |= 14u << kKsWordScoreShift;
+    if (!KsBench_Open(&b->report, 0)) return b;
+    b->file = b->report.file;
+    for (std::uint32_t n = KsFile_NextMatch(&b->report.ks, kKsNoMatch); n != kKsNoMatch;
+         n = KsFile_NextMatch(&b->report.ks, n)) {
+      *KsFile_MatchWord(&b->report.ks, n) |= 14u << kKsWordScoreShift;
     }
     // Written as the search leaves it, and the matches taken in the order the words now have.
-    KsFile_Rewrite(&b->ks);
-    for (std::uint32_t n = KsFile_NextMatch(&b->ks, kKsNoMatch); n != kKsNoMatch;
-         n = KsFile_NextMatch(&b->ks, n)) {
-      if (KsFile_MatchVolume(&b->ks, n) == 2) b->matches.push_back(n);
+    KsFile_Rewrite(&b->report.ks);
+    for (std::uint32_t n = KsFile_NextMatch(&b->report.ks, kKsNoMatch); n != kKsNoMatch;
+         n = KsFile_NextMatch(&b->report.ks, n)) {
+      if (KsFile_MatchVolume(&b->report.ks, n) == 2) b->matches.push_back(n);
     }
     KsModel_Construct(&b->model);
-    KsModel_Attach(&b->model, &b->ks, &b->volumes.t, b->file);
+    KsModel_Attach(&b->model, &b->report.ks, &b->report.volumes.t, b->file);
     Layout(b);
     return b;
   }();
@@ -127,7 +102,7 @@ KsCursor LineOf(Bench* b, std::size_t n) {
 void BM_ExpandCollapse(benchmark::State& state) {
   Bench* b = TheBench();
   if (!Ready(state, b)) return;
-  KsCursor c = LineOf(b, kPeople / 2);
+  KsCursor c = LineOf(b, kKsBenchPeople / 2);
   if (state.range(0) == 1) {
     KsModel_Line(&b->model, static_cast<std::uint32_t>(c.line))->w[0] =
         (KsModel_Line(&b->model, static_cast<std::uint32_t>(c.line))->w[0] & ~kKsLineKindMask) |
@@ -157,7 +132,7 @@ void BM_Reopen(benchmark::State& state) {
   Bench* b = TheBench();
   if (!Ready(state, b)) return;
   for (std::size_t g = 0; g < 50; ++g) {
-    KsCursor c = LineOf(b, g * (kPeople / 50));
+    KsCursor c = LineOf(b, g * (kKsBenchPeople / 50));
     KsModel_Expand(&b->model, &c, 0, kKsSetReport);
   }
   std::vector<KsPosition> open;

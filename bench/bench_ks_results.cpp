@@ -14,66 +14,37 @@
 #include <vector>
 
 #include "app/kithseek/ks_file.h"
-#include "app/kithseek/ks_file_hooks.h"
 #include "app/kithseek/ks_match.h"
-#include "app/kithseek/ks_volume.h"
 #include "app/kithseek/model/ks_model.h"
-#include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
-#include "app/records/ind_record.h"
-#include "app/store/family_file.h"
-#include "bench/family_gen.h"
-#include "bench/work_files.h"
+#include "bench/ks_report_bench.h"
 
 namespace {
 
-constexpr std::uint32_t kPeople = 100000;
-
 struct Bench {
+  KsReportBench report;
   FamilyFile* file = nullptr;
-  TestTable volumes;
-  KsFile ks;
   KsModel model;
   StyleSet set = 0;
 };
 
 Bench* TheBench() {
   static Bench* bench = [] {
-    FamilyGen_Init();
-    KsReport_Start();
     auto* b = new Bench;
-    b->file = Bench_OpenWorkCopy(Bench_Folder("gvx_bench_ks_model"), kPeople, 166);
-    if (b->file == nullptr) return b;
-    std::vector<TestVolume> volumes = TestVolumes(3);
-    volumes[0].flags = "1A";  // family-grouped, record ids
-    volumes[1].flags = "32";  // record ids, one match a record
-    volumes[2].flags = "12";  // record ids
-    TestVolumeTable(&b->volumes.t, volumes);
-    KsFile_Construct(&b->ks);
-    KsFile_Open(&b->ks, b->file, &b->volumes.t, 1, kKsOpenAll);
-    const std::uint32_t limit = Ind_Limit(b->file);
-    std::uint32_t k = 0;
-    for (std::uint32_t ind = 1; ind < limit && k < kPeople; ++ind) {
-      if (!Ind_IsLive(b->file, ind)) continue;
-      KsFile_AddMatch(&b->ks, ind, 1, 0, 0, 500000 + ind, "Anna", "Name");
-      KsFile_AddMatch(&b->ks, ind, 2, 0, 0, 1 + k / 10, "Anna", "Name");
-      for (std::uint32_t j = 0; j < 8; ++j) {
-        KsFile_AddMatch(&b->ks, ind, 3, 0, 0, 8 * ind + j, "Anna", "Name");
-      }
-      ++k;
-    }
+    if (!KsBench_Open(&b->report, 8)) return b;
+    b->file = b->report.file;
     std::uint32_t i = 0;
-    for (std::uint32_t n = KsFile_NextMatch(&b->ks, kKsNoMatch); n != kKsNoMatch;
-         n = KsFile_NextMatch(&b->ks, n)) {
-      *KsFile_MatchWord(&b->ks, n) |= (11 + i++ % 4) << kKsWordScoreShift;
+    for (std::uint32_t n = KsFile_NextMatch(&b->report.ks, kKsNoMatch); n != kKsNoMatch;
+         n = KsFile_NextMatch(&b->report.ks, n)) {
+      *KsFile_MatchWord(&b->report.ks, n) |= (11 + i++ % 4) << kKsWordScoreShift;
     }
-    KsFile_Rewrite(&b->ks);
+    KsFile_Rewrite(&b->report.ks);
     b->set = Style_NewSet(b->file, 0);
     for (const StyleKey key : {0x6b000u, 0x6b800u}) Style_SetValue(b->file, b->set, 0, 0, key, 1, 0);
     Style_SetValue(b->file, b->set, 0, 0, 0x6a800, 387, 0);
     KsModel_Construct(&b->model);
-    KsModel_Attach(&b->model, &b->ks, &b->volumes.t, b->file);
+    KsModel_Attach(&b->model, &b->report.ks, &b->report.volumes.t, b->file);
     return b;
   }();
   return bench;
