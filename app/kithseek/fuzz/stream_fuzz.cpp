@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/kithseek/fuzz/fuzz_family.h"
 #include "app/kithseek/ks_buffer.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
@@ -41,16 +42,7 @@ constexpr const char* kFuzzFamilyPath = "/fuzz/report.gvx";
 
 FamilyFile* FuzzFamily() {
   static FamilyFile* file = [] {
-    Error_Initialize();
-    // Every box is answered as a user who cancels: a retry box never waits.
-    set_message_box_answerer(
-        [](HWND, LPCSTR, LPCSTR, UINT type) { return message_box_cancel_answer(type); });
-    Ini_Initialize(nullptr);
-    Data_Start();
-    static std::unique_ptr<gvx::storage::FileSystem> fs = gvx::storage::NewMemoryFileSystem();
-    DB_SetFileSystem(fs.get());
-    FamilyFile* made = DB_CreateDefault(kFuzzFamilyPath);
-    if (made == nullptr) __builtin_trap();
+    FamilyFile* made = KsFuzz_NewFamily(kFuzzFamilyPath);
     // Forty individuals, the seeds' numbers 1 to 40.
     for (int k = 0; k < 40; ++k) Ind_Create(made);
     Undo_Begin(made, 0);
