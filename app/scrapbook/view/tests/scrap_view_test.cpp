@@ -747,7 +747,8 @@ TEST_F(ScrapViewTest, ARemovalNoticeTakesTheItemOutOfTheShownAlbum) {
   EXPECT_EQ(ScrapCell_Of(v->cells[2])->attachment, 0u);
 }
 
-// Edit > Find Picture/Object over the real scrapbook: the caption field chosen and a word typed,
+// Edit > Find Picture/Object over the real scrapbook: every field named, the caption field chosen
+// and a word typed,
 // Find next selects each matching item in album order and the scrapbook stays on screen; past
 // the last item the question to go round (answered Yes) brings the first match back; a word no
 // caption holds goes once round the album and says that nothing was found.
@@ -764,6 +765,13 @@ TEST_F(ScrapViewTest, FindPictureObjectStepsThroughTheMatchingItemsOfTheAlbum) {
   const auto caption = std::find(search.fieldList.begin(), search.fieldList.end(), ATTCH_CAPTION);
   ASSERT_NE(caption, search.fieldList.end());
   HWND combo = GetDlgItem(dialog, kFindFieldCombo);
+  // Every field the object list offers has a name, the two show flags among them.
+  ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(search.fieldList.size()));
+  for (std::size_t k = 0; k < search.fieldList.size(); ++k) {
+    char name[80] = {};
+    SendMessage(combo, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(name));
+    EXPECT_NE(name[0], 0) << "field " << search.fieldList[k];
+  }
   SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(caption - search.fieldList.begin()), 0);
   SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kFindFieldCombo, CBN_SELCHANGE),
               reinterpret_cast<LPARAM>(combo));
