@@ -171,7 +171,7 @@ void BatchPrint_Next(ViewState* v, HWND dialog) {
 void BatchPrint_Stop() { g_batch_stop = true; }
 bool BatchPrint_IsStopped() { return g_batch_stop; }
 
-void BatchPrint_Register() {
+PrintBatchHooks BatchPrint_Hooks() {
   PrintBatchHooks hooks;
   hooks.start = BatchPrint_Start;
   hooks.select_items = BatchPrint_SelectItem;
@@ -179,5 +179,7 @@ void BatchPrint_Register() {
   hooks.next = BatchPrint_Next;
   hooks.show_count = BatchPrint_ShowCount;
   hooks.stop = BatchPrint_Stop;
-  Print_SetBatchHooks(hooks);
+  return hooks;
 }
+
+void BatchPrint_Register() { Print_SetBatchHooks(BatchPrint_Hooks()); }

@@ -410,13 +410,8 @@ TEST_F(PicPageTest, BatchPrintPrintsEachChosenScrapbookAndTellsAStoppedBatch) {
 
   // Cancel in the progress dialog once the first page is out: it is heard while the second
   // item prints, the third never prints, and the batch says it was stopped.
-  PrintBatchHooks hooks;
-  hooks.start = BatchPrint_Start;
-  hooks.select_items = BatchPrint_SelectItem;
-  hooks.restore = BatchPrint_Restore;
+  PrintBatchHooks hooks = BatchPrint_Hooks();
   hooks.next = count_then_cancel;
-  hooks.show_count = BatchPrint_ShowCount;
-  hooks.stop = BatchPrint_Stop;
   Print_SetBatchHooks(hooks);
   g_cancel_after_first_page = true;
   const std::string stopped = Path("stopped.pdf");
