@@ -422,6 +422,19 @@ TEST_F(PicPageTest, BatchPrintPrintsEachChosenScrapbookAndTellsAStoppedBatch) {
   EXPECT_EQ(told_stopped(), 1) << (boxes_.empty() ? std::string("no message") : boxes_.back());
   EXPECT_EQ(State().current.current_ind, 1u);
   EXPECT_EQ(State().current.batch_printing, 0);
+
+  // From the page on screen (Print Preview): afterwards it shows the first individual's own
+  // pictures again, not the last item's.
+  SendMessage(State().view_window, WM_COMMAND, kPageCmdPrintPreview, 0);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindPicturePage);
+  const std::string shown = Path("shown.pdf");
+  batch(shown);
+  EXPECT_EQ(PdfPageCount(shown), 3);
+  const PicPageView* page = PicPage_ViewOf(State().view_window);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->owner_record, 1u);
+  EXPECT_EQ(page->picture_count, 2u);
 }
 
 TEST_F(PicPageTest, TheViewPopupOffersOnlyTheScrapbookOnThePage) {
