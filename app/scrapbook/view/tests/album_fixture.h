@@ -74,7 +74,10 @@ class AlbumFixture : public ViewFrameFixture {
   // One more picture at the end of the album of `individual` (or of the marriage).
   std::uint32_t AddItem(const AlbumItem& it, bool marriage, std::uint32_t individual) {
     FamilyFile* file = File();
-    const std::string path = Path("p" + std::to_string(pictures_made_) + ".png");
+    std::string name = "p";
+    name += std::to_string(pictures_made_);
+    name += ".png";
+    const std::string path = Path(name);
     std::ofstream(path, std::ios::binary)
         << SolidPng(60 + 10 * static_cast<std::uint32_t>(pictures_made_), 40, it.rgb);
     ++pictures_made_;
