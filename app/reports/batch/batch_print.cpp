@@ -67,7 +67,10 @@ int BatchPrint_Start(ViewState* v) {
   if (frame != nullptr) Frame_GetSearchContext(frame, &search);
   // The include dialog's find buttons search through the document's find context.
   if (search != nullptr) FindDlg_Open(search, frame, file, kFindClose, kFindKindNone);
-  const std::uint16_t chosen = IndIncDlg_Run(v->hwnd, v->owner, 0, 0, search, kGroupCommon, 1, 1);
+  // The included list, and so the order the batch prints in, is the one the view's settings
+  // sort the group by; "Sort order..." changes it there.
+  const std::uint16_t chosen = IndIncDlg_RunForSettings(v->hwnd, v->owner, v->styleSet,
+                                                        v->styleSetIndex, search, kGroupCommon, 1, 1);
   if (chosen == 0) {
     v->owner->batch_printing = 0;
     return 0;
@@ -168,7 +171,7 @@ void BatchPrint_Next(ViewState* v, HWND dialog) {
 void BatchPrint_Stop() { g_batch_stop = true; }
 bool BatchPrint_IsStopped() { return g_batch_stop; }
 
-void BatchPrint_Register() {
+PrintBatchHooks BatchPrint_Hooks() {
   PrintBatchHooks hooks;
   hooks.start = BatchPrint_Start;
   hooks.select_items = BatchPrint_SelectItem;
@@ -176,5 +179,7 @@ void BatchPrint_Register() {
   hooks.next = BatchPrint_Next;
   hooks.show_count = BatchPrint_ShowCount;
   hooks.stop = BatchPrint_Stop;
-  Print_SetBatchHooks(hooks);
+  return hooks;
 }
+
+void BatchPrint_Register() { Print_SetBatchHooks(BatchPrint_Hooks()); }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "app/views/print/print_job.h"
 #include "platform/win/common_dialog_print.h"
 #include "platform/win/types.h"
 
@@ -40,5 +41,7 @@ void BatchPrint_Next(ViewState* view, HWND dialog);
 void BatchPrint_Stop();
 bool BatchPrint_IsStopped();
 
+// The driver's entries for the views' print routine.
+PrintBatchHooks BatchPrint_Hooks();
 // Start-up: hands the views' print routine this driver (Print_SetBatchHooks).
 void BatchPrint_Register();

@@ -11,10 +11,12 @@
 #include "app/names/style_set.h"
 #include "app/records/fact_display.h"
 #include "app/records/field_text.h"
+#include "app/reports/batch/batch_print.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
 #include "app/scrapbook/view/scrap_view.h"
 #include "app/shell/frame/frame_messages.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/tools/sort_options.h"
@@ -42,6 +44,7 @@
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/g32.h"
+#include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 #include "wrapper/window_wrappers.h"
 
@@ -57,6 +60,10 @@ constexpr int kPageRollBackLevel = 5;
 constexpr int kPageCmdSort = 313;
 constexpr int kPageCmdPersonScrapbook = 618;
 constexpr int kPageCmdMarriageScrapbook = 619;
+// The View popup's items that mean something on the page: the scrapbook, zoom and page lines.
+constexpr int kPageViewItems[] = {218, 217, 212};
+// Told at the end of a batch the user stopped.
+constexpr unsigned kPageStrBatchStopped = 16066;
 // The box items when the set lists none: the picture, its caption and its date of origin.
 constexpr std::uint32_t kPageDefaultItems[] = {IND_PHOTO_OBJ, ATTCH_CAPTION, ATTCH_DATE_ORIGIN};
 
@@ -191,8 +198,16 @@ void page_build(PicPageView* r) {
   }
 }
 
+// While the frame batch-prints, the page shows the scrapbook of each item the batch makes current.
+void page_follow_batch(PicPageView* r) {
+  const FrameDoc* doc = r->owner;
+  if (doc == nullptr || doc->batch_printing == 0) return;
+  r->owner_record = r->owner_is_individual != 0 ? doc->current_ind : doc->current_mrg;
+}
+
 void page_rebuild(PicPageView* r) {
   HWND window = r->window;
+  page_follow_batch(r);
   if (window != nullptr) View_SetRedrawPending(window, true);
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] { page_build(r); });
@@ -237,6 +252,28 @@ void page_object_changed(PicPageView* r, const ObjChangedBlock* block) {
   }
   InvalidateRect(r->window, nullptr, block->b != 0 ? TRUE : FALSE);
   UpdateWindow(r->window);
+}
+
+// The batch is over: a stopped batch says so, and the page is the saved individual's or
+// marriage's again (rebuilt when it is on screen and showed another).
+void page_batch_end(PicPageView* r) {
+  const PrintBatchRecord* batch = r->owner != nullptr ? r->owner->batch : nullptr;
+  if (batch == nullptr) return;
+  if (batch->stopped != 0) MsgBox_Warning(r->window, kPageStrBatchStopped);
+  const std::uint32_t saved = r->owner_is_individual != 0 ? batch->savedInd : batch->savedMrg;
+  if (saved == r->owner_record) return;
+  r->owner_record = saved;
+  if (r->head.offscreen == 0 && r->window != nullptr) View_Rebuild(&r->head);
+}
+
+// The View popup: only the scrapbook, zoom and the page lines; the common rules follow.
+void page_init_menu(HWND window, WPARAM wparam, LPARAM lparam) {
+  HMENU menu = reinterpret_cast<HMENU>(wparam);
+  if (HIWORD(lparam) == 0 && menu != nullptr && Menu_GetPopupNumber(menu) == kPopupView) {
+    Menu_GrayAll(menu);
+    for (const int id : kPageViewItems) Menu_EnableItem(menu, id);
+  }
+  View_SafeDispatch(window, WM_INITMENUPOPUP, wparam, lparam);
 }
 
 // Sorting the page sorts the scrapbook itself, as its own Sort command does.
@@ -532,6 +569,12 @@ LRESULT PicPage_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       return 0;
     case kMsgViewOnMarriage:
       return r->owner_is_individual == 0 ? 1 : 0;
+    case kMsgViewBatchEnd:
+      page_batch_end(r);
+      return 0;
+    case WM_INITMENUPOPUP:
+      page_init_menu(window, wparam, lparam);
+      return 0;
     case kMsgViewItemText: {
       auto* q = reinterpret_cast<ViewItemTextRequest*>(lparam);
       if (q == nullptr) return 0;

@@ -19,6 +19,7 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/sources/find/find_values.h"
 #include "app/sources/find/search.h"
 #include "app/store/page_pool.h"
@@ -866,6 +867,9 @@ namespace {
 
 int view_of(SearchContext* c) {
   const std::uint32_t f = c->criteria.fieldCode;
+  // Find Picture/Object steps through the scrapbook shown, which shows every match: leaving it
+  // for the Family Page would send the match to a scrapbook that is gone.
+  if (c->kind == kFindKindObject) return kViewKindScrapbook;
   if (f == IND_AKA || f == IND_REF_NUM || f == IND_IN_CALENDAR || f == SRCH_PARENTAGE) return 17;
   if (f == IND_DATE_0 || f == IND_DATE_1 || f == IND_LINE_0 || f == IND_LINE_1 ||
       f == IND_SOURCE_0 || f == IND_SOURCE_1) {
@@ -880,7 +884,6 @@ int view_of(SearchContext* c) {
   }
   if (f >= IND_DEATH_CAUSE && f <= IND_WEIGHT) return 16;
   if ((f >= IND_STREET_1 && f <= IND_PHONE) || f == IND_EMAIL) return 15;
-  if (f == ATTCH_IN_SCRAPBOOK) return c->kind == kFindKindObject ? 11 : 2;
   if (Field_IsCustom(c->file, f) && Field_GetRecordClass(c->file, f) == kRecordClassIndividual)
     return 13;
   return 2;

@@ -21,6 +21,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/style_keys.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/print/print_job.h"
@@ -49,12 +50,14 @@ LRESULT on_marriage_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 // Presses the batch progress dialog's Cancel while the first item's page is drawn: the press
 // is heard between that page and the next item.
 bool g_cancel_pressed = false;
-// The batch's progress dialog: the top-level window that shows the page counter.
+// The batch's progress dialog: the top-level window on screen that shows the page counter (the
+// first item's tree may be drawn on screen before it is made).
 HWND batch_progress() {
   HWND found = nullptr;
   EnumWindows(
       [](HWND window, LPARAM out) -> BOOL {
-        if (GetDlgItem(window, kIdcBatchPageCount) == nullptr) return TRUE;
+        if (!IsWindowVisible(window) || GetDlgItem(window, kIdcBatchPageCount) == nullptr)
+          return TRUE;
         *reinterpret_cast<HWND*>(out) = window;
         return FALSE;
       },
@@ -138,12 +141,13 @@ class BatchPrintTest : public ViewFrameFixture {
     Pump();
   }
   // The tree on each page, named by its root: the page shows the root's descendants and
-  // nobody else (the couple's tree shows both partners).
+  // nobody else (the couple's tree shows both partners, from either side).
   std::vector<std::string> PageRoots(const std::string& pdf) {
     const struct {
       const char* root;
       const char* names;
-    } trees[] = {{"Adam Lee", "Eve Lee Adam Lee Cain Lee Ada Ray Enoch Lee Abel Lee"},
+    } trees[] = {{"Adam Lee", "Adam Lee Eve Lee Cain Lee Ada Ray Enoch Lee Abel Lee"},
+                 {"Adam Lee", "Eve Lee Adam Lee Cain Lee Ada Ray Enoch Lee Abel Lee"},
                  {"Cain Lee", "Cain Lee Ada Ray Enoch Lee"},
                  {"Abel Lee", "Abel Lee"}};
     std::vector<std::string> roots;
@@ -192,9 +196,10 @@ TEST_F(BatchPrintTest, EachMemberGetsItsOwnTreeInOneDocumentAndTheViewIsRestored
   const std::string pdf = Path("batch.pdf");
   BatchPrint(pdf);
 
-  // One document, each member's tree on its own page in group order (the group sorts by name).
+  // One document, each member's tree on its own page in the order the view's settings sort the
+  // group (by name), whatever order the members were chosen in.
   ASSERT_EQ(PdfPageCount(pdf), 3) << PdfText(pdf);
-  EXPECT_EQ(PageRoots(pdf), (std::vector<std::string>{"Adam Lee", "Cain Lee", "Abel Lee"}));
+  EXPECT_EQ(PageRoots(pdf), (std::vector<std::string>{"Abel Lee", "Adam Lee", "Cain Lee"}));
   // The view is Eve's again, with its own footer, and the document no longer batch-prints.
   EXPECT_EQ(State().current.current_ind, 2u);
   EXPECT_EQ(Root(), 2u);
@@ -202,6 +207,16 @@ TEST_F(BatchPrintTest, EachMemberGetsItsOwnTreeInOneDocumentAndTheViewIsRestored
   EXPECT_EQ(State().current.batch_printing, 0);
   EXPECT_EQ(State().current.batch, nullptr);
   EXPECT_EQ(BatchPrint_IsCurrent(v), 1);
+}
+
+// The view's settings sort by name from Z: the batch prints in that order.
+TEST_F(BatchPrintTest, TheBatchPrintsInTheOrderOfTheViewsSettings) {
+  ViewState* v = ShowTree({abel_, 1, cain_});
+  Style_SetValue(File(), v->styleSet, 0, 0, kStyleKeySortField, 1, 0);
+  Style_SetValue(File(), v->styleSet, 0, 0, kStyleKeySortDirection, 0, 0);
+  const std::string pdf = Path("descending.pdf");
+  BatchPrint(pdf);
+  EXPECT_EQ(PageRoots(pdf), (std::vector<std::string>{"Cain Lee", "Adam Lee", "Abel Lee"}));
 }
 
 // The page blocks' number while a batch prints: with consecutive numbering the batch's page
@@ -241,7 +256,7 @@ TEST_F(BatchPrintTest, CancelStopsBeforeTheNextItemAndAFailingJobStillRestoresTh
   // The item being printed finishes; nothing after it is printed, and no notice says the batch
   // was done.
   EXPECT_EQ(PdfPageCount(pdf), 1);
-  EXPECT_EQ(PageRoots(pdf), std::vector<std::string>{"Adam Lee"});
+  EXPECT_EQ(PageRoots(pdf), std::vector<std::string>{"Abel Lee"});
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_EQ(State().current.current_ind, 2u);
   EXPECT_FALSE(BatchPrint_IsStopped()) << "the stop is over with the batch";

@@ -66,29 +66,36 @@ class AlbumFixture : public ViewFrameFixture {
     Undo_Begin(file, 0);
     couple_ = Ind_GetPreferredMarriage(file, 1);
     std::vector<std::uint32_t> made;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-      const AlbumItem& it = items[k];
-      const std::string path = Path("p" + std::to_string(k) + ".png");
-      std::ofstream(path, std::ios::binary)
-          << SolidPng(60 + 10 * static_cast<std::uint32_t>(k), 40, it.rgb);
-      const std::uint32_t a = Pic_InsertFromFile(file, path.c_str(), 0);
-      std::string caption = it.caption;
-      Rec_SetFieldFromText(file, a, ATTCH_CAPTION, caption.data(), nullptr, 0);
-      if (!it.category.empty()) {
-        std::string category = it.category;
-        Rec_SetFieldFromText(file, a, ATTCH_CATEGORY, category.data(), nullptr, 0);
-      }
-      Attch_SetObjType(file, a, ATTCH_OBJ_TYPE, it.type);
-      Attch_SetFlag(file, a, ATTCH_IN_SCRAPBOOK, it.printed ? 1 : 0);
-      Place(a, marriage);
-      made.push_back(a);
-    }
+    for (const AlbumItem& it : items) made.push_back(AddItem(it, marriage, 1));
     Undo_Begin(file, 0);
     return made;
   }
 
+  // One more picture at the end of the album of `individual` (or of the marriage).
+  std::uint32_t AddItem(const AlbumItem& it, bool marriage, std::uint32_t individual) {
+    FamilyFile* file = File();
+    std::string name = "p";
+    name += std::to_string(pictures_made_);
+    name += ".png";
+    const std::string path = Path(name);
+    std::ofstream(path, std::ios::binary)
+        << SolidPng(60 + 10 * static_cast<std::uint32_t>(pictures_made_), 40, it.rgb);
+    ++pictures_made_;
+    const std::uint32_t a = Pic_InsertFromFile(file, path.c_str(), 0);
+    std::string caption = it.caption;
+    Rec_SetFieldFromText(file, a, ATTCH_CAPTION, caption.data(), nullptr, 0);
+    if (!it.category.empty()) {
+      std::string category = it.category;
+      Rec_SetFieldFromText(file, a, ATTCH_CATEGORY, category.data(), nullptr, 0);
+    }
+    Attch_SetObjType(file, a, ATTCH_OBJ_TYPE, it.type);
+    Attch_SetFlag(file, a, ATTCH_IN_SCRAPBOOK, it.printed ? 1 : 0);
+    Place(a, marriage, individual);
+    return a;
+  }
+
   // The attachment put at the end of the album.
-  void Place(std::uint32_t a, bool marriage = false) {
+  void Place(std::uint32_t a, bool marriage = false, std::uint32_t individual = 1) {
     FamilyFile* file = File();
     if (marriage) {
       const std::uint32_t p =
@@ -96,9 +103,10 @@ class AlbumFixture : public ViewFrameFixture {
       Attch_SetMrgOwner(file, a, ATTCH_MRG_OWNER, couple_);
       Mrg_SetAttach(file, couple_, MRG_ATTCHS, p, a);
     } else {
-      const std::uint32_t p = std::max(Ind_GetAttachCount(file, 1) + 1, kAttachFirstScrapbook);
-      Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, 1);
-      Ind_SetAttach(file, 1, IND_ATTCHS, p, a);
+      const std::uint32_t p =
+          std::max(Ind_GetAttachCount(file, individual) + 1, kAttachFirstScrapbook);
+      Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, individual);
+      Ind_SetAttach(file, individual, IND_ATTCHS, p, a);
     }
   }
 
@@ -138,4 +146,5 @@ class AlbumFixture : public ViewFrameFixture {
 
   // The marriage of individuals 1 and 2.
   std::uint32_t couple_ = 0;
+  std::size_t pictures_made_ = 0;
 };

@@ -4,7 +4,9 @@
 // Preview switching to the page and File > Export View writing it as PDF, read back with
 // poppler's pdfinfo, pdfimages and pdftotext and probed on pdftoppm's pixels (each picture inside
 // its slot, its caption below it); the frame's Print (604) printing it off screen through the PDF
-// printer; and a couple's page named for the couple.
+// printer; File > Batch Print over the scrapbook (608) printing each chosen individual's pages and
+// telling a stopped batch; the View popup of the page; a picture that cannot be read printing the
+// corrupt-picture mark in its slot; and a couple's page named for the couple.
 #include "app/scrapbook/view/pic_page.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +20,16 @@
 #include <vector>
 
 #include "app/names/stored_name.h"
+#include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_group.h"
+#include "app/reports/batch/batch_print.h"
+#include "app/scrapbook/obj_storage.h"
+#include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
 #include "app/scrapbook/view/scrap_layout.h"
 #include "app/scrapbook/view/tests/album_fixture.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_messages.h"
 #include "platform/win/message_queue.h"
@@ -33,7 +41,21 @@ constexpr int kPageCmdPersonScrapbook = 618;
 constexpr int kPageCmdMarriageScrapbook = 619;
 constexpr int kPageCmdPrintPreview = 105;
 constexpr int kPageCmdFramePrint = 604;
+constexpr int kPageCmdBatchPrint = 107;
+constexpr int kPageCmdViewScrapbook = 218;
+constexpr unsigned kPageStrBatchStopped = 16066;
 constexpr int kPageProbeDpi = 50;
+
+// The batch's page counter, wrapped so that the user presses the progress dialog's Cancel once the
+// first item's page is out: the press is heard before the next item.
+bool g_cancel_after_first_page = false;
+void count_then_cancel(ViewState* view, HWND dialog) {
+  BatchPrint_Next(view, dialog);
+  if (g_cancel_after_first_page && dialog != nullptr) {
+    g_cancel_after_first_page = false;
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+}
 
 TEST(PicPageLayout, PageCountsAndSlotRectanglesOfEveryLayout) {
   struct Case {
@@ -332,6 +354,145 @@ TEST_F(PicPageTest, ACouplesPageIsNamedForTheCoupleAndAnEmptyOneStillHasAPage) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->picture_count, 0u);
   EXPECT_EQ(PdfPageCount(Export("empty.pdf")), 1);
+}
+
+TEST_F(PicPageTest, BatchPrintPrintsEachChosenScrapbookAndTellsAStoppedBatch) {
+  Album({{"Alpha", 0xD01010, ""}, {"Beta", 0x10D010, ""}});
+  FamilyFile* file = File();
+  const std::uint32_t third = Fam_NewIndividual(file, 1);
+  AddItem({"Gamma", 0x1010D0, ""}, false, 2);
+  AddItem({"Delta", 0xD0D010, ""}, false, third);
+  Group_Clear(file, kGroupCommon);
+  for (const std::uint32_t id : {1u, 2u, third}) Group_Add(file, kGroupCommon, id);
+  Undo_Begin(file, 0);
+  ShowView(kViewKindFamilyPage);
+  Command(kPageCmdPersonScrapbook);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindScrapbook);
+  // File > Batch Print: OK in the include dialog and the print dialog, then the file's name.
+  const auto batch = [&](const std::string& pdf) {
+    boxes_.clear();
+    DialogScript user({DialogScript::PressOk, DialogScript::PressOk,
+                       [&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    EXPECT_TRUE(Choose(kPageCmdBatchPrint));
+    Pump();
+  };
+  // The page (from 1) whose text holds the caption; 0 for none.
+  const auto page_of = [](const std::string& pdf, const std::string& caption) {
+    for (int p = 1; p <= PdfPageCount(pdf); ++p) {
+      if (PdfPageText(pdf, p).find(caption) != std::string::npos) return p;
+    }
+    return 0;
+  };
+  const auto told_stopped = [&] {
+    return std::count_if(boxes_.begin(), boxes_.end(),
+                         [](const std::string& box) { return Says(box, kPageStrBatchStopped); });
+  };
+
+  // Each individual's own pictures on pages of their own, in one document.
+  const std::string pdf = Path("batch.pdf");
+  batch(pdf);
+  ASSERT_EQ(PdfPageCount(pdf), 3) << PdfText(pdf);
+  const int alpha = page_of(pdf, "Alpha");
+  EXPECT_NE(alpha, 0);
+  EXPECT_EQ(page_of(pdf, "Beta"), alpha);
+  const int gamma = page_of(pdf, "Gamma");
+  const int delta = page_of(pdf, "Delta");
+  EXPECT_NE(gamma, 0);
+  EXPECT_NE(delta, 0);
+  EXPECT_NE(gamma, alpha);
+  EXPECT_NE(delta, alpha);
+  EXPECT_NE(delta, gamma);
+  EXPECT_EQ(told_stopped(), 0);
+  EXPECT_EQ(State().view, kViewKindScrapbook);
+  EXPECT_EQ(State().current.current_ind, 1u);
+  EXPECT_EQ(State().current.batch_printing, 0);
+
+  // Cancel in the progress dialog once the first page is out: it is heard while the second
+  // item prints, the third never prints, and the batch says it was stopped.
+  PrintBatchHooks hooks = BatchPrint_Hooks();
+  hooks.next = count_then_cancel;
+  Print_SetBatchHooks(hooks);
+  g_cancel_after_first_page = true;
+  const std::string stopped = Path("stopped.pdf");
+  batch(stopped);
+  BatchPrint_Register();
+  EXPECT_FALSE(g_cancel_after_first_page);
+  EXPECT_EQ(PdfPageCount(stopped), 2);
+  EXPECT_EQ(told_stopped(), 1) << (boxes_.empty() ? std::string("no message") : boxes_.back());
+  EXPECT_EQ(State().current.current_ind, 1u);
+  EXPECT_EQ(State().current.batch_printing, 0);
+
+  // From the page on screen (Print Preview): afterwards it shows the first individual's own
+  // pictures again, not the last item's.
+  SendMessage(State().view_window, WM_COMMAND, kPageCmdPrintPreview, 0);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindPicturePage);
+  const std::string shown = Path("shown.pdf");
+  batch(shown);
+  EXPECT_EQ(PdfPageCount(shown), 3);
+  const PicPageView* page = PicPage_ViewOf(State().view_window);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->owner_record, 1u);
+  EXPECT_EQ(page->picture_count, 2u);
+}
+
+TEST_F(PicPageTest, TheViewPopupOffersOnlyTheScrapbookOnThePage) {
+  Album({{"One", 0xC02020, ""}});
+  ASSERT_NE(Preview(), nullptr);
+  HMENU view = OpenPopup(kPopupView);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(ItemState(view, kPageCmdViewScrapbook), "E");
+  for (const int id : {201, 200, 656, 419, 246, 204, 207, 206, 211, 209, 210, 437})
+    EXPECT_EQ(ItemState(view, id), "G") << id;
+  // The scrapbook again, where the popup is the frame's own.
+  EXPECT_TRUE(Choose(kPageCmdViewScrapbook));
+  Pump();
+  EXPECT_EQ(State().view, kViewKindScrapbook);
+  view = OpenPopup(kPopupView);
+  EXPECT_EQ(ItemState(view, 201), "E");
+}
+
+TEST_F(PicPageTest, APictureThatCannotBeReadPrintsTheCorruptPictureMarkInItsSlot) {
+  const std::vector<std::uint32_t> a =
+      Album({{"Whole", 0x1010D0, ""}, {"Broken", 0x10D010, ""}});
+  // The second picture's stored bytes replaced by bytes no decoder reads.
+  FamilyFile* file = File();
+  const FileId id = Attch_GetObj(file, a[1], ATTCH_OBJ);
+  IStorage* storage = ObjStg_Open(file, id);
+  IStream* stream = ObjStg_OpenStream(file, id, storage, kObjImageStream);
+  const unsigned char junk[] = {'J', 'U', 'N', 'K', 1, 2, 3, 4, 5, 6, 7, 8};
+  ObjStream_SetSize(stream, 0);
+  ObjStream_Write(stream, junk, sizeof junk, nullptr);
+  ObjStg_CloseStream(file, id, storage, kObjImageStream, stream);
+  ObjStg_Close(file, id, storage);
+  Pic_InvalidateObject(file, id);
+  Undo_Begin(file, 0);
+
+  PicPageView* page = Preview();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->picture_count, 2u);
+  boxes_.clear();
+  const std::string pdf = Export("broken.pdf");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  // The whole picture in the first slot; in the second the mark's red cross, no picture, and
+  // both captions.
+  const std::vector<RECT> found = ColourBoxes(pdf, 1, kPageProbeDpi, {0x1010D0, 0x10D010, 0xC80000});
+  const RECT first = Pixels(&page->head, page->slots[0]);
+  const RECT second = Pixels(&page->head, page->slots[1]);
+  EXPECT_GE(found[0].left, first.left - 1);
+  EXPECT_LE(found[0].right, first.right + 1);
+  EXPECT_EQ(found[1].left, -1) << "the broken picture's colour printed";
+  const RECT& mark = found[2];
+  ASSERT_GE(mark.left, 0) << "no mark";
+  EXPECT_GE(mark.left, second.left - 1);
+  EXPECT_GE(mark.top, second.top - 1);
+  EXPECT_LE(mark.right, second.right + 1);
+  EXPECT_LE(mark.bottom, second.bottom + 1);
+  EXPECT_GT(mark.right - mark.left, (second.right - second.left) / 4);
+  const std::string text = WordsOf(PdfPageText(pdf, 1));
+  EXPECT_NE(text.find("Whole"), std::string::npos) << text;
+  EXPECT_NE(text.find("Broken"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // there, then the print dialog and the PDF printer's file name. The picture's printed size,
 // measured on pdftoppm's pixels, is the fit times the percentage; the texts read inches, or
 // centimetres on a metric file; 5 % is refused with its message and the dialog stays open; a
-// caption prints below the picture.
+// caption prints below the picture, and one taller than the page prints alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +166,20 @@ TEST_F(PrintPictureTest, MetricTextsAFivePercentRefusalAndTheCaptionBelow) {
   ASSERT_NE(at, std::string::npos) << bbox;
   const std::size_t y = bbox.rfind("yMin=\"", at);
   EXPECT_GT(std::atof(bbox.c_str() + y + 6) * kPrintProbeDpi / 72.0, box.bottom);
+}
+
+// A caption taller than the page leaves no room for the picture: the caption prints alone.
+TEST_F(PrintPictureTest, ACaptionTallerThanThePagePrintsWithoutThePicture) {
+  std::string caption = "Top";
+  for (int k = 0; k < 150; ++k) caption += "\r\nx";
+  Album({{caption, 0x2080C0, ""}});
+  const std::string pdf = Path("tall.pdf");
+  Print("100", pdf);
+  ASSERT_EQ(PdfPageCount(pdf), 1);
+  EXPECT_EQ(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3"), "");
+  EXPECT_EQ(ColourBoxes(pdf, 1, kPrintProbeDpi, {0x2080C0})[0].left, -1);
+  const std::string text = WordsOf(PdfText(pdf));
+  EXPECT_EQ(text.rfind("Top x x x", 0), 0u) << text;
 }
 
 }  // namespace

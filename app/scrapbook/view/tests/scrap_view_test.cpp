@@ -5,7 +5,8 @@
 // default preferred pictures of a first item and the Family Page's Scrapbook button following
 // the album; sorting by caption keeping equal captions in album order; the item information
 // dialog's fields stored and read back (and a read-only file locking them); the format and
-// options dialogs through the view settings dispatch.
+// options dialogs through the view settings dispatch; Edit > Find Picture/Object stepping through
+// the album.
 #include "app/scrapbook/view/scrap_view.h"
 
 #include <gtest/gtest.h>
@@ -744,6 +745,69 @@ TEST_F(ScrapViewTest, ARemovalNoticeTakesTheItemOutOfTheShownAlbum) {
   EXPECT_EQ(Items(), (std::vector<std::uint32_t>{a[0], a[2]}));
   EXPECT_EQ(ScrapCell_Of(v->cells[1])->attachment, a[2]);
   EXPECT_EQ(ScrapCell_Of(v->cells[2])->attachment, 0u);
+}
+
+// Edit > Find Picture/Object over the real scrapbook: every field named, the caption field chosen
+// and a word typed,
+// Find next selects each matching item in album order and the scrapbook stays on screen; past
+// the last item the question to go round (answered Yes) brings the first match back; a word no
+// caption holds goes once round the album and says that nothing was found.
+TEST_F(ScrapViewTest, FindPictureObjectStepsThroughTheMatchingItemsOfTheAlbum) {
+  Album({"Barn", "Ship", "Old barn", "Sea"});
+  OpenScrapbook();
+  ASSERT_EQ(State().view, kViewKindScrapbook);
+  SearchContext& search = State().search;
+  ASSERT_TRUE(Choose(125));
+  Pump();
+  HWND dialog = search.dialog;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(search.kind, kFindKindObject);
+  const auto caption = std::find(search.fieldList.begin(), search.fieldList.end(), ATTCH_CAPTION);
+  ASSERT_NE(caption, search.fieldList.end());
+  HWND combo = GetDlgItem(dialog, kFindFieldCombo);
+  // Every field the object list offers has a name, the two show flags among them.
+  ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(search.fieldList.size()));
+  for (std::size_t k = 0; k < search.fieldList.size(); ++k) {
+    char name[80] = {};
+    SendMessage(combo, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(name));
+    EXPECT_NE(name[0], 0) << "field " << search.fieldList[k];
+  }
+  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(caption - search.fieldList.begin()), 0);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kFindFieldCombo, CBN_SELCHANGE),
+              reinterpret_cast<LPARAM>(combo));
+  const auto type = [&](const char* text) {
+    HWND edit = GetDlgItem(dialog, kFindValueEdit);
+    ASSERT_TRUE(IsWindowVisible(edit));
+    SetWindowText(edit, text);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kFindValueEdit, EN_CHANGE),
+                reinterpret_cast<LPARAM>(edit));
+  };
+  const auto next = [&] {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kFindNext, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(dialog, kFindNext)));
+    Pump();
+  };
+  type("barn");
+  ASSERT_EQ(Scrapbook_CurrentPosition(View()), kAttachFirstScrapbook);
+  boxes_.clear();
+  const std::uint32_t expected[] = {12, 10, 12};
+  for (const std::uint32_t position : expected) {
+    next();
+    ASSERT_EQ(State().view, kViewKindScrapbook);
+    EXPECT_EQ(Scrapbook_CurrentPosition(View()), position);
+  }
+  // Going round from the end asked once (between the second and the first match).
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_[0], kStrFindRestartAtEnd)) << boxes_[0];
+
+  type("zebra");
+  boxes_.clear();
+  next();
+  EXPECT_EQ(State().view, kViewKindScrapbook);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(Says(boxes_.back(), kMsgFindNoObject)) << boxes_.back();
+  EXPECT_EQ(search.criteria.state, 0u);
+  EXPECT_EQ(Scrapbook_CurrentPosition(View()), 12u);
 }
 
 }  // namespace
