@@ -304,9 +304,11 @@ HWND create_item_view(BookJob* job, std::uint16_t slot, ViewRecordBuffer* buffer
   FamilyFile* file = job->file;
   const std::uint16_t type = Book_GetItemType(file, job->book, slot);
   const int kind = BookItem_ViewKind(type);
-  // The contents and the index have no individual of their own, but a view that generates them.
+  // The contents and the index have no individual of their own, but a view that generates them;
+  // text pages have none either, but the text item view that prints their text.
   const bool generated = type == kBookItemContents || type == kBookItemIndex;
-  if ((!BookItem_HasView(type) && !generated) || type == kBookItemPlaceHolder ||
+  const bool text_page = kind == kViewKindTextEditor;
+  if ((!BookItem_HasView(type) && !generated && !text_page) || type == kBookItemPlaceHolder ||
       BookItem_StyleSet(type) == 0 || View_KindRoutines(kind) == nullptr ||
       !View_IsOffscreenKind(kind)) {
     return nullptr;

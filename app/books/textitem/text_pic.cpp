@@ -21,6 +21,7 @@
 #include "platform/win/shapes.h"
 #include "wrapper/error.h"
 #include "wrapper/g32.h"
+#include "wrapper/help.h"
 #include "wrapper/message_boxes.h"
 
 namespace {
@@ -28,10 +29,6 @@ namespace {
 // join (picture chooser): the scrapbook's picture chooser (the attachment chosen for the text and
 // whether its caption shows) is not built yet, so none is chosen.
 std::uint32_t choose_picture(HWND, FamilyFile*, bool*) { return 0; }
-
-// join (Size Picture dialog): the width in inches between the limits; not built yet, so the
-// dialog counts as cancelled.
-bool ask_size(HWND, FamilyFile*, float*, float*, float*) { return false; }
 
 // The margin around a picture in its frame, and twice it, in program units.
 constexpr std::int32_t kPictureMargin = 240;
@@ -260,7 +257,10 @@ int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t
   std::int32_t max_h = w > 0 ? std::int32_t(float(max_w) * float(h) / float(w)) : max_w;
   TextPic_Fit(page_w - kFrameExtra, page_h - kFrameExtra, &max_w, &max_h);
   float minimum = 0.2f, maximum = float(max_w) / 2400.0f;
-  if (!ask_size(window, file, &width, &minimum, &maximum)) return 0;
+  Help_PushContext(0);
+  const int answer = BookDlg_FormatPicture(file, window, &width, &minimum, &maximum);
+  Help_PopContext();
+  if (answer == 0) return 0;
   TextPic_SizeTo(editor, entry, file, width);
   return 1;
 }

@@ -505,7 +505,8 @@ void TextView_LoadText(TextViewRecord* r, bool create) {
                      nullptr);
   }
   // A damaged text opens with what the import could read; it is written back only once edited.
-  if (loaded == 2 && r->head.offscreen == 0)
+  // The editing window's record is off screen too, but its user is told; a book's print is not.
+  if (loaded == 2 && (r->head.offscreen == 0 || r == modal().record))
     MsgBox_StringId(r->window, kMsgTextDamaged, MB_OK | MB_ICONEXCLAMATION);
   const std::vector<unsigned char> list = checked_list(r, file);
   if (!list.empty() && BookEdit_SetScrapbookData(r->editor, list.data(), list.size()) != 0 &&

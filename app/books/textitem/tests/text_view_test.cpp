@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,22 +19,57 @@
 #include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
+#include "app/books/book_view.h"
 #include "app/books/textitem/text_pic.h"
+#include "app/books/window/books_window.h"
+#include "app/names/prefs.h"
 #include "app/program/frame/individual_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_messages.h"
 #include "platform/le_bytes.h"
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/richtext/text_editor.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/timer.h"
 #include "platform/win/window.h"
+#include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/ini.h"
 
 namespace {
+
+// The user's answers to the dialogs a command opens, one each time the message loop is left to
+// its timers: the editing window's caret keeps the loop from going idle. Steps not taken fail.
+class TimedSteps {
+ public:
+  explicit TimedSteps(std::deque<std::function<void()>> steps) {
+    steps_() = std::move(steps);
+    timer_ = SetTimer(nullptr, 0, 10, [](HWND, UINT, std::uintptr_t, DWORD) {
+      if (steps_().empty()) return;
+      auto step = std::move(steps_().front());
+      steps_().pop_front();
+      step();
+    });
+  }
+  ~TimedSteps() {
+    KillTimer(nullptr, timer_);
+    EXPECT_TRUE(steps_().empty()) << "a dialog did not open";
+    steps_().clear();
+  }
+
+ private:
+  static std::deque<std::function<void()>>& steps_() {
+    static std::deque<std::function<void()>> steps;
+    return steps;
+  }
+  std::uintptr_t timer_ = 0;
+};
 
 class TextViewTest : public ViewFrameFixture {
  protected:
@@ -49,6 +86,8 @@ class TextViewTest : public ViewFrameFixture {
     CloseEditor();
     ViewFrameFixture::TearDown();
     TextView_Shutdown();
+    // The drawing's stock objects go with the test that made them (a print makes them).
+    Draw_Term();
   }
   void Prepare() {
     file_ = State().current.file;
@@ -208,6 +247,125 @@ TEST_F(TextViewTest, DamagedRichTextOpensWithWhatCouldBeReadAndIsNotSavedUnlessE
   EXPECT_NE(Core().PlainTextUtf8().find("Kept words"), std::string::npos);
   CloseEditor();
   EXPECT_EQ(ItemText(), "{\\rtf1\\ansi {\\b Kept} words and") << "unchanged: not saved back";
+}
+
+TEST_F(TextViewTest, OpeningATextItemSaysNothingAndItsSettingsStandInForTheTextView) {
+  // A text item's settings set belongs to no view that can be saved: it was refused with
+  // "The settings of this book item cannot be read" before the item opened.
+  boxes_.clear();
+  ASSERT_NE(Edit(), nullptr);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  std::uint32_t book = 0;
+  std::uint16_t slot = kNoSlot;
+  ASSERT_TRUE(BookView_GetItemRef(file_, kStyleSetTextView, &book, &slot));
+  EXPECT_EQ(book, book_);
+  EXPECT_EQ(slot, text_);
+  EXPECT_EQ(Style_GetSet(file_, kStyleSetTextView), Book_GetItemRecord(file_, book_, text_));
+}
+
+TEST_F(TextViewTest, ABookPrintsItsTextPagesIntoItsPdfAndFamtoolRendersThemToo) {
+  // Two pages of text after the title page, in bold and plain.
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
+  rtf += "{\\b Gail Moss kept the parish book.}\\par ";
+  for (int k = 0; k < 60; ++k) rtf += "Line " + std::to_string(k) + " of the parish book.\\par ";
+  rtf += "The last line of the chapter.}";
+  BookItem_SetText(file_, book_, text_, rtf.c_str());
+  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+  DB_Commit(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Command(210);  // View > Books
+  Pump();
+  ASSERT_NE(Books_Record(State().view_window), nullptr);
+  const std::string pdf = Path("book.pdf");
+  boxes_.clear();
+  ASSERT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                        reinterpret_cast<LPARAM>(pdf.c_str())),
+            1)
+      << (boxes_.empty() ? "" : boxes_.back());
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  const std::string words = WordsOf(PdfText(pdf));
+  const std::size_t title = words.find("Moss Family");
+  const std::size_t first = words.find("Gail Moss kept the parish book.");
+  const std::size_t last = words.find("The last line of the chapter.");
+  ASSERT_NE(title, std::string::npos) << words;
+  ASSERT_NE(first, std::string::npos) << words;
+  ASSERT_NE(last, std::string::npos) << words;
+  EXPECT_LT(title, first);
+  EXPECT_LT(first, last);
+  // The text item's pages are counted by its view and printed, not left blank.
+  EXPECT_EQ(Book_GetItemPageCount(file_, book_, text_), 2u);
+  EXPECT_EQ(PdfPageCount(pdf), 3);
+  EXPECT_NE(PdfPageText(pdf, 3).find("The last line of the chapter."), std::string::npos);
+
+  // famtool prints the same book from the file, which the frame lets go of first.
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  const std::string rendered = Path("rendered.pdf");
+  const FamtoolOutcome run =
+      RunFamtool({"render", Path("family.gvx"), rendered, "--book", "Moss Family"},
+                 Path("render.out"), Path("render.err"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WordsOf(PdfText(rendered)), words);
+  EXPECT_NE(run.out.find("Chapter One"), std::string::npos) << run.out;
+}
+
+TEST_F(TextViewTest, SizePictureTakesAWidthInInchesOrCentimetresAndRefusesOneOutsideItsLimits) {
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  TextEditor& core = Core();
+  BookEditor* editor = TextView_ModalRecord()->editor;
+  // A picture 2 inches wide in its frame (0.1 inch of margin on every side), selected.
+  const RECT units{0, 0, 2 * 2400 + 480, 2 * 2400 + 480};
+  RECT dots{};
+  BookEdit_GVXRectToPaigeRect(editor, &units, &dots);
+  PicEntry entry{};
+  PicEntry_SetFrame(&entry, PgRect{dots.left, dots.top, dots.right, dots.bottom});
+  ASSERT_TRUE(core.InsertPicture(entry));
+  const auto size_to = [&](bool metric, const char* first_try, const char* typed) {
+    Prefs_SetMeasureSystem(file_, metric ? 0 : 1);
+    core.SetSelection(0, 1);
+    std::string shown;
+    bool inch_label = false, cm_label = false;
+    boxes_.clear();
+    TimedSteps script({[&] {
+                           HWND dialog = GetActiveWindow();
+                           char text[32] = {};
+                           GetDlgItemText(dialog, 1002, text, sizeof text);
+                           shown = text;
+                           inch_label = IsWindowVisible(GetDlgItem(dialog, 1025));
+                           cm_label = IsWindowVisible(GetDlgItem(dialog, 1026));
+                           SetDlgItemText(dialog, 1002, first_try);
+                           DialogScript::PressOk();
+                         },
+                         [&] {
+                           SetDlgItemText(GetActiveWindow(), 1002, typed);
+                           DialogScript::PressOk();
+                         }});
+    SendMessage(window, WM_COMMAND, kBookEditSizePicture, 0);
+    Pump();
+    EXPECT_EQ(inch_label, !metric);
+    EXPECT_EQ(cm_label, metric);
+    return shown;
+  };
+  const auto width_inches = [&] {
+    PicEntry now{};
+    EXPECT_EQ(core.SelectedPicture(&now), 0);
+    const PgRect f = PicEntry_Frame(now);
+    const RECT d{f.left, f.top, f.right, f.bottom};
+    RECT u{};
+    BookEdit_PaigeRectToGVXRect(editor, &d, &u);
+    return double(u.right - u.left - 480) / 2400.0;
+  };
+  // Inches: 0.1 is below the least width, 0.2 inch; 3.5 is taken.
+  EXPECT_EQ(size_to(false, "0.1", "3.5"), "2.00");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("0.20"), std::string::npos) << boxes_[0];
+  EXPECT_NEAR(width_inches(), 3.5, 0.02);
+  // Centimetres: the width shows as 8.89 cm, the limits with two decimals; 5.08 cm is 2 inches.
+  EXPECT_NEAR(std::stod(size_to(true, "", "5.08")), 8.89, 0.02);
+  ASSERT_EQ(boxes_.size(), 1u) << "an empty width is refused";
+  EXPECT_NE(boxes_[0].find("0.51"), std::string::npos) << boxes_[0];
+  EXPECT_NEAR(width_inches(), 2.0, 0.02);
 }
 
 }  // namespace
