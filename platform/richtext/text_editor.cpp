@@ -789,6 +789,7 @@ PgLayout& TextEditor::layout() {
     if (!(dirty_ && laid_doc_ == doc_ && Relayout(*dirty_))) {
       layout_->Build(doc_, PgRect{0, 0, page_width_, page_height_}, nullptr, nullptr);
       laid_doc_ = doc_;
+      ++whole_layouts_;
     }
     layout_valid_ = true;
     dirty_.reset();
@@ -813,6 +814,11 @@ bool TextEditor::Relayout(const Dirty& d) {
   auto twips = [res](int64_t units) { return int32_t(units * 1440 / res); };
   auto ends_paragraph = [&](int32_t end) {
     return end >= n || text[std::size_t(end - 1)] == kPgParagraphEnd;
+  };
+  // A paragraph is laid out in the format in force where it begins.
+  auto paragraph_start = [&](int32_t at) {
+    while (at > 0 && text[std::size_t(at - 1)] != kPgParagraphEnd) --at;
+    return at;
   };
   auto breaks_page = [&](const PgLine& line) {
     return line.end > line.begin && text[std::size_t(line.end - 1)] == kPgPageBreak;
@@ -855,7 +861,7 @@ bool TextEditor::Relayout(const Dirty& d) {
                                         : pages[first_page].lines.front();
     if (first_line == 0 && pp == 0) return false;
     if (first_line == 0) page = pp - 1;
-    const PgParagraph& par = pgGetParInfoRec(doc_, prev.begin);
+    const PgParagraph& par = pgGetParInfoRec(doc_, paragraph_start(prev.begin));
     if (par.table.cell_count > 0 || prev.end != pb) return false;
     y = prev.top + height(prev, par) + twips(par.space_after);
     used = true;
@@ -905,11 +911,13 @@ bool TextEditor::Relayout(const Dirty& d) {
   };
   // Places one line as the layout does (its offsets are the new text's): the page it went on,
   // -1 for a line this cannot place.
+  int32_t par_begin = pb;
   auto place = [&](PgLine line) -> std::ptrdiff_t {
-    const PgParagraph& par = pgGetParInfoRec(doc_, line.begin);
+    const bool first = line.begin == 0 || text[std::size_t(line.begin - 1)] == kPgParagraphEnd;
+    if (first) par_begin = line.begin;
+    const PgParagraph& par = pgGetParInfoRec(doc_, par_begin);
     if (par.table.cell_count > 0) return -1;
-    if (line.begin == 0 || text[std::size_t(line.begin - 1)] == kPgParagraphEnd)
-      y += twips(par.space_before);
+    if (first) y += twips(par.space_before);
     const int32_t h = height(line, par);
     if (y + h > bottom && used) next_page(line.begin);
     line.top = y;

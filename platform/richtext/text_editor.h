@@ -143,6 +143,8 @@ class TextEditor {
   int32_t page_height() const { return page_height_; }
   int32_t PageCount();
   PgLayout& layout();
+  // How many times the whole text was laid out (edits lay it out from where they changed it).
+  int whole_layouts() const { return whole_layouts_; }
   // Page `page` (0 the first) on `dc`, `scale` logical units a document unit, with the text
   // area's top left at the context's origin. Pictures go through the hook.
   void DrawPage(HDC dc, int32_t page, double scale, PgLayout::EmbedHook hook, void* data);
@@ -190,5 +192,6 @@ class TextEditor {
   std::optional<Dirty> dirty_;  // while the layout is not valid: it is only this change behind
   pg_ref laid_doc_ = nullptr;   // the document the layout was built over
   std::unique_ptr<PgLayout> scratch_;  // the changed paragraphs laid out alone
+  int whole_layouts_ = 0;
   int32_t goal_x_ = -1;  // the column Up and Down keep, twips
 };
