@@ -483,7 +483,9 @@ void run_item(BookJob* job, std::uint32_t p, std::uint32_t flags) {
     ViewState* v = View_GetState(view);
     ErrorFrame frame;
     const ErrorCode code = frame.Run([&] {
-      if ((flags & kBookWalkPrint) != 0) {
+      if ((flags & kBookWalkSpell) != 0) {
+        if (SendMessage(view, kMsgBookItemSpellCheck, 0, 0) == 0) Error(kErrCancelled, 0);
+      } else if ((flags & kBookWalkPrint) != 0) {
         print_view(job, slot, v);
       } else if (job->to_file) {
         PRINTDLG pd{};

@@ -40,6 +40,10 @@ constexpr int kIdcBookPrintItem = 1100;
 constexpr int kIdcBookPrintTitle = 1101;
 constexpr int kIdcBookPrintPages = 1102;
 
+// Sent to a text page's view by a spell-check walk (kBookWalkSpell): the view answers 0 when
+// its text holds a questioned word, which stops the walk there, else 1.
+constexpr UINT kMsgBookItemSpellCheck = 2096;
+
 // Renders the items from position `from` to `to` (clamped) by flags; *current gets each position
 // as it is visited. True when the walk stopped (the user cancelled, or a limit was exceeded).
 bool Book_RunItems(HWND frame, FamilyFile* file, std::uint32_t book, std::uint32_t from,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_view.h"
 #include "app/books/textitem/text_pic.h"
@@ -430,6 +431,8 @@ LRESULT TextView_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case kMsgViewDrawBody:
       draw_body(r);
       return 0;
+    case kMsgBookItemSpellCheck:
+      return r->editor != nullptr ? TextView_SpellCheck(r->editor) : 1;
     case kMsgViewTakesCommand:
       return (wparam == kCmdTextViewCopy || wparam == kCmdTextViewCopyExport) && lparam == 0 ? 1
                                                                                              : 0;

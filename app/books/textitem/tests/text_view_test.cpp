@@ -21,6 +21,7 @@
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
 #include "app/books/textitem/text_pic.h"
+#include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/individual_commands.h"
@@ -35,6 +36,7 @@
 #include "platform/le_bytes.h"
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/richtext/text_editor.h"
+#include "platform/spell/spell_engine.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/timer.h"
@@ -44,14 +46,23 @@
 
 namespace {
 
-// The user's answers to the dialogs a command opens, one each time the message loop is left to
-// its timers: the editing window's caret keeps the loop from going idle. Steps not taken fail.
+// The user's answers to a dialog a command opens, one each time the dialog (the active window
+// holding control `control`) waits: its timer runs inside any message loop, where the editing
+// window keeps the headless loop from going idle. A dialog left open after the last step is
+// cancelled and fails the test; steps not taken fail it too.
 class TimedSteps {
  public:
-  explicit TimedSteps(std::deque<std::function<void()>> steps) {
+  TimedSteps(int control, std::deque<std::function<void()>> steps) {
+    control_() = control;
     steps_() = std::move(steps);
     timer_ = SetTimer(nullptr, 0, 10, [](HWND, UINT, std::uintptr_t, DWORD) {
-      if (steps_().empty()) return;
+      HWND dialog = GetActiveWindow();
+      if (dialog == nullptr || GetDlgItem(dialog, control_()) == nullptr) return;
+      if (steps_().empty()) {
+        ADD_FAILURE() << "a dialog is still open";
+        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
       auto step = std::move(steps_().front());
       steps_().pop_front();
       step();
@@ -59,11 +70,15 @@ class TimedSteps {
   }
   ~TimedSteps() {
     KillTimer(nullptr, timer_);
-    EXPECT_TRUE(steps_().empty()) << "a dialog did not open";
+    EXPECT_TRUE(steps_().empty()) << steps_().size() << " steps were not taken";
     steps_().clear();
   }
 
  private:
+  static int& control_() {
+    static int control = 0;
+    return control;
+  }
   static std::deque<std::function<void()>>& steps_() {
     static std::deque<std::function<void()>> steps;
     return steps;
@@ -327,7 +342,7 @@ TEST_F(TextViewTest, SizePictureTakesAWidthInInchesOrCentimetresAndRefusesOneOut
     std::string shown;
     bool inch_label = false, cm_label = false;
     boxes_.clear();
-    TimedSteps script({[&] {
+    TimedSteps script(1002, {[&] {
                            HWND dialog = GetActiveWindow();
                            char text[32] = {};
                            GetDlgItemText(dialog, 1002, text, sizeof text);
@@ -366,6 +381,60 @@ TEST_F(TextViewTest, SizePictureTakesAWidthInInchesOrCentimetresAndRefusesOneOut
   ASSERT_EQ(boxes_.size(), 1u) << "an empty width is refused";
   EXPECT_NE(boxes_[0].find("0.51"), std::string::npos) << boxes_[0];
   EXPECT_NEAR(width_inches(), 2.0, 0.02);
+}
+
+TEST_F(TextViewTest, TheBooksSpellCheckWalksThreeItemsAndChangesTheWordInTheOneItOpens) {
+  // A misspelt item, a clean one and another misspelt one: the walk opens each misspelt item in
+  // the editing window, where the check dialog asks about its word.
+  const auto set_text = [&](std::uint16_t slot, const char* words) {
+    BookItem_SetText(file_, book_, slot,
+                     (std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard ") + words + "}")
+                         .c_str());
+  };
+  set_text(text_, "The qick fox ran home.");
+  set_text(Book_AddItemOfKind(file_, book_, kBookItemText, "Clean", 0, 0), "The quick fox ran.");
+  const std::uint16_t third = Book_AddItemOfKind(file_, book_, kBookItemText, "Third", 0, 0);
+  set_text(third, "A zorblat stood here.");
+  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+  DB_Commit(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Command(210);  // View > Books
+  Pump();
+  std::vector<std::string> asked;
+  std::vector<std::string> open_items;
+  // The user: "qick" is changed to "quick", anything else ignored.
+  const auto answer = [&] {
+    HWND dialog = GetActiveWindow();
+    char word[64] = {};
+    GetDlgItemText(dialog, kSsceIdWord, word, sizeof word);
+    asked.push_back(word);
+    char title[64] = {};
+    if (HWND editing = TextView_ModalRecord() != nullptr
+                           ? BookEdit_Window(TextView_ModalRecord()->editor)
+                           : nullptr)
+      GetWindowText(editing, title, sizeof title);
+    open_items.push_back(title);
+    if (std::string(word) == "qick") {
+      SetDlgItemText(dialog, kSsceIdChangeTo, "quick");
+      PostMessage(dialog, WM_COMMAND, kSsceIdChange, 0);
+    } else {
+      PostMessage(dialog, WM_COMMAND, kSsceIdIgnore, 0);
+    }
+  };
+  answers_ = {IDNO};  // not the rest of the family file
+  boxes_.clear();
+  {
+    TimedSteps user(kSsceIdWord, {answer, answer});
+    Command(kCmdBooksSpellCheck);
+    Pump();
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"qick", "zorblat"}));
+  EXPECT_EQ(open_items, (std::vector<std::string>{"Chapter One", "Third"}));
+  EXPECT_EQ(TextView_OpenEditorWindow(), nullptr) << "each editing window closed after its check";
+  EXPECT_NE(ItemText().find("The quick fox ran home."), std::string::npos) << ItemText();
+  std::vector<char> kept(BookItem_GetTextLength(file_, book_, third) + 2, 0);
+  BookItem_GetText(file_, book_, third, kept.data(), kept.size());
+  EXPECT_NE(std::string(kept.data()).find("zorblat"), std::string::npos);
 }
 
 }  // namespace
