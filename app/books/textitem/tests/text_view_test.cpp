@@ -437,4 +437,30 @@ TEST_F(TextViewTest, TheBooksSpellCheckWalksThreeItemsAndChangesTheWordInTheOneI
   EXPECT_NE(std::string(kept.data()).find("zorblat"), std::string::npos);
 }
 
+TEST_F(TextViewTest, SaveTextAsWritesRichTextThatUnrtfReadsBack) {
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  Type(window, "Gail Moss kept the parish book.");
+  SendMessage(window, WM_CHAR, WPARAM('\r'), 0);
+  Type(window, "Her brother Dan kept the farm.");
+  Core().SetSelection(0, 9);
+  SendMessage(window, WM_COMMAND, kBookEditBold, 0);
+  const std::string rtf = Path("chapter.rtf");
+  {
+    // File > Save Text As..., the name typed into the save dialog.
+    TimedSteps user(edt1, {[&] { DialogScript::EnterName(rtf); }});
+    SendMessage(window, WM_COMMAND, kBookEditSaveTextAs, 0);
+    Pump();
+  }
+  const std::string text = CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null");
+  const std::size_t first = text.find("Gail Moss kept the parish book.");
+  const std::size_t second = text.find("Her brother Dan kept the farm.");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_NE(CommandOutput("unrtf --html '" + rtf + "' 2>/dev/null").find("<b>Gail Moss</b>"),
+            std::string::npos)
+      << "the bold words stay bold";
+}
+
 }  // namespace
