@@ -27,7 +27,9 @@
 #include "app/program/frame/individual_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
+#include "app/store/object_store.h"
 #include "app/store/transaction.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -461,6 +463,66 @@ TEST_F(TextViewTest, SaveTextAsWritesRichTextThatUnrtfReadsBack) {
   EXPECT_NE(CommandOutput("unrtf --html '" + rtf + "' 2>/dev/null").find("<b>Gail Moss</b>"),
             std::string::npos)
       << "the bold words stay bold";
+}
+
+TEST_F(TextViewTest, APicturesCaptionTakesRoomInItsFrameAndPrintsUnderItInTheBook) {
+  // Gail's picture in the scrapbook, with its caption; the item's text shows it, caption on.
+  const std::uint32_t picture = Attch_New(file_, 1);
+  Attch_SetText(file_, picture, ATTCH_CAPTION, u"Gail at the mill in 1921");
+  Attch_SetType(file_, picture, ATTCH_TYPE, 3);
+  Attch_SetObj(file_, picture, ATTCH_OBJ, 77);
+  std::vector<unsigned char> list(4 + 32, 0);
+  Le_Put32(list.data(), 0, 1);
+  FileId_Store(list.data() + 4, Attch_GetObj(file_, picture, ATTCH_OBJ));
+  Le_Put16(list.data(), 4 + 6, 1);  // the caption shows
+  Le_Put32(list.data(), 4 + 8, 1);
+  Le_Put32(list.data(), 4 + 12, picture);
+  BookItem_SetText(file_, book_, text_,
+                   "{\\rtf1\\ansi Before the picture.\\par {\\gvxpic0}\\par After the picture.}");
+  StoreList(list);
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  // Refitted, the frame is the picture's 2 inches and its margins, and the caption below.
+  PicEntry entry{};
+  std::copy_n(list.begin() + 4, 32, entry.begin());
+  PicEntry_SetFrame(&entry, PgRect{0, 0, 2 * 96 + 20, 2 * 96 + 20});
+  const std::int32_t at = std::int32_t(Core().document()->text.find(kPgEmbedChar));
+  ASSERT_TRUE(Core().SetPictureAt(at, entry));
+  const auto refit_height = [&](bool caption) {
+    PicEntry e{};
+    Core().SetSelection(at, at + 1);
+    Core().SelectedPicture(&e);
+    e[6] = caption ? 1 : 0;
+    Core().SetPictureAt(at, e);
+    Core().SetSelection(at, at + 1);
+    SendMessage(window, WM_COMMAND, kBookEditRefitPicture, 0);
+    Core().SelectedPicture(&e);
+    const PgRect f = PicEntry_Frame(e);
+    return f.bottom - f.top;
+  };
+  const std::int32_t bare = refit_height(false);
+  const std::int32_t captioned = refit_height(true);
+  EXPECT_GT(captioned, bare) << "the caption's line is added under the picture";
+  EXPECT_LT(captioned, bare + 40) << "one line of 9-point type";
+  SendMessage(window, WM_COMMAND, kBookEditSave, 0);
+  CloseEditor();
+
+  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+  DB_Commit(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Command(210);  // View > Books
+  Pump();
+  const std::string pdf = Path("book.pdf");
+  ASSERT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                        reinterpret_cast<LPARAM>(pdf.c_str())),
+            1);
+  const std::string words = WordsOf(PdfText(pdf));
+  const std::size_t before = words.find("Before the picture.");
+  const std::size_t caption = words.find("Gail at the mill in 1921");
+  const std::size_t after = words.find("After the picture.");
+  ASSERT_NE(caption, std::string::npos) << words;
+  EXPECT_LT(before, caption);
+  EXPECT_LT(caption, after);
 }
 
 }  // namespace
