@@ -9,6 +9,7 @@
 #include "app/books/textitem/text_view.h"
 #include "app/records/fact_display.h"
 #include "app/scrapbook/attach_draw.h"
+#include "app/scrapbook/view/scrap_info.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -337,5 +338,26 @@ int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t
 int32_t TextPic_Properties(BookEditor* editor, HWND window, void* record, std::uint8_t* entry) {
   FamilyFile* file = file_of(record);
   if (file == nullptr || !TextPic_IsValid(file, entry, false)) return 0;
+  // The picture's item information, for the individual or the marriage the entry names as the
+  // attachment's owner.
+  const std::uint32_t block = entry_block(entry);
+  const std::uint32_t owner = Le_Get32(entry, kPicRefOwner);
+  bool individual = false;
+  if (owner != 0 && owner == Attch_GetIndOwner(file, block, ATTCH_IND_OWNER)) {
+    individual = true;
+  } else if (owner == 0 || owner != Attch_GetMrgOwner(file, block, ATTCH_MRG_OWNER)) {
+    return 0;
+  }
+  Help_PushContext(0);
+  const std::uint32_t chosen =
+      ScrapInfo_Dialog(file, block, window, individual, owner, DB_IsReadOnly(file) != 0);
+  Help_PopContext();
+  if (chosen == 0 || !Attch_IsAttch(file, chosen)) return 0;
+  // The entry names the attachment the dialog ended with; its caption choice stays.
+  FileId_Store(entry + kPicRefFileIdHigh, Attch_GetObj(file, chosen, ATTCH_OBJ));
+  std::uint32_t new_owner = Attch_GetIndOwner(file, chosen, ATTCH_IND_OWNER);
+  if (new_owner == 0) new_owner = Attch_GetMrgOwner(file, chosen, ATTCH_MRG_OWNER);
+  Le_Put32(entry, kPicRefOwner, new_owner);
+  Le_Put32(entry, kPicRefAttachment, chosen);
   return TextPic_Refit(editor, window, record, entry);
 }

@@ -24,6 +24,7 @@
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/names/prefs.h"
+#include "app/scrapbook/view/scrap_info.h"
 #include "app/program/frame/individual_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/frame/frame_state.h"
@@ -471,6 +472,7 @@ TEST_F(TextViewTest, APicturesCaptionTakesRoomInItsFrameAndPrintsUnderItInTheBoo
   Attch_SetText(file_, picture, ATTCH_CAPTION, u"Gail at the mill in 1921");
   Attch_SetType(file_, picture, ATTCH_TYPE, 3);
   Attch_SetObj(file_, picture, ATTCH_OBJ, 77);
+  Attch_SetIndOwner(file_, picture, ATTCH_IND_OWNER, 1);
   std::vector<unsigned char> list(4 + 32, 0);
   Le_Put32(list.data(), 0, 1);
   FileId_Store(list.data() + 4, Attch_GetObj(file_, picture, ATTCH_OBJ));
@@ -504,6 +506,30 @@ TEST_F(TextViewTest, APicturesCaptionTakesRoomInItsFrameAndPrintsUnderItInTheBoo
   const std::int32_t captioned = refit_height(true);
   EXPECT_GT(captioned, bare) << "the caption's line is added under the picture";
   EXPECT_LT(captioned, bare + 40) << "one line of 9-point type";
+  // Picture Properties: the item information of Gail's picture; Cancel changes nothing, OK
+  // with a new caption refits the frame for it.
+  const auto properties = [&](const char* caption, bool ok) {
+    TimedSteps user(kInfoCaption, {[&] {
+                      HWND dialog = GetActiveWindow();
+                      if (caption != nullptr) SetDlgItemText(dialog, kInfoCaption, caption);
+                      PostMessage(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+                    }});
+    Core().SetSelection(at, at + 1);
+    SendMessage(window, WM_COMMAND, kBookEditPictureProperties, 0);
+    Pump();
+    PicEntry e{};
+    Core().SetSelection(at, at + 1);
+    Core().SelectedPicture(&e);
+    const PgRect f = PicEntry_Frame(e);
+    return f.bottom - f.top;
+  };
+  EXPECT_EQ(properties(nullptr, false), captioned);
+  EXPECT_GT(properties("Gail Moss at the mill of her father in the valley, in the summer of 1921, "
+                       "the year the wheel was mended",
+                       true),
+            captioned)
+      << "a longer caption takes more lines";
+  Attch_SetText(file_, picture, ATTCH_CAPTION, u"Gail at the mill in 1921");
   SendMessage(window, WM_COMMAND, kBookEditSave, 0);
   CloseEditor();
 
