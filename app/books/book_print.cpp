@@ -304,9 +304,11 @@ HWND create_item_view(BookJob* job, std::uint16_t slot, ViewRecordBuffer* buffer
   FamilyFile* file = job->file;
   const std::uint16_t type = Book_GetItemType(file, job->book, slot);
   const int kind = BookItem_ViewKind(type);
-  // The contents and the index have no individual of their own, but a view that generates them.
+  // The contents and the index have no individual of their own, but a view that generates them;
+  // text pages have none either, but the text item view that prints their text.
   const bool generated = type == kBookItemContents || type == kBookItemIndex;
-  if ((!BookItem_HasView(type) && !generated) || type == kBookItemPlaceHolder ||
+  const bool text_page = kind == kViewKindTextEditor;
+  if ((!BookItem_HasView(type) && !generated && !text_page) || type == kBookItemPlaceHolder ||
       BookItem_StyleSet(type) == 0 || View_KindRoutines(kind) == nullptr ||
       !View_IsOffscreenKind(kind)) {
     return nullptr;
@@ -481,7 +483,9 @@ void run_item(BookJob* job, std::uint32_t p, std::uint32_t flags) {
     ViewState* v = View_GetState(view);
     ErrorFrame frame;
     const ErrorCode code = frame.Run([&] {
-      if ((flags & kBookWalkPrint) != 0) {
+      if ((flags & kBookWalkSpell) != 0) {
+        if (SendMessage(view, kMsgBookItemSpellCheck, 0, 0) == 0) Error(kErrCancelled, 0);
+      } else if ((flags & kBookWalkPrint) != 0) {
         print_view(job, slot, v);
       } else if (job->to_file) {
         PRINTDLG pd{};

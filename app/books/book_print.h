@@ -5,9 +5,10 @@
 // file (a PDF) as one document; and the modeless progress dialog whose Cancel stops between pages.
 //
 // One book prints at a time: the job's state (the file, the book, the document's printer context
-// shared by the items of one job, the progress dialog) is the program's. An item whose view kind
-// nobody registered (text items, place holders) prints its page count as empty pages, so that the
-// pages printed are the pages pagination counted.
+// shared by the items of one job, the progress dialog) is the program's. Text pages print through
+// the text item view (kind 46); an item whose view kind nobody registered, and a place holder,
+// prints its page count as empty pages, so that the pages printed are the pages pagination
+// counted.
 //
 // Numbered errors: 101 when the user cancels (cleared by the whole-book operations, which answer
 // a cancel); 4799 (a warning) for a range that holds no page; the limits' messages 4856-4859.
@@ -38,6 +39,10 @@ constexpr unsigned kStrBookTreesTooLarge = 4859;
 constexpr int kIdcBookPrintItem = 1100;
 constexpr int kIdcBookPrintTitle = 1101;
 constexpr int kIdcBookPrintPages = 1102;
+
+// Sent to a text page's view by a spell-check walk (kBookWalkSpell): the view answers 0 when
+// its text holds a questioned word, which stops the walk there, else 1.
+constexpr UINT kMsgBookItemSpellCheck = 2096;
 
 // Renders the items from position `from` to `to` (clamped) by flags; *current gets each position
 // as it is visited. True when the walk stopped (the user cancelled, or a limit was exceeded).

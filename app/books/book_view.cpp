@@ -141,7 +141,10 @@ bool BookView_Begin(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
   // One item at a time: an item of another set gives its set back first.
   if (displaced_of(file) != 0) BookView_SetCurrent(file, 0);
   const StyleSet item = Book_GetItemRecord(file, book, slot);
-  if (!usable_item_set(file, item, set) || !BookView_CanSaveSet(set)) {
+  // Text pages (title pages, text items, notes) are saved as no view, yet their settings set
+  // stands in for the text item view's like any view's: it carries their picture list.
+  const bool text_page = BookItem_ViewKind(type) == kViewKindTextEditor;
+  if (!usable_item_set(file, item, set) || !(BookView_CanSaveSet(set) || text_page)) {
     MsgBox_StringId(nullptr, kMsgBookItemSetBad, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }

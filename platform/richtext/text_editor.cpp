@@ -275,6 +275,7 @@ bool TextEditor::SetPictureList(const uint8_t* bytes, std::size_t length) {
     size_from_frame(&e);
   }
   layout_valid_ = false;
+  dirty_.reset();
   return true;
 }
 
@@ -372,7 +373,25 @@ void TextEditor::Remember(bool typing) {
 void TextEditor::Changed() {
   modified_ = true;
   layout_valid_ = false;
+  dirty_.reset();
   goal_x_ = -1;
+}
+
+void TextEditor::TextChanged(int32_t begin, int32_t old_end, int32_t new_end) {
+  modified_ = true;
+  goal_x_ = -1;
+  if (layout_valid_) {
+    // The layout can be laid out again from the changed paragraph.
+    dirty_ = Dirty{begin, old_end, new_end};
+  } else if (dirty_) {
+    // Two changes in a row as one: the second's offsets count in the text after the first.
+    Dirty& d = *dirty_;
+    const int32_t end = std::max(d.new_end, old_end);  // in the text between the two
+    d.begin = std::min(d.begin, begin);
+    d.old_end = end - (d.new_end - d.old_end);
+    d.new_end = end + (new_end - old_end);
+  }
+  layout_valid_ = false;
 }
 
 void TextEditor::ReplaceSelection(pg_ref from) {
@@ -395,14 +414,15 @@ bool TextEditor::Type(std::u16string_view text) {
   PgStyle style = pending                                 ? *pending
                   : has_selection() || at == 0 ? pgGetStyleInfo(doc_, at)
                                                           : pgGetStyleInfo(doc_, at - 1);
-  if (has_selection()) pgDelete(doc_, at, selection_end());
+  const int32_t replaced = selection_end();
+  if (has_selection()) pgDelete(doc_, at, replaced);
   if (style.embed >= 0) {
     style.embed = -1;  // text typed after a picture is text
   }
   pgInsertText(doc_, at, text.data(), int32_t(text.size()), &style, nullptr, nullptr);
   anchor_ = caret_ = at + int32_t(text.size());
   pending_ = pending;
-  Changed();
+  TextChanged(at, replaced, caret_);
   return true;
 }
 
@@ -416,6 +436,8 @@ bool TextEditor::TypeUtf8(std::string_view text) {
 
 bool TextEditor::DeleteBack() {
   if (read_only_) return false;
+  const int32_t begin = has_selection() ? selection_begin() : caret_ - 1;
+  const int32_t end = has_selection() ? selection_end() : caret_;
   if (has_selection()) {
     Remember(false);
     pgDelete(doc_, selection_begin(), selection_end());
@@ -426,7 +448,7 @@ bool TextEditor::DeleteBack() {
     pgDelete(doc_, caret_ - 1, caret_);
     anchor_ = --caret_;
   }
-  Changed();
+  TextChanged(begin, end, begin);
   return true;
 }
 
@@ -436,7 +458,7 @@ bool TextEditor::DeleteForward() {
   if (caret_ >= size()) return false;
   Remember(false);
   pgDelete(doc_, caret_, caret_ + 1);
-  Changed();
+  TextChanged(caret_, caret_ + 1, caret_);
   return true;
 }
 
@@ -759,14 +781,190 @@ void TextEditor::SetPageSize(int32_t width, int32_t height) {
   page_width_ = width;
   page_height_ = height;
   layout_valid_ = false;
+  dirty_.reset();
 }
 
 PgLayout& TextEditor::layout() {
   if (!layout_valid_) {
-    layout_->Build(doc_, PgRect{0, 0, page_width_, page_height_}, nullptr, nullptr);
+    if (!(dirty_ && laid_doc_ == doc_ && Relayout(*dirty_))) {
+      layout_->Build(doc_, PgRect{0, 0, page_width_, page_height_}, nullptr, nullptr);
+      laid_doc_ = doc_;
+      ++whole_layouts_;
+    }
     layout_valid_ = true;
+    dirty_.reset();
   }
   return *layout_;
+}
+
+// Laying out again from the changed paragraph. The lines before it stand as they were; the
+// changed paragraphs are broken into lines afresh (laid out alone, in a page too tall to end);
+// then every line is placed down the pages as the layout places them, until a line that was
+// there before lands where it stood: from that line on the pages are the old ones, their
+// offsets moved by what the change added. False where this cannot be done (a table row, a
+// layout of another document), and the caller lays the whole text out.
+bool TextEditor::Relayout(const Dirty& d) {
+  const std::u16string& text = doc_->text;
+  const int32_t n = size();
+  const int32_t delta = d.new_end - d.old_end;
+  auto& pages = const_cast<std::vector<PgPage>&>(layout_->pages());
+  if (pages.empty() || n == 0 || d.begin < 0 || d.begin > n || d.new_end > n || d.old_end < 0)
+    return false;
+  const int32_t res = std::max(doc_->resolution, 1);
+  auto twips = [res](int64_t units) { return int32_t(units * 1440 / res); };
+  auto ends_paragraph = [&](int32_t end) {
+    return end >= n || text[std::size_t(end - 1)] == kPgParagraphEnd;
+  };
+  // A paragraph is laid out in the format in force where it begins.
+  auto paragraph_start = [&](int32_t at) {
+    while (at > 0 && text[std::size_t(at - 1)] != kPgParagraphEnd) --at;
+    return at;
+  };
+  auto breaks_page = [&](const PgLine& line) {
+    return line.end > line.begin && text[std::size_t(line.end - 1)] == kPgPageBreak;
+  };
+  // The changed paragraphs, from the start of the one the change begins in to the end of the
+  // one its last character is in.
+  int32_t pb = std::min(d.begin, n);
+  while (pb > 0 && text[std::size_t(pb - 1)] != kPgParagraphEnd) --pb;
+  int32_t pe = std::max(d.new_end, pb);
+  while (pe < n && text[std::size_t(pe)] != kPgParagraphEnd) ++pe;
+  if (pe < n) ++pe;
+  if (pe <= pb) return false;
+  const int32_t pe_old = pe - delta;
+  // Where the first changed paragraph began: the old line at pb, and the one before it.
+  std::size_t first_page = 0, first_line = 0;
+  bool found = false;
+  for (std::size_t p = 0; p < pages.size() && !found; ++p) {
+    for (std::size_t l = 0; l < pages[p].lines.size(); ++l) {
+      if (pages[p].lines[l].begin == pb) {
+        first_page = p, first_line = l, found = true;
+        break;
+      }
+      if (pages[p].lines[l].begin > pb) return false;
+    }
+  }
+  if (!found) return false;
+  const int32_t top = 0, bottom = twips(page_height_);
+  auto height = [&](const PgLine& line, const PgParagraph& par) {
+    return std::max(line.ascent + line.descent, twips(par.line_spacing));
+  };
+  // The state the layout was in before pb: its page, y and whether the page holds a line.
+  std::size_t page = first_page;
+  int32_t y = top;
+  bool used = false;
+  if (first_line > 0 || first_page > 0) {
+    std::size_t pp = first_page;
+    while (first_line == 0 && pp > 0 && pages[pp - 1].lines.empty()) --pp;
+    const PgLine& prev = first_line > 0 ? pages[first_page].lines[first_line - 1]
+                         : pp > 0       ? pages[pp - 1].lines.back()
+                                        : pages[first_page].lines.front();
+    if (first_line == 0 && pp == 0) return false;
+    if (first_line == 0) page = pp - 1;
+    const PgParagraph& par = pgGetParInfoRec(doc_, paragraph_start(prev.begin));
+    if (par.table.cell_count > 0 || prev.end != pb) return false;
+    y = prev.top + height(prev, par) + twips(par.space_after);
+    used = true;
+  }
+  // The changed paragraphs broken into lines on their own.
+  if (!scratch_) scratch_ = std::make_unique<PgLayout>();
+  PgDocument sub;
+  sub.text = text.substr(std::size_t(pb), std::size_t(pe - pb));
+  auto clip = [&](const std::vector<PgRun>& runs, std::vector<PgRun>* out) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const int32_t run_end = i + 1 < runs.size() ? runs[i + 1].offset : INT32_MAX;
+      if (run_end <= pb || runs[i].offset >= pe) continue;
+      out->push_back(PgRun{std::max(runs[i].offset, pb) - pb, runs[i].index});
+    }
+  };
+  clip(doc_->style_runs, &sub.style_runs);
+  clip(doc_->par_runs, &sub.par_runs);
+  sub.styles = doc_->styles;
+  sub.paragraphs = doc_->paragraphs;
+  sub.fonts = doc_->fonts;
+  sub.embeds = doc_->embeds;
+  sub.resolution = doc_->resolution;
+  constexpr int32_t kEndless = 1 << 20;
+  scratch_->Build(&sub, PgRect{0, 0, page_width_, kEndless}, nullptr, nullptr);
+  std::vector<PgLine> fresh;
+  for (const PgPage& p : scratch_->pages()) {
+    for (PgLine line : p.lines) {
+      line.begin += pb;
+      line.end += pb;
+      fresh.push_back(line);
+    }
+  }
+  // The old pages from the first changed line on, and the new pages up to it.
+  std::vector<PgPage> old(pages.begin() + std::ptrdiff_t(page), pages.end());
+  const std::size_t old_first_page = page;
+  std::vector<PgLine>& kept = old.front().lines;
+  kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(page == first_page ? first_line : kept.size()));
+  pages.resize(page + 1);
+  if (page == first_page) {
+    pages[page].lines.resize(first_line);
+  }
+  auto next_page = [&](int32_t at) {
+    pages.push_back({});
+    pages.back().begin = at;
+    y = top;
+    used = false;
+  };
+  // Places one line as the layout does (its offsets are the new text's): the page it went on,
+  // -1 for a line this cannot place.
+  int32_t par_begin = pb;
+  auto place = [&](PgLine line) -> std::ptrdiff_t {
+    const bool first = line.begin == 0 || text[std::size_t(line.begin - 1)] == kPgParagraphEnd;
+    if (first) par_begin = line.begin;
+    const PgParagraph& par = pgGetParInfoRec(doc_, par_begin);
+    if (par.table.cell_count > 0) return -1;
+    if (first) y += twips(par.space_before);
+    const int32_t h = height(line, par);
+    if (y + h > bottom && used) next_page(line.begin);
+    line.top = y;
+    pages.back().lines.push_back(line);
+    const std::ptrdiff_t on = std::ptrdiff_t(pages.size()) - 1;
+    y += h;
+    used = true;
+    if (breaks_page(line)) next_page(line.end);
+    if (ends_paragraph(line.end)) y += twips(par.space_after);
+    return on;
+  };
+  for (const PgLine& line : fresh) {
+    if (place(line) < 0) return false;
+  }
+  // The old lines after the change, until one lands where it stood.
+  for (std::size_t p = 0; p < old.size(); ++p) {
+    const std::size_t old_index = old_first_page + p;
+    for (std::size_t l = 0; l < old[p].lines.size(); ++l) {
+      PgLine line = old[p].lines[l];
+      if (line.begin < pe_old) continue;  // a changed line
+      line.begin += delta;
+      line.end += delta;
+      const std::ptrdiff_t on = place(line);
+      if (on < 0) return false;
+      // Placed where it stood: from here on the layout goes as it went.
+      if (std::size_t(on) == old_index && pages[std::size_t(on)].lines.back().top ==
+                                              old[p].lines[l].top && !breaks_page(line)) {
+        for (std::size_t k = l + 1; k < old[p].lines.size(); ++k) {
+          PgLine rest = old[p].lines[k];
+          rest.begin += delta;
+          rest.end += delta;
+          pages.back().lines.push_back(rest);
+        }
+        for (std::size_t q = p + 1; q < old.size(); ++q) {
+          PgPage moved = std::move(old[q]);
+          moved.begin += delta;
+          for (PgLine& rest : moved.lines) {
+            rest.begin += delta;
+            rest.end += delta;
+          }
+          pages.push_back(std::move(moved));
+        }
+        return true;
+      }
+    }
+  }
+  return true;
 }
 
 int32_t TextEditor::PageCount() { return std::max<int32_t>(1, int32_t(layout().pages().size())); }

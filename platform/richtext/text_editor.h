@@ -143,6 +143,8 @@ class TextEditor {
   int32_t page_height() const { return page_height_; }
   int32_t PageCount();
   PgLayout& layout();
+  // How many times the whole text was laid out (edits lay it out from where they changed it).
+  int whole_layouts() const { return whole_layouts_; }
   // Page `page` (0 the first) on `dc`, `scale` logical units a document unit, with the text
   // area's top left at the context's origin. Pictures go through the hook.
   void DrawPage(HDC dc, int32_t page, double scale, PgLayout::EmbedHook hook, void* data);
@@ -158,8 +160,16 @@ class TextEditor {
     pg_ref doc;
     int32_t anchor, caret;
   };
+  // A range of text changed: [begin, old_end) of the text before became [begin, new_end).
+  struct Dirty {
+    int32_t begin, old_end, new_end;
+  };
   void Remember(bool typing);
+  // A change the whole text is laid out again for, and one it is laid out again from where
+  // the change began (what typing and deleting do).
   void Changed();
+  void TextChanged(int32_t begin, int32_t old_end, int32_t new_end);
+  bool Relayout(const Dirty& dirty);
   void ReplaceSelection(pg_ref from);  // takes `from` over
   bool MoveCaret(int32_t to, bool extend);
   int32_t WordLeft(int32_t from) const;
@@ -179,5 +189,9 @@ class TextEditor {
   int32_t page_width_, page_height_;
   std::unique_ptr<PgLayout> layout_;
   bool layout_valid_ = false;
+  std::optional<Dirty> dirty_;  // while the layout is not valid: it is only this change behind
+  pg_ref laid_doc_ = nullptr;   // the document the layout was built over
+  std::unique_ptr<PgLayout> scratch_;  // the changed paragraphs laid out alone
+  int whole_layouts_ = 0;
   int32_t goal_x_ = -1;  // the column Up and Down keep, twips
 };

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/books/book_store.h"
 #include "app/books/textitem/text_view.h"
+#include "app/records/fact_display.h"
 #include "app/scrapbook/attach_draw.h"
+#include "app/scrapbook/view/scrap_info.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
@@ -16,11 +19,14 @@
 #include "platform/le_bytes.h"
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/win/dc.h"
+#include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
+#include "platform/win/text.h"
 #include "wrapper/error.h"
 #include "wrapper/g32.h"
+#include "wrapper/help.h"
 #include "wrapper/message_boxes.h"
 
 namespace {
@@ -28,10 +34,6 @@ namespace {
 // join (picture chooser): the scrapbook's picture chooser (the attachment chosen for the text and
 // whether its caption shows) is not built yet, so none is chosen.
 std::uint32_t choose_picture(HWND, FamilyFile*, bool*) { return 0; }
-
-// join (Size Picture dialog): the width in inches between the limits; not built yet, so the
-// dialog counts as cancelled.
-bool ask_size(HWND, FamilyFile*, float*, float*, float*) { return false; }
 
 // The margin around a picture in its frame, and twice it, in program units.
 constexpr std::int32_t kPictureMargin = 240;
@@ -68,6 +70,59 @@ void page_size(TextViewRecord* r, std::int32_t* width, std::int32_t* height) {
   const ViewState& v = r->head;
   *width = v.bodyWidth != 0 ? std::int32_t(v.bodyWidth) : 15600;
   *height = v.bodyHeight != 0 ? std::int32_t(v.bodyHeight) : 21600;
+}
+
+// ---- Captions: the attachment's caption text (field 104) under its picture, in the program's
+// caption type, as wide as the picture, in as many lines as it takes.
+
+constexpr unsigned kFieldCaption = 104;
+constexpr int kCaptionPoints = 9;
+constexpr UINT kCaptionFormat = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
+
+bool shows_caption(const std::uint8_t* e) { return (Le_Get16(e, kPicRefFlags) & 1) != 0; }
+
+std::string caption_of(FamilyFile* file, const std::uint8_t* e) {
+  if (!TextPic_IsValid(file, e, false)) return {};
+  const char* text = Rec_GetFieldText(file, entry_block(e), kFieldCaption);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+// The caption's font at `dots_per_inch` logical units an inch.
+HFONT caption_font(int dots_per_inch) {
+  return CreateFont(-std::max(1, kCaptionPoints * dots_per_inch / 72), 0, 0, 0, 400, 0, 0, 0, 0,
+                    0, 0, 0, 0, "Arial");
+}
+
+// The height the caption takes under a picture `width` dots wide, in the editor's dots (0 for
+// an entry without a shown caption or with an empty one).
+std::int32_t caption_height(BookEditor* editor, FamilyFile* file, const std::uint8_t* e,
+                            std::int32_t width) {
+  if (!shows_caption(e) || width <= 0) return 0;
+  const std::string text = caption_of(file, e);
+  if (text.empty()) return 0;
+  const RECT inch_units{0, 0, 2400, 2400};
+  RECT inch{};
+  BookEdit_GVXRectToPaigeRect(editor, &inch_units, &inch);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = caption_font(std::max<LONG>(1, inch.bottom));
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT box{0, 0, width, 0};
+  DrawText(dc, text.c_str(), int(text.size()), &box, kCaptionFormat | DT_CALCRECT);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return std::max<std::int32_t>(0, box.bottom - box.top);
+}
+
+// The caption's height added to a frame given in program units, the frame in editor dots.
+RECT with_caption(BookEditor* editor, FamilyFile* file, const std::uint8_t* e, RECT units) {
+  RECT dots{};
+  BookEdit_GVXRectToPaigeRect(editor, &units, &dots);
+  const RECT margin_units{0, 0, kPictureMargin, kPictureMargin};
+  RECT margin{};
+  BookEdit_GVXRectToPaigeRect(editor, &margin_units, &margin);
+  dots.bottom += caption_height(editor, file, e, dots.right - dots.left - 2 * margin.right);
+  return dots;
 }
 
 // The missing picture: a grey box crossed, where an attachment is gone.
@@ -154,6 +209,10 @@ int32_t TextPic_Draw(BookEditor* editor, void* record, const std::uint8_t* entry
     std::int32_t w = 0, h = 0;
     Attch_GetExtent(file, block, &w, &h, true);
     if (w > 0) picture.bottom = picture.top + (picture.right - picture.left) * h / w;
+    // The caption stands under the picture, inside the frame.
+    const std::int32_t below =
+        caption_height(editor, file, entry, picture.right - picture.left);
+    picture.bottom = std::min<LONG>(picture.bottom, frame.bottom - margin.bottom - below);
     G32Device* device = G32_AllocateDC(dc);
     if (device == nullptr) return;
     DrawCtx ctx{};
@@ -161,6 +220,21 @@ int32_t TextPic_Draw(BookEditor* editor, void* record, const std::uint8_t* entry
     Attch_Draw(file, block, &ctx, &picture, selected != 0 ? kDrawInvert : 0);
     DrawCtx_End(&ctx);
     G32_FreeDC(device);
+    const std::string caption = below > 0 ? caption_of(file, entry) : std::string();
+    if (!caption.empty()) {
+      // The editor's dots are this device's logical units, on the screen and in print.
+      const RECT inch_units{0, 0, 2400, 2400};
+      RECT inch{};
+      BookEdit_GVXRectToPaigeRect(editor, &inch_units, &inch);
+      HFONT font = caption_font(std::max<LONG>(1, inch.bottom));
+      HGDIOBJ old = SelectObject(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(0, 0, 0));
+      RECT box{picture.left, picture.bottom, picture.right, picture.bottom + below};
+      DrawText(dc, caption.c_str(), int(caption.size()), &box, kCaptionFormat);
+      SelectObject(dc, old);
+      DeleteObject(font);
+    }
   });
   ErrorClear();
   RestoreDC(dc, saved);
@@ -197,10 +271,7 @@ int32_t TextPic_Insert(BookEditor* editor, HWND, void* record, std::uint8_t* ent
   page_size(r, &page_w, &page_h);
   TextPic_Fit(std::min(page_w - kFrameExtra, kMaxInsertWidth),
               std::min(page_h - kFrameExtra, kMaxInsertHeight), &w, &h);
-  const RECT units{0, 0, w + kFrameExtra, h + kFrameExtra};
-  RECT dots{};
-  BookEdit_GVXRectToPaigeRect(editor, &units, &dots);
-  set_frame(entry, dots);
+  set_frame(entry, with_caption(editor, file, entry, RECT{0, 0, w + kFrameExtra, h + kFrameExtra}));
   return 1;
 }
 
@@ -223,9 +294,7 @@ int32_t TextPic_Refit(BookEditor* editor, HWND, void* record, std::uint8_t* entr
   TextPic_Fit(page_w - kFrameExtra, page_h - kFrameExtra, &width, &height);
   units.right = units.left + width + kFrameExtra;
   units.bottom = units.top + height + kFrameExtra;
-  RECT back{};
-  BookEdit_GVXRectToPaigeRect(editor, &units, &back);
-  set_frame(entry, back);
+  set_frame(entry, with_caption(editor, file, entry, units));
   return 1;
 }
 
@@ -238,9 +307,7 @@ void TextPic_SizeTo(BookEditor* editor, std::uint8_t* entry, FamilyFile* file, f
   const float aspect = w > 0 ? float(h) / float(w) : 1.0f;
   units.right = units.left + std::int32_t(inches * 2400.0f) + kFrameExtra;
   units.bottom = units.top + std::int32_t(inches * aspect * 2400.0f) + kFrameExtra;
-  RECT back{};
-  BookEdit_GVXRectToPaigeRect(editor, &units, &back);
-  set_frame(entry, back);
+  set_frame(entry, with_caption(editor, file, entry, units));
 }
 
 int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t* entry) {
@@ -260,7 +327,10 @@ int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t
   std::int32_t max_h = w > 0 ? std::int32_t(float(max_w) * float(h) / float(w)) : max_w;
   TextPic_Fit(page_w - kFrameExtra, page_h - kFrameExtra, &max_w, &max_h);
   float minimum = 0.2f, maximum = float(max_w) / 2400.0f;
-  if (!ask_size(window, file, &width, &minimum, &maximum)) return 0;
+  Help_PushContext(0);
+  const int answer = BookDlg_FormatPicture(file, window, &width, &minimum, &maximum);
+  Help_PopContext();
+  if (answer == 0) return 0;
   TextPic_SizeTo(editor, entry, file, width);
   return 1;
 }
@@ -268,5 +338,26 @@ int32_t TextPic_Size(BookEditor* editor, HWND window, void* record, std::uint8_t
 int32_t TextPic_Properties(BookEditor* editor, HWND window, void* record, std::uint8_t* entry) {
   FamilyFile* file = file_of(record);
   if (file == nullptr || !TextPic_IsValid(file, entry, false)) return 0;
+  // The picture's item information, for the individual or the marriage the entry names as the
+  // attachment's owner.
+  const std::uint32_t block = entry_block(entry);
+  const std::uint32_t owner = Le_Get32(entry, kPicRefOwner);
+  bool individual = false;
+  if (owner != 0 && owner == Attch_GetIndOwner(file, block, ATTCH_IND_OWNER)) {
+    individual = true;
+  } else if (owner == 0 || owner != Attch_GetMrgOwner(file, block, ATTCH_MRG_OWNER)) {
+    return 0;
+  }
+  Help_PushContext(0);
+  const std::uint32_t chosen =
+      ScrapInfo_Dialog(file, block, window, individual, owner, DB_IsReadOnly(file) != 0);
+  Help_PopContext();
+  if (chosen == 0 || !Attch_IsAttch(file, chosen)) return 0;
+  // The entry names the attachment the dialog ended with; its caption choice stays.
+  FileId_Store(entry + kPicRefFileIdHigh, Attch_GetObj(file, chosen, ATTCH_OBJ));
+  std::uint32_t new_owner = Attch_GetIndOwner(file, chosen, ATTCH_IND_OWNER);
+  if (new_owner == 0) new_owner = Attch_GetMrgOwner(file, chosen, ATTCH_MRG_OWNER);
+  Le_Put32(entry, kPicRefOwner, new_owner);
+  Le_Put32(entry, kPicRefAttachment, chosen);
   return TextPic_Refit(editor, window, record, entry);
 }

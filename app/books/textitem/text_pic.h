@@ -38,6 +38,14 @@ int32_t TextPic_Properties(BookEditor* editor, HWND window, void* record, std::u
 // Sizes an entry to a width in inches, keeping its attachment's aspect.
 void TextPic_SizeTo(BookEditor* editor, std::uint8_t* entry, FamilyFile* file, float inches);
 
+// The Size Picture dialog: the width in inches between the limits (raised to 0.1 and lowered to
+// 11), shown in centimetres where the file is metric. 1 for OK with the three values as the
+// dialog ended (the width in inches, the limits as shown), 0 for Cancel with nothing changed.
+// A width that does not read or lies outside the limits is refused with message 2172.
+constexpr unsigned kMsgPictureWidthRange = 2172;
+int BookDlg_FormatPicture(FamilyFile* file, HWND parent, float* width, float* minimum,
+                          float* maximum);
+
 // Fitting a width and height into a box, keeping the aspect (width first, then height).
 void TextPic_Fit(std::int32_t max_width, std::int32_t max_height, std::int32_t* width,
                  std::int32_t* height);

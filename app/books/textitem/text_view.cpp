@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_view.h"
 #include "app/books/textitem/text_pic.h"
@@ -430,6 +431,8 @@ LRESULT TextView_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case kMsgViewDrawBody:
       draw_body(r);
       return 0;
+    case kMsgBookItemSpellCheck:
+      return r->editor != nullptr ? TextView_SpellCheck(r->editor) : 1;
     case kMsgViewTakesCommand:
       return (wparam == kCmdTextViewCopy || wparam == kCmdTextViewCopyExport) && lparam == 0 ? 1
                                                                                              : 0;
@@ -505,7 +508,8 @@ void TextView_LoadText(TextViewRecord* r, bool create) {
                      nullptr);
   }
   // A damaged text opens with what the import could read; it is written back only once edited.
-  if (loaded == 2 && r->head.offscreen == 0)
+  // The editing window's record is off screen too, but its user is told; a book's print is not.
+  if (loaded == 2 && (r->head.offscreen == 0 || r == modal().record))
     MsgBox_StringId(r->window, kMsgTextDamaged, MB_OK | MB_ICONEXCLAMATION);
   const std::vector<unsigned char> list = checked_list(r, file);
   if (!list.empty() && BookEdit_SetScrapbookData(r->editor, list.data(), list.size()) != 0 &&

@@ -1,14 +1,13 @@
 #include "app/books/window/books_commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/books/book_list.h"
+#include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
@@ -30,6 +29,7 @@
 #include "app/store/undo_steps.h"
 #include "platform/usage/usage.h"
 #include "platform/win/cursor.h"
+#include "wrapper/instance.h"
 #include "platform/win/dc.h"
 #include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
@@ -249,73 +249,6 @@ std::uint16_t add_note_item(BooksWindowRecord* r, std::uint32_t row, std::uint16
   Book_SetItemFlag(file, book, slot, 3, true);
   BookItem_SetText(file, book, slot, text.c_str());
   return slot;
-}
-
-// ---- The text of text items for the silent spell check.
-
-// The words of an item's rich text: groups that hold no text (font and colour tables, destinations
-// marked with \*) are skipped, control words dropped, paragraph marks become line ends and
-// escaped bytes come back as themselves.
-std::string rtf_plain_text(const std::string& rtf) {
-  std::string out;
-  std::vector<bool> skipping{false};
-  for (std::size_t i = 0; i < rtf.size(); ++i) {
-    const char c = rtf[i];
-    if (c == '{') {
-      const auto opens = [&](std::string_view word) {
-        return rtf.compare(i + 1, word.size(), word) == 0;
-      };
-      const bool skip = skipping.back() || opens("\\*") || opens("\\fonttbl") ||
-                        opens("\\colortbl") || opens("\\stylesheet");
-      skipping.push_back(skip);
-      continue;
-    }
-    if (c == '}') {
-      if (skipping.size() > 1) skipping.pop_back();
-      continue;
-    }
-    if (c == '\\' && i + 1 < rtf.size()) {
-      const char next = rtf[i + 1];
-      if (next == '\\' || next == '{' || next == '}') {
-        if (!skipping.back()) out += next;
-        ++i;
-        continue;
-      }
-      if (next == '\'' && i + 3 < rtf.size()) {
-        if (!skipping.back())
-          out += static_cast<char>(std::stoi(rtf.substr(i + 2, 2), nullptr, 16));
-        i += 3;
-        continue;
-      }
-      std::size_t j = i + 1;
-      while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
-      const std::string word = rtf.substr(i + 1, j - i - 1);
-      while (j < rtf.size() && (rtf[j] == '-' || std::isdigit(static_cast<unsigned char>(rtf[j]))))
-        ++j;
-      if (j < rtf.size() && rtf[j] == ' ') ++j;
-      if (!skipping.back() && (word == "par" || word == "line")) out += '\n';
-      i = j - 1;
-      continue;
-    }
-    if (c == '\r' || c == '\n') continue;
-    if (!skipping.back()) out += c;
-  }
-  return out;
-}
-
-bool item_has_questioned_words(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
-  const std::uint32_t length = BookItem_GetTextLength(file, book, slot);
-  if (length == 0) return false;
-  std::vector<char> rtf(length + 2);
-  BookItem_GetText(file, book, slot, rtf.data(), rtf.size());
-  std::string text = rtf_plain_text(rtf.data());
-  if (text.find_first_not_of(" \t\n") == std::string::npos) return false;
-  std::vector<char> block(text.begin(), text.end());
-  block.push_back(0);
-  long position = 0;
-  long word = 0;
-  return Spell_CheckBlock(block.data(), static_cast<long>(block.size()), &position, &word) !=
-         kSpellNothingQuestioned;
 }
 
 // ---- Commands.
@@ -1170,17 +1103,14 @@ void Books_WindowMouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 // ---- The spell check of the books.
 
 std::uint16_t Book_SpellCheckFrom(FamilyFile* file, std::uint32_t book, std::uint32_t from) {
-  const std::uint32_t count = Book_GetOutlineCount(file, book);
-  for (std::uint32_t k = from; k < count; ++k) {
-    const std::uint16_t slot = Book_GetItemPos(file, book, k);
-    const std::uint16_t type = Book_GetItemType(file, book, slot);
-    if (type != kBookItemText && type != kBookItemTitlePage && type != kBookItemIndNote &&
-        type != kBookItemMrgNote) {
-      continue;
-    }
-    if (item_has_questioned_words(file, book, slot)) return static_cast<std::uint16_t>(k);
+  // The book's walk over its text pages, each in its text view, which stops at the first whose
+  // text holds a questioned word.
+  std::uint32_t reached = from;
+  if (file == nullptr || from >= Book_GetOutlineCount(file, book) ||
+      !Book_RunItems(GlobalWnd(), file, book, from, kMaxBookItems, &reached, kBookWalkSpell)) {
+    return kNoSlot;
   }
-  return kNoSlot;
+  return static_cast<std::uint16_t>(reached);
 }
 
 int Books_SpellCheckBook(HWND frame, FamilyFile* file) {

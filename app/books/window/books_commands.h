@@ -62,8 +62,8 @@ int Books_SpellCheckBook(HWND frame, FamilyFile* file);
 // current book; 1 when found.
 int Books_SpellFindNextBook(HWND frame, FamilyFile* file, std::uint16_t* book,
                             std::uint16_t* position);
-// The position of the first text item at or after `from` whose text has a questioned word;
-// 0xFFFF when none.
+// The position of the first text page at or after `from` whose text has a questioned word, as
+// the book's walk finds it (each page checked in its text view); 0xFFFF when none.
 std::uint16_t Book_SpellCheckFrom(FamilyFile* file, std::uint32_t book, std::uint32_t from);
 
 // The list procedures' mouse handling (pop-up menus and drags); true when the list's own

@@ -180,10 +180,19 @@ intptr_t BookEdit_DoModalWindow(BookEditor* editor, HWND parent, const char* tit
   return reinterpret_cast<intptr_t>(window);
 }
 
-int32_t BookEdit_SpellCheck(BookEditor* editor, intptr_t window, int, int) {
+int32_t BookEdit_SpellCheck(BookEditor* editor, intptr_t window, int mode_a, int mode_b) {
   if (editor == nullptr || editor->callbacks.spell_block == nullptr) return 1;
   TextEditor& core = *editor->core;
   HWND owner = reinterpret_cast<HWND>(window);
+  if (mode_a == 1 && mode_b == 0) {
+    // The book's walk asks only whether the text holds a questioned word: 0 stops it there.
+    std::string block = char_aligned(core, 0);
+    block.push_back('\0');
+    long position = 0, length = 0;
+    const int found =
+        editor->callbacks.spell_block(block.data(), long(block.size()), &position, &length);
+    return found == kSpellNothingQuestioned || found < 0 || length <= 0 ? 1 : 0;
+  }
   // One questioned word at a time: the dialog changes the word in its own buffer, and the
   // word alone is replaced in the document, so that the formats around it stay.
   int32_t from = 0;

@@ -100,7 +100,8 @@ BOOKTEXT_API intptr_t BookEdit_DoModalWindow(BookEditor* editor, HWND parent, co
                                              const BookEditWindowCallbacks* callbacks, void* record,
                                              int read_only);
 // The spelling pass over the editor's text with the host's spelling callbacks. Answers 0 when
-// the user stopped, else 1.
+// the user stopped, else 1. Modes (1, 0), a book's walk: nothing is asked, and 0 answers that
+// the text holds a questioned word.
 BOOKTEXT_API int32_t BookEdit_SpellCheck(BookEditor* editor, intptr_t window, int mode_a,
                                          int mode_b);
 // One search pass; the search-and-replace engine gives the editor its matcher (instance slot

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -312,3 +313,111 @@ TEST(TextEditor, SaveTextAsAndInsertFileInBothFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two layouts line for line: their pages, and each line's characters and place.
+std::string layout_difference(const PgLayout& a, const PgLayout& b) {
+  if (a.pages().size() != b.pages().size())
+    return std::to_string(a.pages().size()) + " pages against " + std::to_string(b.pages().size());
+  for (std::size_t p = 0; p < a.pages().size(); ++p) {
+    const PgPage& x = a.pages()[p];
+    const PgPage& y = b.pages()[p];
+    const std::string at = "page " + std::to_string(p);
+    if (x.begin != y.begin) return at + " begins elsewhere";
+    if (x.lines.size() != y.lines.size()) return at + " has another number of lines";
+    for (std::size_t l = 0; l < x.lines.size(); ++l) {
+      const PgLine& m = x.lines[l];
+      const PgLine& n = y.lines[l];
+      if (m.begin != n.begin || m.end != n.end || m.x != n.x || m.top != n.top ||
+          m.ascent != n.ascent || m.descent != n.descent || m.paragraph_left != n.paragraph_left)
+        return at + " line " + std::to_string(l) + ": [" + std::to_string(m.begin) + "," +
+               std::to_string(m.end) + ") at " + std::to_string(m.top) + " against [" +
+               std::to_string(n.begin) + "," + std::to_string(n.end) + ") at " +
+               std::to_string(n.top);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(TextEditor, EditsLayTheTextOutFromTheChangedParagraphAsAWholeLayoutWould) {
+  // Paragraphs with room before and after, centred and right-aligned ones, double spacing, a
+  // larger heading, a picture, a page break and short pages, so that edits move lines across
+  // pages.
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}\\f0\\fs24 ";
+  for (int p = 0; p < 40; ++p) {
+    rtf += "\\pard";
+    if (p % 5 == 1) rtf += "\\sb240\\sa120";
+    if (p % 7 == 2) rtf += "\\qc";
+    if (p % 11 == 3) rtf += "\\qr\\sl480";
+    rtf += " ";
+    if (p % 6 == 0) rtf += "{\\f1\\fs36 Heading " + std::to_string(p) + "}\\par\\pard ";
+    for (int k = 0; k <= p % 4; ++k) rtf += "The parish kept each baptism of the family here. ";
+    if (p == 9) rtf += "{\\gvxpic0} after the picture";
+    if (p == 17) rtf += "\\page ";
+    rtf += "\\par\n";
+  }
+  rtf += "}";
+  TextEditor ed(96);
+  ASSERT_EQ(ed.SetRtf(rtf), kTextLoaded);
+  std::vector<uint8_t> list(4 + kPicEntryBytes, 0);
+  Le_Put32(list.data(), 0, 1);
+  PicEntry picture = entry_with(7, PgRect{0, 0, 150, 120});
+  std::copy(picture.begin(), picture.end(), list.begin() + 4);
+  ASSERT_TRUE(ed.SetPictureList(list.data(), list.size()));
+  ed.SetPageSize(96 * 4, 96 * 3);
+  ASSERT_GT(ed.PageCount(), 8);
+  const auto whole = [&] {
+    PgLayout fresh;
+    fresh.Build(ed.document(), PgRect{0, 0, ed.page_width(), ed.page_height()}, nullptr,
+                nullptr);
+    return layout_difference(ed.layout(), fresh);
+  };
+  const int whole_before = ed.whole_layouts();
+  std::mt19937 random(175);
+  for (int step = 0; step < 300; ++step) {
+    // One to three edits before the layout is asked for again.
+    const int edits = 1 + int(random() % 3);
+    std::string done;
+    for (int e = 0; e < edits; ++e) {
+      const int32_t at = int32_t(random() % uint32_t(ed.size() + 1));
+      ed.SetSelection(at, at);
+      switch (random() % 6) {
+        case 0:
+          ed.Char(u'\r');
+          done += " return at " + std::to_string(at);
+          break;
+        case 1:
+          ed.DeleteBack();
+          done += " backspace at " + std::to_string(at);
+          break;
+        case 2:
+          ed.DeleteForward();
+          done += " delete at " + std::to_string(at);
+          break;
+        case 3: {
+          const int32_t to = std::min(ed.size(), at + int32_t(random() % 120));
+          ed.SetSelection(at, to);
+          ed.TypeUtf8("Quorvel ");
+          done += " replace [" + std::to_string(at) + "," + std::to_string(to) + ")";
+          break;
+        }
+        default:
+          for (int k = 0; k < 1 + int(random() % 30); ++k) ed.Char(k % 7 == 6 ? u' ' : u'x');
+          done += " typing at " + std::to_string(at);
+          break;
+      }
+    }
+    const std::string difference = whole();
+    ASSERT_EQ(difference, "") << "after step " << step << ":" << done;
+  }
+  EXPECT_EQ(ed.whole_layouts(), whole_before) << "every edit was laid out from its paragraph";
+  // A format change lays the whole text out again.
+  ed.SetSelection(10, 20);
+  ed.ToggleFlag(kPgBold);
+  ed.PageCount();
+  EXPECT_EQ(ed.whole_layouts(), whole_before + 1);
+  EXPECT_EQ(whole(), "");
+}

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,22 +19,75 @@
 #include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
+#include "app/books/book_view.h"
 #include "app/books/textitem/text_pic.h"
+#include "app/books/window/books_commands.h"
+#include "app/books/window/books_window.h"
+#include "app/names/prefs.h"
+#include "app/scrapbook/view/scrap_info.h"
 #include "app/program/frame/individual_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
+#include "app/store/object_store.h"
 #include "app/store/transaction.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_messages.h"
 #include "platform/le_bytes.h"
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/richtext/text_editor.h"
+#include "platform/spell/spell_engine.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/timer.h"
 #include "platform/win/window.h"
+#include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/ini.h"
 
 namespace {
+
+// The user's answers to a dialog a command opens, one each time the dialog (the active window
+// holding control `control`) waits: its timer runs inside any message loop, where the editing
+// window keeps the headless loop from going idle. A dialog left open after the last step is
+// cancelled and fails the test; steps not taken fail it too.
+class TimedSteps {
+ public:
+  TimedSteps(int control, std::deque<std::function<void()>> steps) {
+    control_() = control;
+    steps_() = std::move(steps);
+    timer_ = SetTimer(nullptr, 0, 10, [](HWND, UINT, std::uintptr_t, DWORD) {
+      HWND dialog = GetActiveWindow();
+      if (dialog == nullptr || GetDlgItem(dialog, control_()) == nullptr) return;
+      if (steps_().empty()) {
+        ADD_FAILURE() << "a dialog is still open";
+        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      auto step = std::move(steps_().front());
+      steps_().pop_front();
+      step();
+    });
+  }
+  ~TimedSteps() {
+    KillTimer(nullptr, timer_);
+    EXPECT_TRUE(steps_().empty()) << steps_().size() << " steps were not taken";
+    steps_().clear();
+  }
+
+ private:
+  static int& control_() {
+    static int control = 0;
+    return control;
+  }
+  static std::deque<std::function<void()>>& steps_() {
+    static std::deque<std::function<void()>> steps;
+    return steps;
+  }
+  std::uintptr_t timer_ = 0;
+};
 
 class TextViewTest : public ViewFrameFixture {
  protected:
@@ -49,6 +104,8 @@ class TextViewTest : public ViewFrameFixture {
     CloseEditor();
     ViewFrameFixture::TearDown();
     TextView_Shutdown();
+    // The drawing's stock objects go with the test that made them (a print makes them).
+    Draw_Term();
   }
   void Prepare() {
     file_ = State().current.file;
@@ -208,6 +265,290 @@ TEST_F(TextViewTest, DamagedRichTextOpensWithWhatCouldBeReadAndIsNotSavedUnlessE
   EXPECT_NE(Core().PlainTextUtf8().find("Kept words"), std::string::npos);
   CloseEditor();
   EXPECT_EQ(ItemText(), "{\\rtf1\\ansi {\\b Kept} words and") << "unchanged: not saved back";
+}
+
+TEST_F(TextViewTest, OpeningATextItemSaysNothingAndItsSettingsStandInForTheTextView) {
+  // A text item's settings set belongs to no view that can be saved: it was refused with
+  // "The settings of this book item cannot be read" before the item opened.
+  boxes_.clear();
+  ASSERT_NE(Edit(), nullptr);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  std::uint32_t book = 0;
+  std::uint16_t slot = kNoSlot;
+  ASSERT_TRUE(BookView_GetItemRef(file_, kStyleSetTextView, &book, &slot));
+  EXPECT_EQ(book, book_);
+  EXPECT_EQ(slot, text_);
+  EXPECT_EQ(Style_GetSet(file_, kStyleSetTextView), Book_GetItemRecord(file_, book_, text_));
+}
+
+TEST_F(TextViewTest, ABookPrintsItsTextPagesIntoItsPdfAndFamtoolRendersThemToo) {
+  // Two pages of text after the title page, in bold and plain.
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
+  rtf += "{\\b Gail Moss kept the parish book.}\\par ";
+  for (int k = 0; k < 60; ++k) rtf += "Line " + std::to_string(k) + " of the parish book.\\par ";
+  rtf += "The last line of the chapter.}";
+  BookItem_SetText(file_, book_, text_, rtf.c_str());
+  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+  DB_Commit(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Command(210);  // View > Books
+  Pump();
+  ASSERT_NE(Books_Record(State().view_window), nullptr);
+  const std::string pdf = Path("book.pdf");
+  boxes_.clear();
+  ASSERT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                        reinterpret_cast<LPARAM>(pdf.c_str())),
+            1)
+      << (boxes_.empty() ? "" : boxes_.back());
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  const std::string words = WordsOf(PdfText(pdf));
+  const std::size_t title = words.find("Moss Family");
+  const std::size_t first = words.find("Gail Moss kept the parish book.");
+  const std::size_t last = words.find("The last line of the chapter.");
+  ASSERT_NE(title, std::string::npos) << words;
+  ASSERT_NE(first, std::string::npos) << words;
+  ASSERT_NE(last, std::string::npos) << words;
+  EXPECT_LT(title, first);
+  EXPECT_LT(first, last);
+  // The text item's pages are counted by its view and printed, not left blank.
+  EXPECT_EQ(Book_GetItemPageCount(file_, book_, text_), 2u);
+  EXPECT_EQ(PdfPageCount(pdf), 3);
+  EXPECT_NE(PdfPageText(pdf, 3).find("The last line of the chapter."), std::string::npos);
+
+  // famtool prints the same book from the file, which the frame lets go of first.
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  const std::string rendered = Path("rendered.pdf");
+  const FamtoolOutcome run =
+      RunFamtool({"render", Path("family.gvx"), rendered, "--book", "Moss Family"},
+                 Path("render.out"), Path("render.err"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WordsOf(PdfText(rendered)), words);
+  EXPECT_NE(run.out.find("Chapter One"), std::string::npos) << run.out;
+}
+
+TEST_F(TextViewTest, SizePictureTakesAWidthInInchesOrCentimetresAndRefusesOneOutsideItsLimits) {
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  TextEditor& core = Core();
+  BookEditor* editor = TextView_ModalRecord()->editor;
+  // A picture 2 inches wide in its frame (0.1 inch of margin on every side), selected.
+  const RECT units{0, 0, 2 * 2400 + 480, 2 * 2400 + 480};
+  RECT dots{};
+  BookEdit_GVXRectToPaigeRect(editor, &units, &dots);
+  PicEntry entry{};
+  PicEntry_SetFrame(&entry, PgRect{dots.left, dots.top, dots.right, dots.bottom});
+  ASSERT_TRUE(core.InsertPicture(entry));
+  const auto size_to = [&](bool metric, const char* first_try, const char* typed) {
+    Prefs_SetMeasureSystem(file_, metric ? 0 : 1);
+    core.SetSelection(0, 1);
+    std::string shown;
+    bool inch_label = false, cm_label = false;
+    boxes_.clear();
+    TimedSteps script(1002, {[&] {
+                           HWND dialog = GetActiveWindow();
+                           char text[32] = {};
+                           GetDlgItemText(dialog, 1002, text, sizeof text);
+                           shown = text;
+                           inch_label = IsWindowVisible(GetDlgItem(dialog, 1025));
+                           cm_label = IsWindowVisible(GetDlgItem(dialog, 1026));
+                           SetDlgItemText(dialog, 1002, first_try);
+                           DialogScript::PressOk();
+                         },
+                         [&] {
+                           SetDlgItemText(GetActiveWindow(), 1002, typed);
+                           DialogScript::PressOk();
+                         }});
+    SendMessage(window, WM_COMMAND, kBookEditSizePicture, 0);
+    Pump();
+    EXPECT_EQ(inch_label, !metric);
+    EXPECT_EQ(cm_label, metric);
+    return shown;
+  };
+  const auto width_inches = [&] {
+    PicEntry now{};
+    EXPECT_EQ(core.SelectedPicture(&now), 0);
+    const PgRect f = PicEntry_Frame(now);
+    const RECT d{f.left, f.top, f.right, f.bottom};
+    RECT u{};
+    BookEdit_PaigeRectToGVXRect(editor, &d, &u);
+    return double(u.right - u.left - 480) / 2400.0;
+  };
+  // Inches: 0.1 is below the least width, 0.2 inch; 3.5 is taken.
+  EXPECT_EQ(size_to(false, "0.1", "3.5"), "2.00");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("0.20"), std::string::npos) << boxes_[0];
+  EXPECT_NEAR(width_inches(), 3.5, 0.02);
+  // Centimetres: the width shows as 8.89 cm, the limits with two decimals; 5.08 cm is 2 inches.
+  EXPECT_NEAR(std::stod(size_to(true, "", "5.08")), 8.89, 0.02);
+  ASSERT_EQ(boxes_.size(), 1u) << "an empty width is refused";
+  EXPECT_NE(boxes_[0].find("0.51"), std::string::npos) << boxes_[0];
+  EXPECT_NEAR(width_inches(), 2.0, 0.02);
+}
+
+TEST_F(TextViewTest, TheBooksSpellCheckWalksThreeItemsAndChangesTheWordInTheOneItOpens) {
+  // A misspelt item, a clean one and another misspelt one: the walk opens each misspelt item in
+  // the editing window, where the check dialog asks about its word.
+  const auto set_text = [&](std::uint16_t slot, const char* words) {
+    BookItem_SetText(file_, book_, slot,
+                     (std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard ") + words + "}")
+                         .c_str());
+  };
+  set_text(text_, "The qick fox ran home.");
+  set_text(Book_AddItemOfKind(file_, book_, kBookItemText, "Clean", 0, 0), "The quick fox ran.");
+  const std::uint16_t third = Book_AddItemOfKind(file_, book_, kBookItemText, "Third", 0, 0);
+  set_text(third, "A zorblat stood here.");
+  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+  DB_Commit(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Command(210);  // View > Books
+  Pump();
+  std::vector<std::string> asked;
+  std::vector<std::string> open_items;
+  // The user: "qick" is changed to "quick", anything else ignored.
+  const auto answer = [&] {
+    HWND dialog = GetActiveWindow();
+    char word[64] = {};
+    GetDlgItemText(dialog, kSsceIdWord, word, sizeof word);
+    asked.push_back(word);
+    char title[64] = {};
+    if (HWND editing = TextView_ModalRecord() != nullptr
+                           ? BookEdit_Window(TextView_ModalRecord()->editor)
+                           : nullptr)
+      GetWindowText(editing, title, sizeof title);
+    open_items.push_back(title);
+    if (std::string(word) == "qick") {
+      SetDlgItemText(dialog, kSsceIdChangeTo, "quick");
+      PostMessage(dialog, WM_COMMAND, kSsceIdChange, 0);
+    } else {
+      PostMessage(dialog, WM_COMMAND, kSsceIdIgnore, 0);
+    }
+  };
+  answers_ = {IDNO};  // not the rest of the family file
+  boxes_.clear();
+  {
+    TimedSteps user(kSsceIdWord, {answer, answer});
+    Command(kCmdBooksSpellCheck);
+    Pump();
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"qick", "zorblat"}));
+  EXPECT_EQ(open_items, (std::vector<std::string>{"Chapter One", "Third"}));
+  EXPECT_EQ(TextView_OpenEditorWindow(), nullptr) << "each editing window closed after its check";
+  EXPECT_NE(ItemText().find("The quick fox ran home."), std::string::npos) << ItemText();
+  std::vector<char> kept(BookItem_GetTextLength(file_, book_, third) + 2, 0);
+  BookItem_GetText(file_, book_, third, kept.data(), kept.size());
+  EXPECT_NE(std::string(kept.data()).find("zorblat"), std::string::npos);
+}
+
+TEST_F(TextViewTest, SaveTextAsWritesRichTextThatUnrtfReadsBack) {
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  Type(window, "Gail Moss kept the parish book.");
+  SendMessage(window, WM_CHAR, WPARAM('\r'), 0);
+  Type(window, "Her brother Dan kept the farm.");
+  Core().SetSelection(0, 9);
+  SendMessage(window, WM_COMMAND, kBookEditBold, 0);
+  const std::string rtf = Path("chapter.rtf");
+  {
+    // File > Save Text As..., the name typed into the save dialog.
+    TimedSteps user(edt1, {[&] { DialogScript::EnterName(rtf); }});
+    SendMessage(window, WM_COMMAND, kBookEditSaveTextAs, 0);
+    Pump();
+  }
+  const std::string text = CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null");
+  const std::size_t first = text.find("Gail Moss kept the parish book.");
+  const std::size_t second = text.find("Her brother Dan kept the farm.");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_NE(CommandOutput("unrtf --html '" + rtf + "' 2>/dev/null").find("<b>Gail Moss</b>"),
+            std::string::npos)
+      << "the bold words stay bold";
+}
+
+TEST_F(TextViewTest, APicturesCaptionTakesRoomInItsFrameAndPrintsUnderItInTheBook) {
+  // Gail's picture in the scrapbook, with its caption; the item's text shows it, caption on.
+  const std::uint32_t picture = Attch_New(file_, 1);
+  Attch_SetText(file_, picture, ATTCH_CAPTION, u"Gail at the mill in 1921");
+  Attch_SetType(file_, picture, ATTCH_TYPE, 3);
+  Attch_SetObj(file_, picture, ATTCH_OBJ, 77);
+  Attch_SetIndOwner(file_, picture, ATTCH_IND_OWNER, 1);
+  std::vector<unsigned char> list(4 + 32, 0);
+  Le_Put32(list.data(), 0, 1);
+  FileId_Store(list.data() + 4, Attch_GetObj(file_, picture, ATTCH_OBJ));
+  Le_Put16(list.data(), 4 + 6, 1);  // the caption shows
+  Le_Put32(list.data(), 4 + 8, 1);
+  Le_Put32(list.data(), 4 + 12, picture);
+  BookItem_SetText(file_, book_, text_,
+                   "{\\rtf1\\ansi Before the picture.\\par {\\gvxpic0}\\par After the picture.}");
+  StoreList(list);
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  // Refitted, the frame is the picture's 2 inches and its margins, and the caption below.
+  PicEntry entry{};
+  std::copy_n(list.begin() + 4, 32, entry.begin());
+  PicEntry_SetFrame(&entry, PgRect{0, 0, 2 * 96 + 20, 2 * 96 + 20});
+  const std::int32_t at = std::int32_t(Core().document()->text.find(kPgEmbedChar));
+  ASSERT_TRUE(Core().SetPictureAt(at, entry));
+  const auto refit_height = [&](bool caption) {
+    PicEntry e{};
+    Core().SetSelection(at, at + 1);
+    Core().SelectedPicture(&e);
+    e[6] = caption ? 1 : 0;
+    Core().SetPictureAt(at, e);
+    Core().SetSelection(at, at + 1);
+    SendMessage(window, WM_COMMAND, kBookEditRefitPicture, 0);
+    Core().SelectedPicture(&e);
+    const PgRect f = PicEntry_Frame(e);
+    return f.bottom - f.top;
+  };
+  const std::int32_t bare = refit_height(false);
+  const std::int32_t captioned = refit_height(true);
+  EXPECT_GT(captioned, bare) << "the caption's line is added under the picture";
+  EXPECT_LT(captioned, bare + 40) << "one line of 9-point type";
+  // Picture Properties: the item information of Gail's picture; Cancel changes nothing, OK
+  // with a new caption refits the frame for it.
+  const auto properties = [&](const char* caption, bool ok) {
+    TimedSteps user(kInfoCaption, {[&] {
+                      HWND dialog = GetActiveWindow();
+                      if (caption != nullptr) SetDlgItemText(dialog, kInfoCaption, caption);
+                      PostMessage(dialog, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+                    }});
+    Core().SetSelection(at, at + 1);
+    SendMessage(window, WM_COMMAND, kBookEditPictureProperties, 0);
+    Pump();
+    PicEntry e{};
+    Core().SetSelection(at, at + 1);
+    Core().SelectedPicture(&e);
+    const PgRect f = PicEntry_Frame(e);
+    return f.bottom - f.top;
+  };
+  EXPECT_EQ(properties(nullptr, false), captioned);
+  EXPECT_GT(properties("Gail Moss at the mill of her father in the valley, in the summer of 1921, "
+                       "the year the wheel was mended",
+                       true),
+            captioned)
+      << "a longer caption takes more lines";
+  Attch_SetText(file_, picture, ATTCH_CAPTION, u"Gail at the mill in 1921");
+  SendMessage(window, WM_COMMAND, kBookEditSave, 0);
+  CloseEditor();
+
+  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+  DB_Commit(file_);
+  Frame_SetSelection(frame_, 1, 0);
+  Command(210);  // View > Books
+  Pump();
+  const std::string pdf = Path("book.pdf");
+  ASSERT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                        reinterpret_cast<LPARAM>(pdf.c_str())),
+            1);
+  const std::string words = WordsOf(PdfText(pdf));
+  const std::size_t before = words.find("Before the picture.");
+  const std::size_t caption = words.find("Gail at the mill in 1921");
+  const std::size_t after = words.find("After the picture.");
+  ASSERT_NE(caption, std::string::npos) << words;
+  EXPECT_LT(before, caption);
+  EXPECT_LT(caption, after);
 }
 
 }  // namespace

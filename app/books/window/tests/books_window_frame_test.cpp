@@ -622,10 +622,8 @@ TEST_F(BooksWindowTest, TheSpellCheckWalksTheTextItemsOfEveryBookAndStopsWhereTh
   };
   walked().clear();
   walk_completes() = true;
-  // The current book, then (Yes) the rest of the file: the second book; the end is told. Until
-  // the text editor exists, opening a text item tells that its view's settings are the file's
-  // own (OK).
-  answers_ = {IDOK, IDYES};
+  // The current book, then (Yes) the rest of the file: the second book; the end is told.
+  answers_ = {IDYES};
   boxes_.clear();
   Command(kCmdBooksSpellCheck);
   Pump();
