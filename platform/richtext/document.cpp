@@ -105,6 +105,8 @@ pg_ref pgNewShell(pg_ref doc) {
   shell->named_styles = doc->named_styles;
   shell->default_named_style = doc->default_named_style;
   shell->info = doc->info;
+  shell->title = doc->title;
+  shell->page_color = doc->page_color;
   shell->paragraphs.clear();
   shell->par_index.clear();
   pgAddParInfo(shell, doc->paragraphs.front());
@@ -183,6 +185,17 @@ void pgInsertText(pg_ref doc, int32_t position, const char16_t* text, int32_t le
   }
 }
 
+void pgSetParInfo(pg_ref doc, int32_t begin, int32_t end, const PgParagraph& paragraph) {
+  const int32_t size = pgTextSize(doc);
+  begin = std::clamp(begin, 0, size);
+  end = std::clamp(end, begin, size);
+  if (size == 0) return;
+  const int32_t index = pgAddParInfo(doc, paragraph);
+  const int32_t from = paragraph_start(doc->text, begin);
+  const int32_t to = paragraph_end(doc->text, std::max(end, begin + 1) - 1 + 1);
+  set_range(doc->par_runs, from, std::min(to, size), size, index);
+}
+
 void pgDelete(pg_ref doc, int32_t begin, int32_t end) {
   const int32_t size = pgTextSize(doc);
   begin = std::clamp(begin, 0, size);
@@ -224,6 +237,10 @@ void pgPaste(pg_ref doc, pg_ref from) {
   const int32_t at = std::clamp(doc->select_begin, 0, pgTextSize(doc));
   const int32_t embed_base = int32_t(doc->embeds.size());
   for (const PgEmbed& e : from->embeds) doc->embeds.push_back(e);
+  // Named styles the pasted text brought (an HTML page's) join the document's.
+  for (const PgNamedStyle& named : from->named_styles)
+    if (pgGetNamedStyle(doc, named.name) < 0) doc->named_styles.push_back(named);
+  if (doc->title.empty()) doc->title = from->title;
   const int32_t size = pgTextSize(from);
   for (std::size_t i = 0; i < from->style_runs.size(); ++i) {
     const int32_t begin = from->style_runs[i].offset;

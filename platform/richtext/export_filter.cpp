@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/richtext/html_export.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/win/code_page.h"
 
@@ -298,6 +299,8 @@ int ExportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, cons
     filter = std::make_unique<ExportFilter>();
   } else if (format == kPgFormatRtf) {
     filter = std::make_unique<RtfExportFilter>();
+  } else if (format == kPgFormatHtml) {
+    filter = std::make_unique<HtmlExportFilter>();
   } else {
     return kPgBadFormat;
   }

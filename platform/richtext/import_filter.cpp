@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/le_bytes.h"
+#include "platform/richtext/html_import.h"
 #include "platform/richtext/rtf_import.h"
 #include "platform/win/code_page.h"
 
@@ -426,6 +427,8 @@ int ImportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, HFIL
     filter = std::make_unique<ImportFilter>();
   else if (format == kPgFormatRtf)
     filter = std::make_unique<RtfImportFilter>();
+  else if (format == kPgFormatHtml)
+    filter = std::make_unique<HtmlImportFilter>();
   else
     return kPgBadFormat;
   void* source = reinterpret_cast<void*>(std::intptr_t(file));

@@ -90,6 +90,19 @@ int ViewExport_RichText(HWND view, int view_kind, const char* path) {
   return 0;
 }
 
+int ViewExport_Html(HWND view, int view_kind, const char* path) {
+  const int kind = static_cast<std::int16_t>(view_kind);
+  if (target_refused(view, path)) return 0;
+  if (ReportTable* table = column_table(view, kind)) {
+    return ReportTable_SaveAs(table, path, kReportSaveHtml) ? 1 : 0;
+  }
+  if (GenRpt* report = report_of(view, kind)) {
+    GenRpt_SaveAs(report, path, kGenRptSaveHtml);
+    return 1;
+  }
+  return 0;
+}
+
 int ViewExport_Delimited(HWND view, int view_kind, const char* path) {
   const int kind = static_cast<std::int16_t>(view_kind);
   if (target_refused(view, path)) return 0;

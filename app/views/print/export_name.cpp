@@ -20,6 +20,7 @@ namespace {
 constexpr int kLabelExportView = 284;
 constexpr unsigned kStrPdfFilter = 3231;
 constexpr unsigned kStrRichTextFilter = 3238;
+constexpr unsigned kStrHtmlFilter = 3240;
 constexpr unsigned kStrSpreadsheetFilter = 3239;
 constexpr unsigned kStrTitle = 3221;
 constexpr unsigned kStrViewNames = 1248;
@@ -80,6 +81,7 @@ std::string ExportView_DefaultExtension(const char* filter) {
   if (same_filter(text, kStrPdfFilter)) return "PDF";
   if (same_filter(text, kStrSpreadsheetFilter)) return "CSV";
   if (same_filter(text, kStrRichTextFilter)) return "RTF";
+  if (same_filter(text, kStrHtmlFilter)) return "HTM";
   return "TXT";
 }
 
