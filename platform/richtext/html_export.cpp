@@ -581,7 +581,7 @@ int HtmlExportFilter::WriteRun() {
       }
       bool skip = false;
       const int count = BreakCount(at, &skip);
-      if (ClassOf(style_) >= 9) CloseClass();
+      if (ClassOf(style_) >= 9 || open_class_ != ClassOf(style_)) CloseClass();
       CloseInline();
       if (count == 1) Text("<br>");
       if (count > 1 || (count > 0 && !lists_.empty())) Text("<p>");

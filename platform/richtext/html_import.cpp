@@ -479,6 +479,20 @@ const HtmlAttribute* HtmlImportFilter::Attr(std::string_view list, std::string_v
   return nullptr;
 }
 
+void HtmlImportFilter::SkipUntilClosing(const std::string& name) {
+  const std::string closing = "</" + name;
+  std::size_t matched = 0;
+  while (!AtEnd()) {
+    const char c = char(std::tolower(GetByte()));
+    matched = c == closing[matched] ? matched + 1 : (c == '<' ? 1 : 0);
+    if (matched == closing.size()) {
+      while (!AtEnd() && GetByte() != '>') {
+      }
+      return;
+    }
+  }
+}
+
 void HtmlImportFilter::PutText(char16_t c) {
   if (collecting_title_) {
     if (c >= 32 && title_.size() < 1024) title_.push_back(c);
@@ -628,8 +642,10 @@ int HtmlImportFilter::TranslateBlock() {
     }
     if (b >= 32) {
       PutByteText(b);
-    } else if (b == '\r' || b == '\n' || b == '\t' || b == '\f') {
-      // Line ends and tabs of the source are white space.
+    } else if (b == '\r' || b == '\n') {
+      // Line ends of the source are white space, except between the tags of a table.
+      if (table_depth_ == 0) PutText(u' ');
+    } else if (b == '\t' || b == '\f') {
       if (table_depth_ == 0 || in_row_) PutText(u' ');
     }
   }
@@ -665,6 +681,8 @@ int HtmlImportFilter::ActOnTag(const std::string& name, bool closing, const std:
     if ((tag = HtmlWordIndex(kGroups[g], name)) != 0) group = g + 1;
   if (tag == 0) {
     if (UnlistedTagHook(name, rest)) return text_.empty() ? 0 : 1;
+    // A style sheet or a script is no text of the page.
+    if (!closing && (name == "style" || name == "script")) SkipUntilClosing(name);
     if (!closing) {
       const int ignored = HtmlWordIndex(HtmlIgnoredTags, name);
       if (ignored && table_depth_ >= 0)

@@ -123,6 +123,7 @@ class HtmlImportFilter : public ImportFilter {
   void ParseAttributes(std::string_view rest, std::string_view list);
   const HtmlAttribute* Attr(std::string_view list, std::string_view name) const;
   void ReadEntity();
+  void SkipUntilClosing(const std::string& name);
   int ActOnTag(const std::string& name, bool closing, const std::string& rest);
   int BlockTag(int tag, bool closing);
   int TextTag(int tag, bool closing);
