@@ -455,6 +455,15 @@ std::string pgTextUtf8(pg_ref doc) {
   return out;
 }
 
+void pgRebuildIndex(pg_ref doc) {
+  doc->style_index.clear();
+  doc->par_index.clear();
+  for (std::size_t i = 0; i < doc->styles.size(); ++i)
+    doc->style_index.emplace(key_of(doc->styles[i]), int32_t(i));
+  for (std::size_t i = 0; i < doc->paragraphs.size(); ++i)
+    doc->par_index.emplace(key_of(doc->paragraphs[i]), int32_t(i));
+}
+
 std::string pgCheckDocument(pg_ref doc) {
   const int32_t size = pgTextSize(doc);
   auto check_runs = [&](const std::vector<PgRun>& runs, std::size_t records,

@@ -305,5 +305,8 @@ int32_t pgPointsizeToScreen(pg_ref doc, int32_t points);
 
 // Text of a document as UTF-8, for tests and plain-text output.
 std::string pgTextUtf8(pg_ref doc);
+// Makes the lookup of equal styles and paragraphs again after the records were set directly (a
+// document read from its own file form).
+void pgRebuildIndex(pg_ref doc);
 // An empty string when the invariants hold, else what is wrong.
 std::string pgCheckDocument(pg_ref doc);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/richtext/engine_doc.h"
 #include "platform/richtext/html_export.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/win/code_page.h"
@@ -301,6 +302,8 @@ int ExportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, cons
     filter = std::make_unique<RtfExportFilter>();
   } else if (format == kPgFormatHtml) {
     filter = std::make_unique<HtmlExportFilter>();
+  } else if (format == kPgFormatEngineDoc) {
+    filter = std::make_unique<EngineDocExportFilter>();
   } else {
     return kPgBadFormat;
   }
