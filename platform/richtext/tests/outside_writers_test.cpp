@@ -264,4 +264,42 @@ TEST_F(OutsideWriters, HtmlPagesReadAsPandocReadsThemAndOurPagesParse) {
   EXPECT_EQ(tidy.find("Error"), std::string::npos) << tidy;
 }
 
+
+// RTF from pandoc, through the document to HTML, back into a document and out as RTF: unrtf
+// reads the same words from the last file as from pandoc's, and the bold and italic words stay.
+TEST_F(OutsideWriters, RtfToHtmlAndBackKeepsTextBoldAndItalic) {
+  const std::string rtf = dir_ + "/pandoc.rtf";
+  ASSERT_TRUE(run({"pandoc", "-s", dir_ + "/family.md", "-t", "rtf", "-o", rtf}));
+  auto read_into = [](pg_ref doc, const std::string& path, int32_t format) {
+    const HFILE in = _lopen(path.c_str(), 0);
+    EXPECT_EQ(ImportFile(doc, format, 0, 0, in), kPgNoError) << path;
+    _lclose(in);
+  };
+  auto write_from = [](pg_ref doc, const std::string& path, int32_t format) {
+    const HFILE out = _lcreat(path.c_str(), 0);
+    EXPECT_EQ(ExportFile(doc, format, 0, 0, nullptr, 0, out), kPgNoError) << path;
+    _lclose(out);
+  };
+  pg_ref first = pgNew({0, 0, 432, 648});
+  read_into(first, rtf, kPgFormatRtf);
+  write_from(first, dir_ + "/trip.htm", kPgFormatHtml);
+  pg_ref second = pgNew({0, 0, 432, 648});
+  read_into(second, dir_ + "/trip.htm", kPgFormatHtml);
+  EXPECT_EQ(pgCheckDocument(second), "");
+  write_from(second, dir_ + "/trip.rtf", kPgFormatRtf);
+  ASSERT_TRUE(run({"unrtf", "--text", rtf}, dir_ + "/unrtf.txt"));
+  ASSERT_TRUE(run({"unrtf", "--text", dir_ + "/trip.rtf"}, dir_ + "/unrtf_trip.txt"));
+  auto body = [](const std::string& unrtf) {
+    std::vector<std::string> lines = unrtf_lines(unrtf);
+    std::string joined;
+    for (const std::string& l : lines) joined += l + " ";
+    return words(joined);
+  };
+  EXPECT_EQ(body(read_file(dir_ + "/unrtf_trip.txt")), body(read_file(dir_ + "/unrtf.txt")));
+  pg_ref last = pgNew({0, 0, 432, 648});
+  read_into(last, dir_ + "/trip.rtf", kPgFormatRtf);
+  EXPECT_EQ(words_with(last, kPgBold), words_with(first, kPgBold));
+  EXPECT_EQ(words_with(last, kPgItalic), words_with(first, kPgItalic));
+  for (pg_ref d : {first, second, last}) pgDispose(d);
+}
 }  // namespace
