@@ -106,25 +106,45 @@ void HtmlExportFilter::EscapedText(std::u16string_view text) {
   }
 }
 
-void HtmlExportFilter::EscapedAttribute(std::string_view value) {
+std::string HtmlExportFilter::AttributeText(std::string_view value) {
+  std::string out;
   for (char c : value) {
     switch (c) {
-      case '"': Text("&quot;"); break;
-      case '&': Text("&amp;"); break;
-      case '<': Text("&lt;"); break;
-      case '>': Text("&gt;"); break;
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
       default:
         if (uint8_t(c) >= 32 && uint8_t(c) < 127) {
-          PutByte(uint8_t(c));
+          out += c;
         } else if (uint8_t(c) >= 128) {
-          char text[8];
-          std::snprintf(text, sizeof text, "%%%02X", uint8_t(c));
-          Text(text);
+          char text[16];
+          std::snprintf(text, sizeof text, "&#%u;", unsigned(WindowsToUnicode(uint8_t(c))));
+          out += text;
         }
         break;
     }
   }
+  return out;
 }
+
+// An address as an attribute: blanks, quotes and bytes outside ASCII as "%" and two digits.
+std::string HtmlExportFilter::HrefText(std::string_view address) {
+  std::string out;
+  for (char c : address) {
+    const uint8_t b = uint8_t(c);
+    if (b <= 32 || b >= 127 || c == '"' || c == '<' || c == '>') {
+      char text[8];
+      std::snprintf(text, sizeof text, "%%%02X", b);
+      out += text;
+    } else {
+      out += c;
+    }
+  }
+  return AttributeText(out);
+}
+
+void HtmlExportFilter::EscapedAttribute(std::string_view value) { Text(AttributeText(value)); }
 
 int HtmlExportFilter::ClassOf(const PgStyle& style) const {
   const PgNamedStyle* named = pgGetNamedStyleInfo(doc_, style.named_style);
@@ -215,6 +235,7 @@ void HtmlExportFilter::CloseInline() {
   }
   for (auto it = open_inline_.rbegin(); it != open_inline_.rend(); ++it) Text("</" + *it + ">");
   open_inline_.clear();
+  open_tags_.clear();
   inline_open_ = false;
 }
 
@@ -242,6 +263,50 @@ void HtmlExportFilter::OpenInline() {
   if (inline_open_ && wanted_class == open_class_ && open_style_ == style_ &&
       link_wanted == link_open_)
     return;
+
+  // The tags the run's style asks for, measured against what its class's named style says.
+  PgStyle reference = body_style_;
+  std::string reference_font = body_font_;
+  if (const PgNamedStyle* named = pgGetNamedStyleInfo(doc_, style_.named_style);
+      named && wanted_class == ClassOf(style_)) {
+    reference = named->style;
+    if (named->has_font) reference_font = named->font.name;
+  }
+  const bool preformatted = font_.name == pre_font_ && style_.point_size == pre_size_;
+  if (wanted_class == 0 && preformatted) reference_font = pre_font_, reference.point_size = pre_size_;
+  std::vector<std::pair<std::string, std::string>> wanted;  // opening tag, name to close
+  std::string font_attributes;
+  const bool face = font_.name != reference_font && font_.name != body_font_ && !font_.name.empty();
+  if (face) font_attributes += " face=\"" + AttributeText(font_.name) + "\"";
+  int best = 0;
+  const bool size = style_.point_size != reference.point_size;
+  if (size) {
+    for (int i = 1; i < 7; ++i)
+      if (std::abs(HtmlFontSizes[i] - style_.point_size) <
+          std::abs(HtmlFontSizes[best] - style_.point_size))
+        best = i;
+    font_attributes += " size=" + std::to_string(best + 1);
+  }
+  if (style_.color != reference.color)
+    font_attributes += " color=\"" + colour_text(style_.color) + "\"";
+  if (!font_attributes.empty()) wanted.emplace_back("<font" + font_attributes + ">", "font");
+  static const struct {
+    uint32_t flag;
+    const char* tag;
+  } kFlags[] = {{kPgBold, "b"},        {kPgItalic, "i"},      {kPgUnderline, "u"},
+                {kPgSubscript, "sub"}, {kPgSuperscript, "sup"}, {kPgStrikeout, "s"}};
+  for (const auto& f : kFlags) {
+    // A header cell's bold is its tag's.
+    if (f.flag == kPgBold && cell_tag_ == "th" && in_table_) continue;
+    if ((style_.flags & f.flag) && !(reference.flags & f.flag))
+      wanted.emplace_back(std::string("<") + f.tag + ">", f.tag);
+  }
+  open_style_ = style_;
+  // A change the tags do not show (small capitals, a colour of the background) keeps them open.
+  if (inline_open_ && wanted_class == open_class_ && wanted == open_tags_ &&
+      link_wanted == link_open_)
+    return;
+
   if (wanted_class != open_class_) {
     CloseClass();
     // A block tag ends an open paragraph of its own accord; closed here, so nothing stray
@@ -253,68 +318,15 @@ void HtmlExportFilter::OpenInline() {
   } else {
     CloseInline();
   }
-  // The reference: what the class's named style already says.
-  PgStyle reference = body_style_;
-  std::string reference_font = body_font_;
-  if (const PgNamedStyle* named = pgGetNamedStyleInfo(doc_, style_.named_style);
-      named && wanted_class == ClassOf(style_)) {
-    reference = named->style;
-    if (named->has_font) reference_font = named->font.name;
+  if (face && logged_faces_.insert(font_.name).second) Log(kEventFace, font_.name);
+  if (size && HtmlFontSizes[best] != style_.point_size &&
+      logged_sizes_.insert(style_.point_size).second)
+    Log(kEventSize, std::to_string(style_.point_size));
+  for (const auto& [opening, name] : wanted) {
+    Text(opening);
+    open_inline_.push_back(name);
   }
-  const bool preformatted = font_.name == pre_font_ && style_.point_size == pre_size_;
-  if (wanted_class == 0 && preformatted) reference_font = pre_font_, reference.point_size = pre_size_;
-  std::string font_attributes;
-  if (font_.name != reference_font && font_.name != body_font_ && !font_.name.empty()) {
-    font_attributes += " face=\"";
-    std::string face;
-    for (char c : font_.name) face += c;
-    // Names are written as attribute text.
-    const std::size_t before = total_written();
-    (void)before;
-    font_attributes += face + "\"";
-    if (logged_faces_.insert(font_.name).second) Log(kEventFace, font_.name);
-  }
-  if (style_.point_size != reference.point_size) {
-    int best = 0;
-    for (int i = 1; i < 7; ++i)
-      if (std::abs(HtmlFontSizes[i] - style_.point_size) <
-          std::abs(HtmlFontSizes[best] - style_.point_size))
-        best = i;
-    if (HtmlFontSizes[best] != style_.point_size && logged_sizes_.insert(style_.point_size).second)
-      Log(kEventSize, std::to_string(style_.point_size));
-    font_attributes += " size=" + std::to_string(best + 1);
-  }
-  if (style_.color != reference.color) font_attributes += " color=\"" + colour_text(style_.color) + "\"";
-  if (!font_attributes.empty()) {
-    Text("<font");
-    // The face is the only text of the document in an attribute: escaped on its way out.
-    std::size_t face_at = font_attributes.find(" face=\"");
-    if (face_at != std::string::npos) {
-      const std::size_t end = font_attributes.find('"', face_at + 7);
-      Text(font_attributes.substr(0, face_at + 7));
-      EscapedAttribute(std::string_view(font_attributes).substr(face_at + 7, end - face_at - 7));
-      Text(font_attributes.substr(end));
-    } else {
-      Text(font_attributes);
-    }
-    PutByte('>');
-    open_inline_.push_back("font");
-  }
-  static const struct {
-    uint32_t flag;
-    const char* tag;
-  } kFlags[] = {{kPgBold, "b"},        {kPgItalic, "i"},      {kPgUnderline, "u"},
-                {kPgSubscript, "sub"}, {kPgSuperscript, "sup"}, {kPgStrikeout, "s"}};
-  for (const auto& f : kFlags) {
-    const bool on = style_.flags & f.flag;
-    // A header cell's bold is its tag's.
-    if (f.flag == kPgBold && cell_tag_ == "th" && in_table_) continue;
-    if (on && !(reference.flags & f.flag)) {
-      Text(std::string("<") + f.tag + ">");
-      open_inline_.push_back(f.tag);
-    }
-  }
-  open_style_ = style_;
+  open_tags_ = std::move(wanted);
   inline_open_ = true;
   if (link_wanted) {
     std::string href;
@@ -326,7 +338,7 @@ void HtmlExportFilter::OpenInline() {
       return;
     }
     Text("<a href=\"");
-    EscapedAttribute(href);
+    Text(HrefText(href));
     Text("\">");
     link_open_ = true;
   }
@@ -342,6 +354,7 @@ void HtmlExportFilter::CloseAlign() {
 }
 
 void HtmlExportFilter::CloseLists(int to_level) {
+  if (int(lists_.size()) > to_level) item_written_ = false;
   while (int(lists_.size()) > to_level) {
     CloseClass();
     LineEnd();
@@ -398,10 +411,16 @@ void HtmlExportFilter::ParagraphTags() {
     CloseLists(level - 1);
   while (int(lists_.size()) < level) {
     CloseAlign();
+    // A list inside a list stands in an item of the outer one.
+    if (!lists_.empty() && !item_written_) {
+      LineEnd();
+      Text(std::string_view(lists_.back().tag) == "dl" ? "<dd>" : "<li>");
+    }
     const char* tag = kind == 1 ? "ol" : kind == 2 ? "ul" : kind == 5 ? "dir" : kind == 6 ? "menu" : "dl";
     LineEnd();
     Text(std::string("<") + tag + ">");
     lists_.push_back({kind, tag});
+    item_written_ = false;
   }
   if (p.alignment != alignment_) {
     if (align_open_) {
@@ -424,6 +443,7 @@ void HtmlExportFilter::ListItem() {
   if (lists_.empty()) return;
   CloseClass();
   LineEnd();
+  item_written_ = true;
   if (lists_.back().kind == 3 || std::string_view(lists_.back().tag) == "dl") {
     Text(paragraph_.list_item == 2 ? "<dt>" : "<dd>");
   } else {
@@ -513,7 +533,7 @@ void HtmlExportFilter::Picture() {
   // The picture's own name, not a page's.
   src = name;
   Text("<img src=\"");
-  EscapedAttribute(src);
+  Text(HrefText(src));
   PutByte('"');
   if (embed_->width > 0) Text(" width=" + std::to_string(embed_->width));
   if (embed_->height > 0) Text(" height=" + std::to_string(embed_->height));
@@ -580,7 +600,9 @@ int HtmlExportFilter::WriteRun() {
         continue;
       }
       bool skip = false;
-      const int count = BreakCount(at, &skip);
+      int count = BreakCount(at, &skip);
+      // An empty paragraph inside a list has no item to break in: a list holds only items.
+      if (!lists_.empty() && !item_written_) count = 0;
       if (ClassOf(style_) >= 9 || open_class_ != ClassOf(style_)) CloseClass();
       CloseInline();
       if (count == 1) Text("<br>");

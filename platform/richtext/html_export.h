@@ -51,6 +51,8 @@ class HtmlExportFilter : public ExportFilter {
   void Escaped(char16_t c);
   void EscapedText(std::u16string_view text);
   void EscapedAttribute(std::string_view value);
+  static std::string AttributeText(std::string_view value);
+  static std::string HrefText(std::string_view address);
   void Log(int code, std::string text = {});
   int ClassOf(const PgStyle& style) const;
   void CloseInline();
@@ -81,9 +83,11 @@ class HtmlExportFilter : public ExportFilter {
   PgStyle open_style_;       // the style the open inline tags express
   bool inline_open_ = false;
   std::vector<std::string> open_inline_;  // inline tags, outermost first
+  std::vector<std::pair<std::string, std::string>> open_tags_;  // as written, with their names
   int open_class_ = 0;
   bool link_open_ = false;
   bool link_refused_ = false;
+  bool item_written_ = false;  // an item of the innermost open list has been written
   bool at_paragraph_start_ = true;
   bool in_table_ = false;
   uint32_t table_id_ = 0;

@@ -91,6 +91,8 @@ bool ExportView_ExtensionDiffers(const char* name, const char* extension) {
   base = base != nullptr ? base + 1 : name;
   const char* dot = std::strrchr(base, '.');
   if (dot == nullptr || dot[1] == '\0') return false;
+  // A web page is as often named .html.
+  if (strcasecmp(extension, "HTM") == 0 && strcasecmp(dot + 1, "html") == 0) return false;
   return strcasecmp(dot + 1, extension) != 0;
 }
 
