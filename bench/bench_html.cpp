@@ -17,9 +17,11 @@ namespace {
 std::string make_page(std::size_t size) {
   std::string page = "<html><head><title>Generated family page</title></head><body>\n";
   for (int n = 0; page.size() < size; ++n) {
-    page += "<h2>Family " + std::to_string(n) + "</h2>\n<p>Johann <b>Quorvel</b> was born in "
-            "<i>Ebersbach</i> on 3 March 18" + std::to_string(n % 100) +
-            ", the son of <a href=\"person" + std::to_string(n) + ".html\">Anna Lindqvist</a> "
+    page += "<h2>Family " + std::to_string(n) +
+            "</h2>\n<p>Johann <b>Quorvel</b> was born in "
+            "<i>Ebersbach</i> on 3 March 18" +
+            std::to_string(n % 100) + ", the son of <a href=\"person" + std::to_string(n) +
+            ".html\">Anna Lindqvist</a> "
             "&amp; Karl Dupr&eacute;. He married in 1845 and had four children.</p>\n"
             "<ul><li>Marie<li>J&uuml;rgen<li>Elise</ul>\n";
     if (n % 10 == 0) {

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "platform/le_bytes.h"
+#include "platform/win/byte_reader.h"
 
 namespace {
 
 constexpr char kMagic[8] = {'G', 'V', 'X', 'D', 'O', 'C', '\r', '\n'};
-constexpr std::size_t kHeaderSize = 16;  // magic, version, platform, section count
+constexpr std::size_t kHeaderSize = 16;   // magic, version, platform, section count
 constexpr std::size_t kSectionHead = 12;  // tag, length, check
 // Sections, in the order they are written. A reader skips a tag it does not know, so a later
 // version may add sections after these.
@@ -30,93 +33,70 @@ uint32_t check_of(const uint8_t* bytes, std::size_t size) {
   return h;
 }
 
+// The form's records over the platform's little-endian reader and writer: a counted string,
+// counted bytes and counted UTF-16 text on top of their numbers.
 class Writer {
  public:
-  void u8(uint8_t v) { out_.push_back(char(v)); }
-  void u16(uint16_t v) {
-    uint8_t b[2];
-    Le_Put16(b, 0, v);
-    out_.append(reinterpret_cast<char*>(b), 2);
-  }
-  void u32(uint32_t v) {
-    uint8_t b[4];
-    Le_Put32(b, 0, v);
-    out_.append(reinterpret_cast<char*>(b), 4);
-  }
-  void i32(int32_t v) { u32(uint32_t(v)); }
+  void u8(uint8_t v) { w_.u8(v); }
+  void u16(uint16_t v) { w_.u16(v); }
+  void u32(uint32_t v) { w_.u32(v); }
+  void i32(int32_t v) { w_.u32(uint32_t(v)); }
   void str(const std::string& s) {
     const std::size_t n = std::min<std::size_t>(s.size(), kMaxString - 1);
     u32(uint32_t(n));
-    out_.append(s, 0, n);
+    w_.bytes(std::vector<BYTE>(s.begin(), s.begin() + std::ptrdiff_t(n)));
   }
   void bytes(const std::vector<uint8_t>& b) {
     u32(uint32_t(b.size()));
-    out_.append(reinterpret_cast<const char*>(b.data()), b.size());
+    w_.bytes(b);
   }
   void wide(const std::u16string& s) {
     u32(uint32_t(s.size()));
     for (char16_t c : s) u16(c);
   }
-  std::string& out() { return out_; }
+  std::vector<BYTE>& out() { return w_.data(); }
 
  private:
-  std::string out_;
+  ByteWriter w_;
 };
 
 class Reader {
  public:
-  Reader(const uint8_t* p, std::size_t n) : p_(p), n_(n) {}
-  bool ok() const { return ok_; }
-  bool need(std::size_t k) {
-    if (!ok_ || n_ - at_ < k) ok_ = false;
-    return ok_;
-  }
-  uint8_t u8() { return need(1) ? p_[at_++] : 0; }
-  uint16_t u16() {
-    if (!need(2)) return 0;
-    const uint16_t v = Le_Get16(p_, at_);
-    at_ += 2;
-    return v;
-  }
-  uint32_t u32() {
-    if (!need(4)) return 0;
-    const uint32_t v = Le_Get32(p_, at_);
-    at_ += 4;
-    return v;
-  }
-  int32_t i32() { return int32_t(u32()); }
+  Reader(const uint8_t* p, std::size_t n) : r_(p, n) {}
+  bool ok() const { return r_.ok() && ok_; }
+  uint8_t u8() { return r_.u8(); }
+  uint16_t u16() { return r_.u16(); }
+  uint32_t u32() { return r_.u32(); }
+  int32_t i32() { return int32_t(r_.u32()); }
   // A count of records of at least `each` bytes: never more than the bytes left can hold.
   uint32_t count(std::size_t each) {
     const uint32_t n = u32();
-    if (n > kMaxRecords || (each > 0 && n > (n_ - at_) / each)) ok_ = false;
-    return ok_ ? n : 0;
+    if (n > kMaxRecords || (each > 0 && n > r_.remaining() / each)) ok_ = false;
+    return ok() ? n : 0;
   }
   std::string str() {
     const uint32_t n = count(1);
-    if (n >= kMaxString || !need(n)) return {};
-    std::string s(reinterpret_cast<const char*>(p_ + at_), n);
-    at_ += n;
+    if (n >= kMaxString) return {};
+    std::string s(reinterpret_cast<const char*>(r_.here()), n);
+    r_.skip(n);
     return s;
   }
   std::vector<uint8_t> bytes() {
     const uint32_t n = count(1);
-    if (!need(n)) return {};
-    std::vector<uint8_t> b(p_ + at_, p_ + at_ + n);
-    at_ += n;
+    std::vector<uint8_t> b(r_.here(), r_.here() + n);
+    r_.skip(n);
     return b;
   }
   std::u16string wide() {
     const uint32_t n = count(2);
     std::u16string s;
     s.reserve(n);
-    for (uint32_t i = 0; i < n && ok_; ++i) s.push_back(char16_t(u16()));
+    for (uint32_t i = 0; i < n && ok(); ++i) s.push_back(char16_t(u16()));
     return s;
   }
 
  private:
-  const uint8_t* p_;
-  std::size_t n_;
-  std::size_t at_ = 0;
+  ByteReader r_;
   bool ok_ = true;
 };
 
@@ -130,18 +110,13 @@ constexpr std::size_t kStyleBytes = 12 * 4;
 
 PgStyle get_style(Reader& r) {
   PgStyle s;
-  s.font = r.i32();
-  s.point_size = r.i32();
+  for (auto* field : {&s.font, &s.point_size}) *field = r.i32();
   s.flags = r.u32();
   s.color = r.u32();
   s.back_color = r.u32();
-  s.super_amount = r.i32();
-  s.sub_amount = r.i32();
-  s.char_spacing = r.i32();
-  s.embed = r.i32();
-  s.named_style = r.i32();
-  s.char_set = r.i32();
-  s.changed_from_named = r.i32();
+  for (auto* field : {&s.super_amount, &s.sub_amount, &s.char_spacing, &s.embed, &s.named_style,
+                      &s.char_set, &s.changed_from_named})
+    *field = r.i32();
   return s;
 }
 
@@ -174,43 +149,20 @@ constexpr std::size_t kParagraphBytes = 25 * 4;
 
 PgParagraph get_paragraph(Reader& r) {
   PgParagraph p;
-  p.left_indent = r.i32();
-  p.right_indent = r.i32();
-  p.first_indent = r.i32();
-  p.alignment = r.i32();
-  p.space_before = r.i32();
-  p.space_after = r.i32();
-  p.line_spacing = r.i32();
-  p.level = r.i32();
-  p.borders = r.u32();
-  p.border_color = r.u32();
-  p.border_width = r.i32();
-  p.border_spacing = r.i32();
-  p.shading = r.u32();
-  p.named_style = r.i32();
-  p.changed_from_named = r.i32();
-  p.list_kind = r.i32();
-  p.list_item = r.i32();
+  // In the order put_paragraph writes them.
+  auto in = [&r](auto&... fields) {
+    ((fields = static_cast<std::remove_reference_t<decltype(fields)>>(r.u32())), ...);
+  };
+  in(p.left_indent, p.right_indent, p.first_indent, p.alignment, p.space_before, p.space_after,
+     p.line_spacing, p.level, p.borders, p.border_color, p.border_width, p.border_spacing,
+     p.shading, p.named_style, p.changed_from_named, p.list_kind, p.list_item);
   p.tab_count = std::clamp(r.i32(), 0, kPgMaxTabs);
-  for (int i = 0; i < p.tab_count; ++i) {
-    p.tabs[i].position = r.i32();
-    p.tabs[i].kind = r.i32();
-    p.tabs[i].leader = r.i32();
-  }
+  for (int i = 0; i < p.tab_count; ++i) in(p.tabs[i].position, p.tabs[i].kind, p.tabs[i].leader);
   PgTable& t = p.table;
-  t.id = r.u32();
-  t.start = r.i32();
-  t.border = r.u32();
-  t.align = r.i32();
-  t.field1 = r.i32();
-  t.field2 = r.i32();
+  in(t.id, t.start, t.border, t.align, t.field1, t.field2);
   t.cell_count = std::clamp(r.i32(), 0, kPgMaxCells);
-  for (int i = 0; i < t.cell_count; ++i) {
-    t.cells[i].right = r.i32();
-    t.cells[i].border = r.u32();
-    t.cells[i].kind = r.i32();
-    t.cells[i].color = r.u32();
-  }
+  for (int i = 0; i < t.cell_count; ++i)
+    in(t.cells[i].right, t.cells[i].border, t.cells[i].kind, t.cells[i].color);
   return p;
 }
 
@@ -280,13 +232,13 @@ PgRect get_rect(Reader& r) {
 void section(Writer& file, uint32_t tag, Writer& body) {
   file.u32(tag);
   file.u32(uint32_t(body.out().size()));
-  file.u32(check_of(reinterpret_cast<const uint8_t*>(body.out().data()), body.out().size()));
-  file.out() += body.out();
+  file.u32(check_of(body.out().data(), body.out().size()));
+  file.out().insert(file.out().end(), body.out().begin(), body.out().end());
 }
 
 std::string save(pg_ref doc, uint16_t platform) {
   Writer file;
-  file.out().append(kMagic, sizeof kMagic);
+  file.out().assign(kMagic, kMagic + sizeof kMagic);
   file.u16(kPgDocVersion);
   file.u16(platform);
   file.u32(5);
@@ -321,8 +273,7 @@ std::string save(pg_ref doc, uint16_t platform) {
     w.u32(uint32_t(doc->embeds.size()));
     for (const PgEmbed& e : doc->embeds) {
       for (int32_t v : {e.kind, e.width, e.height, int32_t(e.flags), e.raw_width, e.raw_height,
-                        e.raw_width_goal, e.raw_height_goal, e.scale_x, e.scale_y,
-                        e.mapping_mode})
+                        e.raw_width_goal, e.raw_height_goal, e.scale_x, e.scale_y, e.mapping_mode})
         w.i32(v);
       w.bytes(e.data);
       w.bytes(e.object_data);
@@ -356,7 +307,7 @@ std::string save(pg_ref doc, uint16_t platform) {
     w.wide(doc->title);
     section(file, kSectionPage, w);
   }
-  return std::move(file.out());
+  return std::string(file.out().begin(), file.out().end());
 }
 
 // Reads the sections into `doc` (a fresh document). Answers 0, or kPgDocDamaged when the header
@@ -489,9 +440,8 @@ int read(std::string_view bytes, pg_ref doc, uint16_t* platform) {
   const int32_t size = int32_t(doc->text.size());
   const int32_t link_styles = int32_t(doc->hyperlink_styles.size());
   for (auto* links : {&doc->source_links, &doc->target_links}) {
-    std::erase_if(*links, [&](const PgLink& l) {
-      return l.begin < 0 || l.end > size || l.end <= l.begin;
-    });
+    std::erase_if(*links,
+                  [&](const PgLink& l) { return l.begin < 0 || l.end > size || l.end <= l.begin; });
     for (PgLink& l : *links)
       if (l.style < -1 || l.style >= link_styles) l.style = -1;
   }

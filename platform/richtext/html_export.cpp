@@ -110,10 +110,18 @@ std::string HtmlExportFilter::AttributeText(std::string_view value) {
   std::string out;
   for (char c : value) {
     switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
       default:
         if (uint8_t(c) >= 32 && uint8_t(c) < 127) {
           out += c;
@@ -241,9 +249,9 @@ void HtmlExportFilter::CloseInline() {
 
 void HtmlExportFilter::CloseClass() {
   CloseInline();
-  static const char* const kTags[15] = {"",           "pre",  "tt",  "blockquote", "address",
-                                        "cite",       "code", "dfn", "var",        "h1",
-                                        "h2",         "h3",   "h4",  "h5",         "h6"};
+  static const char* const kTags[15] = {"",     "pre",  "tt",  "blockquote", "address",
+                                        "cite", "code", "dfn", "var",        "h1",
+                                        "h2",   "h3",   "h4",  "h5",         "h6"};
   if (open_class_ > 0) {
     Text(std::string("</") + kTags[open_class_] + ">");
     if (open_class_ == 1 || open_class_ >= 9 || open_class_ == 3) LineEnd();
@@ -252,13 +260,13 @@ void HtmlExportFilter::CloseClass() {
 }
 
 void HtmlExportFilter::OpenInline() {
-  static const char* const kTags[15] = {"",           "pre",  "tt",  "blockquote", "address",
-                                        "cite",       "code", "dfn", "var",        "h1",
-                                        "h2",         "h3",   "h4",  "h5",         "h6"};
-  const int wanted_class = in_table_ && (ClassOf(style_) == 1 || ClassOf(style_) >= 9 ||
-                                         ClassOf(style_) == 3)
-                               ? 0  // no block tags inside a cell
-                               : ClassOf(style_);
+  static const char* const kTags[15] = {"",     "pre",  "tt",  "blockquote", "address",
+                                        "cite", "code", "dfn", "var",        "h1",
+                                        "h2",   "h3",   "h4",  "h5",         "h6"};
+  const int wanted_class =
+      in_table_ && (ClassOf(style_) == 1 || ClassOf(style_) >= 9 || ClassOf(style_) == 3)
+          ? 0  // no block tags inside a cell
+          : ClassOf(style_);
   const bool link_wanted = source_link_ != nullptr && !link_refused_;
   if (inline_open_ && wanted_class == open_class_ && open_style_ == style_ &&
       link_wanted == link_open_)
@@ -273,7 +281,8 @@ void HtmlExportFilter::OpenInline() {
     if (named->has_font) reference_font = named->font.name;
   }
   const bool preformatted = font_.name == pre_font_ && style_.point_size == pre_size_;
-  if (wanted_class == 0 && preformatted) reference_font = pre_font_, reference.point_size = pre_size_;
+  if (wanted_class == 0 && preformatted)
+    reference_font = pre_font_, reference.point_size = pre_size_;
   std::vector<std::pair<std::string, std::string>> wanted;  // opening tag, name to close
   std::string font_attributes;
   const bool face = font_.name != reference_font && font_.name != body_font_ && !font_.name.empty();
@@ -293,7 +302,7 @@ void HtmlExportFilter::OpenInline() {
   static const struct {
     uint32_t flag;
     const char* tag;
-  } kFlags[] = {{kPgBold, "b"},        {kPgItalic, "i"},      {kPgUnderline, "u"},
+  } kFlags[] = {{kPgBold, "b"},        {kPgItalic, "i"},        {kPgUnderline, "u"},
                 {kPgSubscript, "sub"}, {kPgSuperscript, "sup"}, {kPgStrikeout, "s"}};
   for (const auto& f : kFlags) {
     // A header cell's bold is its tag's.
@@ -375,7 +384,8 @@ void HtmlExportFilter::ParagraphTags() {
       align_open_ = false;
     }
     uint32_t border = p.table.border;
-    for (int i = 0; i < p.table.cell_count && i < kPgMaxCells; ++i) border |= p.table.cells[i].border;
+    for (int i = 0; i < p.table.cell_count && i < kPgMaxCells; ++i)
+      border |= p.table.cells[i].border;
     int32_t width = 0;
     for (int shift : {16, 24, 0, 8}) {
       width = int32_t(border >> shift & 0x07);
@@ -416,7 +426,11 @@ void HtmlExportFilter::ParagraphTags() {
       LineEnd();
       Text(std::string_view(lists_.back().tag) == "dl" ? "<dd>" : "<li>");
     }
-    const char* tag = kind == 1 ? "ol" : kind == 2 ? "ul" : kind == 5 ? "dir" : kind == 6 ? "menu" : "dl";
+    const char* tag = kind == 1   ? "ol"
+                      : kind == 2 ? "ul"
+                      : kind == 5 ? "dir"
+                      : kind == 6 ? "menu"
+                                  : "dl";
     LineEnd();
     Text(std::string("<") + tag + ">");
     lists_.push_back({kind, tag});

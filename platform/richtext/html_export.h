@@ -80,9 +80,9 @@ class HtmlExportFilter : public ExportFilter {
   std::string pre_font_ = "Courier New";
   int32_t pre_size_ = 10;
   // What is open.
-  PgStyle open_style_;       // the style the open inline tags express
+  PgStyle open_style_;  // the style the open inline tags express
   bool inline_open_ = false;
-  std::vector<std::string> open_inline_;  // inline tags, outermost first
+  std::vector<std::string> open_inline_;                        // inline tags, outermost first
   std::vector<std::pair<std::string, std::string>> open_tags_;  // as written, with their names
   int open_class_ = 0;
   bool link_open_ = false;

@@ -27,9 +27,9 @@ const char HtmlIgnoredTags[] = "applet form frame ";
 const char HtmlBasicEntities[] = "amp gt lt quot ";
 
 const char* const HtmlNamedStyleNames[15] = {
-    "HTML Body",     "HTML Pre-tag",   "HTML Teletype",  "HTML Blockquote", "HTML Address",
-    "HTML Cite",     "HTML Code",      "HTML Code Def",  "HTML Var",        "HTML Heading 1",
-    "HTML Heading 2", "HTML Heading 3", "HTML Heading 4", "HTML Heading 5", "HTML Heading 6"};
+    "HTML Body",      "HTML Pre-tag",   "HTML Teletype",  "HTML Blockquote", "HTML Address",
+    "HTML Cite",      "HTML Code",      "HTML Code Def",  "HTML Var",        "HTML Heading 1",
+    "HTML Heading 2", "HTML Heading 3", "HTML Heading 4", "HTML Heading 5",  "HTML Heading 6"};
 const int32_t HtmlFontSizes[7] = {9, 10, 12, 14, 18, 24, 32};
 
 namespace {
@@ -68,41 +68,146 @@ struct ColourEntry {
 };
 
 constexpr ColourEntry kColours[] = {
-{"aliceblue", 0xf0f8ff}, {"antiquewhite", 0xfaebd7}, {"aqua", 0x00ffff}, {"aquamarine", 0x7fffd4}, 
-{"azure", 0xf0ffff}, {"beige", 0xf5f5dc}, {"bisque", 0xffe4c4}, {"black", 0x000000}, 
-{"blanchedalmond", 0xffebcd}, {"blue", 0x0000ff}, {"blueviolet", 0x8a2be2}, {"brown", 0xa52a2a}, 
-{"burlywood", 0xdeb887}, {"cadetblue", 0x5f9ea0}, {"chartreuse", 0x7fff00}, {"chocolate", 0xd2691e}, 
-{"coral", 0xff7f50}, {"cornflowerblue", 0x6495ed}, {"cornsilk", 0xfff8dc}, {"crimson", 0xdc143c}, 
-{"cyan", 0x00ffff}, {"darkblue", 0x00008b}, {"darkcyan", 0x008b8b}, {"darkgoldenrod", 0xb8860b}, 
-{"darkgray", 0xa9a9a9}, {"darkgreen", 0x006400}, {"darkkhaki", 0xbdb76b}, {"darkmagenta", 0x8b008b}, 
-{"darkolivegreen", 0x556b2f}, {"darkorange", 0xff8c00}, {"darkorchid", 0x9932cc}, {"darkred", 0x8b0000}, 
-{"darksalmon", 0xe9967a}, {"darkseagreen", 0x8fbc8f}, {"darkslateblue", 0x483d8b}, {"darkslategray", 0x2f4f4f}, 
-{"darkturquoise", 0x00ced1}, {"darkviolet", 0x9400d3}, {"deeppink", 0xff1493}, {"deepskyblue", 0x00bfff}, 
-{"dimgray", 0x696969}, {"dodgerblue", 0x1e90ff}, {"firebrick", 0xb22222}, {"floralwhite", 0xfffaf0}, 
-{"forestgreen", 0x228b22}, {"fuchsia", 0xff00ff}, {"gainsboro", 0xdcdcdc}, {"ghostwhite", 0xf8f8ff}, 
-{"gold", 0xffd700}, {"goldenrod", 0xdaa520}, {"gray", 0x808080}, {"green", 0x008000}, 
-{"greenyellow", 0xadff2f}, {"honeydew", 0xf0fff0}, {"hotpink", 0xff69b4}, {"indianred", 0xcd5c5c}, 
-{"indigo", 0x4b0082}, {"ivory", 0xfffff0}, {"khaki", 0xf0e68c}, {"lavender", 0xe6e6fa}, 
-{"lavenderblush", 0xfff0f5}, {"lawngreen", 0x7cfc00}, {"lemonchiffon", 0xfffacd}, {"lightblue", 0xadd8e6}, 
-{"lightcoral", 0xf08080}, {"lightcyan", 0xe0ffff}, {"lightgoldenrodyellow", 0xfafad2}, {"lightgreen", 0x90ee90}, 
-{"lightgrey", 0xd3d3d3}, {"lightpink", 0xffb6c1}, {"lightsalmon", 0xffa07a}, {"lightseagreen", 0x20b2aa}, 
-{"lightskyblue", 0x87cefa}, {"lightslategray", 0x778899}, {"lightsteelblue", 0xb0c4de}, {"lightyellow", 0xffffe0}, 
-{"lime", 0x00ff00}, {"limegreen", 0x32cd32}, {"linen", 0xfaf0e6}, {"magenta", 0xff00ff}, 
-{"maroon", 0x800000}, {"mediumaquamarine", 0x66cdaa}, {"mediumblue", 0x0000cd}, {"mediumorchid", 0xba55d3}, 
-{"mediumpurple", 0x9370db}, {"mediumseagreen", 0x3cb371}, {"mediumslateblue", 0x7b68ee}, {"mediumspringgreen", 0x00fa9a}, 
-{"mediumturquoise", 0x48d1cc}, {"mediumvioletred", 0xc71585}, {"midnightblue", 0x191970}, {"mintcream", 0xf5fffa}, 
-{"mistyrose", 0xffe4e1}, {"moccasin", 0xffe4b5}, {"navajowhite", 0xffdead}, {"navy", 0x000080}, 
-{"oldlace", 0xfdf5e6}, {"olive", 0x808000}, {"olivedrab", 0x6b8e23}, {"orange", 0xffa500}, 
-{"orangered", 0xff4500}, {"orchid", 0xda70d6}, {"palegoldenrod", 0xeee8aa}, {"palegreen", 0x98fb98}, 
-{"paleturquoise", 0xafeeee}, {"palevioletred", 0xdb7093}, {"papayawhip", 0xffefd5}, {"peachpuff", 0xffdab9}, 
-{"peru", 0xcd853f}, {"pink", 0xffc0cb}, {"plum", 0xdda0dd}, {"powderblue", 0xb0e0e6}, 
-{"purple", 0x800080}, {"red", 0xff0000}, {"rosybrown", 0xbc8f8f}, {"royalblue", 0x4169e1}, 
-{"saddlebrown", 0x8b4513}, {"salmon", 0xfa8072}, {"sandybrown", 0xf4a460}, {"seagreen", 0x2e8b57}, 
-{"seashell", 0xfff5ee}, {"sienna", 0xa0522d}, {"silver", 0xc0c0c0}, {"skyblue", 0x87ceeb}, 
-{"slateblue", 0x6a5acd}, {"slategray", 0x708090}, {"snow", 0xfffafa}, {"springgreen", 0x00ff7f}, 
-{"steelblue", 0x4682b4}, {"tan", 0xd2b48c}, {"teal", 0x008080}, {"thistle", 0xd8bfd8}, 
-{"tomato", 0xff6347}, {"turquoise", 0x40e0d0}, {"violet", 0xee82ee}, {"wheat", 0xf5deb3}, 
-{"white", 0xffffff}, {"whitesmoke", 0xf5f5f5}, {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32}, 
+    {"aliceblue", 0xf0f8ff},
+    {"antiquewhite", 0xfaebd7},
+    {"aqua", 0x00ffff},
+    {"aquamarine", 0x7fffd4},
+    {"azure", 0xf0ffff},
+    {"beige", 0xf5f5dc},
+    {"bisque", 0xffe4c4},
+    {"black", 0x000000},
+    {"blanchedalmond", 0xffebcd},
+    {"blue", 0x0000ff},
+    {"blueviolet", 0x8a2be2},
+    {"brown", 0xa52a2a},
+    {"burlywood", 0xdeb887},
+    {"cadetblue", 0x5f9ea0},
+    {"chartreuse", 0x7fff00},
+    {"chocolate", 0xd2691e},
+    {"coral", 0xff7f50},
+    {"cornflowerblue", 0x6495ed},
+    {"cornsilk", 0xfff8dc},
+    {"crimson", 0xdc143c},
+    {"cyan", 0x00ffff},
+    {"darkblue", 0x00008b},
+    {"darkcyan", 0x008b8b},
+    {"darkgoldenrod", 0xb8860b},
+    {"darkgray", 0xa9a9a9},
+    {"darkgreen", 0x006400},
+    {"darkkhaki", 0xbdb76b},
+    {"darkmagenta", 0x8b008b},
+    {"darkolivegreen", 0x556b2f},
+    {"darkorange", 0xff8c00},
+    {"darkorchid", 0x9932cc},
+    {"darkred", 0x8b0000},
+    {"darksalmon", 0xe9967a},
+    {"darkseagreen", 0x8fbc8f},
+    {"darkslateblue", 0x483d8b},
+    {"darkslategray", 0x2f4f4f},
+    {"darkturquoise", 0x00ced1},
+    {"darkviolet", 0x9400d3},
+    {"deeppink", 0xff1493},
+    {"deepskyblue", 0x00bfff},
+    {"dimgray", 0x696969},
+    {"dodgerblue", 0x1e90ff},
+    {"firebrick", 0xb22222},
+    {"floralwhite", 0xfffaf0},
+    {"forestgreen", 0x228b22},
+    {"fuchsia", 0xff00ff},
+    {"gainsboro", 0xdcdcdc},
+    {"ghostwhite", 0xf8f8ff},
+    {"gold", 0xffd700},
+    {"goldenrod", 0xdaa520},
+    {"gray", 0x808080},
+    {"green", 0x008000},
+    {"greenyellow", 0xadff2f},
+    {"honeydew", 0xf0fff0},
+    {"hotpink", 0xff69b4},
+    {"indianred", 0xcd5c5c},
+    {"indigo", 0x4b0082},
+    {"ivory", 0xfffff0},
+    {"khaki", 0xf0e68c},
+    {"lavender", 0xe6e6fa},
+    {"lavenderblush", 0xfff0f5},
+    {"lawngreen", 0x7cfc00},
+    {"lemonchiffon", 0xfffacd},
+    {"lightblue", 0xadd8e6},
+    {"lightcoral", 0xf08080},
+    {"lightcyan", 0xe0ffff},
+    {"lightgoldenrodyellow", 0xfafad2},
+    {"lightgreen", 0x90ee90},
+    {"lightgrey", 0xd3d3d3},
+    {"lightpink", 0xffb6c1},
+    {"lightsalmon", 0xffa07a},
+    {"lightseagreen", 0x20b2aa},
+    {"lightskyblue", 0x87cefa},
+    {"lightslategray", 0x778899},
+    {"lightsteelblue", 0xb0c4de},
+    {"lightyellow", 0xffffe0},
+    {"lime", 0x00ff00},
+    {"limegreen", 0x32cd32},
+    {"linen", 0xfaf0e6},
+    {"magenta", 0xff00ff},
+    {"maroon", 0x800000},
+    {"mediumaquamarine", 0x66cdaa},
+    {"mediumblue", 0x0000cd},
+    {"mediumorchid", 0xba55d3},
+    {"mediumpurple", 0x9370db},
+    {"mediumseagreen", 0x3cb371},
+    {"mediumslateblue", 0x7b68ee},
+    {"mediumspringgreen", 0x00fa9a},
+    {"mediumturquoise", 0x48d1cc},
+    {"mediumvioletred", 0xc71585},
+    {"midnightblue", 0x191970},
+    {"mintcream", 0xf5fffa},
+    {"mistyrose", 0xffe4e1},
+    {"moccasin", 0xffe4b5},
+    {"navajowhite", 0xffdead},
+    {"navy", 0x000080},
+    {"oldlace", 0xfdf5e6},
+    {"olive", 0x808000},
+    {"olivedrab", 0x6b8e23},
+    {"orange", 0xffa500},
+    {"orangered", 0xff4500},
+    {"orchid", 0xda70d6},
+    {"palegoldenrod", 0xeee8aa},
+    {"palegreen", 0x98fb98},
+    {"paleturquoise", 0xafeeee},
+    {"palevioletred", 0xdb7093},
+    {"papayawhip", 0xffefd5},
+    {"peachpuff", 0xffdab9},
+    {"peru", 0xcd853f},
+    {"pink", 0xffc0cb},
+    {"plum", 0xdda0dd},
+    {"powderblue", 0xb0e0e6},
+    {"purple", 0x800080},
+    {"red", 0xff0000},
+    {"rosybrown", 0xbc8f8f},
+    {"royalblue", 0x4169e1},
+    {"saddlebrown", 0x8b4513},
+    {"salmon", 0xfa8072},
+    {"sandybrown", 0xf4a460},
+    {"seagreen", 0x2e8b57},
+    {"seashell", 0xfff5ee},
+    {"sienna", 0xa0522d},
+    {"silver", 0xc0c0c0},
+    {"skyblue", 0x87ceeb},
+    {"slateblue", 0x6a5acd},
+    {"slategray", 0x708090},
+    {"snow", 0xfffafa},
+    {"springgreen", 0x00ff7f},
+    {"steelblue", 0x4682b4},
+    {"tan", 0xd2b48c},
+    {"teal", 0x008080},
+    {"thistle", 0xd8bfd8},
+    {"tomato", 0xff6347},
+    {"turquoise", 0x40e0d0},
+    {"violet", 0xee82ee},
+    {"wheat", 0xf5deb3},
+    {"white", 0xffffff},
+    {"whitesmoke", 0xf5f5f5},
+    {"yellow", 0xffff00},
+    {"yellowgreen", 0x9acd32},
 };
 
 std::string lower(std::string_view text) {
@@ -185,14 +290,15 @@ struct NamedStyleSpec {
 };
 // In the order of HtmlNamedStyleNames (that is, by class).
 constexpr NamedStyleSpec kNamedSpecs[15] = {
-    {true, 12, 0},         {false, 10, 0},       {false, 12, 0},       {true, 12, 0},
+    {true, 12, 0},         {false, 10, 0},        {false, 12, 0},      {true, 12, 0},
     {true, 12, kPgItalic}, {true, 12, kPgItalic}, {false, 9, 0},       {false, 9, kPgItalic},
     {true, 12, kPgItalic}, {true, 24, kPgBold},   {true, 18, kPgBold}, {true, 14, kPgBold},
     {true, 12, kPgBold},   {true, 10, kPgBold},   {true, 9, kPgBold}};
 // The order in which they are made: body, pre, teletype, code, code def, var, blockquote,
 // address, cite, headings.
-constexpr int kMakeOrder[15] = {kBody, kPre, kTeletype, kCode, kCodeDef, kVar, kBlockquote,
-                                kAddress, kCite, 9, 10, 11, 12, 13, 14};
+constexpr int kMakeOrder[15] = {kBody, kPre,        kTeletype, kCode, kCodeDef,
+                                kVar,  kBlockquote, kAddress,  kCite, 9,
+                                10,    11,          12,        13,    14};
 
 }  // namespace
 
@@ -273,8 +379,8 @@ int HtmlImportFilter::VerifySource() {
   // "/" or "!".
   for (std::size_t i = read_index_; i + 1 < read_buffer_.size(); ++i) {
     const char next = read_buffer_[i + 1];
-    if (read_buffer_[i] == '<' && (std::isalpha(static_cast<unsigned char>(next)) ||
-                                   next == '/' || next == '!'))
+    if (read_buffer_[i] == '<' &&
+        (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!'))
       return kPgNoError;
   }
   return kPgBadFormat;
@@ -394,8 +500,7 @@ void HtmlImportFilter::ApplyParagraph() {
 
 // ---- Reading ----
 
-bool HtmlImportFilter::ReadTag(std::string* name, bool* closing, std::string* rest,
-                               bool verbatim) {
+bool HtmlImportFilter::ReadTag(std::string* name, bool* closing, std::string* rest, bool verbatim) {
   name->clear();
   rest->clear();
   *closing = false;
@@ -443,8 +548,7 @@ void HtmlImportFilter::ParseAttributes(std::string_view rest, std::string_view l
   while (i < rest.size()) {
     while (i < rest.size() && (is_space(uint8_t(rest[i])) || rest[i] == '/')) ++i;
     const std::size_t begin = i;
-    while (i < rest.size() && !is_space(uint8_t(rest[i])) && rest[i] != '=' && rest[i] != '/')
-      ++i;
+    while (i < rest.size() && !is_space(uint8_t(rest[i])) && rest[i] != '=' && rest[i] != '/') ++i;
     if (i == begin) {
       ++i;
       continue;
@@ -551,7 +655,8 @@ void HtmlImportFilter::ReadEntity() {
     bool valid = collected.size() > 1;
     const bool hex = collected.size() > 1 && (collected[1] == 'x' || collected[1] == 'X');
     for (std::size_t i = hex ? 2 : 1; i < collected.size() && valid; ++i) {
-      const int v = hex ? hex_value(collected[i]) : (std::isdigit(uint8_t(collected[i])) ? collected[i] - '0' : -1);
+      const int v = hex ? hex_value(collected[i])
+                        : (std::isdigit(uint8_t(collected[i])) ? collected[i] - '0' : -1);
       if (v < 0) valid = false;
       n = std::min<uint32_t>(n * (hex ? 16 : 10) + uint32_t(v), 0x110000);
     }
@@ -672,10 +777,9 @@ void HtmlImportFilter::CleanUpImport() {
 // ---- Tags ----
 
 int HtmlImportFilter::ActOnTag(const std::string& name, bool closing, const std::string& rest) {
-  static const char* const kGroups[4] = {HtmlBlockTags, HtmlTextTags, HtmlLinkTags,
-                                         HtmlTableTags};
-  static const char* const kLists[4] = {HtmlBlockAttributes, HtmlTextAttributes,
-                                        HtmlLinkAttributes, HtmlLinkAttributes};
+  static const char* const kGroups[4] = {HtmlBlockTags, HtmlTextTags, HtmlLinkTags, HtmlTableTags};
+  static const char* const kLists[4] = {HtmlBlockAttributes, HtmlTextAttributes, HtmlLinkAttributes,
+                                        HtmlLinkAttributes};
   int group = 0, tag = 0;
   for (int g = 0; g < 4 && tag == 0; ++g)
     if ((tag = HtmlWordIndex(kGroups[g], name)) != 0) group = g + 1;
@@ -686,8 +790,10 @@ int HtmlImportFilter::ActOnTag(const std::string& name, bool closing, const std:
     if (!closing) {
       const int ignored = HtmlWordIndex(HtmlIgnoredTags, name);
       if (ignored && table_depth_ >= 0)
-        Log(ignored == 1 ? kEventApplet : ignored == 2 ? kEventForm : kEventFrame, Position(),
-            Position(), name);
+        Log(ignored == 1   ? kEventApplet
+            : ignored == 2 ? kEventForm
+                           : kEventFrame,
+            Position(), Position(), name);
     }
     return 0;
   }
@@ -712,8 +818,23 @@ int HtmlImportFilter::BlockTag(int tag, bool closing) {
   const std::string_view list = HtmlBlockAttributes;
   const bool in_table = table_depth_ > 0;
   enum {
-    kBase = 1, kBasefont, kBodyTag, kBr, kDir, kDl, kHead, kHr, kHtml, kLi, kListing, kMenu, kOl,
-    kP, kTitle, kUl, kWbr
+    kBase = 1,
+    kBasefont,
+    kBodyTag,
+    kBr,
+    kDir,
+    kDl,
+    kHead,
+    kHr,
+    kHtml,
+    kLi,
+    kListing,
+    kMenu,
+    kOl,
+    kP,
+    kTitle,
+    kUl,
+    kWbr
   };
   switch (tag) {
     case kBasefont:
@@ -730,18 +851,23 @@ int HtmlImportFilter::BlockTag(int tag, bool closing) {
       for (const char* which : {"link", "alink", "vlink"}) {
         const HtmlAttribute* a = Attr(list, which);
         if (a == nullptr) continue;
-        if (!HtmlParseColour(a->value, &colour)) Log(kEventUnknownColour, Position(), Position(), a->value);
+        if (!HtmlParseColour(a->value, &colour))
+          Log(kEventUnknownColour, Position(), Position(), a->value);
         PgHyperlinkStyle& h = doc_->hyperlink_styles[std::size_t(link_style_)];
-        (std::strcmp(which, "link") == 0 ? h.normal : std::strcmp(which, "alink") == 0 ? h.active : h.visited) = colour;
+        (std::strcmp(which, "link") == 0    ? h.normal
+         : std::strcmp(which, "alink") == 0 ? h.active
+                                            : h.visited) = colour;
       }
       if (const HtmlAttribute* a = Attr(list, "text")) {
-        if (!HtmlParseColour(a->value, &colour)) Log(kEventUnknownColour, Position(), Position(), a->value);
+        if (!HtmlParseColour(a->value, &colour))
+          Log(kEventUnknownColour, Position(), Position(), a->value);
         text_colour_ = current_colour_ = colour;
         Touch();
         style_.color = colour;
       }
       if (const HtmlAttribute* a = Attr(list, "bgcolor"); a && (options_ & kImportHtmlPageColour)) {
-        if (!HtmlParseColour(a->value, &colour)) Log(kEventUnknownColour, Position(), Position(), a->value);
+        if (!HtmlParseColour(a->value, &colour))
+          Log(kEventUnknownColour, Position(), Position(), a->value);
         doc_->page_color = colour;
       }
       if (Attr(list, "background")) Log(kEventBackground, Position(), Position());
@@ -766,13 +892,18 @@ int HtmlImportFilter::BlockTag(int tag, bool closing) {
       } else if (list_depth_ > 0) {
         --list_depth_;
         par_.left_indent = list_depth_ * kIndentStep;
-        if (list_depth_ == 0) par_.left_indent = par_.level = list_kind_ = 0;
-        else par_.level = list_depth_;
+        if (list_depth_ == 0)
+          par_.left_indent = par_.level = list_kind_ = 0;
+        else
+          par_.level = list_depth_;
         par_.list_kind = list_kind_;
         par_.list_item = 0;
         if (!in_table) {
           ApplyParagraph();
-          if (list_depth_ == 0) BlankLine(); else SimpleBreak();
+          if (list_depth_ == 0)
+            BlankLine();
+          else
+            SimpleBreak();
         } else {
           SimpleBreak();
         }
@@ -791,7 +922,10 @@ int HtmlImportFilter::BlockTag(int tag, bool closing) {
         if (def_depth_ == 0) par_.left_indent = par_.level = list_kind_ = par_.list_kind = 0;
         par_.list_item = 0;
         if (!in_table) ApplyParagraph();
-        if (def_depth_ == 0) BlankLine(); else SimpleBreak();
+        if (def_depth_ == 0)
+          BlankLine();
+        else
+          SimpleBreak();
       }
       return 0;
     case kHr:
@@ -816,14 +950,20 @@ int HtmlImportFilter::BlockTag(int tag, bool closing) {
         par_.left_indent = std::max(list_depth_, 1) * kIndentStep;
         par_.level = std::max(list_depth_, 1);
         par_.list_item = 1;
-        if (!in_table) ApplyParagraph(); else SimpleBreak();
+        if (!in_table)
+          ApplyParagraph();
+        else
+          SimpleBreak();
       }
       return 0;
     case kListing:
       if (!closing) {
         verbatim_ = pre_ = true;
         UseNamedStyle(kCode, false);
-        if (!in_table) ApplyParagraph(); else ForcedBreak();
+        if (!in_table)
+          ApplyParagraph();
+        else
+          ForcedBreak();
       } else {
         verbatim_ = pre_ = false;
         ForcedBreak();
@@ -861,9 +1001,37 @@ int HtmlImportFilter::TextTag(int tag, bool closing) {
   const std::string_view list = HtmlTextAttributes;
   const bool in_table = table_depth_ > 0;
   enum {
-    kAddressTag = 1, kB, kBig, kBlink, kBlockquoteTag, kCenter, kCiteTag, kCodeTag, kDd, kDfn,
-    kDt, kEm, kFont, kH1, kH2, kH3, kH4, kH5, kH6, kI, kNobr, kPreTag, kS, kSmall, kStrike,
-    kStrong, kSub, kSup, kTt, kU, kVarTag
+    kAddressTag = 1,
+    kB,
+    kBig,
+    kBlink,
+    kBlockquoteTag,
+    kCenter,
+    kCiteTag,
+    kCodeTag,
+    kDd,
+    kDfn,
+    kDt,
+    kEm,
+    kFont,
+    kH1,
+    kH2,
+    kH3,
+    kH4,
+    kH5,
+    kH6,
+    kI,
+    kNobr,
+    kPreTag,
+    kS,
+    kSmall,
+    kStrike,
+    kStrong,
+    kSub,
+    kSup,
+    kTt,
+    kU,
+    kVarTag
   };
   const PgStyle before = style_;
   const PgFont before_font = font_;
@@ -906,8 +1074,10 @@ int HtmlImportFilter::TextTag(int tag, bool closing) {
       break;
     case kBig:
     case kSmall:
-      if (!closing) SetFontSize(current_size_ + (tag == kBig ? 1 : -1));
-      else SetFontSize(base_size_);
+      if (!closing)
+        SetFontSize(current_size_ + (tag == kBig ? 1 : -1));
+      else
+        SetFontSize(base_size_);
       break;
     case kFont:
       if (!closing) {
@@ -968,10 +1138,15 @@ int HtmlImportFilter::TextTag(int tag, bool closing) {
     case kVarTag:
     case kAddressTag:
     case kBlockquoteTag:
-    case kH1: case kH2: case kH3: case kH4: case kH5: case kH6: {
+    case kH1:
+    case kH2:
+    case kH3:
+    case kH4:
+    case kH5:
+    case kH6: {
       const bool heading = tag >= kH1 && tag <= kH6;
-      const bool leaves_paragraph = heading || tag == kTt || tag == kCodeTag || tag == kDfn ||
-                                    tag == kBlockquoteTag;
+      const bool leaves_paragraph =
+          heading || tag == kTt || tag == kCodeTag || tag == kDfn || tag == kBlockquoteTag;
       if (!closing) {
         if (heading) {
           if (!NothingPut()) BlankLine();
@@ -981,8 +1156,12 @@ int HtmlImportFilter::TextTag(int tag, bool closing) {
           par_.left_indent = kIndentStep;
           if (!in_table) ApplyParagraph();
         } else {
-          const int which = tag == kTt ? kTeletype : tag == kCodeTag ? kCode : tag == kDfn ? kCodeDef
-                            : tag == kCiteTag ? kCite : tag == kVarTag ? kVar : kAddress;
+          const int which = tag == kTt        ? kTeletype
+                            : tag == kCodeTag ? kCode
+                            : tag == kDfn     ? kCodeDef
+                            : tag == kCiteTag ? kCite
+                            : tag == kVarTag  ? kVar
+                                              : kAddress;
           UseNamedStyle(which, tag == kCiteTag || tag == kVarTag);
         }
       } else {
@@ -1019,7 +1198,10 @@ int HtmlImportFilter::TextTag(int tag, bool closing) {
       if (!closing) {
         par_.left_indent = std::max(0, (tag == kDd ? def_depth_ : def_depth_ - 1)) * kIndentStep;
         par_.list_item = tag == kDd ? 3 : 2;
-        if (!in_table) ApplyParagraph(); else SimpleBreak();
+        if (!in_table)
+          ApplyParagraph();
+        else
+          SimpleBreak();
       }
       break;
     default:
@@ -1161,8 +1343,10 @@ void HtmlImportFilter::ReadTableAttributes(TableRecord* record, int32_t* span) {
       static const int32_t kValues[] = {7, 8, 9, 1, 0, 6, 2, 10};
       const int word = HtmlWordIndex(HtmlAlignWords, lower(a.value));
       const int32_t v = word ? kValues[word - 1] : 0;
-      if (name == "align") record->align = (record->align & ~0xFFFF) | v;
-      else record->align = (record->align & 0xFFFF) | v << 16;
+      if (name == "align")
+        record->align = (record->align & ~0xFFFF) | v;
+      else
+        record->align = (record->align & 0xFFFF) | v << 16;
     } else if (name == "colspan" && span) {
       const int32_t n = parse_number(a.value);
       *span = n > 1 ? std::min(n, kMaxCells) : 0;
@@ -1284,13 +1468,15 @@ void HtmlImportFilter::StartCell(bool header) {
   int32_t span = 0;
   ReadTableAttributes(&cell, &span);
   if (cell_index_ > 0) {
-    if (cell_index_ < kMaxCells) PutChar(kPgTab);
-    else PutChar(u' ');  // cells past the row's last entry join its text
+    if (cell_index_ < kMaxCells)
+      PutChar(kPgTab);
+    else
+      PutChar(u' ');  // cells past the row's last entry join its text
   }
   if (cell_index_ < kMaxCells) {
     PgCell& entry = par_.table.cells[cell_index_];
-    if (cell.width) entry.right = cell.width;  // a width until the columns are measured
-    entry.kind = ((cell.align & 0xFFFF) + 1) | (cell.align & 0xFF0000) | (span > 1 ? span << 24 : 0);
+    entry.kind =
+        ((cell.align & 0xFFFF) + 1) | (cell.align & 0xFF0000) | (span > 1 ? span << 24 : 0);
     if (cell.color) entry.color = cell.color;
     cell_index_ += 1 + std::max(span - 1, 0);
   }
@@ -1360,7 +1546,10 @@ int HtmlImportFilter::TableTag(int tag, bool closing) {
   }
   switch (tag) {
     case kTr:
-      if (!closing) StartRow(); else EndRow();
+      if (!closing)
+        StartRow();
+      else
+        EndRow();
       return 0;
     case kTd:
     case kTh:
@@ -1372,8 +1561,7 @@ int HtmlImportFilter::TableTag(int tag, bool closing) {
 }
 
 void HtmlImportFilter::MeasureColumns(int32_t begin, int32_t end) {
-  // Each column as wide as its longest cell asks, in the text width; widths given by the page
-  // hold where there are any.
+  // Each column's share of the text width is its longest cell's share of the longest cells.
   end = std::min(end, pgTextSize(doc_));
   if (begin >= end) return;
   int32_t longest[kMaxCells] = {};

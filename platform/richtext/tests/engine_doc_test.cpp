@@ -1,11 +1,12 @@
 // The document's own file form: an exact round trip, parts, damage and other systems' files.
+#include "platform/richtext/engine_doc.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "platform/le_bytes.h"
-#include "platform/richtext/engine_doc.h"
 #include "platform/richtext/html_import.h"
 #include "platform/richtext/tests/richtext_test_support.h"
 #include "platform/richtext/text_editor.h"
@@ -153,8 +154,7 @@ TEST(EngineDocTest, TheTextEditorSavesAndInsertsWebPagesAndItsOwnForm) {
     TextEditor other;
     ASSERT_EQ(other.InsertFile(path.c_str(), path == htm ? kTextFormatHtml : kTextFormatEngineDoc),
               0);
-    EXPECT_NE(other.PlainTextUtf8().find("Parish <records> & more\rsecond line"),
-              std::string::npos)
+    EXPECT_NE(other.PlainTextUtf8().find("Parish <records> & more\rsecond line"), std::string::npos)
         << path << other.PlainTextUtf8();
   }
   std::string damaged = richtext_test::read_file(gvd);

@@ -63,12 +63,13 @@ TEST(HtmlImportTest, TextCasesAsATable) {
   const Case cases[] = {
       {"<p>A &amp; B</p>", "A & B|"},
       {"<p>&copy; &AElig; &nbsp;x</p>", "\xC2\xA9 \xC3\x86 \xC2\xA0x|"},
-      {"<p>&Copy;</p>", "\xC2\xA9|"},  // the name again in lower case
+      {"<p>&Copy;</p>", "\xC2\xA9|"},            // the name again in lower case
       {"<p>R&D and &amp</p>", "R&D and &amp|"},  // no ";": as written
       {"<p>a <!-- x > y --> b</p>", "a b|"},
       {"<p>one  two\r\n three</p>", "one two three|"},
       {"<pre>one  two\nthree</pre>", "|one  two|three|"},
-      {"<p>&#65;&#x42;&#1114112;&#0;C</p>", "AB C|"},  // past Unicode and NUL: blanks (one, collapsed)
+      {"<p>&#65;&#x42;&#1114112;&#0;C</p>",
+       "AB C|"},  // past Unicode and NUL: blanks (one, collapsed)
       {"<p>a<unknown attr=1>b</p>", "ab|"},
       {"<p>tail <b>open", "tail open"},  // ended inside: what was read stays
       {"<p>cut <b", "cut "},
@@ -115,9 +116,14 @@ TEST(HtmlImportTest, ColourAndEntityTables) {
   EXPECT_FALSE(HtmlParseColour("#12345z", &a));
   EXPECT_EQ(a, 0u);
   EXPECT_EQ(HtmlEntityNames().size(), 92u);
-  for (const auto& [name, code] : std::vector<std::pair<const char*, int>>{
-           {"AElig", 174}, {"copy", 169}, {"nbsp", 202}, {"reg", 168}, {"trade", 170},
-           {"yuml", 216}, {"shy", 208}, {"thorn", 42}})
+  for (const auto& [name, code] : std::vector<std::pair<const char*, int>>{{"AElig", 174},
+                                                                           {"copy", 169},
+                                                                           {"nbsp", 202},
+                                                                           {"reg", 168},
+                                                                           {"trade", 170},
+                                                                           {"yuml", 216},
+                                                                           {"shy", 208},
+                                                                           {"thorn", 42}})
     EXPECT_EQ(HtmlEntityCode(name), code) << name;
 }
 
@@ -162,8 +168,8 @@ TEST(HtmlImportTest, TablesAreTabSeparatedRows) {
 TEST(HtmlImportTest, HostileTablesStayBounded) {
   // A nested table is flattened into its cell; 40 cells keep 32 entries; tables nested 500
   // deep and left open end with the page.
-  auto nested = import_html(
-      "<table><tr><td>x<table><tr><td>p<td>q<tr><td>r</table></td><td>y</table>");
+  auto nested =
+      import_html("<table><tr><td>x<table><tr><td>p<td>q<tr><td>r</table></td><td>y</table>");
   EXPECT_TRUE(has_event(*nested, HtmlImportFilter::kEventNestedTable));
   EXPECT_EQ(shown(*nested), "x\np q\nr \ty|");
   std::string wide = "<table><tr>";
@@ -202,8 +208,8 @@ TEST(HtmlExportTest, EmptyHostileAndClosed) {
 }
 
 TEST(HtmlExportTest, SizesCellsAndEscapes) {
-  auto page = import_html(
-      "<p>a/b:c</p><table border=1><tr><th>H<td align=right bgcolor=#102030>v</table>");
+  auto page =
+      import_html("<p>a/b:c</p><table border=1><tr><th>H<td align=right bgcolor=#102030>v</table>");
   // A 16-point run: 14 and 18 are equally near, the smaller comes first.
   PgStyle style = pgGetStyleInfo(page->doc, 0);
   style.point_size = 16;
@@ -243,7 +249,8 @@ TEST(HtmlExportTest, ImportOfTheExportKeepsTextAndFaces) {
   EXPECT_TRUE(pgGetStyleInfo(second->doc, b).flags & kPgBold);
   EXPECT_TRUE(pgGetStyleInfo(second->doc, int32_t(second->doc->text.find(u"italic"))).flags &
               kPgItalic);
-  EXPECT_GT(pgGetParInfoRec(second->doc, int32_t(second->doc->text.find(u"1\t2"))).table.cell_count, 1);
+  EXPECT_GT(pgGetParInfoRec(second->doc, int32_t(second->doc->text.find(u"1\t2"))).table.cell_count,
+            1);
 }
 
 }  // namespace
