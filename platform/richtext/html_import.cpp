@@ -476,12 +476,12 @@ void HtmlImportFilter::ForcedBreak() {
 }
 
 void HtmlImportFilter::SimpleBreak() {
-  if (NothingPut() || last_chars_[1] == line_break_) return;
+  if (NothingPut() || last_chars_[1] == line_break_ || AtCellStart()) return;
   ForcedBreak();
 }
 
 void HtmlImportFilter::BlankLine() {
-  if (NothingPut()) return;
+  if (NothingPut() || AtCellStart()) return;
   for (int i = 0; i < 2 && !(last_chars_[0] == line_break_ && last_chars_[1] == line_break_); ++i)
     ForcedBreak();
 }
@@ -751,7 +751,8 @@ int HtmlImportFilter::TranslateBlock() {
       // Line ends of the source are white space, except between the tags of a table.
       if (table_depth_ == 0) PutText(u' ');
     } else if (b == '\t' || b == '\f') {
-      if (table_depth_ == 0 || in_row_) PutText(u' ');
+      // A tab between words is a blank; between the tags of a table it is nothing.
+      if (table_depth_ == 0) PutText(u' ');
     }
   }
   return (!AtEnd() || !text_.empty()) ? 1 : 0;
@@ -1473,6 +1474,7 @@ void HtmlImportFilter::StartCell(bool header) {
     else
       PutChar(u' ');  // cells past the row's last entry join its text
   }
+  cell_start_ = Position();
   if (cell_index_ < kMaxCells) {
     PgCell& entry = par_.table.cells[cell_index_];
     entry.kind =

@@ -138,6 +138,8 @@ class HtmlImportFilter : public ImportFilter {
   void BlankLine();
   void ApplyParagraph();
   bool NothingPut() const { return inserted_ == 0 && text_.empty(); }
+  // A paragraph or list at the start of a cell breaks no line: the cell is where it begins.
+  bool AtCellStart() const { return table_depth_ > 0 && in_row_ && Position() == cell_start_; }
   int32_t Position() const { return insert_offset_ + int32_t(text_.size()); }
 
   // Styles.
@@ -186,6 +188,7 @@ class HtmlImportFilter : public ImportFilter {
   int32_t default_cell_kind_ = 1;
   int32_t cell_index_ = 0;
   int32_t row_start_ = 0;
+  int32_t cell_start_ = -1;
   std::vector<std::pair<int32_t, int32_t>> table_list_;
   std::string capture_bytes_;
   int32_t table_start_ = 0;

@@ -302,4 +302,46 @@ TEST_F(OutsideWriters, RtfToHtmlAndBackKeepsTextBoldAndItalic) {
   EXPECT_EQ(words_with(last, kPgItalic), words_with(first, kPgItalic));
   for (pg_ref d : {first, second, last}) pgDispose(d);
 }
+
+// A page LibreOffice writes (its own style sheet, head cells, paragraphs in cells) reads as
+// pandoc reads it, and its table rows are tab-separated row paragraphs.
+TEST_F(OutsideWriters, LibreOfficePagesReadAsPandocReadsThem) {
+  ASSERT_TRUE(run({"pandoc", dir_ + "/family.md", "-o", dir_ + "/family.odt"}));
+  ASSERT_TRUE(run({"soffice", "--headless", "-env:UserInstallation=file://" + dir_ + "/profile",
+                   "--convert-to", "html", "--outdir", dir_ + "/lo", dir_ + "/family.odt"}));
+  const std::string page = dir_ + "/lo/family.html";
+  pg_ref doc = pgNew({0, 0, 432, 648});
+  HFILE in = _lopen(page.c_str(), 0);
+  EXPECT_EQ(ImportFile(doc, kPgFormatHtml, 0, 0, in), kPgNoError);
+  _lclose(in);
+  EXPECT_EQ(pgCheckDocument(doc), "");
+  ASSERT_TRUE(run({"pandoc", "-f", "html", "-t", "plain", "--wrap=none", page},
+                  dir_ + "/lo_pandoc.txt"));
+  auto cut_table = [](std::string t) {
+    const std::size_t a = t.find("Name"), b = t.find("Sources", a);
+    return a == std::string::npos || b == std::string::npos ? t : t.erase(a, b - a);
+  };
+  // pandoc draws the table's rules; they are no text of the page.
+  auto no_rules = [](const std::string& t) {
+    std::string out, word;
+    for (char c : t + " ") {
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        if (!word.empty() && word.find_first_not_of("+-=|:") != std::string::npos)
+          out += word + " ";
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(words(no_rules(cut_table(pgTextUtf8(doc)))),
+            words(no_rules(cut_table(read_file(dir_ + "/lo_pandoc.txt")))));
+  const std::string text = pgTextUtf8(doc);
+  EXPECT_NE(text.find("Name\tBorn\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("Elise\t1849\r"), std::string::npos) << text;
+  EXPECT_TRUE(pgGetStyleInfo(doc, int32_t(doc->text.find(u"Name\t"))).flags & kPgBold);
+  EXPECT_EQ(pgGetParInfoRec(doc, int32_t(doc->text.find(u"Karl"))).table.cell_count, 2);
+  pgDispose(doc);
+}
 }  // namespace
