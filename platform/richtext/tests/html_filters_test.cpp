@@ -2,6 +2,7 @@
 // tables as tab-separated rows, hostile input, and the export's escaping and closing.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/richtext/export_filter.h"
 #include "platform/richtext/html_export.h"
 #include "platform/richtext/html_import.h"
+#include "platform/richtext/tests/richtext_test_support.h"
 
 namespace {
 
@@ -251,6 +253,39 @@ TEST(HtmlExportTest, ImportOfTheExportKeepsTextAndFaces) {
               kPgItalic);
   EXPECT_GT(pgGetParInfoRec(second->doc, int32_t(second->doc->text.find(u"1\t2"))).table.cell_count,
             1);
+}
+
+// The entity table against Python's html.entities and its mac_roman codec: each name gives the
+// Macintosh code of its own character, but for the characters that set lacks ("*") and the soft
+// hyphen; and the Macintosh table is the codec's, but for 0xDB, the currency sign of the systems
+// that wrote these files (the codec has the euro sign there).
+TEST(HtmlImportTest, EntitiesAndMacRomanAgreeWithPython) {
+  const std::string out = ::testing::TempDir() + "/html_entities.txt";
+  const std::string script =
+      "import html.entities, sys\n"
+      "for n in sys.argv[1:]: print(n, html.entities.name2codepoint[n])\n"
+      "for b in range(128, 256): print('mac', b, ord(bytes([b]).decode('mac_roman')))\n";
+  std::vector<std::string> args = {"/usr/bin/python3", "-c", script};
+  for (const std::string& name : HtmlEntityNames()) args.push_back(name);
+  ASSERT_TRUE(richtext_test::run(args, out));
+  std::istringstream lines(richtext_test::read_file(out));
+  std::string name;
+  int checked = 0;
+  while (lines >> name) {
+    if (name == "mac") {
+      int code = 0, cp = 0;
+      lines >> code >> cp;
+      if (code != 0xDB) EXPECT_EQ(int(MacRomanToUnicode(uint8_t(code))), cp) << code;
+      continue;
+    }
+    int cp = 0;
+    lines >> cp;
+    const int code = HtmlEntityCode(name);
+    ++checked;
+    if (code == 42 || name == "shy") continue;
+    EXPECT_EQ(int(MacRomanToUnicode(uint8_t(code))), cp) << name;
+  }
+  EXPECT_EQ(checked, 92);
 }
 
 }  // namespace
