@@ -771,6 +771,7 @@ int HtmlImportFilter::FinishImport() {
 }
 
 void HtmlImportFilter::CleanUpImport() {
+  // Tables are measured as they end (EndTable); any left here were cut off by the page's end.
   for (const auto& [begin, end] : table_list_) MeasureColumns(begin, end);
   table_list_.clear();
 }
@@ -1518,6 +1519,12 @@ void HtmlImportFilter::EndTable() {
   FlushText();
   paragraph_ = par_;
   paragraph_changed_ = true;
+  // Its columns are measured now, while its rows are the last paragraphs of the document: a
+  // page of many tables would otherwise move the paragraph runs once for every row at the end.
+  if (!table_list_.empty()) {
+    MeasureColumns(table_list_.back().first, table_list_.back().second);
+    table_list_.pop_back();
+  }
 }
 
 int HtmlImportFilter::TableTag(int tag, bool closing) {
