@@ -167,10 +167,14 @@ void pgInsertText(pg_ref doc, int32_t position, const char16_t* text, int32_t le
   const int32_t new_size = size + length;
   shift_for_insert(doc->style_runs, position, length);
   shift_for_insert(doc->par_runs, position, length);
-  for (auto* links : {&doc->source_links, &doc->target_links}) {
-    for (PgLink& link : *links) {
-      if (link.begin >= position && link.begin > 0) link.begin += length;
-      if (link.end > position) link.end += length;
+  // Text added at the end moves no link (every link ends inside the text): an import appends
+  // run after run to a document that may hold thousands of links.
+  if (position < size) {
+    for (auto* links : {&doc->source_links, &doc->target_links}) {
+      for (PgLink& link : *links) {
+        if (link.begin >= position && link.begin > 0) link.begin += length;
+        if (link.end > position) link.end += length;
+      }
     }
   }
   if (style_index < 0 && doc->style_runs.empty()) style_index = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/richtext/document.h"
 
@@ -303,16 +304,22 @@ constexpr int kMakeOrder[15] = {kBody, kPre,        kTeletype, kCode, kCodeDef,
 }  // namespace
 
 int HtmlWordIndex(std::string_view list, std::string_view word) {
-  int n = 1;
-  std::size_t at = 0;
-  while (at < list.size()) {
-    const std::size_t blank = list.find(' ', at);
-    const std::size_t end = blank == std::string_view::npos ? list.size() : blank;
-    if (list.substr(at, end - at) == word && !word.empty()) return n;
-    ++n;
-    at = end + 1;
+  if (word.empty()) return 0;
+  // Each list is split once into a table of its words (the lists are few and never change).
+  using Words = std::unordered_map<std::string_view, int>;
+  static thread_local std::unordered_map<std::string_view, Words> tables;
+  auto [it, added] = tables.try_emplace(list);
+  if (added) {
+    int n = 1;
+    for (std::size_t at = 0; at < list.size(); ++n) {
+      const std::size_t blank = list.find(' ', at);
+      const std::size_t end = blank == std::string_view::npos ? list.size() : blank;
+      it->second.emplace(list.substr(at, end - at), n);
+      at = end + 1;
+    }
   }
-  return 0;
+  const auto found = it->second.find(word);
+  return found == it->second.end() ? 0 : found->second;
 }
 
 int HtmlEntityCode(std::string_view name) {

@@ -24,7 +24,8 @@ extern const char HtmlTableTags[];
 extern const char HtmlAlignWords[];
 extern const char HtmlIgnoredTags[];
 extern const char HtmlBasicEntities[];
-// The 1-based place of `word` in a list of blank-ended words, or 0.
+// The 1-based place of `word` in a list of blank-ended words, or 0. REQUIRES: `list` is one of
+// the lists above (each is split once and kept).
 int HtmlWordIndex(std::string_view list, std::string_view word);
 
 // A named entity's character as a Macintosh Roman code (42 for those the set lacks), or -1.
