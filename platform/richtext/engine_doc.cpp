@@ -310,13 +310,15 @@ std::string save(pg_ref doc, uint16_t platform) {
   return std::string(file.out().begin(), file.out().end());
 }
 
-// Reads the sections into `doc` (a fresh document). Answers 0, or kPgDocDamaged when the header
-// or the core section does not check; a later section that does not check ends the reading
+// Reads the sections into `doc` (a fresh document). Answers 0, kPgVersionError for a form whose
+// sections are laid out otherwise, or kPgDocDamaged when the header or the core section does not
+// check; a later section that does not check ends the reading
 // with what came before it.
 int read(std::string_view bytes, pg_ref doc, uint16_t* platform) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   if (bytes.size() < kHeaderSize || std::memcmp(p, kMagic, sizeof kMagic) != 0)
     return kPgDocDamaged;
+  if (Le_Get16(p, 8) >> 8 != kPgDocVersion >> 8) return kPgVersionError;
   *platform = Le_Get16(p, 10);
   const uint32_t sections = Le_Get32(p, 12);
   std::size_t at = kHeaderSize;

@@ -11,8 +11,10 @@
 #include "platform/richtext/export_filter.h"
 #include "platform/richtext/import_filter.h"
 
-// The form's version, and the platform words of the header.
-constexpr uint16_t kPgDocVersion = 1;
+// The form's version: the high byte changes when a section already defined changes its layout
+// (a reader refuses such a file), the low byte when sections are added (a reader skips those it
+// does not know). And the platform words of the header.
+constexpr uint16_t kPgDocVersion = 0x0100;
 constexpr uint16_t kPgDocWindows = 0x0101;
 constexpr uint16_t kPgDocMac = 1;
 // The file does not check: no header, or its first section is cut short or damaged.

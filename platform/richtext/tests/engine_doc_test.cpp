@@ -98,8 +98,25 @@ TEST(EngineDocTest, DamageAndOtherSystems) {
   EXPECT_EQ(read_back(page, partial), 0);
   EXPECT_EQ(partial->text, doc->text);
   EXPECT_TRUE(partial->title.empty());
-  // Another file altogether.
+  // Another file altogether; a form whose sections are laid out otherwise; a later form that
+  // only adds a section, which is skipped.
   EXPECT_EQ(read_back("{\\rtf1 not ours}", refused), kPgDocDamaged);
+  std::string other = bytes;
+  other[9] = 2;
+  EXPECT_EQ(read_back(other, refused), kPgVersionError);
+  std::string later = bytes;
+  later[8] = 7;
+  later[12] = 6;  // six sections: the sixth is one this reader does not know
+  for (const char c : std::string("\x63\0\0\0\x04\0\0\0", 8)) later.push_back(c);
+  const std::string extra = "abcd";
+  uint32_t h = 2166136261u;  // its check, as the form reckons it
+  for (char c : extra) h = (h ^ uint8_t(c)) * 16777619u;
+  for (int i = 0; i < 4; ++i) later.push_back(char(h >> (8 * i)));
+  later += extra;
+  pg_ref newer = pgNew({0, 0, 10, 10});
+  EXPECT_EQ(read_back(later, newer), 0);
+  EXPECT_EQ(newer->text, doc->text);
+  pgDispose(newer);
 
   // Saved on a Macintosh: its font names go through the substitution table.
   PgFont helvetica;
