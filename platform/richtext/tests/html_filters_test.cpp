@@ -275,7 +275,9 @@ TEST(HtmlImportTest, EntitiesAndMacRomanAgreeWithPython) {
     if (name == "mac") {
       int code = 0, cp = 0;
       lines >> code >> cp;
-      if (code != 0xDB) EXPECT_EQ(int(MacRomanToUnicode(uint8_t(code))), cp) << code;
+      if (code != 0xDB) {
+        EXPECT_EQ(int(MacRomanToUnicode(uint8_t(code))), cp) << code;
+      }
       continue;
     }
     int cp = 0;
