@@ -128,21 +128,16 @@ void put_paragraph(Writer& w, const PgParagraph& p) {
     w.i32(v);
   const int32_t tabs = std::clamp(p.tab_count, 0, kPgMaxTabs);
   w.i32(tabs);
-  for (int i = 0; i < tabs; ++i) {
-    w.i32(p.tabs[i].position);
-    w.i32(p.tabs[i].kind);
-    w.i32(p.tabs[i].leader);
-  }
+  for (int i = 0; i < tabs; ++i)
+    for (int32_t v : {p.tabs[i].position, p.tabs[i].kind, p.tabs[i].leader}) w.i32(v);
   const PgTable& t = p.table;
   for (int32_t v : {int32_t(t.id), t.start, int32_t(t.border), t.align, t.field1, t.field2})
     w.i32(v);
   const int32_t cells = std::clamp(t.cell_count, 0, kPgMaxCells);
   w.i32(cells);
   for (int i = 0; i < cells; ++i) {
-    w.i32(t.cells[i].right);
-    w.u32(t.cells[i].border);
-    w.i32(t.cells[i].kind);
-    w.u32(t.cells[i].color);
+    const PgCell& c = t.cells[i];
+    for (int32_t v : {c.right, int32_t(c.border), c.kind, int32_t(c.color)}) w.i32(v);
   }
 }
 constexpr std::size_t kParagraphBytes = 25 * 4;
@@ -222,10 +217,7 @@ void put_rect(Writer& w, const PgRect& rect) {
 
 PgRect get_rect(Reader& r) {
   PgRect rect;
-  rect.left = r.i32();
-  rect.top = r.i32();
-  rect.right = r.i32();
-  rect.bottom = r.i32();
+  for (int32_t* side : {&rect.left, &rect.top, &rect.right, &rect.bottom}) *side = r.i32();
   return rect;
 }
 
