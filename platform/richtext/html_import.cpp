@@ -284,13 +284,13 @@ enum {
   kHeading1 = 9,
 };
 
-struct NamedStyleSpec {
+struct NamedStyleFace {
   bool body_font;
   int32_t points;
-  uint32_t face;
+  uint32_t flags;
 };
 // In the order of HtmlNamedStyleNames (that is, by class).
-constexpr NamedStyleSpec kNamedSpecs[15] = {
+constexpr NamedStyleFace kNamedFaces[15] = {
     {true, 12, 0},         {false, 10, 0},        {false, 12, 0},      {true, 12, 0},
     {true, 12, kPgItalic}, {true, 12, kPgItalic}, {false, 9, 0},       {false, 9, kPgItalic},
     {true, 12, kPgItalic}, {true, 24, kPgBold},   {true, 18, kPgBold}, {true, 14, kPgBold},
@@ -412,13 +412,13 @@ int HtmlImportFilter::PrepareImport() {
     const char* name = HtmlNamedStyleNames[which];
     int number = pgGetNamedStyle(doc_, name);
     if (number < 0) {
-      const NamedStyleSpec& spec = kNamedSpecs[which];
+      const NamedStyleFace& face = kNamedFaces[which];
       PgStyle style = base;
-      style.point_size = spec.points;
-      style.flags = spec.face;
+      style.point_size = face.points;
+      style.flags = face.flags;
       PgParagraph paragraph = pgGetDefaultPar(doc_);
       if (which >= kHeading1) paragraph.level = which < kHeading1 + 4 ? ++heading_level : 0;
-      const PgFont font = font_named(spec.body_font ? body_font_name_ : "Courier New");
+      const PgFont font = font_named(face.body_font ? body_font_name_ : "Courier New");
       number = pgNewNamedStyle(doc_, name, style, &font, &paragraph);
     }
     named_[which] = number;
