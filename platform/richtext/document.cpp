@@ -105,6 +105,8 @@ pg_ref pgNewShell(pg_ref doc) {
   shell->named_styles = doc->named_styles;
   shell->default_named_style = doc->default_named_style;
   shell->info = doc->info;
+  shell->title = doc->title;
+  shell->page_color = doc->page_color;
   shell->paragraphs.clear();
   shell->par_index.clear();
   pgAddParInfo(shell, doc->paragraphs.front());
@@ -165,10 +167,14 @@ void pgInsertText(pg_ref doc, int32_t position, const char16_t* text, int32_t le
   const int32_t new_size = size + length;
   shift_for_insert(doc->style_runs, position, length);
   shift_for_insert(doc->par_runs, position, length);
-  for (auto* links : {&doc->source_links, &doc->target_links}) {
-    for (PgLink& link : *links) {
-      if (link.begin >= position && link.begin > 0) link.begin += length;
-      if (link.end > position) link.end += length;
+  // Text added at the end moves no link (every link ends inside the text): an import appends
+  // run after run to a document that may hold thousands of links.
+  if (position < size) {
+    for (auto* links : {&doc->source_links, &doc->target_links}) {
+      for (PgLink& link : *links) {
+        if (link.begin >= position && link.begin > 0) link.begin += length;
+        if (link.end > position) link.end += length;
+      }
     }
   }
   if (style_index < 0 && doc->style_runs.empty()) style_index = 0;
@@ -181,6 +187,17 @@ void pgInsertText(pg_ref doc, int32_t position, const char16_t* text, int32_t le
   } else if (doc->par_runs.empty()) {
     set_range(doc->par_runs, 0, new_size, new_size, 0);
   }
+}
+
+void pgSetParInfo(pg_ref doc, int32_t begin, int32_t end, const PgParagraph& paragraph) {
+  const int32_t size = pgTextSize(doc);
+  begin = std::clamp(begin, 0, size);
+  end = std::clamp(end, begin, size);
+  if (size == 0) return;
+  const int32_t index = pgAddParInfo(doc, paragraph);
+  const int32_t from = paragraph_start(doc->text, begin);
+  const int32_t to = paragraph_end(doc->text, std::max(end, begin + 1) - 1 + 1);
+  set_range(doc->par_runs, from, std::min(to, size), size, index);
 }
 
 void pgDelete(pg_ref doc, int32_t begin, int32_t end) {
@@ -224,6 +241,10 @@ void pgPaste(pg_ref doc, pg_ref from) {
   const int32_t at = std::clamp(doc->select_begin, 0, pgTextSize(doc));
   const int32_t embed_base = int32_t(doc->embeds.size());
   for (const PgEmbed& e : from->embeds) doc->embeds.push_back(e);
+  // Named styles the pasted text brought (an HTML page's) join the document's.
+  for (const PgNamedStyle& named : from->named_styles)
+    if (pgGetNamedStyle(doc, named.name) < 0) doc->named_styles.push_back(named);
+  if (doc->title.empty()) doc->title = from->title;
   const int32_t size = pgTextSize(from);
   for (std::size_t i = 0; i < from->style_runs.size(); ++i) {
     const int32_t begin = from->style_runs[i].offset;
@@ -436,6 +457,15 @@ std::string pgTextUtf8(pg_ref doc) {
     }
   }
   return out;
+}
+
+void pgRebuildIndex(pg_ref doc) {
+  doc->style_index.clear();
+  doc->par_index.clear();
+  for (std::size_t i = 0; i < doc->styles.size(); ++i)
+    doc->style_index.emplace(key_of(doc->styles[i]), int32_t(i));
+  for (std::size_t i = 0; i < doc->paragraphs.size(); ++i)
+    doc->par_index.emplace(key_of(doc->paragraphs[i]), int32_t(i));
 }
 
 std::string pgCheckDocument(pg_ref doc) {

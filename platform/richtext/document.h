@@ -99,6 +99,10 @@ struct PgTab {
 struct PgCell {
   int32_t right = 0;    // right edge in document units
   uint32_t border = 0;  // 0x1 left, 0x100 right, 0x10000 top, 0x1000000 bottom
+  // HTML tables: alignment + 1 in the low byte, the column span above 1 in the high byte; the
+  // background colour (0x00BBGGRR, 0 for none).
+  int32_t kind = 0;
+  uint32_t color = 0;
   bool operator==(const PgCell&) const = default;
 };
 
@@ -133,6 +137,8 @@ struct PgParagraph {
   uint32_t shading = 0xFFFFFF;
   int32_t named_style = -1;
   int32_t changed_from_named = 0;
+  int32_t list_kind = 0;  // HTML lists: 1 ol, 2 ul, 3 dl, 5 dir, 6 menu
+  int32_t list_item = 0;  // 1: the paragraph is a list item
   int32_t tab_count = 0;
   PgTab tabs[kPgMaxTabs] = {};
   PgTable table;
@@ -216,6 +222,8 @@ struct PgDocument {
   int32_t next_link_id = 1;
   int32_t next_table_id = 1;
   PgDocInfo info;
+  std::u16string title;            // a page's title (HTML)
+  uint32_t page_color = 0xFFFFFF;  // 0x00BBGGRR
   PgRect area;  // where the text is laid out
   int32_t resolution = kPgDefaultResolution;
   int32_t version = 0x10015;
@@ -256,6 +264,9 @@ const PgParagraph& pgGetParInfoRec(pg_ref doc, int32_t offset);
 const PgFont& pgGetFontInfo(pg_ref doc, int32_t offset);
 // Adds a paragraph format (or finds an equal one) and answers its number.
 int32_t pgAddParInfo(pg_ref doc, const PgParagraph& paragraph);
+// Gives every paragraph that [begin, end) touches the format (ours: an HTML table row's cells
+// are known only once the row has been read).
+void pgSetParInfo(pg_ref doc, int32_t begin, int32_t end, const PgParagraph& paragraph);
 // Adds a font (or finds one of the same name) and answers its number.
 int32_t pgAddFontInfo(pg_ref doc, const PgFont& font);
 // Replaces the document's first font, the one new text falls back on.
@@ -294,5 +305,8 @@ int32_t pgPointsizeToScreen(pg_ref doc, int32_t points);
 
 // Text of a document as UTF-8, for tests and plain-text output.
 std::string pgTextUtf8(pg_ref doc);
+// Makes the lookup of equal styles and paragraphs again after the records were set directly (a
+// document read from its own file form).
+void pgRebuildIndex(pg_ref doc);
 // An empty string when the invariants hold, else what is wrong.
 std::string pgCheckDocument(pg_ref doc);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/richtext/engine_doc.h"
+#include "platform/richtext/html_export.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/win/code_page.h"
 
@@ -298,6 +300,10 @@ int ExportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, cons
     filter = std::make_unique<ExportFilter>();
   } else if (format == kPgFormatRtf) {
     filter = std::make_unique<RtfExportFilter>();
+  } else if (format == kPgFormatHtml) {
+    filter = std::make_unique<HtmlExportFilter>();
+  } else if (format == kPgFormatEngineDoc) {
+    filter = std::make_unique<EngineDocExportFilter>();
   } else {
     return kPgBadFormat;
   }

@@ -130,7 +130,8 @@ class ExportFilter {
   char16_t last_char_ = 0;  // the last character of the previous run
 };
 
-// Creates the filter for `format` (1 plain text, 2 RTF; anything else kPgBadFormat), writes the
+// Creates the filter for `format` (1 plain text, 2 RTF, 3 the document's own form, 4 HTML;
+// anything else kPgBadFormat), writes the
 // document or the range to the open file from `start` with `options` (0 for all) and the line
 // feeds of plain text, and answers the status.
 int ExportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, const PgRange* range,

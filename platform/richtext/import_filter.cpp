@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "platform/le_bytes.h"
+#include "platform/richtext/engine_doc.h"
+#include "platform/richtext/html_import.h"
 #include "platform/richtext/rtf_import.h"
 #include "platform/win/code_page.h"
 
@@ -426,6 +428,10 @@ int ImportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, HFIL
     filter = std::make_unique<ImportFilter>();
   else if (format == kPgFormatRtf)
     filter = std::make_unique<RtfImportFilter>();
+  else if (format == kPgFormatHtml)
+    filter = std::make_unique<HtmlImportFilter>();
+  else if (format == kPgFormatEngineDoc)
+    filter = std::make_unique<EngineDocImportFilter>();
   else
     return kPgBadFormat;
   void* source = reinterpret_cast<void*>(std::intptr_t(file));

@@ -161,5 +161,5 @@ class ImportFilter {
 };
 
 // Creates the filter for `format` on the open file, imports it into `doc` at its end and answers
-// the status. Formats 3 and 4 have no filter yet and answer kPgBadFormat, as unknown codes do.
+// the status: 1 plain text, 2 RTF, 3 the document's own form, 4 HTML; other codes kPgBadFormat.
 int ImportFile(pg_ref doc, int32_t format, uint32_t options, int32_t start, HFILE file);

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "platform/le_bytes.h"
+#include "platform/richtext/engine_doc.h"
 #include "platform/richtext/export_filter.h"
+#include "platform/richtext/html_export.h"
+#include "platform/richtext/html_import.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/richtext/rtf_import.h"
 #include "platform/win/clipboard.h"
@@ -735,7 +739,7 @@ bool TextEditor::Paste(HWND owner) {
 
 int TextEditor::InsertFile(const char* path, int format) {
   if (read_only_) return kPgReadError;
-  if (format != kTextFormatPlain && format != kTextFormatRtf) return kPgBadFormat;
+  if (format < kTextFormatPlain || format > kTextFormatHtml) return kPgBadFormat;
   std::ifstream in(path, std::ios::binary);
   if (!in) return kPgReadError;
   std::string bytes;
@@ -749,6 +753,22 @@ int TextEditor::InsertFile(const char* path, int format) {
     drop_final_break(piece);
     for (int32_t o = pgTextSize(piece); o-- > 0;)
       if (is_picture(piece, o)) pgDelete(piece, o, o + 1);
+  } else if (format == kTextFormatHtml || format == kTextFormatEngineDoc) {
+    piece = pgNew(doc_->area);
+    pgSetDeviceRes(piece, resolution());
+    std::unique_ptr<ImportFilter> filter;
+    if (format == kTextFormatHtml) filter = std::make_unique<HtmlImportFilter>();
+    else filter = std::make_unique<EngineDocImportFilter>();
+    int status = filter->Open(&bytes, &pgScrapMemoryRead, 0, int32_t(bytes.size()));
+    if (status == kPgNoError) status = filter->Import(piece, -1, 0xFFFFFF, 0, 0);
+    if (status != kPgNoError) {
+      pgDispose(piece);
+      return status;  // a file of the form that does not check changes nothing
+    }
+    // Items of a page or of another text (their pictures' lists stay with them) are not this
+    // text's pictures.
+    for (int32_t o = pgTextSize(piece); o-- > 0;)
+      if (piece->text[std::size_t(o)] == kPgEmbedChar) pgDelete(piece, o, o + 1);
   } else {
     piece = read_plain(bytes, resolution(), doc_->area);
   }
@@ -763,6 +783,11 @@ int TextEditor::SaveFile(const char* path, int format) const {
     out = GetRtf();
   } else if (format == kTextFormatPlain) {
     out = GetPlainText();
+  } else if (format == kTextFormatHtml) {
+    HtmlExportFilter filter;
+    out = write(filter, doc_, 0, size());
+  } else if (format == kTextFormatEngineDoc) {
+    out = pgSaveDocBytes(doc_);
   } else {
     return kPgBadFormat;
   }

@@ -44,6 +44,8 @@ bool PgClipboard_Put(UINT format, const std::string& bytes);
 // File formats of Insert File and Save Text As (the import and export format codes).
 constexpr int kTextFormatPlain = 1;
 constexpr int kTextFormatRtf = 2;
+constexpr int kTextFormatEngineDoc = 3;  // the document's own file form
+constexpr int kTextFormatHtml = 4;
 
 // Answers of SetRtf.
 constexpr int kTextLoaded = 0;
@@ -133,7 +135,7 @@ class TextEditor {
   bool Cut(HWND owner);
   bool Paste(HWND owner);
 
-  // ---- Files, by format code (kTextFormatPlain, kTextFormatRtf). 0 or the filter's error.
+  // ---- Files, by format code (kTextFormat...). 0 or the filter's error.
   int InsertFile(const char* path, int format);
   int SaveFile(const char* path, int format) const;
 

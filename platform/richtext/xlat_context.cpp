@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/richtext/export_filter.h"
+#include "platform/richtext/html_export.h"
 #include "platform/richtext/page_layout.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/richtext/rtf_import.h"
@@ -222,6 +223,8 @@ int PgXlat_ExportFile(XlatContext* context, const char* path, int kind) {
     filter = std::make_unique<RtfExportFilter>();
   } else if (kind == kXlatExportText) {
     filter = std::make_unique<ExportFilter>();
+  } else if (kind == kXlatExportHtml) {
+    filter = std::make_unique<HtmlExportFilter>();
   } else {
     return kPgBadFormat;
   }

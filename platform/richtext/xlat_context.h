@@ -19,6 +19,7 @@ class XlatContext;
 // Export kinds.
 constexpr int kXlatExportRtf = 1;
 constexpr int kXlatExportText = 2;  // plain text, and a line feed after it
+constexpr int kXlatExportHtml = 3;
 
 // Print modes: kXlatPassOver lays a page out without drawing it.
 constexpr int kXlatPassOver = 0;
@@ -58,7 +59,7 @@ void PgXlat_PrintPages(XlatContext* context, HDC device, int32_t resolution, con
                        int32_t n);
 // The column count (1 or more) and the share of the first page's height kept above the text.
 void PgXlat_SetOptions(XlatContext* context, int32_t columns, float first_page_factor);
-// Writes the document to `path`: kind 1 RTF, kind 2 plain text. Answers 0, or nonzero when the
+// Writes the document to `path`: kind 1 RTF, kind 2 plain text, kind 3 HTML. Answers 0, or nonzero when the
 // kind is unknown, there is no document, the file cannot be made or writing fails.
 int PgXlat_ExportFile(XlatContext* context, const char* path, int kind);
 

@@ -1,5 +1,5 @@
 // Little-endian reading and writing of the binary resource forms (dialog templates, menus,
-// accelerator tables). Private to platform/win.
+// accelerator tables) and of the rich-text document's own file form. Private to platform/.
 //
 // The reader never reads past its end: a read that would fails, returns 0, and leaves the reader
 // failed for good (every later read fails too), so a parser can read a whole record and check

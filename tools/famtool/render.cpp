@@ -98,6 +98,8 @@ constexpr ExportFormat kFormats[] = {
     {"text", ".txt", 659},
     {"rtf", ".rtf", 660},
     {"csv", ".csv", 661},
+    {"html", ".htm", 662},
+    {"html", ".html", 662},
 };
 
 std::string Lower(std::string text) {
@@ -165,7 +167,7 @@ const ExportFormat& FormatOf(const std::string& name, const std::string& out) {
     for (const ExportFormat& format : kFormats) {
       if (Lower(name) == format.name) return format;
     }
-    Fail("render: unknown format '" + name + "' (pdf, text, rtf or csv)");
+    Fail("render: unknown format '" + name + "' (pdf, text, rtf, csv or html)");
   }
   const std::string extension = Lower(fs::path(out).extension().string());
   for (const ExportFormat& format : kFormats) {

@@ -67,7 +67,7 @@ constexpr unsigned kMsgExported = 3235;
 constexpr unsigned kMsgKsReportShown = 5078;
 constexpr unsigned kMsgCheckWhileKsShown = 5079;
 constexpr unsigned kMsgKsDelete = 5091;
-constexpr unsigned kExportFilters[4] = {3231, 3237, 3238, 3239};
+constexpr unsigned kExportFilters[5] = {3231, 3237, 3238, 3239, 3240};
 
 std::string cd_writer_program;
 
@@ -252,7 +252,10 @@ void Frame_ExportView(HWND frame, FrameState& state, int id) {
     case 660:
       written = ViewExport_RichText(view, state.view, path) != 0;
       break;
-    default:
+    case 662:
+      written = ViewExport_Html(view, state.view, path) != 0;
+      break;
+    case 661:
       written = ViewExport_Delimited(view, state.view, path) != 0;
       break;
   }
@@ -358,7 +361,7 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
     rebuild_command(state, id);
     return true;
   }
-  if (id >= 658 && id <= 661) {
+  if (id >= 658 && id <= 662) {
     Frame_ExportView(frame, state, id);
     return true;
   }

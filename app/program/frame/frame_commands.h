@@ -18,7 +18,7 @@ struct FrameState;
 // Runs one of the frame's own commands; false for an id the table does not hold.
 bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, int code);
 
-// Export View (658 PDF, 659 text, 660 rich text, 661 comma-separated).
+// Export View (658 PDF, 659 text, 660 rich text, 661 comma-separated, 662 HTML).
 void Frame_ExportView(HWND frame, FrameState& state, int id);
 // The family group sheet of the frame's couple in a mode (1 standard page, 2 an individual's
 // details, 3 a marriage's facts) printed, batch-printed or, with a path, exported off screen;

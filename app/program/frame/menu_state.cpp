@@ -301,16 +301,16 @@ void kind_submenu_rules(const MenuTerms& t, HMENU m, int number) {
 }
 
 void export_view_rules(const MenuTerms& t, HMENU m) {
-  gray(m, {659, 660, 661});
+  gray(m, {659, 660, 661, 662});
   const int v = t.v;
   if (one_of(v, {6, 9, 10, 24, 25, 26, 27, 28, 29, 31, 32, 35})) {
-    enable(m, {659, 660, 661});
+    enable(m, {659, 660, 661, 662});
   } else if (v == 30) {
     Menu_EnableItem(m, 661);
   } else if (v == 14 || v == 19) {
     Menu_EnableItem(m, 659);
   } else if (one_of(v, {33, 34, 41, 42, 43, 44, 45})) {
-    enable(m, {659, 660});
+    enable(m, {659, 660, 662});
   }
 }
 

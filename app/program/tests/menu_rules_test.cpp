@@ -174,28 +174,28 @@ TEST_F(MenuRulesTest, ItemStatesFollowTheFrameTheFileAndTheView) {
          ShowView(6);
        },
        kPopupExportView,
-       {{658, "E"}, {659, "E"}, {660, "E"}, {661, "E"}}},
+       {{658, "E"}, {659, "E"}, {660, "E"}, {661, "E"}, {662, "E"}}},
       {"the statistics report exports to a spreadsheet only",
        [&] {
          OpenFile(people);
          ShowView(30);
        },
        kPopupExportView,
-       {{658, "E"}, {659, "G"}, {660, "G"}, {661, "E"}}},
+       {{658, "E"}, {659, "G"}, {660, "G"}, {661, "E"}, {662, "G"}}},
       {"the notes pages export as plain text",
        [&] {
          OpenFile(people);
          ShowView(14);
        },
        kPopupExportView,
-       {{658, "E"}, {659, "E"}, {660, "G"}, {661, "G"}}},
+       {{658, "E"}, {659, "E"}, {660, "G"}, {661, "G"}, {662, "G"}}},
       {"the outline report exports as text and rich text",
        [&] {
          OpenFile(people);
          ShowView(33);
        },
        kPopupExportView,
-       {{659, "E"}, {660, "E"}, {661, "G"}}},
+       {{659, "E"}, {660, "E"}, {661, "G"}, {662, "E"}}},
       {"the View menu checks the view shown and its tree kind",
        [&] {
          OpenFile(people);

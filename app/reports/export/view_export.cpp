@@ -76,18 +76,36 @@ int ViewExport_Text(HWND view, int view_kind, const char* path) {
   return 0;
 }
 
-int ViewExport_RichText(HWND view, int view_kind, const char* path) {
+namespace {
+
+// A report table's or a report's document in one of the engine's forms (the table's and the
+// report's numbers are the same: 1 rich text, 3 HTML); the contents and index windows write
+// rich text only.
+int save_document(HWND view, int view_kind, const char* path, int format) {
   const int kind = static_cast<std::int16_t>(view_kind);
   if (target_refused(view, path)) return 0;
   if (ReportTable* table = column_table(view, kind)) {
-    return ReportTable_SaveAs(table, path, kReportSaveRtf) ? 1 : 0;
+    return ReportTable_SaveAs(table, path, format) ? 1 : 0;
   }
   if (GenRpt* report = report_of(view, kind)) {
-    GenRpt_SaveAs(report, path, kGenRptSaveRtf);
+    GenRpt_SaveAs(report, path, format);
     return 1;
   }
-  if (BookTextView_IsKind(kind)) return BookTextView_SaveAs(view, path, kGenRptSaveRtf) ? 1 : 0;
+  if (format == kGenRptSaveRtf && BookTextView_IsKind(kind))
+    return BookTextView_SaveAs(view, path, kGenRptSaveRtf) ? 1 : 0;
   return 0;
+}
+
+static_assert(kReportSaveRtf == kGenRptSaveRtf && kReportSaveHtml == kGenRptSaveHtml);
+
+}  // namespace
+
+int ViewExport_RichText(HWND view, int view_kind, const char* path) {
+  return save_document(view, view_kind, path, kGenRptSaveRtf);
+}
+
+int ViewExport_Html(HWND view, int view_kind, const char* path) {
+  return save_document(view, view_kind, path, kGenRptSaveHtml);
 }
 
 int ViewExport_Delimited(HWND view, int view_kind, const char* path) {

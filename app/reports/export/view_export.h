@@ -16,4 +16,6 @@
 
 int ViewExport_Text(HWND view, int view_kind, const char* path);
 int ViewExport_RichText(HWND view, int view_kind, const char* path);
+// The same as an HTML page (File > Export > To Web Page).
+int ViewExport_Html(HWND view, int view_kind, const char* path);
 int ViewExport_Delimited(HWND view, int view_kind, const char* path);

@@ -171,6 +171,7 @@ bool GenRpt_Copy(GenRpt* report);
 // text. A file that cannot be made or written raises its numbered error.
 constexpr int kGenRptSaveRtf = 1;
 constexpr int kGenRptSaveText = 2;
+constexpr int kGenRptSaveHtml = 3;
 void GenRpt_WriteFile(GenRpt* report, const char* path, int kind);
 void GenRpt_SaveAs(GenRpt* report, const char* path, int kind);
 

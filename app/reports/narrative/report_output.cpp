@@ -221,9 +221,11 @@ bool GenRpt_CopyRtf(GenRpt* r, bool ownClipboard) {
 bool GenRpt_Copy(GenRpt* r) { return GenRpt_CopyRtf(r, true); }
 
 void GenRpt_WriteFile(GenRpt* r, const char* path, int kind) {
-  if (kind == kGenRptSaveText) {
+  if (kind == kGenRptSaveText || kind == kGenRptSaveHtml) {
     // The laid-out document as the engine writes it.
-    if (PgXlat_ExportFile(r->document, path, kXlatExportText) != 0) Error(kErrFileOther, 0);
+    if (PgXlat_ExportFile(r->document, path,
+                          kind == kGenRptSaveHtml ? kXlatExportHtml : kXlatExportText) != 0)
+      Error(kErrFileOther, 0);
     return;
   }
   const std::string text = GenRpt_BuildText(r);

@@ -289,7 +289,7 @@ bool ReportTable_CopyDocument(ReportDocument* document, std::uint32_t rows) {
 void ReportTable_WriteDocument(ReportDocument* document, std::uint32_t rows, const char* path,
                                int format) {
   document->rowCount = rows;
-  if (format == kReportSaveText) {
+  if (format == kReportSaveText || format == kReportSaveHtml) {
     // The laid-out text is the document's own: it is built before it is written.
     GenRpt_BuildDocument(document);
   }
@@ -331,7 +331,6 @@ void ReportTable_CopyText(ReportTable* t, HGLOBAL* text) {
 bool ReportTable_SaveAs(ReportTable* t, const char* path, int format) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
-    if (format == kReportSaveHtml) Error(kErrReportNoHtml, 0);
     OutputProgress progress(0, 50);
     output_progress(t, 0);
     const std::uint32_t rows = each_output_row(t, [](ReportRow*, std::uint32_t) {});

@@ -73,7 +73,7 @@ void ReportTable_WriteDocument(ReportDocument* document, std::uint32_t rows, con
 void ReportTable_CopyText(ReportTable* table, HGLOBAL* text);
 // The clipboard text itself (heading, heads, rows); what CopyText and the upload write.
 std::string ReportTable_PlainText(ReportTable* table, std::uint32_t* rows);
-// Writes the document file: format 1 rich text, 2 the laid-out text, 3 HTML (not yet: 165).
+// Writes the document file: format 1 rich text, 2 the laid-out text, 3 HTML.
 bool ReportTable_SaveAs(ReportTable* table, const char* path, int format);
 // Writes a delimited file; false (its error shown) when the file cannot be made or written.
 bool ReportTable_ExportDelimited(ReportTable* table, const char* path, bool with_heading, int zero,

@@ -20,6 +20,7 @@ namespace {
 constexpr int kLabelExportView = 284;
 constexpr unsigned kStrPdfFilter = 3231;
 constexpr unsigned kStrRichTextFilter = 3238;
+constexpr unsigned kStrHtmlFilter = 3240;
 constexpr unsigned kStrSpreadsheetFilter = 3239;
 constexpr unsigned kStrTitle = 3221;
 constexpr unsigned kStrViewNames = 1248;
@@ -80,6 +81,7 @@ std::string ExportView_DefaultExtension(const char* filter) {
   if (same_filter(text, kStrPdfFilter)) return "PDF";
   if (same_filter(text, kStrSpreadsheetFilter)) return "CSV";
   if (same_filter(text, kStrRichTextFilter)) return "RTF";
+  if (same_filter(text, kStrHtmlFilter)) return "HTM";
   return "TXT";
 }
 
@@ -89,6 +91,8 @@ bool ExportView_ExtensionDiffers(const char* name, const char* extension) {
   base = base != nullptr ? base + 1 : name;
   const char* dot = std::strrchr(base, '.');
   if (dot == nullptr || dot[1] == '\0') return false;
+  // A web page is as often named .html.
+  if (strcasecmp(extension, "HTM") == 0 && strcasecmp(dot + 1, "html") == 0) return false;
   return strcasecmp(dot + 1, extension) != 0;
 }
 

@@ -71,6 +71,7 @@ TEST_F(ExportNameTest, DefaultExtensionFollowsTheFilter) {
       {String_Load(kPdfFilter), "PDF"},         {upper(String_Load(kPdfFilter)), "PDF"},
       {String_Load(kSpreadsheetFilter), "CSV"}, {String_Load(kRichTextFilter), "RTF"},
       {String_Load(kTextFilter), "TXT"},        {"Anything (*.*)|*.*|", "TXT"},
+      {String_Load(3240), "HTM"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExportView_DefaultExtension(c.filter.c_str()), c.extension) << c.filter;
@@ -87,6 +88,11 @@ TEST_F(ExportNameTest, ExtensionCheck) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ExportView_ExtensionDiffers(c.name, "PDF"), c.differs) << c.name;
+  // A web page may end in either of its two extensions, and in no other.
+  EXPECT_FALSE(ExportView_ExtensionDiffers("/home/a/page.html", "HTM"));
+  EXPECT_FALSE(ExportView_ExtensionDiffers("/home/a/page.htm", "HTM"));
+  EXPECT_TRUE(ExportView_ExtensionDiffers("/home/a/page.html", "PDF"));
+  EXPECT_TRUE(ExportView_ExtensionDiffers("/home/a/page.rtf", "HTM"));
 }
 
 TEST_F(ExportNameTest, ANameOfAnotherKindIsRefusedAndTheDialogStaysOpen) {

@@ -3,10 +3,13 @@
 // selection, keys and the mouse, and the commands that call back into the host.
 #include "platform/richtext/booktext/edit_window.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "platform/richtext/engine_doc.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/common_dialog_color.h"
 #include "platform/win/common_dialog_file.h"
@@ -241,13 +244,16 @@ void on_mouse_move(HWND window, EditWindow* w, LPARAM lparam) {
 
 // ---- Commands.
 
-// The file name from the open or save dialog and the format its filter names (1 RTF, 2 text).
+// The file name from the open or save dialog and the format its filter names (1 RTF, 2 text,
+// 3 a web page, 4 the document's own form), or its name's extension.
 bool ask_file(HWND window, bool save, std::string* path, int* format) {
   char name[1024] = {};
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = window;
-  ofn.lpstrFilter = "Rich Text Format (*.rtf)\0*.rtf\0Text (*.txt)\0*.txt\0";
+  ofn.lpstrFilter =
+      "Rich Text Format (*.rtf)\0*.rtf\0Text (*.txt)\0*.txt\0Web Page (*.htm)\0*.htm;*.html\0"
+      "Genvora Document (*.gvd)\0*.gvd\0";
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = name;
   ofn.nMaxFile = sizeof name;
@@ -257,9 +263,19 @@ bool ask_file(HWND window, bool save, std::string* path, int* format) {
   const BOOL ok = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
   if (!ok) return false;
   *path = name;
-  const bool text =
-      ofn.nFilterIndex == 2 || (path->size() > 4 && (path->substr(path->size() - 4) == ".txt"));
-  *format = text ? kTextFormatPlain : kTextFormatRtf;
+  auto ends = [&](const char* extension) {
+    const std::size_t n = std::strlen(extension);
+    return path->size() > n && strcasecmp(path->c_str() + path->size() - n, extension) == 0;
+  };
+  if (ofn.nFilterIndex == 2 || ends(".txt")) {
+    *format = kTextFormatPlain;
+  } else if (ofn.nFilterIndex == 3 || ends(".htm") || ends(".html")) {
+    *format = kTextFormatHtml;
+  } else if (ofn.nFilterIndex == 4 || ends(".gvd")) {
+    *format = kTextFormatEngineDoc;
+  } else {
+    *format = kTextFormatRtf;
+  }
   return true;
 }
 
@@ -304,10 +320,15 @@ void on_command(HWND window, EditWindow* w, int id, int code) {
     case kBookEditInsertFile: {
       std::string path;
       int format = 0;
-      if (!core->read_only() && ask_file(window, false, &path, &format) &&
-          core->InsertFile(path.c_str(), format) != 0)
-        MessageBox(window, "The file could not be read.", "Insert File",
-                   MB_OK | MB_ICONEXCLAMATION);
+      if (!core->read_only() && ask_file(window, false, &path, &format)) {
+        const int status = core->InsertFile(path.c_str(), format);
+        if (status == kPgDocDamaged)
+          MessageBox(window, "The file is not a document of this program, or it is damaged.",
+                     "Insert File", MB_OK | MB_ICONEXCLAMATION);
+        else if (status != 0)
+          MessageBox(window, "The file could not be read.", "Insert File",
+                     MB_OK | MB_ICONEXCLAMATION);
+      }
       break;
     }
     case kBookEditSaveTextAs: {

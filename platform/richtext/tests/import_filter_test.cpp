@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/richtext/engine_doc.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -136,8 +137,10 @@ TEST(ImportFilter, ImportFileChoosesTheFilterByFormat) {
     const char* text;
   } cases[] = {{kPgFormatText, kPgNoError, "{\\rtf1 {\\b bold} plain\\par}"},
                {kPgFormatRtf, kPgNoError, "bold plain\r"},
-               {kPgFormatEngineDoc, kPgBadFormat, ""},
-               {kPgFormatHtml, kPgBadFormat, ""},
+               // Not the document's own form: refused, nothing read.
+               {kPgFormatEngineDoc, kPgDocDamaged, ""},
+               // A page without tags is its text.
+               {kPgFormatHtml, kPgNoError, "{\\rtf1 {\\b bold} plain\\par}"},
                {7, kPgBadFormat, ""}};
   for (const auto& c : cases) {
     pg_ref doc = pgNew({0, 0, 500, 700});

@@ -192,4 +192,156 @@ TEST_F(OutsideWriters, LibreOfficeRtfReadsAsUnrtfReadsIt) {
   pgDispose(doc);
 }
 
+
+// Words separated by single blanks: pandoc wraps its plain text and we keep paragraphs.
+std::string words(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == ' ' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// Our HTML of a page pandoc wrote reads as pandoc reads its page; our HTML parses without a
+// single error in html5lib's strict mode and tidy finds no error in it.
+TEST_F(OutsideWriters, HtmlPagesReadAsPandocReadsThemAndOurPagesParse) {
+  const std::string page = dir_ + "/family.html";
+  ASSERT_TRUE(run({"pandoc", "-s", dir_ + "/family.md", "-t", "html", "-o", page}));
+  pg_ref doc = pgNew({0, 0, 432, 648});
+  HFILE in = _lopen(page.c_str(), 0);
+  EXPECT_EQ(ImportFile(doc, kPgFormatHtml, 0, 0, in), kPgNoError);
+  _lclose(in);
+  ASSERT_TRUE(run({"pandoc", "-f", "html", "-t", "plain", "--wrap=none", page},
+                  dir_ + "/family_pandoc.txt"));
+  // The table is drawn by pandoc and is rows of cells here: compared apart from it.
+  std::string theirs = read_file(dir_ + "/family_pandoc.txt");
+  std::string mine = pgTextUtf8(doc);
+  auto cut_table = [](std::string t, const std::string& from, const std::string& to) {
+    const std::size_t a = t.find(from), b = t.find(to, a);
+    return a == std::string::npos || b == std::string::npos ? t : t.erase(a, b - a);
+  };
+  theirs = cut_table(theirs, "Name", "Sources");
+  mine = cut_table(mine, "Name", "Sources");
+  EXPECT_EQ(words(mine), words(theirs));
+  EXPECT_NE(pgTextUtf8(doc).find("Karl\t1846\r"), std::string::npos) << pgTextUtf8(doc);
+  const int32_t bold = int32_t(doc->text.find(u"Quorvel", 20));
+  EXPECT_TRUE(pgGetStyleInfo(doc, bold).flags & kPgBold);
+
+  // A hostile title and link beside it, then our page checked by the outside tools.
+  doc->title = u"</title><script>alert(1)</script>";
+  PgLink link;
+  link.begin = 0;
+  link.end = 3;
+  link.address = "javascript:alert(2)";
+  pgInsertURL(doc, link, false);
+  const std::string ours = dir_ + "/family_ours.htm";
+  HFILE out = _lcreat(ours.c_str(), 0);
+  EXPECT_EQ(ExportFile(doc, kPgFormatHtml, 0, 0, nullptr, 0, out), kPgNoError);
+  _lclose(out);
+  pgDispose(doc);
+  const std::string html = read_file(ours);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("javascript"), std::string::npos);
+  const std::string script =
+      "import html5lib,sys\n"
+      "p = html5lib.HTMLParser(strict=True)\n"
+      "d = p.parse(open(sys.argv[1], 'rb'))\n"
+      "t = d.find('.//{http://www.w3.org/1999/xhtml}title').text\n"
+      "print(t)\n"
+      "body = ''.join(d.find('.//{http://www.w3.org/1999/xhtml}body').itertext())\n"
+      "print(' '.join(body.split()))\n";
+  ASSERT_TRUE(run({"/usr/bin/python3", "-c", script, ours}, dir_ + "/parsed.txt")) << html;
+  const std::string parsed = read_file(dir_ + "/parsed.txt");
+  EXPECT_EQ(parsed.substr(0, parsed.find('\n')), "</title><script>alert(1)</script>");
+  EXPECT_NE(parsed.find("Karl1846"), std::string::npos) << parsed;  // cells joined
+  run({"tidy", "-errors", "-q", "-f", dir_ + "/tidy.txt", ours});
+  const std::string tidy = read_file(dir_ + "/tidy.txt");
+  EXPECT_EQ(tidy.find("Error"), std::string::npos) << tidy;
+}
+
+
+// RTF from pandoc, through the document to HTML, back into a document and out as RTF: unrtf
+// reads the same words from the last file as from pandoc's, and the bold and italic words stay.
+TEST_F(OutsideWriters, RtfToHtmlAndBackKeepsTextBoldAndItalic) {
+  const std::string rtf = dir_ + "/pandoc.rtf";
+  ASSERT_TRUE(run({"pandoc", "-s", dir_ + "/family.md", "-t", "rtf", "-o", rtf}));
+  auto read_into = [](pg_ref doc, const std::string& path, int32_t format) {
+    const HFILE in = _lopen(path.c_str(), 0);
+    EXPECT_EQ(ImportFile(doc, format, 0, 0, in), kPgNoError) << path;
+    _lclose(in);
+  };
+  auto write_from = [](pg_ref doc, const std::string& path, int32_t format) {
+    const HFILE out = _lcreat(path.c_str(), 0);
+    EXPECT_EQ(ExportFile(doc, format, 0, 0, nullptr, 0, out), kPgNoError) << path;
+    _lclose(out);
+  };
+  pg_ref first = pgNew({0, 0, 432, 648});
+  read_into(first, rtf, kPgFormatRtf);
+  write_from(first, dir_ + "/trip.htm", kPgFormatHtml);
+  pg_ref second = pgNew({0, 0, 432, 648});
+  read_into(second, dir_ + "/trip.htm", kPgFormatHtml);
+  EXPECT_EQ(pgCheckDocument(second), "");
+  write_from(second, dir_ + "/trip.rtf", kPgFormatRtf);
+  ASSERT_TRUE(run({"unrtf", "--text", rtf}, dir_ + "/unrtf.txt"));
+  ASSERT_TRUE(run({"unrtf", "--text", dir_ + "/trip.rtf"}, dir_ + "/unrtf_trip.txt"));
+  auto body = [](const std::string& unrtf) {
+    std::vector<std::string> lines = unrtf_lines(unrtf);
+    std::string joined;
+    for (const std::string& l : lines) joined += l + " ";
+    return words(joined);
+  };
+  EXPECT_EQ(body(read_file(dir_ + "/unrtf_trip.txt")), body(read_file(dir_ + "/unrtf.txt")));
+  pg_ref last = pgNew({0, 0, 432, 648});
+  read_into(last, dir_ + "/trip.rtf", kPgFormatRtf);
+  EXPECT_EQ(words_with(last, kPgBold), words_with(first, kPgBold));
+  EXPECT_EQ(words_with(last, kPgItalic), words_with(first, kPgItalic));
+  for (pg_ref d : {first, second, last}) pgDispose(d);
+}
+
+// A page LibreOffice writes (its own style sheet, head cells, paragraphs in cells) reads as
+// pandoc reads it, and its table rows are tab-separated row paragraphs.
+TEST_F(OutsideWriters, LibreOfficePagesReadAsPandocReadsThem) {
+  ASSERT_TRUE(run({"pandoc", dir_ + "/family.md", "-o", dir_ + "/family.odt"}));
+  ASSERT_TRUE(run({"soffice", "--headless", "-env:UserInstallation=file://" + dir_ + "/profile",
+                   "--convert-to", "html", "--outdir", dir_ + "/lo", dir_ + "/family.odt"}));
+  const std::string page = dir_ + "/lo/family.html";
+  pg_ref doc = pgNew({0, 0, 432, 648});
+  HFILE in = _lopen(page.c_str(), 0);
+  EXPECT_EQ(ImportFile(doc, kPgFormatHtml, 0, 0, in), kPgNoError);
+  _lclose(in);
+  EXPECT_EQ(pgCheckDocument(doc), "");
+  ASSERT_TRUE(run({"pandoc", "-f", "html", "-t", "plain", "--wrap=none", page},
+                  dir_ + "/lo_pandoc.txt"));
+  auto cut_table = [](std::string t) {
+    const std::size_t a = t.find("Name"), b = t.find("Sources", a);
+    return a == std::string::npos || b == std::string::npos ? t : t.erase(a, b - a);
+  };
+  // pandoc draws the table's rules; they are no text of the page.
+  auto no_rules = [](const std::string& t) {
+    std::string out, word;
+    for (char c : t + " ") {
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        if (!word.empty() && word.find_first_not_of("+-=|:") != std::string::npos)
+          out += word + " ";
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(words(no_rules(cut_table(pgTextUtf8(doc)))),
+            words(no_rules(cut_table(read_file(dir_ + "/lo_pandoc.txt")))));
+  const std::string text = pgTextUtf8(doc);
+  EXPECT_NE(text.find("Name\tBorn\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("Elise\t1849\r"), std::string::npos) << text;
+  EXPECT_TRUE(pgGetStyleInfo(doc, int32_t(doc->text.find(u"Name\t"))).flags & kPgBold);
+  EXPECT_EQ(pgGetParInfoRec(doc, int32_t(doc->text.find(u"Karl"))).table.cell_count, 2);
+  pgDispose(doc);
+}
 }  // namespace

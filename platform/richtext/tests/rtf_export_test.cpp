@@ -199,7 +199,11 @@ TEST(ExportFilter, ExportFileChoosesTheFilterByFormatCode) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(written(kPgFormatRtf, &status).rfind("{\\rtf1\\ansi\\deff0 ", 0), 0u);
   EXPECT_EQ(status, 0);
-  for (int format : {kPgFormatEngineDoc, kPgFormatHtml, 0, 9}) {
+  EXPECT_EQ(written(kPgFormatEngineDoc, &status).rfind("GVXDOC\r\n", 0), 0u);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(written(kPgFormatHtml, &status).find("one<br>\r\ntwo"), std::string::npos);
+  EXPECT_EQ(status, 0);
+  for (int format : {0, 9}) {
     EXPECT_EQ(written(format, &status), "") << format;
     EXPECT_EQ(status, kPgBadFormat) << format;
   }

@@ -297,7 +297,7 @@ TEST(TextEditor, SaveTextAsAndInsertFileInBothFormats) {
   EXPECT_EQ(ed.SaveFile(rtf.c_str(), kTextFormatRtf), 0);
   EXPECT_EQ(ed.SaveFile(txt.c_str(), kTextFormatPlain), 0);
   EXPECT_EQ(slurp(txt), "Parish \\ {records}\r\nsecond line");
-  EXPECT_EQ(ed.SaveFile(txt.c_str(), 3), 0x308);
+  EXPECT_EQ(ed.SaveFile(txt.c_str(), 9), 0x308);
 
   TextEditor other;
   other.TypeUtf8("[]");

@@ -281,8 +281,11 @@ TEST_F(Xlat, ExportWritesRtfOrPlainTextEndingInALineFeed) {
   EXPECT_EQ(PgXlat_ExportFile(context_, rtf.c_str(), kXlatExportRtf), 0);
   EXPECT_EQ(pgTextUtf8(richtext_test::import_rtf(read_file(rtf))->doc), "Ann Quorvel\rborn 1850\r");
   EXPECT_NE(read_file(rtf).find("{\\b Quorvel}"), std::string::npos);
-  // HTML is another filter's kind, and unknown kinds write nothing.
-  for (int kind : {0, 3, 4}) {
+  // Kind 3 is HTML (read back by the HTML import); unknown kinds write nothing.
+  const std::string html = dir_ + "/report.htm";
+  EXPECT_EQ(PgXlat_ExportFile(context_, html.c_str(), kXlatExportHtml), 0);
+  EXPECT_NE(read_file(html).find("Ann <b>Quorvel</b>"), std::string::npos) << read_file(html);
+  for (int kind : {0, 4}) {
     const std::string other = dir_ + "/other" + std::to_string(kind);
     EXPECT_NE(PgXlat_ExportFile(context_, other.c_str(), kind), 0);
     EXPECT_NE(access(other.c_str(), F_OK), 0) << kind;

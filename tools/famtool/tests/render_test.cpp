@@ -280,6 +280,14 @@ TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
     return WordsOf(CommandOutput("unrtf --text '" + path + "' 2>/dev/null"));
   };
   EXPECT_NE(unrtf(rtf).find("EUPHEMIA CHOLMONDELEY"), std::string::npos) << unrtf(rtf);
+  // The same as a web page, read by html5lib's strict parser.
+  const std::string htm = Path("register.html");
+  ASSERT_EQ(Run({"render", file_, htm, "--view", "41", "--ind", "4"}).status, 0);
+  const std::string page = WordsOf(CommandOutput(
+      "/usr/bin/python3 -c \"import html5lib,sys\n"
+      "d=html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))\n"
+      "print(' '.join(''.join(d.itertext()).split()))\" '" + htm + "' 2>&1"));
+  EXPECT_NE(page.find("EUPHEMIA CHOLMONDELEY"), std::string::npos) << page;
   const std::string events = Path("events.rtf");
   ASSERT_EQ(Run({"render", file_, events, "--view", "33", "--ind", "4", "--format", "rtf"}).status,
             0);

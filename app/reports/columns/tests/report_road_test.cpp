@@ -240,6 +240,20 @@ TEST_F(ReportRoadTest, RichTextExportIsReadByUnrtf) {
   for (const auto& row : rows) {
     EXPECT_NE(words.find(WordsOf(row[0])), std::string::npos) << row[0];
   }
+
+  // To Web Page: html5lib parses the page in its strict mode (any parse error fails it) and
+  // finds every row's first cell in the table's text.
+  const std::string htm = Path("custom.htm");
+  boxes_.clear();
+  Export(662, htm);
+  EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), String_Load(3235)), boxes_.end());
+  const std::string page = WordsOf(CommandOutput(
+      "/usr/bin/python3 -c \"import html5lib,sys\n"
+      "d=html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))\n"
+      "print(' '.join(''.join(d.itertext()).split()))\" '" + htm + "' 2>&1"));
+  for (const auto& row : rows) {
+    EXPECT_NE(page.find(WordsOf(row[0])), std::string::npos) << row[0] << page.substr(0, 300);
+  }
 }
 
 TEST_F(ReportRoadTest, TheCustomReportAsTextAndAsCsvHoldsTheSameFields) {

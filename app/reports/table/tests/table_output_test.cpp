@@ -275,11 +275,19 @@ TEST_F(TableOutputTest, RichTextSavedTwiceIsTheSameAndUnrtfReadsEveryCell) {
   for (int n = 1; n <= 40; ++n) {
     EXPECT_NE(words.find("Name" + std::to_string(n) + " \\back{slash} w"), std::string::npos) << n;
   }
-  // HTML waits for its filter: refused, and said so.
+  // As a web page, read back by an independent parser in its strict mode: every name is
+  // there and the page holds no parse error.
   boxes_.clear();
-  EXPECT_FALSE(ReportTable_SaveAs(t, Path("c.html").c_str(), kReportSaveHtml));
-  EXPECT_EQ(boxes_.size(), 1u);
-  EXPECT_FALSE(std::ifstream(Path("c.html")).good());
+  ASSERT_TRUE(ReportTable_SaveAs(t, Path("c.htm").c_str(), kReportSaveHtml));
+  EXPECT_TRUE(boxes_.empty());
+  const std::string page = WordsOf(CommandOutput(
+      "/usr/bin/python3 -c \"import html5lib,sys; d = html5lib.HTMLParser(strict=True).parse("
+      "open(sys.argv[1],'rb')); print(' '.join(''.join(d.itertext()).split()))\" '" +
+      Path("c.htm") + "' 2>&1"));
+  for (int n = 1; n <= 40; ++n) {
+    EXPECT_NE(page.find("Name" + std::to_string(n) + " \\back{slash} w"), std::string::npos)
+        << n << page.substr(0, 400);
+  }
 }
 
 TEST_F(TableOutputTest, ARichTextThatCannotBeImportedIsReportedAndNoFileIsLeft) {

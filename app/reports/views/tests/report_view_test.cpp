@@ -49,6 +49,7 @@ constexpr int kCmdBibliography = 237;
 constexpr int kCmdExportPdf = 658;
 constexpr int kCmdExportText = 659;
 constexpr int kCmdExportRtf = 660;
+constexpr int kCmdExportHtml = 662;
 
 class ReportViewTest : public ReportFrameTest {
  protected:
@@ -163,6 +164,18 @@ TEST_F(ReportViewTest, ExportsReadBackWithTheirReaders) {
   const std::string txt = Path("register.txt");
   Export(kCmdExportText, txt);
   EXPECT_NE(WordsOf(ReadFile(txt)).find("MARY MOTHER"), std::string::npos) << ReadFile(txt);
+
+  // As a web page: html5lib's strict parser reads it without a parse error, the names are in
+  // the body and tidy finds no error.
+  const std::string htm = Path("register.htm");
+  Export(kCmdExportHtml, htm);
+  const std::string page = WordsOf(CommandOutput(
+      "/usr/bin/python3 -c \"import html5lib,sys\n"
+      "d=html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))\n"
+      "print(' '.join(''.join(d.itertext()).split()))\" '" + htm + "' 2>&1"));
+  EXPECT_NE(page.find("OTTO OLDMAN and OLGA OLDMAN"), std::string::npos) << page;
+  const std::string tidy = CommandOutput("tidy -errors -q '" + htm + "' 2>&1");
+  EXPECT_EQ(tidy.find("Error"), std::string::npos) << tidy;
 
   // The documented events report goes the same road; everybody, documented or not, is listed.
   Style_SetValue(file_, Style_GetSet(file_, 38), 0, 0, kStyleKeyDocEventsWhom, 2, 0);
