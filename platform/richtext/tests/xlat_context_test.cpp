@@ -490,19 +490,31 @@ TEST_F(Xlat, TableBordersAreDrawnAtTheCellEdges) {
       << "nothing across the line above the table";
 }
 
-// A standard metafile: a window of 100 by 100 filled with a black rectangle.
-std::string filled_metafile_hex() {
+// A standard metafile: a window of 100 by 100 filled with a black rectangle, or with a black
+// bitmap of 2 by 2 pixels stretched over it as other programs keep their pictures (a damaged one
+// claims `rows` rows and holds two).
+std::string filled_metafile_hex(bool bitmap = false, uint16_t rows = 2) {
   std::vector<uint16_t> words = {1, 9, 0x300, 0, 0, 1, 7, 0, 0};  // header, size below
   auto record = [&](uint16_t fn, std::vector<uint16_t> params) {
     const uint32_t size = uint32_t(3 + params.size());
     words.insert(words.end(), {uint16_t(size & 0xFFFF), uint16_t(size >> 16), fn});
     words.insert(words.end(), params.begin(), params.end());
   };
-  record(0x020B, {0, 0});             // window origin
-  record(0x020C, {100, 100});         // window extent
-  record(0x02FC, {0, 0, 0, 0});       // a solid black brush
-  record(0x012D, {0});                // selected
-  record(0x041B, {100, 100, 0, 0});   // the rectangle over the whole window
+  record(0x020B, {0, 0});      // window origin
+  record(0x020C, {100, 100});  // window extent
+  if (bitmap) {
+    record(0x0102, {1});  // a background mode: passed over
+    // Copy, colours as values, source 2 by 2 at 0, 0 onto 100 by 100 at 0, 0; then the DIB:
+    // a 40-byte header (24 bits a pixel) and two rows of 8 bytes, all black.
+    std::vector<uint16_t> params = {0x0020, 0x00CC, 0, 2, 2, 0, 0, 100, 100, 0, 0,
+                                    40, 0, 2, 0, rows, 0, 1, 24};
+    params.resize(params.size() + 16 + 8, 0);
+    record(0x0F43, params);
+  } else {
+    record(0x02FC, {0, 0, 0, 0});      // a solid black brush
+    record(0x012D, {0});               // selected
+    record(0x041B, {100, 100, 0, 0});  // the rectangle over the whole window
+  }
   record(0x0000, {});
   words[3] = uint16_t(words.size());
   std::string hex;
@@ -514,14 +526,16 @@ std::string filled_metafile_hex() {
   return hex;
 }
 
-// Pictures stand in the line where the layout put them: a metafile an inch square, and an
-// object whose picture is a metafile half an inch high.
+// Pictures stand in the line where the layout put them: a metafile an inch square, an object
+// whose picture is a metafile half an inch high, and a bitmap in a metafile half an inch wide.
 TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   const std::string hex = filled_metafile_hex();
   const std::string rtf =
       "{\\rtf1\\ansi\\f0\\fs24 Pic {\\pict\\wmetafile8\\picw100\\pich100\\picwgoal1440"
       "\\pichgoal1440 " + hex + "} and {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}"
-      "{\\result{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + hex + "}}} end\\par}";
+      "{\\result{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + hex + "}}} end "
+      "{\\pict\\wmetafile8\\picwgoal720\\pichgoal1440 " + filled_metafile_hex(true) +
+      "} last\\par}";
   const std::string pdf = PrintedPdf(rtf, "pictures");
   const auto words = Words(pdf);
   const Word pic = Find(words, "Pic"), conj = Find(words, "and"), end = Find(words, "end");
@@ -539,7 +553,23 @@ TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   EXPECT_NEAR(conj.x0 - pic.x1, 72 + 2 * 3, 4) << "an inch and two spaces between the words";
   EXPECT_NEAR(dark_rows(pic.x1, conj.x0), 72, 3);
   EXPECT_NEAR(dark_rows(conj.x1, end.x0), 36, 3);
-  EXPECT_EQ(dark_rows(end.x1 + 10, end.x1 + 100), 0);
+  const Word last = Find(words, "last");
+  EXPECT_NEAR(last.x0 - end.x1, 36 + 2 * 3, 4);
+  EXPECT_NEAR(dark_rows(end.x1, last.x0), 72, 3);
+  EXPECT_EQ(dark_rows(last.x1 + 10, last.x1 + 100), 0);
+
+  // A bitmap whose header promises more rows than its record holds is passed over.
+  const std::string damaged = PrintedPdf(
+      "{\\rtf1\\ansi\\f0\\fs24 Bad {\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " +
+          filled_metafile_hex(true, 2000) + "} end\\par}",
+      "damaged");
+  const auto bad_words = Words(damaged);
+  const Grey bad = Pixels(damaged, 72);
+  int ink = 0;
+  for (int y = 0; y < bad.h; ++y)
+    for (int x = int(Find(bad_words, "Bad").x1) + 2; x < int(Find(bad_words, "end").x0) - 2; ++x)
+      ink += bad.Dark(x, y);
+  EXPECT_EQ(ink, 0);
 }
 
 }  // namespace
