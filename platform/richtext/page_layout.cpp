@@ -123,8 +123,7 @@ class StyleCursor {
   const PgStyle& At(int32_t offset) {
     const auto& runs = doc_->style_runs;
     if (runs.empty()) return doc_->styles.front();
-    if (runs[run_].offset > offset ||
-        (run_ + 2 < runs.size() && runs[run_ + 2].offset <= offset)) {
+    if (runs[run_].offset > offset || (run_ + 2 < runs.size() && runs[run_ + 2].offset <= offset)) {
       // A jump: found by search rather than walked.
       auto it = std::upper_bound(runs.begin(), runs.end(), offset,
                                  [](int32_t o, const PgRun& r) { return o < r.offset; });
@@ -265,7 +264,8 @@ struct Breaker {
         if (c == kPgTab) after_tab = o + 1;
         if (c > u' ') last_visible = o;
       }
-      for (int32_t o = after_tab; o < last_visible; ++o) spaces += doc->text[std::size_t(o)] == u' ';
+      for (int32_t o = after_tab; o < last_visible; ++o)
+        spaces += doc->text[std::size_t(o)] == u' ';
     }
     int32_t x = line.x - line.paragraph_left - line.shift, k = 0, visible = x;
     for (int32_t o = line.begin; o < line.end; ++o) {
@@ -372,11 +372,12 @@ void add_row_rules(const PgParagraph& p, int32_t resolution, int32_t left,
       p.border_width > 0 ? std::max(to_twips(p.border_width, resolution), 1) : kRuleTwips;
   const uint32_t color = p.border_color & 0xFFFFFF;
   auto across = [&](int32_t x0, int32_t x1, int32_t at) {
-    rules->push_back({{left + x0 - w / 2, at - w / 2, left + x1 - w / 2 + w, at - w / 2 + w}, color});
+    rules->push_back(
+        {{left + x0 - w / 2, at - w / 2, left + x1 - w / 2 + w, at - w / 2 + w}, color});
   };
   auto down = [&](int32_t at) {
-    rules->push_back({{left + at - w / 2, top - w / 2, left + at - w / 2 + w, bottom - w / 2 + w},
-                      color});
+    rules->push_back(
+        {{left + at - w / 2, top - w / 2, left + at - w / 2 + w, bottom - w / 2 + w}, color});
   };
   const std::size_t cells = edges.size() - 1;
   for (std::size_t i = 0; i < cells; ++i) {

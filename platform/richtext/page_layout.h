@@ -23,9 +23,9 @@ struct PgLine {
   int32_t ascent = 0, descent = 0;
   // Where the line's tab stops count from, twips: the left of its column, or of its cell.
   int32_t paragraph_left = 0;
-  int32_t shift = 0;       // what centring or right alignment moved the line by, in `x`
-  int32_t stretch = 0;     // twips a justified line spreads over its inner spaces
-  bool first = false;      // the paragraph's first line (its hanging indent is a tab stop)
+  int32_t shift = 0;    // what centring or right alignment moved the line by, in `x`
+  int32_t stretch = 0;  // twips a justified line spreads over its inner spaces
+  bool first = false;   // the paragraph's first line (its hanging indent is a tab stop)
 };
 
 // A border line of a table, as the box it fills, in twips.

@@ -122,8 +122,8 @@ class Xlat : public ::testing::Test {
       Word w{};
       char text[256] = {};
       if (std::sscanf(html.c_str() + at,
-                      "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]",
-                      &w.x0, &w.y0, &w.x1, &w.y1, text) == 5) {
+                      "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.x0,
+                      &w.y0, &w.x1, &w.y1, text) == 5) {
         w.text = text;
         words.push_back(w);
       }
@@ -150,8 +150,8 @@ class Xlat : public ::testing::Test {
   };
   Grey Pixels(const std::string& pdf, int dpi) {
     const std::string stem = pdf.substr(0, pdf.size() - 4);
-    EXPECT_TRUE(run({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", "1", "-l", "1", pdf,
-                     stem}));
+    EXPECT_TRUE(
+        run({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", "1", "-l", "1", pdf, stem}));
     Grey g;
     g.pgm = read_file(stem + "-1.pgm");
     int max = 0;
@@ -285,8 +285,7 @@ TEST_F(Xlat, PrintedToPdfEachPageHoldsWhatTheLayoutPutThere) {
     const std::vector<int32_t> starts = PrintPdf(pdf, page);
     EXPECT_EQ(int32_t(starts.size()), count);
     const std::string pdfinfo = Pdf({"pdfinfo", pdf});
-    EXPECT_NE(pdfinfo.find("Pages:           " + std::to_string(count) + "\n"),
-              std::string::npos)
+    EXPECT_NE(pdfinfo.find("Pages:           " + std::to_string(count) + "\n"), std::string::npos)
         << pdfinfo;
     // Each page's text begins with the words at which the layout started it.
     const std::u16string& text = PgXlat_Document(context_)->text;
@@ -410,22 +409,23 @@ TEST_F(Xlat, TabStopsPlaceTextByTheirKind) {
 // text left-aligned is ragged.
 TEST_F(Xlat, JustifiedLinesEndFlushAtTheRightEdge) {
   std::string text;
-  const char* words[] = {"Quorvel", "was", "born", "in", "Ebersbach", "and", "kept", "a",
-                         "ledger", "of", "every", "christening"};
+  const char* words[] = {"Quorvel", "was", "born",   "in", "Ebersbach", "and",
+                         "kept",    "a",   "ledger", "of", "every",     "christening"};
   for (int i = 0; i < 90; ++i) text += std::string(words[(i * 7) % 12]) + " ";
   text += "end.";
   for (const char* alignment : {"\\qj", "\\ql"}) {
     SCOPED_TRACE(alignment);
-    const std::string rtf = std::string("{\\rtf1\\ansi\\f0\\fs24 \\pard") + alignment + " " + text +
-                            "\\par}";
+    const std::string rtf =
+        std::string("{\\rtf1\\ansi\\f0\\fs24 \\pard") + alignment + " " + text + "\\par}";
     const std::string pdf = PrintedPdf(rtf, alignment + 1);
     const std::string html = Pdf({"pdftotext", "-bbox-layout", "-f", "1", "-l", "1", pdf, "-"});
     std::vector<double> ends;
     for (std::size_t at = html.find("<line "); at != std::string::npos;
          at = html.find("<line ", at + 1)) {
       double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-      if (std::sscanf(html.c_str() + at, "<line xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
-                      &x0, &y0, &x1, &y1) == 4)
+      if (std::sscanf(html.c_str() + at,
+                      "<line xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1,
+                      &y1) == 4)
         ends.push_back(x1);
     }
     ASSERT_GE(ends.size(), 5u);
@@ -506,8 +506,8 @@ std::string filled_metafile_hex(bool bitmap = false, uint16_t rows = 2) {
     record(0x0102, {1});  // a background mode: passed over
     // Copy, colours as values, source 2 by 2 at 0, 0 onto 100 by 100 at 0, 0; then the DIB:
     // a 40-byte header (24 bits a pixel) and two rows of 8 bytes, all black.
-    std::vector<uint16_t> params = {0x0020, 0x00CC, 0, 2, 2, 0, 0, 100, 100, 0, 0,
-                                    40, 0, 2, 0, rows, 0, 1, 24};
+    std::vector<uint16_t> params = {0x0020, 0x00CC, 0, 2, 2, 0,    0, 100, 100, 0,
+                                    0,      40,     0, 2, 0, rows, 0, 1,   24};
     params.resize(params.size() + 16 + 8, 0);
     record(0x0F43, params);
   } else {
@@ -532,10 +532,14 @@ TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   const std::string hex = filled_metafile_hex();
   const std::string rtf =
       "{\\rtf1\\ansi\\f0\\fs24 Pic {\\pict\\wmetafile8\\picw100\\pich100\\picwgoal1440"
-      "\\pichgoal1440 " + hex + "} and {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}"
-      "{\\result{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + hex + "}}} end "
-      "{\\pict\\wmetafile8\\picwgoal720\\pichgoal1440 " + filled_metafile_hex(true) +
-      "} last\\par}";
+      "\\pichgoal1440 " +
+      hex +
+      "} and {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}"
+      "{\\result{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " +
+      hex +
+      "}}} end "
+      "{\\pict\\wmetafile8\\picwgoal720\\pichgoal1440 " +
+      filled_metafile_hex(true) + "} last\\par}";
   const std::string pdf = PrintedPdf(rtf, "pictures");
   const auto words = Words(pdf);
   const Word pic = Find(words, "Pic"), conj = Find(words, "and"), end = Find(words, "end");
@@ -559,10 +563,10 @@ TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   EXPECT_EQ(dark_rows(last.x1 + 10, last.x1 + 100), 0);
 
   // A bitmap whose header promises more rows than its record holds is passed over.
-  const std::string damaged = PrintedPdf(
-      "{\\rtf1\\ansi\\f0\\fs24 Bad {\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " +
-          filled_metafile_hex(true, 2000) + "} end\\par}",
-      "damaged");
+  const std::string damaged =
+      PrintedPdf("{\\rtf1\\ansi\\f0\\fs24 Bad {\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " +
+                     filled_metafile_hex(true, 2000) + "} end\\par}",
+                 "damaged");
   const auto bad_words = Words(damaged);
   const Grey bad = Pixels(damaged, 72);
   int ink = 0;
