@@ -109,26 +109,9 @@ class Xlat : public ::testing::Test {
     return pdf;
   }
 
-  // The words pdftotext finds on the first page, with their boxes in points.
-  struct Word {
-    double x0, y0, x1, y1;
-    std::string text;
-  };
-  std::vector<Word> Words(const std::string& pdf) {
-    std::vector<Word> words;
-    const std::string html = Pdf({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    for (std::size_t at = html.find("<word "); at != std::string::npos;
-         at = html.find("<word ", at + 1)) {
-      Word w{};
-      char text[256] = {};
-      if (std::sscanf(html.c_str() + at,
-                      "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.x0,
-                      &w.y0, &w.x1, &w.y1, text) == 5) {
-        w.text = text;
-        words.push_back(w);
-      }
-    }
-    return words;
+  using Word = richtext_test::PdfWord;
+  static std::vector<Word> Words(const std::string& pdf) {
+    return richtext_test::pdf_words(pdf, 1);
   }
   // The first word of that text (a failure when there is none).
   static Word Find(const std::vector<Word>& words, const std::string& text) {

@@ -36,6 +36,7 @@
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "platform/richtext/document.h"
+#include "platform/richtext/tests/richtext_test_support.h"
 #include "platform/richtext/xlat_context.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/files.h"
@@ -198,23 +199,8 @@ TEST_F(ReportViewTest, ChildNumbersEndAtTheChildListsRightTab) {
   ASSERT_NE(Run(kCmdGenealogyReport, 2), nullptr);
   const std::string pdf = Path("children.pdf");
   Export(kCmdExportPdf, pdf);
-  const std::string html = CommandOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-  struct Word {
-    double x0, y0, x1, y1;
-    std::string text;
-  };
-  std::vector<Word> words;
-  for (std::size_t at = html.find("<word "); at != std::string::npos;
-       at = html.find("<word ", at + 1)) {
-    Word w{};
-    char text[128] = {};
-    if (std::sscanf(html.c_str() + at,
-                    "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%127[^<]", &w.x0,
-                    &w.y0, &w.x1, &w.y1, text) == 5) {
-      w.text = text;
-      words.push_back(w);
-    }
-  }
+  using Word = richtext_test::PdfWord;
+  const std::vector<Word> words = richtext_test::pdf_words(pdf);
   // The numbers, and where the first word after each on its line starts.
   std::map<std::string, Word> numbers;
   std::vector<double> names;
@@ -226,7 +212,7 @@ TEST_F(ReportViewTest, ChildNumbersEndAtTheChildListsRightTab) {
       if (std::abs(w.y1 - n.y1) < 1 && w.x0 > n.x1) name = std::min(name, w.x0);
     names.push_back(name);
   }
-  ASSERT_EQ(numbers.size(), 4u) << html.substr(0, 2000);
+  ASSERT_EQ(numbers.size(), 4u) << words.size() << " words";
   for (const auto& [text, n] : numbers)
     EXPECT_NEAR(n.x1, numbers["i."].x1, 0.7) << text << " ends where i. ends";
   EXPECT_GT(numbers["i."].x0, numbers["iv."].x0 + 3) << "not started together";
