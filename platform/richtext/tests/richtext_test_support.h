@@ -114,7 +114,7 @@ inline std::string runs(pg_ref doc) {
     if (s.flags & kPgHidden) add("v");
     if ((s.flags & kPgSuperscript) || s.super_amount) add("super" + std::to_string(s.super_amount));
     if ((s.flags & kPgSubscript) || s.sub_amount) add("sub" + std::to_string(s.sub_amount));
-    if (s.point_size != 12) add("s" + std::to_string(s.point_size));
+    if (s.point_size != 12) add(std::string("s").append(std::to_string(s.point_size)));
     if (s.color != 0) {
       char c[16];
       std::snprintf(c, sizeof c, "c%06X", s.color);
