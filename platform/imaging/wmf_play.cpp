@@ -1,9 +1,11 @@
 #include "platform/imaging/wmf_play.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/le_bytes.h"
+#include "platform/win/dib.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
@@ -30,6 +32,8 @@ enum : std::uint16_t {
   kPolyline = 0x0325,
   kMoveTo = 0x0214,
   kLineTo = 0x0213,
+  kStretchDib = 0x0F43,
+  kDibStretchBlt = 0x0B41,
 };
 
 class Player {
@@ -84,6 +88,9 @@ class Player {
     if (pen && old_pen_ == nullptr) old_pen_ = old;
     if (!pen && old_brush_ == nullptr) old_brush_ = old;
   }
+  // A bitmap record: `at` words of parameters (the raster operation first, the destination's
+  // height, width, y and x last), then the packed DIB to the record's end.
+  bool Bitmap(const std::uint8_t* p, std::size_t words, std::size_t at, bool usage);
   std::vector<POINT> Points(const std::uint8_t* p, std::size_t words, bool* ok) {
     std::vector<POINT> pts;
     const std::size_t n = words >= 1 ? static_cast<std::uint16_t>(S(p, 0)) : 0;
@@ -193,9 +200,37 @@ bool Player::Record(std::uint16_t fn, const std::uint8_t* p, std::size_t words) 
       else
         LineTo(dc_, X(S(p, 1)), Y(S(p, 0)));
       return true;
+    case kStretchDib:
+      return Bitmap(p, words, 11, true);
+    case kDibStretchBlt:
+      // Without a bitmap the record only fills (a raster operation of its own): passed over.
+      return words <= 10 || Bitmap(p, words, 10, false);
     default:
       return true;
   }
+}
+
+bool Player::Bitmap(const std::uint8_t* p, std::size_t words, std::size_t at, bool usage) {
+  if (words < at + 2) return false;
+  const DWORD rop = Le_Get32(p, 0);
+  const UINT colours = usage ? Le_Get16(p, 4) : DIB_RGB_COLORS;
+  const std::size_t first = usage ? 3 : 2;  // the source height's word
+  const int src_h = S(p, first), src_w = S(p, first + 1);
+  const int src_y = S(p, first + 2), src_x = S(p, first + 3);
+  const int dst_h = S(p, first + 4), dst_w = S(p, first + 5);
+  const int dst_y = S(p, first + 6), dst_x = S(p, first + 7);
+  // The DIB, copied where its header is aligned and padded so that reading the header never
+  // passes the buffer; it is drawn only when every byte its header promises is there.
+  const std::size_t bytes = (words - at) * 2;
+  std::vector<std::uint32_t> dib((bytes + 64) / 4 + 1, 0);
+  std::memcpy(dib.data(), p + at * 2, bytes);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  const std::size_t need = dib_packed_size(info, colours);
+  if (need == 0 || need > bytes) return true;  // a bitmap the layer cannot read: passed over
+  const int x0 = X(dst_x), y0 = Y(dst_y);
+  StretchDIBits(dc_, x0, y0, X(dst_x + dst_w) - x0, Y(dst_y + dst_h) - y0, src_x, src_y, src_w,
+                src_h, dib_packed_bits(info, colours), info, colours, rop);
+  return true;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // played onto a device context: the metafile's window (its origin and extent, or the placeable
 // header's bounds) is mapped onto a target rectangle of device pixels. Played: the window
 // records, pens, solid and hollow brushes, object selection and deletion, rectangles, ellipses,
-// polygons, polylines, moves and lines. Other records are passed over. Every record's size is
+// polygons, polylines, moves and lines, and bitmaps (the stretched-DIB records other programs
+// keep their pictures in). Other records are passed over. Every record's size is
 // checked against what is left and against its parameters before it is read.
 #pragma once
 

@@ -1,7 +1,7 @@
 // Pages of a document: its text broken into lines and lines into page areas, and a page drawn
-// on any device context. Text is measured with the platform's fonts (pango underneath) at a
-// fixed 20 units a point, whatever the device, so that a document has the same pages on the
-// screen, on paper and in a PDF file.
+// on any device context with its tab stops, alignment, table borders and pictures. Text is
+// measured with the platform's fonts (pango underneath) at a fixed 20 units a point, whatever
+// the device, so that a document has the same pages on the screen, on paper and in a PDF file.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +18,26 @@ using PgPageAreaHook = void (*)(const PgRect& area, int32_t page, void* data,
 
 struct PgLine {
   int32_t begin = 0, end = 0;  // characters, the line end included
-  int32_t x = 0;               // left of the first character, twips
+  int32_t x = 0;               // left of the first character, twips (alignment included)
   int32_t top = 0;             // twips
   int32_t ascent = 0, descent = 0;
-  int32_t paragraph_left = 0;  // where the line's tab stops count from, twips
+  // Where the line's tab stops count from, twips: the left of its column, or of its cell.
+  int32_t paragraph_left = 0;
+  int32_t shift = 0;    // what centring or right alignment moved the line by, in `x`
+  int32_t stretch = 0;  // twips a justified line spreads over its inner spaces
+  bool first = false;   // the paragraph's first line (its hanging indent is a tab stop)
+};
+
+// A border line of a table, as the box it fills, in twips.
+struct PgRule {
+  PgRect box;
+  uint32_t color = 0;
 };
 
 struct PgPage {
   int32_t begin = 0;  // the first character on the page
   std::vector<PgLine> lines;
+  std::vector<PgRule> rules;
 };
 
 class PgLayout {
@@ -49,8 +60,9 @@ class PgLayout {
   // character), and the offset of `line` nearest to `x`: what a caret and a click need.
   int32_t CharX(const PgLine& line, int32_t offset);
   int32_t HitX(const PgLine& line, int32_t x);
-  // Embedded items have no drawing of their own here: the hook draws each one placed on a page,
-  // given its character's offset and its box in the context's logical units.
+  // Metafiles, and objects that show one as their picture, are drawn here. The hook draws every
+  // other embedded item placed on a page, given its character's offset and its box in the
+  // context's logical units.
   using EmbedHook = void (*)(void* data, HDC dc, int32_t offset, const PgEmbed& embed,
                              const RECT& box);
   void SetEmbedHook(EmbedHook hook, void* data) {
@@ -61,9 +73,20 @@ class PgLayout {
   struct Fonts;
 
  private:
+  // Where each character of `line` begins, in twips from the line's tab origin (the last entry:
+  // where the line ends), with its tabs, alignment and justification.
+  const std::vector<int32_t>& Place(const PgLine& line);
+
   pg_ref doc_ = nullptr;
   std::vector<PgPage> pages_;
   std::unique_ptr<Fonts> fonts_;
   EmbedHook embed_hook_ = nullptr;
   void* embed_data_ = nullptr;
+  std::vector<int32_t> placed_;
+  // The leaders of the tabs Place met: the tab's offset, the span it fills and its character.
+  struct Leader {
+    int32_t offset, from, to;
+    char16_t c;
+  };
+  std::vector<Leader> leaders_;
 };

@@ -229,6 +229,11 @@ TEST_F(BookTextTest, ThePrintedContentsAndIndexPointWhereTheItemsAndPeopleAre) {
   for (const auto& item : items) {
     SCOPED_TRACE(item.line);
     EXPECT_EQ(PageAtLineEnd(contents, item.line), FirstPage(item.slot)) << contents;
+    // A leader of dots leads from the item's name to its page.
+    const std::size_t at = contents.find(item.line);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = contents.substr(at, contents.find('\n', at) - at);
+    EXPECT_NE(line.find(" .........."), std::string::npos) << line;
     EXPECT_NE(PageWords(pdf, int(FirstPage(item.slot)) + 1).find(item.words), std::string::npos)
         << PageWords(pdf, int(FirstPage(item.slot)) + 1);
   }

@@ -49,6 +49,35 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// A word pdftotext finds in a PDF file, with its box in points.
+struct PdfWord {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::string text;
+};
+
+// The words of page `page` of a PDF file (0: of every page), in pdftotext's reading order.
+inline std::vector<PdfWord> pdf_words(const std::string& pdf, int page = 0) {
+  std::vector<std::string> tool = {"pdftotext", "-bbox"};
+  if (page > 0) tool.insert(tool.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+  const std::string out = pdf + ".words";
+  tool.insert(tool.end(), {pdf, out});
+  std::vector<PdfWord> words;
+  if (!run(tool)) return words;
+  const std::string html = read_file(out);
+  for (std::size_t at = html.find("<word "); at != std::string::npos;
+       at = html.find("<word ", at + 1)) {
+    PdfWord w;
+    char text[256] = {};
+    if (std::sscanf(html.c_str() + at,
+                    "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.x0,
+                    &w.y0, &w.x1, &w.y1, text) == 5) {
+      w.text = text;
+      words.push_back(w);
+    }
+  }
+  return words;
+}
+
 struct Imported {
   pg_ref doc = nullptr;
   int status = 0;
@@ -85,7 +114,7 @@ inline std::string runs(pg_ref doc) {
     if (s.flags & kPgHidden) add("v");
     if ((s.flags & kPgSuperscript) || s.super_amount) add("super" + std::to_string(s.super_amount));
     if ((s.flags & kPgSubscript) || s.sub_amount) add("sub" + std::to_string(s.sub_amount));
-    if (s.point_size != 12) add("s" + std::to_string(s.point_size));
+    if (s.point_size != 12) add(std::string("s").append(std::to_string(s.point_size)));
     if (s.color != 0) {
       char c[16];
       std::snprintf(c, sizeof c, "c%06X", s.color);

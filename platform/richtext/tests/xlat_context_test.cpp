@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,8 +95,58 @@ class Xlat : public ::testing::Test {
     return read_file(out);
   }
 
+  // A document printed to PDF on the printer's whole page at its resolution; answers the file.
+  std::string PrintedPdf(const std::string& rtf, const std::string& name) {
+    const std::string pdf = dir_ + "/" + name + ".pdf";
+    HDC info = CreateDC("WINSPOOL", "PDF", pdf.c_str(), nullptr);
+    const int dpi = GetDeviceCaps(info, LOGPIXELSY);
+    page_ = RECT{0, 0, GetDeviceCaps(info, HORZRES), GetDeviceCaps(info, VERTRES)};
+    page_points_ = double(page_.right) * 72 / dpi;
+    DeleteDC(info);
+    PgXlat_SetResolution(context_, dpi);
+    EXPECT_EQ(Translate(rtf, page_), 1);
+    PrintPdf(pdf, page_);
+    return pdf;
+  }
+
+  using Word = richtext_test::PdfWord;
+  static std::vector<Word> Words(const std::string& pdf) {
+    return richtext_test::pdf_words(pdf, 1);
+  }
+  // The first word of that text (a failure when there is none).
+  static Word Find(const std::vector<Word>& words, const std::string& text) {
+    for (const Word& w : words)
+      if (w.text == text) return w;
+    ADD_FAILURE() << "no word " << text;
+    return Word{0, 0, 0, 0, text};
+  }
+
+  // The first page as a grey picture at `dpi`: one byte a pixel, 0 black.
+  struct Grey {
+    int w = 0, h = 0;
+    std::string pgm;
+    int header = 0;
+    bool Dark(int x, int y) const {
+      if (x < 0 || y < 0 || x >= w || y >= h) return false;
+      return static_cast<unsigned char>(pgm[std::size_t(header + 1 + y * w + x)]) < 160;
+    }
+  };
+  Grey Pixels(const std::string& pdf, int dpi) {
+    const std::string stem = pdf.substr(0, pdf.size() - 4);
+    EXPECT_TRUE(
+        run({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", "1", "-l", "1", pdf, stem}));
+    Grey g;
+    g.pgm = read_file(stem + "-1.pgm");
+    int max = 0;
+    EXPECT_EQ(std::sscanf(g.pgm.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &max, &g.header), 3);
+    EXPECT_GE(g.pgm.size(), std::size_t(g.header + 1 + g.w * g.h));
+    return g;
+  }
+
   XlatContext* context_ = nullptr;
   std::string dir_;
+  RECT page_{};
+  double page_points_ = 0;
 };
 
 TEST(XlatPageAreas, ColumnsAndTheFirstPage) {
@@ -215,8 +268,7 @@ TEST_F(Xlat, PrintedToPdfEachPageHoldsWhatTheLayoutPutThere) {
     const std::vector<int32_t> starts = PrintPdf(pdf, page);
     EXPECT_EQ(int32_t(starts.size()), count);
     const std::string pdfinfo = Pdf({"pdfinfo", pdf});
-    EXPECT_NE(pdfinfo.find("Pages:           " + std::to_string(count) + "\n"),
-              std::string::npos)
+    EXPECT_NE(pdfinfo.find("Pages:           " + std::to_string(count) + "\n"), std::string::npos)
         << pdfinfo;
     // Each page's text begins with the words at which the layout started it.
     const std::u16string& text = PgXlat_Document(context_)->text;
@@ -294,6 +346,220 @@ TEST_F(Xlat, ExportWritesRtfOrPlainTextEndingInALineFeed) {
   EXPECT_NE(PgXlat_ExportFile(context_, (dir_ + "/no/such/folder.txt").c_str(), kXlatExportText),
             0);
   EXPECT_EQ(PgXlat_ExportFile(context_, text.c_str(), kXlatExportText), 0);
+}
+
+// Tab stops of each kind, given out of order as the reports give them: left stops start the
+// text, centred ones centre it, right ones end it and decimal ones put the point there; a dot
+// leader fills the right stop's tab. Positions are read back from the PDF in points.
+TEST_F(Xlat, TabStopsPlaceTextByTheirKind) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 "
+      "\\pard\\tqdec\\tx8640\\tx1440\\tqc\\tx4320\\tldot\\tqr\\tx7200 "
+      "Ann\\tab left\\tab mid\\tab right\\tab 12.50\\par "
+      "Bo\\tab leftward\\tab middlemost\\tab r\\tab 1234.50\\par "
+      "Cy\\tab l\\tab m\\tab rightmost\\tab 77\\par "
+      // Text that passes a right stop starts where its tab is.
+      "Di\\tab \\tab \\tab far too long a text for the stop\\par}";
+  const auto words = Words(PrintedPdf(rtf, "tabs"));
+  const double x0 = Find(words, "Ann").x0;
+  for (const char* left : {"left", "leftward", "l"})
+    EXPECT_NEAR(Find(words, left).x0, x0 + 72, 1.0) << left;
+  for (const char* mid : {"mid", "middlemost", "m"}) {
+    const Word w = Find(words, mid);
+    EXPECT_NEAR((w.x0 + w.x1) / 2, x0 + 216, 1.0) << mid;
+  }
+  for (const char* right : {"right", "r", "rightmost"})
+    EXPECT_NEAR(Find(words, right).x1, x0 + 360, 1.0) << right;
+  // The decimal stop: the points one below the other, after the stop; no point: ends at it.
+  const Word a = Find(words, "12.50"), b = Find(words, "1234.50");
+  EXPECT_NEAR(a.x1, b.x1, 0.5);
+  EXPECT_GT(a.x1, x0 + 432 + 5);
+  EXPECT_LT(a.x1, x0 + 432 + 25);
+  EXPECT_NEAR(Find(words, "77").x1, x0 + 432, 1.0);
+  // The leader between the centred and the right text of the first line.
+  const Word mid = Find(words, "mid"), right = Find(words, "right");
+  bool leader = false;
+  for (const Word& w : words) {
+    if (w.text.find_first_not_of('.') == std::string::npos && w.text.size() >= 10 &&
+        std::abs(w.y1 - mid.y1) < 1 && w.x0 > mid.x1 && w.x1 < right.x0)
+      leader = true;
+  }
+  EXPECT_TRUE(leader) << "dots fill the right stop's tab";
+  // Past the right stop: the text starts at the tab, after the centred stop.
+  const Word far = Find(words, "far");
+  EXPECT_GT(far.x0, x0 + 216);
+  EXPECT_LT(far.x0, x0 + 360);
+}
+
+// A justified paragraph's lines end at the text area's right edge, all but its last; the same
+// text left-aligned is ragged.
+TEST_F(Xlat, JustifiedLinesEndFlushAtTheRightEdge) {
+  std::string text;
+  const char* words[] = {"Quorvel", "was", "born",   "in", "Ebersbach", "and",
+                         "kept",    "a",   "ledger", "of", "every",     "christening"};
+  for (int i = 0; i < 90; ++i) text += std::string(words[(i * 7) % 12]) + " ";
+  text += "end.";
+  for (const char* alignment : {"\\qj", "\\ql"}) {
+    SCOPED_TRACE(alignment);
+    const std::string rtf =
+        std::string("{\\rtf1\\ansi\\f0\\fs24 \\pard") + alignment + " " + text + "\\par}";
+    const std::string pdf = PrintedPdf(rtf, alignment + 1);
+    const std::string html = Pdf({"pdftotext", "-bbox-layout", "-f", "1", "-l", "1", pdf, "-"});
+    std::vector<double> ends;
+    for (std::size_t at = html.find("<line "); at != std::string::npos;
+         at = html.find("<line ", at + 1)) {
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      if (std::sscanf(html.c_str() + at,
+                      "<line xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1,
+                      &y1) == 4)
+        ends.push_back(x1);
+    }
+    ASSERT_GE(ends.size(), 5u);
+    const double last = ends.back();
+    ends.pop_back();
+    const auto [lo, hi] = std::minmax_element(ends.begin(), ends.end());
+    const double edge = page_points_ - page_points_ / 40;
+    if (alignment == std::string("\\qj")) {
+      EXPECT_LT(*hi - *lo, 1.0) << "every line but the last ends at one place";
+      EXPECT_NEAR(*hi, edge, 3.0) << "the text area's right edge";
+      EXPECT_LT(last, *lo - 20) << "the last line is not spread";
+    } else {
+      EXPECT_GT(*hi - *lo, 10.0) << "left-aligned lines are ragged";
+    }
+  }
+}
+
+// Table borders are drawn where the cells' edges are: each cell's own sides, across and down;
+// a side no cell asks for stays clear.
+TEST_F(Xlat, TableBordersAreDrawnAtTheCellEdges) {
+  const std::string cells =
+      "\\trowd\\clbrdrt\\clbrdrl\\clbrdrb\\clbrdrr\\cellx2880"
+      "\\clbrdrt\\clbrdrl\\clbrdrb\\clbrdrr\\cellx5760\\clbrdrt\\clbrdrb\\cellx8640 ";
+  const std::string rtf = "{\\rtf1\\ansi\\f0\\fs24 Before\\par " + cells +
+                          "\\intbl Ann\\cell Quorvel\\cell 1850\\cell\\row " + cells +
+                          "\\intbl Bo\\cell Ebersbach\\cell 1851\\cell\\row \\pard After\\par}";
+  const std::string pdf = PrintedPdf(rtf, "table");
+  const auto words = Words(pdf);
+  const double x0 = Find(words, "Before").x0;
+  const Word ann = Find(words, "Ann"), bo = Find(words, "Bo"), after = Find(words, "After");
+  EXPECT_NEAR(Find(words, "Quorvel").x0, x0 + 144 + 108.0 / 20, 1.0) << "text inside the cell";
+  constexpr int kDpi = 144;
+  const double px = kDpi / 72.0;
+  const Grey g = Pixels(pdf, kDpi);
+  // The share of dark pixels down the column nearest `x` (points) from y0 to y1.
+  auto down = [&](double x, double y0, double y1) {
+    double best = 0;
+    for (int dx = -3; dx <= 3; ++dx) {
+      int dark = 0, all = 0;
+      for (int y = int(y0 * px); y < int(y1 * px); ++y, ++all) dark += g.Dark(int(x * px) + dx, y);
+      best = std::max(best, all ? double(dark) / all : 0);
+    }
+    return best;
+  };
+  auto across = [&](double y, double x1, double x2) {
+    double best = 0;
+    for (int dy = -3; dy <= 3; ++dy) {
+      int dark = 0, all = 0;
+      for (int x = int(x1 * px); x < int(x2 * px); ++x, ++all) dark += g.Dark(x, int(y * px) + dy);
+      best = std::max(best, all ? double(dark) / all : 0);
+    }
+    return best;
+  };
+  const double top = ann.y0 + 1, bottom = bo.y1 - 1;
+  for (double edge : {0.0, 144.0, 288.0})
+    EXPECT_GT(down(x0 + edge, top, bottom), 0.95) << "a border down the edge at " << edge;
+  EXPECT_LT(down(x0 + 432, top, bottom), 0.2) << "the last cell has no right side";
+  // Across: above the first row, between the rows and below the last, the whole row's width.
+  EXPECT_GT(across((ann.y1 + bo.y0) / 2, x0 + 2, x0 + 430), 0.95);
+  EXPECT_GT(across(after.y0 - 1, x0 + 2, x0 + 430), 0.0);
+  EXPECT_LT(across((Find(words, "Before").y1 + ann.y0) / 2 - 4, x0 + 2, x0 + 430), 0.05)
+      << "nothing across the line above the table";
+}
+
+// A standard metafile: a window of 100 by 100 filled with a black rectangle, or with a black
+// bitmap of 2 by 2 pixels stretched over it as other programs keep their pictures (a damaged one
+// claims `rows` rows and holds two).
+std::string filled_metafile_hex(bool bitmap = false, uint16_t rows = 2) {
+  std::vector<uint16_t> words = {1, 9, 0x300, 0, 0, 1, 7, 0, 0};  // header, size below
+  auto record = [&](uint16_t fn, std::vector<uint16_t> params) {
+    const uint32_t size = uint32_t(3 + params.size());
+    words.insert(words.end(), {uint16_t(size & 0xFFFF), uint16_t(size >> 16), fn});
+    words.insert(words.end(), params.begin(), params.end());
+  };
+  record(0x020B, {0, 0});      // window origin
+  record(0x020C, {100, 100});  // window extent
+  if (bitmap) {
+    record(0x0102, {1});  // a background mode: passed over
+    // Copy, colours as values, source 2 by 2 at 0, 0 onto 100 by 100 at 0, 0; then the DIB:
+    // a 40-byte header (24 bits a pixel) and two rows of 8 bytes, all black.
+    std::vector<uint16_t> params = {0x0020, 0x00CC, 0, 2, 2, 0,    0, 100, 100, 0,
+                                    0,      40,     0, 2, 0, rows, 0, 1,   24};
+    params.resize(params.size() + 16 + 8, 0);
+    record(0x0F43, params);
+  } else {
+    record(0x02FC, {0, 0, 0, 0});      // a solid black brush
+    record(0x012D, {0});               // selected
+    record(0x041B, {100, 100, 0, 0});  // the rectangle over the whole window
+  }
+  record(0x0000, {});
+  words[3] = uint16_t(words.size());
+  std::string hex;
+  char b[8];
+  for (uint16_t w : words) {
+    std::snprintf(b, sizeof b, "%02x%02x", w & 0xFF, w >> 8);
+    hex += b;
+  }
+  return hex;
+}
+
+// Pictures stand in the line where the layout put them: a metafile an inch square, an object
+// whose picture is a metafile half an inch high, and a bitmap in a metafile half an inch wide.
+TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
+  const std::string hex = filled_metafile_hex();
+  const std::string rtf =
+      "{\\rtf1\\ansi\\f0\\fs24 Pic {\\pict\\wmetafile8\\picw100\\pich100\\picwgoal1440"
+      "\\pichgoal1440 " +
+      hex +
+      "} and {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}"
+      "{\\result{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " +
+      hex +
+      "}}} end "
+      "{\\pict\\wmetafile8\\picwgoal720\\pichgoal1440 " +
+      filled_metafile_hex(true) + "} last\\par}";
+  const std::string pdf = PrintedPdf(rtf, "pictures");
+  const auto words = Words(pdf);
+  const Word pic = Find(words, "Pic"), conj = Find(words, "and"), end = Find(words, "end");
+  const Grey g = Pixels(pdf, 72);
+  // Rows wholly dark between two words, and their count.
+  auto dark_rows = [&](double from, double to) {
+    int rows = 0;
+    for (int y = 0; y < g.h; ++y) {
+      int dark = 0, all = 0;
+      for (int x = int(from) + 5; x < int(to) - 5; ++x, ++all) dark += g.Dark(x, y);
+      rows += all > 0 && dark == all;
+    }
+    return rows;
+  };
+  EXPECT_NEAR(conj.x0 - pic.x1, 72 + 2 * 3, 4) << "an inch and two spaces between the words";
+  EXPECT_NEAR(dark_rows(pic.x1, conj.x0), 72, 3);
+  EXPECT_NEAR(dark_rows(conj.x1, end.x0), 36, 3);
+  const Word last = Find(words, "last");
+  EXPECT_NEAR(last.x0 - end.x1, 36 + 2 * 3, 4);
+  EXPECT_NEAR(dark_rows(end.x1, last.x0), 72, 3);
+  EXPECT_EQ(dark_rows(last.x1 + 10, last.x1 + 100), 0);
+
+  // A bitmap whose header promises more rows than its record holds is passed over.
+  const std::string damaged =
+      PrintedPdf("{\\rtf1\\ansi\\f0\\fs24 Bad {\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 " +
+                     filled_metafile_hex(true, 2000) + "} end\\par}",
+                 "damaged");
+  const auto bad_words = Words(damaged);
+  const Grey bad = Pixels(damaged, 72);
+  int ink = 0;
+  for (int y = 0; y < bad.h; ++y)
+    for (int x = int(Find(bad_words, "Bad").x1) + 2; x < int(Find(bad_words, "end").x0) - 2; ++x)
+      ink += bad.Dark(x, y);
+  EXPECT_EQ(ink, 0);
 }
 
 }  // namespace

@@ -10,15 +10,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/names/prefs.h"
+#include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/view_switch.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_record.h"
 #include "app/reports/narrative/doc_events.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/reports/narrative/register_report.h"
@@ -29,6 +36,7 @@
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "platform/richtext/document.h"
+#include "platform/richtext/tests/richtext_test_support.h"
 #include "platform/richtext/xlat_context.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/files.h"
@@ -186,6 +194,43 @@ TEST_F(ReportViewTest, ExportsReadBackWithTheirReaders) {
   const std::string eventsText =
       WordsOf(CommandOutput("unrtf --text '" + events + "' 2>/dev/null"));
   EXPECT_NE(eventsText.find("Olga Oldman"), std::string::npos) << eventsText;
+}
+
+// The register's child list, in the PDF the view exports: each child's roman number ends at the
+// list's right tab stop and the names start together at the next stop.
+TEST_F(ReportViewTest, ChildNumbersEndAtTheChildListsRightTab) {
+  // Frank and Mary's family gets three more children, so that their numbers run to iv.
+  const std::uint32_t family = Ind_GetMarriage(file_, 2, 1);
+  ASSERT_NE(family, 0u);
+  for (const char* name : {"Dora Child", "Emil Child", "Fay Child"}) {
+    const std::uint32_t id = Fam_NewIndividual(file_, 2);
+    StoredName stored;
+    Name_Parse(&stored, name);
+    Ind_SetName(file_, id, IND_NAME, stored.bytes);
+    Ind_AddToParents(file_, id, family, kParentLinkNatural, 0, 0);
+  }
+  ASSERT_NE(Run(kCmdGenealogyReport, 2), nullptr);
+  const std::string pdf = Path("children.pdf");
+  Export(kCmdExportPdf, pdf);
+  using Word = richtext_test::PdfWord;
+  const std::vector<Word> words = richtext_test::pdf_words(pdf);
+  // The numbers, and where the first word after each on its line starts.
+  std::map<std::string, Word> numbers;
+  std::vector<double> names;
+  for (const Word& n : words) {
+    if (n.text != "i." && n.text != "ii." && n.text != "iii." && n.text != "iv.") continue;
+    numbers[n.text] = n;
+    double name = 1e9;
+    for (const Word& w : words)
+      if (std::abs(w.y1 - n.y1) < 1 && w.x0 > n.x1) name = std::min(name, w.x0);
+    names.push_back(name);
+  }
+  ASSERT_EQ(numbers.size(), 4u) << words.size() << " words";
+  for (const auto& [text, n] : numbers)
+    EXPECT_NEAR(n.x1, numbers["i."].x1, 0.7) << text << " ends where i. ends";
+  EXPECT_GT(numbers["i."].x0, numbers["iv."].x0 + 3) << "not started together";
+  for (double x : names) EXPECT_NEAR(x, names.front(), 0.7) << "names start at one stop";
+  EXPECT_GT(names.front(), numbers["i."].x1 + 2);
 }
 
 // A report built elsewhere (a book's, a publishing run's) leaves the view's report alone; a
