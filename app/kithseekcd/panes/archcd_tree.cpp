@@ -134,9 +134,19 @@ bool ArchCD_TreeTempPath(KsViewRecord*, char* path) {
   return true;
 }
 
-void ArchCD_OpenTreeDocument(KsViewRecord* record) {
+namespace {
+
+// The tab the record tab of a tree CD gives way to: the one shown before (the entry tab right
+// after an open).
+std::int16_t tab_before(const KsViewRecord* record) {
+  if (record->prevTab >= 0) return record->prevTab;
+  return record->tabOfIndirect >= 0 ? record->tabOfIndirect : 0;
+}
+
+// Unpacks the tree behind the entry tab's current entry unless the owner has it already; false
+// when it could not be unpacked.
+bool unpack_tree(KsViewRecord* record, std::int32_t entry) {
   FrameDoc* owner = record->owner;
-  const std::int32_t entry = record->indirectPos2 < 0 ? 0 : record->indirectPos2;
   std::uint32_t data_file = 0, slot = 0;
   while (AdbRecord_ReadNumbers(record->db, record->idxIndirect, entry, &data_file, &slot) !=
          kAdbOk) {
@@ -144,39 +154,53 @@ void ArchCD_OpenTreeDocument(KsViewRecord* record) {
   }
   // A tree is named by the data file and the slot that hold it.
   record->treeFileId = (data_file << 16) | (slot & 0xFFFF);
-  bool unpacked = owner != nullptr && owner->cd_tree_cd == record->cdNumber &&
-                  owner->cd_tree_file_id == record->treeFileId && owner->cd_tree_file[0] != 0;
-  if (!unpacked && owner != nullptr) {
-    char container[kKsPathSize] = {};
-    std::uint32_t offset = 0;
-    while (AdbRecord_ReadText(record->db, record->idxIndirect, entry, record->cdPath, container,
-                              sizeof container, &offset) != kAdbOk) {
-      Error(kKsErrUnpack, 1);
-    }
-    char path[kKsPathSize] = {};
-    unpacked = ArchCD_TreeTempPath(record, path) && PackedFile_Extract(path, container, offset);
-    if (unpacked) {
-      // The tree is shown read-only: its file is the CD's, not the user's.
-      ::chmod(path, 0400);
-      owner->cd_tree_cd = record->cdNumber;
-      owner->cd_tree_file_id = record->treeFileId;
-      std::snprintf(owner->cd_tree_file.data(), owner->cd_tree_file.size(), "%s", path);
-      owner->cd_tree_numbers = {static_cast<std::uint16_t>(record->cdNumber),
-                                static_cast<std::uint16_t>(slot)};
-    }
+  if (owner == nullptr) return false;
+  if (owner->cd_tree_cd == record->cdNumber && owner->cd_tree_file_id == record->treeFileId &&
+      owner->cd_tree_file[0] != 0) {
+    return true;
   }
-  // The record tab is never shown for a tree: the tab before it stays (the entry tab right after
-  // an open).
-  record->curTab = record->prevTab >= 0 ? record->prevTab
-                   : record->tabOfIndirect >= 0 ? record->tabOfIndirect
-                                                : 0;
-  if (!unpacked) {
+  const std::string folder = native_path(record->cdPath);
+  char container[kKsPathSize] = {};
+  std::uint32_t offset = 0;
+  while (AdbRecord_ReadText(record->db, record->idxIndirect, entry, folder.c_str(), container,
+                            sizeof container, &offset) != kAdbOk) {
+    Error(kKsErrUnpack, 1);
+  }
+  char path[kKsPathSize] = {};
+  if (!ArchCD_TreeTempPath(record, path) || !PackedFile_Extract(path, container, offset)) {
+    return false;
+  }
+  // The tree is shown read-only: its file is the CD's, not the user's.
+  ::chmod(path, 0400);
+  owner->cd_tree_cd = record->cdNumber;
+  owner->cd_tree_file_id = record->treeFileId;
+  std::snprintf(owner->cd_tree_file.data(), owner->cd_tree_file.size(), "%s", path);
+  owner->cd_tree_numbers = {static_cast<std::uint16_t>(record->cdNumber),
+                            static_cast<std::uint16_t>(slot)};
+  return true;
+}
+
+}  // namespace
+
+void ArchCD_OpenTreeDocument(KsViewRecord* record) {
+  const std::int32_t entry = record->indirectPos2 < 0 ? 0 : record->indirectPos2;
+  bool unpacked = false;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { unpacked = unpack_tree(record, entry); });
+  // The record tab is never shown for a tree, not even when reading the CD was given up.
+  record->curTab = tab_before(record);
+  if (code != 0) {
     KsTabs_Layout(record);
-    rebuild_previous(record);
-    return;
+    ErrorLongJmp(code);
   }
+  // The page of that tab again, should the frame not take the tree after all.
+  KsTabs_Layout(record);
+  rebuild_previous(record);
+  if (!unpacked) return;
   record->treeTitle[0] = record->treeText[0] = 0;
   copy_line(record, kTagTreeTitle, record->treeTitle);
   copy_line(record, kTagTreeText, record->treeText);
-  if (HWND frame = frame_window(record)) PostMessage(frame, kKsMsgOpenTree, 0, 0);
+  if (HWND frame_window_of = frame_window(record)) {
+    PostMessage(frame_window_of, kKsMsgOpenTree, 0, 0);
+  }
 }

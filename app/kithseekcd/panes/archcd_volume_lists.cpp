@@ -103,18 +103,8 @@ bool volume_registered(KsViewRecord* record, std::int32_t entry) {
 
 void draw_mark(KsViewRecord* record, HDC dc, const RECT& row) {
   if (record->ownerBitmap == nullptr || record->ownerBitmapHalf <= 0) return;
-  BITMAP info{};
-  GetObject(record->ownerBitmap, sizeof info, &info);
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ was = SelectObject(mem, record->ownerBitmap);
-  const int h = row.bottom - row.top;
-  // The mask (right half) cuts the shape out, the picture (left half) fills it.
-  StretchBlt(dc, row.left, row.top, record->ownerBitmapHalf, h, mem, record->ownerBitmapHalf, 0,
-             record->ownerBitmapHalf, info.bmHeight, SRCAND);
-  StretchBlt(dc, row.left, row.top, record->ownerBitmapHalf, h, mem, 0, 0,
-             record->ownerBitmapHalf, info.bmHeight, SRCPAINT);
-  SelectObject(mem, was);
-  DeleteDC(mem);
+  const RECT mark{row.left, row.top, row.left + record->ownerBitmapHalf, row.bottom};
+  Bitmap_PaintWithMask(dc, record->ownerBitmap, 1, 0, &mark);
 }
 
 }  // namespace
