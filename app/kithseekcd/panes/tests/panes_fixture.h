@@ -14,6 +14,7 @@
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/indexlist/ks_title.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
+#include "app/kithseekcd/panes/tests/support/tree_cd.h"
 #include "app/kithseekcd/viewer/ks_pane_calls.h"
 #include "app/kithseekcd/viewer/tests/viewer_window_fixture.h"
 #include "app/online/oms_submit_packed.h"
@@ -59,15 +60,8 @@ class PanesTest : public ViewerWindowTest {
   }
 
   static std::string Template(const std::vector<std::pair<int, std::string>>& lines) {
-    std::string source = "TEMPLATE\tentry\n";
-    int top = 0;
-    for (const auto& [tag, value] : lines) {
-      source += "LINE\t" + std::to_string(tag) + "\t0\t0\t0\t" + std::to_string(top) +
-                "\t1000\t" + std::to_string(top + 10) + "\tLabel\t" + value + "\n";
-      top += 10;
-    }
     std::string table, error;
-    EXPECT_TRUE(AdbTemplate_Compile(source, &table, &error)) << error;
+    EXPECT_TRUE(TreeCd_Template(lines, &table, &error)) << error;
     return table;
   }
 
@@ -119,42 +113,21 @@ class PanesTest : public ViewerWindowTest {
     Write(db, "volumes");
   }
 
-  // An archive CD of two tree documents (CD number 4321), each the packed form of its bytes:
-  // field 0 lists them (entries, with a title and a text line), field 1 is the record index of
-  // style 4.
+  // The tree CD (support/tree_cd.h) of the trees' bytes in drive D:.
   void TreeCdInDrive(const std::vector<std::string>& trees_bytes) {
-    AdbDatabase db;
-    db.info = {{8, 1, 4321, ""}, {111, 1, 1, ""}, {149, 3, 0, "Trees"}, {157, 2, 10500, ""},
-               {184, 1, 2, ""}};
-    AdbWriteField entries, records;
-    entries.kind = kAdbFieldIndirect;
-    entries.template_number = 0;
-    records.kind = kAdbFieldRecord;
-    records.style = 4;
-    records.template_number = 0;
-    for (std::size_t t = 0; t < trees_bytes.size(); ++t) {
-      const std::string name = "Tree" + std::to_string(t + 1);
-      AdbWriteRecord r;
-      r.items = {{1, "The " + name + " family"}};
-      r.has_content = true;
-      r.content = Packed(trees_bytes[t]);
-      db.records.push_back(r);
-      entries.entries.push_back({name, "", static_cast<std::int32_t>(t), -1, 0, 0, {}});
-      records.entries.push_back({name, "", static_cast<std::int32_t>(t), -1, 0, 0, {}});
-    }
-    db.fields = {entries, records};
-    db.files.push_back({adbfmt::kTemplateFile,
-                        Template({{1, "{key}"}, {23, "Title of {key}"}, {10, "{record:1}"}})});
-    Write(db, "trees");
+    std::vector<std::string> packed;
+    for (const std::string& bytes : trees_bytes) packed.push_back(Packed(bytes));
+    const std::string folder = scratch_ / ("trees" + std::to_string(++cds_));
+    std::string error;
+    ASSERT_TRUE(TreeCd_Write(folder, packed, &error)) << error;
+    Insert(folder);
   }
 
   // The packed transfer file of the bytes, as the production line writes it.
   std::string Packed(const std::string& bytes) {
     const std::string plain = scratch_ / ("plain" + std::to_string(++packed_));
-    const std::string packed = scratch_ / ("packed" + std::to_string(packed_));
     WriteTextFile(plain, bytes);
-    EXPECT_EQ(OmsSubmit_PackFile(packed.c_str(), plain.c_str(), 0), kZkrNone);
-    return ReadTextFile(packed);
+    return TreeCd_Pack(plain, plain);
   }
 
   void Write(const AdbDatabase& db, const std::string& name) {
