@@ -324,8 +324,10 @@ void merge(HWND frame, FrameState& state) {
   ErrorFrame error_frame;
   const ErrorCode code = error_frame.Run([&] {
     if (doc.cd_tree_mode) {
-      // The shown tree's file is merged into the user's file, then the viewer shows its CD again.
+      // The shown tree's file is merged into the user's file (it is closed first: a file open
+      // here cannot be opened again), then the viewer shows its CD again.
       std::string tree;
+      Frame_SwitchView(frame, kViewKindNone, true, true, true, true, false);
       Frame_LeaveCdTreeKeeping(frame, &tree);
       ErrorFrame merge_frame;
       const ErrorCode merged = merge_frame.Run(

@@ -14,6 +14,7 @@
 #include "app/program/frame/view_creators.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/family_links.h"
+#include "app/sources/finddlg/find_dialog.h"
 #include "app/records/ind_record.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
@@ -27,6 +28,7 @@
 #include "app/shell/history/history.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
 #include "app/views/window/view_frame.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/usage/usage.h"
@@ -380,7 +382,11 @@ void Frame_LeaveCdTree(HWND frame) { Frame_LeaveCdTreeKeeping(frame, nullptr); }
 void Frame_LeaveCdTreeKeeping(HWND frame, std::string* kept) {
   FrameState* state = Frame_GetState(frame);
   if (state == nullptr || !state->current.cd_tree_mode) return;
+  // What the find tools keep of the tree goes with it.
+  FindDlg_Open(&state->search, state->view_window, state->current.file, kFindFree, kFindKindNone);
   if (state->current.file != nullptr) DB_Close(state->current.file);
+  // The undo steps were the tree's: none may stay on a closed file.
+  Undo_Begin(nullptr, 0);
   const std::string tree = state->current.file_path.data();
   state->current = state->saved;
   forget_cd_tree(state->current);
@@ -414,7 +420,7 @@ void Frame_OpenCdTree(HWND frame, std::uint32_t individual) {
     int version = 0;
     FamilyFile* tree = nullptr;
     ErrorFrame error_frame;
-    const ErrorCode code = error_frame.Run([&] { tree = DB_OpenPath(path.c_str(), &version); });
+    const ErrorCode code = error_frame.Run([&] { tree = DB_OpenReadOnly(path.c_str(), &version); });
     if (code != 0 || tree == nullptr) {
       // The open has said why; the family file stays as it was, and the tree's file goes.
       if (code != 0) ErrorClear();
@@ -422,6 +428,8 @@ void Frame_OpenCdTree(HWND frame, std::uint32_t individual) {
       delete_tree_file(path.c_str());
       return;
     }
+    // What the find tools keep of the file shown goes before another is shown.
+    FindDlg_Open(&state->search, state->view_window, doc.file, kFindFree, kFindKindNone);
     const std::uint32_t cd = doc.cd_tree_cd;
     const std::uint32_t id = doc.cd_tree_file_id;
     const auto numbers = doc.cd_tree_numbers;
@@ -440,6 +448,8 @@ void Frame_OpenCdTree(HWND frame, std::uint32_t individual) {
     now.cd_tree_numbers = numbers;
     now.current_ind = 0;
     now.current_mrg = 0;
+    // The history is the user's document's: a tree shown from a CD keeps none.
+    now.history = nullptr;
   }
   if (individual != 0) state->current.current_ind = individual;
   state->current.changed = true;
