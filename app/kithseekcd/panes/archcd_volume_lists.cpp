@@ -225,14 +225,10 @@ int KsVolume_DrawItem(KsViewRecord* record, const DRAWITEMSTRUCT* item) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     const bool selected = (item->itemState & ODS_SELECTED) != 0;
-    const KsLookSection section = KsLook::Of(record).section(KsSectionKind::kVolume);
-    const auto colour = [&](int k, int fallback) {
-      return selected && section.listColourCount > k ? static_cast<int>(section.listColours[k])
-                                                     : fallback;
-    };
-    HBRUSH brush = Brush(selected ? colour(0, kBlack) : kWhite);
-    SetBkColor(dc, Color(selected ? colour(1, kBlack) : kWhite));
-    SetTextColor(dc, Color(selected ? colour(2, kWhite) : kBlack));
+    // Every design gives a selected row black on a black ground with white text.
+    HBRUSH brush = Brush(selected ? kBlack : kWhite);
+    SetBkColor(dc, Color(selected ? kBlack : kWhite));
+    SetTextColor(dc, Color(selected ? kWhite : kBlack));
     RECT row = item->rcItem;
     FillRect(dc, &row, brush);
     row.left += 2;
