@@ -86,13 +86,9 @@ int build_index(KsViewRecord* record, bool set_b) {
     Page_InstallHooks(record, leave_index, set_b ? index_proc_b : index_proc_a,
                       set_b ? paint_index_b : paint_index_a);
     const KsLookSection section = KsLook::Of(record).section(KsSectionKind::kIndex);
-    Page_WithDc(record, [&](HDC dc) {
-      record->titleFont = Page_Font(dc, section.titleFont);
-      record->listCaptionFont = Page_Font(dc, section.captionFont);
-      record->noteFont = Page_Font(dc, section.textFont);
-    });
-    RECT title{};
-    KsLayout_TitleRect(record, &title, record->titleFont);
+    Page_MakeFonts(record, {{&record->titleFont, section.titleFont},
+                            {&record->listCaptionFont, section.captionFont},
+                            {&record->noteFont, section.textFont}});
     KsIndex_Create(record);
     InvalidateRect(record->hwnd, &record->paneRect, FALSE);
   });
@@ -188,23 +184,15 @@ std::intptr_t entry_command(KsViewRecord* record, bool set_b, WPARAM wparam, LPA
   return Page_DefaultProc(record, WM_COMMAND, wparam, lparam);
 }
 
-std::intptr_t entry_proc_b(KsViewRecord* record, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND) return entry_command(record, true, wparam, lparam);
+std::intptr_t entry_proc(KsViewRecord* record, bool set_b, UINT message, WPARAM wparam,
+                         LPARAM lparam) {
+  if (message == WM_COMMAND) return entry_command(record, set_b, wparam, lparam);
   if (message == kKsMsgEntryLabels) {
+    if (!set_b) KsLayout_InvalidateFindOutLabel(record);
     KsLayout_InvalidateEntryLabel(record);
     return 0;
   }
-  return Page_DefaultProc(record, message, wparam, lparam);
-}
-
-std::intptr_t entry_proc_a(KsViewRecord* record, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND) return entry_command(record, false, wparam, lparam);
-  if (message == kKsMsgEntryLabels) {
-    KsLayout_InvalidateFindOutLabel(record);
-    KsLayout_InvalidateEntryLabel(record);
-    return 0;
-  }
-  if (message == kKsMsgStatusTexts) {
+  if (message == kKsMsgStatusTexts && !set_b) {
     if (wparam == 0) {
       KsView_SetStatusText(record, 0, 0, "", 0);
       return 0;
@@ -220,6 +208,14 @@ std::intptr_t entry_proc_a(KsViewRecord* record, UINT message, WPARAM wparam, LP
     return 0;
   }
   return Page_DefaultProc(record, message, wparam, lparam);
+}
+
+std::intptr_t entry_proc_b(KsViewRecord* record, UINT message, WPARAM wparam, LPARAM lparam) {
+  return entry_proc(record, true, message, wparam, lparam);
+}
+
+std::intptr_t entry_proc_a(KsViewRecord* record, UINT message, WPARAM wparam, LPARAM lparam) {
+  return entry_proc(record, false, message, wparam, lparam);
 }
 
 bool pane_frame_wanted(KsViewRecord* record) {
@@ -274,12 +270,8 @@ int build_entry(KsViewRecord* record, bool set_b) {
       Page_SetText(record->titleText, String_Load(kEntryTitleA));
     }
     const KsLookSection section = KsLook::Of(record).section(entry_section(record, set_b));
-    Page_WithDc(record, [&](HDC dc) {
-      record->titleFont = Page_Font(dc, section.titleFont);
-      record->labelFont = Page_Font(dc, section.labelFont);
-    });
-    RECT title{};
-    KsLayout_TitleRect(record, &title, record->titleFont);
+    Page_MakeFonts(record, {{&record->titleFont, section.titleFont},
+                            {&record->labelFont, section.labelFont}});
     KsIndex_Create(record);
     InvalidateRect(record->hwnd, &record->paneRect, FALSE);
   });

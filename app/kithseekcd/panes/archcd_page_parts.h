@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/kithseekcd/viewer/ks_text.h"
 #include "platform/win/dc.h"
@@ -61,6 +64,18 @@ void Page_WithDc(KsViewRecord* record, Work&& work) {
   const ErrorCode code = frame.Run([&] { work(dc); });
   DC_Release(&dc, record->hwnd);
   if (code != 0) ErrorLongJmp(code);
+}
+
+// Makes the page's fonts (each field from its specification) and then its title rectangle in
+// the title font.
+inline void Page_MakeFonts(
+    KsViewRecord* record,
+    std::initializer_list<std::pair<HFONT*, const unsigned char*>> fonts) {
+  Page_WithDc(record, [&](HDC dc) {
+    for (const auto& [field, spec] : fonts) *field = Page_Font(dc, spec);
+  });
+  RECT title{};
+  KsLayout_TitleRect(record, &title, record->titleFont);
 }
 
 // Builds a page: an error inside tears the partial page down with its leave routine, then is

@@ -367,13 +367,9 @@ void paint_owner(KsViewRecord* record, HDC dc) {
 
 void make_fonts(KsViewRecord* record) {
   const KsLookSection s = KsLook::Of(record).section(KsSectionKind::kVolume);
-  Page_WithDc(record, [&](HDC dc) {
-    record->titleFont = Page_Font(dc, s.titleFont);
-    record->labelFont = Page_Font(dc, s.labelFont);
-    record->ownerFont = Page_Font(dc, s.listFont);
-  });
-  RECT title{};
-  KsLayout_TitleRect(record, &title, record->titleFont);
+  Page_MakeFonts(record, {{&record->titleFont, s.titleFont},
+                          {&record->labelFont, s.labelFont},
+                          {&record->ownerFont, s.listFont}});
 }
 
 void show_list(KsViewRecord* record, int id) {
