@@ -16,6 +16,7 @@
 #include "app/kithseekcd/viewer/ks_tabs.h"
 #include "app/kithseekcd/viewer/ks_text.h"
 #include "platform/win/dc.h"
+#include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
