@@ -239,6 +239,18 @@ TEST_F(PanesTest, ANewVolumeRefillsTheItemListAndSelectsItsFirstRow) {
   EXPECT_EQ(record_->recordPos2, 4) << "B1's first page";
 }
 
+TEST_F(PanesTest, TextsFromTheCdAreCutAtTheViewersFields) {
+  VolumeCdInDrive(3300, 0, std::string(600, '7'));
+  Create();
+  SelectTab(kVolumeTab);
+  const std::string label = record_->entryLabel;
+  EXPECT_EQ(label.size(), static_cast<std::size_t>(kKsEntryTextSize - 1));
+  EXPECT_EQ(label.rfind("Volume A, Item 7777", 0), 0u) << label;
+  char tab[kKsEntryTextSize] = {};
+  std::snprintf(tab, sizeof tab, "%s", record_->tabs[record_->tabOfRecord].text);
+  EXPECT_LT(std::string(tab).size(), static_cast<std::size_t>(kKsTabTextSize));
+}
+
 // ---- Tree documents ----
 
 TEST_F(PanesTest, TheRecordTabOfATreeCdUnpacksOnceAndHandsTheTreeToTheFrame) {

@@ -69,7 +69,8 @@ class PanesTest : public ViewerWindowTest {
   // B1, each item two pages. Fields: 0 names of the pages, 1 the items (volume index), 2 the
   // entries (each naming its page by its tag-20 line), 3 the pages (record style 1).
   // Item 160 as given (-1 leaves it out).
-  void VolumeCdInDrive(std::uint32_t number, long long item160 = 0) {
+  void VolumeCdInDrive(std::uint32_t number, long long item160 = 0,
+                       const std::string& first_item_number = "") {
     AdbDatabase db;
     db.info = {{8, 1, number, ""},           {111, 1, 1, ""},          {149, 3, 0, "Volumes"},
                {157, 2, 10500, ""},          {184, 1, 2, ""},          {153, 3, 0, "Volume"},
@@ -93,7 +94,9 @@ class PanesTest : public ViewerWindowTest {
       for (int i = 0; i < (v == 0 ? 2 : 1); ++i) {
         const std::string name = std::string(volumes[v]) + std::to_string(i + 1);
         const auto item = static_cast<std::int32_t>(db.records.size());
-        db.records.push_back({volume, {{1, "Item " + name}, {4, name}}, false, ""});
+        const std::string shown =
+            v == 0 && i == 0 && !first_item_number.empty() ? first_item_number : name;
+        db.records.push_back({volume, {{1, "Item " + name}, {4, shown}}, false, ""});
         items.entries.push_back({"Item " + name, "", item, -1, 0, 0, {}});
         for (int p = 0; p < 2; ++p) {
           const auto page = static_cast<std::int32_t>(db.records.size());
