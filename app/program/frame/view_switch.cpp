@@ -457,6 +457,8 @@ void Frame_OpenCdTree(HWND frame, std::uint32_t individual) {
   if (KsViewRecord* record = viewer_record(*state); record != nullptr && record->dbOpen) {
     record->recreate = 1;
   }
+  // The tool bar shows its collection background while a tree is shown.
+  Tbar_SetBackground(state->current.tool_bar, 1, 1);
   Frame_SwitchView(frame, kViewKindFamilyPage, true, true, false, true, true);
   Frame_UpdateCaption(frame, "");
 }
