@@ -238,12 +238,7 @@ void paint_entry_b(KsViewRecord* record, HDC dc) {
 }
 
 void paint_entry_a(KsViewRecord* record, HDC dc) {
-  Page_DrawTitle(record, dc);
-  KsText_DrawFindOutLabel(record, dc, record->findOutLabel, record->labelFont);
-  const bool owned =
-      ArchCD_IsOwnedCd(record, static_cast<std::uint32_t>(std::atoi(record->cdProduct)));
-  KsText_DrawEntryLabel(record, dc, owned ? record->entryLabel : record->entryNote,
-                        record->labelFont);
+  ArchPage_DrawOwnerLabels(record, dc);
   if (pane_frame_wanted(record)) KsPane_PaintFrame(record, dc);
 }
 
@@ -284,6 +279,15 @@ bool ArchCD_IsOwnedCd(const KsViewRecord* record, std::uint32_t product) {
   if (ArchCD_IsKnownCd(record, product)) return true;
   return product == kKsOwnedPair &&
          (ArchCD_IsKnownCd(record, kKsOwnedPair + 1) || ArchCD_IsKnownCd(record, kKsOwnedPair + 2));
+}
+
+void ArchPage_DrawOwnerLabels(KsViewRecord* record, HDC dc) {
+  Page_DrawTitle(record, dc);
+  KsText_DrawFindOutLabel(record, dc, record->findOutLabel, record->labelFont);
+  const bool owned =
+      ArchCD_IsOwnedCd(record, static_cast<std::uint32_t>(std::atoi(record->cdProduct)));
+  KsText_DrawEntryLabel(record, dc, owned ? record->entryLabel : record->entryNote,
+                        record->labelFont);
 }
 
 int ArchPage_BuildIndexA(KsViewRecord* record) { return build_index(record, false); }

@@ -90,6 +90,9 @@ int ArchPage_BuildEntryA(KsViewRecord* record);
 int ArchPage_BuildEntryB(KsViewRecord* record);
 // A CD the user owns: its product is registered; 110 also with 111 or 112.
 bool ArchCD_IsOwnedCd(const KsViewRecord* record, std::uint32_t product);
+// Set A's page title, find-out label and entry label (for a CD the user does not own, the
+// entry's note in its place), as the entry and owner pages paint them.
+void ArchPage_DrawOwnerLabels(KsViewRecord* record, HDC dc);
 
 // ---- Volume and owner pages (archcd_volume_pages.cpp) ----
 int ArchPage_BuildVolume(KsViewRecord* record);

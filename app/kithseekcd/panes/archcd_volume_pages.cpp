@@ -358,12 +358,7 @@ std::intptr_t owner_proc(KsViewRecord* record, UINT message, WPARAM wparam, LPAR
 }
 
 void paint_owner(KsViewRecord* record, HDC dc) {
-  Page_DrawTitle(record, dc);
-  KsText_DrawFindOutLabel(record, dc, record->findOutLabel, record->labelFont);
-  const bool owned =
-      ArchCD_IsOwnedCd(record, static_cast<std::uint32_t>(std::atoi(record->cdProduct)));
-  KsText_DrawEntryLabel(record, dc, owned ? record->entryLabel : record->entryNote,
-                        record->labelFont);
+  ArchPage_DrawOwnerLabels(record, dc);
   paint_list_frame(record, dc, kKsVolumeList);
 }
 
