@@ -204,6 +204,9 @@ def main():
     # black outside the shape in the picture, white inside it in the mask.
     write("GVXBmpKSHitIcon", bmp(24, 12, 4, VGA, masked(lambda x, y: 9 if hit_dot(x, y) else None)),
           rc)
+    # The registered-CD mark of the owner list: a green disc with its hole.
+    write("GVXBmpKithscCDOwner", bmp(24, 12, 4, VGA, masked(
+        lambda x, y: 10 if 4 <= (x - 6) ** 2 + (y - 6) ** 2 < 30 else None)), rc)
     write("GVXBmpKSCheck", bmp(24, 12, 4, VGA, masked(lambda x, y: 0 if tick(x, y) else None)),
           rc)
     write("GVXBmpKSCheckSel", bmp(24, 12, 4, VGA,

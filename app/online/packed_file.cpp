@@ -98,13 +98,20 @@ unsigned int OmsSubmit_ReadBlock(char* buffer, unsigned int* size, void* param) 
 
 void OmsSubmit_WriteBlock(char* buffer, unsigned int* size, void* param) {
   auto* s = static_cast<PackedStreams*>(param);
+  unsigned int want = *size;
+  if (want > s->out_left) {
+    want = static_cast<unsigned int>(s->out_left);
+    s->too_long = true;
+  }
   unsigned int done = 0;
-  while (done < *size) {
-    const ssize_t put = ::write(s->out, buffer + done, *size - done);
+  while (done < want) {
+    const ssize_t put = ::write(s->out, buffer + done, want - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     done += static_cast<unsigned int>(put);
   }
+  s->out_left -= done;
+  // A refused tail leaves *size short of what was offered, which stops the coder.
   *size = done;
 }
 
@@ -125,7 +132,7 @@ PackedStatus PackedFile_Implode(int in_fd, int out_fd, std::uint64_t* read_bytes
 }
 
 PackedStatus PackedFile_Explode(int in_fd, std::uint64_t offset, const PackedFileHeader& header,
-                                int out_fd) {
+                                int out_fd, std::uint64_t out_limit) {
   if (!seek_to(in_fd, offset + kPackedHeaderSize)) return PackedStatus::kReadFailed;
   std::unique_ptr<char[]> work(new (std::nothrow) char[kExplodeWorkSize]);
   if (!work) return PackedStatus::kNoMemory;
@@ -134,9 +141,11 @@ PackedStatus PackedFile_Explode(int in_fd, std::uint64_t offset, const PackedFil
   streams.out = out_fd;
   // Inside a larger file the stream ends where the header says the packed file does.
   streams.in_left = header.total_size - kPackedHeaderSize;
+  streams.out_left = out_limit;
   const unsigned int result =
       explode(OmsSubmit_ReadBlock, OmsSubmit_WriteBlock, work.get(), &streams);
   if (streams.read_failed) return PackedStatus::kReadFailed;
+  if (streams.too_long) return PackedStatus::kTooLong;
   if (result == kCompressAbort) return PackedStatus::kWriteFailed;
   return result == kCompressOk ? PackedStatus::kOk : PackedStatus::kBadStream;
 }

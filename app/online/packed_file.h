@@ -40,6 +40,7 @@ enum class PackedStatus {
   kBadHeader,    // magic, total size, header size or version is wrong
   kBadStream,    // the implode stream is damaged or ends before its end mark
   kNoMemory,     // the coder's work area could not be had
+  kTooLong,      // the stream expands beyond the bound its caller set
 };
 
 // The 68 header bytes of h, magic and zero reserved bytes included.
@@ -59,9 +60,10 @@ PackedStatus PackedFile_ReadHeader(int fd, std::uint64_t offset, std::uint64_t e
 // position); *read_bytes receives the plain size.
 PackedStatus PackedFile_Implode(int in_fd, int out_fd, std::uint64_t* read_bytes);
 // Expands the stream of the packed file at offset (header already checked: its total size bounds
-// what is read) into out_fd.
+// what is read) into out_fd. A stream that would write more than out_limit bytes stops there with
+// kTooLong (what came before the limit is written).
 PackedStatus PackedFile_Explode(int in_fd, std::uint64_t offset, const PackedFileHeader& header,
-                                int out_fd);
+                                int out_fd, std::uint64_t out_limit = UINT64_MAX);
 
 // The streams the coder's callbacks move bytes between: the input first, the output second.
 struct PackedStreams {
@@ -70,10 +72,12 @@ struct PackedStreams {
   std::uint64_t in_left = UINT64_MAX;  // bytes the read callback may still hand out
   std::uint64_t in_read = 0;
   bool read_failed = false;
+  std::uint64_t out_left = UINT64_MAX;  // bytes the write callback may still take
+  bool too_long = false;
 };
 
 // The coder's callbacks over PackedStreams: the read hands out up to *size bytes of the input
 // (0 at its end, or after a failed read, which it records); the write takes the bytes whole or
-// lowers *size, which stops the coder.
+// lowers *size, which stops the coder; bytes past out_left are refused and recorded as too_long.
 unsigned int OmsSubmit_ReadBlock(char* buffer, unsigned int* size, void* streams);
 void OmsSubmit_WriteBlock(char* buffer, unsigned int* size, void* streams);

@@ -32,6 +32,7 @@
 #include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_area.h"
+#include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
@@ -215,6 +216,8 @@ void Program_Start() {
   CalendarView_Register();
   // The archive-CD viewer of Kithseek > Archive CD (219) and its tool-bar button.
   ArchCD_Register();
+  // Its pane sets and pages, installed at each CD's open.
+  ArchPanes_Start();
   // The family group sheet of View > Family Group Sheet (207) and its format dialog (set 4).
   FGSheet_Register();
   // The notes window prints its note through the sheet's notes modes, above the Family Page.

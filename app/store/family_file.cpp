@@ -674,9 +674,21 @@ FamilyFile* DB_Create(const char* path, int full, int version, int flag) {
 
 FamilyFile* DB_CreateDefault(const char* path) { return DB_Create(path, 1, kCurrentVersion, 0); }
 
+namespace {
+FamilyFile* open_file(const char* path, int* version_out, int style_flag, bool read_only);
+}  // namespace
+
 FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
+  return open_file(path, version_out, style_flag, PathRefusesWrites(path));
+}
+
+FamilyFile* DB_OpenReadOnly(const char* path, int* version_out) {
+  return open_file(path, version_out, 0, true);
+}
+
+namespace {
+FamilyFile* open_file(const char* path, int* version_out, int style_flag, bool read_only) {
   const StoreModuleHooks& hooks = Store_Hooks();
-  const bool read_only = PathRefusesWrites(path);
   if (Ini_GetBool(Label(kLabelOptions), "OpenDashNine", 0)) {
     Ini_PutString(Label(kLabelOptions), "OpenDashNine", "FALSE");
     return DB_OpenRepair(path, version_out, style_flag);
@@ -771,6 +783,8 @@ FamilyFile* DB_Open(const char* path, int* version_out, int style_flag) {
   }
   return file;
 }
+
+}  // namespace
 
 FamilyFile* DB_OpenUnchecked(const char* path, int* found_out, bool (*ask_step)(int version)) {
   FamilyFile* file = nullptr;

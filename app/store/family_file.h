@@ -109,6 +109,8 @@ FamilyFile* DB_CreateDefault(const char* path);
 // Opens and upgrades to the current version; *version_out receives the version found.
 FamilyFile* DB_Open(const char* path, int* version_out, int style_flag);
 FamilyFile* DB_OpenPath(const char* path, int* version_out);
+// The same, read-only whatever the file system allows (a file that is not the user's to change).
+FamilyFile* DB_OpenReadOnly(const char* path, int* version_out);
 // Commits, closes and frees everything of the file; null is ignored.
 void DB_Close(FamilyFile* file);
 

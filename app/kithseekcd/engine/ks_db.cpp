@@ -9,9 +9,6 @@
 
 namespace {
 
-// The lookups by tag lay lines out at an arbitrary width: only the tags and texts are read.
-constexpr int kKsDbLookupWidth = 1000;
-constexpr int kKsDbLookupUnit = 10;
 
 KsViewRecord* ksdb_record_of(HWND window) {
   return window != nullptr ? KsView_FromState(View_GetState(window)) : nullptr;

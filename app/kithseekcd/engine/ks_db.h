@@ -27,6 +27,10 @@
 
 constexpr ErrorCode kKsErrEngineRead = 457;   // an engine read failed (Retry/Cancel)
 constexpr ErrorCode kKsErrQueryFailed = 458;  // preparing a query failed (Retry/Cancel)
+// The width and unit a template is laid out in when only its lines' tags and texts are wanted.
+constexpr int kKsDbLookupWidth = 1000;
+constexpr int kKsDbLookupUnit = 10;
+
 // KsDb_TemplateLineCount's answer for an entry without a display template.
 constexpr int kKsNoTemplate = 0xFFFF;
 

@@ -51,6 +51,7 @@ constexpr std::uint32_t kKsFlagLookupInterrupted = 1u << 3;
 constexpr std::uint32_t kKsFlagNoTimerCheck = 1u << 4;
 constexpr std::uint32_t kKsFlagBusy = 1u << 5;
 constexpr std::uint32_t kKsFlagPrinting = 1u << 6;
+constexpr std::uint32_t kKsFlagJumpPositions = 1u << 7;  // a jump set the next tab's positions
 constexpr std::uint32_t kKsFlagDestroying = 1u << 8;
 constexpr std::uint32_t kKsFlagCopyCancelled = 1u << 9;
 constexpr std::uint32_t kKsFlagGoToRequested = 1u << 10;
@@ -214,6 +215,25 @@ struct KsViewRecord {
   HBITMAP frameCache;
   std::int32_t frameCacheWidth;
   std::int32_t frameCacheHeight;
+  // What the pages of the pane sets make for themselves: the index page's list caption and note
+  // fonts and its note text; the volume and owner pages' list font, the registered-CD mark (picture
+  // and mask side by side, `ownerBitmapHalf` each), the lists' shadow brush, the captions above the
+  // two volume lists, the CD's names of its volume levels (items 153 to 156) and, on a name-index
+  // CD, the caption of the selected volume.
+  HFONT listCaptionFont;
+  HFONT noteFont;
+  char noteText[kKsEntryTextSize];
+  HFONT ownerFont;
+  HBITMAP ownerBitmap;
+  std::int16_t ownerBitmapHalf;
+  HBRUSH listBrush;
+  HWND captionCtl1;
+  HWND captionCtl2;
+  char levelCaptions[4][128];
+  char volumeCaption[kKsEntryTextSize];
+  // The tree document last opened from the record tab: its title and text lines.
+  char treeTitle[kKsEntryTextSize];
+  char treeText[kKsEntryTextSize];
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with

@@ -14,7 +14,9 @@
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/kithseekcd/viewer/ks_about.h"
 #include "app/kithseekcd/viewer/ks_frame.h"
+#include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_look.h"
+#include "app/kithseekcd/viewer/ks_pane_calls.h"
 #include "app/kithseekcd/viewer/ks_tabs.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/tool_bar.h"
@@ -46,6 +48,8 @@ constexpr std::uint32_t kTermsColumns = 74;
 constexpr int kMarksPages = 3;
 constexpr int kMarksKept = 4;
 
+KsPaneSetCalls pane_set_calls;
+
 HWND tool_bar(const KsViewRecord* record) {
   return record->owner != nullptr ? record->owner->tool_bar : nullptr;
 }
@@ -68,8 +72,8 @@ void release_marks(KsViewRecord* record) {
 // CD's design gives them again.
 void free_title(KsViewRecord* record) {
   if (record->hitIcon != nullptr) Bitmap_Delete(&record->hitIcon);
-  if (record->titleFont != nullptr) DeleteObject(record->titleFont);
-  record->titleFont = nullptr;
+  if (record->windowTitleFont != nullptr) DeleteObject(record->windowTitleFont);
+  record->windowTitleFont = nullptr;
 }
 
 std::int32_t record_style(KsViewRecord* record) {
@@ -155,6 +159,15 @@ bool reopen_pass(KsViewRecord* record, std::uint32_t old_mode, bool* restored) {
 }
 
 }  // namespace
+
+void ArchCD_SetPaneSetCalls(const KsPaneSetCalls& calls) { pane_set_calls = calls; }
+const KsPaneSetCalls& ArchCD_PaneSetCalls() { return pane_set_calls; }
+
+HWND ArchCD_CreateSearchButton(KsViewRecord* record) {
+  if ((record->flags & kKsFlagHasVuIni) && record->cdNumber <= kLastNumberedCd) return nullptr;
+  const RECT& p = record->paneRect;
+  return KsLayout_CreateSearchButton(record, p.left, p.top, p.right, p.bottom, kKsSearchButton);
+}
 
 void ArchCD_SavePosition(KsViewRecord* record) {
   const std::int16_t tab = record->curTab;
@@ -258,7 +271,12 @@ LRESULT ArchCD_Open(HWND window) {
       if (reopen_pass(record, old_mode, &restored)) break;
     }
     record->flags &= ~(kKsFlagBusy | kKsFlagReopen);
-    // join (pane sets): pane set A for a name-index CD, B for an archive CD, installed here.
+    const KsPaneSetCalls& sets = pane_set_calls;
+    if (record->windowMode == kKsModeNameIndex && sets.installA != nullptr) {
+      installed = sets.installA(record);
+    } else if (record->windowMode == kKsModeArchive && sets.installB != nullptr) {
+      installed = sets.installB(record);
+    }
     Tbar_EnableButton(tool_bar(record), kCmdGoTo, record->windowMode == kKsModeArchive ? 1 : 0);
     KsTabs_Layout(record);
     InvalidateRect(window, nullptr, FALSE);

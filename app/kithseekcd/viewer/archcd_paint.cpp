@@ -109,9 +109,9 @@ void ArchCD_OnPaint(HWND window) {
     top += 1;
     ArchCD_PaintFrame(record, dc, left, top, right, bottom, &ps.rcPaint);
     if (record->tabCount > 0) KsTabs_Paint(dc, record);
-    if (record->titleFont != nullptr) {
-      KsText_DrawWindowTitle(KsLook::Of(record), dc, record->titleText, record->titleFont, left,
-                             top);
+    if (record->windowTitleFont != nullptr) {
+      KsText_DrawWindowTitle(KsLook::Of(record), dc, record->windowTitleText,
+                             record->windowTitleFont, left, top);
     }
     if (record->pagePainter != nullptr) record->pagePainter(record, dc);
   });

@@ -16,6 +16,7 @@
 #include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
+#include "app/kithseekcd/viewer/ks_pane_calls.h"
 #include "app/kithseekcd/viewer/ks_tabs.h"
 #include "app/kithseekcd/viewer/ks_text.h"
 #include "app/shell/bars/bubble_request.h"
@@ -203,7 +204,7 @@ void lay_out(HWND window, KsViewRecord* record) {
   if (record->flags & kKsFlagCreating) return;
   if (HWND search = child(record, kKsSearchButton)) DestroyWindow(search);
   if (record->setRefresh != nullptr) record->setRefresh(record, 0, 0, 0);
-  // join (pane sets): the Search button again for a CD without VU.INI or numbered above 9899.
+  if (record->setHandler != nullptr) ArchCD_CreateSearchButton(record);
 }
 
 // ---- Keys ----
@@ -261,7 +262,7 @@ LRESULT on_set_focus(HWND window, KsViewRecord* record, WPARAM wparam, LPARAM lp
     return 0;
   }
   if (record->setHandler == nullptr) return DefWindowProc(window, WM_SETFOCUS, wparam, lparam);
-  // join (pane sets): the status texts of the current tab.
+  record->setHandler(record, kKsMsgStatusTexts, 1, 1);
   const std::int32_t pane = current_pane(record);
   if (HWND to = child(record, pane == kKsPaneVolume ? kKsVolumeList : kKsIndexList)) SetFocus(to);
   return 0;
@@ -483,7 +484,9 @@ void fill_record(ViewState* head, FrameDoc* owner, int) {
 
 HWND create_for_switch(ViewState* head, int, int) {
   KsViewRecord* record = KsView_FromState(head);
-  return record != nullptr ? ArchCD_Create(record, 0) : nullptr;
+  // A viewer that kept its CD open while the frame showed a tree from it is made again on it.
+  if (record == nullptr) return nullptr;
+  return ArchCD_Create(record, record->recreate != 0 && record->dbOpen ? 1 : 0);
 }
 
 }  // namespace

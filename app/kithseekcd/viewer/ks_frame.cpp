@@ -124,10 +124,10 @@ void ArchCDDesign_Apply(KsViewRecord* record, int had_cd) {
       KsView_LoadBitmaps(record, depth);
     }
     record->hitIcon = Bitmap_Load(nullptr, design_name(record, kArchCDHitIcon));
-    record->titleFont = ArchCDDesign_CreateFont(dc, record->look + kArchCDTitleFont);
+    record->windowTitleFont = ArchCDDesign_CreateFont(dc, record->look + kArchCDTitleFont);
     DC_Release(&dc, record->hwnd);
-    KsView_RecordTitle(record, record->windowMode == kKsModeNameIndex, record->titleText,
-                       sizeof record->titleText);
+    KsView_RecordTitle(record, record->windowMode == kKsModeNameIndex, record->windowTitleText,
+                       sizeof record->windowTitleText);
   });
   if (code != 0) {
     if (dc != nullptr) DC_Release(&dc, record->hwnd);

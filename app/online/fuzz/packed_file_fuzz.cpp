@@ -2,6 +2,8 @@
 // also a container with a packed file at an offset and a claimed size taken from its first bytes.
 // Whatever they hold, the reader ends with a class, never reads outside the file, and leaves no
 // output behind a failure; a file that expands is packed again and must expand to the same bytes.
+// The data CDs' extraction (PackedFile_Extract) reads the same bytes at that offset: it answers 0
+// with nothing left behind, or 1 with no more bytes than the header's source size.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/online/oms_submit_packed.h"
+#include "app/online/packed_file.h"
 #include "platform/le_bytes.h"
 
 namespace {
@@ -29,6 +33,24 @@ std::vector<char> read_all(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The extraction shows its errors; here nobody is there to see them.
+int no_box(ErrorCode*, int*, std::intptr_t) { return 0; }
+
+void extract_at(const std::string& in, const std::string& out, const std::uint8_t* data,
+                std::size_t size, std::uint64_t offset) {
+  int result = 0;
+  ErrorFrame silent(no_box, 0);
+  silent.Run([&] { result = PackedFile_Extract(out.c_str(), in.c_str(), offset); });
+  if (result == 0) {
+    if (exists(out)) std::abort();
+    return;
+  }
+  if (offset + kPackedHeaderSize > size) std::abort();
+  const PackedFileHeader header = PackedHeader_Decode(data + offset);
+  if (read_all(out).size() > header.source_size) std::abort();
+  ::unlink(out.c_str());
+}
 
 }  // namespace
 
@@ -58,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exists(out)) {
       std::abort();
     }
+    ::unlink(out.c_str());
+    extract_at(in, out, data, size, offset);
   }
+  ::unlink(out.c_str());
+  extract_at(in, out, data, size, 0);
   ::unlink(out.c_str());
   return 0;
 }

@@ -120,7 +120,6 @@ void Frame_CloseAndReset(HWND frame, bool keep_record) {
   Frame_SwitchView(frame, kViewKindNone, true, true, true, true, false);
   if (state->current.cd_tree_mode) {
     Frame_LeaveCdTree(frame);
-    // join (Kithseek CD viewer): ArchCD_Close() and the bars repainted.
     InvalidateRect(frame, nullptr, TRUE);
   }
   if (state->current.file != nullptr) {

@@ -690,7 +690,7 @@ LRESULT frame_message(HWND frame, FrameState& state, UINT message, WPARAM wparam
       }
       return 0;
     case kMsgFrameCollectionTree:
-      // join (Kithseek CD viewer): the collection tree from a data CD in place of the family file.
+      Frame_OpenCdTree(frame, static_cast<std::uint32_t>(lparam));
       return 0;
     case kMsgFrameLiftUndoSuspension:
       on_lift_undo_suspension(frame, state);

@@ -1,5 +1,8 @@
 #include "app/program/frame/individual_commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <string>
@@ -321,8 +324,18 @@ void merge(HWND frame, FrameState& state) {
   ErrorFrame error_frame;
   const ErrorCode code = error_frame.Run([&] {
     if (doc.cd_tree_mode) {
-      // join (collection trees): the shown tree's file merged into the saved document's file,
-      // which then shows the Kithseek report of the merge (view 22).
+      // The shown tree's file is merged into the user's file (it is closed first: a file open
+      // here cannot be opened again), then the viewer shows its CD again.
+      std::string tree;
+      Frame_SwitchView(frame, kViewKindNone, true, true, true, true, false);
+      Frame_LeaveCdTreeKeeping(frame, &tree);
+      ErrorFrame merge_frame;
+      const ErrorCode merged = merge_frame.Run(
+          [&] { Merge_FileInto(frame, &state.current, state.current.file, tree.c_str(), 0); });
+      ::chmod(tree.c_str(), 0600);
+      ::unlink(tree.c_str());
+      if (merged != 0) ErrorLongJmp(merged);
+      Frame_SwitchView(frame, kViewKindArchiveCdViewer, true, true, false, true, true);
       return;
     }
     Merge_FileInto(frame, &doc, doc.file, nullptr, 0);

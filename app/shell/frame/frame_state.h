@@ -63,6 +63,12 @@ struct FrameDoc {
   // A tree from a data CD is shown in place of the family file.
   bool cd_tree_mode = false;
   std::array<std::uint16_t, 2> cd_tree_numbers{};
+  // The tree the archive-CD viewer last unpacked for message 2081: the CD and tree it came from
+  // and the fresh file of the private temporary folder it was unpacked into (deleted when the
+  // frame leaves CD tree mode). cd_tree_cd is 0 while no tree is unpacked.
+  std::uint32_t cd_tree_cd = 0;
+  std::uint32_t cd_tree_file_id = 0;
+  FramePath cd_tree_file{};
   // The shown tree's description for the collection ids and sources of what is copied or saved
   // from it (app/online/oms_sources.h); kept by whoever opened the tree.
   const OmsOrigin* cd_origin = nullptr;

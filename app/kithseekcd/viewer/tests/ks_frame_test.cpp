@@ -51,8 +51,8 @@ class DesignApplyTest : public ProgramTest {
   // What the pane set's close routine does before the next CD.
   void Close() {
     if (record_.hitIcon != nullptr) Bitmap_Delete(&record_.hitIcon);
-    if (record_.titleFont != nullptr) DeleteObject(record_.titleFont);
-    record_.titleFont = nullptr;
+    if (record_.windowTitleFont != nullptr) DeleteObject(record_.windowTitleFont);
+    record_.windowTitleFont = nullptr;
   }
 
   ScratchFolder scratch_;
@@ -74,8 +74,8 @@ TEST_F(DesignApplyTest, TheCdsDesignIsClampedAndAMissingOneIsTheFirst) {
     EXPECT_EQ(record_.lookNumber, c.design) << c.item;
     EXPECT_EQ(record_.look, ArchCDDesign_Get(static_cast<std::uint16_t>(c.design))) << c.item;
     EXPECT_NE(record_.hitIcon, nullptr) << c.item;
-    EXPECT_NE(record_.titleFont, nullptr) << c.item;
-    EXPECT_STREQ(record_.titleText, "Test archive (1800-1900)") << c.item;
+    EXPECT_NE(record_.windowTitleFont, nullptr) << c.item;
+    EXPECT_STREQ(record_.windowTitleText, "Test archive (1800-1900)") << c.item;
     Close();
     had_cd = 1;
   }
@@ -83,7 +83,7 @@ TEST_F(DesignApplyTest, TheCdsDesignIsClampedAndAMissingOneIsTheFirst) {
   ForgetCd();
   ArchCDDesign_Apply(&record_, 1);
   EXPECT_EQ(record_.lookNumber, 0);
-  EXPECT_STREQ(record_.titleText, "");
+  EXPECT_STREQ(record_.windowTitleText, "");
 }
 
 TEST_F(DesignApplyTest, PicturesAreKeptForTheSameDesignAndReplacedForAnother) {
@@ -110,7 +110,7 @@ TEST_F(DesignApplyTest, PicturesAreKeptForTheSameDesignAndReplacedForAnother) {
   ArchCDDesign_Apply(&record_, 1);
   EXPECT_EQ(record_.palette, palette);
   EXPECT_EQ(record_.tabMask, mask);
-  EXPECT_STREQ(record_.titleText, "Test archive") << "a name-index CD shows its title alone";
+  EXPECT_STREQ(record_.windowTitleText, "Test archive") << "a name-index CD shows its title alone";
   Close();
 
   // Another design: the old pictures go and the design's own come.

@@ -1,0 +1,249 @@
+// The archive-CD viewer's pages on the headless display, on archive CDs written once (untimed)
+// into a CD drive of the drive layer's folder seam:
+//   SwitchTab: one tab of the index, volume, entry and record tabs in turn selected (the old page
+//     left, the new one built) and the viewer painted, on a CD of 400 pages in 100 volumes.
+//   VolumePage: the volume tab of a CD of 2,000 volumes built (both lists filled) and painted.
+//   UnpackTree: a 20 MB packed tree unpacked into a fresh file (PackedFile_Extract).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/archivedb/adb_format.h"
+#include "app/archivedb/adb_template.h"
+#include "app/archivedb/adb_writer.h"
+#include "app/kithseekcd/engine/engine_start.h"
+#include "app/kithseekcd/indexlist/ks_index_list.h"
+#include "app/kithseekcd/indexlist/ks_title.h"
+#include "app/kithseekcd/panes/archcd_panes.h"
+#include "app/kithseekcd/viewer/archcd_window.h"
+#include "app/kithseekcd/viewer/ks_bitmap.h"
+#include "app/online/oms_submit_packed.h"
+#include "app/shell/controls/bm_button.h"
+#include "app/shell/controls/gvx_window.h"
+#include "app/shell/frame/frame_state.h"
+#include "platform/win/display.h"
+#include "platform/win/drives.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/module.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "platform/win/window_class.h"
+#include "wrapper/bitmaps.h"
+#include "wrapper/color_table.h"
+#include "wrapper/error.h"
+#include "wrapper/files.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/label_table.h"
+#include "wrapper/locale.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 1024;
+RECT view_area{0, 0, kWidth, kHeight};
+
+std::string folder_for(const char* name) {
+  char temp[kKsPathSize] = {};
+  File_TempDirPath(temp, 1);
+  return std::string(temp) + name;
+}
+
+std::string entry_template() {
+  std::string table, error;
+  AdbTemplate_Compile("TEMPLATE\tentry\n"
+                      "LINE\t1\t0\t0\t0\t0\t1000\t10\tName\t{key}\n"
+                      "LINE\t13\t0\t0\t0\t10\t1000\t20\tPage\t{key}\n"
+                      "LINE\t20\t0\t0\t0\t20\t1000\t30\tPage\t{20}\n",
+                      &table, &error);
+  return table;
+}
+
+// An archive CD of volumes, each with one item of `pages` pages: a name index, the volume index,
+// the entries (each naming its page) and the pages.
+std::string write_cd(const char* name, int volumes, int pages) {
+  AdbDatabase db;
+  db.info = {{8, 1, 3001, ""}, {111, 1, 1, ""},        {149, 3, 0, "Bench"}, {157, 2, 10500, ""},
+             {184, 1, 2, ""},  {153, 3, 0, "Volume"}, {155, 3, 0, "Item"}};
+  db.records.push_back({-1, {{1, "Collection"}}, false, ""});
+  AdbWriteField names, items, entries, records;
+  names.kind = kAdbFieldName;
+  names.template_number = 0;
+  items.kind = kAdbFieldVolume;
+  entries.kind = kAdbFieldIndirect;
+  entries.template_number = 0;
+  records.kind = kAdbFieldRecord;
+  records.style = 1;
+  records.template_number = 0;
+  int number = 0;
+  for (int v = 0; v < volumes; ++v) {
+    const std::string vn = std::to_string(v + 1);
+    const auto volume = static_cast<std::int32_t>(db.records.size());
+    db.records.push_back({0, {{1, "Volume " + vn}, {4, vn}}, false, ""});
+    const auto item = static_cast<std::int32_t>(db.records.size());
+    db.records.push_back({volume, {{1, "Item " + vn}, {4, vn + ".1"}}, false, ""});
+    items.entries.push_back({"Item " + vn, "", item, -1, 0, 0, {}});
+    for (int p = 0; p < pages; ++p, ++number) {
+      const auto page = static_cast<std::int32_t>(db.records.size());
+      const std::string title = "Page " + vn + "-" + std::to_string(p + 1);
+      db.records.push_back({item, {{1, title}}, false, ""});
+      records.entries.push_back({title, "", page, -1, 0, 0, {}});
+      names.entries.push_back({"Name" + std::to_string(number), title, page, -1, 0, 0, {}});
+      entries.entries.push_back(
+          {"Entry" + std::to_string(number), "", page, -1, 0, 0, {{20, std::to_string(number)}}});
+    }
+  }
+  db.fields = {names, items, entries, records};
+  db.files.push_back({adbfmt::kTemplateFile, entry_template()});
+  const std::string folder = folder_for(name);
+  std::string error;
+  if (!AdbWrite(db, folder, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+  return folder;
+}
+
+struct Program {
+  Program() {
+    ::setenv("GENVORA_DISPLAY", "headless", 1);
+    display_set(make_headless_display(kWidth + 64, kHeight + 64));
+    SetInstance(GetModuleHandle(nullptr));
+    Error_Initialize();
+    Ini_Initialize(nullptr);
+    String_Initialize();
+    Locale_Initialize();
+    Brush_Initialize();
+    Bitmap_Initialize();
+    Wnd_RegisterClass();
+    BmButton_RegisterClass();
+    WNDCLASS edit{};
+    if (!GetClassInfo(nullptr, Label(9), &edit)) {
+      GetClassInfo(nullptr, "EDIT", &edit);
+      edit.lpszClassName = Label(9);
+      edit.style |= CS_GLOBALCLASS;
+      RegisterClass(&edit);
+    }
+    KsView_RegisterBmpClass();
+    KsView_RegisterIndexClass();
+    KsView_RegisterTitleClass();
+    ArchPanes_Start();
+    Kithseek_StartEngine();
+    drives_use_mount_table("/dev/sda1 / ext4 rw 0 0\n");
+    frame = Wnd_Create(
+        0, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+          if (m == kKsMsgFrameViewArea) {
+            *reinterpret_cast<RECT*>(lp) = view_area;
+            return 0;
+          }
+          return DefWindowProc(w, m, wp, lp);
+        },
+        nullptr);
+    doc.owner = frame;
+  }
+  HWND frame = nullptr;
+  FrameDoc doc;
+};
+
+Program& program() {
+  static Program* p = new Program;
+  return *p;
+}
+
+void Drain() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+HWND Open(KsViewRecord* record, const std::string& cd) {
+  program();
+  drives_clear_media_folders();
+  drives_use_cd_folder(cd, "BENCH");
+  ArchCD_Init(record, &program().doc);
+  HWND window = nullptr;
+  ErrorFrame frame;
+  if (frame.Run([&] { window = ArchCD_Create(record, 0); }) != 0) return nullptr;
+  Drain();
+  return window;
+}
+
+void SwitchTab(benchmark::State& state) {
+  static const std::string cd = write_cd("bench_panes_tabs", 100, 4);
+  auto* record = new KsViewRecord;
+  HWND window = Open(record, cd);
+  if (window == nullptr || record->tabCount != 4) {
+    state.SkipWithError("the viewer does not open on four tabs");
+    return;
+  }
+  int code = 4;  // 8193's codes: 4 index, 5 volume, 6 entry, 7 record
+  for (auto _ : state) {
+    SendMessage(window, kKsMsgSelectTab, static_cast<WPARAM>(code), 0);
+    Drain();
+    UpdateWindow(window);
+    code = code == 7 ? 4 : code + 1;
+  }
+  DestroyWindow(window);
+  delete record;
+}
+BENCHMARK(SwitchTab)->Unit(benchmark::kMillisecond);
+
+void VolumePage(benchmark::State& state) {
+  static const std::string cd = write_cd("bench_panes_volumes", 2000, 1);
+  auto* record = new KsViewRecord;
+  HWND window = Open(record, cd);
+  if (window == nullptr || record->tabOfSearch < 0) {
+    state.SkipWithError("the viewer does not open with a volume tab");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    SendMessage(window, kKsMsgSelectTab, 6, 0);
+    Drain();
+    UpdateWindow(window);
+    state.ResumeTiming();
+    SendMessage(window, kKsMsgSelectTab, 5, 0);
+    Drain();
+    UpdateWindow(window);
+  }
+  state.counters["volumes"] = 2000;
+  DestroyWindow(window);
+  delete record;
+}
+BENCHMARK(VolumePage)->Unit(benchmark::kMillisecond);
+
+void UnpackTree(benchmark::State& state) {
+  program();
+  const std::string plain = folder_for("bench_panes_tree.gvx");
+  const std::string packed = plain + ".packed";
+  {
+    FILE* f = std::fopen(plain.c_str(), "wb");
+    std::uint32_t seed = 1;
+    for (int k = 0; k < 20 * 1024 * 1024 / 64; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      std::fprintf(f, "%-63u\n", (seed >> 8) % 100000u);
+    }
+    std::fclose(f);
+  }
+  ::unlink(packed.c_str());
+  if (OmsSubmit_PackFile(packed.c_str(), plain.c_str(), 0) != kZkrNone) {
+    state.SkipWithError("the tree does not pack");
+    return;
+  }
+  const std::string out = plain + ".out";
+  for (auto _ : state) {
+    if (PackedFile_Extract(out.c_str(), packed.c_str(), 0) != 1) state.SkipWithError("no unpack");
+    state.PauseTiming();
+    ::unlink(out.c_str());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 20 * 1024 * 1024);
+  ::unlink(plain.c_str());
+  ::unlink(packed.c_str());
+}
+BENCHMARK(UnpackTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
