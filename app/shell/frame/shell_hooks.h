@@ -64,9 +64,6 @@ struct ShellCommandHooks {
   void (*MasterSources_Edit)(HWND frame, HWND view, FamilyFile* file, bool read_only) = nullptr;
   // The research journal's new to-do item for the view (its kind).
   void (*Todo_New)(HWND view, FamilyFile* file, int view_kind) = nullptr;
-  // The search-and-replace dialog (false: cancelled) and its passes.
-  bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
-  void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
   // The archive CD's image page.
   void (*ArchiveImagePage_Create)(FrameState& state) = nullptr;
   // The embedded objects: update the sites marked as changed (message 2041); build the Edit
