@@ -40,6 +40,7 @@ constexpr unsigned kDeathPlace = 24;
 
 class SrchRplFrameTest : public FrameFixture {
  protected:
+  bool RealViews() const override { return true; }
   std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
 
   static void Set(FamilyFile* file, std::uint32_t id, unsigned code, const char* value) {
@@ -56,10 +57,10 @@ class SrchRplFrameTest : public FrameFixture {
     marriage_ = Fam_NewMarriage(file);
     Fam_AttachSpouse(file, people_[0], marriage_, 1, 0);
     Fam_AttachSpouse(file, people_[1], marriage_, 0, 0);
-    Set(file, people_[0], IND_NAME, "John /Smith/");
-    Set(file, people_[1], IND_NAME, "Mary /Bostonian/");
-    Set(file, people_[2], IND_NAME, "Ann /Smith/");
-    Set(file, people_[3], IND_NAME, "Boston /Brown/");
+    Set(file, people_[0], IND_NAME, "John Smith");
+    Set(file, people_[1], IND_NAME, "Mary Bostonian");
+    Set(file, people_[2], IND_NAME, "Ann Smith");
+    Set(file, people_[3], IND_NAME, "Boston Brown");
     Set(file, people_[0], kBirthPlace, "Boston, Suffolk");
     Set(file, people_[2], kBirthDate, "1900");
     Set(file, people_[2], kBirthPlace, "Boston");
@@ -217,6 +218,8 @@ TEST_F(SrchRplFrameTest, RefusalsAndTextsThatDoNotFitLeaveTheItemsAsTheyWere) {
     std::strncpy(text, long_place.c_str(), sizeof text - 1);
     ASSERT_EQ(Ind_SetFieldFromText(File(), people_[1], kBirthPlace, 0, text, nullptr, 0), 1);
   }
+  // A name that is all place.
+  Set(File(), people_[3], IND_NAME, "Boston");
   {
     DialogScript user({Type("Boston", "Massachusetts Bay Colony", kSrchRplReplaceAllButton)});
     ASSERT_TRUE(Choose(kCmdReplaceDialog));
@@ -236,9 +239,9 @@ TEST_F(SrchRplFrameTest, RefusalsAndTextsThatDoNotFitLeaveTheItemsAsTheyWere) {
     Pump();
   }
   EXPECT_TRUE(Said(kMsgSrchRplSkipped));
-  EXPECT_EQ(Fact(3, IND_NAME), "Massachusetts Bay Colony Brown");
+  EXPECT_EQ(Fact(3, IND_NAME), "Massachusetts Bay Colony");
   EXPECT_EQ(Fact(3, kDeathPlace), "");
-  EXPECT_EQ(Fact_ValueCount(File(), people_[3], 0, 9), 1);
+  EXPECT_EQ(Fact_ValueCount(File(), people_[3], 0, 9), 0);
   EXPECT_EQ(Fact(2, kBirthDate), "1900");
   EXPECT_EQ(Fact(2, kBirthPlace), "");
   EXPECT_EQ(Fact(0, kBirthPlace), ", Suffolk");

@@ -8,8 +8,7 @@ use Gedcom;
 my $file = shift or die "usage: ged_places.pl FILE\n";
 my $ged = Gedcom->new(gedcom_file => $file, read_only => 1);
 for my $i ($ged->individuals) {
-  my @row = map { defined $_ ? $_ : "" } ($i->get_value("name"), $i->get_value("birth date"),
-                                           $i->get_value("birth place"),
-                                           $i->get_value("death place"));
+  my @row = map { my $v = $i->get_value($_); defined $v ? $v : "" }
+      ("name", "birth date", "birth place", "death place");
   print join("\t", @row), "\n";
 }
