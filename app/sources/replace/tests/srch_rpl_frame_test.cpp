@@ -18,6 +18,7 @@
 #include "app/records/family_links.h"
 #include "app/richtext/notes.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/program/frame/view_switch.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/replace/srch_rpl.h"
@@ -41,7 +42,9 @@ constexpr unsigned kDeathPlace = 24;
 class SrchRplFrameTest : public FrameFixture {
  protected:
   bool RealViews() const override { return true; }
-  std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
+  std::vector<int> RealPages() const override {
+    return {kViewKindFamilyPage, kViewKindIndividualNotes};
+  }
 
   static void Set(FamilyFile* file, std::uint32_t id, unsigned code, const char* value) {
     char text[kFactEntryTextSize] = {};
@@ -50,7 +53,7 @@ class SrchRplFrameTest : public FrameFixture {
   }
 
   // Four people, one couple, a master source; the places and notes name Boston.
-  void Open(bool read_only = false) {
+  void Open(bool read_only = false, const char* second_note = nullptr) {
     FamilyFile* file = DB_CreateDefault(Path("Replace.gvx").c_str());
     ASSERT_NE(file, nullptr);
     for (int i = 0; i < 4; ++i) people_[i] = Fam_NewIndividual(file, i % 2 == 0 ? 1 : 2);
@@ -67,6 +70,7 @@ class SrchRplFrameTest : public FrameFixture {
     Set(file, people_[3], kDeathPlace, "Boston");
     Notes_SetIndText(file, people_[0], "Born in Boston.\r\nMoved to BOSTON.", false);
     Notes_SetMrgText(file, people_[0], marriage_, "Married at boston church", false);
+    if (second_note != nullptr) Notes_SetIndText(file, people_[1], second_note, false);
     const std::u16string title = u"Boston town records";
     const char16_t* texts[kMasterSourceTexts] = {title.c_str()};
     ASSERT_NE(MasterSource_CreateWithFields(file, 0, texts, 0), 0u);
@@ -245,6 +249,46 @@ TEST_F(SrchRplFrameTest, RefusalsAndTextsThatDoNotFitLeaveTheItemsAsTheyWere) {
   EXPECT_EQ(Fact(2, kBirthDate), "1900");
   EXPECT_EQ(Fact(2, kBirthPlace), "");
   EXPECT_EQ(Fact(0, kBirthPlace), ", Suffolk");
+}
+
+TEST_F(SrchRplFrameTest, TheNotesPageSearchesItsOwnTextFirstThenTheRestWithoutIt) {
+  Open(false, "Born in Boston.\r\nMoved to BOSTON.");
+  Frame_SetSelection(frame_, people_[1], 0);
+  Frame_SwitchView(frame_, kViewKindIndividualNotes, true, false, false, true, true);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindIndividualNotes);
+  ASSERT_EQ(State().current.current_ind, people_[1]);
+  // The replacement holds the pattern: notes searched a second time would grow again.
+  answers_ = {IDNO};
+  {
+    DialogScript user({Type("Boston", "Old Boston", kSrchRplReplaceAllButton)});
+    ASSERT_TRUE(Choose(kCmdReplaceDialog));
+    Pump();
+  }
+  EXPECT_TRUE(Said(3198));
+  EXPECT_EQ(Note(1), "Born in Old Boston.\r\nMoved to Old Boston.");
+  EXPECT_EQ(Fact(0, kBirthPlace), "Boston, Suffolk") << "No leaves the rest of the file alone";
+
+  boxes_.clear();
+  answers_ = {IDNO};
+  {
+    DialogScript user({Type("Old Boston", "Boston", kSrchRplReplaceAllButton)});
+    ASSERT_TRUE(Choose(kCmdReplaceDialog));
+    Pump();
+  }
+  EXPECT_EQ(Note(1), "Born in Boston.\r\nMoved to Boston.");
+  boxes_.clear();
+  answers_ = {IDYES};
+  {
+    DialogScript user({Type("Boston", "Old Boston", kSrchRplReplaceAllButton)});
+    ASSERT_TRUE(Choose(kCmdReplaceDialog));
+    Pump();
+  }
+  // Yes: the rest of the file, without the notes on the page, in the same run.
+  EXPECT_EQ(Note(1), "Born in Old Boston.\r\nMoved to Old Boston.");
+  EXPECT_EQ(Fact(0, kBirthPlace), "Old Boston, Suffolk");
+  EXPECT_EQ(MarriageNote(), "Married at Old Boston church");
+  EXPECT_TRUE(Said(kMsgSrchRplReplaced));
 }
 
 TEST_F(SrchRplFrameTest, OptionsAreKeptPerFileAndAReadOnlyFileOnlyFinds) {
