@@ -67,7 +67,11 @@ constexpr int kFamGroupSet = 4;
 constexpr StyleKey kViewTitleKey = 0x4000;
 constexpr StyleKey kViewFootnoteKey = 0xA800;
 constexpr StyleKey kFamGroupKeys[] = {0x24800, 0x25000, 0x25800, 0x26000, 0x26800, 0x27000};
-constexpr std::size_t kStyleTextRead = 1024;
+// Texts whose reader cuts them to the caller's buffer are read into one this large; a text that
+// fills it may have been cut and is left alone, since writing it back would lose its end.
+constexpr std::size_t kWholeTextRead = 8192;
+constexpr std::uint32_t kTodoNoteLimit = 512;
+constexpr std::uint32_t kTodoCategoryLimit = 15;
 constexpr std::size_t kBookTitleSize = 129;
 
 // The base list of the individuals' fields, ended by the list end.
@@ -105,6 +109,11 @@ int scan(SrchRplState* state, int item, const std::string& text, std::uint32_t l
   std::vector<char> buffer(room, 0);
   std::memcpy(buffer.data(), text.data(), text.size());
   return SrchRpl_ScanText(state, buffer.data(), room);
+}
+
+std::string whole(const std::vector<char>& buffer) {
+  const std::size_t length = std::strlen(buffer.data());
+  return length + 1 >= buffer.size() ? std::string() : std::string(buffer.data(), length);
 }
 
 std::string narrow(const std::u16string& text) {
@@ -421,17 +430,33 @@ bool write_book(SrchRplState* state) {
   FamilyFile* file = state->file;
   char text[kBookTitleSize] = "";
   std::strncpy(text, state->text, sizeof text - 1);
-  if (state->item_kind == 19) {
-    if (text[0] == 0) return refuse(state, kMsgSrchRplEmptyBookTitle, nullptr);
-    const std::uint32_t other = Book_FindByTitle(file, text);
-    if (other != 0 && other != state->book_index) {
-      return refuse(state, kMsgSrchRplTitleUsed, nullptr);
+  switch (state->item_kind) {
+    case 19: {
+      if (text[0] == 0) return refuse(state, kMsgSrchRplEmptyBookTitle, nullptr);
+      const std::uint32_t other = Book_FindByTitle(file, text);
+      if (other != 0 && other != state->book_index) {
+        return refuse(state, kMsgSrchRplTitleUsed, nullptr);
+      }
+      Book_SetTitle(file, state->book, text);
+      return true;
     }
-    Book_SetTitle(file, state->book, text);
-    return true;
+    case 20:
+      Book_SetText2(file, state->book, text);
+      return true;
+    case 22:
+      trim(text);
+      Book_SetItemName(file, state->book, state->book_item, text);
+      return true;
+    case 24:
+      Book_SetItemName(file, state->book, state->book_item, text);
+      return true;
+    case 23:
+    case 25:
+      Style_SetString(file, state->record, 0, 0, g_style_key, state->text);
+      return true;
+    default:
+      return false;
   }
-  Book_SetText2(file, state->book, text);
-  return true;
 }
 
 }  // namespace
@@ -616,21 +641,42 @@ int SrchRpl_PassBooks(SrchRplState* state) {
   FamilyFile* file = state->file;
   const std::vector<std::uint32_t> books = Book_All(file);
   state->pass_kind = 9;
-  for (std::uint32_t j = 1; j < books.size(); ++j) {
+  for (std::uint32_t j = 0; j < books.size(); ++j) {
     tick(state, j, static_cast<std::uint32_t>(books.size()), 7);
     char title[kBookTitleSize] = "";
     Book_GetTitle(file, books[j], title, sizeof title);
     state->book = books[j];
-    state->book_index = static_cast<std::uint16_t>(Book_FindByTitle(file, title));
-    const std::string location = std::string(String_Load(kLocBook)) + title;
-    SrchRpl_SetLocation(state, location.c_str(), 0);
-    int result = scan(state, 19, title, kBookTitleSize);
-    if (result == 0) {
-      char text2[kBookTitleSize] = "";
-      Book_GetText2(file, books[j], text2, sizeof text2);
-      result = scan(state, 20, text2, kBookTitleSize);
+    const std::string book_location = std::string(String_Load(kLocBook)) + title;
+    int result = 0;
+    if (j > 0) {
+      state->book_index = static_cast<std::uint16_t>(Book_FindByTitle(file, title));
+      SrchRpl_SetLocation(state, book_location.c_str(), 0);
+      result = scan(state, 19, title, kBookTitleSize);
+      if (result == 0) {
+        char text2[kBookTitleSize] = "";
+        Book_GetText2(file, books[j], text2, sizeof text2);
+        result = scan(state, 20, text2, kBookTitleSize);
+      }
     }
     if (result != 0) return result;
+    for (const BookOutlineRow& row : Book_ReadOutline(file, books[j])) {
+      state->book_item = row.slot;
+      state->record = Book_GetItemRecord(file, books[j], row.slot);
+      SrchRpl_SetLocation(state, j > 0 ? book_location.c_str() : row.name.c_str(), 0);
+      result = scan(state, j > 0 ? 24 : 22, row.name, kBookTitleSize);
+      std::vector<char> text(kWholeTextRead, 0);
+      if (result == 0 && state->record != 0) {
+        g_style_key = kViewTitleKey;
+        Style_GetString(file, state->record, 0, 0, kViewTitleKey, text.data(), text.size());
+        result = scan(state, 25, whole(text), 101);
+      }
+      if (result == 0 && state->record != 0) {
+        g_style_key = kViewFootnoteKey;
+        Style_GetString(file, state->record, 0, 0, kViewFootnoteKey, text.data(), text.size());
+        result = scan(state, 23, whole(text), 255);
+      }
+      if (result != 0) return result;
+    }
   }
   return 0;
 }
@@ -641,12 +687,15 @@ int SrchRpl_PassTodo(SrchRplState* state) {
   state->pass_kind = 11;
   SrchRpl_SetLocation(state, nullptr, kLocTodo);
   for (std::uint32_t n = 1; n <= count; ++n) {
-    char note[512] = "";
-    char category[15] = "";
-    if (TodoList_GetTexts(file, n, note, sizeof note, category, sizeof category) == 0) continue;
+    std::vector<char> note(kWholeTextRead, 0);
+    std::vector<char> category(kWholeTextRead, 0);
+    if (TodoList_GetTexts(file, n, note.data(), note.size(), category.data(), category.size()) ==
+        0) {
+      continue;
+    }
     state->todo_number = static_cast<std::int32_t>(n);
-    int result = scan(state, 29, note, sizeof note);
-    if (result == 0) result = scan(state, 30, category, sizeof category);
+    int result = scan(state, 29, whole(note), kTodoNoteLimit);
+    if (result == 0) result = scan(state, 30, whole(category), kTodoCategoryLimit);
     if (result != 0) return result;
   }
   return 0;
@@ -660,16 +709,16 @@ int SrchRpl_PassViewTexts(SrchRplState* state) {
     const StyleSet set = Style_GetSet(file, n);
     if (set == 0) continue;
     g_style_set = set;
-    char text[kStyleTextRead] = "";
+    std::vector<char> text(kWholeTextRead, 0);
     SrchRpl_SetLocation(state, nullptr, kLocViewTitle);
     g_style_key = kViewTitleKey;
-    Style_GetString(file, set, 0, 0, kViewTitleKey, text, sizeof text);
-    int result = scan(state, 27, text, 101);
+    Style_GetString(file, set, 0, 0, kViewTitleKey, text.data(), text.size());
+    int result = scan(state, 27, whole(text), 101);
     if (result == 0) {
       SrchRpl_SetLocation(state, nullptr, kLocViewFootnote);
       g_style_key = kViewFootnoteKey;
-      Style_GetString(file, set, 0, 0, kViewFootnoteKey, text, sizeof text);
-      result = scan(state, 28, text, 255);
+      Style_GetString(file, set, 0, 0, kViewFootnoteKey, text.data(), text.size());
+      result = scan(state, 28, whole(text), 255);
     }
     if (result != 0) return result;
   }
@@ -684,10 +733,10 @@ int SrchRpl_PassFamGroupTexts(SrchRplState* state) {
   g_style_set = set;
   SrchRpl_SetLocation(state, nullptr, kLocFamGroup);
   for (int k = 0; k < 6; ++k) {
-    char text[kStyleTextRead] = "";
+    std::vector<char> text(kWholeTextRead, 0);
     g_style_key = kFamGroupKeys[k];
-    Style_GetString(file, set, 0, 0, kFamGroupKeys[k], text, sizeof text);
-    const int result = scan(state, 31 + k, text, 102);
+    Style_GetString(file, set, 0, 0, kFamGroupKeys[k], text.data(), text.size());
+    const int result = scan(state, 31 + k, whole(text), 102);
     if (result != 0) return result;
   }
   return 0;
