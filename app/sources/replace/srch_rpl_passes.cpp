@@ -29,6 +29,7 @@
 #include "app/store/block.h"
 #include "app/store/wide_string.h"
 #include "platform/win/message_box.h"
+#include "platform/le_bytes.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
@@ -146,6 +147,26 @@ void trim(char* text) {
   std::size_t start = 0;
   while (text[start] == ' ') ++start;
   if (start > 0) std::memmove(text, text + start, length - start + 1);
+}
+
+// A text a view set only inherits from another of the searched sets is that set's, searched
+// there: written back here it would become a copy of its own.
+std::string own_view_text(FamilyFile* file, int n, StyleKey key) {
+  const StyleSet set = Style_GetSet(file, n);
+  std::vector<char> text(kWholeTextRead, 0);
+  Style_GetString(file, set, 0, 0, key, text.data(), text.size());
+  const unsigned char* loaded = Style_LoadSet(file, set, 1, nullptr);
+  const StyleSet parent = loaded != nullptr ? Le_Get32(loaded, kStyleParent) : 0;
+  if (parent != 0 && parent != set) {
+    for (int k = 1; k <= kViewStyleSets; ++k) {
+      if (k == n || Style_GetSet(file, k) != parent) continue;
+      std::vector<char> inherited(kWholeTextRead, 0);
+      Style_GetString(file, parent, 0, 0, key, inherited.data(), inherited.size());
+      if (std::strcmp(inherited.data(), text.data()) == 0) return {};
+      break;
+    }
+  }
+  return whole(text);
 }
 
 std::string ind_name(FamilyFile* file, std::uint32_t id) {
@@ -709,16 +730,13 @@ int SrchRpl_PassViewTexts(SrchRplState* state) {
     const StyleSet set = Style_GetSet(file, n);
     if (set == 0) continue;
     g_style_set = set;
-    std::vector<char> text(kWholeTextRead, 0);
     SrchRpl_SetLocation(state, nullptr, kLocViewTitle);
     g_style_key = kViewTitleKey;
-    Style_GetString(file, set, 0, 0, kViewTitleKey, text.data(), text.size());
-    int result = scan(state, 27, whole(text), 101);
+    int result = scan(state, 27, own_view_text(file, n, kViewTitleKey), 101);
     if (result == 0) {
       SrchRpl_SetLocation(state, nullptr, kLocViewFootnote);
       g_style_key = kViewFootnoteKey;
-      Style_GetString(file, set, 0, 0, kViewFootnoteKey, text.data(), text.size());
-      result = scan(state, 28, whole(text), 255);
+      result = scan(state, 28, own_view_text(file, n, kViewFootnoteKey), 255);
     }
     if (result != 0) return result;
   }
