@@ -16,6 +16,7 @@
 #include "app/records/fact_entry.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
+#include "app/records/marriage.h"
 #include "app/richtext/notes.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/program/frame/view_switch.h"
@@ -30,6 +31,7 @@
 #include "platform/win/focus.h"
 #include "platform/win/window.h"
 #include "tools/famtool/dump.h"
+#include "wrapper/error.h"
 
 namespace {
 
@@ -289,6 +291,29 @@ TEST_F(SrchRplFrameTest, TheNotesPageSearchesItsOwnTextFirstThenTheRestWithoutIt
   EXPECT_EQ(Fact(0, kBirthPlace), "Old Boston, Suffolk");
   EXPECT_EQ(MarriageNote(), "Married at Old Boston church");
   EXPECT_TRUE(Said(kMsgSrchRplReplaced));
+}
+
+TEST_F(SrchRplFrameTest, ADamagedRecordMetInARunTakesTheWholeRunBack) {
+  Open();
+  // The marriage's first scrapbook entry names the master source's block: reading it as an
+  // attachment is file damage (523), met after the individuals' replacements were made.
+  const std::string before = Dump();
+  Mrg_SetAttach(File(), marriage_, MRG_ATTCHS, 10, MasterSource_At(File(), 0));
+  DB_Commit(File());
+  {
+    DialogScript user({Type("Boston", "Salem", kSrchRplReplaceAllButton)});
+    ASSERT_TRUE(Choose(kCmdReplaceDialog));
+    Pump();
+  }
+  // The user was told of the damage; nothing of the run stays, and no count was given.
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back(), Error_Text(523));
+  EXPECT_FALSE(Said(kMsgSrchRplReplaced));
+  EXPECT_EQ(Fact(0, kBirthPlace), "Boston, Suffolk");
+  EXPECT_EQ(DB_GetNoUndo(File()), 0);
+  // With the damage mended the file is what it was before the run.
+  Mrg_SetAttach(File(), marriage_, MRG_ATTCHS, 10, 0);
+  EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(SrchRplFrameTest, OptionsAreKeptPerFileAndAReadOnlyFileOnlyFinds) {
