@@ -1,7 +1,4 @@
-// The matcher and the splice against a plain reference: every match of the pattern from a
-// position on, compared byte by byte under the case rule, with the whole-word test on ASCII
-// letters and digits only, never overlapping the previous match; and a splice that either fits
-// the buffer's limit - 1 characters or leaves the text as it was.
+// The matcher and the splice against the plain reference (tests/support/replace_reference.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,37 +7,9 @@
 #include <vector>
 
 #include "app/sources/replace/srch_rpl.h"
+#include "app/sources/replace/tests/support/replace_reference.h"
 
 namespace {
-
-bool word_char(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-// The reference: the first candidate from pos on that compares equal and, with whole words,
-// has no word character on either side.
-long reference_match(const std::string& text, const std::string& pattern, int options,
-                     std::size_t pos) {
-  const bool match_case = (options & kSrchRplMatchCase) != 0;
-  const bool whole = (options & kSrchRplWholeWords) != 0;
-  for (std::size_t at = pos; at + pattern.size() <= text.size(); ++at) {
-    bool equal = true;
-    for (std::size_t i = 0; i < pattern.size() && equal; ++i) {
-      const auto a = static_cast<unsigned char>(text[at + i]);
-      const auto b = static_cast<unsigned char>(pattern[i]);
-      equal = match_case ? a == b : lower(a) == lower(b);
-    }
-    if (!equal) continue;
-    if (whole) {
-      if (at > 0 && word_char(static_cast<unsigned char>(text[at - 1]))) continue;
-      const std::size_t end = at + pattern.size();
-      if (end < text.size() && word_char(static_cast<unsigned char>(text[end]))) continue;
-    }
-    return static_cast<long>(at);
-  }
-  return -1;
-}
 
 std::vector<long> all_matches(const std::string& text, const std::string& pattern, int options) {
   std::vector<long> out;
@@ -48,17 +17,6 @@ std::vector<long> all_matches(const std::string& text, const std::string& patter
   std::uint32_t start = 0;
   while (SrchRpl_Match(text.c_str(), pattern.c_str(), options, &position, &start)) {
     out.push_back(start);
-  }
-  return out;
-}
-
-std::vector<long> reference_all(const std::string& text, const std::string& pattern,
-                                int options) {
-  std::vector<long> out;
-  std::size_t pos = 0;
-  for (long at; (at = reference_match(text, pattern, options, pos)) >= 0;) {
-    out.push_back(at);
-    pos = static_cast<std::size_t>(at) + pattern.size();
   }
   return out;
 }
@@ -99,7 +57,7 @@ TEST(SrchRplMatch, AgreesWithTheReferenceOnRandomTexts) {
     for (int i = 0; i < text_length; ++i) text += alphabet[random() % alphabet.size()];
     for (int i = 0; i < pattern_length; ++i) pattern += alphabet[random() % alphabet.size()];
     const int options = static_cast<int>(random() % 4);
-    ASSERT_EQ(all_matches(text, pattern, options), reference_all(text, pattern, options))
+    ASSERT_EQ(all_matches(text, pattern, options), replace_reference::all(text, pattern, options))
         << "text \"" << text << "\" pattern \"" << pattern << "\" options " << options;
   }
 }
