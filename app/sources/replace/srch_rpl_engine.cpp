@@ -128,7 +128,10 @@ int SrchRpl_ScanText(SrchRplState* state, char* text, std::uint32_t limit) {
       DB_SetNoUndo(state->file, 1);
     }
     if (!SrchRpl_ApplyReplacement(state, &position, limit)) {
-      MessageBox(nullptr, String_Load(kMsgSrchRplTooLong), kSrchRplCaption, MB_OK);
+      // Owned by the frame, so that the box stays above it; it names the item left as it was.
+      const std::string text =
+          std::string(String_Load(kMsgSrchRplTooLong)) + "\n\n" + state->location.data();
+      MessageBox(state->parent, text.c_str(), kSrchRplCaption, MB_OK | MB_ICONEXCLAMATION);
     }
   };
   int result = 0;

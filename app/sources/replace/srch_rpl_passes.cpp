@@ -117,10 +117,18 @@ std::string whole(const std::vector<char>& buffer) {
   return length + 1 >= buffer.size() ? std::string() : std::string(buffer.data(), length);
 }
 
+// A 16-bit text read into a buffer of `units` that fills it may have been cut by the reader: it
+// is left alone (empty), since writing it back would lose its end.
+std::string narrow_whole(const std::u16string& text, std::size_t units);
+
 std::string narrow(const std::u16string& text) {
   std::vector<char> out(text.size() + 1, 0);
   WStr_ToNarrow(text.c_str(), out.data());
   return out.data();
+}
+
+std::string narrow_whole(const std::u16string& text, std::size_t units) {
+  return text.size() + 1 >= units ? std::string() : narrow(text);
 }
 
 std::u16string widen(const char* text) {
@@ -232,10 +240,14 @@ int pass_citations(SrchRplState* state, const std::string& name, bool marriage,
     state->citation_number = static_cast<std::uint16_t>(n);
     g_citation = &item;
     const int base = marriage ? 6 : 0;
-    int result = scan(state, base, narrow(item.text), kCitationTextUnits);
-    if (result == 0) result = scan(state, base + 1, narrow(item.page), kCitationPageUnits);
+    int result = scan(state, base, narrow_whole(item.text, kCitationTextUnits), kCitationTextUnits);
     if (result == 0) {
-      result = scan(state, base + 2, narrow(item.footnote), kCitationFootnoteUnits);
+      result = scan(state, base + 1, narrow_whole(item.page, kCitationPageUnits),
+                    kCitationPageUnits);
+    }
+    if (result == 0) {
+      result = scan(state, base + 2, narrow_whole(item.footnote, kCitationFootnoteUnits),
+                    kCitationFootnoteUnits);
     }
     g_citation = nullptr;
     state->field = static_cast<std::int32_t>(code);
@@ -360,7 +372,7 @@ bool write_field(SrchRplState* state) {
   if (!marriage && type == kValuePersonalName) {
     if (text[0] == 0) return refuse(state, kMsgSrchRplEmptyName, state->parent);
     if (state->names_confirmed == 0) {
-      if (MessageBox(nullptr, String_Load(kMsgSrchRplConfirmNames), kSrchRplCaption,
+      if (MessageBox(state->parent, String_Load(kMsgSrchRplConfirmNames), kSrchRplCaption,
                      MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
         if (replacing_all(state)) state->action = kSrchRplClose;
         return false;
@@ -453,10 +465,10 @@ bool write_book(SrchRplState* state) {
   std::strncpy(text, state->text, sizeof text - 1);
   switch (state->item_kind) {
     case 19: {
-      if (text[0] == 0) return refuse(state, kMsgSrchRplEmptyBookTitle, nullptr);
+      if (text[0] == 0) return refuse(state, kMsgSrchRplEmptyBookTitle, state->parent);
       const std::uint32_t other = Book_FindByTitle(file, text);
       if (other != 0 && other != state->book_index) {
-        return refuse(state, kMsgSrchRplTitleUsed, nullptr);
+        return refuse(state, kMsgSrchRplTitleUsed, state->parent);
       }
       Book_SetTitle(file, state->book, text);
       return true;
@@ -649,7 +661,7 @@ int SrchRpl_PassSources(SrchRplState* state) {
     for (int i = 0; i < kMasterSourceTexts && result == 0; ++i) {
       if (i == kSourceMedium) continue;
       const int item_kind = 12 + (i < kSourceMedium ? i : i - 1);
-      result = scan(state, item_kind, narrow(item.texts[i]),
+      result = scan(state, item_kind, narrow_whole(item.texts[i], kMasterSourceTextUnits[i]),
                     static_cast<std::uint32_t>(kMasterSourceTextUnits[i]));
     }
     g_source = nullptr;

@@ -336,19 +336,21 @@ TEST_F(SrchRplItemsTest, AResultPastAnItemsLimitLeavesItAsItWas) {
   const std::vector<Item> items = Items();
   std::vector<std::string> stored;
   for (const Item& item : items) {
-    // The longest text the item holds, ending in the word; the replacement adds one letter.
-    const std::size_t most = std::min<std::size_t>(item.limit - 1, 240);
-    item.set(file, std::string(most - 7, 'x') + " Boston");
+    // One character short of the longest text the item holds, ending in the word; the
+    // replacement adds two.
+    const std::size_t length = std::min<std::size_t>(item.limit - 2, 240);
+    item.set(file, std::string(length - 7, 'x') + " Boston");
     stored.push_back(item.get(file));
+    ASSERT_EQ(stored.back().size(), length) << items[stored.size() - 1].name;
   }
-  ReplaceAll("Boston", "Bostons");
+  ReplaceAll("Boston", "Boston!!");
   std::size_t fitting = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string now = items[i].get(file);
-    if (stored[i].size() + 1 <= items[i].limit - 1) {
+    if (stored[i].size() + 2 <= items[i].limit - 1) {
       // Room to spare (a limit past what the test fills): replaced.
       ++fitting;
-      EXPECT_EQ(now.substr(now.size() - 7), "Bostons") << items[i].name;
+      EXPECT_EQ(now.substr(now.size() - 8), "Boston!!") << items[i].name;
     } else {
       EXPECT_EQ(now, stored[i]) << items[i].name;
     }
