@@ -97,9 +97,8 @@ std::string SrchRpl_ContextSnippet(const char* text, std::uint32_t match_start,
 
 int SrchRpl_Box(SrchRplState* state, HWND parent, FamilyFile* file);
 // The text-editor view's dialog on its own text (null: the compact form): the action.
-std::int32_t SrchRpl_BoxForEditor(HWND window, char* text, std::uint32_t match_start,
-                                  char* pattern, char* replacement, const char* location,
-                                  std::int32_t* options);
+std::int32_t SrchRpl_BoxForEditor(HWND window, char* text, std::uint32_t match_start, char* pattern,
+                                  char* replacement, const char* location, std::int32_t* options);
 // The options stored in the family file (2 when none are stored).
 std::int32_t SrchRpl_LoadOptions(FamilyFile* file);
 

@@ -36,7 +36,9 @@ SrchRplState* state_of(HWND dialog) {
 
 void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? 1 : 0); }
 
-void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
+void show(HWND dialog, int id, bool on) {
+  ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE);
+}
 
 bool found_form(const SrchRplState* state) { return state->text != nullptr; }
 
@@ -98,9 +100,9 @@ void on_init(HWND dialog, SrchRplState* state) {
   SendMessage(dialog, DM_SETDEFID, kSrchRplReplaceOne, 0);
   SetFocus(GetDlgItem(dialog, allowed ? kSrchRplReplaceOne : kSrchRplFind));
   std::uint32_t offset = 0;
-  const std::string snippet = SrchRpl_ContextSnippet(
-      state->text, state->match_start, static_cast<std::uint32_t>(std::strlen(state->pattern)),
-      &offset);
+  const std::string snippet =
+      SrchRpl_ContextSnippet(state->text, state->match_start,
+                             static_cast<std::uint32_t>(std::strlen(state->pattern)), &offset);
   SetDlgItemText(dialog, kSrchRplContext, snippet.c_str());
   SendDlgItemMessage(dialog, kSrchRplContext, EM_SETSEL, offset,
                      offset + std::strlen(state->pattern));
@@ -220,9 +222,8 @@ int SrchRpl_Box(SrchRplState* state, HWND parent, FamilyFile* file) {
   return static_cast<int>(result);
 }
 
-std::int32_t SrchRpl_BoxForEditor(HWND window, char* text, std::uint32_t match_start,
-                                  char* pattern, char* replacement, const char* location,
-                                  std::int32_t* options) {
+std::int32_t SrchRpl_BoxForEditor(HWND window, char* text, std::uint32_t match_start, char* pattern,
+                                  char* replacement, const char* location, std::int32_t* options) {
   SrchRplState state;
   SrchRpl_InitStateFor(&state, pattern, replacement);
   state.context = kSrchRplContextEditor;

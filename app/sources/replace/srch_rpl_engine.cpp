@@ -93,8 +93,8 @@ bool SrchRpl_ReplaceAt(char* text, const char* replacement, std::uint32_t match_
                        std::uint32_t limit) {
   const std::size_t text_length = std::strlen(text);
   const std::size_t insert = std::strlen(replacement);
-  const std::size_t tail = text_length - std::min<std::size_t>(text_length,
-                                                               match_start + match_length);
+  const std::size_t tail =
+      text_length - std::min<std::size_t>(text_length, match_start + match_length);
   const std::size_t result = match_start + insert + tail;
   if (limit == 0 || result > limit - 1) {
     // The text stays whole; scanning resumes behind the match, so a run does not stop on it.

@@ -28,8 +28,8 @@
 #include "app/sources/replace/srch_rpl.h"
 #include "app/store/block.h"
 #include "app/store/wide_string.h"
-#include "platform/win/message_box.h"
 #include "platform/le_bytes.h"
+#include "platform/win/message_box.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
@@ -76,10 +76,35 @@ constexpr std::uint32_t kTodoCategoryLimit = 15;
 constexpr std::size_t kBookTitleSize = 129;
 
 // The base list of the individuals' fields, ended by the list end.
-constexpr std::uint32_t kIndBaseList[] = {1,  2,  kFieldTitle, 59, 60, 61, 62, 63, 64, 65,
-                                          kFieldEmail, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                          17, 18, 19, 20, 21, 22, kFieldCauseOfDeath,
-                                          kFieldMedical, FIELDCODE_LAST};
+constexpr std::uint32_t kIndBaseList[] = {1,
+                                          2,
+                                          kFieldTitle,
+                                          59,
+                                          60,
+                                          61,
+                                          62,
+                                          63,
+                                          64,
+                                          65,
+                                          kFieldEmail,
+                                          8,
+                                          9,
+                                          10,
+                                          11,
+                                          12,
+                                          13,
+                                          14,
+                                          15,
+                                          16,
+                                          17,
+                                          18,
+                                          19,
+                                          20,
+                                          21,
+                                          22,
+                                          kFieldCauseOfDeath,
+                                          kFieldMedical,
+                                          FIELDCODE_LAST};
 
 struct CitationItem {
   std::uint32_t source = 0;
@@ -210,8 +235,8 @@ int pass_fact(SrchRplState* state, const std::string& name, bool marriage, std::
   return result;
 }
 
-int pass_citations(SrchRplState* state, const std::string& name, bool marriage,
-                   std::uint32_t code, std::uint16_t value) {
+int pass_citations(SrchRplState* state, const std::string& name, bool marriage, std::uint32_t code,
+                   std::uint16_t value) {
   FamilyFile* file = state->file;
   const FIELDCODE cite = Field_FactPart(file, code, kValueCitationList);
   if (cite == code || cite == 0) return 0;
@@ -242,8 +267,8 @@ int pass_citations(SrchRplState* state, const std::string& name, bool marriage,
     const int base = marriage ? 6 : 0;
     int result = scan(state, base, narrow_whole(item.text, kCitationTextUnits), kCitationTextUnits);
     if (result == 0) {
-      result = scan(state, base + 1, narrow_whole(item.page, kCitationPageUnits),
-                    kCitationPageUnits);
+      result =
+          scan(state, base + 1, narrow_whole(item.page, kCitationPageUnits), kCitationPageUnits);
     }
     if (result == 0) {
       result = scan(state, base + 2, narrow_whole(item.footnote, kCitationFootnoteUnits),
@@ -385,12 +410,13 @@ bool write_field(SrchRplState* state) {
     // An emptied part of a fact that has no date and no citations takes the value with it.
     const FIELDCODE date = Field_FactPart(file, code, kValueDate);
     const FIELDCODE cite = Field_FactPart(file, code, kValueCitationList);
-    const std::string date_text = marriage ? Mrg_GetFactText(file, record, date, state->value_index)
-                                           : Ind_GetFactText(file, record, date, state->value_index);
-    const bool cited = cite != code && (marriage ? Citation_CountMrg(file, record, cite,
-                                                                     state->value_index, 0)
-                                                 : Citation_CountInd(file, record, cite,
-                                                                     state->value_index, 0)) > 0;
+    const std::string date_text = marriage
+                                      ? Mrg_GetFactText(file, record, date, state->value_index)
+                                      : Ind_GetFactText(file, record, date, state->value_index);
+    const bool cited =
+        cite != code &&
+        (marriage ? Citation_CountMrg(file, record, cite, state->value_index, 0)
+                  : Citation_CountInd(file, record, cite, state->value_index, 0)) > 0;
     if (date != code && date_text.empty() && !cited) {
       if (marriage) {
         Fact_MrgDeleteValue(file, record, date, state->value_index);
@@ -401,11 +427,10 @@ bool write_field(SrchRplState* state) {
     }
   }
   const int interactive = replacing_all(state) ? 0 : 1;
-  const int accepted =
-      marriage ? Mrg_SetFieldFromText(file, record, code, state->value_index, text, state->dialog,
-                                      interactive)
-               : Ind_SetFieldFromText(file, record, code, state->value_index, text, state->dialog,
-                                      interactive);
+  const int accepted = marriage ? Mrg_SetFieldFromText(file, record, code, state->value_index, text,
+                                                       state->dialog, interactive)
+                                : Ind_SetFieldFromText(file, record, code, state->value_index, text,
+                                                       state->dialog, interactive);
   return accepted != 0;
 }
 
@@ -607,8 +632,8 @@ int SrchRpl_PassIndividuals(SrchRplState* state) {
     tick(state, id - 1, limit - 1, 45);
     if (!Ind_IsLive(file, id)) continue;
     state->individual = static_cast<std::int32_t>(id);
-    const int result = pass_record(state, ind_name(file, id), false, fields.codes(),
-                                   fields.count());
+    const int result =
+        pass_record(state, ind_name(file, id), false, fields.codes(), fields.count());
     if (result != 0) return result;
   }
   return 0;

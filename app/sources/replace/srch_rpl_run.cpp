@@ -26,10 +26,10 @@ struct PassShare {
   Pass pass;
   std::uint16_t share;
 };
-constexpr PassShare kPasses[] = {
-    {SrchRpl_PassIndividuals, 45}, {SrchRpl_PassMarriages, 35}, {SrchRpl_PassSources, 10},
-    {SrchRpl_PassBooks, 7},        {SrchRpl_PassTodo, 0},       {SrchRpl_PassViewTexts, 3},
-    {SrchRpl_PassFamGroupTexts, 0}};
+constexpr PassShare kPasses[] = {{SrchRpl_PassIndividuals, 45}, {SrchRpl_PassMarriages, 35},
+                                 {SrchRpl_PassSources, 10},     {SrchRpl_PassBooks, 7},
+                                 {SrchRpl_PassTodo, 0},         {SrchRpl_PassViewTexts, 3},
+                                 {SrchRpl_PassFamGroupTexts, 0}};
 
 // One walk of the passes inside the progress box: 0 all done, else the pass's action.
 int walk(SrchRplState* state) {

@@ -12,14 +12,14 @@
 
 #include "app/exchange/gedcom/ged_export.h"
 #include "app/names/master_source.h"
+#include "app/program/frame/view_switch.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
-#include "app/program/tests/support/frame_fixture.h"
-#include "app/program/frame/view_switch.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/replace/srch_rpl.h"
@@ -164,8 +164,8 @@ TEST_F(SrchRplFrameTest, ReplaceAllFromTheMenuChangesEveryTextOnceAndUndoTakesIt
   // An independent reader reads the export of the result.
   const std::string ged = Path("Replace.ged");
   Ged_ExportToFile(frame_, File(), ged.c_str(), 0, 0);
-  const std::string command = "perl '" + std::string(SRCHRPL_READERS) + "/ged_places.pl' '" + ged +
-                              "' 2>&1";
+  const std::string command =
+      "perl '" + std::string(SRCHRPL_READERS) + "/ged_places.pl' '" + ged + "' 2>&1";
   std::string read;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char line[512];
@@ -349,22 +349,21 @@ TEST_F(SrchRplFrameTest, AReadOnlyFileGivesADialogThatCannotReplace) {
   Open(true);
   bool replace_disabled = false;
   {
-    DialogScript user({[&] {
-                         HWND dialog = GetActiveWindow();
-                         replace_disabled =
-                             !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceEdit)) &&
-                             !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceAllButton));
-                         SetDlgItemText(dialog, kSrchRplFindEdit, "Boston");
-                         CheckDlgButton(dialog, kSrchRplMatchCaseBox, 1);
-                         PostMessage(dialog, WM_COMMAND, kSrchRplFind, 0);
-                       },
-                       [&] {
-                         HWND dialog = GetActiveWindow();
-                         replace_disabled =
-                             replace_disabled &&
-                             !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceOne));
-                         PostMessage(dialog, WM_COMMAND, kSrchRplClose2, 0);
-                       }});
+    DialogScript user(
+        {[&] {
+           HWND dialog = GetActiveWindow();
+           replace_disabled = !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceEdit)) &&
+                              !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceAllButton));
+           SetDlgItemText(dialog, kSrchRplFindEdit, "Boston");
+           CheckDlgButton(dialog, kSrchRplMatchCaseBox, 1);
+           PostMessage(dialog, WM_COMMAND, kSrchRplFind, 0);
+         },
+         [&] {
+           HWND dialog = GetActiveWindow();
+           replace_disabled =
+               replace_disabled && !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceOne));
+           PostMessage(dialog, WM_COMMAND, kSrchRplClose2, 0);
+         }});
     ASSERT_TRUE(Choose(kCmdReplaceDialog));
     Pump();
   }

@@ -52,6 +52,25 @@ std::string to_narrow(const char16_t* text) {
 // The individual whose texts are searched: alone, so that no address is shared with a spouse.
 constexpr std::uint32_t kPerson = 3;
 
+// Citation 1 of the person's (or the marriage's) value 0 of a citation field.
+struct CitationTexts {
+  std::vector<char16_t> text = std::vector<char16_t>(kCitationTextUnits);
+  std::vector<char16_t> page = std::vector<char16_t>(kCitationPageUnits);
+  std::vector<char16_t> footnote = std::vector<char16_t>(kCitationFootnoteUnits);
+  std::uint32_t source = 0;
+};
+CitationTexts read_citation(FamilyFile* f, bool marriage, std::uint32_t m, FIELDCODE code) {
+  CitationTexts c;
+  if (marriage) {
+    Citation_GetNthMrg(f, m, code, 1, &c.source, c.text.data(), c.page.data(), c.footnote.data(),
+                       nullptr, 0, nullptr, 0);
+  } else {
+    Citation_GetNthInd(f, kPerson, code, 1, &c.source, c.text.data(), c.page.data(),
+                       c.footnote.data(), nullptr, 0, nullptr, 0);
+  }
+  return c;
+}
+
 // One item: its name, how its text is stored and read back, and its limit (the longest text
 // it can take plus one).
 struct Item {
@@ -102,7 +121,8 @@ class SrchRplItemsTest : public FrameFixture {
               std::strncpy(text, t.c_str(), sizeof text - 1);
               ASSERT_EQ(Ind_SetFieldFromText(f, kPerson, code, 0, text, nullptr, 0), 1) << t;
             },
-            [code](FamilyFile* f) { return std::string(Ind_GetFactText(f, kPerson, code, 0)); }, limit};
+            [code](FamilyFile* f) { return std::string(Ind_GetFactText(f, kPerson, code, 0)); },
+            limit};
   }
   Item MrgField(const char* name, unsigned code) {
     const std::uint32_t* m = &marriage_;
@@ -128,39 +148,22 @@ class SrchRplItemsTest : public FrameFixture {
                             : Citation_CountInd(f, kPerson, code, 0, 0)) == 0) {
                 ASSERT_TRUE(marriage ? Citation_SetMrg(f, *m, code, 0, parts[0], parts[1], parts[2],
                                                        nullptr, 0, 0, 0)
-                                     : Citation_SetInd(f, kPerson, code, 0, parts[0], parts[1], parts[2],
-                                                       nullptr, 0, 0, 0));
+                                     : Citation_SetInd(f, kPerson, code, 0, parts[0], parts[1],
+                                                       parts[2], nullptr, 0, 0, 0));
                 return;
               }
-              std::vector<char16_t> text(kCitationTextUnits), page(kCitationPageUnits),
-                  footnote(kCitationFootnoteUnits);
-              std::uint32_t source = 0;
-              if (marriage) {
-                Citation_GetNthMrg(f, *m, code, 1, &source, text.data(), page.data(),
-                                   footnote.data(), nullptr, 0, nullptr, 0);
-              } else {
-                Citation_GetNthInd(f, kPerson, code, 1, &source, text.data(), page.data(),
-                                   footnote.data(), nullptr, 0, nullptr, 0);
-              }
-              char16_t* mine[3] = {text.data(), page.data(), footnote.data()};
+              CitationTexts c = read_citation(f, marriage, *m, code);
+              char16_t* mine[3] = {c.text.data(), c.page.data(), c.footnote.data()};
               WStr_Copy(mine[which], w.c_str());
+              const std::uint32_t source = c.source;
               ASSERT_TRUE(marriage ? Citation_ReplaceMrg(f, *m, code, 1, source, mine[0], mine[1],
                                                          mine[2], nullptr, 0, 0, 0)
-                                   : Citation_ReplaceInd(f, kPerson, code, 1, source, mine[0], mine[1],
-                                                         mine[2], nullptr, 0, 0, 0));
+                                   : Citation_ReplaceInd(f, kPerson, code, 1, source, mine[0],
+                                                         mine[1], mine[2], nullptr, 0, 0, 0));
             },
             [=](FamilyFile* f) {
-              std::vector<char16_t> text(kCitationTextUnits), page(kCitationPageUnits),
-                  footnote(kCitationFootnoteUnits);
-              std::uint32_t source = 0;
-              if (marriage) {
-                Citation_GetNthMrg(f, *m, code, 1, &source, text.data(), page.data(),
-                                   footnote.data(), nullptr, 0, nullptr, 0);
-              } else {
-                Citation_GetNthInd(f, kPerson, code, 1, &source, text.data(), page.data(),
-                                   footnote.data(), nullptr, 0, nullptr, 0);
-              }
-              const char16_t* mine[3] = {text.data(), page.data(), footnote.data()};
+              const CitationTexts c = read_citation(f, marriage, *m, code);
+              const char16_t* mine[3] = {c.text.data(), c.page.data(), c.footnote.data()};
               return to_narrow(mine[which]);
             },
             limit};
@@ -233,7 +236,10 @@ class SrchRplItemsTest : public FrameFixture {
         Attachment("caption", 104, 256),
         Attachment("category", 105, 81),
         Attachment("description", 106, 255),
-        {"notes", [](FamilyFile* f, const std::string& t) { Notes_SetIndText(f, kPerson, t.c_str(), false); },
+        {"notes",
+         [](FamilyFile* f, const std::string& t) {
+           Notes_SetIndText(f, kPerson, t.c_str(), false);
+         },
          [](FamilyFile* f) {
            std::vector<char> text(kNoteBufferUnits);
            Notes_GetIndText(f, kPerson, text.data());
@@ -244,7 +250,9 @@ class SrchRplItemsTest : public FrameFixture {
         Citation("marriage citation text", true, 0, kCitationTextUnits),
         Citation("marriage citation page", true, 1, kCitationPageUnits),
         {"marriage notes",
-         [=](FamilyFile* f, const std::string& t) { Notes_SetMrgText(f, 1, *marriage, t.c_str(), false); },
+         [=](FamilyFile* f, const std::string& t) {
+           Notes_SetMrgText(f, 1, *marriage, t.c_str(), false);
+         },
          [=](FamilyFile* f) {
            std::vector<char> text(kNoteBufferUnits);
            Notes_GetMrgText(f, *marriage, text.data());
@@ -256,13 +264,15 @@ class SrchRplItemsTest : public FrameFixture {
         Source("source call number", kSourceCallNum, kSourceCallNumUnits),
         Source("source comments", kSourceComments, kSourceCommentsUnits),
         Source("source quality", kSourceQuality, kSourceQualityUnits),
-        {"book title", [=](FamilyFile* f, const std::string& t) { Book_SetTitle(f, *book, t.c_str()); },
+        {"book title",
+         [=](FamilyFile* f, const std::string& t) { Book_SetTitle(f, *book, t.c_str()); },
          [=](FamilyFile* f) {
            char text[256] = {};
            return std::string(Book_GetTitle(f, *book, text, sizeof text));
          },
          129},
-        {"book text", [=](FamilyFile* f, const std::string& t) { Book_SetText2(f, *book, t.c_str()); },
+        {"book text",
+         [=](FamilyFile* f, const std::string& t) { Book_SetText2(f, *book, t.c_str()); },
          [=](FamilyFile* f) {
            char text[256] = {};
            return std::string(Book_GetText2(f, *book, text, sizeof text));
@@ -275,7 +285,8 @@ class SrchRplItemsTest : public FrameFixture {
            return std::string(Book_GetItemName(f, *book, *slot, text, sizeof text));
          },
          129},
-        {"to-do note", [=](FamilyFile* f, const std::string& t) { TodoList_SetText203(f, *todo, t.c_str()); },
+        {"to-do note",
+         [=](FamilyFile* f, const std::string& t) { TodoList_SetText203(f, *todo, t.c_str()); },
          [=](FamilyFile* f) {
            char note[1024] = {}, category[1024] = {};
            TodoList_GetTexts(f, *todo, note, sizeof note, category, sizeof category);

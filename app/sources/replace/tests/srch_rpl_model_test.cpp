@@ -34,7 +34,11 @@ TEST(SrchRplMatch, CaseWholeWordsAndBoundariesAsTheUserExpects) {
       {"cats bobcat cat9 (cat)", "cat", kSrchRplWholeWords, {18}},
       {"cat at the start and the end cat", "cat", kSrchRplWholeWords, {0, 29}},
       // An accented letter is no word character: the word beside it is found.
-      {"\xE9" "cat\xE8", "cat", kSrchRplWholeWords, {1}},
+      {"\xE9"
+       "cat\xE8",
+       "cat",
+       kSrchRplWholeWords,
+       {1}},
       {"cats", "cat", kSrchRplWholeWords, {}},
       // No overlap: behind each match the search resumes.
       {"aaaa", "aa", 0, {0, 2}},
