@@ -149,6 +149,11 @@ int SrchRpl_ScanText(SrchRplState* state, char* text, std::uint32_t limit) {
       continue;
     }
     SrchRpl_Box(state, state->parent, state->file);
+    // Close stops the run even when the Find text was edited before it.
+    if (state->action == kSrchRplClose) {
+      result = kSrchRplClose;
+      break;
+    }
     if (state->pattern_changed != 0) {
       result = kSrchRplStartOver;
       break;

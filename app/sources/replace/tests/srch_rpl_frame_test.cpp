@@ -216,6 +216,44 @@ TEST_F(SrchRplFrameTest, TheFoundFormShowsEachMatchAndReplacesOnlyWhatTheUserCho
   EXPECT_FALSE(Said(kMsgSrchRplReplaced));
 }
 
+TEST_F(SrchRplFrameTest, APatternWithASpaceSearchesWithoutTheWholeWordTest) {
+  Open();
+  bool disabled_and_checked = false;
+  bool closed_for_good = true;
+  {
+    DialogScript user({[&] {
+                         HWND dialog = GetActiveWindow();
+                         SetDlgItemText(dialog, kSrchRplFindEdit, "ston, Suf");
+                         disabled_and_checked =
+                             !IsWindowEnabled(GetDlgItem(dialog, kSrchRplWholeWordsBox)) &&
+                             IsDlgButtonChecked(dialog, kSrchRplWholeWordsBox) == 1;
+                         SetDlgItemText(dialog, kSrchRplReplaceEdit, "X");
+                         PostMessage(dialog, WM_COMMAND, kSrchRplFind, 0);
+                       },
+                       // The found form: the Find text edited, then Close. The run stops.
+                       [&] {
+                         HWND dialog = GetActiveWindow();
+                         SetDlgItemText(dialog, kSrchRplFindEdit, "Suffolk");
+                         closed_for_good =
+                             !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceOne)) &&
+                             !IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceAllButton));
+                         PostMessage(dialog, WM_COMMAND, kSrchRplClose2, 0);
+                       }});
+    ASSERT_TRUE(Choose(kCmdReplaceDialog));
+    Pump();
+  }
+  EXPECT_TRUE(disabled_and_checked);
+  EXPECT_TRUE(closed_for_good) << "an edited Find text leaves the match shown unreplaceable";
+  EXPECT_EQ(Fact(0, kBirthPlace), "Boston, Suffolk");
+  {
+    // Inside words: the whole-word test is off for a pattern with a space.
+    DialogScript user({Type("ston, Suf", "X", kSrchRplReplaceAllButton)});
+    ASSERT_TRUE(Choose(kCmdReplaceDialog));
+    Pump();
+  }
+  EXPECT_EQ(Fact(0, kBirthPlace), "BoXfolk");
+}
+
 TEST_F(SrchRplFrameTest, RefusalsAndTextsThatDoNotFitLeaveTheItemsAsTheyWere) {
   Open();
   const std::string long_place = "Boston " + std::string(240, 'x');
