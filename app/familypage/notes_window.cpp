@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
@@ -21,7 +22,9 @@
 #include "app/richtext/notes.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/sources/spell/spell.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -98,6 +101,10 @@ constexpr int kCmdFamilyPage = 201;
 constexpr int kCmdTextFont = 311;
 constexpr int kCmdDelete = 650;
 constexpr int kCmdReplace = 654;
+constexpr int kCmdReplaceRun = 655;
+// Whether to search the rest of the family file after the note.
+constexpr unsigned kStrReplaceRest = 3198;
+constexpr unsigned kStrReplaceCaption = 3199;
 constexpr int kCmdFactsCard = 656;
 constexpr int kMsgRebuild = 2025;
 
@@ -479,6 +486,38 @@ void text_font(MoreAboutState* s, NotesPage* p) {
 }
 
 // The note's own check: the words the user changes go into the note as it is stored.
+// Find and Replace: the note is stored, its own text searched first (the rest of the file is
+// offered afterwards), and the note stored and read again when a replacement changed it.
+void replace(MoreAboutState* s, NotesPage* p) {
+  store(s, p);
+  FamilyFile* file = file_of(s);
+  const auto run = Shell_Hooks().commands.Replace_InNotes;
+  HWND frame = frame_of(s);
+  if (file == nullptr || run == nullptr || frame == nullptr) return;
+  std::string text = p->tooLong ? std::string() : control_text(p->edit);
+  std::vector<char> buffer(kNoteWindowMaxChars + 1, 0);
+  std::memcpy(buffer.data(), text.data(), std::min<std::size_t>(text.size(), kNoteWindowMaxChars));
+  bool changed = false;
+  const bool go_on = run(frame, file, marriage_page(s) ? 0 : p->individual,
+                         marriage_page(s) ? p->marriage : 0, buffer.data(), &changed);
+  if (changed) {
+    p->replacing = true;
+    SetWindowText(p->edit, buffer.data());
+    p->replacing = false;
+    store(s, p);
+    load(s, p);
+  }
+  if (!go_on) return;
+  const std::string question = String_Load(kStrReplaceRest);
+  const std::string caption = String_Load(kStrReplaceCaption);
+  if (MessageBox(frame, question.c_str(), caption.c_str(),
+                 MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES) {
+    SendMessage(frame, WM_COMMAND, kCmdReplaceRun, 0);
+  } else {
+    PostMessage(frame, kMsgFrameLiftUndoSuspension, 0, 0);
+  }
+}
+
 void spell_check(MoreAboutState* s, NotesPage* p) {
   if (p->readOnly || p->tooLong) {
     MessageBeep(MB_ICONEXCLAMATION);
@@ -587,8 +626,7 @@ void run_command(MoreAboutState* s, NotesPage* p, int id, int code) {
       text_font(s, p);
       return;
     case kCmdReplace:
-      // join (search and replace): the note is stored, searched and reloaded.
-      store(s, p);
+      replace(s, p);
       return;
     case kCmdFactsCard:
       facts_card(s, p);

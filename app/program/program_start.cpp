@@ -66,6 +66,7 @@
 #include "app/shell/internet/online_services.h"
 #include "app/sources/citations/source_dialogs.h"
 #include "app/sources/finddlg/find_dialog.h"
+#include "app/sources/replace/srch_rpl.h"
 #include "app/sources/sources_start.h"
 #include "app/sources/tools/sort_options.h"
 #include "app/trees/ancestor/anc_view_window.h"
@@ -125,6 +126,8 @@ ShellHooks Program_Hooks() {
   hooks.commands.MasterSources_Edit = [](HWND frame, HWND, FamilyFile* file, bool read_only) {
     EditSource_Command(frame, frame, file, read_only ? 1 : 0);
   };
+  // Find and Replace on the notes page searches the page's own text first.
+  hooks.commands.Replace_InNotes = SrchRpl_RunInEditor;
   // The find dialogs show a match in the view of its field; the view shown already stays (it is
   // told of the match), so that it is not made afresh for every match.
   hooks.switch_view = [](HWND frame, int kind) {

@@ -39,6 +39,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/sources/finddlg/rel_calc.h"
+#include "app/sources/replace/srch_rpl.h"
 #include "app/sources/tools/soundex_calc.h"
 #include "app/store/family_file.h"
 #include "app/store/file_counters.h"
@@ -451,15 +452,15 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       Tbar_Customize(frame, doc.tool_bar, state.view);
       return true;
     case 654:
-      if (h.Replace_Dialog == nullptr) return true;
+      if (file == nullptr) return true;
       if (Frame_LeaveView(state, frame, kViewKindFamilyPage) == 0) return true;
-      if (h.Replace_Dialog(frame, state)) {
+      if (SrchRpl_FrameDialog(frame, &state.replace, file)) {
         SendMessage(frame, WM_COMMAND, kCmdFindAndReplaceRun, 0);
       }
       return true;
     case kCmdFindAndReplaceRun:
-      if (h.Replace_Run == nullptr) return true;
-      h.Replace_Run(frame, state);
+      if (file == nullptr) return true;
+      SrchRpl_FrameRun(frame, &state.replace, file);
       switch_to(frame, kViewKindFamilyPage, true);
       return true;
     case 671:

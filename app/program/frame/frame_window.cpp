@@ -31,6 +31,7 @@
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/sources/replace/srch_rpl.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/shell/services/shell_services.h"
@@ -210,6 +211,7 @@ void create_bars(HWND frame, FrameState& state) {
 LRESULT on_create(HWND frame) {
   auto state = std::make_unique<FrameState>();
   FrameState_Init(state.get(), frame, true);
+  SrchRpl_InitStateFor(&state->replace, state->search_text.data(), state->replace_text.data());
   // The program palette: one entry, the Family Page colour when it is palette-relative.
   LOGPALETTE palette{};
   palette.palVersion = 0x300;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "app/shell/frame/search_context.h"
+#include "app/shell/frame/srch_rpl_state.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 #include "wrapper/wait_box.h"
@@ -123,9 +124,11 @@ struct FrameState {
   void* view_blocks = nullptr;
   // The find dialogs' state (app/sources/find owns its values).
   SearchContext search;
-  // The two texts of the search-and-replace state.
-  std::array<char, 256> search_text{};
-  std::array<char, 256> replace_text{};
+  // The search-and-replace state (app/sources/replace owns its values) and its two texts, which
+  // keep the pattern and the replacement from one run to the next.
+  SrchRplState replace;
+  SrchRplText search_text{};
+  SrchRplText replace_text{};
   WaitBoxInfo wait_box{};
   void* name_key_context = nullptr;
   // When the current view was shown and when the run began (ticks).

@@ -64,9 +64,11 @@ struct ShellCommandHooks {
   void (*MasterSources_Edit)(HWND frame, HWND view, FamilyFile* file, bool read_only) = nullptr;
   // The research journal's new to-do item for the view (its kind).
   void (*Todo_New)(HWND view, FamilyFile* file, int view_kind) = nullptr;
-  // The search-and-replace dialog (false: cancelled) and its passes.
-  bool (*Replace_Dialog)(HWND frame, FrameState& state) = nullptr;
-  void (*Replace_Run)(HWND frame, FrameState& state) = nullptr;
+  // The notes window's search and replace in its own text (search and replace sits above the
+  // Family Page): false when the user closed the dialog or stopped; *changed when the text was
+  // replaced in place.
+  bool (*Replace_InNotes)(HWND frame, FamilyFile* file, std::uint32_t individual,
+                          std::uint32_t marriage, char* text, bool* changed) = nullptr;
   // The archive CD's image page.
   void (*ArchiveImagePage_Create)(FrameState& state) = nullptr;
   // The embedded objects: update the sites marked as changed (message 2041); build the Edit
