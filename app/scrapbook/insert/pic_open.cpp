@@ -23,6 +23,7 @@
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/store/wide_string.h"
+#include "app/views/draw/draw_ctx.h"
 #include "platform/le_bytes.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
@@ -41,6 +42,7 @@
 #include "platform/win/window_class.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
+#include "wrapper/g32.h"
 #include "wrapper/help.h"
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
@@ -598,7 +600,28 @@ LRESULT preview_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       RECT inside{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
       FillRect(dc, &inside, GetSysColorBrush(COLOR_WINDOW));
       InsPixState* s = InsPix_State(GetParent(window));
-      if (s != nullptr && s->preview && !Pic_IsEmpty(&s->picture) && s->replaceOrEditing == 0) {
+      if (s != nullptr && s->preview && s->selected != 0 && s->file != nullptr) {
+        // The scrapbook picker shows the selected item as the scrapbook draws it.
+        RECT area{client.left + 5, client.top + 5, client.right - 5, client.bottom - 5};
+        ErrorFrame frame;
+        const ErrorCode code = frame.Run([&] {
+          G32Device* device = G32_AllocateDC(dc);
+          DrawCtx ctx{};
+          DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+          Attch_Draw(s->file, s->selected, &ctx, &area, kFitNoEnlarge);
+          DrawCtx_End(&ctx);
+          G32_FreeDC(device);
+        });
+        if (code != 0) {
+          if (ErrorLevel(code) >= kOpenLevelKept) {
+            EndPaint(window, &ps);
+            EndDialog(GetParent(window), 0);
+            return 0;
+          }
+          ErrorClear();
+        }
+      } else if (s != nullptr && s->preview && !Pic_IsEmpty(&s->picture) &&
+                 s->replaceOrEditing == 0) {
         RECT area{client.left + 5, client.top + 5, client.right - 5, client.bottom - 5};
         RECT fitted;
         Rect_FitKeepAspect(&area, s->picture.width, s->picture.height, &fitted, kFitNoEnlarge);

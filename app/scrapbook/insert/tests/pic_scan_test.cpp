@@ -136,7 +136,9 @@ TEST_F(ScanTest, ThePageMatchesTheBackendsSettings) {
   };
   for (const Case& c : cases) {
     img::Image page;
-    ASSERT_EQ(img::Scan_AcquirePage("test:0", c.options, &page), img::ScanStatus::kOk) << c.name;
+    std::string why;
+    ASSERT_EQ(img::Scan_AcquirePage("test:0", c.options, &page, {}, &why), img::ScanStatus::kOk)
+        << c.name << ": " << why;
     EXPECT_EQ(page.bits, c.bits) << c.name;
     EXPECT_EQ(CompareWithScanimage(page, c.arguments),
               std::to_string(page.width) + " " + std::to_string(page.height) + " True\n")
