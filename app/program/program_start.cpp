@@ -54,6 +54,7 @@
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/reports/views/report_view.h"
+#include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/photocd/picture_verbs.h"
@@ -76,6 +77,7 @@
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
+#include "app/views/boxes/box_text.h"
 #include "app/views/print/print_dialogs.h"
 #include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_cmd.h"
@@ -320,6 +322,19 @@ void Program_Start() {
   pictures.InsertFromFile = [](FamilyFile* file, const char* path, HWND owner, int compression) {
     return Picture_InsertFileByName(file, path, owner, static_cast<unsigned>(compression));
   };
+  // A placed item's Caption and Properties on the charts: the picture insertion's dialogs (a
+  // picture's scale and fade; a free caption's widest line).
+  BoxPictureHooks placed = BoxText_SetPictureHooks({});
+  placed.caption = [](HWND owner, ViewState* view, FamilyFile* file, std::uint32_t attachment) {
+    return Caption_Box(owner, view, 0, file, attachment);
+  };
+  placed.properties = [](HWND owner, ViewState* view, FamilyFile* file,
+                         std::uint32_t attachment) {
+    if (Attch_IsPicture(file, attachment))
+      return PictureProps_Dialog(owner, view, 0, file, attachment);
+    return CaptionProps_Dialog(owner, view, view->styleSet, file, attachment);
+  };
+  BoxText_SetPictureHooks(placed);
   // The print setup dialog's Brightness button.
   Print_SetBrightnessBox(
       [](HWND owner, int* brightness) { return Brightness_Box(owner, 0, 0, 0, brightness); });

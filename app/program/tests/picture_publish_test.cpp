@@ -3,7 +3,8 @@
 // Individuals and lists their items by caption or numbered default; the publishing center's
 // picture spot and the scrapbook's Publish Picture send the chosen picture, fitted within
 // 800 x 800, to the local web service, where ImageMagick reads its size; a source's picture asks
-// its origin first and a scrapbook origin shares the picture through a copy.
+// its origin first and a scrapbook origin shares the picture through a copy; a picture placed on
+// a chart takes its caption and its scale and fade from the placed item's Caption and Properties.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,10 +14,14 @@
 #include "app/program/pubcenter/pub_center.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/program/tests/support/upload_receiver.h"
+#include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
+#include "app/scrapbook/attach_draw.h"
+#include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/insert/pic_publish.h"
 #include "app/scrapbook/insert/scrap_pick.h"
@@ -28,6 +33,8 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
+#include "app/views/boxes/box_positions.h"
+#include "app/views/boxes/placed_objects.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
@@ -317,6 +324,84 @@ TEST_F(PicturePublishTest, ASourcePictureFromAScrapbookIsACopySharingThePicture)
   // Cancel in the origin question brings nothing.
   a.origin = [](HWND d) { PostMessage(d, WM_COMMAND, IDCANCEL, 0); };
   EXPECT_EQ(Picture_InsertWithOrigin(frame_, frame_, File()), 0u);
+}
+
+TEST_F(PicturePublishTest, APlacedPictureTakesItsCaptionScaleAndFadeFromItsDialogs) {
+  OpenFamily();
+  const std::uint32_t picture = Picture(64, 40, "Mill");
+  GiveIndividual(1, 10, picture);
+  const std::uint32_t caption_only = Attch_NewWithCaption(File(), "A free caption");
+  Frame_SetSelection(frame_, 1, 0);
+  ShowView(kViewKindDescendantTree);
+  ViewState* v = View_GetState(State().view_window);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(BoxPos_SetOffset(v, v->styleSet, -1, 1000, 1000, picture, 100));
+  ASSERT_TRUE(BoxPos_SetOffset(v, v->styleSet, -1, 5000, 1000, caption_only, 100));
+  // The item under a point made current, as a click makes it (the sizes stand for what
+  // painting measures).
+  auto select = [&](POINT at) {
+    Pump();
+    v = View_GetState(State().view_window);
+    PlacedObj_SetSize(v, 0, 1000, 1000);
+    PlacedObj_SetSize(v, 1, 1000, 1000);
+    return ChartBox_Locate(v, at, true);
+  };
+  ASSERT_EQ(select(POINT{1500, 1500}), picture);
+
+  // Properties (278), as the placed item's menu sends it: a scale past 200 is refused and the
+  // dialog stays; then 150 % and a fade of 40 % are stored.
+  int tries = 0;
+  headless_set_idle_handler([&] {
+    HWND d = GetActiveWindow();
+    if (d == nullptr || d == frame_ || GetDlgItem(d, kPicPropsScale) == nullptr) return;
+    SetDlgItemText(d, kPicPropsScale, ++tries == 1 ? "250" : "150");
+    SetDlgItemText(d, kPicPropsFade, "40");
+    PostMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  SendMessage(State().view_window, WM_COMMAND, 278, 0);
+  headless_set_idle_handler(nullptr);
+  EXPECT_EQ(tries, 2);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_[0], 6644)) << boxes_[0];
+  v = View_GetState(State().view_window);
+  const BoxPosEntry* entries = BoxPos_Entries(v->placedItems);
+  ASSERT_EQ(BoxPos_ReadHeader(v->placedItems).count, 2);
+  EXPECT_EQ(entries[0].key, picture);
+  EXPECT_EQ(entries[0].check, 150);
+  EXPECT_EQ(entries[1].check, 100);
+  EXPECT_EQ(Attch_GetContrast(File(), picture), 40);
+
+  // Caption (277): the trimmed text and the box shown under the picture.
+  ASSERT_EQ(select(POINT{1500, 1500}), picture);
+  Attch_SetFlag(File(), picture, ATTCH_SHOW_CAPTION, 0);
+  headless_set_idle_handler([&] {
+    HWND d = GetActiveWindow();
+    if (d == nullptr || d == frame_ || GetDlgItem(d, kEditCaptionText) == nullptr) return;
+    char shown[64] = {};
+    GetDlgItemText(d, kEditCaptionText, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Mill");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kEditCaptionShow)));
+    SetDlgItemText(d, kEditCaptionText, "  The mill in winter  ");
+    CheckDlgButton(d, kEditCaptionShow, BST_CHECKED);
+    PostMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  SendMessage(State().view_window, WM_COMMAND, 277, 0);
+  headless_set_idle_handler(nullptr);
+  EXPECT_STREQ(Rec_GetFieldText(File(), picture, ATTCH_CAPTION), "The mill in winter");
+  EXPECT_NE(Attch_TestFlag(File(), picture, ATTCH_SHOW_CAPTION), 0);
+
+  // A free caption's Properties are its widest line.
+  ASSERT_EQ(select(POINT{5500, 1500}), caption_only);
+  bool widest = false;
+  headless_set_idle_handler([&] {
+    HWND d = GetActiveWindow();
+    if (d == nullptr || d == frame_) return;
+    widest = GetDlgItem(d, kCaptionWidth) != nullptr;
+    PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  SendMessage(State().view_window, WM_COMMAND, 278, 0);
+  headless_set_idle_handler(nullptr);
+  EXPECT_TRUE(widest);
 }
 
 }  // namespace
