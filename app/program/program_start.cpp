@@ -299,7 +299,8 @@ void Program_Start() {
   Map_PictureCalls().ChooseFile = [](HWND owner, FamilyFile* file, char* path, std::size_t size) {
     const std::string current = path;
     const std::size_t slash = current.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : current.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : current.substr(0, slash);
     MapImage map;
     MapImage_Init(&map);
     PicDlg_OpenMapFile(file, 0, owner, 0, &map, folder.empty() ? nullptr : folder.c_str());

@@ -93,9 +93,10 @@ class TextPictureTest : public ViewFrameFixture {
         PostMessage(picker, WM_COMMAND, choose ? IDOK : IDCANCEL, 0);
       }
     };
-    if (timer_ == 0) timer_ = SetTimer(nullptr, 0, 20, [](HWND, UINT, std::uintptr_t, DWORD) {
-      if (step()) step()();
-    });
+    if (timer_ == 0)
+      timer_ = SetTimer(nullptr, 0, 20, [](HWND, UINT, std::uintptr_t, DWORD) {
+        if (step()) step()();
+      });
   }
   void StopAnswering() {
     if (timer_ != 0) KillTimer(nullptr, timer_);

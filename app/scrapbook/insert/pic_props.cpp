@@ -5,6 +5,7 @@
 
 #include "app/records/fact_display.h"
 #include "app/scrapbook/attach_draw.h"
+#include "app/scrapbook/insert/dialog_proc.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -54,11 +55,6 @@ struct PicPropsRec {
   int fade = 0;
 };
 
-template <typename T>
-T* record_of(HWND dialog) {
-  return reinterpret_cast<T*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
-}
-
 std::string trimmed(std::string text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -84,7 +80,7 @@ bool whole_number(const std::string& text, int least, int most, int* value) {
   return true;
 }
 
-void caption_init(HWND dialog, EditCaptionRec* r) {
+void edit_caption_init(HWND dialog, EditCaptionRec* r) {
   r->dialog = dialog;
   SetWindowLongPtr(dialog, kGvxDlgUserOffset, reinterpret_cast<LONG_PTR>(r));
   SendDlgItemMessage(dialog, kEditCaptionText, EM_LIMITTEXT, kCaptionChars, 0);
@@ -99,7 +95,7 @@ void caption_init(HWND dialog, EditCaptionRec* r) {
 }
 
 // 1 stored, 0 nothing to store (taken as Cancel).
-int caption_ok(HWND dialog, EditCaptionRec* r) {
+int edit_caption_ok(HWND dialog, EditCaptionRec* r) {
   const std::string text = trimmed(item_text(dialog, kEditCaptionText, kCaptionChars));
   if (r->attachment == 0 || r->file == nullptr || DB_IsReadOnly(r->file)) return 0;
   Undo_Begin(r->file, kUndoOpEditCaption);
@@ -111,25 +107,6 @@ int caption_ok(HWND dialog, EditCaptionRec* r) {
                   IsDlgButtonChecked(dialog, kEditCaptionShow) == BST_CHECKED ? 1 : 0);
   }
   return 1;
-}
-
-LRESULT caption_box_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    caption_init(dialog, reinterpret_cast<EditCaptionRec*>(lparam));
-    return TRUE;
-  }
-  auto* r = record_of<EditCaptionRec>(dialog);
-  if (message == WM_COMMAND && r != nullptr) {
-    if (LOWORD(wparam) == IDOK) {
-      Dialog_End(dialog, caption_ok(dialog, r));
-      return 0;
-    }
-    if (LOWORD(wparam) == IDCANCEL) {
-      Dialog_End(dialog, 0);
-      return 0;
-    }
-  }
-  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
 }
 
 void spin(HWND dialog, int edit, int spin_id, int least, int most, int value) {
@@ -148,19 +125,19 @@ void props_init(HWND dialog, PicPropsRec* r) {
   spin(dialog, kPicPropsFade, kPicPropsFadeSpin, 0, 100, r->fade);
 }
 
-bool props_ok(HWND dialog, PicPropsRec* r) {
+int props_ok(HWND dialog, PicPropsRec* r) {
   int scale = 0, fade = 0;
   if (!whole_number(item_text(dialog, kPicPropsScale, 30), kScaleLeast, kScaleMost, &scale)) {
     MsgBox_StringId(dialog, kStrBadScale, MB_OK | MB_ICONEXCLAMATION);
     SetFocus(GetDlgItem(dialog, kPicPropsScale));
-    return false;
+    return -1;
   }
   if (!whole_number(item_text(dialog, kPicPropsFade, 30), 0, 100, &fade)) {
     MsgBox_StringId(dialog, kStrBadFade, MB_OK | MB_ICONEXCLAMATION);
     SetFocus(GetDlgItem(dialog, kPicPropsFade));
-    return false;
+    return -1;
   }
-  if (r->file == nullptr || DB_IsReadOnly(r->file)) return true;
+  if (r->file == nullptr || DB_IsReadOnly(r->file)) return 1;
   Undo_Begin(r->file, kUndoOpPictureProps);
   Attch_SetContrast(r->file, r->attachment, fade);
   ViewState* v = r->view;
@@ -170,26 +147,7 @@ bool props_ok(HWND dialog, PicPropsRec* r) {
     BoxPos_SetOffset(v, v->styleSet, static_cast<std::int32_t>(e.sub), 0, 0, 0,
                      static_cast<std::uint16_t>(scale));
   }
-  return true;
-}
-
-LRESULT props_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    props_init(dialog, reinterpret_cast<PicPropsRec*>(lparam));
-    return TRUE;
-  }
-  auto* r = record_of<PicPropsRec>(dialog);
-  if (message == WM_COMMAND && r != nullptr) {
-    if (LOWORD(wparam) == IDOK) {
-      if (props_ok(dialog, r)) Dialog_End(dialog, 1);
-      return 0;
-    }
-    if (LOWORD(wparam) == IDCANCEL) {
-      Dialog_End(dialog, 0);
-      return 0;
-    }
-  }
-  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
+  return 1;
 }
 
 }  // namespace
@@ -202,8 +160,9 @@ bool Caption_Box(HWND owner, void* view, std::uint32_t record, FamilyFile* file,
   r.record = record;
   r.file = file;
   r.attachment = attachment;
-  return GvxDlg_Box(Label(kLabelEditCaption), owner, caption_box_proc, nullptr,
-                    reinterpret_cast<LPARAM>(&r)) == 1;
+  return GvxDlg_Box(Label(kLabelEditCaption), owner,
+                    PicDlg_OkCancelProc<EditCaptionRec, edit_caption_init, edit_caption_ok>,
+                    nullptr, reinterpret_cast<LPARAM>(&r)) == 1;
 }
 
 bool PictureProps_Dialog(HWND owner, void* view, std::uint32_t, FamilyFile* file,
@@ -220,6 +179,7 @@ bool PictureProps_Dialog(HWND owner, void* view, std::uint32_t, FamilyFile* file
   if (r.scale < kScaleLeast || r.scale > kScaleMost) r.scale = 100;
   const int contrast = Attch_GetContrast(file, attachment);
   r.fade = contrast < 0 ? 0 : contrast > 100 ? 100 : contrast;
-  return GvxDlg_Box(Label(kLabelPictureProps), owner, props_proc, nullptr,
+  return GvxDlg_Box(Label(kLabelPictureProps), owner,
+                    PicDlg_OkCancelProc<PicPropsRec, props_init, props_ok>, nullptr,
                     reinterpret_cast<LPARAM>(&r)) == 1;
 }

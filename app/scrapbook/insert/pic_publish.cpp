@@ -74,8 +74,7 @@ int Picture_ChooseForRecord(HWND owner, HWND window, FamilyFile* file, std::uint
   copy_cut(file, attachment, ATTCH_CAPTION, title, kPicPublishTitleChars);
   copy_cut(file, attachment, ATTCH_DESCRIPTION, description, kPicPublishDescriptionChars);
   if (UpPic_Box(owner, title, description, 0) != 1) return 0;
-  if (only_blanks(title))
-    std::snprintf(title, sizeof title, "%s", String_Load(kStrUntitled));
+  if (only_blanks(title)) std::snprintf(title, sizeof title, "%s", String_Load(kStrUntitled));
   const std::string path = temp_picture_path();
   if (path.empty()) return 0;
   int sent = 0;

@@ -74,7 +74,7 @@ struct PickRequest {
   std::vector<InsScrapItem> items;
 };
 
-PickRequest* request_of(HWND dialog) {
+PickRequest* pick_request(HWND dialog) {
   return reinterpret_cast<PickRequest*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
 }
 
@@ -89,7 +89,8 @@ void fill_list(HWND dialog, PickRequest* r) {
   HWND list = GetDlgItem(dialog, kInsScrapList);
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   for (const InsScrapItem& item : r->items) {
-    const LRESULT at = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
+    const LRESULT at =
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
     if (at >= 0) SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(at), item.attachment);
   }
   SendMessage(list, LB_SETCURSEL, 0, 0);
@@ -103,13 +104,13 @@ void fill_list(HWND dialog, PickRequest* r) {
 void selection_changed(HWND dialog, PickRequest* r) {
   HWND list = GetDlgItem(dialog, kInsScrapList);
   const LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
-  r->state.selected =
-      at >= 0 ? static_cast<std::uint32_t>(SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0))
-              : 0;
+  r->state.selected = at >= 0 ? static_cast<std::uint32_t>(
+                                    SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0))
+                              : 0;
   repaint_list_preview(dialog);
 }
 
-void init_dialog(HWND dialog, PickRequest* r) {
+void pick_init(HWND dialog, PickRequest* r) {
   SetWindowLongPtr(dialog, kGvxDlgUserOffset, reinterpret_cast<LONG_PTR>(r));
   InsPixState& s = r->state;
   InsPix_Bind(dialog, &s);
@@ -126,10 +127,10 @@ void init_dialog(HWND dialog, PickRequest* r) {
 
 LRESULT pick_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    init_dialog(dialog, reinterpret_cast<PickRequest*>(lparam));
+    pick_init(dialog, reinterpret_cast<PickRequest*>(lparam));
     return TRUE;
   }
-  PickRequest* r = request_of(dialog);
+  PickRequest* r = pick_request(dialog);
   if (r == nullptr || message != WM_COMMAND)
     return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   InsPixState& s = r->state;
@@ -203,8 +204,8 @@ std::vector<InsScrapItem> InsScrap_Items(FamilyFile* file, std::uint32_t individ
   const std::vector<std::uint32_t> own = Ind_GetAttachAll(file, individual);
   for (std::size_t p = kFirstItem - 1; p < own.size(); ++p) {
     if (!InsScrap_Qualifies(file, own[p], include_objects)) continue;
-    out.push_back({own[p], entry_text(file, own[p], kStrOwnPicture,
-                                      static_cast<std::uint32_t>(p + 1), 0)});
+    out.push_back(
+        {own[p], entry_text(file, own[p], kStrOwnPicture, static_cast<std::uint32_t>(p + 1), 0)});
   }
   const std::uint32_t marriages = Ind_GetMarriageCount(file, individual);
   for (std::uint32_t m = 1; m <= marriages; ++m) {
@@ -247,7 +248,8 @@ std::uint32_t InsScrap_PickIndividual(FamilyFile* file, HWND owner, std::uint32_
   request.allowFamilyPage = 0;
   request.titleId = static_cast<std::uint16_t>(kStrIndexTitle);
   request.helpContext = kInsScrapHelpContext;
-  request.individual = live(file, current) && Ind_GetFlag(file, current, IND_TEMP_1) != 0 ? current : 0;
+  request.individual =
+      live(file, current) && Ind_GetFlag(file, current, IND_TEMP_1) != 0 ? current : 0;
   for (;;) {
     const int result = IndNdx_Box(&request);
     if (result == kIndNdxChosen) return request.individual;

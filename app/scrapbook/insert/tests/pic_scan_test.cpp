@@ -180,8 +180,8 @@ TEST_F(ScanTest, AStalledScannerStopsAsSoonAsTheUserCancels) {
   std::ofstream(Path("sane") + "/dll.conf", std::ios::trunc) << "gvxstall\n";
   const char* before = getenv("LD_LIBRARY_PATH");
   const std::string kept = before != nullptr ? before : "";
-  setenv("LD_LIBRARY_PATH", (std::string(SANE_STALL_DIR) + (kept.empty() ? "" : ":") + kept).c_str(),
-         1);
+  setenv("LD_LIBRARY_PATH",
+         (std::string(SANE_STALL_DIR) + (kept.empty() ? "" : ":") + kept).c_str(), 1);
   img::Image page;
   int asked = 0;
   const auto start = std::chrono::steady_clock::now();

@@ -13,10 +13,10 @@ namespace {
 
 SANE_Device device{"gvxstall:0", "Genvora", "stalling scanner", "flatbed scanner"};
 const SANE_Device* devices[] = {&device, nullptr};
-SANE_Option_Descriptor count_option{SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS,
-                                    SANE_DESC_NUM_OPTIONS, SANE_TYPE_INT, SANE_UNIT_NONE,
-                                    sizeof(SANE_Word), SANE_CAP_SOFT_DETECT,
-                                    SANE_CONSTRAINT_NONE, {nullptr}};
+SANE_Option_Descriptor count_option{
+    SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS, SANE_DESC_NUM_OPTIONS,
+    SANE_TYPE_INT,         SANE_UNIT_NONE,         sizeof(SANE_Word),
+    SANE_CAP_SOFT_DETECT,  SANE_CONSTRAINT_NONE,   {nullptr}};
 int handle_token = 0;
 int pipe_ends[2] = {-1, -1};
 bool non_blocking = false;
