@@ -26,6 +26,7 @@
 #include "platform/le_bytes.h"
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/win/button.h"
+#include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"

@@ -10,7 +10,7 @@
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
-#include "app/store/transaction.h"
+#include "app/store/undo_steps.h"
 #include "app/store/wide_string.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/boxes/placed_objects.h"
