@@ -4,6 +4,7 @@
 // rectangle in pixels of the map's full size.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/win/gdi_types.h"
@@ -27,6 +28,9 @@ void MapArea_Apply(const MapArea& area, MapImage* map);
 
 // Calls the maps make of the picture dialogs above them; Program_Start fills them.
 struct MapPictureCalls {
+  // The picture open dialog in map mode, starting in the folder of `path`: true after OK with the
+  // chosen file (a map from a CD already copied into the user's maps folder) in `path`.
+  bool (*ChooseFile)(HWND owner, FamilyFile* file, char* path, std::size_t size) = nullptr;
   // The map mode of the picture editor on the picture file: the area (on entry the one kept,
   // for the same picture) chosen for a page of target size (1/2400 inch; zero for none). True
   // after OK.

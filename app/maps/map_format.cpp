@@ -82,23 +82,32 @@ void fmt_init(HWND dialog, FormatDialog* f) {
   for (int n = 0; n < 3; ++n) CheckDlgButton(dialog, kNations + n, (labels >> n & 1) == 0 ? 1 : 0);
 }
 
-void fmt_browse(HWND dialog, FormatDialog* f) {
-  char path[kPathMost] = "";
-  GetDlgItemText(dialog, kPicture, path, sizeof path);
+// The picture file as the plain open dialog asks it, where the picture dialogs are not started.
+bool plain_choose(HWND dialog, char* path, std::size_t size) {
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = dialog;
   ofn.lpstrFilter =
       "Map pictures\0*.fpx;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.pcx\0All files\0*\0";
   ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
+  ofn.nMaxFile = static_cast<DWORD>(size);
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  return GetOpenFileName(&ofn) != 0;
+}
+
+void fmt_browse(HWND dialog, FormatDialog* f) {
+  char path[kPathMost] = "";
+  GetDlgItemText(dialog, kPicture, path, sizeof path);
   char shown[kPathMost] = "";
   GetDlgItemText(dialog, kPicture, shown, sizeof shown);
-  if (!GetOpenFileName(&ofn)) return;
+  // The picture open dialog's map mode, with its preview and file finder.
+  const MapPictureCalls& calls = Map_PictureCalls();
+  const bool chosen = calls.ChooseFile != nullptr
+                          ? calls.ChooseFile(dialog, fmt_file(f), path, sizeof path)
+                          : plain_choose(dialog, path, sizeof path);
+  if (!chosen) return;
   // The chosen picture passes through the picture editor's map mode, where the user picks the
   // part of it the view shows and its scale; Cancel there keeps the picture named before.
-  const MapPictureCalls& calls = Map_PictureCalls();
   if (calls.ChooseArea != nullptr) {
     MapArea area;
     if (std::strcmp(shown, path) != 0 || !MapArea_Parse(f->area.c_str(), &area)) area = MapArea{};

@@ -1,6 +1,9 @@
 #include "app/program/program_start.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/books/book_list.h"
@@ -33,6 +36,7 @@
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_area.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
+#include "app/maps/map_image.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
@@ -55,6 +59,7 @@
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/reports/views/report_view.h"
+#include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/photocd/picture_verbs.h"
@@ -78,6 +83,7 @@
 #include "app/trees/pedigree/pedigree_walk.h"
 #include "app/trees/settings/background_picture.h"
 #include "app/trees/settings/view_settings.h"
+#include "app/views/boxes/box_text.h"
 #include "app/views/print/print_dialogs.h"
 #include "app/views/textfmt/text_format.h"
 #include "app/views/window/view_cmd.h"
@@ -295,6 +301,20 @@ void Program_Start() {
   PictureVerbs_Start();
   // The Map format's picture passes through the picture editor's map mode.
   Map_PictureCalls().ChooseArea = Pic_ChooseMapArea;
+  // ... and is chosen in the picture open dialog's map mode.
+  Map_PictureCalls().ChooseFile = [](HWND owner, FamilyFile* file, char* path, std::size_t size) {
+    const std::string current = path;
+    const std::size_t slash = current.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : current.substr(0, slash);
+    MapImage map;
+    MapImage_Init(&map);
+    PicDlg_OpenMapFile(file, 0, owner, 0, &map, folder.empty() ? nullptr : folder.c_str());
+    const bool chosen = !map.fileName.empty() && map.fileName.size() < size;
+    if (chosen) std::snprintf(path, size, "%s", map.fileName.c_str());
+    MapImage_Reset(&map);
+    return chosen;
+  };
   // The scrapbook view (kind 11) of View > Scrapbook, its cells and its settings dialogs.
   ScrapView_Start();
   // View > Publishing Center (423): the publishing center, kind 59.
@@ -326,6 +346,19 @@ void Program_Start() {
   pictures.InsertFromFile = [](FamilyFile* file, const char* path, HWND owner, int compression) {
     return Picture_InsertFileByName(file, path, owner, static_cast<unsigned>(compression));
   };
+  // A placed item's Caption and Properties on the charts: the picture insertion's dialogs (a
+  // picture's scale and fade; a free caption's widest line).
+  BoxPictureHooks placed = BoxText_SetPictureHooks({});
+  placed.caption = [](HWND owner, ViewState* view, FamilyFile* file, std::uint32_t attachment) {
+    return Caption_Box(owner, view, 0, file, attachment);
+  };
+  placed.properties = [](HWND owner, ViewState* view, FamilyFile* file,
+                         std::uint32_t attachment) {
+    if (Attch_IsPicture(file, attachment))
+      return PictureProps_Dialog(owner, view, 0, file, attachment);
+    return CaptionProps_Dialog(owner, view, view->styleSet, file, attachment);
+  };
+  BoxText_SetPictureHooks(placed);
   // The print setup dialog's Brightness button.
   Print_SetBrightnessBox(
       [](HWND owner, int* brightness) { return Brightness_Box(owner, 0, 0, 0, brightness); });

@@ -237,6 +237,22 @@ bool Attch_IsPicture(FamilyFile* file, std::uint32_t attachment) {
          Attch_GetObj(file, attachment, ATTCH_OBJ) != 0;
 }
 
+void Attch_FitSize(std::uint32_t width, std::uint32_t height, std::uint32_t max_width,
+                   std::uint32_t max_height, std::uint32_t* out_width, std::uint32_t* out_height) {
+  *out_width = width;
+  *out_height = height;
+  if (width == 0 || height == 0 || (width <= max_width && height <= max_height)) return;
+  const double rh = static_cast<double>(max_height) / height;
+  const double rw = static_cast<double>(max_width) / width;
+  if (rh > rw) {
+    *out_width = max_width;
+    *out_height = static_cast<std::uint32_t>(height * rw);
+  } else {
+    *out_width = static_cast<std::uint32_t>(width * rh);
+    *out_height = max_height;
+  }
+}
+
 int Attch_StoreFittedPicture(FamilyFile* file, std::uint32_t attachment, HWND window,
                              const char* path, std::uint32_t max_width, std::uint32_t max_height) {
   if (file == nullptr || !Attch_IsPicture(file, attachment)) return 0;
@@ -250,14 +266,9 @@ int Attch_StoreFittedPicture(FamilyFile* file, std::uint32_t attachment, HWND wi
     std::uint32_t width = 0, height = 0;
     Pic_GetSize(&picture, &width, &height);
     const PicImage* out = &picture;
-    if (width > 0 && height > 0 && (max_width < width || max_height < height)) {
-      const double rh = static_cast<double>(max_height) / height;
-      const double rw = static_cast<double>(max_width) / width;
-      std::uint32_t w = max_width, h = max_height;
-      if (rh > rw)
-        h = static_cast<std::uint32_t>(height * rw);
-      else
-        w = static_cast<std::uint32_t>(width * rh);
+    std::uint32_t w = width, h = height;
+    Attch_FitSize(width, height, max_width, max_height, &w, &h);
+    if (w != width || h != height) {
       if (OTImg_Copy(&picture, &copy, static_cast<int>(std::max(1u, w)),
                      static_cast<int>(std::max(1u, h))) != ImgResult::kOk)
         ErrorLongJmp(kErrPicUndecodable);

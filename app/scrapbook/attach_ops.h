@@ -63,6 +63,11 @@ void Attch_ReplacePicture(FamilyFile* file, std::uint32_t attachment, std::uint1
                           HWND window, const PicImage* picture);
 std::uint32_t Attch_NewWithCaption(FamilyFile* file, const char* text);
 bool Attch_IsPicture(FamilyFile* file, std::uint32_t attachment);
+// The size a picture of width x height is made to fit within the bounds: unchanged when it fits,
+// else the side whose ratio is smaller becomes its bound and the other is scaled by that ratio
+// (truncated).
+void Attch_FitSize(std::uint32_t width, std::uint32_t height, std::uint32_t max_width,
+                   std::uint32_t max_height, std::uint32_t* out_width, std::uint32_t* out_height);
 // Writes the picture, made to fit within the bounds, to the path; 1 when written.
 int Attch_StoreFittedPicture(FamilyFile* file, std::uint32_t attachment, HWND window,
                              const char* path, std::uint32_t max_width, std::uint32_t max_height);

@@ -1,12 +1,15 @@
 // Scanning through SANE (see scan_sane.h). Only this file sees SANE's header.
 #include "platform/imaging/scan_sane.h"
 
+#include <poll.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace gvx::imaging {
@@ -31,6 +34,20 @@ class SaneSession {
   SANE_Status status_;
   SANE_Handle handle_ = nullptr;
 };
+
+// How long one wait for a device's data lasts before the caller is asked again whether to go on.
+constexpr int kWaitSliceMs = 50;
+
+// Waits until the device has data or the slice is over; without a descriptor to wait on, the
+// slice passes.
+void wait_for_data(int fd) {
+  if (fd < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+    return;
+  }
+  pollfd p{fd, POLLIN, 0};
+  (void)poll(&p, 1, kWaitSliceMs);
+}
 
 void say(std::string* error, const char* what, SANE_Status status) {
   if (error != nullptr) *error = std::string(what) + ": " + sane_strstatus(status);
@@ -245,6 +262,12 @@ ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& option
       return ScanStatus::kUnreadable;
     }
     FrameSink sink{&image, p};
+    // A device that can be read without blocking is waited on in slices, so that a scanner that
+    // stalls keeps the window answering and Cancel reaches it; one that cannot is read as it
+    // comes.
+    const bool waiting = sane_set_io_mode(h, SANE_TRUE) == SANE_STATUS_GOOD;
+    SANE_Int fd = -1;
+    if (waiting && sane_get_select_fd(h, &fd) != SANE_STATUS_GOOD) fd = -1;
     for (;;) {
       if (keep_going && !keep_going()) {
         sane_cancel(h);
@@ -258,7 +281,11 @@ ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& option
         say(error, "read", s);
         return status_of(s);
       }
-      if (got > 0) sink.put(buffer.data(), std::min<std::size_t>(std::size_t(got), buffer.size()));
+      if (got > 0) {
+        sink.put(buffer.data(), std::min<std::size_t>(std::size_t(got), buffer.size()));
+      } else if (waiting) {
+        wait_for_data(fd);
+      }
     }
     // A page that ended early is a failed scan, not a shorter picture.
     if (sink.offset < static_cast<std::size_t>(p.bytes_per_line) * image.height) {

@@ -9,13 +9,17 @@
 #include "app/books/textitem/text_view.h"
 #include "app/records/fact_display.h"
 #include "app/scrapbook/attach_draw.h"
+#include "app/scrapbook/insert/scrap_pick.h"
 #include "app/scrapbook/view/scrap_info.h"
+#include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/object_store.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_state.h"
 #include "platform/le_bytes.h"
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/win/dc.h"
@@ -24,6 +28,7 @@
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
 #include "platform/win/text.h"
+#include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/g32.h"
 #include "wrapper/help.h"
@@ -31,9 +36,21 @@
 
 namespace {
 
-// join (picture chooser): the scrapbook's picture chooser (the attachment chosen for the text and
-// whether its caption shows) is not built yet, so none is chosen.
-std::uint32_t choose_picture(HWND, FamilyFile*, bool*) { return 0; }
+// The scrapbook's picture chooser for the frame's current individual: the attachment chosen for
+// the text (0 for none) and whether its caption shows.
+std::uint32_t choose_picture(HWND window, FamilyFile* file, bool* caption) {
+  std::uint32_t individual = 0;
+  for (HWND w = window; w != nullptr && individual == 0; w = GetParent(w)) {
+    if (const ViewState* v = View_GetState(w); v != nullptr && v->owner != nullptr)
+      individual = v->owner->current_ind;
+    else if (const FrameDoc* doc = Frame_GetDoc(w))
+      individual = doc->current_ind;
+  }
+  int show = 0;
+  const std::uint32_t chosen = Picture_InsertDialog(file, window, individual, window, 0, 0, &show);
+  *caption = show != 0;
+  return chosen;
+}
 
 // The margin around a picture in its frame, and twice it, in program units.
 constexpr std::int32_t kPictureMargin = 240;

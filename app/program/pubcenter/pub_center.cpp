@@ -6,6 +6,7 @@
 
 #include "app/program/internet/inet_menu.h"
 #include "app/program/internet/publish.h"
+#include "app/scrapbook/insert/pic_publish.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
@@ -45,8 +46,6 @@ constexpr int kBold = 700;
 constexpr std::uint32_t kFindKindPublishing = 4;
 constexpr DWORD kCenterExStyle = 0x20;
 constexpr DWORD kCenterStyle = 0x44000001;
-// The frame's command that sends a picture of the current individual online.
-constexpr int kCmdPublishPicture = 146;
 
 const char* tile_name = "GVXBmpPbCntrTile";
 const char* backdrop_name = "GVXBmpPbCntrBackdrop";
@@ -292,8 +291,10 @@ void on_click(PubCenterView* view) {
       Publish_Run(frame, &view->head, kPublishReport, 0);
       return;
     case 8:
-      // join (picture publishing): the current individual's picture chosen and sent online.
-      SendMessage(frame, WM_COMMAND, kCmdPublishPicture, 0);
+      // A picture of the current individual's, chosen by the user, sent online.
+      if (FrameDoc* doc = Frame_GetDoc(frame)) {
+        Picture_ChooseForRecord(view->window, frame, doc->file, doc->current_ind, 0);
+      }
       return;
     default:
       return;

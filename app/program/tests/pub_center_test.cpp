@@ -47,7 +47,7 @@ WNDPROC frame_proc = nullptr;
 LRESULT listening_frame(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_COMMAND) {
     const int id = LOWORD(wparam);
-    if (id == 399 || id == 400 || id == 427 || id == 146) {
+    if (id == 399 || id == 400 || id == 427) {
       commands_heard.push_back(id);
       return 0;
     }
@@ -224,12 +224,12 @@ TEST_F(PubCenterTest, ClicksSendTheBookCommandsAndOpenTheWizards) {
   commands_heard.clear();
   frame_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtr(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&listening_frame)));
-  for (int spot : {4, 5, 6, 8}) {
+  for (int spot : {4, 5, 6}) {
     Move(view, Inside(view, spot));
     SendMessage(view, WM_LBUTTONUP, 0, 0);
   }
   SetWindowLongPtr(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frame_proc));
-  EXPECT_EQ(commands_heard, (std::vector<int>{399, 400, 427, 146}));
+  EXPECT_EQ(commands_heard, (std::vector<int>{399, 400, 427}));
   // The three wizard spots open their wizards over the frame; each is cancelled at once.
   for (int spot : {1, 2, 7}) {
     std::string seen;

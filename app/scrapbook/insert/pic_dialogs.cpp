@@ -11,6 +11,7 @@
 
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
+#include "app/scrapbook/insert/dialog_proc.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/store/family_file.h"
@@ -48,11 +49,6 @@ constexpr std::uint32_t kDivisors[] = {3, 4, 8, 10, 12, 14, 16, 20, 24, 28};
 constexpr std::uint64_t kResolutionBytes[] = {73000, 295000, 1200000, 4700000, 18900000, 75600000};
 
 constexpr int kDialogsLevelKept = 5;
-
-template <typename T>
-T* dialog_record(HWND dialog) {
-  return reinterpret_cast<T*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
-}
 
 // ---- Compression ----
 
@@ -108,7 +104,7 @@ LRESULT compress_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     return TRUE;
   }
-  CompressRec* r = dialog_record<CompressRec>(dialog);
+  CompressRec* r = PicDlg_Record<CompressRec>(dialog);
   if (message == WM_COMMAND && r != nullptr && r->initialised) {
     const int id = LOWORD(wparam);
     if ((id >= kCompressFirstLevel && id <= kCompressLastLevel) ||
@@ -162,7 +158,7 @@ LRESULT brightness_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
     brightness_show(dialog, r->value);
     return TRUE;
   }
-  BrightnessRec* r = dialog_record<BrightnessRec>(dialog);
+  BrightnessRec* r = PicDlg_Record<BrightnessRec>(dialog);
   if (r == nullptr) return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   if (message == WM_HSCROLL || message == WM_VSCROLL) {
     HWND bar = GetDlgItem(dialog, kBrightnessBar);
@@ -252,7 +248,7 @@ void caption_init(HWND dialog, CaptionPropsRec* r) {
   SetDlgItemText(dialog, kCaptionWidth, two_places(width).c_str());
 }
 
-bool caption_ok(HWND dialog, CaptionPropsRec* r) {
+int caption_ok(HWND dialog, CaptionPropsRec* r) {
   char text[31] = {};
   GetDlgItemText(dialog, kCaptionWidth, text, sizeof text);
   double typed = 0, rounded = 0;
@@ -260,7 +256,7 @@ bool caption_ok(HWND dialog, CaptionPropsRec* r) {
     MsgBox_StringId(dialog, kStrWidthRange, MB_OK | MB_ICONEXCLAMATION, two_places(0.5),
                     two_places(r->maximum));
     SetFocus(GetDlgItem(dialog, kCaptionWidth));
-    return false;
+    return -1;
   }
   const float inches = static_cast<float>(r->metric ? rounded / kCmPerInch : rounded);
   if (r->file != nullptr && !DB_IsReadOnly(r->file)) {
@@ -269,26 +265,7 @@ bool caption_ok(HWND dialog, CaptionPropsRec* r) {
     std::memcpy(&bits, &inches, sizeof bits);
     Style_StoreValue(r->file, r->set, 0, 0, kStyleKeyCaptionMaxWidth, bits, 0);
   }
-  return true;
-}
-
-LRESULT caption_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    caption_init(dialog, reinterpret_cast<CaptionPropsRec*>(lparam));
-    return TRUE;
-  }
-  CaptionPropsRec* r = dialog_record<CaptionPropsRec>(dialog);
-  if (message == WM_COMMAND && r != nullptr) {
-    if (LOWORD(wparam) == IDOK) {
-      if (caption_ok(dialog, r)) Dialog_End(dialog, 1);
-      return 0;
-    }
-    if (LOWORD(wparam) == IDCANCEL) {
-      Dialog_End(dialog, 0);
-      return 0;
-    }
-  }
-  return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
+  return 1;
 }
 
 }  // namespace
@@ -375,6 +352,7 @@ bool CaptionProps_Dialog(HWND owner, void*, StyleSet set, FamilyFile* file, std:
   CaptionPropsRec r;
   r.file = file;
   r.set = set;
-  return GvxDlg_Box(Label(kLabelCaptionProps), owner, caption_proc, nullptr,
+  return GvxDlg_Box(Label(kLabelCaptionProps), owner,
+                    PicDlg_OkCancelProc<CaptionPropsRec, caption_init, caption_ok>, nullptr,
                     reinterpret_cast<LPARAM>(&r)) == 1;
 }

@@ -31,11 +31,21 @@ constexpr int kBrightnessBar = 102;
 constexpr int kCaptionInches = 1005;
 constexpr int kCaptionCms = 1006;
 constexpr int kCaptionWidth = 1007;
+constexpr int kEditCaptionText = 1002;
+constexpr int kEditCaptionShow = 1003;
+constexpr int kPicPropsScale = 1001;
+constexpr int kPicPropsScaleSpin = 1002;
+constexpr int kPicPropsFade = 1003;
+constexpr int kPicPropsFadeSpin = 1004;
+constexpr std::uint16_t kEditCaptionTag = 0x4345;
+constexpr std::uint16_t kPicPropsTag = 0x5050;
 
 // Errors and undo steps.
 constexpr std::int32_t kErrPicFileMissing = 147;
 constexpr int kUndoOpCompression = 45;
 constexpr int kUndoOpCaptionWidth = 88;
+constexpr int kUndoOpEditCaption = 86;
+constexpr int kUndoOpPictureProps = 87;
 
 struct CompressRec {
   std::uint16_t tag = kCompressTag;
@@ -72,6 +82,16 @@ bool Brightness_Box(HWND owner, int a, int b, int c, int* brightness);
 // The caption width typed (in inches or centimetres) rounded to hundredths as stored: floor of
 // hundredths + 0.55. false when outside 0.5 .. maximum.
 bool Caption_RoundWidth(double typed, double maximum, double* rounded);
+// The caption of a placed picture or free caption of a chart view: its text (at most 255
+// characters, trimmed) and, for a placed item, whether it shows under the picture (undo step 86).
+// An attachment is needed; without one nothing is made. True on OK.
+bool Caption_Box(HWND owner, void* view, std::uint32_t record, FamilyFile* file,
+                 std::uint32_t attachment);
+// A placed picture's properties: its scale (10-200 percent, stored with the view's current placed
+// item) and its fade (0-100 percent, the attachment's contrast), in undo step 87. A value out of
+// range is refused with its message and the dialog stays. True on OK.
+bool PictureProps_Dialog(HWND owner, void* view, std::uint32_t record, FamilyFile* file,
+                         std::uint32_t attachment);
 // The caption properties dialog over the view's style set: true on OK.
 bool CaptionProps_Dialog(HWND owner, void* view, StyleSet set, FamilyFile* file,
                          std::uint32_t attachment);

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
+#include "app/maps/map_image.h"
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/scrapbook/attach_data.h"
@@ -15,14 +17,17 @@
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
+#include "app/shell/help/app_registration.h"
 #include "app/sources/tools/find_file.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
+#include "app/store/file_copy.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/store/wide_string.h"
+#include "app/views/draw/draw_ctx.h"
 #include "platform/le_bytes.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
@@ -30,6 +35,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
+#include "platform/win/drives.h"
 #include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_box.h"
@@ -41,6 +47,8 @@
 #include "platform/win/window_class.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
+#include "wrapper/files.h"
+#include "wrapper/g32.h"
 #include "wrapper/help.h"
 #include "wrapper/instance.h"
 #include "wrapper/label_table.h"
@@ -55,6 +63,10 @@ constexpr int kLabelFirstExtension = 773;  // BMP FPX JPG PCD PCT PSD PCX TIF WM
 constexpr unsigned kStrPictureTitle = 2842;
 constexpr unsigned kStrPictureFilters = 2270;  // and 2271
 constexpr unsigned kStrFinderFilters = 2411;   // and 2412
+constexpr unsigned kStrMapFilters = 3072;
+constexpr unsigned kStrMapTitle = 3073;
+// Room a map copied from a CD leaves on the disk besides its own size.
+constexpr std::uint64_t kMapCopySpare = 500000;
 
 constexpr std::uint32_t kSet13 = 13;
 constexpr int kOpenLevelKept = 5;
@@ -136,10 +148,6 @@ void file_gone_picture(PicImage* picture) {
   OTImg_FromImage(std::move(image), picture);
 }
 
-bool is_flashpix(const std::string& name) {
-  return lower(name).size() > 4 && lower(name).compare(lower(name).size() - 4, 4, ".fpx") == 0;
-}
-
 // Loads the file's preview into the state's picture (PicOpen_LoadPreview). With the existence
 // test, a missing file shows the file-gone picture.
 void load_preview(HWND child, InsPixState* s, const std::string& name, bool existence_test) {
@@ -147,7 +155,6 @@ void load_preview(HWND child, InsPixState* s, const std::string& name, bool exis
   // A file that cannot be previewed only turns the buttons off: browsing past it shows no box.
   ErrorFrame frame([](ErrorCode*, int*, std::intptr_t) { return 0; });
   const ErrorCode code = frame.Run([&] {
-    if (s->map != nullptr && !is_flashpix(name)) Error(kErrPicNoPreview, 0);
     if (existence_test && !file_exists(name)) {
       file_gone_picture(&s->picture);
       s->previewOnly = 0;
@@ -288,8 +295,8 @@ void compress_pressed(HWND child, InsPixState* s) {
 }
 
 void find_pressed(HWND child, InsPixState* s) {
-  std::string filters = String_Load(kStrFinderFilters);
-  filters += String_Load(kStrFinderFilters + 1);
+  std::string filters = String_Load(s->map != nullptr ? kStrMapFilters : kStrFinderFilters);
+  if (s->map == nullptr) filters += String_Load(kStrFinderFilters + 1);
   char found[kFindFilePathSize] = "";
   if (FindFile_Box(child, filters.c_str(), found) == 0 || found[0] == 0) return;
   s->foundByFinder = 1;
@@ -318,7 +325,6 @@ INT_PTR file_ok(HWND child, InsPixState* s) {
     if (s->previewOnly) Pic_Unload(&s->picture);
     if (Pic_IsEmpty(&s->picture)) Pic_CreateImage(&s->picture, name.c_str());
     s->previewOnly = 0;
-    if (s->map != nullptr && !is_flashpix(name)) Error(kErrPicNoPreview, 0);
     // The chosen name, completed, is what the caller reads back.
     std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", name.c_str());
     // The picture is shown in the editor before it is stored; Cancel there keeps the dialog
@@ -412,8 +418,8 @@ std::uint32_t open_run(FamilyFile* file, std::uint32_t attachment, HWND owner, i
   const std::uint32_t stored_type =
       file != nullptr ? Style_GetValue(file, state.styleSet, 0, 0, kStyleKeyPicturesShown) : 0;
   // The filter texts end in their separator, which becomes the NULs between the entries.
-  std::string filter = String_Load(kStrPictureFilters);
-  filter += String_Load(kStrPictureFilters + 1);
+  std::string filter = String_Load(map != nullptr ? kStrMapFilters : kStrPictureFilters);
+  if (map == nullptr) filter += String_Load(kStrPictureFilters + 1);
   const char separator = filter.empty() ? '|' : filter.back();
   for (char& c : filter) c = c == separator ? '\0' : c;
   filter.push_back('\0');
@@ -427,14 +433,14 @@ std::uint32_t open_run(FamilyFile* file, std::uint32_t attachment, HWND owner, i
       std::snprintf(name, sizeof name, "%s", stored.c_str() + slash + 1);
     }
   }
-  const std::string title = String_Load(kStrPictureTitle);
+  const std::string title = String_Load(map != nullptr ? kStrMapTitle : kStrPictureTitle);
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.hInstance = Instance();
   ofn.lpstrTitle = title.c_str();
   ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = stored_type + 1;
+  ofn.nFilterIndex = map != nullptr ? 1 : stored_type + 1;
   ofn.lpstrFile = name;
   ofn.nMaxFile = sizeof name;
   ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
@@ -448,12 +454,18 @@ std::uint32_t open_run(FamilyFile* file, std::uint32_t attachment, HWND owner, i
   ofn.lpTemplateName = Label(kLabelInsertPicture95);
   ofn.lCustData = reinterpret_cast<LPARAM>(&state);
   std::uint32_t result = attachment;
+  auto* map_image = static_cast<MapImage*>(map);
+  const std::string map_before = map_image != nullptr ? map_image->fileName : std::string();
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     const BOOL ok = GetOpenFileName(&ofn);
     if (ok && map == nullptr && !Pic_IsEmpty(&state.picture)) {
       result = Picture_InsertFromFile(file, attachment, ofn.lpstrFile, owner, replace,
                                       &state.picture, state.compression, 1);
+    }
+    if (ok && map != nullptr) {
+      MapImage_SetFileName(map_image, ofn.lpstrFile);
+      if (!PicOpen_CopyMapFromCd(owner, map_image)) MapImage_SetFileName(map_image, map_before);
     }
     Pic_Unload(&state.picture);
     if (ok && file != nullptr && !DB_IsReadOnly(file)) {
@@ -465,6 +477,8 @@ std::uint32_t open_run(FamilyFile* file, std::uint32_t attachment, HWND owner, i
   });
   Pic_Unload(&state.picture);
   if (code != 0) {
+    // A map whose copy was given up keeps the name it had.
+    if (map_image != nullptr) MapImage_SetFileName(map_image, map_before);
     if (ErrorLevel(code) >= kOpenLevelKept) ErrorLongJmp(code);
     ErrorClear();
     if (file != nullptr) Undo_RollBack(file, kOpenLevelKept);
@@ -517,6 +531,41 @@ std::string PicOpen_StoredFileName(FamilyFile* file, std::uint32_t attachment) {
 
 std::uint32_t PicDlg_OpenFile(FamilyFile* file, std::uint32_t attachment, HWND owner, int replace) {
   return open_run(file, attachment, owner, replace, nullptr, nullptr);
+}
+
+std::uint32_t PicDlg_OpenMapFile(FamilyFile* file, std::uint32_t attachment, HWND owner,
+                                 int replace, MapImage* map, const char* initial_folder) {
+  if (map == nullptr) return attachment;
+  open_run(file, attachment, owner, replace, map, initial_folder);
+  return attachment;
+}
+
+std::string PicOpen_MapsFolder() {
+  const std::string home = AppReg_DataHome();
+  return home.empty() ? std::string() : home + "/genvora/MAPS/";
+}
+
+bool PicOpen_CopyMapFromCd(HWND, MapImage* map) {
+  const std::string source = map->fileName;
+  if (source.empty() || GetDriveType(source.c_str()) != DRIVE_CDROM) return true;
+  const std::string folder = PicOpen_MapsFolder();
+  if (folder.empty()) return false;
+  std::filesystem::create_directories(folder);
+  const std::size_t slash = source.rfind('/');
+  const std::string target = folder + source.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (!file_exists(target)) {
+    const std::uint64_t size = File_Size(source.c_str());
+    for (;;) {
+      std::uint64_t free_bytes = 0;
+      if (!GetDiskFreeSpaceEx(folder.c_str(), &free_bytes, nullptr, nullptr)) break;
+      if (free_bytes >= size + kMapCopySpare) break;
+      // Retry after the user made room; Cancel ends the choice with no change.
+      Error(kErrDbMediumFull, 1);
+    }
+    if (DB_CopyFile(target.c_str(), source.c_str()) != 1) return false;
+  }
+  MapImage_SetFileName(map, target);
+  return true;
 }
 
 std::uint32_t Picture_InsertFromFile(FamilyFile* file, std::uint32_t attachment, const char* name,
@@ -598,7 +647,28 @@ LRESULT preview_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       RECT inside{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
       FillRect(dc, &inside, GetSysColorBrush(COLOR_WINDOW));
       InsPixState* s = InsPix_State(GetParent(window));
-      if (s != nullptr && s->preview && !Pic_IsEmpty(&s->picture) && s->replaceOrEditing == 0) {
+      if (s != nullptr && s->preview && s->selected != 0 && s->file != nullptr) {
+        // The scrapbook picker shows the selected item as the scrapbook draws it.
+        RECT area{client.left + 5, client.top + 5, client.right - 5, client.bottom - 5};
+        ErrorFrame frame;
+        const ErrorCode code = frame.Run([&] {
+          G32Device* device = G32_AllocateDC(dc);
+          DrawCtx ctx{};
+          DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+          Attch_Draw(s->file, s->selected, &ctx, &area, kFitNoEnlarge);
+          DrawCtx_End(&ctx);
+          G32_FreeDC(device);
+        });
+        if (code != 0) {
+          if (ErrorLevel(code) >= kOpenLevelKept) {
+            EndPaint(window, &ps);
+            EndDialog(GetParent(window), 0);
+            return 0;
+          }
+          ErrorClear();
+        }
+      } else if (s != nullptr && s->preview && !Pic_IsEmpty(&s->picture) &&
+                 s->replaceOrEditing == 0) {
         RECT area{client.left + 5, client.top + 5, client.right - 5, client.bottom - 5};
         RECT fitted;
         Rect_FitKeepAspect(&area, s->picture.width, s->picture.height, &fitted, kFitNoEnlarge);

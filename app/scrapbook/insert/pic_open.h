@@ -22,6 +22,7 @@
 #include "platform/win/types.h"
 
 struct FamilyFile;
+struct MapImage;
 struct OPENFILENAME;
 
 constexpr std::uint16_t kInsPixTag = 0x5049;
@@ -92,6 +93,21 @@ std::string PicOpen_StoredFileName(FamilyFile* file, std::uint32_t attachment);
 // picture in replace mode). The attachment holding it; the given attachment when nothing was
 // inserted; 0 after a cleared error.
 std::uint32_t PicDlg_OpenFile(FamilyFile* file, std::uint32_t attachment, HWND owner, int replace);
+// The same dialog in map mode (the Map view's background picture): a map picture is chosen (any
+// picture the map layer reads, FlashPix maps with their own levels), nothing is inserted and the
+// given attachment returned; the chosen file's name ends in the map record. A map on a CD is
+// copied into the user's maps folder first (PicOpen_CopyMapFromCd). After Cancel the map record
+// keeps its name.
+std::uint32_t PicDlg_OpenMapFile(FamilyFile* file, std::uint32_t attachment, HWND owner,
+                                 int replace, MapImage* map, const char* initial_folder);
+// The folder maps from a CD are kept in: "genvora/MAPS/" of the user's XDG data folder (the
+// program folder is read-only); empty when no data folder is known.
+std::string PicOpen_MapsFolder();
+// When the map record names a file on a CD drive, copies it into the maps folder under its own
+// name (unless a file of that name is there already) and names the copy in the record; while the
+// disk lacks the file's size and 500,000 bytes, error 530 asks for room (Retry). False when the
+// copy failed (the record unchanged); true otherwise.
+bool PicOpen_CopyMapFromCd(HWND owner, MapImage* map);
 // Stores a loaded picture. Replace: the attachment's picture gives way to this one (undo step
 // 44); otherwise a new attachment without an owner, or the given attachment when it has no type
 // yet (undo step 41). Its ATTCHDATA names the file and the compression level. 0 after a cleared

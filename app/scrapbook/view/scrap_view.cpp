@@ -14,6 +14,7 @@
 #include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/dragdrop.h"
 #include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/insert/pic_publish.h"
 #include "app/scrapbook/insert/pic_scan.h"
 #include "app/scrapbook/menus_object.h"
 #include "app/scrapbook/obj_site.h"
@@ -101,6 +102,7 @@ constexpr int kCmdPhotoCd = 271;
 constexpr int kCmdScanner = 272;
 constexpr int kCmdObject = 273;
 constexpr int kCmdSort = 313;
+constexpr int kCmdPublishPicture = 146;
 constexpr int kCmdPersonScrapbook = 618;
 constexpr int kCmdMarriageScrapbook = 619;
 constexpr int kCmdDelete = 650;
@@ -516,6 +518,14 @@ void on_command(HWND window, ScrapbookView* v, int id, HWND control, int code) {
       return;
     case kCmdScrapItemInfo:
       item_information(v);
+      return;
+    case kCmdPublishPicture:
+      // The current item goes online; without one the user picks a picture of the frame's
+      // current individual.
+      if (file != nullptr && v->owner != nullptr) {
+        Picture_ChooseForRecord(Scrapbook_Frame(v), window, file, v->owner->current_ind,
+                                current_item(v));
+      }
       return;
     case kCmdSort:
       sort_command(v);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/names/master_source.h"
-#include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/photocd/pic_origin.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/shell/controls/bm_button.h"
 #include "app/sources/citations/source_dialogs.h"
@@ -197,8 +197,9 @@ void Source_SetHelpText(HWND dialog, std::uint32_t context) {
 }
 
 std::uint32_t Source_InsertImage(HWND dialog, FamilyFile* file, bool own_step) {
-  // The same road as a scrapbook's picture: the open dialog, then the editor.
-  const std::uint32_t made = PicDlg_OpenFile(file, 0, dialog, 0);
+  // The picture's origin first (a file, another scrapbook, a scanner, a Photo CD), then that
+  // road as a scrapbook's picture takes it.
+  const std::uint32_t made = Picture_InsertWithOrigin(dialog, dialog, file);
   if (own_step) Undo_Begin(file, kUndoOpSourceEditing);
   return made;
 }

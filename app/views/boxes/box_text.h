@@ -208,5 +208,12 @@ struct BoxPictureHooks {
   void (*paste_items)(HMENU popup, bool enabled) = nullptr;
   // Edit > Paste (special: Paste Special) into the individual's scrapbook.
   void (*paste)(FamilyFile* file, std::uint32_t individual, bool special, HWND window) = nullptr;
+  // A placed item's caption (277) and properties (278: a picture's scale and fade, a free
+  // caption's widest line) in the picture insertion's dialogs; true on OK. Filled by the
+  // program's start, not the scrapbook's.
+  bool (*caption)(HWND owner, ViewState* view, FamilyFile* file,
+                  std::uint32_t attachment) = nullptr;
+  bool (*properties)(HWND owner, ViewState* view, FamilyFile* file,
+                     std::uint32_t attachment) = nullptr;
 };
 BoxPictureHooks BoxText_SetPictureHooks(const BoxPictureHooks& hooks);

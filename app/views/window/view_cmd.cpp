@@ -127,6 +127,22 @@ bool object_command(HWND window, ViewState* v, int command) {
   return true;
 }
 
+// The current placed item's caption (277) and properties (278); OK reloads the placed items and
+// rebuilds keeping the positions.
+bool placed_item_command(HWND window, ViewState* v, int command) {
+  if (command != kViewCmdPlacedCaption && command != kViewCmdPlacedProperties) return false;
+  const std::uint32_t attachment = PlacedObj_CurrentAttachment(v);
+  FamilyFile* file = file_of(v);
+  const BoxPictureHooks hooks = picture_hooks();
+  const auto dialog = command == kViewCmdPlacedCaption ? hooks.caption : hooks.properties;
+  if (attachment == 0 || file == nullptr || dialog == nullptr || DB_IsReadOnly(file)) return true;
+  if (!dialog(window, v, file, attachment)) return true;
+  View_UpdateHasStoredPositions(v);
+  BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
+  View_RebuildKeepPositions(v);
+  return true;
+}
+
 // Edit > Paste and Paste Special put the clipboard's picture or object into the current
 // individual's scrapbook.
 bool paste_command(HWND window, ViewState* v, int command) {
@@ -242,8 +258,9 @@ void run(HWND window, ViewState* v, int command) {
     default:
       // join (settings dialogs): the other commands from 291 to 312 run the title,
       // picture and template dialogs of the view's settings and rebuild on OK.
-      // join (picture insertion): 270-278 placed pictures and captions.
+      // join (picture insertion): 270-276, pictures and free captions placed on a chart.
       if (object_command(window, v, command)) return;
+      if (placed_item_command(window, v, command)) return;
       paste_command(window, v, command);
       return;
   }

@@ -24,6 +24,9 @@ constexpr int kViewCmdResetBoxPositions = 314;
 constexpr int kViewCmdZoomOut = 610;
 constexpr int kViewCmdZoomIn = 611;
 constexpr int kViewCmdDelete = 650;
+// The current placed item's caption and properties.
+constexpr int kViewCmdPlacedCaption = 277;
+constexpr int kViewCmdPlacedProperties = 278;
 // The settings dialogs of the view's property set.
 constexpr int kViewCmdGenerations = 293;
 constexpr int kViewCmdOptions = 294;

@@ -1,7 +1,8 @@
 // Scanning through SANE's "test" backend, configured by a private SANE_CONFIG_DIR whose dll.conf
 // names only that backend: the page's size and pixels compared with scanimage's page of the same
 // settings (read by Pillow), line art kept as one bit, a device that fails mid-scan and a cancel
-// storing nothing, and the whole road from the source list through the wait box and the editor
+// storing nothing, a stalled scanner stopped as soon as the user cancels, and the whole road
+// from the source list through the wait box and the editor
 // (where Cancel stores nothing) to a stored type-7 attachment.
 #include "app/scrapbook/insert/pic_scan.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -136,7 +138,9 @@ TEST_F(ScanTest, ThePageMatchesTheBackendsSettings) {
   };
   for (const Case& c : cases) {
     img::Image page;
-    ASSERT_EQ(img::Scan_AcquirePage("test:0", c.options, &page), img::ScanStatus::kOk) << c.name;
+    std::string why;
+    ASSERT_EQ(img::Scan_AcquirePage("test:0", c.options, &page, {}, &why), img::ScanStatus::kOk)
+        << c.name << ": " << why;
     EXPECT_EQ(page.bits, c.bits) << c.name;
     EXPECT_EQ(CompareWithScanimage(page, c.arguments),
               std::to_string(page.width) + " " + std::to_string(page.height) + " True\n")
@@ -167,6 +171,33 @@ TEST_F(ScanTest, AFailingDeviceAndACancelGiveNoPage) {
   EXPECT_TRUE(page.empty());
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(img::Scan_AcquirePage("test:7", {}, &page), img::ScanStatus::kNoDevice);
+}
+
+// A scanner that stalls (tests/sane_stall: its page never comes, and a blocking read of it waits
+// three seconds for nothing): the scan waits on it in short slices, so that the wait box keeps
+// answering and the user's cancel ends the scan at once rather than after the device's wait.
+TEST_F(ScanTest, AStalledScannerStopsAsSoonAsTheUserCancels) {
+  std::ofstream(Path("sane") + "/dll.conf", std::ios::trunc) << "gvxstall\n";
+  const char* before = getenv("LD_LIBRARY_PATH");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("LD_LIBRARY_PATH",
+         (std::string(SANE_STALL_DIR) + (kept.empty() ? "" : ":") + kept).c_str(), 1);
+  img::Image page;
+  int asked = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const img::ScanStatus status =
+      img::Scan_AcquirePage("gvxstall:0", {}, &page, [&] { return ++asked < 5; });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  if (before != nullptr) {
+    setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+  } else {
+    unsetenv("LD_LIBRARY_PATH");
+  }
+  EXPECT_EQ(status, img::ScanStatus::kCancelled);
+  EXPECT_EQ(asked, 5);
+  EXPECT_TRUE(page.empty());
+  // Four slices of waiting; a blocking read would have taken twelve seconds.
+  EXPECT_LT(waited, std::chrono::seconds(2));
 }
 
 TEST_F(ScanTest, AScanFromTheChosenSourceIsStoredAsAScannedPicture) {

@@ -48,8 +48,10 @@ class SourceImagesTest : public SourceFixture {
   static void Click(int id) {
     PostMessage(Top(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Ctl(id)));
   }
-  // The picture open dialog given the file, then the editor the picture passes through.
+  // The origin (a file, chosen at the start), the picture open dialog given the file, then the
+  // editor the picture passes through.
   void ChoosePicture(std::deque<std::function<void()>>& steps) {
+    steps.push_back([] { DialogScript::PressOk(); });
     steps.push_back([&] {
       SetDlgItemText(GetActiveWindow(), edt1, png_.c_str());
       DialogScript::PressOk();
