@@ -33,7 +33,12 @@ void Append(char* text, const char* more) {
 void SetMenuText(HMENU menu, int is_undo, int op, int id, bool cut_at_tab) {
   char text[kMenuTextSize] = {};
   Append(text, String_Load(is_undo ? kStringUndo : kStringRedo));
-  if (op != 0) Append(text, String_Load(kStringUndo + static_cast<unsigned>(op)));
+  if (op != 0) {
+    // "&Undo" and the step's name are two words.
+    const char* name = String_Load(kStringUndo + static_cast<unsigned>(op));
+    if (name != nullptr && name[0] != 0 && name[0] != ' ') Append(text, " ");
+    Append(text, name);
+  }
   if (cut_at_tab) {
     if (char* tab = std::strchr(text, '\t')) *tab = 0;
   }

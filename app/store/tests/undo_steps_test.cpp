@@ -129,20 +129,23 @@ TEST_F(UndoStepsTest, TheMenuItemNamesTheWordAndEnablesOnlyWithAStep) {
   const std::string undo = String_Load(kStringUndo);
   const std::string redo = String_Load(kStringRedo);
   ASSERT_FALSE(undo.empty());
+  // The step's name follows the word as a word of its own ("&Undo Name Change").
+  const std::string named = undo + " " + String_Load(kStringUndo + 53);
+  ASSERT_GT(named.size(), undo.size() + 1);
   Undo_UpdateMenu(file_, menu_, 7);  // clean: nothing to undo
   EXPECT_EQ(Item(7).text, undo);
   EXPECT_FALSE(Item(7).enabled);
-  Undo_Begin(file_, 12);
+  Undo_Begin(file_, 53);
   WritePage(file_, kPageAux, 0, 2);
   Undo_UpdateMenu(file_, menu_, 7);
-  EXPECT_EQ(Item(7).text, undo + String_Load(kStringUndo + 12));
+  EXPECT_EQ(Item(7).text, named);
   EXPECT_TRUE(Item(7).enabled);
   Undo_Toggle(file_);
   Undo_UpdateMenuShort(file_, menu_, 8);
   EXPECT_EQ(Item(8).text.rfind(redo, 0), 0u) << Item(8).text;
   EXPECT_EQ(Item(8).text.find('\t'), std::string::npos);
   EXPECT_TRUE(Item(8).enabled);
-  EXPECT_EQ(Item(7).text, undo + String_Load(kStringUndo + 12)) << "only the item asked for";
+  EXPECT_EQ(Item(7).text, named) << "only the item asked for";
 }
 
 TEST_F(UndoStepsTest, EachFileShowsItsOwnStep) {
