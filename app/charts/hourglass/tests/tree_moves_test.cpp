@@ -207,8 +207,12 @@ TEST_F(TreeMovesTest, WhatANodeMayStillGiveAway) {
     s.moves();
     tree_->SetCurrentPage(s.page);
     TreeNode* node = s.node();
-    if (s.child_blocked >= 0) EXPECT_EQ(node->ChildSplitBlocked(tree_), s.child_blocked);
-    if (s.spouse_blocked >= 0) EXPECT_EQ(node->SpouseSplitBlocked(tree_), s.spouse_blocked);
+    if (s.child_blocked >= 0) {
+      EXPECT_EQ(node->ChildSplitBlocked(tree_), s.child_blocked);
+    }
+    if (s.spouse_blocked >= 0) {
+      EXPECT_EQ(node->SpouseSplitBlocked(tree_), s.spouse_blocked);
+    }
     tree_->SetCurrentPage(0);
   }
 }
