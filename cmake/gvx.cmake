@@ -195,14 +195,41 @@ function(_gvx_test_dirs home_out tmp_out test)
 endfunction()
 
 # The memory file system is emptied when the machine starts, so CTest makes the folders again
-# before it runs anything (a script it includes from the top folder's test file).
+# before it runs anything (a script it includes from the top folder's test file). The folders
+# outlive a build folder that is deleted (a clean clone's, say), so each build folder notes its own
+# in an owners' folder beside them, and the script first removes those of build folders that are
+# gone: the memory they hold is the machine's.
 function(_gvx_write_test_dirs)
   get_property(dirs GLOBAL PROPERTY GVX_TEST_DIRS)
+  string(MD5 owner "${CMAKE_BINARY_DIR}")
+  set(owners "${GVX_TEST_SCRATCH}/gvx-test-owners")
   set(script ${CMAKE_BINARY_DIR}/gvx_test_dirs.cmake)
-  set(text "")
+  string(CONFIGURE [=[
+file(GLOB gvx_owner_files "@owners@/*")
+foreach(gvx_owner_file IN LISTS gvx_owner_files)
+  file(STRINGS "${gvx_owner_file}" gvx_owner_lines)
+  list(POP_FRONT gvx_owner_lines gvx_owner_build)
+  if(NOT IS_DIRECTORY "${gvx_owner_build}")
+    foreach(gvx_owned IN LISTS gvx_owner_lines)
+      if(gvx_owned MATCHES "^@GVX_TEST_SCRATCH@/gvx(home|test)-[0-9a-f]+$")
+        file(REMOVE_RECURSE "${gvx_owned}")
+      endif()
+    endforeach()
+    file(REMOVE "${gvx_owner_file}")
+  endif()
+endforeach()
+]=] text @ONLY)
+  set(listing "${CMAKE_BINARY_DIR}\n")
   foreach(dir IN LISTS dirs)
     string(APPEND text "file(MAKE_DIRECTORY \"${dir}\")\n")
+    get_filename_component(top "${dir}" DIRECTORY)
+    if(top STREQUAL GVX_TEST_SCRATCH)
+      string(APPEND listing "${dir}\n")
+    else()
+      string(APPEND listing "${top}\n")
+    endif()
   endforeach()
+  string(APPEND text "file(WRITE \"${owners}/${owner}\" \"${listing}\")\n")
   file(WRITE ${script}.new "${text}")
   file(COPY_FILE ${script}.new ${script} ONLY_IF_DIFFERENT)
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
