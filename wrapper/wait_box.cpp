@@ -51,7 +51,7 @@ WaitBoxInfo* current = nullptr;
 bool hold_on_headless = false;
 
 bool held_on_screen() {
-  return hold_on_headless || std::strcmp(display().name(), "headless") != 0;
+  return hold_on_headless || !display_is_headless();
 }
 
 bool exists() {

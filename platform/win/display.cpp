@@ -32,4 +32,6 @@ DisplayBackend& display() {
   return *backend;
 }
 
+bool display_is_headless() { return std::strcmp(display().name(), "headless") == 0; }
+
 void display_set(std::unique_ptr<DisplayBackend> backend) { current() = std::move(backend); }

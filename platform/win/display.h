@@ -68,6 +68,8 @@ class DisplayBackend {
 
 // The backend in use (chosen at the first call).
 DisplayBackend& display();
+// True on the headless display, where nobody sees a window or clicks in it.
+bool display_is_headless();
 // Replaces the backend (tests pick the headless one with a given screen; the X11 smoke test runs
 // the program itself). The windows of the old backend must all be destroyed.
 void display_set(std::unique_ptr<DisplayBackend> backend);

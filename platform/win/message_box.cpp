@@ -192,8 +192,6 @@ DialogTemplate layout(LPCSTR text, LPCSTR caption, UINT type, const std::vector<
   return t;
 }
 
-bool headless() { return std::string(display().name()) == "headless"; }
-
 // A task-modal box without an owner disables every other top-level window of the program while it
 // is up.
 std::vector<HWND> disable_task_windows() {
@@ -259,7 +257,7 @@ void set_message_box_real_when_headless(bool real) { real_boxes_headless = real;
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (answerer) return answerer(owner, text, caption, type);
-  if (headless() && !real_boxes_headless) return message_box_cancel_answer(type);
+  if (display_is_headless() && !real_boxes_headless) return message_box_cancel_answer(type);
   if (owner != nullptr && !IsWindow(owner)) owner = nullptr;
   return run_box(owner, text, caption, type);
 }
