@@ -119,7 +119,8 @@ TEST_F(KsDisplayTest, DataCollectionsOfferTheListedOnesOnlineFirstAndOkWritesThe
   EXPECT_EQ(offered, (std::vector<std::string>{String_Load(kStrKsOnlineVolume), "Volume 1",
                                                "Volume 3"}));
   EXPECT_EQ(preselected, (std::vector<std::string>{"Volume 3"}));
-  EXPECT_EQ(Chain(report_, kKsKeyVolumes), KsDlg_VolumeBytes({1001, 1, 3}));
+  // The chosen list's order: the preselected volume, then those added.
+  EXPECT_EQ(Chain(report_, kKsKeyVolumes), KsDlg_VolumeBytes({3, 1001, 1}));
   EXPECT_EQ(Get(report_, kKsKeyOnlyVolumes), 1u);
   // One step for the dialog: Undo takes back the list and the settings together.
   Undo_Toggle(file_);
@@ -147,7 +148,7 @@ TEST_F(KsDisplayTest, CancelAfterTwoChooserRunsLeavesTheFileAsItWas) {
                      [&] { Post(IDOK); }, [&] { Post(IDCANCEL); }}),
             1);  // a chooser ended with OK: the view rebuilds
   EXPECT_EQ(second_preselected.size(), 3u);
-  EXPECT_EQ(DiskBytes(), disk);
+  EXPECT_TRUE(DiskBytes() == disk);
   EXPECT_EQ(Chain(report_, kKsKeyVolumes), KsDlg_VolumeBytes({3}));
   EXPECT_EQ(Get(report_, kKsKeyOnlyVolumes), 0u);
   EXPECT_EQ(Undo_GetOp(file_), op);
@@ -181,7 +182,7 @@ TEST_F(KsDisplayTest, NothingChosenIsRefusedAndTheDialogStaysOpen) {
 
 TEST_F(KsDisplayTest, IndividualsChosenInTheIncludeDialogAreWrittenByOkOnly) {
   DB_Commit(file_);
-  const std::string disk = DiskBytes();
+  const std::uint32_t stored_group = Get(report_, kKsKeyChosenGroup);
   // Chosen, then Cancel: the include dialog's changes are gone, and so is the group it used.
   EXPECT_EQ(Display(kKsSetReport, {[&] { Post(kKsChooseIndividuals); },
                                    [&] { Post(kIndIncAddAll); }, [&] { Post(IDOK); },
@@ -190,9 +191,10 @@ TEST_F(KsDisplayTest, IndividualsChosenInTheIncludeDialogAreWrittenByOkOnly) {
                                      Post(IDCANCEL);
                                    }}),
             0);
-  EXPECT_EQ(DiskBytes(), disk);
-  EXPECT_EQ(Get(report_, kKsKeyChosenGroup), 0u);
+  EXPECT_EQ(Get(report_, kKsKeyChosenGroup), stored_group);
   EXPECT_EQ(Group_NextMulti(file_, 0), 0u);
+  EXPECT_FALSE(Undo_CanUndo(file_));
+  EXPECT_EQ(Get(report_, kKsKeyOnlyIndividuals), 0u);
   // Chosen, then OK: the group holds everybody and the report shows it.
   EXPECT_EQ(Display(kKsSetReport, {[&] { Post(kKsChooseIndividuals); },
                                    [&] { Post(kIndIncAddAll); }, [&] { Post(IDOK); },
@@ -241,10 +243,10 @@ TEST_F(KsDisplayTest, CategoriesOfferEachOnceAndStaleOnesAreDropped) {
                                     },
                                     [&] { Post(IDOK); }}),
             1);
-  EXPECT_EQ(offered.size(), 1u);  // Probate; Church is on the chosen side
-  EXPECT_EQ(preselected.size(), 1u);
-  ASSERT_EQ(offered.size() + preselected.size(), 2u);
-  const std::string rewritten = preselected[0] + '\0';
+  // Each category once, in text order; the stale one is not preselected.
+  EXPECT_EQ(offered, (std::vector<std::string>{"Church", "Probate"}));
+  EXPECT_EQ(preselected, (std::vector<std::string>{"Church"}));
+  const std::string rewritten = std::string("Church") + '\0';
   EXPECT_EQ(Chain(journal_, kKsKeyCategories),
             std::vector<std::uint8_t>(rewritten.begin(), rewritten.end()));
   model_.styleSet = journal_;

@@ -15,6 +15,9 @@ namespace {
 
 class KsSortTest : public KsDialogTest {
  protected:
+  // The Family Page takes the frame's Edit > Undo, as in gvx.
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {2}; }
   // Opens the sort dialog of the set; `act` looks at it and ends it.
   int Sort(std::uint16_t set_number, const std::function<void(HWND)>& act) {
     DialogScript user({[&] { act(Active()); }});
@@ -135,6 +138,7 @@ TEST_F(KsSortTest, OkIsOneUndoStepAndCancelNone) {
   EXPECT_EQ(Get(report_, kKsKeySortReport), 387u);
   EXPECT_TRUE(Undo_CanUndo(file_));
   Command(kCmdEditUndo);
+  Pump();
   EXPECT_EQ(Get(report_, kKsKeySortReport), 2u * 64 + 1);
   // OK without a change is a step too: the word is stored as shown.
   {

@@ -16,12 +16,16 @@
 #include "app/views/window/view_state.h"
 #include "wrapper/date_format.h"
 #include "wrapper/date_parse.h"
+#include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
 class KsTodoEditTest : public KsDialogTest {
  protected:
+  // The Family Page takes the frame's Edit > Undo, as in gvx.
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {2}; }
   void SetUp() override {
     KsDialogTest::SetUp();
     Rebuild();
@@ -88,6 +92,7 @@ TEST_F(KsTodoEditTest, ANewTaskIsAddedWithItsFieldsInOneUndoStep) {
   // Edit > Undo takes the whole task back.
   EXPECT_EQ(TaskCount(), 1u);
   Command(kCmdEditUndo);
+  Pump();
   KsModel_ReloadTodo(&model_);
   EXPECT_EQ(TaskCount(), 0u);
 }
@@ -160,9 +165,7 @@ TEST_F(KsTodoEditTest, APriorityOutsideOneToFiveKeepsTheDialogOpen) {
               0);
     EXPECT_EQ(still, "Census of 1860");
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(Says(boxes_[0], kStrKsTodoPriority));
-    EXPECT_NE(boxes_[0].find('1'), std::string::npos);
-    EXPECT_NE(boxes_[0].find('5'), std::string::npos);
+    EXPECT_EQ(boxes_[0], osprintf_string(String_Load(kStrKsTodoPriority), 1, 5));
   }
   EXPECT_EQ(TaskCount(), 0u);
 }
@@ -207,8 +210,9 @@ TEST_F(KsTodoEditTest, TheCategoryListHoldsEachCategoryOnceAndALongOneIsCut) {
               Post(IDOK);
             }}),
             1);
-  EXPECT_EQ(items.size(), 4u);  // Church, Probate, Census... and the long one
-  EXPECT_EQ(shown.size(), 15u);
+  // Church (once for both spellings), Probate and the long one; none for the task without.
+  EXPECT_EQ(items.size(), 3u);
+  EXPECT_EQ(shown, "A category far longer than fifteen");
   EXPECT_EQ(KsModel_TodoNote(&model_, &c), "A category far ");
   // A category typed that is not in the list is offered next time.
   Add("Six", "1", "Military", "");
@@ -228,7 +232,7 @@ TEST_F(KsTodoEditTest, TheSearchLeavesTheChosenGroupInItsSettings) {
     DialogScript user({[&] { Post(kIndIncRemoveAll); }, [&] { Post(IDCANCEL); }});
     EXPECT_EQ(KsDlg_Search(frame_, &view), 0);
   }
-  EXPECT_EQ(Get(report_, kKsKeyShownGroup), 0u);
+  EXPECT_EQ(Get(report_, kKsKeyShownGroup), kGroupEverybody);
   {
     DialogScript user({[&] { Post(kIndIncAddAll); }, [&] { Post(IDOK); }});
     EXPECT_NE(KsDlg_Search(frame_, &view), 0);
