@@ -10,9 +10,10 @@
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
+#include "wrapper/label_table.h"
 
 template <typename Record>
-Record* KsDlg_Bind(HWND dialog, LPARAM lparam, std::uint16_t tag) {
+Record* KsDlg_BindRecord(HWND dialog, LPARAM lparam, std::uint16_t tag) {
   SetWindowLongPtr(dialog, kGvxDlgUserOffset, lparam);
   auto* record = reinterpret_cast<Record*>(lparam);
   record->tag = tag;
@@ -22,9 +23,18 @@ Record* KsDlg_Bind(HWND dialog, LPARAM lparam, std::uint16_t tag) {
 
 // The dialog's record, or null before WM_INITDIALOG or for a record of another tag.
 template <typename Record>
-Record* KsDlg_Record(HWND dialog, std::uint16_t tag) {
+Record* KsDlg_RecordOf(HWND dialog, std::uint16_t tag) {
   auto* record = reinterpret_cast<Record*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
   return record != nullptr && record->tag == tag ? record : nullptr;
+}
+
+// Runs the dialog of the template label on the record; its end code widened from 16 bits with
+// its sign.
+template <typename Record>
+int KsDlg_RunBox(int label, HWND parent, WNDPROC proc, Record* record) {
+  const INT_PTR result =
+      GvxDlg_Box(Label(label), parent, proc, nullptr, reinterpret_cast<LPARAM>(record));
+  return static_cast<int>(static_cast<std::int16_t>(result));
 }
 
 inline std::uint32_t KsDlg_Get(FamilyFile* file, StyleSet set, StyleKey key) {

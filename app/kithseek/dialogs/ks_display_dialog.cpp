@@ -261,10 +261,10 @@ void journal_ok(HWND dialog, DisplayRecord* r) {
 
 LRESULT display_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    init(dialog, KsDlg_Bind<DisplayRecord>(dialog, lparam, kKsDisplayTag));
+    init(dialog, KsDlg_BindRecord<DisplayRecord>(dialog, lparam, kKsDisplayTag));
     return 0;
   }
-  DisplayRecord* r = KsDlg_Record<DisplayRecord>(dialog, kKsDisplayTag);
+  DisplayRecord* r = KsDlg_RecordOf<DisplayRecord>(dialog, kKsDisplayTag);
   if (message != WM_COMMAND || r == nullptr || HIWORD(wparam) != 0) {
     return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   }
@@ -310,7 +310,5 @@ int KsDlg_DisplayOptions(HWND parent, StyleSet set, std::uint16_t set_number, Fa
   record.model = model;
   record.frame = frame;
   const int label = set_number == kKsSetReport ? kLabelKsItemsToDisplay : kLabelRjItemsToDisplay;
-  const INT_PTR result = GvxDlg_Box(Label(label), parent, display_proc, nullptr,
-                                    reinterpret_cast<LPARAM>(&record));
-  return static_cast<int>(static_cast<std::int16_t>(result));
+  return KsDlg_RunBox(label, parent, display_proc, &record);
 }

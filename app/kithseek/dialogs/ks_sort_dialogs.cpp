@@ -100,13 +100,13 @@ void sort_ok(HWND dialog, SortRecord* r) {
 
 LRESULT sort_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    SortRecord* r = KsDlg_Bind<SortRecord>(dialog, lparam, kKsSortTag);
+    SortRecord* r = KsDlg_BindRecord<SortRecord>(dialog, lparam, kKsSortTag);
     std::uint32_t word = KsDlg_Get(r->file, r->set, sort_key(r));
     if (word == 0) word = default_word(r);
     fill_sort(dialog, r, word);
     return 0;
   }
-  SortRecord* r = KsDlg_Record<SortRecord>(dialog, kKsSortTag);
+  SortRecord* r = KsDlg_RecordOf<SortRecord>(dialog, kKsSortTag);
   if (message != WM_COMMAND || r == nullptr || HIWORD(wparam) != 0) {
     return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   }
@@ -131,12 +131,12 @@ LRESULT sort_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT num_results_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    SortRecord* r = KsDlg_Bind<SortRecord>(dialog, lparam, kKsNumResultsTag);
+    SortRecord* r = KsDlg_BindRecord<SortRecord>(dialog, lparam, kKsNumResultsTag);
     r->value = KsDlg_Get(r->file, r->set, kKsKeyStarLevels);
     KsDlg_Check(dialog, r->value == 0 ? kKsResultsTopOnly : kKsResultsAll, true);
     return 0;
   }
-  SortRecord* r = KsDlg_Record<SortRecord>(dialog, kKsNumResultsTag);
+  SortRecord* r = KsDlg_RecordOf<SortRecord>(dialog, kKsNumResultsTag);
   if (message != WM_COMMAND || r == nullptr || HIWORD(wparam) != 0) {
     return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   }
@@ -156,9 +156,7 @@ int run(int label, WNDPROC proc, HWND parent, StyleSet set, std::uint16_t set_nu
   record.file = file;
   record.set = set;
   record.setNumber = set_number;
-  const INT_PTR result =
-      GvxDlg_Box(Label(label), parent, proc, nullptr, reinterpret_cast<LPARAM>(&record));
-  return static_cast<int>(static_cast<std::int16_t>(result));
+  return KsDlg_RunBox(label, parent, proc, &record);
 }
 
 }  // namespace

@@ -150,10 +150,10 @@ void ok(HWND dialog, TodoRecord* r) {
 
 LRESULT todo_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    init(dialog, KsDlg_Bind<TodoRecord>(dialog, lparam, kKsTodoEditTag));
+    init(dialog, KsDlg_BindRecord<TodoRecord>(dialog, lparam, kKsTodoEditTag));
     return 0;
   }
-  TodoRecord* r = KsDlg_Record<TodoRecord>(dialog, kKsTodoEditTag);
+  TodoRecord* r = KsDlg_RecordOf<TodoRecord>(dialog, kKsTodoEditTag);
   if (message != WM_COMMAND || r == nullptr || HIWORD(wparam) != 0) {
     return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   }
@@ -172,7 +172,5 @@ int KsDlg_EditTodo(HWND parent, FamilyFile* file, KsModel* model, KsCursor* curs
   record.file = file;
   record.cursor = cursor;
   record.model = model;
-  const INT_PTR result = GvxDlg_Box(Label(kLabelRjTodoEdit), parent, todo_proc, nullptr,
-                                    reinterpret_cast<LPARAM>(&record));
-  return static_cast<int>(static_cast<std::int16_t>(result));
+  return KsDlg_RunBox(kLabelRjTodoEdit, parent, todo_proc, &record);
 }
