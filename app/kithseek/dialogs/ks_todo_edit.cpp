@@ -47,20 +47,29 @@ void focus_on(HWND dialog, int id) {
   PostMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
 }
 
+// The hash and its list are freed also when an error passes through the filling.
+struct CategoryList {
+  StrHash hash{};
+  HugeBuf used{};
+  CategoryList() { StrHash_Init(&hash); }
+  ~CategoryList() {
+    HugeBuf_Free(&used);
+    StrHash_Free(&hash);
+  }
+  CategoryList(const CategoryList&) = delete;
+  CategoryList& operator=(const CategoryList&) = delete;
+};
+
 void fill_categories(HWND dialog, KsModel* model) {
   HWND combo = GetDlgItem(dialog, kKsTodoCategory);
-  StrHash hash{};
-  StrHash_Init(&hash);
-  KsDlg_CollectCategories(model, &hash);
-  HugeBuf used{};
-  const int n = StrHash_ListUsed(&hash, &used);
+  CategoryList list;
+  KsDlg_CollectCategories(model, &list.hash);
+  const int n = StrHash_ListUsed(&list.hash, &list.used);
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   for (int i = 0; i < n; ++i) {
-    const auto entry = static_cast<int>(*ListDialog_At(&used, static_cast<std::uint32_t>(i)));
-    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(StrHash_Text(&hash, entry)));
+    const auto entry = static_cast<int>(*ListDialog_At(&list.used, static_cast<std::uint32_t>(i)));
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(StrHash_Text(&list.hash, entry)));
   }
-  HugeBuf_Free(&used);
-  StrHash_Free(&hash);
 }
 
 void show_task(HWND dialog, TodoRecord* r, std::uint32_t* priority) {

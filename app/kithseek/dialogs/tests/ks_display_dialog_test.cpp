@@ -2,7 +2,8 @@
 // control giving its setting (read back through the model's options), the data-collection and
 // category choosers with what they offer and preselect, the individuals chosen in the include
 // dialog, the refusals when nothing is chosen, stored chains that are damaged, and Cancel after
-// chooser runs leaving the family file as it was, its pending undo step included.
+// chooser runs leaving the family file as it was, its pending undo step included; and the
+// search's choice of individuals in the include dialog.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/sources/finddlg/ind_include.h"
 #include "app/store/chain.h"
 #include "app/store/field_table.h"
+#include "app/views/window/view_state.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -305,6 +307,26 @@ TEST_F(KsDisplayTest, ADamagedVolumeChainIsReadAsFarAsSound) {
             1);
   EXPECT_EQ(preselected, (std::vector<std::string>{"Volume 1", "Volume 3"}));
   EXPECT_EQ(Chain(report_, kKsKeyVolumes), KsDlg_VolumeBytes({1, 3}));
+}
+
+TEST_F(KsDisplayTest, TheSearchLeavesTheChosenGroupInItsSettings) {
+  ViewState view{};
+  view.owner = &State().current;
+  view.styleSet = report_;
+  view.styleSetIndex = kKsSetReport;
+  {
+    DialogScript user({[&] { Post(kIndIncRemoveAll); }, [&] { Post(IDCANCEL); }});
+    EXPECT_EQ(KsDlg_Search(frame_, &view), 0);
+  }
+  EXPECT_EQ(Get(report_, kKsKeyShownGroup), kGroupEverybody);
+  {
+    DialogScript user({[&] { Post(kIndIncAddAll); }, [&] { Post(IDOK); }});
+    EXPECT_NE(KsDlg_Search(frame_, &view), 0);
+  }
+  const std::uint32_t group = Get(report_, kKsKeyShownGroup);
+  EXPECT_TRUE(Group_IsMulti(group));
+  EXPECT_EQ(group, Get(report_, kKsKeyChosenGroup));
+  EXPECT_EQ(Group_GetCount(file_, group), 7u);
 }
 
 }  // namespace

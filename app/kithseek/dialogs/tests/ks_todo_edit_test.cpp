@@ -1,7 +1,7 @@
 // The Edit To-Do Item dialog driven as the journal view runs it: a new task added with its four
 // fields, a task changed, an emptied text handed back for deletion, priorities and a date that
 // keep the dialog open with their messages, the category list of distinct categories and a long
-// category cut to the field; and the search's choice of individuals in the include dialog.
+// category cut to the field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include "app/shell/bars/tool_bar.h"
 #include "app/sources/finddlg/ind_include.h"
 #include "app/store/field_table.h"
-#include "app/views/window/view_state.h"
 #include "wrapper/date_format.h"
 #include "wrapper/date_parse.h"
 #include "wrapper/osprintf.h"
@@ -221,26 +220,6 @@ TEST_F(KsTodoEditTest, TheCategoryListHoldsEachCategoryOnceAndALongOneIsCut) {
          Post(IDCANCEL);
        }});
   EXPECT_NE(std::find(items.begin(), items.end(), "Military"), items.end());
-}
-
-TEST_F(KsTodoEditTest, TheSearchLeavesTheChosenGroupInItsSettings) {
-  ViewState view{};
-  view.owner = &State().current;
-  view.styleSet = report_;
-  view.styleSetIndex = kKsSetReport;
-  {
-    DialogScript user({[&] { Post(kIndIncRemoveAll); }, [&] { Post(IDCANCEL); }});
-    EXPECT_EQ(KsDlg_Search(frame_, &view), 0);
-  }
-  EXPECT_EQ(Get(report_, kKsKeyShownGroup), kGroupEverybody);
-  {
-    DialogScript user({[&] { Post(kIndIncAddAll); }, [&] { Post(IDOK); }});
-    EXPECT_NE(KsDlg_Search(frame_, &view), 0);
-  }
-  const std::uint32_t group = Get(report_, kKsKeyShownGroup);
-  EXPECT_TRUE(Group_IsMulti(group));
-  EXPECT_EQ(group, Get(report_, kKsKeyChosenGroup));
-  EXPECT_EQ(Group_GetCount(file_, group), 7u);
 }
 
 }  // namespace
