@@ -55,24 +55,33 @@ void Press(HWND dialog, int id) {
 
 // Opens the items-to-display dialog, presses `button` in it and times until the dialog that
 // opens has painted; that one is cancelled, then the items dialog.
-void time_chooser(HWND main, FamilyFile* file, KsVolumeTable* volumes, KsModel* model, int button,
+bool time_chooser(HWND main, FamilyFile* file, KsVolumeTable* volumes, KsModel* model, int button,
                   std::vector<double>* times) {
+  bool opened = true;
   for (int open = 0; open < kOpens; ++open) {
     Clock::time_point t0;
+    HWND items = nullptr;
+    // Each step is posted before the one ahead of it runs: the empty steps let a press that a
+    // step posts be handled before the next step.
     BenchGvx_Script({[&] {
+                       items = GetActiveWindow();
                        t0 = Clock::now();
-                       Press(GetActiveWindow(), button);
+                       Press(items, button);
                      },
+                     [] {},
                      [&] {
                        HWND chooser = GetActiveWindow();
                        UpdateWindow(chooser);
                        times->push_back(Since(t0));
+                       // A chooser that did not open leaves the items dialog in front.
+                       if (chooser == items) opened = false;
                        Press(chooser, IDCANCEL);
                      },
-                     [&] { Press(GetActiveWindow(), IDCANCEL); }});
+                     [] {}, [&] { Press(GetActiveWindow(), IDCANCEL); }});
     KsDlg_DisplayOptions(main, Style_GetSet(file, kKsSetReport), kKsSetReport, file, volumes,
                          model, Frame_GetDoc(main));
   }
+  return opened;
 }
 
 void measure(HWND main, Samples& s) {
@@ -85,12 +94,13 @@ void measure(HWND main, Samples& s) {
   KsModel model;
   KsModel_Construct(&model);
   KsModel_Attach(&model, nullptr, &table.t, file);
-  time_chooser(main, file, &table.t, &model, kKsChooseVolumes, &s.volumes);
-  time_chooser(main, file, &table.t, &model, kKsChooseIndividuals, &s.individuals);
+  const bool opened =
+      time_chooser(main, file, &table.t, &model, kKsChooseVolumes, &s.volumes) &&
+      time_chooser(main, file, &table.t, &model, kKsChooseIndividuals, &s.individuals);
   KsModel_Destruct(&model);
   set_message_box_answerer(nullptr);
-  s.failed = nullptr;
-  s.shown = true;
+  s.failed = opened ? nullptr : "a chooser did not open";
+  s.shown = opened;
 }
 
 const Samples& Measured() {
