@@ -236,6 +236,8 @@ TEST_F(NotesWindowTest, ExportNotesSavesTheNoteAsRichTextOrPlainTextFromTheFileM
   Open("First {line} with C:\\Records.\r\nSecond line.");
   Show(wife_, kCmdIndNotes);
   EXPECT_EQ(ItemText(OpenPopup(0), 103), String_Load(2110));
+  // The page is named the notes page, not the lineage page (view 17).
+  EXPECT_EQ(ItemText(OpenPopup(0), 106), "&Print Notes Page...\tCtrl+P");
   SendMessage(Edit(), EM_SETSEL, 0, 0);
   Type("Typed. ");
   const std::string rtf = Path("note.rtf");
