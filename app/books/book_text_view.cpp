@@ -12,7 +12,7 @@
 #include "app/books/book_view.h"
 #include "app/names/style_access.h"
 #include "app/reports/narrative/gen_report.h"
-#include "app/reports/views/report_view.h"
+#include "app/reports/narrative/save_rtf_dialog.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"

@@ -9,12 +9,15 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
 #include "app/familypage/sheet_calls.h"
 #include "app/names/style_access.h"
+#include "app/reports/narrative/note_document.h"
+#include "app/reports/narrative/save_rtf_dialog.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_links.h"
@@ -72,6 +75,9 @@ constexpr int kHelpNotes = 1420;
 constexpr unsigned kStrImportItem = 2109;
 constexpr unsigned kStrOpenItem = 2111;
 constexpr unsigned kStrExportItem = 2112;
+constexpr unsigned kStrExportNotesItem = 2110;
+constexpr unsigned kStrExportNotesTitle = 2107;
+constexpr unsigned kStrExportNotesTypes = 2108;
 constexpr unsigned kStrSpellItem = 622;
 constexpr unsigned kStrFindBooksItem = 609;
 constexpr unsigned kStrFull = 2279;
@@ -575,6 +581,20 @@ int print_note(MoreAboutState* s, NotesPage* p, bool batch, const char* path = n
   return sheet.PrintNotes(s->owner, marriage_page(s) ? 5 : 4, batch, text.c_str(), &font, path);
 }
 
+// File > Export Notes: the note as the control holds it, stored first, saved as rich text or as
+// its laid-out text.
+void export_note(MoreAboutState* s, NotesPage* p) {
+  store(s, p);
+  const std::string text = control_text(p->edit);
+  std::u16string wide(text.size() + 1, u'\0');
+  Text_NarrowToWide(text.c_str(), wide.data());
+  wide.resize(text.size());
+  NoteDocument document(std::move(wide));
+  // The laid-out text is written from the document as laid out.
+  GenRpt_Layout(&document, nullptr);
+  SaveRtfDlg_Run(frame_of(s), &document, kStrExportNotesTitle, kStrExportNotesTypes);
+}
+
 void run_command(MoreAboutState* s, NotesPage* p, int id, int code) {
   if (id == kNotesEditId) {
     if (code == EN_CHANGE && !p->replacing) {
@@ -590,6 +610,9 @@ void run_command(MoreAboutState* s, NotesPage* p, int id, int code) {
     case kCmdImport:
       if (FamilyFile* file = file_of(s)) Undo_Begin(file, kUndoTyping);
       import_dialog(s, p);
+      return;
+    case kCmdExport:
+      export_note(s, p);
       return;
     case kCmdPrint:
     case kCmdBatchPrint:
@@ -728,6 +751,7 @@ void NotesWnd_Create(MoreAboutState* s) {
   if (p->readOnly) SendMessage(p->edit, EM_SETREADONLY, TRUE, 0);
   HMENU menu = frame_of(s) != nullptr ? GetMenu(frame_of(s)) : nullptr;
   set_item_text(menu, kCmdImport, kStrImportItem);
+  set_item_text(menu, kCmdExport, kStrExportNotesItem);
   set_item_text(menu, kCmdSpell, kStrSpellItem);
   if (file != nullptr) Undo_Begin(file, 0);
   if (s->notesSendNow) {
@@ -821,8 +845,9 @@ int NotesWnd_ExportPdf(MoreAboutState* s, const char* path) {
 int NotesWnd_CommandEnabled(MoreAboutState* s, int id, int flag) {
   NotesPage* p = page_of(s);
   if (p == nullptr) return 0;
-  static constexpr int kOwn[] = {kCmdImport, kCmdUndo,  kCmdCut,    kCmdCopy,    kCmdPaste,
-                                 kCmdFind,   kCmdSpell, kCmdDelete, kCmdReplace, kCmdFactsCard};
+  static constexpr int kOwn[] = {kCmdImport, kCmdExport, kCmdUndo,   kCmdCut,
+                                 kCmdCopy,   kCmdPaste,  kCmdFind,   kCmdSpell,
+                                 kCmdDelete, kCmdReplace, kCmdFactsCard};
   if (flag == 0 && std::find(std::begin(kOwn), std::end(kOwn), id) != std::end(kOwn)) return 1;
   store(s, p);
   if (flag == 1 && id == kCmdBackup) {

@@ -197,7 +197,7 @@ bool ImportFilter::AtEnd() const {
   return (!replaying_ || replay_index_ >= replay_.size()) && read_index_ >= read_buffer_.size();
 }
 
-uint8_t ImportFilter::GetRawByte() {
+uint8_t ImportFilter::GetRawByteAtEdge() {
   if (read_index_ >= read_buffer_.size()) {
     if (result_ == kPgNoError) result_ = kPgEndOfData;
     return 0;
@@ -212,19 +212,12 @@ uint8_t ImportFilter::GetRawByte() {
   return b;
 }
 
-uint8_t ImportFilter::GetByte() {
-  if (replaying_) {
-    if (replay_index_ < replay_.size()) return uint8_t(replay_[replay_index_++]);
-    replaying_ = false;
-    replay_.clear();
-    replay_index_ = 0;
-  }
+uint8_t ImportFilter::ReplayedByte() {
+  if (replay_index_ < replay_.size()) return uint8_t(replay_[replay_index_++]);
+  replaying_ = false;
+  replay_.clear();
+  replay_index_ = 0;
   return GetRawByte();
-}
-
-uint8_t ImportFilter::PeekByte() {
-  if (replaying_ && replay_index_ < replay_.size()) return uint8_t(replay_[replay_index_]);
-  return read_index_ < read_buffer_.size() ? uint8_t(read_buffer_[read_index_]) : 0;
 }
 
 void ImportFilter::Replay(std::string* bytes) {

@@ -104,10 +104,22 @@ class ImportFilter {
   // Puts a character of the source's 8-bit character set.
   int PutSourceChar(uint8_t c);
   int PutString(std::u16string_view text);
-  // The next byte (0 with status kPgEndOfData at the end).
-  uint8_t GetByte();
-  uint8_t GetRawByte();
-  uint8_t PeekByte();
+  // The next byte (0 with status kPgEndOfData at the end). A byte inside the block already read,
+  // with nothing replayed or captured, is taken here; the rest of the work is out of line.
+  uint8_t GetByte() { return replaying_ ? ReplayedByte() : GetRawByte(); }
+  uint8_t GetRawByte() {
+    if (read_index_ + 1 < read_buffer_.size() && capture_ == nullptr) {
+      ++consumed_;
+      return uint8_t(read_buffer_[read_index_++]);
+    }
+    return GetRawByteAtEdge();
+  }
+  uint8_t PeekByte() {
+    if (replaying_ && replay_index_ < replay_.size()) return uint8_t(replay_[replay_index_]);
+    return read_index_ < read_buffer_.size() ? uint8_t(read_buffer_[read_index_]) : 0;
+  }
+  uint8_t ReplayedByte();
+  uint8_t GetRawByteAtEdge();
   // Starts replaying the capture buffer (or `bytes`) before the source.
   void Replay(std::string* bytes);
   int ReadSourceBlock();

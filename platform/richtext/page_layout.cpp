@@ -60,6 +60,20 @@ struct PgFontMeasure {
   std::unordered_map<char16_t, int32_t> wide;
 };
 
+// A style's measure as the document names it: its font's index, its size, bold and italic.
+struct PgFontId {
+  int32_t font = 0;
+  int32_t point_size = 0;
+  uint32_t weight = 0;  // kPgBold and kPgItalic of the style's flags
+  bool operator==(const PgFontId&) const = default;
+};
+struct PgFontIdHash {
+  std::size_t operator()(const PgFontId& id) const {
+    const uint64_t a = (uint64_t(uint32_t(id.font)) << 32) | uint32_t(id.point_size);
+    return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ id.weight);
+  }
+};
+
 struct PgLayout::Fonts {
   HDC dc = nullptr;
   std::unordered_map<std::string, PgFontMeasure> measures;
@@ -67,6 +81,9 @@ struct PgLayout::Fonts {
   // The last style looked up, so that a run of characters costs one lookup.
   const PgStyle* last_style = nullptr;
   PgFontMeasure* last = nullptr;
+  // The measures of the document's fonts by index, so that a run of another style finds its
+  // measure without composing the face's key; emptied for every document laid out.
+  std::unordered_map<PgFontId, PgFontMeasure*, PgFontIdHash> by_id;
 
   Fonts() { dc = CreateCompatibleDC(nullptr); }
   ~Fonts() {
@@ -76,6 +93,12 @@ struct PgLayout::Fonts {
 
   PgFontMeasure& For(const PgStyle& s) {
     if (&s == last_style) return *last;
+    const PgFontId id{s.font, s.point_size, s.flags & (kPgBold | kPgItalic)};
+    if (auto known = by_id.find(id); known != by_id.end()) {
+      last_style = &s;
+      last = known->second;
+      return *last;
+    }
     const std::string& face = doc->fonts[std::size_t(s.font)].name;
     auto [it, added] = measures.try_emplace(font_key(face, s));
     PgFontMeasure& m = it->second;
@@ -88,6 +111,7 @@ struct PgLayout::Fonts {
       m.descent = tm.tmDescent + tm.tmExternalLeading;
       std::fill(std::begin(m.narrow), std::end(m.narrow), -1);
     }
+    by_id.emplace(id, &m);
     last_style = &s;
     last = &m;
     return m;
@@ -398,6 +422,7 @@ void PgLayout::Build(pg_ref doc, const PgRect& area, PgPageAreaHook hook, void* 
   doc_ = doc;
   fonts_->doc = doc;
   fonts_->last_style = nullptr;
+  fonts_->by_id.clear();
   pages_.clear();
   const int32_t res = doc->resolution;
   std::vector<PgRect> columns;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/books/book_list.h"
@@ -43,6 +44,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/palette.h"
 #include "platform/win/pen_brush.h"
+#include "platform/win/rect.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
 #include "platform/win/text.h"
@@ -138,10 +140,6 @@ HFONT font_of(const BooksWindowRecord* r, int id) {
   return id == kBooksOutline ? r->outline_font : r->available_font;
 }
 
-std::uint16_t& widest_of(BooksWindowRecord* r, int id) {
-  return id == kBooksOutline ? r->outline_widest : r->available_widest;
-}
-
 int font_height(HWND window, HFONT font) {
   HDC dc = GetDC(window);
   HGDIOBJ old = SelectObject(dc, font);
@@ -150,6 +148,18 @@ int font_height(HWND window, HFONT font) {
   SelectObject(dc, old);
   ReleaseDC(window, dc);
   return tm.tmHeight;
+}
+
+// A list's font's text height: measured when the window is made, the same for every row.
+int text_height(HWND window, BooksWindowRecord* r, int id) {
+  std::uint16_t& height = id == kBooksOutline ? r->outline_text_height : r->available_text_height;
+  if (height == 0)
+    height = static_cast<std::uint16_t>(std::max(0, font_height(window, font_of(r, id))));
+  return height;
+}
+
+std::uint16_t& widest_of(BooksWindowRecord* r, int id) {
+  return id == kBooksOutline ? r->outline_widest : r->available_widest;
 }
 
 HFONT make_font(const char* size_key, int size, const char* face_key, const char* face,
@@ -187,6 +197,10 @@ void load_pictures(HWND window, BooksWindowRecord* r) {
   SelectObject(to, old_to);
   DeleteDC(from);
   DeleteDC(to);
+  r->strip_dc = CreateCompatibleDC(dc);
+  r->mask_dc = CreateCompatibleDC(dc);
+  SelectObject(r->strip_dc, r->strip);
+  SelectObject(r->mask_dc, r->mask);
   ReleaseDC(window, dc);
   Bitmap_Delete(&strip);
 }
@@ -281,13 +295,9 @@ void tile(HDC dc, HDC source, const Piece& p, int x, int y) {
   BitBlt(dc, x, y, p.w, p.h, source, p.x, p.y, SRCCOPY);
 }
 
-void draw_background(HWND window, HDC dc, const BooksWindowRecord* r) {
-  if (r->template_bitmap == nullptr) return;
-  HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(source, r->template_bitmap);
-  if (r->palette != nullptr) SelectPalette(source, r->palette, FALSE);
-  const RECT& c = r->client;
-  const bool sixteen = sixteen_colours(window);
+// The template's pieces tiled over the client area into `dc`: the fill (not on a 16-colour
+// display), the four edges and the four corners.
+void tile_background(HDC dc, HDC source, const RECT& c, bool sixteen) {
   if (!sixteen) {
     for (LONG y = c.top; y < c.bottom; y += kFill.h)
       for (LONG x = c.left; x < c.right; x += kFill.w) tile(dc, source, kFill, x, y);
@@ -302,6 +312,57 @@ void draw_background(HWND window, HDC dc, const BooksWindowRecord* r) {
   tile(dc, source, sixteen ? kBottomRight16 : kBottomRight, c.right - 46, c.bottom - 45);
   tile(dc, source, kBottomLeft, c.left, c.bottom - 20);
   tile(dc, source, kTopLeft, c.left, c.top);
+}
+
+void drop_background(BooksWindowRecord* r) {
+  Bitmap_Delete(&r->background);
+  r->background_area = RECT{};
+}
+
+// The background as tiled for the client area, tiled again only when the area changed since.
+HBITMAP background_of(HDC dc, BooksWindowRecord* r) {
+  const RECT& c = r->client;
+  if (r->background != nullptr && EqualRect(&r->background_area, &c)) return r->background;
+  drop_background(r);
+  if (c.right <= 0 || c.bottom <= 0) return nullptr;
+  r->background = Bitmap_CreateCompatible(dc, c.right, c.bottom);
+  if (r->background == nullptr) return nullptr;
+  HDC to = CreateCompatibleDC(dc);
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old_to = SelectObject(to, r->background);
+  HGDIOBJ old_source = SelectObject(source, r->template_bitmap);
+  if (r->palette != nullptr) {
+    SelectPalette(to, r->palette, FALSE);
+    SelectPalette(source, r->palette, FALSE);
+  }
+  tile_background(to, source, c, false);
+  SelectObject(source, old_source);
+  SelectObject(to, old_to);
+  DeleteDC(source);
+  DeleteDC(to);
+  r->background_area = c;
+  return r->background;
+}
+
+// Only the part of the background the paint has to cover is copied. A 16-colour display tiles
+// no fill, so its edges are drawn straight onto the window.
+void draw_background(HWND window, HDC dc, BooksWindowRecord* r, const RECT& invalid) {
+  if (r->template_bitmap == nullptr) return;
+  if (sixteen_colours(window)) {
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, r->template_bitmap);
+    if (r->palette != nullptr) SelectPalette(source, r->palette, FALSE);
+    tile_background(dc, source, r->client, true);
+    SelectObject(source, old);
+    DeleteDC(source);
+    return;
+  }
+  HBITMAP background = background_of(dc, r);
+  if (background == nullptr) return;
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, background);
+  BitBlt(dc, invalid.left, invalid.top, invalid.right - invalid.left, invalid.bottom - invalid.top,
+         source, invalid.left, invalid.top, SRCCOPY);
   SelectObject(source, old);
   DeleteDC(source);
 }
@@ -334,7 +395,7 @@ void paint(HWND window, BooksWindowRecord* r) {
   }
   ErrorFrame guard;
   const ErrorCode code = guard.Run([&] {
-    draw_background(window, dc, r);
+    draw_background(window, dc, r, ps.rcPaint);
     HGDIOBJ old_font = SelectObject(dc, r->titles_font);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
@@ -358,7 +419,7 @@ void measure_row(HWND window, BooksWindowRecord* r, MEASUREITEMSTRUCT* mis) {
   HWND list = GetDlgItem(window, id);
   BookListModel* model = list != nullptr ? model_of(r, list) : nullptr;
   FamilyFile* file = file_of(r);
-  int height = std::max(kMinRowHeight, font_height(window, font_of(r, id)));
+  int height = std::max(kMinRowHeight, text_height(window, r, id));
   if (mis->itemID != 0 && model != nullptr && file != nullptr &&
       mis->itemID < ItemList_Count(file, model) &&
       ItemList_Type(file, model, mis->itemID) == kBookItemSeparator) {
@@ -390,13 +451,9 @@ void note_width(BooksWindowRecord* r, HWND list, int id, UINT row, int width) {
 }
 
 void draw_icon(HDC dc, const BooksWindowRecord* r, int icon, int x, int y) {
-  HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(source, r->mask);
-  BitBlt(dc, x, y, 16, 16, source, 16 * icon, 0, SRCAND);
-  SelectObject(source, r->strip);
-  BitBlt(dc, x, y, 16, 16, source, 16 * icon, 0, SRCPAINT);
-  SelectObject(source, old);
-  DeleteDC(source);
+  if (r->mask_dc == nullptr || r->strip_dc == nullptr) return;
+  BitBlt(dc, x, y, 16, 16, r->mask_dc, 16 * icon, 0, SRCAND);
+  BitBlt(dc, x, y, 16, 16, r->strip_dc, 16 * icon, 0, SRCPAINT);
 }
 
 void draw_separator(HDC dc, const RECT& row) {
@@ -447,13 +504,12 @@ void draw_row(BooksWindowRecord* r, const DRAWITEMSTRUCT* dis) {
     draw_icon(dc, r, icon, row.left + 10 + 20 * depth, row.top + (height - 16) / 2 + 1);
   char text[kBookTextSize * 2] = {};
   ItemList_Text(file, model, pos, text, sizeof text, Books_Individual(r));
+  const int text_top = row.top + (height - text_height(r->window, r, id)) / 2;
   HGDIOBJ old_font = SelectObject(dc, font_of(r, id));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   const int length = static_cast<int>(std::strlen(text));
-  TextOut(dc, 32 + 20 * depth, row.top + (height - tm.tmHeight) / 2, text, length);
+  TextOut(dc, 32 + 20 * depth, text_top, text, length);
   SIZE size{};
   GetTextExtentPoint32(dc, text, length, &size);
   SelectObject(dc, old_font);
@@ -597,6 +653,11 @@ void on_destroy(HWND window, BooksWindowRecord* r) {
     const LRESULT row = SendMessage(list, LB_GETCURSEL, 0, 0);
     r->outline_selection = row >= 0 ? static_cast<std::uint16_t>(row) : kBooksNoRow;
   }
+  for (HDC* dc : {&r->strip_dc, &r->mask_dc}) {
+    if (*dc != nullptr) DeleteDC(*dc);
+    *dc = nullptr;
+  }
+  drop_background(r);
   Bitmap_Delete(&r->strip);
   Bitmap_Delete(&r->mask);
   Bitmap_Delete(&r->template_bitmap);
@@ -823,7 +884,10 @@ void Books_Refresh(BooksWindowRecord* r, bool stamp) {
   if (available != nullptr) Books_FillList(r, available);
   if (outline != nullptr) Books_FillList(r, outline);
   Books_RestoreSelection(r);
-  InvalidateRect(r->window, nullptr, TRUE);
+  // The lists repaint themselves as they are filled; of the window's own face only the titles
+  // above them can have changed (the outline's names its book).
+  const RECT titles{r->inner.left, r->inner.top, r->inner.right, r->available_pane.top};
+  InvalidateRect(r->window, &titles, FALSE);
 }
 
 void Books_MoveFocus(HWND from, bool backwards) {
@@ -928,6 +992,11 @@ LRESULT BooksList_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     }
   }
   if (Books_ListMouse(window, message, wparam, lparam)) return 0;
+  // A paint draws every row in view from one reading of the outline, not one reading a row.
+  std::optional<ChainListReadScope> reuse;
+  if (message == WM_PAINT) {
+    if (const BooksWindowRecord* r = Books_Record(GetParent(window))) reuse.emplace(file_of(r));
+  }
   const LRESULT result = CallWindowProc(books_module().list_proc, window, message, wparam, lparam);
   // A drag starts from what the list made of the press.
   if (message == WM_LBUTTONDOWN) Books_ListButtonDown(window, lparam);

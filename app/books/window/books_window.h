@@ -96,6 +96,16 @@ struct BooksWindowRecord {
   HFONT buttons_font;
   std::uint16_t spell_book;
   std::uint16_t spell_position;
+  // What does not change between paints: the background tiled once for the client area (made
+  // again when the area changes), and the icon strip and its mask, each selected into a memory
+  // context of its own while the window lives.
+  HBITMAP background;
+  RECT background_area;
+  // The text heights of the outline's and the available list's fonts, measured once.
+  std::uint16_t outline_text_height;
+  std::uint16_t available_text_height;
+  HDC strip_dc;
+  HDC mask_dc;
 };
 
 void Books_InitState(BooksWindowRecord* record, FrameDoc* owner);

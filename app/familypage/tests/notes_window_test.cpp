@@ -39,11 +39,14 @@
 #include "platform/win/button.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/code_page.h"
+#include "platform/win/combo_box.h"
+#include "platform/win/common_dialog_file.h"
 #include "platform/win/common_dialog_printers.h"
 #include "platform/win/edit.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
+#include "wrapper/files.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -224,6 +227,56 @@ TEST_F(NotesWindowTest, ExportAsTextWritesTheNoteShown) {
   std::ifstream in(path, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, "Line one.\r\nLine two.");
+}
+
+// File > Export Notes (103, relabelled while the page is up) stores the note as typed and saves it
+// through the rich-text save dialog: rich text read back by unrtf, braces and backslashes kept as
+// text; the second file type writes the plain text; Cancel writes nothing.
+TEST_F(NotesWindowTest, ExportNotesSavesTheNoteAsRichTextOrPlainTextFromTheFileMenu) {
+  Open("First {line} with C:\\Records.\r\nSecond line.");
+  Show(wife_, kCmdIndNotes);
+  EXPECT_EQ(ItemText(OpenPopup(0), 103), String_Load(2110));
+  // The page is named the notes page, not the lineage page (view 17).
+  EXPECT_EQ(ItemText(OpenPopup(0), 106), "&Print Notes Page...\tCtrl+P");
+  SendMessage(Edit(), EM_SETSEL, 0, 0);
+  Type("Typed. ");
+  const std::string rtf = Path("note.rtf");
+  {
+    DialogScript user({[&] { DialogScript::EnterName(rtf); }, DialogScript::Nothing});
+    Command(103);
+    Pump();
+  }
+  EXPECT_EQ(IndNote(wife_), "Typed. First {line} with C:\\Records.\r\nSecond line.");
+  const std::string read = CommandOutput("unrtf --text '" + rtf + "' 2>&1");
+  EXPECT_NE(WordsOf(read).find("Typed. First {line} with C:\\Records. Second line."),
+            std::string::npos)
+      << read;
+  const std::string txt = Path("note.txt");
+  {
+    DialogScript user({[&] {
+                         HWND dialog = GetActiveWindow();
+                         SendDlgItemMessage(dialog, cmb1, CB_SETCURSEL, 1, 0);
+                         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE),
+                                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, cmb1)));
+                         DialogScript::EnterName(txt);
+                       },
+                       DialogScript::Nothing});
+    Command(103);
+    Pump();
+  }
+  std::ifstream in(txt, std::ios::binary);
+  const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(WordsOf(plain), "Typed. First {line} with C:\\Records. Second line.") << plain;
+  const std::string cancelled = Path("cancelled.rtf");
+  {
+    DialogScript user({DialogScript::PressCancel, DialogScript::Nothing});
+    Command(103);
+    Pump();
+  }
+  EXPECT_FALSE(File_Exists(cancelled.c_str()));
+  // Leaving the page gives the File menu its Copy/Export back.
+  Show(wife_, kCmdIndFacts);
+  EXPECT_EQ(ItemText(OpenPopup(0), 103), String_Load(2112));
 }
 
 TEST_F(NotesWindowTest, APageLeftWithoutTypingLeavesNoNoteAndAnEmptiedNoteIsDeleted) {

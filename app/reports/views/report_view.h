@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/reports/narrative/save_rtf_dialog.h"
 #include "app/views/window/view_state.h"
 #include "platform/win/types.h"
 
@@ -57,11 +58,3 @@ constexpr bool ReportView_IsKind(int kind) {
   return kind == 33 || kind == 34 || (kind >= 41 && kind <= 43);
 }
 
-// The save-as dialog of a rich-text document: the title and the filter from the string library
-// (the filter's last character separates its description and pattern pairs). The chosen filter
-// index picks the format (2 HTML through the translator, otherwise rich text). True when the
-// file was written; Cancel writes nothing.
-bool SaveRtfDlg_Run(HWND owner, GenRpt* report, unsigned title_id, unsigned filter_id);
-// The filter text's pairs as the save dialog takes them: every separator (its last character)
-// becomes a terminating zero.
-std::string SaveRtfDlg_Filter(std::string text);

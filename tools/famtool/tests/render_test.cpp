@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/program/frame/file_commands.h"
@@ -184,9 +187,10 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "all-in-one-tree",
                                          "map",
                                          "genealogy-report",
-                                         "register-genealogy-report",
-                                         "record-genealogy-report",
-                                         "outline-report",
+                                         "ngs-quarterly-report",
+                                         "ahnentafel-report",
+                                         "documented-events-report",
+                                         "bibliography-report",
                                          "calendar",
                                          "family-group-sheet",
                                          "labels-and-cards",
@@ -306,6 +310,37 @@ TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
   const std::string bibliography = WordsOf(PdfText(out));
   EXPECT_NE(bibliography.find("Documented Facts of Desmond Quennell"), std::string::npos)
       << bibliography;
+}
+
+// The bibliography is asked for by its own name, apart from the kinship report (kind 6): a source
+// Desmond cites, written to PDF and to the laid-out text, both naming it.
+TEST_F(RenderTest, TheBibliographyRendersByItsOwnNameToPdfAndText) {
+  const std::string path = Path("Sourced.gvx");
+  std::filesystem::copy_file(file_, path);
+  FamilyFile* file = DB_Open(path.c_str(), nullptr, 0);
+  ASSERT_NE(file, nullptr);
+  const char16_t* fields[kMasterSourceTexts] = {u"Parish Registers of Quarrington", u"Brown, Ann"};
+  const std::uint32_t source = MasterSource_CreateWithFields(file, 0, fields, 0);
+  ASSERT_NE(source, 0u);
+  ASSERT_TRUE(Citation_SetInd(file, 4, IND_SOURCE_0, source, nullptr, nullptr, nullptr, nullptr, 0,
+                              0, kCitationListGeneral));
+  DB_Commit(file);
+  DB_Close(file);
+  const std::string pdf = Path("bibliography.pdf");
+  const FamtoolOutcome run =
+      Run({"render", path, pdf, "--view", "bibliography-report", "--ind", "4"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string printed = WordsOf(PdfText(pdf));
+  EXPECT_NE(printed.find("Brown, Ann"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Parish Registers of Quarrington"), std::string::npos) << printed;
+  const std::string txt = Path("bibliography.txt");
+  ASSERT_EQ(Run({"render", path, txt, "--view", "bibliography-report", "--ind", "4"}).status, 0);
+  std::ifstream in(txt, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(WordsOf(text).find("Parish Registers of Quarrington"), std::string::npos) << text;
+  // The kinship report keeps its name: its rows, comma-separated.
+  const std::string csv = Path("kinship.csv");
+  ASSERT_EQ(Run({"render", path, csv, "--view", "kinship-report", "--ind", "1"}).status, 0);
 }
 
 TEST_F(RenderTest, TheMapNamesEveryPlaceAndItsPeople) {

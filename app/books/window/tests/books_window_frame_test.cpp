@@ -30,6 +30,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/input.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
@@ -570,6 +571,38 @@ TEST_F(BooksWindowTest, TheIconStripAndTheFocusRingShowInThePixels) {
   SendMessage(outline, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&title));
   EXPECT_EQ(GetPixel(dc, title.left + 4, (title.top + title.bottom) / 2), RGB(255, 255, 255));
   ReleaseDC(outline, dc);
+}
+
+// The window's face is the template's pieces, tiled once and kept: the top-right and
+// bottom-left corner pieces stand at the window's corners, from the first paint, after a full
+// repaint from the kept background, and after a refresh, which repaints only the titles.
+TEST_F(BooksWindowTest, TheTemplateCornersShowFromTheKeptBackground) {
+  HDC screen = GetDC(window_);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(memory, R()->template_bitmap);
+  RECT c{};
+  GetClientRect(window_, &c);
+  // Spots inside the top-right piece (246, 0, 46 by 41) and the bottom-left one (0, 244, 18 by
+  // 20), and the same spots on the window.
+  const COLORREF top_right = GetPixel(memory, 246 + 30, 20);
+  const COLORREF bottom_left = GetPixel(memory, 9, 244 + 10);
+  ASSERT_NE(top_right, bottom_left);
+  const auto expect_corners = [&](const char* when) {
+    HDC dc = GetDC(window_);
+    EXPECT_EQ(GetPixel(dc, c.right - 46 + 30, 20), top_right) << when;
+    EXPECT_EQ(GetPixel(dc, 9, c.bottom - 20 + 10), bottom_left) << when;
+    ReleaseDC(window_, dc);
+  };
+  expect_corners("shown");
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
+  expect_corners("repainted");
+  Books_Refresh(R(), false);
+  UpdateWindow(window_);
+  expect_corners("refreshed");
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(window_, screen);
 }
 
 TEST_F(BooksWindowTest, NewBookFromTheMenuBecomesTheOutlineShownAndRefusesATitleInUse) {

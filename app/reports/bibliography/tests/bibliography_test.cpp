@@ -107,6 +107,8 @@ TEST_F(BibliographyTest, EachCitedSourceOnceInAuthorOrderWithTheAnnotatedForm) {
   EXPECT_NE(text.find("A {Braced} \\History"), std::string::npos) << "as typed: " << text;
   EXPECT_EQ(text.find("Medium:"), std::string::npos) << "the standard form: " << text;
   EXPECT_EQ(text.find("Family Bible"), std::string::npos) << text;
+  // The File menu names the bibliography, never the kinship report (kind 6).
+  EXPECT_EQ(ItemText(OpenPopup(0), 106), "&Print Bibliography Report...\tCtrl+P");
 
   // The annotated form follows a source with its five fields; a source without them has no
   // annotation.

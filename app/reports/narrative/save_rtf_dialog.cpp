@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/reports/narrative/gen_report.h"
-#include "app/reports/views/report_view.h"
+#include "app/reports/narrative/save_rtf_dialog.h"
 #include "platform/win/common_dialog_file.h"
 #include "platform/win/files.h"
 #include "platform/win/messages.h"
