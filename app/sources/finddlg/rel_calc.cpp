@@ -1,7 +1,11 @@
 #include "app/sources/finddlg/rel_calc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "app/familypage/ind_ndx.h"
 #include "app/names/prefs_locale.h"
@@ -190,7 +194,8 @@ std::string RelCalc_BirthText(FamilyFile* file, std::uint32_t individual) {
   return osprintf_string(String_Load(kStrRelCalcBorn), text);
 }
 
-RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint32_t second) {
+RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
+                                        std::uint32_t second) {
   RelCalcResult out;
   first = person_or_none(file, first);
   second = person_or_none(file, second);
@@ -246,6 +251,366 @@ RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint
     out.commonBirth = RelCalc_BirthText(file, common);
   }
   return out;
+}
+
+namespace {
+
+// The meeting search. The marking from the second individual records, for every relative, the
+// closest path: blood before an in-law before the side of a partner, then the fewest
+// generations. A blood path goes up from the second individual to a common ancestor and down to
+// the first, so the closest one is where the two individuals' ancestors meet: the search walks
+// up from both and never down through everybody the marking would reach. Where the marking's
+// choice among equally close paths depends on the order it happens to spread in (paths of one
+// length that split differently, or that differ in being half), where the path is an in-law's or
+// a partner's side's, or where the data is too deep for the search to be sure, it leaves the
+// answer to the marking itself.
+
+// One node's record from the first phase of the marking (its walk up from the root and from
+// each of the root's partners): class, generations up, the node below it on the walk, the
+// marriage of the root a partner's side came through, and whether a link on the way is not
+// natural.
+struct UpRecord {
+  std::uint32_t via = 0;
+  std::uint8_t up = 0;
+  std::uint8_t cls = 0;
+  std::uint8_t index = 0;
+  bool step = false;
+};
+
+struct Ancestry {
+  std::unordered_map<std::uint32_t, UpRecord> records;
+  std::unordered_set<std::uint64_t> expanded;  // node, depth and path flag walked on from
+
+  const UpRecord* Find(std::uint32_t id) const {
+    const auto it = records.find(id);
+    return it != records.end() ? &it->second : nullptr;
+  }
+};
+
+// Generations up from one individual to each of its ancestors along the links the marking
+// follows, nearest first.
+struct Heights {
+  std::unordered_map<std::uint32_t, std::uint16_t> depth;
+  std::vector<std::uint32_t> order;
+
+  int Of(std::uint32_t id) const {
+    const auto it = depth.find(id);
+    return it != depth.end() ? it->second : -1;
+  }
+};
+
+// Beyond this many generations the search leaves the pair to the marking, which raises the
+// walk's own errors for lines that deep.
+constexpr int kMeetDeepest = 250;
+
+// The buffers of the search, kept from one calculation to the next.
+struct MeetBuffers {
+  Ancestry second;
+  Heights first;
+  Heights other;
+  std::vector<std::uint32_t> parents;
+};
+
+MeetBuffers& meet_buffers() {
+  static MeetBuffers buffers;
+  return buffers;
+}
+
+struct UpWalk {
+  Ancestry* ancestry;
+  std::uint32_t root;
+  std::uint8_t cls;
+  std::uint8_t index;
+};
+
+// A node the walk up reaches, entered as the marking enters it in its first phase (one record
+// a node: the smaller class, then fewer generations, then a path without step).
+int enter_up(FamilyFile* file, std::uint32_t node, std::uint16_t depth, std::uint32_t below,
+             int path_flag, void* data) {
+  auto* w = static_cast<UpWalk*>(data);
+  const UpRecord n{below, std::uint8_t(depth), w->cls, std::uint8_t(w->index & kVisitMarriageMask),
+                   path_flag != 0};
+  const auto [it, fresh] = w->ancestry->records.try_emplace(node, n);
+  if (!fresh) {
+    UpRecord& e = it->second;
+    bool replace = false;
+    if (e.up == n.up && e.cls == n.cls && e.via == n.via &&
+        (e.cls == kVisitClassBlood || PedWalk_SameMarriageSide(file, w->root, e.index, n.index))) {
+      replace = false;
+    } else if (e.cls != n.cls) {
+      replace = e.cls > n.cls;
+    } else if (e.up != n.up) {
+      replace = e.up > n.up;
+    } else {
+      replace = e.step && !n.step;
+    }
+    if (replace) {
+      e = n;
+    } else if (e.cls == n.cls && e.up == n.up && !n.step) {
+      e.step = false;
+    }
+  }
+  const std::uint64_t key = std::uint64_t(node) << 9 | std::uint64_t(depth) << 1 |
+                            std::uint64_t(path_flag != 0 ? 1 : 0);
+  return w->ancestry->expanded.insert(key).second ? kWalkContinue : kWalkPrune;
+}
+
+void walk_ancestry(FamilyFile* file, std::uint32_t root, Ancestry& ancestry) {
+  ancestry.records.clear();
+  UpWalk w{&ancestry, root, kVisitClassBlood, 0};
+  ancestry.expanded.clear();
+  PedWalk_Run(file, root, kWalkIncludedLinks, enter_up, &w);
+  for (std::uint32_t m = Ind_CountMarriages(file, root); m >= 1; --m) {
+    const std::uint32_t marriage = Ind_GetLink(file, root, IND_MARRIAGES, m);
+    if (marriage == 0) continue;
+    std::uint32_t spouse = Mrg_GetLink(file, marriage, MRG_HUSBAND, 1);
+    if (spouse == root) spouse = Mrg_GetLink(file, marriage, MRG_WIFE, 1);
+    if (spouse == 0) continue;
+    w.cls = kVisitClassSpouse;
+    w.index = std::uint8_t(m & kVisitMarriageMask);
+    ancestry.expanded.clear();
+    PedWalk_Run(file, spouse, kWalkIncludedLinks, enter_up, &w);
+  }
+}
+
+int collect_parent(FamilyFile*, std::uint32_t node, std::uint16_t depth, std::uint32_t, int,
+                   void* data) {
+  if (depth == 0) return kWalkContinue;
+  static_cast<std::vector<std::uint32_t>*>(data)->push_back(node);
+  return kWalkPrune;
+}
+
+// False when a line runs deeper than the search goes.
+bool walk_heights(FamilyFile* file, std::uint32_t start, Heights& heights,
+                  std::vector<std::uint32_t>& parents) {
+  heights.depth.clear();
+  heights.order.clear();
+  heights.depth.emplace(start, 0);
+  heights.order.push_back(start);
+  const std::uint32_t limit = Ind_Limit(file);
+  for (std::size_t i = 0; i < heights.order.size(); ++i) {
+    const std::uint32_t node = heights.order[i];
+    if (node >= limit) continue;
+    const std::uint16_t depth = heights.depth.find(node)->second;
+    parents.clear();
+    PedWalk_Run(file, node, kWalkIncludedLinks, collect_parent, &parents);
+    if (!parents.empty() && depth + 1 > kMeetDeepest) return false;
+    for (const std::uint32_t parent : parents) {
+      if (heights.depth.emplace(parent, std::uint16_t(depth + 1)).second) {
+        heights.order.push_back(parent);
+      }
+    }
+  }
+  return true;
+}
+
+// The position of family among the individual's parent families, looked for from the last.
+std::uint32_t parent_position(FamilyFile* file, std::uint32_t individual, std::uint32_t family) {
+  for (std::uint32_t q = Ind_CountParents(file, individual); q >= 1; --q) {
+    if (Ind_GetLink(file, individual, IND_PARENTS_MARRIAGES, q) == family) return q;
+  }
+  return 0;
+}
+
+// Each child the marking spreads to from node (an individual through its marriages, or a
+// marriage node through its family): listed by the family, naming the family among its parents,
+// and by a link to the node's side that trees and reports use.
+template <typename Visit>
+void for_each_child(FamilyFile* file, std::uint32_t node, Visit&& visit) {
+  const std::uint32_t limit = Ind_Limit(file);
+  const auto family_children = [&](std::uint32_t family, bool marriage_node) {
+    const bool father = !marriage_node && Mrg_GetLink(file, family, MRG_HUSBAND, 1) == node;
+    const std::uint32_t children = Mrg_CountChildren(file, family);
+    for (std::uint32_t k = 1; k <= children; ++k) {
+      const std::uint32_t child = Mrg_GetLink(file, family, MRG_CHILDREN, k);
+      if (child == 0) continue;
+      const std::uint32_t position = parent_position(file, child, family);
+      if (position == 0) continue;
+      if (!marriage_node &&
+          !PedWalk_ParentLinkUsable(file, child, std::uint16_t(position),
+                                    father ? MRG_HUSBAND : MRG_WIFE)) {
+        continue;
+      }
+      visit(child);
+    }
+  };
+  if (node >= limit) {
+    family_children(node - limit, true);
+    return;
+  }
+  for (std::uint32_t m = Ind_CountMarriages(file, node); m >= 1; --m) {
+    if (const std::uint32_t family = Ind_GetLink(file, node, IND_MARRIAGES, m)) {
+      family_children(family, false);
+    }
+  }
+}
+
+enum class Meet { kDecided, kUndecided };
+
+// Whether the marking from the second individual keeps node's record from its first phase, at
+// `up` generations: no path down from a nearer common ancestor reaches the node as closely.
+// Undecided when one as close does and the order of the spread would choose.
+Meet kept_from_first_phase(FamilyFile* file, std::uint32_t node, const UpRecord& record,
+                           bool* kept) {
+  MeetBuffers& b = meet_buffers();
+  *kept = false;
+  if (!walk_heights(file, node, b.other, b.parents)) return Meet::kUndecided;
+  for (const std::uint32_t above : b.other.order) {
+    if (above == node) continue;
+    const UpRecord* r = b.second.Find(above);
+    if (r == nullptr || r->cls != kVisitClassBlood) continue;
+    const int length = r->up + b.other.Of(above);
+    if (length < record.up) return Meet::kDecided;
+    if (length == record.up && record.step) return Meet::kUndecided;
+  }
+  *kept = true;
+  return Meet::kDecided;
+}
+
+// The nearest common relative as the marking's lookup finds it: walking up from the first
+// individual along every link, the first individual (not a marriage node) `down` generations up
+// whose record is the second individual's ancestor `up` generations above it.
+struct CommonWalk {
+  std::uint8_t up;
+  std::uint8_t down;
+  std::uint32_t found = 0;
+  bool undecided = false;
+};
+
+int common_meet_visit(FamilyFile* file, std::uint32_t node, std::uint16_t depth, std::uint32_t,
+                      int, void* data) {
+  auto* s = static_cast<CommonWalk*>(data);
+  if (depth < s->down) return kWalkContinue;
+  if (PedWalk_IsMarriageNode(file, node)) return kWalkPrune;
+  const UpRecord* r = meet_buffers().second.Find(node);
+  if (r == nullptr || r->cls != kVisitClassBlood || r->up != s->up) return kWalkPrune;
+  bool kept = false;
+  if (kept_from_first_phase(file, node, *r, &kept) == Meet::kUndecided) {
+    s->undecided = true;
+    return kWalkStop;
+  }
+  if (!kept) return kWalkPrune;
+  s->found = node;
+  return kWalkStop;
+}
+
+// The calculator's answer from the meeting search; kUndecided leaves it to the marking.
+Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult& out) {
+  MeetBuffers& b = meet_buffers();
+  walk_ancestry(file, second, b.second);
+  if (!walk_heights(file, first, b.first, b.parents)) return Meet::kUndecided;
+  int closest = INT_MAX;
+  bool met = false;
+  for (const std::uint32_t id : b.first.order) {
+    const UpRecord* r = b.second.Find(id);
+    if (r == nullptr) continue;
+    met = true;
+    if (r->cls == kVisitClassBlood) closest = std::min(closest, r->up + b.first.Of(id));
+  }
+  if (closest == INT_MAX) {
+    // A relative of a partner of the second individual: the partner's side.
+    if (met) return Meet::kUndecided;
+    for (std::uint32_t m = Ind_CountMarriages(file, first); m >= 1; --m) {
+      const std::uint32_t marriage = Ind_GetLink(file, first, IND_MARRIAGES, m);
+      if (marriage == 0) continue;
+      const std::uint32_t partner = Mrg_GetSpouseOf(file, first, marriage);
+      if (partner == 0) continue;
+      if (!walk_heights(file, partner, b.other, b.parents)) return Meet::kUndecided;
+      // The first individual is an in-law: its partner is the second's blood relative.
+      for (const std::uint32_t id : b.other.order) {
+        const UpRecord* r = b.second.Find(id);
+        if (r != nullptr && r->cls == kVisitClassBlood) return Meet::kUndecided;
+      }
+    }
+    out.relationship =
+        osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
+                        RelCalc_NameText(file, second).c_str());
+    return Meet::kDecided;
+  }
+  // Every closest common ancestor must split the path alike, and every first step down from
+  // them towards the first individual must agree on whether the path is half.
+  int up = -1;
+  int down = -1;
+  bool half = false;
+  bool seen_half = false;
+  for (const std::uint32_t id : b.first.order) {
+    const UpRecord* r = b.second.Find(id);
+    if (r == nullptr || r->cls != kVisitClassBlood) continue;
+    const int height = b.first.Of(id);
+    if (r->up + height != closest) continue;
+    if (up < 0) {
+      up = r->up;
+      down = height;
+    } else if (up != r->up) {
+      return Meet::kUndecided;
+    }
+    if (r->up == 0 || height == 0) continue;
+    bool mixed = false;
+    bool stepped = false;
+    const std::uint32_t via = r->via;
+    for_each_child(file, id, [&](std::uint32_t child) {
+      if (child == via || b.first.Of(child) != height - 1) return;
+      stepped = true;
+      const bool h = PedWalk_IsHalfSibling(file, child, via);
+      if (!seen_half) {
+        half = h;
+        seen_half = true;
+      } else if (h != half) {
+        mixed = true;
+      }
+    });
+    // No child on the way down: links that do not agree both ways.
+    if (mixed || !stepped) return Meet::kUndecided;
+  }
+  std::uint32_t common = 0;
+  if (up == 0) {
+    common = second;
+  } else if (down == 0) {
+    common = first;
+  } else {
+    CommonWalk walk{std::uint8_t(up), std::uint8_t(down)};
+    PedWalk_Run(file, first, kWalkAllLinks, common_meet_visit, &walk);
+    if (walk.undecided || walk.found == 0) return Meet::kUndecided;
+    common = walk.found;
+  }
+  const RelationPath path{first, std::uint8_t(up), std::uint8_t(down),
+                          std::uint16_t(half ? kVisitHalf : 0)};
+  out.relationship = relationship_line(file, first, second, path);
+  char civil[kRomanTextSize] = "";
+  Number_ToRoman(civil, std::uint32_t(up + down));
+  char canon[16] = "";
+  std::snprintf(canon, sizeof canon, "%d", std::max(up, down));
+  out.degrees = osprintf_string(String_Load(kStrRelCalcDegrees), civil, canon);
+  if (common != first && common != second) {
+    out.commonLabel = String_Load(kStrRelCalcCommon);
+    out.commonName = RelCalc_NameText(file, common);
+    out.commonBirth = RelCalc_BirthText(file, common);
+  }
+  return Meet::kDecided;
+}
+
+}  // namespace
+
+bool RelCalc_Meet(FamilyFile* file, std::uint32_t first, std::uint32_t second,
+                  RelCalcResult* out) {
+  *out = RelCalcResult{};
+  first = person_or_none(file, first);
+  second = person_or_none(file, second);
+  if (first == 0 || second == 0) return true;
+  if (first == second) {
+    const std::string name = RelCalc_NameText(file, first);
+    out->relationship = osprintf_string(String_Load(kStrRelCalcSame), name.c_str(), name.c_str());
+    return true;
+  }
+  const bool decided = meet(file, first, second, *out) == Meet::kDecided;
+  if (!decided) *out = RelCalcResult{};
+  return decided;
+}
+
+RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint32_t second) {
+  RelCalcResult out;
+  if (RelCalc_Meet(file, first, second, &out)) return out;
+  return RelCalc_CalculateByMarking(file, first, second);
 }
 
 namespace {

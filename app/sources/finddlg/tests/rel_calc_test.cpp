@@ -1,18 +1,23 @@
 // The relationship calculator: the second individual picked in its order, the texts of a pair
 // (the same person, no common relative, first cousins with their degrees and grandparent, a
-// parent and child), none for a deleted individual, and People > Relationship Calculator sent
-// to the real frame with the dialog read back.
+// parent and child), none for a deleted individual, the meeting search giving the marking's
+// answers over generated families, and People > Relationship Calculator sent to the real frame
+// with the dialog read back.
 #include "app/sources/finddlg/rel_calc.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
+#include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/sources/finddlg/tests/support/finddlg_fixture.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "bench/family_gen.h"
 
 namespace {
 
@@ -99,6 +104,113 @@ TEST_F(RelCalcTest, TheTextsOfAPair) {
   // A deleted individual counts as none.
   Ind_Delete(File(), 8);
   EXPECT_TRUE(RelCalc_Calculate(File(), 7, 8).relationship.empty());
+}
+
+// Up to four generations up from start through random parents, then as many down through
+// random children.
+std::uint32_t Wander(FamilyFile* file, std::uint32_t start, FamilyRng& rng) {
+  std::uint32_t at = start;
+  for (std::uint32_t up = rng.Below(5); up > 0; --up) {
+    const std::uint32_t parent =
+        rng.Chance(50) ? Ind_GetFather(file, at, 0) : Ind_GetMother(file, at, 0);
+    if (parent != 0) at = parent;
+  }
+  for (std::uint32_t down = rng.Below(5); down > 0; --down) {
+    const std::uint32_t marriages = Ind_CountMarriages(file, at);
+    if (marriages == 0) break;
+    const std::uint32_t family = Ind_GetLink(file, at, IND_MARRIAGES, 1 + rng.Below(marriages));
+    const std::uint32_t children = family != 0 ? Mrg_GetChildCount(file, family) : 0;
+    if (children == 0) break;
+    at = Mrg_GetLink(file, family, MRG_CHILDREN, 1 + rng.Below(children));
+  }
+  return at != 0 ? at : start;
+}
+
+void ExpectSame(const RelCalcResult& met, const RelCalcResult& marked) {
+  EXPECT_EQ(met.relationship, marked.relationship);
+  EXPECT_EQ(met.degrees, marked.degrees);
+  EXPECT_EQ(met.commonLabel, marked.commonLabel);
+  EXPECT_EQ(met.commonName, marked.commonName);
+  EXPECT_EQ(met.commonBirth, marked.commonBirth);
+}
+
+TEST_F(RelCalcTest, TheMeetingSearchDecidesThePairsOfTheFixtureAsTheMarkingDoes) {
+  // Siblings 10 and 11 of unknown parents (their family has neither husband nor wife), with
+  // children 12 and 13; 14 a half-brother of 7 through Ada's second marriage.
+  Person("Seth Roe", 1, 1800);   // 10
+  Person("Sarah Roe", 2, 1802);  // 11
+  Person("Enos Roe", 1, 1830);   // 12
+  Person("Mary Roe", 2, 1833);   // 13
+  Person("Jubal Hill", 1, 1835);  // 14
+  Couple(0, 0, {10, 11});
+  Couple(10, 0, {12});
+  Couple(0, 11, {13});
+  Couple(9, 5, {14});
+  for (std::uint32_t a = 1; a <= 14; ++a) {
+    for (std::uint32_t b = 1; b <= 14; ++b) {
+      SCOPED_TRACE(std::to_string(a) + " and " + std::to_string(b));
+      const RelCalcResult marked = RelCalc_CalculateByMarking(File(), a, b);
+      RelCalcResult met;
+      const bool decided = RelCalc_Meet(File(), a, b, &met);
+      // Blood relatives and strangers are the search's own; in-laws are the marking's, and so
+      // are cousins whose nearest common relative is a family of unknown parents.
+      const bool unknown_parents = a >= 10 && a <= 13 && b >= 10 && b <= 13;
+      if ((!marked.degrees.empty() && !unknown_parents) ||
+          Says(marked.relationship, kStrRelCalcNone) || a == b) {
+        EXPECT_TRUE(decided) << marked.relationship;
+      }
+      if (decided) ExpectSame(met, marked);
+      ExpectSame(RelCalc_Calculate(File(), a, b), marked);
+    }
+  }
+}
+
+// Generated families (three drawn into the fixture's file after its own people), with adopted
+// children, links trees leave out, half-siblings and cousins who marry: for random pairs and
+// pairs of near relatives the meeting search gives the marking's five texts wherever it decides,
+// and it decides most blood relatives itself.
+TEST_F(RelCalcTest, TheMeetingSearchGivesTheMarkingsAnswersOverGeneratedFamilies) {
+  struct Generated {
+    std::uint32_t people;
+    std::uint64_t seed;
+    std::uint16_t first_year, last_year;
+  };
+  const Generated drawn[] = {{700, 3, 1700, 2000}, {500, 11, 1850, 1950}, {150, 7, 1850, 1990}};
+  FamilyFile* file = File();
+  for (const Generated& g : drawn) {
+    FamilyGenOptions options;
+    options.individuals = g.people;
+    options.seed = g.seed;
+    options.first_year = g.first_year;
+    options.last_year = g.last_year;
+    options.commit_every = 0;
+    FillFamilyFile(file, options);
+  }
+  const std::uint32_t limit = Ind_Limit(file);
+  // Links left out of trees and reports: every thirtieth individual's first father.
+  for (std::uint32_t id = 30; id < limit; id += 30) {
+    if (Ind_CountParents(file, id) > 0) Ind_SetParentUseFlag(file, id, IND_IN_TREES_REPORTS_1, 1, 1);
+  }
+  FamilyRng rng(20261220);
+  int blood = 0;
+  int blood_decided = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const std::uint32_t a = 1 + rng.Below(limit - 1);
+    // Half the pairs at random, half a few generations up from a and down again.
+    std::uint32_t b = 1 + rng.Below(limit - 1);
+    if (i % 2 == 1) b = Wander(file, a, rng);
+    SCOPED_TRACE(std::to_string(a) + " and " + std::to_string(b));
+    const RelCalcResult marked = RelCalc_CalculateByMarking(file, a, b);
+    RelCalcResult met;
+    const bool decided = RelCalc_Meet(file, a, b, &met);
+    if (!marked.degrees.empty()) {
+      ++blood;
+      if (decided) ++blood_decided;
+    }
+    if (decided) ExpectSame(met, marked);
+  }
+  EXPECT_GT(blood, 300);
+  EXPECT_GT(blood_decided * 4, blood * 3) << blood_decided << " of " << blood;
 }
 
 TEST_F(RelCalcTest, PeopleRelationshipCalculatorShowsTheCurrentIndividualAndItsFather) {
