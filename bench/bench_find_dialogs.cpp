@@ -6,9 +6,12 @@
 //     lists over the million).
 //   IncludeEverybody: ">>" in that dialog: everybody marked and included, both lists painted.
 //   RelationshipMillion: the relationship calculator's result for a pair of individuals picked
-//     at random (most pairs are not related, so both pedigrees are walked whole).
+//     at random (most pairs are strangers; some are blood relatives, in-laws or of a partner's
+//     side, whose answers come from where the two individuals' ancestors meet).
 //   RelationshipHundredThousand: the same over a generated file of 100,000 individuals.
-// Counters: matches_per_1000 (how dense the surname is among the individuals stepped over).
+// Counters: matches_per_1000 (how dense the surname is among the individuals stepped over);
+// related_pairs (of the relationship figures' pairs, those with a common relative or a
+// marriage between their families).
 // The generated files are kept in $TMPDIR/gvx_bench_find_dialogs* between runs.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,8 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -56,6 +61,8 @@ struct Samples {
   const char* failed = "the file did not open";
   double matchesPer1000 = 0;
   std::vector<double> findNext, includeOpen, includeAll, relMillion, relSmall;
+  int relatedMillion = 0;
+  int relatedSmall = 0;
 };
 
 double Since(Clock::time_point t0) {
@@ -119,7 +126,7 @@ void measure_include(HWND main, FamilyFile* file, Samples& s) {
   Group_Clear(file, kGroupCommon);
 }
 
-std::vector<double> measure_relationships(FamilyFile* file) {
+std::vector<double> measure_relationships(FamilyFile* file, int* related) {
   std::vector<double> times;
   std::mt19937 rng(20261220);
   const std::uint32_t limit = Ind_Limit(file);
@@ -130,6 +137,10 @@ std::vector<double> measure_relationships(FamilyFile* file) {
     RelCalcResult result;
     times.push_back(Bench_Timed([&] { result = RelCalc_Calculate(file, a, b); }));
     benchmark::DoNotOptimize(result.relationship.data());
+    const std::string strangers =
+        osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, a).c_str(),
+                        RelCalc_NameText(file, b).c_str());
+    if (a != b && result.relationship != strangers) ++*related;
   }
   return times;
 }
@@ -143,10 +154,10 @@ void measure(HWND main, const std::string& small, Samples& s) {
   measure_find(main, s);
   if (s.failed != nullptr) return;
   measure_include(main, file, s);
-  s.relMillion = measure_relationships(file);
+  s.relMillion = measure_relationships(file, &s.relatedMillion);
   // The smaller file beside the open one, for the figure the calculator has at 100,000.
   if (FamilyFile* other = DB_OpenPath(small.c_str(), nullptr)) {
-    s.relSmall = measure_relationships(other);
+    s.relSmall = measure_relationships(other, &s.relatedSmall);
     DB_Close(other);
   }
   set_message_box_answerer(nullptr);
@@ -184,8 +195,14 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
 void BM_FindNextDense(benchmark::State& state) { Report(state, &Samples::findNext); }
 void BM_IncludeDialogOpen(benchmark::State& state) { Report(state, &Samples::includeOpen); }
 void BM_IncludeEverybody(benchmark::State& state) { Report(state, &Samples::includeAll); }
-void BM_RelationshipMillion(benchmark::State& state) { Report(state, &Samples::relMillion); }
-void BM_RelationshipHundredThousand(benchmark::State& state) { Report(state, &Samples::relSmall); }
+void BM_RelationshipMillion(benchmark::State& state) {
+  Report(state, &Samples::relMillion);
+  state.counters["related_pairs"] = Measured().relatedMillion;
+}
+void BM_RelationshipHundredThousand(benchmark::State& state) {
+  Report(state, &Samples::relSmall);
+  state.counters["related_pairs"] = Measured().relatedSmall;
+}
 BENCHMARK(BM_FindNextDense)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFindSteps);
 BENCHMARK(BM_IncludeDialogOpen)
     ->UseManualTime()

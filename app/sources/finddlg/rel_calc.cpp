@@ -494,74 +494,188 @@ int common_meet_visit(FamilyFile* file, std::uint32_t node, std::uint16_t depth,
   return kWalkStop;
 }
 
-// The calculator's answer from the meeting search; kUndecided leaves it to the marking.
-Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult& out) {
-  MeetBuffers& b = meet_buffers();
-  walk_ancestry(file, second, b.second);
-  if (!walk_heights(file, first, b.first, b.parents)) return Meet::kUndecided;
-  int closest = INT_MAX;
-  bool met = false;
-  for (const std::uint32_t id : b.first.order) {
-    const UpRecord* r = b.second.Find(id);
-    if (r == nullptr) continue;
-    met = true;
-    if (r->cls == kVisitClassBlood) closest = std::min(closest, r->up + b.first.Of(id));
-  }
-  if (closest == INT_MAX) {
-    // A relative of a partner of the second individual: the partner's side.
-    if (met) return Meet::kUndecided;
-    for (std::uint32_t m = Ind_CountMarriages(file, first); m >= 1; --m) {
-      const std::uint32_t marriage = Ind_GetLink(file, first, IND_MARRIAGES, m);
-      if (marriage == 0) continue;
-      const std::uint32_t partner = Mrg_GetSpouseOf(file, first, marriage);
-      if (partner == 0) continue;
-      if (!walk_heights(file, partner, b.other, b.parents)) return Meet::kUndecided;
-      // The first individual is an in-law: its partner is the second's blood relative.
-      for (const std::uint32_t id : b.other.order) {
-        const UpRecord* r = b.second.Find(id);
-        if (r != nullptr && r->cls == kVisitClassBlood) return Meet::kUndecided;
-      }
-    }
-    out.relationship =
-        osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
-                        RelCalc_NameText(file, second).c_str());
-    return Meet::kDecided;
-  }
-  // Every closest common ancestor must split the path alike, and every first step down from
-  // them towards the first individual must agree on whether the path is half.
-  int up = -1;
-  int down = -1;
+// The closest path of one class (blood, or the side of a partner of the second individual) from
+// the second individual to the one whose ancestors `heights` holds, as the marking records it:
+// up to a common ancestor (a node with a record of that class from the first phase) and down.
+struct ClosestPath {
+  bool found = false;
+  int up = 0;
+  int down = 0;
   bool half = false;
+  int index = 0;  // the partner's marriage, for the partner's side
+  std::vector<std::uint32_t> tops;  // the common ancestors it starts down from
+};
+
+// Undecided when the closest common ancestors split the path differently, come through
+// different marriages, or their first steps down differ in being half.
+Meet closest_path(FamilyFile* file, const Heights& heights, int cls, ClosestPath& out) {
+  const Ancestry& second = meet_buffers().second;
+  out.found = false;
+  out.tops.clear();
+  int closest = INT_MAX;
+  for (const std::uint32_t id : heights.order) {
+    const UpRecord* r = second.Find(id);
+    if (r != nullptr && r->cls == cls) closest = std::min(closest, r->up + heights.Of(id));
+  }
+  if (closest == INT_MAX) return Meet::kDecided;
   bool seen_half = false;
-  for (const std::uint32_t id : b.first.order) {
-    const UpRecord* r = b.second.Find(id);
-    if (r == nullptr || r->cls != kVisitClassBlood) continue;
-    const int height = b.first.Of(id);
+  for (const std::uint32_t id : heights.order) {
+    const UpRecord* r = second.Find(id);
+    if (r == nullptr || r->cls != cls) continue;
+    const int height = heights.Of(id);
     if (r->up + height != closest) continue;
-    if (up < 0) {
-      up = r->up;
-      down = height;
-    } else if (up != r->up) {
+    if (!out.found) {
+      out.found = true;
+      out.up = r->up;
+      out.down = height;
+      out.index = r->index;
+    } else if (out.up != r->up || out.index != r->index) {
       return Meet::kUndecided;
     }
+    out.tops.push_back(id);
     if (r->up == 0 || height == 0) continue;
     bool mixed = false;
     bool stepped = false;
     const std::uint32_t via = r->via;
     for_each_child(file, id, [&](std::uint32_t child) {
-      if (child == via || b.first.Of(child) != height - 1) return;
+      if (child == via || heights.Of(child) != height - 1) return;
       stepped = true;
       const bool h = PedWalk_IsHalfSibling(file, child, via);
       if (!seen_half) {
-        half = h;
+        out.half = h;
         seen_half = true;
-      } else if (h != half) {
+      } else if (h != out.half) {
         mixed = true;
       }
     });
     // No child on the way down: links that do not agree both ways.
     if (mixed || !stepped) return Meet::kUndecided;
   }
+  return Meet::kDecided;
+}
+
+// Whether some partner of `individual` other than the second individual is the second's blood
+// relative: the marking then makes the individual an in-law, whose record it does not spread.
+Meet married_into_blood(FamilyFile* file, std::uint32_t individual, std::uint32_t second,
+                        bool* married) {
+  MeetBuffers& b = meet_buffers();
+  *married = false;
+  for (std::uint32_t m = Ind_CountMarriages(file, individual); m >= 1; --m) {
+    const std::uint32_t marriage = Ind_GetLink(file, individual, IND_MARRIAGES, m);
+    if (marriage == 0) continue;
+    const std::uint32_t partner = Mrg_GetSpouseOf(file, individual, marriage);
+    if (partner == 0 || partner == second) continue;
+    if (!walk_heights(file, partner, b.other, b.parents)) return Meet::kUndecided;
+    for (const std::uint32_t id : b.other.order) {
+      const UpRecord* r = b.second.Find(id);
+      if (r != nullptr && r->cls == kVisitClassBlood) {
+        *married = true;
+        return Meet::kDecided;
+      }
+    }
+  }
+  return Meet::kDecided;
+}
+
+// The first individual as an in-law: the partner through whom the path is closest, with that
+// partner's blood path. Undecided when two partners or marriages are as close.
+Meet in_law_path(FamilyFile* file, std::uint32_t first, std::uint32_t second, ClosestPath& out,
+                 RelationPath* path) {
+  MeetBuffers& b = meet_buffers();
+  out.found = false;
+  int closest = INT_MAX;
+  bool tied = false;
+  for (std::uint32_t m = Ind_CountMarriages(file, first); m >= 1; --m) {
+    const std::uint32_t marriage = Ind_GetLink(file, first, IND_MARRIAGES, m);
+    if (marriage == 0) continue;
+    const std::uint32_t partner = Mrg_GetSpouseOf(file, first, marriage);
+    if (partner == 0 || partner == second) continue;
+    if (!walk_heights(file, partner, b.other, b.parents)) return Meet::kUndecided;
+    ClosestPath blood;
+    if (closest_path(file, b.other, kVisitClassBlood, blood) == Meet::kUndecided) {
+      return Meet::kUndecided;
+    }
+    if (!blood.found) continue;
+    const int length = blood.up + blood.down;
+    if (length > closest) continue;
+    tied = length == closest;
+    closest = length;
+    out = blood;
+    const std::uint32_t index = Ind_FindMarriage(file, marriage, first) & kVisitMarriageMask;
+    *path = {first, std::uint8_t(blood.up), std::uint8_t(blood.down),
+             std::uint16_t(kVisitClassInLaw | (blood.half ? kVisitHalf : 0) |
+                           index << kVisitMarriageShift)};
+  }
+  if (tied) return Meet::kUndecided;
+  return Meet::kDecided;
+}
+
+// Every node on a closest path down from the tops to the first individual (the first
+// individual left out) that an in-law's record could take before the marking spreads it.
+Meet spread_unhindered(FamilyFile* file, std::uint32_t second, const Heights& heights,
+                       const ClosestPath& path) {
+  const Ancestry& ancestry = meet_buffers().second;
+  std::vector<std::uint32_t> level = path.tops;
+  std::unordered_set<std::uint32_t> seen;
+  for (int height = path.down; height > 0; --height) {
+    std::vector<std::uint32_t> next;
+    for (const std::uint32_t node : level) {
+      if (!seen.insert(node).second) continue;
+      if (!PedWalk_IsMarriageNode(file, node)) {
+        bool married = false;
+        if (married_into_blood(file, node, second, &married) == Meet::kUndecided || married) {
+          return Meet::kUndecided;
+        }
+      }
+      const UpRecord* r = ancestry.Find(node);
+      const std::uint32_t via = r != nullptr && height == path.down ? r->via : 0;
+      for_each_child(file, node, [&](std::uint32_t child) {
+        if (child != via && heights.Of(child) == height - 1) next.push_back(child);
+      });
+    }
+    level.swap(next);
+  }
+  return Meet::kDecided;
+}
+
+// The calculator's answer from the meeting search; kUndecided leaves it to the marking.
+Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult& out) {
+  MeetBuffers& b = meet_buffers();
+  walk_ancestry(file, second, b.second);
+  if (!walk_heights(file, first, b.first, b.parents)) return Meet::kUndecided;
+  ClosestPath blood;
+  if (closest_path(file, b.first, kVisitClassBlood, blood) == Meet::kUndecided) {
+    return Meet::kUndecided;
+  }
+  if (!blood.found) {
+    // An in-law before the side of a partner of the second individual, then strangers.
+    ClosestPath other;
+    RelationPath path{};
+    if (in_law_path(file, first, second, other, &path) == Meet::kUndecided) {
+      return Meet::kUndecided;
+    }
+    if (!other.found) {
+      if (closest_path(file, b.first, kVisitClassSpouse, other) == Meet::kUndecided ||
+          (other.found && spread_unhindered(file, second, b.first, other) == Meet::kUndecided)) {
+        return Meet::kUndecided;
+      }
+      if (other.found) {
+        path = {first, std::uint8_t(other.up), std::uint8_t(other.down),
+                std::uint16_t(kVisitClassSpouse | (other.half ? kVisitHalf : 0) |
+                              other.index << kVisitMarriageShift)};
+      }
+    }
+    if (other.found) {
+      out.relationship = relationship_line(file, first, second, path);
+    } else {
+      out.relationship =
+          osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
+                          RelCalc_NameText(file, second).c_str());
+    }
+    return Meet::kDecided;
+  }
+  const int up = blood.up;
+  const int down = blood.down;
   std::uint32_t common = 0;
   if (up == 0) {
     common = second;
@@ -574,7 +688,7 @@ Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcRe
     common = walk.found;
   }
   const RelationPath path{first, std::uint8_t(up), std::uint8_t(down),
-                          std::uint16_t(half ? kVisitHalf : 0)};
+                          std::uint16_t(blood.half ? kVisitHalf : 0)};
   out.relationship = relationship_line(file, first, second, path);
   char civil[kRomanTextSize] = "";
   Number_ToRoman(civil, std::uint32_t(up + down));
