@@ -195,7 +195,7 @@ std::string RelCalc_BirthText(FamilyFile* file, std::uint32_t individual) {
 }
 
 RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
-                                        std::uint32_t second) {
+                                         std::uint32_t second) {
   RelCalcResult out;
   first = person_or_none(file, first);
   second = person_or_none(file, second);
@@ -350,8 +350,8 @@ int enter_up(FamilyFile* file, std::uint32_t node, std::uint16_t depth, std::uin
       e.step = false;
     }
   }
-  const std::uint64_t key = std::uint64_t(node) << 9 | std::uint64_t(depth) << 1 |
-                            std::uint64_t(path_flag != 0 ? 1 : 0);
+  const std::uint64_t key =
+      std::uint64_t(node) << 9 | std::uint64_t(depth) << 1 | std::uint64_t(path_flag != 0 ? 1 : 0);
   return w->ancestry->expanded.insert(key).second ? kWalkContinue : kWalkPrune;
 }
 
@@ -426,9 +426,8 @@ void for_each_child(FamilyFile* file, std::uint32_t node, Visit&& visit) {
       if (child == 0) continue;
       const std::uint32_t position = parent_position(file, child, family);
       if (position == 0) continue;
-      if (!marriage_node &&
-          !PedWalk_ParentLinkUsable(file, child, std::uint16_t(position),
-                                    father ? MRG_HUSBAND : MRG_WIFE)) {
+      if (!marriage_node && !PedWalk_ParentLinkUsable(file, child, std::uint16_t(position),
+                                                      father ? MRG_HUSBAND : MRG_WIFE)) {
         continue;
       }
       visit(child);
@@ -477,8 +476,8 @@ struct CommonWalk {
   bool undecided = false;
 };
 
-int common_meet_visit(FamilyFile* file, std::uint32_t node, std::uint16_t depth, std::uint32_t,
-                      int, void* data) {
+int common_meet_visit(FamilyFile* file, std::uint32_t node, std::uint16_t depth, std::uint32_t, int,
+                      void* data) {
   auto* s = static_cast<CommonWalk*>(data);
   if (depth < s->down) return kWalkContinue;
   if (PedWalk_IsMarriageNode(file, node)) return kWalkPrune;
@@ -502,7 +501,7 @@ struct ClosestPath {
   int up = 0;
   int down = 0;
   bool half = false;
-  int index = 0;  // the partner's marriage, for the partner's side
+  int index = 0;                    // the partner's marriage, for the partner's side
   std::vector<std::uint32_t> tops;  // the common ancestors it starts down from
 };
 
@@ -554,27 +553,40 @@ Meet closest_path(FamilyFile* file, const Heights& heights, int cls, ClosestPath
   return Meet::kDecided;
 }
 
-// Whether some partner of `individual` other than the second individual is the second's blood
-// relative: the marking then makes the individual an in-law, whose record it does not spread.
-Meet married_into_blood(FamilyFile* file, std::uint32_t individual, std::uint32_t second,
-                        bool* married) {
+// Each partner of `individual` other than the second individual, with the partner's ancestors in
+// the `other` heights: visit(marriage, partner) answers false to stop. Undecided when a line
+// runs too deep.
+template <typename Visit>
+Meet for_each_partner(FamilyFile* file, std::uint32_t individual, std::uint32_t second,
+                      Visit&& visit) {
   MeetBuffers& b = meet_buffers();
-  *married = false;
   for (std::uint32_t m = Ind_CountMarriages(file, individual); m >= 1; --m) {
     const std::uint32_t marriage = Ind_GetLink(file, individual, IND_MARRIAGES, m);
     if (marriage == 0) continue;
     const std::uint32_t partner = Mrg_GetSpouseOf(file, individual, marriage);
     if (partner == 0 || partner == second) continue;
     if (!walk_heights(file, partner, b.other, b.parents)) return Meet::kUndecided;
+    if (!visit(marriage, partner)) break;
+  }
+  return Meet::kDecided;
+}
+
+// Whether some partner of `individual` other than the second individual is the second's blood
+// relative: the marking then makes the individual an in-law, whose record it does not spread.
+Meet married_into_blood(FamilyFile* file, std::uint32_t individual, std::uint32_t second,
+                        bool* married) {
+  MeetBuffers& b = meet_buffers();
+  *married = false;
+  return for_each_partner(file, individual, second, [&](std::uint32_t, std::uint32_t) {
     for (const std::uint32_t id : b.other.order) {
       const UpRecord* r = b.second.Find(id);
       if (r != nullptr && r->cls == kVisitClassBlood) {
         *married = true;
-        return Meet::kDecided;
+        return false;
       }
     }
-  }
-  return Meet::kDecided;
+    return true;
+  });
 }
 
 // The first individual as an in-law: the partner through whom the path is closest, with that
@@ -585,28 +597,27 @@ Meet in_law_path(FamilyFile* file, std::uint32_t first, std::uint32_t second, Cl
   out.found = false;
   int closest = INT_MAX;
   bool tied = false;
-  for (std::uint32_t m = Ind_CountMarriages(file, first); m >= 1; --m) {
-    const std::uint32_t marriage = Ind_GetLink(file, first, IND_MARRIAGES, m);
-    if (marriage == 0) continue;
-    const std::uint32_t partner = Mrg_GetSpouseOf(file, first, marriage);
-    if (partner == 0 || partner == second) continue;
-    if (!walk_heights(file, partner, b.other, b.parents)) return Meet::kUndecided;
-    ClosestPath blood;
-    if (closest_path(file, b.other, kVisitClassBlood, blood) == Meet::kUndecided) {
-      return Meet::kUndecided;
-    }
-    if (!blood.found) continue;
-    const int length = blood.up + blood.down;
-    if (length > closest) continue;
-    tied = length == closest;
-    closest = length;
-    out = blood;
-    const std::uint32_t index = Ind_FindMarriage(file, marriage, first) & kVisitMarriageMask;
-    *path = {first, std::uint8_t(blood.up), std::uint8_t(blood.down),
-             std::uint16_t(kVisitClassInLaw | (blood.half ? kVisitHalf : 0) |
-                           index << kVisitMarriageShift)};
-  }
-  if (tied) return Meet::kUndecided;
+  bool undecided = false;
+  const Meet walked =
+      for_each_partner(file, first, second, [&](std::uint32_t marriage, std::uint32_t) {
+        ClosestPath blood;
+        if (closest_path(file, b.other, kVisitClassBlood, blood) == Meet::kUndecided) {
+          undecided = true;
+          return false;
+        }
+        if (!blood.found) return true;
+        const int length = blood.up + blood.down;
+        if (length > closest) return true;
+        tied = length == closest;
+        closest = length;
+        out = blood;
+        const std::uint32_t index = Ind_FindMarriage(file, marriage, first) & kVisitMarriageMask;
+        *path = {first, std::uint8_t(blood.up), std::uint8_t(blood.down),
+                 std::uint16_t(kVisitClassInLaw | (blood.half ? kVisitHalf : 0) |
+                               index << kVisitMarriageShift)};
+        return true;
+      });
+  if (walked == Meet::kUndecided || undecided || tied) return Meet::kUndecided;
   return Meet::kDecided;
 }
 
@@ -705,8 +716,7 @@ Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcRe
 
 }  // namespace
 
-bool RelCalc_Meet(FamilyFile* file, std::uint32_t first, std::uint32_t second,
-                  RelCalcResult* out) {
+bool RelCalc_Meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult* out) {
   *out = RelCalcResult{};
   first = person_or_none(file, first);
   second = person_or_none(file, second);

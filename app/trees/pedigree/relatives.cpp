@@ -545,7 +545,9 @@ bool MarkRun::IsHalfSibling(std::uint32_t a, std::uint32_t b) {
   struct Links {
     MarkRun& run;
     std::uint32_t Count(std::uint32_t ind) { return run.links_.CountParents(ind); }
-    std::uint32_t Family(std::uint32_t ind, std::uint32_t i) { return run.links_.Parent(ind, i).mrg; }
+    std::uint32_t Family(std::uint32_t ind, std::uint32_t i) {
+      return run.links_.Parent(ind, i).mrg;
+    }
     bool Usable(std::uint32_t ind, std::uint32_t i, unsigned side) {
       return run.LinkUsable(ind, i, side);
     }

@@ -137,10 +137,10 @@ void ExpectSame(const RelCalcResult& met, const RelCalcResult& marked) {
 TEST_F(RelCalcTest, TheMeetingSearchDecidesThePairsOfTheFixtureAsTheMarkingDoes) {
   // Siblings 10 and 11 of unknown parents (their family has neither husband nor wife), with
   // children 12 and 13; 14 a half-brother of 7 through Ada's second marriage.
-  Person("Seth Roe", 1, 1800);   // 10
-  Person("Sarah Roe", 2, 1802);  // 11
-  Person("Enos Roe", 1, 1830);   // 12
-  Person("Mary Roe", 2, 1833);   // 13
+  Person("Seth Roe", 1, 1800);    // 10
+  Person("Sarah Roe", 2, 1802);   // 11
+  Person("Enos Roe", 1, 1830);    // 12
+  Person("Mary Roe", 2, 1833);    // 13
   Person("Jubal Hill", 1, 1835);  // 14
   Couple(0, 0, {10, 11});
   Couple(10, 0, {12});
@@ -149,12 +149,12 @@ TEST_F(RelCalcTest, TheMeetingSearchDecidesThePairsOfTheFixtureAsTheMarkingDoes)
   // Ruth 16 married to Boaz 15, whose sister Orpah 17 married Ruth's father Elon 18; Elon's son
   // Jair 20 by Dinah 19 is of Ruth's side for Boaz, through a father the marking also makes an
   // in-law of Boaz's.
-  Person("Boaz Ram", 1, 1850);   // 15
-  Person("Ruth Elon", 2, 1852);  // 16
-  Person("Orpah Ram", 2, 1848);  // 17
-  Person("Elon Moab", 1, 1820);  // 18
-  Person("Dinah Moab", 2, 1830); // 19
-  Person("Jair Moab", 1, 1855);  // 20
+  Person("Boaz Ram", 1, 1850);    // 15
+  Person("Ruth Elon", 2, 1852);   // 16
+  Person("Orpah Ram", 2, 1848);   // 17
+  Person("Elon Moab", 1, 1820);   // 18
+  Person("Dinah Moab", 2, 1830);  // 19
+  Person("Jair Moab", 1, 1855);   // 20
   Couple(0, 0, {15, 17});
   Couple(15, 16);
   Couple(18, 0, {16});
@@ -168,8 +168,8 @@ TEST_F(RelCalcTest, TheMeetingSearchDecidesThePairsOfTheFixtureAsTheMarkingDoes)
       const bool decided = RelCalc_Meet(File(), a, b, &met);
       // The search decides blood relatives and strangers (cousins whose nearest common relative
       // is a family of unknown parents are the marking's).
-      const bool unknown_parents = (a >= 10 && a <= 13 && b >= 10 && b <= 13) ||
-                                   (a >= 15 && a <= 17 && b >= 15 && b <= 17);
+      const bool unknown_parents =
+          (a >= 10 && a <= 13 && b >= 10 && b <= 13) || (a >= 15 && a <= 17 && b >= 15 && b <= 17);
       if ((!marked.degrees.empty() && !unknown_parents) ||
           Says(marked.relationship, kStrRelCalcNone) || a == b) {
         EXPECT_TRUE(decided) << marked.relationship;
@@ -235,7 +235,8 @@ TEST_F(RelCalcTest, TheMeetingSearchGivesTheMarkingsAnswersOverGeneratedFamilies
   const std::uint32_t limit = Ind_Limit(file);
   // Links left out of trees and reports: every thirtieth individual's first father.
   for (std::uint32_t id = 30; id < limit; id += 30) {
-    if (Ind_CountParents(file, id) > 0) Ind_SetParentUseFlag(file, id, IND_IN_TREES_REPORTS_1, 1, 1);
+    if (Ind_CountParents(file, id) > 0)
+      Ind_SetParentUseFlag(file, id, IND_IN_TREES_REPORTS_1, 1, 1);
   }
   FamilyRng rng(20261220);
   struct Counts {
