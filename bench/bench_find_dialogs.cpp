@@ -9,6 +9,8 @@
 //     at random (most pairs are strangers; some are blood relatives, in-laws or of a partner's
 //     side, whose answers come from where the two individuals' ancestors meet).
 //   RelationshipHundredThousand: the same over a generated file of 100,000 individuals.
+//   RelationshipNearMillion, RelationshipNearHundredThousand: the same for a pair of near
+//     relatives (up to four generations up from a random individual and as many down).
 // Counters: matches_per_1000 (how dense the surname is among the individuals stepped over);
 // related_pairs (of the relationship figures' pairs, those with a common relative or a
 // marriage between their families).
@@ -60,9 +62,12 @@ struct Samples {
   bool shown = false;
   const char* failed = "the file did not open";
   double matchesPer1000 = 0;
-  std::vector<double> findNext, includeOpen, includeAll, relMillion, relSmall;
+  std::vector<double> findNext, includeOpen, includeAll, relMillion, relSmall, nearMillion,
+      nearSmall;
   int relatedMillion = 0;
   int relatedSmall = 0;
+  int relatedNearMillion = 0;
+  int relatedNearSmall = 0;
 };
 
 double Since(Clock::time_point t0) {
@@ -126,14 +131,16 @@ void measure_include(HWND main, FamilyFile* file, Samples& s) {
   Group_Clear(file, kGroupCommon);
 }
 
-std::vector<double> measure_relationships(FamilyFile* file, int* related) {
+// near: the second of each pair a near relative of the first.
+std::vector<double> measure_relationships(FamilyFile* file, bool near, int* related) {
   std::vector<double> times;
   std::mt19937 rng(20261220);
+  FamilyRng walk(20261220);
   const std::uint32_t limit = Ind_Limit(file);
   std::uniform_int_distribution<std::uint32_t> pick(1, limit > 1 ? limit - 1 : 1);
   for (int i = 0; i < kPairs; ++i) {
     const std::uint32_t a = pick(rng);
-    const std::uint32_t b = pick(rng);
+    const std::uint32_t b = near ? FamilyGen_NearRelative(file, a, walk) : pick(rng);
     RelCalcResult result;
     times.push_back(Bench_Timed([&] { result = RelCalc_Calculate(file, a, b); }));
     benchmark::DoNotOptimize(result.relationship.data());
@@ -154,10 +161,12 @@ void measure(HWND main, const std::string& small, Samples& s) {
   measure_find(main, s);
   if (s.failed != nullptr) return;
   measure_include(main, file, s);
-  s.relMillion = measure_relationships(file, &s.relatedMillion);
+  s.relMillion = measure_relationships(file, false, &s.relatedMillion);
+  s.nearMillion = measure_relationships(file, true, &s.relatedNearMillion);
   // The smaller file beside the open one, for the figure the calculator has at 100,000.
   if (FamilyFile* other = DB_OpenPath(small.c_str(), nullptr)) {
-    s.relSmall = measure_relationships(other, &s.relatedSmall);
+    s.relSmall = measure_relationships(other, false, &s.relatedSmall);
+    s.nearSmall = measure_relationships(other, true, &s.relatedNearSmall);
     DB_Close(other);
   }
   set_message_box_answerer(nullptr);
@@ -203,6 +212,14 @@ void BM_RelationshipHundredThousand(benchmark::State& state) {
   Report(state, &Samples::relSmall);
   state.counters["related_pairs"] = Measured().relatedSmall;
 }
+void BM_RelationshipNearMillion(benchmark::State& state) {
+  Report(state, &Samples::nearMillion);
+  state.counters["related_pairs"] = Measured().relatedNearMillion;
+}
+void BM_RelationshipNearHundredThousand(benchmark::State& state) {
+  Report(state, &Samples::nearSmall);
+  state.counters["related_pairs"] = Measured().relatedNearSmall;
+}
 BENCHMARK(BM_FindNextDense)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFindSteps);
 BENCHMARK(BM_IncludeDialogOpen)
     ->UseManualTime()
@@ -214,6 +231,14 @@ BENCHMARK(BM_RelationshipMillion)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kPairs);
 BENCHMARK(BM_RelationshipHundredThousand)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kPairs);
+BENCHMARK(BM_RelationshipNearMillion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kPairs);
+BENCHMARK(BM_RelationshipNearHundredThousand)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kPairs);

@@ -106,26 +106,6 @@ TEST_F(RelCalcTest, TheTextsOfAPair) {
   EXPECT_TRUE(RelCalc_Calculate(File(), 7, 8).relationship.empty());
 }
 
-// Up to four generations up from start through random parents, then as many down through
-// random children.
-std::uint32_t Wander(FamilyFile* file, std::uint32_t start, FamilyRng& rng) {
-  std::uint32_t at = start;
-  for (std::uint32_t up = rng.Below(5); up > 0; --up) {
-    const std::uint32_t parent =
-        rng.Chance(50) ? Ind_GetFather(file, at, 0) : Ind_GetMother(file, at, 0);
-    if (parent != 0) at = parent;
-  }
-  for (std::uint32_t down = rng.Below(5); down > 0; --down) {
-    const std::uint32_t marriages = Ind_CountMarriages(file, at);
-    if (marriages == 0) break;
-    const std::uint32_t family = Ind_GetLink(file, at, IND_MARRIAGES, 1 + rng.Below(marriages));
-    const std::uint32_t children = family != 0 ? Mrg_GetChildCount(file, family) : 0;
-    if (children == 0) break;
-    at = Mrg_GetLink(file, family, MRG_CHILDREN, 1 + rng.Below(children));
-  }
-  return at != 0 ? at : start;
-}
-
 void ExpectSame(const RelCalcResult& met, const RelCalcResult& marked) {
   EXPECT_EQ(met.relationship, marked.relationship);
   EXPECT_EQ(met.degrees, marked.degrees);
@@ -247,7 +227,7 @@ TEST_F(RelCalcTest, TheMeetingSearchGivesTheMarkingsAnswersOverGeneratedFamilies
     const std::uint32_t a = 1 + rng.Below(limit - 1);
     // Half the pairs at random, half a few generations up from a and down again.
     std::uint32_t b = 1 + rng.Below(limit - 1);
-    if (i % 2 == 1) b = Wander(file, a, rng);
+    if (i % 2 == 1) b = FamilyGen_NearRelative(file, a, rng);
     SCOPED_TRACE(std::to_string(a) + " and " + std::to_string(b));
     const RelCalcResult marked = RelCalc_CalculateByMarking(file, a, b);
     RelCalcResult met;
