@@ -204,21 +204,24 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
 void BM_FindNextDense(benchmark::State& state) { Report(state, &Samples::findNext); }
 void BM_IncludeDialogOpen(benchmark::State& state) { Report(state, &Samples::includeOpen); }
 void BM_IncludeEverybody(benchmark::State& state) { Report(state, &Samples::includeAll); }
+// A relationship figure with the number of its pairs that are related.
+void ReportPairs(benchmark::State& state, const std::vector<double> Samples::*which,
+                 const int Samples::*related) {
+  Report(state, which);
+  state.counters["related_pairs"] = Measured().*related;
+}
+
 void BM_RelationshipMillion(benchmark::State& state) {
-  Report(state, &Samples::relMillion);
-  state.counters["related_pairs"] = Measured().relatedMillion;
+  ReportPairs(state, &Samples::relMillion, &Samples::relatedMillion);
 }
 void BM_RelationshipHundredThousand(benchmark::State& state) {
-  Report(state, &Samples::relSmall);
-  state.counters["related_pairs"] = Measured().relatedSmall;
+  ReportPairs(state, &Samples::relSmall, &Samples::relatedSmall);
 }
 void BM_RelationshipNearMillion(benchmark::State& state) {
-  Report(state, &Samples::nearMillion);
-  state.counters["related_pairs"] = Measured().relatedNearMillion;
+  ReportPairs(state, &Samples::nearMillion, &Samples::relatedNearMillion);
 }
 void BM_RelationshipNearHundredThousand(benchmark::State& state) {
-  Report(state, &Samples::nearSmall);
-  state.counters["related_pairs"] = Measured().relatedNearSmall;
+  ReportPairs(state, &Samples::nearSmall, &Samples::relatedNearSmall);
 }
 BENCHMARK(BM_FindNextDense)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFindSteps);
 BENCHMARK(BM_IncludeDialogOpen)
