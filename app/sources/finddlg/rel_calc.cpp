@@ -119,6 +119,42 @@ std::string relationship_line(FamilyFile* file, std::uint32_t first, std::uint32
                          words.c_str(), RelCalc_NameText(file, second).c_str());
 }
 
+std::string strangers_line(FamilyFile* file, std::uint32_t first, std::uint32_t second) {
+  return osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
+                         RelCalc_NameText(file, second).c_str());
+}
+
+// The civil degree (both distances, in roman numerals) and the canon degree (the larger).
+std::string degrees_line(int up, int down) {
+  char civil[kRomanTextSize] = "";
+  Number_ToRoman(civil, std::uint32_t(up + down));
+  char canon[16] = "";
+  std::snprintf(canon, sizeof canon, "%d", std::max(up, down));
+  return osprintf_string(String_Load(kStrRelCalcDegrees), civil, canon);
+}
+
+// The nearest common relative's lines, unless it is neither (0) or one of the two.
+void show_common(RelCalcResult& out, FamilyFile* file, std::uint32_t common, std::uint32_t first,
+                 std::uint32_t second) {
+  if (common == 0 || common == first || common == second) return;
+  out.commonLabel = String_Load(kStrRelCalcCommon);
+  out.commonName = RelCalc_NameText(file, common);
+  out.commonBirth = RelCalc_BirthText(file, common);
+}
+
+// A pair that needs no walk: none (either one unknown or deleted, counted as none) or the same
+// person. Otherwise both ids are the individuals' and false.
+bool answered_alone(FamilyFile* file, std::uint32_t& first, std::uint32_t& second,
+                    RelCalcResult& out) {
+  first = person_or_none(file, first);
+  second = person_or_none(file, second);
+  if (first == 0 || second == 0) return true;
+  if (first != second) return false;
+  const std::string name = RelCalc_NameText(file, first);
+  out.relationship = osprintf_string(String_Load(kStrRelCalcSame), name.c_str(), name.c_str());
+  return true;
+}
+
 // Frees the visit hash on every way out of the calculation.
 struct HashGuard {
   FamilyFile* file;
@@ -197,14 +233,7 @@ std::string RelCalc_BirthText(FamilyFile* file, std::uint32_t individual) {
 RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
                                          std::uint32_t second) {
   RelCalcResult out;
-  first = person_or_none(file, first);
-  second = person_or_none(file, second);
-  if (first == 0 || second == 0) return out;
-  if (first == second) {
-    const std::string name = RelCalc_NameText(file, first);
-    out.relationship = osprintf_string(String_Load(kStrRelCalcSame), name.c_str(), name.c_str());
-    return out;
-  }
+  if (answered_alone(file, first, second, out)) return out;
   HashGuard guard{file};
   PedWalk_Mark(file, second, 0, 0, 0, false, true);
   const PedVisit* found = PedWalk_FindVisit(file, first, nullptr);
@@ -233,23 +262,11 @@ RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
     }
   }
   if (!have_path) {
-    out.relationship =
-        osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
-                        RelCalc_NameText(file, second).c_str());
+    out.relationship = strangers_line(file, first, second);
     return out;
   }
-  if ((path.flags & kPathLinkMask) == kLinkBlood) {
-    char civil[kRomanTextSize] = "";
-    Number_ToRoman(civil, std::uint32_t{path.up} + path.down);
-    char canon[16] = "";
-    std::snprintf(canon, sizeof canon, "%d", static_cast<int>(std::max(path.up, path.down)));
-    out.degrees = osprintf_string(String_Load(kStrRelCalcDegrees), civil, canon);
-  }
-  if (common != 0 && common != first && common != second) {
-    out.commonLabel = String_Load(kStrRelCalcCommon);
-    out.commonName = RelCalc_NameText(file, common);
-    out.commonBirth = RelCalc_BirthText(file, common);
-  }
+  if ((path.flags & kPathLinkMask) == kLinkBlood) out.degrees = degrees_line(path.up, path.down);
+  show_common(out, file, common, first, second);
   return out;
 }
 
@@ -676,13 +693,8 @@ Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcRe
                               other.index << kVisitMarriageShift)};
       }
     }
-    if (other.found) {
-      out.relationship = relationship_line(file, first, second, path);
-    } else {
-      out.relationship =
-          osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
-                          RelCalc_NameText(file, second).c_str());
-    }
+    out.relationship = other.found ? relationship_line(file, first, second, path)
+                                   : strangers_line(file, first, second);
     return Meet::kDecided;
   }
   const int up = blood.up;
@@ -701,16 +713,8 @@ Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcRe
   const RelationPath path{first, std::uint8_t(up), std::uint8_t(down),
                           std::uint16_t(blood.half ? kVisitHalf : 0)};
   out.relationship = relationship_line(file, first, second, path);
-  char civil[kRomanTextSize] = "";
-  Number_ToRoman(civil, std::uint32_t(up + down));
-  char canon[16] = "";
-  std::snprintf(canon, sizeof canon, "%d", std::max(up, down));
-  out.degrees = osprintf_string(String_Load(kStrRelCalcDegrees), civil, canon);
-  if (common != first && common != second) {
-    out.commonLabel = String_Load(kStrRelCalcCommon);
-    out.commonName = RelCalc_NameText(file, common);
-    out.commonBirth = RelCalc_BirthText(file, common);
-  }
+  out.degrees = degrees_line(up, down);
+  show_common(out, file, common, first, second);
   return Meet::kDecided;
 }
 
@@ -718,14 +722,7 @@ Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcRe
 
 bool RelCalc_Meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult* out) {
   *out = RelCalcResult{};
-  first = person_or_none(file, first);
-  second = person_or_none(file, second);
-  if (first == 0 || second == 0) return true;
-  if (first == second) {
-    const std::string name = RelCalc_NameText(file, first);
-    out->relationship = osprintf_string(String_Load(kStrRelCalcSame), name.c_str(), name.c_str());
-    return true;
-  }
+  if (answered_alone(file, first, second, *out)) return true;
   const bool decided = meet(file, first, second, *out) == Meet::kDecided;
   if (!decided) *out = RelCalcResult{};
   return decided;
