@@ -276,10 +276,12 @@ namespace {
 // closest path: blood before an in-law before the side of a partner, then the fewest
 // generations. A blood path goes up from the second individual to a common ancestor and down to
 // the first, so the closest one is where the two individuals' ancestors meet: the search walks
-// up from both and never down through everybody the marking would reach. Where the marking's
-// choice among equally close paths depends on the order it happens to spread in (paths of one
-// length that split differently, or that differ in being half), where the path is an in-law's or
-// a partner's side's, or where the data is too deep for the search to be sure, it leaves the
+// up from both and never down through everybody the marking would reach. An in-law is a partner
+// of a blood relative, the partner's side the blood relatives of the second's partners, found
+// the same way. Where the marking's choice depends on the order it happens to spread in (equally
+// close paths that split differently, come through different marriages or differ in being half;
+// a node of the partner's side that is also an in-law; a common relative that is a family of
+// unknown parents), or where the data is too deep for the search to be sure, it leaves the
 // answer to the marking itself.
 
 // One node's record from the first phase of the marking (its walk up from the root and from

@@ -70,8 +70,8 @@ RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint
 RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
                                          std::uint32_t second);
 // The meeting search alone: walks up from both individuals to where their ancestors meet and
-// fills *out with the same texts the marking gives. False (and *out empty) where the marking's
-// choice among equally close paths, an in-law's or a partner's side, decides the answer.
+// fills *out with the same texts the marking gives. False (and *out empty) where the order the
+// marking spreads in chooses among equally close paths, or the lines run too deep.
 bool RelCalc_Meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult* out);
 // Frame command 265: the dialog over the frame's current individual; its result.
 int RelCalc_Command(HWND frame);
