@@ -6,9 +6,14 @@
 //     lists over the million).
 //   IncludeEverybody: ">>" in that dialog: everybody marked and included, both lists painted.
 //   RelationshipMillion: the relationship calculator's result for a pair of individuals picked
-//     at random (most pairs are not related, so both pedigrees are walked whole).
+//     at random (most pairs are strangers; some are blood relatives, in-laws or of a partner's
+//     side, whose answers come from where the two individuals' ancestors meet).
 //   RelationshipHundredThousand: the same over a generated file of 100,000 individuals.
-// Counters: matches_per_1000 (how dense the surname is among the individuals stepped over).
+//   RelationshipNearMillion, RelationshipNearHundredThousand: the same for a pair of near
+//     relatives (up to four generations up from a random individual and as many down).
+// Counters: matches_per_1000 (how dense the surname is among the individuals stepped over);
+// related_pairs (of the relationship figures' pairs, those with a common relative or a
+// marriage between their families).
 // The generated files are kept in $TMPDIR/gvx_bench_find_dialogs* between runs.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +44,8 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
+#include "wrapper/osprintf.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -55,7 +62,12 @@ struct Samples {
   bool shown = false;
   const char* failed = "the file did not open";
   double matchesPer1000 = 0;
-  std::vector<double> findNext, includeOpen, includeAll, relMillion, relSmall;
+  std::vector<double> findNext, includeOpen, includeAll, relMillion, relSmall, nearMillion,
+      nearSmall;
+  int relatedMillion = 0;
+  int relatedSmall = 0;
+  int relatedNearMillion = 0;
+  int relatedNearSmall = 0;
 };
 
 double Since(Clock::time_point t0) {
@@ -119,17 +131,23 @@ void measure_include(HWND main, FamilyFile* file, Samples& s) {
   Group_Clear(file, kGroupCommon);
 }
 
-std::vector<double> measure_relationships(FamilyFile* file) {
+// near: the second of each pair a near relative of the first.
+std::vector<double> measure_relationships(FamilyFile* file, bool near, int* related) {
   std::vector<double> times;
   std::mt19937 rng(20261220);
+  FamilyRng walk(20261220);
   const std::uint32_t limit = Ind_Limit(file);
   std::uniform_int_distribution<std::uint32_t> pick(1, limit > 1 ? limit - 1 : 1);
   for (int i = 0; i < kPairs; ++i) {
     const std::uint32_t a = pick(rng);
-    const std::uint32_t b = pick(rng);
+    const std::uint32_t b = near ? FamilyGen_NearRelative(file, a, walk) : pick(rng);
     RelCalcResult result;
     times.push_back(Bench_Timed([&] { result = RelCalc_Calculate(file, a, b); }));
     benchmark::DoNotOptimize(result.relationship.data());
+    const std::string strangers =
+        osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, a).c_str(),
+                        RelCalc_NameText(file, b).c_str());
+    if (a != b && result.relationship != strangers) ++*related;
   }
   return times;
 }
@@ -143,10 +161,12 @@ void measure(HWND main, const std::string& small, Samples& s) {
   measure_find(main, s);
   if (s.failed != nullptr) return;
   measure_include(main, file, s);
-  s.relMillion = measure_relationships(file);
+  s.relMillion = measure_relationships(file, false, &s.relatedMillion);
+  s.nearMillion = measure_relationships(file, true, &s.relatedNearMillion);
   // The smaller file beside the open one, for the figure the calculator has at 100,000.
   if (FamilyFile* other = DB_OpenPath(small.c_str(), nullptr)) {
-    s.relSmall = measure_relationships(other);
+    s.relSmall = measure_relationships(other, false, &s.relatedSmall);
+    s.nearSmall = measure_relationships(other, true, &s.relatedNearSmall);
     DB_Close(other);
   }
   set_message_box_answerer(nullptr);
@@ -184,8 +204,25 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
 void BM_FindNextDense(benchmark::State& state) { Report(state, &Samples::findNext); }
 void BM_IncludeDialogOpen(benchmark::State& state) { Report(state, &Samples::includeOpen); }
 void BM_IncludeEverybody(benchmark::State& state) { Report(state, &Samples::includeAll); }
-void BM_RelationshipMillion(benchmark::State& state) { Report(state, &Samples::relMillion); }
-void BM_RelationshipHundredThousand(benchmark::State& state) { Report(state, &Samples::relSmall); }
+// A relationship figure with the number of its pairs that are related.
+void ReportPairs(benchmark::State& state, const std::vector<double> Samples::*which,
+                 const int Samples::*related) {
+  Report(state, which);
+  state.counters["related_pairs"] = Measured().*related;
+}
+
+void BM_RelationshipMillion(benchmark::State& state) {
+  ReportPairs(state, &Samples::relMillion, &Samples::relatedMillion);
+}
+void BM_RelationshipHundredThousand(benchmark::State& state) {
+  ReportPairs(state, &Samples::relSmall, &Samples::relatedSmall);
+}
+void BM_RelationshipNearMillion(benchmark::State& state) {
+  ReportPairs(state, &Samples::nearMillion, &Samples::relatedNearMillion);
+}
+void BM_RelationshipNearHundredThousand(benchmark::State& state) {
+  ReportPairs(state, &Samples::nearSmall, &Samples::relatedNearSmall);
+}
 BENCHMARK(BM_FindNextDense)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFindSteps);
 BENCHMARK(BM_IncludeDialogOpen)
     ->UseManualTime()
@@ -197,6 +234,14 @@ BENCHMARK(BM_RelationshipMillion)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kPairs);
 BENCHMARK(BM_RelationshipHundredThousand)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kPairs);
+BENCHMARK(BM_RelationshipNearMillion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kPairs);
+BENCHMARK(BM_RelationshipNearHundredThousand)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kPairs);

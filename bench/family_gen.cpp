@@ -26,13 +26,13 @@
 #include "app/store/family_file.h"
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
+#include "bench/work_files.h"
 #include "platform/le_bytes.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
-#include "bench/work_files.h"
 
 namespace {
 
@@ -619,6 +619,24 @@ void FamilyGen_AddSourcesAndNotes(FamilyGenContext& context) {
   for (const std::uint32_t marriage : context.marriages) {
     if (rng.Chance(10)) Notes_SetMrgText(file, marriage, kParagraphs[rng.Below(4)]);
   }
+}
+
+std::uint32_t FamilyGen_NearRelative(FamilyFile* file, std::uint32_t start, FamilyRng& rng) {
+  std::uint32_t at = start;
+  for (std::uint32_t up = rng.Below(5); up > 0; --up) {
+    const std::uint32_t parent =
+        rng.Chance(50) ? Ind_GetFather(file, at, 0) : Ind_GetMother(file, at, 0);
+    if (parent != 0) at = parent;
+  }
+  for (std::uint32_t down = rng.Below(5); down > 0; --down) {
+    const std::uint32_t marriages = Ind_CountMarriages(file, at);
+    if (marriages == 0) break;
+    const std::uint32_t family = Ind_GetLink(file, at, IND_MARRIAGES, 1 + rng.Below(marriages));
+    const std::uint32_t children = family != 0 ? Mrg_GetChildCount(file, family) : 0;
+    if (children == 0) break;
+    at = Mrg_GetLink(file, family, MRG_CHILDREN, 1 + rng.Below(children));
+  }
+  return at != 0 ? at : start;
 }
 
 std::uint32_t FamilyGen_DeepestPedigree(FamilyFile* file, int* depth) {

@@ -127,6 +127,11 @@ std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n);
 // counted).
 std::uint32_t FamilyGen_DeepestPedigree(FamilyFile* file, int* depth = nullptr);
 
+// A near relative of start: up to four generations up through random parents (the husband or
+// wife of the first parent family), then as many down through random children of random
+// marriages; start itself when the walk ends where it began or finds nobody.
+std::uint32_t FamilyGen_NearRelative(FamilyFile* file, std::uint32_t start, FamilyRng& rng);
+
 // The name lists the generator draws from (Windows-1252 texts).
 const std::vector<const char*>& FamilyGen_Surnames();
 const std::vector<const char*>& FamilyGen_GivenNames(int sex);

@@ -1,7 +1,11 @@
 #include "app/sources/finddlg/rel_calc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "app/familypage/ind_ndx.h"
 #include "app/names/prefs_locale.h"
@@ -115,6 +119,42 @@ std::string relationship_line(FamilyFile* file, std::uint32_t first, std::uint32
                          words.c_str(), RelCalc_NameText(file, second).c_str());
 }
 
+std::string strangers_line(FamilyFile* file, std::uint32_t first, std::uint32_t second) {
+  return osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
+                         RelCalc_NameText(file, second).c_str());
+}
+
+// The civil degree (both distances, in roman numerals) and the canon degree (the larger).
+std::string degrees_line(int up, int down) {
+  char civil[kRomanTextSize] = "";
+  Number_ToRoman(civil, std::uint32_t(up + down));
+  char canon[16] = "";
+  std::snprintf(canon, sizeof canon, "%d", std::max(up, down));
+  return osprintf_string(String_Load(kStrRelCalcDegrees), civil, canon);
+}
+
+// The nearest common relative's lines, unless it is neither (0) or one of the two.
+void show_common(RelCalcResult& out, FamilyFile* file, std::uint32_t common, std::uint32_t first,
+                 std::uint32_t second) {
+  if (common == 0 || common == first || common == second) return;
+  out.commonLabel = String_Load(kStrRelCalcCommon);
+  out.commonName = RelCalc_NameText(file, common);
+  out.commonBirth = RelCalc_BirthText(file, common);
+}
+
+// A pair that needs no walk: none (either one unknown or deleted, counted as none) or the same
+// person. Otherwise both ids are the individuals' and false.
+bool answered_alone(FamilyFile* file, std::uint32_t& first, std::uint32_t& second,
+                    RelCalcResult& out) {
+  first = person_or_none(file, first);
+  second = person_or_none(file, second);
+  if (first == 0 || second == 0) return true;
+  if (first != second) return false;
+  const std::string name = RelCalc_NameText(file, first);
+  out.relationship = osprintf_string(String_Load(kStrRelCalcSame), name.c_str(), name.c_str());
+  return true;
+}
+
 // Frees the visit hash on every way out of the calculation.
 struct HashGuard {
   FamilyFile* file;
@@ -190,16 +230,10 @@ std::string RelCalc_BirthText(FamilyFile* file, std::uint32_t individual) {
   return osprintf_string(String_Load(kStrRelCalcBorn), text);
 }
 
-RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint32_t second) {
+RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
+                                         std::uint32_t second) {
   RelCalcResult out;
-  first = person_or_none(file, first);
-  second = person_or_none(file, second);
-  if (first == 0 || second == 0) return out;
-  if (first == second) {
-    const std::string name = RelCalc_NameText(file, first);
-    out.relationship = osprintf_string(String_Load(kStrRelCalcSame), name.c_str(), name.c_str());
-    return out;
-  }
+  if (answered_alone(file, first, second, out)) return out;
   HashGuard guard{file};
   PedWalk_Mark(file, second, 0, 0, 0, false, true);
   const PedVisit* found = PedWalk_FindVisit(file, first, nullptr);
@@ -228,24 +262,478 @@ RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint
     }
   }
   if (!have_path) {
-    out.relationship =
-        osprintf_string(String_Load(kStrRelCalcNone), RelCalc_NameText(file, first).c_str(),
-                        RelCalc_NameText(file, second).c_str());
+    out.relationship = strangers_line(file, first, second);
     return out;
   }
-  if ((path.flags & kPathLinkMask) == kLinkBlood) {
-    char civil[kRomanTextSize] = "";
-    Number_ToRoman(civil, std::uint32_t{path.up} + path.down);
-    char canon[16] = "";
-    std::snprintf(canon, sizeof canon, "%d", static_cast<int>(std::max(path.up, path.down)));
-    out.degrees = osprintf_string(String_Load(kStrRelCalcDegrees), civil, canon);
-  }
-  if (common != 0 && common != first && common != second) {
-    out.commonLabel = String_Load(kStrRelCalcCommon);
-    out.commonName = RelCalc_NameText(file, common);
-    out.commonBirth = RelCalc_BirthText(file, common);
-  }
+  if ((path.flags & kPathLinkMask) == kLinkBlood) out.degrees = degrees_line(path.up, path.down);
+  show_common(out, file, common, first, second);
   return out;
+}
+
+namespace {
+
+// The meeting search. The marking from the second individual records, for every relative, the
+// closest path: blood before an in-law before the side of a partner, then the fewest
+// generations. A blood path goes up from the second individual to a common ancestor and down to
+// the first, so the closest one is where the two individuals' ancestors meet: the search walks
+// up from both and never down through everybody the marking would reach. An in-law is a partner
+// of a blood relative, the partner's side the blood relatives of the second's partners, found
+// the same way. Where the marking's choice depends on the order it happens to spread in (equally
+// close paths that split differently, come through different marriages or differ in being half;
+// a node of the partner's side that is also an in-law; a common relative that is a family of
+// unknown parents), or where the data is too deep for the search to be sure, it leaves the
+// answer to the marking itself.
+
+// One node's record from the first phase of the marking (its walk up from the root and from
+// each of the root's partners): class, generations up, the node below it on the walk, the
+// marriage of the root a partner's side came through, and whether a link on the way is not
+// natural.
+struct UpRecord {
+  std::uint32_t via = 0;
+  std::uint8_t up = 0;
+  std::uint8_t cls = 0;
+  std::uint8_t index = 0;
+  bool step = false;
+};
+
+struct Ancestry {
+  std::unordered_map<std::uint32_t, UpRecord> records;
+  std::unordered_set<std::uint64_t> expanded;  // node, depth and path flag walked on from
+
+  const UpRecord* Find(std::uint32_t id) const {
+    const auto it = records.find(id);
+    return it != records.end() ? &it->second : nullptr;
+  }
+};
+
+// Generations up from one individual to each of its ancestors along the links the marking
+// follows, nearest first.
+struct Heights {
+  std::unordered_map<std::uint32_t, std::uint16_t> depth;
+  std::vector<std::uint32_t> order;
+
+  int Of(std::uint32_t id) const {
+    const auto it = depth.find(id);
+    return it != depth.end() ? it->second : -1;
+  }
+};
+
+// Beyond this many generations the search leaves the pair to the marking, which raises the
+// walk's own errors for lines that deep.
+constexpr int kMeetDeepest = 250;
+
+// The buffers of the search, kept from one calculation to the next.
+struct MeetBuffers {
+  Ancestry second;
+  Heights first;
+  Heights other;
+  std::vector<std::uint32_t> parents;
+};
+
+MeetBuffers& meet_buffers() {
+  static MeetBuffers buffers;
+  return buffers;
+}
+
+struct UpWalk {
+  Ancestry* ancestry;
+  std::uint32_t root;
+  std::uint8_t cls;
+  std::uint8_t index;
+};
+
+// A node the walk up reaches, entered as the marking enters it in its first phase (one record
+// a node: the smaller class, then fewer generations, then a path without step).
+int enter_up(FamilyFile* file, std::uint32_t node, std::uint16_t depth, std::uint32_t below,
+             int path_flag, void* data) {
+  auto* w = static_cast<UpWalk*>(data);
+  const UpRecord n{below, std::uint8_t(depth), w->cls, std::uint8_t(w->index & kVisitMarriageMask),
+                   path_flag != 0};
+  const auto [it, fresh] = w->ancestry->records.try_emplace(node, n);
+  if (!fresh) {
+    UpRecord& e = it->second;
+    bool replace = false;
+    if (e.up == n.up && e.cls == n.cls && e.via == n.via &&
+        (e.cls == kVisitClassBlood || PedWalk_SameMarriageSide(file, w->root, e.index, n.index))) {
+      replace = false;
+    } else if (e.cls != n.cls) {
+      replace = e.cls > n.cls;
+    } else if (e.up != n.up) {
+      replace = e.up > n.up;
+    } else {
+      replace = e.step && !n.step;
+    }
+    if (replace) {
+      e = n;
+    } else if (e.cls == n.cls && e.up == n.up && !n.step) {
+      e.step = false;
+    }
+  }
+  const std::uint64_t key =
+      std::uint64_t(node) << 9 | std::uint64_t(depth) << 1 | std::uint64_t(path_flag != 0 ? 1 : 0);
+  return w->ancestry->expanded.insert(key).second ? kWalkContinue : kWalkPrune;
+}
+
+void walk_ancestry(FamilyFile* file, std::uint32_t root, Ancestry& ancestry) {
+  ancestry.records.clear();
+  UpWalk w{&ancestry, root, kVisitClassBlood, 0};
+  ancestry.expanded.clear();
+  PedWalk_Run(file, root, kWalkIncludedLinks, enter_up, &w);
+  for (std::uint32_t m = Ind_CountMarriages(file, root); m >= 1; --m) {
+    const std::uint32_t marriage = Ind_GetLink(file, root, IND_MARRIAGES, m);
+    if (marriage == 0) continue;
+    std::uint32_t spouse = Mrg_GetLink(file, marriage, MRG_HUSBAND, 1);
+    if (spouse == root) spouse = Mrg_GetLink(file, marriage, MRG_WIFE, 1);
+    if (spouse == 0) continue;
+    w.cls = kVisitClassSpouse;
+    w.index = std::uint8_t(m & kVisitMarriageMask);
+    ancestry.expanded.clear();
+    PedWalk_Run(file, spouse, kWalkIncludedLinks, enter_up, &w);
+  }
+}
+
+int collect_parent(FamilyFile*, std::uint32_t node, std::uint16_t depth, std::uint32_t, int,
+                   void* data) {
+  if (depth == 0) return kWalkContinue;
+  static_cast<std::vector<std::uint32_t>*>(data)->push_back(node);
+  return kWalkPrune;
+}
+
+// False when a line runs deeper than the search goes.
+bool walk_heights(FamilyFile* file, std::uint32_t start, Heights& heights,
+                  std::vector<std::uint32_t>& parents) {
+  heights.depth.clear();
+  heights.order.clear();
+  heights.depth.emplace(start, 0);
+  heights.order.push_back(start);
+  const std::uint32_t limit = Ind_Limit(file);
+  for (std::size_t i = 0; i < heights.order.size(); ++i) {
+    const std::uint32_t node = heights.order[i];
+    if (node >= limit) continue;
+    const std::uint16_t depth = heights.depth.find(node)->second;
+    parents.clear();
+    PedWalk_Run(file, node, kWalkIncludedLinks, collect_parent, &parents);
+    if (!parents.empty() && depth + 1 > kMeetDeepest) return false;
+    for (const std::uint32_t parent : parents) {
+      if (heights.depth.emplace(parent, std::uint16_t(depth + 1)).second) {
+        heights.order.push_back(parent);
+      }
+    }
+  }
+  return true;
+}
+
+// The position of family among the individual's parent families, looked for from the last.
+std::uint32_t parent_position(FamilyFile* file, std::uint32_t individual, std::uint32_t family) {
+  for (std::uint32_t q = Ind_CountParents(file, individual); q >= 1; --q) {
+    if (Ind_GetLink(file, individual, IND_PARENTS_MARRIAGES, q) == family) return q;
+  }
+  return 0;
+}
+
+// Each child the marking spreads to from node (an individual through its marriages, or a
+// marriage node through its family): listed by the family, naming the family among its parents,
+// and by a link to the node's side that trees and reports use.
+template <typename Visit>
+void for_each_child(FamilyFile* file, std::uint32_t node, Visit&& visit) {
+  const std::uint32_t limit = Ind_Limit(file);
+  const auto family_children = [&](std::uint32_t family, bool marriage_node) {
+    const bool father = !marriage_node && Mrg_GetLink(file, family, MRG_HUSBAND, 1) == node;
+    const std::uint32_t children = Mrg_CountChildren(file, family);
+    for (std::uint32_t k = 1; k <= children; ++k) {
+      const std::uint32_t child = Mrg_GetLink(file, family, MRG_CHILDREN, k);
+      if (child == 0) continue;
+      const std::uint32_t position = parent_position(file, child, family);
+      if (position == 0) continue;
+      if (!marriage_node && !PedWalk_ParentLinkUsable(file, child, std::uint16_t(position),
+                                                      father ? MRG_HUSBAND : MRG_WIFE)) {
+        continue;
+      }
+      visit(child);
+    }
+  };
+  if (node >= limit) {
+    family_children(node - limit, true);
+    return;
+  }
+  for (std::uint32_t m = Ind_CountMarriages(file, node); m >= 1; --m) {
+    if (const std::uint32_t family = Ind_GetLink(file, node, IND_MARRIAGES, m)) {
+      family_children(family, false);
+    }
+  }
+}
+
+enum class Meet { kDecided, kUndecided };
+
+// Whether the marking from the second individual keeps node's record from its first phase, at
+// `up` generations: no path down from a nearer common ancestor reaches the node as closely.
+// Undecided when one as close does and the order of the spread would choose.
+Meet kept_from_first_phase(FamilyFile* file, std::uint32_t node, const UpRecord& record,
+                           bool* kept) {
+  MeetBuffers& b = meet_buffers();
+  *kept = false;
+  if (!walk_heights(file, node, b.other, b.parents)) return Meet::kUndecided;
+  for (const std::uint32_t above : b.other.order) {
+    if (above == node) continue;
+    const UpRecord* r = b.second.Find(above);
+    if (r == nullptr || r->cls != kVisitClassBlood) continue;
+    const int length = r->up + b.other.Of(above);
+    if (length < record.up) return Meet::kDecided;
+    if (length == record.up && record.step) return Meet::kUndecided;
+  }
+  *kept = true;
+  return Meet::kDecided;
+}
+
+// The nearest common relative as the marking's lookup finds it: walking up from the first
+// individual along every link, the first individual (not a marriage node) `down` generations up
+// whose record is the second individual's ancestor `up` generations above it.
+struct CommonWalk {
+  std::uint8_t up;
+  std::uint8_t down;
+  std::uint32_t found = 0;
+  bool undecided = false;
+};
+
+int common_meet_visit(FamilyFile* file, std::uint32_t node, std::uint16_t depth, std::uint32_t, int,
+                      void* data) {
+  auto* s = static_cast<CommonWalk*>(data);
+  if (depth < s->down) return kWalkContinue;
+  if (PedWalk_IsMarriageNode(file, node)) return kWalkPrune;
+  const UpRecord* r = meet_buffers().second.Find(node);
+  if (r == nullptr || r->cls != kVisitClassBlood || r->up != s->up) return kWalkPrune;
+  bool kept = false;
+  if (kept_from_first_phase(file, node, *r, &kept) == Meet::kUndecided) {
+    s->undecided = true;
+    return kWalkStop;
+  }
+  if (!kept) return kWalkPrune;
+  s->found = node;
+  return kWalkStop;
+}
+
+// The closest path of one class (blood, or the side of a partner of the second individual) from
+// the second individual to the one whose ancestors `heights` holds, as the marking records it:
+// up to a common ancestor (a node with a record of that class from the first phase) and down.
+struct ClosestPath {
+  bool found = false;
+  int up = 0;
+  int down = 0;
+  bool half = false;
+  int index = 0;                    // the partner's marriage, for the partner's side
+  std::vector<std::uint32_t> tops;  // the common ancestors it starts down from
+};
+
+// Undecided when the closest common ancestors split the path differently, come through
+// different marriages, or their first steps down differ in being half.
+Meet closest_path(FamilyFile* file, const Heights& heights, int cls, ClosestPath& out) {
+  const Ancestry& second = meet_buffers().second;
+  out.found = false;
+  out.tops.clear();
+  int closest = INT_MAX;
+  for (const std::uint32_t id : heights.order) {
+    const UpRecord* r = second.Find(id);
+    if (r != nullptr && r->cls == cls) closest = std::min(closest, r->up + heights.Of(id));
+  }
+  if (closest == INT_MAX) return Meet::kDecided;
+  bool seen_half = false;
+  for (const std::uint32_t id : heights.order) {
+    const UpRecord* r = second.Find(id);
+    if (r == nullptr || r->cls != cls) continue;
+    const int height = heights.Of(id);
+    if (r->up + height != closest) continue;
+    if (!out.found) {
+      out.found = true;
+      out.up = r->up;
+      out.down = height;
+      out.index = r->index;
+    } else if (out.up != r->up || out.index != r->index) {
+      return Meet::kUndecided;
+    }
+    out.tops.push_back(id);
+    if (r->up == 0 || height == 0) continue;
+    bool mixed = false;
+    bool stepped = false;
+    const std::uint32_t via = r->via;
+    for_each_child(file, id, [&](std::uint32_t child) {
+      if (child == via || heights.Of(child) != height - 1) return;
+      stepped = true;
+      const bool h = PedWalk_IsHalfSibling(file, child, via);
+      if (!seen_half) {
+        out.half = h;
+        seen_half = true;
+      } else if (h != out.half) {
+        mixed = true;
+      }
+    });
+    // No child on the way down: links that do not agree both ways.
+    if (mixed || !stepped) return Meet::kUndecided;
+  }
+  return Meet::kDecided;
+}
+
+// Each partner of `individual` other than the second individual, with the partner's ancestors in
+// the `other` heights: visit(marriage, partner) answers false to stop. Undecided when a line
+// runs too deep.
+template <typename Visit>
+Meet for_each_partner(FamilyFile* file, std::uint32_t individual, std::uint32_t second,
+                      Visit&& visit) {
+  MeetBuffers& b = meet_buffers();
+  for (std::uint32_t m = Ind_CountMarriages(file, individual); m >= 1; --m) {
+    const std::uint32_t marriage = Ind_GetLink(file, individual, IND_MARRIAGES, m);
+    if (marriage == 0) continue;
+    const std::uint32_t partner = Mrg_GetSpouseOf(file, individual, marriage);
+    if (partner == 0 || partner == second) continue;
+    if (!walk_heights(file, partner, b.other, b.parents)) return Meet::kUndecided;
+    if (!visit(marriage, partner)) break;
+  }
+  return Meet::kDecided;
+}
+
+// Whether some partner of `individual` other than the second individual is the second's blood
+// relative: the marking then makes the individual an in-law, whose record it does not spread.
+Meet married_into_blood(FamilyFile* file, std::uint32_t individual, std::uint32_t second,
+                        bool* married) {
+  MeetBuffers& b = meet_buffers();
+  *married = false;
+  return for_each_partner(file, individual, second, [&](std::uint32_t, std::uint32_t) {
+    for (const std::uint32_t id : b.other.order) {
+      const UpRecord* r = b.second.Find(id);
+      if (r != nullptr && r->cls == kVisitClassBlood) {
+        *married = true;
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+// The first individual as an in-law: the partner through whom the path is closest, with that
+// partner's blood path. Undecided when two partners or marriages are as close.
+Meet in_law_path(FamilyFile* file, std::uint32_t first, std::uint32_t second, ClosestPath& out,
+                 RelationPath* path) {
+  MeetBuffers& b = meet_buffers();
+  out.found = false;
+  int closest = INT_MAX;
+  bool tied = false;
+  bool undecided = false;
+  const Meet walked =
+      for_each_partner(file, first, second, [&](std::uint32_t marriage, std::uint32_t) {
+        ClosestPath blood;
+        if (closest_path(file, b.other, kVisitClassBlood, blood) == Meet::kUndecided) {
+          undecided = true;
+          return false;
+        }
+        if (!blood.found) return true;
+        const int length = blood.up + blood.down;
+        if (length > closest) return true;
+        tied = length == closest;
+        closest = length;
+        out = blood;
+        const std::uint32_t index = Ind_FindMarriage(file, marriage, first) & kVisitMarriageMask;
+        *path = {first, std::uint8_t(blood.up), std::uint8_t(blood.down),
+                 std::uint16_t(kVisitClassInLaw | (blood.half ? kVisitHalf : 0) |
+                               index << kVisitMarriageShift)};
+        return true;
+      });
+  if (walked == Meet::kUndecided || undecided || tied) return Meet::kUndecided;
+  return Meet::kDecided;
+}
+
+// Every node on a closest path down from the tops to the first individual (the first
+// individual left out) that an in-law's record could take before the marking spreads it.
+Meet spread_unhindered(FamilyFile* file, std::uint32_t second, const Heights& heights,
+                       const ClosestPath& path) {
+  const Ancestry& ancestry = meet_buffers().second;
+  std::vector<std::uint32_t> level = path.tops;
+  std::unordered_set<std::uint32_t> seen;
+  for (int height = path.down; height > 0; --height) {
+    std::vector<std::uint32_t> next;
+    for (const std::uint32_t node : level) {
+      if (!seen.insert(node).second) continue;
+      if (!PedWalk_IsMarriageNode(file, node)) {
+        bool married = false;
+        if (married_into_blood(file, node, second, &married) == Meet::kUndecided || married) {
+          return Meet::kUndecided;
+        }
+      }
+      const UpRecord* r = ancestry.Find(node);
+      const std::uint32_t via = r != nullptr && height == path.down ? r->via : 0;
+      for_each_child(file, node, [&](std::uint32_t child) {
+        if (child != via && heights.Of(child) == height - 1) next.push_back(child);
+      });
+    }
+    level.swap(next);
+  }
+  return Meet::kDecided;
+}
+
+// The calculator's answer from the meeting search; kUndecided leaves it to the marking.
+Meet meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult& out) {
+  MeetBuffers& b = meet_buffers();
+  walk_ancestry(file, second, b.second);
+  if (!walk_heights(file, first, b.first, b.parents)) return Meet::kUndecided;
+  ClosestPath blood;
+  if (closest_path(file, b.first, kVisitClassBlood, blood) == Meet::kUndecided) {
+    return Meet::kUndecided;
+  }
+  if (!blood.found) {
+    // An in-law before the side of a partner of the second individual, then strangers.
+    ClosestPath other;
+    RelationPath path{};
+    if (in_law_path(file, first, second, other, &path) == Meet::kUndecided) {
+      return Meet::kUndecided;
+    }
+    if (!other.found) {
+      if (closest_path(file, b.first, kVisitClassSpouse, other) == Meet::kUndecided ||
+          (other.found && spread_unhindered(file, second, b.first, other) == Meet::kUndecided)) {
+        return Meet::kUndecided;
+      }
+      if (other.found) {
+        path = {first, std::uint8_t(other.up), std::uint8_t(other.down),
+                std::uint16_t(kVisitClassSpouse | (other.half ? kVisitHalf : 0) |
+                              other.index << kVisitMarriageShift)};
+      }
+    }
+    out.relationship = other.found ? relationship_line(file, first, second, path)
+                                   : strangers_line(file, first, second);
+    return Meet::kDecided;
+  }
+  const int up = blood.up;
+  const int down = blood.down;
+  std::uint32_t common = 0;
+  if (up == 0) {
+    common = second;
+  } else if (down == 0) {
+    common = first;
+  } else {
+    CommonWalk walk{std::uint8_t(up), std::uint8_t(down)};
+    PedWalk_Run(file, first, kWalkAllLinks, common_meet_visit, &walk);
+    if (walk.undecided || walk.found == 0) return Meet::kUndecided;
+    common = walk.found;
+  }
+  const RelationPath path{first, std::uint8_t(up), std::uint8_t(down),
+                          std::uint16_t(blood.half ? kVisitHalf : 0)};
+  out.relationship = relationship_line(file, first, second, path);
+  out.degrees = degrees_line(up, down);
+  show_common(out, file, common, first, second);
+  return Meet::kDecided;
+}
+
+}  // namespace
+
+bool RelCalc_Meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult* out) {
+  *out = RelCalcResult{};
+  if (answered_alone(file, first, second, *out)) return true;
+  const bool decided = meet(file, first, second, *out) == Meet::kDecided;
+  if (!decided) *out = RelCalcResult{};
+  return decided;
+}
+
+RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint32_t second) {
+  RelCalcResult out;
+  if (RelCalc_Meet(file, first, second, &out)) return out;
+  return RelCalc_CalculateByMarking(file, first, second);
 }
 
 namespace {

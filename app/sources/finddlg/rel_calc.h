@@ -62,7 +62,16 @@ std::uint32_t RelCalc_PickSecond(FamilyFile* file, std::uint32_t first, std::uin
 // The name and the birth line of an individual as the dialog shows them (empty for none).
 std::string RelCalc_NameText(FamilyFile* file, std::uint32_t individual);
 std::string RelCalc_BirthText(FamilyFile* file, std::uint32_t individual);
-// The texts of the pair (0 stands for none, as does a deleted or unknown individual).
+// The texts of the pair (0 stands for none, as does a deleted or unknown individual): the
+// meeting search where it decides, else the marking.
 RelCalcResult RelCalc_Calculate(FamilyFile* file, std::uint32_t first, std::uint32_t second);
+// The texts of the pair from the relative marking of the second individual (and, when that
+// names no common relative, of the first): the whole of everybody connected is walked.
+RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
+                                         std::uint32_t second);
+// The meeting search alone: walks up from both individuals to where their ancestors meet and
+// fills *out with the same texts the marking gives. False (and *out empty) where the order the
+// marking spreads in chooses among equally close paths, or the lines run too deep.
+bool RelCalc_Meet(FamilyFile* file, std::uint32_t first, std::uint32_t second, RelCalcResult* out);
 // Frame command 265: the dialog over the frame's current individual; its result.
 int RelCalc_Command(HWND frame);

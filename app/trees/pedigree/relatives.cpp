@@ -44,6 +44,45 @@ pedigree::MarkRun* running = nullptr;
 bool Has(const PedVisit& v, std::uint16_t bit) { return (v.flags & bit) != 0; }
 int Length(const PedVisit& v) { return int(v.up) + int(v.down); }
 
+// Whether a and b (children reached from one ancestor) share one parent only. `links` gives the
+// parent families of an individual by position (Count, Family) and whether the walk may use the
+// father or mother link at a position (Usable).
+template <typename Links>
+bool HalfSiblings(FamilyFile* file, Links& links, std::uint32_t a, std::uint32_t b) {
+  if (a == 0 || b == 0) return false;
+  std::uint32_t shared = 0;
+  for (std::uint32_t i = links.Count(a); i >= 1; --i) {
+    const std::uint32_t fa = links.Family(a, i);
+    if (fa == 0) continue;
+    const std::uint32_t f = Mrg_GetLink(file, fa, MRG_HUSBAND, 1);
+    const std::uint32_t g = Mrg_GetLink(file, fa, MRG_WIFE, 1);
+    const bool a_father = links.Usable(a, i, MRG_HUSBAND);
+    const bool a_mother = links.Usable(a, i, MRG_WIFE);
+    for (std::uint32_t j = links.Count(b); j >= 1; --j) {
+      const std::uint32_t fb = links.Family(b, j);
+      if (fb == 0) continue;
+      const bool b_father = links.Usable(b, j, MRG_HUSBAND);
+      const bool b_mother = links.Usable(b, j, MRG_WIFE);
+      const std::uint32_t r = b_father ? Mrg_GetLink(file, fb, MRG_HUSBAND, 1) : 0;
+      const std::uint32_t t = b_mother ? Mrg_GetLink(file, fb, MRG_WIFE, 1) : 0;
+      if (fa == fb) {
+        // Children of one family whose missing parent is the same unknown person.
+        if (f == 0 && g == 0) return false;
+        if ((f == 0 && a_mother && b_mother) || (g == 0 && a_father && b_father)) return false;
+      }
+      for (const auto& [parent, usable] : {std::pair{f, a_father}, std::pair{g, a_mother}}) {
+        if (parent == 0 || !usable || (parent != r && parent != t)) continue;
+        if (shared == 0) {
+          shared = parent;
+        } else if (shared != parent) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PedVisitHash::~PedVisitHash() {
@@ -489,25 +528,9 @@ void MarkRun::Expand(std::uint32_t record) {
 bool MarkRun::SameBranch(const PedVisit& e, const PedVisit& n) {
   const int c = Visit_Class(e);
   if (c == kVisitClassBlood) return true;
-  const int ei = Visit_MarriageIndex(e);
-  const int ni = Visit_MarriageIndex(n);
-  if (ei == ni) return true;
   const std::uint32_t person = c == kVisitClassInLaw ? e.id : root_;
-  const std::uint32_t a = Ind_GetLink(file_, person, IND_MARRIAGES, std::uint32_t(ei));
-  const std::uint32_t b = Ind_GetLink(file_, person, IND_MARRIAGES, std::uint32_t(ni));
-  if (a == 0 || b == 0) return a == b;
-  const auto kind_group = [&](std::uint32_t marriage) {
-    const int kind = Mrg_GetKind(file_, marriage, MRG_KIND);
-    return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ? kind : 0;
-  };
-  if (kind_group(a) != kind_group(b)) return false;
-  if (PedWalk_HasParentsField(file_, a) != PedWalk_HasParentsField(file_, b)) return false;
-  const std::uint32_t pa = Mrg_GetSpouseOf(file_, person, a);
-  const std::uint32_t pb = Mrg_GetSpouseOf(file_, person, b);
-  const auto sex = [&](std::uint32_t ind) {
-    return ind != 0 ? Ind_GetSex(file_, ind, IND_SEX) : 0u;
-  };
-  return sex(pa) == sex(pb);
+  return PedWalk_SameMarriageSide(file_, person, std::uint32_t(Visit_MarriageIndex(e)),
+                                  std::uint32_t(Visit_MarriageIndex(n)));
 }
 
 bool MarkRun::LinkUsable(std::uint32_t individual, std::uint32_t position, unsigned side) {
@@ -519,38 +542,17 @@ bool MarkRun::LinkUsable(std::uint32_t individual, std::uint32_t position, unsig
 }
 
 bool MarkRun::IsHalfSibling(std::uint32_t a, std::uint32_t b) {
-  if (a == 0 || b == 0) return false;
-  std::uint32_t shared = 0;
-  for (std::uint32_t i = links_.CountParents(a); i >= 1; --i) {
-    const std::uint32_t fa = links_.Parent(a, i).mrg;
-    if (fa == 0) continue;
-    const std::uint32_t f = Mrg_GetLink(file_, fa, MRG_HUSBAND, 1);
-    const std::uint32_t g = Mrg_GetLink(file_, fa, MRG_WIFE, 1);
-    const bool a_father = LinkUsable(a, i, MRG_HUSBAND);
-    const bool a_mother = LinkUsable(a, i, MRG_WIFE);
-    for (std::uint32_t j = links_.CountParents(b); j >= 1; --j) {
-      const std::uint32_t fb = links_.Parent(b, j).mrg;
-      if (fb == 0) continue;
-      const bool b_father = LinkUsable(b, j, MRG_HUSBAND);
-      const bool b_mother = LinkUsable(b, j, MRG_WIFE);
-      const std::uint32_t r = b_father ? Mrg_GetLink(file_, fb, MRG_HUSBAND, 1) : 0;
-      const std::uint32_t t = b_mother ? Mrg_GetLink(file_, fb, MRG_WIFE, 1) : 0;
-      if (fa == fb) {
-        // Children of one family whose missing parent is the same unknown person.
-        if (f == 0 && g == 0) return false;
-        if ((f == 0 && a_mother && b_mother) || (g == 0 && a_father && b_father)) return false;
-      }
-      for (const auto& [parent, usable] : {std::pair{f, a_father}, std::pair{g, a_mother}}) {
-        if (parent == 0 || !usable || (parent != r && parent != t)) continue;
-        if (shared == 0) {
-          shared = parent;
-        } else if (shared != parent) {
-          return false;
-        }
-      }
+  struct Links {
+    MarkRun& run;
+    std::uint32_t Count(std::uint32_t ind) { return run.links_.CountParents(ind); }
+    std::uint32_t Family(std::uint32_t ind, std::uint32_t i) {
+      return run.links_.Parent(ind, i).mrg;
     }
-  }
-  return true;
+    bool Usable(std::uint32_t ind, std::uint32_t i, unsigned side) {
+      return run.LinkUsable(ind, i, side);
+    }
+  } links{*this};
+  return HalfSiblings(file_, links, a, b);
 }
 
 void MarkRun::ProgressStep() {
@@ -571,6 +573,40 @@ std::uint32_t MarkRun::Finish() {
 }
 
 }  // namespace pedigree
+
+bool PedWalk_SameMarriageSide(FamilyFile* file, std::uint32_t person, std::uint32_t a_index,
+                              std::uint32_t b_index) {
+  if (a_index == b_index) return true;
+  const std::uint32_t a = Ind_GetLink(file, person, IND_MARRIAGES, a_index);
+  const std::uint32_t b = Ind_GetLink(file, person, IND_MARRIAGES, b_index);
+  if (a == 0 || b == 0) return a == b;
+  const auto kind_group = [&](std::uint32_t marriage) {
+    const int kind = Mrg_GetKind(file, marriage, MRG_KIND);
+    return kind == kViewKindAncestorTree || kind == kViewKindDescendantTree ? kind : 0;
+  };
+  if (kind_group(a) != kind_group(b)) return false;
+  if (PedWalk_HasParentsField(file, a) != PedWalk_HasParentsField(file, b)) return false;
+  const std::uint32_t pa = Mrg_GetSpouseOf(file, person, a);
+  const std::uint32_t pb = Mrg_GetSpouseOf(file, person, b);
+  const auto sex = [&](std::uint32_t ind) {
+    return ind != 0 ? Ind_GetSex(file, ind, IND_SEX) : 0u;
+  };
+  return sex(pa) == sex(pb);
+}
+
+bool PedWalk_IsHalfSibling(FamilyFile* file, std::uint32_t a, std::uint32_t b) {
+  struct Links {
+    FamilyFile* file;
+    std::uint32_t Count(std::uint32_t ind) { return Ind_CountParents(file, ind); }
+    std::uint32_t Family(std::uint32_t ind, std::uint32_t i) {
+      return Ind_GetLink(file, ind, IND_PARENTS_MARRIAGES, i);
+    }
+    bool Usable(std::uint32_t ind, std::uint32_t i, unsigned side) {
+      return PedWalk_ParentLinkUsable(file, ind, std::uint16_t(i), side);
+    }
+  } links{file};
+  return HalfSiblings(file, links, a, b);
+}
 
 bool PedWalk_ParentLinkUsable(FamilyFile* file, std::uint32_t individual, std::uint16_t position,
                               unsigned side) {

@@ -91,5 +91,16 @@ const PedVisit* PedWalk_FindVisit(FamilyFile* file, std::uint32_t id, const PedV
 // individual's marriage at the record's marriage index; class 2 that marriage of the root.
 std::uint32_t PedWalk_LinkTarget(FamilyFile* file, std::uint32_t root, const PedVisit* record);
 
+// Whether the marriages at positions a_index and b_index of person's (1-based) lead to the same
+// side in the marking's records: the same position, or two marriages of the same tree kind and
+// ended state whose spouses have the same sex. A record of a spouse's side or of an in-law keeps
+// its position; two records of one individual on the same side count as one path.
+bool PedWalk_SameMarriageSide(FamilyFile* file, std::uint32_t person, std::uint32_t a_index,
+                              std::uint32_t b_index);
+
+// Whether a and b, two children reached from the same ancestor, share one parent only there (the
+// half flag of the paths through them). Reads the links through the record layer.
+bool PedWalk_IsHalfSibling(FamilyFile* file, std::uint32_t a, std::uint32_t b);
+
 // Frees the visit hash of the file; nothing when it holds none.
 void PedWalk_FreeHash(FamilyFile* file);
