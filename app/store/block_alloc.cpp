@@ -130,8 +130,9 @@ struct PageSummary {
   std::uint32_t damaged = 0;  // the block typed as a field id that the walk meets first, 0 none
   std::uint32_t free = 0;
   std::uint32_t free_block = 0;
+  // Both 32-bit, so that the count over them compiles to whole-vector comparisons.
   std::uint32_t owners[kBlocksPerPage];
-  std::int8_t classes[kBlocksPerPage];  // -1: counts for no class (free, or block 0)
+  std::int32_t classes[kBlocksPerPage];  // -1: counts for no class (free, or block 0)
 };
 
 constexpr int kSummaries = 256;  // rows by their low bits; a walk looks at 64
@@ -172,7 +173,7 @@ void Summarize(PageSummary& s, const unsigned char* page, std::uint32_t first) {
         s.free_block = b;
       }
     } else {
-      s.classes[i] = static_cast<std::int8_t>(SameOwnerClass(block));
+      s.classes[i] = SameOwnerClass(block);
     }
     if (b == usable) break;
   }
@@ -194,7 +195,7 @@ BlockPageScan ScanPooled(FamilyFile* file, int r, std::uint32_t owner, int kind)
   if (s.damaged != 0) DB_BadRecord(nullptr, s.damaged, kPageAux);
   BlockPageScan scan{0, s.free, s.free_block};
   for (std::uint32_t i = 0; i < kBlocksPerPage; ++i) {
-    scan.same_owner += std::uint32_t(s.owners[i] == owner) & std::uint32_t(s.classes[i] == kind);
+    scan.same_owner += (s.owners[i] == owner) & (s.classes[i] == kind);
   }
   // Builds with assertions check the summary against the page itself: a write that reached the
   // frame without a new version would show here.

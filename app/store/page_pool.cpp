@@ -406,24 +406,51 @@ unsigned char* Cache_PageData(int r, int dirty) {
   return Pool_Frame(r);
 }
 
+namespace {
+
+// A clean or changed file that has not been undone since its last commit holds one row per page,
+// and a reader sees it whether it is dirty or not: the row the look-up memory names is the one
+// the hash would find, if it still carries the page. (Not during a commit, which relabels and
+// writes rows.)
+bool LooksUpByMemory(const FamilyFileRuntime* rt, std::uint32_t kind) {
+  return PageKind_IsTransactional(kind) && (rt->mode == kModeClean || rt->mode == kModeChanged) &&
+         (rt->flags & (kFlagUndoneSinceCommit | kFlagCommitting)) == 0;
+}
+
+// The row the look-up memory names for the page, -1 when it no longer holds it.
+int RememberedRow(FamilyFile* file, std::uint32_t page, std::uint32_t kind) {
+  const std::int32_t known = RecentSlot(kind, page);
+  if (known < 0 || known >= g_pool.size) return -1;
+  const CacheRow& row = g_pool.rows[std::size_t(known)];
+  return row.offset == page && row.owner == file && row.kind == kind ? known : -1;
+}
+
+}  // namespace
+
 int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   const std::uint32_t page = offset / kPageSize * kPageSize;
-  const FamilyFileRuntime* rt = Runtime(file);
-  // A clean or changed file that has not been undone since its last commit holds one row per
-  // page, and a reader sees it whether it is dirty or not: the row the look-up memory names is
-  // the one the hash would find, if it still carries the page. (Not during a commit, which
-  // relabels and writes rows.)
-  if (PageKind_IsTransactional(kind) && (rt->mode == kModeClean || rt->mode == kModeChanged) &&
-      (rt->flags & (kFlagUndoneSinceCommit | kFlagCommitting)) == 0) {
-    std::int32_t& recent = RecentSlot(kind, page);
-    const std::int32_t known = recent;
-    if (known >= 0 && known < g_pool.size) {
-      const CacheRow& row = g_pool.rows[std::size_t(known)];
-      if (row.offset == page && row.owner == file && row.kind == kind) return known;
-    }
-    return recent = FindOrLoad(file, page, kind);
+  if (!LooksUpByMemory(Runtime(file), kind)) return FindOrLoad(file, page, kind);
+  const int known = RememberedRow(file, page, kind);
+  return known >= 0 ? known : RecentSlot(kind, page) = FindOrLoad(file, page, kind);
+}
+
+unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
+                                 int dirty) {
+  const std::uint32_t page = offset / kPageSize * kPageSize;
+  FamilyFileRuntime* rt = Runtime(file);
+  const int r = LooksUpByMemory(rt, kind) ? RememberedRow(file, page, kind) : -1;
+  if (r < 0) return Cache_PageData(Cache_GetPage(file, offset, kind), dirty);
+  // Cache_PageData's steps for a transactional page of a clean or changed file.
+  CacheRow& row = g_pool.rows[std::size_t(r)];
+  if (dirty) {
+    rt->mode = kModeChanged;
+    ++g_change_count;
+    row.flags |= kRowDirty;
+    Pool_Changed(row);
   }
-  return FindOrLoad(file, page, kind);
+  row.stamp = Pool_Tick();
+  if (row.newer >= 0) UseOrderAppend(r);
+  return Pool_Frame(r);
 }
 
 namespace {
