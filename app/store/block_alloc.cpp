@@ -11,6 +11,7 @@
 // What the file says is not trusted: a free-list entry that is not a free block, a list longer
 // than the pages it could name, a count that is not a whole number of pages, or a block typed
 // as a field id is damage (523), found before anything is changed.
+#include <cassert>
 #include <cstring>
 
 #include "app/store/block.h"
@@ -116,6 +117,96 @@ std::uint32_t FromLastPage(FamilyFile* file, std::uint32_t owner, int kind) {
   return 0;
 }
 
+// What a scan of one pooled page found, kept for as long as the row holds the same version:
+// stage 2 walks the same recent pages at every new owner, and most of them have not changed
+// since the last walk. The owner counts depend on the owner asked, so the summary keeps each
+// block's owner and the record class it counts for.
+struct PageSummary {
+  int row = -1;
+  std::uint32_t version = 0;
+  std::uint32_t epoch = 0;
+  FamilyFile* file = nullptr;
+  std::uint32_t first = 0;  // the page's first block
+  std::uint32_t damaged = 0;  // the block typed as a field id that the walk meets first, 0 none
+  std::uint32_t free = 0;
+  std::uint32_t free_block = 0;
+  // Both 32-bit, so that the count over them compiles to whole-vector comparisons.
+  std::uint32_t owners[kBlocksPerPage];
+  std::int32_t classes[kBlocksPerPage];  // -1: counts for no class (free, or block 0)
+};
+
+constexpr int kSummaries = 256;  // rows by their low bits; a walk looks at 64
+PageSummary g_summaries[kSummaries];
+
+// The record class a block of this type and attachment owner nibble counts as same-owner for.
+int SameOwnerClass(const unsigned char* block) {
+  const std::uint8_t type = Le_Get8(block, kBlockType);
+  if (type == AUX_ATTCH) {
+    // The attachment's owner kind: 0 an individual, 1 a marriage.
+    const int owner_kind = Le_Get8(block, 30) & 0x0F;
+    return owner_kind == 0 ? kRecordClassIndividual
+                           : owner_kind == 1 ? kRecordClassMarriage : -1;
+  }
+  if (type == AUX_MRG) return kRecordClassIndividual;
+  return BlockType_RecordClass(type);
+}
+
+void Summarize(PageSummary& s, const unsigned char* page, std::uint32_t first) {
+  s.first = first;
+  s.damaged = s.free = s.free_block = 0;
+  const std::uint32_t usable = FirstUsable(first);
+  for (std::uint32_t b = first; b < usable; ++b) {
+    s.owners[b - first] = 0;
+    s.classes[b - first] = -1;
+  }
+  // As Block_ScanPage walks: from the last block down.
+  for (std::uint32_t b = first + kBlocksPerPage - 1; b >= usable; --b) {
+    const unsigned char* block = BlockIn(page, b);
+    const std::uint8_t type = Le_Get8(block, kBlockType);
+    const std::uint32_t i = b - first;
+    s.owners[i] = Le_Get32(block, kBlockOwner);
+    s.classes[i] = -1;
+    if ((type == AUX_OWNER || type == AUX_FIELDCODE) && s.damaged == 0) s.damaged = b;
+    if (type == AUX_DELETED) {
+      if (Le_Get16(block, kBlockListed) == 0) {
+        ++s.free;
+        s.free_block = b;
+      }
+    } else {
+      s.classes[i] = SameOwnerClass(block);
+    }
+    if (b == usable) break;
+  }
+}
+
+// Block_ScanPage of a pooled AUX.DB page of the file, from its summary when the row is unchanged.
+BlockPageScan ScanPooled(FamilyFile* file, int r, std::uint32_t owner, int kind) {
+  const CacheRow& row = g_pool.rows[r];
+  const std::uint32_t first = row.offset / kBlockSize;
+  PageSummary& s = g_summaries[r % kSummaries];
+  if (s.row != r || s.version != row.version || s.epoch != g_pool.version_epoch ||
+      s.file != file || s.first != first) {
+    Summarize(s, Pool_Frame(r), first);
+    s.row = r;
+    s.version = row.version;
+    s.epoch = g_pool.version_epoch;
+    s.file = file;
+  }
+  if (s.damaged != 0) DB_BadRecord(nullptr, s.damaged, kPageAux);
+  BlockPageScan scan{0, s.free, s.free_block};
+  for (std::uint32_t i = 0; i < kBlocksPerPage; ++i) {
+    scan.same_owner += (s.owners[i] == owner) & (s.classes[i] == kind);
+  }
+  // Builds with assertions check the summary against the page itself: a write that reached the
+  // frame without a new version would show here.
+  assert([&] {
+    const BlockPageScan fresh = Block_ScanPage(Pool_Frame(r), first, owner, kind);
+    return fresh.same_owner == scan.same_owner && fresh.free == scan.free &&
+           fresh.free_block == scan.free_block;
+  }());
+  return scan;
+}
+
 // Stage 2: the pages in the pool, the most recently used first: the first one holding a block
 // of this owner, else the last one seen with 16 free blocks. Only the most recent pages are
 // looked at: a walk over a whole pool of 16,384 pages reads 64 MB, and an owner whose blocks are
@@ -139,8 +230,7 @@ std::uint32_t FromPool(FamilyFile* file, std::uint32_t owner, int kind) {
   for (int i = 0; i < found; ++i) {
     const std::uint32_t offset = g_pool.rows[rows[i]].offset;
     if (twins && Cache_GetPage(file, offset, kPageAux) != rows[i]) continue;
-    const BlockPageScan scan =
-        Block_ScanPage(Pool_Frame(rows[i]), offset / kBlockSize, owner, kind);
+    const BlockPageScan scan = ScanPooled(file, rows[i], owner, kind);
     if (scan.free >= kFreePageThreshold) fallback = scan.free_block;
     if (scan.same_owner > 0) {
       if (scan.free_block != 0) return scan.free_block;

@@ -213,6 +213,20 @@ void ReadOrFree(int r) {
   discard.row = -1;
 }
 
+// The slot of the look-up memory for a page: neighbouring pages of one stream take
+// neighbouring slots, and IND.DB and AUX.DB pages of the same number different ones.
+std::int32_t& RecentSlot(std::uint32_t kind, std::uint32_t page) {
+  return g_pool.recent[((page / kPageSize) ^ (kind * (kPoolRecentRows / 8 + 1))) &
+                       (kPoolRecentRows - 1)];
+}
+
+void ForgetRecentRows() {
+  for (std::int32_t& r : g_pool.recent) r = -1;
+}
+
+// The row of a page by the hash, or loaded (Cache_GetPage's steps once its memory missed).
+[[gnu::noinline]] int FindOrLoad(FamilyFile* file, std::uint32_t page, std::uint32_t kind);
+
 int FindClean(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   for (int r = g_pool.heads[Pool_BucketOf(kind, offset)]; r != g_pool.size;
        r = g_pool.rows[r].hash_next) {
@@ -276,6 +290,8 @@ bool Cache_AllocPool(int n) {
     row.prev_free = r - 1;
   }
   g_pool.free_head = 0;
+  ForgetRecentRows();
+  ++g_pool.version_epoch;
   return true;
 }
 
@@ -287,6 +303,8 @@ void Cache_FreePool() {
   g_pool.rows.clear();
   g_pool.size = 0;
   g_pool.free_head = 0;
+  ForgetRecentRows();
+  ++g_pool.version_epoch;
 }
 
 int Cache_PoolSizeKB() { return g_pool.size * 4; }
@@ -341,6 +359,7 @@ int Cache_AllocRows(int n, FamilyFile* file, std::uint32_t offset, int dirty, st
     row.kind = kind;
     row.next_free = -1;
     row.flags = (row.flags & kRowInUseOrder) | (dirty ? kRowDirty : 0);
+    Pool_Changed(row);
     Pool_Hash(row_index);
     UseOrderAppend(row_index);
     if (zero) std::memset(Cache_PageDataDirty(row_index), 0, kPageSize);
@@ -348,20 +367,29 @@ int Cache_AllocRows(int n, FamilyFile* file, std::uint32_t offset, int dirty, st
   return r;
 }
 
+namespace {
+
+// A change in the undone mode would show the undone step again, and the next commit would store
+// what the user undid: the step ends first, as Undo_Begin would have ended it. That commit loads
+// pages of its own, so the page is looked up again; returns its row.
+[[gnu::noinline]] int EndUndoneBeforeChange(int r) {
+  FamilyFile* owner = g_pool.rows[r].owner;
+  const std::uint32_t offset = g_pool.rows[r].offset, kind = g_pool.rows[r].kind;
+  Txn_EndUndone(owner);
+  const CacheRow& now = g_pool.rows[r];
+  if (IsFree(r) || now.owner != owner || now.offset != offset || now.kind != kind) {
+    r = Cache_GetPage(owner, offset, kind);
+  }
+  return r;
+}
+
+}  // namespace
+
 unsigned char* Cache_PageData(int r, int dirty) {
   assert(r >= 0 && r < g_pool.size && !IsFree(r));
   if (dirty && PageKind_IsTransactional(g_pool.rows[r].kind) &&
       Runtime(g_pool.rows[r].owner)->mode == kModeUndone) {
-    // A change in the undone mode would show the undone step again, and the next commit would
-    // store what the user undid: the step ends first, as Undo_Begin would have ended it. That
-    // commit loads pages of its own, so the page is looked up again.
-    FamilyFile* owner = g_pool.rows[r].owner;
-    const std::uint32_t offset = g_pool.rows[r].offset, kind = g_pool.rows[r].kind;
-    Txn_EndUndone(owner);
-    const CacheRow& now = g_pool.rows[r];
-    if (IsFree(r) || now.owner != owner || now.offset != offset || now.kind != kind) {
-      r = Cache_GetPage(owner, offset, kind);
-    }
+    r = EndUndoneBeforeChange(r);
   }
   CacheRow& row = g_pool.rows[r];
   if (dirty) {
@@ -371,14 +399,63 @@ unsigned char* Cache_PageData(int r, int dirty) {
       ++g_change_count;
     }
     row.flags |= kRowDirty;
+    Pool_Changed(row);
   }
   row.stamp = Pool_Tick();
   if (row.newer >= 0) UseOrderAppend(r);
   return Pool_Frame(r);
 }
 
+namespace {
+
+// A clean or changed file that has not been undone since its last commit holds one row per page,
+// and a reader sees it whether it is dirty or not: the row the look-up memory names is the one
+// the hash would find, if it still carries the page. (Not during a commit, which relabels and
+// writes rows.)
+bool LooksUpByMemory(const FamilyFileRuntime* rt, std::uint32_t kind) {
+  return PageKind_IsTransactional(kind) && (rt->mode == kModeClean || rt->mode == kModeChanged) &&
+         (rt->flags & (kFlagUndoneSinceCommit | kFlagCommitting)) == 0;
+}
+
+// The row the look-up memory names for the page, -1 when it no longer holds it.
+int RememberedRow(FamilyFile* file, std::uint32_t page, std::uint32_t kind) {
+  const std::int32_t known = RecentSlot(kind, page);
+  if (known < 0 || known >= g_pool.size) return -1;
+  const CacheRow& row = g_pool.rows[std::size_t(known)];
+  return row.offset == page && row.owner == file && row.kind == kind ? known : -1;
+}
+
+}  // namespace
+
 int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   const std::uint32_t page = offset / kPageSize * kPageSize;
+  if (!LooksUpByMemory(Runtime(file), kind)) return FindOrLoad(file, page, kind);
+  const int known = RememberedRow(file, page, kind);
+  return known >= 0 ? known : RecentSlot(kind, page) = FindOrLoad(file, page, kind);
+}
+
+unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
+                                 int dirty) {
+  const std::uint32_t page = offset / kPageSize * kPageSize;
+  FamilyFileRuntime* rt = Runtime(file);
+  const int r = LooksUpByMemory(rt, kind) ? RememberedRow(file, page, kind) : -1;
+  if (r < 0) return Cache_PageData(Cache_GetPage(file, offset, kind), dirty);
+  // Cache_PageData's steps for a transactional page of a clean or changed file.
+  CacheRow& row = g_pool.rows[std::size_t(r)];
+  if (dirty) {
+    rt->mode = kModeChanged;
+    ++g_change_count;
+    row.flags |= kRowDirty;
+    Pool_Changed(row);
+  }
+  row.stamp = Pool_Tick();
+  if (row.newer >= 0) UseOrderAppend(r);
+  return Pool_Frame(r);
+}
+
+namespace {
+
+int FindOrLoad(FamilyFile* file, std::uint32_t page, std::uint32_t kind) {
   const FamilyFileRuntime* rt = Runtime(file);
   const std::uint32_t mode =
       rt->mode == kModeChanged && (rt->flags & kFlagUndoneSinceCommit) ? kModeRedone : rt->mode;
@@ -394,6 +471,7 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
       Pool_Unhash(r);
       g_pool.rows[r].offset = page;
       g_pool.rows[r].kind = kind;
+      Pool_Changed(g_pool.rows[r]);
       Pool_Hash(r);
       return r;
     }
@@ -411,6 +489,8 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   ReadOrFree(r);
   return r;
 }
+
+}  // namespace
 
 int Cache_FindRun(FamilyFile* file, std::uint32_t offset, std::uint32_t kind, int n) {
   const std::uint32_t step = kind == kPagePoolMemory ? 1 : kPageSize;
@@ -438,6 +518,11 @@ void Cache_ReadPage(int r) {
   const ULONG want = TransferSize(row, kGeneralDbSize);
   if (want == 0) return;
   unsigned char* frame = Pool_Frame(r);
+  // The frame's bytes change, however the read ends.
+  struct Changed {
+    CacheRow& row;
+    ~Changed() { Pool_Changed(row); }
+  } changed{row};
   for (;;) {
     SeekRow(file, stream, row.offset);
     ULONG got = 0;
@@ -505,6 +590,7 @@ void Cache_FreeRow(int r) {
   row.kind = kPageFree;
   row.owner = nullptr;
   row.offset = 0;
+  Pool_Changed(row);
   row.flags = 0;
   row.stamp = 0;  // free frames are the first choice of a victim run
   row.next_free = g_pool.free_head;

@@ -49,11 +49,9 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind);
 unsigned char* Cache_PageData(int row, int dirty);
 inline unsigned char* Cache_PageDataDirty(int row) { return Cache_PageData(row, 1); }
 inline unsigned char* Cache_PageDataClean(int row) { return Cache_PageData(row, 0); }
-// Convenience: the page's bytes in one call.
-inline unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
-                                        int dirty) {
-  return Cache_PageData(Cache_GetPage(file, offset, kind), dirty);
-}
+// The page's bytes in one call: Cache_PageData(Cache_GetPage(file, offset, kind), dirty).
+unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
+                                 int dirty);
 
 // n consecutive frames labelled with consecutive pages from offset (kind 11: offset + 1 each).
 // With kind 2 and no file, a new context: the owner of the rows is the first frame's address.

@@ -41,6 +41,9 @@ constexpr std::uint32_t kRowInUseOrder = 0x8;
 
 struct CacheRow {
   std::uint32_t offset = 0;  // page offset in its stream; kind 11: handle * 256 + page index
+  // Changes whenever the frame may have been written or the row relabelled (Pool_Changed), so
+  // that what was read from the frame at one version still holds while the version is the same.
+  std::uint32_t version = 0;
   FamilyFile* owner = nullptr;
   std::int32_t next_free = -1;  // on a free row: the next free row, -1 at the end
   std::int32_t prev_free = -1;  // and the one before it, -1 at the head
@@ -56,6 +59,9 @@ struct CacheRow {
   bool dirty() const { return (flags & kRowDirty) != 0; }
 };
 
+// How many rows the page look-up remembers (a power of two).
+constexpr int kPoolRecentRows = 256;
+
 struct PagePool {
   int size = 0;  // frames
   unsigned char* base = nullptr;
@@ -68,6 +74,11 @@ struct PagePool {
   // being read or written, and evicting a changed page would spill into it again.
   bool spill_guard = true;
   std::vector<CacheRow> rows;
+  // The rows that look-ups of transactional pages found last, by (kind, page number): a hint
+  // only, trusted once the row is seen to carry that page of that file (-1: nothing).
+  std::int32_t recent[kPoolRecentRows];
+  // Changes when a row's version has gone round, and when the rows are made anew.
+  std::uint32_t version_epoch = 0;
 };
 
 extern PagePool g_pool;
@@ -89,6 +100,10 @@ inline int Pool_BucketOf(std::uint32_t kind, std::uint32_t offset) {
   // Pool memory rows count their offset in pages already; a stream page's offset is in bytes.
   const std::uint32_t page = kind == kPagePoolMemory ? offset : offset / kPageSize;
   return base + static_cast<int>((page ^ (page >> 12)) & (kPoolBucketsPerClass - 1));
+}
+// The row's frame or label changes: a new version.
+inline void Pool_Changed(CacheRow& row) {
+  if (++row.version == 0) ++g_pool.version_epoch;
 }
 void Pool_Hash(int row);
 void Pool_Unhash(int row);

@@ -123,6 +123,22 @@ TEST_F(BlockTest, AllocationStaysNearTheBlocksOfTheSameOwnerAndKind) {
   EXPECT_GE(Block_Alloc(file_, MRG_GROUP_M, 5, kRecordClassMarriage), 128u);
 }
 
+TEST_F(BlockTest, APooledPageChangedSinceItsLastScanIsScannedAgain) {
+  for (std::uint32_t i = 1; i <= 3; ++i) Block_Alloc(file_, kSomeType, 5, 0);
+  std::uint32_t last = 0;
+  for (int i = 0; i < 200 && last < 114; ++i) last = Block_Alloc(file_, kSomeType, 6, 0);
+  ASSERT_EQ(last, 114u);
+  // A new owner: the walk over the pooled pages finds none of its blocks and a new page is taken;
+  // the owner fills it until it has too few free blocks for another newcomer.
+  const std::uint32_t fresh = Block_Alloc(file_, kSomeType, 8, 0);
+  ASSERT_GE(fresh, 128u);
+  while (Block_Alloc(file_, kSomeType, 8, 0) < fresh + 50) {
+  }
+  // Block 10 of page 0, already walked over, becomes owner 9's: page 0 is its page now.
+  Block_SetOwner(file_, 10, AUX_OWNER, 9);
+  EXPECT_EQ(Block_Alloc(file_, kSomeType, 9, 0), 63u);
+}
+
 TEST_F(BlockTest, APageScanCountsSameOwnerBlocksByRecordClass) {
   struct Case {
     std::uint8_t type;
