@@ -825,6 +825,80 @@ TEST_F(KsModelRebuildTest, EveryJournalSortCodeAloneAndInPairs) {
   }
 }
 
+// The report's sort choices, every code its dialog offers alone and in pairs: the key word they
+// make (category first; code 1 the individuals' order with every match a line of its own, code 2
+// the volume closed by the record, code 6 the class), whether the section is grouped, and the
+// order of the lines placed.
+TEST_F(KsModelResultsTest, EveryReportSortCodeAloneAndInPairs) {
+  // c's match of the plain volume has four stars and b's three: with every class shown they
+  // leave category 2 for the other results.
+  Score(Match(c_, kPlainVolume, 0), 13);
+  Score(Match(b_, kRecordVolume, 100), 11);
+  auto key = [](std::initializer_list<std::uint32_t> codes) {
+    std::uint32_t word = 0;
+    int shift = 0;
+    for (std::uint32_t code : codes) {
+      word |= code << shift;
+      shift += 6;
+    }
+    return word;
+  };
+  struct Case {
+    std::uint32_t first, second;
+    std::uint32_t key;
+    bool twins;
+  };
+  // The match table of this report is narrow: the individuals' order in its low half (58) and the
+  // record in its high half (61); after code 1 the record order is the match's own (62).
+  const Case cases[] = {
+      {3, 0, key({3}), false},          {3, 7, key({3}), false},
+      {3, 2, key({3, 2, 61}), false},   {3, 1, key({3, 58}), true},
+      {3, 6, key({3, 6}), false},       {2, 0, key({3, 2, 61}), false},
+      {2, 7, key({3, 2, 61}), false},   {2, 2, key({3, 2, 61}), false},
+      {2, 1, key({3, 2, 58, 61}), true}, {2, 6, key({3, 2, 6, 61}), false},
+      {1, 0, key({3, 58}), true},       {1, 7, key({3, 58}), true},
+      {1, 1, key({3, 58}), true},       {1, 2, key({3, 58, 2, 62}), true},
+      {1, 6, key({3, 58, 6}), true},    {6, 0, key({3, 6}), false},
+      {6, 7, key({3, 6}), false},       {6, 6, key({3, 6}), false},
+      {6, 2, key({3, 6, 2, 61}), false}, {6, 1, key({3, 6, 58}), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("codes " + std::to_string(k.first) + ", " + std::to_string(k.second));
+    Open(k.first | k.second << 6, 1);
+    EXPECT_EQ(model_.sortKey, k.key);
+    EXPECT_EQ(KsModel_ListsTwins(&model_), k.twins ? 1u : 0u);
+    EXPECT_EQ(model_.grouped, k.first == 3 ? 1u : 0u);
+    ExpectSound("built");
+    // The result lines in display order: category never goes down; within a category, by the
+    // first code the choice names.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> placed;  // category, match
+    for (const Row& row : Rows(1)) {
+      const std::uint32_t kind = Kind(KsModel_Line(&model_, static_cast<std::uint32_t>(row.line)));
+      if (row.detail != 0 || kind < kKsLineGroup || kind > kKsLineSingle) continue;
+      KsCursor c;
+      c.valid = 1;
+      c.line = row.line;
+      placed.emplace_back(KsModel_LineCategory(&model_, KsModel_Line(&model_, c.line)),
+                          KsModel_LineRef(&model_, &c));
+    }
+    ASSERT_EQ(placed.size(), k.twins ? 7u : 6u);
+    for (std::size_t i = 1; i < placed.size(); ++i) {
+      const auto [g0, n0] = placed[i - 1];
+      const auto [g1, n1] = placed[i];
+      ASSERT_LE(g0, g1);
+      if (g0 != g1) continue;
+      const std::uint32_t by = k.first == 3 ? k.second : k.first;
+      if (by == 2) {
+        EXPECT_LE(KsFile_MatchVolume(&ks_, n0), KsFile_MatchVolume(&ks_, n1));
+      } else if (by == 6) {
+        EXPECT_GE(KsFile_MatchScore(&ks_, n0), KsFile_MatchScore(&ks_, n1));
+      } else if (by == 0 || by == 7) {
+        EXPECT_LT(n0, n1);  // nothing more: the matches' own order
+      }
+    }
+  }
+}
+
 // The options that choose which tasks and which results show.
 class KsModelFilterTest : public KsModelResultsTest {
  protected:
