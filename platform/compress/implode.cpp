@@ -311,8 +311,12 @@ Imploder::Match Imploder::find(int p, int max_chain) {
                 best = {len, p - q};
                 if (len >= kNiceLength || len == limit) break;
                 found = q;
-                restart();
-                continue;
+                // The chain walked holds every longer repeat too; another is worth starting
+                // only when its 8 bytes lie past the ones walked.
+                if (best_len + 1 - kGram >= offset + kGram) {
+                  restart();
+                  continue;
+                }
               }
             }
           }
