@@ -14,7 +14,9 @@
 // the same few bytes, and most of the walk cannot beat the repeat found first. So once the repeat
 // found is 7 bytes or longer the walk goes on down a chain of 8-byte strings instead, the one a
 // longer repeat would end with, which holds only the positions that can still beat it; every
-// position's count in its 3-byte chain says where the chain walk would have stopped.
+// position's count in its 3-byte chain says where the chain walk would have stopped. Where that
+// chain is crowded with other strings (runs of zeros in store pages), the walk goes back to the
+// 3-byte chain once it has passed as many entries as the 3-byte walk had left.
 //
 // All state is in the caller's work area: the hash tables, a buffer that holds 4096 bytes of
 // history, 4096 bytes to code and the lookahead of the longest repeat, and an output buffer.
@@ -59,6 +61,8 @@ constexpr int kGoodLength = 8;
 constexpr int kGram = 8;
 constexpr int kGramFrom = kGram - 1;
 constexpr int kGramHashBits = 12;
+// With fewer entries of the walk left than this, the walk finishes as it is.
+constexpr int kGramWorth = 8;
 // Its entries reach from 4096 bytes back to the longest repeat ahead, so it has twice the slots.
 constexpr int kGramSlots = 2 * kWindow;
 
@@ -152,6 +156,7 @@ class Imploder {
   void slide();
   void insert(int p);
   void enter_grams(int stop);
+  bool find_in_grams(int p, int from, int budget, int max_chain, Match* best);
   Match find(int p, int max_chain);
   bool worth(const Match& m, int p) const;
   void put(uint64_t bits, int count);
@@ -243,14 +248,68 @@ void Imploder::enter_grams(int stop) {
   }
 }
 
+// Goes on with find's walk for p from the repeat found at `from` (best), down the chain of the
+// 8-byte strings a longer repeat would end with: it passes the positions that matter in the order
+// of p's chain and skips the rest. There a position's count says how far down p's chain it lies,
+// which ends the walk where max_chain entries would have. True when the search is done; false
+// when the walk passed more than budget entries (the chain is dense with other strings), and
+// find's own walk is cheaper.
+bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* best) {
+  const int limit = std::min(end_ - p, kMaxMatch);
+  const uint8_t* cur = w_->buf + p;
+  const uint16_t newest = static_cast<uint16_t>(w_->count[hash3(cur)] - 1);
+  const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
+  int best_len = best->len;
+  int offset = 0;  // where the 8 bytes start
+  int entry = 0;
+  // A longer repeat ends with p's 8 bytes before byte best_len + 1. The repeat found does not
+  // have them (its next byte differs), so the walk starts at the chain's head and passes over
+  // the positions from `from` on, which find has looked at.
+  auto restart = [&] {
+    offset = best_len + 1 - kGram;
+    enter_grams(p + offset);
+    entry = w_->gram_head[hash_gram(cur + offset)];
+  };
+  restart();
+  for (; entry > 0; --budget) {
+    if (budget == 0) return false;
+    const int q = entry - offset;
+    const int next = w_->gram_prev[entry & (kGramSlots - 1)];
+    if (q < from) {
+      if (q <= 0 || p - q > dict_size_) return true;
+      const uint8_t* m = w_->buf + q;
+      // Another string of the same hash has another prefix too; of p's prefix, positions lie
+      // ever farther down its chain.
+      if ((Le_Get32(m) & 0xFFFFFF) == first3) {
+        if (static_cast<uint16_t>(newest - w_->number[q & (kWindow - 1)]) >= max_chain) {
+          return true;
+        }
+        if (m[best_len] == cur[best_len]) {
+          const int len = match_length(m, cur, limit);
+          if (len > best_len) {
+            best_len = len;
+            *best = {len, p - q};
+            if (len >= kNiceLength || len == limit) return true;
+            from = q;
+            // The chain walked holds every longer repeat too; another is worth starting only
+            // when its 8 bytes lie past the ones walked.
+            if (best_len + 1 - kGram >= offset + kGram) {
+              restart();
+              continue;
+            }
+          }
+        }
+      }
+    }
+    if (next >= entry) return true;
+    entry = next;
+  }
+  return true;
+}
+
 // The longest repeat for position p (the nearest among equals), before p itself is inserted:
-// what a walk of max_chain entries down p's chain finds.
-//
-// Once the repeat found is kGramFrom bytes or longer, only a repeat of need = length + 1 bytes can
-// beat it, and such a repeat ends with the same 8 bytes as p's first need: the walk goes on down
-// the chain of those 8 bytes (from the repeat found, which has them too), nearest first as the
-// chain of p would, and skips every position that cannot beat it. There a position's count says
-// how far down p's chain it lies, which ends the walk where max_chain entries would have.
+// what a walk of max_chain entries down p's chain finds. Once the repeat found is kGramFrom
+// bytes or longer, the rest of the walk is left to find_in_grams, unless that proves dearer.
 Imploder::Match Imploder::find(int p, int max_chain) {
   Match best;
   const int limit = std::min(end_ - p, kMaxMatch);
@@ -258,10 +317,9 @@ Imploder::Match Imploder::find(int p, int max_chain) {
   const uint8_t* cur = w_->buf + p;
   if (limit >= 3) {
     int best_len = 2;  // only repeats of 3 or more are looked for along the chains
-    const uint32_t h = hash3(cur);
-    int cand = w_->head[h];
+    int cand = w_->head[hash3(cur)];
     const uint32_t first2 = Le_Get16(cur);
-    int found = 0;  // the repeat that sends the walk down the chain of 8-byte strings
+    bool grams_tried = false;
     for (int links = max_chain; cand > 0 && p - cand <= dict_size_ && links > 0; --links) {
       const uint8_t* m = w_->buf + cand;
       if (m[best_len] == cur[best_len] && Le_Get16(m) == first2) {
@@ -270,60 +328,18 @@ Imploder::Match Imploder::find(int p, int max_chain) {
           best_len = len;
           best = {len, p - cand};
           if (len >= kNiceLength || len == limit) return best;
-          if (len >= kGramFrom) {
-            found = cand;
-            break;
+          if (len >= kGramFrom && !grams_tried && links > kGramWorth) {
+            // Any repeat the walk still finds beats this one, so it is found as well from
+            // here on down the chain (what was passed over cannot be longer).
+            grams_tried = true;
+            if (find_in_grams(p, cand, links - 1, max_chain, &best)) return best;
+            best_len = best.len;
           }
         }
       }
       const int next = w_->prev[cand & (kWindow - 1)];
       if (next >= cand) break;
       cand = next;
-    }
-    if (found > 0) {
-      const uint16_t newest = static_cast<uint16_t>(w_->count[h] - 1);
-      const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
-      int offset = 0;  // where the 8 bytes start
-      int entry = 0;
-      // The chain of p's 8 bytes that a repeat longer than the one found ends with. The repeat
-      // found does not have them (its next byte differs), so the walk starts at the chain's head
-      // and passes over the positions already looked at.
-      auto restart = [&] {
-        offset = best_len + 1 - kGram;
-        enter_grams(p + offset);
-        entry = w_->gram_head[hash_gram(cur + offset)];
-      };
-      restart();
-      while (entry > 0) {
-        const int q = entry - offset;
-        const int next = w_->gram_prev[entry & (kGramSlots - 1)];
-        if (q < found) {
-          if (q <= 0 || p - q > dict_size_) break;
-          const uint8_t* m = w_->buf + q;
-          // Another string of the same hash has another prefix too; of p's prefix, positions lie
-          // ever farther down its chain.
-          if ((Le_Get32(m) & 0xFFFFFF) == first3) {
-            if (static_cast<uint16_t>(newest - w_->number[q & (kWindow - 1)]) >= max_chain) break;
-            if (m[best_len] == cur[best_len]) {
-              const int len = match_length(m, cur, limit);
-              if (len > best_len) {
-                best_len = len;
-                best = {len, p - q};
-                if (len >= kNiceLength || len == limit) break;
-                found = q;
-                // The chain walked holds every longer repeat too; another is worth starting
-                // only when its 8 bytes lie past the ones walked.
-                if (best_len + 1 - kGram >= offset + kGram) {
-                  restart();
-                  continue;
-                }
-              }
-            }
-          }
-        }
-        if (next >= entry) break;
-        entry = next;
-      }
     }
     if (best.len >= 3) return best;
   }
