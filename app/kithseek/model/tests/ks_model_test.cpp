@@ -682,6 +682,22 @@ class KsModelResultsTest : public KsModelRebuildTest {
     std::uint32_t* word = KsFile_MatchWord(&ks_, n);
     *word = (*word & ~(0xFu << kKsWordScoreShift)) | nibble << kKsWordScoreShift;
   }
+  // The result lines (groups, family groups and single lines) in display order.
+  struct Result {
+    std::uint32_t category, match;
+  };
+  std::vector<Result> Results() {
+    std::vector<Result> results;
+    for (const Row& row : Rows(1)) {
+      const KsLine* line = KsModel_Line(&model_, static_cast<std::uint32_t>(row.line));
+      if (row.detail != 0 || Kind(line) < kKsLineGroup || Kind(line) > kKsLineSingle) continue;
+      KsCursor c;
+      c.valid = 1;
+      c.line = row.line;
+      results.push_back({KsModel_LineCategory(&model_, line), KsModel_LineRef(&model_, &c)});
+    }
+    return results;
+  }
   std::vector<std::uint32_t> Legend(std::uint32_t category) {
     std::vector<std::uint32_t> rows = {kKsLineLegend};  // the spacer
     rows.insert(rows.end(), KsLegend_RowCount(category), kKsLineLegend);
@@ -871,20 +887,11 @@ TEST_F(KsModelResultsTest, EveryReportSortCodeAloneAndInPairs) {
     ExpectSound("built");
     // The result lines in display order: category never goes down; within a category, by the
     // first code the choice names.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> placed;  // category, match
-    for (const Row& row : Rows(1)) {
-      const std::uint32_t kind = Kind(KsModel_Line(&model_, static_cast<std::uint32_t>(row.line)));
-      if (row.detail != 0 || kind < kKsLineGroup || kind > kKsLineSingle) continue;
-      KsCursor c;
-      c.valid = 1;
-      c.line = row.line;
-      placed.emplace_back(KsModel_LineCategory(&model_, KsModel_Line(&model_, c.line)),
-                          KsModel_LineRef(&model_, &c));
-    }
+    const std::vector<Result> placed = Results();
     ASSERT_EQ(placed.size(), k.twins ? 7u : 6u);
     for (std::size_t i = 1; i < placed.size(); ++i) {
       const auto [g0, n0] = placed[i - 1];
-      const auto [g1, n1] = placed[i];
+      const auto [g1, n1] = placed[i];  // category, match
       ASSERT_LE(g0, g1);
       if (g0 != g1) continue;
       const std::uint32_t by = k.first == 3 ? k.second : k.first;
@@ -919,28 +926,15 @@ class KsModelFilterTest : public KsModelResultsTest {
   std::vector<std::uint32_t> ShownVolumes() {
     Open(0);
     std::vector<std::uint32_t> volumes;
-    for (const Row& row : Rows(1)) {
-      const std::uint32_t k = Kind(KsModel_Line(&model_, static_cast<std::uint32_t>(row.line)));
-      if (row.detail != 0 || k < kKsLineGroup || k > kKsLineSingle) continue;
-      KsCursor c;
-      c.valid = 1;
-      c.line = row.line;
-      volumes.push_back(KsFile_MatchVolume(&ks_, KsModel_LineRef(&model_, &c)));
-    }
+    for (const Result& r : Results()) volumes.push_back(KsFile_MatchVolume(&ks_, r.match));
     ExpectSound("filtered");
     return volumes;
   }
+  // The individuals of the results, sorted.
   std::vector<std::uint32_t> ShownIndividuals() {
     Open(0);
     std::vector<std::uint32_t> people;
-    for (const Row& row : Rows(1)) {
-      const std::uint32_t k = Kind(KsModel_Line(&model_, static_cast<std::uint32_t>(row.line)));
-      if (row.detail != 0 || k != kKsLineSingle) continue;
-      KsCursor c;
-      c.valid = 1;
-      c.line = row.line;
-      people.push_back(KsFile_MatchIndividual(&ks_, KsModel_LineRef(&model_, &c)));
-    }
+    for (const Result& r : Results()) people.push_back(KsFile_MatchIndividual(&ks_, r.match));
     std::sort(people.begin(), people.end());
     return people;
   }
