@@ -18,8 +18,10 @@ using CompressReadFn = unsigned int (*)(char* buf, unsigned int* size, void* par
 // which stops the coder with kCompressAbort: that is how a caller bounds the output.
 using CompressWriteFn = void (*)(char* buf, unsigned int* size, void* param);
 
-// The work areas the callers allocate: at least this many bytes, any alignment.
-constexpr unsigned int kImplodeWorkSize = 36312;
+// The work areas the callers allocate: at least this many bytes, any alignment. The compressor's
+// is larger than the library's 36,312 bytes: it holds a second chain that keeps its search fast
+// on repetitive data.
+constexpr unsigned int kImplodeWorkSize = 77824;
 constexpr unsigned int kExplodeWorkSize = 12596;
 
 // Literal coding: binary sends each byte as it is; ASCII codes bytes by their frequency in text.

@@ -1,7 +1,8 @@
 // libFuzzer target over explode: any input is a stream. Whatever happens must be a result code,
 // never a crash, an overrun or a hang (the target is built with AddressSanitizer and
 // UndefinedBehaviorSanitizer); the output is capped through the write callback; and whatever
-// explodes, implode in the stream's own coding and dictionary and explode again give it back.
+// explodes, implode in the stream's own coding and dictionary and explode again give it back,
+// and implode writes exactly the bytes of the earlier entry-by-entry match search.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/compress/implode.h"
+#include "platform/compress/tests/support/reference_implode.h"
 
 namespace {
 
@@ -66,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Io io{out.data(), out.size(), 0, out.size() + 1, {}};
   std::vector<char> work(kImplodeWorkSize);
   if (implode(read_cb, write_cb, work.data(), &io, &type, &dict) != kCompressOk) std::abort();
+  Io oracle{out.data(), out.size(), 0, out.size() + 1, {}};
+  unsigned int oracle_type = data[0];
+  unsigned int oracle_dict = 64u << data[1];
+  if (reference_implode(read_cb, write_cb, &oracle, &oracle_type, &oracle_dict) != kCompressOk ||
+      oracle.out != io.out) {
+    std::abort();
+  }
   std::vector<uint8_t> again;
   if (run_explode(io.out.data(), io.out.size(), io.out.size() + 1, &again) != kCompressOk ||
       again != out) {

@@ -18,8 +18,10 @@
 #include "app/names/style_set.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/records/tests/support/data_layer.h"
+#include "app/store/chain.h"
 #include "app/store/field_table.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/undo_steps.h"
@@ -680,6 +682,22 @@ class KsModelResultsTest : public KsModelRebuildTest {
     std::uint32_t* word = KsFile_MatchWord(&ks_, n);
     *word = (*word & ~(0xFu << kKsWordScoreShift)) | nibble << kKsWordScoreShift;
   }
+  // The result lines (groups, family groups and single lines) in display order.
+  struct Result {
+    std::uint32_t category, match;
+  };
+  std::vector<Result> Results() {
+    std::vector<Result> results;
+    for (const Row& row : Rows(1)) {
+      const KsLine* line = KsModel_Line(&model_, static_cast<std::uint32_t>(row.line));
+      if (row.detail != 0 || Kind(line) < kKsLineGroup || Kind(line) > kKsLineSingle) continue;
+      KsCursor c;
+      c.valid = 1;
+      c.line = row.line;
+      results.push_back({KsModel_LineCategory(&model_, line), KsModel_LineRef(&model_, &c)});
+    }
+    return results;
+  }
   std::vector<std::uint32_t> Legend(std::uint32_t category) {
     std::vector<std::uint32_t> rows = {kKsLineLegend};  // the spacer
     rows.insert(rows.end(), KsLegend_RowCount(category), kKsLineLegend);
@@ -774,6 +792,229 @@ TEST_F(KsModelResultsTest, WithTwinsEveryMatchOfAGroupHasALineOfItsOwn) {
   std::sort(refs.begin(), refs.end());
   EXPECT_EQ(refs, (std::vector<std::uint32_t>{std::min(h, w), std::max(h, w)}));
   ExpectSound("twins");
+}
+
+// The journal's sort choices, every code a dialog offers alone and in pairs. The four tasks
+// differ in every key: categories, dates, titles and stars each put them in another order, and
+// each pair that ties under its first key falls to its second, then to the title.
+TEST_F(KsModelRebuildTest, EveryJournalSortCodeAloneAndInPairs) {
+  // Only the legend task (1), the results task (3: no texts, no date, no stars here) and ours
+  // show.
+  Option(0x6b800, 0);
+  auto task = [&](const char* category, int year, const char* title, int stars) {
+    const std::uint32_t n = Task(3, category, year, title);
+    TodoList_SetFlag(&model_.todo, n, TODO_DONE, true);
+    TodoList_SetStars(&model_.todo, n, stars);
+    return n;
+  };
+  const std::uint32_t r = 3;
+  TodoList_SetStars(&model_.todo, r, 0);
+  const std::uint32_t a = task("Census", 1860, "Delta", 0);
+  const std::uint32_t b = task("Church", 1850, "Alpha", 1);
+  const std::uint32_t c = task("Army", 1875, "Charlie", 0);
+  const std::uint32_t d = task("Church", 1800, "Bravo", 3);
+  using Order = std::vector<std::uint32_t>;
+  const Order by_category = {1, r, c, a, b, d};          // Church's two by title
+  const Order by_category_date = {1, r, c, a, d, b};     // Church's two by date, or by stars
+  const Order by_date = {1, r, d, b, a, c};              // the undated first
+  const Order by_stars = {1, d, b, r, c, a};             // ties by title
+  const Order by_stars_category = {1, d, b, r, c, a};
+  const Order by_stars_date = {1, d, b, r, a, c};
+  struct Case {
+    std::uint32_t first, second;
+    const Order& order;
+  };
+  for (const Case& k : {Case{3, 0, by_category}, Case{3, 7, by_category}, Case{3, 3, by_category},
+                        Case{3, 4, by_category_date}, Case{3, 6, by_category_date},
+                        Case{4, 0, by_date}, Case{4, 7, by_date}, Case{4, 3, by_date},
+                        Case{4, 4, by_date}, Case{4, 6, by_date}, Case{6, 0, by_stars},
+                        Case{6, 7, by_stars}, Case{6, 6, by_stars}, Case{6, 3, by_stars_category},
+                        Case{6, 4, by_stars_date},
+                        // A word no dialog writes is the default, stars then nothing (454).
+                        Case{5, 0, by_stars}, Case{3, 5, by_stars}, Case{3 | 1u << 12, 0, by_stars},
+                        // Stored 0 counts as stars.
+                        Case{0, 0, by_stars}}) {
+    Option(0x6a000, k.first | k.second << 6);
+    KsCursor none;
+    KsModel_Rebuild(&model_, 0, set_, kKsSetJournal, &none);
+    EXPECT_EQ(Refs(), k.order) << "codes " << k.first << ", " << k.second;
+  }
+}
+
+// The report's sort choices, every code its dialog offers alone and in pairs: the key word they
+// make (category first; code 1 the individuals' order with every match a line of its own, code 2
+// the volume closed by the record, code 6 the class), whether the section is grouped, and the
+// order of the lines placed.
+TEST_F(KsModelResultsTest, EveryReportSortCodeAloneAndInPairs) {
+  // c's match of the plain volume has four stars and b's three: with every class shown they
+  // leave category 2 for the other results.
+  Score(Match(c_, kPlainVolume, 0), 13);
+  Score(Match(b_, kRecordVolume, 100), 11);
+  auto key = [](std::initializer_list<std::uint32_t> codes) {
+    std::uint32_t word = 0;
+    int shift = 0;
+    for (std::uint32_t code : codes) {
+      word |= code << shift;
+      shift += 6;
+    }
+    return word;
+  };
+  struct Case {
+    std::uint32_t first, second;
+    std::uint32_t key;
+    bool twins;
+  };
+  // The match table of this report is narrow: the individuals' order in its low half (58) and the
+  // record in its high half (61); after code 1 the record order is the match's own (62).
+  const Case cases[] = {
+      {3, 0, key({3}), false},          {3, 7, key({3}), false},
+      {3, 2, key({3, 2, 61}), false},   {3, 1, key({3, 58}), true},
+      {3, 6, key({3, 6}), false},       {2, 0, key({3, 2, 61}), false},
+      {2, 7, key({3, 2, 61}), false},   {2, 2, key({3, 2, 61}), false},
+      {2, 1, key({3, 2, 58, 61}), true}, {2, 6, key({3, 2, 6, 61}), false},
+      {1, 0, key({3, 58}), true},       {1, 7, key({3, 58}), true},
+      {1, 1, key({3, 58}), true},       {1, 2, key({3, 58, 2, 62}), true},
+      {1, 6, key({3, 58, 6}), true},    {6, 0, key({3, 6}), false},
+      {6, 7, key({3, 6}), false},       {6, 6, key({3, 6}), false},
+      {6, 2, key({3, 6, 2, 61}), false}, {6, 1, key({3, 6, 58}), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("codes " + std::to_string(k.first) + ", " + std::to_string(k.second));
+    Open(k.first | k.second << 6, 1);
+    EXPECT_EQ(model_.sortKey, k.key);
+    EXPECT_EQ(KsModel_ListsTwins(&model_), k.twins ? 1u : 0u);
+    EXPECT_EQ(model_.grouped, k.first == 3 ? 1u : 0u);
+    ExpectSound("built");
+    // The result lines in display order: category never goes down; within a category, by the
+    // first code the choice names.
+    const std::vector<Result> placed = Results();
+    ASSERT_EQ(placed.size(), k.twins ? 7u : 6u);
+    for (std::size_t i = 1; i < placed.size(); ++i) {
+      const auto [g0, n0] = placed[i - 1];
+      const auto [g1, n1] = placed[i];  // category, match
+      ASSERT_LE(g0, g1);
+      if (g0 != g1) continue;
+      const std::uint32_t by = k.first == 3 ? k.second : k.first;
+      if (by == 2) {
+        EXPECT_LE(KsFile_MatchVolume(&ks_, n0), KsFile_MatchVolume(&ks_, n1));
+      } else if (by == 6) {
+        EXPECT_GE(KsFile_MatchScore(&ks_, n0), KsFile_MatchScore(&ks_, n1));
+      } else if (by == 0 || by == 7) {
+        EXPECT_LT(n0, n1);  // nothing more: the matches' own order
+      }
+    }
+  }
+}
+
+// The options that choose which tasks and which results show.
+class KsModelFilterTest : public KsModelResultsTest {
+ protected:
+  std::uint32_t ChainOf(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t head = 0;
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    Chain_Write(file_, &head, bytes.data(), 0, n, n, kStyleChainCode, 0);
+    return head;
+  }
+  std::uint32_t VolumeChain(const std::vector<std::uint32_t>& numbers) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t v : numbers) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    return ChainOf(bytes);
+  }
+  // The volumes of the result lines of a freshly opened ungrouped section, in order.
+  std::vector<std::uint32_t> ShownVolumes() {
+    Open(0);
+    std::vector<std::uint32_t> volumes;
+    for (const Result& r : Results()) volumes.push_back(KsFile_MatchVolume(&ks_, r.match));
+    ExpectSound("filtered");
+    return volumes;
+  }
+  // The individuals of the results, sorted.
+  std::vector<std::uint32_t> ShownIndividuals() {
+    Open(0);
+    std::vector<std::uint32_t> people;
+    for (const Result& r : Results()) people.push_back(KsFile_MatchIndividual(&ks_, r.match));
+    std::sort(people.begin(), people.end());
+    return people;
+  }
+};
+
+TEST_F(KsModelFilterTest, ChosenVolumesShowOnlyTheirResults) {
+  using Volumes = std::vector<std::uint32_t>;
+  const Volumes all = {kFamilyVolume, kRecordVolume, kRecordVolume, kRecordVolume, kRecordVolume,
+                       kPlainVolume};
+  EXPECT_EQ(ShownVolumes(), all);
+  Option(0x6e000, 1);
+  struct Case {
+    std::vector<std::uint32_t> chosen;
+    Volumes shown;
+  };
+  for (const Case& k : {Case{{3}, {kPlainVolume}},
+                        Case{{1, 3}, {kFamilyVolume, kPlainVolume}},
+                        // Numbers the table lacks are passed over.
+                        Case{{99, 1, 70000}, {kFamilyVolume}},
+                        Case{{99}, {}},
+                        Case{{}, {}}}) {
+    Option(0x6e800, VolumeChain(k.chosen));
+    EXPECT_EQ(ShownVolumes(), k.shown) << k.chosen.size() << " chosen";
+  }
+  // A focus individual shows all of his results whatever the volumes.
+  Option(0x6e800, VolumeChain({1}));
+  Option(0x90000, c_);
+  EXPECT_EQ(ShownVolumes(), (Volumes{kRecordVolume, kPlainVolume}));
+  // Without the table in its full form there is no map, and every volume counts as chosen.
+  volumes_.t.form = kKsFormOld;
+  EXPECT_EQ(ShownVolumes(), all);
+}
+
+TEST_F(KsModelFilterTest, ChosenIndividualsShowOnlyTheirResults) {
+  const std::uint32_t group = Group_New(file_);
+  Group_Add(file_, group, a_);
+  Group_Add(file_, group, c_);
+  // A member deleted since it was chosen is passed over.
+  const std::uint32_t gone = Fam_NewIndividual(file_, 1);
+  Group_Add(file_, group, gone);
+  Ind_Delete(file_, gone);
+  Option(0x45800, group);
+  Option(0x6d000, 1);
+  std::vector<std::uint32_t> chosen = {a_, c_, c_};
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(ShownIndividuals(), chosen);
+  EXPECT_EQ(ShownVolumes(), (std::vector<std::uint32_t>{kRecordVolume, kRecordVolume, kPlainVolume}));
+  // The chosen volumes give way to the chosen individuals.
+  Option(0x6e000, 1);
+  Option(0x6e800, VolumeChain({1}));
+  EXPECT_EQ(ShownIndividuals(), chosen);
+  // Off again, everybody shows.
+  Option(0x6d000, 0);
+  Option(0x6e000, 0);
+  EXPECT_EQ(ShownVolumes().size(), 6u);
+}
+
+TEST_F(KsModelFilterTest, ChosenCategoriesKeepOnlyTheirTasks) {
+  const std::uint32_t census = Task(3, "Census", 1900, "One");
+  const std::uint32_t church = Task(3, "Church", 1900, "Two");
+  const std::uint32_t none = Task(3, "", 1900, "Three");
+  const std::uint32_t army = Task(3, "Army", 1900, "Four");
+  const std::string words("Census\0Army\0Navy", 16);  // the last text lacks its end
+  Option(0x6c800, ChainOf(std::vector<std::uint8_t>(words.begin(), words.end())));
+  Option(0x6c000, 1);
+  KsCursor none_cursor;
+  KsModel_Rebuild(&model_, 0, set_, kKsSetJournal, &none_cursor);
+  const std::vector<std::uint32_t> refs = Refs();
+  auto shows = [&](std::uint32_t n) { return std::count(refs.begin(), refs.end(), n) == 1; };
+  EXPECT_TRUE(shows(census));
+  EXPECT_TRUE(shows(army));
+  EXPECT_FALSE(shows(church));
+  EXPECT_FALSE(shows(none));
+  EXPECT_TRUE(shows(1) && shows(3));  // tasks of other kinds stay
+  ExpectSound("categories");
+  Option(0x6c000, 0);
+  KsModel_Rebuild(&model_, 0, set_, kKsSetJournal, &none_cursor);
+  const std::vector<std::uint32_t> all = Refs();
+  EXPECT_EQ(std::count(all.begin(), all.end(), church), 1);
+  EXPECT_EQ(std::count(all.begin(), all.end(), none), 1);
 }
 
 // Random operations, each followed by the invariants and the walk both ways.

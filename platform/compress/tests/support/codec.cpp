@@ -11,6 +11,7 @@
 
 #include "platform/compress/implode.h"
 #include "platform/compress/implode_format.h"
+#include "platform/compress/tests/support/reference_implode.h"
 
 namespace {
 
@@ -52,6 +53,13 @@ CodecRun run_implode(const Bytes& input, unsigned int type, unsigned int dict,
   // Exactly the size callers allocate, so that the sanitizer sees any step past it.
   std::vector<char> work(kImplodeWorkSize);
   const unsigned int result = implode(read_cb, write_cb, work.data(), &io, &type, &dict);
+  return {result, std::move(io.output), io.read_calls};
+}
+
+CodecRun run_reference_implode(const Bytes& input, unsigned int type, unsigned int dict,
+                               const CodecLimits& limits) {
+  Io io{&input, 0, 0, limits, {}};
+  const unsigned int result = reference_implode(read_cb, write_cb, &io, &type, &dict);
   return {result, std::move(io.output), io.read_calls};
 }
 

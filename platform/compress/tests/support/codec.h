@@ -30,6 +30,9 @@ struct CodecLimits {
 
 CodecRun run_implode(const Bytes& input, unsigned int type, unsigned int dict,
                      const CodecLimits& limits = {});
+// The same through the earlier, entry-by-entry match search (reference_implode.h).
+CodecRun run_reference_implode(const Bytes& input, unsigned int type, unsigned int dict,
+                               const CodecLimits& limits = {});
 CodecRun run_explode(const Bytes& input, const CodecLimits& limits = {});
 
 // Implodes and insists on success.
