@@ -36,8 +36,9 @@ std::string char_aligned(const TextEditor& core, int32_t from) {
 }
 
 // The text as the search reads it, one byte a character in the program's code page; `plain`
-// marks the characters that are text: pictures, breaks and characters the code page lacks are
-// blanks there and marked false, so that no match takes them.
+// marks the characters that are text: pictures and characters the code page lacks are blanks
+// there, and breaks carriage returns (the found form shows them as line ends), all marked false
+// so that no match takes them.
 std::string search_text(const TextEditor& core, std::vector<bool>* plain) {
   const std::u16string& text = core.document()->text;
   const std::size_t n = std::size_t(std::max(core.size(), 0));
@@ -45,6 +46,7 @@ std::string search_text(const TextEditor& core, std::vector<bool>* plain) {
   plain->assign(n, false);
   for (std::size_t i = 0; i < n; ++i) {
     const char16_t c = text[i];
+    if (c == kPgParagraphEnd || c == kPgLineBreak) out[i] = '\r';
     if (c < 32 || c == kPgEmbedChar) continue;
     char byte = 0;
     BOOL defaulted = FALSE;

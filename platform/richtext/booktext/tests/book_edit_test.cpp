@@ -395,6 +395,13 @@ TEST_F(BookEditTest, SearchReplacesTheWordsAloneAndAsksTheHostsBoxForEachMatch) 
   all = search(4, "Bos ton");
   EXPECT_EQ(all.found, 0);
   EXPECT_EQ(host_.saves, 1);
+  // Nor are the words on either side of a picture "ton Boston".
+  SetText("{\\rtf1\\ansi ton{\\gvxpic0}Boston}");
+  std::vector<uint8_t> list(4 + 32, 0);
+  Le_Put32(list.data(), 0, 1);
+  ASSERT_NE(BookEdit_SetScrapbookData(editor_, list.data(), list.size()), 0);
+  EXPECT_EQ(search(4, "ton Boston").found, 0);
+  EXPECT_EQ(Core().PictureCount(), 1);
 
   // Each match shown: replace the first, pass over the second, close at the third.
   SetText(rtf);
@@ -405,8 +412,8 @@ TEST_F(BookEditTest, SearchReplacesTheWordsAloneAndAsksTheHostsBoxForEachMatch) 
   EXPECT_EQ(asked.replacements, 6);
   EXPECT_EQ(Core().GetPlainText(), "Salem and Boston, Bos\r\nton Boston");
   ASSERT_EQ(host_.shown.size(), 3u);
-  EXPECT_EQ(host_.shown[0], "Chapter One: Boston and Boston, Bos ton Boston");
-  EXPECT_EQ(host_.shown[1], "Chapter One: Boston, Bos ton Boston");
+  EXPECT_EQ(host_.shown[0], "Chapter One: Boston and Boston, Bos\rton Boston");
+  EXPECT_EQ(host_.shown[1], "Chapter One: Boston, Bos\rton Boston");
   EXPECT_EQ(host_.saves, 2);
 
   // A read-only editor finds and replaces nothing; nothing is saved.
