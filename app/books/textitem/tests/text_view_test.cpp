@@ -155,6 +155,27 @@ class TextViewTest : public ViewFrameFixture {
     BookSet_SetPictureRefs(file_, Book_GetItemRecord(file_, book_, text_), list);
     DB_Commit(file_);
   }
+  // The book printed to a PDF from the Books window, as its Export does; the file's path.
+  std::string PrintBook() {
+    Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+    DB_Commit(file_);
+    Frame_SetSelection(frame_, 1, 0);
+    Command(210);  // View > Books
+    Pump();
+    const std::string pdf = Path("book.pdf");
+    EXPECT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                          reinterpret_cast<LPARAM>(pdf.c_str())),
+              1);
+    return pdf;
+  }
+  // The caption printed between the two texts around its picture.
+  static void ExpectCaptionBetween(const std::string& words, const char* before,
+                                   const char* caption, const char* after) {
+    const std::size_t b = words.find(before), c = words.find(caption), a = words.find(after);
+    ASSERT_NE(c, std::string::npos) << words;
+    EXPECT_LT(b, c) << words;
+    EXPECT_LT(c, a) << words;
+  }
   FamilyFile* file_ = nullptr;
   std::uint32_t book_ = 0;
   std::uint16_t text_ = kNoSlot;
@@ -541,22 +562,8 @@ TEST_F(TextViewTest, APicturesCaptionTakesRoomInItsFrameAndPrintsUnderItInTheBoo
   SendMessage(window, WM_COMMAND, kBookEditSave, 0);
   CloseEditor();
 
-  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
-  DB_Commit(file_);
-  Frame_SetSelection(frame_, 1, 0);
-  Command(210);  // View > Books
-  Pump();
-  const std::string pdf = Path("book.pdf");
-  ASSERT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
-                        reinterpret_cast<LPARAM>(pdf.c_str())),
-            1);
-  const std::string words = WordsOf(PdfText(pdf));
-  const std::size_t before = words.find("Before the picture.");
-  const std::size_t caption = words.find("Gail at the mill in 1921");
-  const std::size_t after = words.find("After the picture.");
-  ASSERT_NE(caption, std::string::npos) << words;
-  EXPECT_LT(before, caption);
-  EXPECT_LT(caption, after);
+  ExpectCaptionBetween(WordsOf(PdfText(PrintBook())), "Before the picture.",
+                       "Gail at the mill in 1921", "After the picture.");
 }
 
 }  // namespace
@@ -618,14 +625,7 @@ TEST_F(TextViewTest, APictureChosenInThePickerPrintsIntoTheBookAsAnImageWithItsC
   EXPECT_EQ(Le_Get16(list.data(), 4 + 6) & 1, 1) << "the caption shows";
 
   // The book's PDF holds the picture as an image, and the caption between the paragraphs.
-  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
-  DB_Commit(file_);
-  Command(210);  // View > Books
-  Pump();
-  const std::string pdf = Path("book.pdf");
-  ASSERT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
-                        reinterpret_cast<LPARAM>(pdf.c_str())),
-            1);
+  const std::string pdf = PrintBook();
   const std::string images = CommandOutput("pdfimages -list '" + pdf + "' 2>&1");
   std::istringstream rows(images);
   std::string row;
@@ -640,13 +640,8 @@ TEST_F(TextViewTest, APictureChosenInThePickerPrintsIntoTheBookAsAnImageWithItsC
     }
   }
   EXPECT_EQ(pictures, 1) << images;
-  const std::string words = WordsOf(PdfText(pdf));
-  const std::size_t before = words.find("Before the picture.");
-  const std::size_t caption = words.find("Gail at the mill in 1921");
-  const std::size_t after = words.find("After it.");
-  ASSERT_NE(caption, std::string::npos) << words;
-  EXPECT_LT(before, caption);
-  EXPECT_LT(caption, after);
+  ExpectCaptionBetween(WordsOf(PdfText(pdf)), "Before the picture.", "Gail at the mill in 1921",
+                       "After it.");
 }
 
 }  // namespace

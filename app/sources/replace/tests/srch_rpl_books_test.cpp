@@ -25,6 +25,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/replace/srch_rpl.h"
+#include "app/sources/replace/tests/support/found_form.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
@@ -189,19 +190,10 @@ TEST_F(SrchRplBooksTest, ReplaceAllReachesTheTextItemsAndPlacedCaptionsInTheRuns
 }
 
 TEST_F(SrchRplBooksTest, TheFoundFormShowsATextItemsMatchUnderTheItemsName) {
-  std::vector<std::string> locations, contexts;
-  const auto look = [&](int button) {
-    return [&, button] {
-      HWND dialog = GetActiveWindow();
-      char text[512] = {};
-      GetDlgItemText(dialog, kSrchRplLocationLabel, text, sizeof text);
-      locations.push_back(text);
-      GetDlgItemText(dialog, kSrchRplContext, text, sizeof text);
-      contexts.push_back(text);
-      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceOne)));
-      PostMessage(dialog, WM_COMMAND, button, 0);
-    };
-  };
+  FoundFormSeen seen;
+  const auto look = [&](int button) { return FoundFormStep(&seen, button); };
+  const std::vector<std::string>& locations = seen.locations;
+  const std::vector<std::string>& contexts = seen.contexts;
   // The place and the two captions are passed over; in the first chapter the first word is replaced
   // and the second passed over; the run is closed at the second chapter.
   Run({Type("Boston", "Salem", kSrchRplFind, true), look(kSrchRplFind), look(kSrchRplFind),
