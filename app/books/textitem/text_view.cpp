@@ -682,7 +682,8 @@ int TextView_SearchReplace(BookEditor* editor, HWND frame, std::uint32_t book, s
   char name[513] = {};
   Book_GetItemName(file, book, item, name, sizeof name);
   std::array<char, kSrchRplLocationSize> location{};
-  std::strncpy(location.data(), name, location.size() - 1);
+  // The place line holds the start of a long name.
+  std::memcpy(location.data(), name, strnlen(name, location.size() - 1));
   SearchPass pass;
   pass.state = state;
   pass.file = file;

@@ -227,7 +227,9 @@ TEST_F(SrchRplBooksTest, ATextThatWouldPassItsItemsRoomIsLeftWholeAndTold) {
   EXPECT_EQ(Rtf(two_), stored);
   ASSERT_EQ(Count(kMsgSrchRplTooLong), 1);
   for (const std::string& box : boxes_) {
-    if (Says(box, kMsgSrchRplTooLong)) EXPECT_NE(box.find("Chapter Two"), std::string::npos);
+    if (Says(box, kMsgSrchRplTooLong)) {
+      EXPECT_NE(box.find("Chapter Two"), std::string::npos);
+    }
   }
   // The rest of the run went on: the first chapter, the caption and the place took it.
   EXPECT_EQ(Text(one_), "Salem " + longer + " harbour.\r\nThe Salem " + longer + " road.");
