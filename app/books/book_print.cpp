@@ -485,6 +485,10 @@ void run_item(BookJob* job, std::uint32_t p, std::uint32_t flags) {
     const ErrorCode code = frame.Run([&] {
       if ((flags & kBookWalkSpell) != 0) {
         if (SendMessage(view, kMsgBookItemSpellCheck, 0, 0) == 0) Error(kErrCancelled, 0);
+      } else if ((flags & kBookWalkReplace) != 0) {
+        const LRESULT result =
+            SendMessage(view, kMsgBookItemReplace, 0, reinterpret_cast<LPARAM>(job->frame));
+        if (result == 8 || result == 16) Error(kErrCancelled, 0);
       } else if ((flags & kBookWalkPrint) != 0) {
         print_view(job, slot, v);
       } else if (job->to_file) {
@@ -542,10 +546,12 @@ bool run_items(BookJob* job, std::uint32_t from, std::uint32_t to, std::uint32_t
       run_item(job, p, flags);
     }
   });
+  // A search that failed passes its error on: the run it belongs to takes its step back.
+  const bool pass_on = code != 0 && code != kErrCancelled && (flags & kBookWalkReplace) != 0;
   if (code != 0) {
     if (ErrorLevel(code) > 4) ErrorLongJmp(code);
     BookView_SetCurrent(file, 0);
-    ErrorClear();
+    if (!pass_on) ErrorClear();
     stopped = code == kErrCancelled;
     if (!stopped) job->failed = true;
   }
@@ -554,6 +560,7 @@ bool run_items(BookJob* job, std::uint32_t from, std::uint32_t to, std::uint32_t
     BookView_ApplyToFrame(job->frame, file, shown_book, shown_slot);
   }
   if (job->frame != nullptr) Frame_SetSelection(job->frame, ind, mrg);
+  if (pass_on) ErrorLongJmp(code);
   return stopped;
 }
 
@@ -718,6 +725,12 @@ bool Book_RunItems(HWND frame, FamilyFile* file, std::uint32_t book, std::uint32
                    std::uint32_t to, std::uint32_t* current, std::uint32_t flags) {
   return walk_alone(frame, file, book,
                     [&](BookJob* job) { return run_items(job, from, to, current, flags); });
+}
+
+bool Book_ReplaceFrom(HWND frame, FamilyFile* file, std::uint32_t book, std::uint32_t from) {
+  std::uint32_t reached = from;
+  return file != nullptr && from < Book_GetOutlineCount(file, book) &&
+         Book_RunItems(frame, file, book, from, kMaxBookItems, &reached, kBookWalkReplace);
 }
 
 bool Book_Open(HWND frame, FamilyFile* file, std::uint32_t book) {

@@ -43,11 +43,18 @@ constexpr int kIdcBookPrintPages = 1102;
 // Sent to a text page's view by a spell-check walk (kBookWalkSpell): the view answers 0 when
 // its text holds a questioned word, which stops the walk there, else 1.
 constexpr UINT kMsgBookItemSpellCheck = 2096;
+// Sent to a text page's view by a replace walk (kBookWalkReplace), lparam the frame: the view
+// runs the frame's Find and Replace over its text and answers 0 to go on, 8 when the run is to
+// stop and 16 when it is to start over, either of which ends the walk.
+constexpr UINT kMsgBookItemReplace = 2097;
 
 // Renders the items from position `from` to `to` (clamped) by flags; *current gets each position
 // as it is visited. True when the walk stopped (the user cancelled, or a limit was exceeded).
 bool Book_RunItems(HWND frame, FamilyFile* file, std::uint32_t book, std::uint32_t from,
                    std::uint32_t to, std::uint32_t* current, std::uint32_t flags);
+// The frame's Find and Replace over the book's text pages from position `from` on, each in its
+// text view; true when the walk stopped before the end (the view's answer, or a cancel).
+bool Book_ReplaceFrom(HWND frame, FamilyFile* file, std::uint32_t book, std::uint32_t from);
 // A new reference collector, every item measured, then the book paginated; true when stopped.
 bool Book_Open(HWND frame, FamilyFile* file, std::uint32_t book);
 // Every item measured against the book limits; raises 101 when a limit stopped the walk.

@@ -523,6 +523,11 @@ std::uint32_t BookItem_GetTextLength(FamilyFile* file, std::uint32_t book, std::
   return static_cast<std::uint32_t>(Notes_GetSize(file, Attch_GetObj(file, a, ATTCH_OBJ)) / 2);
 }
 
+std::uint64_t BookItem_GetTextObject(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
+  const std::uint32_t a = TextAttachment(file, book, slot);
+  return a != 0 ? Attch_GetObj(file, a, ATTCH_OBJ) : 0;
+}
+
 char* BookItem_GetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, char* buffer,
                        std::size_t size) {
   if (size == 0) return buffer;

@@ -211,6 +211,8 @@ std::uint16_t Book_FindChapterStart(FamilyFile* file, std::uint32_t book, std::u
 // Item text.
 void BookItem_SetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, const char* text);
 std::uint32_t BookItem_GetTextLength(FamilyFile* file, std::uint32_t book, std::uint16_t slot);
+// The object (FILEID) that holds the item's text, 0 when it has none.
+std::uint64_t BookItem_GetTextObject(FamilyFile* file, std::uint32_t book, std::uint16_t slot);
 // Narrowed into buffer (size bytes with the terminator, cut to fit); an item without a text gets
 // an empty one stored.
 char* BookItem_GetText(FamilyFile* file, std::uint32_t book, std::uint16_t slot, char* buffer,

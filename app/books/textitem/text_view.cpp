@@ -2,6 +2,7 @@
 #include "app/books/textitem/text_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,10 +15,14 @@
 #include "app/books/textitem/text_pic.h"
 #include "app/names/style_access.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/richtext/notes.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/sources/replace/srch_rpl.h"
 #include "app/sources/spell/spell.h"
 #include "app/store/family_file.h"
+#include "app/store/object_store.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/print/print_dialogs.h"
@@ -39,6 +44,7 @@
 #include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
 
 const char kTextViewDefaultDocument[] =
@@ -155,8 +161,10 @@ int32_t on_editor_close(intptr_t, intptr_t, RECT* placement, intptr_t) {
   return 0;
 }
 
+// Our editor has no Find of its own: it searches only when a run of the frame's Find and
+// Replace hands it a text item (TextView_SearchReplace), so it never asks for the frame's search
+// state nor starts one.
 int32_t get_search_state(HWND, int32_t* a, int32_t* b, int32_t* c) {
-  // The frame's search joins with the search-and-replace engine: none is running yet.
   if (a != nullptr) *a = 0;
   if (b != nullptr) *b = 0;
   if (c != nullptr) *c = 0;
@@ -250,6 +258,60 @@ int32_t spell_text(HWND owner, char* text, long size) {
   return result;
 }
 
+int32_t match_text(const char* text, const char* pattern, int32_t options, int32_t* position,
+                   int32_t* match_start) {
+  std::uint32_t at = std::uint32_t(std::max(*position, 0));
+  std::uint32_t start = 0;
+  if (!SrchRpl_Match(text, pattern, options, &at, &start)) return 0;
+  *position = int32_t(at);
+  *match_start = int32_t(start);
+  return 1;
+}
+
+int32_t search_box(HWND window, char* text, std::uint32_t match_start, char* pattern,
+                   char* replacement, const char* location, int32_t* options) {
+  Help_PushContext(0);
+  const int32_t action =
+      SrchRpl_BoxForEditor(window, text, match_start, pattern, replacement, location, options);
+  Help_PopContext();
+  return action;
+}
+
+// The text item a run of the frame's Find and Replace is searching now: the run's state, the
+// file, the item's name for message 3194, and whether its text was refused.
+struct SearchPass {
+  SrchRplState* state = nullptr;
+  FamilyFile* file = nullptr;
+  const char* location = "";
+  bool refused = false;  // the replaced text would not fit the item: nothing was written
+};
+SearchPass*& search_pass() {
+  static SearchPass* pass = nullptr;
+  return pass;
+}
+
+// A text replaced by the search is written in the run's one undo step; one that no longer fits
+// the item's text is refused whole (message 3194), as the other items of the run are, since
+// storing it would cut its end.
+bool search_may_store(FamilyFile* file, std::size_t length) {
+  SearchPass* pass = search_pass();
+  if (pass == nullptr || pass->file != file) return true;
+  if (length > kNoteMaxChars) {
+    pass->refused = true;
+    const std::string text = std::string(String_Load(kMsgSrchRplTooLong)) + "\n\n" + pass->location;
+    MessageBox(pass->state->parent, text.c_str(), kSrchRplCaption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (pass->state->undo_armed != 0) {
+    pass->state->undo_armed = 0;
+    if (DB_GetNoUndo(file) == 0) {
+      Undo_Begin(file, kUndoOpSearchReplace);
+      DB_SetNoUndo(file, 1);
+    }
+  }
+  return true;
+}
+
 void on_undo(void* record) {
   TextViewRecord* r = record_of(record);
   FamilyFile* file = TextView_File(r);
@@ -258,8 +320,13 @@ void on_undo(void* record) {
   TextView_LoadText(r, false);
 }
 
-void prepare_text_object(void*) {
-  // Item texts live in the family file's note chains: there is no object to copy out.
+// The item's text as it is stored now is kept aside before the editor writes it again, so that
+// Undo of the step brings it back (the object store keeps one copy a step).
+void prepare_text_object(void* record) {
+  TextViewRecord* r = record_of(record);
+  FamilyFile* file = TextView_File(r);
+  if (file == nullptr || DB_IsReadOnly(file)) return;
+  ObjStore_CopyToTemp(file, BookItem_GetTextObject(file, r->head.book, item_of(r)));
 }
 
 void fill_tables(Library& l) {
@@ -288,7 +355,8 @@ void fill_tables(Library& l) {
   i.get_page_rects = get_page_rects;
   i.spell_block = spell_block;
   i.spell_text = spell_text;
-  // Slots 7 and 8 are the search-and-replace engine's matcher and box: empty until it exists.
+  i.match_text = match_text;
+  i.search_box = search_box;
   i.undo = on_undo;
   i.save_text = TextView_SaveText;
   i.prepare_text_object = prepare_text_object;
@@ -433,6 +501,11 @@ LRESULT TextView_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       return 0;
     case kMsgBookItemSpellCheck:
       return r->editor != nullptr ? TextView_SpellCheck(r->editor) : 1;
+    case kMsgBookItemReplace:
+      return r->editor != nullptr
+                 ? TextView_SearchReplace(r->editor, reinterpret_cast<HWND>(lparam), r->head.book,
+                                          item_of(r))
+                 : 0;
     case kMsgViewTakesCommand:
       return (wparam == kCmdTextViewCopy || wparam == kCmdTextViewCopyExport) && lparam == 0 ? 1
                                                                                              : 0;
@@ -533,6 +606,7 @@ int TextView_SaveText(BookEditor* editor, void* record) {
     const long n = BookEdit_StartGetText(editor) + 1;
     std::vector<char> text(std::size_t(n), 0);
     BookEdit_FinishGetText(editor, text.data(), n);
+    if (!search_may_store(file, std::strlen(text.data()))) return;
     BookItem_SetText(file, r->head.book, item_of(r), text.data());
     TextPic_WriteList(r, file);
   });
@@ -596,10 +670,48 @@ int TextView_SpellCheckOpen() {
   return BookEdit_SpellCheck(r->editor, r->editor_window, 0, 1) == 0 ? 1 : 0;
 }
 
-int TextView_SearchReplace(BookEditor* editor, HWND frame, std::uint32_t, std::uint16_t) {
-  // The frame's search state belongs to the search-and-replace engine, which joins here when it
-  // exists; until then a pass finds nothing and the book-wide search goes on.
-  (void)editor;
-  (void)frame;
-  return 0;
+int TextView_SearchReplace(BookEditor* editor, HWND frame, std::uint32_t book, std::uint16_t item) {
+  FrameState* frame_state = Frame_GetState(frame);
+  TextViewRecord* r = editor != nullptr ? record_of(BookEdit_Record(editor)) : nullptr;
+  FamilyFile* file = TextView_File(r);
+  if (frame_state == nullptr || file == nullptr) return 0;
+  SrchRplState* state = &frame_state->replace;
+  if (state->pattern == nullptr || state->pattern[0] == '\0') return 0;
+  // A search that began in this very item has been over it.
+  if (state->last_text_book == std::int32_t(book) && state->last_text_item == item) return 0;
+  char name[513] = {};
+  Book_GetItemName(file, book, item, name, sizeof name);
+  std::array<char, kSrchRplLocationSize> location{};
+  // The place line holds the start of a long name.
+  std::memcpy(location.data(), name, strnlen(name, location.size() - 1));
+  SearchPass pass;
+  pass.state = state;
+  pass.file = file;
+  pass.location = location.data();
+  const std::int32_t changed_before = state->changed;
+  const std::uint16_t replacements_before = state->replacements;
+  std::int32_t options = state->options, action = state->action;
+  std::int32_t found = state->found, changed = state->changed;
+  auto replacements = std::int16_t(state->replacements);
+  search_pass() = &pass;
+  struct Done {
+    ~Done() { search_pass() = nullptr; }
+  } done;
+  const int32_t result =
+      BookEdit_SearchReplace(editor, frame, &options, &action, &found, &changed, &replacements,
+                             reinterpret_cast<intptr_t>(state->replacement),
+                             reinterpret_cast<intptr_t>(location.data()), state->pattern, 1);
+  state->options = options;
+  state->action = action;
+  state->found = found;
+  if (pass.refused) {
+    // Nothing of this item was stored: it counts no replacement, and the editor shows it as it is.
+    state->changed = changed_before;
+    state->replacements = replacements_before;
+    TextView_LoadText(r, false);
+  } else {
+    state->changed = changed;
+    state->replacements = std::uint16_t(replacements);
+  }
+  return result;
 }

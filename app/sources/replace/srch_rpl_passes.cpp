@@ -6,11 +6,14 @@
 // never cuts it and only a replacement that grows it can be refused (message 3194).
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/books/book_list.h"
+#include "app/books/book_print.h"
 #include "app/books/book_store.h"
+#include "app/books/book_types.h"
 #include "app/kithseek/ks_todo.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
@@ -25,11 +28,15 @@
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/sources/replace/srch_rpl.h"
+#include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/wide_string.h"
+#include "app/views/boxes/box_positions.h"
 #include "platform/le_bytes.h"
 #include "platform/win/message_box.h"
+#include "wrapper/error.h"
 #include "wrapper/memory.h"
 #include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
@@ -74,6 +81,7 @@ constexpr std::size_t kWholeTextRead = 8192;
 constexpr std::uint32_t kTodoNoteLimit = 512;
 constexpr std::uint32_t kTodoCategoryLimit = 15;
 constexpr std::size_t kBookTitleSize = 129;
+constexpr std::size_t kCaptionSize = 256;
 
 // The base list of the individuals' fields, ended by the list end.
 constexpr std::uint32_t kIndBaseList[] = {1,
@@ -501,6 +509,13 @@ bool write_book(SrchRplState* state) {
     case 20:
       Book_SetText2(file, state->book, text);
       return true;
+    case 21: {
+      char caption[kCaptionSize] = "";
+      std::strncpy(caption, state->text, sizeof caption - 1);
+      trim(caption);
+      return Rec_SetFieldFromText(file, state->attachment, kCaption, caption, state->dialog,
+                                  replacing_all(state) ? 0 : 1) != 0;
+    }
     case 22:
       trim(text);
       Book_SetItemName(file, state->book, state->book_item, text);
@@ -515,6 +530,71 @@ bool write_book(SrchRplState* state) {
     default:
       return false;
   }
+}
+
+// An attachment in the album of an individual or a marriage (from slot 10 on) has had its
+// caption searched with its owner.
+bool searched_with_owner(FamilyFile* file, std::uint32_t attachment) {
+  const std::uint32_t ind = Attch_GetIndOwner(file, attachment, ATTCH_IND_OWNER);
+  if (ind != 0 && ind < Ind_Limit(file) && Ind_IsLive(file, ind)) {
+    const std::uint32_t count = Ind_GetAttachCount(file, ind);
+    for (std::uint32_t slot = kFirstObjectSlot; slot <= count; ++slot) {
+      if (Ind_GetAttach(file, ind, IND_ATTCHS, slot) == attachment) return true;
+    }
+  }
+  const std::uint32_t mrg = Attch_GetMrgOwner(file, attachment, ATTCH_MRG_OWNER);
+  if (mrg != 0 && mrg < Block_GetCount(file) && !Block_IsFree(file, mrg) &&
+      Rec_IsMarriage(file, mrg)) {
+    const std::uint32_t count = Mrg_GetAttachCount(file, mrg);
+    for (std::uint32_t slot = kFirstObjectSlot; slot <= count; ++slot) {
+      if (Mrg_GetAttach(file, mrg, MRG_ATTCHS, slot) == attachment) return true;
+    }
+  }
+  return false;
+}
+
+// The captions of the pictures and free captions placed on a book item (its stored placed
+// items). A picture from someone's album was searched with its owner, and one placed on several
+// items is searched once (`seen`): a caption offered twice would be replaced twice.
+int scan_placed_captions(SrchRplState* state, const std::string& item_name,
+                         std::set<std::uint32_t>* seen) {
+  FamilyFile* file = state->file;
+  ViewBoxList copy{};
+  std::vector<std::uint32_t> attachments;
+  if (BoxPos_Load(file, &copy, state->record, kBoxPosPlacedKind, false, nullptr)) {
+    const BoxPosHeader header = BoxPos_ReadHeader(copy);
+    const BoxPosEntry* entries = BoxPos_Entries(copy);
+    for (std::uint16_t k = 0; entries != nullptr && k < header.count; ++k)
+      attachments.push_back(entries[k].key);
+  }
+  BoxPos_FreeCopy(&copy);
+  SrchRpl_SetLocation(state, item_name.c_str(), 0);
+  int result = 0;
+  for (std::uint32_t a : attachments) {
+    if (a == 0 || a >= Block_GetCount(file) || !Attch_IsAttch(file, a)) continue;
+    if (!seen->insert(a).second || searched_with_owner(file, a)) continue;
+    state->attachment = a;
+    result = scan(state, 21, Rec_GetFieldText(file, a, kCaption), kCaptionSize);
+    if (result != 0) break;
+  }
+  state->attachment = 0;
+  return result;
+}
+
+// The book's text pages from the first of them on, searched by the text editor in their own
+// views with the frame's state: its answer ends the pass when the user closed the dialog or
+// changed the pattern, and a cancel in the progress box ends the run as anywhere else.
+int scan_text_items(SrchRplState* state, std::uint32_t book,
+                    const std::vector<BookOutlineRow>& rows) {
+  std::uint32_t first = 0;
+  while (first < rows.size() && BookItem_ViewKind(rows[first].type) != kViewKindTextEditor) ++first;
+  if (first == rows.size()) return 0;
+  state->item_kind = 26;
+  state->book = book;
+  const bool stopped = Book_ReplaceFrom(state->parent, state->file, book, first);
+  if (state->action == kSrchRplClose || state->action == kSrchRplStartOver) return state->action;
+  if (stopped) Error(kErrCancelled, 0);
+  return 0;
 }
 
 }  // namespace
@@ -698,6 +778,7 @@ int SrchRpl_PassSources(SrchRplState* state) {
 int SrchRpl_PassBooks(SrchRplState* state) {
   FamilyFile* file = state->file;
   const std::vector<std::uint32_t> books = Book_All(file);
+  std::set<std::uint32_t> seen;
   state->pass_kind = 9;
   for (std::uint32_t j = 0; j < books.size(); ++j) {
     tick(state, j, static_cast<std::uint32_t>(books.size()), 7);
@@ -717,11 +798,14 @@ int SrchRpl_PassBooks(SrchRplState* state) {
       }
     }
     if (result != 0) return result;
-    for (const BookOutlineRow& row : Book_ReadOutline(file, books[j])) {
+    const std::vector<BookOutlineRow> rows = Book_ReadOutline(file, books[j]);
+    for (const BookOutlineRow& row : rows) {
+      state->book = books[j];
       state->book_item = row.slot;
       state->record = Book_GetItemRecord(file, books[j], row.slot);
       SrchRpl_SetLocation(state, j > 0 ? book_location.c_str() : row.name.c_str(), 0);
       result = scan(state, j > 0 ? 24 : 22, row.name, kBookTitleSize);
+      if (result == 0 && state->record != 0) result = scan_placed_captions(state, row.name, &seen);
       std::vector<char> text(kWholeTextRead, 0);
       if (result == 0 && state->record != 0) {
         g_style_key = kViewTitleKey;
@@ -735,6 +819,8 @@ int SrchRpl_PassBooks(SrchRplState* state) {
       }
       if (result != 0) return result;
     }
+    const int result_text = scan_text_items(state, books[j], rows);
+    if (result_text != 0) return result_text;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/richtext/booktext/edit_window.h"
 #include "platform/richtext/text_editor.h"
@@ -32,6 +33,33 @@ std::string char_aligned(const TextEditor& core, int32_t from) {
     if (c >= 32 && c <= 0xFF) block[i] = char(c);
   }
   return block;
+}
+
+// The text as the search reads it, one byte a character in the program's code page; `plain`
+// marks the characters that are text: pictures and characters the code page lacks are blanks
+// there, and breaks carriage returns (the found form shows them as line ends), all marked false
+// so that no match takes them.
+std::string search_text(const TextEditor& core, std::vector<bool>* plain) {
+  const std::u16string& text = core.document()->text;
+  const std::size_t n = std::size_t(std::max(core.size(), 0));
+  std::string out(n, ' ');
+  plain->assign(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c == kPgParagraphEnd || c == kPgLineBreak) out[i] = '\r';
+    if (c < 32 || c == kPgEmbedChar) continue;
+    char byte = 0;
+    BOOL defaulted = FALSE;
+    const WCHAR w = WCHAR(c);
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &w, 1, &byte, 1, nullptr, &defaulted) !=
+            1 ||
+        defaulted != 0) {
+      continue;
+    }
+    out[i] = byte;
+    (*plain)[i] = true;
+  }
+  return out;
 }
 
 int32_t scale(int32_t v, int64_t to, int64_t from) {
@@ -233,18 +261,68 @@ int32_t BookEdit_SpellCheck(BookEditor* editor, intptr_t window, int mode_a, int
   return 1;
 }
 
-int32_t BookEdit_SearchReplace(BookEditor* editor, HWND, int32_t*, int32_t*, int32_t*, int32_t*,
-                               int16_t*, int32_t, int32_t, char* text, int) {
-  // Without the search engine's matcher there is nothing to find: the pass ends at once.
-  if (editor == nullptr || editor->callbacks.match_text == nullptr || text == nullptr) return 0;
-  const std::string plain = char_aligned(*editor->core, 0);
-  int32_t at = 0, length = 0;
-  const int32_t found = editor->callbacks.match_text(plain.c_str(), text, 0, &at, &length);
-  if (found != 0 && at >= 0 && length > 0 && at + length <= editor->core->size()) {
-    editor->core->SetSelection(at, at + length);
-    BookEditWindow_Refresh(editor);
+int32_t BookEdit_SearchReplace(BookEditor* editor, HWND frame, int32_t* options, int32_t* action,
+                               int32_t* found, int32_t* changed, int16_t* replacements,
+                               intptr_t replacement, intptr_t location, char* pattern, int save) {
+  if (editor == nullptr || editor->callbacks.match_text == nullptr || pattern == nullptr ||
+      pattern[0] == '\0' || options == nullptr || action == nullptr) {
+    return 0;
   }
-  return found;
+  TextEditor& core = *editor->core;
+  const char* with = reinterpret_cast<const char*>(replacement);
+  const std::u16string wide_with = with != nullptr ? ansi_to_wide(with) : std::u16string();
+  const auto* place = reinterpret_cast<const char*>(location);
+  std::vector<bool> plain;
+  std::string text = search_text(core, &plain);
+  const int32_t length = int32_t(std::strlen(pattern));
+  bool replaced = false;
+  int32_t result = 0;
+  int32_t position = 0;
+  for (;;) {
+    int32_t at = 0;
+    if (editor->callbacks.match_text(text.c_str(), pattern, *options, &position, &at) == 0) break;
+    if (at < 0 || at + length > int32_t(text.size())) break;
+    // A match over a picture or a paragraph break is not a match of its words.
+    if (!std::all_of(plain.begin() + at, plain.begin() + at + length, [](bool b) { return b; })) {
+      position = at + 1;
+      continue;
+    }
+    if (found != nullptr) *found = 1;
+    int32_t choice = *action;
+    if (choice != 4) {
+      if (editor->callbacks.search_box == nullptr) break;
+      core.SetSelection(at, at + length);
+      BookEditWindow_Refresh(editor);
+      choice = editor->callbacks.search_box(frame, text.data(), uint32_t(at), pattern,
+                                            const_cast<char*>(with), place, options);
+      *action = choice;
+    }
+    if (choice == 8 || choice == 16) {
+      result = choice;
+      break;
+    }
+    if ((choice != 2 && choice != 4) || core.read_only() || with == nullptr) continue;
+    // The words alone are replaced: the formats around them stay.
+    core.SetSelection(at, at + length);
+    const bool done = wide_with.empty() ? core.DeleteBack() : core.Type(wide_with);
+    if (!done) continue;
+    replaced = true;
+    if (changed != nullptr) *changed = 1;
+    if (replacements != nullptr) *replacements = int16_t(*replacements + 1);
+    // The text the matcher reads follows the document: the code page keeps one byte a character.
+    text.replace(std::size_t(at), std::size_t(length), wide_to_ansi(wide_with));
+    plain.erase(plain.begin() + at, plain.begin() + at + length);
+    plain.insert(plain.begin() + at, wide_with.size(), true);
+    position = at + int32_t(wide_with.size());
+  }
+  core.SetSelection(0, 0);
+  if (replaced && save != 0 && editor->callbacks.save_text != nullptr) {
+    if (editor->callbacks.prepare_text_object != nullptr)
+      editor->callbacks.prepare_text_object(editor->record);
+    editor->callbacks.save_text(editor, editor->record);
+  }
+  BookEditWindow_Refresh(editor);
+  return result;
 }
 
 TextEditor* BookEdit_Core(BookEditor* editor) {
@@ -252,3 +330,5 @@ TextEditor* BookEdit_Core(BookEditor* editor) {
 }
 
 HWND BookEdit_Window(BookEditor* editor) { return editor != nullptr ? editor->window : nullptr; }
+
+void* BookEdit_Record(BookEditor* editor) { return editor != nullptr ? editor->record : nullptr; }

@@ -59,13 +59,19 @@ struct BookEditInstanceCallbacks {
                             int32_t* top, int32_t* bottom);                     // 4
   int32_t (*spell_block)(char* text, long size, long* position, long* length);  // 5
   int32_t (*spell_text)(HWND owner, char* text, long size);                     // 6
-  int32_t (*match_text)(const char* text, const char* pattern, int32_t flags, int32_t* at,
-                        int32_t* length);  // 7
-  int32_t (*search_box)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                        intptr_t);                         // 8
-  void (*undo)(void* record);                              // 9
-  int32_t (*save_text)(BookEditor* editor, void* record);  // 10
-  void (*prepare_text_object)(void* record);               // 11
+  // The pattern in the text from *position on: nonzero with *match_start the match and
+  // *position just behind it.
+  int32_t (*match_text)(const char* text, const char* pattern, int32_t options, int32_t* position,
+                        int32_t* match_start);  // 7
+  // The found form over the text with its match (null text: the compact form): the user's
+  // action (1 find next, 2 replace, 4 replace all, 8 close, 16 start over); the options
+  // travel in and out.
+  int32_t (*search_box)(HWND window, char* text, uint32_t match_start, char* pattern,
+                        char* replacement, const char* location, int32_t* options);  // 8
+  void (*undo)(void* record);                                                        // 9
+  int32_t (*save_text)(BookEditor* editor, void* record);                            // 10
+  // Before a search hands the host a text it replaced in (slot 10): the stored text is kept.
+  void (*prepare_text_object)(void* record);  // 11
 };
 
 // The library.
@@ -104,11 +110,24 @@ BOOKTEXT_API intptr_t BookEdit_DoModalWindow(BookEditor* editor, HWND parent, co
 // the text holds a questioned word.
 BOOKTEXT_API int32_t BookEdit_SpellCheck(BookEditor* editor, intptr_t window, int mode_a,
                                          int mode_b);
-// One search pass; the search-and-replace engine gives the editor its matcher (instance slot
-// 7). Answers 8 when the search is to end.
-BOOKTEXT_API int32_t BookEdit_SearchReplace(BookEditor* editor, HWND frame, int32_t* v1,
-                                            int32_t* v2, int32_t* v3, int32_t* v4, int16_t* v5,
-                                            int32_t v6, int32_t v7, char* text, int flag);
+// One search pass over the editor's text with the host's matcher (instance slot 7) and box
+// (slot 8), from the start of the text; a run of the frame's search passes its state:
+//   options  (in/out) bit 0 match case, bit 1 whole words;
+//   action   (in/out) what the user chose last: 4 (replace all) replaces without asking, else
+//            each match is shown in the box, owned by `frame`, with `location` as its place;
+//   found    (out) set to 1 when a match was met; changed (out) set to 1 when one was replaced;
+//   replacements (in/out) one more for each replacement;
+//   replacement, location: the replacement text and the place line (pointer-sized values);
+//   pattern: the search text, never empty.
+// A match is only taken where it covers plain characters of the text (not a picture or a
+// paragraph break), and nothing is replaced in a read-only editor. With `save` set a changed
+// text is handed to the host through instance slot 10 before the pass answers. Answers 0 when
+// the text is done, 8 when the search is to end (the user closed the box), 16 when it is to
+// start over (the user changed the pattern).
+BOOKTEXT_API int32_t BookEdit_SearchReplace(BookEditor* editor, HWND frame, int32_t* options,
+                                            int32_t* action, int32_t* found, int32_t* changed,
+                                            int16_t* replacements, intptr_t replacement,
+                                            intptr_t location, char* pattern, int save);
 BOOKTEXT_API void BookEdit_GVXRectToPaigeRect(BookEditor* editor, const RECT* from, RECT* to);
 BOOKTEXT_API void BookEdit_PaigeRectToGVXRect(BookEditor* editor, const RECT* from, RECT* to);
 
@@ -117,6 +136,8 @@ BOOKTEXT_API void BookEdit_PaigeRectToGVXRect(BookEditor* editor, const RECT* fr
 class TextEditor;
 BOOKTEXT_API TextEditor* BookEdit_Core(BookEditor* editor);
 BOOKTEXT_API HWND BookEdit_Window(BookEditor* editor);
+// The record the host created the instance with.
+BOOKTEXT_API void* BookEdit_Record(BookEditor* editor);
 
 // The editing window's commands (its menu and format bar send them as WM_COMMAND).
 constexpr int kBookEditInsertFile = 40100;

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,13 @@
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/names/prefs.h"
-#include "app/scrapbook/view/scrap_info.h"
 #include "app/program/frame/individual_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_links.h"
+#include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/insert/scrap_pick.h"
+#include "app/scrapbook/view/scrap_info.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -40,7 +46,9 @@
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/richtext/text_editor.h"
 #include "platform/spell/spell_engine.h"
+#include "platform/win/button.h"
 #include "platform/win/focus.h"
+#include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
@@ -146,6 +154,27 @@ class TextViewTest : public ViewFrameFixture {
   void StoreList(const std::vector<unsigned char>& list) {
     BookSet_SetPictureRefs(file_, Book_GetItemRecord(file_, book_, text_), list);
     DB_Commit(file_);
+  }
+  // The book printed to a PDF from the Books window, as its Export does; the file's path.
+  std::string PrintBook() {
+    Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+    DB_Commit(file_);
+    Frame_SetSelection(frame_, 1, 0);
+    Command(210);  // View > Books
+    Pump();
+    const std::string pdf = Path("book.pdf");
+    EXPECT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
+                          reinterpret_cast<LPARAM>(pdf.c_str())),
+              1);
+    return pdf;
+  }
+  // The caption printed between the two texts around its picture.
+  static void ExpectCaptionBetween(const std::string& words, const char* before,
+                                   const char* caption, const char* after) {
+    const std::size_t b = words.find(before), c = words.find(caption), a = words.find(after);
+    ASSERT_NE(c, std::string::npos) << words;
+    EXPECT_LT(b, c) << words;
+    EXPECT_LT(c, a) << words;
   }
   FamilyFile* file_ = nullptr;
   std::uint32_t book_ = 0;
@@ -346,19 +375,19 @@ TEST_F(TextViewTest, SizePictureTakesAWidthInInchesOrCentimetresAndRefusesOneOut
     bool inch_label = false, cm_label = false;
     boxes_.clear();
     TimedSteps script(1002, {[&] {
-                           HWND dialog = GetActiveWindow();
-                           char text[32] = {};
-                           GetDlgItemText(dialog, 1002, text, sizeof text);
-                           shown = text;
-                           inch_label = IsWindowVisible(GetDlgItem(dialog, 1025));
-                           cm_label = IsWindowVisible(GetDlgItem(dialog, 1026));
-                           SetDlgItemText(dialog, 1002, first_try);
-                           DialogScript::PressOk();
-                         },
-                         [&] {
-                           SetDlgItemText(GetActiveWindow(), 1002, typed);
-                           DialogScript::PressOk();
-                         }});
+                               HWND dialog = GetActiveWindow();
+                               char text[32] = {};
+                               GetDlgItemText(dialog, 1002, text, sizeof text);
+                               shown = text;
+                               inch_label = IsWindowVisible(GetDlgItem(dialog, 1025));
+                               cm_label = IsWindowVisible(GetDlgItem(dialog, 1026));
+                               SetDlgItemText(dialog, 1002, first_try);
+                               DialogScript::PressOk();
+                             },
+                             [&] {
+                               SetDlgItemText(GetActiveWindow(), 1002, typed);
+                               DialogScript::PressOk();
+                             }});
     SendMessage(window, WM_COMMAND, kBookEditSizePicture, 0);
     Pump();
     EXPECT_EQ(inch_label, !metric);
@@ -390,9 +419,9 @@ TEST_F(TextViewTest, TheBooksSpellCheckWalksThreeItemsAndChangesTheWordInTheOneI
   // A misspelt item, a clean one and another misspelt one: the walk opens each misspelt item in
   // the editing window, where the check dialog asks about its word.
   const auto set_text = [&](std::uint16_t slot, const char* words) {
-    BookItem_SetText(file_, book_, slot,
-                     (std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard ") + words + "}")
-                         .c_str());
+    BookItem_SetText(
+        file_, book_, slot,
+        (std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard ") + words + "}").c_str());
   };
   set_text(text_, "The qick fox ran home.");
   set_text(Book_AddItemOfKind(file_, book_, kBookItemText, "Clean", 0, 0), "The quick fox ran.");
@@ -533,22 +562,86 @@ TEST_F(TextViewTest, APicturesCaptionTakesRoomInItsFrameAndPrintsUnderItInTheBoo
   SendMessage(window, WM_COMMAND, kBookEditSave, 0);
   CloseEditor();
 
-  Books_SetCurrentBook(file_, Book_FindByTitle(file_, "Moss Family"));
+  ExpectCaptionBetween(WordsOf(PdfText(PrintBook())), "Before the picture.",
+                       "Gail at the mill in 1921", "After the picture.");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kIndexRows = 102;  // the Index of Individuals' row list
+
+TEST_F(TextViewTest, APictureChosenInThePickerPrintsIntoTheBookAsAnImageWithItsCaption) {
+  // Gail's picture, a real image file, in her scrapbook with its caption.
+  const std::string png = Path("mill.png");
+  ASSERT_EQ(std::system(("convert -size 64x40 gradient:navy-gold '" + png + "'").c_str()), 0);
+  const std::uint32_t picture = Picture_InsertFileByName(file_, png.c_str(), frame_, 2);
+  ASSERT_NE(picture, 0u);
+  Attch_SetText(file_, picture, ATTCH_CAPTION, u"Gail at the mill in 1921");
+  Ind_SetAttach(file_, 1, IND_ATTCHS, 10, picture);
+  Attch_SetIndOwner(file_, picture, ATTCH_IND_OWNER, 1);
+  BookItem_SetText(file_, book_, text_, "{\\rtf1\\ansi Before the picture.\\par After it.}");
   DB_Commit(file_);
   Frame_SetSelection(frame_, 1, 0);
-  Command(210);  // View > Books
-  Pump();
-  const std::string pdf = Path("book.pdf");
-  ASSERT_EQ(SendMessage(State().view_window, kMsgViewExportFile, 0,
-                        reinterpret_cast<LPARAM>(pdf.c_str())),
-            1);
-  const std::string words = WordsOf(PdfText(pdf));
-  const std::size_t before = words.find("Before the picture.");
-  const std::size_t caption = words.find("Gail at the mill in 1921");
-  const std::size_t after = words.find("After the picture.");
-  ASSERT_NE(caption, std::string::npos) << words;
-  EXPECT_LT(before, caption);
-  EXPECT_LT(caption, after);
+
+  // Insert Picture in the editing window: the Index offers Gail, the picker her picture, whose
+  // caption is to show.
+  HWND window = Edit();
+  ASSERT_NE(window, nullptr);
+  Core().SetSelection(20, 20);  // at the start of the second paragraph
+  bool indexed = false;
+  std::vector<std::string> offered;
+  {
+    TimedSteps user(IDOK, {[&] {
+                             HWND index = GetActiveWindow();
+                             indexed = GetDlgItem(index, kIndexRows) != nullptr;
+                             PostMessage(index, WM_COMMAND, IDOK, 0);
+                           },
+                           [&] {
+                             HWND picker = GetActiveWindow();
+                             HWND list = GetDlgItem(picker, kInsScrapList);
+                             char text[256] = {};
+                             SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+                             offered.push_back(text);
+                             SendMessage(list, LB_SETCURSEL, 0, 0);
+                             SendMessage(picker, WM_COMMAND,
+                                         MAKEWPARAM(kInsScrapList, LBN_SELCHANGE),
+                                         reinterpret_cast<LPARAM>(list));
+                             CheckDlgButton(picker, kInsScrapShowCaption, BST_CHECKED);
+                             PostMessage(picker, WM_COMMAND, IDOK, 0);
+                           }});
+    SendMessage(window, WM_COMMAND, kBookEditInsertPicture, 0);
+    Pump();
+  }
+  EXPECT_TRUE(indexed);
+  EXPECT_EQ(offered, std::vector<std::string>{"Gail at the mill in 1921"});
+  ASSERT_EQ(Core().PictureCount(), 1);
+  SendMessage(window, WM_COMMAND, kBookEditSave, 0);
+  CloseEditor();
+  const std::vector<unsigned char> list = ItemList();
+  ASSERT_EQ(list.size(), 4u + 32);
+  EXPECT_EQ(Le_Get32(list.data(), 4 + 12), picture);
+  EXPECT_EQ(Le_Get16(list.data(), 4 + 6) & 1, 1) << "the caption shows";
+
+  // The book's PDF holds the picture as an image, and the caption between the paragraphs.
+  const std::string pdf = PrintBook();
+  const std::string images = CommandOutput("pdfimages -list '" + pdf + "' 2>&1");
+  std::istringstream rows(images);
+  std::string row;
+  int pictures = 0;
+  while (std::getline(rows, row)) {
+    std::istringstream cells(row);
+    std::string page, num, type;
+    int width = 0, height = 0;
+    if (cells >> page >> num >> type >> width >> height && type == "image") {
+      ++pictures;
+      EXPECT_EQ(width * 40, height * 64) << row << " keeps the picture's shape";
+    }
+  }
+  EXPECT_EQ(pictures, 1) << images;
+  ExpectCaptionBetween(WordsOf(PdfText(pdf)), "Before the picture.", "Gail at the mill in 1921",
+                       "After it.");
 }
 
 }  // namespace

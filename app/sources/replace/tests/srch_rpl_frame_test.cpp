@@ -23,6 +23,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/replace/srch_rpl.h"
+#include "app/sources/replace/tests/support/found_form.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/wide_string.h"
@@ -184,21 +185,10 @@ TEST_F(SrchRplFrameTest, ReplaceAllFromTheMenuChangesEveryTextOnceAndUndoTakesIt
 
 TEST_F(SrchRplFrameTest, TheFoundFormShowsEachMatchAndReplacesOnlyWhatTheUserChose) {
   Open();
-  std::vector<std::string> locations;
-  std::vector<std::string> contexts;
-  const auto look = [&](int button) {
-    return [&, button] {
-      HWND dialog = GetActiveWindow();
-      char text[512] = {};
-      GetDlgItemText(dialog, kSrchRplLocationLabel, text, sizeof text);
-      locations.push_back(text);
-      GetDlgItemText(dialog, kSrchRplContext, text, sizeof text);
-      contexts.push_back(text);
-      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kSrchRplReplaceOne)));
-      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kSrchRplClose1)));
-      PostMessage(dialog, WM_COMMAND, button, 0);
-    };
-  };
+  FoundFormSeen seen;
+  const auto look = [&](int button) { return FoundFormStep(&seen, button); };
+  const std::vector<std::string>& locations = seen.locations;
+  const std::vector<std::string>& contexts = seen.contexts;
   {
     // Match case: only "Boston" as written. Replace the first, skip the second, then close.
     DialogScript user({Type("Boston", "Salem", kSrchRplFind, true), look(kSrchRplReplaceOne),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct Host {
   PicEntry next_picture{};
   int size_to_width = 0;           // the width, editor units, the size dialog answers
   std::vector<std::string> asked;  // questioned words
+  std::vector<int32_t> answers;    // the search box's answers, in turn
+  std::vector<std::string> shown;  // what the box showed: the text from the match on
 };
 Host* host = nullptr;
 
@@ -126,6 +129,27 @@ int32_t spell_text(HWND, char* word, long) {
   return -17;
 }
 
+// The host's matcher: the pattern as written.
+int32_t match_text(const char* text, const char* pattern, int32_t, int32_t* position,
+                   int32_t* match_start) {
+  const char* at = std::strstr(text + *position, pattern);
+  if (at == nullptr) return 0;
+  *match_start = int32_t(at - text);
+  *position = *match_start + int32_t(std::strlen(pattern));
+  return 1;
+}
+
+int32_t search_box(HWND, char* text, uint32_t match_start, char*, char*, const char* location,
+                   int32_t*) {
+  host->shown.push_back(std::string(location) + ": " + (text + match_start));
+  if (host->answers.empty()) return 8;
+  const int32_t answer = host->answers.front();
+  host->answers.erase(host->answers.begin());
+  return answer;
+}
+
+int32_t save_from_instance(BookEditor* editor, void* record) { return save_text(editor, record); }
+
 BookEditWindowCallbacks window_table() {
   BookEditWindowCallbacks c{};
   c.on_close = on_close;
@@ -142,6 +166,9 @@ BookEditInstanceCallbacks instance_table() {
   c.get_page_rects = page_rects;
   c.spell_block = spell_block;
   c.spell_text = spell_text;
+  c.match_text = match_text;
+  c.search_box = search_box;
+  c.save_text = save_from_instance;
   return c;
 }
 
@@ -329,6 +356,74 @@ TEST_F(BookEditTest, SpellingReplacesTheWordAndStopsWhenTheUserDoes) {
   EXPECT_TRUE(pgGetStyleInfo(Core().document(), 1).flags & kPgBold) << "the word kept its format";
   SetText("{\\rtf1\\ansi all well}");
   EXPECT_EQ(BookEdit_SpellCheck(editor_, 0, 1, 0), 1);
+}
+
+TEST_F(BookEditTest, SearchReplacesTheWordsAloneAndAsksTheHostsBoxForEachMatch) {
+  const std::string rtf = "{\\rtf1\\ansi Boston and {\\b Boston}, Bos\\par ton Boston}";
+  struct Run {
+    int32_t options = 2, action = 0, found = 0, changed = 0;
+    int16_t replacements = 5;
+    int32_t result = -1;
+  };
+  const auto search = [&](int32_t action, const char* pattern) {
+    Run run;
+    run.action = action;
+    char find[257] = {};
+    std::strncpy(find, pattern, sizeof find - 1);
+    char with[] = "Salem";
+    const char place[] = "Chapter One";
+    run.result = BookEdit_SearchReplace(
+        editor_, nullptr, &run.options, &run.action, &run.found, &run.changed, &run.replacements,
+        reinterpret_cast<intptr_t>(with), reinterpret_cast<intptr_t>(place), find, 1);
+    return run;
+  };
+
+  // Replace all: every match without asking, the bold word kept bold, the text saved once. The
+  // words split by a paragraph break are no match of "Bos ton".
+  SetText(rtf);
+  Run all = search(4, "Boston");
+  EXPECT_EQ(all.result, 0);
+  EXPECT_EQ(all.found, 1);
+  EXPECT_EQ(all.changed, 1);
+  EXPECT_EQ(all.replacements, 8);
+  EXPECT_EQ(Core().GetPlainText(), "Salem and Salem, Bos\r\nton Salem");
+  EXPECT_TRUE(pgGetStyleInfo(Core().document(), 11).flags & kPgBold);
+  EXPECT_FALSE(pgGetStyleInfo(Core().document(), 1).flags & kPgBold);
+  EXPECT_EQ(host_.saves, 1);
+  EXPECT_NE(host_.saved_text.find("Salem"), std::string::npos);
+  EXPECT_TRUE(host_.shown.empty());
+  all = search(4, "Bos ton");
+  EXPECT_EQ(all.found, 0);
+  EXPECT_EQ(host_.saves, 1);
+  // Nor are the words on either side of a picture "ton Boston".
+  SetText("{\\rtf1\\ansi ton{\\gvxpic0}Boston}");
+  std::vector<uint8_t> list(4 + 32, 0);
+  Le_Put32(list.data(), 0, 1);
+  ASSERT_NE(BookEdit_SetScrapbookData(editor_, list.data(), list.size()), 0);
+  EXPECT_EQ(search(4, "ton Boston").found, 0);
+  EXPECT_EQ(Core().PictureCount(), 1);
+
+  // Each match shown: replace the first, pass over the second, close at the third.
+  SetText(rtf);
+  host_.answers = {2, 1, 8};
+  const Run asked = search(1, "Boston");
+  EXPECT_EQ(asked.result, 8);
+  EXPECT_EQ(asked.action, 8);
+  EXPECT_EQ(asked.replacements, 6);
+  EXPECT_EQ(Core().GetPlainText(), "Salem and Boston, Bos\r\nton Boston");
+  ASSERT_EQ(host_.shown.size(), 3u);
+  EXPECT_EQ(host_.shown[0], "Chapter One: Boston and Boston, Bos\rton Boston");
+  EXPECT_EQ(host_.shown[1], "Chapter One: Boston, Bos\rton Boston");
+  EXPECT_EQ(host_.saves, 2);
+
+  // A read-only editor finds and replaces nothing; nothing is saved.
+  SetText(rtf);
+  Core().set_read_only(true);
+  const Run read_only = search(4, "Boston");
+  EXPECT_EQ(read_only.found, 1);
+  EXPECT_EQ(read_only.changed, 0);
+  EXPECT_EQ(read_only.replacements, 5);
+  EXPECT_EQ(host_.saves, 2);
 }
 
 TEST_F(BookEditTest, PagesAreCountedAndPrintedForTheHostsPage) {
