@@ -230,6 +230,18 @@ std::string RelCalc_BirthText(FamilyFile* file, std::uint32_t individual) {
   return osprintf_string(String_Load(kStrRelCalcBorn), text);
 }
 
+namespace {
+
+std::uint16_t reversed_link(std::uint16_t flags) {
+  const int link = flags & kPathLinkMask;
+  const int other = link == kLinkDescribedMarriage   ? kLinkReferenceMarriage
+                    : link == kLinkReferenceMarriage ? kLinkDescribedMarriage
+                                                     : link;
+  return std::uint16_t((flags & ~kPathLinkMask) | other);
+}
+
+}  // namespace
+
 RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
                                          std::uint32_t second) {
   RelCalcResult out;
@@ -252,7 +264,10 @@ RelCalcResult RelCalc_CalculateByMarking(FamilyFile* file, std::uint32_t first,
     if (const PedVisit* back = PedWalk_FindVisit(file, second, nullptr); back != nullptr) {
       common = common_relative(file, first, second, back);
       if (!have_path) {
-        path = {first, back->down, back->up, back->flags};
+        // The walk from the first individual describes the second: seen from the second, a
+        // partner of the first's blood relative is a blood relative of the second's partner,
+        // and the other way round.
+        path = {first, back->down, back->up, reversed_link(back->flags)};
         out.relationship = relationship_line(file, first, second, path);
         have_path = true;
       } else {

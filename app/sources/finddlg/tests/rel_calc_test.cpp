@@ -189,6 +189,12 @@ TEST_F(RelCalcTest, ThePartnersSideThroughAnInLawIsAnsweredAsTheMarkingDoes) {
     if (RelCalc_Meet(File(), a, b, &met)) ExpectSame(met, marked);
     ExpectSame(RelCalc_Calculate(File(), a, b), marked);
   }
+  // Jair is the half-brother of Boaz's wife; the walk from Boaz meets Jair only through Jair's
+  // walk, whose words describe Boaz, so they are turned round.
+  EXPECT_EQ(RelCalc_Calculate(File(), jair, boaz).relationship,
+            "Jair Moab is the Half brother-in-law of Boaz Ram.");
+  EXPECT_EQ(RelCalc_Calculate(File(), boaz, jair).relationship,
+            "Boaz Ram is the Half brother-in-law of Jair Moab.");
 }
 
 // Generated families (three drawn into the fixture's file after its own people), with adopted
