@@ -527,6 +527,30 @@ def collection_tile():
     return p
 
 
+# The sky of the frame's background while a tree from a data CD is shown: 256 shades from a
+# clear blue to white.
+SKY = [(96 + (255 - 96) * i // 255, 150 + (255 - 150) * i // 255, 215 + (255 - 215) * i // 255)
+       for i in range(256)]
+
+
+def cloud_tile():
+    """The frame's background while a tree from a data CD is shown (GVXBmpOMSClouds): soft
+    clouds on a blue sky, 64 x 64, meeting itself at every edge so that it tiles without seams.
+    Its pixels index SKY."""
+    size = 64
+    clouds = [(14, 16, 17), (42, 10, 13), (50, 44, 16), (20, 46, 12), (34, 29, 9)]
+    p = Picture(size, size, background=0)
+    for y in range(size):
+        for x in range(size):
+            light = 0.0
+            for cx, cy, r in clouds:
+                dx = min(abs(x - cx), size - abs(x - cx))
+                dy = min(abs(y - cy), size - abs(y - cy)) * 2.2
+                light += max(0.0, 1.0 - (dx * dx + dy * dy) / (r * r))
+            p.dot(x, y, min(255, int(40 + 215 * min(1.0, light))))
+    return p
+
+
 def generic_button():
     """The plain button strip that captions are written into: all face, no marks."""
     return Picture(6 * 64, 22, background=K)
@@ -547,6 +571,8 @@ def main():
     files.append(("GVXBmpOMSToolbar16", "collection_toolbar16.bmp", bmp_bytes(collection_tile())))
     files.append(("GVXBmpOMSToolbar256", "collection_toolbar256.bmp",
                   bmp_bytes(collection_tile(), bits=8)))
+    files.append(("GVXBmpOMSClouds", "collection_clouds256.bmp",
+                  bmp_bytes(cloud_tile(), bits=8, palette=SKY)))
     files.append(("GVXBmpGenericButton", "generic_button.bmp", bmp_bytes(generic_button())))
     files.append(("GVXBmpTrash", "trash.bmp", bmp_bytes(trash_strip())))
     for _, file_name, data in files:

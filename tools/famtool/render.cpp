@@ -131,7 +131,9 @@ std::string KindKey(int kind) {
 // kind is never a user's; the Books window assembles a book and prints none of its own (its
 // books render with --book); the publishing center is a picture of publishing's commands, which
 // the frame offers no export of; the slide show plays and prints nothing. The archive-CD viewer
-// shows a data CD in the drive, not the family file, and offers no export. The text item editor
+// shows a data CD in the drive, not the family file: its index, volume, entry and record tabs are
+// pages of that one window, it greys Print Preview and Export View, and its Print is of the
+// entries or page images marked on the CD, not of a view of the file. The text item editor
 // edits one of a book's text pages, which print with their book (--book).
 std::vector<int> RenderableKinds() {
   std::vector<int> kinds;

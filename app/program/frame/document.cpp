@@ -6,6 +6,7 @@
 
 #include "app/exchange/merge/companion_copy.h"
 #include "app/names/prefs.h"
+#include "app/program/frame/cd_tree_mode.h"
 #include "app/program/frame/file_dialog.h"
 #include "app/program/frame/view_switch.h"
 #include "app/shell/frame/frame_messages.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/names/prefs.h"
+#include "app/program/frame/cd_tree_mode.h"
 #include "app/program/frame/command_road.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/file_commands.h"
@@ -31,12 +32,12 @@
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/sources/replace/srch_rpl.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
 #include "app/shell/services/shell_services.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/finddlg/find_dialog.h"
+#include "app/sources/replace/srch_rpl.h"
 #include "app/store/attachment.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
@@ -258,6 +259,7 @@ void on_destroy(HWND frame) {
       *brush = nullptr;
     }
     if (state->palette != nullptr) DeleteObject(state->palette);
+    Frame_FreeCdTreePictures(*state);
     // The bars point into the record: they go before it does.
     BmButton_SetBackgroundPainter(nullptr);
     for (HWND* bar :
@@ -301,9 +303,9 @@ void on_size(HWND frame, FrameState& state) {
 
 // True when the palette changed entries.
 bool realize_palette(HWND frame, FrameState& state, bool background, bool repaint) {
-  // join (Kithseek CD viewer): the CD tree's palette while a CD tree with a picture is shown.
-  if (state.palette == nullptr) return false;
-  if (Window_RealizePalette(frame, state.palette, background) < 1) return false;
+  HPALETTE palette = Frame_ShownPalette(state);
+  if (palette == nullptr) return false;
+  if (Window_RealizePalette(frame, palette, background) < 1) return false;
   if (!repaint) return true;
   InvalidateRect(frame, nullptr, TRUE);
   for (HWND w : {state.view_window, state.current.tool_bar, state.current.vtool_bar}) {
@@ -757,14 +759,32 @@ void Frame_ReadStartOptions(FrameState& state) {
   state.overwrite_confirm = Ini_GetBool(section, String_Load(kOverwriteConfirmString), 0) != 0;
 }
 
+namespace {
+
+void fill_through_program_palette(const FrameState& state, HDC dc, const RECT& rect, HBRUSH brush) {
+  HPALETTE old = state.palette != nullptr ? SelectPalette(dc, state.palette, TRUE) : nullptr;
+  if (old != nullptr) RealizePalette(dc);
+  if (brush != nullptr) FillRect(dc, &rect, brush);
+  if (old != nullptr) SelectPalette(dc, old, TRUE);
+}
+
+}  // namespace
+
 void frame_forget_colors() {
   fampage_color.read = readonly_color.read = private_color.read = false;
+}
+
+bool Frame_RealizePalette(HWND frame, bool background, bool repaint) {
+  FrameState* state = Frame_GetState(frame);
+  return state != nullptr && realize_palette(frame, *state, background, repaint);
 }
 
 BOOL Frame_EraseBackground(HWND frame, HDC dc) {
   FrameState* state = Frame_GetState(frame);
   if (state == nullptr) return 1;
-  // join (Kithseek CD viewer): in CD tree mode the client area is tiled with the tree's picture.
+  RECT client{};
+  GetClientRect(frame, &client);
+  if (Frame_TileCdTreeBackground(*state, dc, client)) return 1;
   FamilyFile* file = state->current.file;
   HBRUSH brush = state->fampage_brush;
   if (file != nullptr && Prefs_GetFlag4000(file) != 0) {
@@ -772,11 +792,7 @@ BOOL Frame_EraseBackground(HWND frame, HDC dc) {
   } else if (file != nullptr && DB_IsReadOnly(file)) {
     brush = state->readonly_brush;
   }
-  RECT client{};
-  GetClientRect(frame, &client);
-  HPALETTE old = state->palette != nullptr ? SelectPalette(dc, state->palette, TRUE) : nullptr;
-  if (brush != nullptr) FillRect(dc, &client, brush);
-  if (old != nullptr) SelectPalette(dc, old, TRUE);
+  fill_through_program_palette(*state, dc, client, brush);
   return 1;
 }
 
@@ -788,12 +804,16 @@ std::string Frame_MenuPromptText(unsigned prompt) {
   return String_Load(prompt);
 }
 
-int Frame_PaintBackground(HWND, HDC) {
+int Frame_PaintBackground(HWND window, HDC dc) {
   FrameState* state = Frame_GetState(GlobalWnd());
   if (state == nullptr || !state->current.cd_tree_mode) return 0;
-  // join (Kithseek CD viewer): the CD tree's background pattern, or its colour realized in the
-  // program palette, fills the window's client area, and the answer is 1.
-  return 0;
+  RECT client{};
+  GetClientRect(window, &client);
+  // Without its picture a tree shows the colour of what cannot be changed.
+  if (!Frame_TileCdTreeBackground(*state, dc, client)) {
+    fill_through_program_palette(*state, dc, client, state->readonly_brush);
+  }
+  return 1;
 }
 
 unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags) {

@@ -29,8 +29,13 @@ void Frame_ReadStartOptions(FrameState& state);
 // Test seam: the colours are read again on next use.
 void frame_forget_colors();
 
-// The frame's background: the private, read-only or Family Page brush by the open file.
+// The frame's background: the collection's picture tiled while a tree from a data CD is shown;
+// otherwise the private, read-only or Family Page brush by the open file.
 BOOL Frame_EraseBackground(HWND frame, HDC dc);
+// Realizes the palette the frame shows (the CD tree's or the program palette), in the
+// background or the foreground; with repaint, the frame, the view and the bars are invalidated
+// when entries changed. True when they did.
+bool Frame_RealizePalette(HWND frame, bool background, bool repaint);
 
 // The status-bar prompt's string id for a highlighted menu item (0: no prompt).
 unsigned Frame_MenuPromptId(int view, int item, bool is_popup, int popup_number, UINT flags);

@@ -12,6 +12,7 @@
 #include "app/familypage/mfc_services.h"
 #include "app/familypage/more_about.h"
 #include "app/names/style_access.h"
+#include "app/program/frame/cd_tree_mode.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"

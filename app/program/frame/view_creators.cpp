@@ -5,6 +5,7 @@
 
 #include "app/familypage/fpage.h"
 #include "app/familypage/more_about.h"
+#include "app/program/frame/cd_tree_mode.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -32,6 +33,12 @@ HWND create_view(const ViewCreateContext& context) {
   if (ViewCreateFn create = stand_in(context.kind)) return create(context);
   if (context.kind == kViewKindFamilyPage) return FamPage_CreateForSwitch(context);
   if (is_facts_page(context.kind)) return MoreAbout_CreateForSwitch(context);
+  // The viewer shown from a tree of its CD: the tree goes, and the viewer is made again on the
+  // CD it kept open.
+  if (context.kind == kViewKindArchiveCdViewer && context.state != nullptr &&
+      context.state->current.cd_tree_mode) {
+    Frame_LeaveCdTreeForViewer(context.frame);
+  }
   return View_CreateForSwitch(context);
 }
 

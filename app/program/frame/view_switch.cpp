@@ -1,20 +1,10 @@
 #include "app/program/frame/view_switch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "app/familypage/fast_field_lists.h"
-#include "app/kithseekcd/engine/ks_view_record.h"
-#include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/family_links.h"
-#include "app/sources/finddlg/find_dialog.h"
 #include "app/records/ind_record.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
@@ -28,7 +18,6 @@
 #include "app/shell/history/history.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
-#include "app/store/undo_steps.h"
 #include "app/views/window/view_frame.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/usage/usage.h"
@@ -354,111 +343,4 @@ void Frame_UpdateMenuTexts(HWND frame) {
   }
   InetMenu_SetView(state->view);
   DrawMenuBar(frame);
-}
-
-namespace {
-
-// The archive-CD viewer's record in the frame, or null.
-KsViewRecord* viewer_record(FrameState& state) {
-  return KsView_FromState(View_FrameRecord(state, kViewKindArchiveCdViewer));
-}
-
-void forget_cd_tree(FrameDoc& doc) {
-  doc.cd_tree_cd = 0;
-  doc.cd_tree_file_id = 0;
-  doc.cd_tree_file[0] = 0;
-}
-
-void delete_tree_file(const char* path) {
-  if (path[0] == 0) return;
-  ::chmod(path, 0600);
-  ::unlink(path);
-}
-
-}  // namespace
-
-void Frame_LeaveCdTree(HWND frame) { Frame_LeaveCdTreeKeeping(frame, nullptr); }
-
-void Frame_LeaveCdTreeKeeping(HWND frame, std::string* kept) {
-  FrameState* state = Frame_GetState(frame);
-  if (state == nullptr || !state->current.cd_tree_mode) return;
-  // What the find tools keep of the tree goes with it.
-  FindDlg_Open(&state->search, state->view_window, state->current.file, kFindFree, kFindKindNone);
-  if (state->current.file != nullptr) DB_Close(state->current.file);
-  // The undo steps were the tree's: none may stay on a closed file.
-  Undo_Begin(nullptr, 0);
-  const std::string tree = state->current.file_path.data();
-  state->current = state->saved;
-  forget_cd_tree(state->current);
-  state->current.changed = true;
-  if (kept != nullptr) {
-    *kept = tree;
-  } else {
-    delete_tree_file(tree.c_str());
-  }
-  // The viewer kept its CD open while the tree was shown, to be shown again on it.
-  if (KsViewRecord* record = viewer_record(*state);
-      record != nullptr && record->hwnd == nullptr && record->recreate != 0) {
-    record->recreate = 0;
-    ArchCD_Close(record);
-  }
-  Frame_UpdateCaption(frame, "");
-  Tbar_SetBackground(state->current.tool_bar, 0, 1);
-  for (HWND bar : {state->current.tool_bar, state->current.vtool_bar, state->current.status_bar}) {
-    if (bar != nullptr) InvalidateRect(bar, nullptr, TRUE);
-  }
-}
-
-void Frame_OpenCdTree(HWND frame, std::uint32_t individual) {
-  FrameState* state = Frame_GetState(frame);
-  if (state == nullptr) return;
-  FrameDoc& doc = state->current;
-  const std::string path = doc.cd_tree_file.data();
-  if (path.empty()) return;
-  const bool shown = doc.cd_tree_mode && path == doc.file_path.data();
-  if (!shown) {
-    int version = 0;
-    FamilyFile* tree = nullptr;
-    ErrorFrame error_frame;
-    const ErrorCode code = error_frame.Run([&] { tree = DB_OpenReadOnly(path.c_str(), &version); });
-    if (code != 0 || tree == nullptr) {
-      // The open has said why; the family file stays as it was, and the tree's file goes.
-      if (code != 0) ErrorClear();
-      forget_cd_tree(doc);
-      delete_tree_file(path.c_str());
-      return;
-    }
-    // What the find tools keep of the file shown goes before another is shown.
-    FindDlg_Open(&state->search, state->view_window, doc.file, kFindFree, kFindKindNone);
-    const std::uint32_t cd = doc.cd_tree_cd;
-    const std::uint32_t id = doc.cd_tree_file_id;
-    const auto numbers = doc.cd_tree_numbers;
-    if (doc.cd_tree_mode) {
-      Frame_LeaveCdTree(frame);
-    }
-    state->saved = state->current;
-    forget_cd_tree(state->saved);
-    FrameDoc& now = state->current;
-    now.file = tree;
-    std::snprintf(now.file_path.data(), now.file_path.size(), "%s", path.c_str());
-    now.cd_tree_mode = true;
-    now.cd_tree_cd = cd;
-    now.cd_tree_file_id = id;
-    std::snprintf(now.cd_tree_file.data(), now.cd_tree_file.size(), "%s", path.c_str());
-    now.cd_tree_numbers = numbers;
-    now.current_ind = 0;
-    now.current_mrg = 0;
-    // The history is the user's document's: a tree shown from a CD keeps none.
-    now.history = nullptr;
-  }
-  if (individual != 0) state->current.current_ind = individual;
-  state->current.changed = true;
-  // The viewer keeps its CD open while the tree is shown.
-  if (KsViewRecord* record = viewer_record(*state); record != nullptr && record->dbOpen) {
-    record->recreate = 1;
-  }
-  // The tool bar shows its collection background while a tree is shown.
-  Tbar_SetBackground(state->current.tool_bar, 1, 1);
-  Frame_SwitchView(frame, kViewKindFamilyPage, true, true, false, true, true);
-  Frame_UpdateCaption(frame, "");
 }

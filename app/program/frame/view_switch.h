@@ -41,14 +41,6 @@ struct MenuTextChange {
 // The texts the menu takes for view v, in and out of CD tree mode.
 std::vector<MenuTextChange> Frame_MenuTextsFor(int view, bool cd_tree_mode);
 void Frame_UpdateMenuTexts(HWND frame);
-// Leaves CD tree mode: the tree's file closed and deleted (or, with kept, its path handed back
-// and the file left for the caller), the user's document back, the viewer's CD closed when the
-// viewer is not shown, the bars repainted.
-void Frame_LeaveCdTree(HWND frame);
-void Frame_LeaveCdTreeKeeping(HWND frame, std::string* kept);
-// Message 2081: the tree the archive-CD viewer unpacked (the document's cd_tree_file) shown
-// read-only in place of the family file, at the individual when one is given.
-void Frame_OpenCdTree(HWND frame, std::uint32_t individual);
 // 1 when the current view is a tree that can have a selection; has/ind say whether it has one.
 int Frame_GetTreeSelection(FrameState* state, bool* has_selection, std::uint32_t* ind);
 // Records the time spent in the old view, in whole minutes, and restarts the clock.

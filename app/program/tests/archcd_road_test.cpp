@@ -2,14 +2,13 @@
 // CD made by adbmake in the CD drive opens the archive-CD viewer (view kind 22) on it, with its
 // About box and, the first time, its terms; the main menu's popups then follow the viewer.
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/tests/support/include_everyone.h"
@@ -17,31 +16,49 @@
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseekcd/panes/tests/support/tree_cd.h"
 #include "app/kithseekcd/viewer/ks_about.h"
-#include "app/records/ind_record.h"
-#include "app/store/family_file.h"
-#include "tools/famtool/dump.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
+#include "app/program/frame/cd_tree_mode.h"
+#include "app/program/frame/frame_window.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/records/ind_record.h"
+#include "app/reports/narrative/gen_report.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/textviewer/text_viewer.h"
+#include "app/views/boxes/text_block.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
+#include "platform/win/bitmap.h"
+#include "platform/win/dc.h"
 #include "platform/win/dialog.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
+#include "platform/win/palette.h"
+#include "platform/win/pen_brush.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
+#include "tools/famtool/dump.h"
+#include "wrapper/bitmaps.h"
 #include "wrapper/drives.h"
 #include "wrapper/ini.h"
+#include "wrapper/instance.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
 std::vector<std::string> shown;
 
-class ArchiveCdRoadTest : public FrameFixture {
+// The views are gvx's own, in the common view window it registers at start-up.
+class ArchiveCdRoadTest : public ViewFrameFixture {
  protected:
-  bool RealViews() const override { return true; }
   void SetUp() override {
-    FrameFixture::SetUp();
+    ViewFrameFixture::SetUp();
     Ini_PutSection("KithseekCD", "");
     std::string message;
     ASSERT_TRUE(TestCd_MakeNameCd(Path("disc"), {}, &message)) << message;
@@ -67,6 +84,7 @@ class ArchiveCdRoadTest : public FrameFixture {
     KsAbout_SetShownHook(nullptr);
     TextViewer_SetOpenedHook(nullptr);
     FrameFixture::TearDown();
+    Draw_Term();
     drive_.reset();
     drives_count();
     Ini_PutSection("KithseekCD", "");
@@ -136,10 +154,17 @@ class ArchiveCdTreeRoadTest : public ArchiveCdRoadTest {
     ui.complete = [](HWND, MergeContext*, MatchContext*) {};
     ui.pick = [](HWND, MergeContext*, std::uint32_t) { return 0u; };
     FileMerge_SetUi(&ui);
+    // The reports' rich text goes through the narrative reports' pool, which gvx makes at
+    // start-up.
+    GenRpt_InitMemory();
     std::vector<std::string> packed;
     for (int people : {7, 3}) {
       const std::string tree = Path("tree" + std::to_string(people) + ".gvx");
       MakeFile(tree, people, 1);
+      FamilyFile* file = DB_Open(tree.c_str(), nullptr, 0);
+      ASSERT_NE(file, nullptr);
+      WriteOwnTitles(file);
+      DB_Close(file);
       packed.push_back(TreeCd_Pack(tree, tree));
       ASSERT_FALSE(packed.back().empty());
     }
@@ -150,6 +175,28 @@ class ArchiveCdTreeRoadTest : public ArchiveCdRoadTest {
   void TearDown() override {
     FileMerge_SetUi(nullptr);
     ArchiveCdRoadTest::TearDown();
+    GenRpt_FreeMemory();
+  }
+  // A custom report titled automatically and a kinship report of natural parents only, each
+  // set apart from the defaults, so that what the frame writes into a tree shows.
+  static void WriteOwnTitles(FamilyFile* file) {
+    const StyleSet report = Style_GetSet(file, 8);
+    Style_SetString(file, report, 0, 0, kStyleKeyTitleIndividual, "Own title");
+    Style_SetValue(file, report, 0, 0, kStyleKeyAutoTitle, 1, 0);
+    Style_SetValue(file, Style_GetSet(file, 5), 0, 0, kStyleKeyKinNatural, 1, 0);
+  }
+  struct Titles {
+    std::string title;
+    std::uint32_t automatic;
+    std::uint32_t natural_only;
+    bool operator==(const Titles&) const = default;
+  };
+  static Titles TitlesOf(FamilyFile* file) {
+    char title[128] = {};
+    const StyleSet report = Style_GetSet(file, 8);
+    Style_GetString(file, report, 0, 0, kStyleKeyTitleIndividual, title, sizeof title);
+    return {title, Style_GetValue(file, report, 0, 0, kStyleKeyAutoTitle),
+            Style_GetValue(file, Style_GetSet(file, 5), 0, 0, kStyleKeyKinNatural)};
   }
   static std::string Dump(FamilyFile* file) {
     std::ostringstream out;
@@ -189,15 +236,19 @@ TEST_F(ArchiveCdTreeRoadTest, ATreeShowsReadOnlyInPlaceOfTheFileAndMergesIntoIt)
   EXPECT_STREQ(State().saved.file_path.data(), user.c_str());
   EXPECT_EQ(Dump(State().saved.file), before) << "the user's file is left as it was";
 
-  // Kithseek > Archive CD shows the viewer again on the CD it kept open, at the tab before.
+  // Kithseek > Archive CD leaves the tree (its file goes) and shows the viewer again on the CD it
+  // kept open, at the tab before.
   shown.clear();
   ASSERT_TRUE(Choose(219));
   Pump();
   ASSERT_EQ(State().view, kViewKindArchiveCdViewer);
+  EXPECT_FALSE(State().current.cd_tree_mode);
+  EXPECT_STREQ(State().current.file_path.data(), user.c_str());
+  EXPECT_NE(::access(first.c_str(), F_OK), 0) << "the first tree's file went with it";
   EXPECT_TRUE(shown.empty()) << "no About box: the CD was not opened again";
   EXPECT_EQ(viewer->curTab, entry_tab);
 
-  // The second tree, while the first is shown, gets a file of its own.
+  // The second tree gets a file of its own.
   HWND list = GetDlgItem(viewer->hwnd, 1018);
   ASSERT_NE(list, nullptr);
   SendMessage(list, 2065, 1, 1);
@@ -206,7 +257,6 @@ TEST_F(ArchiveCdTreeRoadTest, ATreeShowsReadOnlyInPlaceOfTheFileAndMergesIntoIt)
   EXPECT_EQ(Ind_InUseCount(State().current.file), 3u);
   const std::string second = State().current.file_path.data();
   EXPECT_NE(second, first);
-  EXPECT_NE(::access(first.c_str(), F_OK), 0) << "the first tree's file went with it";
 
   // Merge (258): the tree's people come into the user's file, and the viewer shows its CD.
   answers_ = {IDNO, IDYES};
@@ -217,6 +267,117 @@ TEST_F(ArchiveCdTreeRoadTest, ATreeShowsReadOnlyInPlaceOfTheFileAndMergesIntoIt)
   EXPECT_EQ(Ind_InUseCount(State().current.file), 4u + 3u);
   EXPECT_NE(::access(second.c_str(), F_OK), 0) << "the tree's file is deleted";
   EXPECT_EQ(State().view, kViewKindArchiveCdViewer);
+}
+
+// The colour the collection's picture has at (x, y) of an area it tiles from its top-left corner.
+COLORREF TileColour(const DibRecord& picture, int x, int y) {
+  const BITMAPINFOHEADER& head = picture.dib->bmiHeader;
+  const int w = head.biWidth;
+  const int h = head.biHeight;
+  const auto* bits = static_cast<const unsigned char*>(DIB_BitBuffer(&picture));
+  const int stride = (w + 3) / 4 * 4;
+  const unsigned index = bits[(h - 1 - y % h) * stride + x % w];
+  const auto* table = reinterpret_cast<const unsigned char*>(picture.dib) + head.biSize;
+  return RGB(table[4 * index + 2], table[4 * index + 1], table[4 * index]);
+}
+
+// While a tree is shown the frame is tiled with the collection's picture through that picture's
+// palette, and the tree's custom report bears the tree's name; leaving the tree brings back the
+// Family Page colour and the program palette, and the user's own settings were never touched.
+TEST_F(ArchiveCdTreeRoadTest, ATreeShowsTheCollectionsSkyAndItsOwnTitleUntilItIsLeft) {
+  FamilyFile* user = State().current.file;
+  WriteOwnTitles(user);
+  const Titles users_titles = TitlesOf(user);
+  ASSERT_EQ(users_titles, (Titles{"Own title", 1, 1}));
+  DibRecord picture{};
+  ASSERT_NE(DIB_Load(Instance(), kCdTreePicture, &picture), nullptr);
+  ASSERT_EQ(picture.dib->bmiHeader.biBitCount, 8);
+  const int w = picture.dib->bmiHeader.biWidth;
+  const int h = picture.dib->bmiHeader.biHeight;
+
+  ASSERT_TRUE(Choose(219));
+  Pump();
+  KsViewRecord* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  ClickTab(viewer, viewer->tabOfRecord);
+  FrameState& state = State();
+  ASSERT_TRUE(state.current.cd_tree_mode);
+
+  // The palette in use is the picture's: its 256 colours in the order of its colour table.
+  HPALETTE shown = Frame_ShownPalette(state);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, state.palette);
+  std::vector<PALETTEENTRY> entries(256);
+  ASSERT_EQ(GetPaletteEntries(shown, 0, 0, nullptr), 256u);
+  GetPaletteEntries(shown, 0, 256, entries.data());
+  const auto* table =
+      reinterpret_cast<const unsigned char*>(picture.dib) + picture.dib->bmiHeader.biSize;
+  for (int i : {0, 40, 255}) {
+    EXPECT_EQ(RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue),
+              RGB(table[4 * i + 2], table[4 * i + 1], table[4 * i]))
+        << i;
+  }
+
+  // The frame's background: the picture repeated from the top-left corner, across tile edges.
+  // The frame erases into a surface of its size (on the screen its children cover most of it).
+  RECT client{};
+  GetClientRect(frame_, &client);
+  ASSERT_GT(client.right, 3 * w);
+  ASSERT_GT(client.bottom, 4 * h);
+  HDC screen = GetDC(frame_);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP surface = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ before = SelectObject(dc, surface);
+  SendMessage(frame_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  std::set<COLORREF> seen;
+  for (const POINT p : {POINT{3, 5}, POINT{w + 3, 5}, POINT{3, h + 5}, POINT{2 * w + 17, 3 * h + 9},
+                        POINT{w - 1, h - 1}, POINT{w, h}, POINT{20, 16}, POINT{w + 20, h + 16}}) {
+    EXPECT_EQ(GetPixel(dc, p.x, p.y), TileColour(picture, p.x, p.y)) << p.x << "," << p.y;
+    seen.insert(GetPixel(dc, p.x, p.y));
+  }
+  EXPECT_GT(seen.size(), 2u) << "clouds and sky, not one colour";
+  // A button with a see-through face shows the same sky behind it.
+  RECT bar{};
+  GetClientRect(state.current.status_bar, &bar);
+  ASSERT_GT(bar.right, 20);
+  ASSERT_GT(bar.bottom, 8);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(dc, &client, black);
+  EXPECT_EQ(Frame_PaintBackground(state.current.status_bar, dc), 1);
+  EXPECT_EQ(GetPixel(dc, 20, 8), TileColour(picture, 20, 8));
+
+  // The tree names its custom report after itself and shows every parental relationship; the
+  // custom report reads that title.
+  FamilyFile* tree = state.current.file;
+  const std::string name = "Collection Tree " + std::to_string(state.current.cd_tree_numbers[1]);
+  EXPECT_EQ(TitlesOf(tree), (Titles{name, 0, 0}));
+  // The reports open on an individual: the user's choice of one, as the Family Page reports it.
+  Frame_SetSelection(frame_, 1, 0);
+  ASSERT_TRUE(Choose(248));
+  Pump();
+  ASSERT_EQ(state.view, kViewKindCustomListReport);
+  EXPECT_STREQ(ChartBox_CountText(View_GetState(state.view_window)), name.c_str());
+  EXPECT_EQ(TitlesOf(state.saved.file), users_titles);
+
+  // Kithseek > Archive CD leaves the tree: the Family Page colour through the program palette.
+  ASSERT_TRUE(Choose(219));
+  Pump();
+  ASSERT_FALSE(state.current.cd_tree_mode);
+  EXPECT_EQ(Frame_ShownPalette(state), state.palette);
+  EXPECT_EQ(state.cd_tree_pictures.picture256.dib, nullptr);
+  EXPECT_EQ(state.cd_tree_pictures.palette, nullptr);
+  SendMessage(frame_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  EXPECT_EQ(GetPixel(dc, 20, 16), Frame_LoadColors() & 0xFFFFFF);
+  FillRect(dc, &client, black);
+  EXPECT_EQ(Frame_PaintBackground(state.current.status_bar, dc), 0);
+  EXPECT_EQ(GetPixel(dc, 20, 8), RGB(0, 0, 0)) << "nothing painted";
+  EXPECT_EQ(TitlesOf(state.current.file), users_titles);
+  DeleteObject(black);
+  SelectObject(dc, before);
+  DeleteObject(surface);
+  DeleteDC(dc);
+  ReleaseDC(frame_, screen);
+  DIB_Delete(&picture);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/shell/frame/srch_rpl_state.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
+#include "wrapper/bitmaps.h"
 #include "wrapper/wait_box.h"
 
 struct FamilyFile;
@@ -94,6 +95,16 @@ struct FrameViewSettings {
   bool scrapbook_mode = false;
 };
 
+// The pictures the frame tiles its client area with while it shows a tree from a data CD,
+// loaded when it shows one and freed when it leaves CD tree mode: on a display of more than 7
+// colour bits the 256-colour picture and the palette of its colour table, else the picture as a
+// device bitmap.
+struct FrameCdTreePictures {
+  DibRecord picture256{};
+  HPALETTE palette = nullptr;
+  HBITMAP picture16 = nullptr;
+};
+
 struct FrameState {
   std::uint16_t size = 0;
   std::uint16_t tag = 0;
@@ -111,6 +122,7 @@ struct FrameState {
   HBRUSH readonly_brush = nullptr;
   HBRUSH private_brush = nullptr;
   HPALETTE palette = nullptr;
+  FrameCdTreePictures cd_tree_pictures;
   bool overwrite_confirm = false;
   bool removable_media = false;
   bool backup_on_close = true;
