@@ -573,6 +573,45 @@ TEST_F(BooksWindowTest, TheIconStripAndTheFocusRingShowInThePixels) {
   ReleaseDC(outline, dc);
 }
 
+// The focus ring shows on the focused button: its dotted rectangle lies inside the button's
+// edge, and leaves with the focus.
+TEST_F(BooksWindowTest, TheFocusedButtonShowsTheDottedRingInsideItsEdge) {
+  HWND add = List(kBooksAdd);
+  HWND help = List(kBooksHelp);
+  const auto pixels = [](HWND w) {
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    RECT c{};
+    GetClientRect(w, &c);
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(w);
+    for (int y = 0; y < c.bottom; ++y)
+      for (int x = 0; x < c.right; ++x) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(w, dc);
+    return out;
+  };
+  SetFocus(add);
+  const std::vector<COLORREF> focused = pixels(add);
+  SetFocus(help);
+  const std::vector<COLORREF> plain = pixels(add);
+  const std::vector<COLORREF> help_focused = pixels(help);
+  SetFocus(add);
+  const std::vector<COLORREF> help_plain = pixels(help);
+  RECT c{};
+  GetClientRect(add, &c);
+  ASSERT_EQ(focused.size(), plain.size());
+  int changed = 0;
+  for (std::size_t i = 0; i < focused.size(); ++i) {
+    if (focused[i] == plain[i]) continue;
+    ++changed;
+    const int x = static_cast<int>(i % c.right), y = static_cast<int>(i / c.right);
+    EXPECT_TRUE(x >= 2 && y >= 2 && x < c.right - 2 && y < c.bottom - 2) << x << "," << y;
+  }
+  // A dotted ring round the caption: at least a few pixels of each of its four sides.
+  EXPECT_GT(changed, 20);
+  EXPECT_TRUE(help_focused != help_plain) << "Help shows no ring when it has the focus";
+}
+
 // The window's face is the template's pieces, tiled once and kept: the top-right and
 // bottom-left corner pieces stand at the window's corners, from the first paint, after a full
 // repaint from the kept background, and after a refresh, which repaints only the titles.
