@@ -333,6 +333,10 @@ void SetDefaults(const Writer& w, int n) {
       w.Put(kStyleKeyGroup6d, 1);
       w.Put(0x6a800, 387);
       w.Put({0x4d000, 0x6b000, 0x6b800}, 1);
+      // A new report shows matches of every star level, searches online, and has no search
+      // waiting to start.
+      w.Put({0x60000, 0x64800}, 1);
+      w.Put(0x8c000, 0);
       w.Sans(0x2ffb, 12, true);
       break;
     case 16:  // all-in-one tree: every generation of every tree, step-families and unrelated
@@ -357,6 +361,8 @@ void SetDefaults(const Writer& w, int n) {
     case 52:  // research journal
       w.Put(kStyleKeyGroup, 1);
       w.Put(0x6a800, 454);
+      // The journal reads its sort word under 0x6a000 (0x6a800 is the report's).
+      w.Put(0x6a000, 454);
       w.Put({0x4d000, 0x6b000, 0x6b800}, 1);
       break;
     default:

@@ -65,6 +65,11 @@ TEST_F(StyleDefaultsTest, ANewFileGetsEverySetUnderSetZero) {
   EXPECT_EQ(std::bit_cast<float>(Get(Style_GetSet(fresh, 1), 0x19000, fresh)), 0.75f);
   EXPECT_EQ(Get(Style_GetSet(fresh, 4), StyleKey_Make(0, 2), fresh), unsigned{FGS_LINEAGE});
   EXPECT_EQ(Get(Style_GetSet(fresh, 41), kStyleKeyGroup74, fresh), 2u);
+  // The Kithseek report shows every star level and searches online; the journal's sort word
+  // is under its own key.
+  EXPECT_EQ(Get(Style_GetSet(fresh, 41), 0x60000, fresh), 1u);
+  EXPECT_EQ(Get(Style_GetSet(fresh, 41), 0x64800, fresh), 1u);
+  EXPECT_EQ(Get(Style_GetSet(fresh, 52), 0x6a000, fresh), 454u);
   EXPECT_EQ(Text(Style_GetSet(fresh, 54), 0xa800, fresh), "Notes:");
   const StyleSet timeline = Style_GetSet(fresh, 47);
   EXPECT_EQ(Get(timeline, kStyleKeyTimelineScale, fresh), 1u);
