@@ -131,14 +131,16 @@ std::string KindKey(int kind) {
 // kind is never a user's; the Books window assembles a book and prints none of its own (its
 // books render with --book); the publishing center is a picture of publishing's commands, which
 // the frame offers no export of; the slide show plays and prints nothing. The archive-CD viewer
-// shows a data CD in the drive, not the family file, and offers no export. The text item editor
+// shows a data CD in the drive, not the family file, and offers no export; its page print view
+// (23) prints that CD's page images, never the family file. The text item editor
 // edits one of a book's text pages, which print with their book (--book).
 std::vector<int> RenderableKinds() {
   std::vector<int> kinds;
   for (int kind = 0; kind < kViewKindLimit; ++kind) {
     if (kind == kViewKindBoxGrid || kind == kViewKindBooksWindow) continue;
     if (kind == kViewKindPublishingCenter) continue;
-    if (kind == kViewKindArchiveCdViewer || kind == kViewKindTextEditor) continue;
+    if (kind == kViewKindArchiveCdViewer || kind == kViewKindArchiveRecordView) continue;
+    if (kind == kViewKindTextEditor) continue;
     // The slide show plays on the screen and prints nothing.
     if (kind == kViewKindSlideShow) continue;
     // The picture view exists only off screen, made by its own road (RenderPicture).
