@@ -181,6 +181,8 @@ void ArchPage_FullScreen(KsViewRecord* record, int on) {
     SetFocus(record->hwnd);
     return;
   }
+  // The class belongs to the program's instance, which the panes' start-up runs before.
+  KsBottom_RegisterClass();
   ArchPage_BarButtonSize(record);
   if (in_pane != nullptr) SendMessage(in_pane, kImgVwrPalette, 1, 0);
   HWND viewer = KsLayout_CreateImageViewer(record, 0, 0, 0, 0, kKsImageViewer, 1);
@@ -202,10 +204,12 @@ void ArchPage_FullScreen(KsViewRecord* record, int on) {
     SendMessage(viewer, kImgVwrSetPalette, reinterpret_cast<WPARAM>(record->picturePalette), 0);
   }
   SendMessage(viewer, kImgVwrSetKeyTarget, reinterpret_cast<WPARAM>(record->hwnd), 0);
+  // Owned by the pane's top-level window, as a window owned by a child is: a popup of its own
+  // above the full-screen viewer.
   record->bottomBar = CreateWindow(kBottomClass, "", WS_POPUP | WS_VISIBLE, area.left,
                                    area.bottom - record->barButtonHeight, area.right - area.left,
-                                   record->barButtonHeight + kBarExtra, record->hwnd, nullptr,
-                                   Instance(), record);
+                                   record->barButtonHeight + kBarExtra,
+                                   GetAncestor(record->hwnd, GA_ROOT), nullptr, Instance(), record);
   record->fullScreen = 1;
 }
 

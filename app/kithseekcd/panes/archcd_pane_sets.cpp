@@ -133,7 +133,6 @@ void ArchPanes_Start() {
   calls.installA = ArchCD_InstallPanesA;
   calls.installB = ArchCD_InstallPanesB;
   ArchCD_SetPaneSetCalls(calls);
-  KsBottom_RegisterClass();
 }
 
 int ArchCD_InstallPanesA(KsViewRecord* record) {

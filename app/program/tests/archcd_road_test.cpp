@@ -32,6 +32,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/textviewer/text_viewer.h"
+#include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/dialog.h"
@@ -245,6 +246,11 @@ class ArchiveCdImageRoadTest : public ArchiveCdRoadTest {
     std::string error;
     ASSERT_TRUE(ImageCd_Write(Path("imagecd"), 4, "Parish registers", false, {}, &error)) << error;
     drive_->Insert(Path("imagecd"), "IMAGECD");
+  }
+  void TearDown() override {
+    ArchiveCdRoadTest::TearDown();
+    // The printed pages' drawing objects go, as the other printing road tests let them go.
+    Draw_Term();
   }
   KsViewRecord* ShowImagePage() {
     if (!Choose(219)) return nullptr;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/panes/archcd_image_page.h"
 #include "app/kithseekcd/panes/tests/panes_fixture.h"
 #include "app/kithseekcd/panes/tests/support/image_cd.h"
 #include "app/scrapbook/viewer/img_vwr.h"
 #include "app/shell/controls/flex_buttons.h"
+#include "platform/win/input.h"
 
 class ImagePageTest : public PanesTest {
  protected:
