@@ -26,6 +26,7 @@
 #include "platform/win/global_memory.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
+#include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/cursor_stack.h"

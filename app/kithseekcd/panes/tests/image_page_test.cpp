@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kithseekcd/panes/tests/image_support.h"
+#include "app/kithseekcd/viewer/ks_layout.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/dc.h"
 #include "platform/win/font.h"
