@@ -36,6 +36,7 @@
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_area.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
+#include "app/kithseekcd/print/archpage_print.h"
 #include "app/maps/map_image.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/maps/map_view.h"
@@ -227,6 +228,8 @@ void Program_Start() {
   ArchCD_Register();
   // Its pane sets and pages, installed at each CD's open.
   ArchPanes_Start();
+  // The printed page images of its image page (kind 23), which the frame prints on 609.
+  ArchPage_Register();
   // The family group sheet of View > Family Group Sheet (207) and its format dialog (set 4).
   FGSheet_Register();
   // The notes window prints its note through the sheet's notes modes, above the Family Page.

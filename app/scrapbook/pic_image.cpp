@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
+#include <vector>
 
+#include "app/archivedb/archive_db.h"
 #include "app/scrapbook/obj_storage.h"
 #include "app/store/object.h"
 #include "app/views/draw/draw_ctx.h"
+#include "platform/imaging/decode.h"
 #include "platform/imaging/transform.h"
 #include "platform/le_bytes.h"
 #include "platform/win/dc.h"
@@ -459,8 +463,37 @@ HBITMAP Pic_LoadGuarded(HDC dc, const PicImage* image, int width, int height) {
   return bitmap;
 }
 
-void Pic_LoadFromFile(PicImage* image, void*, std::uint32_t, std::uint32_t) {
+void Pic_LoadFromFile(PicImage* image, void* archive, std::uint32_t field, std::uint32_t entry) {
   Pic_Reset(image);
-  // No archive engine answers yet: every record is "no database".
-  Error(kErrPicArchive, 0);
+  auto* index = static_cast<AdbIndex*>(archive);
+  AdbRecord* record = nullptr;
+  if (index == nullptr ||
+      AdbRecord_Open(index, static_cast<int>(field), static_cast<std::int32_t>(entry), 0,
+                     &record) != kAdbOk) {
+    Error(kErrPicArchive, 0);
+  }
+  std::uint32_t length = 0;
+  std::vector<unsigned char> bytes;
+  int code = AdbRecord_GetLength(index, record, &length);
+  // A page larger than any picture file the readers take is no picture; it is never read whole.
+  if (code == kAdbOk && length > 0 && length <= kPicArchiveMaxBytes) {
+    try {
+      bytes.resize(length);
+    } catch (const std::bad_alloc&) {
+      AdbRecord_Close(index, record);
+      Error(kErrNoMemory, 0);
+    }
+    std::uint32_t got = length;
+    code = AdbRecord_GetText(index, record, bytes.data(), &got);
+    if (code == kAdbOk && got != length) code = kAdbEndOfRecord;
+  }
+  AdbRecord_Close(index, record);
+  // The CD could not be read (taken out or exchanged while it was read).
+  if (code != kAdbOk) Error(kErrPicArchive, 0);
+  if (bytes.empty()) return;
+  gvx::imaging::Image decoded;
+  if (gvx::imaging::Decode(bytes.data(), bytes.size(), decoded) != gvx::imaging::Status::kOk) {
+    return;
+  }
+  OTImg_FromImage(std::move(decoded), image);
 }

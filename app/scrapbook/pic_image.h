@@ -104,8 +104,11 @@ void Pic_Paint(DrawCtx* ctx, const RECT* rect, const PicImage* image);
 void Pic_PaintMemImg(HDC dc, const PicImage* picture, const RECT* rect);
 HBITMAP Pic_LoadGuarded(HDC dc, const PicImage* image, int width, int height);
 
-// Pictures of archive-CD records: until the archive engine is built every record answers "no
-// database", and the picture stays empty (error 101).
+// The page image of an archive-CD record: the bytes of the entry's record (archive: the open
+// AdbIndex) decoded by any reader of the library. 101 when the record cannot be read (the CD was
+// taken out or exchanged); a record of no picture the library reads, or past the size bound,
+// leaves the picture empty, as does one without bytes.
+constexpr std::uint32_t kPicArchiveMaxBytes = 128u << 20;
 void Pic_LoadFromFile(PicImage* image, void* archive, std::uint32_t field, std::uint32_t entry);
 
 // The corrupt-picture mark, fitted into a device rectangle.

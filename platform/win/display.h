@@ -29,6 +29,9 @@ class DisplayBackend {
   virtual int screen_width() const = 0;
   virtual int screen_height() const = 0;
   virtual int dpi() const = 0;
+  // The part of the screen that windows may cover (without the desktop's panels); the whole
+  // screen where the desktop says nothing.
+  virtual RECT work_area() const { return RECT{0, 0, screen_width(), screen_height()}; }
 
   // Top-level windows. `rect` is in screen coordinates; text is UTF-8.
   virtual void window_show(HWND window, const RECT& rect, bool popup, bool show) = 0;
@@ -87,6 +90,10 @@ void headless_set_idle_handler(std::function<void()> handler);
 // from now on ("UTF8_STRING" is its text); an empty list gives the clipboard back to nobody.
 // Tests paste pictures and files "from another program" this way.
 void headless_set_foreign_clipboard(std::vector<std::pair<std::string, std::string>> offer);
+
+// The headless display's work area from now on, as when the user moves a desktop panel: every
+// top-level window hears WM_SETTINGCHANGE with SPI_SETWORKAREA.
+void headless_set_work_area(const RECT& area);
 
 // Saves a top-level window (or a child's area of its top-level window) as a PNG file.
 BOOL window_save_png(HWND window, const char* path);

@@ -7,6 +7,9 @@
 #include "platform/win/async_select_internal.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/system_metrics.h"
 #include "platform/win/window_internal.h"
 
 namespace {
@@ -23,12 +26,15 @@ std::vector<std::pair<std::string, std::string>>& foreign_offer() {
 
 class HeadlessDisplay : public DisplayBackend {
  public:
-  HeadlessDisplay(int width, int height, int dpi) : width_(width), height_(height), dpi_(dpi) {}
+  HeadlessDisplay(int width, int height, int dpi)
+      : width_(width), height_(height), dpi_(dpi), work_area_{0, 0, width, height} {}
 
   const char* name() const override { return "headless"; }
   int screen_width() const override { return width_; }
   int screen_height() const override { return height_; }
   int dpi() const override { return dpi_; }
+  RECT work_area() const override { return work_area_; }
+  void set_work_area(const RECT& area) { work_area_ = area; }
 
   void window_show(HWND, const RECT&, bool, bool) override {}
   void window_move(HWND, const RECT&) override {}
@@ -94,6 +100,7 @@ class HeadlessDisplay : public DisplayBackend {
   int width_;
   int height_;
   int dpi_;
+  RECT work_area_;
 };
 
 }  // namespace
@@ -104,6 +111,12 @@ std::unique_ptr<DisplayBackend> make_headless_display(int width, int height, int
 
 void headless_set_idle_handler(std::function<void()> handler) {
   idle_handler() = std::move(handler);
+}
+
+void headless_set_work_area(const RECT& area) {
+  if (!display_is_headless()) return;
+  static_cast<HeadlessDisplay&>(display()).set_work_area(area);
+  SendMessage(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
 }
 
 void headless_set_foreign_clipboard(std::vector<std::pair<std::string, std::string>> offer) {

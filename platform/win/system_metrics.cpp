@@ -101,8 +101,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
   if (value == nullptr) return FALSE;
   switch (action) {
     case SPI_GETWORKAREA:
-      *static_cast<RECT*>(value) =
-          RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      *static_cast<RECT*>(value) = display().work_area();
       return TRUE;
     case SPI_GETKEYBOARDSPEED:
       *static_cast<UINT*>(value) = 31;

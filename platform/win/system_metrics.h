@@ -72,10 +72,11 @@ constexpr int SM_CMONITORS = 80;
 // 0 for an index the system does not know.
 int GetSystemMetrics(int index);
 
-// SystemParametersInfo: the work area (the screen), the keyboard repeat settings and the
+// SystemParametersInfo: the work area (the display's), the keyboard repeat settings and the
 // non-client sizes are what callers ask for.
 constexpr UINT SPI_GETKEYBOARDSPEED = 0x000A;
 constexpr UINT SPI_GETKEYBOARDDELAY = 0x0016;
+constexpr UINT SPI_SETWORKAREA = 0x002F;  // WM_SETTINGCHANGE's wParam when the work area changed
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT win_ini);
 

@@ -133,14 +133,16 @@ std::string KindKey(int kind) {
 // the frame offers no export of; the slide show plays and prints nothing. The archive-CD viewer
 // shows a data CD in the drive, not the family file: its index, volume, entry and record tabs are
 // pages of that one window, it greys Print Preview and Export View, and its Print is of the
-// entries or page images marked on the CD, not of a view of the file. The text item editor
+// entries or page images marked on the CD, not of a view of the file; its page print view (23)
+// prints that CD's page images, never the family file. The text item editor
 // edits one of a book's text pages, which print with their book (--book).
 std::vector<int> RenderableKinds() {
   std::vector<int> kinds;
   for (int kind = 0; kind < kViewKindLimit; ++kind) {
     if (kind == kViewKindBoxGrid || kind == kViewKindBooksWindow) continue;
     if (kind == kViewKindPublishingCenter) continue;
-    if (kind == kViewKindArchiveCdViewer || kind == kViewKindTextEditor) continue;
+    if (kind == kViewKindArchiveCdViewer || kind == kViewKindArchiveRecordView) continue;
+    if (kind == kViewKindTextEditor) continue;
     // The slide show plays on the screen and prints nothing.
     if (kind == kViewKindSlideShow) continue;
     // The picture view exists only off screen, made by its own road (RenderPicture).

@@ -52,8 +52,6 @@ constexpr int kSexMale = 102;
 constexpr int kSexUnknown = 103;
 constexpr int kSexPrompt = 104;
 
-const char kBottomClass[] = "GVXClassKSBottom";
-
 template <typename Fn>
 AdbCallbackSlot engine_slot(Fn fn) {
   return reinterpret_cast<AdbCallbackSlot>(fn);
@@ -110,10 +108,6 @@ LRESULT sex_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
   return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
 }
 
-LRESULT bottom_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProc(window, message, wparam, lparam);
-}
-
 }  // namespace
 
 AdbCallbacks Kithseek_Callbacks() {
@@ -161,7 +155,6 @@ void Kithseek_StartEngine() {
     Resource_Delete(&size, &handle);
     const AdbCallbacks table = Kithseek_Callbacks();
     while (Adb_SetCallbacks(&table) != kAdbOk) Error(kKsErrEngineStart, 1);
-    KsBottom_RegisterClass();
   });
   if (code == 0) return;
   Resource_Delete(&size, &handle);
@@ -280,12 +273,3 @@ int SexDlg_Ask(HWND parent, const char* name, std::int32_t* answer, int both_nam
   return result == 1 ? 1 : 0;
 }
 
-void KsBottom_RegisterClass() {
-  WNDCLASS existing{};
-  if (GetClassInfo(Instance(), kBottomClass, &existing)) return;
-  WNDCLASS wc{};
-  wc.lpfnWndProc = bottom_proc;
-  wc.hInstance = Instance();
-  wc.lpszClassName = kBottomClass;
-  RegisterClass(&wc);
-}

@@ -63,5 +63,3 @@ struct SexDlgRequest {
 // Dialog GVXDlgGetSex: 1 and the answer (1 male, 2 female, 0 unknown) on OK, 0 on Cancel.
 int SexDlg_Ask(HWND parent, const char* name, std::int32_t* answer, int both_names);
 
-// The window class of the full-screen page view's bottom bar.
-void KsBottom_RegisterClass();

@@ -12,6 +12,7 @@
 #include "app/archivedb/archive_db.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/views/window/view_state.h"
+#include "platform/imaging/otimg.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 #include "wrapper/bitmaps.h"
@@ -24,6 +25,7 @@ constexpr std::uint16_t kKsViewStyleSet = 17;
 constexpr int kKsPathSize = 260;
 constexpr int kKsVolumeSize = 14;  // an identity of 13 characters and its terminator
 constexpr int kKsEntryTextSize = 256;
+constexpr int kKsVolumeNameSize = 128;
 constexpr int kKsFontCount = 6;
 constexpr int kKsFrameTiles = 9;
 constexpr int kKsMarkSets = 5;
@@ -234,6 +236,24 @@ struct KsViewRecord {
   // The tree document last opened from the record tab: its title and text lines.
   char treeTitle[kKsEntryTextSize];
   char treeText[kKsEntryTextSize];
+  // The record image page (record style 2) while it is built: the page's picture (held by the
+  // page, which the image viewers only point at) and its palette, the mark drawn on marked pages
+  // (picture and mask side by side), the hit shown on the page (-1 none), hit mode as the viewer
+  // was last laid out, the volume's title; and the full-screen view: on, its popup viewer and
+  // bottom bar, whether the page changed while it was up, the bar's button size and font.
+  OTImgDesc* picture;
+  HPALETTE picturePalette;
+  HBITMAP markBitmap;
+  std::int32_t pageHit;
+  std::int32_t hitBarShown;
+  char volumeName[kKsVolumeNameSize];
+  std::int32_t fullScreen;
+  HWND fullScreenViewer;
+  HWND bottomBar;
+  std::int32_t fullScreenStale;
+  std::int32_t barButtonWidth;
+  std::int32_t barButtonHeight;
+  HFONT barFont;
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with

@@ -5,6 +5,7 @@
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
+#include "app/kithseekcd/panes/archcd_image_page.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/kithseekcd/viewer/ks_layout.h"
@@ -114,7 +115,7 @@ void build_b(KsViewRecord* record) {
     ArchPage_BuildEntryB(record);
   } else if (tab == record->tabOfRecord) {
     if (record->recordStyle == 2) {
-      // join (record image page): the page image of the record tab.
+      ArchPage_BuildImage(record);
     } else if (record->recordStyle == 4) {
       ArchCD_OpenTreeDocument(record);
     } else {

@@ -45,8 +45,6 @@ constexpr char kSetFile[] = "VU.INI";
 constexpr char kTermsFile[] = "LICENSE.DOC";
 constexpr unsigned kStringTermsCaption = 1616;
 constexpr std::uint32_t kTermsColumns = 74;
-constexpr int kMarksPages = 3;
-constexpr int kMarksKept = 4;
 
 KsPaneSetCalls pane_set_calls;
 
@@ -54,18 +52,12 @@ HWND tool_bar(const KsViewRecord* record) {
   return record->owner != nullptr ? record->owner->tool_bar : nullptr;
 }
 
+// Every set that holds storage is released, whichever tab is current: marks made on the image
+// page and then left for another tab (or the other way round) would otherwise stay allocated.
 void release_marks(KsViewRecord* record) {
-  const bool pages = KsLook_CurrentPane(record) == kKsPaneRecord && record->recordStyle == 2;
-  if (pages) {
-    if (KsIdSet_IsLive(&record->markSets[kMarksPages])) {
-      KsIdSet_Release(&record->markSets[kMarksPages]);
-    }
-    return;
+  for (KsIdSet& set : record->markSets) {
+    if (KsIdSet_IsLive(&set)) KsIdSet_Release(&set);
   }
-  for (int set = 0; set < 3; ++set) {
-    if (KsIdSet_IsLive(&record->markSets[set])) KsIdSet_Release(&record->markSets[set]);
-  }
-  KsIdSet_Release(&record->markSets[kMarksKept]);
 }
 
 // What the last CD's design gave the pane (its hit icon and title font) goes before the next

@@ -12,6 +12,7 @@
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/cd_registry.h"
 #include "app/kithseekcd/engine/engine_start.h"
+#include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/viewer/archcd_design.h"
 #include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_look.h"
@@ -32,6 +33,7 @@
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/input.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
@@ -472,8 +474,17 @@ LRESULT to_panes(HWND window, KsViewRecord* record, UINT message, WPARAM wparam,
   return DefWindowProc(window, message, wparam, lparam);
 }
 
+constexpr int kCmdPrevPage = 1012;
+constexpr int kCmdNextPage = 1013;
+constexpr UINT kMsgRecordPosChanged = 2027;
+
 LRESULT on_command(HWND window, KsViewRecord* record, WPARAM wparam, LPARAM lparam) {
-  // join (viewer commands): the commands every CD has are the viewer's own.
+  const int id = LOWORD(wparam);
+  if (id == kCmdPrevPage || id == kCmdNextPage) {
+    if (ArchCD_MayAct(window, 1)) ArchCD_StepPage(record, id == kCmdPrevPage ? 1 : 0);
+    return 0;
+  }
+  // join (viewer commands): the other commands every CD has are the viewer's own.
   return to_panes(window, record, WM_COMMAND, wparam, lparam);
 }
 
@@ -524,6 +535,21 @@ std::intptr_t ArchCD_SetPosition(KsViewRecord* record, int, const KsNavRequest* 
   if (request->mode != 1 && request->mode != 2) return static_cast<std::intptr_t>(request->mode);
   record->navRequest = *request;
   return 1;
+}
+
+void ArchCD_StepPage(KsViewRecord* record, int backwards) {
+  if (record->windowMode != kKsModeArchive || current_pane(record) != kKsPaneRecord) return;
+  ArchCD_SyncRecordPos(record);
+  const std::int32_t entry =
+      KsDb_SeekFrom(record, record->db, record->idxRecord, record->recordPos2, kAdbUnitPage,
+                    backwards ? kAdbSeekPrevious : kAdbSeekNext, kAdbAnyGroup);
+  if (entry == -1) {
+    ArchCD_CheckCd(record);
+    MessageBeep(0);
+    return;
+  }
+  record->recordPos2 = entry;
+  SendMessage(record->hwnd, kMsgRecordPosChanged, 0, 0);
 }
 
 int ArchCD_IsMode3(HWND window) {

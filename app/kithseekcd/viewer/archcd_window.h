@@ -60,6 +60,10 @@ LRESULT ArchCD_SafeWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // Takes a navigation request of mode 1 or 2 into the record (1); mode 0 answers 1 and changes
 // nothing; any other mode is answered as it stands.
 std::intptr_t ArchCD_SetPosition(KsViewRecord* record, int ignored, const KsNavRequest* request);
+// The record tab's previous (backwards 1) or next page: the record position moved by one page of
+// the record index and message 2027 sent to the viewer; on the last page a beep. Only on an
+// archive CD's record tab.
+void ArchCD_StepPage(KsViewRecord* record, int backwards);
 // 1 when the viewer's record style is 3.
 int ArchCD_IsMode3(HWND window);
 // The viewer record of a viewer window, or null.

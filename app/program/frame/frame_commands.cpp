@@ -25,6 +25,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/records/record_check_dialog.h"
+#include "app/kithseekcd/print/archpage_print.h"
 #include "app/reports/export/view_export.h"
 #include "app/reports/find_error.h"
 #include "app/scrapbook/view/pic_page.h"
@@ -138,7 +139,6 @@ void preferences(HWND frame, FrameState& state) {
 
 // The view rebuild commands that views send to have a dependent window rebuilt.
 void rebuild_command(FrameState& state, int id) {
-  const ShellCommandHooks& h = hooks();
   switch (id) {
     case 600:
     case 605:
@@ -166,7 +166,7 @@ void rebuild_command(FrameState& state, int id) {
       PicturePage_Fill(state, id == 608);
       return;
     case 609:
-      if (h.ArchiveImagePage_Create != nullptr) h.ArchiveImagePage_Create(state);
+      ArchPage_PrintFromFrame(state);
       return;
     default:
       return;

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,7 +17,9 @@
 #include "app/exchange/merge/tests/support/include_everyone.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
+#include "app/kithseekcd/panes/tests/support/image_cd.h"
 #include "app/kithseekcd/panes/tests/support/tree_cd.h"
+#include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/kithseekcd/viewer/ks_about.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
@@ -23,7 +28,9 @@
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/ind_record.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/scrapbook/viewer/img_vwr.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
@@ -31,17 +38,20 @@
 #include "app/textviewer/text_viewer.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/palette.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
+#include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "tools/famtool/dump.h"
 #include "wrapper/bitmaps.h"
@@ -381,3 +391,116 @@ TEST_F(ArchiveCdTreeRoadTest, ATreeShowsTheCollectionsSkyAndItsOwnTitleUntilItIs
 }
 
 }  // namespace
+
+// An archive CD of page images: the record tab shows the record's page; pages marked with Edit >
+// Select Page print one to a PDF page with their captions through File > Print (609 to the
+// frame, kind 23 off screen, the print dialog answered as a user does).
+class ArchiveCdImageRoadTest : public ArchiveCdRoadTest {
+ protected:
+  void SetUp() override {
+    ArchiveCdRoadTest::SetUp();
+    // gvx's start-up registers the image viewer with the picture controls, and the views'
+    // scrolling pane (winmain.cpp).
+    ImgVwr_RegisterClass();
+    ScrollPane_Register();
+    std::string error;
+    ASSERT_TRUE(ImageCd_Write(Path("imagecd"), 4, "Parish registers", false, {}, &error)) << error;
+    drive_->Insert(Path("imagecd"), "IMAGECD");
+  }
+  KsViewRecord* ShowImagePage() {
+    if (!Choose(219)) return nullptr;
+    Pump();
+    KsViewRecord* viewer = Viewer();
+    if (viewer == nullptr || viewer->recordStyle != 2) return nullptr;
+    SendMessage(viewer->hwnd, kKsMsgSelectTab, 7, 0);
+    Pump();
+    return viewer;
+  }
+  void NextPage(KsViewRecord* viewer) {
+    SendMessage(viewer->hwnd, WM_KEYDOWN, VK_NEXT, 0);
+    Pump();
+  }
+  // File > Print as the menu sends it, the print dialog's OK and the file's name.
+  void PrintTo(KsViewRecord* viewer, const std::string& pdf) {
+    // The scripted user answers when the program waits for nothing but input; the viewer's CD
+    // watch would keep it waiting on its timer instead.
+    KillTimer(viewer->hwnd, kKsTimerCd);
+    DialogScript user(
+        {DialogScript::PressOk, [&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    ASSERT_TRUE(Choose(106));
+    Pump();
+  }
+  // The colour (0xRRGGBB) at the middle of the picture area of page n, 50 dots a inch.
+  static std::uint32_t PagePixel(const std::string& pdf, int page, double x, double y) {
+    const std::string ppm = pdf + "-" + std::to_string(page);
+    std::system(("pdftoppm -r 50 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                 " -singlefile '" + pdf + "' '" + ppm + "'")
+                    .c_str());
+    FILE* f = std::fopen((ppm + ".ppm").c_str(), "rb");
+    if (f == nullptr) return 0xFFFFFFFF;
+    int w = 0, h = 0, max = 0;
+    if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3) {
+      std::fclose(f);
+      return 0xFFFFFFFF;
+    }
+    std::fgetc(f);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    const std::size_t got = std::fread(rgb.data(), 1, rgb.size(), f);
+    std::fclose(f);
+    const int px = static_cast<int>(x * w), py = static_cast<int>(y * h);
+    const std::size_t at = (static_cast<std::size_t>(py) * w + px) * 3;
+    if (at + 2 >= got) return 0xFFFFFFFF;
+    return static_cast<std::uint32_t>(rgb[at] << 16 | rgb[at + 1] << 8 | rgb[at + 2]);
+  }
+};
+
+TEST_F(ArchiveCdImageRoadTest, MarkedPagesPrintOneToAPageWithTheirCaptions) {
+  KsViewRecord* viewer = ShowImagePage();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_NE(GetDlgItem(viewer->hwnd, 1018), nullptr) << "the page image is shown " << viewer->curTab << " " << viewer->tabOfRecord << " " << (viewer->picture != nullptr) << " " << boxes_.size() << (boxes_.empty() ? "" : boxes_.front()) << " pos " << viewer->recordPos2 << " " << (viewer->picture->memory != nullptr) << " " << viewer->flags;
+  // Select Page on pages 1, 2 and 4 through the Edit menu, as the user chooses it.
+  for (int page = 0; page < 4; ++page) {
+    if (page != 2) {
+      HMENU edit = OpenPopup(kPopupEdit);
+      EXPECT_EQ(ItemText(edit, 127), String_Load(1725)) << page;
+      ASSERT_TRUE(Choose(127));
+      Pump();
+      EXPECT_EQ(ItemText(OpenPopup(kPopupEdit), 127), String_Load(1726)) << page;
+    }
+    if (page < 3) NextPage(viewer);
+  }
+  ASSERT_EQ(KsIdSet_Count(&viewer->markSets[3]), 3u);
+  HMENU file = OpenPopup(kPopupFile);
+  EXPECT_EQ(ItemState(file, 106), "E");
+  EXPECT_EQ(ItemText(file, 106), String_Load(1784));
+
+  const std::string pdf = Path("pages.pdf");
+  PrintTo(viewer, pdf);
+  ASSERT_EQ(PdfPageCount(pdf), 3) << "one page per marked image";
+  EXPECT_EQ(State().view, kViewKindArchiveCdViewer);
+  const std::string images = CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3");
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 3) << images;
+  const int pages_of_marks[] = {0, 1, 3};
+  for (int p = 1; p <= 3; ++p) {
+    const std::string text = WordsOf(PdfPageText(pdf, p));
+    EXPECT_NE(text.find("Data CD 5678: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Parish registers, Book 1. Film 1234"), std::string::npos) << text;
+    EXPECT_NE(text.find("Printed"), std::string::npos) << text;
+    // The picture fills the page's width: its middle has the page's blue.
+    const std::uint32_t colour = PagePixel(pdf, p, 0.5, 0.3);
+    EXPECT_NEAR(static_cast<int>(colour & 0xFF), ImageCd_Blue(pages_of_marks[p - 1]), 6)
+        << std::hex << colour;
+  }
+  // The print never touched the family file's undo step.
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST_F(ArchiveCdImageRoadTest, WithNoMarksTheShownPagePrintsAlone) {
+  KsViewRecord* viewer = ShowImagePage();
+  ASSERT_NE(viewer, nullptr);
+  NextPage(viewer);
+  const std::string pdf = Path("shown.pdf");
+  PrintTo(viewer, pdf);
+  ASSERT_EQ(PdfPageCount(pdf), 1);
+  EXPECT_NEAR(static_cast<int>(PagePixel(pdf, 1, 0.5, 0.3) & 0xFF), ImageCd_Blue(1), 6);
+}

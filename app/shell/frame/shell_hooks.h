@@ -69,8 +69,6 @@ struct ShellCommandHooks {
   // replaced in place.
   bool (*Replace_InNotes)(HWND frame, FamilyFile* file, std::uint32_t individual,
                           std::uint32_t marriage, char* text, bool* changed) = nullptr;
-  // The archive CD's image page.
-  void (*ArchiveImagePage_Create)(FrameState& state) = nullptr;
   // The embedded objects: update the sites marked as changed (message 2041); build the Edit
   // menu's object items for no object.
   void (*Objects_UpdateChanged)(FrameState& state) = nullptr;

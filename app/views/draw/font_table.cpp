@@ -225,6 +225,9 @@ G32Font* Font_GetHandle(int index) {
     }
     return o->font;
   }
+  // A pool no view has set up yet (the first view made is off screen: it resets no objects)
+  // is built now rather than taken from its empty list.
+  if (free_list == nullptr && recent_last == nullptr) rebuild_pool();
   FontObject* o = free_list;
   if (o) {
     free_list = o->next;

@@ -55,8 +55,6 @@ TEST_F(EngineStartTest, TheEngineOpensOnTheProgramsDatabaseWithItsTitlesAndRouti
   }
   EXPECT_EQ(after, 56);
   EXPECT_EQ(before, 175);
-  WNDCLASS wc{};
-  EXPECT_TRUE(GetClassInfo(Instance(), "GVXClassKSBottom", &wc));
 
   // The table: the store's pool memory in slots 0-2, null where the engine has its own way.
   const AdbCallbacks table = Kithseek_Callbacks();
