@@ -19,6 +19,7 @@
 #include "platform/win/gdi_types.h"
 #include "platform/win/messages.h"
 #include "platform/win/types.h"
+#include "platform/win/window.h"
 #include "wrapper/error.h"
 
 constexpr int kMaxOpenDialogs = 10;
@@ -30,6 +31,17 @@ constexpr ErrorCode kErrTooManyDialogs = 709;
 constexpr int kGvxDlgUserOffset = DLGWINDOWEXTRA;
 constexpr int kGvxDlgProcOffset = DLGWINDOWEXTRA + static_cast<int>(sizeof(std::intptr_t));
 constexpr int kGvxDlgWindowBytes = 2 * static_cast<int>(sizeof(std::intptr_t));
+
+// Keeps the caller's record of a dialog in the dialog's user bytes from WM_INITDIALOG (its
+// lparam) on; records that begin with a 16-bit tag and the dialog window get both filled here.
+template <typename Record>
+Record* GvxDlg_BindRecord(HWND dialog, LPARAM lparam, std::uint16_t tag) {
+  SetWindowLongPtr(dialog, kGvxDlgUserOffset, lparam);
+  auto* record = reinterpret_cast<Record*>(lparam);
+  record->tag = tag;
+  record->window = dialog;
+  return record;
+}
 
 // ---- Set-up ----
 

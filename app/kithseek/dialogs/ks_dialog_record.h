@@ -12,15 +12,6 @@
 #include "wrapper/dialog_manager.h"
 #include "wrapper/label_table.h"
 
-template <typename Record>
-Record* KsDlg_BindRecord(HWND dialog, LPARAM lparam, std::uint16_t tag) {
-  SetWindowLongPtr(dialog, kGvxDlgUserOffset, lparam);
-  auto* record = reinterpret_cast<Record*>(lparam);
-  record->tag = tag;
-  record->window = dialog;
-  return record;
-}
-
 // The dialog's record, or null before WM_INITDIALOG or for a record of another tag.
 template <typename Record>
 Record* KsDlg_RecordOf(HWND dialog, std::uint16_t tag) {

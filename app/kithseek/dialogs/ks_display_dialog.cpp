@@ -261,7 +261,7 @@ void journal_ok(HWND dialog, DisplayRecord* r) {
 
 LRESULT display_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    init(dialog, KsDlg_BindRecord<DisplayRecord>(dialog, lparam, kKsDisplayTag));
+    init(dialog, GvxDlg_BindRecord<DisplayRecord>(dialog, lparam, kKsDisplayTag));
     return 0;
   }
   DisplayRecord* r = KsDlg_RecordOf<DisplayRecord>(dialog, kKsDisplayTag);

@@ -100,7 +100,7 @@ void sort_ok(HWND dialog, SortRecord* r) {
 
 LRESULT sort_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    SortRecord* r = KsDlg_BindRecord<SortRecord>(dialog, lparam, kKsSortTag);
+    SortRecord* r = GvxDlg_BindRecord<SortRecord>(dialog, lparam, kKsSortTag);
     std::uint32_t word = KsDlg_Get(r->file, r->set, sort_key(r));
     if (word == 0) word = default_word(r);
     fill_sort(dialog, r, word);
@@ -131,7 +131,7 @@ LRESULT sort_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT num_results_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    SortRecord* r = KsDlg_BindRecord<SortRecord>(dialog, lparam, kKsNumResultsTag);
+    SortRecord* r = GvxDlg_BindRecord<SortRecord>(dialog, lparam, kKsNumResultsTag);
     r->value = KsDlg_Get(r->file, r->set, kKsKeyStarLevels);
     KsDlg_Check(dialog, r->value == 0 ? kKsResultsTopOnly : kKsResultsAll, true);
     return 0;

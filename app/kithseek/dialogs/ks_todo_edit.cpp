@@ -159,7 +159,7 @@ void ok(HWND dialog, TodoRecord* r) {
 
 LRESULT todo_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    init(dialog, KsDlg_BindRecord<TodoRecord>(dialog, lparam, kKsTodoEditTag));
+    init(dialog, GvxDlg_BindRecord<TodoRecord>(dialog, lparam, kKsTodoEditTag));
     return 0;
   }
   TodoRecord* r = KsDlg_RecordOf<TodoRecord>(dialog, kKsTodoEditTag);

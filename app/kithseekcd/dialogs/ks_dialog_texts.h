@@ -12,16 +12,7 @@
 // INI section "Preferences".
 constexpr int kLabelKsPreferences = 470;
 
-// The caller's record of a dialog, kept in the dialog's window bytes from WM_INITDIALOG (its
-// lparam) on. Every record begins with its 16-bit tag and the dialog window, filled here.
-template <typename Record>
-Record* KsDlg_Bind(HWND dialog, LPARAM lparam, std::uint16_t tag) {
-  SetWindowLongPtr(dialog, kGvxDlgUserOffset, lparam);
-  auto* record = reinterpret_cast<Record*>(lparam);
-  record->tag = tag;
-  record->window = dialog;
-  return record;
-}
+// The caller's record of a dialog (bound with GvxDlg_BindRecord), from its window bytes.
 template <typename Record>
 Record* KsDlg_Record(HWND dialog) {
   return reinterpret_cast<Record*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));

@@ -108,7 +108,7 @@ void store_answer(FamilyFile* file, StyleKey key, std::uint32_t value) {
 
 LRESULT upgrade_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    const KsReminderRecord* record = KsDlg_Bind<KsReminderRecord>(dialog, lparam, kKsReminderTag);
+    const KsReminderRecord* record = GvxDlg_BindRecord<KsReminderRecord>(dialog, lparam, kKsReminderTag);
     const unsigned first = kStrKsUpgradeFirst + 4 * (record->mode - kKsReminderOldWithReport);
     KsDlg_SetTitleFont(dialog, kKsNagTitle, 8);
     KsDlg_SetText(dialog, kKsNagTitle, KsDlg_String(first));
@@ -154,7 +154,7 @@ unsigned update_string(std::uint32_t reminder) {
 
 LRESULT update_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    const KsReminderRecord* record = KsDlg_Bind<KsReminderRecord>(dialog, lparam, kKsReminderTag);
+    const KsReminderRecord* record = GvxDlg_BindRecord<KsReminderRecord>(dialog, lparam, kKsReminderTag);
     const unsigned middle = update_string(record->mode);
     KsDlg_SetTitleFont(dialog, kKsNagTitle, 8);
     KsDlg_SetText(dialog, kKsNagTitle, KsDlg_String(middle - 1));

@@ -41,7 +41,7 @@ void results_init(HWND dialog, const KsResultsRecord* r) {
 
 LRESULT results_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    results_init(dialog, KsDlg_Bind<KsResultsRecord>(dialog, lparam, kKsResultsTag));
+    results_init(dialog, GvxDlg_BindRecord<KsResultsRecord>(dialog, lparam, kKsResultsTag));
     return 0;
   }
   if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
@@ -53,7 +53,7 @@ LRESULT results_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT ind_warn_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    const KsIndWarnRecord* r = KsDlg_Bind<KsIndWarnRecord>(dialog, lparam, kKsIndWarnTag);
+    const KsIndWarnRecord* r = GvxDlg_BindRecord<KsIndWarnRecord>(dialog, lparam, kKsIndWarnTag);
     const std::string name = Ind_FormatName(r->file, r->individual, 0, 0, 1, 0);
     KsDlg_SetText(dialog, kKsIndWarnText, KsDlg_StringText(kStrKsIndWarn, name));
     return 0;
