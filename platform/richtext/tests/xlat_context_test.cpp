@@ -562,4 +562,48 @@ TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   EXPECT_EQ(ink, 0);
 }
 
+TEST_F(Xlat, PngAndJpegPicturesArePrintedInTheirBoxes) {
+  const auto png = richtext_test::picture_file(40, 20);
+  const auto jpeg = richtext_test::picture_file(64, 32, true);
+  const std::string rtf =
+      "{\\rtf1\\ansi\\f0\\fs24 Pic {\\pict\\pngblip\\picwgoal1440\\pichgoal720 " +
+      richtext_test::hex_of(png) + "} and {\\pict\\jpegblip\\picwgoal1440\\pichgoal1440 " +
+      richtext_test::hex_of(jpeg) +
+      "} then {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}{\\result Resulting}} "
+      "bare {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}} end\\par}";
+  const std::string pdf = PrintedPdf(rtf, "picture-files");
+  const auto words = Words(pdf);
+  const Word pic = Find(words, "Pic"), conj = Find(words, "and"), then = Find(words, "then");
+  EXPECT_NEAR(conj.x0 - pic.x1, 72 + 2 * 3, 4) << "an inch and two spaces between the words";
+  // Each picture is black on its left half and white on its right, stretched over its box.
+  const Grey g = Pixels(pdf, 72);
+  auto dark_rows = [&](double from, double to) {
+    int rows = 0;
+    for (int y = 0; y < g.h; ++y) {
+      int dark = 0, all = 0;
+      for (int x = int(from) + 4; x < int(to) - 4; ++x, ++all) dark += g.Dark(x, y);
+      rows += all > 0 && dark == all;
+    }
+    return rows;
+  };
+  const double png_left = pic.x1 + 3, jpeg_left = conj.x1 + 3;
+  EXPECT_NEAR(dark_rows(png_left, png_left + 36), 36, 3);
+  EXPECT_EQ(dark_rows(png_left + 36, png_left + 72), 0);
+  EXPECT_NEAR(dark_rows(jpeg_left, jpeg_left + 36), 72, 3);
+  EXPECT_EQ(dark_rows(jpeg_left + 36, jpeg_left + 72), 0);
+  // The PDF holds both as pictures of their own.
+  const std::string list = Pdf({"pdfimages", "-list", pdf});
+  EXPECT_GE(std::count(list.begin(), list.end(), '\n'), 2 + 2) << list;
+  // An object with no picture of its own shows its result; one with neither draws nothing.
+  const Word result = Find(words, "Resulting"), bare = Find(words, "bare"),
+             end = Find(words, "end");
+  EXPECT_GT(result.x0, then.x1);
+  EXPECT_LT(bare.x0 - result.x1, 12) << "the object beside its result takes no room";
+  EXPECT_EQ(dark_rows(bare.x1 + 2, end.x0 - 2), 0);
+  int ink = 0;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = int(bare.x1) + 2; x < int(end.x0) - 2; ++x) ink += g.Dark(x, y);
+  EXPECT_EQ(ink, 0);
+}
+
 }  // namespace
