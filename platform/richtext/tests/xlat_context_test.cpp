@@ -130,6 +130,16 @@ class Xlat : public ::testing::Test {
       if (x < 0 || y < 0 || x >= w || y >= h) return false;
       return static_cast<unsigned char>(pgm[std::size_t(header + 1 + y * w + x)]) < 160;
     }
+    // The rows wholly dark from `from` + inset to `to` - inset (points at 72 dots an inch).
+    int DarkRows(double from, double to, int inset) const {
+      int rows = 0;
+      for (int y = 0; y < h; ++y) {
+        int dark = 0, all = 0;
+        for (int x = int(from) + inset; x < int(to) - inset; ++x, ++all) dark += Dark(x, y);
+        rows += all > 0 && dark == all;
+      }
+      return rows;
+    }
   };
   Grey Pixels(const std::string& pdf, int dpi) {
     const std::string stem = pdf.substr(0, pdf.size() - 4);
@@ -531,15 +541,7 @@ TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   const Word pic = Find(words, "Pic"), conj = Find(words, "and"), end = Find(words, "end");
   const Grey g = Pixels(pdf, 72);
   // Rows wholly dark between two words, and their count.
-  auto dark_rows = [&](double from, double to) {
-    int rows = 0;
-    for (int y = 0; y < g.h; ++y) {
-      int dark = 0, all = 0;
-      for (int x = int(from) + 5; x < int(to) - 5; ++x, ++all) dark += g.Dark(x, y);
-      rows += all > 0 && dark == all;
-    }
-    return rows;
-  };
+  auto dark_rows = [&](double from, double to) { return g.DarkRows(from, to, 5); };
   EXPECT_NEAR(conj.x0 - pic.x1, 72 + 2 * 3, 4) << "an inch and two spaces between the words";
   EXPECT_NEAR(dark_rows(pic.x1, conj.x0), 72, 3);
   EXPECT_NEAR(dark_rows(conj.x1, end.x0), 36, 3);
@@ -577,15 +579,7 @@ TEST_F(Xlat, PngAndJpegPicturesArePrintedInTheirBoxes) {
   EXPECT_NEAR(conj.x0 - pic.x1, 72 + 2 * 3, 4) << "an inch and two spaces between the words";
   // Each picture is black on its left half and white on its right, stretched over its box.
   const Grey g = Pixels(pdf, 72);
-  auto dark_rows = [&](double from, double to) {
-    int rows = 0;
-    for (int y = 0; y < g.h; ++y) {
-      int dark = 0, all = 0;
-      for (int x = int(from) + 4; x < int(to) - 4; ++x, ++all) dark += g.Dark(x, y);
-      rows += all > 0 && dark == all;
-    }
-    return rows;
-  };
+  auto dark_rows = [&](double from, double to) { return g.DarkRows(from, to, 4); };
   const double png_left = pic.x1 + 3, jpeg_left = conj.x1 + 3;
   EXPECT_NEAR(dark_rows(png_left, png_left + 36), 36, 3);
   EXPECT_EQ(dark_rows(png_left + 36, png_left + 72), 0);

@@ -205,6 +205,23 @@ class BookEditTest : public ControlTest {
     BookEdit_SetText(editor_, rtf.c_str(), long(rtf.size() + 1), nullptr);
   }
   TextEditor& Core() { return *BookEdit_Core(editor_); }
+  // The first page printed at `at` into a white bitmap of 400 by 400: its pixels, row by row.
+  std::vector<COLORREF> PrintedPage(const RECT& at) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 400);
+    SelectObject(dc, bitmap);
+    const RECT all{0, 0, 400, 400};
+    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    BookEdit_PrintPage(editor_, dc, &at, 1);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) pixels.push_back(GetPixel(dc, x, y));
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+  }
   // A click on the format bar's button at `index` of its buttons (separators count).
   void ClickButton(HWND window, int index) {
     HWND bar = GetDlgItem(window, kBookEditFormatBar);
@@ -444,26 +461,16 @@ TEST_F(BookEditTest, PagesAreCountedAndPrintedForTheHostsPage) {
   BookEdit_PaigeRectToGVXRect(editor_, &dots, &back);
   EXPECT_EQ(back.bottom, 4800);
 
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 400);
-  SelectObject(dc, bitmap);
-  const RECT all{0, 0, 400, 400};
-  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
-  const RECT at{100, 100, 292, 292};
-  BookEdit_PrintPage(editor_, dc, &at, 1);
+  const std::vector<COLORREF> printed = PrintedPage(RECT{100, 100, 292, 292});
   int inked_inside = 0, inked_outside = 0;
   for (int y = 0; y < 400; y += 2) {
     for (int x = 0; x < 400; x += 2) {
-      if (GetPixel(dc, x, y) == 0xFFFFFF) continue;
+      if (printed[std::size_t(y * 400 + x)] == 0xFFFFFF) continue;
       (x >= 100 && y >= 100 ? inked_inside : inked_outside)++;
     }
   }
   EXPECT_GT(inked_inside, 0);
   EXPECT_EQ(inked_outside, 0) << "the page is drawn where the host puts it";
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(BookEditTest, APastedPngPictureIsKeptDrawnAndSaved) {
@@ -488,21 +495,8 @@ TEST_F(BookEditTest, APastedPngPictureIsKeptDrawnAndSaved) {
                                   "} after}"));
   CloseClipboard();
   auto dark_pixels = [&] {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 400);
-    SelectObject(dc, bitmap);
-    const RECT all{0, 0, 400, 400};
-    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
-    const RECT at{0, 0, 192, 192};
-    BookEdit_PrintPage(editor_, dc, &at, 1);
-    int dark = 0;
-    for (int y = 0; y < 400; ++y)
-      for (int x = 0; x < 400; ++x) dark += GetPixel(dc, x, y) == 0;
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    ReleaseDC(nullptr, screen);
-    return dark;
+    const std::vector<COLORREF> printed = PrintedPage(RECT{0, 0, 192, 192});
+    return int(std::count(printed.begin(), printed.end(), COLORREF(0)));
   };
   const int before = dark_pixels();
 
