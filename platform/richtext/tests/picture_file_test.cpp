@@ -1,5 +1,7 @@
 // PNG and JPEG pictures in RTF: read into picture items from small documents whose picture bytes
 // the imaging library writes, left out when damaged, and written back as the same file.
+#include "platform/richtext/picture_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "platform/richtext/export_filter.h"
-#include "platform/richtext/picture_file.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/richtext/tests/richtext_test_support.h"
 
@@ -65,27 +66,30 @@ TEST(RtfPictureFile, PngAndJpegBecomePictureItems) {
     int32_t kind, width, height;  // of the one item; its data is the file
     const std::vector<unsigned char>* data;
   } cases[] = {
-      {"PNG with its goal", "{\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 " +
-                                hex_of(png) + "}",
+      {"PNG with its goal",
+       "{\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 " + hex_of(png) + "}",
        "{}a{item41}[]{}b", kPgEmbedPngPicture, 60, 30, &png},
       {"JPEG sized by its pixels at 96 a inch", "{\\pict\\jpegblip\r\n" + hex_of(jpeg) + "}",
        "{}a{item42}[]{}b", kPgEmbedJpegPicture, 30, 15, &jpeg},
-      {"scales before the goal", "{\\pict\\pngblip\\picscalex50\\picscaley200\\picwgoal1200"
-                                 "\\pichgoal600 " + hex_of(png) + "}",
+      {"scales before the goal",
+       "{\\pict\\pngblip\\picscalex50\\picscaley200\\picwgoal1200"
+       "\\pichgoal600 " +
+           hex_of(png) + "}",
        "{}a{item41}[]{}b", kPgEmbedPngPicture, 30, 60, &png},
       {"the bytes decide the kind", "{\\pict\\pngblip " + hex_of(jpeg) + "}", "{}a{item42}[]{}b",
        kPgEmbedJpegPicture, 30, 15, &jpeg},
-      {"raw bytes after \\bin", "{\\pict\\pngblip\\bin" + std::to_string(raw.size()) + " " + raw +
-                                    "}",
-       "{}a{item41}[]{}b", kPgEmbedPngPicture, 30, 15, &png},
-      {"a goal's sign is dropped", "{\\pict\\pngblip\\picwgoal-1200\\pichgoal-600 " +
-                                       hex_of(png) + "}",
-       "{}a{item41}[]{}b", kPgEmbedPngPicture, 60, 30, &png},
+      {"raw bytes after \\bin",
+       "{\\pict\\pngblip\\bin" + std::to_string(raw.size()) + " " + raw + "}", "{}a{item41}[]{}b",
+       kPgEmbedPngPicture, 30, 15, &png},
+      {"a goal's sign is dropped",
+       "{\\pict\\pngblip\\picwgoal-1200\\pichgoal-600 " + hex_of(png) + "}", "{}a{item41}[]{}b",
+       kPgEmbedPngPicture, 60, 30, &png},
       // Another writer's PNG copy is in a destination of its own, which is skipped: the metafile
       // copy beside it is the picture.
-      {"the metafile copy beside a PNG", "{\\*\\shppict{\\pict\\pngblip " + hex_of(png) +
-                                             "}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1200"
-                                             "\\pichgoal600 0102}}",
+      {"the metafile copy beside a PNG",
+       "{\\*\\shppict{\\pict\\pngblip " + hex_of(png) +
+           "}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1200"
+           "\\pichgoal600 0102}}",
        "{}a{item9}[]{}b", kPgEmbedMetafile, 60, 30, nullptr},
   };
   for (const Case& c : cases) {
@@ -100,9 +104,10 @@ TEST(RtfPictureFile, PngAndJpegBecomePictureItems) {
   }
 
   // An object whose picture is a PNG shows it as its result.
-  auto object = import_rtf("{\\rtf1 a{\\object\\objemb\\objw1200\\objh600{\\*\\objdata 0A0B}"
-                           "{\\result{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " +
-                           hex_of(png) + "}}}b}");
+  auto object = import_rtf(
+      "{\\rtf1 a{\\object\\objemb\\objw1200\\objh600{\\*\\objdata 0A0B}"
+      "{\\result{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " +
+      hex_of(png) + "}}}b}");
   EXPECT_EQ(runs(object->doc), "{}a{item36}[]{}b");
   ASSERT_EQ(object->doc->embeds.size(), 1u);
   EXPECT_TRUE(object->doc->embeds[0].data == png);
@@ -111,8 +116,9 @@ TEST(RtfPictureFile, PngAndJpegBecomePictureItems) {
 
   // One with no picture of its own shows the text of its result, and keeps its stored bytes
   // in an item that takes no room; one with neither bytes nor a picture leaves nothing.
-  auto text = import_rtf("{\\rtf1 a{\\object\\objemb\\objw1200\\objh600{\\*\\objdata 0A0B}"
-                         "{\\result{\\b Shown}}}b{\\object\\objw1200\\objh600}c}");
+  auto text = import_rtf(
+      "{\\rtf1 a{\\object\\objemb\\objw1200\\objh600{\\*\\objdata 0A0B}"
+      "{\\result{\\b Shown}}}b{\\object\\objw1200\\objh600}c}");
   EXPECT_EQ(runs(text->doc), "{}a{b}Shown{item36}[]{}bc");
   ASSERT_EQ(text->doc->embeds.size(), 1u);
   EXPECT_EQ(text->doc->embeds[0].object_data, (std::vector<uint8_t>{0x0A, 0x0B}));
@@ -132,13 +138,12 @@ TEST(RtfPictureFile, DamagedPicturesAreLeftOutAndTheTextStays) {
   } cases[] = {
       {"damaged data", "{\\rtf1 a{\\pict\\pngblip " + hex_of(flipped) + "}b}", "{}ab"},
       {"a file cut short", "{\\rtf1 a{\\pict\\pngblip " + hex_of(cut) + "}b}", "{}ab"},
-      {"the document ends in the hex", "{\\rtf1 a{\\pict\\pngblip " +
-                                           hex_of(png).substr(0, png.size() + 1), "{}a"},
-      {"sides past the bounds", "{\\rtf1 a{\\pict\\pngblip " +
-                                    hex_of(png_declaring(png, 40000, 40000)) + "}b}", "{}ab"},
-      {"more pixels than the file holds", "{\\rtf1 a{\\pict\\pngblip " +
-                                              hex_of(png_declaring(png, 4000, 4000)) + "}b}",
-       "{}ab"},
+      {"the document ends in the hex",
+       "{\\rtf1 a{\\pict\\pngblip " + hex_of(png).substr(0, png.size() + 1), "{}a"},
+      {"sides past the bounds",
+       "{\\rtf1 a{\\pict\\pngblip " + hex_of(png_declaring(png, 40000, 40000)) + "}b}", "{}ab"},
+      {"more pixels than the file holds",
+       "{\\rtf1 a{\\pict\\pngblip " + hex_of(png_declaring(png, 4000, 4000)) + "}b}", "{}ab"},
       {"not a picture file", "{\\rtf1 a{\\pict\\jpegblip 0102030405}b}", "{}ab"},
       {"no data", "{\\rtf1 a{\\pict\\pngblip\\picwgoal1200}b}", "{}ab"},
   };
@@ -159,20 +164,20 @@ TEST(RtfPictureFile, DamagedPicturesAreLeftOutAndTheTextStays) {
 
 TEST(RtfPictureFile, PicturesAreWrittenBackAsTheSameFile) {
   const auto png = picture_file(40, 20), jpeg = picture_file(40, 20, true);
-  auto doc = import_rtf(
-      "{\\rtf1 a{\\pict\\pngblip\\picscalex50\\picwgoal1200\\pichgoal600 " + hex_of(png) +
-      "}b{\\pict\\jpegblip " + hex_of(jpeg) + "}c{\\object\\objemb\\objw1200\\objh600"
-      "{\\*\\objdata 0A0B}{\\result{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + hex_of(png) +
-      "}}}d}");
+  auto doc = import_rtf("{\\rtf1 a{\\pict\\pngblip\\picscalex50\\picwgoal1200\\pichgoal600 " +
+                        hex_of(png) + "}b{\\pict\\jpegblip " + hex_of(jpeg) +
+                        "}c{\\object\\objemb\\objw1200\\objh600"
+                        "{\\*\\objdata 0A0B}{\\result{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " +
+                        hex_of(png) + "}}}d}");
   ASSERT_EQ(doc->doc->embeds.size(), 3u);
   const std::string rtf = picture_flat(picture_rtf_of(doc->doc));
-  EXPECT_NE(rtf.find("{\\pict\\pngblip\\picw40\\pich20\\picwgoal600\\pichgoal600 " + hex_of(png) +
-                     "}"),
-            std::string::npos)
+  EXPECT_NE(
+      rtf.find("{\\pict\\pngblip\\picw40\\pich20\\picwgoal600\\pichgoal600 " + hex_of(png) + "}"),
+      std::string::npos)
       << rtf;
-  EXPECT_NE(rtf.find("{\\pict\\jpegblip\\picw40\\pich20\\picwgoal600\\pichgoal300 " +
-                     hex_of(jpeg) + "}"),
-            std::string::npos)
+  EXPECT_NE(
+      rtf.find("{\\pict\\jpegblip\\picw40\\pich20\\picwgoal600\\pichgoal300 " + hex_of(jpeg) + "}"),
+      std::string::npos)
       << rtf;
   EXPECT_NE(rtf.find("{\\result {\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 " +
                      hex_of(png) + "}}"),

@@ -8,10 +8,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
-#include <vector>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/imaging/encode.h"
 #include "platform/richtext/rtf_import.h"

@@ -490,9 +490,9 @@ TEST_F(BookEditTest, APastedPngPictureIsKeptDrawnAndSaved) {
   for (unsigned char b : png) std::snprintf(two, sizeof two, "%02x", b), hex += two;
   ASSERT_TRUE(OpenClipboard(parent_));
   EmptyClipboard();
-  ASSERT_TRUE(PgClipboard_Put(RegisterClipboardFormat("Rich Text Format"),
-                              "{\\rtf1\\ansi{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + hex +
-                                  "} after}"));
+  ASSERT_TRUE(PgClipboard_Put(
+      RegisterClipboardFormat("Rich Text Format"),
+      "{\\rtf1\\ansi{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + hex + "} after}"));
   CloseClipboard();
   auto dark_pixels = [&] {
     const std::vector<COLORREF> printed = PrintedPage(RECT{0, 0, 192, 192});
