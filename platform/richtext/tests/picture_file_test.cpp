@@ -100,7 +100,9 @@ TEST(RtfPictureFile, PngAndJpegBecomePictureItems) {
     EXPECT_EQ(item.kind, c.kind) << c.name;
     EXPECT_EQ(item.width, c.width) << c.name;
     EXPECT_EQ(item.height, c.height) << c.name;
-    if (c.data) EXPECT_TRUE(item.data == *c.data) << c.name;
+    if (c.data) {
+      EXPECT_TRUE(item.data == *c.data) << c.name;
+    }
   }
 
   // An object whose picture is a PNG shows it as its result.
