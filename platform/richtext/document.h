@@ -160,6 +160,10 @@ constexpr int32_t kPgEmbedMacPicture = 8;
 constexpr int32_t kPgEmbedMetafile = 9;
 constexpr int32_t kPgEmbedPageMark = 12;
 constexpr int32_t kPgEmbedObject = 36;
+// Pictures stored as PNG or JPEG files (RTF's \pngblip and \jpegblip), drawn through the imaging
+// library.
+constexpr int32_t kPgEmbedPngPicture = 41;
+constexpr int32_t kPgEmbedJpegPicture = 42;
 constexpr uint32_t kPgEmbedIsResult = 0x8000000;
 
 struct PgEmbed {

@@ -141,6 +141,8 @@ const uint8_t* ExportFilter::GetPictureData(const PgEmbed& embed, int32_t* size,
     case kPgEmbedOleObject:
     case kPgEmbedMacPicture:
     case kPgEmbedMetafile:
+    case kPgEmbedPngPicture:
+    case kPgEmbedJpegPicture:
       bytes = &embed.data;
       break;
     case kPgEmbedObject:

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/imaging/wmf_play.h"
+#include "platform/richtext/picture_file.h"
 #include "platform/win/dc.h"
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
@@ -565,14 +566,20 @@ const std::vector<int32_t>& PgLayout::Place(const PgLine& line) {
 
 namespace {
 
-// The embedded items drawn here rather than by the host: metafiles, and objects whose picture
-// is one. True when it was drawn (or was one and could not be played).
+// The embedded items drawn here rather than by the host: metafiles, PNG and JPEG pictures, and
+// objects whose picture is one of them. True when it was drawn (or was one and could not be).
 bool draw_own_embed(HDC dc, const PgEmbed& item, const RECT& box) {
-  const bool metafile = item.kind == kPgEmbedMetafile;
+  const bool picture = item.kind == kPgEmbedMetafile || item.kind == kPgEmbedPngPicture ||
+                       item.kind == kPgEmbedJpegPicture;
   const bool shown = (item.kind == kPgEmbedObject || item.kind == kPgEmbedOleObject) &&
                      (item.flags & kPgEmbedIsResult);
-  if (!metafile && !shown) return false;
-  if (!item.data.empty()) Wmf_Play(dc, box, item.data.data(), item.data.size());
+  if (!picture && !shown) return false;
+  if (item.data.empty()) return true;
+  // An object's result and a picture say by their bytes whether they are a picture file.
+  if (PictureFileKind(item.data) != 0)
+    PictureFileDraw(dc, box, item.data);
+  else if (item.kind != kPgEmbedPngPicture && item.kind != kPgEmbedJpegPicture)
+    Wmf_Play(dc, box, item.data.data(), item.data.size());
   return true;
 }
 

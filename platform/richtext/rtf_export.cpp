@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/le_bytes.h"
+#include "platform/richtext/picture_file.h"
 #include "platform/win/code_page.h"
 
 namespace {
@@ -459,6 +460,20 @@ int RtfExportFilter::WriteRun() {
   return failed() ? 0 : 1;
 }
 
+void RtfExportFilter::WritePictureFileWords(const std::vector<uint8_t>& data, int32_t width,
+                                            int32_t height) {
+  // The kind by the bytes, the sides in pixels from the file, and the size shown as the goal
+  // (any scale is already in it).
+  Word(PictureFileKind(data) == kPgEmbedJpegPicture ? "jpegblip" : "pngblip");
+  uint32_t pixels_w = 0, pixels_h = 0;
+  if (PictureFilePixels(data, &pixels_w, &pixels_h)) {
+    Word("picw", int32_t(pixels_w));
+    Word("pich", int32_t(pixels_h));
+  }
+  Word("picwgoal", Twips(width));
+  Word("pichgoal", Twips(height), true);
+}
+
 int RtfExportFilter::WriteEmbed(const PgEmbed& embed) {
   if (embed.kind == kPgEmbedPageMark && embed.data.size() == 4) {
     // The program's own page mark goes out as the word it was read from.
@@ -483,6 +498,11 @@ int RtfExportFilter::WriteEmbed(const PgEmbed& embed) {
       Word("macpict");
       Word("picw", embed.width);
       Word("pich", embed.height, true);
+      break;
+    case kPgEmbedPngPicture:
+    case kPgEmbedJpegPicture:
+      Word("pict");
+      WritePictureFileWords(embed.data, embed.width, embed.height);
       break;
     default:  // kPgEmbedMetafile
       Word("pict");
@@ -510,9 +530,13 @@ int RtfExportFilter::WriteEmbed(const PgEmbed& embed) {
       Word("result", nullptr, true);
       OpenGroup(style_);
       Word("pict");
-      Word("wmetafile", 8);
-      Word("picwgoal", Twips(embed.width));
-      Word("pichgoal", Twips(embed.height), true);
+      if (PictureFileKind(embed.data) != 0) {
+        WritePictureFileWords(embed.data, embed.width, embed.height);
+      } else {
+        Word("wmetafile", 8);
+        Word("picwgoal", Twips(embed.width));
+        Word("pichgoal", Twips(embed.height), true);
+      }
       WriteHex(embed.data.data(), int32_t(std::min<std::size_t>(embed.data.size(), INT32_MAX)));
       CloseGroup();
       CloseGroup();

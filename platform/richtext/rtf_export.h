@@ -42,6 +42,8 @@ class RtfExportFilter : public ExportFilter {
   void Word(std::string_view word, int32_t parameter, bool delimit = false) {
     Word(word, &parameter, delimit);
   }
+  // \pngblip or \jpegblip with the picture's sides, after \pict.
+  void WritePictureFileWords(const std::vector<uint8_t>& data, int32_t width, int32_t height);
   void OpenGroup(const PgStyle& style);
   void CloseGroup();
   void LineCheck();

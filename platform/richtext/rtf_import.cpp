@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
+
+#include "platform/richtext/picture_file.h"
 
 namespace {
 
@@ -411,6 +414,8 @@ int RtfImportFilter::Document(const Token& t) {
   const int32_t n = int32_t(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX));
   PgEmbed& pic = *size_target_;
   const bool converted = pic.kind == kPgEmbedMetafile || pic.kind == kPgEmbedObject;
+  // PNG and JPEG pictures count \picw and \pich in pixels, which their own file holds anyway.
+  const bool picture_file = pic.kind == kPgEmbedPngPicture || pic.kind == kPgEmbedJpegPicture;
   switch (t.ref.number) {
     case Word(RtfDocumentWords, "ansi"):
       char_set_ = kPgCharSetWindows;
@@ -442,6 +447,12 @@ int RtfImportFilter::Document(const Token& t) {
       picture_.kind = kPgEmbedMetafile;
       picture_.mapping_mode = n;
       break;
+    case Word(RtfDocumentWords, "pngblip"):
+      picture_.kind = kPgEmbedPngPicture;
+      break;
+    case Word(RtfDocumentWords, "jpegblip"):
+      picture_.kind = kPgEmbedJpegPicture;
+      break;
     case Word(RtfDocumentWords, "pict"):
       FlushPending();
       ReadPicture();
@@ -452,12 +463,15 @@ int RtfImportFilter::Document(const Token& t) {
       object_.kind = kPgEmbedObject;
       object_depth_ = int(Depth());
       in_result_ = false;
+      result_start_ = -1;
       picture_size_set_w_ = picture_size_set_h_ = false;
       size_target_ = &object_;
       break;
     case Word(RtfDocumentWords, "objh"):
     case Word(RtfDocumentWords, "pich"):
-      if (converted) {
+      if (picture_file) {
+        pic.raw_height = n;
+      } else if (converted) {
         if (!picture_size_set_h_) pic.height = Units(n);
         pic.raw_height = n;
       } else {
@@ -467,7 +481,9 @@ int RtfImportFilter::Document(const Token& t) {
       break;
     case Word(RtfDocumentWords, "objw"):
     case Word(RtfDocumentWords, "picw"):
-      if (converted) {
+      if (picture_file) {
+        pic.raw_width = n;
+      } else if (converted) {
         if (!picture_size_set_w_) pic.width = Units(n);
         pic.raw_width = n;
       } else {
@@ -476,12 +492,12 @@ int RtfImportFilter::Document(const Token& t) {
       picture_size_set_w_ = true;
       break;
     case Word(RtfDocumentWords, "pichgoal"):
-      if (pic.kind == kPgEmbedMetafile) pic.raw_height_goal = n;
+      if (pic.kind == kPgEmbedMetafile || picture_file) pic.raw_height_goal = n;
       pic.height = Units(n);
       picture_size_set_h_ = true;
       break;
     case Word(RtfDocumentWords, "picwgoal"):
-      if (pic.kind == kPgEmbedMetafile) pic.raw_width_goal = n;
+      if (pic.kind == kPgEmbedMetafile || picture_file) pic.raw_width_goal = n;
       pic.width = Units(n);
       picture_size_set_w_ = true;
       break;
@@ -500,7 +516,10 @@ int RtfImportFilter::Document(const Token& t) {
       break;
     }
     case Word(RtfDocumentWords, "result"):
-      if (object_depth_) in_result_ = true;
+      if (object_depth_) {
+        in_result_ = true;
+        result_start_ = total_put_;
+      }
       break;
     case Word(RtfDocumentWords, "sbasedon"):
       if (in_sheet_) {
@@ -1147,8 +1166,12 @@ void RtfImportFilter::ReadPicture() {
     ReadPictureData(data, first_digit);
   }
   bin_count_ = -1;
-  const bool known = picture_.kind == kPgEmbedMacPicture || picture_.kind == kPgEmbedMetafile;
+  const bool picture_file =
+      picture_.kind == kPgEmbedPngPicture || picture_.kind == kPgEmbedJpegPicture;
+  const bool known =
+      picture_.kind == kPgEmbedMacPicture || picture_.kind == kPgEmbedMetafile || picture_file;
   if (data.empty() || !known) return;
+  if (picture_file && !SizePictureFile(picture_)) return;  // damaged: the picture is left out
   picture_.width = std::abs(picture_.width);
   picture_.height = std::abs(picture_.height);
   if (picture_.kind == kPgEmbedMetafile) {
@@ -1167,6 +1190,24 @@ void RtfImportFilter::ReadPicture() {
   PutEmbed(std::move(picture_));
 }
 
+bool RtfImportFilter::SizePictureFile(PgEmbed& pic) {
+  uint32_t pixels_w = 0, pixels_h = 0;
+  if (!PictureFileCheck(pic.data, &pixels_w, &pixels_h)) return false;
+  // The bytes say what the picture is, whichever of the two words came with them.
+  pic.kind = PictureFileKind(pic.data);
+  // The goal in twips, else the pixels at 96 a inch (15 twips each); then the scales, whatever
+  // order the words came in.
+  auto side = [this](int32_t goal, uint32_t pixels, int32_t scale) {
+    const int64_t twips = goal != 0 ? std::abs(int64_t(goal)) : int64_t(pixels) * 15;
+    int64_t units = Units(twips);
+    if (scale > 0) units = units * scale / 65536;
+    return int32_t(std::clamp<int64_t>(units, 1, INT32_MAX));
+  };
+  pic.width = side(pic.raw_width_goal, pixels_w, pic.scale_x);
+  pic.height = side(pic.raw_height_goal, pixels_h, pic.scale_y);
+  return true;
+}
+
 void RtfImportFilter::PutEmbed(PgEmbed embed) {
   FlushPending();
   style_.embed = pgNewEmbedRef(doc_, std::move(embed));
@@ -1180,9 +1221,15 @@ void RtfImportFilter::FinishObject() {
   object_depth_ = 0;
   in_result_ = false;
   size_target_ = &picture_;
+  const int32_t result_start = std::exchange(result_start_, -1);
   if (object_.object_data.empty() && object_.data.empty()) return;
   object_.width = std::abs(object_.width);
   object_.height = std::abs(object_.height);
+  if (object_.data.empty() && result_start >= 0 && total_put_ > result_start) {
+    // No picture of its own: the text of its result is what it shows, and the object (kept for
+    // its stored bytes) takes no room beside it.
+    object_.width = object_.height = 0;
+  }
   PutEmbed(std::move(object_));
   object_ = PgEmbed{};
 }

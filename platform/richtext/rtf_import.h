@@ -89,6 +89,9 @@ class RtfImportFilter : public ImportFilter {
   void EndStyleSheet();
   void ReadPicture();
   void ReadPictureData(std::vector<uint8_t>& out, int high = -1);
+  // A PNG or JPEG picture that decodes gets its kind from its bytes and its size in document
+  // units; false when it does not decode.
+  bool SizePictureFile(PgEmbed& pic);
   void SkipBytes(int64_t n);
   int64_t BytesLeft() const;
   // Sends pending text now with the records it was read under.
@@ -146,6 +149,7 @@ class RtfImportFilter : public ImportFilter {
   int object_depth_ = 0;  // group depth of an open object, 0 when none
   PgEmbed object_;
   bool in_result_ = false;
+  int32_t result_start_ = -1;  // characters put when the open object's \result began
   // Contents and index entries.
   int entry_depth_ = 0;
   int entry_kind_ = 0;

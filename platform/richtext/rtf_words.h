@@ -25,8 +25,9 @@ inline constexpr char RtfDestinationWords[] =
     "comment footer footerl footerf footerr footnote ftncn ftnsep ftnsepc header headerl headerf "
     "headerr rxe ";
 inline constexpr char RtfDocumentWords[] =
-    "ansi bin colortbl deff fonttbl mac macpict objdata object objh objw pict pich pichgoal "
-    "picscalex picscaley picw picwgoal result rtf sbasedon stylesheet trowd wmetafile ";
+    "ansi bin colortbl deff fonttbl jpegblip mac macpict objdata object objh objw pict pich "
+    "pichgoal picscalex picscaley picw picwgoal pngblip result rtf sbasedon stylesheet trowd "
+    "wmetafile ";
 inline constexpr char RtfPageWords[] = "margb margl margr margt paperh paperw ";
 inline constexpr char RtfParagraphWords[] =
     "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li "

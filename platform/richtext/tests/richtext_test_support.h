@@ -8,11 +8,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
-#include <vector>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/imaging/encode.h"
 #include "platform/richtext/rtf_import.h"
 
 namespace richtext_test {
@@ -127,6 +128,25 @@ inline std::string runs(pg_ref doc) {
     out += "{" + attrs + "}" + pgTextUtf8(&piece);
   }
   return out;
+}
+
+// Bytes as RTF writes picture data: two lower-case hexadecimal digits each.
+inline std::string hex_of(const std::vector<unsigned char>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) hex += {digits[b >> 4], digits[b & 15]};
+  return hex;
+}
+
+// A PNG (or JPEG) file of a picture `width` by `height` pixels, black with a white right half.
+inline std::vector<unsigned char> picture_file(uint32_t width, uint32_t height, bool jpeg = false) {
+  gvx::imaging::Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(std::size_t(width) * height, 0xFF000000u);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = width / 2; x < width; ++x) image.at(x, y) = 0xFFFFFFFFu;
+  return jpeg ? gvx::imaging::EncodeJpeg(image, 90) : gvx::imaging::EncodePng(image);
 }
 
 }  // namespace richtext_test

@@ -130,6 +130,16 @@ class Xlat : public ::testing::Test {
       if (x < 0 || y < 0 || x >= w || y >= h) return false;
       return static_cast<unsigned char>(pgm[std::size_t(header + 1 + y * w + x)]) < 160;
     }
+    // The rows wholly dark from `from` + inset to `to` - inset (points at 72 dots an inch).
+    int DarkRows(double from, double to, int inset) const {
+      int rows = 0;
+      for (int y = 0; y < h; ++y) {
+        int dark = 0, all = 0;
+        for (int x = int(from) + inset; x < int(to) - inset; ++x, ++all) dark += Dark(x, y);
+        rows += all > 0 && dark == all;
+      }
+      return rows;
+    }
   };
   Grey Pixels(const std::string& pdf, int dpi) {
     const std::string stem = pdf.substr(0, pdf.size() - 4);
@@ -531,15 +541,7 @@ TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   const Word pic = Find(words, "Pic"), conj = Find(words, "and"), end = Find(words, "end");
   const Grey g = Pixels(pdf, 72);
   // Rows wholly dark between two words, and their count.
-  auto dark_rows = [&](double from, double to) {
-    int rows = 0;
-    for (int y = 0; y < g.h; ++y) {
-      int dark = 0, all = 0;
-      for (int x = int(from) + 5; x < int(to) - 5; ++x, ++all) dark += g.Dark(x, y);
-      rows += all > 0 && dark == all;
-    }
-    return rows;
-  };
+  auto dark_rows = [&](double from, double to) { return g.DarkRows(from, to, 5); };
   EXPECT_NEAR(conj.x0 - pic.x1, 72 + 2 * 3, 4) << "an inch and two spaces between the words";
   EXPECT_NEAR(dark_rows(pic.x1, conj.x0), 72, 3);
   EXPECT_NEAR(dark_rows(conj.x1, end.x0), 36, 3);
@@ -559,6 +561,42 @@ TEST_F(Xlat, MetafilesAndObjectPicturesAreDrawnWhereTheyStand) {
   for (int y = 0; y < bad.h; ++y)
     for (int x = int(Find(bad_words, "Bad").x1) + 2; x < int(Find(bad_words, "end").x0) - 2; ++x)
       ink += bad.Dark(x, y);
+  EXPECT_EQ(ink, 0);
+}
+
+TEST_F(Xlat, PngAndJpegPicturesArePrintedInTheirBoxes) {
+  const auto png = richtext_test::picture_file(40, 20);
+  const auto jpeg = richtext_test::picture_file(64, 32, true);
+  const std::string rtf =
+      "{\\rtf1\\ansi\\f0\\fs24 Pic {\\pict\\pngblip\\picwgoal1440\\pichgoal720 " +
+      richtext_test::hex_of(png) + "} and {\\pict\\jpegblip\\picwgoal1440\\pichgoal1440 " +
+      richtext_test::hex_of(jpeg) +
+      "} then {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}{\\result Resulting}} "
+      "bare {\\object\\objemb\\objw1440\\objh720{\\*\\objdata 0102}} end\\par}";
+  const std::string pdf = PrintedPdf(rtf, "picture-files");
+  const auto words = Words(pdf);
+  const Word pic = Find(words, "Pic"), conj = Find(words, "and"), then = Find(words, "then");
+  EXPECT_NEAR(conj.x0 - pic.x1, 72 + 2 * 3, 4) << "an inch and two spaces between the words";
+  // Each picture is black on its left half and white on its right, stretched over its box.
+  const Grey g = Pixels(pdf, 72);
+  auto dark_rows = [&](double from, double to) { return g.DarkRows(from, to, 4); };
+  const double png_left = pic.x1 + 3, jpeg_left = conj.x1 + 3;
+  EXPECT_NEAR(dark_rows(png_left, png_left + 36), 36, 3);
+  EXPECT_EQ(dark_rows(png_left + 36, png_left + 72), 0);
+  EXPECT_NEAR(dark_rows(jpeg_left, jpeg_left + 36), 72, 3);
+  EXPECT_EQ(dark_rows(jpeg_left + 36, jpeg_left + 72), 0);
+  // The PDF holds both as pictures of their own.
+  const std::string list = Pdf({"pdfimages", "-list", pdf});
+  EXPECT_GE(std::count(list.begin(), list.end(), '\n'), 2 + 2) << list;
+  // An object with no picture of its own shows its result; one with neither draws nothing.
+  const Word result = Find(words, "Resulting"), bare = Find(words, "bare"),
+             end = Find(words, "end");
+  EXPECT_GT(result.x0, then.x1);
+  EXPECT_LT(bare.x0 - result.x1, 12) << "the object beside its result takes no room";
+  EXPECT_EQ(dark_rows(bare.x1 + 2, end.x0 - 2), 0);
+  int ink = 0;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = int(bare.x1) + 2; x < int(end.x0) - 2; ++x) ink += g.Dark(x, y);
   EXPECT_EQ(ink, 0);
 }
 

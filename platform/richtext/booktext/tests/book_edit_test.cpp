@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/imaging/encode.h"
 #include "platform/le_bytes.h"
 #include "platform/richtext/text_editor.h"
 #include "platform/win/bitmap.h"
@@ -203,6 +205,23 @@ class BookEditTest : public ControlTest {
     BookEdit_SetText(editor_, rtf.c_str(), long(rtf.size() + 1), nullptr);
   }
   TextEditor& Core() { return *BookEdit_Core(editor_); }
+  // The first page printed at `at` into a white bitmap of 400 by 400: its pixels, row by row.
+  std::vector<COLORREF> PrintedPage(const RECT& at) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 400);
+    SelectObject(dc, bitmap);
+    const RECT all{0, 0, 400, 400};
+    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    BookEdit_PrintPage(editor_, dc, &at, 1);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) pixels.push_back(GetPixel(dc, x, y));
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+  }
   // A click on the format bar's button at `index` of its buttons (separators count).
   void ClickButton(HWND window, int index) {
     HWND bar = GetDlgItem(window, kBookEditFormatBar);
@@ -442,26 +461,62 @@ TEST_F(BookEditTest, PagesAreCountedAndPrintedForTheHostsPage) {
   BookEdit_PaigeRectToGVXRect(editor_, &dots, &back);
   EXPECT_EQ(back.bottom, 4800);
 
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 400);
-  SelectObject(dc, bitmap);
-  const RECT all{0, 0, 400, 400};
-  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
-  const RECT at{100, 100, 292, 292};
-  BookEdit_PrintPage(editor_, dc, &at, 1);
+  const std::vector<COLORREF> printed = PrintedPage(RECT{100, 100, 292, 292});
   int inked_inside = 0, inked_outside = 0;
   for (int y = 0; y < 400; y += 2) {
     for (int x = 0; x < 400; x += 2) {
-      if (GetPixel(dc, x, y) == 0xFFFFFF) continue;
+      if (printed[std::size_t(y * 400 + x)] == 0xFFFFFF) continue;
       (x >= 100 && y >= 100 ? inked_inside : inked_outside)++;
     }
   }
   EXPECT_GT(inked_inside, 0);
   EXPECT_EQ(inked_outside, 0) << "the page is drawn where the host puts it";
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(BookEditTest, APastedPngPictureIsKeptDrawnAndSaved) {
+  SetText("{\\rtf1\\ansi\\f0\\fs24 Before }");
+  HWND window = Open();
+  Key(VK_END, false, true);
+  // A picture an inch wide, black on its left half, as another program puts it on the clipboard.
+  gvx::imaging::Image image;
+  image.width = 40;
+  image.height = 20;
+  image.pixels.assign(800, 0xFF000000u);
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 20; x < 40; ++x) image.at(x, y) = 0xFFFFFFFFu;
+  const std::vector<unsigned char> png = gvx::imaging::EncodePng(image);
+  std::string hex;
+  char two[3];
+  for (unsigned char b : png) std::snprintf(two, sizeof two, "%02x", b), hex += two;
+  ASSERT_TRUE(OpenClipboard(parent_));
+  EmptyClipboard();
+  ASSERT_TRUE(PgClipboard_Put(
+      RegisterClipboardFormat("Rich Text Format"),
+      "{\\rtf1\\ansi{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + hex + "} after}"));
+  CloseClipboard();
+  auto dark_pixels = [&] {
+    const std::vector<COLORREF> printed = PrintedPage(RECT{0, 0, 192, 192});
+    return int(std::count(printed.begin(), printed.end(), COLORREF(0)));
+  };
+  const int before = dark_pixels();
+
+  SendMessage(window, WM_COMMAND, kBookEditPaste, 0);  // Edit > Paste
+  Pump();
+  EXPECT_EQ(Core().PlainTextUtf8().substr(0, 7), "Before ");
+  const pg_ref doc = Core().document();
+  ASSERT_EQ(doc->embeds.size(), 1u);
+  EXPECT_EQ(doc->embeds[0].kind, kPgEmbedPngPicture);
+  EXPECT_TRUE(doc->embeds[0].data == png);
+  // Printed at 96 dots an inch: its black half is about 48 by 48 dots.
+  EXPECT_NEAR(dark_pixels() - before, 48 * 48, 48 * 8);
+
+  // Saved with the text as the same PNG file.
+  SendMessage(window, WM_COMMAND, kBookEditSave, 0);
+  std::string saved = host_.saved_text;
+  saved.erase(std::remove(saved.begin(), saved.end(), '\r'), saved.end());
+  saved.erase(std::remove(saved.begin(), saved.end(), '\n'), saved.end());
+  EXPECT_NE(saved.find("\\pngblip"), std::string::npos);
+  EXPECT_NE(saved.find(hex), std::string::npos);
 }
 
 }  // namespace
