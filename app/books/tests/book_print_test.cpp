@@ -22,6 +22,7 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/records/field_codes.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/store/attachment.h"
