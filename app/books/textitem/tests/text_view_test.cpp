@@ -687,7 +687,8 @@ double TopOf(const std::vector<std::vector<PlacedWord>>& pages, std::size_t page
 constexpr double kTextTopMargin = 36.0;
 
 TEST_F(TextViewTest, TextPagesPrintInsideTheirTopMarginAsATreeBesideThemDoes) {
-  BookItem_SetText(file_, book_, text_, "{\rtf1\ansi Gail Moss kept the parish book.\par More.}");
+  BookItem_SetText(file_, book_, text_,
+                   "{\\rtf1\\ansi Gail Moss kept the parish book.\\par More.}");
   DB_Commit(file_);
   // Without a header the text begins at the page's top margin, not at the paper's edge.
   const auto bare = WordsByPage(PrintBook());
