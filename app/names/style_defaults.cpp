@@ -328,6 +328,10 @@ void SetDefaults(const Writer& w, int n) {
       w.Float({0x18800, 0x19800}, 0.5f);
       w.Float({0x19000, 0x1a000}, 1.0f);
       break;
+    case 40:  // a book's text pages: inside the margins of the book's other text pages
+      w.Float({0x18800, 0x19800}, 0.5f);
+      w.Float({0x19000, 0x1a000}, 1.0f);
+      break;
     case 41:  // Kithseek report
       w.Put(kStyleKeyGroup74, 2);
       w.Put(kStyleKeyGroup6d, 1);

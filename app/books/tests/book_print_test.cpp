@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/books/book_list.h"
 #include "app/books/book_pages.h"
@@ -18,12 +20,18 @@
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
 #include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_links.h"
+#include "app/scrapbook/insert/pic_open.h"
+#include "app/store/attachment.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
+#include "app/views/boxes/box_positions.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
@@ -49,6 +57,20 @@ std::string PageText(const std::string& pdf, int p) {
   std::string word, text = " ";
   while (words >> word) text += word + " ";
   return text;
+}
+
+// The images pdfimages lists in the file, page by page.
+std::vector<int> ImagePages(const std::string& pdf) {
+  std::istringstream rows(CommandOutput("pdfimages -list '" + pdf + "' 2>&1"));
+  std::string row;
+  std::vector<int> pages;
+  while (std::getline(rows, row)) {
+    std::istringstream cells(row);
+    int page = 0, num = 0;
+    std::string type;
+    if (cells >> page >> num >> type && type == "image") pages.push_back(page);
+  }
+  return pages;
 }
 
 class BookPrintTest : public ViewFrameFixture {
@@ -241,6 +263,54 @@ TEST_F(BookPrintTest, ARangePastTheEndAndAnEmptyBookPrintNothing) {
   EXPECT_EQ(Book_CountPages(file_, saved), 0u);
   EXPECT_FALSE(Book_ExportFile(frame_, file_, saved, path.c_str()));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of the placed-items list a tree item's settings hold; empty without one.
+std::vector<unsigned char> PlacedList(FamilyFile* file, StyleSet set) {
+  const std::uint32_t blob = Style_GetValue(file, set, 0, 0, kStyleKeyPlacedItems);
+  if (blob == 0) return {};
+  std::vector<unsigned char> bytes(Style_BlobLength(file, blob));
+  if (!Style_BlobRead(file, blob, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())))
+    bytes.clear();
+  return bytes;
+}
+
+TEST_F(BookPrintTest, PicturesPlacedOnTreeItemsPrintEveryTimeTheBookPrints) {
+  // A picture of Ann's scrapbook placed on each tree item, as a tree stores a placed picture.
+  const std::string png = Path("mill.png");
+  ASSERT_EQ(std::system(("convert -size 64x40 gradient:navy-gold '" + png + "'").c_str()), 0);
+  const std::uint32_t picture = Picture_InsertFileByName(file_, png.c_str(), frame_, 2);
+  ASSERT_NE(picture, 0u);
+  Ind_SetAttach(file_, 1, IND_ATTCHS, 10, picture);
+  Attch_SetIndOwner(file_, picture, ATTCH_IND_OWNER, 1);
+  std::vector<std::vector<unsigned char>> placed;
+  for (std::uint16_t slot : {ancestors_, descendants_}) {
+    const BoxPosHeader header{kBoxPosMagic, kBoxPosPlacedKind, kBoxPosVersion, 1};
+    const BoxPosEntry entry{picture, 1, 100, 600, 600, 0, 0};
+    std::vector<unsigned char> bytes(kBoxPosHeaderBytes + kBoxPosEntryBytes);
+    BoxPos_Encode(header, &entry, bytes.data());
+    const StyleSet set = Book_GetItemRecord(file_, book_, slot);
+    Style_SetValue(file_, set, 0, 0, kStyleKeyPlacedItems,
+                   Style_BlobNew(file_, bytes.data(), static_cast<std::uint32_t>(bytes.size())),
+                   1);
+    placed.push_back(bytes);
+  }
+  DB_Commit(file_);
+
+  // Printed twice: each time the picture is on both trees' pages, and the lists stay as placed.
+  for (int run = 1; run <= 2; ++run) {
+    const std::string pdf = Path("book" + std::to_string(run) + ".pdf");
+    ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, pdf.c_str()))
+        << (boxes_.empty() ? "" : boxes_.back());
+    // The title page, the ancestors, the blank page and the descendants.
+    EXPECT_EQ(ImagePages(pdf), (std::vector<int>{2, 4})) << "print " << run;
+    EXPECT_EQ(PlacedList(file_, Book_GetItemRecord(file_, book_, ancestors_)), placed[0]);
+    EXPECT_EQ(PlacedList(file_, Book_GetItemRecord(file_, book_, descendants_)), placed[1]);
+  }
 }
 
 }  // namespace

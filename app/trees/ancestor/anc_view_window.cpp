@@ -1079,8 +1079,11 @@ void AncTree_RestoreStoredPositions(AncTreeState* record) {
   const bool foreign = stored_root != 0 && stored_root != record->root;
   if (foreign || !AncLayout_IsCustom(anc)) {
     // Moves made for another root or another tree type mean nothing here. A read-only file
-    // keeps them, unapplied.
-    if (writable_file(record) != nullptr) {
+    // keeps them, unapplied. A tree laid out as a book (a book item, each time it is measured
+    // or printed) keeps its moves unapplied and its placed pictures and captions, which are
+    // the user's own and no layout makes again.
+    const bool book = !foreign && AncView_Setting(anc, kStyleKeyTreeType) == kAncBookLayout;
+    if (writable_file(record) != nullptr && !book) {
       BoxPos_Reset(file, set, kAncPositionsKind);
       BoxPos_Reset(file, set, kBoxPosPlacedKind);
     }

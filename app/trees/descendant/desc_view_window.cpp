@@ -274,8 +274,9 @@ void fit_document(HWND window, DescLayoutRow& row) {
   View_SetExtent(window, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
-// The stored moves: dropped when they were made for another root or the tree is a book (whose
-// boxes do not move), otherwise applied to the fresh chart. A read-only file is never written.
+// The stored moves: dropped with the placed items when they were made for another root, kept
+// unapplied when the tree is a book (whose boxes do not move), otherwise applied to the fresh
+// chart. A read-only file is never written.
 void stored_positions(DescTreeRecord* record, DescTreeState* state) {
   ViewState* v = &record->head;
   FamilyFile* file = file_of(v);
@@ -283,7 +284,12 @@ void stored_positions(DescTreeRecord* record, DescTreeState* state) {
   const StyleSet set = v->styleSet;
   const bool writable = !DB_IsReadOnly(file);
   const std::uint32_t stored_root = Style_GetValue(file, set, 0, 0, kStyleKeyViewIndividual);
-  if (state->book || (stored_root != 0 && stored_root != state->root)) {
+  const bool foreign = stored_root != 0 && stored_root != state->root;
+  if (state->book && !foreign) {
+    // A book's boxes do not move: its moves stay unapplied, and the pictures and captions
+    // placed on it stay with it, since no layout makes them again.
+    BoxPos_LoadForView(v, set, kBoxPosPlacedKind);
+  } else if (foreign) {
     if (!writable) return;
     BoxPos_Reset(file, set, 0);
     BoxPos_Reset(file, set, kBoxPosPlacedKind);

@@ -21,11 +21,13 @@
 #include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
+#include "app/books/book_refs.h"
 #include "app/books/book_view.h"
 #include "app/books/textitem/text_pic.h"
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/names/prefs.h"
+#include "app/names/style_access.h"
 #include "app/program/frame/individual_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/field_codes.h"
@@ -37,6 +39,7 @@
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/object_store.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -642,6 +645,78 @@ TEST_F(TextViewTest, APictureChosenInThePickerPrintsIntoTheBookAsAnImageWithItsC
   EXPECT_EQ(pictures, 1) << images;
   ExpectCaptionBetween(WordsOf(PdfText(pdf)), "Before the picture.", "Gail at the mill in 1921",
                        "After it.");
+}
+
+}  // namespace
+
+namespace {
+
+// The words of each page of a PDF with their tops in points, as pdftotext -bbox reads them.
+struct PlacedWord {
+  std::string text;
+  double top = 0;
+};
+std::vector<std::vector<PlacedWord>> WordsByPage(const std::string& pdf) {
+  std::istringstream lines(CommandOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null"));
+  std::vector<std::vector<PlacedWord>> pages;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("<page ") != std::string::npos) pages.emplace_back();
+    const std::size_t word = line.find("<word ");
+    const std::size_t y = line.find("yMin=\"");
+    const std::size_t open = line.find('>', word);
+    const std::size_t close = line.find("</word>");
+    if (word == std::string::npos || y == std::string::npos || close == std::string::npos ||
+        pages.empty())
+      continue;
+    pages.back().push_back({line.substr(open + 1, close - open - 1), std::atof(&line[y + 6])});
+  }
+  return pages;
+}
+
+// The top of a word on a page (1-based), or -1000 when it is not there.
+double TopOf(const std::vector<std::vector<PlacedWord>>& pages, std::size_t page,
+             const std::string& text) {
+  if (page == 0 || page > pages.size()) return -1000;
+  for (const PlacedWord& w : pages[page - 1])
+    if (w.text == text) return w.top;
+  return -1000;
+}
+
+// The half inch a text page of a new file keeps above its text, in points.
+constexpr double kTextTopMargin = 36.0;
+
+TEST_F(TextViewTest, TextPagesPrintInsideTheirTopMarginAsATreeBesideThemDoes) {
+  BookItem_SetText(file_, book_, text_,
+                   "{\\rtf1\\ansi Gail Moss kept the parish book.\\par More.}");
+  DB_Commit(file_);
+  // Without a header the text begins at the page's top margin, not at the paper's edge.
+  const auto bare = WordsByPage(PrintBook());
+  ASSERT_EQ(bare.size(), 2u);
+  EXPECT_GE(TopOf(bare, 2, "Gail"), kTextTopMargin - 1) << "the first word's top";
+
+  // A tree item with the text item's page setup, and the chapter names above both items'
+  // pages: each name stands at the same top margin, and the text begins under its name.
+  const std::uint16_t tree = Book_AddItemOfKind(file_, book_, kBookItemStdAncTree, "Ancestors",
+                                                1, 0);
+  ASSERT_NE(tree, kNoSlot);
+  const StyleSet text_set = Book_GetItemRecord(file_, book_, text_);
+  const StyleSet tree_set = Book_GetItemRecord(file_, book_, tree);
+  for (StyleKey margin : {0x18800u, 0x19000u, 0x19800u, 0x1a000u}) {
+    Style_StoreValue(file_, tree_set, 0, 0, margin,
+                     Style_GetValue(file_, text_set, 0, 0, margin), 0);
+  }
+  for (std::uint16_t slot : {text_, tree}) Book_SetItemFlag(file_, book_, slot, 2, true);
+  Style_SetValue(file_, Book_GetSettings(file_, book_), 0, 0, kStyleKeyHeaderKind,
+                 kBookFieldChapter, 0);
+  DB_Commit(file_);
+  const auto headed = WordsByPage(PrintBook());
+  ASSERT_EQ(headed.size(), 3u);
+  const double chapter = TopOf(headed, 2, "Chapter");
+  const double ancestors = TopOf(headed, 3, "Ancestors");
+  EXPECT_GE(chapter, kTextTopMargin - 1);
+  EXPECT_NEAR(chapter, ancestors, 0.5) << "both headers stand at the one top margin";
+  EXPECT_GT(TopOf(headed, 2, "Gail"), chapter);
 }
 
 }  // namespace
