@@ -411,7 +411,9 @@ TEST_F(FamilyPageEditTest, TheUndoItemNamesTheTypingThroughUndoAndRedo) {
       Pump();
       EXPECT_EQ(Text(124), word == undo ? "" : typed);
     }
-    if (stored) EXPECT_EQ(Fact(husband, FamPage_FieldCode(File(), 124)), "");
+    if (stored) {
+      EXPECT_EQ(Fact(husband, FamPage_FieldCode(File(), 124)), "");
+    }
   }
 }
 
