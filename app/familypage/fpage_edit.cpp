@@ -386,8 +386,11 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
     return 1;
   }
   // A store that made nobody is a step of its own, named as the typing it keeps: the step the
-  // typing began in has no name, and Edit > Undo offers no step without one.
-  if (!created && Undo_GetOp(file) == kFpOpSettle) FamPage_EndEdit(r, kFpOpTyping, false, true);
+  // typing began in has no name, and a step that holds nothing yet (a deletion that found no
+  // value, say) must not lend the typing its name.
+  if (!created && (Undo_GetOp(file) == kFpOpSettle || DB_GetMode(file) == kModeClean)) {
+    FamPage_EndEdit(r, kFpOpTyping, false, true);
+  }
   FamPage_SettleLinks(r);
   int result = 1;
   const bool interactive = interactive_flag && r->interactive != 0 && program_active();

@@ -30,7 +30,7 @@ void Append(char* text, const char* more) {
   std::strncat(text, more, kMenuTextSize - 1 - used);
 }
 
-void SetMenuText(HMENU menu, int is_undo, int op, int id, bool cut_at_tab) {
+void SetMenuText(HMENU menu, int is_undo, int op, int id, bool cut_at_tab, bool enabled) {
   char text[kMenuTextSize] = {};
   Append(text, String_Load(is_undo ? kStringUndo : kStringRedo));
   if (op != 0) {
@@ -48,13 +48,22 @@ void SetMenuText(HMENU menu, int is_undo, int op, int id, bool cut_at_tab) {
   info.fMask = MIIM_STRING;
   info.dwTypeData = text;
   SetMenuItemInfo(menu, static_cast<UINT>(id), FALSE, &info);
-  EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (op != 0 ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+// A step begun with operation 0 has no name, but once it holds changes the Undo command takes
+// them back (or puts them again), so the item offers it, as plain Undo or Redo.
+bool HoldsStep(FamilyFile* file) {
+  if (file == nullptr || DB_IsReadOnly(file)) return false;
+  const std::uint32_t mode = DB_GetMode(file);
+  return mode == kModeChanged || mode == kModeUndone || mode == kModeRedone;
 }
 
 void UpdateMenu(FamilyFile* file, HMENU menu, int id, bool cut_at_tab) {
   if (CleanOrReadOnly(file)) LastOp(file) = 0;
   const int is_undo = file == nullptr || DB_GetMode(file) != kModeUndone;
-  SetMenuText(menu, is_undo, LastOp(file), id, cut_at_tab);
+  const int op = LastOp(file);
+  SetMenuText(menu, is_undo, op, id, cut_at_tab, op != 0 || HoldsStep(file));
 }
 
 }  // namespace
@@ -105,11 +114,11 @@ bool Undo_CanUndo(FamilyFile* file) {
 }
 
 void Undo_SetMenuText(FamilyFile*, HMENU menu, int is_undo, int op, int id) {
-  SetMenuText(menu, is_undo, op, id, false);
+  SetMenuText(menu, is_undo, op, id, false, op != 0);
 }
 void Undo_UpdateMenu(FamilyFile* file, HMENU menu, int id) { UpdateMenu(file, menu, id, false); }
 void Undo_SetMenuTextShort(FamilyFile*, HMENU menu, int is_undo, int op, int id) {
-  SetMenuText(menu, is_undo, op, id, true);
+  SetMenuText(menu, is_undo, op, id, true, op != 0);
 }
 void Undo_UpdateMenuShort(FamilyFile* file, HMENU menu, int id) {
   UpdateMenu(file, menu, id, true);

@@ -1,7 +1,9 @@
 // Undoable steps. Every feature that changes family data starts its step with Undo_Begin and
 // an operation code; starting a step commits the previous one, so a file holds at most one
 // uncommitted step, which the Undo/Redo command switches off and on. The operation code names
-// the step in the Edit menu: string 3320 (Undo) or 3321 (Redo) followed by string 3320 + op.
+// the step in the Edit menu: string 3320 (Undo) or 3321 (Redo) followed by string 3320 + op. A
+// step begun with operation 0 has no name; once it holds changes the menu offers it as the plain
+// word.
 //
 // The last operation is kept per file (and, for calls without a file, program-wide): the menu
 // of a file shows that file's own step.
@@ -29,7 +31,9 @@ void Undo_Toggle(FamilyFile* file);
 // level.
 void Undo_RollBack(FamilyFile* file, int level);
 bool Undo_CanUndo(FamilyFile* file);
+// Sets the item for the given operation: enabled when op is not 0.
 void Undo_SetMenuText(FamilyFile* file, HMENU menu, int is_undo, int op, int id);
+// Sets the item from the file's mode and last operation: enabled while a step can be switched.
 void Undo_UpdateMenu(FamilyFile* file, HMENU menu, int id);
 // The same, with the text cut at its first tab (no accelerator text).
 void Undo_SetMenuTextShort(FamilyFile* file, HMENU menu, int is_undo, int op, int id);

@@ -382,6 +382,41 @@ TEST_F(FamilyPageEditTest, EditUndoIsOfferedWhileTypingAndAfterTabStoresTheField
   EXPECT_EQ(Name(husband), "John Smith") << "and only the date";
 }
 
+// The Undo item names a field's typing, both while the field is typed in and once Tab has stored
+// it, through Undo and Redo chosen from the Edit menu; the typing taken back in the field first
+// leaves an empty field whose store deletes nothing, and lends the next store no other name.
+TEST_F(FamilyPageEditTest, TheUndoItemNamesTheTypingThroughUndoAndRedo) {
+  const std::string undo = String_Load(kStringUndo);
+  const std::string redo = String_Load(kStringRedo);
+  const std::string typing = String_Load(kStringUndo + kFpOpTyping);
+  ASSERT_FALSE(typing.empty());
+  OpenEmpty();
+  Enter(kFpHusbandName, "John Smith");
+  Focus(kFpWifeName);
+  const std::uint32_t husband = Record()->husband;
+  ASSERT_NE(husband, 0u);
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored by Tab" : "while typing");
+    Focus(kFpWifeName);
+    Focus(124);  // Buried
+    Type(stored ? "1950" : "1951");
+    if (stored) {
+      Key(VK_TAB);
+      ASSERT_EQ(Fact(husband, FamPage_FieldCode(File(), 124)), "1950");
+    }
+    const std::string typed = Text(124);
+    for (const std::string& word : {undo, redo, undo}) {
+      EXPECT_EQ(ItemText(OpenPopup(kPopupEdit), 120), word + " " + typing);
+      ASSERT_TRUE(Choose(120));
+      Pump();
+      EXPECT_EQ(Text(124), word == undo ? "" : typed);
+    }
+    if (stored) {
+      EXPECT_EQ(Fact(husband, FamPage_FieldCode(File(), 124)), "");
+    }
+  }
+}
+
 // Storing as a table of small cases.
 TEST_F(FamilyPageEditTest, StoringCases) {
   OpenEmpty();

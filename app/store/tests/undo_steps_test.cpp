@@ -148,6 +148,34 @@ TEST_F(UndoStepsTest, TheMenuItemNamesTheWordAndEnablesOnlyWithAStep) {
   EXPECT_EQ(Item(7).text, named) << "only the item asked for";
 }
 
+// A step begun with operation 0 has no name, yet Undo takes it back: the item offers it as the
+// plain word through undo and redo, and greys once the step is committed.
+TEST_F(UndoStepsTest, AStepWithoutANameIsOfferedAsThePlainWord) {
+  const std::string undo = String_Load(kStringUndo);
+  const std::string redo = String_Load(kStringRedo);
+  Undo_Begin(file_, 0);
+  Undo_UpdateMenu(file_, menu_, 7);
+  EXPECT_FALSE(Item(7).enabled) << "a step that holds nothing yet";
+  WritePage(file_, kPageAux, 0, 2);
+  struct Step {
+    const char* why;
+    std::string text;
+  };
+  const Step steps[] = {{"changed", undo}, {"undone", redo}, {"redone", undo}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    Undo_UpdateMenu(file_, menu_, 7);
+    EXPECT_EQ(Item(7).text, step.text);
+    EXPECT_TRUE(Item(7).enabled);
+    Undo_Toggle(file_);
+  }
+  EXPECT_EQ(ReadPage(file_, kPageAux, 0), 1) << "the last toggle undid it again";
+  Undo_Begin(file_, 0);
+  Undo_UpdateMenuShort(file_, menu_, 8);
+  EXPECT_EQ(Item(8).text, undo);
+  EXPECT_FALSE(Item(8).enabled);
+}
+
 TEST_F(UndoStepsTest, EachFileShowsItsOwnStep) {
   FamilyFile* other = DB_CreateDefault(Path("other.gvx").c_str());
   Undo_Begin(file_, 12);

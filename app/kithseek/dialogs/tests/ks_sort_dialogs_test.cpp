@@ -1,13 +1,14 @@
 // The sort and result-count dialogs driven as the report views run them: each pair of codes the
 // combos offer stored as its sort word and read back by the model, Use Defaults, the journal's
-// fixed second key, the result count's radios, and one undo step for every OK (taken back by
-// the frame's Edit > Undo) and none for Cancel.
+// fixed second key, the result count's radios, and one undo step for every OK (offered and taken
+// back by the Edit menu's Undo) and none for Cancel.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/kithseek/dialogs/tests/ks_dialog_fixture.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/tool_bar.h"
 #include "wrapper/string_res.h"
 
@@ -137,7 +138,20 @@ TEST_F(KsSortTest, OkIsOneUndoStepAndCancelNone) {
   }
   EXPECT_EQ(Get(report_, kKsKeySortReport), 387u);
   EXPECT_TRUE(Undo_CanUndo(file_));
-  Command(kCmdEditUndo);
+  // The step has no name of its own: the Edit menu offers it as plain Undo, then Redo.
+  HMENU edit = OpenPopup(kPopupEdit);
+  EXPECT_EQ(ItemState(edit, kCmdEditUndo), "E");
+  EXPECT_EQ(FrameFixture::ItemText(edit, kCmdEditUndo), String_Load(kStringUndo));
+  ASSERT_TRUE(Choose(kCmdEditUndo));
+  Pump();
+  EXPECT_EQ(Get(report_, kKsKeySortReport), 2u * 64 + 1);
+  edit = OpenPopup(kPopupEdit);
+  EXPECT_EQ(ItemState(edit, kCmdEditUndo), "E");
+  EXPECT_EQ(FrameFixture::ItemText(edit, kCmdEditUndo), String_Load(kStringRedo));
+  ASSERT_TRUE(Choose(kCmdEditUndo));
+  Pump();
+  EXPECT_EQ(Get(report_, kKsKeySortReport), 387u);
+  ASSERT_TRUE(Choose(kCmdEditUndo));
   Pump();
   EXPECT_EQ(Get(report_, kKsKeySortReport), 2u * 64 + 1);
   // OK without a change is a step too: the word is stored as shown.

@@ -2,13 +2,14 @@
 // (the same person, no common relative, first cousins with their degrees and grandparent, a
 // parent and child), none for a deleted individual, the meeting search giving the marking's
 // answers over generated families, and People > Relationship Calculator sent to the real frame
-// with the dialog read back.
+// with the dialog read back and its two Change buttons driven through the Index of Individuals.
 #include "app/sources/finddlg/rel_calc.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/familypage/ind_ndx.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
@@ -274,6 +275,45 @@ TEST_F(RelCalcTest, PeopleRelationshipCalculatorShowsTheCurrentIndividualAndItsF
   EXPECT_TRUE(Says(relationship, kStrRelCalcIs)) << relationship;
   EXPECT_EQ(degrees, "Civil degree: I    Canon degree: 1");
   EXPECT_EQ(common, "") << "a parent is no common relative of its own";
+}
+
+// Each Change button opens the Index of Individuals on the individual it changes: OK at once keeps
+// that individual; a name typed into the index replaces it. The main window's current individual
+// stays.
+TEST_F(RelCalcTest, EachChangeButtonOpensTheIndexOnItsOwnIndividual) {
+  Frame_SetSelection(frame_, 7, 0);
+  auto press = [](int id) { PostMessage(GetActiveWindow(), WM_COMMAND, id, 0); };
+  std::string second_kept, second_typed, relationship, first_kept;
+  {
+    DialogScript script({
+        [&] { press(kRelCalcChange2); },
+        [&] { DialogScript::PressOk(); },  // the index, on its start row
+        [&] {
+          second_kept = Text(GetActiveWindow(), kRelCalcName2);
+          press(kRelCalcChange2);
+        },
+        [&] {
+          SetDlgItemText(GetActiveWindow(), kIndNdxNameBox, "Stone, Naamah");
+          DialogScript::PressOk();
+        },
+        [&] {
+          second_typed = Text(GetActiveWindow(), kRelCalcName2);
+          relationship = Text(GetActiveWindow(), kRelCalcRelationship);
+          press(kRelCalcChange1);
+        },
+        [&] { DialogScript::PressOk(); },
+        [&] {
+          first_kept = Text(GetActiveWindow(), kRelCalcName1);
+          DialogScript::PressOk();
+        },
+    });
+    ASSERT_TRUE(Choose(kCmdRelationshipCalculator));
+  }
+  EXPECT_EQ(second_kept.substr(0, 10), "Cain Stone");
+  EXPECT_EQ(second_typed.substr(0, 12), "Naamah Stone");
+  EXPECT_NE(relationship.find("cousin"), std::string::npos) << relationship;
+  EXPECT_EQ(first_kept.substr(0, 11), "Enoch Stone");
+  EXPECT_EQ(State().current.current_ind, 7u);
 }
 
 }  // namespace
