@@ -37,7 +37,6 @@
 #include "app/maps/map_area.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/kithseekcd/print/archpage_print.h"
-#include "app/maps/map_image.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/maps/map_view.h"
 #include "app/maps/place_text.h"
@@ -305,19 +304,7 @@ void Program_Start() {
   // The Map format's picture passes through the picture editor's map mode.
   Map_PictureCalls().ChooseArea = Pic_ChooseMapArea;
   // ... and is chosen in the picture open dialog's map mode.
-  Map_PictureCalls().ChooseFile = [](HWND owner, FamilyFile* file, char* path, std::size_t size) {
-    const std::string current = path;
-    const std::size_t slash = current.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : current.substr(0, slash);
-    MapImage map;
-    MapImage_Init(&map);
-    PicDlg_OpenMapFile(file, 0, owner, 0, &map, folder.empty() ? nullptr : folder.c_str());
-    const bool chosen = !map.fileName.empty() && map.fileName.size() < size;
-    if (chosen) std::snprintf(path, size, "%s", map.fileName.c_str());
-    MapImage_Reset(&map);
-    return chosen;
-  };
+  Map_PictureCalls().ChooseFile = PicDlg_ChooseMapFile;
   // The scrapbook view (kind 11) of View > Scrapbook, its cells and its settings dialogs.
   ScrapView_Start();
   // View > Publishing Center (423): the publishing center, kind 59.

@@ -540,6 +540,19 @@ std::uint32_t PicDlg_OpenMapFile(FamilyFile* file, std::uint32_t attachment, HWN
   return attachment;
 }
 
+bool PicDlg_ChooseMapFile(HWND owner, FamilyFile* file, char* path, std::size_t size) {
+  const std::string current = path;
+  const std::size_t slash = current.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : current.substr(0, slash);
+  MapImage map;
+  MapImage_Init(&map);
+  PicDlg_OpenMapFile(file, 0, owner, 0, &map, folder.empty() ? nullptr : folder.c_str());
+  const bool chosen = !map.fileName.empty() && map.fileName.size() < size;
+  if (chosen) std::snprintf(path, size, "%s", map.fileName.c_str());
+  MapImage_Reset(&map);
+  return chosen;
+}
+
 std::string PicOpen_MapsFolder() {
   const std::string home = AppReg_DataHome();
   return home.empty() ? std::string() : home + "/genvora/MAPS/";

@@ -13,6 +13,7 @@
 // level 5 end an insertion with nothing stored and its undo step rolled back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -100,6 +101,10 @@ std::uint32_t PicDlg_OpenFile(FamilyFile* file, std::uint32_t attachment, HWND o
 // keeps its name.
 std::uint32_t PicDlg_OpenMapFile(FamilyFile* file, std::uint32_t attachment, HWND owner,
                                  int replace, MapImage* map, const char* initial_folder);
+// The map mode for a map file's name alone (the Map format's Browse): starts in the folder of
+// `path`; true after OK with the chosen file (a map from a CD already copied into the maps
+// folder) in `path`, which is left as it was after Cancel or for a name that does not fit.
+bool PicDlg_ChooseMapFile(HWND owner, FamilyFile* file, char* path, std::size_t size);
 // The folder maps from a CD are kept in: "genvora/MAPS/" of the user's XDG data folder (the
 // program folder is read-only); empty when no data folder is known.
 std::string PicOpen_MapsFolder();
