@@ -16,6 +16,7 @@
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_display.h"
 #include "app/richtext/notes.h"
+#include "app/shell/bars/tool_bar.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -26,11 +27,13 @@
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/button.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/input.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
@@ -741,11 +744,40 @@ TEST_F(BooksWindowTest, AFullBookRefusesAddAndADamagedItemShowsItsNameAndCanBeRe
 
 TEST_F(BooksWindowTest, ADoubleClickOnAnOutlineRowOpensTheItemInItsView) {
   Add(kAnc);
-  Select(kBooksOutline, 1);
-  SendMessage(window_, WM_COMMAND, MAKEWPARAM(kBooksOutline, LBN_DBLCLK),
-              reinterpret_cast<LPARAM>(List(kBooksOutline)));
+  Add(kContents);
+  Add(kIndex);
+  ASSERT_EQ(Outline(), (std::vector<std::uint16_t>{kTitle, kAnc, kContents, kIndex}));
+  const struct {
+    LRESULT row;
+    int view;
+  } rows[] = {{1, kViewKindAncestorTree}, {2, kViewKindBookContents}, {3, kViewKindBookIndex}};
+  for (const auto& r : rows) {
+    Command(kCmdViewBooks);
+    Pump();
+    ASSERT_NE(R(), nullptr);
+    window_ = State().view_window;
+    Select(kBooksOutline, r.row);
+    SendMessage(window_, WM_COMMAND, MAKEWPARAM(kBooksOutline, LBN_DBLCLK),
+                reinterpret_cast<LPARAM>(List(kBooksOutline)));
+    Pump();
+    EXPECT_EQ(State().view, r.view) << r.row;
+  }
+  // The index opened from the outline names the book's people, and Edit > Copy hands its text
+  // to the clipboard as rich text.
+  ASSERT_EQ(State().view, kViewKindBookIndex);
+  Command(kCmdEditCopy);
   Pump();
-  EXPECT_EQ(State().view, kViewKindAncestorTree);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(RegisterClipboardFormat("Rich Text Format"));
+  std::string rtf;
+  if (data != nullptr) {
+    rtf = static_cast<const char*>(GlobalLock(HGLOBAL(data)));
+    GlobalUnlock(HGLOBAL(data));
+  }
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_NE(rtf.find("{\\rtf"), std::string::npos);
+  EXPECT_NE(rtf.find("Low"), std::string::npos) << rtf.substr(0, 400);
 }
 
 TEST_F(BooksWindowTest, TheSelectionsSurviveAViewSwitchAndFamtoolRendersTheOutlineInOrder) {
