@@ -165,10 +165,14 @@ std::uint32_t BookIndex::StepCount() { return BookRef_NameCount(file_, book_) + 
 
 std::uint32_t BookIndex::Checkpoint() {
   saved_key_ = key_;
+  saved_group_key_ = group_key_;
   return 1;
 }
 
-void BookIndex::Restore(std::uint32_t) { key_ = saved_key_; }
+void BookIndex::Restore(std::uint32_t) {
+  key_ = saved_key_;
+  group_key_ = saved_group_key_;
+}
 
 std::uint32_t BookIndex::WriteHeading(char* out) {
   std::uint32_t n = 0;
@@ -188,6 +192,7 @@ std::uint32_t BookIndex::WriteHeading(char* out) {
   }
   GenRpt_SetColumns(this, BookIndex_Columns(stored, width), factor);
   key_.clear();
+  group_key_.clear();
   return n;
 }
 
@@ -220,8 +225,10 @@ std::uint32_t BookIndex::WriteRow(std::uint32_t position, char* out) {
     while (openGroups != 0) n += CloseGroup(out + n);
   }
   const std::int32_t w = page_width_twips(view);
-  if (group_) {
-    if (last != key_) {
+  // A name without a surname has no group to head: it stands at the entry's own indent, and a
+  // surname equal to its given name still gets its group line.
+  if (group_ && !last.empty()) {
+    if (last != group_key_) {
       n += ParaStyle(kStyleIndexName, out + n);
       n += PutIndent(out + n, w / 17, -w / 17);
       n += GenRpt_PutText(this, out + n, last + " -");
@@ -249,6 +256,7 @@ std::uint32_t BookIndex::WriteRow(std::uint32_t position, char* out) {
     names += " " + tail;
   }
   key_ = key;
+  group_key_ = last;
   // The other name: the also-known-as name beside the main one, and the main one beside it.
   std::string other;
   if (aka) {

@@ -108,7 +108,9 @@ class BookIndex : public BookTextGen {
   };
   std::vector<ItemPages> items_;  // by slot
   std::string key_;               // the previous row's key name
+  std::string group_key_;         // the previous row's surname
   std::string saved_key_;
+  std::string saved_group_key_;
   bool group_ = false;
   bool letters_ = false;
 };

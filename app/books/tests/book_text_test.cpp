@@ -390,4 +390,25 @@ TEST_F(BookTextTest, GroupingWritesSurnameLinesAndLetterHeadings) {
   }
 }
 
+// People with no surname head no group of their own, and a surname that equals the previous
+// row's given name still opens its group.
+TEST_F(BookTextTest, GroupingGivesNoSurnameLineToNamesWithoutASurname) {
+  for (const auto& [ind, name] : {std::pair{5u, "Ida \\\\"}, std::pair{6u, "Moss \\\\"}}) {
+    StoredName stored{};
+    Name_Parse(&stored, name);
+    Ind_SetName(file_, ind, IND_NAME, stored.bytes);
+  }
+  DB_Commit(file_);
+  SetIndexOptions(true, false);
+  BookTextViewRecord* r = OpenItem(index_);
+  ASSERT_NE(r, nullptr);
+  const std::string txt = Path("grouped.txt");
+  ASSERT_TRUE(BookTextView_SaveAs(State().view_window, txt.c_str(), kGenRptSaveText));
+  const std::string text = WordsOf(ReadFile(txt));
+  EXPECT_EQ(text.find(" - Ida"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" - Moss"), std::string::npos) << text;
+  EXPECT_EQ(text.find("- -"), std::string::npos) << text;
+  EXPECT_NE(text.find("Moss - Gail"), std::string::npos) << text;
+}
+
 }  // namespace
