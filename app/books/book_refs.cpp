@@ -151,6 +151,11 @@ void BookRef_Reset() {
   release_index();
 }
 
+void BookRef_ForgetFile(FamilyFile* file) {
+  const Collector* c = collector().get();
+  if (c != nullptr && c->file == file) BookRef_Reset();
+}
+
 bool BookRef_Select(FamilyFile* file, std::uint32_t book) {
   if (collector() == nullptr) collector() = std::make_unique<Collector>();
   Collector* c = collector().get();

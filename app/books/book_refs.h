@@ -37,6 +37,8 @@ void BookRef_New(FamilyFile* file);
 void BookRef_Free();
 // Forgets file and book, the collected pages and the committed index.
 void BookRef_Reset();
+// The same when the collector holds references of this file (the file closes).
+void BookRef_ForgetFile(FamilyFile* file);
 // Takes the collector for file and book: false when it already belonged to them (kept), else
 // reset and taken, true when it had belonged to another book.
 bool BookRef_Select(FamilyFile* file, std::uint32_t book);

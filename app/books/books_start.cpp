@@ -5,6 +5,7 @@
 #include "app/books/book_check.h"
 #include "app/books/book_copy.h"
 #include "app/books/book_list.h"
+#include "app/books/book_refs.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view_frame.h"
@@ -79,6 +80,7 @@ void Books_Start() {
   StoreModuleHooks& store = Store_Hooks();
   store.Books_EnsureFirst = EnsureFirstAtOpen;
   store.Book_CheckTreeItems = Book_CheckTreeItems;
+  store.Books_CloseFile = BookRef_ForgetFile;
   BookView_FillStoreHooks(store);
   DataHooks& data = Data_Hooks();
   data.Book_CheckIntegrity = CheckIntegrityHook;
@@ -92,6 +94,7 @@ void Books_Stop() {
   StoreModuleHooks& store = Store_Hooks();
   store.Books_EnsureFirst = nullptr;
   store.Book_CheckTreeItems = nullptr;
+  store.Books_CloseFile = nullptr;
   store.BookView_SetCurrent = nullptr;
   DataHooks& data = Data_Hooks();
   data.Book_CheckIntegrity = nullptr;

@@ -339,6 +339,7 @@ void CloseStorage(FamilyFile* file, bool abandon, const DB_CloseVariant& how = {
   const StoreModuleHooks& hooks = Store_Hooks();
   FamilyFileRuntime* rt = Runtime(file);
   CallHook(hooks.Obj_CloseFile, file);
+  CallHook(hooks.Books_CloseFile, file);
   if (how.drop_ks_report) CallHook(hooks.KsReport_Drop, file);
   const bool read_only = DB_IsReadOnly(file);
   // A commit that failed and could not return the file to its last commit leaves the storage

@@ -84,6 +84,7 @@ int Store_ReportSeams() {
       GVX_SEAM(Books_EnsureFirst, kBooks),
       GVX_SEAM(Book_CheckTreeItems, kBooks),
       GVX_SEAM(BookView_SetCurrent, kBooks),
+      GVX_SEAM(Books_CloseFile, kBooks),
       GVX_SEAM(Obj_CloseFile, kObjects),
       GVX_SEAM(Obj_NotifyRecordChange, kObjects),
       GVX_SEAM(Obj_ForwardSite, kObjects),

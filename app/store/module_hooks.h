@@ -76,6 +76,9 @@ struct StoreModuleHooks {
   void (*Book_CheckTreeItems)(FamilyFile* file) = nullptr;
   // Ends a book item's occupation of the style set (0: of whatever set is occupied).
   void (*BookView_SetCurrent)(FamilyFile* file, int style_set) = nullptr;
+  // The file closes: the page references collected from its books are forgotten, so a file
+  // opened later at the same address does not count as laid out.
+  void (*Books_CloseFile)(FamilyFile* file) = nullptr;
 
   // Embedded objects.
   void (*Obj_CloseFile)(FamilyFile* file) = nullptr;
