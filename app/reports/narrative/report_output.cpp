@@ -4,11 +4,14 @@
 #include <string>
 
 #include "app/reports/narrative/gen_report.h"
+#include "app/views/boxes/text_block.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/window/view_state.h"
+#include "platform/richtext/document.h"
 #include "platform/richtext/xlat_context.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/code_page.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/global_memory.h"
@@ -222,6 +225,12 @@ bool GenRpt_Copy(GenRpt* r) { return GenRpt_CopyRtf(r, true); }
 
 void GenRpt_WriteFile(GenRpt* r, const char* path, int kind) {
   if (kind == kGenRptSaveText || kind == kGenRptSaveHtml) {
+    // A web page is titled with the report's name, which its title block shows.
+    if (kind == kGenRptSaveHtml && r->view != nullptr) {
+      const char* title = ChartBox_CountText(r->view);
+      if (pg_ref doc = PgXlat_Document(r->document); doc != nullptr && title != nullptr)
+        doc->title = ansi_to_wide(title);
+    }
     // The laid-out document as the engine writes it.
     if (PgXlat_ExportFile(r->document, path,
                           kind == kGenRptSaveHtml ? kXlatExportHtml : kXlatExportText) != 0)

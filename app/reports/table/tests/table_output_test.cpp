@@ -19,6 +19,7 @@
 #include "app/reports/table/tests/support/table_owner.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/field_table.h"
+#include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
@@ -288,6 +289,14 @@ TEST_F(TableOutputTest, RichTextSavedTwiceIsTheSameAndUnrtfReadsEveryCell) {
     EXPECT_NE(page.find("Name" + std::to_string(n) + " \\back{slash} w"), std::string::npos)
         << n << page.substr(0, 400);
   }
+  // The page is titled with the report's name, as its title block shows it.
+  const std::string title = CommandOutput(
+      "/usr/bin/python3 -c \"import html5lib,sys; d = html5lib.HTMLParser(strict=True).parse("
+      "open(sys.argv[1],'rb')); print(d.find('.//{http://www.w3.org/1999/xhtml}title').text)\" '" +
+      Path("c.htm") + "' 2>&1");
+  const std::string name = ChartBox_CountText(&record_->head);
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(title, name + "\n");
 }
 
 TEST_F(TableOutputTest, ARichTextThatCannotBeImportedIsReportedAndNoFileIsLeft) {
