@@ -793,8 +793,9 @@ void change(HWND dialog, RelCalcRequest* r, bool first) {
   IndNdx_InitRequest(&index, r->document);
   index.hwndParent = dialog;
   // The index opens on the individual being changed, and a choice changes only the calculator's
-  // pair, not the main window's current individual.
+  // pair, not the main window's current individual; so it offers no way to the Family Page.
   index.trackCurrent = 0;
+  index.allowFamilyPage = 0;
   std::uint32_t& who = first ? r->first : r->second;
   index.individual = who;
   if (IndNdx_Box(&index) == kIndNdxChosen) {

@@ -284,10 +284,16 @@ TEST_F(RelCalcTest, EachChangeButtonOpensTheIndexOnItsOwnIndividual) {
   Frame_SetSelection(frame_, 7, 0);
   auto press = [](int id) { PostMessage(GetActiveWindow(), WM_COMMAND, id, 0); };
   std::string second_kept, second_typed, relationship, first_kept;
+  bool index_offers_family_page = true;
   {
     DialogScript script({
         [&] { press(kRelCalcChange2); },
-        [&] { DialogScript::PressOk(); },  // the index, on its start row
+        [&] {
+          // The index, on its start row: it offers no way to the Family Page from here.
+          index_offers_family_page =
+              IsWindowEnabled(GetDlgItem(GetActiveWindow(), kIndNdxFamilyPage)) != FALSE;
+          DialogScript::PressOk();
+        },
         [&] {
           second_kept = Text(GetActiveWindow(), kRelCalcName2);
           press(kRelCalcChange2);
@@ -313,6 +319,7 @@ TEST_F(RelCalcTest, EachChangeButtonOpensTheIndexOnItsOwnIndividual) {
   EXPECT_EQ(second_typed.substr(0, 12), "Naamah Stone");
   EXPECT_NE(relationship.find("cousin"), std::string::npos) << relationship;
   EXPECT_EQ(first_kept.substr(0, 11), "Enoch Stone");
+  EXPECT_FALSE(index_offers_family_page);
   EXPECT_EQ(State().current.current_ind, 7u);
 }
 
