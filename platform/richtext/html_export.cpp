@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <unordered_map>
 
 #include "platform/richtext/html_import.h"
@@ -536,21 +538,49 @@ int HtmlExportFilter::BreakCount(int32_t at, bool* skip_next) {
   return std::max(count, 0);
 }
 
+// A PNG or JPEG picture the document holds, written beside the page; its file's name.
+bool HtmlExportFilter::WriteHeldPicture(std::string* name) {
+  if (page_path_.empty() || embed_->data.empty()) return false;
+  const std::filesystem::path page(page_path_);
+  const char* extension = embed_->kind == kPgEmbedJpegPicture ? ".jpg" : ".png";
+  const std::string leaf =
+      page.stem().string() + "_" + std::to_string(picture_number_ + 1) + extension;
+  std::ofstream out(page.parent_path() / leaf, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(embed_->data.data()),
+            std::streamsize(embed_->data.size()));
+  out.close();
+  if (!out) return false;
+  *name = leaf;
+  return true;
+}
+
 void HtmlExportFilter::Picture() {
-  if (embed_ == nullptr || embed_->kind != kPgEmbedImageFile) return;
-  const std::vector<uint8_t>& data = embed_->data;
-  const auto nul = std::find(data.begin(), data.end(), uint8_t(0));
-  const std::string name(data.begin(), nul);
-  const std::string alt = nul == data.end() ? std::string() : std::string(nul + 1, data.end());
-  std::string src;
-  if (name.empty() || !ConvertLinkTarget(name, &src)) return;
-  // The picture's own name, not a page's.
-  src = name;
+  if (embed_ == nullptr) return;
+  std::string src, alt;
+  if (embed_->kind == kPgEmbedPngPicture || embed_->kind == kPgEmbedJpegPicture) {
+    if (!WriteHeldPicture(&src)) return;
+  } else if (embed_->kind == kPgEmbedImageFile) {
+    const std::vector<uint8_t>& data = embed_->data;
+    const auto nul = std::find(data.begin(), data.end(), uint8_t(0));
+    const std::string name(data.begin(), nul);
+    alt = nul == data.end() ? std::string() : std::string(nul + 1, data.end());
+    if (name.empty() || !ConvertLinkTarget(name, &src)) return;
+    // The picture's own name, not a page's.
+    src = name;
+  } else {
+    return;
+  }
+  // A held picture's size is in document units; the page's are its pixels, 96 to the inch.
+  const bool held = embed_->kind != kPgEmbedImageFile;
+  const int32_t resolution = doc_->resolution > 0 ? doc_->resolution : kPgDefaultResolution;
+  const auto pixels = [&](int32_t units) {
+    return held ? int32_t(int64_t(units) * 96 / resolution) : units;
+  };
   Text("<img src=\"");
   Text(HrefText(src));
   PutByte('"');
-  if (embed_->width > 0) Text(" width=" + std::to_string(embed_->width));
-  if (embed_->height > 0) Text(" height=" + std::to_string(embed_->height));
+  if (pixels(embed_->width) > 0) Text(" width=" + std::to_string(pixels(embed_->width)));
+  if (pixels(embed_->height) > 0) Text(" height=" + std::to_string(pixels(embed_->height)));
   if (!alt.empty()) {
     Text(" alt=\"");
     EscapedAttribute(alt.substr(0, 63));
@@ -574,6 +604,7 @@ int HtmlExportFilter::WriteRun() {
   }
   const bool pre = ClassOf(style_) == 1;
   link_refused_ = false;
+  bool pictured = false;
   for (std::size_t i = 0; i < run_text_.size(); ++i) {
     const char16_t c = run_text_[i];
     const int32_t at = offset_ + int32_t(i);
@@ -634,9 +665,13 @@ int HtmlExportFilter::WriteRun() {
       column_ = 0;
       continue;
     }
+    // An embedded item's run (two characters) is one picture.
     if (c == kPgEmbedChar || (embed_ != nullptr && style_.embed >= 0)) {
-      OpenInline();
-      Picture();
+      if (!pictured) {
+        OpenInline();
+        Picture();
+        pictured = true;
+      }
       continue;
     }
     OpenInline();

@@ -44,6 +44,9 @@ class HtmlExportFilter : public ExportFilter {
   const std::vector<HtmlExportEvent>& events() const { return events_; }
   // The extension relative link targets get (".htm"; empty: none).
   void set_link_extension(std::string extension) { link_extension_ = std::move(extension); }
+  // The page's own path: pictures held in the document (PNG and JPEG) are written beside it as
+  // "<page name>_<n>.png" or ".jpg" and named by their img tags. Without it they are left out.
+  void set_page_path(std::string path) { page_path_ = std::move(path); }
 
  private:
   void Text(std::string_view text) { PutString(text); }
@@ -67,9 +70,11 @@ class HtmlExportFilter : public ExportFilter {
   void CloseAlign();
   int BreakCount(int32_t at, bool* skip_next);
   void Picture();
+  bool WriteHeldPicture(std::string* name);
   const PgParagraph& ParagraphAt(int32_t at) const;
 
   std::string link_extension_ = ".htm";
+  std::string page_path_;
   std::vector<HtmlExportEvent> events_;
   std::set<uint32_t> logged_references_;
   std::set<std::string> logged_faces_;

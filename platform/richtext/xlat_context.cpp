@@ -224,7 +224,9 @@ int PgXlat_ExportFile(XlatContext* context, const char* path, int kind) {
   } else if (kind == kXlatExportText) {
     filter = std::make_unique<ExportFilter>();
   } else if (kind == kXlatExportHtml) {
-    filter = std::make_unique<HtmlExportFilter>();
+    auto html = std::make_unique<HtmlExportFilter>();
+    html->set_page_path(path);
+    filter = std::move(html);
   } else {
     return kPgBadFormat;
   }

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/richtext/export_filter.h"
+#include "platform/richtext/html_export.h"
 #include "platform/richtext/rtf_export.h"
 #include "platform/richtext/tests/richtext_test_support.h"
 
@@ -196,6 +200,39 @@ TEST(RtfPictureFile, PicturesAreWrittenBackAsTheSameFile) {
     EXPECT_EQ(b.height, a.height) << i;
   }
   EXPECT_EQ(back->doc->embeds[2].object_data, doc->doc->embeds[2].object_data);
+}
+
+// A web page names the pictures the document holds by files written beside it, sized in the
+// page's pixels; without the page's path they are left out.
+TEST(RtfPictureFile, PicturesHeldInTheDocumentAreWrittenBesideAWebPage) {
+  const auto png = picture_file(40, 20), jpeg = picture_file(40, 20, true);
+  auto doc = import_rtf("{\\rtf1 a{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + hex_of(png) +
+                        "}b{\\pict\\jpegblip " + hex_of(jpeg) + "}c}");
+  ASSERT_EQ(doc->doc->embeds.size(), 2u);
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / ("html_pictures_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto export_page = [&](const std::string& path) {
+    std::string out;
+    HtmlExportFilter filter;
+    if (!path.empty()) filter.set_page_path(path);
+    filter.Open(HFILE_ERROR, &out, nullptr, 0);
+    EXPECT_EQ(filter.Export(doc->doc, nullptr, 0xFFFFFF, 0), 0);
+    return out;
+  };
+  const std::string html = export_page((dir / "family page.htm").string());
+  // 1,200 twips are 60 points at the document's 72 to the inch, 80 pixels at 96.
+  EXPECT_NE(html.find("a<img src=\"family%20page_1.png\" width=80 height=40>b"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("b<img src=\"family%20page_2.jpg\" width=40 height=20>c"), std::string::npos)
+      << html;
+  const std::string written_png = richtext_test::read_file((dir / "family page_1.png").string());
+  const std::string written_jpeg = richtext_test::read_file((dir / "family page_2.jpg").string());
+  EXPECT_EQ(written_png, std::string(png.begin(), png.end()));
+  EXPECT_EQ(written_jpeg, std::string(jpeg.begin(), jpeg.end()));
+  EXPECT_EQ(export_page("").find("<img"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
