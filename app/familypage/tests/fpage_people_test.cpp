@@ -620,9 +620,12 @@ TEST_F(FamilyPagePeopleTest, DeleteIndividual) {
   EXPECT_EQ(r->marriage, m) << "the couple stays";
   EXPECT_EQ(r->childCount, 0);
   EXPECT_EQ(r->husband, dad);
+  // The Edit menu names the step both ways.
+  EXPECT_EQ(ItemText(OpenPopup(1), 120), "&Undo Delete Individual");
   UndoStep();
   EXPECT_FALSE(Ind_GetFlag(File(), only, IND_DELETED));
   EXPECT_EQ(r->childCount, 1);
+  EXPECT_EQ(ItemText(OpenPopup(1), 120), "&Redo Delete Individual");
 
   Show(m, kFpHusbandName);
   Run(253, {IDNO});
