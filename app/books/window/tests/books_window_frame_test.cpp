@@ -3,11 +3,14 @@
 // the pop-up menus, the item dialogs, and the book then exported and read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/books/book_list.h"
+#include "app/books/book_refs.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/window/book_item_dialogs.h"
@@ -15,6 +18,7 @@
 #include "app/books/window/books_window.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_display.h"
+#include "app/records/ind_fields.h"
 #include "app/richtext/notes.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -24,6 +28,7 @@
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_messages.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/button.h"
 #include "platform/win/dc.h"
@@ -39,6 +44,7 @@
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "tools/famtool/tests/support/run_famtool.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
@@ -778,6 +784,84 @@ TEST_F(BooksWindowTest, TheSelectionsSurviveAViewSwitchAndFamtoolRendersTheOutli
   ASSERT_NE(calendar, std::string::npos) << text;
   EXPECT_LT(title, tree);
   EXPECT_LT(tree, calendar);
+}
+
+}  // namespace
+
+namespace {
+
+// The words of one page of a PDF, joined by single spaces, with a space at each end.
+std::string PageWords(const std::string& pdf, std::uint32_t page) {
+  const std::string n = std::to_string(page);
+  std::string text = " ";
+  for (char c : CommandOutput("pdftotext -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null"))
+    text += c == '\n' || c == '\f' ? ' ' : c;
+  return text + " ";
+}
+
+// The three fans and the timeline added in the Books window print one after another, and each
+// tells the book's index whom each of its pages shows: every individual a page's references
+// name is printed on that page, and the people the charts show are all referenced.
+TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageShows) {
+  const struct {
+    std::uint16_t born, died;
+  } years[7] = {{1900, 1980}, {1870, 1940}, {1872, 1950}, {1840, 1910},
+                {1845, 1915}, {1842, 1900}, {1848, 1920}};
+  for (std::uint32_t id = 1; id <= 7; ++id) {
+    Ind_SetFactDate(file_, id, IND_DATE_0, date_low(DateSet(years[id - 1].born, 1, 1, kDateExact)),
+                    0);
+    Ind_SetFactDate(file_, id, IND_DATE_1, date_low(DateSet(years[id - 1].died, 1, 1, kDateExact)),
+                    0);
+  }
+  DB_Commit(file_);
+  const std::uint16_t types[] = {kBookItemFanAncTree, kBookItemFanDesTree,
+                                 kBookItemFanHourglassTree, kBookItemTimeline};
+  for (std::uint16_t type : types) Add(type);
+  ASSERT_EQ(Outline(), (std::vector<std::uint16_t>{kTitle, types[0], types[1], types[2], types[3]}));
+  const std::string pdf = Path("charts.pdf");
+  ASSERT_EQ(SendMessage(window_, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 1)
+      << (boxes_.empty() ? "" : boxes_.back());
+
+  const char* const given[8] = {"", "Ann", "Bert", "Cara", "Dan", "Eve", "Fred", "Gail"};
+  // Whom each item references: Ann's ancestors on both sides on the ancestor fan, Ann alone on
+  // the descendant fan and on the hourglass fan (whose ancestor half its settings leave at her
+  // own generation), and everybody on the timeline, which also shows the historical events.
+  const std::vector<std::uint32_t> everybody = {1, 2, 3, 4, 5, 6, 7};
+  const std::vector<std::vector<std::uint32_t>> shown = {everybody, {1}, {1}, everybody};
+  std::uint32_t pdf_page = 1;  // the title page
+  for (std::uint32_t k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(Name(k));
+    const std::uint16_t slot = Book_GetItemPos(file_, book_, k);
+    const std::uint32_t pages = Book_GetItemPageCount(file_, book_, slot);
+    ASSERT_GE(pages, 1u);
+    // A fan is one page; the timeline one page an entry.
+    if (k <= 3) EXPECT_EQ(pages, 1u);
+    std::vector<std::uint32_t> referenced;
+    for (std::uint32_t page = 1; page <= pages; ++page) {
+      const std::string words = PageWords(pdf, pdf_page + page);
+      const std::uint32_t* refs = nullptr;
+      const std::uint32_t count = BookRef_PageRefs(k, page, &refs);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        ASSERT_GE(refs[i], 1u);
+        ASSERT_LE(refs[i], 7u);
+        referenced.push_back(refs[i]);
+        // The timeline's labels read across the page; a fan's text follows its sectors round,
+        // which pdftotext cannot put back together.
+        if (k != 4) continue;
+        EXPECT_NE(words.find(std::string(" ") + given[refs[i]] + " "), std::string::npos)
+            << given[refs[i]] << " on page " << page << ":" << words;
+      }
+    }
+    std::sort(referenced.begin(), referenced.end());
+    referenced.erase(std::unique(referenced.begin(), referenced.end()), referenced.end());
+    EXPECT_EQ(referenced, shown[k - 1]);
+    pdf_page += pages;
+  }
+  // Nothing printed past the items' pages.
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+  const std::size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + at + 6), static_cast<int>(pdf_page));
 }
 
 }  // namespace
