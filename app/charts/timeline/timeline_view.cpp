@@ -368,9 +368,10 @@ void Timeline_DrawRows(TimelineView* view, DrawCtx* ctx, const TimelineEntry& e,
     ChartBox_InitStyle(v, &bar_format, row.record);
     bar_format.width = row.bar_width;
     bar_format.height = row.bar_height;
-    if (estimates) bar_format.open_sides = Timeline_EdgeMarks(view, row);
     tl_frame_bar(v, &bar_format);
     BoxFmt_Init(&bar_format);
+    // After the format's set-up, which clears the edge marks.
+    if (estimates) BoxFmt_SetOpenSides(&bar_format, Timeline_EdgeMarks(view, row));
     ChartBoxLook look;
     if (view->selected_entry == e.number && view->selected_row == r && g_painting) {
       look.markedLine = view->selected_line;
