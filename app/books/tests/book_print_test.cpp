@@ -23,7 +23,10 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/names/name_format.h"
+#include "app/names/stored_name.h"
 #include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/store/attachment.h"
@@ -32,6 +35,7 @@
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
+#include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -379,6 +383,43 @@ TEST_F(BookPrintTest, TheFooterPageNumberOfATreeWithoutMarginsStandsAtThePagesFo
     EXPECT_LE(footer->bottom, page.height);
     EXPECT_GT(footer->top, page.height * 0.8) << "the footer stands at the page's foot";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A timeline item whose row no page can hold (a life of 110 years at the smallest scale, on a
+// page an inch wide) gives up: the scale and fonts its pagination shrank in its own step are
+// taken back, and the user's edit made before the print (which the walk commits as it opens
+// each item) is not undone with them.
+TEST_F(BookPrintTest, ATimelineThatCannotBeFittedLeavesItsSettingsAndTheUsersLastEdit) {
+  Ind_SetFactDate(file_, 1, IND_DATE_0, date_low(DateSet(1860, 1, 1, kDateExact)), 0);
+  Ind_SetFactDate(file_, 1, IND_DATE_1, date_low(DateSet(1970, 1, 1, kDateExact)), 0);
+  const std::uint16_t timeline =
+      Book_AddItemOfKind(file_, book_, kBookItemTimeline, "Lives", 1, 0);
+  ASSERT_NE(timeline, kNoSlot);
+  const StyleSet set = Book_GetItemRecord(file_, book_, timeline);
+  const float wide = 3.75f;  // inches at each side of a letter page
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &wide, sizeof bits);
+  for (StyleKey margin : {0x19000u, 0x1a000u}) Style_StoreValue(file_, set, 0, 0, margin, bits, 0);
+  Style_SetValue(file_, set, 0, 0, kStyleKeyTimelineScale, 0, 0);  // 20 years an inch
+  DB_Commit(file_);
+  // The user's edit, in a step of its own.
+  Undo_Begin(file_, 7);
+  StoredName name;
+  Name_Parse(&name, "Annie /Low/");
+  Ind_SetName(file_, 1, IND_NAME, name.bytes);
+  const std::string pdf = Path("unfitted.pdf");
+  Book_ExportFile(frame_, file_, book_, pdf.c_str());
+  EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyTimelineScale), 0u);
+  EXPECT_NE(Undo_GetOp(file_), 7) << "the walk committed the user's step";
+  StoredName back;
+  Ind_GetName(file_, 1, IND_NAME, back.bytes);
+  char text[64] = {};
+  Name_Format(&back, nullptr, text, sizeof text, 1, 0);
+  EXPECT_NE(std::string(text).find("Annie"), std::string::npos) << text;
 }
 
 }  // namespace
