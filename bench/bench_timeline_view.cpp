@@ -103,19 +103,7 @@ void Measure(HWND main, Samples& s) {
   if (tl->row_count == 0 || tl->entry_count == 0) return;
   s.rows = tl->row_count;
   s.shown = true;
-  const ViewState* v = &tl->head;
-  const int pages_down = std::max<int>(1, int(v->docHeight / 1440));
-  for (int i = 0; i < kSamples; ++i) {
-    if (i % 10 == 0) SendMessage(view, WM_VSCROLL, SB_TOP, 0);
-    for (int k = 0; k < (i % 10) * pages_down / 10; ++k) {
-      SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
-    }
-    const WPARAM across[] = {SB_TOP, SB_PAGEDOWN, SB_BOTTOM};
-    SendMessage(view, WM_HSCROLL, SB_TOP, 0);
-    SendMessage(view, WM_HSCROLL, across[i % 3], 0);
-    BenchGvx_Pump();
-    s.paint.push_back(Bench_Timed([&] { Paint(view); }));
-  }
+  s.paint = BenchGvx_TimeScreens(view, kSamples);
   // Presses on the bars of rows spread down the chart, and on the paper between them.
   for (int i = 0; i < kSamples; ++i) {
     const TimelineRow& row = tl->rows[1 + std::uint32_t(i) * (tl->row_count - 1) / kSamples];

@@ -51,6 +51,10 @@ void BenchGvx_SizeView(HWND main, int width, int height);
 // Handles every message waiting in the queue.
 void BenchGvx_Pump();
 
+// Times `samples` paints of the whole view window, each at another scroll position: down in ten
+// steps over the document's height and across at its left edge, one page in and its right edge.
+std::vector<double> BenchGvx_TimeScreens(HWND view, int samples);
+
 // Steps taken from inside a modal dialog's loop: each runs from a posted message, the first once
 // the caller has entered the dialog's loop, the next after the one before it returned.
 void BenchGvx_Script(std::vector<std::function<void()>> steps);
