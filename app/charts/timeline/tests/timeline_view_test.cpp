@@ -2,7 +2,9 @@
 // family, the bars stand at their years, a press selects the row under it, the undated
 // individuals are told about once a build, moving through individuals leaves the user's last
 // edit on top of the undo list, and File > Export View writes every name into a PDF read back
-// with poppler's pdftotext. The scale's arithmetic and the bars' edge marks as tables.
+// with poppler's pdftotext, with the words famtool renders. The scale's arithmetic and the bars'
+// edge marks as tables; the bars' ends, edge marks and the selection probed on the screen; the
+// format dialog driven from the Format menu.
 #include "app/charts/timeline/timeline_view.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_format.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -38,10 +41,13 @@
 #include "platform/win/shapes.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 
 namespace {
+
+constexpr int kCmdExportPdf = 658;
 
 TEST(TimelineScale, LabelsEveryKthTickAndTheLastTickYear) {
   const struct {
@@ -230,18 +236,31 @@ TEST_F(TimelineViewTest, SeveralUndatedAndNoneDatedAreToldOnceABuild) {
   EXPECT_EQ(Timeline_Record(view)->row_count, 0u);
 }
 
-TEST_F(TimelineViewTest, ExportViewWritesEveryNameIntoAPdf) {
+TEST_F(TimelineViewTest, ExportViewWritesEveryNameIntoAPdfAsFamtoolRendersIt) {
   HWND view = Show();
   ASSERT_NE(view, nullptr);
+  // File > Export View to PDF, the file named in the save dialog.
   const std::string pdf = Path("timeline.pdf");
-  ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
-  std::string text = PdfText(pdf);
-  for (char& c : text) c = c == '\n' ? ' ' : c;
+  {
+    DialogScript user({[&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    Command(kCmdExportPdf);
+    Pump();
+  }
+  const std::string text = WordsOf(PdfText(pdf));
   for (const char* who : {"Walter", "Edith", "Thomas"}) {
     EXPECT_NE(text.find(who), std::string::npos) << who << " in:\n" << text;
   }
   // The scale's year labels are on the page too.
   EXPECT_NE(text.find("1860"), std::string::npos) << text;
+  // famtool renders the file's timeline with the same words, once the file is closed here.
+  DB_Commit(State().current.file);
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  const std::string rendered = Path("rendered.pdf");
+  const FamtoolOutcome run = RunFamtool({"render", Path("Times.gvx"), rendered, "--view", "53"},
+                                        Path("render.out"), Path("render.err"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WordsOf(PdfText(rendered)), text);
 }
 
 // ---- What the window shows, read back pixel by pixel ----
