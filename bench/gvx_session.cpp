@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/program/frame/view_creators.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_state.h"
@@ -95,6 +98,15 @@ void BenchGvx_SizeView(HWND main, int width, int height) {
     MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
     SendMessage(view, kMsgViewResized, 0, 0);
   }
+}
+
+bool BenchGvx_MeasureProgram(const std::string& path,
+                             const std::function<void(HWND main)>& measure) {
+  Program_Start();
+  const ShellHooks hooks = Program_Hooks();
+  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
+  BenchGvx_Settings();
+  return BenchGvx_MeasureOnce(path, hooks, measure);
 }
 
 std::vector<double> BenchGvx_TimeScreens(HWND view, int samples) {

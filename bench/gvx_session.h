@@ -46,6 +46,11 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
 bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
+// The program started as gvx starts (a plain window standing in for the Family Page, which is
+// not what is measured, and the measured run's settings), then BenchGvx_MeasureOnce on `path`.
+bool BenchGvx_MeasureProgram(const std::string& path,
+                             const std::function<void(HWND main)>& measure);
+
 // Grows the main window until its view window's client area is width x height pixels.
 void BenchGvx_SizeView(HWND main, int width, int height);
 // Handles every message waiting in the queue.
