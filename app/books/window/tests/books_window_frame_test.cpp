@@ -17,6 +17,7 @@
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/names/style_access.h"
 #include "app/records/fact_display.h"
 #include "app/records/ind_fields.h"
 #include "app/richtext/notes.h"
@@ -24,6 +25,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -790,18 +792,9 @@ TEST_F(BooksWindowTest, TheSelectionsSurviveAViewSwitchAndFamtoolRendersTheOutli
 
 namespace {
 
-// The words of one page of a PDF, joined by single spaces, with a space at each end.
-std::string PageWords(const std::string& pdf, std::uint32_t page) {
-  const std::string n = std::to_string(page);
-  std::string text = " ";
-  for (char c : CommandOutput("pdftotext -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null"))
-    text += c == '\n' || c == '\f' ? ' ' : c;
-  return text + " ";
-}
-
 // The three fans and the timeline added in the Books window print one after another, and each
-// tells the book's index whom each of its pages shows: every individual a page's references
-// name is printed on that page, and the people the charts show are all referenced.
+// tells the book's index whom each of its pages shows: a page's references name exactly the
+// individuals printed on it.
 TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageShows) {
   const struct {
     std::uint16_t born, died;
@@ -813,6 +806,9 @@ TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageSh
     Ind_SetFactDate(file_, id, IND_DATE_1, date_low(DateSet(years[id - 1].died, 1, 1, kDateExact)),
                     0);
   }
+  // The hourglass fan shows Ann's forebears too (its item copies the current settings).
+  Style_SetValue(file_, Style_GetSet(file_, BookItem_StyleSet(kBookItemFanHourglassTree)), 0, 0,
+                 kStyleKeyAncestors, 3, 0);
   DB_Commit(file_);
   const std::uint16_t types[] = {kBookItemFanAncTree, kBookItemFanDesTree,
                                  kBookItemFanHourglassTree, kBookItemTimeline};
@@ -823,11 +819,6 @@ TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageSh
       << (boxes_.empty() ? "" : boxes_.back());
 
   const char* const given[8] = {"", "Ann", "Bert", "Cara", "Dan", "Eve", "Fred", "Gail"};
-  // Whom each item references: Ann's ancestors on both sides on the ancestor fan, Ann alone on
-  // the descendant fan and on the hourglass fan (whose ancestor half its settings leave at her
-  // own generation), and everybody on the timeline, which also shows the historical events.
-  const std::vector<std::uint32_t> everybody = {1, 2, 3, 4, 5, 6, 7};
-  const std::vector<std::vector<std::uint32_t>> shown = {everybody, {1}, {1}, everybody};
   std::uint32_t pdf_page = 1;  // the title page
   for (std::uint32_t k = 1; k <= 4; ++k) {
     SCOPED_TRACE(Name(k));
@@ -836,25 +827,34 @@ TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageSh
     ASSERT_GE(pages, 1u);
     // A fan is one page; the timeline one page an entry.
     if (k <= 3) EXPECT_EQ(pages, 1u);
-    std::vector<std::uint32_t> referenced;
+    std::vector<std::uint32_t> everywhere;
     for (std::uint32_t page = 1; page <= pages; ++page) {
-      const std::string words = PageWords(pdf, pdf_page + page);
+      SCOPED_TRACE(page);
+      // Who is printed there: a fan's text follows its sectors round, which pdftotext reads in
+      // its raw order a letter at a time, so the page's letters are read without spaces and a
+      // name is its given name before the surname's slash.
+      const std::string n = std::to_string(pdf_page + page);
+      std::string letters;
+      for (char c : CommandOutput("pdftotext -raw -f " + n + " -l " + n + " '" + pdf + "' -"))
+        if (c != ' ' && c != '\n' && c != '\f') letters += c;
+      std::vector<std::uint32_t> printed;
+      for (std::uint32_t id = 1; id <= 7; ++id)
+        if (letters.find(std::string(given[id]) + "/") != std::string::npos) printed.push_back(id);
       const std::uint32_t* refs = nullptr;
-      const std::uint32_t count = BookRef_PageRefs(k, page, &refs);
-      for (std::uint32_t i = 0; i < count; ++i) {
-        ASSERT_GE(refs[i], 1u);
-        ASSERT_LE(refs[i], 7u);
+      std::vector<std::uint32_t> referenced;
+      for (std::uint32_t i = 0, count = BookRef_PageRefs(k, page, &refs); i < count; ++i)
         referenced.push_back(refs[i]);
-        // The timeline's labels read across the page; a fan's text follows its sectors round,
-        // which pdftotext cannot put back together.
-        if (k != 4) continue;
-        EXPECT_NE(words.find(std::string(" ") + given[refs[i]] + " "), std::string::npos)
-            << given[refs[i]] << " on page " << page << ":" << words;
-      }
+      std::sort(referenced.begin(), referenced.end());
+      referenced.erase(std::unique(referenced.begin(), referenced.end()), referenced.end());
+      EXPECT_EQ(referenced, printed) << letters;
+      everywhere.insert(everywhere.end(), referenced.begin(), referenced.end());
     }
-    std::sort(referenced.begin(), referenced.end());
-    referenced.erase(std::unique(referenced.begin(), referenced.end()), referenced.end());
-    EXPECT_EQ(referenced, shown[k - 1]);
+    // The ancestor fan and the timeline show everybody; the descendant fan Ann alone.
+    std::sort(everywhere.begin(), everywhere.end());
+    everywhere.erase(std::unique(everywhere.begin(), everywhere.end()), everywhere.end());
+    if (k == 1 || k == 4) EXPECT_EQ(everywhere.size(), 7u);
+    if (k == 2) EXPECT_EQ(everywhere, std::vector<std::uint32_t>{1});
+    if (k == 3) EXPECT_GT(everywhere.size(), 1u) << "the hourglass fan shows Ann's forebears";
     pdf_page += pages;
   }
   // Nothing printed past the items' pages.
