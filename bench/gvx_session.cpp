@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/program/frame/view_creators.h"
+#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
+#include "app/views/window/view_state.h"
 #include "platform/win/display.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
 #include "platform/win/module.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
 #include "wrapper/running_copies.h"
@@ -91,6 +98,37 @@ void BenchGvx_SizeView(HWND main, int width, int height) {
     MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
     SendMessage(view, kMsgViewResized, 0, 0);
   }
+}
+
+bool BenchGvx_MeasureProgram(const std::string& path,
+                             const std::function<void(HWND main)>& measure) {
+  Program_Start();
+  const ShellHooks hooks = Program_Hooks();
+  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
+  BenchGvx_Settings();
+  return BenchGvx_MeasureOnce(path, hooks, measure);
+}
+
+std::vector<double> BenchGvx_TimeScreens(HWND view, int samples) {
+  std::vector<double> times;
+  const ViewState* v = View_GetState(view);
+  if (v == nullptr) return times;
+  const int pages_down = std::max<int>(1, int(v->docHeight / 1440));
+  for (int i = 0; i < samples; ++i) {
+    if (i % 10 == 0) SendMessage(view, WM_VSCROLL, SB_TOP, 0);
+    for (int k = 0; k < (i % 10) * pages_down / 10; ++k) {
+      SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
+    }
+    const WPARAM across[] = {SB_TOP, SB_PAGEDOWN, SB_BOTTOM};
+    SendMessage(view, WM_HSCROLL, SB_TOP, 0);
+    SendMessage(view, WM_HSCROLL, across[i % 3], 0);
+    BenchGvx_Pump();
+    times.push_back(Bench_Timed([&] {
+      InvalidateRect(view, nullptr, TRUE);
+      UpdateWindow(view);
+    }));
+  }
+  return times;
 }
 
 void BenchGvx_Pump() {

@@ -46,10 +46,19 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
 bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
+// The program started as gvx starts (a plain window standing in for the Family Page, which is
+// not what is measured, and the measured run's settings), then BenchGvx_MeasureOnce on `path`.
+bool BenchGvx_MeasureProgram(const std::string& path,
+                             const std::function<void(HWND main)>& measure);
+
 // Grows the main window until its view window's client area is width x height pixels.
 void BenchGvx_SizeView(HWND main, int width, int height);
 // Handles every message waiting in the queue.
 void BenchGvx_Pump();
+
+// Times `samples` paints of the whole view window, each at another scroll position: down in ten
+// steps over the document's height and across at its left edge, one page in and its right edge.
+std::vector<double> BenchGvx_TimeScreens(HWND view, int samples);
 
 // Steps taken from inside a modal dialog's loop: each runs from a posted message, the first once
 // the caller has entered the dialog's loop, the next after the one before it returned.

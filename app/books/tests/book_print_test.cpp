@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -22,7 +23,10 @@
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/names/name_format.h"
+#include "app/names/stored_name.h"
 #include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/insert/pic_open.h"
 #include "app/store/attachment.h"
@@ -31,6 +35,7 @@
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
+#include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -69,6 +74,36 @@ std::vector<int> ImagePages(const std::string& pdf) {
     int page = 0, num = 0;
     std::string type;
     if (cells >> page >> num >> type && type == "image") pages.push_back(page);
+  }
+  return pages;
+}
+
+// A word pdftotext -bbox placed on a page, and the page's height, in points.
+struct PlacedWord {
+  std::string text;
+  double top = 0, bottom = 0;
+};
+struct PlacedPage {
+  double height = 0;
+  std::vector<PlacedWord> words;
+};
+
+std::vector<PlacedPage> WordsByPage(const std::string& pdf) {
+  std::istringstream lines(CommandOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null"));
+  std::vector<PlacedPage> pages;
+  std::string line;
+  const auto number = [&](const char* name) {
+    const std::size_t at = line.find(name);
+    return at == std::string::npos ? 0.0 : std::atof(&line[at + std::strlen(name)]);
+  };
+  while (std::getline(lines, line)) {
+    if (line.find("<page ") != std::string::npos) pages.push_back({number("height=\""), {}});
+    const std::size_t word = line.find("<word ");
+    const std::size_t open = line.find('>', word);
+    const std::size_t close = line.find("</word>");
+    if (word == std::string::npos || close == std::string::npos || pages.empty()) continue;
+    pages.back().words.push_back(
+        {line.substr(open + 1, close - open - 1), number("yMin=\""), number("yMax=\"")});
   }
   return pages;
 }
@@ -311,6 +346,80 @@ TEST_F(BookPrintTest, PicturesPlacedOnTreeItemsPrintEveryTimeTheBookPrints) {
     EXPECT_EQ(PlacedList(file_, Book_GetItemRecord(file_, book_, ancestors_)), placed[0]);
     EXPECT_EQ(PlacedList(file_, Book_GetItemRecord(file_, book_, descendants_)), placed[1]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A tree item laid out to the paper's edge (no margin above or below) prints the book's footer,
+// its page number, inside the page near its foot, as one with margins does.
+TEST_F(BookPrintTest, TheFooterPageNumberOfATreeWithoutMarginsStandsAtThePagesFoot) {
+  for (std::uint16_t slot : {ancestors_, descendants_}) {
+    const StyleSet set = Book_GetItemRecord(file_, book_, slot);
+    for (StyleKey margin : {0x18800u, 0x19800u}) Style_StoreValue(file_, set, 0, 0, margin, 0, 0);
+  }
+  DB_Commit(file_);
+  const std::string pdf = Path("edges.pdf");
+  ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, pdf.c_str()))
+      << (boxes_.empty() ? "" : boxes_.back());
+  const std::vector<PlacedPage> pages = WordsByPage(pdf);
+  ASSERT_GE(pages.size(), 4u);
+  // The ancestors on the book's page 1 (the PDF's second), the descendants on page 3 (fourth).
+  const struct {
+    std::size_t pdf_page;
+    const char* number;
+  } cases[] = {{2, "1"}, {4, "3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const PlacedPage& page = pages[c.pdf_page - 1];
+    ASSERT_GT(page.height, 0.0);
+    const PlacedWord* footer = nullptr;
+    for (const PlacedWord& w : page.words) {
+      if (w.text == c.number) footer = &w;
+    }
+    ASSERT_NE(footer, nullptr) << "no page number on the page";
+    EXPECT_GE(footer->top, 0.0);
+    EXPECT_LE(footer->bottom, page.height);
+    EXPECT_GT(footer->top, page.height * 0.8) << "the footer stands at the page's foot";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A timeline item whose row no page can hold (a life of 110 years at the smallest scale, on a
+// page an inch wide) gives up: the scale and fonts its pagination shrank in its own step are
+// taken back, and the user's edit made before the print (which the walk commits as it opens
+// each item) is not undone with them.
+TEST_F(BookPrintTest, ATimelineThatCannotBeFittedLeavesItsSettingsAndTheUsersLastEdit) {
+  Ind_SetFactDate(file_, 1, IND_DATE_0, date_low(DateSet(1860, 1, 1, kDateExact)), 0);
+  Ind_SetFactDate(file_, 1, IND_DATE_1, date_low(DateSet(1970, 1, 1, kDateExact)), 0);
+  const std::uint16_t timeline =
+      Book_AddItemOfKind(file_, book_, kBookItemTimeline, "Lives", 1, 0);
+  ASSERT_NE(timeline, kNoSlot);
+  const StyleSet set = Book_GetItemRecord(file_, book_, timeline);
+  const float wide = 3.75f;  // inches at each side of a letter page
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &wide, sizeof bits);
+  for (StyleKey margin : {0x19000u, 0x1a000u}) Style_StoreValue(file_, set, 0, 0, margin, bits, 0);
+  Style_SetValue(file_, set, 0, 0, kStyleKeyTimelineScale, 0, 0);  // 20 years an inch
+  DB_Commit(file_);
+  // The user's edit, in a step of its own.
+  Undo_Begin(file_, 7);
+  StoredName name;
+  Name_Parse(&name, "Annie /Low/");
+  Ind_SetName(file_, 1, IND_NAME, name.bytes);
+  const std::string pdf = Path("unfitted.pdf");
+  Book_ExportFile(frame_, file_, book_, pdf.c_str());
+  EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyTimelineScale), 0u);
+  EXPECT_NE(Undo_GetOp(file_), 7) << "the walk committed the user's step";
+  StoredName back;
+  Ind_GetName(file_, 1, IND_NAME, back.bytes);
+  char text[64] = {};
+  Name_Format(&back, nullptr, text, sizeof text, 1, 0);
+  EXPECT_NE(std::string(text).find("Annie"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/charts/timeline/events.h"
 #include "app/names/style_access.h"
@@ -18,6 +19,7 @@
 #include "app/views/boxes/chart_box.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/print/print_job.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
@@ -206,6 +208,28 @@ HWND tl_create(ViewState* record, int, int) {
   return Timeline_Create(reinterpret_cast<TimelineView*>(record));
 }
 
+// A book item's index learns who each of its pages shows: every individual row of an entry is a
+// reference of that entry's page (event rows name nobody).
+void tl_add_book_refs(TimelineView* view) {
+  const BookRefHooks& refs = Print_BookRefHooks();
+  ViewState* v = &view->head;
+  if (refs.is_active == nullptr || refs.add == nullptr || !refs.is_active(v)) return;
+  if (refs.begin_item != nullptr) refs.begin_item(v);
+  std::vector<std::uint32_t> shown;
+  for (std::uint16_t n = 1; n <= view->entry_count && view->rows != nullptr; ++n) {
+    const TimelineEntry& e = view->entries[n];
+    shown.clear();
+    for (std::uint32_t r = e.first_row; r != 0 && r <= e.last_row && r <= view->row_count; ++r) {
+      if (view->rows[r].is_individual != 0) shown.push_back(view->rows[r].record);
+    }
+    if (!shown.empty()) {
+      refs.add(v, n + view->book_page_base, shown.data(),
+               static_cast<std::uint32_t>(shown.size()));
+    }
+  }
+  if (refs.end_item != nullptr) refs.end_item(v);
+}
+
 bool tl_on_create(HWND window, TimelineView* view) {
   view->window = window;
   view->current_entry = 0;
@@ -344,9 +368,10 @@ void Timeline_DrawRows(TimelineView* view, DrawCtx* ctx, const TimelineEntry& e,
     ChartBox_InitStyle(v, &bar_format, row.record);
     bar_format.width = row.bar_width;
     bar_format.height = row.bar_height;
-    if (estimates) bar_format.open_sides = Timeline_EdgeMarks(view, row);
     tl_frame_bar(v, &bar_format);
     BoxFmt_Init(&bar_format);
+    // After the format's set-up, which clears the edge marks.
+    if (estimates) BoxFmt_SetOpenSides(&bar_format, Timeline_EdgeMarks(view, row));
     ChartBoxLook look;
     if (view->selected_entry == e.number && view->selected_row == r && g_painting) {
       look.markedLine = view->selected_line;
@@ -468,6 +493,7 @@ void Timeline_Rebuild(TimelineView* view) {
     shrunk = true;
   }
   Timeline_ShowEntry(view, 1);
+  tl_add_book_refs(view);
   if (window != nullptr) SendMessage(window, kMsgViewLayout, 0, 0);
   tl_tell_undated(view, shrunk);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "app/charts/allinone/allinone_layout.h"
@@ -29,6 +30,7 @@
 #include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/page_background.h"
+#include "app/views/print/print_job.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
@@ -418,6 +420,8 @@ void tv_place_fan(TreeViewState* tv, std::int32_t width, std::int32_t height) {
                        (doc_h - (b.bottom - b.top) - tv->chartTop - tv->titleHeight - extra) / 2);
 }
 
+void tv_add_book_refs(TreeViewState* tv);
+
 void tv_rebuild(TreeViewState* tv) {
   ViewState* v = &tv->head;
   HWND window = tv_window(tv);
@@ -474,6 +478,7 @@ void tv_rebuild(TreeViewState* tv) {
     if (answer == kFitAccept) break;
     if (book) {
       tv_empty(tv);
+      tv_add_book_refs(tv);  // an empty page shows nobody
       if (window != nullptr) SendMessage(window, kMsgViewLayout, 0, 0);
       return;
     }
@@ -494,6 +499,7 @@ void tv_rebuild(TreeViewState* tv) {
     } else {
       tv_place_fan(tv, width, height);
     }
+    tv_add_book_refs(tv);
   }
   if (window != nullptr) SendMessage(window, kMsgViewLayout, 0, 0);
 }
@@ -627,12 +633,24 @@ void tv_mark(FamilyFile* file, std::uint32_t id, unsigned field) {
   if (tv_usable(file, id)) Ind_SetFlag(file, id, field, 1);
 }
 
-// The other children of a person's preferred parents, as a family box of the ancestor fan shows.
-void tv_mark_siblings(FamilyFile* file, std::uint32_t person, unsigned field) {
-  const std::uint32_t parents = Ind_GetPreferredParents(file, person);
-  if (parents == 0) return;
-  const std::uint32_t count = Mrg_GetChildCount(file, parents);
-  for (std::uint32_t i = 0; i <= count; ++i) tv_mark(file, Mrg_GetChild(file, parents, i), field);
+// The individuals a fan shows: the record of every fan layout node and, for the ancestor fan
+// where its options show them, the other children of that person's preferred parents (visited
+// with sibling true).
+template <typename Visit>
+void tv_each_fan_person(TreeViewState* tv, FamilyFile* file, Visit visit) {
+  FanLayout* layout = tv->fanLayout;
+  if (layout == nullptr) return;
+  for (int n = 1; n <= layout->NodeCount(); ++n) {
+    const std::uint32_t person = layout->Record(n);
+    visit(person, false);
+    if (tv->kind == kViewKindFanAncestorChart && person != 0 &&
+        (n == 1 ? layout->OptionA() : layout->OptionB()) != 0) {
+      const std::uint32_t parents = Ind_GetPreferredParents(file, person);
+      if (parents == 0) continue;
+      const std::uint32_t count = Mrg_GetChildCount(file, parents);
+      for (std::uint32_t i = 0; i <= count; ++i) visit(Mrg_GetChild(file, parents, i), true);
+    }
+  }
 }
 
 void tv_mark_shown(TreeViewState* tv, unsigned field) {
@@ -654,16 +672,29 @@ void tv_mark_shown(TreeViewState* tv, unsigned field) {
     }
     return;
   }
-  FanLayout* layout = tv->fanLayout;
-  if (layout == nullptr) return;
-  for (int n = 1; n <= layout->NodeCount(); ++n) {
-    const std::uint32_t person = layout->Record(n);
-    tv_mark(file, person, field);
-    if (tv->kind == kViewKindFanAncestorChart && person != 0 &&
-        (n == 1 ? layout->OptionA() : layout->OptionB()) != 0) {
-      tv_mark_siblings(file, person, field);
+  tv_each_fan_person(tv, file, [&](std::uint32_t person, bool) { tv_mark(file, person, field); });
+}
+
+// A fan rendered as a book item tells the book's index whom its one page shows: the siblings
+// first, one at a time, then the people of the fan's boxes.
+void tv_add_book_refs(TreeViewState* tv) {
+  const BookRefHooks& refs = Print_BookRefHooks();
+  ViewState* v = &tv->head;
+  FamilyFile* file = tv_file(tv);
+  if (file == nullptr || refs.is_active == nullptr || refs.add == nullptr || !refs.is_active(v))
+    return;
+  if (refs.begin_item != nullptr) refs.begin_item(v);
+  std::vector<std::uint32_t> boxes;
+  tv_each_fan_person(tv, file, [&](std::uint32_t person, bool sibling) {
+    if (!tv_usable(file, person)) return;
+    if (sibling) {
+      refs.add(v, 1, &person, 1);
+    } else {
+      boxes.push_back(person);
     }
-  }
+  });
+  if (!boxes.empty()) refs.add(v, 1, boxes.data(), std::uint32_t(boxes.size()));
+  if (refs.end_item != nullptr) refs.end_item(v);
 }
 
 LRESULT tv_location(TreeViewState* tv, ViewLocation* location, bool selection) {

@@ -89,6 +89,7 @@ struct AncView {
 
   // Page mode and page geometry (the view framework's page set-up).
   bool paged = false;
+  bool book_item = false;   // the view shows an item of a book, which keeps its book layout
   bool book_print = false;  // the flag-word bit that asks for a book-layout print set-up
   bool progress = false;    // the view's own progress switch
   bool show_progress = false;

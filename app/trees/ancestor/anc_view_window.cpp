@@ -216,6 +216,7 @@ void AncTree_Build(HWND window, AncTreeState* record) {
   anc->file = file;
   anc->settings = v->styleSet;
   anc->kind = v->kind;
+  anc->book_item = v->bookItem != 0;
   anc->window = window;
   anc->services = new ViewChartServices(v);
   anc->page_width = v->bodyWidth != 0 ? static_cast<std::int32_t>(v->bodyWidth) : kDefaultPageWidth;

@@ -149,6 +149,7 @@ struct DescView {
   // Page geometry of the view's page set-up.
   bool paged = false;
   bool book_layout = false;
+  bool book_item = false;  // the view shows an item of a book, which keeps its book layout
   std::int32_t page_width = 0;
   std::int32_t page_height = 0;
   std::int32_t page_overlap_x = 0;

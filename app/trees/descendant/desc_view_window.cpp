@@ -335,6 +335,7 @@ void build(HWND window, DescTreeRecord* record) {
   if (state->book) {
     DescView& layout = state->layout;
     layout.paged = true;
+    layout.book_item = v->bookItem != 0;
     layout.page_width = v->bodyWidth != 0 ? static_cast<std::int32_t>(v->bodyWidth) : 18000;
     layout.page_height = v->bodyHeight != 0 ? static_cast<std::int32_t>(v->bodyHeight) : 24000;
     options.can_undo = Undo_CanUndo(file);

@@ -235,8 +235,8 @@ bool AncChart_FitRow(AncView* view, std::uint16_t chart) {
 
 int AncChart_TooBigChoice(AncView* view) {
   BookDialogView dialog{view->window, view->settings, kTooBigKind, view->file};
-  // join (books): a view showing an item of a book keeps its book layout; no view does yet.
-  const bool custom = view->paged;
+  // A view showing an item of a book keeps its book layout: Custom tree is not offered there.
+  const bool custom = view->paged && !view->book_item;
   switch (Book_TooBigChoice(dialog, view->file != nullptr && Undo_CanUndo(view->file), custom)) {
     case BookChoice::kBuildAgain:
       return kAncBookBuildAgain;

@@ -278,8 +278,8 @@ std::uint16_t DescChart_BuildBook(DescView* view, DescBook* book, std::uint16_t 
       if (c == chart) view->rows[c].flags |= kDescMainRow;
       if (!DescChart_FitRow(view, book, c, trial)) {
         close_progress();
-        // Custom tree is offered to a view in page mode (a book item keeps its book layout).
-        result = DescChart_TooBigChoice(view, options.can_undo, view->paged);
+        // Custom tree is offered to a view in page mode; a book item keeps its book layout.
+        result = DescChart_TooBigChoice(view, options.can_undo, view->paged && !view->book_item);
         return;
       }
       if (c == chart) trial.count = false;

@@ -575,10 +575,15 @@ void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view) {
     fmt.height = std::max(0, view->items.usableHeight - view->items.bottomAllowance);
     BoxFmt_Init(&fmt);
     const TextRun run = run_of(view, kItemPageNumber, footer.data(), footer.size(), kAlignCentre);
-    // Without a margin below the body to hold it, the line goes at the body's foot.
+    // Without a margin below the body to hold it, the line goes at the body's foot, raised by
+    // its own height: measured in a box of no height, since a box only grows to its text (one
+    // as tall as the body measured the whole body and put the line above the page).
     std::int32_t top = kBottomBlockTop;
     if (view->margins.bottom < kBookBlockRoom) {
-      BoxFormat measured = fmt;
+      BoxFormat measured{};
+      ChartPage_InitBlockStyle(view, &measured);
+      measured.width = fmt.width;
+      BoxFmt_Init(&measured);
       top = -(measure_line(view, ctx, &measured, run).cy + kBottomBlockTop);
     }
     draw_line(ctx, &fmt, POINT{0, top}, run, false, kPageBlockFlags);

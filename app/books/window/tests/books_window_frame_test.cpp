@@ -3,28 +3,35 @@
 // the pop-up menus, the item dialogs, and the book then exported and read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/books/book_list.h"
+#include "app/books/book_refs.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/window/book_item_dialogs.h"
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/names/style_access.h"
 #include "app/records/fact_display.h"
+#include "app/records/ind_fields.h"
 #include "app/richtext/notes.h"
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_messages.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/button.h"
 #include "platform/win/clipboard.h"
@@ -42,6 +49,7 @@
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "tools/famtool/tests/support/run_famtool.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
@@ -810,6 +818,82 @@ TEST_F(BooksWindowTest, TheSelectionsSurviveAViewSwitchAndFamtoolRendersTheOutli
   ASSERT_NE(calendar, std::string::npos) << text;
   EXPECT_LT(title, tree);
   EXPECT_LT(tree, calendar);
+}
+
+}  // namespace
+
+namespace {
+
+// The three fans and the timeline added in the Books window print one after another, and each
+// tells the book's index whom each of its pages shows: a page's references name exactly the
+// individuals printed on it.
+TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageShows) {
+  const struct {
+    std::uint16_t born, died;
+  } years[7] = {{1900, 1980}, {1870, 1940}, {1872, 1950}, {1840, 1910},
+                {1845, 1915}, {1842, 1900}, {1848, 1920}};
+  for (std::uint32_t id = 1; id <= 7; ++id) {
+    Ind_SetFactDate(file_, id, IND_DATE_0, date_low(DateSet(years[id - 1].born, 1, 1, kDateExact)),
+                    0);
+    Ind_SetFactDate(file_, id, IND_DATE_1, date_low(DateSet(years[id - 1].died, 1, 1, kDateExact)),
+                    0);
+  }
+  // The hourglass fan shows Ann's forebears too (its item copies the current settings).
+  Style_SetValue(file_, Style_GetSet(file_, BookItem_StyleSet(kBookItemFanHourglassTree)), 0, 0,
+                 kStyleKeyAncestors, 3, 0);
+  DB_Commit(file_);
+  const std::uint16_t types[] = {kBookItemFanAncTree, kBookItemFanDesTree,
+                                 kBookItemFanHourglassTree, kBookItemTimeline};
+  for (std::uint16_t type : types) Add(type);
+  ASSERT_EQ(Outline(), (std::vector<std::uint16_t>{kTitle, types[0], types[1], types[2], types[3]}));
+  const std::string pdf = Path("charts.pdf");
+  ASSERT_EQ(SendMessage(window_, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 1)
+      << (boxes_.empty() ? "" : boxes_.back());
+
+  const char* const given[8] = {"", "Ann", "Bert", "Cara", "Dan", "Eve", "Fred", "Gail"};
+  std::uint32_t pdf_page = 1;  // the title page
+  for (std::uint32_t k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(Name(k));
+    const std::uint16_t slot = Book_GetItemPos(file_, book_, k);
+    const std::uint32_t pages = Book_GetItemPageCount(file_, book_, slot);
+    ASSERT_GE(pages, 1u);
+    // A fan is one page; the timeline one page an entry.
+    if (k <= 3) EXPECT_EQ(pages, 1u);
+    std::vector<std::uint32_t> everywhere;
+    for (std::uint32_t page = 1; page <= pages; ++page) {
+      SCOPED_TRACE(page);
+      // Who is printed there: a fan's text follows its sectors round, which pdftotext reads in
+      // its raw order a letter at a time, so the page's letters are read without spaces and a
+      // name is its given name before the surname's slash.
+      const std::string n = std::to_string(pdf_page + page);
+      std::string letters;
+      for (char c : CommandOutput("pdftotext -raw -f " + n + " -l " + n + " '" + pdf + "' -"))
+        if (c != ' ' && c != '\n' && c != '\f') letters += c;
+      std::vector<std::uint32_t> printed;
+      for (std::uint32_t id = 1; id <= 7; ++id)
+        if (letters.find(std::string(given[id]) + "/") != std::string::npos) printed.push_back(id);
+      const std::uint32_t* refs = nullptr;
+      std::vector<std::uint32_t> referenced;
+      for (std::uint32_t i = 0, count = BookRef_PageRefs(k, page, &refs); i < count; ++i)
+        referenced.push_back(refs[i]);
+      std::sort(referenced.begin(), referenced.end());
+      referenced.erase(std::unique(referenced.begin(), referenced.end()), referenced.end());
+      EXPECT_EQ(referenced, printed) << letters;
+      everywhere.insert(everywhere.end(), referenced.begin(), referenced.end());
+    }
+    // The ancestor fan and the timeline show everybody; the descendant fan Ann alone.
+    std::sort(everywhere.begin(), everywhere.end());
+    everywhere.erase(std::unique(everywhere.begin(), everywhere.end()), everywhere.end());
+    if (k == 1 || k == 4) EXPECT_EQ(everywhere.size(), 7u);
+    if (k == 2) EXPECT_EQ(everywhere, std::vector<std::uint32_t>{1});
+    if (k == 3) EXPECT_GT(everywhere.size(), 1u) << "the hourglass fan shows Ann's forebears";
+    pdf_page += pages;
+  }
+  // Nothing printed past the items' pages.
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+  const std::size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + at + 6), static_cast<int>(pdf_page));
 }
 
 }  // namespace

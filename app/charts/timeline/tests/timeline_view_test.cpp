@@ -2,12 +2,19 @@
 // family, the bars stand at their years, a press selects the row under it, the undated
 // individuals are told about once a build, moving through individuals leaves the user's last
 // edit on top of the undo list, and File > Export View writes every name into a PDF read back
-// with poppler's pdftotext. The scale's arithmetic and the bars' edge marks as tables.
+// with poppler's pdftotext, with the words famtool renders. The scale's arithmetic and the bars'
+// edge marks as tables; the bars' ends, edge marks and the selection probed on the screen; the
+// format dialog driven from the Format menu.
 #include "app/charts/timeline/timeline_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/names/name_format.h"
@@ -19,19 +26,28 @@
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_format.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_messages.h"
+#include "platform/win/button.h"
 #include "platform/win/common_dialog_printers.h"
+#include "platform/win/dc.h"
+#include "platform/win/dialog.h"
+#include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 
 namespace {
+
+constexpr int kCmdExportPdf = 658;
 
 TEST(TimelineScale, LabelsEveryKthTickAndTheLastTickYear) {
   const struct {
@@ -220,18 +236,264 @@ TEST_F(TimelineViewTest, SeveralUndatedAndNoneDatedAreToldOnceABuild) {
   EXPECT_EQ(Timeline_Record(view)->row_count, 0u);
 }
 
-TEST_F(TimelineViewTest, ExportViewWritesEveryNameIntoAPdf) {
+TEST_F(TimelineViewTest, ExportViewWritesEveryNameIntoAPdfAsFamtoolRendersIt) {
   HWND view = Show();
   ASSERT_NE(view, nullptr);
+  // File > Export View to PDF, the file named in the save dialog.
   const std::string pdf = Path("timeline.pdf");
-  ASSERT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
-  std::string text = PdfText(pdf);
-  for (char& c : text) c = c == '\n' ? ' ' : c;
+  {
+    DialogScript user({[&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    Command(kCmdExportPdf);
+    Pump();
+  }
+  const std::string text = WordsOf(PdfText(pdf));
   for (const char* who : {"Walter", "Edith", "Thomas"}) {
     EXPECT_NE(text.find(who), std::string::npos) << who << " in:\n" << text;
   }
   // The scale's year labels are on the page too.
   EXPECT_NE(text.find("1860"), std::string::npos) << text;
+  // famtool renders the file's timeline with the same words, once the file is closed here.
+  DB_Commit(State().current.file);
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  const std::string rendered = Path("rendered.pdf");
+  const FamtoolOutcome run = RunFamtool({"render", Path("Times.gvx"), rendered, "--view", "53"},
+                                        Path("render.out"), Path("render.err"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WordsOf(PdfText(rendered)), text);
+}
+
+// ---- What the window shows, read back pixel by pixel ----
+
+// The window's pixel at a document point, as the screen shows it.
+COLORREF PixelAt(HWND window, std::int32_t x, std::int32_t y, int dx = 0) {
+  POINT at{};
+  View_LPtoDP(window, ViewPoint{x, y, 0, 1}, &at);
+  HDC dc = GetDC(window);
+  const COLORREF c = GetPixel(dc, at.x + dx, at.y);
+  ReleaseDC(window, dc);
+  return c;
+}
+
+bool Dark(COLORREF c) {
+  return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+}
+bool Light(COLORREF c) {
+  return (c & 0xFF) >= 0x80 && ((c >> 8) & 0xFF) >= 0x80 && ((c >> 16) & 0xFF) >= 0x80;
+}
+
+// How the window draws the vertical edge of a bar at document x: the share of dark pixels down
+// the bar's inside (its top and bottom lines left out), in the darkest of the screen columns
+// within a pixel of x.
+double EdgeInk(HWND window, const TimelineRow& row, std::int32_t x, int offset = 0) {
+  POINT top{}, bottom{};
+  View_LPtoDP(window, ViewPoint{x, row.bar_y, 0, 1}, &top);
+  View_LPtoDP(window, ViewPoint{x, row.bar_y + row.bar_height, 0, 1}, &bottom);
+  HDC dc = GetDC(window);
+  double best = 0;
+  for (int dx = -1; dx <= 1; ++dx) {
+    int dark = 0, all = 0;
+    for (int y = top.y + 3; y <= bottom.y - 3; ++y, ++all) {
+      if (Dark(GetPixel(dc, top.x + offset + dx, y))) ++dark;
+    }
+    if (all > 0) best = std::max(best, double(dark) / all);
+  }
+  ReleaseDC(window, dc);
+  return best;
+}
+
+class TimelinePixelsTest : public TimelineViewTest {
+ protected:
+  void SetUp() override {
+    TimelineViewTest::SetUp();
+    FamilyFile* file = State().current.file;
+    // Born about 1990 with no death: an estimated start and an end that may still be open.
+    about_ = Person("Abby Guess", 2, DateSet(1990, 1, 1, kDateAbout), 0);
+    // Born 1850, died about 1900: an estimated end.
+    late_ = Person("Carl Guess", 1, DateSet(1850, 1, 1, kDateExact),
+                   date_low(DateSet(1900, 1, 1, kDateAbout)));
+    Style_SetValue(file, Style_GetSet(file, kTimelineStyleSet), 0, 0, kStyleKeyEstimated, 1, 0);
+  }
+  std::uint32_t Person(const char* text, int sex, PackedDate born, std::uint32_t died) {
+    FamilyFile* file = State().current.file;
+    const std::uint32_t id = Fam_NewIndividual(file, sex);
+    StoredName name;
+    Name_Parse(&name, text);
+    Ind_SetName(file, id, IND_NAME, name.bytes);
+    Ind_SetFactDate(file, id, IND_DATE_0, date_low(born), 0);
+    if (died != 0) Ind_SetFactDate(file, id, IND_DATE_1, died, 0);
+    return id;
+  }
+  const TimelineRow* RowOf(TimelineView* tl, std::uint32_t id) {
+    for (std::uint32_t r = 1; r <= tl->row_count; ++r) {
+      if (tl->rows[r].record == id) return &tl->rows[r];
+    }
+    return nullptr;
+  }
+  // The document x of a year on the current entry's scale.
+  static std::int32_t YearX(const TimelineView* tl, int year) {
+    const TimelineEntry& e = tl->entries[tl->current_entry];
+    return e.origin_x + (year - e.first_year) * 48;
+  }
+  HWND ShowPainted() {
+    HWND view = Show();
+    if (view != nullptr) {
+      InvalidateRect(view, nullptr, TRUE);
+      UpdateWindow(view);
+    }
+    return view;
+  }
+  std::uint32_t about_ = 0, late_ = 0;
+};
+
+TEST_F(TimelinePixelsTest, BarsEndAtTheirYearsWithStrokesOnEstimatedEndsAndNoneOnOpenOnes) {
+  HWND view = ShowPainted();
+  ASSERT_NE(view, nullptr);
+  TimelineView* tl = Timeline_Record(view);
+  const TimelineRow* walter = RowOf(tl, ids_[0]);
+  const TimelineRow* abby = RowOf(tl, about_);
+  const TimelineRow* carl = RowOf(tl, late_);
+  ASSERT_NE(walter, nullptr);
+  ASSERT_NE(abby, nullptr);
+  ASSERT_NE(carl, nullptr);
+  ASSERT_EQ(abby->open_end, 1u);
+  // Walter's exact years: a whole line at 1848 and at 1903, and paper a few pixels outside.
+  EXPECT_GT(EdgeInk(view, *walter, YearX(tl, 1848)), 0.9);
+  EXPECT_GT(EdgeInk(view, *walter, YearX(tl, 1903)), 0.9);
+  EXPECT_EQ(EdgeInk(view, *walter, YearX(tl, 1848), -4), 0.0);
+  EXPECT_EQ(EdgeInk(view, *walter, YearX(tl, 1903), 4), 0.0);
+  // Carl's estimated death: short strokes, neither a whole line nor none.
+  EXPECT_GT(EdgeInk(view, *carl, YearX(tl, 1850)), 0.9);
+  const double strokes = EdgeInk(view, *carl, YearX(tl, 1900));
+  EXPECT_GT(strokes, 0.1);
+  EXPECT_LT(strokes, 0.9);
+  // Abby's estimated birth has strokes; her open end no line at all.
+  const double birth = EdgeInk(view, *abby, abby->bar_x);
+  EXPECT_GT(birth, 0.1);
+  EXPECT_LT(birth, 0.9);
+  EXPECT_EQ(EdgeInk(view, *abby, abby->bar_x + abby->bar_width), 0.0);
+  EXPECT_EQ(EdgeInk(view, *abby, abby->bar_x + abby->bar_width - 24), 0.0);
+}
+
+TEST_F(TimelinePixelsTest, TheSelectedRowIsShownInvertedAndOnlyOnTheScreen) {
+  HWND view = ShowPainted();
+  ASSERT_NE(view, nullptr);
+  TimelineView* tl = Timeline_Record(view);
+  const TimelineRow* walter = RowOf(tl, ids_[0]);
+  const TimelineRow* edith = RowOf(tl, ids_[1]);
+  ASSERT_NE(walter, nullptr);
+  ASSERT_NE(edith, nullptr);
+  // Inside the bars near their right ends, clear of the names.
+  const auto inside = [&](const TimelineRow* row) {
+    return PixelAt(view, row->bar_x + row->bar_width - 120, row->bar_y + row->bar_height / 2);
+  };
+  ASSERT_TRUE(Light(inside(walter)));
+  ASSERT_TRUE(Light(inside(edith)));
+  ViewPoint p{walter->bar_x + walter->bar_width - 120, walter->bar_y + 10, 0, 1};
+  SendMessage(view, kMsgViewMouseDown, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&p));
+  UpdateWindow(view);
+  EXPECT_TRUE(Dark(inside(walter)));
+  EXPECT_TRUE(Light(inside(edith)));
+  // A press on the empty paper below every bar clears the selection: the bar is light again.
+  std::int32_t below = 0;
+  for (std::uint32_t r = 1; r <= tl->row_count; ++r)
+    below = std::max(below, tl->rows[r].bar_y + tl->rows[r].bar_height + 240);
+  ViewPoint away{walter->bar_x + 10, below, 0, 1};
+  SendMessage(view, kMsgViewMouseDown, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&away));
+  UpdateWindow(view);
+  EXPECT_EQ(SendMessage(view, kMsgViewSelectedInd, 0, 0), 0);
+  EXPECT_TRUE(Light(inside(walter)));
+  // The exported page shows the chart alone: the same pixels with the row selected as without.
+  const auto page = [&](const std::string& name) {
+    const std::string pdf = Path(name + ".pdf");
+    EXPECT_NE(SendMessage(view, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(pdf.c_str())), 0);
+    const std::string png = Path(name);
+    EXPECT_EQ(std::system(("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + png + "'").c_str()),
+              0);
+    return png + ".png";
+  };
+  const std::string plain = page("plain");
+  SendMessage(view, kMsgViewMouseDown, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&p));
+  ASSERT_EQ(SendMessage(view, kMsgViewSelectedInd, 0, 0), static_cast<LRESULT>(ids_[0]));
+  const std::string selected = page("selected");
+  const std::string differ =
+      CommandOutput("compare -metric AE '" + plain + "' '" + selected + "' null: 2>&1");
+  EXPECT_EQ(std::atoi(differ.c_str()), 0) << differ;
+}
+
+// ---- Format > Timeline Format, driven as the user drives it ----
+
+constexpr int kCmdFormat = 309;
+constexpr int kCmdUndo = 120;
+
+class TimelineFormatTest : public TimelineViewTest {
+ protected:
+  void Run(std::deque<std::function<void(HWND)>> steps) {
+    std::deque<std::function<void()>> script;
+    for (auto& step : steps) script.push_back([step] { step(GetActiveWindow()); });
+    DialogScript user(std::move(script));
+    SendMessage(State().view_window, WM_COMMAND, static_cast<WPARAM>(kCmdFormat), 0);
+    Pump();
+  }
+  static void Press(HWND dialog, int id) { SendMessage(dialog, WM_COMMAND, WPARAM(id), 0); }
+  // A click on a radio button or check box, as the mouse gives it.
+  static void Pick(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+  std::uint32_t Key(StyleKey key) {
+    FamilyFile* file = State().current.file;
+    return Style_GetValue(file, Style_GetSet(file, kTimelineStyleSet), 0, 0, key);
+  }
+};
+
+TEST_F(TimelineFormatTest, TheScaleAndFlowChosenRedrawTheTimelineAndOneUndoTakesThemBack) {
+  HWND view = Show();
+  ASSERT_NE(view, nullptr);
+  TimelineView* tl = Timeline_Record(view);
+  const auto walter = [&] {
+    for (std::uint32_t r = 1; r <= tl->row_count; ++r)
+      if (tl->rows[r].record == ids_[0]) return tl->rows[r];
+    return TimelineRow{};
+  };
+  const auto thomas_x = [&] {
+    for (std::uint32_t r = 1; r <= tl->row_count; ++r)
+      if (tl->rows[r].record == ids_[2]) return tl->rows[r].bar_x;
+    return 0;
+  };
+  ASSERT_EQ(walter().bar_width, 55 * 48);
+  ASSERT_GT(thomas_x(), walter().bar_x);
+
+  // Cancel stores nothing and the chart stays.
+  Run({[](HWND d) {
+    char caption[64] = {};
+    GetWindowText(d, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Format for Timeline");
+    Pick(d, 1002);
+    Press(d, IDCANCEL);
+  }});
+  EXPECT_EQ(Key(kStyleKeyTimelineScale), 1u);
+  EXPECT_EQ(walter().bar_width, 55 * 48);
+
+  // 100 years an inch, right to left: half as long, later lives further left.
+  Run({[](HWND d) {
+    EXPECT_TRUE(IsDlgButtonChecked(d, 1001));
+    EXPECT_TRUE(IsDlgButtonChecked(d, 1004));
+    Pick(d, 1002);
+    Pick(d, 1005);
+    Press(d, IDOK);
+  }});
+  EXPECT_EQ(Key(kStyleKeyTimelineScale), 2u);
+  EXPECT_EQ(Key(kStyleKeyFlow), 1u);
+  EXPECT_EQ(walter().bar_width, 55 * 24);
+  EXPECT_LT(thomas_x(), walter().bar_x);
+
+  // Edit > Undo takes the whole format back, and the chart with it.
+  SendMessage(frame_, WM_COMMAND, kCmdUndo, 0);
+  Pump();
+  EXPECT_EQ(Key(kStyleKeyTimelineScale), 1u);
+  EXPECT_EQ(Key(kStyleKeyFlow), 0u);
+  tl = Timeline_Record(State().view_window);
+  ASSERT_NE(tl, nullptr);
+  EXPECT_EQ(walter().bar_width, 55 * 48);
+  EXPECT_GT(thomas_x(), walter().bar_x);
 }
 
 }  // namespace

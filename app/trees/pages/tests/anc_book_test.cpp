@@ -319,4 +319,22 @@ TEST_F(TooBigTest, UndoIsReportedOnlyWhenTheFileCanUndoAndCustomTreeSwitchesTheV
   g_script = nullptr;
 }
 
+TEST_F(TooBigTest, AnItemOfABookKeepsItsBookLayout) {
+  BookDialogHooks hooks;
+  hooks.too_big = [](HWND, int remedies, int) {
+    g_script->remedies = remedies;
+    return g_script->answer;
+  };
+  Book_SetDialogHooks(hooks);
+  view_.book_item = true;
+  Script script{kTooBigOk};
+  g_script = &script;
+  const std::uint32_t before = Get(kStyleKeyTreeType);
+  EXPECT_EQ(Build(root_), kAncBookStop);
+  EXPECT_EQ(script.remedies & kTooBigCustomTree, 0);
+  EXPECT_NE(script.remedies & kTooBigReduceItems, 0);
+  EXPECT_EQ(Get(kStyleKeyTreeType), before);
+  g_script = nullptr;
+}
+
 }  // namespace

@@ -236,6 +236,13 @@ TEST_F(DescBookTest, ARootFamilyWiderThanAPageAsksAndEachAnswerGivesItsResult) {
   EXPECT_EQ(Build(root), kDescBuildAgain);
   EXPECT_EQ(fx_->view.row_count, 1);
   EXPECT_FALSE(fx_->view.book_layout);
+  // An item of a book keeps its book layout: the dialog offers no Custom tree there.
+  fx_->view.book_item = true;
+  answers = Answers{kTooBigOk};
+  EXPECT_EQ(Build(root), kDescCannotFit);
+  EXPECT_EQ(answers.remedies & kTooBigCustomTree, 0);
+  EXPECT_NE(answers.remedies & kTooBigReduceItems, 0);
+  EXPECT_TRUE(fx_->view.book_layout);
   g_answers = nullptr;
 }
 
