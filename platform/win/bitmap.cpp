@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "platform/le_bytes.h"
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc_internal.h"
@@ -140,6 +141,7 @@ void blit_vector(HDC dest, int x0, int y0, int w, int h, const BlitSource* src, 
   cairo_surface_flush(image);
   auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
   const int stride = cairo_image_surface_get_stride(image) / 4;
+  LargePages_Advise(out, static_cast<std::size_t>(stride) * 4 * static_cast<std::size_t>(sh));
   const bool columns_inside = sx >= 0 && sx + sw <= src->width;
   for (int j = 0; j < sh; ++j) {
     const int py = sy + j;
