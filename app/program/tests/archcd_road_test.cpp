@@ -525,7 +525,8 @@ TEST_F(ArchiveCdImageRoadTest, APageTooShortForItsCaptionPrintsNeitherCaptionNor
   const std::string pdf = Path("tall.pdf");
   PrintTo(viewer, pdf);
   ASSERT_EQ(PdfPageCount(pdf), 1);
-  EXPECT_NE(WordsOf(PdfPageText(pdf, 1)).find("Data CD 5678"), std::string::npos) << "the caption wraps";
+  EXPECT_NE(WordsOf(PdfPageText(pdf, 1)).find("Data CD 5678"), std::string::npos)
+      << "the caption wraps";
   EXPECT_EQ(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"), "1\n");
 
   FamilyFile* file = State().current.file;
