@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/imaging/flashpix.h"
+#include "platform/large_pages.h"
 #include "platform/le_bytes.h"
 
 namespace gvx::imaging {
@@ -12,6 +13,9 @@ Status Image_Allocate(Image& out, std::uint64_t width, std::uint64_t height) {
   out = Image{};
   if (!SizeAllowed(width, height)) return Status::kTooLarge;
   try {
+    // The block is made before it is written, so that a large picture gets huge pages.
+    out.pixels.reserve(static_cast<std::size_t>(width * height));
+    LargePages_Advise(out.pixels.data(), out.pixels.capacity() * sizeof(std::uint32_t));
     out.pixels.assign(static_cast<std::size_t>(width * height), 0u);
   } catch (const std::bad_alloc&) {
     out = Image{};

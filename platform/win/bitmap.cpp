@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "platform/le_bytes.h"
 #include "platform/win/blit_internal.h"
 #include "platform/win/dc_internal.h"
@@ -140,9 +141,19 @@ void blit_vector(HDC dest, int x0, int y0, int w, int h, const BlitSource* src, 
   cairo_surface_flush(image);
   auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
   const int stride = cairo_image_surface_get_stride(image) / 4;
+  LargePages_Advise(out, static_cast<std::size_t>(stride) * 4 * static_cast<std::size_t>(sh));
+  const bool columns_inside = sx >= 0 && sx + sw <= src->width;
   for (int j = 0; j < sh; ++j) {
+    const int py = sy + j;
+    if (!src->mono && columns_inside && py >= 0 && py < src->height) {
+      // A row wholly inside the source (a picture printed whole): its pixels as they are.
+      const std::uint32_t* in = src->data + static_cast<std::size_t>(py) * src->stride + sx;
+      std::uint32_t* row = out + static_cast<std::size_t>(j) * stride;
+      for (int i = 0; i < sw; ++i) row[i] = in[i] & 0xFFFFFF;
+      continue;
+    }
     for (int i = 0; i < sw; ++i) {
-      const int px = sx + i, py = sy + j;
+      const int px = sx + i;
       std::uint32_t v = 0xFFFFFF;
       if (px >= 0 && py >= 0 && px < src->width && py < src->height) {
         v = src->data[py * src->stride + px] & 0xFFFFFF;

@@ -1,6 +1,8 @@
 #include "platform/win/dib.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "platform/le_bytes.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/blit_internal.h"
+#include "platform/win/dc_internal.h"
 #include "platform/win/metafile_internal.h"
 #include "platform/win/raster_internal.h"
 
@@ -143,9 +146,19 @@ BlitSource decode(const DibLayout& l, const void* bits, std::size_t first_stored
   s.stride = s.width;
   s.owned.resize(static_cast<std::size_t>(s.width) * s.height);
   const auto* base = static_cast<const unsigned char*>(bits);
+  // 32-bit rows of plain xRGB are the pixels themselves: copied whole, the top byte cleared (a
+  // page-sized picture went through pixel_at eight million times).
+  const bool plain32 = l.bpp == 32 && l.compression == BI_RGB &&
+                       std::endian::native == std::endian::little;
   for (int t = t0; t < t1; ++t) {
     const unsigned char* row = base + (stored_row(l, t) - first_stored) * l.row_bytes;
     std::uint32_t* out = s.owned.data() + static_cast<std::size_t>(t - t0) * s.width;
+    if (plain32) {
+      std::memcpy(out, row + 4 * static_cast<std::size_t>(x0),
+                  4 * static_cast<std::size_t>(s.width));
+      for (int i = 0; i < s.width; ++i) out[i] &= 0xFFFFFF;
+      continue;
+    }
     for (int x = x0; x < x1; ++x) out[x - x0] = pixel_at(l, row, x);
   }
   s.data = s.owned.data();
@@ -441,7 +454,20 @@ int StretchDIBits(HDC handle, int x_dest, int y_dest, int dest_width, int dest_h
   const int t0 = std::max(src_top, 0), t1 = std::min(src_top + sh, l.height);
   const int x0 = std::max(sx0, 0), x1 = std::min(sx0 + sw, l.width);
   if (t0 >= t1 || x0 >= x1) return sh;
-  const BlitSource source = decode(l, bits, 0, x0, x1, t0, t1);
+  // A printer or metafile reads a top-down 32-bit picture where it lies (it clears the top byte
+  // of what it reads); only a raster context needs the pixels decoded apart.
+  BlitSource source;
+  if (!dc_is_raster(dc) && l.bpp == 32 && l.compression == BI_RGB && l.top_down &&
+      std::endian::native == std::endian::little &&
+      reinterpret_cast<std::uintptr_t>(bits) % alignof(std::uint32_t) == 0) {
+    source.width = x1 - x0;
+    source.height = t1 - t0;
+    source.stride = static_cast<int>(l.row_bytes / 4);
+    source.data = static_cast<const std::uint32_t*>(bits) +
+                  static_cast<std::size_t>(t0) * source.stride + x0;
+  } else {
+    source = decode(l, bits, 0, x0, x1, t0, t1);
+  }
   int dx, dy, dw, dh;
   device_box(dc, x_dest, y_dest, dest_width, dest_height, &dx, &dy, &dw, &dh);
   // A negative source size mirrors: the rectangle then runs back from its given corner.

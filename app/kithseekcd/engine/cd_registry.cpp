@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kithseekcd/engine/ks_db.h"
 #include "platform/win/drives.h"
 #include "platform/win/ini_file.h"
 #include "wrapper/ini.h"
@@ -204,6 +206,24 @@ bool resolve_set_folder(const std::string& base, const std::string& value, std::
   return true;
 }
 
+// The item the two volume lists' selections designate (see ArchCD_VolumeListItem).
+std::int32_t volume_list_item(KsViewRecord* record, std::int32_t sel1, std::int32_t sel2) {
+  if (record->db == nullptr || record->idxVolume < 0 || record->idxRecord < 0 || sel1 < 0 ||
+      sel2 < 0) {
+    return -1;
+  }
+  const std::int32_t group =
+      KsDb_FieldGroup(record->hwnd, record->db, record->idxVolume, record->idxRecord);
+  const std::int32_t volumes = KsDb_TrCount(record->hwnd, record->db, record->idxVolume, group);
+  if (volumes <= 0) return -1;
+  const std::int32_t volume = KsDb_TrFirst(record->hwnd, record->db, record->idxVolume, group, 0,
+                                           std::min<std::int32_t>(sel1, volumes - 1));
+  if (volume < 0) return -1;
+  const std::int32_t items = KsDb_TrCount(record->hwnd, record->db, record->idxVolume, volume);
+  if (sel2 >= items) return -1;
+  return KsDb_TrFirst(record->hwnd, record->db, record->idxVolume, volume, 0, sel2);
+}
+
 }  // namespace
 
 bool KsCd_ParseRegistryKey(const char* name, std::uint32_t* cd, std::uint32_t* edition) {
@@ -332,9 +352,14 @@ int ArchCD_LoadPosition(KsViewRecord* record, std::uint32_t cd, std::uint32_t ed
   if (tab == record->tabOfSearch) {
     const bool both_lists = record->windowMode == kKsModeArchive;
     if (!fits_16(first) || (both_lists && !fits_16(second))) return 0;
+    // The engine is read before anything changes: a read the user gives up on unwinds.
+    const std::int32_t item = both_lists ? volume_list_item(record, first, second) : 0;
     record->curTab = static_cast<std::int16_t>(tab);
     record->listSel1 = static_cast<std::int16_t>(first);
-    if (both_lists) record->listSel2 = static_cast<std::int16_t>(second);
+    if (both_lists) {
+      record->listSel2 = static_cast<std::int16_t>(second);
+      record->listItem2 = item;
+    }
   } else if (tab == record->tabOfIndirect) {
     record->curTab = static_cast<std::int16_t>(tab);
     record->indirectPos = first;
@@ -351,6 +376,10 @@ int ArchCD_LoadPosition(KsViewRecord* record, std::uint32_t cd, std::uint32_t ed
     return 0;
   }
   return 1;
+}
+
+std::int32_t ArchCD_VolumeListItem(KsViewRecord* record) {
+  return volume_list_item(record, record->listSel1, record->listSel2);
 }
 
 void KsCd_Load(HugeBuf* list, const char* second_ini) {

@@ -50,6 +50,12 @@ int KsCd_SavePosition(std::uint32_t cd, std::int16_t tab, std::int32_t first, st
 // it was applied, else 0 with the record unchanged (no value, a value without a separator or with
 // a number out of range, a tab the CD does not have).
 int ArchCD_LoadPosition(KsViewRecord* record, std::uint32_t cd, std::uint32_t edition);
+// The volume index's entry that the two volume lists' selections `listSel1` and `listSel2`
+// designate: the `listSel1`-th child (the last when there are fewer) of the volume index's group
+// record for the record index, then that child's `listSel2`-th child; -1 when it has fewer, when
+// a selection is negative or the CD has no volume or record index. Reads through the retrying
+// wrappers.
+std::int32_t ArchCD_VolumeListItem(KsViewRecord* record);
 // The first, second and third number of a registry value (0 when it has no such number).
 std::int32_t KsCd_ValueField1(const char* value);
 std::int32_t KsCd_ValueField2(const char* value);

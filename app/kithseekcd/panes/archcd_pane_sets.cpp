@@ -195,6 +195,8 @@ int ArchCD_RefreshPanesA(KsViewRecord* record) {
     } else if (tab == record->tabOfIndirect) {
       ArchPage_BuildEntryA(record);
     }
+    // Back shows on a CD of a set away from its volume tab, or after a jump.
+    ArchCD_UpdateNextCmd(record);
     InvalidateRect(record->hwnd, nullptr, FALSE);
     UpdateWindow(record->hwnd);
     PostMessage(record->hwnd, kKsMsgStatusTexts, 1, 0);

@@ -118,7 +118,10 @@ void page_draw(ArchPageRecord* r) {
     run.item = static_cast<std::uint16_t>(kItemPageNumber);
     BoxLineSet* set = BoxText_GetWork();
     BoxText_Reset(&ctx, set);
-    BoxText_Layout(&ctx, &fmt, set, &run, &kBoxTextBreaks, 0, 1, kBoxGrow, 0);
+    // The caption wraps onto the lines its text needs (the one-line flag ends it with the text):
+    // held to one line, a caption wider than the page was left out whole.
+    BoxText_Layout(&ctx, &fmt, set, &run, &kBoxTextBreaks, 0, kBoxLinesMax, kBoxGrow | kBoxOneLine,
+                   0);
     const std::int32_t page_height = area.bottom - area.top;
     if (fmt.height + kArchPageCaptionGap > page_height) {
       area.bottom = area.top;

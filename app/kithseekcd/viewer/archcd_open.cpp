@@ -270,6 +270,7 @@ LRESULT ArchCD_Open(HWND window) {
       installed = sets.installB(record);
     }
     Tbar_EnableButton(tool_bar(record), kCmdGoTo, record->windowMode == kKsModeArchive ? 1 : 0);
+    ArchCD_UpdateNextCmd(record);
     KsTabs_Layout(record);
     InvalidateRect(window, nullptr, FALSE);
     if (record->recreate != 0) {

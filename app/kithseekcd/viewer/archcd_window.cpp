@@ -484,6 +484,17 @@ LRESULT on_command(HWND window, KsViewRecord* record, WPARAM wparam, LPARAM lpar
     if (ArchCD_MayAct(window, 1)) ArchCD_StepPage(record, id == kCmdPrevPage ? 1 : 0);
     return 0;
   }
+  if (id == kKsCmdBack) {
+    // Back to the folder a jump left; without one, to the volume tab.
+    if (record->pathDepth != 0) {
+      ArchCD_PopPath(record);
+    } else if (record->tabOfSearch >= 0 && record->curTab != record->tabOfSearch) {
+      record->curTab = record->tabOfSearch;
+      if (record->setRefresh != nullptr) record->setRefresh(record, 0, 0, 0);
+    }
+    ArchCD_UpdateNextCmd(record);
+    return 0;
+  }
   // join (viewer commands): the other commands every CD has are the viewer's own.
   return to_panes(window, record, WM_COMMAND, wparam, lparam);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/tests/support/include_everyone.h"
+#include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseekcd/panes/tests/support/image_cd.h"
@@ -30,6 +32,7 @@
 #include "app/reports/narrative/gen_report.h"
 #include "app/scrapbook/viewer/img_vwr.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/bars/tool_bar.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -42,6 +45,7 @@
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/bitmap.h"
+#include "platform/win/button.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi_objects.h"
@@ -503,4 +507,86 @@ TEST_F(ArchiveCdImageRoadTest, WithNoMarksTheShownPagePrintsAlone) {
   PrintTo(viewer, pdf);
   ASSERT_EQ(PdfPageCount(pdf), 1);
   EXPECT_NEAR(static_cast<int>(PagePixel(pdf, 1, 0.5, 0.3) & 0xFF), ImageCd_Blue(1), 6);
+}
+
+// A page too short for its caption and the 300 units above it prints neither the caption nor the
+// picture; on the same CD a page of ordinary height prints both. The printed pages' margins are
+// the page print view's own (style set 17), set so that the body is an inch square.
+TEST_F(ArchiveCdImageRoadTest, APageTooShortForItsCaptionPrintsNeitherCaptionNorPicture) {
+  // A long volume name of short words: its caption is wider than the page and takes many lines
+  // on a narrow one.
+  std::string volume;
+  while (volume.size() < 120) volume += "Parish registers ";
+  std::string error;
+  ASSERT_TRUE(ImageCd_Write(Path("longcd"), 2, volume, false, {}, &error)) << error;
+  drive_->Insert(Path("longcd"), "LONGCD");
+  KsViewRecord* viewer = ShowImagePage();
+  ASSERT_NE(viewer, nullptr);
+  const std::string pdf = Path("tall.pdf");
+  PrintTo(viewer, pdf);
+  ASSERT_EQ(PdfPageCount(pdf), 1);
+  EXPECT_NE(WordsOf(PdfPageText(pdf, 1)).find("Data CD 5678"), std::string::npos)
+      << "the caption wraps";
+  EXPECT_EQ(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"), "1\n");
+
+  FamilyFile* file = State().current.file;
+  const StyleSet set = Style_GetSet(file, 17);
+  const float margins[] = {9.5f, 3.75f, 0.5f, 3.75f};  // top, left, bottom, right (inches)
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &margins[i], sizeof bits);
+    Style_StoreValue(file, set, 0, 0, (49u + static_cast<std::uint32_t>(i)) * 2048u, bits, 0);
+  }
+  const std::string short_pdf = Path("short.pdf");
+  PrintTo(viewer, short_pdf);
+  ASSERT_EQ(PdfPageCount(short_pdf), 1) << "the page is still printed";
+  EXPECT_EQ(WordsOf(PdfPageText(short_pdf, 1)), "");
+  EXPECT_EQ(CommandOutput("pdfimages -list '" + short_pdf + "' | tail -n +3 | wc -l"), "0\n");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// After a jump to another CD's folder (as a set's VU.INI names one) the tool bar shows Back;
+// Back, pressed on the bar, opens the folder the jump left and hides the button again.
+TEST_F(ArchiveCdRoadTest, BackOnTheToolBarFollowsAJumpAndReturnsFromIt) {
+  std::string message;
+  ASSERT_TRUE(TestCd_MakeNameCd(Path("disc") + "/cd/SET2", {}, &message)) << message;
+  ASSERT_TRUE(Choose(219));
+  Pump();
+  KsViewRecord* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  HWND bar = State().current.tool_bar;
+  const auto back = [&]() -> HWND {
+    const ToolbarRec* rec = Tbar_Record(bar);
+    for (int i = 0; rec != nullptr && i < rec->count; ++i) {
+      if (rec->buttons[i].command == 723) return GetDlgItem(bar, rec->first_id + i);
+    }
+    return nullptr;
+  };
+  // Shown or hidden on the bar itself (the fixture's frame need not be on screen).
+  const auto shown = [&] { return (GetWindowLong(back(), GWL_STYLE) & WS_VISIBLE) != 0; };
+  ASSERT_NE(back(), nullptr) << "the viewer's bar has Back";
+  EXPECT_FALSE(shown()) << "no jump yet";
+
+  ASSERT_EQ(ArchCD_PushPath(viewer, "D:\\SET2\\cd\\"), 1);
+  Pump();
+  EXPECT_EQ(viewer->pathDepth, 1);
+  EXPECT_TRUE(shown());
+  // Another view and back again: the bar is loaded afresh and still shows it.
+  Command(201);
+  Command(219);
+  Pump();
+  viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(shown());
+
+  // The press as the bar reports it: the frame asks the bar which command was pressed.
+  HWND button = back();
+  SendMessage(bar, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+              reinterpret_cast<LPARAM>(button));
+  Pump();
+  EXPECT_EQ(viewer->pathDepth, 0);
+  EXPECT_STREQ(viewer->cdPath, "D:\\");
+  EXPECT_EQ(viewer->dbOpen, 1u);
+  EXPECT_FALSE(shown());
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }

@@ -139,6 +139,8 @@ constexpr ToolbarButton kZoomOut{610, kBmpZoomOut, 1215, 0, 0};
 constexpr ToolbarButton kMapSize{312, kBmpMapSize, 1241, 0, 0};
 constexpr ToolbarButton kChangeMap{315, kBmpChangeMap, 1242, 0, 0};
 constexpr ToolbarButton kLocationCheck{139, kBmpLocationCheck, 1243, 0, 0};
+// The archive-CD viewer's Back: to the folder of the data CD a jump came from.
+constexpr ToolbarButton kCdBack{723, kBmpBack, 1255, 0, 0};
 
 struct Customised {
   std::int32_t list[kTbarMaxButtons + 1] = {-1};
@@ -370,7 +372,15 @@ ToolbarSet Tbar_SelectSet(HWND bar, int view_kind) {
     return c.in_force ? Tbar_BuildCustomSet() : Tbar_DefaultSet(1);
   }
   if (cd) return Tbar_DefaultSet(2);
-  return c.in_force ? Tbar_BuildCustomSet() : Tbar_DefaultSet(0);
+  ToolbarSet set = c.in_force ? Tbar_BuildCustomSet() : Tbar_DefaultSet(0);
+  if (view_kind == kViewKindArchiveCdViewer) {
+    // The viewer's own Back (to the data CD a jump left), which the viewer shows when it applies.
+    set.pop_back();
+    set.push_back(kSeparator);
+    set.push_back(kCdBack);
+    set = terminated(set);
+  }
+  return set;
 }
 
 void Tbar_SetView(HWND bar, int view_kind) {

@@ -121,13 +121,24 @@ TEST(Printing, A4LandscapeFromTheDevmodeAndResetBetweenPages) {
 }
 
 // A colour picture on the PDF export printer's page is kept as a JPEG stream when its driver was
-// set to a JPEG quality, and as its pixels otherwise; pdfimages names each image's encoding.
+// set to a JPEG quality, and as its pixels otherwise; pdfimages names each image's encoding. A
+// picture all in shades of grey (a scanned page) is kept as a one-component JPEG; one coloured
+// pixel in its last row keeps it in colour. The pixels' top byte is no part of their colour.
 TEST(Printing, PicturesOnTheExportPrinterAreKeptAsJpegWhenAsked) {
   constexpr int kWidth = 64, kHeight = 48;
-  std::vector<std::uint32_t> pixels(kWidth * kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = (x * 4u) << 16 | (y * 5u) << 8 | 0x80;
-  }
+  enum class Kind { kColour, kGrey, kGreyButOne };
+  const auto picture = [](Kind kind) {
+    std::vector<std::uint32_t> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint32_t v = (x * 4u + y) & 0xFF;
+        pixels[y * kWidth + x] = kind == Kind::kColour ? (x * 4u) << 16 | (y * 5u) << 8 | 0x80
+                                                       : 0xFF000000u | v << 16 | v << 8 | v;
+      }
+    }
+    if (kind == Kind::kGreyButOne) pixels.back() = 0xFF102030u;
+    return pixels;
+  };
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = kWidth;
@@ -135,16 +146,25 @@ TEST(Printing, PicturesOnTheExportPrinterAreKeptAsJpegWhenAsked) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  for (const DWORD setting : {DWORD{0}, kPdfJpegLow, kPdfJpegHigh}) {
-    SCOPED_TRACE(setting);
-    const std::string name = "picture" + std::to_string(setting) + ".pdf";
+  const struct {
+    Kind kind;
+    DWORD setting;
+    const char* colour;  // pdfimages' colour column when kept as JPEG
+  } cases[] = {{Kind::kColour, 0, nullptr},          {Kind::kColour, kPdfJpegLow, "rgb"},
+               {Kind::kColour, kPdfJpegHigh, "rgb"}, {Kind::kGrey, 0, nullptr},
+               {Kind::kGrey, kPdfJpegHigh, "gray"},  {Kind::kGreyButOne, kPdfJpegHigh, "rgb"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::vector<std::uint32_t> pixels = picture(c.kind);
+    const std::string name = "picture" + std::to_string(n++) + ".pdf";
     HPDFDRIVER driver = DriverInit("Picture export");
     SetDefaultDirectory(driver, out_dir().c_str());
     SetDefaultFileName(driver, name.c_str());
     SetPaperWidth(driver, 2159);
     SetPaperLength(driver, 2794);
     SetResolution(driver, 300);
-    SetFileNameOptions(driver, setting);
+    SetFileNameOptions(driver, c.setting);
     SetDefaultConfigEx(driver);
     DriverEnd(driver);
     HDC dc = CreateDC(nullptr, "Picture export", nullptr, nullptr);
@@ -160,7 +180,10 @@ TEST(Printing, PicturesOnTheExportPrinterAreKeptAsJpegWhenAsked) {
     DeleteDC(dc);
     const std::string list = poppler("pdfimages -list", out_dir() + "/" + name);
     EXPECT_NE(list.find(" 64    48"), std::string::npos) << list;
-    EXPECT_EQ(list.find("jpeg") != std::string::npos, setting != 0) << list;
+    EXPECT_EQ(list.find("jpeg") != std::string::npos, c.setting != 0) << list;
+    if (c.colour != nullptr) {
+      EXPECT_NE(list.find(std::string(c.colour) + " "), std::string::npos) << list;
+    }
   }
 }
 

@@ -239,6 +239,51 @@ TEST_F(PanesTest, ANewVolumeRefillsTheItemListAndSelectsItsFirstRow) {
   EXPECT_EQ(record_->recordPos2, 4) << "B1's first page";
 }
 
+// The two selections name an item of the volume index: the item list's row data, as the page
+// fills it; a volume past the last is the last, an item past the volume's none.
+TEST_F(PanesTest, TheVolumeListsSelectionsNameTheirItemAndComeBackWithTheCd) {
+  VolumeCdInDrive(3300);
+  Create();
+  SelectTab(kVolumeTab);
+  HWND volumes = GetDlgItem(record_->hwnd, kKsVolumeList);
+  HWND items = GetDlgItem(record_->hwnd, kKsVolumeList2);
+  ASSERT_NE(items, nullptr);
+  const auto row = [&](int volume, int item) {
+    SendMessage(volumes, LB_SETCURSEL, volume, 0);
+    SendMessage(record_->hwnd, WM_COMMAND, MAKEWPARAM(kKsVolumeList, LBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(volumes));
+    return static_cast<std::int32_t>(SendMessage(items, LB_GETITEMDATA, item, 0));
+  };
+  const std::int32_t a1 = row(0, 0), a2 = row(0, 1), b1 = row(1, 0);
+  ASSERT_TRUE(a1 >= 0 && a2 > a1 && b1 > a2) << a1 << " " << a2 << " " << b1;
+  const struct {
+    std::int16_t sel1, sel2;
+    std::int32_t item;
+  } cases[] = {{0, 0, a1}, {0, 1, a2}, {0, 2, -1}, {1, 0, b1}, {1, 1, -1},
+               {7, 0, b1}, {-1, 0, -1}, {0, -1, -1}};
+  const std::int16_t kept1 = record_->listSel1, kept2 = record_->listSel2;
+  for (const auto& c : cases) {
+    record_->listSel1 = c.sel1;
+    record_->listSel2 = c.sel2;
+    EXPECT_EQ(ArchCD_VolumeListItem(record_.get()), c.item) << c.sel1 << "," << c.sel2;
+  }
+  record_->listSel1 = kept1;
+  record_->listSel2 = kept2;
+
+  // Left on volume B's item, the CD opens there again: its item is the one the lists name and
+  // the tab that lists its pages starts at the item's first.
+  ASSERT_EQ(SendMessage(volumes, LB_GETCURSEL, 0, 0), 1);
+  Destroy();
+  record_->listItem2 = -1;
+  Create();
+  EXPECT_EQ(record_->curTab, record_->tabOfSearch);
+  EXPECT_EQ(record_->listSel1, 1);
+  EXPECT_EQ(record_->listSel2, 0);
+  EXPECT_EQ(record_->listItem2, b1);
+  EXPECT_EQ(record_->recordPos2, 4) << "B1's first page";
+  EXPECT_EQ(SendMessage(GetDlgItem(record_->hwnd, kKsVolumeList), LB_GETCURSEL, 0, 0), 1);
+}
+
 TEST_F(PanesTest, TextsFromTheCdAreCutAtTheViewersFields) {
   VolumeCdInDrive(3300, 0, std::string(600, '7'));
   Create();
