@@ -129,6 +129,8 @@ class FanChartBase {
   void AdvanceDeletion(std::uint32_t nodes);
   // The file statistics' build: progress shown, no window, no questions, no row splitting.
   void BeginCounting() { progress_ = countingOnly_ = true; }
+  // The view's build: the progress box advances while the chart is built, laid out and deleted.
+  void ShowProgress() { progress_ = true; }
   // Deletes every tree (the count is taken first and cleared): an empty chart.
   void DeleteTrees();
 

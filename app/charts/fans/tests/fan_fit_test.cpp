@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,72 @@ TEST_F(FanFitTest, GivingUpKeepsTheUsersEarlierEdit) {
   Reopen();
   EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyZoom), 150u);
   EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyFanAngle), 0u);
+}
+
+// A sequence that gives up leaves every entry of the set as it found it, the removed box items
+// with their texts included, whether the user's edit was still undoable (the changes joined it
+// and are put back one by one; the user's step stays, under its own name) or not (the sequence's
+// own step is taken back).
+TEST_F(FanFitTest, GivingUpPutsEveryEntryBackAndLeavesTheUsersStepUndoable) {
+  constexpr int kUserOp = 28;
+  // Item 1 holds texts (blobs) by item.
+  const StyleKey text_of_second_item = StyleKey_Make(1, 1);
+  for (const bool user_step : {true, false}) {
+    SCOPED_TRACE(user_step ? "the user's edit pending" : "a clean file");
+    const StyleSet set =
+        Settings({{kStyleKeyGenerations, 1}, {kStyleKeyFanDensityAncestors, 1},
+                  {kStyleKeyItemField + 0, 1}, {kStyleKeyItemField + 1, 3},
+                  {kStyleKeyItemField + 2, 4}, {kStyleKeyItemValue + 1, 7}});
+    Style_SetString(file_, set, 0, 0, text_of_second_item, "born in");
+    Reopen();
+    if (user_step) {
+      Undo_Begin(file_, kUserOp);
+      Style_SetValue(file_, set, 0, 0, kStyleKeyZoom, 150, 0);
+    }
+    std::vector<FitAttempt::KeptEntry> before;
+    Fan_KeepSettings(file_, set, &before);
+    FanFitView v;
+    v.file = file_;
+    v.set = set;
+    v.pagesAcross = 2;
+    v.itemCount = 3;
+    AncFanShape shape(0, Fan_Pi, 1, kFanRingGap, kFanItemGap);
+    FitAttempt attempt;
+    int result = kFitLayOutAgain;
+    bool removed = false;
+    for (int i = 0; i < 30 && result == kFitLayOutAgain; ++i) {
+      result = Fan_FitStep(&shape, &v, &attempt);
+      removed = removed || v.itemCount < 3;
+    }
+    ASSERT_EQ(result, kFitStop);
+    ASSERT_TRUE(removed) << "the sequence never reached the box items";
+    std::vector<FitAttempt::KeptEntry> after;
+    Fan_KeepSettings(file_, set, &after);
+    const auto words = [](const std::vector<FitAttempt::KeptEntry>& entries) {
+      std::vector<std::string> out;
+      for (const auto& e : entries) {
+        out.push_back(std::to_string(e.kind) + "/" + std::to_string(e.id) + "/" +
+                      std::to_string(e.key) + "=" +
+                      (e.blob ? std::string(e.bytes.begin(), e.bytes.end())
+                              : std::to_string(e.value)));
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    EXPECT_EQ(words(after), words(before));
+    char text[32] = {};
+    EXPECT_STREQ(Style_GetString(file_, set, 0, 0, text_of_second_item, text, sizeof text),
+                 "born in");
+    if (user_step) {
+      // Edit > Undo takes back the user's edit, named as the user made it.
+      EXPECT_EQ(Undo_GetOp(file_), kUserOp);
+      ASSERT_TRUE(Undo_CanUndo(file_));
+      Undo_Toggle(file_);
+      EXPECT_NE(Style_GetValue(file_, set, 0, 0, kStyleKeyZoom), 150u);
+      EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyItemField + 2), 4u);
+      Undo_Begin(file_, 0);
+    }
+  }
 }
 
 TEST_F(FanFitTest, HourglassStepsInOrder) {

@@ -149,6 +149,45 @@ TEST_F(ChartDialogsTest, CancelStoresNothingAndOneUndoTakesAnOkBack) {
   EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyFanFlipText), 0u);
 }
 
+// The user turns a fan too big for its page to "Fit to page" (and flip text on) in the format
+// dialog; the rebuild's fit question is answered Yes (the fan gives way until it fits) or No (it
+// turns custom again). The fit's changes join the dialog's step, so Edit > Undo, on the menu,
+// still takes back the user's OK, and the fit's changes with it.
+TEST_F(ChartDialogsTest, AFitAfterTheFormatDialogLeavesItsOkUndoable) {
+  constexpr int kCmdUndo = 120;
+  const std::uint32_t deep = Pedigree("Deep", 7);
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    Set(kSetFanAncestor, kStyleKeyGenerations, 7);
+    Set(kSetFanAncestor, kStyleKeyTreeType, 1);
+    Set(kSetFanAncestor, kStyleKeyFanAngle, 360);
+    Set(kSetFanAncestor, kStyleKeyFanDensityAncestors, 1);
+    Set(kSetFanAncestor, kStyleKeyFanFlipText, 0);
+    Undo_Begin(file_, 0);
+    ASSERT_NE(Show(kCmdAncestorFan, deep), nullptr);
+    told_.clear();
+    replies_ = {answer};
+    Run(kCmdFormat, {[&](HWND d) {
+                       Press(d, 1000);
+                       Tick(d, 1031, true);
+                       Press(d, IDOK);
+                     },
+                     [](HWND) {}});
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_TRUE(Says(told_[0], 16513)) << told_[0];
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyFanFlipText), 1u);
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyGenerations) < 7, answer == IDYES);
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyTreeType), answer == IDYES ? 0u : 1u);
+    told_.clear();
+    ASSERT_TRUE(Choose(kCmdUndo)) << "Edit > Undo is greyed";
+    Pump();
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyFanFlipText), 0u) << "the user's OK stayed";
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyTreeType), 1u);
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyGenerations), 7u);
+    EXPECT_TRUE(told_.empty()) << "a custom fan asks nothing";
+  }
+}
+
 TEST_F(ChartDialogsTest, UseDefaultsStoresAtOnceAndABookItemKeepsItsType) {
   ASSERT_NE(Show(kCmdAncestorFan, root_), nullptr);
   const struct {
