@@ -3,13 +3,17 @@
 // Cancel stores nothing, one Undo takes an OK back, "Use defaults" stores at once (in a book item
 // only the flip text), and the options answer 1 only after a change, keeping the solitary-boxes
 // choice while unrelated trees are off.
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "app/charts/view/tests/tree_view_fixture.h"
 #include "app/store/undo_steps.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/usage/usage.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
@@ -59,7 +63,18 @@ struct FanValues {
   std::uint32_t type, shape, density, variable, rotate, flip;
 };
 
+// The usage log's group of one OK of the fan format: its items in order, as the row chose them.
+std::string UsageGroup(const char* group, const FanValues& v) {
+  const auto on = [](bool yes) { return std::string(yes ? "On" : ""); };
+  return std::string("\t") + group + "\n\tShape\t" + std::to_string(v.shape) + "\n\tDensity\t" +
+         (v.density == 1 ? "Generous" : v.density == 2 ? "Condensed" : "Squished") + "\n\t" +
+         (v.type == 0 ? "Fit to Page" : "Custom") + "\tOn\n\tMake all boxes the same width\t" +
+         on(v.variable == 0) + "\n\tRotate tree to center\t" + on(v.rotate != 0) +
+         "\n\tFlip text\t" + on(v.flip != 0) + "\n";
+}
+
 TEST_F(ChartDialogsTest, EveryFanFormatControlShowsItsKeyAndStoresItBack) {
+  usage_record_to(Path("usage.log").c_str());
   const struct {
     int command, set;
     const char* caption;
@@ -118,6 +133,19 @@ TEST_F(ChartDialogsTest, EveryFanFormatControlShowsItsKeyAndStoresItBack) {
       EXPECT_EQ(Get(fan.set, kStyleKeyFanRotate), next.rotate);
       EXPECT_EQ(Get(fan.set, kStyleKeyFanFlipText), next.flip);
       EXPECT_EQ(Undo_GetOp(file_), 71);
+    }
+  }
+  usage_record_to(nullptr);
+  // Each OK recorded its choices under its fan's group.
+  std::ifstream in(Path("usage.log"));
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = 0;
+  for (const char* group : {"Anc Fan Tree (TFormat)", "Dsc Fan Tree (TFormat)"}) {
+    for (std::size_t i = 1; i < std::size(rows); ++i) {
+      const std::string want = UsageGroup(group, rows[i]);
+      const std::size_t found = log.find(want, at);
+      ASSERT_NE(found, std::string::npos) << want << "in:\n" << log;
+      at = found + want.size();
     }
   }
 }
