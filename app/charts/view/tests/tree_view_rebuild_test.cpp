@@ -16,9 +16,9 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/cursor.h"
 #include "platform/win/global_memory.h"
-#include "platform/win/timer.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/tests/support/drawing_support.h"
+#include "wrapper/tests/support/progress_cancel.h"
 #include "wrapper/wait_box.h"
 
 namespace {
@@ -129,18 +129,13 @@ TEST_F(TreeViewRebuildTest, CancelInTheProgressBoxEndsTheAllInOneBuildQuietly) {
   ASSERT_NE(tv, nullptr);
   ASSERT_NE(tv->aioLayout, nullptr);
   const int cursors = Cursor_GetStackPtr();
-  tick_count_use_manual(1000);
-  WaitBox_SetTimes(0, 0, 0);
-  WaitBox_Begin();
-  tick_count_advance(10);
-  ASSERT_NE(WaitBox_Current(), nullptr);
-  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
   told_.clear();
   replies_ = {IDYES};
-  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
-  WaitBox_End();
-  WaitBox_ResetTimes();
-  tick_count_use_system();
+  {
+    PendingProgressCancel cancel;
+    ASSERT_TRUE(cancel.Armed());
+    SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  }
   EXPECT_EQ(told_.size(), 1u) << "the user was not asked whether to stop";
   EXPECT_EQ(tv->aioLayout, nullptr);
   EXPECT_EQ(tv->chart, nullptr);
