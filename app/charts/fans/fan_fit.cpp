@@ -54,9 +54,13 @@ bool begin(ShapeBase* shape, FanFitView* v, FitAttempt* a) {
   return true;
 }
 
+// The sub-index of the view's item n (from 0): the stored items start at sub-index 1, as the view
+// reads them; sub-index 0 holds the chart's own settings.
+std::uint32_t item_sub(int n) { return std::uint32_t(n) + 1; }
+
 void clear_item_values(FanFitView* v) {
   for (int n = 0; n < v->itemCount; ++n) {
-    Style_SetValue(v->file, v->set, 0, 0, kStyleKeyItemValue + std::uint32_t(n), 0, 0);
+    Style_SetValue(v->file, v->set, 0, 0, kStyleKeyItemValue + item_sub(n), 0, 0);
   }
 }
 
@@ -66,12 +70,12 @@ bool remove_item(FanFitView* v) {
   if (v->itemCount < 2) return false;
   int victim = v->itemCount - 1;
   for (int n = v->itemCount - 1; n >= 0; --n) {
-    if (get(v, kStyleKeyItemField + std::uint32_t(n)) != 1) {
+    if (get(v, kStyleKeyItemField + item_sub(n)) != 1) {
       victim = n;
       break;
     }
   }
-  Style_DeleteIndex(v->file, v->set, 0, 0, std::uint32_t(victim));
+  Style_DeleteIndex(v->file, v->set, 0, 0, item_sub(victim));
   --v->itemCount;
   return true;
 }

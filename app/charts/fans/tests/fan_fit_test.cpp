@@ -75,8 +75,8 @@ class FanFitTest : public FanTest {
 const std::vector<std::pair<StyleKey, const char*>> kSingleNames = {
     {kStyleKeyTreeType, "custom"},
     {kStyleKeyFanRotate, "rotate"},
-    {kStyleKeyItemValue + 0, "v0"},
-    {kStyleKeyItemValue + 1, "v1"},
+    {kStyleKeyItemValue + 1, "v0"},
+    {kStyleKeyItemValue + 2, "v1"},
     {kStyleKeyFanDensityAncestors, "density"},
     {kStyleKeyVariableSize, "variable"},
     {kStyleKeyFanAngle, "angle"},
@@ -134,10 +134,10 @@ TEST_F(FanFitTest, SingleFanStepsInOrder) {
     v.set = Settings({{kStyleKeyTreeType, c.custom},
                       {kStyleKeyBookItem, c.must_fit},
                       {kStyleKeyFanRotate, 1},
-                      {kStyleKeyItemValue + 0, 7},
-                      {kStyleKeyItemValue + 1, 8},
-                      {kStyleKeyItemField + 0, 1},
+                      {kStyleKeyItemValue + 1, 7},
+                      {kStyleKeyItemValue + 2, 8},
                       {kStyleKeyItemField + 1, 1},
+                      {kStyleKeyItemField + 2, 1},
                       {kStyleKeyFanDensityAncestors, c.density},
                       {kStyleKeyVariableSize, 0},
                       {kStyleKeyFanAngle, 360},
@@ -193,14 +193,14 @@ TEST_F(FanFitTest, GivingUpKeepsTheUsersEarlierEdit) {
 // own step is taken back).
 TEST_F(FanFitTest, GivingUpPutsEveryEntryBackAndLeavesTheUsersStepUndoable) {
   constexpr int kUserOp = 28;
-  // Item 1 holds texts (blobs) by item.
-  const StyleKey text_of_second_item = StyleKey_Make(1, 1);
+  // Item 1 holds texts (blobs) by item; the items start at sub-index 1.
+  const StyleKey text_of_second_item = StyleKey_Make(1, 2);
   for (const bool user_step : {true, false}) {
     SCOPED_TRACE(user_step ? "the user's edit pending" : "a clean file");
     const StyleSet set =
         Settings({{kStyleKeyGenerations, 1}, {kStyleKeyFanDensityAncestors, 1},
-                  {kStyleKeyItemField + 0, 1}, {kStyleKeyItemField + 1, 3},
-                  {kStyleKeyItemField + 2, 4}, {kStyleKeyItemValue + 1, 7}});
+                  {kStyleKeyItemField + 1, 1}, {kStyleKeyItemField + 2, 3},
+                  {kStyleKeyItemField + 3, 4}, {kStyleKeyItemValue + 2, 7}});
     Style_SetString(file_, set, 0, 0, text_of_second_item, "born in");
     Reopen();
     if (user_step) {
@@ -247,10 +247,37 @@ TEST_F(FanFitTest, GivingUpPutsEveryEntryBackAndLeavesTheUsersStepUndoable) {
       ASSERT_TRUE(Undo_CanUndo(file_));
       Undo_Toggle(file_);
       EXPECT_NE(Style_GetValue(file_, set, 0, 0, kStyleKeyZoom), 150u);
-      EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyItemField + 2), 4u);
+      EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyItemField + 3), 4u);
       Undo_Begin(file_, 0);
     }
   }
+}
+
+// The view's items are stored from sub-index 1: a removal takes the item's own settings and moves
+// the later items down, and never touches the chart's settings at sub-index 0.
+TEST_F(FanFitTest, RemovingABoxItemTakesOnlyThatItemsSettings) {
+  // Name, name, birth date; the second name has a value of its own.
+  const StyleSet set = Settings({{kStyleKeyItemField + 1, 1}, {kStyleKeyItemField + 2, 1},
+                                 {kStyleKeyItemField + 3, 3}, {kStyleKeyItemValue + 2, 5},
+                                 {kStyleKeyFanFlipText, 1}, {kStyleKeyZoom, 150}});
+  FanFitView v;
+  v.file = file_;
+  v.set = set;
+  v.pagesAcross = 3;
+  v.itemCount = 3;
+  AncFanShape shape(0, Fan_Pi, 1, kFanRingGap, kFanItemGap);
+  FitAttempt attempt;
+  attempt.SetStep(7);
+  ASSERT_EQ(Fan_FitStep(&shape, &v, &attempt), kFitLayOutAgain);
+  EXPECT_EQ(v.itemCount, 2);
+  // The birth date, the last item whose field is not the name, went; the names stay.
+  const auto get = [&](StyleKey key) { return Style_GetValue(file_, set, 0, 0, key); };
+  EXPECT_EQ(get(kStyleKeyItemField + 1), 1u);
+  EXPECT_EQ(get(kStyleKeyItemField + 2), 1u);
+  EXPECT_EQ(get(kStyleKeyItemValue + 2), 5u);
+  EXPECT_EQ(get(kStyleKeyItemField + 3), 0u);
+  EXPECT_EQ(get(kStyleKeyFanFlipText), 1u);
+  EXPECT_EQ(get(kStyleKeyZoom), 150u);
 }
 
 TEST_F(FanFitTest, HourglassStepsInOrder) {
@@ -267,8 +294,8 @@ TEST_F(FanFitTest, HourglassStepsInOrder) {
   v.set = Settings({{kStyleKeyFanDensityDescendants, 1},
                     {kStyleKeyFanDensityAncestors, 2},
                     {kStyleKeyFanShape, 0},
-                    {kStyleKeyItemField + 0, 1},
-                    {kStyleKeyItemField + 1, 4},
+                    {kStyleKeyItemField + 1, 1},
+                    {kStyleKeyItemField + 2, 4},
                     {kStyleKeyAncestors, 3},
                     {kStyleKeyDescendants, 2}});
   v.pagesDown = 2;
