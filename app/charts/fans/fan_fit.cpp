@@ -280,8 +280,7 @@ void Fan_RestoreSettings(FamilyFile* file, StyleSet set,
     if (c != nullptr && c->picture) continue;
     if (e.blob) {
       if (c != nullptr && c->blob && c->bytes == e.bytes) continue;
-      const std::uint32_t blob =
-          Style_BlobNew(file, e.bytes.data(), std::uint32_t(e.bytes.size()));
+      const std::uint32_t blob = Style_BlobNew(file, e.bytes.data(), std::uint32_t(e.bytes.size()));
       Style_SetValue(file, set, e.kind, e.id, e.key, blob, replaces_blob);
     } else if (c == nullptr || c->blob || c->value != e.value) {
       Style_SetValue(file, set, e.kind, e.id, e.key, e.value, replaces_blob);

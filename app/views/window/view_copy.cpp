@@ -28,7 +28,6 @@ constexpr int kPassOnLevel = 6;
 // The clipboard could not be opened: there is nothing to close.
 constexpr ErrorCode kErrClipboardNotOpened = kErrClipboardOpen;
 
-
 void draw_pages(ViewState* v, G32Device* meta) {
   if (v->pageMode != 0) {
     for (std::uint32_t page = 1; page <= v->pagesDown; ++page) {

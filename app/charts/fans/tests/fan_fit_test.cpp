@@ -197,10 +197,12 @@ TEST_F(FanFitTest, GivingUpPutsEveryEntryBackAndLeavesTheUsersStepUndoable) {
   const StyleKey text_of_second_item = StyleKey_Make(1, 2);
   for (const bool user_step : {true, false}) {
     SCOPED_TRACE(user_step ? "the user's edit pending" : "a clean file");
-    const StyleSet set =
-        Settings({{kStyleKeyGenerations, 1}, {kStyleKeyFanDensityAncestors, 1},
-                  {kStyleKeyItemField + 1, 1}, {kStyleKeyItemField + 2, 3},
-                  {kStyleKeyItemField + 3, 4}, {kStyleKeyItemValue + 2, 7}});
+    const StyleSet set = Settings({{kStyleKeyGenerations, 1},
+                                   {kStyleKeyFanDensityAncestors, 1},
+                                   {kStyleKeyItemField + 1, 1},
+                                   {kStyleKeyItemField + 2, 3},
+                                   {kStyleKeyItemField + 3, 4},
+                                   {kStyleKeyItemValue + 2, 7}});
     Style_SetString(file_, set, 0, 0, text_of_second_item, "born in");
     Reopen();
     if (user_step) {
@@ -229,10 +231,9 @@ TEST_F(FanFitTest, GivingUpPutsEveryEntryBackAndLeavesTheUsersStepUndoable) {
     const auto words = [](const std::vector<FitAttempt::KeptEntry>& entries) {
       std::vector<std::string> out;
       for (const auto& e : entries) {
-        out.push_back(std::to_string(e.kind) + "/" + std::to_string(e.id) + "/" +
-                      std::to_string(e.key) + "=" +
-                      (e.blob ? std::string(e.bytes.begin(), e.bytes.end())
-                              : std::to_string(e.value)));
+        out.push_back(
+            std::to_string(e.kind) + "/" + std::to_string(e.id) + "/" + std::to_string(e.key) +
+            "=" + (e.blob ? std::string(e.bytes.begin(), e.bytes.end()) : std::to_string(e.value)));
       }
       std::sort(out.begin(), out.end());
       return out;
@@ -257,9 +258,12 @@ TEST_F(FanFitTest, GivingUpPutsEveryEntryBackAndLeavesTheUsersStepUndoable) {
 // the later items down, and never touches the chart's settings at sub-index 0.
 TEST_F(FanFitTest, RemovingABoxItemTakesOnlyThatItemsSettings) {
   // Name, name, birth date; the second name has a value of its own.
-  const StyleSet set = Settings({{kStyleKeyItemField + 1, 1}, {kStyleKeyItemField + 2, 1},
-                                 {kStyleKeyItemField + 3, 3}, {kStyleKeyItemValue + 2, 5},
-                                 {kStyleKeyFanFlipText, 1}, {kStyleKeyZoom, 150}});
+  const StyleSet set = Settings({{kStyleKeyItemField + 1, 1},
+                                 {kStyleKeyItemField + 2, 1},
+                                 {kStyleKeyItemField + 3, 3},
+                                 {kStyleKeyItemValue + 2, 5},
+                                 {kStyleKeyFanFlipText, 1},
+                                 {kStyleKeyZoom, 150}});
   FanFitView v;
   v.file = file_;
   v.set = set;

@@ -67,10 +67,13 @@ struct FanValues {
 std::string UsageGroup(const char* group, const FanValues& v) {
   const auto on = [](bool yes) { return std::string(yes ? "On" : ""); };
   return std::string("\t") + group + "\n\tShape\t" + std::to_string(v.shape) + "\n\tDensity\t" +
-         (v.density == 1 ? "Generous" : v.density == 2 ? "Condensed" : "Squished") + "\n\t" +
-         (v.type == 0 ? "Fit to Page" : "Custom") + "\tOn\n\tMake all boxes the same width\t" +
-         on(v.variable == 0) + "\n\tRotate tree to center\t" + on(v.rotate != 0) +
-         "\n\tFlip text\t" + on(v.flip != 0) + "\n";
+         (v.density == 1   ? "Generous"
+          : v.density == 2 ? "Condensed"
+                           : "Squished") +
+         "\n\t" + (v.type == 0 ? "Fit to Page" : "Custom") +
+         "\tOn\n\tMake all boxes the same width\t" + on(v.variable == 0) +
+         "\n\tRotate tree to center\t" + on(v.rotate != 0) + "\n\tFlip text\t" + on(v.flip != 0) +
+         "\n";
 }
 
 TEST_F(ChartDialogsTest, EveryFanFormatControlShowsItsKeyAndStoresItBack) {

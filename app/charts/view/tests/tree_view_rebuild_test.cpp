@@ -1,7 +1,7 @@
 // The rebuild of the tree-chart view on the user's road: an all-in-one tree refused as too large
 // is built again with fewer generations, under the wait cursor and the progress box, whose Cancel
-// ends the rebuild quietly; the hourglass fan takes the arrangement of the smaller area; Edit > Copy puts
-// the chart's names on the clipboard as a picture.
+// ends the rebuild quietly; the hourglass fan takes the arrangement of the smaller area; Edit >
+// Copy puts the chart's names on the clipboard as a picture.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,7 +22,6 @@
 #include "wrapper/wait_box.h"
 
 namespace {
-
 
 class TreeViewRebuildTest : public TreeViewTest {
  protected:
@@ -161,8 +160,7 @@ TEST_F(TreeViewRebuildTest, TheHourglassFanTakesTheArrangementOfTheSmallerArea) 
     for (std::uint32_t parent : row) {
       std::vector<std::uint32_t> kids;
       for (int k = 0; k < 3; ++k) kids.push_back(Person("Kid" + std::to_string(parent * 3 + k)));
-      Couple(parent, Person("Wife" + std::to_string(parent), 2),
-             {kids[0], kids[1], kids[2]});
+      Couple(parent, Person("Wife" + std::to_string(parent), 2), {kids[0], kids[1], kids[2]});
       next.insert(next.end(), kids.begin(), kids.end());
     }
     row = next;
@@ -184,8 +182,9 @@ TEST_F(TreeViewRebuildTest, TheHourglassFanTakesTheArrangementOfTheSmallerArea) 
     RECT area[2];
     const double ups[2] = {3 * quarter, quarter};
     for (int i = 0; i < 2; ++i) {
-      HrgFanShape shape(0.0, ups[i], tv->fanLayout->AncestorGenerations(), 0.0, 4 * quarter - ups[i],
-                        tv->fanLayout->DescendantGenerations(), kFanRingGap, kFanItemGap);
+      HrgFanShape shape(0.0, ups[i], tv->fanLayout->AncestorGenerations(), 0.0,
+                        4 * quarter - ups[i], tv->fanLayout->DescendantGenerations(), kFanRingGap,
+                        kFanItemGap);
       shape.Build(file_, tv->head.styleSet, tv->fanLayout, tv->fanBoxes, 0);
       area[i] = shape.GetBounds();
     }
