@@ -50,3 +50,11 @@ int Cursor_Show() {
 }
 
 HCURSOR Cursor_Load(HINSTANCE module, LPCSTR name) { return LoadCursor(module, name); }
+
+WaitCursorScope::WaitCursorScope() : depth_(Cursor_GetStackPtr()) {
+  Cursor_Set(Cursor_Load(nullptr, IDC_WAIT));
+}
+
+WaitCursorScope::~WaitCursorScope() {
+  while (Cursor_GetStackPtr() > depth_) Cursor_Restore();
+}

@@ -18,3 +18,16 @@ int Cursor_Hide();
 int Cursor_Show();
 // LoadCursor; a null module gives the system cursors.
 HCURSOR Cursor_Load(HINSTANCE module, LPCSTR name);
+
+// The wait cursor for the length of a scope: set on entry, and the cursor before it put back on
+// leaving, however the scope ends (an error frame that cut the stack below it already did).
+class WaitCursorScope {
+ public:
+  WaitCursorScope();
+  ~WaitCursorScope();
+  WaitCursorScope(const WaitCursorScope&) = delete;
+  WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+
+ private:
+  int depth_;
+};

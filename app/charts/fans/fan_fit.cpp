@@ -1,12 +1,19 @@
 // The fit-to-page step machines of the single fans and of the hourglass fan.
 #include "app/charts/fans/fan_fit.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
 #include "app/charts/fans/fan_hourglass.h"
 #include "app/charts/fans/fan_layout.h"
 #include "app/charts/fans/fan_shape.h"
 #include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
+#include "platform/le_bytes.h"
 #include "wrapper/message_boxes.h"
 
 namespace {
@@ -29,9 +36,12 @@ bool accepted(ShapeBase* shape, FanFitView* v) {
 // undoable step. False when the user keeps the chart as it is.
 bool begin(ShapeBase* shape, FanFitView* v, FitAttempt* a) {
   shape->fits = 1;
-  if (!a->stepOpened) {
-    Undo_Begin(v->file, kUndoOpFanFormat);
-    a->stepOpened = true;
+  if (!a->stepOpened && !a->kept) {
+    a->stepOpened = Fan_BeginChartChanges(v->file);
+    if (!a->stepOpened) {
+      Fan_KeepSettings(v->file, v->set, &a->keptEntries);
+      a->kept = true;
+    }
   }
   if (get(v, kStyleKeyBookItem) != 0) {
     MsgBox_StringId(v->owner, kStringFanMustFit, MB_OK | MB_ICONEXCLAMATION);
@@ -44,9 +54,13 @@ bool begin(ShapeBase* shape, FanFitView* v, FitAttempt* a) {
   return true;
 }
 
+// The sub-index of the view's item n (from 0): the stored items start at sub-index 1, as the view
+// reads them; sub-index 0 holds the chart's own settings.
+std::uint32_t item_sub(int n) { return std::uint32_t(n) + 1; }
+
 void clear_item_values(FanFitView* v) {
   for (int n = 0; n < v->itemCount; ++n) {
-    Style_SetValue(v->file, v->set, 0, 0, kStyleKeyItemValue + std::uint32_t(n), 0, 0);
+    Style_SetValue(v->file, v->set, 0, 0, kStyleKeyItemValue + item_sub(n), 0, 0);
   }
 }
 
@@ -56,27 +70,50 @@ bool remove_item(FanFitView* v) {
   if (v->itemCount < 2) return false;
   int victim = v->itemCount - 1;
   for (int n = v->itemCount - 1; n >= 0; --n) {
-    if (get(v, kStyleKeyItemField + std::uint32_t(n)) != 1) {
+    if (get(v, kStyleKeyItemField + item_sub(n)) != 1) {
       victim = n;
       break;
     }
   }
-  Style_DeleteIndex(v->file, v->set, 0, 0, std::uint32_t(victim));
+  Style_DeleteIndex(v->file, v->set, 0, 0, item_sub(victim));
   --v->itemCount;
   return true;
 }
 
-// Nothing more can be given up: the sequence's own step is taken back, so the settings are as
-// they were before it, and a new step begins.
+// Nothing more can be given up: the settings become what they were before the sequence. Its own
+// step is taken back and a new step begins; changes that joined the user's step are put back
+// one by one, and the user's step stays as it was, undoable.
 int give_up(ShapeBase* shape, FanFitView* v, FitAttempt* a) {
   MsgBox_StringId(v->owner, kStringFanCannotFit, MB_OK | MB_ICONEXCLAMATION);
-  if (a->stepOpened && Undo_GetOp(v->file) == kUndoOpFanFormat && DB_IsChanged(v->file)) {
-    Undo_Toggle(v->file);
+  if (a->stepOpened) {
+    if (Undo_GetOp(v->file) == kUndoOpFanFormat && DB_IsChanged(v->file)) Undo_Toggle(v->file);
+    Undo_Begin(v->file, 0);
+  } else if (a->kept) {
+    Fan_RestoreSettings(v->file, v->set, a->keptEntries);
   }
   a->stepOpened = false;
-  Undo_Begin(v->file, 0);
+  a->kept = false;
+  a->keptEntries.clear();
   shape->fits = 0;
   return kFitStop;
+}
+
+using EntryKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+EntryKey key_of(const FitAttempt::KeptEntry& e) { return {e.kind, e.id, e.key}; }
+
+// A blob's whole contents.
+std::vector<unsigned char> blob_bytes(FamilyFile* file, std::uint32_t blob) {
+  std::vector<unsigned char> bytes(Style_BlobLength(file, blob));
+  if (!bytes.empty() && !Style_BlobRead(file, blob, bytes.data(), 0, std::uint32_t(bytes.size()))) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+int not_kept(std::uint32_t kind, std::uint32_t id, std::uint32_t key_word, void* context) {
+  const auto* kept = static_cast<const std::set<EntryKey>*>(context);
+  return kept->count(EntryKey{kind, id, key_word & ~kStyleEndMark}) == 0 ? 1 : 0;
 }
 
 // The next density: "Generous" to "Condensed" to "Squished". False when there is none.
@@ -187,6 +224,66 @@ int Fan_HrgFitStep(HrgFanShape* shape, FanFitView* v, FitAttempt* a) {
         return give_up(shape, v, a);
       }
       return kFitLayOutAgain;
+    }
+  }
+}
+
+bool Fan_BeginChartChanges(FamilyFile* file) {
+  if (file == nullptr || DB_IsReadOnly(file)) return false;
+  const std::uint32_t mode = DB_GetMode(file);
+  // The user's last step is still undoable: it takes the chart's changes too.
+  if (mode == kModeChanged || mode == kModeRedone) return false;
+  return Undo_Begin(file, kUndoOpFanFormat) != -1;
+}
+
+void Fan_KeepSettings(FamilyFile* file, StyleSet set, std::vector<FitAttempt::KeptEntry>* out) {
+  out->clear();
+  const unsigned char* record = Style_LoadSet(file, set, 1, nullptr);
+  if (record == nullptr) return;
+  const std::uint32_t count = Le_Get32(record, kStyleEntryCount);
+  // The loaded copy may move as blobs are read: the entries are taken first.
+  std::vector<unsigned char> entries(record + kStyleEntries,
+                                     record + kStyleEntries + count * kStyleEntrySize);
+  out->reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const unsigned char* e = entries.data() + i * kStyleEntrySize;
+    FitAttempt::KeptEntry k;
+    k.kind = Le_Get32(e, kStyleEntryKind);
+    k.id = Le_Get32(e, kStyleEntryId);
+    k.key = Le_Get32(e, kStyleEntryKey) & ~kStyleEndMark;
+    k.value = Le_Get32(e, kStyleEntryValue);
+    if (const std::uint32_t blob = Style_EntryBlob(file, e); blob != 0) {
+      k.blob = true;
+      k.bytes = blob_bytes(file, blob);
+    } else if (Style_EntryRecord(file, e) != 0) {
+      k.picture = true;
+    }
+    out->push_back(std::move(k));
+  }
+}
+
+void Fan_RestoreSettings(FamilyFile* file, StyleSet set,
+                         const std::vector<FitAttempt::KeptEntry>& kept) {
+  std::set<EntryKey> keys;
+  for (const auto& e : kept) keys.insert(key_of(e));
+  // Entries made since go first (with their blobs).
+  Style_RemoveIf(file, set, not_kept, &keys);
+  std::vector<FitAttempt::KeptEntry> now;
+  Fan_KeepSettings(file, set, &now);
+  std::map<EntryKey, const FitAttempt::KeptEntry*> current;
+  for (const auto& e : now) current[key_of(e)] = &e;
+  for (const auto& e : kept) {
+    if (e.picture) continue;
+    const auto found = current.find(key_of(e));
+    const FitAttempt::KeptEntry* c = found != current.end() ? found->second : nullptr;
+    const int replaces_blob = c != nullptr && c->blob ? 1 : 0;
+    if (c != nullptr && c->picture) continue;
+    if (e.blob) {
+      if (c != nullptr && c->blob && c->bytes == e.bytes) continue;
+      const std::uint32_t blob = Style_BlobNew(file, e.bytes.data(), std::uint32_t(e.bytes.size()));
+      Style_SetValue(file, set, e.kind, e.id, e.key, blob, replaces_blob);
+    } else if (c == nullptr || c->blob || c->value != e.value) {
+      Style_SetValue(file, set, e.kind, e.id, e.key, e.value, replaces_blob);
     }
   }
 }

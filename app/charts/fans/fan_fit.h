@@ -4,13 +4,16 @@
 // density, give up the shared box width, take a half circle, remove box items and at last lower
 // the generations. Each change is an ordinary setting, so it stays in the chart's options.
 //
-// Every change of a sequence is made inside an undoable step of the chart's own (operation 71),
-// opened before the first change. A sequence that cannot make the chart fit takes back that step
-// only: the settings are as they were when it began, and the user's own earlier edits stay (the
-// step's opening commits them).
+// The file keeps one undoable step, so a sequence never takes the user's away. While the user's
+// last edit is still undoable, the sequence's changes join that step (Edit > Undo takes both
+// back) and the settings are kept as they were before the first change: a sequence that cannot
+// make the chart fit puts them back, and the user's edit stays undoable under its own name.
+// Otherwise the sequence opens an undoable step of the chart's own (operation 71) before its
+// first change, and giving up takes back that step only.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/names/style_set.h"
 #include "platform/win/types.h"
@@ -42,6 +45,15 @@ class FitAttempt {
   std::uint16_t down = 0;
   // The sequence's own undoable step is open.
   bool stepOpened = false;
+  // The settings as they were before the first change, kept while the changes join the user's
+  // step.
+  struct KeptEntry {
+    std::uint32_t kind = 0, id = 0, key = 0, value = 0;
+    bool blob = false, picture = false;
+    std::vector<unsigned char> bytes;  // a blob's contents
+  };
+  bool kept = false;
+  std::vector<KeptEntry> keptEntries;
 
  private:
   int step_ = 0;
@@ -64,3 +76,14 @@ struct FanFitView {
 int Fan_FitStep(ChartShape* shape, FanFitView* view, FitAttempt* attempt);
 // One step for the hourglass fan.
 int Fan_HrgFitStep(HrgFanShape* shape, FanFitView* view, FitAttempt* attempt);
+
+// What a rebuild does before it changes the chart's settings itself: with an undoable step of
+// the user's pending nothing (its changes join that step); otherwise it opens the chart's own
+// step (operation 71). True when it opened one.
+bool Fan_BeginChartChanges(FamilyFile* file);
+// The set's entries, blobs with their contents, as the fit keeps them.
+void Fan_KeepSettings(FamilyFile* file, StyleSet set, std::vector<FitAttempt::KeptEntry>* out);
+// Puts kept entries back into the set: entries added since go, changed values and blobs get
+// their kept ones. Picture attachments are left as they are.
+void Fan_RestoreSettings(FamilyFile* file, StyleSet set,
+                         const std::vector<FitAttempt::KeptEntry>& kept);

@@ -1,6 +1,7 @@
 // The shared bookkeeping of the engine-A charts and the size gate.
 #include "app/charts/graph/fan_chart.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wrapper/memory.h"
@@ -54,18 +55,27 @@ std::uint32_t DupNumberMap::Get(std::uint32_t id) {
 void* FanChartBase::operator new(std::size_t bytes) { return Chart_Alloc(bytes); }
 void FanChartBase::operator delete(void* block) { Chart_Free(&block); }
 
+ChartBitSet::~ChartBitSet() {
+  void* block = words_;
+  if (block != nullptr) Chart_Free(&block);
+}
+
+void ChartBitSet::Grow(std::uint32_t word) {
+  const std::uint32_t count = std::max({word + 1, count_ * 2, 256u});
+  const std::size_t bytes = std::size_t{count} * sizeof(std::uint64_t);
+  auto* grown = static_cast<std::uint64_t*>(words_ == nullptr ? Chart_Alloc(bytes)
+                                                              : Chart_ReAlloc(words_, bytes));
+  std::fill(grown + count_, grown + count, std::uint64_t{0});
+  words_ = grown;
+  count_ = count;
+}
+
 FanChartBase::FanChartBase(FamilyFile* file) : file_(file) {
   PagedArray_Init(&trees_, sizeof(ChartTree*));
-  for (Bits* bits : {&placed_, &expanded_, &visited_, &children_, &spare1_, &spare2_}) {
-    Bits_Init(bits);
-  }
 }
 
 FanChartBase::~FanChartBase() {
   DeleteTrees();
-  for (Bits* bits : {&placed_, &expanded_, &visited_, &children_, &spare1_, &spare2_}) {
-    Bits_Free(bits);
-  }
   delete layout_;
   PagedArray_Free(&trees_);
 }
@@ -117,13 +127,13 @@ void FanChartBase::CountNode(bool box, bool distinct) {
 }
 
 void FanChartBase::MarkDuplicate(std::uint32_t id) {
-  if (Bits_Test(&placed_, 2 * id + 1) != 0) return;
-  Bits_Set(&placed_, 2 * id + 1);
+  if (placed_.Test(2 * id + 1)) return;
+  placed_.Set(2 * id + 1);
   numbers_.Put(id, ++counter_);
 }
 
 std::uint32_t FanChartBase::DuplicateNumber(std::uint32_t id) {
-  if (Bits_Test(&placed_, 2 * id + 1) == 0) return 0;
+  if (!placed_.Test(2 * id + 1)) return 0;
   return numbers_.Get(id);
 }
 

@@ -11,7 +11,6 @@
 
 #include "app/charts/graph/chart_graph.h"
 #include "app/names/style_set.h"
-#include "app/store/bits.h"
 #include "app/store/paged_array.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
@@ -71,6 +70,31 @@ class FanChartLayout {
   virtual int Build(HWND window, std::uint32_t individual, StyleSet set) = 0;
 };
 
+// A bit per number, as many as the highest number set needs, in one block of the chart's heap
+// (406 or 407 when memory is short). A bit never set reads as clear, and testing allocates nothing.
+class ChartBitSet {
+ public:
+  ChartBitSet() = default;
+  ~ChartBitSet();
+  ChartBitSet(const ChartBitSet&) = delete;
+  ChartBitSet& operator=(const ChartBitSet&) = delete;
+
+  bool Test(std::uint32_t n) const {
+    const std::uint32_t word = n / 64;
+    return word < count_ && ((words_[word] >> (n % 64)) & 1u) != 0;
+  }
+  void Set(std::uint32_t n) {
+    const std::uint32_t word = n / 64;
+    if (word >= count_) Grow(word);
+    words_[word] |= std::uint64_t{1} << (n % 64);
+  }
+
+ private:
+  void Grow(std::uint32_t word);
+  std::uint64_t* words_ = nullptr;
+  std::uint32_t count_ = 0;
+};
+
 class FanChartBase {
  public:
   explicit FanChartBase(FamilyFile* file);
@@ -100,14 +124,14 @@ class FanChartBase {
   void UncountNode() { --nodes_; }
   void UncountNodes(std::uint32_t n) { nodes_ -= n; }
 
-  void MarkPlaced(std::uint32_t id) { Bits_Set(&placed_, 2 * id); }
-  bool IsPlaced(std::uint32_t id) { return Bits_Test(&placed_, 2 * id) != 0; }
-  void MarkExpanded(std::uint32_t id) { Bits_Set(&expanded_, id); }
-  bool IsExpanded(std::uint32_t id) { return Bits_Test(&expanded_, id) != 0; }
-  void MarkFamilyVisited(std::uint32_t mrg) { Bits_Set(&visited_, mrg); }
-  bool IsFamilyVisited(std::uint32_t mrg) { return Bits_Test(&visited_, mrg) != 0; }
-  void MarkChildrenTaken(std::uint32_t mrg) { Bits_Set(&children_, mrg); }
-  bool ChildrenTaken(std::uint32_t mrg) { return Bits_Test(&children_, mrg) != 0; }
+  void MarkPlaced(std::uint32_t id) { placed_.Set(2 * id); }
+  bool IsPlaced(std::uint32_t id) const { return placed_.Test(2 * id); }
+  void MarkExpanded(std::uint32_t id) { expanded_.Set(id); }
+  bool IsExpanded(std::uint32_t id) const { return expanded_.Test(id); }
+  void MarkFamilyVisited(std::uint32_t mrg) { visited_.Set(mrg); }
+  bool IsFamilyVisited(std::uint32_t mrg) const { return visited_.Test(mrg); }
+  void MarkChildrenTaken(std::uint32_t mrg) { children_.Set(mrg); }
+  bool ChildrenTaken(std::uint32_t mrg) const { return children_.Test(mrg); }
   // Gives the individual the next duplicate number when it has none.
   void MarkDuplicate(std::uint32_t id);
   std::uint32_t DuplicateNumber(std::uint32_t id);
@@ -129,6 +153,8 @@ class FanChartBase {
   void AdvanceDeletion(std::uint32_t nodes);
   // The file statistics' build: progress shown, no window, no questions, no row splitting.
   void BeginCounting() { progress_ = countingOnly_ = true; }
+  // The view's build: the progress box advances while the chart is built, laid out and deleted.
+  void ShowProgress() { progress_ = true; }
   // Deletes every tree (the count is taken first and cleared): an empty chart.
   void DeleteTrees();
 
@@ -153,12 +179,12 @@ class FanChartBase {
   std::uint32_t distinct_ = 0;
   std::uint32_t deleted_ = 0;
   std::uint32_t deleteTotal_ = 0;
-  Bits placed_;
-  Bits expanded_;
-  Bits visited_;
-  Bits children_;
-  Bits spare1_;  // kept with the chart; no layout consults them
-  Bits spare2_;
+  ChartBitSet placed_;
+  ChartBitSet expanded_;
+  ChartBitSet visited_;
+  ChartBitSet children_;
+  ChartBitSet spare1_;  // kept with the chart; no layout consults them
+  ChartBitSet spare2_;
   DupNumberMap numbers_;
 };
 

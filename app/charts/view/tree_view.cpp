@@ -24,7 +24,6 @@
 #include "app/store/field_table.h"
 #include "app/store/page_pool.h"
 #include "app/store/style_keys.h"
-#include "app/store/undo_steps.h"
 #include "app/views/boxes/box_styles.h"
 #include "app/views/boxes/placed_rect.h"
 #include "app/views/boxes/text_block.h"
@@ -40,8 +39,10 @@
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
+#include "wrapper/cursor_stack.h"
 #include "wrapper/error.h"
 #include "wrapper/g32.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -66,6 +67,26 @@ constexpr ErrorCode kTvCancelled = 101;
 
 // Set while the window paints itself: the selected box is shown inverted on the screen only.
 bool g_painting = false;
+
+// The all-in-one tree's progress range (the first half of the box's bar), closed however the
+// build ends.
+class TvProgress {
+ public:
+  void Open() {
+    WaitBox_Begin();
+    WaitBox_SetLabel(int(kTreeViewProgressLabel));
+    WaitBox_SetRange(0, 50);
+    open_ = true;
+  }
+  void Close() {
+    if (open_) WaitBox_End();
+    open_ = false;
+  }
+  ~TvProgress() { Close(); }
+
+ private:
+  bool open_ = false;
+};
 
 bool tv_is_fan(int kind) {
   return kind == kViewKindFanAncestorChart || kind == kViewKindFanDescendantChart ||
@@ -134,13 +155,11 @@ std::int32_t tv_page_height(const TreeViewState* tv) {
   return tv->head.bodyHeight != 0 ? std::int32_t(tv->head.bodyHeight) : kTvPageHeight;
 }
 
-// A chart the size gate refused is built again with fewer generations, changed in an undoable
-// step of the chart's own as the fit steps change theirs.
+// A chart the size gate refused is built again with fewer generations, changed as the fit steps
+// change theirs: in the user's step while that is undoable, else in a step of the chart's own.
 void tv_lower_generations(TreeViewState* tv) {
   const std::uint32_t most = kTreeViewRefusedGenerations;
-  if (FamilyFile* file = tv_file(tv); file != nullptr && !DB_IsReadOnly(file)) {
-    Undo_Begin(file, kUndoOpFanFormat);
-  }
+  Fan_BeginChartChanges(tv_file(tv));
   if (tv->kind == kViewKindFanAncestorChart || tv->kind == kViewKindFanDescendantChart) {
     const std::uint32_t now = tv_get(tv, kStyleKeyGenerations);
     tv_put(tv, kStyleKeyGenerations, now > most ? most : std::max<std::uint32_t>(1, now - 1));
@@ -297,6 +316,17 @@ bool tv_build_once(TreeViewState* tv) {
   FamilyFile* file = tv_file(tv);
   HWND window = tv_window(tv);
   const StyleSet set = tv->head.styleSet;
+  const bool all_in_one = tv->kind == kViewKindAllInOneTree;
+  TvProgress progress;
+  // An error while the chart is built or laid out leaves nothing behind; a cancelled progress
+  // box ends the rebuild quietly, any other error goes on.
+  const auto failed = [&](ErrorCode code) {
+    progress.Close();
+    tv_release(tv);
+    if (code != kTvCancelled) ErrorLongJmp(code);
+    ErrorClear();
+    return false;
+  };
   for (int attempt = 0; attempt < kTvMostLayouts; ++attempt) {
     tv_release(tv);
     View_LoadItems(&tv->head, 0);
@@ -304,30 +334,28 @@ bool tv_build_once(TreeViewState* tv) {
     if (tv->head.items.count == 0) View_UseItemList(&tv->head, kTvDefaultItems, 3);
     if (tv->head.items.maxBoxWidth <= 0) tv->head.items.maxBoxWidth = kTvBoxWidth;
     tv->chart = tv_new_chart(tv, file);
+    if (all_in_one) {
+      tv->chart->ShowProgress();
+      progress.Open();
+    }
     ErrorFrame frame;
     const ErrorCode code = frame.Run([&] {
-      if (tv->kind == kViewKindAllInOneTree) {
+      if (all_in_one) {
         AllInOneChart_Build(static_cast<AllInOneChart*>(tv->chart), window, tv->root, set);
       } else {
         FanChart_Build(tv->chart, window, tv->root, set);
         tv->fanLayout = FanChart_Layout(tv->chart);
       }
     });
-    if (code != 0) {
-      tv_release(tv);
-      if (code == kTvCancelled) {
-        ErrorClear();
-        return false;
-      }
-      ErrorLongJmp(code);
-    }
+    if (code != 0) return failed(code);
     if (tv->chart->Refused() && !tv_at_fewest(tv)) {
       tv_lower_generations(tv);
+      progress.Close();
       continue;
     }
     break;
   }
-  if (tv->kind == kViewKindAllInOneTree) {
+  if (all_in_one) {
     auto* chart = static_cast<AllInOneChart*>(tv->chart);
     tv->aioBoxes = new TreeAioBoxes(&tv->head);
     AioSettings settings = AllInOneLayout_ReadSettings(file, set);
@@ -338,7 +366,10 @@ bool tv_build_once(TreeViewState* tv) {
     settings.lineColor = COLORREF(lines.color);
     settings.highlightColor = tv_get(tv, kStyleKeyHighlightColor);
     tv->aioLayout = new AllInOneLayout(chart, tv->aioBoxes, settings);
-    tv->aioLayout->Layout();
+    ErrorFrame frame;
+    const ErrorCode code = frame.Run([&] { tv->aioLayout->Layout(); });
+    if (code != 0) return failed(code);
+    progress.Close();
     tv->aioBoxes->EndMeasuring();
     // The line style sheet's pair check asks the built chart whether two people are joined.
     tv->head.kindObject = chart;
@@ -434,6 +465,7 @@ void tv_rebuild(TreeViewState* tv) {
     if (window != nullptr) SendMessage(window, kMsgViewLayout, 0, 0);
     return;
   }
+  const WaitCursorScope busy;
   tv_measure_title(tv);
   tv->chartLeft = 0;
   tv->chartTop = 0;

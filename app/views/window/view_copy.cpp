@@ -28,18 +28,6 @@ constexpr int kPassOnLevel = 6;
 // The clipboard could not be opened: there is nothing to close.
 constexpr ErrorCode kErrClipboardNotOpened = kErrClipboardOpen;
 
-// The wait cursor for the length of a scope.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(Cursor_Set(Cursor_Load(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { Cursor_Set(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
 void draw_pages(ViewState* v, G32Device* meta) {
   if (v->pageMode != 0) {
     for (std::uint32_t page = 1; page <= v->pagesDown; ++page) {
@@ -105,7 +93,7 @@ HMETAFILE View_RenderMetafile(HWND window) {
 void View_CopyToClipboard(HWND window) {
   ViewState* v = View_GetState(window);
   if (v == nullptr) return;
-  WaitCursor wait;
+  WaitCursorScope wait;
   HGLOBAL header = nullptr;
   HMETAFILE metafile = nullptr;
   HGLOBAL text = nullptr;
@@ -174,7 +162,7 @@ INT_PTR publish_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 void View_PublishOnline(HWND window) {
   ViewState* v = View_GetState(window);
   if (v == nullptr) return;
-  WaitCursor wait;
+  WaitCursorScope wait;
   if (GvxDlg_Box(kPublishDialog, window, nullptr, publish_proc, 0) != IDOK) return;
   HGLOBAL handle = nullptr;
   ErrorFrame frame;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/names/prefs.h"
@@ -529,9 +530,8 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void View_Paint(HWND window, ViewState* v) {
-  HCURSOR previous = nullptr;
-  const bool wait = !View_IsBoxTreeKind(v->kind);
-  if (wait) previous = Cursor_Set(Cursor_Load(nullptr, IDC_WAIT));
+  std::optional<WaitCursorScope> busy;
+  if (!View_IsBoxTreeKind(v->kind)) busy.emplace();
   {
     PaintScope paint(window, v);
     if (v->idle != 0 && Paint_Allowed() != 0) {
@@ -566,7 +566,6 @@ void View_Paint(HWND window, ViewState* v) {
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
   }
-  if (wait) Cursor_Set(previous);
 }
 
 void View_DrawDocument(ViewState* v) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,8 @@ class FanFitTest : public FanTest {
 const std::vector<std::pair<StyleKey, const char*>> kSingleNames = {
     {kStyleKeyTreeType, "custom"},
     {kStyleKeyFanRotate, "rotate"},
-    {kStyleKeyItemValue + 0, "v0"},
-    {kStyleKeyItemValue + 1, "v1"},
+    {kStyleKeyItemValue + 1, "v0"},
+    {kStyleKeyItemValue + 2, "v1"},
     {kStyleKeyFanDensityAncestors, "density"},
     {kStyleKeyVariableSize, "variable"},
     {kStyleKeyFanAngle, "angle"},
@@ -133,10 +134,10 @@ TEST_F(FanFitTest, SingleFanStepsInOrder) {
     v.set = Settings({{kStyleKeyTreeType, c.custom},
                       {kStyleKeyBookItem, c.must_fit},
                       {kStyleKeyFanRotate, 1},
-                      {kStyleKeyItemValue + 0, 7},
-                      {kStyleKeyItemValue + 1, 8},
-                      {kStyleKeyItemField + 0, 1},
+                      {kStyleKeyItemValue + 1, 7},
+                      {kStyleKeyItemValue + 2, 8},
                       {kStyleKeyItemField + 1, 1},
+                      {kStyleKeyItemField + 2, 1},
                       {kStyleKeyFanDensityAncestors, c.density},
                       {kStyleKeyVariableSize, 0},
                       {kStyleKeyFanAngle, 360},
@@ -186,6 +187,103 @@ TEST_F(FanFitTest, GivingUpKeepsTheUsersEarlierEdit) {
   EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyFanAngle), 0u);
 }
 
+// A sequence that gives up leaves every entry of the set as it found it, the removed box items
+// with their texts included, whether the user's edit was still undoable (the changes joined it
+// and are put back one by one; the user's step stays, under its own name) or not (the sequence's
+// own step is taken back).
+TEST_F(FanFitTest, GivingUpPutsEveryEntryBackAndLeavesTheUsersStepUndoable) {
+  constexpr int kUserOp = 28;
+  // Item 1 holds texts (blobs) by item; the items start at sub-index 1.
+  const StyleKey text_of_second_item = StyleKey_Make(1, 2);
+  for (const bool user_step : {true, false}) {
+    SCOPED_TRACE(user_step ? "the user's edit pending" : "a clean file");
+    const StyleSet set = Settings({{kStyleKeyGenerations, 1},
+                                   {kStyleKeyFanDensityAncestors, 1},
+                                   {kStyleKeyItemField + 1, 1},
+                                   {kStyleKeyItemField + 2, 3},
+                                   {kStyleKeyItemField + 3, 4},
+                                   {kStyleKeyItemValue + 2, 7}});
+    Style_SetString(file_, set, 0, 0, text_of_second_item, "born in");
+    Reopen();
+    if (user_step) {
+      Undo_Begin(file_, kUserOp);
+      Style_SetValue(file_, set, 0, 0, kStyleKeyZoom, 150, 0);
+    }
+    std::vector<FitAttempt::KeptEntry> before;
+    Fan_KeepSettings(file_, set, &before);
+    FanFitView v;
+    v.file = file_;
+    v.set = set;
+    v.pagesAcross = 2;
+    v.itemCount = 3;
+    AncFanShape shape(0, Fan_Pi, 1, kFanRingGap, kFanItemGap);
+    FitAttempt attempt;
+    int result = kFitLayOutAgain;
+    bool removed = false;
+    for (int i = 0; i < 30 && result == kFitLayOutAgain; ++i) {
+      result = Fan_FitStep(&shape, &v, &attempt);
+      removed = removed || v.itemCount < 3;
+    }
+    ASSERT_EQ(result, kFitStop);
+    ASSERT_TRUE(removed) << "the sequence never reached the box items";
+    std::vector<FitAttempt::KeptEntry> after;
+    Fan_KeepSettings(file_, set, &after);
+    const auto words = [](const std::vector<FitAttempt::KeptEntry>& entries) {
+      std::vector<std::string> out;
+      for (const auto& e : entries) {
+        out.push_back(
+            std::to_string(e.kind) + "/" + std::to_string(e.id) + "/" + std::to_string(e.key) +
+            "=" + (e.blob ? std::string(e.bytes.begin(), e.bytes.end()) : std::to_string(e.value)));
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    EXPECT_EQ(words(after), words(before));
+    char text[32] = {};
+    EXPECT_STREQ(Style_GetString(file_, set, 0, 0, text_of_second_item, text, sizeof text),
+                 "born in");
+    if (user_step) {
+      // Edit > Undo takes back the user's edit, named as the user made it.
+      EXPECT_EQ(Undo_GetOp(file_), kUserOp);
+      ASSERT_TRUE(Undo_CanUndo(file_));
+      Undo_Toggle(file_);
+      EXPECT_NE(Style_GetValue(file_, set, 0, 0, kStyleKeyZoom), 150u);
+      EXPECT_EQ(Style_GetValue(file_, set, 0, 0, kStyleKeyItemField + 3), 4u);
+      Undo_Begin(file_, 0);
+    }
+  }
+}
+
+// The view's items are stored from sub-index 1: a removal takes the item's own settings and moves
+// the later items down, and never touches the chart's settings at sub-index 0.
+TEST_F(FanFitTest, RemovingABoxItemTakesOnlyThatItemsSettings) {
+  // Name, name, birth date; the second name has a value of its own.
+  const StyleSet set = Settings({{kStyleKeyItemField + 1, 1},
+                                 {kStyleKeyItemField + 2, 1},
+                                 {kStyleKeyItemField + 3, 3},
+                                 {kStyleKeyItemValue + 2, 5},
+                                 {kStyleKeyFanFlipText, 1},
+                                 {kStyleKeyZoom, 150}});
+  FanFitView v;
+  v.file = file_;
+  v.set = set;
+  v.pagesAcross = 3;
+  v.itemCount = 3;
+  AncFanShape shape(0, Fan_Pi, 1, kFanRingGap, kFanItemGap);
+  FitAttempt attempt;
+  attempt.SetStep(7);
+  ASSERT_EQ(Fan_FitStep(&shape, &v, &attempt), kFitLayOutAgain);
+  EXPECT_EQ(v.itemCount, 2);
+  // The birth date, the last item whose field is not the name, went; the names stay.
+  const auto get = [&](StyleKey key) { return Style_GetValue(file_, set, 0, 0, key); };
+  EXPECT_EQ(get(kStyleKeyItemField + 1), 1u);
+  EXPECT_EQ(get(kStyleKeyItemField + 2), 1u);
+  EXPECT_EQ(get(kStyleKeyItemValue + 2), 5u);
+  EXPECT_EQ(get(kStyleKeyItemField + 3), 0u);
+  EXPECT_EQ(get(kStyleKeyFanFlipText), 1u);
+  EXPECT_EQ(get(kStyleKeyZoom), 150u);
+}
+
 TEST_F(FanFitTest, HourglassStepsInOrder) {
   const std::vector<std::pair<StyleKey, const char*>> names = {
       {kStyleKeyFanDensityDescendants, "down density"},
@@ -200,8 +298,8 @@ TEST_F(FanFitTest, HourglassStepsInOrder) {
   v.set = Settings({{kStyleKeyFanDensityDescendants, 1},
                     {kStyleKeyFanDensityAncestors, 2},
                     {kStyleKeyFanShape, 0},
-                    {kStyleKeyItemField + 0, 1},
-                    {kStyleKeyItemField + 1, 4},
+                    {kStyleKeyItemField + 1, 1},
+                    {kStyleKeyItemField + 2, 4},
                     {kStyleKeyAncestors, 3},
                     {kStyleKeyDescendants, 2}});
   v.pagesDown = 2;

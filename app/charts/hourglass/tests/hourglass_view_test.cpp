@@ -26,8 +26,8 @@
 #include "platform/win/paint.h"
 #include "platform/win/messages.h"
 #include "platform/win/property_sheet.h"
-#include "platform/win/timer.h"
 #include "wrapper/error.h"
+#include "wrapper/tests/support/progress_cancel.h"
 #include "wrapper/wait_box.h"
 
 namespace {
@@ -250,18 +250,13 @@ TEST_F(HrgViewTest, ACancelledLayoutClosesItsProgressRange) {
 
   // The box shows at once and hears its Cancel while the layout reports progress; the user
   // answers Yes to stopping.
-  tick_count_use_manual(1000);
-  WaitBox_SetTimes(0, 0, 0);
-  WaitBox_Begin();
-  tick_count_advance(10);
-  ASSERT_NE(WaitBox_Current(), nullptr);
-  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
   told_.clear();
   replies_ = {IDYES};
-  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
-  WaitBox_End();
-  WaitBox_ResetTimes();
-  tick_count_use_system();
+  {
+    PendingProgressCancel cancel;
+    ASSERT_TRUE(cancel.Armed());
+    SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+  }
   EXPECT_EQ(told_.size(), 1u) << "the user was not asked whether to stop";
   EXPECT_EQ(WaitBox_ActiveRanges(), 0);
   EXPECT_EQ(ErrorGet(), 0);

@@ -3,13 +3,17 @@
 // Cancel stores nothing, one Undo takes an OK back, "Use defaults" stores at once (in a book item
 // only the flip text), and the options answer 1 only after a change, keeping the solitary-boxes
 // choice while unrelated trees are off.
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "app/charts/allinone/allinone_chart.h"
 #include "app/charts/view/tests/tree_view_fixture.h"
 #include "app/store/undo_steps.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/usage/usage.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
@@ -59,7 +63,21 @@ struct FanValues {
   std::uint32_t type, shape, density, variable, rotate, flip;
 };
 
+// The usage log's group of one OK of the fan format: its items in order, as the row chose them.
+std::string UsageGroup(const char* group, const FanValues& v) {
+  const auto on = [](bool yes) { return std::string(yes ? "On" : ""); };
+  return std::string("\t") + group + "\n\tShape\t" + std::to_string(v.shape) + "\n\tDensity\t" +
+         (v.density == 1   ? "Generous"
+          : v.density == 2 ? "Condensed"
+                           : "Squished") +
+         "\n\t" + (v.type == 0 ? "Fit to Page" : "Custom") +
+         "\tOn\n\tMake all boxes the same width\t" + on(v.variable == 0) +
+         "\n\tRotate tree to center\t" + on(v.rotate != 0) + "\n\tFlip text\t" + on(v.flip != 0) +
+         "\n";
+}
+
 TEST_F(ChartDialogsTest, EveryFanFormatControlShowsItsKeyAndStoresItBack) {
+  usage_record_to(Path("usage.log").c_str());
   const struct {
     int command, set;
     const char* caption;
@@ -120,6 +138,19 @@ TEST_F(ChartDialogsTest, EveryFanFormatControlShowsItsKeyAndStoresItBack) {
       EXPECT_EQ(Undo_GetOp(file_), 71);
     }
   }
+  usage_record_to(nullptr);
+  // Each OK recorded its choices under its fan's group.
+  std::ifstream in(Path("usage.log"));
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = 0;
+  for (const char* group : {"Anc Fan Tree (TFormat)", "Dsc Fan Tree (TFormat)"}) {
+    for (std::size_t i = 1; i < std::size(rows); ++i) {
+      const std::string want = UsageGroup(group, rows[i]);
+      const std::size_t found = log.find(want, at);
+      ASSERT_NE(found, std::string::npos) << want << "in:\n" << log;
+      at = found + want.size();
+    }
+  }
 }
 
 TEST_F(ChartDialogsTest, CancelStoresNothingAndOneUndoTakesAnOkBack) {
@@ -147,6 +178,45 @@ TEST_F(ChartDialogsTest, CancelStoresNothingAndOneUndoTakesAnOkBack) {
   Undo_Toggle(file_);
   EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyFanAngle), 180u);
   EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyFanFlipText), 0u);
+}
+
+// The user turns a fan too big for its page to "Fit to page" (and flip text on) in the format
+// dialog; the rebuild's fit question is answered Yes (the fan gives way until it fits) or No (it
+// turns custom again). The fit's changes join the dialog's step, so Edit > Undo, on the menu,
+// still takes back the user's OK, and the fit's changes with it.
+TEST_F(ChartDialogsTest, AFitAfterTheFormatDialogLeavesItsOkUndoable) {
+  constexpr int kCmdUndo = 120;
+  const std::uint32_t deep = Pedigree("Deep", 7);
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    Set(kSetFanAncestor, kStyleKeyGenerations, 7);
+    Set(kSetFanAncestor, kStyleKeyTreeType, 1);
+    Set(kSetFanAncestor, kStyleKeyFanAngle, 360);
+    Set(kSetFanAncestor, kStyleKeyFanDensityAncestors, 1);
+    Set(kSetFanAncestor, kStyleKeyFanFlipText, 0);
+    Undo_Begin(file_, 0);
+    ASSERT_NE(Show(kCmdAncestorFan, deep), nullptr);
+    told_.clear();
+    replies_ = {answer};
+    Run(kCmdFormat, {[&](HWND d) {
+                       Press(d, 1000);
+                       Tick(d, 1031, true);
+                       Press(d, IDOK);
+                     },
+                     [](HWND) {}});
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_TRUE(Says(told_[0], 16513)) << told_[0];
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyFanFlipText), 1u);
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyGenerations) < 7, answer == IDYES);
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyTreeType), answer == IDYES ? 0u : 1u);
+    told_.clear();
+    ASSERT_TRUE(Choose(kCmdUndo)) << "Edit > Undo is greyed";
+    Pump();
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyFanFlipText), 0u) << "the user's OK stayed";
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyTreeType), 1u);
+    EXPECT_EQ(Get(kSetFanAncestor, kStyleKeyGenerations), 7u);
+    EXPECT_TRUE(told_.empty()) << "a custom fan asks nothing";
+  }
 }
 
 TEST_F(ChartDialogsTest, UseDefaultsStoresAtOnceAndABookItemKeepsItsType) {

@@ -101,6 +101,24 @@ class TreeViewTest : public ViewFrameFixture {
     return root;
   }
 
+  // A full pedigree of the given generations above a man of the surname (he is the first).
+  std::uint32_t Pedigree(const std::string& surname, int generations) {
+    const std::uint32_t root = Person("Adam " + surname);
+    std::vector<std::uint32_t> row = {root};
+    for (int g = 1; g < generations; ++g) {
+      std::vector<std::uint32_t> next;
+      for (std::uint32_t child : row) {
+        const std::uint32_t f = Person("Father" + std::to_string(child) + " " + surname);
+        const std::uint32_t m = Person("Mother" + std::to_string(child) + " " + surname, 2);
+        Couple(f, m, {child});
+        next.push_back(f);
+        next.push_back(m);
+      }
+      row = next;
+    }
+    return root;
+  }
+
   StyleSet Settings(int set) { return Style_GetSet(file_, set); }
   void Set(int set, StyleKey key, std::uint32_t value) {
     Style_SetValue(file_, Settings(set), 0, 0, key, value, 0);

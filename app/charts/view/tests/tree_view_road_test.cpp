@@ -189,19 +189,7 @@ TEST_F(TreeViewRoadTest, ASelectionOfADeletedIndividualAndADeletedCurrentOneGive
 
 TEST_F(TreeViewRoadTest, AFanTooBigForItsPageTurnsCustomAfterNoAndFitsAfterYes) {
   // A full pedigree of seven generations above a man, far too wide for one page.
-  const std::uint32_t root = Person("Adam Deep");
-  std::vector<std::uint32_t> row = {root};
-  for (int g = 1; g < 7; ++g) {
-    std::vector<std::uint32_t> next;
-    for (std::uint32_t child : row) {
-      const std::uint32_t f = Person("Father" + std::to_string(child) + " Deep");
-      const std::uint32_t m = Person("Mother" + std::to_string(child) + " Deep", 2);
-      Couple(f, m, {child});
-      next.push_back(f);
-      next.push_back(m);
-    }
-    row = next;
-  }
+  const std::uint32_t root = Pedigree("Deep", 7);
   Set(kSetFanAncestor, kStyleKeyGenerations, 7);
   Set(kSetFanAncestor, kStyleKeyTreeType, 0);
   Set(kSetFanAncestor, kStyleKeyFanAngle, 360);
