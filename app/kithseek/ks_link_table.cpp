@@ -1,30 +1,48 @@
 #include "app/kithseek/ks_link_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "wrapper/error.h"
 
-// One run of a chain: its entries of one volume and record, from first to last along the chain.
-struct KsLinkRun {
+// Open addressing from a key (individual, record, volume) to the number of its first entry in
+// the chain. A slot holds the whole key, so that a probe never reads the entries, and the link
+// of the key's first entry (the first one added, which never changes), so that the common
+// lookup of a key with one value is answered by its slot alone. first == 0: a free slot.
+struct KsLinkKeySlot {
+  std::uint32_t individual;
   std::uint32_t record;
   std::uint16_t volume;
+  std::uint16_t link;
   std::uint32_t first;
-  std::uint32_t last;
+};
+static_assert(sizeof(KsLinkKeySlot) == 16);
+
+struct KsLinkKeys {
+  KsLinkKeySlot* slots = nullptr;  // zero-filled; a power of two, at most half in use
+  std::uint32_t mask = 0;          // slot count - 1; 0 without slots
+  std::uint32_t used = 0;
+  KsLinkKeys() = default;
+  KsLinkKeys(const KsLinkKeys&) = delete;
+  KsLinkKeys& operator=(const KsLinkKeys&) = delete;
+  ~KsLinkKeys() { std::free(slots); }
 };
 
-// Open addressing from a key (individual, record, volume) to the number of its first entry in
-// the chain; the entry itself holds the key, so a slot holds only the number (0: free).
-struct KsLinkKeys {
-  std::vector<std::uint32_t> slots;  // a power of two, at most half in use
-  std::uint32_t used = 0;
+// One chain's runs of one volume and record, in chain order: their sort keys (volume x 2^32 +
+// record) and their first entries, side by side, so that the search reads only the keys.
+struct KsLinkChain {
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> firsts;
+  std::uint32_t tail = 0;  // the chain's last entry
 };
 
 struct KsLinkIndex {
-  std::vector<std::vector<KsLinkRun>> chains;  // by home slot - 1, each in chain order
+  std::vector<KsLinkChain> chains;  // by home slot - 1
   KsLinkKeys keys;
+  std::uint32_t reserved = 0;  // keys the slots are made for at the next build (Reserve)
   bool valid = false;  // false after the count was set from outside: rebuilt by the next add
 };
 
@@ -36,8 +54,8 @@ KsLinkEntry* link_entry(const KsLinkTable* table, std::uint32_t n) {
 
 bool link_in_table(std::uint32_t n, std::uint32_t count) { return n != 0 && n <= count; }
 
-bool link_run_before(const KsLinkRun& run, std::pair<std::uint16_t, std::uint32_t> key) {
-  return run.volume < key.first || (run.volume == key.first && run.record < key.second);
+std::uint64_t link_run_key(std::uint16_t volume, std::uint32_t record) {
+  return std::uint64_t{volume} << 32 | record;
 }
 
 bool link_roles_fit(KsLink a, KsLink b, int relation) {
@@ -100,37 +118,64 @@ std::uint32_t link_key_hash(std::uint32_t individual, std::uint32_t record, std:
   return static_cast<std::uint32_t>(h);
 }
 
-bool link_entry_is(const KsLinkTable* table, std::uint32_t e, std::uint32_t individual,
-                   std::uint32_t record, std::uint16_t volume) {
-  const KsLinkEntry* x = link_entry(table, e);
-  return x->individual == individual && x->record == record && x->volume == volume;
-}
-
 // The key's slot: the one naming its first entry, or the free slot where it would go.
-std::uint32_t* link_key_slot(const KsLinkTable* table, std::uint32_t individual,
+KsLinkKeySlot* link_key_slot(const KsLinkKeys& keys, std::uint32_t individual,
                              std::uint32_t record, std::uint16_t volume) {
-  std::vector<std::uint32_t>& slots = table->index->keys.slots;
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t i = link_key_hash(individual, record, volume) & mask;; i = (i + 1) & mask) {
-    if (slots[i] == 0 || link_entry_is(table, slots[i], individual, record, volume)) {
-      return &slots[i];
+  for (std::uint32_t i = link_key_hash(individual, record, volume) & keys.mask;;
+       i = (i + 1) & keys.mask) {
+    KsLinkKeySlot* s = &keys.slots[i];
+    if (s->first == 0 ||
+        (s->individual == individual && s->record == record && s->volume == volume)) {
+      return s;
     }
   }
 }
 
-// Room for one more key (the table doubles at half full). REQUIRES: every named entry holds its
-// key.
-void link_keys_reserve(KsLinkTable* table) {
-  KsLinkKeys& keys = table->index->keys;
-  if (!keys.slots.empty() && (std::size_t{keys.used} + 1) * 2 <= keys.slots.size()) return;
-  std::vector<std::uint32_t> old(keys.slots.empty() ? 0 : keys.slots.size() * 2, 0);
-  if (old.empty()) old.assign(1u << 16, 0);
-  old.swap(keys.slots);
-  for (std::uint32_t e : old) {
-    if (e == 0) continue;
-    const KsLinkEntry* x = link_entry(table, e);
-    *link_key_slot(table, x->individual, x->record, x->volume) = e;
+// The slot naming entry `first` of its key (individual, record, volume). REQUIRES: one does.
+KsLinkKeySlot* link_slot_of_entry(const KsLinkKeys& keys, const KsLinkEntry& key,
+                                  std::uint32_t first) {
+  for (std::uint32_t i = link_key_hash(key.individual, key.record, key.volume) & keys.mask;;
+       i = (i + 1) & keys.mask) {
+    if (keys.slots[i].first == first) return &keys.slots[i];
   }
+}
+
+// Room for `wanted` keys (the slots double at half full); the keys held move over.
+void link_keys_grow(KsLinkKeys* keys, std::uint64_t wanted) {
+  const std::uint64_t size = keys->slots == nullptr ? 0 : std::uint64_t{keys->mask} + 1;
+  if (size != 0 && wanted * 2 <= size) return;
+  std::uint64_t grown = size == 0 ? 1u << 12 : size;
+  while (grown < wanted * 2) grown *= 2;
+  if (grown > (1ull << 31)) throw std::bad_alloc();
+  // Zero-filled pages straight from the system: a large table is touched only where keys land.
+  auto* slots = static_cast<KsLinkKeySlot*>(std::calloc(grown, sizeof(KsLinkKeySlot)));
+  if (slots == nullptr) throw std::bad_alloc();
+  KsLinkKeys moved;
+  moved.slots = slots;
+  moved.mask = static_cast<std::uint32_t>(grown - 1);
+  moved.used = keys->used;
+  for (std::uint64_t i = 0; i < size; ++i) {
+    const KsLinkKeySlot& s = keys->slots[i];
+    if (s.first != 0) *link_key_slot(moved, s.individual, s.record, s.volume) = s;
+  }
+  std::swap(keys->slots, moved.slots);
+  std::swap(keys->mask, moved.mask);
+}
+
+// Room for one more run in a chain, before anything of it changes.
+void link_chain_reserve(KsLinkChain* chain) {
+  if (chain->keys.size() == chain->keys.capacity()) {
+    chain->keys.reserve(std::max<std::size_t>(8, chain->keys.capacity() * 2));
+  }
+  if (chain->firsts.size() == chain->firsts.capacity()) {
+    chain->firsts.reserve(std::max<std::size_t>(8, chain->firsts.capacity() * 2));
+  }
+}
+
+void link_chain_insert(KsLinkChain* chain, std::size_t at, std::uint64_t key,
+                       std::uint32_t first) {
+  chain->keys.insert(chain->keys.begin() + static_cast<std::ptrdiff_t>(at), key);
+  chain->firsts.insert(chain->firsts.begin() + static_cast<std::ptrdiff_t>(at), first);
 }
 
 // Makes the index agree with the entries: every chain walked once from its home slot.
@@ -140,36 +185,32 @@ void link_index_build(KsLinkTable* table) {
     KsLinkIndex* index = table->index;
     index->valid = false;
     index->chains.assign(kKsLinkHomeSlots, {});
-    index->keys = KsLinkKeys{};
-    link_keys_reserve(table);
+    index->keys.used = 0;
+    std::free(index->keys.slots);
+    index->keys.slots = nullptr;
+    index->keys.mask = 0;
     const std::uint32_t count = KsLinkTable_Count(table);
+    link_keys_grow(&index->keys, std::max(index->reserved, count) + 1);
     for (std::uint32_t home = 1; home <= kKsLinkHomeSlots && home <= count; ++home) {
       if (link_entry(table, home)->individual == 0) continue;
-      std::vector<KsLinkRun>& runs = index->chains[home - 1];
+      KsLinkChain& chain = index->chains[home - 1];
       for (std::uint32_t e = home; link_in_table(e, count); e = link_entry(table, e)->next) {
         const KsLinkEntry* x = link_entry(table, e);
-        std::uint32_t* key = link_key_slot(table, x->individual, x->record, x->volume);
-        if (*key == 0) {
-          *key = e;
+        KsLinkKeySlot* key = link_key_slot(index->keys, x->individual, x->record, x->volume);
+        if (key->first == 0) {
+          *key = KsLinkKeySlot{x->individual, x->record, x->volume, x->link, e};
           ++index->keys.used;
-          link_keys_reserve(table);
         }
-        if (!runs.empty() && runs.back().volume == x->volume && runs.back().record == x->record) {
-          runs.back().last = e;
-        } else {
-          runs.push_back(KsLinkRun{x->record, x->volume, e, e});
+        const std::uint64_t run = link_run_key(x->volume, x->record);
+        if (chain.keys.empty() || chain.keys.back() != run) {
+          chain.keys.push_back(run);
+          chain.firsts.push_back(e);
         }
+        chain.tail = e;
       }
     }
     index->valid = true;
   });
-}
-
-// The index's run of the key's volume and record in its chain, or where it would go.
-std::vector<KsLinkRun>::iterator link_find_run(std::vector<KsLinkRun>& runs, std::uint16_t volume,
-                                               std::uint32_t record) {
-  return std::lower_bound(runs.begin(), runs.end(), std::make_pair(volume, record),
-                          link_run_before);
 }
 
 // Entry f gives its content to the new entry n (the chain goes on through it) and takes the data.
@@ -220,6 +261,13 @@ void KsLinkTable_Free(KsLinkTable* table) {
 void KsLinkTable_Reserve(KsLinkTable* table, std::uint32_t n) {
   const std::uint64_t bytes = std::uint64_t{n} * kKsLinkEntrySize;
   HugeBuf_ReserveLarge(&table->entries, bytes > UINT32_MAX ? UINT32_MAX : std::uint32_t(bytes), 0);
+  // The key index is made for as many keys as entries, so that it does not grow while a reply
+  // is read.
+  link_index_alloc([&] {
+    if (table->index == nullptr) table->index = new KsLinkIndex;
+    table->index->reserved = std::max(table->index->reserved, n);
+    if (table->index->valid) link_keys_grow(&table->index->keys, n);
+  });
 }
 
 void KsLinkTable_SetCount(KsLinkTable* table, std::uint32_t n) {
@@ -242,62 +290,65 @@ int KsLinkTable_Add(KsLinkTable* table, std::uint32_t individual, std::uint32_t 
   // A table cut below its home slots (by SetCount) cannot hold chains: it starts again.
   if (KsLinkTable_Count(table) < kKsLinkHomeSlots) link_make_home_slots(table);
   if (table->index == nullptr || !table->index->valid) link_index_build(table);
+  KsLinkIndex* index = table->index;
   const KsLinkEntry data{individual, record, volume, link.raw, 0};
   const std::uint32_t home = KsLinkTable_Slot(individual, record, volume);
-  std::vector<KsLinkRun>& runs = table->index->chains[home - 1];
+  KsLinkChain& chain = index->chains[home - 1];
   // Room first, in the index and in the entries: after it nothing can fail, so a shortage of
   // memory leaves the table as it was.
   link_index_alloc([&] {
-    runs.reserve(runs.size() + 1);
-    link_keys_reserve(table);
+    link_chain_reserve(&chain);
+    link_keys_grow(&index->keys, std::uint64_t{index->keys.used} + 1);
   });
-  std::uint32_t* key = link_key_slot(table, individual, record, volume);
-  if (*key != 0) {
-    for (std::uint32_t e = *key; e != 0;
-         e = KsLinkTable_Next(table, individual, record, volume, e)) {
+  KsLinkKeySlot* key = link_key_slot(index->keys, individual, record, volume);
+  if (key->first != 0) {
+    if (key->link == link.raw) return 1;  // already held, as its first value
+    for (std::uint32_t e = KsLinkTable_Next(table, individual, record, volume, key->first);
+         e != 0; e = KsLinkTable_Next(table, individual, record, volume, e)) {
       if (link_entry(table, e)->link == link.raw) return 1;  // already held
     }
   }
-  const bool new_key = *key == 0;
+  const bool new_key = key->first == 0;
+  const std::uint64_t run_key = link_run_key(volume, record);
   if (link_entry(table, home)->individual == 0) {
+    // An empty home slot has no chain yet.
     *link_entry(table, home) = data;
-    runs.push_back(KsLinkRun{record, volume, home, home});
-    *key = home;
-    ++table->index->keys.used;
+    link_chain_insert(&chain, 0, run_key, home);
+    chain.tail = home;
+    *key = KsLinkKeySlot{individual, record, volume, link.raw, home};
+    ++index->keys.used;
     return 1;
   }
-  auto run = link_find_run(runs, volume, record);
-  const bool run_found = run != runs.end() && run->volume == volume && run->record == record;
+  const std::size_t at = static_cast<std::size_t>(
+      std::lower_bound(chain.keys.begin(), chain.keys.end(), run_key) - chain.keys.begin());
+  const bool run_found = at < chain.keys.size() && chain.keys[at] == run_key;
   const std::uint32_t n = KsLinkTable_Count(table) + 1;
   link_resize(table, n);
-  if (new_key) ++table->index->keys.used;
   // The chain's walk stops at the first entry past the key's volume and record (the first of the
   // next run), or at the chain's last entry when nothing follows.
-  const auto next_run = run_found ? run + 1 : run;
-  if (next_run == runs.end()) {
-    link_entry(table, runs.back().last)->next = n;
+  const std::size_t next_run = run_found ? at + 1 : at;
+  if (next_run == chain.keys.size()) {
+    link_entry(table, chain.tail)->next = n;
     *link_entry(table, n) = data;
-    if (new_key) *key = n;
-    if (run_found) {
-      run->last = n;
-    } else {
-      runs.push_back(KsLinkRun{record, volume, n, n});
+    chain.tail = n;
+    if (!run_found) link_chain_insert(&chain, at, run_key, n);
+    if (new_key) {
+      *key = KsLinkKeySlot{individual, record, volume, link.raw, n};
+      ++index->keys.used;
     }
     return 1;
   }
   // The new entry takes the place of the next run's first, whose content moves to the new number.
-  const std::uint32_t f = next_run->first;
+  const std::uint32_t f = chain.firsts[next_run];
   // f is the first entry of its key too: the key now starts at n.
-  const KsLinkEntry moved = *link_entry(table, f);
-  *link_key_slot(table, moved.individual, moved.record, moved.volume) = n;
+  link_slot_of_entry(index->keys, *link_entry(table, f), f)->first = n;
   link_take_place(table, f, n, data);
-  if (new_key) *key = f;
-  if (next_run->last == f) next_run->last = n;
-  next_run->first = n;
-  if (run_found) {
-    run->last = f;
-  } else {
-    runs.insert(next_run, KsLinkRun{record, volume, f, f});
+  if (chain.tail == f) chain.tail = n;
+  chain.firsts[next_run] = n;
+  if (!run_found) link_chain_insert(&chain, at, run_key, f);
+  if (new_key) {
+    *key = KsLinkKeySlot{individual, record, volume, link.raw, f};
+    ++index->keys.used;
   }
   return 1;
 }
@@ -308,16 +359,29 @@ std::uint32_t KsLinkTable_Next(const KsLinkTable* table, std::uint32_t individua
   if (individual == 0 || count == 0 || after > count) return 0;
   if (after != 0)
     return link_walk(table, link_entry(table, after)->next, individual, record, volume);
-  const std::uint32_t home = KsLinkTable_Slot(individual, record, volume);
   if (table->index == nullptr || !table->index->valid) {
-    return link_walk(table, home, individual, record, volume);
+    return link_walk(table, KsLinkTable_Slot(individual, record, volume), individual, record,
+                     volume);
   }
-  return *link_key_slot(table, individual, record, volume);
+  return link_key_slot(table->index->keys, individual, record, volume)->first;
 }
 
 bool KsLinkTable_Has(const KsLinkTable* table, std::uint32_t individual, std::uint32_t record,
                      std::uint16_t volume, KsLink link) {
-  for (std::uint32_t e = KsLinkTable_Next(table, individual, record, volume, 0); e != 0;
+  std::uint32_t e = 0;
+  if (individual != 0 && table->index != nullptr && table->index->valid &&
+      KsLinkTable_Count(table) != 0) {
+    // The key's slot holds its first value: most keys have only that one.
+    const KsLinkKeySlot* key = link_key_slot(table->index->keys, individual, record, volume);
+    if (key->first == 0) return false;
+    if (key->link == link.raw) return true;
+    e = key->first;
+  } else {
+    e = KsLinkTable_Next(table, individual, record, volume, 0);
+    if (e == 0) return false;
+    if (link_entry(table, e)->link == link.raw) return true;
+  }
+  for (e = KsLinkTable_Next(table, individual, record, volume, e); e != 0;
        e = KsLinkTable_Next(table, individual, record, volume, e)) {
     if (link_entry(table, e)->link == link.raw) return true;
   }

@@ -17,10 +17,11 @@
 // Entry numbers are part of the contract: the clan pass and its tests name them.
 //
 // A large online reply leaves about a hundred entries in every chain, too many to walk for each
-// add and lookup. Beside the entries the table therefore keeps an index of each chain's runs of
-// one volume and record (their first and last entry), in chain order: an add or a lookup finds its
-// place in the chain by a binary search there and walks only its own run. The index holds nothing
-// the entries do not; the entries and their numbers are exactly those the walk would make.
+// add and lookup. Beside the entries the table therefore keeps an index: a hash of every key to
+// its first entry (with the key and its first value, so that a lookup mostly reads one slot),
+// and for each chain the sort keys and first entries of its runs of one volume and record, in
+// chain order, where an add finds its place by a binary search. The index holds nothing the
+// entries do not; the entries and their numbers are exactly those the walk would make.
 #pragma once
 
 #include <cstdint>
