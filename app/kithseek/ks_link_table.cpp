@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 #include "wrapper/error.h"
@@ -25,26 +26,80 @@ struct KsLinkKeys {
   KsLinkKeySlot* slots = nullptr;  // zero-filled; a power of two, at most half in use
   std::uint32_t mask = 0;          // slot count - 1; 0 without slots
   std::uint32_t used = 0;
+  bool by_value = false;  // a slot for each key and value, not each key
   KsLinkKeys() = default;
+  explicit KsLinkKeys(bool values) : by_value(values) {}
   KsLinkKeys(const KsLinkKeys&) = delete;
   KsLinkKeys& operator=(const KsLinkKeys&) = delete;
-  ~KsLinkKeys() { std::free(slots); }
+  ~KsLinkKeys();
 };
 
-// One chain's runs of one volume and record, in chain order: their sort keys (volume x 2^32 +
-// record) and their first entries, side by side, so that the search reads only the keys.
+// One chain in chain order: the sort key (volume x 2^32 + record) and the number of each entry.
+// An add finds its place by a binary search among the keys.
 struct KsLinkChain {
   std::vector<std::uint64_t> keys;
-  std::vector<std::uint32_t> firsts;
-  std::uint32_t tail = 0;  // the chain's last entry
+  std::vector<std::uint32_t> numbers;
+};
+
+// An add not yet placed in its chain: placing waits until the entries are read, and then takes
+// all waiting adds chain by chain, where each chain's work stays in the cache. `target` is the
+// entry the add made: its home slot when that was empty, else the entry appended for it.
+struct KsLinkPending {
+  std::uint32_t individual;
+  std::uint32_t record;
+  std::uint16_t volume;
+  std::uint16_t link;
+  std::uint32_t target;
+  std::uint32_t first_of_key;  // 1 when the add made its key
 };
 
 struct KsLinkIndex {
   std::vector<KsLinkChain> chains;  // by home slot - 1
+  std::vector<std::uint8_t> home_taken;  // by home slot - 1: the home slot holds or awaits an add
   KsLinkKeys keys;
+  // The values of keys holding more than one, past their first (which the slot holds): a slot
+  // for each key and value (its first field only marks it used).
+  KsLinkKeys more{true};
+  // Adds not yet placed; those before `admitted` are known new (their targets are given), the
+  // others are yet to be checked against what the table holds.
+  std::vector<KsLinkPending> pending;
+  std::uint32_t admitted = 0;
+  std::vector<KsLinkPending> sorted;  // room for placing: the adds by chain
   std::uint32_t reserved = 0;  // keys the slots are made for at the next build (Reserve)
   bool valid = false;  // false after the count was set from outside: rebuilt by the next add
 };
+
+namespace {
+
+// Slot arrays of a large table are mapped from the system on their own, in large pages where it
+// gives them: every probe lands on a random slot, and with small pages nearly every one would
+// also miss the address cache.
+constexpr std::size_t kLinkMappedFrom = std::size_t{2} << 20;
+
+KsLinkKeySlot* link_slots_new(std::size_t n) {
+  const std::size_t bytes = n * sizeof(KsLinkKeySlot);
+  if (bytes < kLinkMappedFrom) {
+    return static_cast<KsLinkKeySlot*>(std::calloc(n, sizeof(KsLinkKeySlot)));
+  }
+  void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  madvise(at, bytes, MADV_HUGEPAGE);
+  return static_cast<KsLinkKeySlot*>(at);
+}
+
+void link_slots_free(KsLinkKeySlot* slots, std::size_t n) {
+  if (slots == nullptr) return;
+  const std::size_t bytes = n * sizeof(KsLinkKeySlot);
+  if (bytes < kLinkMappedFrom) {
+    std::free(slots);
+  } else {
+    munmap(slots, bytes);
+  }
+}
+
+}  // namespace
+
+KsLinkKeys::~KsLinkKeys() { link_slots_free(slots, std::size_t{mask} + 1); }
 
 namespace {
 
@@ -53,6 +108,11 @@ KsLinkEntry* link_entry(const KsLinkTable* table, std::uint32_t n) {
 }
 
 bool link_in_table(std::uint32_t n, std::uint32_t count) { return n != 0 && n <= count; }
+
+// The entries made so far; adds not yet admitted are not among them.
+std::uint32_t link_count(const KsLinkTable* table) {
+  return HugeBuf_Length(&table->entries) / kKsLinkEntrySize;
+}
 
 std::uint64_t link_run_key(std::uint16_t volume, std::uint32_t record) {
   return std::uint64_t{volume} << 32 | record;
@@ -75,7 +135,7 @@ bool link_roles_fit(KsLink a, KsLink b, int relation) {
 
 // Resizes the entries without touching the index (KsLinkTable_SetCount from outside drops it).
 void link_resize(KsLinkTable* table, std::uint32_t n) {
-  const std::uint32_t old = KsLinkTable_Count(table);
+  const std::uint32_t old = link_count(table);
   const std::uint64_t bytes = std::uint64_t{n} * kKsLinkEntrySize;
   // A request past 32-bit sizes is the allocation error the buffer itself gives for one.
   HugeBuf_ReserveLarge(&table->entries, bytes > UINT32_MAX ? UINT32_MAX : std::uint32_t(bytes), 1);
@@ -131,12 +191,16 @@ KsLinkKeySlot* link_key_slot(const KsLinkKeys& keys, std::uint32_t individual,
   }
 }
 
-// The slot naming entry `first` of its key (individual, record, volume). REQUIRES: one does.
-KsLinkKeySlot* link_slot_of_entry(const KsLinkKeys& keys, const KsLinkEntry& key,
-                                  std::uint32_t first) {
-  for (std::uint32_t i = link_key_hash(key.individual, key.record, key.volume) & keys.mask;;
-       i = (i + 1) & keys.mask) {
-    if (keys.slots[i].first == first) return &keys.slots[i];
+// The slot of a key and value in the map of further values, or the free slot where it would go.
+KsLinkKeySlot* link_more_slot(const KsLinkKeys& more, std::uint32_t individual,
+                              std::uint32_t record, std::uint16_t volume, std::uint16_t link) {
+  const std::uint32_t hash = link_key_hash(individual, record ^ std::uint32_t{link} << 16, volume);
+  for (std::uint32_t i = hash & more.mask;; i = (i + 1) & more.mask) {
+    KsLinkKeySlot* s = &more.slots[i];
+    if (s->first == 0 || (s->individual == individual && s->record == record &&
+                          s->volume == volume && s->link == link)) {
+      return s;
+    }
   }
 }
 
@@ -148,7 +212,7 @@ void link_keys_grow(KsLinkKeys* keys, std::uint64_t wanted) {
   while (grown < wanted * 2) grown *= 2;
   if (grown > (1ull << 31)) throw std::bad_alloc();
   // Zero-filled pages straight from the system: a large table is touched only where keys land.
-  auto* slots = static_cast<KsLinkKeySlot*>(std::calloc(grown, sizeof(KsLinkKeySlot)));
+  KsLinkKeySlot* slots = link_slots_new(grown);
   if (slots == nullptr) throw std::bad_alloc();
   KsLinkKeys moved;
   moved.slots = slots;
@@ -156,26 +220,27 @@ void link_keys_grow(KsLinkKeys* keys, std::uint64_t wanted) {
   moved.used = keys->used;
   for (std::uint64_t i = 0; i < size; ++i) {
     const KsLinkKeySlot& s = keys->slots[i];
-    if (s.first != 0) *link_key_slot(moved, s.individual, s.record, s.volume) = s;
+    if (s.first == 0) continue;
+    *(keys->by_value ? link_more_slot(moved, s.individual, s.record, s.volume, s.link)
+                     : link_key_slot(moved, s.individual, s.record, s.volume)) = s;
   }
   std::swap(keys->slots, moved.slots);
   std::swap(keys->mask, moved.mask);
 }
 
-// Room for one more run in a chain, before anything of it changes.
-void link_chain_reserve(KsLinkChain* chain) {
-  if (chain->keys.size() == chain->keys.capacity()) {
-    chain->keys.reserve(std::max<std::size_t>(8, chain->keys.capacity() * 2));
-  }
-  if (chain->firsts.size() == chain->firsts.capacity()) {
-    chain->firsts.reserve(std::max<std::size_t>(8, chain->firsts.capacity() * 2));
-  }
+// Whether the key holds `link` among its values past the first.
+bool link_more_holds(const KsLinkIndex* index, std::uint32_t individual, std::uint32_t record,
+                     std::uint16_t volume, std::uint16_t link) {
+  if (index->more.used == 0) return false;
+  return link_more_slot(index->more, individual, record, volume, link)->first != 0;
 }
 
-void link_chain_insert(KsLinkChain* chain, std::size_t at, std::uint64_t key,
-                       std::uint32_t first) {
-  chain->keys.insert(chain->keys.begin() + static_cast<std::ptrdiff_t>(at), key);
-  chain->firsts.insert(chain->firsts.begin() + static_cast<std::ptrdiff_t>(at), first);
+// REQUIRES: room for one more (link_keys_grow).
+void link_more_add(KsLinkIndex* index, std::uint32_t individual, std::uint32_t record,
+                   std::uint16_t volume, std::uint16_t link) {
+  *link_more_slot(index->more, individual, record, volume, link) =
+      KsLinkKeySlot{individual, record, volume, link, 1};
+  ++index->more.used;
 }
 
 // Makes the index agree with the entries: every chain walked once from its home slot.
@@ -185,47 +250,221 @@ void link_index_build(KsLinkTable* table) {
     KsLinkIndex* index = table->index;
     index->valid = false;
     index->chains.assign(kKsLinkHomeSlots, {});
+    index->home_taken.assign(kKsLinkHomeSlots, 0);
+    link_slots_free(index->more.slots, std::size_t{index->more.mask} + 1);
+    index->more.slots = nullptr;
+    index->more.mask = 0;
+    index->more.used = 0;
+    link_keys_grow(&index->more, 1);
+    index->pending.clear();
+    index->admitted = 0;
     index->keys.used = 0;
-    std::free(index->keys.slots);
+    link_slots_free(index->keys.slots, std::size_t{index->keys.mask} + 1);
     index->keys.slots = nullptr;
     index->keys.mask = 0;
-    const std::uint32_t count = KsLinkTable_Count(table);
-    link_keys_grow(&index->keys, std::max(index->reserved, count) + 1);
+    const std::uint32_t count = link_count(table);
+    link_keys_grow(&index->keys, std::uint64_t{std::max(index->reserved, count)} + 1);
     for (std::uint32_t home = 1; home <= kKsLinkHomeSlots && home <= count; ++home) {
       if (link_entry(table, home)->individual == 0) continue;
+      index->home_taken[home - 1] = 1;
       KsLinkChain& chain = index->chains[home - 1];
-      for (std::uint32_t e = home; link_in_table(e, count); e = link_entry(table, e)->next) {
+      for (std::uint32_t e = home; link_in_table(e, count) && chain.numbers.size() < count;
+           e = link_entry(table, e)->next) {
         const KsLinkEntry* x = link_entry(table, e);
         KsLinkKeySlot* key = link_key_slot(index->keys, x->individual, x->record, x->volume);
         if (key->first == 0) {
           *key = KsLinkKeySlot{x->individual, x->record, x->volume, x->link, e};
           ++index->keys.used;
+        } else if (key->link != x->link &&
+                   !link_more_holds(index, x->individual, x->record, x->volume, x->link)) {
+          link_keys_grow(&index->more, std::uint64_t{index->more.used} + 1);
+          link_more_add(index, x->individual, x->record, x->volume, x->link);
         }
-        const std::uint64_t run = link_run_key(x->volume, x->record);
-        if (chain.keys.empty() || chain.keys.back() != run) {
-          chain.keys.push_back(run);
-          chain.firsts.push_back(e);
-        }
-        chain.tail = e;
+        chain.keys.push_back(link_run_key(x->volume, x->record));
+        chain.numbers.push_back(e);
       }
     }
     index->valid = true;
   });
 }
 
-// Entry f gives its content to the new entry n (the chain goes on through it) and takes the data.
-void link_take_place(KsLinkTable* table, std::uint32_t f, std::uint32_t n,
-                     const KsLinkEntry& data) {
-  *link_entry(table, n) = *link_entry(table, f);
-  *link_entry(table, f) = data;
-  link_entry(table, f)->next = n;
+// The reads of a table settle its waiting adds first: what it holds does not change, only where
+// it stands, so they take the table as the const object their callers have.
+KsLinkTable* link_settling(const KsLinkTable* table) { return const_cast<KsLinkTable*>(table); }
+
+// Admits the adds made since the last time: an add of a value the key already holds is dropped;
+// any other makes its entry, the key's home slot while that is empty, else one appended. The
+// adds are taken in the order they were made, with the slots of the next ones fetched ahead, so
+// that a long run of adds waits on the memory once, not once for each.
+void link_admit_pending(KsLinkTable* table) {
+  KsLinkIndex* index = table->index;
+  if (index == nullptr || index->admitted == index->pending.size()) return;
+  const auto total = static_cast<std::uint32_t>(index->pending.size());
+  const std::uint32_t adds = total - index->admitted;
+  const std::uint32_t count = link_count(table);
+  // Room first: after this nothing can fail, so a shortage leaves the adds waiting.
+  const std::uint64_t most = (std::uint64_t{count} + adds) * kKsLinkEntrySize;
+  HugeBuf_ReserveLarge(&table->entries,
+                       most > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(most), 0);
+  link_index_alloc([&] {
+    link_keys_grow(&index->keys, std::uint64_t{index->keys.used} + adds);
+    link_keys_grow(&index->more, std::uint64_t{index->more.used} + adds);
+  });
+  constexpr std::uint32_t kAhead = 16;
+  const KsLinkKeys& keys = index->keys;
+  std::uint32_t made = count;
+  for (std::uint32_t i = index->admitted; i < total; ++i) {
+    if (i + kAhead < total) {
+      const KsLinkPending& b = index->pending[i + kAhead];
+      __builtin_prefetch(&keys.slots[link_key_hash(b.individual, b.record, b.volume) & keys.mask]);
+    }
+    KsLinkPending& a = index->pending[i];
+    KsLinkKeySlot* key = link_key_slot(keys, a.individual, a.record, a.volume);
+    const bool new_key = key->first == 0;
+    if (!new_key) {
+      if (key->link == a.link ||
+          link_more_holds(index, a.individual, a.record, a.volume, a.link)) {
+        a.target = 0;  // already held
+        continue;
+      }
+      link_more_add(index, a.individual, a.record, a.volume, a.link);
+    }
+    const std::uint32_t home = KsLinkTable_Slot(a.individual, a.record, a.volume);
+    if (index->home_taken[home - 1] == 0) {
+      index->home_taken[home - 1] = 1;
+      a.target = home;
+    } else {
+      a.target = ++made;
+    }
+    a.first_of_key = new_key ? 1 : 0;
+    if (new_key) {
+      *key = KsLinkKeySlot{a.individual, a.record, a.volume, a.link, a.target};
+      ++index->keys.used;
+    }
+  }
+  // Reserved above: this cannot fail.
+  if (made != count) link_resize(table, made);
+  index->admitted = total;
+}
+
+// Places the waiting adds. Each chain takes its adds in the order they were made, exactly as the
+// walk of the chain places them one by one: a new entry goes after the last entry of its volume
+// and record, or at the chain's end; when entries of a later volume or record follow, it takes
+// the number of the first of them, whose content moves to the entry appended for the add.
+// In chain order that is: the contents get the add at its place, and the numbers get the new
+// one just after the number found there. The entries are written once all of a chain's adds are
+// placed, so that a chain's work stays in the cache.
+void link_place_pending(KsLinkTable* table) {
+  link_admit_pending(table);
+  KsLinkIndex* index = table->index;
+  if (index == nullptr || index->pending.empty()) return;
+  const std::vector<KsLinkPending>& pending = index->pending;
+  const auto total = static_cast<std::uint32_t>(pending.size());
+  constexpr std::uint32_t kPendingBit = 0x80000000u;  // a content that is a waiting add
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> contents;    // one chain's, in chain order
+  std::vector<KsLinkEntry> moving;        // contents whose number changes, read before writing
+  std::vector<KsLinkPending>& sorted = index->sorted;
+  // Room first: after this nothing can fail, so a shortage leaves the adds waiting.
+  link_index_alloc([&] {
+    starts.assign(kKsLinkHomeSlots + 1, 0);
+    for (const KsLinkPending& a : pending) {
+      if (a.target != 0) ++starts[KsLinkTable_Slot(a.individual, a.record, a.volume)];
+    }
+    std::size_t longest = 0;
+    for (std::uint32_t h = 0; h < kKsLinkHomeSlots; ++h) {
+      const std::uint32_t adds = starts[h + 1];
+      starts[h + 1] += starts[h];
+      if (adds == 0) continue;
+      KsLinkChain& chain = index->chains[h];
+      chain.keys.reserve(chain.keys.size() + adds);
+      chain.numbers.reserve(chain.numbers.size() + adds);
+      longest = std::max(longest, chain.keys.size() + adds);
+    }
+    sorted.resize(starts[kKsLinkHomeSlots]);
+    contents.reserve(std::max<std::size_t>(longest, kKsLinkHomeSlots));
+    moving.reserve(longest);
+  });
+  {
+    std::vector<std::uint32_t>& at = contents;  // the chains' next places, borrowed
+    at.assign(starts.begin(), starts.end() - 1);
+    for (std::uint32_t i = 0; i < total; ++i) {
+      const KsLinkPending& a = pending[i];
+      if (a.target != 0) sorted[at[KsLinkTable_Slot(a.individual, a.record, a.volume) - 1]++] = a;
+    }
+  }
+  for (std::uint32_t h = 0; h < kKsLinkHomeSlots; ++h) {
+    if (starts[h] == starts[h + 1]) continue;
+    KsLinkChain& chain = index->chains[h];
+    contents.assign(chain.numbers.begin(), chain.numbers.end());
+    std::size_t from = chain.numbers.size();  // the first place whose entry changes
+    for (std::uint32_t k = starts[h]; k < starts[h + 1]; ++k) {
+      const KsLinkPending& a = sorted[k];
+      const std::uint64_t key = link_run_key(a.volume, a.record);
+      const auto pos = static_cast<std::size_t>(
+          std::upper_bound(chain.keys.begin(), chain.keys.end(), key) - chain.keys.begin());
+      const std::size_t number_at = std::min(pos + 1, chain.numbers.size());
+      chain.keys.insert(chain.keys.begin() + static_cast<std::ptrdiff_t>(pos), key);
+      contents.insert(contents.begin() + static_cast<std::ptrdiff_t>(pos), kPendingBit | k);
+      chain.numbers.insert(chain.numbers.begin() + static_cast<std::ptrdiff_t>(number_at),
+                           a.target);
+      // The entry before the add takes a new next.
+      from = std::min(from, pos == 0 ? 0 : pos - 1);
+    }
+    const std::size_t length = chain.numbers.size();
+    // Entries that move to another number are read before any of the chain's entries is written.
+    moving.clear();
+    for (std::size_t i = from; i < length; ++i) {
+      const std::uint32_t c = contents[i];
+      if ((c & kPendingBit) == 0 && c != chain.numbers[i]) moving.push_back(*link_entry(table, c));
+    }
+    std::size_t moved = 0;
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = from; i < length; ++i) {
+      // The entries and key slots written a few places on are fetched now: each is a random place
+      // in a large table.
+      if (i + kAhead < length) {
+        __builtin_prefetch(link_entry(table, chain.numbers[i + kAhead]), 1);
+        const std::uint32_t ahead = contents[i + kAhead];
+        if ((ahead & kPendingBit) != 0) {
+          const KsLinkPending& b = sorted[ahead & ~kPendingBit];
+          if (b.first_of_key) {
+            __builtin_prefetch(
+                &index->keys.slots[link_key_hash(b.individual, b.record, b.volume) &
+                                   index->keys.mask],
+                1);
+          }
+        }
+      }
+      const std::uint32_t number = chain.numbers[i];
+      const std::uint32_t next = i + 1 < length ? chain.numbers[i + 1] : 0;
+      const std::uint32_t c = contents[i];
+      KsLinkEntry* entry = link_entry(table, number);
+      if ((c & kPendingBit) != 0) {
+        const KsLinkPending& a = sorted[c & ~kPendingBit];
+        *entry = KsLinkEntry{a.individual, a.record, a.volume, a.link, next};
+        if (a.first_of_key) {
+          link_key_slot(index->keys, a.individual, a.record, a.volume)->first = number;
+        }
+      } else if (c != number) {
+        // The first of a run that an add came before, so the first entry of its key.
+        *entry = moving[moved++];
+        entry->next = next;
+        link_key_slot(index->keys, entry->individual, entry->record, entry->volume)->first = number;
+      } else {
+        entry->next = next;
+      }
+    }
+  }
+  index->pending.clear();
+  index->admitted = 0;
 }
 
 // The walk of the chain from entry e for the key's entries of one individual, as the lookups
 // without an index (and after a given entry) make it.
 std::uint32_t link_walk(const KsLinkTable* table, std::uint32_t e, std::uint32_t individual,
                         std::uint32_t record, std::uint16_t volume) {
-  const std::uint32_t count = KsLinkTable_Count(table);
+  const std::uint32_t count = link_count(table);
   while (link_in_table(e, count)) {
     const KsLinkEntry* x = link_entry(table, e);
     if (x->volume < volume || (x->volume == volume && x->record < record)) {
@@ -261,26 +500,31 @@ void KsLinkTable_Free(KsLinkTable* table) {
 void KsLinkTable_Reserve(KsLinkTable* table, std::uint32_t n) {
   const std::uint64_t bytes = std::uint64_t{n} * kKsLinkEntrySize;
   HugeBuf_ReserveLarge(&table->entries, bytes > UINT32_MAX ? UINT32_MAX : std::uint32_t(bytes), 0);
-  // The key index is made for as many keys as entries, so that it does not grow while a reply
-  // is read.
+  // The key index and the waiting adds are made for as many keys as entries, so that they do
+  // not grow while a reply is read.
   link_index_alloc([&] {
     if (table->index == nullptr) table->index = new KsLinkIndex;
-    table->index->reserved = std::max(table->index->reserved, n);
-    if (table->index->valid) link_keys_grow(&table->index->keys, n);
+    KsLinkIndex* index = table->index;
+    index->reserved = std::max(index->reserved, n);
+    if (index->valid) link_keys_grow(&index->keys, n);
+    index->pending.reserve(n);
   });
 }
 
 void KsLinkTable_SetCount(KsLinkTable* table, std::uint32_t n) {
+  link_place_pending(table);
   link_resize(table, n);
   if (table->index != nullptr) table->index->valid = false;
 }
 
 std::uint32_t KsLinkTable_Count(const KsLinkTable* table) {
-  return HugeBuf_Length(&table->entries) / kKsLinkEntrySize;
+  link_admit_pending(link_settling(table));
+  return link_count(table);
 }
 
 const KsLinkEntry* KsLinkTable_At(const KsLinkTable* table, std::uint32_t n) {
-  if (!link_in_table(n, KsLinkTable_Count(table))) return nullptr;
+  link_place_pending(link_settling(table));
+  if (!link_in_table(n, link_count(table))) return nullptr;
   return link_entry(table, n);
 }
 
@@ -288,74 +532,27 @@ int KsLinkTable_Add(KsLinkTable* table, std::uint32_t individual, std::uint32_t 
                     std::uint16_t volume, KsLink link) {
   if (individual == 0) return 0;
   // A table cut below its home slots (by SetCount) cannot hold chains: it starts again.
-  if (KsLinkTable_Count(table) < kKsLinkHomeSlots) link_make_home_slots(table);
+  if (link_count(table) < kKsLinkHomeSlots) {
+    link_place_pending(table);
+    link_make_home_slots(table);
+    if (table->index != nullptr) table->index->valid = false;
+  }
   if (table->index == nullptr || !table->index->valid) link_index_build(table);
-  KsLinkIndex* index = table->index;
-  const KsLinkEntry data{individual, record, volume, link.raw, 0};
-  const std::uint32_t home = KsLinkTable_Slot(individual, record, volume);
-  KsLinkChain& chain = index->chains[home - 1];
-  // Room first, in the index and in the entries: after it nothing can fail, so a shortage of
-  // memory leaves the table as it was.
-  link_index_alloc([&] {
-    link_chain_reserve(&chain);
-    link_keys_grow(&index->keys, std::uint64_t{index->keys.used} + 1);
-  });
-  KsLinkKeySlot* key = link_key_slot(index->keys, individual, record, volume);
-  if (key->first != 0) {
-    if (key->link == link.raw) return 1;  // already held, as its first value
-    for (std::uint32_t e = KsLinkTable_Next(table, individual, record, volume, key->first);
-         e != 0; e = KsLinkTable_Next(table, individual, record, volume, e)) {
-      if (link_entry(table, e)->link == link.raw) return 1;  // already held
-    }
+  // The add waits: whether the key holds the value already, and the entry it makes, are settled
+  // for all waiting adds together when the table is next asked.
+  std::vector<KsLinkPending>& pending = table->index->pending;
+  if (pending.size() == pending.capacity()) {
+    link_index_alloc(
+        [&] { pending.reserve(std::max<std::size_t>(1024, pending.capacity() * 2)); });
   }
-  const bool new_key = key->first == 0;
-  const std::uint64_t run_key = link_run_key(volume, record);
-  if (link_entry(table, home)->individual == 0) {
-    // An empty home slot has no chain yet.
-    *link_entry(table, home) = data;
-    link_chain_insert(&chain, 0, run_key, home);
-    chain.tail = home;
-    *key = KsLinkKeySlot{individual, record, volume, link.raw, home};
-    ++index->keys.used;
-    return 1;
-  }
-  const std::size_t at = static_cast<std::size_t>(
-      std::lower_bound(chain.keys.begin(), chain.keys.end(), run_key) - chain.keys.begin());
-  const bool run_found = at < chain.keys.size() && chain.keys[at] == run_key;
-  const std::uint32_t n = KsLinkTable_Count(table) + 1;
-  link_resize(table, n);
-  // The chain's walk stops at the first entry past the key's volume and record (the first of the
-  // next run), or at the chain's last entry when nothing follows.
-  const std::size_t next_run = run_found ? at + 1 : at;
-  if (next_run == chain.keys.size()) {
-    link_entry(table, chain.tail)->next = n;
-    *link_entry(table, n) = data;
-    chain.tail = n;
-    if (!run_found) link_chain_insert(&chain, at, run_key, n);
-    if (new_key) {
-      *key = KsLinkKeySlot{individual, record, volume, link.raw, n};
-      ++index->keys.used;
-    }
-    return 1;
-  }
-  // The new entry takes the place of the next run's first, whose content moves to the new number.
-  const std::uint32_t f = chain.firsts[next_run];
-  // f is the first entry of its key too: the key now starts at n.
-  link_slot_of_entry(index->keys, *link_entry(table, f), f)->first = n;
-  link_take_place(table, f, n, data);
-  if (chain.tail == f) chain.tail = n;
-  chain.firsts[next_run] = n;
-  if (!run_found) link_chain_insert(&chain, at, run_key, f);
-  if (new_key) {
-    *key = KsLinkKeySlot{individual, record, volume, link.raw, f};
-    ++index->keys.used;
-  }
+  pending.push_back(KsLinkPending{individual, record, volume, link.raw, 0, 0});
   return 1;
 }
 
 std::uint32_t KsLinkTable_Next(const KsLinkTable* table, std::uint32_t individual,
                                std::uint32_t record, std::uint16_t volume, std::uint32_t after) {
-  const std::uint32_t count = KsLinkTable_Count(table);
+  link_place_pending(link_settling(table));
+  const std::uint32_t count = link_count(table);
   if (individual == 0 || count == 0 || after > count) return 0;
   if (after != 0)
     return link_walk(table, link_entry(table, after)->next, individual, record, volume);
@@ -368,20 +565,16 @@ std::uint32_t KsLinkTable_Next(const KsLinkTable* table, std::uint32_t individua
 
 bool KsLinkTable_Has(const KsLinkTable* table, std::uint32_t individual, std::uint32_t record,
                      std::uint16_t volume, KsLink link) {
-  std::uint32_t e = 0;
+  link_admit_pending(link_settling(table));
   if (individual != 0 && table->index != nullptr && table->index->valid &&
-      KsLinkTable_Count(table) != 0) {
-    // The key's slot holds its first value: most keys have only that one.
+      link_count(table) != 0) {
+    // The key's slot holds its first value, the map the others: the entries need not be read.
     const KsLinkKeySlot* key = link_key_slot(table->index->keys, individual, record, volume);
     if (key->first == 0) return false;
-    if (key->link == link.raw) return true;
-    e = key->first;
-  } else {
-    e = KsLinkTable_Next(table, individual, record, volume, 0);
-    if (e == 0) return false;
-    if (link_entry(table, e)->link == link.raw) return true;
+    return key->link == link.raw ||
+           link_more_holds(table->index, individual, record, volume, link.raw);
   }
-  for (e = KsLinkTable_Next(table, individual, record, volume, e); e != 0;
+  for (std::uint32_t e = KsLinkTable_Next(table, individual, record, volume, 0); e != 0;
        e = KsLinkTable_Next(table, individual, record, volume, e)) {
     if (link_entry(table, e)->link == link.raw) return true;
   }
