@@ -64,7 +64,7 @@ struct KsLinkIndex {
   // others are yet to be checked against what the table holds.
   std::vector<KsLinkPending> pending;
   std::uint32_t admitted = 0;
-  std::vector<KsLinkPending> sorted;  // room for placing: the adds by chain
+  std::vector<KsLinkPending> sorted;  // while placing: the adds by chain
   std::uint32_t reserved = 0;  // keys the slots are made for at the next build (Reserve)
   bool valid = false;  // false after the count was set from outside: rebuilt by the next add
 };
@@ -458,6 +458,8 @@ void link_place_pending(KsLinkTable* table) {
   }
   index->pending.clear();
   index->admitted = 0;
+  // The sorted copy is only needed while placing.
+  std::vector<KsLinkPending>().swap(sorted);
 }
 
 // The walk of the chain from entry e for the key's entries of one individual, as the lookups

@@ -43,20 +43,31 @@ KsIndEntry* KsFile_Entry(const KsFile* self, std::uint32_t e) {
 }
 
 std::int32_t KsFile_FindInd(KsFile* self, std::uint32_t individual, std::uint32_t* insert_at) {
-  if (self->cursor < self->count && KsFile_Entry(self, self->cursor)->individual == individual) {
-    return static_cast<std::int32_t>(self->cursor);
+  const std::uint32_t count = self->count;
+  const KsIndEntry* entries = count != 0 ? KsFile_Entry(self, 0) : nullptr;
+  // The cursor and its neighbours first: a CD search adds its hits volume by volume, each pass
+  // over the individuals in order, and flushes the one before at every hit.
+  const std::uint32_t c = self->cursor;
+  if (c < count && entries[c].individual == individual) return static_cast<std::int32_t>(c);
+  if (c + 1 < count && entries[c + 1].individual == individual) {
+    self->cursor = c + 1;
+    return static_cast<std::int32_t>(c + 1);
+  }
+  if (c >= 1 && c - 1 < count && entries[c - 1].individual == individual) {
+    self->cursor = c - 1;
+    return static_cast<std::int32_t>(c - 1);
   }
   std::uint32_t lo = 0;
-  std::uint32_t hi = self->count;
+  std::uint32_t hi = count;
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
-    if (KsFile_Entry(self, mid)->individual < individual) {
+    if (entries[mid].individual < individual) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  if (lo < self->count && KsFile_Entry(self, lo)->individual == individual) {
+  if (lo < count && entries[lo].individual == individual) {
     self->cursor = lo;
     return static_cast<std::int32_t>(lo);
   }
