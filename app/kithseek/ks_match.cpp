@@ -249,14 +249,15 @@ std::uint32_t KsFile_LocateMatch(KsFile* self, std::uint32_t e, std::uint32_t vo
   const std::uint32_t matches = matches_of(entry);
   std::int64_t lo = first;
   std::int64_t hi = std::int64_t{first} + matches - 1;
+  // The entry's words, its matches then their record ids (none without matches).
+  const std::uint32_t* words = matches != 0 ? KsFile_MatchWord(self, 0) : nullptr;
   while (lo <= hi) {
     const std::int64_t mid = (lo + hi) / 2;
     const std::uint32_t k = static_cast<std::uint32_t>(mid) - first;
-    const std::uint32_t v =
-        *KsFile_MatchWord(self, static_cast<std::uint32_t>(mid)) & kKsWordVolume;
+    const std::uint32_t v = words[mid] & kKsWordVolume;
     int order = v < volume ? -1 : v > volume ? 1 : 0;
     if (order == 0 && with_record) {
-      const std::uint32_t r = k < entry->record_count ? *KsFile_EntryRecordAt(self, e, k) : 0;
+      const std::uint32_t r = k < entry->record_count ? words[first + matches + k] : 0;
       order = r < record_id ? -1 : r > record_id ? 1 : 0;
     }
     if (order < 0) {
