@@ -49,9 +49,10 @@ struct KsLinkPending {
   std::uint32_t record;
   std::uint16_t volume;
   std::uint16_t link;
-  std::uint32_t target;
-  std::uint32_t first_of_key;  // 1 when the add made its key
+  std::uint32_t target : 31;
+  std::uint32_t first_of_key : 1;  // 1 when the add made its key
 };
+static_assert(sizeof(KsLinkPending) == 16);
 
 struct KsLinkIndex {
   std::vector<KsLinkChain> chains;  // by home slot - 1
@@ -64,7 +65,7 @@ struct KsLinkIndex {
   // others are yet to be checked against what the table holds.
   std::vector<KsLinkPending> pending;
   std::uint32_t admitted = 0;
-  std::vector<KsLinkPending> sorted;  // while placing: the adds by chain
+  std::vector<std::uint32_t> order;  // while placing: the adds by chain, as their places in pending
   std::uint32_t reserved = 0;  // keys the slots are made for at the next build (Reserve)
   bool valid = false;  // false after the count was set from outside: rebuilt by the next add
 };
@@ -364,7 +365,7 @@ void link_place_pending(KsLinkTable* table) {
   std::vector<std::uint32_t> starts;
   std::vector<std::uint32_t> contents;    // one chain's, in chain order
   std::vector<KsLinkEntry> moving;        // contents whose number changes, read before writing
-  std::vector<KsLinkPending>& sorted = index->sorted;
+  std::vector<std::uint32_t>& order = index->order;
   // Room first: after this nothing can fail, so a shortage leaves the adds waiting.
   link_index_alloc([&] {
     starts.assign(kKsLinkHomeSlots + 1, 0);
@@ -381,7 +382,7 @@ void link_place_pending(KsLinkTable* table) {
       chain.numbers.reserve(chain.numbers.size() + adds);
       longest = std::max(longest, chain.keys.size() + adds);
     }
-    sorted.resize(starts[kKsLinkHomeSlots]);
+    order.resize(starts[kKsLinkHomeSlots]);
     contents.reserve(std::max<std::size_t>(longest, kKsLinkHomeSlots));
     moving.reserve(longest);
   });
@@ -390,7 +391,7 @@ void link_place_pending(KsLinkTable* table) {
     at.assign(starts.begin(), starts.end() - 1);
     for (std::uint32_t i = 0; i < total; ++i) {
       const KsLinkPending& a = pending[i];
-      if (a.target != 0) sorted[at[KsLinkTable_Slot(a.individual, a.record, a.volume) - 1]++] = a;
+      if (a.target != 0) order[at[KsLinkTable_Slot(a.individual, a.record, a.volume) - 1]++] = i;
     }
   }
   for (std::uint32_t h = 0; h < kKsLinkHomeSlots; ++h) {
@@ -399,13 +400,15 @@ void link_place_pending(KsLinkTable* table) {
     contents.assign(chain.numbers.begin(), chain.numbers.end());
     std::size_t from = chain.numbers.size();  // the first place whose entry changes
     for (std::uint32_t k = starts[h]; k < starts[h + 1]; ++k) {
-      const KsLinkPending& a = sorted[k];
+      // The adds of the chains to come are fetched ahead: they lie all over the waiting list.
+      if (k + 16 < order.size()) __builtin_prefetch(&pending[order[k + 16]]);
+      const KsLinkPending& a = pending[order[k]];
       const std::uint64_t key = link_run_key(a.volume, a.record);
       const auto pos = static_cast<std::size_t>(
           std::upper_bound(chain.keys.begin(), chain.keys.end(), key) - chain.keys.begin());
       const std::size_t number_at = std::min(pos + 1, chain.numbers.size());
       chain.keys.insert(chain.keys.begin() + static_cast<std::ptrdiff_t>(pos), key);
-      contents.insert(contents.begin() + static_cast<std::ptrdiff_t>(pos), kPendingBit | k);
+      contents.insert(contents.begin() + static_cast<std::ptrdiff_t>(pos), kPendingBit | order[k]);
       chain.numbers.insert(chain.numbers.begin() + static_cast<std::ptrdiff_t>(number_at),
                            a.target);
       // The entry before the add takes a new next.
@@ -427,7 +430,7 @@ void link_place_pending(KsLinkTable* table) {
         __builtin_prefetch(link_entry(table, chain.numbers[i + kAhead]), 1);
         const std::uint32_t ahead = contents[i + kAhead];
         if ((ahead & kPendingBit) != 0) {
-          const KsLinkPending& b = sorted[ahead & ~kPendingBit];
+          const KsLinkPending& b = pending[ahead & ~kPendingBit];
           if (b.first_of_key) {
             __builtin_prefetch(
                 &index->keys.slots[link_key_hash(b.individual, b.record, b.volume) &
@@ -441,7 +444,7 @@ void link_place_pending(KsLinkTable* table) {
       const std::uint32_t c = contents[i];
       KsLinkEntry* entry = link_entry(table, number);
       if ((c & kPendingBit) != 0) {
-        const KsLinkPending& a = sorted[c & ~kPendingBit];
+        const KsLinkPending& a = pending[c & ~kPendingBit];
         *entry = KsLinkEntry{a.individual, a.record, a.volume, a.link, next};
         if (a.first_of_key) {
           link_key_slot(index->keys, a.individual, a.record, a.volume)->first = number;
@@ -458,8 +461,8 @@ void link_place_pending(KsLinkTable* table) {
   }
   index->pending.clear();
   index->admitted = 0;
-  // The sorted copy is only needed while placing.
-  std::vector<KsLinkPending>().swap(sorted);
+  // The order is only needed while placing.
+  std::vector<std::uint32_t>().swap(order);
 }
 
 // The walk of the chain from entry e for the key's entries of one individual, as the lookups
