@@ -1,10 +1,11 @@
 #include "app/kithseek/ks_link_table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <vector>
 
 #include "wrapper/error.h"
@@ -55,7 +56,7 @@ struct KsLinkPending {
 static_assert(sizeof(KsLinkPending) == 16);
 
 struct KsLinkIndex {
-  std::vector<KsLinkChain> chains;  // by home slot - 1
+  std::vector<KsLinkChain> chains;       // by home slot - 1
   std::vector<std::uint8_t> home_taken;  // by home slot - 1: the home slot holds or awaits an add
   KsLinkKeys keys;
   // The values of keys holding more than one, past their first (which the slot holds): a slot
@@ -66,7 +67,7 @@ struct KsLinkIndex {
   std::vector<KsLinkPending> pending;
   std::uint32_t admitted = 0;
   std::vector<std::uint32_t> order;  // while placing: the adds by chain, as their places in pending
-  std::uint32_t reserved = 0;  // keys the slots are made for at the next build (Reserve)
+  std::uint32_t reserved = 0;        // keys the slots are made for at the next build (Reserve)
   bool valid = false;  // false after the count was set from outside: rebuilt by the next add
 };
 
@@ -180,8 +181,8 @@ std::uint32_t link_key_hash(std::uint32_t individual, std::uint32_t record, std:
 }
 
 // The key's slot: the one naming its first entry, or the free slot where it would go.
-KsLinkKeySlot* link_key_slot(const KsLinkKeys& keys, std::uint32_t individual,
-                             std::uint32_t record, std::uint16_t volume) {
+KsLinkKeySlot* link_key_slot(const KsLinkKeys& keys, std::uint32_t individual, std::uint32_t record,
+                             std::uint16_t volume) {
   for (std::uint32_t i = link_key_hash(individual, record, volume) & keys.mask;;
        i = (i + 1) & keys.mask) {
     KsLinkKeySlot* s = &keys.slots[i];
@@ -323,8 +324,7 @@ void link_admit_pending(KsLinkTable* table) {
     KsLinkKeySlot* key = link_key_slot(keys, a.individual, a.record, a.volume);
     const bool new_key = key->first == 0;
     if (!new_key) {
-      if (key->link == a.link ||
-          link_more_holds(index, a.individual, a.record, a.volume, a.link)) {
+      if (key->link == a.link || link_more_holds(index, a.individual, a.record, a.volume, a.link)) {
         a.target = 0;  // already held
         continue;
       }
@@ -363,8 +363,8 @@ void link_place_pending(KsLinkTable* table) {
   const auto total = static_cast<std::uint32_t>(pending.size());
   constexpr std::uint32_t kPendingBit = 0x80000000u;  // a content that is a waiting add
   std::vector<std::uint32_t> starts;
-  std::vector<std::uint32_t> contents;    // one chain's, in chain order
-  std::vector<KsLinkEntry> moving;        // contents whose number changes, read before writing
+  std::vector<std::uint32_t> contents;  // one chain's, in chain order
+  std::vector<KsLinkEntry> moving;      // contents whose number changes, read before writing
   std::vector<std::uint32_t>& order = index->order;
   // Room first: after this nothing can fail, so a shortage leaves the adds waiting.
   link_index_alloc([&] {
@@ -433,8 +433,8 @@ void link_place_pending(KsLinkTable* table) {
           const KsLinkPending& b = pending[ahead & ~kPendingBit];
           if (b.first_of_key) {
             __builtin_prefetch(
-                &index->keys.slots[link_key_hash(b.individual, b.record, b.volume) &
-                                   index->keys.mask],
+                &index->keys
+                     .slots[link_key_hash(b.individual, b.record, b.volume) & index->keys.mask],
                 1);
           }
         }
@@ -547,8 +547,7 @@ int KsLinkTable_Add(KsLinkTable* table, std::uint32_t individual, std::uint32_t 
   // for all waiting adds together when the table is next asked.
   std::vector<KsLinkPending>& pending = table->index->pending;
   if (pending.size() == pending.capacity()) {
-    link_index_alloc(
-        [&] { pending.reserve(std::max<std::size_t>(1024, pending.capacity() * 2)); });
+    link_index_alloc([&] { pending.reserve(std::max<std::size_t>(1024, pending.capacity() * 2)); });
   }
   pending.push_back(KsLinkPending{individual, record, volume, link.raw, 0, 0});
   return 1;
@@ -571,8 +570,7 @@ std::uint32_t KsLinkTable_Next(const KsLinkTable* table, std::uint32_t individua
 bool KsLinkTable_Has(const KsLinkTable* table, std::uint32_t individual, std::uint32_t record,
                      std::uint16_t volume, KsLink link) {
   link_admit_pending(link_settling(table));
-  if (individual != 0 && table->index != nullptr && table->index->valid &&
-      link_count(table) != 0) {
+  if (individual != 0 && table->index != nullptr && table->index->valid && link_count(table) != 0) {
     // The key's slot holds its first value, the map the others: the entries need not be read.
     const KsLinkKeySlot* key = link_key_slot(table->index->keys, individual, record, volume);
     if (key->first == 0) return false;

@@ -466,13 +466,15 @@ class VolumeRules {
     const std::uint32_t count =
         self->volumes != nullptr ? std::min(KsVol_Count(self->volumes), kKsWordVolume) : 0;
     for (std::uint32_t v = 1; v <= count; ++v) {
-      bits_[v] = static_cast<std::uint8_t>(
-          kKnown | (KsVol_IsListed(self->volumes, v) ? kListed : 0) |
-          (KsVol_FlagRecordIds(self->volumes, v) ? kRecordIds : 0) |
-          (KsVol_Flag1(self->volumes, v) ? kUnique : 0));
+      bits_[v] =
+          static_cast<std::uint8_t>(kKnown | (KsVol_IsListed(self->volumes, v) ? kListed : 0) |
+                                    (KsVol_FlagRecordIds(self->volumes, v) ? kRecordIds : 0) |
+                                    (KsVol_Flag1(self->volumes, v) ? kUnique : 0));
     }
   }
-  bool Usable(std::uint32_t v) const { return (bits_[v] & (kKnown | kListed)) == (kKnown | kListed); }
+  bool Usable(std::uint32_t v) const {
+    return (bits_[v] & (kKnown | kListed)) == (kKnown | kListed);
+  }
   bool RecordIds(std::uint32_t v) const { return (bits_[v] & kRecordIds) != 0; }
   bool Unique(std::uint32_t v) const { return (bits_[v] & kUnique) != 0; }
 

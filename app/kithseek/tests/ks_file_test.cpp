@@ -407,8 +407,8 @@ TEST_F(KsFileTest, MatchWordsThatBreakTheirRulesLeaveTheReportUnread) {
   KsFile_Rewrite(&ks_);
   KsFile_Close(&ks_);
   const Bytes good = StreamBytes();
-  const std::uint32_t at = 118 + Le_Get32(good.data(), kKsHdrRvtInfoSize) +
-                           Le_Get32(good.data(), kKsHdrIndListSize);
+  const std::uint32_t at =
+      118 + Le_Get32(good.data(), kKsHdrRvtInfoSize) + Le_Get32(good.data(), kKsHdrIndListSize);
   const std::uint32_t cl = Le_Get32(good.data(), kKsHdrClusterListSize);
   // Entry 0's words: its three matches, then their record ids 10, 20, 30; entry 1's follow.
   auto with_words = [&](const std::function<void(std::uint32_t*)>& change) {
