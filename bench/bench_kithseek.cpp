@@ -43,26 +43,37 @@ void BM_LinkTableAdd(benchmark::State& state) {
     KsLinkTable_Construct(&table);
     KsLinkTable_Reserve(&table, 2000 * 500);  // as the search does: 500 for each individual
     for (const LinkKey& k : keys) KsLinkTable_Add(&table, k.individual, k.record, k.volume, k.link);
-    benchmark::DoNotOptimize(KsLinkTable_Count(&table));
+    // Adds are placed in their chains when the entries are first read: that is part of the time.
+    benchmark::DoNotOptimize(KsLinkTable_At(&table, KsLinkTable_Count(&table)));
+    state.PauseTiming();
     KsLinkTable_Free(&table);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LinkTableAdd)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // One Has on the full table, half of them for keys it holds. The keys are spread over a table
-// far larger than the caches: each lookup costs the memory's latency a few times.
+// far larger than the caches: each lookup of a held key costs the memory's latency. The questions
+// are drawn beforehand and read in turn, so that finding the next key costs the loop no miss of
+// its own (a caller has its key at hand).
 void BM_LinkTableLookup(benchmark::State& state) {
   const auto keys = LinkKeys(1000000, 1);
   const auto misses = LinkKeys(1000, 2);
   KsLinkTable table;
   KsLinkTable_Construct(&table);
   for (const LinkKey& k : keys) KsLinkTable_Add(&table, k.individual, k.record, k.volume, k.link);
+  // The adds placed before the clock starts (BM_LinkTableAdd times that).
+  benchmark::DoNotOptimize(KsLinkTable_At(&table, 1));
+  std::vector<LinkKey> questions(1 << 20);
+  for (std::size_t i = 0; i < questions.size(); ++i) {
+    questions[i] = (i & 1) != 0 ? keys[(i * 7919) % keys.size()] : misses[i % misses.size()];
+  }
   std::size_t i = 0;
   for (auto _ : state) {
-    const LinkKey& k = (i & 1) != 0 ? keys[(i * 7919) % keys.size()] : misses[i % misses.size()];
+    const LinkKey& k = questions[i];
     benchmark::DoNotOptimize(KsLinkTable_Has(&table, k.individual, k.record, k.volume, k.link));
-    ++i;
+    i = (i + 1) & (questions.size() - 1);
   }
   KsLinkTable_Free(&table);
 }

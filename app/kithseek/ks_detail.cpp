@@ -1,5 +1,6 @@
 #include "app/kithseek/ks_detail.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/kithseek/ks_buffer.h"
@@ -80,7 +81,14 @@ bool KsDetailCache_Parse(KsDetailCache* cache, KsFile* self, std::uint32_t e,
 bool KsDetailCache_ParsePlain(KsDetailCache* cache, KsFile* self, std::uint32_t e,
                               const char* bytes, std::size_t size) {
   const std::uint32_t matches = KsFile_EntryMatchCount(self, e);
-  cache->groups.assign(matches, KsDetailGroup{});
+  // The groups of the individual before keep their room: a CD search parses an individual's
+  // details at nearly every hit.
+  const std::size_t kept = std::min<std::size_t>(cache->groups.size(), matches);
+  cache->groups.resize(matches);
+  for (std::size_t g = 0; g < kept; ++g) {
+    cache->groups[g].bytes.clear();
+    cache->groups[g].count = 0;
+  }
   if (size == 0) return matches == 0;
   std::size_t at = 0;
   std::size_t start = 0;
@@ -154,25 +162,30 @@ bool KsDetailCache_AddEntry(KsDetailCache* cache, std::uint32_t g, const KsVolum
   // A blank at the start of an entry would read as the space between two groups.
   const char* first = skip_blanks(first_name);
   const char* last = skip_blanks(last_name);
-  std::string entry(first);
-  entry.push_back('\0');
-  entry += last;
-  entry.push_back('\0');
   const bool has_date = dated(volumes, volume);
   const bool has_place = placed(volumes, volume);
-  if (has_date) entry.push_back(static_cast<char>(date_code));
-  if (has_place) entry.push_back(static_cast<char>(place_code));
+  // The entry is made at the group's end, where it stays unless the group holds it already.
+  const std::size_t old_size = group.bytes.size();
+  group.bytes.append(first, std::strlen(first) + 1);
+  group.bytes.append(last, std::strlen(last) + 1);
+  if (has_date) group.bytes.push_back(static_cast<char>(date_code));
+  if (has_place) group.bytes.push_back(static_cast<char>(place_code));
+  const std::size_t size = group.bytes.size() - old_size;
+  const char* bytes = group.bytes.data();
   std::size_t at = 0;
-  while (at < group.bytes.size()) {
-    const std::size_t next =
-        entry_end(group.bytes.data(), group.bytes.size(), at, has_date, has_place);
+  while (at < old_size) {
+    const std::size_t next = entry_end(bytes, old_size, at, has_date, has_place);
     if (next == 0) break;
-    if (next - at == entry.size() && group.bytes.compare(at, entry.size(), entry) == 0)
+    if (next - at == size && std::memcmp(bytes + at, bytes + old_size, size) == 0) {
+      group.bytes.resize(old_size);
       return false;
+    }
     at = next;
   }
-  if (group.count >= kKsMaxGroupEntries) return false;
-  group.bytes += entry;
+  if (group.count >= kKsMaxGroupEntries) {
+    group.bytes.resize(old_size);
+    return false;
+  }
   ++group.count;
   return true;
 }
@@ -245,6 +258,30 @@ void put_run(KsFile* self, std::uint32_t e, const HugeBuf* bytes, bool plain) {
   HugeBuf_AppendBuf(&self->details.data, bytes);
   KsPack_EndRewrite(&self->details);
 }
+// Writes entry e's run anew from the cache's groups, joined as KsDetailCache_Join joins them,
+// straight into the packed runs: it is done at nearly every hit of a CD search.
+void put_joined_run(KsFile* self, std::uint32_t e, const KsDetailCache* cache) {
+  std::uint64_t total = 0;
+  for (const KsDetailGroup& group : cache->groups) total += group.bytes.size() + 1;
+  if (total != 0) --total;  // a blank between two groups
+  if (total + 4 > UINT32_MAX) Error(kErrHugeBufAlloc, 0);
+  const auto run = static_cast<std::uint32_t>(total + 4);
+  KsPack_Grow(&self->details, e, run);
+  KsPack_RewriteRun(&self->details, e);
+  HugeBuf* data = &self->details.data;
+  const std::uint32_t at = HugeBuf_Length(data);
+  HugeBuf_ReserveLarge(data, at + run, 1);
+  std::uint8_t* p = HugeBuf_Ptr(data, at);
+  Le_Put32(p, 0, run | (run > 4 ? kKsDetailRunPlain : 0));
+  p += 4;
+  for (std::size_t g = 0; g < cache->groups.size(); ++g) {
+    if (g > 0) *p++ = ' ';
+    const std::string& bytes = cache->groups[g].bytes;
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    p += bytes.size();
+  }
+  KsPack_EndRewrite(&self->details);
+}
 }  // namespace
 
 std::uint32_t KsFile_DetailRunLength(KsFile* self, std::uint32_t e) {
@@ -286,22 +323,24 @@ void KsFile_LoadDetails(KsFile* self, std::uint32_t individual, std::uint32_t e)
   if (individual == cache->individual) return;
   if (cache->individual != 0 && self->details_in_memory) {
     const std::uint32_t c = KsFile_AddInd(self, cache->individual);
-    KsBuffer joined;
-    KsDetailCache_Join(cache, &joined.b);
-    put_run(self, c, &joined.b, true);
+    put_joined_run(self, c, cache);
     // The flush may have added the entry: the caller's index then moved up by one.
     if (individual != 0 && (e >= self->count || KsFile_Entry(self, e)->individual != individual)) {
       const std::int32_t found = KsFile_FindInd(self, individual, nullptr);
       e = found < 0 ? self->count : static_cast<std::uint32_t>(found);
     }
   }
-  // Emptied, not freed: the next individual's groups reuse the room.
-  cache->groups.clear();
+  // Not freed: the next individual's groups reuse the room (every road below that does not
+  // empty them parses into them).
   cache->individual = 0;
-  if (individual == 0) return;
+  if (individual == 0) {
+    cache->groups.clear();
+    return;
+  }
   if (e >= self->count || KsFile_Entry(self, e)->individual != individual) {
     const std::int32_t found = KsFile_FindInd(self, individual, nullptr);
     if (found < 0) {
+      cache->groups.clear();
       cache->individual = individual;
       return;
     }

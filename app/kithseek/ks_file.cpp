@@ -568,7 +568,11 @@ void KsFile_PackFlags(KsFile* self) {
 
 void KsFile_UnpackFlags(KsFile* self) {
   const std::uint32_t pairs = HugeBuf_Length(&self->flags) / 8;
-  const std::uint8_t* bits = pairs != 0 ? HugeBuf_Ptr(&self->flags, 0) : nullptr;
+  if (pairs == 0 || self->count == 0) return;
+  const std::uint8_t* bits = HugeBuf_Ptr(&self->flags, 0);
+  // A million words: read through a plain pointer, not a call for each.
+  std::uint32_t* words =
+      HugeBuf_Length(&self->words.data) != 0 ? KsFile_MatchWord(self, 0) : nullptr;
   std::uint32_t position = 0;
   for (std::uint32_t e = 0; e < self->count; ++e) {
     const std::uint32_t first = KsFile_EntryFirstMatch(self, e);
@@ -577,7 +581,7 @@ void KsFile_UnpackFlags(KsFile* self) {
       const std::uint32_t b = position + k;
       if (b / 32 >= pairs) break;
       const std::uint32_t bit = 1u << (b % 32);
-      std::uint32_t* word = KsFile_MatchWord(self, first + k);
+      std::uint32_t* word = &words[first + k];
       *word &= ~(kKsWordChecked | kKsWordMarked);
       if (Le_Get32(bits, 8 * (b / 32)) & bit) *word |= kKsWordChecked;
       if (Le_Get32(bits, 8 * (b / 32) + 4) & bit) *word |= kKsWordMarked;

@@ -17,10 +17,17 @@
 // Entry numbers are part of the contract: the clan pass and its tests name them.
 //
 // A large online reply leaves about a hundred entries in every chain, too many to walk for each
-// add and lookup. Beside the entries the table therefore keeps an index of each chain's runs of
-// one volume and record (their first and last entry), in chain order: an add or a lookup finds its
-// place in the chain by a binary search there and walks only its own run. The index holds nothing
-// the entries do not; the entries and their numbers are exactly those the walk would make.
+// add and lookup, and a table of millions of entries far larger than the caches. So an add only
+// notes the key and value; the adds waiting are settled together when the table is next asked:
+// first each is checked against what the key holds and given its entry (Count and Has need no
+// more), then, when the entries themselves are read (Next, At, Related, SetCount), all are placed
+// in their chains, chain by chain, exactly as the walk places them one at a time. Beside the
+// entries the table keeps an index: a hash of every key to its first entry (with the key and its
+// first value, so that a lookup mostly reads one slot), a map of the further values of keys that
+// hold several, and each chain's sort keys and entry numbers in chain order. The index holds
+// nothing the entries do not; the entries and their numbers are exactly those the walk would make.
+// Settling needs memory: a shortage raises the buffer's allocation error from the read that
+// settles, with the adds still waiting and the table as it was.
 #pragma once
 
 #include <cstdint>
@@ -88,7 +95,8 @@ const KsLinkEntry* KsLinkTable_At(const KsLinkTable* table, std::uint32_t n);
 
 // Stores the link under the key unless the key already holds exactly this value; non-zero.
 // Individual 0 is no individual (it marks empty home slots): nothing is stored, and the answer
-// is 0. Memory shortage raises the buffer's errors with the table as it was.
+// is 0. Memory shortage raises the buffer's errors with the table as it was. The add waits to be
+// settled by the next read (above).
 int KsLinkTable_Add(KsLinkTable* table, std::uint32_t individual, std::uint32_t record,
                     std::uint16_t volume, KsLink link);
 // The number of the key's next entry after entry `after` (0: its first), or 0 when there is none.

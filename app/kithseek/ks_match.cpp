@@ -29,24 +29,9 @@ bool volume_known(const KsFile* self, std::uint32_t v) {
          v <= KsVol_Count(self->volumes);
 }
 
-bool has_record_ids(const KsFile* self, std::uint32_t v) {
-  return volume_known(self, v) && KsVol_FlagRecordIds(self->volumes, v);
-}
-
 void add_header(KsFile* self, std::uint32_t offset, std::int32_t delta) {
   KsFile_SetHeader32(self, offset,
                      KsFile_Header32(self, offset) + static_cast<std::uint32_t>(delta));
-}
-
-// The leading run of matches whose volume has record ids, no longer than the words allow.
-std::uint32_t leading_record_run(const KsFile* self, const KsIndEntry* entry) {
-  const std::uint32_t first = first_of(entry);
-  std::uint32_t r = 0;
-  while (2 * (r + 1) <= entry->word_count &&
-         has_record_ids(self, *KsFile_MatchWord(self, first + r) & kKsWordVolume)) {
-    ++r;
-  }
-  return r;
 }
 
 }  // namespace
@@ -58,20 +43,31 @@ KsIndEntry* KsFile_Entry(const KsFile* self, std::uint32_t e) {
 }
 
 std::int32_t KsFile_FindInd(KsFile* self, std::uint32_t individual, std::uint32_t* insert_at) {
-  if (self->cursor < self->count && KsFile_Entry(self, self->cursor)->individual == individual) {
-    return static_cast<std::int32_t>(self->cursor);
+  const std::uint32_t count = self->count;
+  const KsIndEntry* entries = count != 0 ? KsFile_Entry(self, 0) : nullptr;
+  // The cursor and its neighbours first: a CD search adds its hits volume by volume, each pass
+  // over the individuals in order, and flushes the one before at every hit.
+  const std::uint32_t c = self->cursor;
+  if (c < count && entries[c].individual == individual) return static_cast<std::int32_t>(c);
+  if (c + 1 < count && entries[c + 1].individual == individual) {
+    self->cursor = c + 1;
+    return static_cast<std::int32_t>(c + 1);
+  }
+  if (c >= 1 && c - 1 < count && entries[c - 1].individual == individual) {
+    self->cursor = c - 1;
+    return static_cast<std::int32_t>(c - 1);
   }
   std::uint32_t lo = 0;
-  std::uint32_t hi = self->count;
+  std::uint32_t hi = count;
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
-    if (KsFile_Entry(self, mid)->individual < individual) {
+    if (entries[mid].individual < individual) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  if (lo < self->count && KsFile_Entry(self, lo)->individual == individual) {
+  if (lo < count && entries[lo].individual == individual) {
     self->cursor = lo;
     return static_cast<std::int32_t>(lo);
   }
@@ -253,14 +249,15 @@ std::uint32_t KsFile_LocateMatch(KsFile* self, std::uint32_t e, std::uint32_t vo
   const std::uint32_t matches = matches_of(entry);
   std::int64_t lo = first;
   std::int64_t hi = std::int64_t{first} + matches - 1;
+  // The entry's words, its matches then their record ids (none without matches).
+  const std::uint32_t* words = matches != 0 ? KsFile_MatchWord(self, 0) : nullptr;
   while (lo <= hi) {
     const std::int64_t mid = (lo + hi) / 2;
     const std::uint32_t k = static_cast<std::uint32_t>(mid) - first;
-    const std::uint32_t v =
-        *KsFile_MatchWord(self, static_cast<std::uint32_t>(mid)) & kKsWordVolume;
+    const std::uint32_t v = words[mid] & kKsWordVolume;
     int order = v < volume ? -1 : v > volume ? 1 : 0;
     if (order == 0 && with_record) {
-      const std::uint32_t r = k < entry->record_count ? *KsFile_EntryRecordAt(self, e, k) : 0;
+      const std::uint32_t r = k < entry->record_count ? words[first + matches + k] : 0;
       order = r < record_id ? -1 : r > record_id ? 1 : 0;
     }
     if (order < 0) {
@@ -460,32 +457,71 @@ bool KsFile_FillMatchTable(KsFile* self, HugeBuf* table) {
   }
 }
 
+namespace {
+
+// The rules of every volume a match word can name (12 bits), read once for a pass over all words.
+class VolumeRules {
+ public:
+  explicit VolumeRules(const KsFile* self) : bits_(kKsWordVolume + 1, 0) {
+    const std::uint32_t count =
+        self->volumes != nullptr ? std::min(KsVol_Count(self->volumes), kKsWordVolume) : 0;
+    for (std::uint32_t v = 1; v <= count; ++v) {
+      bits_[v] =
+          static_cast<std::uint8_t>(kKnown | (KsVol_IsListed(self->volumes, v) ? kListed : 0) |
+                                    (KsVol_FlagRecordIds(self->volumes, v) ? kRecordIds : 0) |
+                                    (KsVol_Flag1(self->volumes, v) ? kUnique : 0));
+    }
+  }
+  bool Usable(std::uint32_t v) const {
+    return (bits_[v] & (kKnown | kListed)) == (kKnown | kListed);
+  }
+  bool RecordIds(std::uint32_t v) const { return (bits_[v] & kRecordIds) != 0; }
+  bool Unique(std::uint32_t v) const { return (bits_[v] & kUnique) != 0; }
+
+ private:
+  static constexpr std::uint8_t kKnown = 1;
+  static constexpr std::uint8_t kListed = 2;
+  static constexpr std::uint8_t kRecordIds = 4;
+  static constexpr std::uint8_t kUnique = 8;
+  std::vector<std::uint8_t> bits_;  // by volume code
+};
+
+}  // namespace
+
 bool KsFile_CheckWords(KsFile* self) {
   const std::uint32_t slots = HugeBuf_Length(&self->words.data) / 4;
+  const VolumeRules rules(self);
+  // The pass reads a million words: through plain pointers, not a call for each.
+  const std::uint32_t* words = slots != 0 ? KsFile_MatchWord(self, 0) : nullptr;
+  KsIndEntry* entries = self->count != 0 ? KsFile_Entry(self, 0) : nullptr;
   std::uint64_t records = 0;
   for (std::uint32_t e = 0; e < self->count; ++e) {
-    KsIndEntry* entry = KsFile_Entry(self, e);
-    if (std::uint64_t{first_of(entry)} + entry->word_count > slots) return false;
-    entry->record_count = 0;
-    const std::uint32_t r = leading_record_run(self, entry);
+    KsIndEntry* entry = &entries[e];
+    const std::uint32_t first = first_of(entry);
+    const std::uint32_t count = entry->word_count;
+    if (std::uint64_t{first} + count > slots) return false;
+    // The leading run of matches whose volume has record ids, no longer than the words allow.
+    std::uint32_t r = 0;
+    while (2 * (r + 1) <= count && rules.RecordIds(words[first + r] & kKsWordVolume)) ++r;
     entry->record_count = static_cast<std::uint16_t>(r);
     records += r;
+    const std::uint32_t matches = count - r;
     std::uint32_t previous_volume = 0;
     std::int64_t previous_value = -1;
-    for (std::uint32_t k = 0; k < matches_of(entry); ++k) {
-      const std::uint32_t word = *KsFile_MatchWord(self, first_of(entry) + k);
+    for (std::uint32_t k = 0; k < matches; ++k) {
+      const std::uint32_t word = words[first + k];
       const std::uint32_t v = word & kKsWordVolume;
-      if (!volume_known(self, v) || !KsVol_IsListed(self->volumes, v)) return false;  // 50402
-      if (word & kKsWordUnused) return false;                                         // 50404
+      if (!rules.Usable(v)) return false;      // 50402
+      if (word & kKsWordUnused) return false;  // 50404
       std::int64_t value = 0;
-      if (KsVol_FlagRecordIds(self->volumes, v)) {
+      if (rules.RecordIds(v)) {
         if (k >= r) return false;  // 50405
-        value = *KsFile_EntryRecordAt(self, e, k);
+        value = words[first + matches + k];
       }
       const bool in_order =
           v > previous_volume ||
           (v == previous_volume &&
-           (value > previous_value || (value == previous_value && !KsVol_Flag1(self->volumes, v))));
+           (value > previous_value || (value == previous_value && !rules.Unique(v))));
       if (!in_order) return false;  // 50402
       previous_value = v == previous_volume && value != 0 ? value : -1;
       previous_volume = v;

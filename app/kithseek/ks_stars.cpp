@@ -1,6 +1,7 @@
 #include "app/kithseek/ks_stars.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
@@ -40,16 +41,27 @@ int st_field(std::uint16_t value, int shift) { return (value >> shift) & 7; }
 }  // namespace
 
 void KsFile_FillStarCache(KsFile* self, KsCache* cache) {
+  // The class of each of the 16 scores a match word can hold.
+  static const std::array<int, 16> kClassOfScore = [] {
+    std::array<int, 16> classes{};
+    for (std::uint32_t v = 0; v < 16; ++v) classes[v] = KsScore_Class(KsScore_FromNibble(v));
+    return classes;
+  }();
   const std::uint32_t entries = KsFile_IndCount(self);
-  for (std::uint32_t e = 0; e < entries; ++e) {
-    const std::uint32_t individual = KsFile_Entry(self, e)->individual;
+  if (entries == 0) return;
+  // A million words: read through plain pointers, not a call for each.
+  const KsIndEntry* entry = KsFile_Entry(self, 0);
+  const std::uint32_t* words =
+      HugeBuf_Length(&self->words.data) != 0 ? KsFile_MatchWord(self, 0) : nullptr;
+  for (std::uint32_t e = 0; e < entries; ++e, ++entry) {
+    const std::uint32_t individual = entry->individual;
     if (individual >= cache->count) continue;
     std::uint16_t& value = cache->table[individual];
     const std::uint32_t first = KsFile_EntryFirstMatch(self, e);
     const std::uint32_t matches = KsFile_EntryMatchCount(self, e);
     for (std::uint32_t k = 0; k < matches; ++k) {
-      const std::uint32_t word = *KsFile_MatchWord(self, first + k);
-      const int c = KsScore_Class(KsScore_FromNibble(word >> kKsWordScoreShift));
+      const std::uint32_t word = words[first + k];
+      const int c = kClassOfScore[(word >> kKsWordScoreShift) & 0xF];
       if (c == 0) continue;
       const int shift = (word & kKsWordChecked) != 0 ? kStarChecked
                         : (word & kKsWordNew) != 0   ? kStarNew

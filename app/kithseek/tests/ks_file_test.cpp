@@ -396,6 +396,56 @@ struct Damage {
   std::function<void(Bytes&)> apply;
 };
 
+// The match words' own rules, checked as the report is opened: each broken rule leaves the
+// report unread (state 3), whatever else of it is sound.
+TEST_F(KsFileTest, MatchWordsThatBreakTheirRulesLeaveTheReportUnread) {
+  Fresh();
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    KsFile_AddMatch(&ks_, Ind(0), kVolIds, 0, 0, 10 * (k + 1), "Q", "R");
+  }
+  KsFile_AddMatch(&ks_, Ind(1), kVolIds, 0, 0, 5, "Q", "R");
+  KsFile_Rewrite(&ks_);
+  KsFile_Close(&ks_);
+  const Bytes good = StreamBytes();
+  const std::uint32_t at =
+      118 + Le_Get32(good.data(), kKsHdrRvtInfoSize) + Le_Get32(good.data(), kKsHdrIndListSize);
+  const std::uint32_t cl = Le_Get32(good.data(), kKsHdrClusterListSize);
+  // Entry 0's words: its three matches, then their record ids 10, 20, 30; entry 1's follow.
+  auto with_words = [&](const std::function<void(std::uint32_t*)>& change) {
+    Bytes words = Explode(good.data() + at, cl);
+    change(reinterpret_cast<std::uint32_t*>(words.data()));
+    const Bytes packed = Implode(words);
+    Bytes out(good.begin(), good.begin() + at);
+    out.insert(out.end(), packed.begin(), packed.end());
+    out.insert(out.end(), good.begin() + at + cl, good.end());
+    Le_Put32(out.data(), kKsHdrClusterListSize, static_cast<std::uint32_t>(packed.size()));
+    return out;
+  };
+  EXPECT_EQ(with_words([](std::uint32_t*) {}), good);
+  Reopen();
+  EXPECT_EQ(KsFile_MatchTotal(&ks_), 4u);
+  struct Case {
+    const char* what;
+    std::function<void(std::uint32_t*)> change;
+  };
+  const Case cases[] = {
+      {"record ids out of order (50402)", [](std::uint32_t* w) { std::swap(w[4], w[5]); }},
+      {"unused bits set (50404)", [](std::uint32_t* w) { w[1] |= 1u << 29; }},
+      {"a volume past the table (50402)",
+       [](std::uint32_t* w) { w[2] = (w[2] & ~kKsWordVolume) | 99; }},
+      {"a volume of the second entry past the table (50402)",
+       [](std::uint32_t* w) { w[6] = (w[6] & ~kKsWordVolume) | 99; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KsFile_Close(&ks_);
+    PutStream(with_words(c.change));
+    Reopen();
+    EXPECT_EQ(KsFile_HeaderState(&ks_), 3);
+    EXPECT_EQ(KsFile_IndCount(&ks_), 0u);
+  }
+}
+
 TEST_F(KsFileTest, AReportThatBreaksTheCheckersRulesIsKeptUnreadAndUnwritten) {
   Fresh();
   for (std::uint32_t k = 0; k < 12; ++k)

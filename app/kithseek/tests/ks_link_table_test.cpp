@@ -302,6 +302,41 @@ TEST_F(KsLinkTableTest, RandomAddsAgreeWithAMapOfKeysToValues) {
   }
 }
 
+// Adds wait to be placed until the entries are read: reads between rounds of adds of every size
+// (one add, a few, many into chains that already hold entries) must find exactly the entries the
+// walk makes one add at a time, and a lookup between adds must see every add made so far.
+TEST_F(KsLinkTableTest, AddsPlacedBetweenReadsGiveTheEntriesOfOneAddAtATime) {
+  PlainLinkTable plain;
+  std::mt19937 random(1520);
+  const int rounds[] = {1, 1, 7, 300, 2, 4000, 1, 50, 9000, 3};
+  for (const int adds : rounds) {
+    for (int i = 0; i < adds; ++i) {
+      // Few homes and few records, so that later adds come before entries already placed.
+      const std::uint32_t individual = 1 + random() % 30 + 10000 * (random() % 2);
+      const std::uint32_t record = random() % 8;
+      const auto volume = static_cast<std::uint16_t>(random() % 4);
+      const KsLink link =
+          KsLink_Set(random() % 2 == 0, static_cast<std::uint16_t>(1 + random() % 3));
+      ASSERT_NE(KsLinkTable_Add(&table_, individual, record, volume, link), 0);
+      plain.Add(individual, record, volume, link);
+      ASSERT_TRUE(KsLinkTable_Has(&table_, individual, record, volume, link));
+    }
+    ASSERT_EQ(KsLinkTable_Count(&table_), plain.entries().size());
+    ASSERT_EQ(std::memcmp(KsLinkTable_At(&table_, 1), plain.entries().data(),
+                          plain.entries().size() * sizeof(KsLinkEntry)),
+              0)
+        << "after a round of " << adds;
+  }
+  // Next from the start of each key gives its first entry as the walk finds it.
+  for (std::uint32_t n = 1; n <= KsLinkTable_Count(&table_); ++n) {
+    const KsLinkEntry* x = KsLinkTable_At(&table_, n);
+    if (x->individual == 0) continue;
+    const std::uint32_t first = KsLinkTable_Next(&table_, x->individual, x->record, x->volume, 0);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(KsLinkTable_At(&table_, first)->individual, x->individual);
+  }
+}
+
 TEST_F(KsLinkTableTest, MemoryShortageLeavesTheTableAsItWas) {
   memory_fail_next(1);
   EXPECT_NE(Raised([&] { KsLinkTable_Add(&table_, 1, 2, 3, KsLink_Set(true, 1)); }), 0);
