@@ -215,5 +215,9 @@ struct BoxPictureHooks {
                   std::uint32_t attachment) = nullptr;
   bool (*properties)(HWND owner, ViewState* view, FamilyFile* file,
                      std::uint32_t attachment) = nullptr;
+  // A new picture for a box tree by the Picture/Object command (270 a file, 271 Photo CD, 272 a
+  // scanner, 274 a copy of a scrapbook's picture): the new attachment, 0 when none was chosen.
+  // Filled by the program's start. The caption entry with attachment 0 makes a new free caption.
+  std::uint32_t (*insert)(HWND owner, ViewState* view, FamilyFile* file, int command) = nullptr;
 };
 BoxPictureHooks BoxText_SetPictureHooks(const BoxPictureHooks& hooks);
