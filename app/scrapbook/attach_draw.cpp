@@ -1,5 +1,7 @@
 #include "app/scrapbook/attach_draw.h"
 
+#include <algorithm>
+
 #include "app/scrapbook/attach_data.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
@@ -10,6 +12,9 @@
 #include "platform/win/shapes.h"
 
 namespace {
+
+// The fade brightness of an unfaded picture.
+constexpr int kUnfadedBrightness = 180;
 
 // The screen's logical resolution, read once.
 void ScreenResolution(int* x, int* y) {
@@ -110,9 +115,18 @@ void Attch_Draw(FamilyFile* file, std::uint32_t attachment, DrawCtx* ctx, const 
     }
   } else if (AttchType_HasData(type)) {
     // Notes and reserved kinds are never drawn.
-    const int contrast =
-        (flags & kDrawAdjustContrast) != 0 ? -ctx->brightness : Attch_GetContrast(file, attachment);
-    Pic_PaintStored(ctx, file, id, &target, thumbnail ? 1 : 0, contrast, ctx->brightness);
+    int contrast = Attch_GetContrast(file, attachment);
+    int adjustment = ctx->brightness;
+    if ((flags & kDrawAdjustContrast) != 0) {
+      // The context carries a fade's brightness: 180 for none down to 0 for a full fade (the
+      // views' 200 - 2 * (0.9 * fade + 10)). A picture faded by f per cent is flattened by f and
+      // lifted by half of it, so that no fade leaves it as it is and a full one makes it white.
+      const int fade = std::clamp((kUnfadedBrightness - ctx->brightness) * 100 / kUnfadedBrightness,
+                                  0, 100);
+      contrast = -fade;
+      adjustment = fade / 2;
+    }
+    Pic_PaintStored(ctx, file, id, &target, thumbnail ? 1 : 0, contrast, adjustment);
   } else {
     return;
   }

@@ -16,6 +16,7 @@
 #include "app/scrapbook/obj_module.h"
 #include "app/scrapbook/obj_storage.h"
 #include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -23,6 +24,7 @@
 #include "app/store/tests/support/object_fixture.h"
 #include "app/store/tests/support/read_only_fs.h"
 #include "app/views/draw/draw_ctx.h"
+#include "platform/imaging/encode.h"
 #include "platform/imaging/tests/support/imaging_helpers.h"
 #include "platform/imaging/wmf_play.h"
 #include "platform/le_bytes.h"
@@ -217,6 +219,38 @@ TEST_F(ObjSiteTest, AForeignObjectDrawsItsPresentationAndKeepsItsStreams) {
   EXPECT_TRUE(FAILED(
       storage->OpenStream(u"\3OBJSITE.DB", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream)));
   ObjStg_Close(file_, id, storage);
+}
+
+// Charts draw their placed pictures and backgrounds with the fade's brightness in the context: an
+// unfaded picture keeps its colours, half a fade lies between it and white, a full fade is white.
+TEST_F(ObjSiteTest, AFadedPictureIsDrawnLighterAndAnUnfadedOneAsItIs) {
+  gvx::imaging::Image solid = gvx::imaging::testing::Pattern(16, 16);
+  for (std::uint32_t& p : solid.pixels) p = 0xFF285090u;  // (40, 80, 144)
+  const std::string png = Path("solid.png");
+  gvx::imaging::testing::WriteBytes(png, gvx::imaging::EncodePng(solid));
+  const std::uint32_t picture = Pic_InsertFromFile(file_, png.c_str(), 0);
+  ASSERT_NE(picture, 0u);
+  const struct {
+    int fade;
+    int least, most;  // of the red channel
+  } cases[] = {{0, 36, 44}, {50, 130, 170}, {100, 250, 255}};
+  for (const auto& c : cases) {
+    Canvas canvas{40, 40};
+    G32Device* device = G32_AllocateDC(canvas.dc());
+    DrawCtx ctx{};
+    DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+    ctx.is_display = 1;
+    ctx.is_metafile = 0;
+    ctx.brightness = 200 - 2 * (c.fade * 9 / 10 + 10);
+    const RECT rect = {0, 0, 40, 40};
+    Attch_Draw(file_, picture, &ctx, &rect, kDrawAdjustContrast);
+    const COLORREF centre = GetPixel(canvas.dc(), 20, 20);
+    DrawCtx_End(&ctx);
+    G32_FreeDC(device);
+    EXPECT_GE(GetRValue(centre), c.least) << "fade " << c.fade;
+    EXPECT_LE(GetRValue(centre), c.most) << "fade " << c.fade;
+    EXPECT_GE(GetBValue(centre), GetRValue(centre)) << "fade " << c.fade << ": no longer blue";
+  }
 }
 
 // The picture the viewer was handed, as the viewer saw it.
