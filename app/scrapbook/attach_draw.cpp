@@ -13,8 +13,8 @@
 
 namespace {
 
-// The fade brightness of an unfaded picture.
-constexpr int kUnfadedBrightness = 180;
+// The fade brightness that makes a picture white.
+constexpr int kFullFadeBrightness = 200;
 
 // The screen's logical resolution, read once.
 void ScreenResolution(int* x, int* y) {
@@ -118,13 +118,12 @@ void Attch_Draw(FamilyFile* file, std::uint32_t attachment, DrawCtx* ctx, const 
     int contrast = Attch_GetContrast(file, attachment);
     int adjustment = ctx->brightness;
     if ((flags & kDrawAdjustContrast) != 0) {
-      // The context carries a fade's brightness: 180 for none down to 0 for a full fade (the
-      // views' 200 - 2 * (0.9 * fade + 10)). A picture faded by f per cent is flattened by f and
-      // lifted by half of it, so that no fade leaves it as it is and a full one makes it white.
-      const int fade = std::clamp((kUnfadedBrightness - ctx->brightness) * 100 / kUnfadedBrightness,
-                                  0, 100);
-      contrast = -fade;
-      adjustment = fade / 2;
+      // The context carries a fade's brightness, 0 for none up to 200 (the views' 200 - 2 *
+      // (0.9 * intensity + 10)). A picture faded by that many half per cent is flattened by as
+      // much and lifted by half of it, so that it pales towards white rather than into grey.
+      const int fade = std::clamp(ctx->brightness, 0, kFullFadeBrightness);
+      contrast = -fade / 2;
+      adjustment = fade / 4;
     }
     Pic_PaintStored(ctx, file, id, &target, thumbnail ? 1 : 0, contrast, adjustment);
   } else {

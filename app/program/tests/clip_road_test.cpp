@@ -18,6 +18,7 @@
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/records/fact_display.h"
+#include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_messages.h"
@@ -180,6 +181,9 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
   const std::uint32_t picture = placed.key;
   EXPECT_EQ(Attch_GetLong(file, picture, ATTCH_WIDTH), 40u);
   EXPECT_EQ(placed.check, 100);
+  // The chart's own, drawn at full intensity.
+  EXPECT_EQ(Attch_GetContrast(file, picture), 100);
+  EXPECT_NE(Attch_TestFlag(file, picture, ATTCH_IS_PICCAPT), 0u);
   EXPECT_TRUE(Scrapbook(file).empty()) << "the chart's picture is nobody's scrapbook item";
   // In the middle of the window, current, and the tree's selected object.
   RECT client{};

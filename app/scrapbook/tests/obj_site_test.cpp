@@ -221,9 +221,10 @@ TEST_F(ObjSiteTest, AForeignObjectDrawsItsPresentationAndKeepsItsStreams) {
   ObjStg_Close(file_, id, storage);
 }
 
-// Charts draw their placed pictures and backgrounds with the fade's brightness in the context: an
-// unfaded picture keeps its colours, half a fade lies between it and white, a full fade is white.
-TEST_F(ObjSiteTest, AFadedPictureIsDrawnLighterAndAnUnfadedOneAsItIs) {
+// Charts draw their placed pictures and backgrounds with the fade's brightness in the context
+// (0 for an intensity of 100, 180 for an intensity of 0): an unfaded picture keeps its colours, a
+// faded one pales towards white, keeping its hue, and never turns grey.
+TEST_F(ObjSiteTest, AFadedPictureIsDrawnPalerAndAnUnfadedOneAsItIs) {
   gvx::imaging::Image solid = gvx::imaging::testing::Pattern(16, 16);
   for (std::uint32_t& p : solid.pixels) p = 0xFF285090u;  // (40, 80, 144)
   const std::string png = Path("solid.png");
@@ -231,9 +232,9 @@ TEST_F(ObjSiteTest, AFadedPictureIsDrawnLighterAndAnUnfadedOneAsItIs) {
   const std::uint32_t picture = Pic_InsertFromFile(file_, png.c_str(), 0);
   ASSERT_NE(picture, 0u);
   const struct {
-    int fade;
+    int intensity;
     int least, most;  // of the red channel
-  } cases[] = {{0, 36, 44}, {50, 130, 170}, {100, 250, 255}};
+  } cases[] = {{100, 36, 44}, {50, 115, 150}, {0, 225, 242}};
   for (const auto& c : cases) {
     Canvas canvas{40, 40};
     G32Device* device = G32_AllocateDC(canvas.dc());
@@ -241,15 +242,15 @@ TEST_F(ObjSiteTest, AFadedPictureIsDrawnLighterAndAnUnfadedOneAsItIs) {
     DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
     ctx.is_display = 1;
     ctx.is_metafile = 0;
-    ctx.brightness = 200 - 2 * (c.fade * 9 / 10 + 10);
+    ctx.brightness = 200 - 2 * (c.intensity * 9 / 10 + 10);
     const RECT rect = {0, 0, 40, 40};
     Attch_Draw(file_, picture, &ctx, &rect, kDrawAdjustContrast);
     const COLORREF centre = GetPixel(canvas.dc(), 20, 20);
     DrawCtx_End(&ctx);
     G32_FreeDC(device);
-    EXPECT_GE(GetRValue(centre), c.least) << "fade " << c.fade;
-    EXPECT_LE(GetRValue(centre), c.most) << "fade " << c.fade;
-    EXPECT_GE(GetBValue(centre), GetRValue(centre)) << "fade " << c.fade << ": no longer blue";
+    EXPECT_GE(GetRValue(centre), c.least) << "intensity " << c.intensity;
+    EXPECT_LE(GetRValue(centre), c.most) << "intensity " << c.intensity;
+    EXPECT_GE(GetBValue(centre), GetRValue(centre)) << "intensity " << c.intensity << ": no longer blue";
   }
 }
 

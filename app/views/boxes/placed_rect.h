@@ -22,7 +22,7 @@ bool Rect_BoxInside(POINT point, const BoxFormat& format, POINT origin);
 bool Rect_BoxPairIntersects(const RECT& rect, const BoxFormat& format1, POINT at1,
                             const BoxFormat& format2, POINT at2);
 
-// The fade brightness a placed picture is drawn with for its contrast setting (its fade, 0..100):
-// 200 less twice (contrast * 9 / 10 + 10), from 180 (no fade) down to 0 (a full fade); a negative
-// setting draws unfaded.
+// The fade brightness a placed picture is drawn with for its contrast setting (its intensity,
+// 0..100): 200 less twice (contrast * 9 / 10 + 10), from 0 (100, unfaded) up to 180 (0, the
+// palest); a negative setting counts as 0.
 std::int32_t PlacedObj_PictureBrightness(std::int16_t contrast);

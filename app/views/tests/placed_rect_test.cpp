@@ -62,7 +62,7 @@ TEST(PlacedRect, PictureBrightnessTakesTheContrastSigned) {
     std::int32_t brightness;
   } cases[] = {
       {100, 0}, {60, 72},  {50, 90},    {45, 100}, {40, 108},
-      {0, 180}, {-1, 180}, {-100, 180},                // a negative setting is no fade
+      {0, 180}, {-1, 180}, {-100, 180},                // a negative setting is the palest
       {32767, 0},                                      // settings out of range count as their limit
   };
   for (const auto& c : cases) {
