@@ -51,6 +51,20 @@ ObjBytes ClassRecord(const std::string& type, std::uint8_t first) {
   return comp;
 }
 
+// Draws the attachment on a screen-like canvas with the flags and the context's brightness.
+void DrawOnCanvas(FamilyFile* file, std::uint32_t attachment, Canvas& canvas, const RECT& rect,
+                  std::uint16_t flags, std::int32_t brightness = 0) {
+  G32Device* device = G32_AllocateDC(canvas.dc());
+  DrawCtx ctx{};
+  DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+  ctx.is_display = 1;
+  ctx.is_metafile = 0;
+  ctx.brightness = brightness;
+  Attch_Draw(file, attachment, &ctx, &rect, flags);
+  DrawCtx_End(&ctx);
+  G32_FreeDC(device);
+}
+
 class ObjSiteTest : public ObjectFileTest {
  protected:
   void SetUp() override {
@@ -196,17 +210,9 @@ TEST_F(ObjSiteTest, AForeignObjectDrawsItsPresentationAndKeepsItsStreams) {
   const std::uint32_t a = ForeignObject(&id);
   const ObjBytes comp = Stream(id, kObjCompObjStream), pres = Stream(id, kObjPresStream);
   Canvas canvas{60, 60};
-  G32Device* device = G32_AllocateDC(canvas.dc());
-  DrawCtx ctx{};
-  DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
-  ctx.is_display = 1;
-  ctx.is_metafile = 0;
-  const RECT rect = {10, 10, 50, 50};
-  Attch_Draw(file_, a, &ctx, &rect, 0);
+  DrawOnCanvas(file_, a, canvas, RECT{10, 10, 50, 50}, 0);
   EXPECT_EQ(GetPixel(canvas.dc(), 30, 30), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(canvas.dc(), 5, 5), RGB(255, 255, 255));
-  DrawCtx_End(&ctx);
-  G32_FreeDC(device);
 
   EXPECT_EQ(Attch_DoVerb(file_, a, nullptr, nullptr, nullptr, 0, 0, 0), 0);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -237,17 +243,9 @@ TEST_F(ObjSiteTest, AFadedPictureIsDrawnPalerAndAnUnfadedOneAsItIs) {
   } cases[] = {{100, 36, 44}, {50, 115, 150}, {0, 225, 242}};
   for (const auto& c : cases) {
     Canvas canvas{40, 40};
-    G32Device* device = G32_AllocateDC(canvas.dc());
-    DrawCtx ctx{};
-    DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
-    ctx.is_display = 1;
-    ctx.is_metafile = 0;
-    ctx.brightness = 200 - 2 * (c.intensity * 9 / 10 + 10);
-    const RECT rect = {0, 0, 40, 40};
-    Attch_Draw(file_, picture, &ctx, &rect, kDrawAdjustContrast);
+    DrawOnCanvas(file_, picture, canvas, RECT{0, 0, 40, 40}, kDrawAdjustContrast,
+                 200 - 2 * (c.intensity * 9 / 10 + 10));
     const COLORREF centre = GetPixel(canvas.dc(), 20, 20);
-    DrawCtx_End(&ctx);
-    G32_FreeDC(device);
     EXPECT_GE(GetRValue(centre), c.least) << "intensity " << c.intensity;
     EXPECT_LE(GetRValue(centre), c.most) << "intensity " << c.intensity;
     EXPECT_GE(GetBValue(centre), GetRValue(centre)) << "intensity " << c.intensity << ": no longer blue";
@@ -380,14 +378,7 @@ TEST_F(ObjSiteTest, AnObjectWrittenByAnotherProgramDrawsItsMetafileAndIsKeptAfte
   Attch_SetLong(file_, a, ATTCH_HEIGHT, 2540);
 
   Canvas canvas{60, 60};
-  G32Device* device = G32_AllocateDC(canvas.dc());
-  DrawCtx ctx{};
-  DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
-  ctx.is_display = 1;
-  const RECT rect = {10, 10, 50, 50};
-  Attch_Draw(file_, a, &ctx, &rect, 0);
-  DrawCtx_End(&ctx);
-  G32_FreeDC(device);
+  DrawOnCanvas(file_, a, canvas, RECT{10, 10, 50, 50}, 0);
   EXPECT_EQ(GetPixel(canvas.dc(), 20, 30), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(canvas.dc(), 40, 30), RGB(255, 255, 255));
 
