@@ -155,6 +155,7 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
   // The picture open dialog given the PNG; the editor it passes through keeps it as it is.
   std::vector<std::string> dialogs;
   std::string caption_text;
+  bool rotate = false;
   headless_set_idle_handler([&] {
     HWND dialog = GetActiveWindow();
     if (dialog == nullptr || dialog == frame_) return;
@@ -162,6 +163,9 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
     GetWindowText(dialog, title, sizeof title);
     dialogs.push_back(title);
     if (GetDlgItem(dialog, 1107) != nullptr) {
+      // The picture editor: turned a quarter when the test asks, then OK.
+      if (rotate) PostMessage(dialog, WM_COMMAND, 1104, 0);
+      rotate = false;
       PostMessage(dialog, WM_COMMAND, IDOK, 0);
     } else if (GetDlgItem(dialog, edt1) != nullptr) {
       SetDlgItemText(dialog, edt1, png.c_str());
@@ -249,6 +253,19 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
   Pump();
   EXPECT_FALSE(dialogs.empty()) << "the picture did not open";
   EXPECT_EQ(State().current.current_ind, root);
+
+  // Edit Picture from the Picture/Object menu: turned a quarter, the picture is laid out again
+  // upright on the chart.
+  ASSERT_EQ(PlacedObj_CurrentAttachment(v), picture);
+  const RECT before = PlacedObj_Rect(v, static_cast<std::uint16_t>(index_of(picture)));
+  EXPECT_GT(before.right - before.left, before.bottom - before.top);
+  rotate = true;
+  ASSERT_TRUE(Choose(142));
+  Pump();
+  EXPECT_FALSE(rotate) << "the editor did not open";
+  EXPECT_EQ(Attch_GetLong(file, picture, ATTCH_WIDTH), 30u);
+  const RECT after = PlacedObj_Rect(v, static_cast<std::uint16_t>(index_of(picture)));
+  EXPECT_LT(after.right - after.left, after.bottom - after.top);
   headless_set_idle_handler(nullptr);
 
   // Delete, answered Yes, takes the picture off the chart and out of the file.

@@ -191,8 +191,8 @@ struct BoxPictureHooks {
   bool (*get_extent)(FamilyFile* file, std::uint32_t attachment, SIZE* size) = nullptr;
   void (*draw)(DrawCtx* ctx, FamilyFile* file, std::uint32_t attachment, const RECT* rect,
                std::uint16_t draw_flags) = nullptr;
-  // Opens the attachment by a verb (a placed object double-clicked).
-  void (*open)(FamilyFile* file, std::uint32_t attachment, HWND window, int verb) = nullptr;
+  // Opens the attachment by a verb (a placed object double-clicked); true when the verb ran.
+  bool (*open)(FamilyFile* file, std::uint32_t attachment, HWND window, int verb) = nullptr;
   // The verb of a menu command of the selected object (140-145, 160-199); false for none.
   bool (*verb_of_command)(unsigned command, int* verb) = nullptr;
   // A selected placed object goes on the clipboard by itself (Copy): 1 when it is there.

@@ -131,7 +131,17 @@ bool object_command(HWND window, ViewState* v, int command) {
       !hooks.verb_of_command(static_cast<unsigned>(command), &verb)) {
     return false;
   }
-  hooks.open(file_of(v), attachment, window, verb);
+  if (!hooks.open(file_of(v), attachment, window, verb)) return true;
+  // An edited or replaced picture is laid out again; a new contrast only repaints.
+  if (command == kViewCmdEditPicture || command == kViewCmdReplaceFromSource) {
+    const std::int16_t current = v->currentItem;
+    BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
+    View_RebuildKeepPositions(v);
+    v->currentItem = current;
+    InvalidateRect(window, nullptr, TRUE);
+  } else if (command == kViewCmdContrast) {
+    InvalidateRect(window, nullptr, TRUE);
+  }
   return true;
 }
 

@@ -30,6 +30,10 @@ constexpr int kViewCmdInsertPhotoCd = 271;
 constexpr int kViewCmdInsertScanned = 272;
 constexpr int kViewCmdInsertScrapbookPicture = 274;
 constexpr int kViewCmdInsertCaption = 275;
+// The selected object's Change Contrast, Edit Picture and Replace from Source.
+constexpr int kViewCmdContrast = 141;
+constexpr int kViewCmdEditPicture = 142;
+constexpr int kViewCmdReplaceFromSource = 144;
 // The current placed item's caption and properties.
 constexpr int kViewCmdPlacedCaption = 277;
 constexpr int kViewCmdPlacedProperties = 278;
