@@ -214,6 +214,10 @@ void field_edit_states(const FamPageState* r, HMENU popup) {
   }
   const bool writable =
       r->readOnly == 0 && field != nullptr && row != nullptr && row->kind == kFpEdit;
+  // The items are named for the field ("Cut Text"...) by the object layer; their states follow.
+  if (const auto name_items = Shell_Hooks().commands.Objects_EditFieldMenu) {
+    name_items(popup, row != nullptr && row->kind == kFpEdit ? field : nullptr);
+  }
   set_item(popup, kCmdCut, writable && selected);
   set_item(popup, kCmdCopy, selected);
   set_item(popup, kCmdPaste, writable && IsClipboardFormatAvailable(CF_TEXT) != FALSE);

@@ -18,6 +18,7 @@
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "platform/usage/usage.h"
@@ -376,7 +377,13 @@ void init_menu(MoreAboutState* s, HWND page, HMENU popup) {
           EnableMenuItem(popup, static_cast<UINT>(id), MF_BYCOMMAND | MF_ENABLED);
       }
       const int id = s->focusId[static_cast<std::size_t>(s->pageKind)];
-      if (role_of(s, id) != kRoleEdit || read_only) {
+      // Cut, Copy, Paste and Delete named and enabled for the field (none when it is no text
+      // field or the file is read-only) by the object layer.
+      const bool field = role_of(s, id) == kRoleEdit && !read_only;
+      if (const auto name_items = Shell_Hooks().commands.Objects_EditFieldMenu) {
+        name_items(popup, field ? GetDlgItem(page, id) : nullptr);
+      }
+      if (!field) {
         for (int item : {121, 123, 650})
           EnableMenuItem(popup, static_cast<UINT>(item), MF_BYCOMMAND | MF_GRAYED);
       }

@@ -62,6 +62,9 @@
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/insert/pic_scan.h"
+#include "app/scrapbook/insert/scrap_pick.h"
+#include "app/scrapbook/photocd/pcd_picker.h"
 #include "app/scrapbook/photocd/picture_verbs.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/scrapbook/view/scrap_start.h"
@@ -73,6 +76,8 @@
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/sources/replace/srch_rpl.h"
 #include "app/sources/sources_start.h"
+#include "app/store/attachment.h"
+#include "app/store/field_table.h"
 #include "app/sources/tools/sort_options.h"
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
@@ -347,6 +352,30 @@ void Program_Start() {
     if (Attch_IsPicture(file, attachment))
       return PictureProps_Dialog(owner, view, 0, file, attachment);
     return CaptionProps_Dialog(owner, view, view->styleSet, file, attachment);
+  };
+  placed.insert = [](HWND owner, ViewState* view, FamilyFile* file,
+                     int command) -> std::uint32_t {
+    switch (command) {
+      case kViewCmdInsertPicture:
+        return PicDlg_OpenFile(file, 0, owner, 0);
+      case kViewCmdInsertPhotoCd:
+        return PicDlg_ImagePicker(file, 0, owner, 0);
+      case kViewCmdInsertScanned:
+        return Picture_AcquireTwain(file, owner);
+      case kViewCmdInsertScrapbookPicture: {
+        // The chart gets a copy of its own, showing its caption as the picker's box says.
+        int show_caption = 0;
+        const std::uint32_t individual = view->owner != nullptr ? view->owner->current_ind : 0;
+        const std::uint32_t chosen =
+            Picture_InsertDialog(file, owner, individual, owner, 0, 1, &show_caption);
+        if (chosen == 0) return 0;
+        const std::uint32_t copy = Attch_Duplicate(file, chosen, 0);
+        Attch_SetFlag(file, copy, ATTCH_SHOW_CAPTION, show_caption != 0 ? 1 : 0);
+        return copy;
+      }
+      default:
+        return 0;
+    }
   };
   BoxText_SetPictureHooks(placed);
   // The print setup dialog's Brightness button.

@@ -1,5 +1,7 @@
 #include "app/scrapbook/attach_draw.h"
 
+#include <algorithm>
+
 #include "app/scrapbook/attach_data.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
@@ -10,6 +12,9 @@
 #include "platform/win/shapes.h"
 
 namespace {
+
+// The fade brightness that makes a picture white.
+constexpr int kFullFadeBrightness = 200;
 
 // The screen's logical resolution, read once.
 void ScreenResolution(int* x, int* y) {
@@ -110,9 +115,17 @@ void Attch_Draw(FamilyFile* file, std::uint32_t attachment, DrawCtx* ctx, const 
     }
   } else if (AttchType_HasData(type)) {
     // Notes and reserved kinds are never drawn.
-    const int contrast =
-        (flags & kDrawAdjustContrast) != 0 ? -ctx->brightness : Attch_GetContrast(file, attachment);
-    Pic_PaintStored(ctx, file, id, &target, thumbnail ? 1 : 0, contrast, ctx->brightness);
+    int contrast = Attch_GetContrast(file, attachment);
+    int adjustment = ctx->brightness;
+    if ((flags & kDrawAdjustContrast) != 0) {
+      // The context carries a fade's brightness, 0 for none up to 200 (the views' 200 - 2 *
+      // (0.9 * intensity + 10)). A picture faded by that many half per cent is flattened by as
+      // much and lifted by half of it, so that it pales towards white rather than into grey.
+      const int fade = std::clamp(ctx->brightness, 0, kFullFadeBrightness);
+      contrast = -fade / 2;
+      adjustment = fade / 4;
+    }
+    Pic_PaintStored(ctx, file, id, &target, thumbnail ? 1 : 0, contrast, adjustment);
   } else {
     return;
   }

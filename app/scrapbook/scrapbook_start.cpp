@@ -61,7 +61,7 @@ void Scrapbook_Start() {
   pictures.draw = [](DrawCtx* ctx, FamilyFile* file, std::uint32_t attachment, const RECT* rect,
                      std::uint16_t flags) { Attch_Draw(file, attachment, ctx, rect, flags); };
   pictures.open = [](FamilyFile* file, std::uint32_t attachment, HWND window, int verb) {
-    Attch_DoVerb(file, attachment, nullptr, window, nullptr, verb, 0, 0);
+    return Attch_DoVerb(file, attachment, nullptr, window, nullptr, verb, 0, 0) != 0;
   };
   // The selected object's menus, copy and verbs, and pastes into a scrapbook.
   pictures.verb_of_command = Attch_VerbOfCommand;

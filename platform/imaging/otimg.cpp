@@ -244,9 +244,10 @@ ImgResult PaintStored(HDC dc, const OTImgStreamOps* ops, void* ref, const RECT* 
       scaled = *image;
       image = &scaled;
     }
-    // The drawing pass's adjustment is a brightness (a faded background is a lighter one).
-    if (adjustment != 0) gvx::imaging::Brightness(scaled, adjustment);
+    // The drawing pass's adjustment is a brightness, taken after the contrast: a faded picture
+    // is a flatter one lifted towards white (lifted first, it would flatten into grey).
     if (contrast != 0) gvx::imaging::Contrast(scaled, contrast);
+    if (adjustment != 0) gvx::imaging::Brightness(scaled, adjustment);
     if (grey) gvx::imaging::GreyScale(scaled);
   }
   if (image == &scaled && scaled.pixels.size() <= kPaintedCopyMaxPixels) {

@@ -428,6 +428,27 @@ TEST_F(FactsTest, SortingByDateInPreferencesReordersTheShownPage) {
 
 // ---- The grid ----
 
+// The Edit menu names Cut, Copy, Paste and Delete for the focused text field ("Copy Text" with
+// a selection); on a control that is no text field they are the plain forms, greyed.
+TEST_F(FactsTest, TheEditMenuNamesItsItemsForTheFocusedTextField) {
+  Open();
+  ShowJohn();
+  Focus(Cell(0, kColComment));
+  HWND field = GetFocus();
+  ASSERT_NE(field, nullptr);
+  SendMessage(field, EM_SETSEL, 0, -1);
+  HMENU edit = OpenPopup(1);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(ItemText(edit, 122), String_Load(1714));
+  EXPECT_EQ(ItemText(edit, 121), String_Load(1715));
+  EXPECT_EQ(ItemState(edit, 122), "E");
+  Focus(Cell(0, kColBox));
+  edit = OpenPopup(1);
+  EXPECT_NE(ItemText(edit, 122), String_Load(1714));
+  EXPECT_EQ(ItemState(edit, 121), "G");
+  EXPECT_EQ(ItemState(edit, 122), "G");
+}
+
 TEST_F(FactsTest, TheEntryRowAddsAFactWithItsDateAndPlace) {
   Open();
   ShowJohn();

@@ -12,7 +12,10 @@
 #include "app/names/prefs_locale.h"
 #include "app/records/marriage.h"
 #include "app/shell/bars/menu_ops.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/combo_box.h"
+#include "platform/win/display.h"
+#include "platform/win/edit.h"
 #include "platform/win/property_sheet.h"
 #include "wrapper/string_res.h"
 
@@ -827,6 +830,35 @@ TEST_F(FamilyPageEditTest, NewSpouseAndNewParents) {
   ASSERT_NE(r->marriage, 0u);
   EXPECT_EQ(Ind_GetParentsCount(File(), kid), 3u);
   EXPECT_EQ(Mrg_GetChild(File(), r->marriage, 1), kid);
+}
+
+// The Edit menu names Cut, Copy, Paste and Delete for the field that has the focus: "Copy Text"
+// and its fellows with a selection and text on the clipboard, the plain forms greyed without.
+TEST_F(FamilyPageEditTest, TheEditMenuNamesItsItemsForTheFocusedField) {
+  OpenEmpty();
+  Focus(kFpHusbandName);
+  Type("Anna Maria");
+  HWND field = Item(kFpHusbandName);
+  ASSERT_EQ(GetFocus(), field);
+  SendMessage(field, EM_SETSEL, 0, -1);
+  headless_set_foreign_clipboard({{"UTF8_STRING", "Smith"}});
+  HMENU edit = OpenPopup(1);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(ItemText(edit, 122), String_Load(1714));
+  EXPECT_EQ(ItemText(edit, 121), String_Load(1715));
+  EXPECT_EQ(ItemText(edit, 650), String_Load(1847));
+  EXPECT_EQ(ItemText(edit, 123), String_Load(1713));
+  EXPECT_EQ(ItemState(edit, 122), "E");
+  EXPECT_EQ(ItemState(edit, 123), "E");
+
+  // No selection and nothing to paste: the plain texts, greyed.
+  SendMessage(field, EM_SETSEL, 0, 0);
+  headless_set_foreign_clipboard({});
+  clipboard_reset();
+  edit = OpenPopup(1);
+  EXPECT_NE(ItemText(edit, 122), String_Load(1714));
+  EXPECT_EQ(ItemState(edit, 122), "G");
+  EXPECT_EQ(ItemState(edit, 123), "G");
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "app/store/page_pool.h"
 #include "app/store/undo_steps.h"
 #include "app/views/print/export_name.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/child_process.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -412,9 +413,10 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       return true;
     case kCmdInsertObject:
     case kCmdInsertPicture:
-      // The scrapbook inserts at its selected cell; elsewhere the item goes to the end of the
-      // current individual's scrapbook.
-      if (state.view == kViewKindScrapbook && view != nullptr) {
+      // The scrapbook inserts at its selected cell and a box tree places the picture on the
+      // chart; elsewhere the item goes to the end of the current individual's scrapbook.
+      if (view != nullptr && (state.view == kViewKindScrapbook ||
+                              (id == kCmdInsertPicture && View_IsBoxTreeKind(state.view)))) {
         Window_SendMessage(view, WM_COMMAND, MAKEWPARAM(id, code),
                            reinterpret_cast<LPARAM>(control));
       } else if (id == kCmdInsertObject) {
@@ -424,7 +426,12 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       }
       return true;
     case kCmdInsertPhotoCd:
-      Frame_InsertPhotoCd(frame, state);
+      if (view != nullptr && View_IsBoxTreeKind(state.view)) {
+        Window_SendMessage(view, WM_COMMAND, MAKEWPARAM(id, code),
+                           reinterpret_cast<LPARAM>(control));
+      } else {
+        Frame_InsertPhotoCd(frame, state);
+      }
       return true;
     case 265:
       if (file != nullptr) RelCalc_Command(frame);

@@ -70,6 +70,9 @@ void Frame_FillObjectHooks(ShellHooks& hooks) {
   hooks.commands.Objects_EditMenu = [](HMENU popup) {
     Ole_BuildObjectMenu(0, nullptr, 0, false, popup);
   };
+  hooks.commands.Objects_EditFieldMenu = [](HMENU popup, HWND edit) {
+    Ole_UpdateEditMenu(popup, edit);
+  };
   hooks.objects_prepare_file = [](FrameState& state, bool ask) {
     return Obj_PrepareFileClose(state.current.file, false, ask) != 0;
   };

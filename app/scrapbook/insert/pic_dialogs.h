@@ -84,7 +84,8 @@ bool Brightness_Box(HWND owner, int a, int b, int c, int* brightness);
 bool Caption_RoundWidth(double typed, double maximum, double* rounded);
 // The caption of a placed picture or free caption of a chart view: its text (at most 255
 // characters, trimmed) and, for a placed item, whether it shows under the picture (undo step 86).
-// An attachment is needed; without one nothing is made. True on OK.
+// Without an attachment a typed text becomes a new free caption on the view (a ViewState), placed
+// at its last press; an empty text is taken as Cancel. True on OK.
 bool Caption_Box(HWND owner, void* view, std::uint32_t record, FamilyFile* file,
                  std::uint32_t attachment);
 // A placed picture's properties: its scale (10-200 percent, stored with the view's current placed

@@ -14,6 +14,7 @@
 #include "app/store/wide_string.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/boxes/placed_objects.h"
+#include "app/views/window/view_cmd.h"
 #include "app/views/window/view_state.h"
 #include "platform/win/button.h"
 #include "platform/win/dialog.h"
@@ -97,7 +98,17 @@ void edit_caption_init(HWND dialog, EditCaptionRec* r) {
 // 1 stored, 0 nothing to store (taken as Cancel).
 int edit_caption_ok(HWND dialog, EditCaptionRec* r) {
   const std::string text = trimmed(item_text(dialog, kEditCaptionText, kCaptionChars));
-  if (r->attachment == 0 || r->file == nullptr || DB_IsReadOnly(r->file)) return 0;
+  if (r->file == nullptr || DB_IsReadOnly(r->file)) return 0;
+  if (r->attachment == 0) {
+    // A new free caption, placed where the view was last pressed (else in its middle).
+    ViewState* v = r->view;
+    if (text.empty() || v == nullptr) return 0;
+    Undo_Begin(r->file, kUndoOpEditCaption);
+    const std::uint32_t caption = Attch_NewWithCaption(r->file, text.c_str());
+    if (caption == 0) return 0;
+    View_InsertPlacedItem(v->hwnd, v, caption, v->hasPressPoint != 0 ? &v->pressPoint : nullptr);
+    return 1;
+  }
   Undo_Begin(r->file, kUndoOpEditCaption);
   char16_t wide[kCaptionChars + 1] = {};
   WStr_FromNarrowN(text.c_str(), wide, kCaptionChars);

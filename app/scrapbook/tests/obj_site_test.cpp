@@ -16,6 +16,7 @@
 #include "app/scrapbook/obj_module.h"
 #include "app/scrapbook/obj_storage.h"
 #include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -23,6 +24,7 @@
 #include "app/store/tests/support/object_fixture.h"
 #include "app/store/tests/support/read_only_fs.h"
 #include "app/views/draw/draw_ctx.h"
+#include "platform/imaging/encode.h"
 #include "platform/imaging/tests/support/imaging_helpers.h"
 #include "platform/imaging/wmf_play.h"
 #include "platform/le_bytes.h"
@@ -47,6 +49,20 @@ ObjBytes ClassRecord(const std::string& type, std::uint8_t first) {
   comp.insert(comp.end(), type.begin(), type.end());
   comp.insert(comp.end(), {0, 0, 0, 0, 0});
   return comp;
+}
+
+// Draws the attachment on a screen-like canvas with the flags and the context's brightness.
+void DrawOnCanvas(FamilyFile* file, std::uint32_t attachment, Canvas& canvas, const RECT& rect,
+                  std::uint16_t flags, std::int32_t brightness = 0) {
+  G32Device* device = G32_AllocateDC(canvas.dc());
+  DrawCtx ctx{};
+  DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
+  ctx.is_display = 1;
+  ctx.is_metafile = 0;
+  ctx.brightness = brightness;
+  Attch_Draw(file, attachment, &ctx, &rect, flags);
+  DrawCtx_End(&ctx);
+  G32_FreeDC(device);
 }
 
 class ObjSiteTest : public ObjectFileTest {
@@ -194,17 +210,9 @@ TEST_F(ObjSiteTest, AForeignObjectDrawsItsPresentationAndKeepsItsStreams) {
   const std::uint32_t a = ForeignObject(&id);
   const ObjBytes comp = Stream(id, kObjCompObjStream), pres = Stream(id, kObjPresStream);
   Canvas canvas{60, 60};
-  G32Device* device = G32_AllocateDC(canvas.dc());
-  DrawCtx ctx{};
-  DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
-  ctx.is_display = 1;
-  ctx.is_metafile = 0;
-  const RECT rect = {10, 10, 50, 50};
-  Attch_Draw(file_, a, &ctx, &rect, 0);
+  DrawOnCanvas(file_, a, canvas, RECT{10, 10, 50, 50}, 0);
   EXPECT_EQ(GetPixel(canvas.dc(), 30, 30), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(canvas.dc(), 5, 5), RGB(255, 255, 255));
-  DrawCtx_End(&ctx);
-  G32_FreeDC(device);
 
   EXPECT_EQ(Attch_DoVerb(file_, a, nullptr, nullptr, nullptr, 0, 0, 0), 0);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -217,6 +225,31 @@ TEST_F(ObjSiteTest, AForeignObjectDrawsItsPresentationAndKeepsItsStreams) {
   EXPECT_TRUE(FAILED(
       storage->OpenStream(u"\3OBJSITE.DB", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream)));
   ObjStg_Close(file_, id, storage);
+}
+
+// Charts draw their placed pictures and backgrounds with the fade's brightness in the context
+// (0 for an intensity of 100, 180 for an intensity of 0): an unfaded picture keeps its colours, a
+// faded one pales towards white, keeping its hue, and never turns grey.
+TEST_F(ObjSiteTest, AFadedPictureIsDrawnPalerAndAnUnfadedOneAsItIs) {
+  gvx::imaging::Image solid = gvx::imaging::testing::Pattern(16, 16);
+  for (std::uint32_t& p : solid.pixels) p = 0xFF285090u;  // (40, 80, 144)
+  const std::string png = Path("solid.png");
+  gvx::imaging::testing::WriteBytes(png, gvx::imaging::EncodePng(solid));
+  const std::uint32_t picture = Pic_InsertFromFile(file_, png.c_str(), 0);
+  ASSERT_NE(picture, 0u);
+  const struct {
+    int intensity;
+    int least, most;  // of the red channel
+  } cases[] = {{100, 36, 44}, {50, 115, 150}, {0, 225, 242}};
+  for (const auto& c : cases) {
+    Canvas canvas{40, 40};
+    DrawOnCanvas(file_, picture, canvas, RECT{0, 0, 40, 40}, kDrawAdjustContrast,
+                 200 - 2 * (c.intensity * 9 / 10 + 10));
+    const COLORREF centre = GetPixel(canvas.dc(), 20, 20);
+    EXPECT_GE(GetRValue(centre), c.least) << "intensity " << c.intensity;
+    EXPECT_LE(GetRValue(centre), c.most) << "intensity " << c.intensity;
+    EXPECT_GE(GetBValue(centre), GetRValue(centre)) << "intensity " << c.intensity << ": no longer blue";
+  }
 }
 
 // The picture the viewer was handed, as the viewer saw it.
@@ -345,14 +378,7 @@ TEST_F(ObjSiteTest, AnObjectWrittenByAnotherProgramDrawsItsMetafileAndIsKeptAfte
   Attch_SetLong(file_, a, ATTCH_HEIGHT, 2540);
 
   Canvas canvas{60, 60};
-  G32Device* device = G32_AllocateDC(canvas.dc());
-  DrawCtx ctx{};
-  DrawCtx_Begin(&ctx, device, device, 1, nullptr, 0);
-  ctx.is_display = 1;
-  const RECT rect = {10, 10, 50, 50};
-  Attch_Draw(file_, a, &ctx, &rect, 0);
-  DrawCtx_End(&ctx);
-  G32_FreeDC(device);
+  DrawOnCanvas(file_, a, canvas, RECT{10, 10, 50, 50}, 0);
   EXPECT_EQ(GetPixel(canvas.dc(), 20, 30), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(canvas.dc(), 40, 30), RGB(255, 255, 255));
 

@@ -73,6 +73,9 @@ struct ShellCommandHooks {
   // menu's object items for no object.
   void (*Objects_UpdateChanged)(FrameState& state) = nullptr;
   void (*Objects_EditMenu)(HMENU popup) = nullptr;
+  // The Edit menu's Cut, Copy, Paste and Delete named and enabled for a text field by its
+  // selection and the clipboard (null: no field, all plain and grey); callers may grey more.
+  void (*Objects_EditFieldMenu)(HMENU popup, HWND edit) = nullptr;
   // Kithseek: delete the file's report, empty its match list.
   void (*KsReport_Delete)(FamilyFile* file) = nullptr;
   void (*KsList_ResetFile)(FamilyFile* file) = nullptr;

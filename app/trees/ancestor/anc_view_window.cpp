@@ -532,8 +532,10 @@ void select_at(HWND window, AncTreeState* record, const ViewPoint& point, bool g
   if (record->selected_object != 0) {
     v->currentItem = kAncOwnObjectItem;
     v->currentItemRect = AncTree_ObjectRect(record, record->selected_object);
-  } else if (v->currentItem == kAncOwnObjectItem) {
-    v->currentItem = -1;
+  } else if (n == 0 && chart == 1 && ChartBox_Locate(v, POINT{point.x, point.y}, true) != 0) {
+    // A picture or caption placed on the chart became the current placed item.
+  } else {
+    View_ClearCurrentBox(v);
   }
   if (go_to && AncTree_FollowLink(record, chart, n)) {
     // The box the link leads to is on another chart's page: the view goes there.
@@ -720,6 +722,9 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
       case WM_LBUTTONDBLCLK:
         AncTree_OnDoubleClick(window, record, lparam);
+        // A placed picture opens on the framework's road.
+        if (PlacedObj_CurrentAttachment(&record->head) != 0)
+          return View_SafeDispatch(window, message, wparam, lparam);
         return 0;
       case kMsgViewDragStart:
         return begin_drag(window, record, wparam != 0, lparam);

@@ -12,6 +12,7 @@
 #include "app/records/record_check.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
+#include "app/store/field_table.h"
 #include "app/store/id_set.h"
 #include "app/store/map_cache.h"
 #include "app/store/style_keys.h"
@@ -298,7 +299,12 @@ bool BoxPos_SetOffset(ViewState* view, StyleSet set, std::int32_t item, std::int
                                     scale, kBoxPosPlacedKind);
   view->hasStoredPositions = 1;
   if (fresh && stored) {
-    // join (scrapbook: a placed picture's attachment gets its field 282 = 100 and flag 333)
+    // A new item's attachment is drawn at full intensity and marked as the chart's own.
+    if (attachment != 0 && view->owner != nullptr && view->owner->file != nullptr &&
+        Attch_IsAttch(view->owner->file, attachment)) {
+      Attch_SetLong(view->owner->file, attachment, ATTCH_CONTRAST, 100);
+      Attch_SetFlag(view->owner->file, attachment, ATTCH_IS_PICCAPT, 1);
+    }
     ++view->nextItemId;
   }
   BoxPos_LoadForView(view, set, kBoxPosPlacedKind);

@@ -191,8 +191,8 @@ struct BoxPictureHooks {
   bool (*get_extent)(FamilyFile* file, std::uint32_t attachment, SIZE* size) = nullptr;
   void (*draw)(DrawCtx* ctx, FamilyFile* file, std::uint32_t attachment, const RECT* rect,
                std::uint16_t draw_flags) = nullptr;
-  // Opens the attachment by a verb (a placed object double-clicked).
-  void (*open)(FamilyFile* file, std::uint32_t attachment, HWND window, int verb) = nullptr;
+  // Opens the attachment by a verb (a placed object double-clicked); true when the verb ran.
+  bool (*open)(FamilyFile* file, std::uint32_t attachment, HWND window, int verb) = nullptr;
   // The verb of a menu command of the selected object (140-145, 160-199); false for none.
   bool (*verb_of_command)(unsigned command, int* verb) = nullptr;
   // A selected placed object goes on the clipboard by itself (Copy): 1 when it is there.
@@ -215,5 +215,9 @@ struct BoxPictureHooks {
                   std::uint32_t attachment) = nullptr;
   bool (*properties)(HWND owner, ViewState* view, FamilyFile* file,
                      std::uint32_t attachment) = nullptr;
+  // A new picture for a box tree by the Picture/Object command (270 a file, 271 Photo CD, 272 a
+  // scanner, 274 a copy of a scrapbook's picture): the new attachment, 0 when none was chosen.
+  // Filled by the program's start. The caption entry with attachment 0 makes a new free caption.
+  std::uint32_t (*insert)(HWND owner, ViewState* view, FamilyFile* file, int command) = nullptr;
 };
 BoxPictureHooks BoxText_SetPictureHooks(const BoxPictureHooks& hooks);

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr std::int32_t kBrightnessLimit = 100;
+// A fade's brightness runs from 0 (unfaded) up to 180 (the palest a setting gives).
+constexpr std::int32_t kPalestBrightness = 180;
 
 }  // namespace
 
@@ -45,5 +46,5 @@ std::int32_t PlacedObj_PictureBrightness(std::int16_t contrast) {
   // tens of thousands.
   const std::int32_t c = std::clamp<std::int32_t>(contrast, -100, 100);
   const std::int32_t brightness = 200 - 2 * (c * 9 / 10 + 10);
-  return std::clamp(brightness, -kBrightnessLimit, kBrightnessLimit);
+  return std::clamp(brightness, 0, kPalestBrightness);
 }

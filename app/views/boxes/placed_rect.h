@@ -22,6 +22,7 @@ bool Rect_BoxInside(POINT point, const BoxFormat& format, POINT origin);
 bool Rect_BoxPairIntersects(const RECT& rect, const BoxFormat& format1, POINT at1,
                             const BoxFormat& format2, POINT at2);
 
-// The brightness a placed picture is drawn with for its contrast setting (-100..100): 200 less
-// twice (contrast * 9 / 10 + 10), kept within the -100..100 the picture layer takes.
+// The fade brightness a placed picture is drawn with for its contrast setting (its intensity,
+// 0..100): 200 less twice (contrast * 9 / 10 + 10), from 0 (100, unfaded) up to 180 (0, the
+// palest); a negative setting counts as 0.
 std::int32_t PlacedObj_PictureBrightness(std::int16_t contrast);

@@ -108,6 +108,10 @@ TEST_F(PlacedDrawTest, ObjectsAreMeasuredAndDrawnInTheirStyle) {
   Place(text, 0, 0, 100);
   Place(photo, 5000, 0, 50);
   Place(shown, 0, 4000, 100);
+  // Placing starts every item at full intensity; the contrasts are then set as Properties does.
+  EXPECT_EQ(Attch_GetLong(file_, photo, ATTCH_CONTRAST), 100u);
+  Attch_SetLong(file_, photo, ATTCH_CONTRAST, static_cast<std::uint8_t>(std::int16_t{-50}));
+  Attch_SetLong(file_, shown, ATTCH_CONTRAST, 40);
   EXPECT_EQ(ChartObj_HasPicture(&view_, 0), 0);
   EXPECT_EQ(ChartObj_HasPicture(&view_, 1), 1);
 

@@ -61,9 +61,9 @@ TEST(PlacedRect, PictureBrightnessTakesTheContrastSigned) {
     std::int16_t contrast;
     std::int32_t brightness;
   } cases[] = {
-      {100, 0},  {60, 72},  {50, 90},    {45, 100},
-      {40, 100},                                      // 200 - 2 * (36 + 10) = 108, held at 100
-      {0, 100},  {-1, 100}, {-100, 100}, {32767, 0},  // settings out of range count as their limit
+      {100, 0}, {60, 72},  {50, 90},    {45, 100}, {40, 108},
+      {0, 180}, {-1, 180}, {-100, 180},                // a negative setting is the palest
+      {32767, 0},                                      // settings out of range count as their limit
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlacedObj_PictureBrightness(c.contrast), c.brightness) << c.contrast;

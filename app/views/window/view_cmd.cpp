@@ -3,10 +3,13 @@
 #include <iterator>
 
 #include "app/names/style_access.h"
+#include "app/records/marriage.h"
 #include "app/shell/controls/zoom_dialog.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
+#include "app/store/field_table.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
@@ -93,7 +96,12 @@ void delete_placed(HWND window, ViewState* v) {
   const BoxPosEntry item = BoxPos_Entries(v->placedItems)[v->currentItem];
   BoxPos_Remove(v, v->styleSet, item.key, item.sub, kBoxPosPlacedKind);
   View_UpdateHasStoredPositions(v);
-  // join (scrapbook): Attach_RemoveFromOwner takes the item's attachment off its owner.
+  // The item's own attachment goes with it; a picture of somebody's scrapbook placed as it is
+  // stays in that scrapbook.
+  if (Attch_IsAttch(file, item.key) && Attch_GetIndOwner(file, item.key, ATTCH_IND_OWNER) == 0 &&
+      Attch_GetIndOwner(file, item.key, ATTCH_MRG_OWNER) == 0) {
+    Attach_RemoveFromOwner(file, item.key);
+  }
   v->currentItem = -1;
   Window_SendMessage(window, kMsgViewItemDeleted, 0, 0);
   BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
@@ -123,7 +131,17 @@ bool object_command(HWND window, ViewState* v, int command) {
       !hooks.verb_of_command(static_cast<unsigned>(command), &verb)) {
     return false;
   }
-  hooks.open(file_of(v), attachment, window, verb);
+  if (!hooks.open(file_of(v), attachment, window, verb)) return true;
+  // An edited or replaced picture is laid out again; a new contrast only repaints.
+  if (command == kViewCmdEditPicture || command == kViewCmdReplaceFromSource) {
+    const std::int16_t current = v->currentItem;
+    BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
+    View_RebuildKeepPositions(v);
+    v->currentItem = current;
+    InvalidateRect(window, nullptr, TRUE);
+  } else if (command == kViewCmdContrast) {
+    InvalidateRect(window, nullptr, TRUE);
+  }
   return true;
 }
 
@@ -140,6 +158,29 @@ bool placed_item_command(HWND window, ViewState* v, int command) {
   View_UpdateHasStoredPositions(v);
   BoxPos_LoadForView(v, v->styleSet, kBoxPosPlacedKind);
   View_RebuildKeepPositions(v);
+  return true;
+}
+
+// Pictures (270 from a file, 271 Photo CD, 272 a scanner, 274 another scrapbook's picture) and
+// free captions (275) put on a box tree.
+bool placed_insert_command(HWND window, ViewState* v, int command) {
+  if (command != kViewCmdInsertPicture && command != kViewCmdInsertPhotoCd &&
+      command != kViewCmdInsertScanned && command != kViewCmdInsertScrapbookPicture &&
+      command != kViewCmdInsertCaption) {
+    return false;
+  }
+  FamilyFile* file = file_of(v);
+  if (!View_IsBoxTreeKind(v->kind) || file == nullptr || DB_IsReadOnly(file) || v->busy != 0)
+    return true;
+  const BoxPictureHooks hooks = picture_hooks();
+  if (command == kViewCmdInsertCaption) {
+    // The caption dialog places the new caption where the view was last pressed.
+    if (hooks.caption != nullptr) hooks.caption(frame_of(v), v, file, 0);
+    return true;
+  }
+  if (hooks.insert == nullptr) return true;
+  const std::uint32_t attachment = hooks.insert(frame_of(v), v, file, command);
+  if (attachment != 0) View_InsertPlacedItem(window, v, attachment, nullptr);
   return true;
 }
 
@@ -258,7 +299,7 @@ void run(HWND window, ViewState* v, int command) {
     default:
       // join (settings dialogs): the other commands from 291 to 312 run the title,
       // picture and template dialogs of the view's settings and rebuild on OK.
-      // join (picture insertion): 270-276, pictures and free captions placed on a chart.
+      if (placed_insert_command(window, v, command)) return;
       if (object_command(window, v, command)) return;
       if (placed_item_command(window, v, command)) return;
       paste_command(window, v, command);
@@ -269,6 +310,47 @@ void run(HWND window, ViewState* v, int command) {
 }  // namespace
 
 void View_SetSettingsDialogs(const ViewSettingsDialogs& dialogs) { settings_dialogs = dialogs; }
+
+void View_InsertPlacedItem(HWND window, ViewState* v, std::uint32_t attachment, const POINT* at) {
+  FamilyFile* file = file_of(v);
+  if (file == nullptr || attachment == 0) return;
+  View_ClearCurrentBox(v);
+  POINT corner{};
+  if (at != nullptr) {
+    corner = *at;
+  } else {
+    // The middle of the window, less half the picture.
+    RECT client{};
+    GetClientRect(window, &client);
+    ViewPoint centre{};
+    View_DPtoLP(window, &centre, (client.left + client.right) / 2,
+                (client.top + client.bottom) / 2);
+    corner = POINT{centre.x, centre.y};
+    SIZE natural{};
+    const auto extent = picture_hooks().get_extent;
+    if (extent != nullptr && extent(file, attachment, &natural)) {
+      corner.x -= natural.cx / 2;
+      corner.y -= natural.cy / 2;
+    }
+  }
+  const POINT scrolled = View_GetScrollPos(v);
+  const std::int32_t across = v->centerOffsetX, down = v->centerOffsetY;
+  if (!BoxPos_SetOffset(v, v->styleSet, -1, corner.x, corner.y, attachment, 100)) return;
+  View_UpdateHasStoredPositions(v);
+  View_RebuildKeepPositions(v);
+  // The chart may have grown around the new item: the same part of it stays in the window.
+  View_SetScrollPos(window, v, scrolled.x + (v->centerOffsetX - across),
+                    scrolled.y + (v->centerOffsetY - down));
+  // The new item becomes the current one.
+  const std::uint16_t count = BoxPos_ReadHeader(v->placedItems).count;
+  for (std::uint16_t i = count; i-- > 0;) {
+    if (BoxPos_Entries(v->placedItems)[i].key != attachment) continue;
+    v->currentItem = static_cast<std::int16_t>(i);
+    v->currentItemRect = PlacedObj_Rect(v, i);
+    break;
+  }
+  InvalidateRect(window, nullptr, TRUE);
+}
 const ViewSettingsDialogs& View_SettingsDialogs() { return settings_dialogs; }
 
 std::uint16_t View_ZoomStep(const ViewState* v, bool in) {

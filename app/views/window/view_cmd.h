@@ -24,6 +24,16 @@ constexpr int kViewCmdResetBoxPositions = 314;
 constexpr int kViewCmdZoomOut = 610;
 constexpr int kViewCmdZoomIn = 611;
 constexpr int kViewCmdDelete = 650;
+// Pictures and free captions put on a box tree.
+constexpr int kViewCmdInsertPicture = 270;
+constexpr int kViewCmdInsertPhotoCd = 271;
+constexpr int kViewCmdInsertScanned = 272;
+constexpr int kViewCmdInsertScrapbookPicture = 274;
+constexpr int kViewCmdInsertCaption = 275;
+// The selected object's Change Contrast, Edit Picture and Replace from Source.
+constexpr int kViewCmdContrast = 141;
+constexpr int kViewCmdEditPicture = 142;
+constexpr int kViewCmdReplaceFromSource = 144;
 // The current placed item's caption and properties.
 constexpr int kViewCmdPlacedCaption = 277;
 constexpr int kViewCmdPlacedProperties = 278;
@@ -61,6 +71,11 @@ std::uint16_t View_ZoomStep(const ViewState* view, bool in);
 void View_UndoAndRefresh(HWND window);
 // hasStoredPositions = the settings hold a box list or placed items.
 void View_UpdateHasStoredPositions(ViewState* view);
+// Places a new picture or caption on the tree and makes it the current item: its top-left corner
+// at `at` (logical units), or without a point the picture centred in the window. The view is
+// rebuilt keeping its positions.
+void View_InsertPlacedItem(HWND window, ViewState* view, std::uint32_t attachment,
+                           const POINT* at);
 
 // The settings dialogs belong to the tree subsystem above this layer, which installs them at
 // start-up. Each is called with the view window, the view's property set, its style set, the

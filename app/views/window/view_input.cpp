@@ -378,10 +378,13 @@ void View_OnMousePress(HWND window, bool double_click, std::int32_t x, std::int3
   if (v->busy != 0) return;
   ViewPoint p{};
   View_DPtoLP(window, &p, x, y);
+  v->pressPoint = POINT{p.x, p.y};
+  v->hasPressPoint = 1;
   Window_SendMessage(window, kMsgViewMouseDown, message, reinterpret_cast<LPARAM>(&p));
   const bool has_object = Window_SendMessage(window, kMsgViewHasObject, 0, 0) != 0;
   const std::uint32_t ind = selected_ind(window);
-  if (has_object) {
+  // A placed object's rectangle is already the current one; a kind's own object is asked for.
+  if (has_object && PlacedObj_CurrentAttachment(v) == 0) {
     ViewLocation where{};
     Window_SendMessage(window, kMsgViewSelectedRect, 0, reinterpret_cast<LPARAM>(&where));
     View_LPRectToDP(v, &where);

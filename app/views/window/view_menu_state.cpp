@@ -6,6 +6,7 @@
 #include "app/names/style_access.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
@@ -18,6 +19,7 @@
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_state.h"
 #include "platform/win/menu.h"
+#include "wrapper/window_wrappers.h"
 
 namespace {
 
@@ -94,9 +96,12 @@ bool object_menu(const Terms& t, HMENU m) {
 }
 
 void edit_rules(const Terms& t, HMENU m) {
-  // A selected object names itself; it is copied, not cut, pasted over or deleted from here.
+  // A selected object names itself; it is copied, not cut or pasted over, and deleted from here
+  // unless an individual is selected too.
   if (object_menu(t, m)) {
-    gray(m, {121, 123, 124, 650});
+    gray(m, {121, 123, 124});
+    if (t.v->hwnd != nullptr && Window_SendMessage(t.v->hwnd, kMsgViewSelectedInd, 0, 0) != 0)
+      Menu_GrayItem(m, 650);
   } else {
     const BoxPictureHooks hooks = BoxText_SetPictureHooks({});
     BoxText_SetPictureHooks(hooks);

@@ -178,6 +178,10 @@ struct ViewState {
   ViewBoxList placedItems;
   std::int16_t currentItem;
   RECT currentItemRect;
+  // The last press on the view in logical units (a new free caption is placed there), and
+  // whether there was one.
+  POINT pressPoint;
+  std::uint32_t hasPressPoint;
   std::uint32_t nextItemId;
   ViewItemsState items;
   char* textBuffer;

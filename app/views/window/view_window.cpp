@@ -22,6 +22,7 @@
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/boxes/placed_draw.h"
+#include "app/views/boxes/placed_objects.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/font_table.h"
@@ -522,6 +523,9 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     case kMsgViewBusy:
       return v->busy;
+    case kMsgViewHasObject:
+      // On the box trees the selected object is the current placed picture or caption.
+      return View_IsBoxTreeKind(v->kind) ? static_cast<LRESULT>(PlacedObj_CurrentAttachment(v)) : 0;
     case kMsgViewExportFile:
       return Pdf_ExportFile(v, reinterpret_cast<const char*>(lparam));
     default:
