@@ -107,7 +107,7 @@ bool check_name(HWND owner, FamilyFile* file, const char* text) {
 bool check_date(HWND owner, FamilyFile* file, char* text) {
   if (has_wildcard(text)) return refuse(owner, kSrchDateWildcard);
   // The short month alone is read as the month, not as the start of a longer word.
-  if (Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, text, -1, Label(628), -1) == CSTR_EQUAL) {
+  if (Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, text, -1, Label(628), -1) == 0) {
     std::snprintf(text, kSrchRowTextSize, "%s", Label(556));
   }
   int code = kDateOk;
@@ -175,7 +175,7 @@ bool check_region(HWND owner, char* text) {
   if (std::strlen(text) == 2 && std::strchr(text, ' ') == nullptr) {
     for (int row = 0; row < kSrchRegionCount; ++row) {
       const char* code = code_of(row);
-      if (Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, text, -1, code, -1) == CSTR_EQUAL) {
+      if (Locale_StringCompare(Locale_Id(), NORM_IGNORECASE, text, -1, code, -1) == 0) {
         std::snprintf(text, kSrchRowTextSize, "%s", code);
         return true;
       }
