@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "app/archivedb/adb_query.h"
-#include "app/archivedb/year_codes.h"
 #include "app/kithseekcd/dialogs/adv_search.h"
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/engine/srch_entry.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
+#include "app/kithseekcd/panes/tests/support/search_cd.h"
 #include "app/kithseekcd/viewer/ks_hit_bar.h"
-#include "app/names/region_table.h"
 #include "app/shell/progress/stepped_progress.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/combo_box.h"
@@ -30,30 +29,8 @@
 
 namespace {
 
-struct Person {
-  const char* surname;
-  const char* given;
-  int born;
-  const char* state;
-};
-// In key order; Jones is only in the name index.
-const Person kPeople[] = {{"Baker", "John", 1851, "MA"}, {"Smith", "John", 1850, "NY"},
-                          {"Smith", "Jon", 1852, "MA"},  {"Smith", "Mary", 1880, "NY"},
-                          {"Taylor", "Ann", 1860, "PA"}, {"Young", "Carl", 1870, "NY"}};
-constexpr int kPeopleCount = 6;
 constexpr int kSearchEntryTab = 6;
 constexpr int kSearchVolumeTab = 5;
-constexpr std::uint32_t kSearchCdNumber = 4321;
-
-const char* const kFieldLines[] = {"Field0=Surname,0x10000", "Field1=State,0x5000D",
-                                   "Field2=Number,0x80014",  "Field3=Code,0x20015",
-                                   "Field4=Born,0x60008",    "Field5=Given,0x10001"};
-
-std::string Hex(int code) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", code);
-  return text;
-}
 
 class SearchRunTest : public ImagePageTest {
  protected:
@@ -66,49 +43,15 @@ class SearchRunTest : public ImagePageTest {
     ImagePageTest::TearDown();
   }
 
-  // An archive CD of one volume whose people are indexed by name (index tab), as entries
-  // (entry tab) and as records (record tab, of the style), with `fields` searchable fields.
+  // The search CD (support/search_cd.h) in drive D:.
   void SearchCdInDrive(int fields, int record_style = 1) {
-    AdbDatabase db;
-    db.info = {{8, 1, kSearchCdNumber, ""}, {111, 1, 1, ""}, {149, 3, 0, "Census"},
-               {157, 2, 10500, ""},         {184, 1, 2, ""}};
-    db.records.push_back({-1, {{1, "Census"}}, false, ""});
-    db.records.push_back({0, {{1, "Book A"}, {4, "A"}}, false, ""});
-    AdbWriteField names, volumes, entries, records;
-    names.kind = kAdbFieldName;
-    names.template_number = 0;
-    volumes.kind = kAdbFieldVolume;
-    volumes.entries.push_back({"Book A", "", 1, -1, 0, 0, {}});
-    entries.kind = kAdbFieldIndirect;
-    entries.template_number = 0;
-    records.kind = kAdbFieldRecord;
-    records.style = record_style;
-    records.template_number = 0;
-    for (const Person& p : kPeople) {
-      const auto record = static_cast<std::int32_t>(db.records.size());
-      db.records.push_back({1, {{1, std::string(p.surname) + " page"}}, false, ""});
-      const std::vector<AdbWriteItem> items = {{8, Hex(Period_FromYears(p.born, p.born))},
-                                               {13, Hex(Region_StateCode(p.state))}};
-      names.entries.push_back({p.surname, p.given, record, -1, 0, 0, items});
-      entries.entries.push_back({p.surname, p.given, record, -1, 0, 0, items});
-      records.entries.push_back({p.surname, p.given, record, -1, 0, 0, items});
-    }
-    names.entries.push_back({"Jones", "Anna", 2, -1, 0, 0, {}});
-    // The searchable fields are at most as many as the CD's fields: two more name indexes.
-    AdbWriteField more = names;
-    more.template_number = -1;
-    db.fields = {names, volumes, entries, records, more, more};
-    std::string idxfld = "[Fields]\r\nSearch Fields=" + std::to_string(fields) + "\r\n";
-    for (int k = 0; k < fields; ++k) idxfld += std::string(kFieldLines[k]) + "\r\n";
-    db.files.push_back({"idxfld.dat", idxfld});
-    db.files.push_back({adbfmt::kTemplateFile, Template({{1, "{key}"}})});
     const std::string folder = scratch_ / ("search" + std::to_string(++cds_));
     std::string error;
-    ASSERT_TRUE(AdbWrite(db, folder, &error, &numbers_)) << error;
+    ASSERT_TRUE(SearchCd_Write(folder, fields, record_style, &numbers_, &error)) << error;
     Insert(folder);
   }
   // The entry number of person k in the entry index.
-  std::int32_t Entry(int k) const { return numbers_[2][k]; }
+  std::int32_t Entry(int k) const { return numbers_[kSearchCdEntryField][k]; }
 
   // The viewer on the CD, the tab shown. The CD watch's timer is stopped: on the manual clock a
   // live timer would keep the dialogs' loops from ever waiting for the user.
