@@ -53,7 +53,9 @@ void fill_edit(HWND dialog, AdbIndex* index, int row) {
 void keep_record(HWND dialog, LPARAM lparam) {
   SetWindowLongPtr(dialog, DWL_USER, lparam);
   const KsViewRecord* record = reinterpret_cast<KsViewRecord*>(lparam);
-  SetDlgItemText(dialog, kAdvSrchCdTitle, record->cdTitle);
+  // The CD's title as its entries name it, else as the viewer's window shows it.
+  SetDlgItemText(dialog, kAdvSrchCdTitle,
+                 record->cdTitle[0] != 0 ? record->cdTitle : record->windowTitleText);
 }
 
 void init_plain(HWND dialog, LPARAM lparam) {

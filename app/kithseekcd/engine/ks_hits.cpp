@@ -67,6 +67,17 @@ LRESULT show_entry(KsViewRecord* record, WPARAM repaint_all, std::int32_t entry)
   return SendMessage(to, kMsgShowEntry, repaint_all, static_cast<LPARAM>(entry));
 }
 
+// The band below the list, where the pane paints the hit bar's frame and captions in hit mode
+// only: painted again as hit mode comes or goes.
+void repaint_bar(KsViewRecord* record, HWND list) {
+  RECT band{};
+  GetWindowRect(list, &band);
+  POINT corner{band.left, band.bottom};
+  ScreenToClient(record->hwnd, &corner);
+  RECT below{record->paneRect.left, corner.y, record->paneRect.right, record->paneRect.bottom};
+  InvalidateRect(record->hwnd, &below, FALSE);
+}
+
 int soundex_choice(const KsViewRecord* record) {
   FamilyFile* file = record->owner != nullptr ? record->owner->file : nullptr;
   return file != nullptr && Prefs_GetSoundexCdSearch(file) != 0 ? 1 : 0;
@@ -149,6 +160,7 @@ void KsHits_RepaintList(KsViewRecord* record, int refresh, int repaint_marks, in
     if (hit_calls.relayoutImagePage != nullptr) hit_calls.relayoutImagePage(record);
   } else if (list != nullptr && hit_calls.relayoutList != nullptr) {
     hit_calls.relayoutList(list, relayout_arg);
+    repaint_bar(record, list);
   }
 }
 
@@ -398,6 +410,7 @@ void KsHits_ClearSearch(KsViewRecord* record) {
   } else if ((pane == kKsPaneEntry || pane == kKsPaneRecord) && list != nullptr &&
              hit_calls.relayoutList != nullptr) {
     hit_calls.relayoutList(list, 1);
+    repaint_bar(record, list);
   }
   if (list != nullptr && GetDlgItem(record->hwnd, kEntryFieldId) == nullptr) {
     InvalidateRect(list, nullptr, TRUE);
