@@ -108,17 +108,12 @@ class SearchProgress {
 void KsHits_SetCalls(const KsHitCalls& calls) { hit_calls = calls; }
 
 std::int32_t KsHits_Field(const KsViewRecord* record) {
-  switch (pane_of(record)) {
-    case kKsPaneIndex:
-    case kKsPaneVolume:
-      return record->idxIndirect != -1 ? record->idxIndirect : record->idxRecord;
-    case kKsPaneEntry:
-      return record->idxIndirect;
-    case kKsPaneRecord:
-      return record->idxRecord;
-    default:
-      return -1;
-  }
+  const std::int16_t tab = record->curTab;
+  const std::int32_t entries = record->idxIndirect != -1 ? record->idxIndirect : record->idxRecord;
+  if (tab == record->tabOfIndex || tab == record->tabOfSearch) return entries;
+  if (tab == record->tabOfIndirect) return record->idxIndirect;
+  if (tab == record->tabOfRecord) return record->idxRecord;
+  return -1;
 }
 
 int KsHits_CheckStop(KsViewRecord* record) {

@@ -45,23 +45,6 @@ int soundex_on(FamilyFile* file) {
   return file != nullptr && Prefs_GetSoundexCdSearch(file) != 0 ? 1 : 0;
 }
 
-// Leading blanks skipped (the text moves to the start of its buffer), trailing ones cut, inner
-// runs of blanks made one.
-void normalise_blanks(char* text) {
-  char* out = text;
-  bool blank = false;
-  for (const char* p = text; *p != 0; ++p) {
-    if (*p == ' ') {
-      blank = out != text;
-      continue;
-    }
-    if (blank) *out++ = ' ';
-    blank = false;
-    *out++ = *p;
-  }
-  *out = 0;
-}
-
 // A word of the text (blank-separated) whose first three characters hold a wildcard.
 bool word_starts_wild(const char* text) {
   const char* p = text;
@@ -255,8 +238,10 @@ bool SrchEntry_IsBadChar(unsigned char c) {
 }
 
 bool SrchEntry_CheckText(HWND owner, FamilyFile* file, std::uint32_t type, char** text) {
+  // Leading blanks go (the text moves to the start of its buffer), trailing ones too, and inner
+  // runs of blanks become one.
   char* start = *text;
-  normalise_blanks(start);
+  Name_SqueezeBlanks(start);
   if (*start == 0) return true;
   switch (type >> 16) {
     case 0x0001:
