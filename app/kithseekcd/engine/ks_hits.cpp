@@ -216,9 +216,12 @@ int KsHits_Execute(KsViewRecord* record, int from_open) {
     }
 
     SearchProgress progress(record);
+    // Each range's stop checks are its steps.
     Progress_SetRange(0, 10);
+    Progress_SetTotal(1);
     bool stopped = KsHits_CheckStop(record) != 0;
     Progress_SetRange(10, 20);
+    Progress_SetTotal(1);
     if (ArchCD_CheckCdNow(record)) Error(kErrSilent, 0);
     std::int32_t start = -1;
     if (KsDb_RunFieldQuery(record, record->db, field, &start) == kAdbQueryNoStart) start = -1;
@@ -245,6 +248,7 @@ int KsHits_Execute(KsViewRecord* record, int from_open) {
     }
 
     Progress_SetRange(20, 60);
+    Progress_SetTotal(2);
     int finished = kAdbQueryNoStart;
     if (!stopped) stopped = KsHits_CheckStop(record) != 0;
     if (!stopped) {
@@ -253,6 +257,7 @@ int KsHits_Execute(KsViewRecord* record, int from_open) {
     }
 
     Progress_SetRange(60, 100);
+    Progress_SetTotal(1);
     bool result = start_hit && !stopped;
     std::int32_t first = start;
     if (!stopped && !start_hit && finished == kAdbOk) {

@@ -25,6 +25,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/timer.h"
 #include "wrapper/ini.h"
+#include "wrapper/wait_box.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -367,6 +368,33 @@ TEST_F(SearchRunTest, OnTheImagePageTheFinalHitIsFoundBackwardsAndEveryHitCanBeM
   Hit(kKsCmdClearSearch);
   EXPECT_FALSE(HitMode());
   EXPECT_FALSE(BarShown());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SearchRunTest, ASearchStoppedUnderWayEndsWithoutHitsOrMessage) {
+  SearchCdInDrive(5);
+  Open(kSearchEntryTab);
+  WaitBoxInfo info{};
+  WaitBox_InitStruct(&info, &main_);
+  HWND box = WaitBox_Create(&info, main_);
+  ASSERT_NE(box, nullptr);
+  WaitBox_SetTimes(0, 0, 0);
+  ASSERT_EQ(KsDb_BeginQuery(record_->hwnd, record_->db), kAdbOk);
+  ASSERT_TRUE(SrchEntry_SetRowText(record_.get(), 0, "Smith"));
+  // The progress display stops the search as it comes up: the CD has left its drive.
+  drive_->Eject();
+  EXPECT_EQ(KsHits_Rerun(record_.get()), 1);
+  EXPECT_FALSE(HitMode());
+  EXPECT_FALSE(BarShown());
+  EXPECT_TRUE(boxes_.empty()) << "no message: " << boxes_.front().text;
+  EXPECT_EQ(Progress_IsActive(), 0);
+  EXPECT_EQ(record_->flags & kKsFlagNoTimerCheck, 0u) << "the search is over";
+  WaitBox_ResetTimes();
+  WaitBox_Reset();
+  WaitBox_Forget(&info);
 }
 
 }  // namespace
