@@ -397,4 +397,22 @@ TEST_F(SearchRunTest, ASearchStoppedUnderWayEndsWithoutHitsOrMessage) {
   WaitBox_Forget(&info);
 }
 
+TEST_F(SearchRunTest, TheKeyLookupShortensTheTextUntilAnEntryBeginsWithIt) {
+  SearchCdInDrive(5);
+  Open(kSearchEntryTab);
+  struct Case {
+    const char* typed;
+    std::int32_t entry;
+    const char* left;  // the text as the lookup left it
+  } cases[] = {{"Smith, Mary", Entry(3), "Smith, Mary"},
+               {"Smyth", Entry(1), "Sm"},
+               {"Qx", -1, ""}};
+  for (const Case& c : cases) {
+    char text[kKsEntryTextSize] = {};
+    std::snprintf(text, sizeof text, "%s", c.typed);
+    EXPECT_EQ(KsHits_FindKey(record_.get(), text, record_->idxIndirect), c.entry) << c.typed;
+    EXPECT_STREQ(text, c.left) << c.typed;
+  }
+}
+
 }  // namespace
