@@ -10,6 +10,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/progress/stepped_progress.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
