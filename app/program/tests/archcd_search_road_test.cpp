@@ -17,6 +17,7 @@
 #include "app/kithseekcd/viewer/ks_about.h"
 #include "app/kithseekcd/viewer/ks_hit_bar.h"
 #include "app/program/frame/frame_window.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/textviewer/text_viewer.h"

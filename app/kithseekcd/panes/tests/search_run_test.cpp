@@ -130,7 +130,9 @@ TEST_F(SearchRunTest, TheFieldCountChoosesTheFormAndItsRows) {
     EXPECT_EQ(combos, c.drop_down);
     for (int r = 0; r < kAdvSrchRows; ++r) EXPECT_EQ(shown[r], r < c.rows) << r;
     EXPECT_EQ(labels[0], "Surname");
-    if (!c.drop_down) EXPECT_EQ(labels[1], "State");
+    if (!c.drop_down) {
+      EXPECT_EQ(labels[1], "State");
+    }
     EXPECT_EQ(title, "Census") << "the CD's title as the viewer shows it";
     EXPECT_FALSE(HitMode()) << "Cancel runs no search";
     Destroy();
