@@ -3,7 +3,8 @@
 // untimed) in a CD drive of the drive layer's folder seam, the entry tab shown:
 //   SearchToFirstHit: what Start Search does with a surname typed (the row checked, handed to the
 //     engine, remembered) and the search run for the tab, to the list painted at its first hit;
-//     hit mode is cleared afterwards (untimed).
+//     hit mode is cleared afterwards (untimed). The surnames are "GARCIA*" and the like: one
+//     twelfth of the entries are hits.
 //   StepHit: the next hit (the previous one from the last) with the list painted, in hit mode.
 //   RowChecks: the checks of five filled rows (a name, a region, a date, five digits, a number
 //     with an A).
@@ -150,16 +151,20 @@ void SearchToFirstHit(benchmark::State& state) {
     state.SkipWithError("the viewer does not open on its entry tab");
     return;
   }
-  static const char* const kNames[] = {"BAKER17", "ELLIS4021", "FOSTER777", "DUNN31415"};
+  // The generated surnames carry numbers, which the name check would ask about: each search is
+  // for one of the twelve surnames followed by any number.
+  static const char* const kNames[] = {"GARCIA*", "ABBOTT*", "JENSEN*", "LUND*"};
   int k = 0;
+  int found = 0;
   for (auto _ : state) {
     search(record, kNames[k++ % 4]);
     state.PauseTiming();
-    if (!(record->flags & kKsFlagHitMode)) state.SkipWithError("the search found nothing");
+    if (record->flags & kKsFlagHitMode) ++found;
     SendMessage(record->hwnd, WM_COMMAND, kKsCmdClearSearch, 0);
     Drain();
     state.ResumeTiming();
   }
+  if (found != k) state.SkipWithError("a search found nothing");
 }
 BENCHMARK(SearchToFirstHit)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
