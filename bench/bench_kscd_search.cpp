@@ -5,6 +5,8 @@
 //     engine, remembered) and the search run for the tab, to the list painted at its first hit;
 //     hit mode is cleared afterwards (untimed). The surnames are "GARCIA*" and the like: one
 //     twelfth of the entries are hits.
+//   SearchOneSurname: the same for a whole generated surname (a handful of hits), without the
+//     name check, which would ask about its digits.
 //   StepHit: the next hit (the previous one from the last) with the list painted, in hit mode.
 //   RowChecks: the checks of five filled rows (a name, a region, a date, five digits, a number
 //     with an A).
@@ -130,12 +132,13 @@ KsViewRecord* viewer_on(int entries) {
   return record;
 }
 
-// What Start Search and the search run do for a surname in the first row.
-int search(KsViewRecord* record, const char* surname) {
+// What Start Search and the search run do for a surname in the first row (with check: the row's
+// name check first).
+int search(KsViewRecord* record, const char* surname, bool check = true) {
   char row[kSrchRowTextSize] = {};
   std::snprintf(row, sizeof row, "%s", surname);
   char* text = row;
-  if (!SrchEntry_CheckText(record->hwnd, nullptr, 0x10000, &text)) return 0;
+  if (check && !SrchEntry_CheckText(record->hwnd, nullptr, 0x10000, &text)) return 0;
   KsDb_BeginQuery(record->hwnd, record->db);
   if (AdvSearch_RunRow(record->db, 0, text) != kAdbOk) return 0;
   AdbQuery_SetMode(record->db, kAdbModeField);
@@ -167,6 +170,30 @@ void SearchToFirstHit(benchmark::State& state) {
   if (found != k) state.SkipWithError("a search found nothing");
 }
 BENCHMARK(SearchToFirstHit)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The same for whole generated surnames, of about one entry in 1,200,000: their digits would
+// make the name check ask, so the check is left out here (RowChecks times it).
+void SearchOneSurname(benchmark::State& state) {
+  KsViewRecord* record = viewer_on(static_cast<int>(state.range(0)));
+  if (record == nullptr || record->curTab != record->tabOfIndirect) {
+    state.SkipWithError("the viewer does not open on its entry tab");
+    return;
+  }
+  // Surnames of entries among the first 400,000 the generator writes, so on both CDs.
+  static const char* const kNames[] = {"GARCIA42301", "GARCIA82920", "ABBOTT5000", "JENSEN2946"};
+  int k = 0;
+  int found = 0;
+  for (auto _ : state) {
+    search(record, kNames[k++ % 4], false);
+    state.PauseTiming();
+    if (record->flags & kKsFlagHitMode) ++found;
+    SendMessage(record->hwnd, WM_COMMAND, kKsCmdClearSearch, 0);
+    Drain();
+    state.ResumeTiming();
+  }
+  if (found != k) state.SkipWithError("a search found nothing");
+}
+BENCHMARK(SearchOneSurname)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 void StepHit(benchmark::State& state) {
   KsViewRecord* record = viewer_on(static_cast<int>(state.range(0)));
