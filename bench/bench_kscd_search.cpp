@@ -148,19 +148,18 @@ int search(KsViewRecord* record, const char* surname, bool check = true) {
   return answer;
 }
 
-void SearchToFirstHit(benchmark::State& state) {
+// Searches for the names in turn, each timed to its first hit painted, hit mode cleared after
+// each (untimed).
+void run_searches(benchmark::State& state, const char* const (&names)[4], bool check) {
   KsViewRecord* record = viewer_on(static_cast<int>(state.range(0)));
   if (record == nullptr || record->curTab != record->tabOfIndirect) {
     state.SkipWithError("the viewer does not open on its entry tab");
     return;
   }
-  // The generated surnames carry numbers, which the name check would ask about: each search is
-  // for one of the twelve surnames followed by any number.
-  static const char* const kNames[] = {"GARCIA*", "ABBOTT*", "JENSEN*", "LUND*"};
   int k = 0;
   int found = 0;
   for (auto _ : state) {
-    search(record, kNames[k++ % 4]);
+    search(record, names[k++ % 4], check);
     state.PauseTiming();
     if (record->flags & kKsFlagHitMode) ++found;
     SendMessage(record->hwnd, WM_COMMAND, kKsCmdClearSearch, 0);
@@ -169,29 +168,21 @@ void SearchToFirstHit(benchmark::State& state) {
   }
   if (found != k) state.SkipWithError("a search found nothing");
 }
+
+void SearchToFirstHit(benchmark::State& state) {
+  // The generated surnames carry numbers, which the name check would ask about: each search is
+  // for one of the twelve surnames followed by any number.
+  static const char* const kNames[] = {"GARCIA*", "ABBOTT*", "JENSEN*", "LUND*"};
+  run_searches(state, kNames, true);
+}
 BENCHMARK(SearchToFirstHit)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 // The same for whole generated surnames, of about one entry in 1,200,000: their digits would
 // make the name check ask, so the check is left out here (RowChecks times it).
 void SearchOneSurname(benchmark::State& state) {
-  KsViewRecord* record = viewer_on(static_cast<int>(state.range(0)));
-  if (record == nullptr || record->curTab != record->tabOfIndirect) {
-    state.SkipWithError("the viewer does not open on its entry tab");
-    return;
-  }
   // Surnames of entries among the first 400,000 the generator writes, so on both CDs.
   static const char* const kNames[] = {"GARCIA42301", "GARCIA82920", "ABBOTT5000", "JENSEN2946"};
-  int k = 0;
-  int found = 0;
-  for (auto _ : state) {
-    search(record, kNames[k++ % 4], false);
-    state.PauseTiming();
-    if (record->flags & kKsFlagHitMode) ++found;
-    SendMessage(record->hwnd, WM_COMMAND, kKsCmdClearSearch, 0);
-    Drain();
-    state.ResumeTiming();
-  }
-  if (found != k) state.SkipWithError("a search found nothing");
+  run_searches(state, kNames, false);
 }
 BENCHMARK(SearchOneSurname)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
