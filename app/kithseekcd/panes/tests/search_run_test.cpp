@@ -254,8 +254,13 @@ TEST_F(SearchRunTest, ASearchShowsItsHitsAndTheHitButtonsStepThroughThem) {
   EXPECT_EQ(Current(), Entry(1));
   EXPECT_EQ(AdbQuery_State(record_->db), kAdbQueryBegun) << "a fresh query";
 
-  // Message 2072 runs the current query again: here, a begun query without criteria.
-  record_->flags &= ~kKsFlagHitMode;
+  // Message 2072 runs the current query again for the tab.
+  ASSERT_TRUE(SrchEntry_SetRowText(record_.get(), 0, "Smith"));
+  EXPECT_EQ(SendMessage(record_->hwnd, kKsMsgRerunQuery, 0, 0), 1);
+  Pump();
+  EXPECT_TRUE(HitMode());
+  EXPECT_TRUE(BarShown());
+  EXPECT_EQ(Current(), Entry(1));
 }
 
 TEST_F(SearchRunTest, ASearchFromTheVolumeTabShowsItsFirstHitOnTheEntryTab) {
