@@ -174,10 +174,23 @@ class Matcher {
     return !rows_.empty() || (name_field_ && (q_.has_name || q_.region > 0 || q_.birth_year > 0 ||
                                               q_.death_year > 0));
   }
-  // The key prefix every hit begins with ("" when hits may lie anywhere).
+  // The key prefix every hit begins with ("" when hits may lie anywhere): the surname of the
+  // name criterion, or of a name row on the key (rows are matched by spelling, never by sound),
+  // up to its first wildcard. Every criterion must match, so any one of them bounds the hits.
   std::string Prefix() const {
-    if (!name_field_ || !q_.has_name || q_.options.soundex) return {};
-    return q_.surname.substr(0, q_.surname.find_first_of("*?"));
+    if (!name_field_) return {};
+    if (q_.has_name && !q_.options.soundex) {
+      return q_.surname.substr(0, q_.surname.find_first_of("*?"));
+    }
+    for (const AdvSearchRow* r : rows_) {
+      if ((r->field.type >> 16) != kTypeName || (r->field.type & 0xFFFF) != 0) continue;
+      std::string surname;
+      std::vector<std::string> given;
+      if (!ParseName(r->text, &surname, &given)) continue;
+      std::string prefix = surname.substr(0, surname.find_first_of("*?"));
+      if (!prefix.empty()) return prefix;
+    }
+    return {};
   }
   bool Matches(const EntryView& e) const {
     const AdbSearchOptions& o = q_.options;

@@ -181,6 +181,12 @@ TEST_F(Query, RowsMatchYearWindowsRegionsAndNamesTogether) {
       {"Smith", "MA", "", 1, {"Smith, Jon"}},
       {"Sm*", "new york", "1880", 1, {"Smith, Mary"}},
       {"Smith", "TX", "", 1, {}},
+      // A name row's surname bounds the keys read: its range runs from the first key it begins
+      // through the last, across partly filled blocks, and past every key there is none.
+      {"Smith*", "", "", 1,
+       {"Smith, John", "Smith, Johnny", "Smith, Jon", "Smith, Mary", "Smithson, John"}},
+      {"John /Baker/", "", "", 1, {"Baker, John"}},
+      {"Zeller", "", "", 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.surname) + "|" + c.state + "|" + c.born);

@@ -9,6 +9,7 @@
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_registry.h"
 #include "app/kithseekcd/engine/ks_db.h"
+#include "app/kithseekcd/engine/ks_hits.h"
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/bars/tool_bar_sets.h"
 #include "app/shell/frame/frame_state.h"
@@ -457,11 +458,15 @@ void ArchCD_ResetPositions(KsViewRecord* record) {
   }
 }
 
-int ArchCD_RestorePosition(KsViewRecord* record, int) {
+int ArchCD_RestorePosition(KsViewRecord* record, int navigation_pending) {
   ArchCD_ResetPositions(record);
   const int loaded = ArchCD_LoadPosition(record, record->cdNumber, record->cdEdition);
-  // join (search run): a pending navigation request's search, run with the CD's searches, comes
-  // first when it finds its entry.
+  // A navigation request's search comes first when it finds its entry: the search makes the tab
+  // of its first hit current.
+  if (navigation_pending && record->recordStyle != 3 && KsHits_RunSearch(record) != 0 &&
+      (record->flags & kKsFlagHitMode)) {
+    return loaded;
+  }
   if (!loaded) {
     const std::int16_t order[] = {record->tabOfIndex, record->tabOfSearch, record->tabOfIndirect,
                                   record->tabOfRecord};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/kithseekcd/engine/cd_identity.h"
+#include "app/kithseekcd/engine/ks_hits.h"
 #include "app/shell/progress/stepped_progress.h"
 #include "app/views/window/view_kinds.h"
 
@@ -21,16 +22,6 @@ std::int32_t ksdb_entry(std::int32_t entry) { return entry < -1 ? -1 : entry; }
 // fields hold, and an item the record lacks reads as the empty text, not as a failed read.
 bool ksdb_text_answer(int code) {
   return code == kAdbOk || code == kAdbBufferSmall || code == kAdbNoItem;
-}
-
-// The field of the pane that is shown, for a field search with every row empty.
-int ksdb_pane_field(const KsViewRecord* record) {
-  const std::int16_t tab = record->curTab;
-  const std::int32_t entries = record->idxIndirect != -1 ? record->idxIndirect : record->idxRecord;
-  if (tab == record->tabOfIndex || tab == record->tabOfSearch) return entries;
-  if (tab == record->tabOfIndirect) return record->idxIndirect;
-  if (tab == record->tabOfRecord) return record->idxRecord;
-  return -1;
 }
 
 // Another CD in the drive: the check starts the reopen. A reopen already pending means the CD
@@ -280,7 +271,7 @@ int KsDb_FinishQuery(KsViewRecord* record, AdbIndex* index) {
     return KsDb_Checked(record->hwnd, AdbIndex_FinishQuery(index));
   }
   // A field search with nothing typed: the user asked for every page of the pane.
-  const int code = KsDb_Checked(record->hwnd, AdbIndex_SelectPages(index, ksdb_pane_field(record)));
+  const int code = KsDb_Checked(record->hwnd, AdbIndex_SelectPages(index, KsHits_Field(record)));
   Progress_SetTotal(1);
   Progress_Step();
   return code;

@@ -254,6 +254,11 @@ struct KsViewRecord {
   std::int32_t barButtonWidth;
   std::int32_t barButtonHeight;
   HFONT barFont;
+  // The search of the CD: the title the viewer shows for the query (the advanced search's first
+  // row, or empty), and whether a word query keeps its words within `proximitySpan` positions.
+  char queryTitle[kKsEntryTextSize];
+  std::int32_t proximityOn;
+  std::uint16_t proximitySpan;
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with

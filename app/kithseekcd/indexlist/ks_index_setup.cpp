@@ -405,6 +405,8 @@ void KsIndex_Relayout(HWND window, int repaint) {
     KsHitBar_Layout(view, pane.left, pane.top, pane.right, pane.bottom, before.left, before.top,
                     before.right, before.bottom);
   }
+  // The hit buttons show exactly in hit mode.
+  KsHitBar_Show(view);
   UnionRect(&changed, &changed, &after);
   if (repaint) {
     InvalidateRect(view->hwnd, &changed, TRUE);

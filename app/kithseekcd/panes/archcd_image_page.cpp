@@ -651,6 +651,19 @@ int ArchPage_GoToEntry(KsViewRecord* record, std::int32_t entry) {
   return 1;
 }
 
+void ArchPage_ImageRelayout(KsViewRecord* record) {
+  if (record->setHandler == nullptr || record->pageHandler != ArchPage_ImageProc) return;
+  record->pageHit = -1;
+  if (in_hit_mode(record)) find_page_hit(record, record->idxRecord, record->recordPos2);
+  lay_out_page_viewer(record, true);
+  const RECT strip = page_number_strip(record);
+  InvalidateRect(record->hwnd, &strip, TRUE);
+  if (in_hit_mode(record)) {
+    KsHitBar_Enable(record->hwnd, record->idxRecord,
+                    record->pageHit != -1 ? record->pageHit : record->recordPos2);
+  }
+}
+
 void ArchPage_ShownEntry(KsViewRecord* record, std::int32_t* field, std::int32_t* entry) {
   ArchCD_CurrentRecord(record, field, entry);
 }

@@ -84,6 +84,9 @@ HWND ArchPage_CurrentViewer(const KsViewRecord* record);
 void ArchPage_CopyImage(KsViewRecord* record);
 // Message 2065: 0 when the entry is on the page shown (nothing reloaded), else 1.
 int ArchPage_GoToEntry(KsViewRecord* record, std::int32_t entry);
+// The page laid out again for hit mode as it now is (the hit bar shown or hidden, the hit on the
+// page found again); nothing while another page is up.
+void ArchPage_ImageRelayout(KsViewRecord* record);
 // The entry the print view prints with no marks: the record shown.
 void ArchPage_ShownEntry(KsViewRecord* record, std::int32_t* field, std::int32_t* entry);
 

@@ -1,13 +1,17 @@
 // The two pane sets: installing a set at each open, routing the viewer's messages through set and
 // page, refreshing (leave the old page, build the current tab's), set B's status texts, the
 // record tab's caption and tearing a set down.
+#include "app/kithseekcd/dialogs/adv_search.h"
+#include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/engine/ks_db.h"
+#include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/panes/archcd_image_page.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
+#include "app/kithseekcd/viewer/ks_hit_bar.h"
 #include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_pane_calls.h"
 #include "app/kithseekcd/viewer/ks_tabs.h"
@@ -81,13 +85,31 @@ bool on_list_tab(const KsViewRecord* record) {
   return record->curTab == record->tabOfIndirect || record->curTab == record->tabOfRecord;
 }
 
+// The Search button: the advanced search of the CD, then the search; after a search without hits
+// that the user asks to try again, the advanced search comes back.
+// join (Search Expert): whom to look for is asked first; until then the search is always for
+// someone not in the family file, in this archive.
+void search_button(KsViewRecord* record) {
+  if (record->owner != nullptr) {
+    record->advSearchPerson = static_cast<std::int32_t>(record->owner->current_ind);
+  }
+  record->expertWindow = nullptr;
+  record->advSearchKind = AdvSrch_Box(record, record->hwnd) != 0 ? 2 : 0;
+  if (ArchCD_CheckCdWnd(record->hwnd)) return;
+  if (record->advSearchKind == 0) return;
+  while (KsHits_Rerun(record) == 0) {
+    if (ArchCD_CheckCdNow(record)) return;
+    if (AdvSrch_Box(record, record->hwnd) == 0) return;
+  }
+}
+
 // The commands both sets take themselves (notification 0, their own ids); the rest goes on to
 // the page.
 std::intptr_t on_command(KsViewRecord* record, bool set_b, WPARAM wparam, LPARAM lparam) {
   const int id = LOWORD(wparam);
   const int code = HIWORD(wparam);
   if (code == 0 && id == kKsSearchButton) {
-    // join (advanced search): the Search button launches the advanced search of the CD.
+    search_button(record);
     return 0;
   }
   if (set_b && code == 0 && id == kKsCopyButton && GetDlgItem(record->hwnd, kKsCopyButton)) {
@@ -133,6 +155,12 @@ void ArchPanes_Start() {
   calls.installA = ArchCD_InstallPanesA;
   calls.installB = ArchCD_InstallPanesB;
   ArchCD_SetPaneSetCalls(calls);
+  KsHitCalls hits;
+  hits.relayoutList = KsIndex_Relayout;
+  hits.markColumnRect = KsIndex_MarkColumnRect;
+  hits.enableHitBar = KsHitBar_Enable;
+  hits.relayoutImagePage = ArchPage_ImageRelayout;
+  KsHits_SetCalls(hits);
 }
 
 int ArchCD_InstallPanesA(KsViewRecord* record) {

@@ -13,7 +13,9 @@
 #include "app/kithseekcd/engine/cd_registry.h"
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/engine/ks_db.h"
+#include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/viewer/archcd_design.h"
+#include "app/kithseekcd/viewer/ks_hit_bar.h"
 #include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
@@ -495,6 +497,18 @@ LRESULT on_command(HWND window, KsViewRecord* record, WPARAM wparam, LPARAM lpar
     ArchCD_UpdateNextCmd(record);
     return 0;
   }
+  if (id == kKsCommandClearSearch) {
+    if (ArchCD_MayAct(window, 1)) KsHits_ClearSearch(record);
+    return 0;
+  }
+  if (id >= kKsNextHit && id <= kKsFinalHit) {
+    // The hit buttons: next, previous, first and final hit; their notifications do nothing.
+    static constexpr int kDirections[] = {1, -1, -2, 2};
+    if (HIWORD(wparam) == 0 && ArchCD_MayAct(window, 1)) {
+      KsHits_Step(record, kDirections[id - kKsNextHit]);
+    }
+    return 0;
+  }
   // join (viewer commands): the other commands every CD has are the viewer's own.
   return to_panes(window, record, WM_COMMAND, wparam, lparam);
 }
@@ -715,8 +729,7 @@ LRESULT ArchCD_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       if (Cursor_NumInStack() > 0 && ErrorGet() == 0) Cursor_Restore();
       return 0;
     case kKsMsgRerunQuery:
-      // join (search run): the current query run again for the current tab.
-      return ArchCD_MayAct(window, 1) ? 0 : -1;
+      return ArchCD_MayAct(window, 1) ? KsHits_Rerun(record) : -1;
     case kKsMsgHelpHitTest:
       return on_help_hit_test(window, record, wparam, lparam);
     case kKsMsgTitleText:
