@@ -247,12 +247,47 @@ TEST_F(ReportRoadTest, RichTextExportIsReadByUnrtf) {
   boxes_.clear();
   Export(662, htm);
   EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), String_Load(3235)), boxes_.end());
-  const std::string page = WordsOf(CommandOutput(
-      "/usr/bin/python3 -c \"import html5lib,sys\n"
-      "d=html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))\n"
-      "print(' '.join(''.join(d.itertext()).split()))\" '" + htm + "' 2>&1"));
+  const std::string page =
+      WordsOf(CommandOutput("/usr/bin/python3 -c \"import html5lib,sys\n"
+                            "d=html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))\n"
+                            "print(' '.join(''.join(d.itertext()).split()))\" '" +
+                            htm + "' 2>&1"));
   for (const auto& row : rows) {
     EXPECT_NE(page.find(WordsOf(row[0])), std::string::npos) << row[0] << page.substr(0, 300);
+  }
+}
+
+// Export as rich text from each family of column report: the kinship walk's rows, the data
+// errors collected before the table, a list with multi-line cells and the marriage list's own
+// rows. unrtf reads the heading, every column head and every row's first cell back.
+TEST_F(ReportRoadTest, EachKindOfReportExportsRichTextThatUnrtfReads) {
+  // A living woman born in the future gives the data errors report a row.
+  Born(7, DateSet(2990, 1, 1, kDateExact));
+  const struct {
+    int command;
+    int kind;
+  } cases[] = {{220, 24}, {221, 25}, {226, 30}, {225, 29}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Command(c.command);
+    Pump();
+    ColReportState* r = ColReportView_Record(State().view_window);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->reportKind, c.kind);
+    const auto rows = Rows(r);
+    EXPECT_FALSE(rows.empty());
+    const std::string rtf = Path("kind" + std::to_string(c.kind) + ".rtf");
+    boxes_.clear();
+    Export(660, rtf);
+    EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), String_Load(3235)), boxes_.end());
+    const std::string words = WordsOf(CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null"));
+    EXPECT_NE(words.find(WordsOf(r->table->headingText)), std::string::npos) << words;
+    for (std::uint16_t k = 0; k < r->table->columnCount; ++k) {
+      EXPECT_NE(words.find(WordsOf(r->table->columns[k].headText)), std::string::npos) << k;
+    }
+    for (const auto& row : rows) {
+      if (!row[0].empty()) EXPECT_NE(words.find(WordsOf(row[0])), std::string::npos) << row[0];
+    }
   }
 }
 
