@@ -79,6 +79,38 @@ TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
   EXPECT_EQ(ItemState(report, 248), "EC");
 }
 
+// The menus name the report shown in their Print, Batch Print, Save as Book Item and Save as
+// Saved View items, by the view's own name.
+TEST_F(ReportRoadTest, TheMenusNameEachReportShown) {
+  const auto without_ampersands = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+  };
+  const struct {
+    int command;
+    int kind;
+  } cases[] = {{205, 6},  {248, 9},  {220, 24}, {221, 25}, {222, 26}, {223, 27},
+               {224, 28}, {225, 29}, {226, 30}, {227, 31}, {228, 32}, {249, 35}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Command(c.command);
+    Pump();
+    ASSERT_EQ(State().view, c.kind);
+    const std::string name = String_Load(1248 + static_cast<unsigned>(c.kind));
+    ASSERT_FALSE(name.empty());
+    for (int id : {106, 107, 233, 425}) {
+      HMENU holder = nullptr;
+      for (int number = 0; number < 40 && holder == nullptr; ++number) {
+        HMENU popup = OpenPopup(number);
+        if (popup != nullptr && ItemState(popup, id)[0] != '-') holder = popup;
+      }
+      ASSERT_NE(holder, nullptr) << id;
+      const std::string text = without_ampersands(ItemText(holder, id));
+      EXPECT_NE(text.find(" " + name), std::string::npos) << id << ": " << text;
+    }
+  }
+}
+
 // Each kind greys the commands it does not offer; the kinship reports leave the People menu
 // only its Soundex and date calculators, and show the tool bar's name row while they are up.
 TEST_F(ReportRoadTest, EachKindGreysWhatItDoesNotOfferAndKinshipShowsTheNameRow) {
