@@ -9,7 +9,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -604,20 +603,6 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
       size);
 }
 
-namespace {
-
-// std::round (halves away from zero) without the library call: the prefix loop below rounds
-// once a character. The fraction of a non-negative double below 2^52 is exact.
-double round_half_away(double x) {
-  const double magnitude = std::fabs(x);
-  if (!(magnitude < 4503599627370496.0)) return x;  // already whole, or not a number
-  const double whole = static_cast<double>(static_cast<std::int64_t>(magnitude));
-  const double rounded = magnitude - whole >= 0.5 ? whole + 1.0 : whole;
-  return std::copysign(rounded, x);
-}
-
-}  // namespace
-
 BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, int* fit, int* dx,
                           SIZE* size) {
   HDC dc = dc_lookup(handle);
@@ -635,7 +620,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
     if (advance < 0) advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
     width += advance + spacing.After(b);
     // The same rounding as a measure of the prefix alone, so that both agree to the unit.
-    const double rounded = round_half_away(width);
+    const double rounded = std::round(width);
     const int prefix =
         std::abs(unit && std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
                                                            : dc_to_logical(rounded, scale));
