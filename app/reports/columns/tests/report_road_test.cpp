@@ -80,22 +80,37 @@ TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
 }
 
 // The menus name the report shown in their Print, Batch Print, Save as Book Item and Save as
-// Saved View items, by the view's own name.
+// Saved View items, by the view's own name, and its pages are headed by its own title.
 TEST_F(ReportRoadTest, TheMenusNameEachReportShown) {
   const auto without_ampersands = [](std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     return text;
   };
+  // With the heading each report's page starts with.
   const struct {
     int command;
     int kind;
-  } cases[] = {{205, 6},  {248, 9},  {220, 24}, {221, 25}, {222, 26}, {223, 27},
-               {224, 28}, {225, 29}, {226, 30}, {227, 31}, {228, 32}, {249, 35}};
+    const char* heading;
+  } cases[] = {{205, 6, "Kinship Report of "},
+               {248, 9, "Custom Report"},
+               {220, 24, "Kinship Report of "},
+               {221, 25, "Data Errors Report"},
+               {222, 26, "Medical Information Report"},
+               {223, 27, "Address Report"},
+               {224, 28, "Birthday Report"},
+               {225, 29, "Marriage Report"},
+               {226, 30, "Parentage Report"},
+               {227, 31, "LDS Ordinance Report"},
+               {228, 32, "LDS Sealing Report"},
+               {249, 35, "Alternate Facts of "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     Command(c.command);
     Pump();
     ASSERT_EQ(State().view, c.kind);
+    ColReportState* r = ColReportView_Record(State().view_window);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r->table->headingText).rfind(c.heading, 0), 0u) << r->table->headingText;
     const std::string name = String_Load(1248 + static_cast<unsigned>(c.kind));
     ASSERT_FALSE(name.empty());
     for (int id : {106, 107, 233, 425}) {
