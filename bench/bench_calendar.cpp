@@ -6,7 +6,7 @@
 //                 show test and the wording of each event, continuation pages for the crowded
 //                 days (a file this size fills several pages a month).
 //   DrawPage      one page drawn at random on a 100 % screen image.
-// Counters: events, pages.
+// Counters: events, pages, and a digest of the pages' contents.
 // The generated files are the benchmarks' shared ones ($TMPDIR/gvx_bench_names).
 #include <benchmark/benchmark.h>
 
@@ -106,6 +106,16 @@ void BM_BuildEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildEvents)->Unit(benchmark::kMillisecond);
 
+// A digest of every page's first event per day, so that a change to the layout's speed can be
+// seen to leave the pages as they were.
+double PagesDigest(const Calendar& c) {
+  std::uint32_t h = 2166136261u;
+  for (const CalendarDayRow& row : c.cal.pages) {
+    for (const std::uint32_t cell : row) h = (h ^ cell) * 16777619u;
+  }
+  return static_cast<double>(h);
+}
+
 void BM_LayoutYear(benchmark::State& state) {
   Calendar& c = TheCalendar();
   if (c.cal.events.size() <= 1) Calendar_BuildEvents(&c.cal);
@@ -113,6 +123,7 @@ void BM_LayoutYear(benchmark::State& state) {
   for (auto _ : state) Layout(c, canvas);
   state.counters["events"] = static_cast<double>(c.cal.events.size() - 1);
   state.counters["pages"] = static_cast<double>(c.cal.pages.size());
+  state.counters["digest"] = PagesDigest(c);
 }
 BENCHMARK(BM_LayoutYear)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,8 @@
 //   LastPage:        the view scrolled from its first page to its last and painted.
 //   KinshipFirstPage: the kinship report of an individual in the middle of the file, from the
 //                    command to its first page painted (the walk made afresh each time).
-// Counters: rows and pages of the report, and the resident memory the report added (KiB).
+// Counters: rows and pages of the report, a digest of its layout, and the resident memory the
+// report added (KiB).
 // The generated file is kept in $TMPDIR/gvx_bench_columns between runs.
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,7 @@ struct Samples {
   bool shown = false;
   const char* failed = "the file did not open";
   std::uint32_t rows = 0, pages = 0;
+  double layout_digest = 0;
   long memory_kib = 0;
   std::vector<double> first, sort, last, kinship;
 };
@@ -63,6 +65,23 @@ long resident_kib() {
 void paint(HWND view) {
   InvalidateRect(view, nullptr, TRUE);
   UpdateWindow(view);
+}
+
+// A digest of the custom report's layout: its widths, row height and each page's first row, so
+// that a change to the report's speed can be seen to leave its pages as they were.
+double layout_digest(const ReportTable* t) {
+  std::uint32_t h = 2166136261u;
+  const auto mix = [&h](std::uint32_t v) { h = (h ^ v) * 16777619u; };
+  mix(static_cast<std::uint32_t>(t->tableWidth));
+  mix(static_cast<std::uint32_t>(t->rowHeight));
+  for (std::uint16_t c = 0; c < t->columnCount; ++c) {
+    mix(static_cast<std::uint32_t>(t->columns[c].x));
+    mix(static_cast<std::uint32_t>(t->columns[c].width));
+  }
+  for (std::uint16_t p = 1; p <= t->pageCount && p < t->pageCapacity; ++p) {
+    for (const std::uint32_t v : t->pages[p].firstRow.value) mix(v);
+  }
+  return static_cast<double>(h);
 }
 
 void measure(HWND main, Samples& s) {
@@ -89,6 +108,7 @@ void measure(HWND main, Samples& s) {
   if (r == nullptr || r->table == nullptr) return;
   s.rows = MultiSort_Count(0, 0);
   s.pages = r->table->pageCount;
+  s.layout_digest = layout_digest(r->table);
   for (int i = 0; i < kSamples; ++i) {
     // The sorted array as the report filled it, sorted again from name order.
     for (std::uint32_t n = 0; n < s.rows; ++n) {
@@ -145,6 +165,7 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
   Bench_ReportTimes(state, times);
   state.counters["rows"] = static_cast<double>(s.rows);
   state.counters["pages"] = static_cast<double>(s.pages);
+  state.counters["layout_digest"] = s.layout_digest;
   state.counters["added_kib"] = static_cast<double>(s.memory_kib);
 }
 

@@ -59,6 +59,8 @@ struct ColColumn {
   std::uint16_t index;
   std::uint16_t link;
   std::uint16_t valueType;
+  // 1: a field of the individual's own record class, whose text never reads a marriage.
+  std::uint16_t individualField;
 };
 
 // One problem the data errors report found (16 bytes): the individual; a related individual or

@@ -334,8 +334,10 @@ void common_cell(ColReportState* r, const ReportRow& row, std::uint16_t column, 
   if (file == nullptr || column == 0 || column > r->columnCount || row.value[0] == 0) return;
   const ColColumn& c = r->columns[column - 1];
   const std::uint32_t ind = row.value[0];
-  const std::uint32_t mrg = Ind_GetPreferredMarriage(file, ind);
-  const bool manual = setting(r, kStyleKeyManualWidths) != 0;
+  // Only a field that is not the individual's own reads the preferred marriage, and only a
+  // citation list's format depends on the manual widths: every cell of every row comes here.
+  const std::uint32_t mrg = c.individualField != 0 ? 0 : Ind_GetPreferredMarriage(file, ind);
+  const bool manual = c.valueType == kValueCitationList && setting(r, kStyleKeyManualWidths) != 0;
   std::uint32_t value_index = 0;
   if (r->reportKind == kViewKindCustomListReport) {
     cycle_state(r, ind, std::max<std::uint32_t>(row.value[3], 1));
@@ -493,6 +495,7 @@ void load_columns(ColReportState* r) {
     col.single = (item->Flags & kItemEachValue) != 0 ? 0 : 1;
     col.link = c;
     col.valueType = static_cast<std::uint16_t>(Field_GetValueType(file, col.code));
+    col.individualField = Field_GetRecordClass(file, col.code) == kRecordClassIndividual ? 1 : 0;
   }
   r->cycleOwner = 0;
   r->cycle = 0;
@@ -636,7 +639,8 @@ void configure(ColReportState* r, bool fact_report) {
     column.defaultStyleB = static_cast<std::int32_t>(cells->Align);
     if (manual) {
       column.width = inches(r, kStyleKeyColumnWidth + c + 1u, page);
-      column.spaceAfter = c + 1 < t->columnCount ? inches(r, kStyleKeyColumnSpacing + c + 1u, page) : 0;
+      column.spaceAfter =
+          c + 1 < t->columnCount ? inches(r, kStyleKeyColumnSpacing + c + 1u, page) : 0;
     } else {
       column.spaceBefore = c == 0 ? 0 : kAutoGap;
     }

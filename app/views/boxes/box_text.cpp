@@ -28,6 +28,11 @@ BoxPictureHooks picture_hooks;
 // measured this way.
 std::vector<std::int32_t> prefix;
 G32Device* prefix_device = nullptr;
+// A piece measured whole only, whose prefix widths are measured when first asked for: a layout
+// that widens its box instead of wrapping seldom asks. The text stays unchanged meanwhile (the
+// layout's own run).
+const char* unmeasured_text = nullptr;
+int unmeasured_length = 0;
 
 // What a failed layout puts back.
 struct Header {
@@ -81,7 +86,18 @@ int find_crlf(const char* text, int length) {
 
 // The width of the first n characters of the piece measured last.
 std::int32_t width_of(int n) {
-  return n <= 0 ? 0 : G32_LogicalWid(prefix_device, prefix[static_cast<std::size_t>(n - 1)]);
+  if (n <= 0) return 0;
+  if (unmeasured_text != nullptr) {
+    // The prefixes of a piece agree with its whole width to the unit (the text measuring's own
+    // rule), so measuring them late changes no line.
+    if (prefix.size() < static_cast<std::size_t>(unmeasured_length))
+      prefix.resize(unmeasured_length);
+    SIZE size{};
+    G32_GetTextDeviceExtents(prefix_device, unmeasured_text, unmeasured_length, prefix.data(),
+                             &size);
+    unmeasured_text = nullptr;
+  }
+  return G32_LogicalWid(prefix_device, prefix[static_cast<std::size_t>(n - 1)]);
 }
 
 // The most leading characters of the piece measured last whose width is at most `width`:
@@ -102,10 +118,19 @@ int fit_count(int length, std::int32_t width) {
 void measure_into_prefix(G32Device* ref, const char* text, int length, SIZE* size) {
   if (prefix.size() < static_cast<std::size_t>(length)) prefix.resize(length);
   prefix_device = ref;
+  unmeasured_text = nullptr;
   G32_GetTextDeviceExtents(ref, text, length, prefix.data(), size);
 }
 
-Piece measure(DrawCtx* ctx, const char* text, int length) {
+// The whole width now, the prefixes when width_of first needs them.
+void measure_whole(G32Device* ref, const char* text, int length, SIZE* size) {
+  prefix_device = ref;
+  unmeasured_text = text;
+  unmeasured_length = length;
+  G32_GetTextExtentPoint(ref, text, length, size);
+}
+
+Piece measure(DrawCtx* ctx, const char* text, int length, bool prefixes_late = false) {
   Piece p;
   p.crlf = find_crlf(text, length);
   p.length = p.crlf >= 0 ? p.crlf : length;
@@ -116,7 +141,11 @@ Piece measure(DrawCtx* ctx, const char* text, int length) {
     p.height = size.cy;
     return p;
   }
-  measure_into_prefix(ctx->ref_dc, text, p.length, &size);
+  if (prefixes_late) {
+    measure_whole(ctx->ref_dc, text, p.length, &size);
+  } else {
+    measure_into_prefix(ctx->ref_dc, text, p.length, &size);
+  }
   p.width = size.cx;
   p.height = size.cy;
   return p;
@@ -252,7 +281,9 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
       Draw_SelectFont(ctx, run->font);
       first = false;
     }
-    p = measure(ctx, text, remaining);
+    // A box that widens rather than wraps breaks a line only after a CR LF's indented
+    // continuation: its prefixes are measured only then.
+    p = measure(ctx, text, remaining, (flags & kBoxWiden) != 0 && !equal_split);
     piece_text = text;
     if (blank_next && p.length == 1) {
       // The TAB rule: the tab left of "TAB CR LF" shows as a blank.

@@ -134,6 +134,43 @@ TEST_F(ListRowsTest, CustomReportCyclesThroughEveryValueOfAnAllValuesColumn) {
   EXPECT_EQ(Rows(r).size(), 16u + 1u);
 }
 
+TEST_F(ListRowsTest, CustomReportMarriageColumnsShowThePreferredMarriage) {
+  // Felix married Maria in 1975 and Clara in 1990; Robert never married.
+  Mrg_SetFactDate(file_, parents_, MRG_DATE_0, date_low(DateSet(1975, 5, 1, kDateExact)), 0);
+  Mrg_SetFactDate(file_, second_, MRG_DATE_0, date_low(DateSet(1990, 6, 2, kDateExact)), 0);
+  Born(3, DateSet(1950, 3, 3, kDateExact));
+  Columns(kViewKindCustomListReport, {IND_NAME, MRG_DATE_0, IND_DATE_0});
+  const auto date_of = [&](std::uint32_t family) {
+    return std::string(
+        Fact_Text(file_, 0, family, 0, 0, MRG_DATE_0, MRG_DATE_0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  };
+  const auto row_of = [&](const std::string& name) {
+    ColReportState* r = Show(kViewKindCustomListReport);
+    for (const auto& row : Rows(r)) {
+      if (row[0] == name) return row;
+    }
+    return std::vector<std::string>{};
+  };
+  const std::string born =
+      Fact_Text(file_, 3, 0, 0, 0, IND_DATE_0, IND_DATE_0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const struct {
+    std::uint32_t preferred;
+    std::uint32_t family;
+  } cases[] = {{1, parents_}, {2, second_}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("preferred marriage " + std::to_string(c.preferred));
+    Ind_SetNumber(file_, 3, IND_PREF_MRG, c.preferred);
+    const auto felix = row_of("Felix Vale");
+    ASSERT_EQ(felix.size(), 3u);
+    EXPECT_EQ(felix[1], date_of(c.family));
+    EXPECT_FALSE(felix[1].empty());
+    EXPECT_EQ(felix[2], born);
+  }
+  const auto robert = row_of("Robert Vale");
+  ASSERT_EQ(robert.size(), 3u);
+  EXPECT_TRUE(robert[1].empty()) << robert[1];
+}
+
 TEST_F(ListRowsTest, AnUnknownFieldShowsEmptyCellsAndBadWidthsStayOnThePage) {
   Columns(kViewKindCustomListReport, {IND_NAME, 0xFFF0, IND_DATE_0});
   Set(kViewKindCustomListReport, kStyleKeyManualWidths, 1);

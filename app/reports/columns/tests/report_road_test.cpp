@@ -79,6 +79,53 @@ TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
   EXPECT_EQ(ItemState(report, 248), "EC");
 }
 
+// The menus name the report shown in their Print, Batch Print, Save as Book Item and Save as
+// Saved View items, by the view's own name, and its pages are headed by its own title.
+TEST_F(ReportRoadTest, TheMenusNameEachReportShown) {
+  const auto without_ampersands = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+  };
+  // With the heading each report's page starts with.
+  const struct {
+    int command;
+    int kind;
+    const char* heading;
+  } cases[] = {{205, 6, "Kinship Report of "},
+               {248, 9, "Custom Report"},
+               {220, 24, "Kinship Report of "},
+               {221, 25, "Data Errors Report"},
+               {222, 26, "Medical Information Report"},
+               {223, 27, "Address Report"},
+               {224, 28, "Birthday Report"},
+               {225, 29, "Marriage Report"},
+               {226, 30, "Parentage Report"},
+               {227, 31, "LDS Ordinance Report"},
+               {228, 32, "LDS Sealing Report"},
+               {249, 35, "Alternate Facts of "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Command(c.command);
+    Pump();
+    ASSERT_EQ(State().view, c.kind);
+    ColReportState* r = ColReportView_Record(State().view_window);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r->table->headingText).rfind(c.heading, 0), 0u) << r->table->headingText;
+    const std::string name = String_Load(1248 + static_cast<unsigned>(c.kind));
+    ASSERT_FALSE(name.empty());
+    for (int id : {106, 107, 233, 425}) {
+      HMENU holder = nullptr;
+      for (int number = 0; number < 40 && holder == nullptr; ++number) {
+        HMENU popup = OpenPopup(number);
+        if (popup != nullptr && ItemState(popup, id)[0] != '-') holder = popup;
+      }
+      ASSERT_NE(holder, nullptr) << id;
+      const std::string text = without_ampersands(ItemText(holder, id));
+      EXPECT_NE(text.find(" " + name), std::string::npos) << id << ": " << text;
+    }
+  }
+}
+
 // Each kind greys the commands it does not offer; the kinship reports leave the People menu
 // only its Soundex and date calculators, and show the tool bar's name row while they are up.
 TEST_F(ReportRoadTest, EachKindGreysWhatItDoesNotOfferAndKinshipShowsTheNameRow) {
@@ -247,12 +294,47 @@ TEST_F(ReportRoadTest, RichTextExportIsReadByUnrtf) {
   boxes_.clear();
   Export(662, htm);
   EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), String_Load(3235)), boxes_.end());
-  const std::string page = WordsOf(CommandOutput(
-      "/usr/bin/python3 -c \"import html5lib,sys\n"
-      "d=html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))\n"
-      "print(' '.join(''.join(d.itertext()).split()))\" '" + htm + "' 2>&1"));
+  const std::string page =
+      WordsOf(CommandOutput("/usr/bin/python3 -c \"import html5lib,sys\n"
+                            "d=html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))\n"
+                            "print(' '.join(''.join(d.itertext()).split()))\" '" +
+                            htm + "' 2>&1"));
   for (const auto& row : rows) {
     EXPECT_NE(page.find(WordsOf(row[0])), std::string::npos) << row[0] << page.substr(0, 300);
+  }
+}
+
+// Export as rich text from each family of column report: the kinship walk's rows, the data
+// errors collected before the table, a list with multi-line cells and the marriage list's own
+// rows. unrtf reads the heading, every column head and every row's first cell back.
+TEST_F(ReportRoadTest, EachKindOfReportExportsRichTextThatUnrtfReads) {
+  // A living woman born in the future gives the data errors report a row.
+  Born(7, DateSet(2990, 1, 1, kDateExact));
+  const struct {
+    int command;
+    int kind;
+  } cases[] = {{220, 24}, {221, 25}, {226, 30}, {225, 29}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Command(c.command);
+    Pump();
+    ColReportState* r = ColReportView_Record(State().view_window);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->reportKind, c.kind);
+    const auto rows = Rows(r);
+    EXPECT_FALSE(rows.empty());
+    const std::string rtf = Path("kind" + std::to_string(c.kind) + ".rtf");
+    boxes_.clear();
+    Export(660, rtf);
+    EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), String_Load(3235)), boxes_.end());
+    const std::string words = WordsOf(CommandOutput("unrtf --text '" + rtf + "' 2>/dev/null"));
+    EXPECT_NE(words.find(WordsOf(r->table->headingText)), std::string::npos) << words;
+    for (std::uint16_t k = 0; k < r->table->columnCount; ++k) {
+      EXPECT_NE(words.find(WordsOf(r->table->columns[k].headText)), std::string::npos) << k;
+    }
+    for (const auto& row : rows) {
+      if (!row[0].empty()) EXPECT_NE(words.find(WordsOf(row[0])), std::string::npos) << row[0];
+    }
   }
 }
 
