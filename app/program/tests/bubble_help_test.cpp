@@ -5,6 +5,7 @@
 // items' masks written to the INI file and read back; cue cards fitted to their text and turned
 // off by their check box; a start without the balloon texts leaving both aids off.
 #include "app/shell/bars/bubble_help.h"
+#include "app/shell/bars/tool_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,9 @@ TEST_F(BubbleHelpTest, EachCardsTextNamesTheViewOfItsCaption) {
 
 TEST_F(BubbleHelpTest, AStartWithoutTheBalloonTextsLeavesBothAidsOff) {
   Bubble_Shutdown();
+  // As at a start: the tool bars' tooltips, which an earlier test of this process may have
+  // shown, do not hold the texts loaded either.
+  Tbar_Shutdown();
   const fs::path empty =
       fs::temp_directory_path() / ("gvx_no_balloons_" + std::to_string(getpid()));
   fs::create_directories(empty);

@@ -140,7 +140,7 @@ TEST_F(ClipRoadTest, APictureOnAChartIsCopiedAndPastedThroughTheEditMenu) {
 // Picture/Object > Insert Picture/Object and Insert Caption on the ancestor tree: the picture put
 // in the middle of the window and the caption where the view was pressed, both kept by the
 // tree and not by anybody's scrapbook; the tree reports its current picture as its selected object,
-// a double click opens it, and Delete takes the picture off the chart.
+// a double click runs its properties, and Delete takes the picture off the chart.
 TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
   const std::string family = Path("placed.gvx"), png = Path("barn.png");
   img::testing::WriteBytes(png, img::EncodePng(img::testing::Pattern(40, 30)));
@@ -238,7 +238,8 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
   EXPECT_STREQ(Rec_GetFieldText(file, caption, ATTCH_CAPTION), "The old barn, 1901");
   EXPECT_FALSE(Attch_IsPicture(file, caption));
 
-  // A double click on the picture opens it; the tree does not go anywhere.
+  // A double click on the current placed picture runs its properties; the tree does not go
+  // anywhere.
   const std::uint32_t root = State().current.current_ind;
   const int index = index_of(picture);
   ASSERT_GE(index, 0);
@@ -251,7 +252,7 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
   EXPECT_EQ(PlacedObj_CurrentAttachment(v), picture);
   SendMessage(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
   Pump();
-  EXPECT_FALSE(dialogs.empty()) << "the picture did not open";
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Picture Properties"});
   EXPECT_EQ(State().current.current_ind, root);
 
   // Edit Picture from the Picture/Object menu: turned a quarter, the picture is laid out again

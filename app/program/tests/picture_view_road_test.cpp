@@ -81,7 +81,9 @@ class PictureViewRoadTest : public ViewFrameFixture {
   std::string family_;
 };
 
-TEST_F(PictureViewRoadTest, ADoubleClickedChartPictureOpensTheViewer) {
+// The object menu's View (143) on a chart's current placed picture opens the viewer; a double
+// click on it runs its properties instead.
+TEST_F(PictureViewRoadTest, ViewOnAChartPictureOpensTheViewerAndADoubleClickItsProperties) {
   const std::string png = Path("portrait.png");
   img::testing::WriteBytes(png, img::EncodePng(img::testing::Pattern(48, 36)));
   std::uint32_t attachment = 0;
@@ -101,11 +103,19 @@ TEST_F(PictureViewRoadTest, ADoubleClickedChartPictureOpensTheViewer) {
     picture_shown = SendDlgItemMessage(dialog, 1000, kImgVwrGetZoom, 0, 0) > 100;
     PostMessage(dialog, WM_COMMAND, 1, 0);
   });
-  SendMessage(State().view_window, WM_LBUTTONDBLCLK, 0, MAKELPARAM(at.x, at.y));
+  SendMessage(State().view_window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessage(State().view_window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  SendMessage(State().view_window, WM_COMMAND, 143, 0);
+  Pump();
   EXPECT_EQ(caption, "View Picture");
   EXPECT_TRUE(picture_shown) << "a 48-pixel picture is enlarged to fit";
-  EXPECT_EQ(zoom.back(), '%');
+  EXPECT_FALSE(zoom.empty());
+  if (!zoom.empty()) EXPECT_EQ(zoom.back(), '%');
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  caption.clear();
+  SendMessage(State().view_window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  Pump();
+  EXPECT_EQ(caption, "Picture Properties");
 }
 
 TEST_F(PictureViewRoadTest, EditFromTheMenuRotatesAndCropsTheStoredPicture) {

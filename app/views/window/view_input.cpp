@@ -409,18 +409,13 @@ void View_OnMousePress(HWND window, bool double_click, std::int32_t x, std::int3
     Window_SendMessage(window, kMsgViewSelectedRect, 0, double_click ? 1 : 0);
     return;
   }
-  // A placed picture the press made current opens too: the trees keep it as their current item
-  // without reporting an object of their own.
+  // A double click on a current placed item runs its properties (the picture's or the
+  // caption's), whose OK reloads the placed items; the picture itself opens from the object
+  // menu's verbs.
   if (double_click && (has_object || PlacedObj_CurrentAttachment(v) != 0)) {
-    // The selected placed item's attachment opens by its first verb, or is shown with Ctrl.
-    // join (scrapbook): a current placed item's picture or caption properties.
     const std::uint16_t count = BoxPos_ReadHeader(v->placedItems).count;
-    const BoxPictureHooks hooks = BoxText_SetPictureHooks({});
-    BoxText_SetPictureHooks(hooks);
-    const auto open = hooks.open;
-    if (open != nullptr && v->currentItem >= 0 && v->currentItem < count) {
-      const std::uint32_t attachment = BoxPos_Entries(v->placedItems)[v->currentItem].key;
-      open(file_of(v), attachment, window, (key_state & MK_CONTROL) != 0 ? -1 : 0);
+    if (v->currentItem >= 0 && v->currentItem < count) {
+      Window_SendMessage(window, WM_COMMAND, kViewCmdPlacedProperties, 0);
     }
     return;
   }
