@@ -336,6 +336,7 @@ bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* 
   const uint8_t* cur = w_->buf + p;
   const uint16_t newest = static_cast<uint16_t>((w_->head[hash3(cur)] >> 16) - 1);
   const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
+  const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
   int best_len = best->len;
   int offset = 0;  // where the 8 bytes start
   int entry = 0;
@@ -353,7 +354,7 @@ bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* 
     const int q = entry - offset;
     const int next = w_->gram_prev[entry & (kGramSlots - 1)];
     if (q < from) {
-      if (q <= 0 || p - q > dict_size_) return true;
+      if (q < lowest) return true;
       const uint8_t* m = w_->buf + q;
       // Another string of the same hash has another prefix too; of p's prefix, positions lie
       // ever farther down its chain.
@@ -404,7 +405,8 @@ Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
   }
   int best_len = best.len;
   const uint32_t first2 = Le_Get16(cur);
-  for (int links = max_chain; cand > 0 && p - cand <= dict_size_ && links > 0; --links) {
+  const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
+  for (int links = max_chain; cand >= lowest && links > 0; --links) {
     const uint8_t* m = w_->buf + cand;
     if (m[best_len] == cur[best_len] && Le_Get16(m) == first2) {
       const int len = match_length(m, cur, limit);
@@ -454,7 +456,7 @@ bool Imploder::worth(const Match& m, int p) const {
   return cost < literals;
 }
 
-void Imploder::put(uint64_t bits, int count) {
+inline void Imploder::put(uint64_t bits, int count) {
   acc_ |= bits << acc_count_;
   acc_count_ += count;
   if (acc_count_ >= 32) {
@@ -465,7 +467,7 @@ void Imploder::put(uint64_t bits, int count) {
   }
 }
 
-void Imploder::put_literal(uint8_t byte) {
+inline void Imploder::put_literal(uint8_t byte) {
   if (ascii_) {
     const Code& c = kLiteralCodes[byte];
     put(uint64_t{c.bits} << 1, 1 + c.length);
@@ -534,7 +536,7 @@ unsigned int Imploder::run() {
       }
     }
     if (out_len_ >= kOutSize - 8 && !flush_out()) return kCompressAbort;
-    if (!fill()) return kCompressBadData;
+    if (end_ - pos_ < kLookahead && !fill()) return kCompressBadData;
   }
 
   put(kLengthEntries[kEndLength].bits, kLengthEntries[kEndLength].count);
