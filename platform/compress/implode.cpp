@@ -16,10 +16,15 @@
 // longer repeat would end with, which holds only the positions that can still beat it; every
 // position's count in its 3-byte chain says where the chain walk would have stopped. Where that
 // chain is crowded with other strings (runs of zeros in store pages), the walk goes back to the
-// 3-byte chain once it has passed as many entries as the 3-byte walk had left.
+// 3-byte chain once it has passed as many entries as the 3-byte walk had left. The comparison
+// with the next position is only ever won by a longer repeat, so it looks for nothing shorter,
+// and goes down the chain of 8-byte strings at once when the repeat in hand is 7 bytes or more.
+//
+// Each position is entered into the chains once; the inside of a repeat is entered in one pass,
+// with runs of one prefix kept in a register, and the tables are rebased only once every 16 KB.
 //
 // All state is in the caller's work area: the hash tables, a buffer that holds 4096 bytes of
-// history, 4096 bytes to code and the lookahead of the longest repeat, and an output buffer.
+// history, 16 KB to code and the lookahead of the longest repeat, and an output buffer.
 #include "platform/compress/implode.h"
 
 #include <algorithm>
@@ -43,7 +48,13 @@ constexpr int kHashSize = 1 << kHashBits;
 // Bytes kept ahead of the coding position while input lasts: the longest repeat at the next
 // position, which the lazy comparison looks at.
 constexpr int kLookahead = kMaxMatch + 2;
-constexpr int kBufData = 2 * kWindow + kLookahead;
+// When the buffer is full its oldest kSlide bytes are dropped, leaving the 4096 bytes any
+// dictionary reaches and the lookahead. A multiple of 8192, so that moving every position down
+// by it keeps each position's slot in the tables kept by position; the longer it is, the rarer
+// the tables are rebased.
+constexpr int kSlide = 4 * kWindow;
+constexpr int kBufData = kSlide + kWindow + kLookahead;
+static_assert(kBufData < 65536, "positions are kept in 16 bits");
 // Match comparison loads 8 bytes at a time and may look up to 7 bytes past the data.
 constexpr int kBufSize = kBufData + 8;
 constexpr int kOutSize = 2048;
@@ -66,12 +77,17 @@ constexpr int kGramWorth = 8;
 // Its entries reach from 4096 bytes back to the longest repeat ahead, so it has twice the slots.
 constexpr int kGramSlots = 2 * kWindow;
 
+// A chain entry of the 3-byte prefixes keeps a position in its low 16 bits and a count in its
+// high 16 bits: in head, how many positions were entered under that hash (mod 65536); in prev,
+// the position's own number among them. Their difference is how far down its chain a position
+// lies.
+constexpr uint32_t kPosMask = 0xFFFF;
+constexpr uint32_t kCountOne = 0x10000;
+
 struct ImplodeWork {
-  uint16_t head[kHashSize];   // latest position of each 3-byte prefix hash; 0 = none
-  uint16_t prev[kWindow];     // earlier position with the same hash, by position mod 4096
+  uint32_t head[kHashSize];  // latest position of each 3-byte prefix hash (0 = none), and count
+  uint32_t prev[kWindow];  // by position mod 4096: earlier position of the same hash, and number
   uint16_t head2[kHashSize];  // latest position of each 2-byte prefix hash
-  uint16_t count[kHashSize];  // positions inserted under each 3-byte prefix hash (mod 65536)
-  uint16_t number[kWindow];   // each position's count when it was inserted, by position mod 4096
   uint16_t gram_head[1 << kGramHashBits];  // latest position of each 8-byte string hash
   uint16_t gram_prev[kGramSlots];  // earlier position with the same hash, by position mod 8192
   uint8_t buf[kBufSize];
@@ -100,15 +116,16 @@ constexpr std::array<LengthEntry, kEndLength + 1> make_length_entries() {
 constexpr auto kLengthEntries = make_length_entries();
 
 // Hashes and comparisons read the buffer as little-endian numbers, so that the coder picks the
-// same repeats, and writes the same stream, on every host. hash3 loads 4 bytes and keeps 3 (the
-// buffer has room past its data).
-inline uint32_t hash3(const uint8_t* p) {
-  return ((Le_Get32(p) & 0xFFFFFF) * 0x9E3779B1u) >> (32 - kHashBits);
+// same repeats, and writes the same stream, on every host. Both prefix hashes come from one
+// 4-byte load (the buffer has room past its data).
+inline uint32_t hash3_of(uint32_t four) { return ((four & 0xFFFFFF) * 0x9E3779B1u) >> (32 - kHashBits); }
+inline uint32_t hash2_of(uint32_t four) { return ((four & 0xFFFF) * 0x9E3779B1u) >> (32 - kHashBits); }
+inline uint32_t hash3(const uint8_t* p) { return hash3_of(Le_Get32(p)); }
+inline uint32_t hash2(const uint8_t* p) { return hash2_of(Le_Get32(p)); }
+inline uint32_t hash_gram_of(uint64_t eight) {
+  return static_cast<uint32_t>((eight * 0x9E3779B97F4A7C15u) >> (64 - kGramHashBits));
 }
-inline uint32_t hash2(const uint8_t* p) { return (Le_Get16(p) * 0x9E3779B1u) >> (32 - kHashBits); }
-inline uint32_t hash_gram(const uint8_t* p) {
-  return static_cast<uint32_t>((Le_Get64(p) * 0x9E3779B97F4A7C15u) >> (64 - kGramHashBits));
-}
+inline uint32_t hash_gram(const uint8_t* p) { return hash_gram_of(Le_Get64(p)); }
 
 // How many bytes at a and b agree, up to limit.
 inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
@@ -124,6 +141,17 @@ inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
   return limit;
 }
 
+// Moves the positions kept in the low 16 bits of n entries down by kSlide; those dropped become
+// 0 (none).
+template <typename T>
+void rebase(T* t, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t v = t[i];
+    const uint32_t pos = v & kPosMask;
+    t[i] = static_cast<T>((v & ~kPosMask) | (pos >= kSlide ? pos - kSlide : 0));
+  }
+}
+
 class Imploder {
  public:
   Imploder(ImplodeWork* w, CompressReadFn read, CompressWriteFn write, void* param, bool ascii,
@@ -135,13 +163,11 @@ class Imploder {
         ascii_(ascii),
         dict_bits_(dict_bits),
         dict_size_(64 << dict_bits) {
+    // Only the heads need clearing: every other entry is written before it is read.
     std::memset(w_->head, 0, sizeof w_->head);
-    std::memset(w_->prev, 0, sizeof w_->prev);
     std::memset(w_->head2, 0, sizeof w_->head2);
-    std::memset(w_->count, 0, sizeof w_->count);
     std::memset(w_->gram_head, 0, sizeof w_->gram_head);
-    std::memset(w_->gram_prev, 0, sizeof w_->gram_prev);
-    std::memset(w_->buf, 0, sizeof w_->buf);
+    std::memset(w_->buf + end_, 0, 8);
   }
 
   unsigned int run();
@@ -149,15 +175,17 @@ class Imploder {
  private:
   struct Match {
     int len = 0;
-    int dist = 0;
+    int dist = 0;  // 0: none
   };
 
   bool fill();
   void slide();
   void insert(int p);
+  void insert_run(int from, int to);
   void enter_grams(int stop);
   bool find_in_grams(int p, int from, int budget, int max_chain, Match* best);
-  Match find(int p, int max_chain);
+  Match find(int p, int max_chain, int shorter);
+  Match find_short(int p) const;
   bool worth(const Match& m, int p) const;
   void put(uint64_t bits, int count);
   void put_literal(uint8_t byte);
@@ -198,54 +226,103 @@ bool Imploder::fill() {
     }
     if (got == 0) eof_ = true;
     end_ += static_cast<int>(got);
+    // What the comparisons read past the data is defined, though it never decides anything.
+    std::memset(w_->buf + end_, 0, 8);
   }
   return true;
 }
 
-// Drops the oldest 4096 bytes; 4096 bytes of history remain, all any dictionary reaches.
+// Drops the oldest kSlide bytes; 4096 bytes of history remain, all any dictionary reaches.
 void Imploder::slide() {
-  std::memmove(w_->buf, w_->buf + kWindow, static_cast<std::size_t>(end_ - kWindow));
-  pos_ -= kWindow;
-  end_ -= kWindow;
-  auto rebase = [](uint16_t* t, int n) {
-    for (int i = 0; i < n; ++i) t[i] = t[i] >= kWindow ? static_cast<uint16_t>(t[i] - kWindow) : 0;
-  };
+  std::memmove(w_->buf, w_->buf + kSlide, static_cast<std::size_t>(end_ - kSlide));
+  pos_ -= kSlide;
+  end_ -= kSlide;
   rebase(w_->head, kHashSize);
   rebase(w_->prev, kWindow);
   rebase(w_->head2, kHashSize);
-  // Moving every position down by 4096 moves its slot to the other half.
-  for (int i = 0; i < kWindow; ++i) {
-    const uint16_t low = w_->gram_prev[i];
-    w_->gram_prev[i] = w_->gram_prev[i + kWindow];
-    w_->gram_prev[i + kWindow] = low;
+  if (grams_entered_ > kSlide) {
+    // Every slot has been written by now.
+    rebase(w_->gram_prev, kGramSlots);
+    rebase(w_->gram_head, 1 << kGramHashBits);
+  } else {
+    // Every entry lay in the part dropped.
+    std::memset(w_->gram_head, 0, sizeof w_->gram_head);
   }
-  rebase(w_->gram_prev, kGramSlots);
-  rebase(w_->gram_head, 1 << kGramHashBits);
   // Positions not entered yet that lie beyond every dictionary now are never needed.
-  grams_entered_ = std::max(grams_entered_ - kWindow, 1);
+  grams_entered_ = std::max({grams_entered_ - kSlide, pos_ - kWindow, 1});
 }
 
 void Imploder::insert(int p) {
   const int avail = end_ - p;
   const uint8_t* s = w_->buf + p;
+  const uint32_t four = Le_Get32(s);
   if (avail >= 3) {
-    const uint32_t h = hash3(s);
-    w_->prev[p & (kWindow - 1)] = w_->head[h];
-    w_->head[h] = static_cast<uint16_t>(p);
-    w_->number[p & (kWindow - 1)] = w_->count[h]++;
+    uint32_t* head = &w_->head[hash3_of(four)];
+    const uint32_t v = *head;
+    w_->prev[p & (kWindow - 1)] = v;
+    *head = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(p);
   }
-  if (avail >= 2) w_->head2[hash2(s)] = static_cast<uint16_t>(p);
+  if (avail >= 2) w_->head2[hash2_of(four)] = static_cast<uint16_t>(p);
+}
+
+// insert for every position from `from` to before `to`, the inside of a repeat, and the 8-byte
+// strings of those positions the chain of them is still to hold, all in one pass. Runs of one
+// prefix (zeros in store pages and saved records) keep their chain's head in a register instead
+// of reading back what the last position stored.
+void Imploder::insert_run(int from, int to) {
+  // The 8-byte strings are entered in order, and only where all their bytes have been read.
+  const int grams_to = std::min(to, end_ - kGram);
+  if (grams_entered_ < from && from < grams_to) enter_grams(from);
+  const int grams_from = std::max(grams_entered_, from);
+  const int full = std::min(to, end_ - 2);  // positions with 3 bytes of data
+  const uint8_t* const buf = w_->buf;
+  uint32_t* const head = w_->head;
+  uint32_t* const prev = w_->prev;
+  uint16_t* const head2 = w_->head2;
+  uint16_t* const gram_head = w_->gram_head;
+  uint16_t* const gram_prev = w_->gram_prev;
+  int q = from;
+  if (q < full) {
+    uint32_t h = hash3(buf + q);
+    uint32_t v = head[h];  // the chain's head and count as the next position finds them
+    for (; q < full; ++q) {
+      const uint64_t eight = Le_Get64(buf + q);
+      const uint32_t four = static_cast<uint32_t>(eight);
+      const uint32_t qh = hash3_of(four);
+      if (qh != h) {
+        head[h] = v;
+        h = qh;
+        v = head[h];
+      }
+      prev[q & (kWindow - 1)] = v;
+      v = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(q);
+      head2[hash2_of(four)] = static_cast<uint16_t>(q);
+      if (q >= grams_from && q < grams_to) {
+        const uint32_t g = hash_gram_of(eight);
+        gram_prev[q & (kGramSlots - 1)] = gram_head[g];
+        gram_head[g] = static_cast<uint16_t>(q);
+      }
+    }
+    head[h] = v;
+  }
+  for (; q < to; ++q) insert(q);
+  if (grams_from < grams_to && grams_entered_ <= grams_from) grams_entered_ = grams_to;
 }
 
 // Enters into the chain of 8-byte strings every position before stop. A search needs no more
 // than the 8 bytes ending where a longer repeat would: positions it has no use for would only be
 // passed over, and every position gets entered by the searches after it.
 void Imploder::enter_grams(int stop) {
-  for (int& q = grams_entered_; q < stop; ++q) {
-    const uint32_t h = hash_gram(w_->buf + q);
-    w_->gram_prev[q & (kGramSlots - 1)] = w_->gram_head[h];
-    w_->gram_head[h] = static_cast<uint16_t>(q);
+  const uint8_t* const buf = w_->buf;
+  uint16_t* const gram_head = w_->gram_head;
+  uint16_t* const gram_prev = w_->gram_prev;
+  int q = grams_entered_;
+  for (; q < stop; ++q) {
+    const uint32_t g = hash_gram(buf + q);
+    gram_prev[q & (kGramSlots - 1)] = gram_head[g];
+    gram_head[g] = static_cast<uint16_t>(q);
   }
+  grams_entered_ = std::max(q, grams_entered_);
 }
 
 // Goes on with find's walk for p from the repeat found at `from` (best), down the chain of the
@@ -257,8 +334,9 @@ void Imploder::enter_grams(int stop) {
 bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* best) {
   const int limit = std::min(end_ - p, kMaxMatch);
   const uint8_t* cur = w_->buf + p;
-  const uint16_t newest = static_cast<uint16_t>(w_->count[hash3(cur)] - 1);
+  const uint16_t newest = static_cast<uint16_t>((w_->head[hash3(cur)] >> 16) - 1);
   const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
+  const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
   int best_len = best->len;
   int offset = 0;  // where the 8 bytes start
   int entry = 0;
@@ -276,14 +354,13 @@ bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* 
     const int q = entry - offset;
     const int next = w_->gram_prev[entry & (kGramSlots - 1)];
     if (q < from) {
-      if (q <= 0 || p - q > dict_size_) return true;
+      if (q < lowest) return true;
       const uint8_t* m = w_->buf + q;
       // Another string of the same hash has another prefix too; of p's prefix, positions lie
       // ever farther down its chain.
       if ((Le_Get32(m) & 0xFFFFFF) == first3) {
-        if (static_cast<uint16_t>(newest - w_->number[q & (kWindow - 1)]) >= max_chain) {
-          return true;
-        }
+        const uint16_t number = static_cast<uint16_t>(w_->prev[q & (kWindow - 1)] >> 16);
+        if (static_cast<uint16_t>(newest - number) >= max_chain) return true;
         if (m[best_len] == cur[best_len]) {
           const int len = match_length(m, cur, limit);
           if (len > best_len) {
@@ -307,47 +384,62 @@ bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* 
   return true;
 }
 
-// The longest repeat for position p (the nearest among equals), before p itself is inserted:
-// what a walk of max_chain entries down p's chain finds. Once the repeat found is kGramFrom
-// bytes or longer, the rest of the walk is left to find_in_grams, unless that proves dearer.
-Imploder::Match Imploder::find(int p, int max_chain) {
-  Match best;
+// The longest repeat for position p longer than `shorter` bytes (2 or more), before p itself is
+// inserted: what a walk of max_chain entries down p's chain finds, the nearest among the longest,
+// or the first of kNiceLength bytes or of all that is left; none (dist 0) when no repeat in reach
+// is longer. A repeat no longer than `shorter` is of no use to the caller, so once it is 7 bytes
+// or more the walk starts on the chain of the 8-byte strings a longer one would end with. Once
+// the repeat found is kGramFrom bytes or longer, the rest of the walk is left to find_in_grams,
+// unless that proves dearer.
+Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
+  Match best{shorter, 0};
   const int limit = std::min(end_ - p, kMaxMatch);
-  if (limit < kMinMatch) return best;
+  if (limit <= shorter) return {};
   const uint8_t* cur = w_->buf + p;
-  if (limit >= 3) {
-    int best_len = 2;  // only repeats of 3 or more are looked for along the chains
-    int cand = w_->head[hash3(cur)];
-    const uint32_t first2 = Le_Get16(cur);
-    bool grams_tried = false;
-    for (int links = max_chain; cand > 0 && p - cand <= dict_size_ && links > 0; --links) {
-      const uint8_t* m = w_->buf + cand;
-      if (m[best_len] == cur[best_len] && Le_Get16(m) == first2) {
-        const int len = match_length(m, cur, limit);
-        if (len > best_len) {
-          best_len = len;
-          best = {len, p - cand};
-          if (len >= kNiceLength || len == limit) return best;
-          if (len >= kGramFrom && !grams_tried && links > kGramWorth) {
-            // Any repeat the walk still finds beats this one, so it is found as well from
-            // here on down the chain (what was passed over cannot be longer).
-            grams_tried = true;
-            if (find_in_grams(p, cand, links - 1, max_chain, &best)) return best;
-            best_len = best.len;
-          }
+  int cand = static_cast<int>(w_->head[hash3(cur)] & kPosMask);
+  if (cand == 0 || p - cand > dict_size_) return {};
+  bool grams_tried = false;
+  if (shorter >= kGramFrom) {
+    grams_tried = true;
+    if (find_in_grams(p, p, max_chain, max_chain, &best)) return best.dist != 0 ? best : Match{};
+  }
+  int best_len = best.len;
+  const uint32_t first2 = Le_Get16(cur);
+  const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
+  for (int links = max_chain; cand >= lowest && links > 0; --links) {
+    const uint8_t* m = w_->buf + cand;
+    if (m[best_len] == cur[best_len] && Le_Get16(m) == first2) {
+      const int len = match_length(m, cur, limit);
+      if (len > best_len) {
+        best_len = len;
+        best = {len, p - cand};
+        if (len >= kNiceLength || len == limit) return best;
+        if (len >= kGramFrom && !grams_tried && links > kGramWorth) {
+          // Any repeat the walk still finds beats this one, so it is found as well from
+          // here on down the chain (what was passed over cannot be longer).
+          grams_tried = true;
+          if (find_in_grams(p, cand, links - 1, max_chain, &best)) return best;
+          best_len = best.len;
         }
       }
-      const int next = w_->prev[cand & (kWindow - 1)];
-      if (next >= cand) break;
-      cand = next;
     }
-    if (best.len >= 3) return best;
+    const int next = static_cast<int>(w_->prev[cand & (kWindow - 1)] & kPosMask);
+    if (next >= cand) break;
+    cand = next;
   }
+  return best.dist != 0 ? best : Match{};
+}
+
+// A 2-byte repeat for p, where no longer one is in reach: the latest position of p's 2-byte
+// hash, when it is near enough and holds the same 2 bytes.
+Imploder::Match Imploder::find_short(int p) const {
+  if (end_ - p < kMinMatch) return {};
+  const uint8_t* cur = w_->buf + p;
   const int cand = w_->head2[hash2(cur)];
   if (cand > 0 && p - cand <= kMaxShortDist && Le_Get16(w_->buf + cand) == Le_Get16(cur)) {
-    best = {2, p - cand};
+    return {2, p - cand};
   }
-  return best;
+  return {};
 }
 
 // True when the repeat takes fewer bits than the literals it stands for.
@@ -364,7 +456,7 @@ bool Imploder::worth(const Match& m, int p) const {
   return cost < literals;
 }
 
-void Imploder::put(uint64_t bits, int count) {
+inline void Imploder::put(uint64_t bits, int count) {
   acc_ |= bits << acc_count_;
   acc_count_ += count;
   if (acc_count_ >= 32) {
@@ -375,7 +467,7 @@ void Imploder::put(uint64_t bits, int count) {
   }
 }
 
-void Imploder::put_literal(uint8_t byte) {
+inline void Imploder::put_literal(uint8_t byte) {
   if (ascii_) {
     const Code& c = kLiteralCodes[byte];
     put(uint64_t{c.bits} << 1, 1 + c.length);
@@ -413,7 +505,8 @@ unsigned int Imploder::run() {
   bool found = false;  // cur holds the search result for pos_
   while (pos_ < end_) {
     if (!found) {
-      cur = find(pos_, kMaxChain);
+      cur = find(pos_, kMaxChain, kMinMatch);
+      if (cur.dist == 0) cur = find_short(pos_);
       insert(pos_);
     }
     found = false;
@@ -423,9 +516,11 @@ unsigned int Imploder::run() {
     } else {
       int covered = 1;  // positions of the repeat already inserted
       if (cur.len < kLazyLimit && pos_ + 1 < end_) {
-        const Match next = find(pos_ + 1, cur.len >= kGoodLength ? kMaxChain / 4 : kMaxChain);
+        // Only a longer repeat at the next position would be taken instead.
+        const Match next =
+            find(pos_ + 1, cur.len >= kGoodLength ? kMaxChain / 4 : kMaxChain, cur.len);
         insert(pos_ + 1);
-        if (next.len > cur.len && worth(next, pos_ + 1)) {
+        if (next.dist != 0 && worth(next, pos_ + 1)) {
           put_literal(w_->buf[pos_]);
           ++pos_;
           cur = next;
@@ -436,12 +531,12 @@ unsigned int Imploder::run() {
       }
       if (!found) {
         put_match(cur);
-        for (int i = covered; i < cur.len; ++i) insert(pos_ + i);
+        insert_run(pos_ + covered, pos_ + cur.len);
         pos_ += cur.len;
       }
     }
     if (out_len_ >= kOutSize - 8 && !flush_out()) return kCompressAbort;
-    if (!fill()) return kCompressBadData;
+    if (end_ - pos_ < kLookahead && !fill()) return kCompressBadData;
   }
 
   put(kLengthEntries[kEndLength].bits, kLengthEntries[kEndLength].count);

@@ -20,8 +20,8 @@ using CompressWriteFn = void (*)(char* buf, unsigned int* size, void* param);
 
 // The work areas the callers allocate: at least this many bytes, any alignment. The compressor's
 // is larger than the library's 36,312 bytes: it holds a second chain that keeps its search fast
-// on repetitive data.
-constexpr unsigned int kImplodeWorkSize = 77824;
+// on repetitive data, and a longer buffer that keeps its tables' upkeep rare.
+constexpr unsigned int kImplodeWorkSize = 90112;
 constexpr unsigned int kExplodeWorkSize = 12596;
 
 // Literal coding: binary sends each byte as it is; ASCII codes bytes by their frequency in text.

@@ -34,6 +34,7 @@
 #include "app/program/frame/privatize.h"
 #include "app/program/tests/support/contributor.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/program/tests/support/upload_receiver.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -318,6 +319,39 @@ TEST_F(ContributeTest, TheUploaderIsAnsweredOverItsChannelOnly) {
     ::poll(nullptr, 0, 10);
   }
   EXPECT_FALSE(Uploader_IsConnected());
+}
+
+// File > Contribute with the real uploader: the submission arrives at the local web service as
+// the form's uploaded file of kind 0, and what the service received restores, by the backup's
+// own restore, to the family file that was sent; nothing else follows and no OMS.FBC is left.
+TEST_F(ContributeTest, FileContributeSendsTheSubmissionToTheService) {
+  UploadReceiver service(dir_.string(), true);
+  const std::string path = Path("Sent.gvx");
+  MakeLivingFile(path);
+  OpenFile(path);
+  boxes_.clear();
+  Command(111);
+  EXPECT_EQ(user_.seen, (std::vector<std::string>{"agreement", "contact"}));
+  const std::vector<ReceivedUpload> got = service.Receive(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(service.NothingCame(500));
+  EXPECT_EQ(got[0].fields.at("FILE_TYPE"), Publish_TypeTag(0));
+  ASSERT_GT(fs::file_size(got[0].saved), 0u);
+  const std::string restored = Path("Arrived.gvx");
+  ASSERT_TRUE(Backup_RestoreRun(frame_, restored.c_str(), got[0].saved.c_str()));
+  FamilyFile* arrived = DB_OpenPath(restored.c_str(), nullptr);
+  ASSERT_NE(arrived, nullptr);
+  EXPECT_EQ(Ind_InUseCount(arrived), 3u);
+  for (std::uint32_t id = 1; id <= 3; ++id) {
+    StoredName name{};
+    Ind_GetName(arrived, id, IND_NAME, name.bytes);
+    char text[kNamePartSize] = {};
+    EXPECT_NE(std::string(Name_GetText(&name, text)).find("Kin" + std::to_string(id)),
+              std::string::npos)
+        << text;
+  }
+  DB_Close(arrived);
+  EXPECT_FALSE(fs::exists(Path("OMS.FBC")));
 }
 
 // The GEDCOM submission: the export goes to the uploader as kind 1, with the whole GEDCOM in the

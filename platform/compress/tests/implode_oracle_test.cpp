@@ -119,6 +119,22 @@ TEST(ImplodeOracle, EdgeInputsGiveTheSameStreams) {
       {"records of 9", counter_records(3000, 9, 1, 0)},
       {"records of 64", counter_records(600, 64, 3, 77)},
   };
+  // The buffer slides where the chain of 8-byte strings is empty, or holds only positions the
+  // slide drops (records, then noise that never needs it, then records again); and records on
+  // both sides of several slides.
+  {
+    const Bytes records = counter_records(150, 20, 4, 0x1234);
+    for (const std::size_t noise : {15000, 17000, 40000}) {
+      Bytes v = records;
+      const Bytes between = sample_data::random_bytes(noise, static_cast<uint32_t>(noise));
+      v.insert(v.end(), between.begin(), between.end());
+      v.insert(v.end(), records.begin(), records.end());
+      v.insert(v.end(), between.begin(), between.begin() + 5000);
+      v.insert(v.end(), records.begin(), records.end());
+      cases.push_back({"records around " + std::to_string(noise) + " bytes of noise", v});
+    }
+    cases.push_back({"records over slides", counter_records(12000, 20, 4, 0x40fd0)});
+  }
   // Runs whose longest repeats end at and around each length where the search changes course.
   for (const std::size_t n : {8, 9, 10, 259, 260, 261, 519, 520, 521, 4097, 8200, 20000}) {
     cases.push_back({"run of " + std::to_string(n), Bytes(n, 0)});
