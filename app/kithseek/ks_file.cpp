@@ -411,7 +411,8 @@ void KsFile_ReadIndList(KsFile* self) {
     mark_damaged(self);
     return;
   }
-  self->count = n;  self->entries_known = true;
+  self->count = n;
+  self->entries_known = true;
 }
 
 void KsFile_WriteIndList(KsFile* self) {

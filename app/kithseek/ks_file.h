@@ -134,7 +134,8 @@ struct KsFile {
   bool damaged = false;
   // Matches or entries were added, moved or removed since the stream was read or written: the
   // flags section alone no longer fits the stream's CLUSTERLIST.
-  bool structure_changed = false;  // `count` is the report's entry count: the INDLIST was read, or the report began in memory. A
+  bool structure_changed = false;
+  // `count` is the report's entry count: the INDLIST was read, or the report began in memory. A
   // header-only open knows no entries.
   bool entries_known = false;
 };

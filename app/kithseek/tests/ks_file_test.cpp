@@ -306,7 +306,8 @@ TEST_F(KsFileTest, CheckedAndMarkedBitsOfALayoutFiveReportAreSavedWithoutTheSect
 
 TEST_F(KsFileTest, TheSavedCountIsTheEntryCountEvenAfterAHeaderOnlyOpen) {
   Fresh();
-  for (std::uint32_t k = 0; k < 12; ++k) KsFile_AddMatch(&ks_, Ind(k), kVolPlain, 0, 0, 0, "N", "M");
+  for (std::uint32_t k = 0; k < 12; ++k)
+    KsFile_AddMatch(&ks_, Ind(k), kVolPlain, 0, 0, 0, "N", "M");
   // A report that begins in memory counts what it holds.
   KsFile_StampCount(&ks_);
   EXPECT_EQ(KsFile_SavedCount(&ks_), 12u);

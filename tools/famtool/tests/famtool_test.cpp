@@ -45,10 +45,10 @@
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
 #include "app/store/stg_ref.h"
-#include "app/store/transaction.h"
 #include "app/store/tests/support/family_file_fixture.h"
-#include "tools/famtool/tests/support/run_famtool.h"
+#include "app/store/transaction.h"
 #include "platform/le_bytes.h"
+#include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/date_packed.h"
 
 namespace {
