@@ -66,6 +66,7 @@ std::uint32_t layout_of(const KsFile* self) { return hdr(self, kKsHdrLayout); }
 // report still says what it is.
 void drop_contents(KsFile* self) {
   self->count = 0;
+  self->entries_known = false;
   self->cursor = 0;
   KsPack_Free(&self->words);
   KsPack_Free(&self->details);
@@ -169,6 +170,7 @@ int KsFile_Open(KsFile* self, FamilyFile* file, KsVolumeTable* volumes, int abse
   ksf_stream(self);
   if (self->stream == nullptr || absent) {
     self->details_in_memory = 1;
+    self->entries_known = true;
     if (flags & kKsOpenHeader) KsFile_NewHeader(self);
     return 0;
   }
@@ -352,7 +354,11 @@ void KsFile_ReadIndList(KsFile* self) {
   }
   reserve_entries(self, n);
   if (n == 0) {
-    if (words_total != 0) mark_damaged(self);  // 50308
+    if (words_total != 0) {
+      mark_damaged(self);  // 50308
+    } else {
+      self->entries_known = true;
+    }
     return;
   }
   KsBuffer packed;
@@ -406,6 +412,7 @@ void KsFile_ReadIndList(KsFile* self) {
     return;
   }
   self->count = n;
+  self->entries_known = true;
 }
 
 void KsFile_WriteIndList(KsFile* self) {
@@ -813,6 +820,11 @@ void KsFile_StampUpdate(KsFile* self) {
 }
 
 void KsFile_StampCount(KsFile* self) {
+  if (!self->entries_known) {
+    if (!self->has_header || self->damaged) return;
+    KsFile_ReadIndList(self);
+    if (!self->entries_known) return;
+  }
   put_hdr(self, kKsHdrSavedCount, self->count);
   if (!header_writable(self)) return;
   KsFile_Seek(self, 0);

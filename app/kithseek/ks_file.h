@@ -135,6 +135,9 @@ struct KsFile {
   // Matches or entries were added, moved or removed since the stream was read or written: the
   // flags section alone no longer fits the stream's CLUSTERLIST.
   bool structure_changed = false;
+  // `count` is the report's entry count: the INDLIST was read, or the report began in memory. A
+  // header-only open knows no entries.
+  bool entries_known = false;
 };
 
 // Lifecycle.
@@ -189,6 +192,8 @@ std::uint32_t KsFile_MethodSearchSize(const KsFile* self, int m);
 std::int32_t KsFile_LastSearchTime(const KsFile* self);
 std::uint32_t KsFile_SavedCount(const KsFile* self);
 // Both note the value and write the header, when the stream's header is one a write fits.
+// StampCount's value is the report's entry count; after a header-only open it reads the INDLIST
+// first, and a report whose INDLIST fails its checks keeps the saved count it had.
 void KsFile_StampUpdate(KsFile* self);
 void KsFile_StampCount(KsFile* self);
 

@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_list.h"
+#include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_volume.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/name_format.h"
@@ -28,6 +33,7 @@
 #include "app/store/field_table.h"
 #include "app/store/text_chain.h"
 #include "platform/win/code_page.h"
+#include "wrapper/error.h"
 
 namespace {
 
@@ -311,6 +317,64 @@ void Pictures(FamilyFile* file, std::uint32_t count, const std::string& owner, s
   }
 }
 
+// The Kithseek report as the program opens it (the individuals deleted since its last full write
+// taken out, in memory only: the file is read-only): a KR line of its header's state and counts,
+// then a KM line for each match in the store's order. Nothing when the file has no report; a
+// report that fails its checks gives its KR line (state 3, counts 0) and no matches.
+void Report(FamilyFile* file, std::ostream& out) {
+  if (!KsFile_Exists(file)) return;
+  KsVolumeTable volumes;
+  KsVol_Construct(&volumes);
+  KsFile report;
+  KsFile_Construct(&report);
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    KsFile_Open(&report, file, &volumes, 0, kKsOpenAll);
+    // An individual deleted since the last full write keeps an entry without matches until the
+    // next one: it is no individual with matches.
+    std::uint32_t individuals = 0;
+    std::ostringstream lines;
+    for (std::uint32_t e = 0; e < KsFile_IndCount(&report); ++e) {
+      const std::uint32_t individual = KsFile_Entry(&report, e)->individual;
+      const std::uint32_t first = KsFile_EntryFirstMatch(&report, e);
+      const std::uint32_t matches = KsFile_EntryMatchCount(&report, e);
+      if (matches != 0) ++individuals;
+      for (std::uint32_t n = first; n < first + matches; ++n) {
+        lines << "KM\t" << individual << '\t' << KsFile_MatchVolume(&report, n) << '\t'
+              << KsFile_MatchRecord(&report, n) << '\t' << KsFile_MatchScore(&report, n) << '\t'
+              << (KsFile_MatchIsNew(&report, n) ? 1 : 0) << '\t'
+              << (KsFile_MatchChecked(&report, n) ? 1 : 0) << '\n';
+      }
+    }
+    const bool sound = report.has_header && !report.damaged;
+    out << "KR\t" << KsFile_HeaderState(&report) << '\t' << individuals << '\t'
+        << (sound ? KsFile_MatchTotal(&report) : 0) << '\t'
+        << (sound ? KsFile_RecordIdTotal(&report) : 0) << '\t'
+        << (sound ? KsFile_SavedCount(&report) : 0) << '\n'
+        << lines.str();
+  });
+  KsFile_Close(&report);
+  KsVol_Clear(&volumes);
+  KsVol_Destruct(&volumes);
+  if (code != 0) ErrorLongJmp(code);
+}
+
+// The match list as the program loads it (items of individuals no longer in the file left out):
+// an LI line for each item and an LP line for each (volume, record) pair, in the list's order.
+void MatchList(FamilyFile* file, std::ostream& out) {
+  KsList list;
+  KsList_Init(&list);
+  KsList_Load(&list, file);
+  for (const KsListItem& item : list.items) {
+    out << "LI\t" << item.id << '\t' << item.match << '\t' << item.value << '\t' << item.value2
+        << '\n';
+  }
+  for (const KsListPair& pair : list.pairs) {
+    out << "LP\t" << pair.volume << '\t' << pair.record << '\n';
+  }
+  KsList_Destroy(&list);
+}
+
 }  // namespace
 
 void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
@@ -371,4 +435,7 @@ void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
     out << "NM\t" << m.husband << '\t' << m.wife << '\t' << Note(Notes_GetMrgText, file, m.id)
         << '\n';
   }
+
+  Report(file, out);
+  MatchList(file, out);
 }

@@ -10,6 +10,10 @@
 //   IF / MF  the owner, the field's name (a user-defined fact's by its label), the value
 //            number (from 0) and the value's text
 //   IC / MC  the owner, the field's name, the value number and one citation's footnote text
+// and, at the end, the Kithseek report and match list when the file has them:
+//   KR  the report's state, individuals with matches, matches, record ids, saved count
+//   KM  a match: individual, volume code, record id, score code, new and checked (1 or 0)
+//   LI  a match-list item: to-do record, match index, individual, value;  LP  volume, record
 // Individuals come in id order, marriages in the order of their spouses' ids (then date and
 // children), sources in the list's title order, notes by owner in the same orders. Inside a text
 // a backslash, tab, carriage return and line feed are written \\, \t, \r and \n.

@@ -304,6 +304,29 @@ TEST_F(KsFileTest, CheckedAndMarkedBitsOfALayoutFiveReportAreSavedWithoutTheSect
   }
 }
 
+TEST_F(KsFileTest, TheSavedCountIsTheEntryCountEvenAfterAHeaderOnlyOpen) {
+  Fresh();
+  for (std::uint32_t k = 0; k < 12; ++k)
+    KsFile_AddMatch(&ks_, Ind(k), kVolPlain, 0, 0, 0, "N", "M");
+  // A report that begins in memory counts what it holds.
+  KsFile_StampCount(&ks_);
+  EXPECT_EQ(KsFile_SavedCount(&ks_), 12u);
+  KsFile_SetHeader32(&ks_, kKsHdrSavedCount, 30);
+  KsFile_Rewrite(&ks_);
+  // A header-only open knows no entries: the stamp reads the entry list for its count, and only
+  // the header's saved count changes in the stream.
+  Reopen(kKsOpenHeader);
+  const Bytes before = StreamBytes();
+  ASSERT_EQ(Le_Get32(before.data(), kKsHdrSavedCount), 30u);
+  EXPECT_EQ(KsFile_SavedCount(&ks_), 30u);
+  KsFile_StampCount(&ks_);
+  EXPECT_EQ(KsFile_SavedCount(&ks_), 12u);
+  Bytes after = StreamBytes();
+  EXPECT_EQ(Le_Get32(after.data(), kKsHdrSavedCount), 12u);
+  Le_Put32(after.data(), kKsHdrSavedCount, 30);
+  EXPECT_EQ(after, before);
+}
+
 // A stored report of another layout, made from the sections of a layout-5 one.
 struct OldLayout {
   const char* what;
@@ -506,6 +529,7 @@ TEST_F(KsFileTest, AReportThatBreaksTheCheckersRulesIsKeptUnreadAndUnwritten) {
     KsFile_SaveFlags(&ks_);
     KsFile_Rewrite(&ks_);
     KsFile_StampUpdate(&ks_);
+    KsFile_StampCount(&ks_);
     KsFile_Close(&ks_);
     EXPECT_EQ(StreamBytes(), damaged);
   }

@@ -25,6 +25,11 @@
 #include "app/books/books_start.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/paf/tests/support/paf_writer.h"
+#include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_file_hooks.h"
+#include "app/kithseek/ks_list.h"
+#include "app/kithseek/ks_match.h"
+#include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
@@ -39,7 +44,10 @@
 #include "app/richtext/notes.h"
 #include "app/sources/sources_start.h"
 #include "app/store/family_file.h"
+#include "app/store/stg_ref.h"
 #include "app/store/tests/support/family_file_fixture.h"
+#include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "tools/famtool/tests/support/run_famtool.h"
 #include "wrapper/date_packed.h"
 
@@ -229,6 +237,84 @@ TEST_F(FamtoolTest, FilesWithTheSameDataInOtherBlocksDumpAlike) {
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
+}
+
+// The Kithseek report and match list as the program reads them: the individuals deleted since
+// the report's last full write left out of both, and a report that fails its checks shown as
+// state 3 with nothing of it.
+TEST_F(FamtoolTest, TheDumpShowsTheKithseekReportAndMatchListAsTheProgramReadsThem) {
+  KsReport_Start();
+  const std::string path = Path("searched.gvx");
+  FamilyFile* file = DB_CreateDefault(path.c_str());
+  ASSERT_NE(file, nullptr);
+  const std::uint32_t ann = Person(file, "Ann Lee", 2);
+  const std::uint32_t bob = Person(file, "Bob Lee", 1);
+  const std::uint32_t cy = Person(file, "Cy Lee", 1);
+  {
+    TestTable volumes;
+    std::vector<TestVolume> list = TestVolumes(2);
+    list[0].flags = "12";  // listed, with record ids: such volumes come first
+    TestVolumeTable(&volumes.t, list);
+    KsFile ks;
+    KsFile_Construct(&ks);
+    KsFile_Open(&ks, file, &volumes.t, 1, kKsOpenAll);
+    ASSERT_NE(KsFile_AddMatch(&ks, ann, 2, 0, 0, 0, "Ann", "Lee"), kKsNoMatch);
+    ASSERT_NE(KsFile_AddMatch(&ks, ann, 1, 0, 0, 77, "Ann", "Lee"), kKsNoMatch);
+    const std::uint32_t checked = KsFile_AddMatch(&ks, bob, 2, 0, 0, 0, "Bob", "Lee");
+    ASSERT_NE(KsFile_AddMatch(&ks, cy, 2, 0, 0, 0, "Cy", "Lee"), kKsNoMatch);
+    ASSERT_EQ(KsFile_MatchTotal(&ks), 4u);
+    std::uint32_t* word = KsFile_MatchWord(&ks, checked);
+    *word = (*word & ~(0xFu << kKsWordScoreShift)) | 9u << kKsWordScoreShift | kKsWordChecked;
+    KsFile_SetHeader32(&ks, kKsHdrSavedCount, 3);
+    ks.changed = 1;
+    KsFile_Rewrite(&ks);
+    KsFile_Close(&ks);
+  }
+  KsList list;
+  KsList_Init(&list);
+  KsList_AddItem(&list, {4, 1, ann, 0});
+  KsList_AddItem(&list, {5, 3, cy, 2});
+  KsList_AddPair(&list, 2, 77);
+  KsList_AddPair(&list, 1, 9);
+  KsList_Save(&list, file);
+  KsList_Destroy(&list);
+  // Cy is deleted after the report's last full write: the commit notes him in its tail.
+  Ind_Delete(file, cy);
+  DB_Commit(file);
+  DB_Close(file);
+
+  const std::string before = ReadAll(path);
+  const Outcome dump = Run({"dump", path});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  const std::string a = std::to_string(ann);
+  const std::string b = std::to_string(bob);
+  // A search's matches are new; the record-id volume's match comes first in Ann's entry.
+  const std::string matches = "KM\t" + a + "\t1\t77\t0\t1\t0\n" + "KM\t" + a + "\t2\t0\t0\t1\t0\n" +
+                              "KM\t" + b + "\t2\t0\t9\t1\t1\n";
+  const std::string lists = "LI\t4\t1\t" + a + "\t0\nLP\t2\t77\nLP\t1\t9\n";
+  EXPECT_NE(dump.out.find("KR\t2\t2\t3\t1\t3\n" + matches + lists), std::string::npos) << dump.out;
+  EXPECT_EQ(ReadAll(path), before);
+
+  // An entry count the file cannot hold: the report is not used.
+  file = DB_OpenPath(path.c_str(), nullptr);
+  ASSERT_NE(file, nullptr);
+  {
+    StgRef<IStream> stream(Stream_Open(file, kKsStreamName));
+    ASSERT_TRUE(stream);
+    std::uint8_t count[4];
+    Le_Put32(count, 0, 0xFFFFFF);
+    stream->Seek(kKsHdrIndListCount, STREAM_SEEK_SET, nullptr);
+    ULONG put = 0;
+    stream->Write(count, 4, &put);
+  }
+  DB_SetChanged(file);
+  DB_Commit(file);
+  DB_Close(file);
+  const Outcome damaged = Run({"dump", path});
+  ASSERT_EQ(damaged.status, 0) << damaged.err;
+  EXPECT_NE(damaged.out.find("KR\t3\t0\t0\t0\t0\n" + lists), std::string::npos) << damaged.out;
+  EXPECT_EQ(damaged.out.find("KM\t"), std::string::npos) << damaged.out;
+  KsReport_Stop();
 }
 
 TEST_F(FamtoolTest, CheckAnswersOneOnADamagedCopyAndZeroAfterRepair) {
