@@ -33,15 +33,17 @@ constexpr std::int32_t kNameFormat = 1;
 
 KsViewSession* session_of(const ReportTable* t) { return static_cast<KsViewSession*>(t->owner); }
 
-// The depth of a line: the number of blocks between it and the root.
+// The depth of a line: the number of blocks between it and the root. An opened line is the first
+// content line of its own block and stands where it stood before, at its parent's depth.
 int depth_of(const KsModel* model, std::int32_t line) {
-  int depth = 0;
-  for (std::int32_t g = KsModel_BlockOf(model, line); g > 0 && depth < 64; ++depth) {
+  const std::int32_t own = KsModel_BlockOf(model, line);
+  int depth = own > 0 && line == KsModel_BlockFirst(model, own) ? -1 : 0;
+  for (std::int32_t g = own; g > 0 && depth < 64; ++depth) {
     const std::int32_t link = KsModel_LinkTarget(model, g);
     if (link < 0) break;
     g = KsModel_BlockOf(model, link);
   }
-  return depth;
+  return std::max(depth, 0);
 }
 
 void next_row(ReportTable* t, ReportRow* row) {

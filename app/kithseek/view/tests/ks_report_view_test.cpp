@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -432,6 +433,37 @@ TEST_F(KsReportViewTest, TheReportPrintsToPdfAndExportsDelimitedRows) {
       "python3 -c \"import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): "
       "print('|'.join(c.strip() for c in r[1:4]))\" '" + csv + "'");
   EXPECT_NE(read.find("Hans Berg|Census of Ohio|Record 300"), std::string::npos) << read;
+}
+
+TEST_F(KsReportViewTest, FamtoolRendersTheReportAndTheJournalToPdf) {
+  WriteReport();
+  // The journal's default tasks are written the first time the file is shown writable.
+  Command(kCmdResearchJournal);
+  Pump();
+  DB_Commit(file_);
+  const std::string copy = Path("copy.gvx");
+  std::filesystem::copy_file(Path("ks.gvx"), copy);
+  struct Case {
+    const char* kind;
+    std::vector<std::string> texts;
+  } const cases[] = {
+      {"52", {"Carl Berg", "Kent Parish Registers", "Census of Ohio", "Record 300"}},
+      // The journal: its default tasks, the results task among them.
+      {"58", {"Find a birth or christening record", "Run a Kithseek search"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string pdf = Path(std::string("render") + c.kind + ".pdf");
+    const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
+                                           "' render '" + copy + "' '" + pdf + "' --view " +
+                                           c.kind + " 2>&1");
+    ASSERT_NE(said.find("wrote"), std::string::npos) << said;
+    const std::string text = PdfText(pdf);
+    for (const std::string& expected : c.texts) {
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    EXPECT_GE(PdfPageCount(pdf), 1);
+  }
 }
 
 }  // namespace
