@@ -306,13 +306,13 @@ ReportTable* KsReportView_NewTable(ViewState* v, KsViewSession* s) {
 }
 
 void KithseekReport_Prepare(ReportTable* t, DrawCtx* dc) {
-  // The gutter, then the texts: half, a quarter and the rest of what is left of the page.
+  // The gutter, then the texts: three fifths, a fifth and the rest of what is left of the page.
   const std::int32_t page = std::max(t->pageWidth, kGutter * 4);
   const std::int32_t rest = page - kGutter - 3 * kTextGap;
   t->columns[0].width = kGutter;
-  t->columns[1].width = rest / 2;
-  t->columns[2].width = rest / 4;
-  t->columns[3].width = rest - rest / 2 - rest / 4;
+  t->columns[1].width = rest * 3 / 5;
+  t->columns[2].width = rest / 5;
+  t->columns[3].width = rest - rest * 3 / 5 - rest / 5;
   for (std::uint16_t c = 0; c < t->columnCount; ++c) {
     t->columns[c].spaceBefore = c == 0 ? 0 : kTextGap;
     t->columns[c].cellHeight = 0;

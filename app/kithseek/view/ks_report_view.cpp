@@ -245,6 +245,12 @@ bool is_todo(KsViewSession* s) {
   return s->cursor.valid && k >= 1 && k <= 8 && k != kKsLineTodoLegend && k != kKsLineTodoResults;
 }
 
+// Marks belong to the report's matches.
+bool can_mark(KsViewSession* s) {
+  const std::uint32_t k = KsModel_LineKind(&s->model, &s->cursor);
+  return s->cursor.valid && k >= kKsLineGroup && k <= kKsLineSingle;
+}
+
 bool can_open(KsViewSession* s) {
   const std::uint32_t k = KsModel_LineKind(&s->model, &s->cursor);
   switch (k) {
@@ -308,7 +314,7 @@ void toggle_check(HWND window, KsReportViewState* r) {
 
 void toggle_mark(HWND window, KsReportViewState* r) {
   KsViewSession* s = r->session;
-  if (s == nullptr || !s->cursor.valid) return;
+  if (s == nullptr || !can_mark(s)) return;
   const int state = KsModel_IsMarked(&s->model, &s->cursor) ? 0 : 1;
   KsModel_SetMarked(&s->model, &s->cursor, state);
   repaint(window);
@@ -615,7 +621,7 @@ std::vector<std::pair<int, bool>> KsReportView_MenuItems(HWND window) {
   const bool todo = on_row && is_todo(s);
   items.emplace_back(kKsCmdOpen, on_row && can_open(s));
   items.emplace_back(kKsCmdCheck, on_row);
-  items.emplace_back(kKsCmdMark, on_row);
+  items.emplace_back(kKsCmdMark, on_row && can_mark(s));
   items.emplace_back(kKsCmdEdit, todo);
   items.emplace_back(kKsCmdDelete, todo);
   items.emplace_back(kKsCmdFamilyPage, on_row && person_of(s) != 0);

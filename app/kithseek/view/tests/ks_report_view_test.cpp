@@ -22,6 +22,7 @@
 #include "app/reports/table/table_output.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/stg_ref.h"
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
@@ -105,6 +106,17 @@ class KsReportViewTest : public ViewFrameFixture {
     KsFile_Rewrite(&ks);
     KsFile_Close(&ks);
     DB_Commit(file_);
+  }
+
+  std::vector<std::uint8_t> StreamBytes() {
+    StgRef<IStream> stream(Stream_Open(file_, kKsStreamName));
+    if (!stream) return {};
+    std::vector<std::uint8_t> bytes(Stream_GetSize(file_, stream.get()));
+    ULONG got = 0;
+    stream->Seek(0, STREAM_SEEK_SET, nullptr);
+    if (!bytes.empty()) stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
+    bytes.resize(got);
+    return bytes;
   }
 
   HWND View() { return State().view_window; }
@@ -236,41 +248,36 @@ TEST_F(KsReportViewTest, TheReportShowsItsMatchesByKindWithStarsAndTheStateInThe
   EXPECT_EQ(Rows().size(), before) << "and closed again";
 }
 
-TEST_F(KsReportViewTest, ARefusedReportShowsItsStateAndNoRows) {
-  // A stream that is no report at all: the open refuses it (state 3), nothing is drawn or written.
+TEST_F(KsReportViewTest, ARefusedReportShowsItsStateAndNoRowsAndIsNeverWritten) {
+  WriteReport();
+  // The report cut short: its sections run past the end of the stream, so the open refuses it.
+  std::vector<std::uint8_t> bytes = StreamBytes();
+  ASSERT_GT(bytes.size(), 160u);
+  bytes.resize(140);
   Undo_Begin(file_, 0);
-  {
-    KsFile ks;
-    KsFile_Construct(&ks);
-    TestTable volumes;
-    KsFile_Open(&ks, file_, &volumes.t, 1, kKsOpenAll);
-    KsFile_Rewrite(&ks);
-    KsFile_Close(&ks);
-  }
+  Stream_Destroy(file_, kKsStreamName, 0);
+  IStream* stream = Stream_Create(file_, kKsStreamName);
+  ULONG put = 0;
+  stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put);
+  Stream_CommitRelease(file_, &stream);
   DB_Commit(file_);
-  // Damage the header's layout word so that the stream reads as an old layout.
-  KsFile ks;
-  KsFile_Construct(&ks);
-  TestTable volumes;
-  KsFile_Open(&ks, file_, &volumes.t, 0, kKsOpenHeader);
-  const bool old_layout = KsFile_HeaderState(&ks) == 3;
-  KsFile_Close(&ks);
-  if (!old_layout) {
-    // The header state 3 of a damaged stream is made by the view's own check.
-    Command(kCmdKithseekReport);
-    Pump();
-    ASSERT_NE(Session(), nullptr);
-    Session()->headerState = 3;
-    SendMessage(View(), kMsgViewRebuild, 0, 0);
-  } else {
-    Command(kCmdKithseekReport);
-    Pump();
-  }
+
+  Command(kCmdKithseekReport);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindKithseekReport);
   ASSERT_NE(Session(), nullptr);
   EXPECT_EQ(KsReportView_State(View()), kStrKsStateRenew);
   EXPECT_TRUE(Rows().empty());
   InvalidateRect(View(), nullptr, TRUE);
   UpdateWindow(View());
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  Key(VK_SPACE);
+  // Leaving the view writes nothing back.
+  Command(kCmdResearchJournal);
+  Pump();
+  DB_Commit(file_);
+  EXPECT_EQ(StreamBytes(), bytes);
 }
 
 TEST_F(KsReportViewTest, KeysOpenCheckAndMarkTheJournalsTasks) {
