@@ -473,4 +473,49 @@ TEST_F(KsReportViewTest, FamtoolRendersTheReportAndTheJournalToPdf) {
   }
 }
 
+TEST_F(KsReportViewTest, ClicksSelectAndOpenRowsAndTheContextMenuGoesToTheFamilyPage) {
+  WriteReport();
+  Command(kCmdKithseekReport);
+  Pump();
+  ASSERT_NE(Table(), nullptr);
+  // A click on a match's row puts the cursor there; a click on a task of the journal does not
+  // move it (the report selects its results only).
+  const auto click = [&](const std::string& text, UINT message) {
+    RECT box{};
+    if (!RowBox(text, &box)) return false;
+    POINT at{};
+    View_LPtoDP(View(), ViewPoint{box.left + 3000, (box.top + box.bottom) / 2, 0, 1}, &at);
+    SendMessage(View(), message, 0, MAKELPARAM(at.x, at.y));
+    SendMessage(View(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump();
+    return true;
+  };
+  ASSERT_TRUE(click("Anna Lind", WM_LBUTTONDOWN));
+  EXPECT_NE(CursorText().find("Anna Lind"), std::string::npos) << CursorText();
+  ASSERT_TRUE(click("Find a birth or christening record", WM_LBUTTONDOWN));
+  EXPECT_NE(CursorText().find("Anna Lind"), std::string::npos) << "a task is not selected";
+  // A double click opens the match into its entries.
+  const std::size_t before = Rows().size();
+  ASSERT_TRUE(click("Anna Lind", WM_LBUTTONDBLCLK));
+  EXPECT_GT(Rows().size(), before);
+
+  // The menu of a match: no to-do items; its person's Family Page.
+  const auto items = KsReportView_MenuItems(View());
+  const auto enabled = [&](int id) {
+    for (const auto& [item, on] : items) {
+      if (item == id) return on;
+    }
+    return false;
+  };
+  EXPECT_TRUE(enabled(kKsCmdMark));
+  EXPECT_FALSE(enabled(kKsCmdEdit));
+  EXPECT_FALSE(enabled(kKsCmdDelete));
+  ASSERT_TRUE(enabled(kKsCmdFamilyPage));
+  EXPECT_EQ(SendMessage(View(), kMsgViewSelectedInd, 0, 0), 3) << "Anna Lind is individual 3";
+  SendMessage(View(), WM_COMMAND, kKsCmdFamilyPage, 0);
+  Pump();
+  EXPECT_EQ(State().view, kViewKindFamilyPage);
+  EXPECT_EQ(State().current.current_ind, 3u);
+}
+
 }  // namespace
