@@ -9,6 +9,7 @@
 #include <new>
 
 #include "app/kithseek/dialogs/ks_dialogs.h"
+#include "app/kithseek/ks_list.h"
 #include "app/names/style_access.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
@@ -115,7 +116,17 @@ void rebuild_model(KsReportViewState* r, int keep_open) {
     return;
   }
   KsModel_ReloadTodo(&s->model);
-  KsModel_Rebuild(&s->model, keep_open, style_set_of(r), set_number_of(r->head.kind), &s->cursor);
+  // The subject stays while the view does: each build reads it (and clears it) again.
+  const StyleSet set = style_set_of(r);
+  FamilyFile* file = file_of(r);
+  if (is_report(r) && set != 0 && file != nullptr) {
+    const std::uint32_t stored = Style_GetValue(file, set, 0, 0, kKsReportSubjectKey);
+    if (stored != 0) s->subject = stored;
+    if (s->subject != 0 && stored == 0) {
+      Style_SetValue(file, set, 0, 0, kKsReportSubjectKey, s->subject, 0);
+    }
+  }
+  KsModel_Rebuild(&s->model, keep_open, set, set_number_of(r->head.kind), &s->cursor);
   open_results(r);
   settle_cursor(s);
 }
@@ -134,9 +145,13 @@ void open_session(KsReportViewState* r) {
   KsModel_Attach(&s->model, &s->stream, &s->volumes, file);
   s->model.styleSet = style_set_of(r);
   s->model.setNumber = set_number_of(r->head.kind);
-  // The lines the kind left at its last switch, when they still hold.
+  // The lines the kind left at its last switch, when they still hold and no individual was made
+  // the report's subject since (a click on a match star of the Family Page).
+  const StyleSet set = style_set_of(r);
+  const bool new_subject =
+      is_report(r) && set != 0 && Style_GetValue(file, set, 0, 0, kKsReportSubjectKey) != 0;
   auto found = saved_lines().find(r->owner);
-  if (found != saved_lines().end() && found->second.file == file) {
+  if (found != saved_lines().end() && found->second.file == file && !new_subject) {
     std::vector<std::uint8_t>& bytes = found->second.bytes[slot_of(r->head.kind)];
     if (!bytes.empty() && !(s->headerState == 3 && is_report(r))) {
       HugeBuf buffer{};

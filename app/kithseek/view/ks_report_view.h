@@ -67,6 +67,7 @@ struct KsViewSession {
   KsCursor cursor{};
   int headerState = 2;
   bool restored = false;  // the lines came from the saved state
+  std::uint32_t subject = 0;  // the individual the report was opened on (a match star's click)
 };
 
 struct KsReportViewState {

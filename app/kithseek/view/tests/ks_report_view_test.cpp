@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/kithseek/dialogs/ks_dialogs.h"
+#include "app/familypage/fpage.h"
 #include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/kithseek/view/ks_report_view.h"
@@ -516,6 +518,62 @@ TEST_F(KsReportViewTest, ClicksSelectAndOpenRowsAndTheContextMenuGoesToTheFamily
   Pump();
   EXPECT_EQ(State().view, kViewKindFamilyPage);
   EXPECT_EQ(State().current.current_ind, 3u);
+}
+
+// The Family Page's match star as gvx has it: a real Family Page, on a file whose couple was
+// there when it opened (husband 1, wife 2).
+class KsReportStarTest : public KsReportViewTest {
+ protected:
+  std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
+    Ini_PutString("Options", "Warnings", "False");
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+      boxes_.push_back(text);
+      return IDOK;
+    });
+    MakeFile(Path("star.gvx"), 4, 1);
+    OpenFile(Path("star.gvx"));
+    file_ = State().current.file;
+    ASSERT_NE(file_, nullptr);
+  }
+};
+
+TEST_F(KsReportStarTest, AClickOnAMatchStarShowsTheReportOfThatIndividualAlone) {
+  WriteReport();
+  // The report shown once, so that its lines are kept for the next switch.
+  Command(kCmdKithseekReport);
+  Pump();
+  ASSERT_TRUE(Has(Rows(), "|Land Grants of Maine"));
+  State().current.current_ind = 1;
+  Command(201);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindFamilyPage);
+  HWND page = State().view_window;
+  ASSERT_EQ(FamPage_PersonOf(FamPage_Record(page), kWhoHusband), 1u);
+  HWND star = GetDlgItem(page, kFpHusbandStar);
+  ASSERT_NE(star, nullptr);
+  // The star reports its click to the page as the bitmap control does.
+  SendMessage(star, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
+  SendMessage(star, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  Pump();
+  ASSERT_EQ(State().view, kViewKindKithseekReport);
+  ASSERT_NE(Session(), nullptr);
+  EXPECT_FALSE(Session()->restored) << "a new subject builds the lines anew";
+  const std::vector<std::string> rows = Rows();
+  std::string all;
+  for (const std::string& r : rows) all += r + "\n";
+  // The husband's match alone: his collection, not those of individuals 2 and 3.
+  EXPECT_TRUE(Has(rows, "|Kent Parish Registers")) << all;
+  EXPECT_FALSE(Has(rows, "|Census of Ohio")) << all;
+  EXPECT_FALSE(Has(rows, "|Land Grants of Maine")) << all;
+  // A later build of the view keeps its subject.
+  SendMessage(View(), kMsgViewRebuild, 0, 0);
+  Pump();
+  EXPECT_FALSE(Has(Rows(), "|Land Grants of Maine"));
+  // The subject is taken once: the setting is cleared.
+  EXPECT_EQ(Style_GetValue(file_, Style_GetSet(file_, kKsSetReport), 0, 0, kKsReportSubjectKey),
+            0u);
 }
 
 }  // namespace
