@@ -505,6 +505,8 @@ LRESULT view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         r->owner->changed = true;
       }
       return 0;
+    case kMsgViewReportTable:
+      return reinterpret_cast<LRESULT>(table);
     case kMsgViewStateText:
       return static_cast<LRESULT>(KsReportView_State(window));
     case WM_KEYDOWN:
@@ -566,6 +568,10 @@ HWND KsReportView_Create(ViewState* view, int kind) {
   r->head.kind = static_cast<std::uint16_t>(kind);
   r->head.styleSetIndex = View_KindToStyleSet(r->head.kind);
   r->head.pageMode = 1;
+  // Format > Family Tree Templates (308), Maximum Width (312) and Background (276) have nothing
+  // to change in these views.
+  constexpr std::uint32_t kTemplates = 0x1, kMaxWidth = 0x4, kBackground = 0x40;
+  r->head.cmdFlags[3] &= ~(kTemplates | kMaxWidth | kBackground);
   r->window = nullptr;
   close_session(r);
   ErrorFrame frame;

@@ -442,6 +442,19 @@ TEST_F(KsReportViewTest, TheReportPrintsToPdfAndExportsDelimitedRows) {
       "python3 -c \"import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): "
       "print('|'.join(c.strip() for c in r[1:4]))\" '" + csv + "'");
   EXPECT_NE(read.find("Hans Berg|Census of Ohio|Record 300"), std::string::npos) << read;
+
+  // File > Export View as text (659) and as rich text (660), as the menu sends them.
+  for (const auto& [command, name] : {std::pair{659, "report.txt"}, std::pair{660, "report.rtf"}}) {
+    const std::string out = Path(name);
+    {
+      DialogScript user({[&] { DialogScript::EnterName(out); }, DialogScript::Nothing});
+      Command(command);
+      Pump();
+    }
+    std::ifstream in(out, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(written.find("Census of Ohio"), std::string::npos) << name << "\n" << written;
+  }
 }
 
 TEST_F(KsReportViewTest, FamtoolRendersTheReportAndTheJournalToPdf) {
