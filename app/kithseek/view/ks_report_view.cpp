@@ -181,7 +181,13 @@ void close_session(KsReportViewState* r) {
   if (s == nullptr) return;
   r->session = nullptr;
   FamilyFile* file = file_of(r);
-  if (file != nullptr && KsModel_HasLines(&s->model)) {
+  // A report shown for one individual (a match star's click) is not kept: the next switch shows
+  // the whole report again.
+  if (file != nullptr && s->subject != 0) {
+    if (std::vector<std::uint8_t>* bytes = KsReportView_SavedLines(r->owner, r->head.kind)) {
+      bytes->clear();
+    }
+  } else if (file != nullptr && KsModel_HasLines(&s->model)) {
     HugeBuf buffer{};
     ErrorFrame frame;
     const ErrorCode code = frame.Run([&] { KsModel_SaveLines(&s->model, &buffer); });

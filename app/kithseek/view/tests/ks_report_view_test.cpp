@@ -18,6 +18,7 @@
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_stars.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/kithseek/view/ks_report_view.h"
 #include "app/names/style_access.h"
@@ -554,6 +555,8 @@ class KsReportStarTest : public KsReportViewTest {
 
 TEST_F(KsReportStarTest, AClickOnAMatchStarShowsTheReportOfThatIndividualAlone) {
   WriteReport();
+  // The stars are counted again from the report written since the file opened.
+  KsFile_FreeCache(file_);
   // The report shown once, so that its lines are kept for the next switch.
   Command(kCmdKithseekReport);
   Pump();
@@ -566,6 +569,7 @@ TEST_F(KsReportStarTest, AClickOnAMatchStarShowsTheReportOfThatIndividualAlone) 
   ASSERT_EQ(FamPage_PersonOf(FamPage_Record(page), kWhoHusband), 1u);
   HWND star = GetDlgItem(page, kFpHusbandStar);
   ASSERT_NE(star, nullptr);
+  EXPECT_TRUE(IsWindowVisible(star)) << "his matches show the star";
   // The star reports its click to the page as the bitmap control does.
   SendMessage(star, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
   SendMessage(star, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
@@ -584,6 +588,12 @@ TEST_F(KsReportStarTest, AClickOnAMatchStarShowsTheReportOfThatIndividualAlone) 
   SendMessage(View(), kMsgViewRebuild, 0, 0);
   Pump();
   EXPECT_FALSE(Has(Rows(), "|Land Grants of Maine"));
+  // The next switch shows the whole report again.
+  Command(kCmdResearchJournal);
+  Pump();
+  Command(kCmdKithseekReport);
+  Pump();
+  EXPECT_TRUE(Has(Rows(), "|Land Grants of Maine"));
   // The subject is taken once: the setting is cleared.
   EXPECT_EQ(Style_GetValue(file_, Style_GetSet(file_, kKsSetReport), 0, 0, kKsReportSubjectKey),
             0u);
