@@ -21,8 +21,8 @@ namespace {
 
 constexpr std::uint16_t kColumns = 4;  // the marker gutter, then three texts
 constexpr std::int32_t kRowText = 2048;
-constexpr std::int32_t kGutter = 2400;      // one inch: a check box and five stars
-constexpr std::int32_t kIndentStep = 240;   // a tenth of an inch a level
+constexpr std::int32_t kGutter = 2400;     // one inch: a check box and five stars
+constexpr std::int32_t kIndentStep = 240;  // a tenth of an inch a level
 constexpr std::int32_t kTextGap = 240;
 constexpr COLORREF kStarFill = RGB(255, 200, 0);
 constexpr COLORREF kStarEdge = RGB(128, 96, 0);
@@ -136,8 +136,8 @@ int stars_of(KsViewSession* s, const KsCursor& c, std::uint32_t kind) {
 // A five-pointed star of the given outer radius centred on (cx, cy).
 void draw_star(DrawCtx* dc, std::int32_t cx, std::int32_t cy, std::int32_t r) {
   static constexpr double kPoints[10][2] = {
-      {0.0, -1.0},     {0.2245, -0.309}, {0.9511, -0.309}, {0.3633, 0.118},  {0.5878, 0.809},
-      {0.0, 0.382},    {-0.5878, 0.809}, {-0.3633, 0.118}, {-0.9511, -0.309}, {-0.2245, -0.309}};
+      {0.0, -1.0},  {0.2245, -0.309}, {0.9511, -0.309}, {0.3633, 0.118},   {0.5878, 0.809},
+      {0.0, 0.382}, {-0.5878, 0.809}, {-0.3633, 0.118}, {-0.9511, -0.309}, {-0.2245, -0.309}};
   POINT points[10];
   for (int i = 0; i < 10; ++i) {
     points[i].x = cx + static_cast<std::int32_t>(kPoints[i][0] * r);
@@ -236,8 +236,7 @@ void KsReportView_RowTexts(KsViewSession* s, const KsCursor& c, std::string* fir
       std::uint8_t date[8] = {}, place[8] = {};
       const std::uint32_t match = KsModel_MatchOf(m, static_cast<std::uint32_t>(c.line));
       if (match != kKsNoMatch && s->model.stream != nullptr &&
-          KsFile_MatchDetail(s->model.stream, match, c.detail - 1, &given, &surname, date,
-                             place)) {
+          KsFile_MatchDetail(s->model.stream, match, c.detail - 1, &given, &surname, date, place)) {
         *first = indent + "  " + text_of(given) + " " + text_of(surname);
       }
       HugeBuf_Free(&given);
@@ -338,8 +337,8 @@ std::int32_t KithseekReport_RowHeight(ReportTable* t, ReportRow* row) {
   return t->cb.IsRow(t, row) ? t->rowHeight : 0;
 }
 
-int KithseekReport_PlaceRow(ReportTable* t, std::uint16_t page, ReportRow* previous,
-                            ReportRow* row, ReportPos* previous_position, ReportPos* position) {
+int KithseekReport_PlaceRow(ReportTable* t, std::uint16_t page, ReportRow* previous, ReportRow* row,
+                            ReportPos* previous_position, ReportPos* position) {
   return ColumnReport_PlaceRow(t, page, previous, row, previous_position, position);
 }
 

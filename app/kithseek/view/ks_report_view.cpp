@@ -13,6 +13,7 @@
 #include "app/names/style_access.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
+#include "app/reports/table/table_view_msg.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
@@ -22,7 +23,6 @@
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_state.h"
 #include "app/views/window/view_window.h"
-#include "app/reports/table/table_view_msg.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
@@ -156,8 +156,8 @@ void open_session(KsReportViewState* r) {
     if (!bytes.empty() && !(s->headerState == 3 && is_report(r))) {
       HugeBuf buffer{};
       HugeBuf_Append(&buffer, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-      s->restored = KsModel_LoadLines(&s->model, &buffer, style_set_of(r),
-                                      set_number_of(r->head.kind)) == 1;
+      s->restored =
+          KsModel_LoadLines(&s->model, &buffer, style_set_of(r), set_number_of(r->head.kind)) == 1;
       HugeBuf_Free(&buffer);
       if (s->restored) {
         const int slot = slot_of(r->head.kind);

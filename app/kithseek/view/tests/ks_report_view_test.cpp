@@ -4,29 +4,31 @@
 // against the model, the Format commands' dialogs, the new to-do of Edit > Create New To Do
 // Item, the saved lines of a switch and a damaged state, and the table's PDF and delimited
 // exports read back with poppler and python3's csv module.
+#include "app/kithseek/view/ks_report_view.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/kithseek/dialogs/ks_dialogs.h"
 #include "app/familypage/fpage.h"
+#include "app/kithseek/dialogs/ks_dialogs.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_stars.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
-#include "app/kithseek/view/ks_report_view.h"
 #include "app/names/style_access.h"
 #include "app/reports/table/table_output.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
-#include "app/store/stg_ref.h"
 #include "app/store/field_table.h"
+#include "app/store/stg_ref.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/print/pdf_export.h"
@@ -40,10 +42,10 @@
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"
 #include "platform/win/input.h"
-#include "platform/win/shapes.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -202,8 +204,7 @@ class KsReportViewTest : public ViewFrameFixture {
     for (int y = a.y; y < b.y; ++y) {
       for (int x = a.x; x < b.x; ++x) {
         const COLORREF c = GetPixel(dc, x, y);
-        if (colour != 0 ? c == colour
-                        : GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) {
+        if (colour != 0 ? c == colour : GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) {
           ++n;
         }
       }
@@ -363,27 +364,26 @@ TEST_F(KsReportViewTest, SortAndItemsToIncludeRunTheirDialogsAndKeepTheCursorsTa
   Key(VK_DOWN);
   const std::string task = CursorText();
   const StyleSet journal = Style_GetSet(file_, kKsSetJournal);
+  // The Format command sent to the view as the frame passes it on, its dialog filled and OK'd.
+  const auto run = [&](int command, const std::function<void(HWND)>& fill) {
+    DialogScript user({[&] {
+      HWND d = GetActiveWindow();
+      fill(d);
+      PostMessage(d, WM_COMMAND, IDOK, 0);
+    }});
+    SendMessage(View(), WM_COMMAND, static_cast<WPARAM>(command), 0);
+    Pump();
+  };
   // Sort: the journal's second key is fixed; choose another first key.
-  DialogScript sort({[&] {
-    HWND d = GetActiveWindow();
-    SendDlgItemMessage(d, kKsSortJournalFirst, CB_SETCURSEL, 1, 0);
-    PostMessage(d, WM_COMMAND, IDOK, 0);
-  }});
-  SendMessage(View(), WM_COMMAND, 313, 0);
-  Pump();
+  run(313, [](HWND d) { SendDlgItemMessage(d, kKsSortJournalFirst, CB_SETCURSEL, 1, 0); });
   EXPECT_NE(Style_GetValue(file_, journal, 0, 0, kKsKeySortJournal), kKsSortDefaultJournal);
   EXPECT_EQ(CursorText(), task) << "the cursor stays on its task";
 
   // Items to Include: done tasks only hides every task not done.
-  DialogScript items({[&] {
-    HWND d = GetActiveWindow();
-    SendDlgItemMessage(d, kKsShowDone, BM_CLICK, 0, 0);
-    PostMessage(d, WM_COMMAND, IDOK, 0);
-  }});
-  SendMessage(View(), WM_COMMAND, 290, 0);
-  Pump();
+  run(290, [](HWND d) { SendDlgItemMessage(d, kKsShowDone, BM_CLICK, 0, 0); });
   EXPECT_EQ(Style_GetValue(file_, journal, 0, 0, kKsKeyShowNotDone), 0u);
-  for (const std::string& r : Rows()) EXPECT_EQ(r.find(task.substr(0, task.find('|'))), std::string::npos) << r;
+  const std::string title = task.substr(0, task.find('|'));
+  for (const std::string& r : Rows()) EXPECT_EQ(r.find(title), std::string::npos) << r;
 }
 
 TEST_F(KsReportViewTest, TheLinesComeBackAtTheNextSwitchAndDamagedOnesAreRebuilt) {
@@ -391,14 +391,14 @@ TEST_F(KsReportViewTest, TheLinesComeBackAtTheNextSwitchAndDamagedOnesAreRebuilt
   Command(kCmdKithseekReport);
   Pump();
   ASSERT_NE(Session(), nullptr);
-  // Close the first category's row: what the user left shows again after a switch.
-  ASSERT_TRUE(MoveTo("Carl Berg"));
+  // What the user left shows again after a switch.
+  ASSERT_TRUE(MoveTo("Hans Berg"));
+  Key(VK_RETURN);  // opened: the open line comes back too
   const std::vector<std::string> shown = Rows();
-  const std::string at = CursorText();
   Command(kCmdResearchJournal);
   Pump();
-  std::vector<std::uint8_t>* saved = KsReportView_SavedLines(&State().current,
-                                                             kViewKindKithseekReport);
+  std::vector<std::uint8_t>* saved =
+      KsReportView_SavedLines(&State().current, kViewKindKithseekReport);
   ASSERT_NE(saved, nullptr);
   ASSERT_FALSE(saved->empty());
   Command(kCmdKithseekReport);
@@ -420,7 +420,6 @@ TEST_F(KsReportViewTest, TheLinesComeBackAtTheNextSwitchAndDamagedOnesAreRebuilt
   EXPECT_FALSE(Session()->restored);
   EXPECT_TRUE(Has(Rows(), "Carl Berg"));
   EXPECT_TRUE(KsModel_CheckLines(&Session()->model));
-  (void)at;
 }
 
 TEST_F(KsReportViewTest, TheReportPrintsToPdfAndExportsDelimitedRows) {
@@ -441,7 +440,8 @@ TEST_F(KsReportViewTest, TheReportPrintsToPdfAndExportsDelimitedRows) {
   ASSERT_TRUE(ReportTable_ExportDelimited(Table(), csv.c_str(), false, 0, true));
   const std::string read = CommandOutput(
       "python3 -c \"import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): "
-      "print('|'.join(c.strip() for c in r[1:4]))\" '" + csv + "'");
+      "print('|'.join(c.strip() for c in r[1:4]))\" '" +
+      csv + "'");
   EXPECT_NE(read.find("Hans Berg|Census of Ohio|Record 300"), std::string::npos) << read;
 
   // File > Export View as text (659) and as rich text (660), as the menu sends them.
@@ -477,9 +477,9 @@ TEST_F(KsReportViewTest, FamtoolRendersTheReportAndTheJournalToPdf) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string pdf = Path(std::string("render") + c.kind + ".pdf");
-    const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
-                                           "' render '" + copy + "' '" + pdf + "' --view " +
-                                           c.kind + " 2>&1");
+    const std::string said =
+        CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL + "' render '" + copy +
+                      "' '" + pdf + "' --view " + c.kind + " 2>&1");
     ASSERT_NE(said.find("wrote"), std::string::npos) << said;
     const std::string text = PdfText(pdf);
     for (const std::string& expected : c.texts) {
