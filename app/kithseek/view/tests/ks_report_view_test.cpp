@@ -250,6 +250,25 @@ TEST_F(KsReportViewTest, TheReportShowsItsMatchesByKindWithStarsAndTheStateInThe
   EXPECT_GT(Rows().size(), before) << "the match opened";
   Key(VK_RETURN);
   EXPECT_EQ(Rows().size(), before) << "and closed again";
+
+  // Space checks it; the mark and the check are in the stored report once the view has gone.
+  Key(VK_SPACE);
+  EXPECT_TRUE(KsModel_IsChecked(&Session()->model, &Session()->cursor));
+  Command(kCmdResearchJournal);
+  Pump();
+  DB_Commit(file_);
+  TestTable volumes;
+  KsFile ks;
+  KsFile_Construct(&ks);
+  KsFile_Open(&ks, file_, &volumes.t, 0, kKsOpenAll);
+  const std::uint32_t hans = KsFile_FindMatch(&ks, 2, 2, 300);
+  ASSERT_NE(hans, kKsNoMatch);
+  EXPECT_TRUE(KsFile_MatchMarked(&ks, hans));
+  EXPECT_TRUE(KsFile_MatchChecked(&ks, hans));
+  const std::uint32_t carl = KsFile_FindMatch(&ks, 1, 1, 0);
+  ASSERT_NE(carl, kKsNoMatch);
+  EXPECT_FALSE(KsFile_MatchMarked(&ks, carl));
+  KsFile_Close(&ks);
 }
 
 TEST_F(KsReportViewTest, ARefusedReportShowsItsStateAndNoRowsAndIsNeverWritten) {
