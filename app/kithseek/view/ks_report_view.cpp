@@ -18,6 +18,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
+#include "app/views/boxes/view_items.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
